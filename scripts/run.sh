@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Sets up, builds (Release) and starts Pelicarte. Extra arguments go to the application.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh" Release
+exec "$root/build/release/src/PelicarteMac/pelicarte" "$@"

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs. Idempotent: quiet when everything is present,
+# and runs apt-get update only when something is missing.
+set -euo pipefail
+
+packages=(
+    build-essential
+    cmake
+    ninja-build
+    ccache
+    git
+    pkg-config
+    qt6-base-dev
+    qt6-base-dev-tools
+    qt6-websockets-dev
+    qcoro-qt6-dev
+    libssh-dev
+    libssl-dev
+    libsecret-1-dev
+    zlib1g-dev
+    libpng-dev
+    libgtest-dev
+    libgmock-dev
+    libbenchmark-dev
+    libvterm-dev
+    openssh-server
+    openssh-client
+    tmux
+    gnome-keyring
+    dbus
+    dbus-x11
+    libsecret-tools
+    xvfb
+    xauth
+    libgl1-mesa-dri
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+echo "Installing: ${missing[*]}"
+"${sudo_cmd[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
