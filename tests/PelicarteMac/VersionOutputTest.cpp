@@ -25,7 +25,8 @@ TEST(VersionOutput, PrintsReportAndExitsZero) {
                         .match(lines[0])
                         .hasMatch())
             << lines[0].toStdString();
-        EXPECT_EQ(lines[1], "path:  " + QFileInfo(QStringLiteral(PELICARTE_EXECUTABLE)).canonicalFilePath());
+        EXPECT_EQ(lines[1],
+                  "path:  " + QFileInfo(QStringLiteral(PELICARTE_EXECUTABLE)).canonicalFilePath());
         EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^built: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d$)"))
                         .match(lines[2])
                         .hasMatch())

@@ -6,9 +6,15 @@
 
 namespace pelicarte::BuildInfo {
 
-QString buildDate() { return QString::fromLatin1(stamp::buildDate); }
-QString commitDate() { return QString::fromLatin1(stamp::commitDate); }
-QString commitSha() { return QString::fromLatin1(stamp::commitSha); }
+QString buildDate() {
+    return QString::fromLatin1(stamp::buildDate);
+}
+QString commitDate() {
+    return QString::fromLatin1(stamp::commitDate);
+}
+QString commitSha() {
+    return QString::fromLatin1(stamp::commitSha);
+}
 
 QString displayLine(const QString& buildDate, const QString& commitDate, const QString& commitSha) {
     const QString date = buildDate.isEmpty() ? commitDate : buildDate;
@@ -23,6 +29,8 @@ QString displayLine(const QString& buildDate, const QString& commitDate, const Q
     return line;
 }
 
-QString displayLine() { return displayLine(buildDate(), commitDate(), commitSha()); }
+QString displayLine() {
+    return displayLine(buildDate(), commitDate(), commitSha());
+}
 
 } // namespace pelicarte::BuildInfo

@@ -17,7 +17,11 @@ static QString textEntry(const char* key) {
     return value.typeId() == QMetaType::QString ? value.toString() : QStringLiteral("unknown");
 }
 
-QString shortVersion() { return textEntry("CFBundleShortVersionString"); }
-QString buildNumber() { return textEntry("CFBundleVersion"); }
+QString shortVersion() {
+    return textEntry("CFBundleShortVersionString");
+}
+QString buildNumber() {
+    return textEntry("CFBundleVersion");
+}
 
 } // namespace pelicarte::BundleInfo

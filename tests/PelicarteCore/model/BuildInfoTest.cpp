@@ -1,6 +1,6 @@
+#include "PelicarteCore/model/BuildInfo.h"
 #include "PelicarteCore/model/AppDistribution.h"
 #include "PelicarteCore/model/AttachGenerationGate.h"
-#include "PelicarteCore/model/BuildInfo.h"
 
 #include <QRegularExpression>
 

@@ -21,7 +21,8 @@ TEST(VersionCLI, WantsVersion) {
         {{"/usr/bin/pelicarte", "-V"}, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(VersionCLI::wantsVersion(c.arguments), c.expected) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(VersionCLI::wantsVersion(c.arguments), c.expected)
+            << c.arguments.join(' ').toStdString();
 }
 
 TEST(VersionCLI, ReportWithoutBuildTimeHasTwoLines) {

@@ -1,0 +1,173 @@
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QStandardPaths>
+
+#include <syslog.h>
+
+#include <algorithm>
+
+namespace pelicarte {
+
+namespace {
+
+constexpr auto dayFormat = "yyyy-MM-dd";
+const QString filePrefix = QStringLiteral("pelicarte-");
+const QString fileSuffix = QStringLiteral(".log");
+
+void mirrorToSystemLog(DiagnosticEntry::Level level, const QString& category,
+                       const QString& message) {
+    static const bool opened = [] {
+        openlog("pelicarte", LOG_PID, LOG_USER);
+        return true;
+    }();
+    (void)opened;
+    const QByteArray text =
+        (QStringLiteral("PELICARTE_DIAG [") + category + QStringLiteral("] ") + message).toUtf8();
+    syslog(level == DiagnosticEntry::Level::info ? LOG_INFO : LOG_ERR, "%s", text.constData());
+}
+
+} // namespace
+
+DiagnosticLog::DiagnosticLog(int capacity, const std::optional<QString>& directory,
+                             int retentionDays, Clock clock, QTimeZone timeZone)
+    : m_capacity(std::max(capacity, 1)), m_retentionDays(std::max(retentionDays, 1)),
+      m_clock(std::move(clock)), m_timeZone(std::move(timeZone)), m_fileDirectory(directory) {
+    if (!m_fileDirectory)
+        return;
+    const std::lock_guard guard(m_lock);
+    QDir().mkpath(*m_fileDirectory);
+    const QDateTime now = m_clock();
+    prune(now);
+    openDayFile(now);
+}
+
+DiagnosticLog::~DiagnosticLog() = default;
+
+DiagnosticLog& DiagnosticLog::shared() {
+    static DiagnosticLog log(500, defaultLogDirectory(), 14);
+    return log;
+}
+
+void DiagnosticLog::record(Level level, const QString& category, const QString& message) {
+    const DiagnosticEntry entry{QUuid::createUuid(), m_clock(), level, category, message};
+    const QString line = formattedLine(entry);
+    {
+        const std::lock_guard guard(m_lock);
+        m_buffer.append(entry);
+        if (m_buffer.size() > m_capacity)
+            m_buffer.remove(0, m_buffer.size() - m_capacity);
+        writeToDayFile(entry, line);
+    }
+    mirrorToSystemLog(level, category, message);
+}
+
+void DiagnosticLog::info(const QString& category, const QString& message) {
+    record(Level::info, category, message);
+}
+void DiagnosticLog::warning(const QString& category, const QString& message) {
+    record(Level::warning, category, message);
+}
+void DiagnosticLog::error(const QString& category, const QString& message) {
+    record(Level::error, category, message);
+}
+
+QList<DiagnosticEntry> DiagnosticLog::snapshot() const {
+    const std::lock_guard guard(m_lock);
+    return m_buffer;
+}
+
+void DiagnosticLog::clear() {
+    const std::lock_guard guard(m_lock);
+    m_buffer.clear();
+}
+
+QString DiagnosticLog::formattedText() const {
+    QStringList lines;
+    for (const DiagnosticEntry& entry : snapshot())
+        lines << formattedLine(entry);
+    return lines.join(QLatin1Char('\n'));
+}
+
+std::optional<QString> DiagnosticLog::currentLogFileURL() const {
+    const std::lock_guard guard(m_lock);
+    return m_openFileURL;
+}
+
+std::optional<QString> DiagnosticLog::defaultLogDirectory() {
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (base.isEmpty()) {
+        const QString home = QDir::homePath();
+        if (home.isEmpty())
+            return std::nullopt;
+        base = home + QStringLiteral("/.local/state");
+    }
+    return base + QStringLiteral("/Pelicarte/Logs");
+}
+
+QString DiagnosticLog::logFileName(const QDateTime& date, const QTimeZone& timeZone) {
+    return filePrefix + QLocale::c().toString(date.toTimeZone(timeZone), QLatin1String(dayFormat)) +
+           fileSuffix;
+}
+
+QStringList DiagnosticLog::filesToPrune(const QStringList& names, int olderThanDays,
+                                        const QDateTime& now, const QTimeZone& timeZone) {
+    const QDateTime cutoff = now.addSecs(-qint64(std::max(olderThanDays, 1)) * 86400);
+    QStringList selected;
+    for (const QString& name : names) {
+        if (!name.startsWith(filePrefix) || !name.endsWith(fileSuffix))
+            continue;
+        const QString day =
+            name.mid(filePrefix.size(), name.size() - filePrefix.size() - fileSuffix.size());
+        const QDate date = QDate::fromString(day, QLatin1String(dayFormat));
+        if (!date.isValid())
+            continue;
+        if (QDateTime(date, QTime(0, 0), timeZone) < cutoff)
+            selected << name;
+    }
+    return selected;
+}
+
+QString DiagnosticLog::formattedLine(const DiagnosticEntry& entry) {
+    return entry.timestamp.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
+           QStringLiteral("Z ") + DiagnosticEntry::levelName(entry.level).toUpper() +
+           QStringLiteral(" [") + entry.category + QStringLiteral("] ") + entry.message;
+}
+
+void DiagnosticLog::writeToDayFile(const DiagnosticEntry& entry, const QString& line) {
+    if (!m_fileDirectory)
+        return;
+    if (logFileName(entry.timestamp, m_timeZone) != m_openFileName) {
+        m_file.reset();
+        m_openFileURL.reset();
+        prune(entry.timestamp);
+        openDayFile(entry.timestamp);
+    }
+    if (m_file)
+        m_file->write((line + QLatin1Char('\n')).toUtf8());
+}
+
+void DiagnosticLog::openDayFile(const QDateTime& date) {
+    const QString name = logFileName(date, m_timeZone);
+    const QString path = QDir(*m_fileDirectory).filePath(name);
+    auto file = std::make_unique<QFile>(path);
+    m_openFileName = name;
+    // Unbuffered, so the file is current at every moment, also when the process dies.
+    if (file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        m_file = std::move(file);
+        m_openFileURL = path;
+    } else {
+        m_file.reset();
+        m_openFileURL.reset();
+    }
+}
+
+void DiagnosticLog::prune(const QDateTime& now) {
+    const QDir dir(*m_fileDirectory);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : filesToPrune(names, m_retentionDays, now, m_timeZone))
+        QFile::remove(dir.filePath(name));
+}
+
+} // namespace pelicarte

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "PelicarteCore/diagnostics/DiagnosticEntry.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QList>
+#include <QStringList>
+#include <QTimeZone>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace pelicarte {
+
+// The program's one log: a bounded ring in memory, one file per local day, and the system log.
+// Callable from any thread; never fails towards the caller.
+class DiagnosticLog {
+public:
+    using Level = DiagnosticEntry::Level;
+    using Clock = std::function<QDateTime()>;
+
+    // Capacity and retention below 1 count as 1. Without a folder, file logging stays off.
+    DiagnosticLog(int capacity, const std::optional<QString>& directory, int retentionDays,
+                  Clock clock = &QDateTime::currentDateTimeUtc,
+                  QTimeZone timeZone = QTimeZone::systemTimeZone());
+    ~DiagnosticLog();
+    DiagnosticLog(const DiagnosticLog&) = delete;
+    DiagnosticLog& operator=(const DiagnosticLog&) = delete;
+
+    // Capacity 500, the default folder, 14 days of files.
+    static DiagnosticLog& shared();
+
+    void record(Level level, const QString& category, const QString& message);
+    void info(const QString& category, const QString& message);
+    void warning(const QString& category, const QString& message);
+    void error(const QString& category, const QString& message);
+
+    QList<DiagnosticEntry> snapshot() const;
+    void clear();
+    QString formattedText() const;
+    std::optional<QString> currentLogFileURL() const;
+
+    // $XDG_STATE_HOME/Pelicarte/Logs (default ~/.local/state/Pelicarte/Logs); not created here.
+    static std::optional<QString> defaultLogDirectory();
+    static QString logFileName(const QDateTime& date, const QTimeZone& timeZone);
+    static QStringList filesToPrune(const QStringList& names, int olderThanDays,
+                                    const QDateTime& now, const QTimeZone& timeZone);
+    static QString formattedLine(const DiagnosticEntry& entry);
+
+private:
+    void writeToDayFile(const DiagnosticEntry& entry, const QString& line);
+    void openDayFile(const QDateTime& date);
+    void prune(const QDateTime& now);
+
+    const int m_capacity;
+    const int m_retentionDays;
+    const Clock m_clock;
+    const QTimeZone m_timeZone;
+    mutable std::mutex m_lock;
+    QList<DiagnosticEntry> m_buffer;
+    std::optional<QString> m_fileDirectory;
+    std::unique_ptr<QFile> m_file;
+    std::optional<QString> m_openFileName;
+    std::optional<QString> m_openFileURL;
+};
+
+} // namespace pelicarte

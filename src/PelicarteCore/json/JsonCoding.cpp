@@ -1,0 +1,235 @@
+#include "PelicarteCore/json/JsonCoding.h"
+
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <limits>
+
+namespace pelicarte::json {
+
+namespace {
+
+[[noreturn]] void fail(QStringView key, const char* problem) {
+    throw DecodeError(QStringLiteral("\"%1\": %2").arg(key, QLatin1String(problem)).toStdString());
+}
+
+QJsonValue required(const QJsonObject& object, QStringView key) {
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined() || value.isNull())
+        fail(key, "missing");
+    return value;
+}
+
+bool isAbsent(const QJsonObject& object, QStringView key) {
+    const QJsonValue value = object.value(key);
+    return value.isUndefined() || value.isNull();
+}
+
+template <typename T, typename Read>
+std::optional<T> optionalOf(const QJsonObject& object, QStringView key, Read read) {
+    if (isAbsent(object, key))
+        return std::nullopt;
+    return read(object, key);
+}
+
+qint64 integerValue(const QJsonValue& value, QStringView key) {
+    if (!value.isDouble())
+        fail(key, "not an integer");
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || std::trunc(number) != number)
+        fail(key, "not an integer");
+    // Qt keeps integers beyond 2^53 exactly; toInteger reads them back without rounding.
+    constexpr qint64 sentinel = std::numeric_limits<qint64>::min();
+    const qint64 integer = value.toInteger(sentinel);
+    if (integer == sentinel && number != static_cast<double>(sentinel))
+        fail(key, "integer out of range");
+    return integer;
+}
+
+const QDateTime& referenceEpoch() {
+    static const QDateTime epoch(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+    return epoch;
+}
+
+} // namespace
+
+QJsonObject object(const QJsonValue& value, QStringView what) {
+    if (!value.isObject())
+        fail(what, "not an object");
+    return value.toObject();
+}
+
+QJsonArray array(const QJsonValue& value, QStringView what) {
+    if (!value.isArray())
+        fail(what, "not an array");
+    return value.toArray();
+}
+
+QJsonObject object(const QJsonObject& parent, QStringView key) {
+    return object(required(parent, key), key);
+}
+
+QJsonArray array(const QJsonObject& parent, QStringView key) {
+    return array(required(parent, key), key);
+}
+
+std::optional<QJsonObject> optionalObject(const QJsonObject& parent, QStringView key) {
+    return optionalOf<QJsonObject>(
+        parent, key, [](const QJsonObject& o, QStringView k) { return object(o, k); });
+}
+
+QString string(const QJsonObject& object, QStringView key) {
+    const QJsonValue value = required(object, key);
+    if (!value.isString())
+        fail(key, "not a text");
+    return value.toString();
+}
+
+std::optional<QString> optionalString(const QJsonObject& object, QStringView key) {
+    return optionalOf<QString>(object, key, string);
+}
+
+bool boolean(const QJsonObject& object, QStringView key) {
+    const QJsonValue value = required(object, key);
+    if (!value.isBool())
+        fail(key, "not a Boolean");
+    return value.toBool();
+}
+
+std::optional<bool> optionalBoolean(const QJsonObject& object, QStringView key) {
+    return optionalOf<bool>(object, key, boolean);
+}
+
+qint64 integer(const QJsonObject& object, QStringView key) {
+    return integerValue(required(object, key), key);
+}
+
+std::optional<qint64> optionalInteger(const QJsonObject& object, QStringView key) {
+    return optionalOf<qint64>(object, key, integer);
+}
+
+double number(const QJsonObject& object, QStringView key) {
+    const QJsonValue value = required(object, key);
+    if (!value.isDouble())
+        fail(key, "not a number");
+    return value.toDouble();
+}
+
+std::optional<double> optionalNumber(const QJsonObject& object, QStringView key) {
+    return optionalOf<double>(object, key, number);
+}
+
+QUuid uuid(const QJsonObject& object, QStringView key) {
+    const auto parsed = uuidFromText(string(object, key));
+    if (!parsed)
+        fail(key, "not a UUID");
+    return *parsed;
+}
+
+std::optional<QUuid> optionalUuid(const QJsonObject& object, QStringView key) {
+    return optionalOf<QUuid>(object, key,
+                             [](const QJsonObject& o, QStringView k) { return uuid(o, k); });
+}
+
+QDateTime isoDate(const QJsonObject& object, QStringView key, IsoDateForm form) {
+    const auto parsed = isoDateFromText(string(object, key), form);
+    if (!parsed)
+        fail(key, "not an ISO 8601 date");
+    return *parsed;
+}
+
+std::optional<QDateTime> optionalIsoDate(const QJsonObject& object, QStringView key,
+                                         IsoDateForm form) {
+    return optionalOf<QDateTime>(
+        object, key, [form](const QJsonObject& o, QStringView k) { return isoDate(o, k, form); });
+}
+
+QDateTime referenceDate(const QJsonObject& object, QStringView key) {
+    const double seconds = number(object, key);
+    if (!std::isfinite(seconds))
+        fail(key, "not a date");
+    return dateFromReferenceSeconds(seconds);
+}
+
+std::optional<QDateTime> optionalReferenceDate(const QJsonObject& object, QStringView key) {
+    return optionalOf<QDateTime>(object, key, referenceDate);
+}
+
+std::optional<QUuid> uuidFromText(const QString& text) {
+    static const QRegularExpression form(QStringLiteral(
+        "^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+    if (!form.match(text).hasMatch())
+        return std::nullopt;
+    return QUuid::fromString(text);
+}
+
+QString uuidText(const QUuid& uuid) {
+    return uuid.toString(QUuid::WithoutBraces).toUpper();
+}
+
+std::optional<QDateTime> isoDateFromText(const QString& text, IsoDateForm form) {
+    static const QRegularExpression utc(
+        QStringLiteral(R"(^(\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)Z$)"));
+    static const QRegularExpression withOffset(
+        QStringLiteral(R"(^(\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)(Z|([+-])(\d\d):(\d\d))$)"));
+    const auto match = (form == IsoDateForm::wholeSecondsUtc ? utc : withOffset).match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    auto field = [&](int i) { return match.captured(i).toInt(); };
+    const QDate date(field(1), field(2), field(3));
+    const QTime time(field(4), field(5), field(6));
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    int offsetSeconds = 0;
+    if (form == IsoDateForm::internetDateTime && match.captured(7) != QLatin1String("Z")) {
+        if (field(9) > 23 || field(10) > 59)
+            return std::nullopt;
+        offsetSeconds =
+            (field(9) * 3600 + field(10) * 60) * (match.captured(8) == QLatin1String("-") ? -1 : 1);
+    }
+    return QDateTime(date, time, QTimeZone::utc()).addSecs(-offsetSeconds);
+}
+
+QString isoDateText(const QDateTime& date) {
+    return date.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
+}
+
+QDateTime dateFromReferenceSeconds(double seconds) {
+    return referenceEpoch().addMSecs(static_cast<qint64>(std::llround(seconds * 1000.0)));
+}
+
+double referenceSeconds(const QDateTime& date) {
+    return static_cast<double>(referenceEpoch().msecsTo(date)) / 1000.0;
+}
+
+void insertOptional(QJsonObject& object, const QString& key, const std::optional<QString>& value) {
+    if (value)
+        object.insert(key, *value);
+}
+
+void insertOptional(QJsonObject& object, const QString& key, const std::optional<bool>& value) {
+    if (value)
+        object.insert(key, *value);
+}
+
+QJsonValue parse(const QByteArray& bytes) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw DecodeError("malformed JSON: " + error.errorString().toStdString());
+    return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+}
+
+QByteArray prettyBytes(const QJsonValue& value) {
+    // QJsonObject keeps its keys sorted, so every object is written with sorted keys.
+    return value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Indented)
+                           : QJsonDocument(value.toObject()).toJson(QJsonDocument::Indented);
+}
+
+QByteArray compactBytes(const QJsonValue& value) {
+    return value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+                           : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+}
+
+} // namespace pelicarte::json
