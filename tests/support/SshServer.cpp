@@ -1,0 +1,239 @@
+#include "support/SshServer.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace pelicarte::testing {
+
+namespace {
+
+int freePort() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        throw std::runtime_error("no free port on 127.0.0.1");
+    return probe.serverPort();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes, QFile::Permissions permissions) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write " + path.toStdString());
+    file.write(bytes);
+    file.close();
+    file.setPermissions(permissions);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString());
+    return file.readAll();
+}
+
+bool accepts(int port) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+    return socket.waitForConnected(200);
+}
+
+constexpr auto privateFile = QFile::ReadOwner | QFile::WriteOwner;
+constexpr auto publicFile = privateFile | QFile::ReadGroup | QFile::ReadOther;
+
+} // namespace
+
+QByteArray runProgram(const QString& program, const QStringList& arguments,
+                      const QByteArray& input) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000))
+        throw std::runtime_error("cannot start " + program.toStdString());
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        throw std::runtime_error((program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')) +
+                                  QStringLiteral(" failed: ") +
+                                  QString::fromUtf8(process.readAllStandardError()))
+                                     .toStdString());
+    }
+    return process.readAllStandardOutput();
+}
+
+SshServer::SshServer() {
+    if (!m_dir.isValid())
+        throw std::runtime_error("no temporary folder");
+    // sshd refuses keys in folders others may write; the temporary folder is 0700 already.
+    runProgram(QStringLiteral("ssh-keygen"),
+               {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
+                QStringLiteral("-N"), QString(), QStringLiteral("-f"), clientKeyPath()});
+    writeFile(m_dir.filePath(QStringLiteral("authorized_keys")),
+              readFile(clientKeyPath() + QStringLiteral(".pub")), publicFile);
+    QDir().mkpath(tmuxDirectory());
+    QFile::setPermissions(tmuxDirectory(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                               QFile::ReadOther | QFile::WriteOther |
+                                               QFile::ExeOther);
+    generateHostKey();
+    m_port = freePort();
+}
+
+SshServer::~SshServer() {
+    stop();
+    // Sessions the tests left behind on this server's private tmux folder.
+    QProcess::execute(QStringLiteral("sh"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("for s in \"$1\"/tmux-*/*; do [ -S \"$s\" ] && tmux -S "
+                                      "\"$s\" kill-server; done 2>/dev/null; true"),
+                       QStringLiteral("sh"), tmuxDirectory()});
+}
+
+void SshServer::generateHostKey() {
+    const QString path = m_dir.filePath(QStringLiteral("hostkey"));
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral(".pub"));
+    runProgram(QStringLiteral("ssh-keygen"),
+               {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
+                QStringLiteral("-N"), QString(), QStringLiteral("-f"), path});
+}
+
+void SshServer::writeConfig() {
+    const QString dir = m_dir.path();
+    const QString config =
+        QStringLiteral("Port %1\n"
+                       "ListenAddress 127.0.0.1\n"
+                       "HostKey %2/hostkey\n"
+                       "AuthorizedKeysFile .ssh/authorized_keys %2/authorized_keys\n"
+                       "PidFile %2/sshd.pid\n"
+                       "PasswordAuthentication yes\n"
+                       "KbdInteractiveAuthentication no\n"
+                       "PermitRootLogin prohibit-password\n"
+                       "UsePAM no\n"
+                       "StrictModes no\n"
+                       "Subsystem sftp internal-sftp\n"
+                       "SetEnv TMUX_TMPDIR=%3\n")
+            .arg(m_port)
+            .arg(dir, tmuxDirectory());
+    writeFile(m_dir.filePath(QStringLiteral("sshd_config")), config.toUtf8(), privateFile);
+}
+
+void SshServer::start() {
+    QDir().mkpath(QStringLiteral("/run/sshd"));
+    writeConfig();
+    m_sshd = std::make_unique<QProcess>();
+    m_sshd->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_sshd->start(QStringLiteral("/usr/sbin/sshd"),
+                  {QStringLiteral("-D"), QStringLiteral("-f"),
+                   m_dir.filePath(QStringLiteral("sshd_config")), QStringLiteral("-E"),
+                   m_dir.filePath(QStringLiteral("sshd.log"))});
+    if (!m_sshd->waitForStarted(10000))
+        throw std::runtime_error("cannot start /usr/sbin/sshd");
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (accepts(m_port))
+            return;
+        if (m_sshd->state() == QProcess::NotRunning)
+            break;
+        QThread::msleep(25);
+    }
+    throw std::runtime_error("sshd did not start: " + log().toStdString());
+}
+
+void SshServer::stop() {
+    if (!m_sshd)
+        return;
+    m_sshd->terminate();
+    if (!m_sshd->waitForFinished(5000)) {
+        m_sshd->kill();
+        m_sshd->waitForFinished(5000);
+    }
+    m_sshd.reset();
+}
+
+void SshServer::restart(bool newHostKey) {
+    stop();
+    if (newHostKey)
+        generateHostKey();
+    start();
+}
+
+QString SshServer::keyUser() const {
+    const passwd* entry = getpwuid(getuid());
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QStringLiteral("root");
+}
+
+QString SshServer::clientKeyPath() const {
+    return m_dir.filePath(QStringLiteral("client_key"));
+}
+
+QByteArray SshServer::clientPrivateKey() const {
+    return readFile(clientKeyPath());
+}
+
+QString SshServer::clientPublicKeyLine() const {
+    return QString::fromUtf8(readFile(clientKeyPath() + QStringLiteral(".pub"))).trimmed();
+}
+
+QString SshServer::hostKeyFingerprint() const {
+    const QList<QByteArray> fields =
+        readFile(m_dir.filePath(QStringLiteral("hostkey.pub"))).trimmed().split(' ');
+    const QByteArray blob = QByteArray::fromBase64(fields.value(1));
+    const QByteArray digest = QCryptographicHash::hash(blob, QCryptographicHash::Sha256);
+    return QStringLiteral("SHA256:") +
+           QString::fromLatin1(digest.toBase64(QByteArray::OmitTrailingEquals));
+}
+
+QString SshServer::tmuxDirectory() const {
+    return m_dir.filePath(QStringLiteral("tmux"));
+}
+
+QString SshServer::log() const {
+    QFile file(m_dir.filePath(QStringLiteral("sshd.log")));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString SshServer::passwordUser() {
+    return QStringLiteral("pelicartetest");
+}
+
+QString SshServer::ensurePasswordAccount(const QString& password) {
+    if (!getpwnam(passwordUser().toLocal8Bit().constData())) {
+        runProgram(QStringLiteral("useradd"), {QStringLiteral("-m"), QStringLiteral("-s"),
+                                               QStringLiteral("/bin/bash"), passwordUser()});
+    }
+    runProgram(QStringLiteral("chpasswd"), {},
+               (passwordUser() + QLatin1Char(':') + password).toUtf8());
+    return passwordUser();
+}
+
+QString SshServer::writeClientConfig(const QString& alias) const {
+    const QString path = m_dir.filePath(QStringLiteral("ssh_config"));
+    const QString config = QStringLiteral("Host %1\n"
+                                          "    HostName 127.0.0.1\n"
+                                          "    Port %2\n"
+                                          "    User %3\n"
+                                          "    IdentityFile %4\n"
+                                          "    IdentitiesOnly yes\n"
+                                          "    UserKnownHostsFile %5/client_known_hosts\n"
+                                          "    StrictHostKeyChecking accept-new\n"
+                                          "    BatchMode yes\n")
+                               .arg(alias)
+                               .arg(m_port)
+                               .arg(keyUser(), clientKeyPath(), m_dir.path());
+    writeFile(path, config.toUtf8(), privateFile);
+    return path;
+}
+
+QByteArray SshServer::runAsKeyUser(const QString& command) const {
+    const QString config = writeClientConfig(QStringLiteral("fixture"));
+    return runProgram(QStringLiteral("/usr/bin/ssh"),
+                      {QStringLiteral("-F"), config, QStringLiteral("fixture"), command});
+}
+
+} // namespace pelicarte::testing

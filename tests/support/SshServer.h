@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace pelicarte::testing {
+
+// A private OpenSSH server on a free 127.0.0.1 port, with its own host key, a client key pair
+// authorised for every account, and a private tmux socket folder for the sessions it runs.
+// Needs root (as CI runs) for the password account and for logins as root.
+class SshServer {
+public:
+    SshServer();
+    ~SshServer();
+    SshServer(const SshServer&) = delete;
+    SshServer& operator=(const SshServer&) = delete;
+
+    // Starts sshd and waits until it accepts connections; throws std::runtime_error on failure.
+    void start();
+    void stop();
+    // Stops, optionally replaces the host key (a host-key change), and starts again on the same
+    // port.
+    void restart(bool newHostKey);
+
+    int port() const { return m_port; }
+    QString host() const { return QStringLiteral("127.0.0.1"); }
+    QString directory() const { return m_dir.path(); }
+    // The account that logs in with the client key: the current user (root in CI).
+    QString keyUser() const;
+    QString clientKeyPath() const;       // OpenSSH private key file, mode 0600
+    QByteArray clientPrivateKey() const; // its bytes
+    QString clientPublicKeyLine() const;
+    // The host key's fingerprint as "SHA256:<unpadded base64>".
+    QString hostKeyFingerprint() const;
+    // TMUX_TMPDIR of every session of this server, so tests never touch the user's tmux.
+    QString tmuxDirectory() const;
+    QString log() const;
+
+    // An account that logs in with a password; created once per machine, password reset each call.
+    static QString passwordUser();
+    static QString ensurePasswordAccount(const QString& password);
+
+    // A client configuration for /usr/bin/ssh with a Host entry named alias that reaches this
+    // server with the client key and a private known-hosts file.
+    QString writeClientConfig(const QString& alias) const;
+
+    // Runs a shell command as keyUser() through the system ssh; returns stdout. For test set-up.
+    QByteArray runAsKeyUser(const QString& command) const;
+
+private:
+    void generateHostKey();
+    void writeConfig();
+
+    QTemporaryDir m_dir;
+    int m_port = 0;
+    std::unique_ptr<QProcess> m_sshd;
+};
+
+// Runs a program to completion and returns its standard output; throws when it fails.
+QByteArray runProgram(const QString& program, const QStringList& arguments,
+                      const QByteArray& input = {});
+
+} // namespace pelicarte::testing
