@@ -57,6 +57,8 @@ QByteArray runProgram(const QString& program, const QStringList& arguments,
     if (!process.waitForStarted(10000))
         throw std::runtime_error("cannot start " + program.toStdString());
     process.write(input);
+    if (!input.isEmpty())
+        process.waitForBytesWritten(10000);
     process.closeWriteChannel();
     process.waitForFinished(60000);
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {

@@ -1,0 +1,107 @@
+#include "support/SecretServiceBus.h"
+
+#include "support/SshServer.h"
+
+#include <QDir>
+#include <QThread>
+
+#include <stdexcept>
+
+namespace pelicarte::testing {
+
+namespace {
+
+void pointHomeAt(const QString& home) {
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/cache")).toUtf8());
+    const QString runtime = home + QStringLiteral("/run");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+}
+
+bool secretServiceAnswers(const QString& address) {
+    QProcess probe;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    probe.setProcessEnvironment(environment);
+    probe.start(QStringLiteral("dbus-send"),
+                {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                 QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/"),
+                 QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
+                 QStringLiteral("string:org.freedesktop.secrets")});
+    probe.waitForFinished(5000);
+    return probe.readAllStandardOutput().contains("boolean true");
+}
+
+} // namespace
+
+SecretServiceBus::SecretServiceBus() : m_previousAddress(qgetenv("DBUS_SESSION_BUS_ADDRESS")) {
+    try {
+        start();
+    } catch (...) {
+        stop();
+        throw;
+    }
+}
+
+void SecretServiceBus::start() {
+    pointHomeAt(m_home.path());
+    m_bus = std::make_unique<QProcess>();
+    m_bus->start(QStringLiteral("dbus-daemon"),
+                 {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                  QStringLiteral("--print-address=1")});
+    if (!m_bus->waitForReadyRead(10000))
+        throw std::runtime_error("dbus-daemon did not start");
+    const QString address = QString::fromUtf8(m_bus->readLine()).trimmed();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+
+    m_keyring = std::make_unique<QProcess>();
+    m_keyring->start(QStringLiteral("gnome-keyring-daemon"),
+                     {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
+                      QStringLiteral("--components=secrets")});
+    if (!m_keyring->waitForStarted(10000))
+        throw std::runtime_error("gnome-keyring-daemon did not start");
+    m_keyring->write("pelicarte-test");
+    m_keyring->waitForBytesWritten(5000);
+    m_keyring->closeWriteChannel();
+    for (int attempt = 0; attempt < 200 && !secretServiceAnswers(address); ++attempt)
+        QThread::msleep(25);
+    if (!secretServiceAnswers(address))
+        throw std::runtime_error("the Secret Service did not appear on the private bus");
+}
+
+SecretServiceBus::~SecretServiceBus() {
+    stop();
+}
+
+void SecretServiceBus::stop() {
+    for (auto* process : {m_keyring.get(), m_bus.get()}) {
+        if (!process)
+            continue;
+        process->terminate();
+        if (!process->waitForFinished(5000))
+            process->kill();
+        process->waitForFinished(5000);
+    }
+    if (m_previousAddress.isEmpty())
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    else
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_previousAddress);
+}
+
+NoSessionBus::NoSessionBus() {
+    pointHomeAt(m_home.path());
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    // Without these a GLib client would look for a bus socket in the runtime folder.
+    QDir(m_home.path() + QStringLiteral("/run")).removeRecursively();
+    qunsetenv("XDG_RUNTIME_DIR");
+}
+
+NoSessionBus::~NoSessionBus() = default;
+
+} // namespace pelicarte::testing
