@@ -8,6 +8,7 @@
 #include <QTimeZone>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -64,14 +65,14 @@ template <typename T, typename Decode> QList<T> list(const QJsonArray& elements,
     QList<T> result;
     result.reserve(elements.size());
     for (const QJsonValue& element : elements)
-        result.append(decode(object(element, u"list element")));
+        result.append(std::invoke(decode, object(element, u"list element")));
     return result;
 }
 
 template <typename T, typename Encode> QJsonArray arrayOf(const QList<T>& values, Encode encode) {
     QJsonArray result;
     for (const T& value : values)
-        result.append(encode(value));
+        result.append(std::invoke(encode, value));
     return result;
 }
 

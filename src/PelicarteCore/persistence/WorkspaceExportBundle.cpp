@@ -1,0 +1,114 @@
+#include "PelicarteCore/persistence/WorkspaceExportBundle.h"
+
+#include "PelicarteCore/json/JsonCoding.h"
+
+#include <QLocale>
+
+namespace pelicarte {
+
+namespace {
+
+QString hintFor(ServerAuthMethod::Kind kind) {
+    switch (kind) {
+    case ServerAuthMethod::Kind::deviceKey:
+        return QStringLiteral("device key");
+    case ServerAuthMethod::Kind::importedKey:
+        return QStringLiteral("imported key");
+    case ServerAuthMethod::Kind::password:
+        return QStringLiteral("password");
+    case ServerAuthMethod::Kind::systemSSHConfig:
+        return QStringLiteral("system SSH config");
+    }
+    return {};
+}
+
+} // namespace
+
+ExportableServer ExportableServer::from(const Server& server,
+                                        const std::optional<QString>& knownHostFingerprint) {
+    return {server.id,
+            server.displayName,
+            server.hostname,
+            server.port,
+            server.username,
+            knownHostFingerprint,
+            hintFor(server.authMethod.kind)};
+}
+
+QJsonObject ExportableServer::toJson() const {
+    QJsonObject object{{QStringLiteral("id"), json::uuidText(id)},
+                       {QStringLiteral("name"), name},
+                       {QStringLiteral("hostname"), hostname},
+                       {QStringLiteral("port"), port},
+                       {QStringLiteral("username"), username}};
+    json::insertOptional(object, QStringLiteral("knownHostFingerprint"), knownHostFingerprint);
+    json::insertOptional(object, QStringLiteral("authenticationKindHint"), authenticationKindHint);
+    return object;
+}
+
+ExportableServer ExportableServer::fromJson(const QJsonObject& object) {
+    return {json::uuid(object, u"id"),
+            json::string(object, u"name"),
+            json::string(object, u"hostname"),
+            json::integer(object, u"port"),
+            json::string(object, u"username"),
+            json::optionalString(object, u"knownHostFingerprint"),
+            json::optionalString(object, u"authenticationKindHint")};
+}
+
+QJsonObject WorkspaceExportBundle::toJson() const {
+    QJsonObject object{
+        {QStringLiteral("formatVersion"), formatVersion},
+        {QStringLiteral("exportedAt"), json::isoDateText(exportedAt)},
+        {QStringLiteral("workspaces"), json::arrayOf(workspaces, &Workspace::toJson)},
+        {QStringLiteral("servers"), json::arrayOf(servers, &ExportableServer::toJson)}};
+    json::insertOptional(object, QStringLiteral("exportedFromHost"), exportedFromHost);
+    return object;
+}
+
+WorkspaceExportBundle WorkspaceExportBundle::fromJson(const QJsonObject& object) {
+    return {
+        json::integer(object, u"formatVersion"), json::isoDate(object, u"exportedAt"),
+        json::optionalString(object, u"exportedFromHost"),
+        json::list<Workspace>(json::array(object, u"workspaces"), &Workspace::fromJson),
+        json::list<ExportableServer>(json::array(object, u"servers"), &ExportableServer::fromJson)};
+}
+
+namespace WorkspaceBackup {
+
+QByteArray encodeBundle(const WorkspaceExportBundle& bundle) {
+    return json::prettyBytes(bundle.toJson());
+}
+
+WorkspaceExportBundle decodeBundle(const QByteArray& bytes) {
+    WorkspaceExportBundle bundle;
+    try {
+        bundle = WorkspaceExportBundle::fromJson(json::object(json::parse(bytes), u"export"));
+    } catch (const json::DecodeError&) {
+        throw WorkspaceImportError::notARecognizedExport();
+    }
+    if (bundle.formatVersion >= 2)
+        throw WorkspaceImportError::formatVersionTooNew(bundle.formatVersion);
+    return bundle;
+}
+
+QString suggestedExportFilename(const QDateTime& now) {
+    return QStringLiteral("Pelicarte-export-") +
+           QLocale::c().toString(now.toLocalTime().date(), QStringLiteral("yyyyMMdd")) +
+           QStringLiteral(".json");
+}
+
+} // namespace WorkspaceBackup
+
+namespace WorkspaceImportStatusMessage {
+QString imported(const WorkspaceImportResult& result) {
+    return QStringLiteral("Imported. Workspaces: %1 added, %2 updated. Servers: %3 added, %4 "
+                          "updated.")
+        .arg(result.workspacesAdded)
+        .arg(result.workspacesUpdated)
+        .arg(result.serversAdded)
+        .arg(result.serversUpdated);
+}
+} // namespace WorkspaceImportStatusMessage
+
+} // namespace pelicarte
