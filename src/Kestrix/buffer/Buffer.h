@@ -108,9 +108,16 @@ public:
     static constexpr bool isReflowEnabled() { return false; }
 
 private:
+    static int ringCapacity(int rows, std::optional<int> scrollback);
     CircularBufferLineList makeRing(int capacity);
-    void forgetOldest(int excess);
+    // Lowers the ring's capacity, forgetting the oldest rows that no longer fit.
+    void shrinkRing(int capacity);
     CharData cellAt(int logicalRow, int col);
+    void resizeRowsWider(int newCols);
+    void removeScreenRows(int newRows);
+    // Returns how many rows came back from the scrollback.
+    int addScreenRows(int newRows, int newCols);
+    void reportNarrowRows(int newCols) const;
 
     CircularBufferLineList lines_;
     int yDisp_ = 0;

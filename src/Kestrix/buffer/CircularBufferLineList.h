@@ -37,6 +37,10 @@ public:
     // against count.
     const BufferLinePtr& operator[](int index);
     void set(int index, BufferLinePtr line);
+    // Row i as stored: nullptr while its slot is still empty.
+    const BufferLinePtr& existing(int index) const {
+        return array_[static_cast<std::size_t>(slotOf(index))];
+    }
 
     void push(BufferLinePtr line);
     // Full ring only: the oldest row becomes the newest, cleared with the attribute.
