@@ -1,0 +1,217 @@
+#include "Kestrix/buffer/BufferLine.h"
+
+#include "Kestrix/buffer/Utf8.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace kestrix {
+
+namespace {
+
+bool isPlainDefault(const Attribute& attribute) {
+    return attribute.style.isEmpty() && attribute.underlineStyle == UnderlineStyle::none &&
+           !attribute.underlineColor && attribute.fg == Attribute::Color::defaultColor() &&
+           attribute.bg == Attribute::Color::defaultColor();
+}
+
+} // namespace
+
+BufferLine::BufferLine(int cols, const std::optional<CharData>& fillData, bool wrapped)
+    : isWrapped(wrapped),
+      data_(static_cast<std::size_t>(std::max(cols, 0)), fillData.value_or(CharData::Null)),
+      dataSize_(std::max(cols, 0)), fillCharacter_(fillData.value_or(CharData::Null)) {}
+
+BufferLinePtr BufferLine::copyOf(const BufferLine& other) {
+    auto line = std::make_shared<BufferLine>(0);
+    line->isWrapped = other.isWrapped;
+    line->renderMode = other.renderMode;
+    line->fillCharacter_ = other.fillCharacter_;
+    line->images = other.images;
+    line->data_.assign(other.data_.begin(), other.data_.begin() + other.dataSize_);
+    line->dataSize_ = other.dataSize_;
+    return line;
+}
+
+int BufferLine::clampedIndex(int index) const {
+    return std::min(index, dataSize_ - 1);
+}
+
+const CharData& BufferLine::operator[](int index) const {
+    return data_[static_cast<std::size_t>(clampedIndex(index))];
+}
+
+void BufferLine::set(int index, const CharData& cell) {
+    if (index >= dataSize_) {
+        std::puts("BufferLine: You passed an index out of range, adjusting to prevent crash, but "
+                  "you should debug");
+    }
+    data_[static_cast<std::size_t>(clampedIndex(index))] = cell;
+    ++generation;
+}
+
+std::vector<CharData> BufferLine::getData() const {
+    return {data_.begin(), data_.begin() + dataSize_};
+}
+
+std::string BufferLine::debugDescription() const {
+    std::string out;
+    for (int i = 0; i < dataSize_; ++i) {
+        appendUtf8(out, data_[static_cast<std::size_t>(i)].getCharacter());
+    }
+    return out;
+}
+
+int BufferLine::getTrimmedLength() const {
+    for (int i = dataSize_ - 1; i >= 0; --i) {
+        const CharData& cell = data_[static_cast<std::size_t>(i)];
+        if (cell.code != 0) {
+            return i + cell.width;
+        }
+    }
+    return 0;
+}
+
+bool BufferLine::hasContent(int index) const {
+    const CharData& cell = (*this)[index];
+    return cell.code != 0 || !isPlainDefault(cell.attribute);
+}
+
+bool BufferLine::hasAnyContent() const {
+    for (int i = 0; i < dataSize_; ++i) {
+        if (hasContent(i)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::u32string BufferLine::translateToString(bool trimRight, int startCol, int endCol,
+                                             bool skipNullCellsFollowingWide,
+                                             const CharacterProvider& characterProvider) const {
+    if (endCol == -1) {
+        endCol = dataSize_;
+    }
+    if (trimRight) {
+        endCol = std::max(startCol, std::min(endCol, getTrimmedLength()));
+    }
+    std::u32string out;
+    const auto append = [&](const CharData& cell) {
+        if (characterProvider) {
+            out += characterProvider(cell);
+        } else {
+            out += isValidScalar(cell.code) ? static_cast<char32_t>(cell.code) : U' ';
+        }
+    };
+    for (int col = startCol; col < endCol; ++col) {
+        const CharData& cell = (*this)[col];
+        if (skipNullCellsFollowingWide) {
+            if (col >= 1 && cell.code == 0 && (*this)[col - 1].width == 2) {
+                continue;
+            }
+            append(cell);
+            if (cell.width == 2 && col + 1 < endCol && (*this)[col + 1].code == 0) {
+                ++col;
+            }
+            continue;
+        }
+        append(cell);
+    }
+    return out;
+}
+
+void BufferLine::resize(int cols, const CharData& fillData) {
+    if (cols == dataSize_) {
+        return;
+    }
+    const auto size = static_cast<std::size_t>(std::max(cols, 0));
+    std::vector<CharData> cells(size, fillData);
+    std::copy_n(data_.begin(), std::min<std::size_t>(size, static_cast<std::size_t>(dataSize_)),
+                cells.begin());
+    data_ = std::move(cells);
+    dataSize_ = static_cast<int>(size);
+    ++generation;
+}
+
+void BufferLine::fill(const CharData& cell) {
+    std::fill(data_.begin(), data_.end(), cell);
+    ++generation;
+}
+
+void BufferLine::fill(const CharData& cell, int atCol, int len) {
+    std::fill_n(data_.begin() + atCol, len, cell);
+    ++generation;
+}
+
+void BufferLine::replaceCells(int start, int end, const CharData& fillData) {
+    for (int i = start; i < std::min(end, dataSize_); ++i) {
+        data_[static_cast<std::size_t>(i)] = fillData;
+    }
+    ++generation;
+}
+
+void BufferLine::clear(const Attribute& attribute) {
+    std::fill(data_.begin(), data_.end(), CharData{0, 1, TinyAtom{}, attribute});
+    images.reset();
+    generation += 2;
+}
+
+void BufferLine::copyFrom(const BufferLine& source, int srcCol, int dstCol, int len) {
+    const auto from = source.data_.begin() + srcCol;
+    const auto to = data_.begin() + dstCol;
+    if (&source == this && dstCol > srcCol) {
+        std::copy_backward(from, from + len, to + len);
+    } else {
+        std::copy_n(from, len, to);
+    }
+    ++generation;
+}
+
+void BufferLine::copyFrom(const BufferLine& line) {
+    if (&line != this) {
+        if (data_.size() < static_cast<std::size_t>(line.dataSize_)) {
+            data_.assign(line.data_.begin(), line.data_.begin() + line.dataSize_);
+        } else {
+            std::copy_n(line.data_.begin(), line.dataSize_, data_.begin());
+        }
+        dataSize_ = line.dataSize_;
+        isWrapped = line.isWrapped;
+    }
+    generation += 2;
+}
+
+void BufferLine::insertCells(int pos, int n, int rightMargin, const CharData& fillData) {
+    const int width = rightMargin + 1;
+    const int p = pos % width;
+    const auto begin = data_.begin();
+    if (n < width - p) {
+        std::copy_backward(begin + p, begin + (width - n), begin + width);
+        std::fill(begin + p, begin + p + n, fillData);
+    } else {
+        std::fill(begin + p, begin + width, fillData);
+    }
+    ++generation;
+}
+
+void BufferLine::deleteCells(int pos, int n, int rightMargin, const CharData& fillData) {
+    const int width = rightMargin + 1;
+    const int p = pos % width;
+    const auto begin = data_.begin();
+    if (n < width - p) {
+        std::copy(begin + p + n, begin + width, begin + p);
+        std::fill(begin + (width - n), begin + width, fillData);
+    } else {
+        std::fill(begin + p, begin + width, fillData);
+    }
+    ++generation;
+}
+
+void BufferLine::attach(const TerminalImagePtr& image) {
+    if (!images) {
+        images.emplace();
+    }
+    images->push_back(image);
+    ++generation;
+}
+
+} // namespace kestrix

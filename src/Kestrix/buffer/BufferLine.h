@@ -1,0 +1,87 @@
+#pragma once
+
+#include "Kestrix/buffer/CharData.h"
+#include "Kestrix/buffer/TerminalImage.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrix {
+
+class BufferLine;
+// Rows are shared by reference between the ring, the engine and the renderers.
+using BufferLinePtr = std::shared_ptr<BufferLine>;
+using TerminalImagePtr = std::shared_ptr<TerminalImage>;
+
+// One row of the screen or the scrollback: a contiguous block of cells, row flags and a change
+// counter. Every edit advances `generation`; renderers redraw a row when it moved.
+class BufferLine {
+public:
+    enum class RenderLineMode : std::uint8_t { single, doubleWidth, doubledTop, doubledDown };
+
+    // Text of a cell for translateToString; the default takes the code as a scalar.
+    using CharacterProvider = std::function<std::u32string(const CharData&)>;
+
+    explicit BufferLine(int cols, const std::optional<CharData>& fillData = std::nullopt,
+                        bool isWrapped = false);
+    // A deep copy: flags, fill cell, the same image objects and the meaningful cells; generation 0.
+    static BufferLinePtr copyOf(const BufferLine& other);
+
+    BufferLine(const BufferLine&) = delete;
+    BufferLine& operator=(const BufferLine&) = delete;
+
+    bool isWrapped = false;
+    RenderLineMode renderMode = RenderLineMode::single;
+    std::optional<std::vector<TerminalImagePtr>> images;
+    std::uint64_t generation = 0;
+
+    int dataSize() const { return dataSize_; }
+    int capacity() const { return static_cast<int>(data_.size()); }
+    const CharData& fillCharacter() const { return fillCharacter_; }
+
+    // Reading past the row reads its last cell.
+    const CharData& operator[](int index) const;
+    // Writing past the row reports it and writes the last cell; advances the generation.
+    void set(int index, const CharData& cell);
+    int getWidth(int index) const { return (*this)[index].width; }
+    std::vector<CharData> getData() const;
+    std::string debugDescription() const;
+
+    // Columns up to the right end of the last cell with a non-zero code.
+    int getTrimmedLength() const;
+    bool hasContent(int index) const;
+    bool hasAnyContent() const;
+    // UTF-32 text of [startCol, endCol); endCol -1 means the row's end.
+    std::u32string translateToString(bool trimRight = false, int startCol = 0, int endCol = -1,
+                                     bool skipNullCellsFollowingWide = false,
+                                     const CharacterProvider& characterProvider = {}) const;
+
+    void resize(int cols, const CharData& fillData);
+    void fill(const CharData& cell);
+    void fill(const CharData& cell, int atCol, int len);
+    void replaceCells(int start, int end, const CharData& fillData);
+    // Blanks every cell with the attribute and drops the images.
+    void clear(const Attribute& attribute);
+    // Copies len cells; safe when source and destination are this row and overlap.
+    void copyFrom(const BufferLine& source, int srcCol, int dstCol, int len);
+    // Takes the other row's cells and wrap flag.
+    void copyFrom(const BufferLine& line);
+    void insertCells(int pos, int n, int rightMargin, const CharData& fillData);
+    void deleteCells(int pos, int n, int rightMargin, const CharData& fillData);
+
+    // Appends an image, creating the list when absent.
+    void attach(const TerminalImagePtr& image);
+
+private:
+    int clampedIndex(int index) const;
+
+    std::vector<CharData> data_; // size is the capacity
+    int dataSize_ = 0;
+    CharData fillCharacter_;
+};
+
+} // namespace kestrix

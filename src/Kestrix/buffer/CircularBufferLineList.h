@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Kestrix/buffer/BufferLine.h"
+
+#include <functional>
+#include <span>
+#include <vector>
+
+namespace kestrix {
+
+// The rows of one screen buffer, scrollback first, in a fixed-capacity ring. A full ring reuses
+// its oldest row for the newest one, so scrolling moves only the start index.
+class CircularBufferLineList {
+public:
+    using Factory = std::function<BufferLinePtr(int slot)>;
+    using ImagesCallback = std::function<void(bool hadImages)>;
+    using ChangeCallback = std::function<void(int logicalIndex)>;
+
+    explicit CircularBufferLineList(int maxLength, Factory makeEmpty = {});
+
+    // Called with the slot number when an empty slot is read.
+    Factory makeEmpty;
+    ImagesCallback onLineRecycled;
+    ImagesCallback onLinePushed;
+
+    int count() const { return count_; }
+    // Requires a value at most maxLength.
+    void setCount(int value);
+    bool isEmpty() const { return count_ == 0; }
+    bool isFull() const { return count_ == maxLength_; }
+    int maxLength() const { return maxLength_; }
+    // Rebuilds the slots, keeping logical order; count is unchanged, so trim first to shrink.
+    void setMaxLength(int value);
+    int startIndex() const { return startIndex_; }
+
+    // Row i, made by the factory when its slot is still empty. The index is not checked
+    // against count.
+    const BufferLinePtr& operator[](int index);
+    void set(int index, BufferLinePtr line);
+    // Row i as stored: nullptr while its slot is still empty.
+    const BufferLinePtr& existing(int index) const {
+        return array_[static_cast<std::size_t>(slotOf(index))];
+    }
+
+    void push(BufferLinePtr line);
+    // Full ring only: the oldest row becomes the newest, cleared with the attribute.
+    void recycle(const Attribute& clearAttribute);
+    BufferLinePtr pop();
+    void trimStart(int n);
+    bool shiftElements(int start, int count, int offset);
+    void splice(int start, int deleteCount, std::span<const BufferLinePtr> items,
+                const ChangeCallback& change);
+
+private:
+    int slotOf(int index) const;
+
+    std::vector<BufferLinePtr> array_;
+    int startIndex_ = 0;
+    int count_ = 0;
+    int maxLength_ = 0;
+};
+
+} // namespace kestrix

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace kestrix {
+
+// Column widths of scalars and the UTF-8 lead-byte table. Stateless and table-driven.
+struct UnicodeUtil {
+    // An inclusive range of code points.
+    struct LH {
+        std::uint32_t lo;
+        std::uint32_t hi;
+    };
+
+    // Low nibble: sequence length; high nibble: index of the second byte's range.
+    static constexpr std::uint8_t asciiByte = 0xF0;
+    static constexpr std::uint8_t invalidByte = 0xF1;
+    static const std::array<std::uint8_t, 256> first;
+
+    // Bounds of the second byte of a sequence, by the index in the lead byte's high nibble.
+    struct AcceptRange {
+        std::uint8_t lo;
+        std::uint8_t hi;
+    };
+    static const std::array<AcceptRange, 5> acceptRanges;
+
+    // The 123 ranges of East Asian wide and emoji-presentation code points.
+    static std::span<const LH> wideTable();
+
+    // -1 for controls, 0 for combining and format characters, 1 or 2 columns otherwise.
+    static int columnWidth(char32_t rune);
+    // 1 when the code point lies in one of the ranges 0...max of the sorted table, else 0.
+    static int bisearch(char32_t rune, std::span<const LH> table, int max);
+};
+
+} // namespace kestrix
