@@ -1,12 +1,12 @@
 #include "PelicarteCore/dispatch/DispatchCandidate.h"
 
-#include "PelicarteCore/dispatch/SessionIdentityText.h"
 #include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteCore/model/SessionRowId.h"
 
 namespace pelicarte {
 
 QString DispatchCandidate::id() const {
-    return sessionIdentityText(serverId, socketName, sessionName);
+    return sessionRowId(serverId, socketName, sessionName);
 }
 
 QJsonObject DispatchCandidate::toJson() const {

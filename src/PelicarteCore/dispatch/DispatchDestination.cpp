@@ -1,12 +1,12 @@
 #include "PelicarteCore/dispatch/DispatchDestination.h"
 
-#include "PelicarteCore/dispatch/SessionIdentityText.h"
 #include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteCore/model/SessionRowId.h"
 
 namespace pelicarte {
 
 QString DispatchDestination::id() const {
-    return sessionIdentityText(serverId, socketName, tmuxSessionName);
+    return sessionRowId(serverId, socketName, tmuxSessionName);
 }
 
 QJsonObject DispatchDestination::toJson() const {

@@ -1,7 +1,7 @@
 #include "PelicarteCore/dispatch/PerSessionSteeringConfig.h"
 
-#include "PelicarteCore/dispatch/SessionIdentityText.h"
 #include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteCore/model/SessionRowId.h"
 
 namespace pelicarte {
 
@@ -12,7 +12,7 @@ QString PerSessionSteeringConfig::storageKey() const {
 QString PerSessionSteeringConfig::storageKey(const QUuid& serverId,
                                              const std::optional<QString>& socketName,
                                              const QString& sessionName) {
-    return sessionIdentityText(serverId, canonicalSocketName(socketName), sessionName);
+    return sessionRowId(serverId, canonicalSocketName(socketName), sessionName);
 }
 
 std::optional<QString>

@@ -1,5 +1,6 @@
 #include "PelicarteCore/persistence/AtomicJSONFile.h"
 
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/persistence/FileError.h"
 #include "PelicarteCore/persistence/FileSystem.h"
 
@@ -103,6 +104,18 @@ std::optional<QString> AtomicJSONFile::moveCorruptAside(const QString& path) {
     if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0)
         return std::nullopt;
     return aside;
+}
+
+void AtomicJSONFile::setAsideBeforeOverwrite(const QString& path) {
+    if (!filesystem::exists(path))
+        return;
+    const auto aside = moveCorruptAside(path);
+    if (!aside)
+        FileError::throwFromErrno(QStringLiteral("move unreadable file aside"), path);
+    DiagnosticLog::shared().warning(
+        QStringLiteral("persistence"),
+        QStringLiteral("kept the unreadable %1 as %2 before saving over it")
+            .arg(filesystem::nameOf(path), filesystem::nameOf(*aside)));
 }
 
 } // namespace pelicarte

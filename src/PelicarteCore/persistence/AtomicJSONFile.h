@@ -57,6 +57,11 @@ public:
     // Renames the file to "<name>.corrupt-<UUID>" beside it; returns the new path, or nothing
     // when the move failed (never throws).
     static std::optional<QString> moveCorruptAside(const QString& path);
+
+    // Before saving over a file that failed to load: moves it aside the same way and records
+    // that in the diagnostic log, so nothing the user had is destroyed. Throws FileError when
+    // the file is there and cannot be moved; does nothing when it is gone.
+    static void setAsideBeforeOverwrite(const QString& path);
 };
 
 } // namespace pelicarte

@@ -1,10 +1,6 @@
 #include "PelicarteCore/persistence/ListStoreFile.h"
 
-#include "PelicarteCore/diagnostics/DiagnosticLog.h"
-#include "PelicarteCore/persistence/FileError.h"
-#include "PelicarteCore/persistence/FileSystem.h"
-
-#include <cerrno>
+#include "PelicarteCore/json/JsonCoding.h"
 
 namespace pelicarte {
 
@@ -37,28 +33,19 @@ void ListStoreFile::load(const std::function<void(const QByteArray&)>& decode) {
     }
 }
 
-void ListStoreFile::save(const QJsonValue& value) {
+QByteArray ListStoreFile::save(const QJsonValue& value) {
     const std::lock_guard guard(m_lock);
-    if (m_failedToLoad)
-        setAsideUnreadableFile();
-    if (m_form == ListStoreForm::recovering)
-        AtomicJSONFile::write(value, m_fileURL);
-    else
-        AtomicJSONFile::write(value, m_fileURL, AtomicJSONFile::TemporaryName::jsonReplacement,
-                              AtomicJSONFile::OnFailedReplace::keepTemporary);
-}
-
-void ListStoreFile::setAsideUnreadableFile() {
-    if (filesystem::exists(m_fileURL)) {
-        const auto aside = AtomicJSONFile::moveCorruptAside(m_fileURL);
-        if (!aside)
-            FileError::throwFromErrno(QStringLiteral("move unreadable file aside"), m_fileURL);
-        DiagnosticLog::shared().warning(
-            QStringLiteral("persistence"),
-            QStringLiteral("kept the unreadable %1 as %2 before saving over it")
-                .arg(filesystem::nameOf(m_fileURL), filesystem::nameOf(*aside)));
+    const QByteArray bytes = json::prettyBytes(value);
+    if (m_failedToLoad) {
+        AtomicJSONFile::setAsideBeforeOverwrite(m_fileURL);
+        m_failedToLoad = false;
     }
-    m_failedToLoad = false;
+    if (m_form == ListStoreForm::recovering)
+        AtomicJSONFile::writeBytes(bytes, m_fileURL);
+    else
+        AtomicJSONFile::writeBytes(bytes, m_fileURL, AtomicJSONFile::TemporaryName::jsonReplacement,
+                                   AtomicJSONFile::OnFailedReplace::keepTemporary);
+    return bytes;
 }
 
 } // namespace pelicarte

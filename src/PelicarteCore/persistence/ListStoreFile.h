@@ -27,11 +27,10 @@ public:
     // Calls decode with the file's bytes; it is not called when there is no file. A
     // json::DecodeError from decode follows the form; a read error is raised.
     void load(const std::function<void(const QByteArray&)>& decode);
-    void save(const QJsonValue& value);
+    // Returns the bytes written.
+    QByteArray save(const QJsonValue& value);
 
 private:
-    void setAsideUnreadableFile();
-
     const QString m_fileURL;
     const ListStoreForm m_form;
     std::mutex m_lock;
