@@ -1,0 +1,128 @@
+#include "PelicarteCore/model/SettingsSyncPayload.h"
+
+#include "PelicarteCore/json/JsonCoding.h"
+
+#include <QJsonArray>
+
+namespace pelicarte {
+
+namespace {
+
+constexpr DateForm syncDates = DateForm::referenceSeconds;
+
+// Reads one key leniently: a missing, null or undecodable value leaves the default in place.
+template <typename T, typename Read>
+void readLeniently(const QJsonObject& object, T& field, Read read) {
+    try {
+        field = read(object);
+    } catch (const json::DecodeError&) {
+    }
+}
+
+template <typename T, typename Decode>
+QList<T> listAt(const QJsonObject& object, QStringView key, Decode decode) {
+    return json::list<T>(json::array(object, key), decode);
+}
+
+QStringList textsAt(const QJsonObject& object, QStringView key) {
+    QStringList texts;
+    for (const QJsonValue& value : json::array(object, key)) {
+        if (!value.isString())
+            throw json::DecodeError("not a text list");
+        texts << value.toString();
+    }
+    return texts;
+}
+
+} // namespace
+
+QJsonObject SyncedWorkspace::toJson() const {
+    return {{QStringLiteral("name"), name},
+            {QStringLiteral("sortIndex"), sortIndex},
+            {QStringLiteral("itemHashes"), QJsonArray::fromStringList(itemHashes)}};
+}
+
+SyncedWorkspace SyncedWorkspace::fromJson(const QJsonObject& object) {
+    return {json::string(object, u"name"), json::integer(object, u"sortIndex"),
+            textsAt(object, u"itemHashes")};
+}
+
+QJsonObject SettingsSyncPayload::asJSONObject() const {
+    const auto tagJson = [](const Tag& tag) { return tag.toJson(syncDates); };
+    const auto promptJson = [](const CannedPrompt& prompt) { return prompt.toJson(syncDates); };
+    return {
+        {QStringLiteral("schemaVersion"), schemaVersion},
+        {QStringLiteral("tags"), json::arrayOf(tags, tagJson)},
+        {QStringLiteral("cannedPrompts"), json::arrayOf(cannedPrompts, promptJson)},
+        {QStringLiteral("steeringPrompts"),
+         json::arrayOf(steeringPrompts, &SteeringPrompt::toJson)},
+        {QStringLiteral("defaultNewTerminalCommand"), defaultNewTerminalCommand},
+        {QStringLiteral("steeringModelName"), steeringModelName},
+        {QStringLiteral("steeringEscalationEnabled"), steeringEscalationEnabled},
+        {QStringLiteral("autoFileSessionsEnabled"), autoFileSessionsEnabled},
+        {QStringLiteral("autoNameUnnamedSessionsEnabled"), autoNameUnnamedSessionsEnabled},
+        {QStringLiteral("workspaces"), json::arrayOf(workspaces, &SyncedWorkspace::toJson)},
+        {QStringLiteral("notifyOnSessionReady"), notifyOnSessionReady},
+        {QStringLiteral("notifyOnSessionStuck"), notifyOnSessionStuck},
+        {QStringLiteral("notifyOnDoSomethingForMe"), notifyOnDoSomethingForMe},
+        {QStringLiteral("notifyOnSessionExited"), notifyOnSessionExited},
+        {QStringLiteral("notifyOnSessionQuestion"), notifyOnSessionQuestion},
+        {QStringLiteral("autoResumeExitedAgents"), autoResumeExitedAgents},
+        {QStringLiteral("alternateNewTerminalCommands"),
+         QJsonArray::fromStringList(alternateNewTerminalCommands)},
+        {QStringLiteral("terminalLaunchers"),
+         json::arrayOf(terminalLaunchers, &TerminalLauncher::toJson)},
+        {QStringLiteral("defaultLauncherId"), defaultLauncherId},
+    };
+}
+
+SettingsSyncPayload SettingsSyncPayload::fromJSONObject(const QJsonValue& document) {
+    if (!document.isObject())
+        throw SettingsSyncPayloadError();
+    const QJsonObject o = document.toObject();
+    SettingsSyncPayload p;
+    const auto flag = [&](bool& field, QStringView key) {
+        readLeniently(o, field, [key](const QJsonObject& obj) { return json::boolean(obj, key); });
+    };
+    const auto text = [&](QString& field, QStringView key) {
+        readLeniently(o, field, [key](const QJsonObject& obj) { return json::string(obj, key); });
+    };
+    readLeniently(o, p.schemaVersion,
+                  [](const QJsonObject& obj) { return json::integer(obj, u"schemaVersion"); });
+    readLeniently(o, p.tags, [](const QJsonObject& obj) {
+        return listAt<Tag>(obj, u"tags",
+                           [](const QJsonObject& e) { return Tag::fromJson(e, syncDates); });
+    });
+    readLeniently(o, p.cannedPrompts, [](const QJsonObject& obj) {
+        return listAt<CannedPrompt>(obj, u"cannedPrompts", [](const QJsonObject& e) {
+            return CannedPrompt::fromJson(e, syncDates);
+        });
+    });
+    readLeniently(o, p.steeringPrompts, [](const QJsonObject& obj) {
+        return listAt<SteeringPrompt>(obj, u"steeringPrompts", &SteeringPrompt::fromJson);
+    });
+    text(p.defaultNewTerminalCommand, u"defaultNewTerminalCommand");
+    text(p.steeringModelName, u"steeringModelName");
+    flag(p.steeringEscalationEnabled, u"steeringEscalationEnabled");
+    flag(p.autoFileSessionsEnabled, u"autoFileSessionsEnabled");
+    flag(p.autoNameUnnamedSessionsEnabled, u"autoNameUnnamedSessionsEnabled");
+    readLeniently(o, p.workspaces, [](const QJsonObject& obj) {
+        return listAt<SyncedWorkspace>(obj, u"workspaces", &SyncedWorkspace::fromJson);
+    });
+    flag(p.notifyOnSessionReady, u"notifyOnSessionReady");
+    flag(p.notifyOnSessionStuck, u"notifyOnSessionStuck");
+    flag(p.notifyOnDoSomethingForMe, u"notifyOnDoSomethingForMe");
+    flag(p.notifyOnSessionExited, u"notifyOnSessionExited");
+    flag(p.notifyOnSessionQuestion, u"notifyOnSessionQuestion");
+    flag(p.autoResumeExitedAgents, u"autoResumeExitedAgents");
+    readLeniently(o, p.alternateNewTerminalCommands, [](const QJsonObject& obj) {
+        return textsAt(obj, u"alternateNewTerminalCommands");
+    });
+    readLeniently(o, p.terminalLaunchers, [](const QJsonObject& obj) {
+        return listAt<TerminalLauncher>(obj, u"terminalLaunchers", &TerminalLauncher::fromJson);
+    });
+    text(p.defaultLauncherId, u"defaultLauncherId");
+    return p;
+}
+
+} // namespace pelicarte
