@@ -104,6 +104,7 @@ TEST(AdvisoryFileTransactionLock, ReportsCleanupFailuresAndRetriesInterruptions)
         FAIL() << "expected an error";
     } catch (const AdvisoryFileTransactionLockError& error) {
         EXPECT_TRUE(ran);
+        EXPECT_EQ(interruptions, -1) << "the interrupted wait was retried";
         EXPECT_EQ(error.kind(), AdvisoryFileTransactionLockError::Kind::operationAndCleanup);
         ASSERT_EQ(error.cleanup().size(), 1);
         EXPECT_EQ(error.cleanup()[0].operation, "release lock");
