@@ -92,9 +92,11 @@ bool inputDraftIsDimGhost(const std::optional<QString>& escapedBottom) {
 
 std::optional<QString> replyComposerContents(QStringView line) {
     const QStringView content = stripBoxBorder(line);
-    for (const QStringView prefix : {u"❯ ", u"› ", u"> "}) {
-        if (content.startsWith(QStringView(prefix)))
-            return ScreenText::trimmed(content.sliced(QStringView(prefix).size())).toString();
+    // Claude Code draws a no-break space after its glyph; it separates like a space.
+    for (const QChar glyph : {u'❯', u'›', u'>'}) {
+        if (content.size() >= 2 && content[0] == glyph &&
+            (content[1] == u' ' || content[1] == u'\u00A0'))
+            return ScreenText::trimmed(content.sliced(2)).toString();
     }
     if (content == u"❯" || content == u"›")
         return QString();
