@@ -1,0 +1,155 @@
+#include "PelicarteCore/status/ComposerChecks.h"
+
+#include "PelicarteCore/status/RawValues.h"
+#include "PelicarteCore/status/ScreenText.h"
+
+#include <array>
+
+namespace pelicarte::SessionStatus {
+
+namespace {
+
+constexpr std::array<QStringView, 3> submitStateNames = {u"submitted", u"stillParked", u"unknown"};
+constexpr std::array<QStringView, 2> gateNames = {u"sendNow", u"waitThenSend"};
+constexpr qsizetype probeLength = 40;
+
+// Applies one select-graphic-rendition parameter list to the faint flag. Extended colours carry
+// their components as further parameters, which are no attributes.
+bool applyRendition(QStringView parameters, bool faint) {
+    const QList<QStringView> pieces = parameters.split(u';');
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const QStringView piece = pieces[i];
+        if (piece.isEmpty() || piece == u"0" || piece == u"22") {
+            faint = false;
+        } else if (piece == u"2") {
+            faint = true;
+        } else if ((piece == u"38" || piece == u"48") && i + 1 < pieces.size()) {
+            if (pieces[i + 1] == u"5")
+                i += 2;
+            else if (pieces[i + 1] == u"2")
+                i += 4;
+        }
+    }
+    return faint;
+}
+
+} // namespace
+
+QString rawValue(ReplySubmitState state) {
+    return RawValues::name(submitStateNames, state);
+}
+
+std::optional<ReplySubmitState> replySubmitStateFromRawValue(QStringView raw) {
+    return RawValues::parse<ReplySubmitState>(submitStateNames, raw);
+}
+
+QString rawValue(ReadyGateDecision decision) {
+    return RawValues::name(gateNames, decision);
+}
+
+std::optional<ReadyGateDecision> readyGateDecisionFromRawValue(QStringView raw) {
+    return RawValues::parse<ReadyGateDecision>(gateNames, raw);
+}
+
+bool hasFaintVisibleText(QStringView text) {
+    bool faint = false;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i] == u'\x1b' && i + 1 < text.size() && text[i + 1] == u'[') {
+            qsizetype final = i + 2;
+            while (final < text.size() && (text[final] < u'@' || text[final] > u'~'))
+                ++final;
+            if (final >= text.size())
+                return false;
+            if (text[final] == u'm')
+                faint = applyRendition(text.sliced(i + 2, final - i - 2), faint);
+            i = final + 1;
+            continue;
+        }
+        const char32_t scalar = text[i].isHighSurrogate() && i + 1 < text.size()
+                                    ? QChar::surrogateToUcs4(text[i], text[i + 1])
+                                    : text[i].unicode();
+        if (faint && !QChar::isSpace(scalar) && scalar != U'❯' && scalar != U'›')
+            return true;
+        i += QChar::requiresSurrogates(scalar) ? 2 : 1;
+    }
+    return false;
+}
+
+bool inputDraftIsDimGhost(const std::optional<QString>& escapedBottom) {
+    if (!escapedBottom || escapedBottom->isEmpty())
+        return false;
+    const QStringList lines = ScreenText::lines(*escapedBottom);
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        qsizetype glyph = it->indexOf(u'❯');
+        if (glyph < 0)
+            glyph = it->indexOf(u'›');
+        if (glyph >= 0)
+            return hasFaintVisibleText(QStringView(*it).sliced(glyph + 1));
+    }
+    return false;
+}
+
+std::optional<QString> replyComposerContents(QStringView line) {
+    const QStringView content = stripBoxBorder(line);
+    // Claude Code draws a no-break space after its glyph; it separates like a space.
+    for (const QChar glyph : {u'❯', u'›', u'>'}) {
+        if (content.size() >= 2 && content[0] == glyph &&
+            (content[1] == u' ' || content[1] == u'\u00A0'))
+            return ScreenText::trimmed(content.sliced(2)).toString();
+    }
+    if (content == u"❯" || content == u"›")
+        return QString();
+    return std::nullopt;
+}
+
+std::optional<QString> currentComposerDraft(const QString& paneTail) {
+    const QStringList lines = ScreenText::lines(stripANSI(paneTail));
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        if (auto contents = replyComposerContents(ScreenText::trimmed(*it)))
+            return contents;
+    }
+    return std::nullopt;
+}
+
+ReplySubmitState replySubmitState(const QString& payload, const QString& paneTail) {
+    QStringView firstLine;
+    for (const QStringView line : QStringView(payload).split(u'\n')) {
+        firstLine = ScreenText::trimmed(line);
+        if (!firstLine.isEmpty())
+            break;
+    }
+    const QStringView probe =
+        ScreenText::trimmed(ScreenText::firstCharacters(firstLine, probeLength));
+    if (probe.isEmpty())
+        return ReplySubmitState::submitted;
+    const auto draft = currentComposerDraft(paneTail);
+    if (!draft)
+        return ReplySubmitState::unknown;
+    return draft->contains(probe) ? ReplySubmitState::stillParked : ReplySubmitState::submitted;
+}
+
+ReadyGateDecision dispatchReadyGate(std::optional<AwaitingState> state) {
+    return state == AwaitingState::agentReady ? ReadyGateDecision::sendNow
+                                              : ReadyGateDecision::waitThenSend;
+}
+
+bool deliveryWouldClobberUserDraft(const QString& escapedPaneTail) {
+    const auto state = detect(escapedPaneTail, true, inputDraftIsDimGhost(escapedPaneTail),
+                              std::nullopt, std::nullopt, std::nullopt);
+    return state == AwaitingState::agentReadyUserTyping;
+}
+
+bool inputBoxIsIdleAndFree(std::optional<AwaitingState> state) {
+    return state == AwaitingState::agentReady || state == AwaitingState::agentReadyUserTyping;
+}
+
+bool shouldRetrySubmitEnter(ReplySubmitState submitState, bool boxIsIdleAndFree) {
+    return submitState == ReplySubmitState::stillParked && boxIsIdleAndFree;
+}
+
+bool shouldReportUnconfirmed(ReplySubmitState submitState, bool boxIsIdleAndFree) {
+    return shouldRetrySubmitEnter(submitState, boxIsIdleAndFree);
+}
+
+} // namespace pelicarte::SessionStatus

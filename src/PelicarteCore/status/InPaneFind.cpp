@@ -1,0 +1,136 @@
+#include "PelicarteCore/status/InPaneFind.h"
+
+#include <QTextBoundaryFinder>
+
+#include <limits>
+#include <numeric>
+#include <vector>
+
+namespace pelicarte::InPaneFind {
+
+namespace {
+
+// Canonical decomposition around case folding, so that composed and decomposed forms and both
+// letter cases meet.
+QString foldPiece(QStringView piece) {
+    return piece.toString()
+        .normalized(QString::NormalizationForm_D)
+        .toCaseFolded()
+        .normalized(QString::NormalizationForm_D);
+}
+
+// The searched text folded, with the folded positions where a character of the original starts
+// (or the text ends) mapped back to the original position.
+struct FoldedText {
+    QString text;
+    std::vector<qsizetype> origin; // -1 inside a character
+};
+
+void appendCharacter(FoldedText& folded, QStringView character, qsizetype at) {
+    folded.origin.resize(static_cast<std::size_t>(folded.text.size()) + 1, -1);
+    folded.origin.back() = at;
+    if (character.size() == 1 && character[0].unicode() < 0x80)
+        folded.text.append(character[0].toLower());
+    else
+        folded.text.append(foldPiece(character));
+}
+
+bool isAscii(QStringView text) {
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+FoldedText fold(const QString& text) {
+    FoldedText folded;
+    if (isAscii(text)) {
+        folded.text = text.toLower();
+        folded.origin.resize(static_cast<std::size_t>(text.size()) + 1);
+        std::iota(folded.origin.begin(), folded.origin.end(), 0);
+        return folded;
+    }
+    folded.text.reserve(text.size());
+    folded.origin.reserve(static_cast<std::size_t>(text.size()) + 1);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    for (qsizetype end = finder.toNextBoundary(); end > 0; end = finder.toNextBoundary()) {
+        appendCharacter(folded, QStringView(text).sliced(start, end - start), start);
+        start = end;
+    }
+    folded.origin.resize(static_cast<std::size_t>(folded.text.size()) + 1, -1);
+    folded.origin.back() = text.size();
+    return folded;
+}
+
+QString preparedQuery(const QString& query) {
+    const QStringView trimmed = QStringView(query).trimmed();
+    return trimmed.isEmpty() ? QString() : foldPiece(trimmed);
+}
+
+// Matches must begin and end on whole characters of the original text.
+QList<Range> search(const QString& text, const QString& query, qsizetype limit) {
+    QList<Range> ranges;
+    const QString needle = preparedQuery(query);
+    if (needle.isEmpty() || text.isEmpty())
+        return ranges;
+    const FoldedText folded = fold(text);
+    qsizetype from = 0;
+    while (from < folded.text.size() && ranges.size() < limit) {
+        const qsizetype at = folded.text.indexOf(needle, from);
+        if (at < 0)
+            break;
+        const qsizetype begin = folded.origin[static_cast<std::size_t>(at)];
+        const qsizetype end = folded.origin[static_cast<std::size_t>(at + needle.size())];
+        if (begin < 0 || end < 0) {
+            from = at + 1;
+            continue;
+        }
+        ranges.append({begin, end - begin});
+        from = at + needle.size();
+    }
+    return ranges;
+}
+
+} // namespace
+
+QList<Range> matchRanges(const QString& text, const QString& query) {
+    return search(text, query, std::numeric_limits<qsizetype>::max());
+}
+
+qsizetype matchCount(const QString& text, const QString& query) {
+    return matchRanges(text, query).size();
+}
+
+bool containsQuery(const QString& text, const QString& query) {
+    return !search(text, query, 1).isEmpty();
+}
+
+MatchCursor::MatchCursor(qsizetype total) : MatchCursor(total, 0) {}
+
+MatchCursor::MatchCursor(qsizetype total, std::optional<qsizetype> index)
+    : m_total(qMax<qsizetype>(0, total)) {
+    if (m_total > 0 && index)
+        m_index = qBound<qsizetype>(0, *index, m_total - 1);
+}
+
+void MatchCursor::next() {
+    if (m_total > 0 && m_index)
+        m_index = (*m_index + 1) % m_total;
+}
+
+void MatchCursor::previous() {
+    if (m_total > 0 && m_index)
+        m_index = (*m_index - 1 + m_total) % m_total;
+}
+
+QString MatchCursor::ordinalLabel(bool hasQuery) const {
+    if (!hasQuery)
+        return QString();
+    if (m_total == 0 || !m_index)
+        return QStringLiteral("No matches");
+    return QStringLiteral("%1 of %2").arg(*m_index + 1).arg(m_total);
+}
+
+} // namespace pelicarte::InPaneFind
