@@ -2,7 +2,10 @@
 # type is one header and one source dropped into its area, with no list to edit.
 
 set(PELICARTE_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
-    -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough -Werror)
+    -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough -Werror
+    # GCC 12 reports these falsely under optimisation (inlined std::optional and std::string).
+    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Debug>>>:-Wno-maybe-uninitialized>
+    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Debug>>>:-Wno-restrict>)
 
 # pelicarte_sources(<out-var> <dir>...): every .cpp/.h below the given folders.
 function(pelicarte_sources out)
