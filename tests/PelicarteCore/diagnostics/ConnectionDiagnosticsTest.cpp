@@ -64,7 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
         TranslationCase{"connection closed\nbash: tmux: command not found", Category::unreachable,
                         "The connection dropped before it finished."},
         TranslationCase{"", Category::other, "We couldn't finish connecting to the server."},
-        TranslationCase{"something odd", Category::other, "We couldn't finish connecting"}));
+        TranslationCase{"something odd", Category::other, "We couldn't finish connecting"}),
+    [](const ::testing::TestParamInfo<TranslationCase>& info) {
+        return std::to_string(info.index);
+    });
 
 TEST(ConnectionDiagnostics, TextsCarryTheirTypographicCharacters) {
     const auto login = ConnectionDiagnostics::translate("permission denied");
