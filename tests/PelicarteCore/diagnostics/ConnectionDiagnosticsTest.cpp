@@ -65,8 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "The connection dropped before it finished."},
         TranslationCase{"", Category::other, "We couldn't finish connecting to the server."},
         TranslationCase{"something odd", Category::other, "We couldn't finish connecting"}),
-    [](const ::testing::TestParamInfo<TranslationCase>& info) {
-        return std::to_string(info.index);
+    [](const ::testing::TestParamInfo<TranslationCase>& row) {
+        return std::to_string(row.index);
     });
 
 TEST(ConnectionDiagnostics, TextsCarryTheirTypographicCharacters) {
