@@ -1,5 +1,7 @@
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
@@ -12,6 +14,14 @@ struct TranslationCase {
     Category category;
     const char* messageStart;
 };
+
+// Test names carry the printed parameter: keep them short and stable.
+void PrintTo(const TranslationCase& c, std::ostream* os) {
+    *os << QString::fromUtf8(c.raw)
+               .left(24)
+               .replace(QRegularExpression("[^A-Za-z0-9]+"), "_")
+               .toStdString();
+}
 
 class Translation : public ::testing::TestWithParam<TranslationCase> {};
 
@@ -64,10 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         TranslationCase{"connection closed\nbash: tmux: command not found", Category::unreachable,
                         "The connection dropped before it finished."},
         TranslationCase{"", Category::other, "We couldn't finish connecting to the server."},
-        TranslationCase{"something odd", Category::other, "We couldn't finish connecting"}),
-    [](const ::testing::TestParamInfo<TranslationCase>& row) {
-        return std::to_string(row.index);
-    });
+        TranslationCase{"something odd", Category::other, "We couldn't finish connecting"}));
 
 TEST(ConnectionDiagnostics, TextsCarryTheirTypographicCharacters) {
     const auto login = ConnectionDiagnostics::translate("permission denied");
