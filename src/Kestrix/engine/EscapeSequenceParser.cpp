@@ -209,6 +209,7 @@ void EscapeSequenceParser::reset() {
     collectCount_ = 0;
     pars_[0] = 0;
     parCount_ = 1;
+    parametersOverflow_ = false;
     activeDcsHandler.reset();
     printStateReset();
 }
@@ -221,6 +222,7 @@ void EscapeSequenceParser::clearSequence() {
     parsTxtCount_ = 0;
     pars_[0] = 0;
     parCount_ = 1;
+    parametersOverflow_ = false;
     printStateReset();
 }
 
@@ -231,11 +233,11 @@ void EscapeSequenceParser::addParamByte(uint8_t b) {
             parsTxt_[parsTxtCount_++] = b;
             pars_[parCount_++] = 0;
         } else {
-            parCount_ = maxParameters + 1;
+            parametersOverflow_ = true;
         }
         return;
     }
-    if (parCount_ > maxParameters) {
+    if (parametersOverflow_) {
         return;
     }
     int64_t& last = pars_[parCount_ - 1];

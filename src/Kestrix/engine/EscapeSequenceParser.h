@@ -80,6 +80,7 @@ private:
     bool stringOverflow_ = false;
     std::array<int64_t, maxParameters> pars_{};
     size_t parCount_ = 1;
+    bool parametersOverflow_ = false;
     std::array<uint8_t, maxParameters> parsTxt_{};
     size_t parsTxtCount_ = 0;
     std::array<uint8_t, maxCollect> collect_{};
