@@ -110,8 +110,8 @@ std::string sgrHeavy() {
     std::string out;
     const char* styles[] = {"1", "3", "4", "7", "22", "23", "24", "27", "0", "2", "9", "29"};
     while (out.size() < streamSize) {
-        out += "\x1b[" + std::string(styles[random() % 12]) + ";3" +
-               std::to_string(random() % 8) + ";4" + std::to_string(random() % 8) + "m";
+        out += "\x1b[" + std::string(styles[random() % 12]) + ";3" + std::to_string(random() % 8) +
+               ";4" + std::to_string(random() % 8) + "m";
         out += word(random) + " ";
         if (random() % 10 == 0) {
             out += "\x1b[0m\r\n";
@@ -162,7 +162,8 @@ void feedVterm(benchmark::State& state, const std::string& stream) {
     vterm_screen_reset(screen, 1);
     for (auto _ : state) {
         for (size_t at = 0; at < stream.size(); at += chunkSize) {
-            vterm_input_write(vt.get(), stream.data() + at, std::min(chunkSize, stream.size() - at));
+            vterm_input_write(vt.get(), stream.data() + at,
+                              std::min(chunkSize, stream.size() - at));
         }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));

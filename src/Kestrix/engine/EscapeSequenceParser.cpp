@@ -245,9 +245,9 @@ void EscapeSequenceParser::addParamByte(uint8_t b) {
     last = last > (parameterLimit - digit) / 10 ? 0 : last * 10 + digit;
 }
 
-void EscapeSequenceParser::appendString(ByteSlice data) {
-    std::vector<uint8_t>& target = currentState_ == ParserState::apcString ? apc_ : osc_;
-    const size_t limit = currentState_ == ParserState::apcString ? maxApcLength : maxOscLength;
+void EscapeSequenceParser::appendString(ParserState state, ByteSlice data) {
+    std::vector<uint8_t>& target = state == ParserState::apcString ? apc_ : osc_;
+    const size_t limit = state == ParserState::apcString ? maxApcLength : maxOscLength;
     for (const uint8_t b : data) {
         if (b < 0x20) {
             continue;
@@ -260,10 +260,10 @@ void EscapeSequenceParser::appendString(ByteSlice data) {
     }
 }
 
-void EscapeSequenceParser::endString(uint8_t b) {
+void EscapeSequenceParser::endString(ParserState state, uint8_t b) {
     // An overlong string is dropped whole rather than acted on in part.
     const bool dispatch = b != 0x18 && b != 0x1A && !stringOverflow_;
-    if (currentState_ == ParserState::apcString) {
+    if (state == ParserState::apcString) {
         if (dispatch && !apc_.empty()) {
             const ByteSlice data(apc_.data() + 1, apc_.size() - 1);
             if (terminal != nullptr && apc_[0] == 'G') {
@@ -292,12 +292,12 @@ void EscapeSequenceParser::hookDcs(uint8_t flag) {
     }
 }
 
-bool EscapeSequenceParser::reportError(ByteSlice data, size_t i, int64_t printStart,
-                                       int64_t dcsStart) {
+bool EscapeSequenceParser::reportError(ParserState state, ByteSlice data, size_t i,
+                                       int64_t printStart, int64_t dcsStart) {
     ParsingState record;
     record.position = static_cast<int64_t>(i);
     record.code = data[i];
-    record.currentState = currentState_;
+    record.currentState = state;
     record.print = printStart;
     record.dcs = dcsStart;
     record.osc = osc_;
@@ -328,10 +328,12 @@ void EscapeSequenceParser::parse(ByteSlice data) {
         }
     };
 
+    // The state lives in a local while the loop runs; handlers that reset the parser see their
+    // change overwritten when the call ends.
+    ParserState state = currentState_;
     size_t i = 0;
     while (i < n) {
         const uint8_t b = bytes[i];
-        const ParserState state = currentState_;
         if (state == S::ground && b >= 0x20) {
             if (printStart < 0) {
                 printStart = static_cast<int64_t>(i);
@@ -340,7 +342,11 @@ void EscapeSequenceParser::parse(ByteSlice data) {
             continue;
         }
         if (state == S::csiParam && static_cast<uint8_t>(b - '0') < 10) {
-            addParamByte(b);
+            if (!parametersOverflow_) {
+                int64_t& last = pars_[parCount_ - 1];
+                const int digit = b - '0';
+                last = last > (parameterLimit - digit) / 10 ? 0 : last * 10 + digit;
+            }
             ++i;
             continue;
         }
@@ -362,7 +368,7 @@ void EscapeSequenceParser::parse(ByteSlice data) {
                 if (dcsStart < 0) {
                     dcsStart = static_cast<int64_t>(i);
                 }
-            } else if (reportError(data, i, printStart, dcsStart)) {
+            } else if (reportError(state, data, i, printStart, dcsStart)) {
                 return;
             }
             break;
@@ -376,7 +382,6 @@ void EscapeSequenceParser::parse(ByteSlice data) {
             if (state == S::dcsPassthrough) {
                 dcsStart = -1;
             }
-            currentState_ = next;
             dispatchExecute(b);
             break;
         case A::stringStart:
@@ -389,12 +394,12 @@ void EscapeSequenceParser::parse(ByteSlice data) {
             while (j < n && !endsString(bytes[j])) {
                 ++j;
             }
-            appendString(ByteSlice(bytes + i, j - i));
+            appendString(state, ByteSlice(bytes + i, j - i));
             i = j;
             continue;
         }
         case A::stringEnd:
-            endString(b);
+            endString(state, b);
             if (b == 0x1B) {
                 next = S::escape;
             }
@@ -402,7 +407,6 @@ void EscapeSequenceParser::parse(ByteSlice data) {
             dcsStart = -1;
             break;
         case A::csiDispatch:
-            currentState_ = next;
             dispatchCsi(b, parameters(), collect());
             break;
         case A::param:
@@ -414,7 +418,6 @@ void EscapeSequenceParser::parse(ByteSlice data) {
             }
             break;
         case A::escDispatch:
-            currentState_ = next;
             dispatchEsc(collect(), b);
             break;
         case A::clear:
@@ -443,12 +446,13 @@ void EscapeSequenceParser::parse(ByteSlice data) {
             dcsStart = -1;
             break;
         }
-        currentState_ = next;
+        state = next;
         ++i;
     }
-    if (currentState_ == S::ground) {
+    currentState_ = state;
+    if (state == S::ground) {
         endPrint(n);
-    } else if (currentState_ == S::dcsPassthrough) {
+    } else if (state == S::dcsPassthrough) {
         flushDcs(n);
     }
 }
@@ -678,6 +682,9 @@ void EscapeSequenceParser::dispatchCsi(uint8_t code, std::span<const int64_t> pa
         return;
     case 'g':
         t.cmdTabClear(pars);
+        return;
+    case 'm':
+        t.cmdCsiM(pars, collect);
         return;
     case 'p':
         if (collectIs(collect, "\"")) {

@@ -67,11 +67,12 @@ public:
 private:
     void clearSequence();
     void addParamByte(uint8_t byte);
-    void appendString(ByteSlice data);
-    void endString(uint8_t byte);
+    void appendString(ParserState state, ByteSlice data);
+    void endString(ParserState state, uint8_t byte);
     void hookDcs(uint8_t flag);
     void unhookDcs(ByteSlice data, int64_t& dcsStart, size_t i);
-    bool reportError(ByteSlice data, size_t i, int64_t printStart, int64_t dcsStart);
+    bool reportError(ParserState state, ByteSlice data, size_t i, int64_t printStart,
+                     int64_t dcsStart);
 
     TransitionTable table_;
     ParserState currentState_ = ParserState::ground;

@@ -301,20 +301,6 @@ void Terminal::changeScrollback(std::optional<int> lines) {
 
 // MARK: - Redraw ranges
 
-void Terminal::updateRange(int y, bool scrolling) {
-    if (!scrolling) {
-        const int e = buffer_->yDisp() + y;
-        if (e >= 0) {
-            scrollInvariantRefreshStart_ = std::min(scrollInvariantRefreshStart_, e);
-            scrollInvariantRefreshEnd_ = std::max(scrollInvariantRefreshEnd_, e);
-        }
-    }
-    if (y >= 0) {
-        refreshStart_ = std::min(refreshStart_, y);
-        refreshEnd_ = std::max(refreshEnd_, y);
-    }
-}
-
 void Terminal::refresh(int startRow, int endRow) {
     updateRange(startRow);
     updateRange(endRow);
@@ -404,8 +390,8 @@ int32_t Terminal::code(std::u32string_view cluster) {
     if (cluster.empty()) {
         return 0;
     }
-    if (cluster.size() == 1 && cluster[0] <= 0xFFFF) {
-        return static_cast<int32_t>(cluster[0]);
+    if (cluster.size() == 1) {
+        return codeForScalar(cluster[0]);
     }
     if (const auto found = charToIndexMap_.find(cluster); found != charToIndexMap_.end()) {
         return found->second;
@@ -417,6 +403,23 @@ int32_t Terminal::code(std::u32string_view cluster) {
     const auto newCode = static_cast<int32_t>(firstInternedCode + indexToCharMap_.size());
     indexToCharMap_.emplace_back(cluster);
     charToIndexMap_.emplace(std::u32string(cluster), newCode);
+    return newCode;
+}
+
+// Single scalars above the BMP are interned too, but through their own identity-hashed map.
+int32_t Terminal::codeForScalar(char32_t scalar) {
+    if (scalar <= 0xFFFF) {
+        return static_cast<int32_t>(scalar);
+    }
+    if (const auto found = scalarToIndexMap_.find(scalar); found != scalarToIndexMap_.end()) {
+        return found->second;
+    }
+    if (indexToCharMap_.size() >= maxInternedCharacters) {
+        return static_cast<int32_t>(scalar);
+    }
+    const auto newCode = static_cast<int32_t>(firstInternedCode + indexToCharMap_.size());
+    indexToCharMap_.emplace_back(1, scalar);
+    scalarToIndexMap_.emplace(scalar, newCode);
     return newCode;
 }
 
@@ -758,10 +761,9 @@ void Terminal::insertCell(const CharData& cell) {
 }
 
 void Terminal::storeCell(char32_t s, int width) {
-    const char32_t text[1] = {s};
     CharData cell;
     cell.attribute = curAttr;
-    cell.setValue(code(std::u32string_view(text, 1)), width);
+    cell.setValue(codeForScalar(s), width);
     insertCell(cell);
 }
 
@@ -772,7 +774,7 @@ void Terminal::printByte(uint8_t b) {
             return;
         }
     }
-    const int width = UnicodeUtil::columnWidth(b);
+    const int width = UnicodeWidthData::columnWidth(b);
     if (width >= 1) {
         storeCell(b, width);
     }
@@ -833,7 +835,7 @@ void Terminal::printGeneral(ByteSlice run) {
 }
 
 void Terminal::printScalar(char32_t s) {
-    int width = UnicodeUtil::columnWidth(s);
+    int width = UnicodeWidthData::columnWidth(s);
     if (width < 0) {
         return;
     }
@@ -1932,6 +1934,192 @@ void Terminal::encodeMouseUtf(std::vector<uint8_t>& data, int value) {
         data.push_back(static_cast<uint8_t>(0xC0 | (v >> 6)));
         data.push_back(static_cast<uint8_t>(0x80 | (v & 0x3F)));
     }
+}
+
+// MARK: - Character attributes
+
+namespace {
+
+uint8_t component(int64_t value) {
+    return static_cast<uint8_t>(std::clamp<int64_t>(value, 0, 255));
+}
+
+} // namespace
+
+// Reads a 38/48/58 colour starting at index start; returns the colour and how many parameters it
+// used.
+std::pair<std::optional<Attribute::Color>, size_t>
+Terminal::parseExtendedColor(Params pars, size_t start, bool usesColon) const {
+    if (start >= pars.size()) {
+        return {std::nullopt, 0};
+    }
+    const int64_t mode = pars[start];
+    if (!usesColon) {
+        if (mode == 5) {
+            if (start + 1 >= pars.size()) {
+                return {std::nullopt, 1};
+            }
+            return {Attribute::Color::ansi256(component(pars[start + 1])), 2};
+        }
+        if (mode == 2) {
+            if (start + 3 >= pars.size()) {
+                return {std::nullopt, 1};
+            }
+            return {Attribute::Color::trueColor(component(pars[start + 1]),
+                                                component(pars[start + 2]),
+                                                component(pars[start + 3])),
+                    4};
+        }
+        return {std::nullopt, 1};
+    }
+    const std::span<const uint8_t> separators = parser_->parameterSeparators();
+    size_t n = 1;
+    while (start + n - 1 < separators.size() && start + n < pars.size() &&
+           separators[start + n - 1] == ':') {
+        ++n;
+    }
+    if (mode == 5 && n >= 2) {
+        return {Attribute::Color::ansi256(component(pars[start + 1])), n};
+    }
+    if (mode == 2 && n >= 4) {
+        const size_t first = n >= 5 ? start + 2 : start + 1;
+        return {Attribute::Color::trueColor(component(pars[first]), component(pars[first + 1]),
+                                            component(pars[first + 2])),
+                n};
+    }
+    return {std::nullopt, n};
+}
+
+void Terminal::cmdCsiM(Params pars, ByteSlice collect) {
+    if (!collect.empty()) {
+        parser_->csiHandlerFallback(pars, collect, 'm');
+        return;
+    }
+    if (pars.size() == 1 && pars[0] == 0) {
+        curAttr = Attribute();
+        return;
+    }
+    const std::span<const uint8_t> separators = parser_->parameterSeparators();
+    const auto colonAfter = [&](size_t i) { return i < separators.size() && separators[i] == ':'; };
+    Attribute a = curAttr;
+    size_t i = 0;
+    while (i < pars.size()) {
+        const int64_t p = pars[i];
+        size_t next = i + 1;
+        switch (p) {
+        case 0:
+            a = Attribute();
+            break;
+        case 1:
+            a.style.insert(CharacterStyle::bold);
+            break;
+        case 2:
+            a.style.insert(CharacterStyle::dim);
+            break;
+        case 3:
+            a.style.insert(CharacterStyle::italic);
+            break;
+        case 4:
+            a.style.insert(CharacterStyle::underline);
+            a.underlineStyle = UnderlineStyle::single;
+            if (colonAfter(i) && i + 1 < pars.size()) {
+                next = i + 2;
+                switch (pars[i + 1]) {
+                case 0:
+                    a.style.remove(CharacterStyle::underline);
+                    a.underlineStyle = UnderlineStyle::none;
+                    break;
+                case 2:
+                    a.underlineStyle = UnderlineStyle::double_;
+                    break;
+                case 3:
+                    a.underlineStyle = UnderlineStyle::curly;
+                    break;
+                case 4:
+                    a.underlineStyle = UnderlineStyle::dotted;
+                    break;
+                case 5:
+                    a.underlineStyle = UnderlineStyle::dashed;
+                    break;
+                default:
+                    break;
+                }
+            }
+            break;
+        case 5:
+            a.style.insert(CharacterStyle::blink);
+            break;
+        case 7:
+            a.style.insert(CharacterStyle::inverse);
+            break;
+        case 8:
+            a.style.insert(CharacterStyle::invisible);
+            break;
+        case 9:
+            a.style.insert(CharacterStyle::crossedOut);
+            break;
+        case 21:
+            a.style.insert(CharacterStyle::underline);
+            a.underlineStyle = UnderlineStyle::double_;
+            break;
+        case 22:
+            a.style.remove(CharacterStyle::bold | CharacterStyle::dim);
+            break;
+        case 23:
+            a.style.remove(CharacterStyle::italic);
+            break;
+        case 24:
+            a.style.remove(CharacterStyle::underline);
+            a.underlineStyle = UnderlineStyle::none;
+            break;
+        case 25:
+            a.style.remove(CharacterStyle::blink);
+            break;
+        case 27:
+            a.style.remove(CharacterStyle::inverse);
+            break;
+        case 28:
+            a.style.remove(CharacterStyle::invisible);
+            break;
+        case 29:
+            a.style.remove(CharacterStyle::crossedOut);
+            break;
+        case 38:
+        case 48:
+        case 58: {
+            const auto [colour, used] = parseExtendedColor(pars, i + 1, colonAfter(i));
+            next = i + 1 + std::max<size_t>(used, 1);
+            if (colour) {
+                (p == 38 ? a.fg : p == 48 ? a.bg : a.underlineColor.emplace()) = *colour;
+            }
+            break;
+        }
+        case 39:
+            a.fg = Attribute::Color::defaultColor();
+            break;
+        case 49:
+            a.bg = Attribute::Color::defaultColor();
+            break;
+        case 59:
+            a.underlineColor.reset();
+            break;
+        default:
+            if (p >= 30 && p <= 37) {
+                a.fg = Attribute::Color::ansi256(static_cast<uint8_t>(p - 30));
+            } else if (p >= 40 && p <= 47) {
+                a.bg = Attribute::Color::ansi256(static_cast<uint8_t>(p - 40));
+            } else if (p >= 90 && p <= 97) {
+                a.fg = Attribute::Color::ansi256(static_cast<uint8_t>(p - 82));
+            } else if (p >= 100 && p <= 107) {
+                a.bg = Attribute::Color::ansi256(static_cast<uint8_t>(p - 92));
+            } else if (!silentLog) {
+                log("Unknown SGR attribute: " + std::to_string(p));
+            }
+            break;
+        }
+        i = next;
+    }
+    curAttr = a;
 }
 
 } // namespace kestrix

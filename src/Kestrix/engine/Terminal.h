@@ -10,6 +10,7 @@
 #include "Kestrix/engine/TerminalDelegate.h"
 #include "Kestrix/engine/TerminalOptions.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -108,7 +109,20 @@ public:
     void setTerminalFocus(bool focused);
 
     // Redraw ranges.
-    void updateRange(int y, bool scrolling = false);
+    // Marks a screen row for redraw; inline because every handler calls it.
+    void updateRange(int y, bool scrolling = false) {
+        if (!scrolling) {
+            const int e = buffer_->yDisp() + y;
+            if (e >= 0) {
+                scrollInvariantRefreshStart_ = std::min(scrollInvariantRefreshStart_, e);
+                scrollInvariantRefreshEnd_ = std::max(scrollInvariantRefreshEnd_, e);
+            }
+        }
+        if (y >= 0) {
+            refreshStart_ = std::min(refreshStart_, y);
+            refreshEnd_ = std::max(refreshEnd_, y);
+        }
+    }
     void refresh(int startRow, int endRow);
     void updateFullScreen();
     std::optional<std::pair<int, int>> getUpdateRange() const;
@@ -125,6 +139,7 @@ public:
 
     // Character codes.
     int32_t code(std::u32string_view character);
+    int32_t codeForScalar(char32_t scalar);
     std::u32string character(int32_t code) const;
     std::u32string getCharacter(const CharData& cell) const { return character(cell.code); }
     CharData makeCharData(const Attribute& attribute, int32_t code, int size) const;
@@ -213,6 +228,9 @@ public:
     void cmdSetConformanceLevel(Params pars, ByteSlice collect);
     void cmdDECRQCRA(Params pars);
     void cmdTitleModes(Params pars, bool on);
+    void cmdCsiM(Params pars, ByteSlice collect);
+    std::pair<std::optional<Attribute::Color>, size_t> parseExtendedColor(Params pars, size_t start,
+                                                                          bool usesColon) const;
     void oscChangeOrQueryColorIndex(ByteSlice data);
     void oscSetTitle(ByteSlice data, bool icon);
 
@@ -321,6 +339,7 @@ private:
     int scrollInvariantRefreshEnd_ = -1;
 
     std::unordered_map<std::u32string, int32_t, ClusterHash, std::equal_to<>> charToIndexMap_;
+    std::unordered_map<char32_t, int32_t> scalarToIndexMap_;
     std::vector<std::u32string> indexToCharMap_;
     std::array<LastBufferStorage, 2> lastBufferStorage_{};
     std::array<uint8_t, 4> putback_{};

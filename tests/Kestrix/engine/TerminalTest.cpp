@@ -346,3 +346,36 @@ TEST(TerminalTest, RandomSplitsGiveTheSameScreenAndReplies) {
         EXPECT_EQ(splitHost.events, wholeHost.events) << "round " << round;
     }
 }
+
+TEST(TerminalTest, GraphicRenditionSetsTheCurrentAttribute) {
+    using C = Attribute::Color;
+    struct Case {
+        std::string input;
+        C fg;
+        C bg;
+        uint8_t style;
+    };
+    const std::vector<Case> cases{
+        {"\x1b[1;31m", C::ansi256(1), C::defaultColor(), CharacterStyle::bold},
+        {"\x1b[1;31m\x1b[m", C::defaultColor(), C::defaultColor(), 0},
+        {"\x1b[38;5;200;48;2;1;2;3m", C::ansi256(200), C::trueColor(1, 2, 3), 0},
+        {"\x1b[38:2::10:20:30m", C::trueColor(10, 20, 30), C::defaultColor(), 0},
+        {"\x1b[38:2:10:20:30m", C::trueColor(10, 20, 30), C::defaultColor(), 0},
+        {"\x1b[38;5;999m", C::ansi256(255), C::defaultColor(), 0},
+        {"\x1b[38;2;1m", C::defaultColor(), C::defaultColor(), CharacterStyle::bold},
+        {"\x1b[95;104m", C::ansi256(13), C::ansi256(12), 0},
+        {"\x1b[1;2;3m\x1b[22m", C::defaultColor(), C::defaultColor(), CharacterStyle::italic},
+    };
+    for (const Case& c : cases) {
+        Terminal terminal(nullptr, smallOptions(10, 3));
+        terminal.feed(c.input);
+        EXPECT_EQ(terminal.curAttr.fg, c.fg) << "input: " << c.input;
+        EXPECT_EQ(terminal.curAttr.bg, c.bg) << "input: " << c.input;
+        EXPECT_EQ(terminal.curAttr.style.rawValue, c.style) << "input: " << c.input;
+    }
+    Terminal terminal(nullptr, smallOptions(10, 3));
+    terminal.feed("\x1b[4:3m");
+    EXPECT_EQ(terminal.curAttr.underlineStyle, UnderlineStyle::curly);
+    terminal.feed("\x1b[4:0m");
+    EXPECT_EQ(terminal.curAttr.underlineStyle, UnderlineStyle::none);
+}
