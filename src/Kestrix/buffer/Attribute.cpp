@@ -6,6 +6,11 @@ namespace kestrix {
 
 namespace {
 
+void appendParameter(std::string& out, int value) {
+    out += ';';
+    out += std::to_string(value);
+}
+
 // Appends one colour role: codes 0-7 and 8-15 as short forms, the rest as 38/48 extended forms.
 void appendSgrColor(std::string& out, const Attribute::Color& color, int base, int brightBase,
                     int extended) {
@@ -14,17 +19,22 @@ void appendSgrColor(std::string& out, const Attribute::Color& color, int base, i
     case Kind::ansi256: {
         const int code = color.code();
         if (code < 8) {
-            out += ";" + std::to_string(base + code);
+            appendParameter(out, base + code);
         } else if (code < 16) {
-            out += ";" + std::to_string(brightBase + code - 8);
+            appendParameter(out, brightBase + code - 8);
         } else {
-            out += ";" + std::to_string(extended) + ";5;" + std::to_string(code);
+            appendParameter(out, extended);
+            appendParameter(out, 5);
+            appendParameter(out, code);
         }
         break;
     }
     case Kind::trueColor:
-        out += ";" + std::to_string(extended) + ";2;" + std::to_string(color.red()) + ";" +
-               std::to_string(color.green()) + ";" + std::to_string(color.blue());
+        appendParameter(out, extended);
+        appendParameter(out, 2);
+        appendParameter(out, color.red());
+        appendParameter(out, color.green());
+        appendParameter(out, color.blue());
         break;
     case Kind::defaultColor:
     case Kind::defaultInvertedColor:
@@ -60,14 +70,13 @@ std::size_t Attribute::hash() const {
 
 std::string Attribute::toSgr() const {
     std::string out = "0";
-    constexpr std::pair<std::uint8_t, const char*> reported[] = {
-        {CharacterStyle::bold, ";1"},      {CharacterStyle::underline, ";4"},
-        {CharacterStyle::blink, ";5"},     {CharacterStyle::inverse, ";7"},
-        {CharacterStyle::invisible, ";8"},
+    constexpr std::pair<std::uint8_t, int> reported[] = {
+        {CharacterStyle::bold, 1},    {CharacterStyle::underline, 4}, {CharacterStyle::blink, 5},
+        {CharacterStyle::inverse, 7}, {CharacterStyle::invisible, 8},
     };
-    for (const auto& [bit, text] : reported) {
+    for (const auto& [bit, parameter] : reported) {
         if (style.contains(bit)) {
-            out += text;
+            appendParameter(out, parameter);
         }
     }
     appendSgrColor(out, fg, 30, 90, 38);

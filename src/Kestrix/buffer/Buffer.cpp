@@ -128,8 +128,10 @@ int Buffer::insertAsciiRun(std::span<const std::uint8_t> bytes, const Attribute&
     }
     const int n = std::min(static_cast<int>(bytes.size()), cols_ - x_);
     BufferLine& line = *lines_[yBase_ + y_];
+    CharData written{0, 1, TinyAtom{}, attribute};
     for (int i = 0; i < n; ++i) {
-        line.set(x_ + i, CharData{bytes[static_cast<std::size_t>(i)], 1, TinyAtom{}, attribute});
+        written.code = bytes[static_cast<std::size_t>(i)];
+        line.set(x_ + i, written);
     }
     x_ += n;
     return n;

@@ -1,0 +1,186 @@
+#include "Kestrix/buffer/BufferLine.h"
+
+#include "Kestrix/buffer/BufferTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrix {
+namespace {
+
+using test::cell;
+using test::lineOf;
+using test::textOf;
+
+TEST(BufferLineTest, GenerationAdvancesPerEdit) {
+    BufferLine line(5);
+    EXPECT_EQ(line.generation, 0u);
+    line.set(0, cell(U'a'));
+    EXPECT_EQ(line.generation, 1u);
+    line.clear(Attribute{});
+    EXPECT_EQ(line.generation, 3u);
+    line.resize(5, CharData::Null);
+    EXPECT_EQ(line.generation, 3u);
+    line.resize(7, cell(U'x'));
+    EXPECT_EQ(line.generation, 4u);
+    line.copyFrom(*lineOf(U"ab"));
+    EXPECT_EQ(line.generation, 6u);
+}
+
+TEST(BufferLineTest, NewRowIsFilledAndCopiesAreDeep) {
+    const BufferLine blank(3);
+    EXPECT_EQ(blank.dataSize(), 3);
+    EXPECT_EQ(blank[2], CharData::Null);
+    EXPECT_EQ(blank.fillCharacter(), CharData::Null);
+
+    auto source = lineOf(U"abc");
+    source->isWrapped = true;
+    source->renderMode = BufferLine::RenderLineMode::doubleWidth;
+    source->attach(std::make_shared<test::FakeImage>());
+    const BufferLinePtr copy = BufferLine::copyOf(*source);
+    source->set(0, cell(U'z'));
+    EXPECT_EQ(textOf(*copy), U"abc");
+    EXPECT_TRUE(copy->isWrapped);
+    EXPECT_EQ(copy->renderMode, BufferLine::RenderLineMode::doubleWidth);
+    ASSERT_TRUE(copy->images.has_value());
+    EXPECT_EQ(copy->images->front(), source->images->front());
+    EXPECT_EQ(copy->generation, 0u);
+}
+
+TEST(BufferLineTest, OutOfRangeIndexUsesTheLastCell) {
+    auto line = lineOf(U"abc");
+    EXPECT_EQ(line->getWidth(10), 1);
+    EXPECT_EQ((*line)[3].code, U'c');
+    testing::internal::CaptureStdout();
+    line->set(3, cell(U'z'));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "BufferLine: You passed an index out of range, adjusting to prevent crash, but you "
+              "should debug\n");
+    EXPECT_EQ(textOf(*line), U"abz");
+    EXPECT_EQ(line->generation, 1u);
+}
+
+TEST(BufferLineTest, ResizeKeepsCellsAndFillsTheTail) {
+    auto line = lineOf(U"abc");
+    line->resize(5, cell(U'-'));
+    EXPECT_EQ(textOf(*line), U"abc--");
+    line->resize(2, cell(U'-'));
+    EXPECT_EQ(textOf(*line), U"ab");
+    EXPECT_EQ(line->capacity(), 2);
+    line->resize(0, cell(U'-'));
+    EXPECT_EQ(line->dataSize(), 0);
+}
+
+TEST(BufferLineTest, TrimmedLengthAndContent) {
+    BufferLine line(6);
+    EXPECT_EQ(line.getTrimmedLength(), 0);
+    EXPECT_FALSE(line.hasAnyContent());
+
+    CharData coloured;
+    coloured.attribute.bg = Attribute::Color::ansi256(4);
+    line.set(5, coloured);
+    EXPECT_EQ(line.getTrimmedLength(), 0);
+    EXPECT_TRUE(line.hasContent(5));
+    EXPECT_TRUE(line.hasAnyContent());
+
+    CharData inverted;
+    inverted.attribute = Attribute::empty;
+    EXPECT_TRUE(BufferLine(1, inverted).hasContent(0));
+
+    line.set(1, cell(U' '));
+    EXPECT_EQ(line.getTrimmedLength(), 2);
+    line.set(4, cell(0x4E2D, 2));
+    line.set(5, CharData{0, 0, {}, Attribute::empty});
+    EXPECT_EQ(line.getTrimmedLength(), 6);
+}
+
+TEST(BufferLineTest, TranslateToString) {
+    BufferLine empty(3);
+    EXPECT_EQ(empty.translateToString(true), U"");
+    EXPECT_EQ(empty.translateToString(false), std::u32string(3, U'\0'));
+
+    auto line = lineOf(U"a__b__");
+    line->set(1, cell(0x4E2D, 2));
+    line->set(2, CharData{0, 0, {}, Attribute::empty});
+    line->set(4, CharData{});
+    line->set(5, CharData{});
+    EXPECT_EQ(line->translateToString(true, 0, -1, true), U"a\u4E2Db");
+    EXPECT_EQ(line->translateToString(true, 0, -1, false),
+              std::u32string(U"a\u4E2D") + U'\0' + U"b");
+    EXPECT_EQ(line->translateToString(false, 2, 4, true), U"b");
+    EXPECT_EQ(line->translateToString(true, 5, 5), U"");
+    CharData interned;
+    interned.code = CharData::simpleRuneLimit + 1;
+    line->set(0, interned);
+    EXPECT_EQ(line->translateToString(false, 0, 1), U" ");
+}
+
+TEST(BufferLineTest, InsertAndDeleteCellsWithinTheMargin) {
+    const CharData blank = cell(U'.');
+    const struct {
+        const char* name;
+        bool insert;
+        int pos;
+        int n;
+        int rightMargin;
+        std::u32string_view expected;
+    } cases[] = {
+        {"insert two", true, 1, 2, 7, U"a..bcdef"},
+        {"insert stops at margin", true, 1, 2, 4, U"a..bcfgh"},
+        {"insert past region clears", true, 2, 9, 4, U"ab...fgh"},
+        {"insert wraps pos", true, 6, 1, 4, U"a.bcdfgh"},
+        {"delete two", false, 1, 2, 7, U"adefgh.."},
+        {"delete within margin", false, 1, 2, 4, U"ade..fgh"},
+        {"delete past region clears", false, 3, 5, 4, U"abc..fgh"},
+    };
+    for (const auto& c : cases) {
+        auto line = lineOf(U"abcdefgh");
+        if (c.insert) {
+            line->insertCells(c.pos, c.n, c.rightMargin, blank);
+        } else {
+            line->deleteCells(c.pos, c.n, c.rightMargin, blank);
+        }
+        EXPECT_EQ(textOf(*line), c.expected) << c.name;
+    }
+}
+
+TEST(BufferLineTest, CopyWithinARowHandlesOverlap) {
+    auto right = lineOf(U"abcdef");
+    right->copyFrom(*right, 0, 2, 4);
+    EXPECT_EQ(textOf(*right), U"ababcd");
+    auto left = lineOf(U"abcdef");
+    left->copyFrom(*left, 2, 0, 4);
+    EXPECT_EQ(textOf(*left), U"cdefef");
+}
+
+TEST(BufferLineTest, CopyFromLineKeepsALargerBlock) {
+    auto target = lineOf(U"abcdef");
+    auto source = lineOf(U"xy");
+    source->isWrapped = true;
+    target->copyFrom(*source);
+    EXPECT_EQ(target->dataSize(), 2);
+    EXPECT_EQ(target->capacity(), 6);
+    EXPECT_TRUE(target->isWrapped);
+    EXPECT_EQ(textOf(*target), U"xy");
+
+    auto small = lineOf(U"a");
+    small->copyFrom(*lineOf(U"pqr"));
+    EXPECT_EQ(small->capacity(), 3);
+    EXPECT_EQ(textOf(*small), U"pqr");
+}
+
+TEST(BufferLineTest, FillAndClear) {
+    auto line = lineOf(U"abcd");
+    line->fill(cell(U'x'), 1, 2);
+    EXPECT_EQ(textOf(*line), U"axxd");
+    line->replaceCells(2, 10, cell(U'y'));
+    EXPECT_EQ(textOf(*line), U"axyy");
+    line->attach(std::make_shared<test::FakeImage>());
+    Attribute red;
+    red.bg = Attribute::Color::ansi256(1);
+    line->clear(red);
+    EXPECT_FALSE(line->images.has_value());
+    EXPECT_EQ((*line)[3], (CharData{0, 1, {}, red}));
+}
+
+} // namespace
+} // namespace kestrix

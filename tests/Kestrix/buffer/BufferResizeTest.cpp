@@ -1,0 +1,161 @@
+#include "Kestrix/buffer/Buffer.h"
+
+#include "Kestrix/buffer/BufferTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrix {
+namespace {
+
+using test::cell;
+
+// A buffer whose ring holds `scrollbackRows` rows above a full screen; row i shows the code i + 1.
+struct FilledBuffer {
+    FilledBuffer(int cols, int rows, std::optional<int> scrollback, int scrollbackRows)
+        : buffer(cols, rows, 8, scrollback) {
+        for (int i = 0; i < scrollbackRows + rows; ++i) {
+            auto line = buffer.getBlankLine(Attribute{});
+            line->set(0, cell(static_cast<char32_t>(i + 1)));
+            buffer.lines().push(line);
+        }
+        buffer.setYBase(scrollbackRows);
+        buffer.setYDisp(scrollbackRows);
+    }
+
+    // The label of the row under the cursor.
+    int cursorRowLabel() { return (*buffer.lines()[buffer.yBase() + buffer.y()])[0].code; }
+
+    Buffer buffer;
+};
+
+TEST(BufferResizeTest, WiderScreenWidensEveryRow) {
+    FilledBuffer f(80, 24, 100, 10);
+    f.buffer.resize(100, 24);
+    CircularBufferLineList& ring = f.buffer.lines();
+    for (int i = 0; i < ring.maxLength(); ++i) {
+        ASSERT_EQ(ring[i]->dataSize(), 100) << i;
+        EXPECT_EQ((*ring[i])[99], CharData::Null) << i;
+    }
+    EXPECT_EQ((*ring[3])[0].code, 4);
+    EXPECT_EQ(f.buffer.marginRight(), 79);
+    EXPECT_EQ(f.buffer.cols(), 100);
+    EXPECT_EQ(f.buffer.tabStops.size(), 100u);
+}
+
+TEST(BufferResizeTest, NarrowerScreenKeepsRowsAndClampsColumns) {
+    FilledBuffer f(100, 24, 100, 0);
+    f.buffer.setX(95);
+    f.buffer.savedX = 99;
+    f.buffer.resize(80, 24);
+    EXPECT_EQ(f.buffer.lines()[0]->dataSize(), 100);
+    EXPECT_EQ(f.buffer.x(), 79);
+    EXPECT_EQ(f.buffer.savedX, 79);
+    EXPECT_EQ(f.buffer.marginRight(), 79);
+    EXPECT_EQ(f.buffer.tabStops.size(), 80u);
+    EXPECT_EQ(f.buffer.cols(), 80);
+}
+
+TEST(BufferResizeTest, LowerScreenWithCursorAtTheBottomMovesIntoScrollback) {
+    FilledBuffer f(80, 24, 1000, 200);
+    f.buffer.setY(23);
+    const int label = f.cursorRowLabel();
+    f.buffer.resize(80, 20);
+    EXPECT_EQ(f.buffer.yBase(), 204);
+    EXPECT_EQ(f.buffer.yDisp(), 204);
+    EXPECT_EQ(f.buffer.y(), 19);
+    EXPECT_EQ(f.cursorRowLabel(), label);
+    EXPECT_EQ(f.buffer.lines().count(), 224);
+    EXPECT_EQ(f.buffer.lines().maxLength(), 1020);
+    EXPECT_EQ(f.buffer.scrollBottom(), 19);
+}
+
+TEST(BufferResizeTest, LowerScreenWithCursorHighDropsBottomRows) {
+    FilledBuffer f(80, 24, 1000, 50);
+    f.buffer.setY(5);
+    const int label = f.cursorRowLabel();
+    f.buffer.resize(80, 20);
+    EXPECT_EQ(f.buffer.yBase(), 50);
+    EXPECT_EQ(f.buffer.y(), 5);
+    EXPECT_EQ(f.cursorRowLabel(), label);
+    EXPECT_EQ(f.buffer.lines().count(), 70);
+}
+
+TEST(BufferResizeTest, TallerScreenRevealsScrollbackFirst) {
+    FilledBuffer f(80, 20, 500, 100);
+    f.buffer.setY(19);
+    const int label = f.cursorRowLabel();
+    f.buffer.resize(80, 24);
+    EXPECT_EQ(f.buffer.yBase(), 96);
+    EXPECT_EQ(f.buffer.yDisp(), 96);
+    EXPECT_EQ(f.buffer.y(), 23);
+    EXPECT_EQ(f.cursorRowLabel(), label);
+    EXPECT_EQ(f.buffer.lines().count(), 120);
+    EXPECT_EQ(f.buffer.lines().maxLength(), 524);
+}
+
+TEST(BufferResizeTest, TallerScreenWithoutScrollbackPushesBlankRows) {
+    FilledBuffer f(80, 20, std::nullopt, 0);
+    f.buffer.setY(19);
+    f.buffer.resize(80, 24);
+    EXPECT_EQ(f.buffer.yBase(), 0);
+    EXPECT_EQ(f.buffer.y(), 19);
+    EXPECT_EQ(f.buffer.lines().count(), 24);
+    EXPECT_EQ(f.buffer.lines().maxLength(), 24);
+    EXPECT_EQ((*f.buffer.lines()[23])[0], CharData::Null);
+    EXPECT_FALSE(f.buffer.lines()[23]->isWrapped);
+}
+
+TEST(BufferResizeTest, TallerScreenUsesUpShortScrollbackThenPushes) {
+    FilledBuffer f(80, 20, 500, 2);
+    f.buffer.setY(10);
+    const int label = f.cursorRowLabel();
+    f.buffer.resize(80, 24);
+    EXPECT_EQ(f.buffer.yBase(), 0);
+    EXPECT_EQ(f.buffer.y(), 12);
+    EXPECT_EQ(f.cursorRowLabel(), label);
+    EXPECT_EQ(f.buffer.lines().count(), 24);
+}
+
+TEST(BufferResizeTest, LowerScreenWithoutScrollbackTrimsTheRing) {
+    FilledBuffer f(80, 24, std::nullopt, 0);
+    f.buffer.setY(23);
+    f.buffer.savedY = 10;
+    const int label = f.cursorRowLabel();
+    f.buffer.resize(80, 20);
+    EXPECT_EQ(f.buffer.lines().maxLength(), 20);
+    EXPECT_EQ(f.buffer.lines().count(), 20);
+    EXPECT_EQ(f.buffer.yBase(), 0);
+    EXPECT_EQ(f.buffer.y(), 19);
+    EXPECT_EQ(f.buffer.savedY, 6);
+    EXPECT_EQ(f.cursorRowLabel(), label);
+}
+
+TEST(BufferResizeTest, EmptyBufferOnlyTakesTheNewSize) {
+    Buffer buffer(80, 24, 8, 100);
+    buffer.setX(70);
+    buffer.setMarginLeft(70);
+    buffer.resize(60, 30);
+    EXPECT_TRUE(buffer.lines().isEmpty());
+    EXPECT_EQ(buffer.scrollBottom(), 29);
+    EXPECT_EQ(buffer.marginRight(), 59);
+    EXPECT_EQ(buffer.marginLeft(), 59);
+    EXPECT_EQ(buffer.tabStops.size(), 60u);
+    EXPECT_EQ(buffer.x(), 70);
+    EXPECT_EQ(buffer.cols(), 60);
+    EXPECT_EQ(buffer.rows(), 30);
+    buffer.fillViewportRows();
+    EXPECT_EQ(buffer.lines()[0]->dataSize(), 60);
+}
+
+TEST(BufferResizeTest, ResizeNeverReportsNarrowRows) {
+    FilledBuffer f(40, 10, 20, 5);
+    testing::internal::CaptureStdout();
+    f.buffer.resize(30, 12);
+    f.buffer.resize(50, 8);
+    f.buffer.resize(45, 8);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(f.buffer.lines()[f.buffer.lines().count() - 1]->dataSize(), 50);
+}
+
+} // namespace
+} // namespace kestrix
