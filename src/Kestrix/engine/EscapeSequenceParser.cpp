@@ -226,7 +226,7 @@ void EscapeSequenceParser::clearSequence() {
     printStateReset();
 }
 
-void EscapeSequenceParser::addParamByte(uint8_t b) {
+inline void EscapeSequenceParser::addParamByte(uint8_t b) {
     if (b == ';' || b == ':') {
         // Parameters past the cap are dropped; the sequence still dispatches with the rest.
         if (parCount_ < maxParameters) {
@@ -341,14 +341,25 @@ void EscapeSequenceParser::parse(ByteSlice data) {
             i = scanPrintable(bytes, i + 1, n);
             continue;
         }
-        if (state == S::csiParam && static_cast<uint8_t>(b - '0') < 10) {
-            if (!parametersOverflow_) {
-                int64_t& last = pars_[parCount_ - 1];
-                const int digit = b - '0';
-                last = last > (parameterLimit - digit) / 10 ? 0 : last * 10 + digit;
+        if (state == S::csiEntry || state == S::csiParam) {
+            // CSI fast path: digits and ";" accumulate in a tight loop, and a final byte
+            // dispatches at once; anything else goes through the table.
+            size_t j = i;
+            while (j < n && (static_cast<uint8_t>(bytes[j] - '0') < 10 || bytes[j] == ';')) {
+                addParamByte(bytes[j]);
+                ++j;
             }
-            ++i;
-            continue;
+            if (j > i) {
+                state = S::csiParam;
+                i = j;
+                continue;
+            }
+            if (b >= 0x40 && b <= 0x7E) {
+                dispatchCsi(b, parameters(), collect());
+                state = S::ground;
+                ++i;
+                continue;
+            }
         }
         const uint8_t entry = table_.table[static_cast<size_t>(TransitionTable::index(state, b))];
         auto next = static_cast<ParserState>(entry & 0x0F);

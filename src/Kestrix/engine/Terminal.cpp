@@ -721,7 +721,8 @@ void Terminal::printAscii(ByteSlice run) {
         }
         i += static_cast<size_t>(written);
     }
-    lastStorage() = {b.yBase() + b.y(), b.x() - 1, cols_, rows_};
+    lastBufferStorage_[&b == altBuffer_.get() ? 1 : 0] = {b.yBase() + b.y(), b.x() - 1, cols_,
+                                                          rows_};
     updateRange(b.y());
 }
 
