@@ -1054,14 +1054,20 @@ void Terminal::restrictCursor(bool limitCols) {
 void Terminal::setCursor(int col, int row) {
     Buffer& b = *buffer_;
     updateRange(b.y());
+    int x = col;
+    int y = row;
+    int top = 0;
+    int bottom = rows_ - 1;
     if (originMode) {
-        b.setX(col + (marginMode ? b.marginLeft() : 0));
-        b.setY(row + b.scrollTop());
-    } else {
-        b.setX(col);
-        b.setY(row);
+        x += marginMode ? b.marginLeft() : 0;
+        y += b.scrollTop();
+        top = b.scrollTop();
+        bottom = std::max(top, b.scrollBottom());
     }
-    restrictCursor(true);
+    // Negative positions leave the cursor where it was, as the buffer's setters do.
+    b.setX(std::clamp(x < 0 ? b.x() : x, 0, cols_ - 1));
+    b.setY(std::clamp(y < 0 ? b.y() : y, top, bottom));
+    updateRange(b.y());
 }
 
 void Terminal::cursorForward(int64_t n) {
@@ -1604,9 +1610,10 @@ void Terminal::cmdCursorCharAbsolute(Params pars) {
 }
 
 void Terminal::cmdCursorPosition(Params pars) {
-    const int row = clampInt(std::max<int64_t>(param(pars, 0, 1), 1) - 1, 0, countLimit);
-    const int col = clampInt(std::max<int64_t>(param(pars, 1, 1), 1) - 1, 0, countLimit);
-    setCursor(col, row);
+    const auto position = [&](size_t i) {
+        return i < pars.size() && pars[i] > 1 ? clampInt(pars[i] - 1, 0, countLimit) : 0;
+    };
+    setCursor(position(1), position(0));
 }
 
 void Terminal::cmdCharPosAbsolute(Params pars) {
