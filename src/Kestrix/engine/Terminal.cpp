@@ -48,9 +48,13 @@ Terminal::Terminal(TerminalDelegate* delegate, const TerminalOptions& options)
     installedColors_ = Color::terminalAppColors();
     rebuildAnsiPalette(false);
     parser_ = std::make_unique<EscapeSequenceParser>(this);
-    normalBuffer_ = std::make_unique<Buffer>(cols_, rows_, tabStopWidth, options_.scrollback);
+    // Made at their final size, so the first setup's resize has nothing to do.
+    const int startCols = std::max(options_.cols, MINIMUM_COLS);
+    const int startRows = std::max(options_.rows, MINIMUM_ROWS);
+    normalBuffer_ =
+        std::make_unique<Buffer>(startCols, startRows, tabStopWidth, options_.scrollback);
     normalBuffer_->fillViewportRows();
-    altBuffer_ = std::make_unique<Buffer>(cols_, rows_, tabStopWidth, std::nullopt);
+    altBuffer_ = std::make_unique<Buffer>(startCols, startRows, tabStopWidth, std::nullopt);
     buffer_ = normalBuffer_.get();
     configureParser();
     normalBuffer_->scroll = [this](bool isWrapped) { scroll(isWrapped); };
