@@ -379,3 +379,110 @@ TEST(TerminalTest, GraphicRenditionSetsTheCurrentAttribute) {
     terminal.feed("\x1b[4:0m");
     EXPECT_EQ(terminal.curAttr.underlineStyle, UnderlineStyle::none);
 }
+
+TEST(TerminalTest, SmallEncodersAndParsers) {
+    const std::vector<std::pair<int, std::vector<uint8_t>>> mouse{
+        {32, {0x20}},         {126, {0x7E}},  {127, {0xC1, 0xBF}},
+        {2046, {0xDF, 0xBE}}, {2047, {0x00}}, {3000, {0xDF, 0xBF}},
+    };
+    for (const auto& [value, bytes] : mouse) {
+        std::vector<uint8_t> out;
+        Terminal::encodeMouseUtf(out, value);
+        EXPECT_EQ(out, bytes) << value;
+    }
+
+    EXPECT_EQ(Terminal::parseHyperlinkPayload(";http://x"), "http://x");
+    EXPECT_EQ(Terminal::parseHyperlinkPayload("id=1;a;b"), "a;b");
+    EXPECT_EQ(Terminal::parseHyperlinkPayload("none"), std::nullopt);
+
+    const auto progress = [](const std::string& text) {
+        return Terminal::parseProgressReport(
+            std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    };
+    using S = ProgressReportState;
+    EXPECT_EQ(progress("4;1"), (ProgressReport{S::set, 0}));
+    EXPECT_EQ(progress("4;1;150"), (ProgressReport{S::set, 100}));
+    EXPECT_EQ(progress("4;3"), (ProgressReport{S::indeterminate, std::nullopt}));
+    EXPECT_EQ(progress("4;0;50"), (ProgressReport{S::remove, std::nullopt}));
+    EXPECT_EQ(progress("4;2;-5"), (ProgressReport{S::error, 0}));
+    for (const std::string bad : {"4;5", "4;12", "4;1;x", "3;1", "4", "4;1;\xc3\xa9"}) {
+        EXPECT_EQ(progress(bad), std::nullopt) << bad;
+    }
+
+    EXPECT_EQ(cursorStyleFromString("steadyBar"), CursorStyle::steadyBar);
+    EXPECT_EQ(cursorStyleFromString("SteadyBar"), std::nullopt);
+    EXPECT_EQ(cursorStyleFromString("bar"), std::nullopt);
+
+    const std::vector<std::string> environment =
+        Terminal::getEnvironmentVariables(std::nullopt, false);
+    ASSERT_GE(environment.size(), 2u);
+    EXPECT_EQ(environment[0], "TERM=xterm-256color");
+    EXPECT_EQ(environment[1], "LANG=en_US.UTF-8");
+}
+
+TEST(TerminalTest, OutboundEventsCompareByOriginBytesAndGeneration) {
+    using O = TerminalOutboundOrigin;
+    const TerminalOutboundSegment typed{O::userInput, {'a'}};
+    const TerminalOutboundSegment reply{O::emulatorGeneratedReply, {'a'}};
+    EXPECT_NE(typed, reply);
+    EXPECT_NE((TerminalOutboundEvent{1, {typed}}), (TerminalOutboundEvent{2, {typed}}));
+    EXPECT_EQ((TerminalOutboundEvent{1, {typed, reply}}),
+              (TerminalOutboundEvent{1, {typed, reply}}));
+
+    // The default forwarding hands each segment's bytes on, in order.
+    RecordingDelegate host;
+    Terminal terminal(&host);
+    host.TerminalDelegate::send(terminal, TerminalOutboundEvent{3, {typed, reply, typed}});
+    EXPECT_EQ(host.sent, (std::vector<std::string>{"a", "a", "a"}));
+}
+
+TEST(TerminalTest, OriginModeAndEraseCommands) {
+    Terminal terminal(nullptr, smallOptions(20, 10));
+    terminal.buffer().setScrollTop(2);
+    terminal.buffer().setScrollBottom(5);
+    terminal.originMode = true;
+    terminal.feed("\x1b[5H");
+    EXPECT_EQ(terminal.getCursorLocation(), std::make_pair(0, 5)) << "CUP clamps to the region";
+    terminal.feed("\x1b[9f");
+    EXPECT_EQ(terminal.getCursorLocation(), std::make_pair(0, 9)) << "HVP only to the screen";
+    terminal.marginMode = true;
+    terminal.buffer().setMarginLeft(10);
+    terminal.feed("\x1b[100G");
+    EXPECT_EQ(terminal.getCursorLocation().first, 19);
+
+    // Below the region, insert lines changes and marks nothing.
+    Terminal lines(nullptr, smallOptions(20, 10));
+    lines.buffer().setScrollBottom(5);
+    lines.feed("\x1b[8;1Hx\x1b[8;1H");
+    lines.clearUpdateRange();
+    lines.feed("\x1b[L");
+    EXPECT_FALSE(lines.getUpdateRange());
+    EXPECT_EQ(ScreenSnapshot::rows(lines)[7], "x");
+
+    // Scroll up fills with default colours; delete lines with the current background.
+    Terminal colours(nullptr, smallOptions(20, 4));
+    colours.feed("\x1b[44m\x1b[S");
+    EXPECT_EQ((*colours.getLine(3))[0].attribute.bg, Attribute::Color::defaultColor());
+    colours.feed("\x1b[M");
+    EXPECT_EQ((*colours.getLine(3))[0].attribute.bg, Attribute::Color::ansi256(4));
+}
+
+TEST(TerminalTest, EraseSavedLinesDropsTheScrollback) {
+    TerminalOptions options = smallOptions(10, 4);
+    options.scrollback = 100;
+    Terminal terminal(nullptr, options);
+    for (int i = 0; i < 103; ++i) {
+        terminal.feed(std::to_string(i) + "\r\n");
+    }
+    const std::string visible = screen(terminal);
+    EXPECT_EQ(terminal.buffer().yBase(), 100);
+    terminal.feed("\x1b[3J");
+    EXPECT_EQ(terminal.buffer().yBase(), 0);
+    EXPECT_EQ(terminal.buffer().lines().count(), 4);
+    EXPECT_EQ(screen(terminal), visible);
+
+    Terminal alternate(nullptr, smallOptions(10, 4));
+    alternate.activateAltBuffer(std::nullopt);
+    alternate.feed("a\x1b[3J");
+    EXPECT_EQ(screen(alternate), "a");
+}
