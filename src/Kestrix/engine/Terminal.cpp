@@ -1134,8 +1134,11 @@ CharData Terminal::eraseCell() const {
 
 void Terminal::prepareBlankLine() {
     const Attribute attribute = eraseAttribute();
-    if (blankLine_->dataSize() != cols_ || (*blankLine_)[0].attribute != attribute) {
+    if (blankLine_->dataSize() != buffer_->cols()) {
         blankLine_ = std::make_shared<BufferLine>(buffer_->cols(), blankCell(0, attribute));
+    } else if ((*blankLine_)[0].attribute != attribute) {
+        // Refilled in place: a background change costs no allocation.
+        blankLine_->fill(blankCell(0, attribute));
     }
 }
 
