@@ -1162,6 +1162,22 @@ void Terminal::blankMarginCells(int index, const CharData& cell) {
     b.clearImagesFromLine(index);
 }
 
+// Turns a line that leaves the screen into a blank one of the screen's width, so that scrolling
+// inside regions reuses line objects instead of allocating.
+BufferLinePtr Terminal::recycledLine(int index, const CharData& fill) {
+    Buffer& b = *buffer_;
+    b.clearImagesFromLine(index);
+    BufferLinePtr line = b.lines()[index];
+    if (line.use_count() > 2 || line->capacity() < b.cols()) {
+        return std::make_shared<BufferLine>(b.cols(), fill);
+    }
+    line->resize(b.cols(), fill);
+    line->fill(fill);
+    line->isWrapped = false;
+    line->renderMode = BufferLine::RenderLineMode::single;
+    return line;
+}
+
 void Terminal::scroll(bool isWrapped) {
     Buffer& b = *buffer_;
     CircularBufferLineList& lines = b.lines();
@@ -1213,13 +1229,15 @@ void Terminal::scroll(bool isWrapped) {
                         boolText(isCurrentBufferAlternate()));
             return;
         }
+        BufferLinePtr line = recycledLine(topRow, blankCell(0, eraseAttribute()));
+        line->isWrapped = isWrapped;
         if (bottomRow - topRow >= 1 && !lines.shiftElements(topRow + 1, bottomRow - topRow, -1)) {
             std::printf("Assertion on scroll, state was: bottomRow=%d topRow=%d yDisp=%d "
                         "linesTop=%d isAlternate=%s\n",
                         bottomRow, topRow, b.yDisp(), b.linesTop,
                         boolText(isCurrentBufferAlternate()));
         }
-        lines.set(bottomRow, BufferLine::copyOf(*blankLine_));
+        lines.set(bottomRow, std::move(line));
     }
     if (!userScrolling) {
         b.setYDisp(b.yBase());
@@ -1283,13 +1301,14 @@ void Terminal::reverseIndex() {
         blankMarginCells(start, blank);
     } else {
         const int moved = b.scrollBottom() - y;
+        BufferLinePtr line = recycledLine(b.yBase() + b.scrollBottom(), blank);
         if (moved > 0 && !lines.shiftElements(start, moved, 1)) {
             std::printf("Assertion on reverseIndex, state was: y=%d scrollTop=%d  yDisp=%d "
                         "linesTop=%d isAlternate=%s\n",
                         y, b.scrollTop(), b.yDisp(), b.linesTop,
                         boolText(isCurrentBufferAlternate()));
         }
-        lines.set(start, std::make_shared<BufferLine>(b.cols(), blank));
+        lines.set(start, std::move(line));
     }
     updateRange(b.scrollTop());
     updateRange(b.scrollBottom());
@@ -1481,8 +1500,8 @@ void Terminal::cmdEraseInDisplay(Params pars) {
 void Terminal::spliceLines(int removeAt, int insertAt, const CharData& fill) {
     Buffer& b = *buffer_;
     const auto mark = [this, &b](int index) { updateRange(index - b.yBase()); };
+    const BufferLinePtr line = recycledLine(removeAt, fill);
     b.lines().splice(removeAt, 1, {}, mark);
-    const BufferLinePtr line = std::make_shared<BufferLine>(b.cols(), fill);
     b.lines().splice(insertAt, 0, std::span(&line, 1), mark);
 }
 

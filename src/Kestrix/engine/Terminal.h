@@ -319,6 +319,7 @@ private:
     void blankMarginCells(int line, const CharData& cell);
     void spliceLines(int removeAt, int insertAt, const CharData& fill);
     void prepareBlankLine();
+    BufferLinePtr recycledLine(int index, const CharData& fill);
     void endSynchronizedOutput();
     void configureParser();
     void clearKittyImages();
