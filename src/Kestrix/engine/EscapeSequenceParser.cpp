@@ -341,6 +341,12 @@ void EscapeSequenceParser::parse(ByteSlice data) {
             i = scanPrintable(bytes, i + 1, n);
             continue;
         }
+        if (state == S::escape && b == '[') {
+            // Entering escape already cleared the sequence state; "[" would clear it again.
+            state = S::csiEntry;
+            ++i;
+            continue;
+        }
         if (state == S::csiEntry || state == S::csiParam) {
             // CSI fast path: digits and ";" accumulate in a tight loop, and a final byte
             // dispatches at once; anything else goes through the table.
