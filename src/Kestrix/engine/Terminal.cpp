@@ -1887,9 +1887,11 @@ void Terminal::oscSetTitle(ByteSlice data, bool icon) {
             continue;
         }
         const size_t length = lead & 0x0F;
-        const UnicodeUtil::AcceptRange accept = UnicodeUtil::acceptRanges[lead >> 4];
-        bool valid = lead != UnicodeUtil::invalidByte && i + length <= data.size() &&
-                     data[i + 1] >= accept.lo && data[i + 1] <= accept.hi;
+        bool valid = lead != UnicodeUtil::invalidByte && i + length <= data.size();
+        if (valid) {
+            const UnicodeUtil::AcceptRange accept = UnicodeUtil::acceptRanges[lead >> 4];
+            valid = data[i + 1] >= accept.lo && data[i + 1] <= accept.hi;
+        }
         for (size_t k = 2; valid && k < length; ++k) {
             valid = (data[i + k] & 0xC0) == 0x80;
         }
