@@ -727,6 +727,7 @@ void Terminal::printAscii(ByteSlice run) {
     }
     lastBufferStorage_[&b == altBuffer_.get() ? 1 : 0] = {b.yBase() + b.y(), b.x() - 1, cols_,
                                                           rows_};
+    lastStoredJoiner_ = false;
     updateRange(b.y());
 }
 
@@ -770,6 +771,7 @@ void Terminal::storeCell(char32_t s, int width) {
     cell.attribute = curAttr;
     cell.setValue(codeForScalar(s), width);
     insertCell(cell);
+    lastStoredJoiner_ = s == GraphemeRules::zeroWidthJoiner;
 }
 
 void Terminal::printByte(uint8_t b) {
@@ -860,7 +862,8 @@ void Terminal::printScalar(char32_t s) {
         }
         return;
     }
-    if (lastStorageValid()) {
+    // The flag only filters: the cell itself decides.
+    if (lastStoredJoiner_ && lastStorageValid()) {
         const LastBufferStorage last = lastStorage();
         BufferLine& line = lineAt(last.y);
         char32_t single = 0;
@@ -960,6 +963,7 @@ bool Terminal::attach(char32_t s) {
     text[cluster.size()] = s;
     base.setValue(code(std::u32string_view(text.data(), cluster.size() + 1)), width);
     line.set(col, base);
+    lastStoredJoiner_ = s == GraphemeRules::zeroWidthJoiner;
     updateRange(last.y - b.yBase());
     return true;
 }

@@ -343,6 +343,8 @@ private:
     std::unordered_map<char32_t, int32_t> scalarToIndexMap_;
     std::vector<std::u32string> indexToCharMap_;
     std::array<LastBufferStorage, 2> lastBufferStorage_{};
+    // Whether the character stored last ended in a zero width joiner.
+    bool lastStoredJoiner_ = false;
     std::array<uint8_t, 4> putback_{};
     size_t putbackLength_ = 0;
     BufferLinePtr blankLine_;
