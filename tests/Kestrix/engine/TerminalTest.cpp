@@ -486,3 +486,40 @@ TEST(TerminalTest, EraseSavedLinesDropsTheScrollback) {
     alternate.feed("a\x1b[3J");
     EXPECT_EQ(screen(alternate), "a");
 }
+
+TEST(TerminalTest, DispatchRoutesEscapeCsiAndOsc) {
+    Terminal terminal(nullptr, smallOptions(80, 4));
+    terminal.feed("\x1b(0\x1b%G");
+    EXPECT_FALSE(terminal.charset);
+    EXPECT_FALSE(terminal.gCharsets[0]);
+    EXPECT_EQ(terminal.gLevel, 0);
+
+    terminal.feed("\x1b[>0;1;2;3t\x1b[>0;2T");
+    EXPECT_FALSE(terminal.xtermTitleSetHex);
+    EXPECT_FALSE(terminal.xtermTitleSetUtf);
+    EXPECT_TRUE(terminal.xtermTitleQueryHex);
+    terminal.feed("\x1b[>2t");
+    EXPECT_TRUE(terminal.xtermTitleSetUtf);
+
+    terminal.feed("\x1b[5I");
+    EXPECT_EQ(terminal.getCursorLocation().first, 40);
+    terminal.feed("\x1b[0I");
+    EXPECT_EQ(terminal.getCursorLocation().first, 48);
+    terminal.feed("\x1b[?s\x1b[H\x1b[?u");
+    EXPECT_EQ(terminal.getCursorLocation().first, 0) << "CSI ? s saves nothing";
+
+    std::vector<int64_t> unknownOsc;
+    terminal.parser().oscHandlerFallback = [&](int64_t code, auto) { unknownOsc.push_back(code); };
+    std::string seen;
+    terminal.registerOscHandler(0, [&](auto data) { seen.assign(data.begin(), data.end()); });
+    terminal.feed("\x1b]0;mine\x07\x1b]9;hello\x07\x1b]9;4;1\x07");
+    EXPECT_EQ(seen, "mine");
+    EXPECT_TRUE(terminal.terminalTitle.empty());
+    EXPECT_EQ(unknownOsc, (std::vector<int64_t>{9}));
+
+    std::vector<uint8_t> unknownEsc;
+    terminal.parser().escHandlerFallback = [&](auto, uint8_t code) { unknownEsc.push_back(code); };
+    terminal.feed("\x1b(~\x1b,0\x1b(0");
+    EXPECT_EQ(unknownEsc, (std::vector<uint8_t>{'~', '0'}));
+    EXPECT_TRUE(terminal.charset);
+}
