@@ -757,11 +757,13 @@ void Terminal::insertCell(const CharData& cell) {
     lastStorage() = {b.yBase() + b.y(), x, cols_, rows_};
     line.set(x, cell);
     ++x;
-    CharData filler = cell;
-    filler.setValue(0, 0);
-    filler.payload = {};
-    for (int k = 1; k < width && x < cols_; ++k, ++x) {
+    if (width > 1 && x < cols_) {
+        // The second column of a wide character: no character, same colours.
+        CharData filler = cell;
+        filler.setValue(0, 0);
+        filler.payload = {};
         line.set(x, filler);
+        ++x;
     }
     b.setX(x);
 }
