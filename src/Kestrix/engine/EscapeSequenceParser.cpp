@@ -242,7 +242,11 @@ inline void EscapeSequenceParser::addParamByte(uint8_t b) {
     }
     int64_t& last = pars_[parCount_ - 1];
     const int digit = b - '0';
-    last = last > (parameterLimit - digit) / 10 ? 0 : last * 10 + digit;
+    if (last < parameterLimit / 10 - 1) [[likely]] {
+        last = last * 10 + digit;
+    } else {
+        last = last > (parameterLimit - digit) / 10 ? 0 : last * 10 + digit;
+    }
 }
 
 void EscapeSequenceParser::appendString(ParserState state, ByteSlice data) {
@@ -339,6 +343,16 @@ void EscapeSequenceParser::parse(ByteSlice data) {
                 printStart = static_cast<int64_t>(i);
             }
             i = scanPrintable(bytes, i + 1, n);
+            continue;
+        }
+        if (b == 0x1B && state != S::oscString && state != S::apcString &&
+            state != S::dcsPassthrough) {
+            // ESC clears and enters escape from every other state, as the table says.
+            endPrint(i);
+            clearSequence();
+            dcsStart = -1;
+            state = S::escape;
+            ++i;
             continue;
         }
         if (state == S::escape && b == '[') {
