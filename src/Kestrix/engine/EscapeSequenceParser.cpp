@@ -211,7 +211,15 @@ void EscapeSequenceParser::reset() {
     parCount_ = 1;
     parametersOverflow_ = false;
     activeDcsHandler.reset();
-    printStateReset();
+    resetPrintState();
+}
+
+void EscapeSequenceParser::resetPrintState() {
+    if (printStateReset) {
+        printStateReset();
+    } else if (terminal != nullptr) {
+        terminal->resetReadingBuffer();
+    }
 }
 
 void EscapeSequenceParser::clearSequence() {
@@ -223,7 +231,7 @@ void EscapeSequenceParser::clearSequence() {
     pars_[0] = 0;
     parCount_ = 1;
     parametersOverflow_ = false;
-    printStateReset();
+    resetPrintState();
 }
 
 inline void EscapeSequenceParser::addParamByte(uint8_t b) {
@@ -319,7 +327,12 @@ void EscapeSequenceParser::parse(ByteSlice data) {
         if (printStart >= 0) {
             const auto start = static_cast<size_t>(printStart);
             printStart = -1;
-            printHandler(ByteSlice(bytes + start, i - start));
+            const ByteSlice run(bytes + start, i - start);
+            if (printHandler) {
+                printHandler(run);
+            } else if (terminal != nullptr) {
+                terminal->handlePrint(run);
+            }
         }
     };
     const auto flushDcs = [&](size_t i) {

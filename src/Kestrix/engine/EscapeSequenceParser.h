@@ -48,8 +48,10 @@ public:
     std::unique_ptr<DcsHandler> activeDcsHandler;
 
     std::function<ParsingState(ParsingState)> errorHandler = [](ParsingState s) { return s; };
-    std::function<void(ByteSlice)> printHandler = [](ByteSlice) {};
-    std::function<void()> printStateReset = [] {};
+    // Left empty, print runs and print-state resets go straight to the terminal (no indirect
+    // call on the hot path); a host may install its own instead.
+    std::function<void(ByteSlice)> printHandler;
+    std::function<void()> printStateReset;
     std::function<void(ByteSlice collect, uint8_t code)> escHandlerFallback = [](ByteSlice,
                                                                                  uint8_t) {};
     std::function<void(std::span<const int64_t> pars, ByteSlice collect, uint8_t code)>
@@ -66,6 +68,7 @@ public:
 
 private:
     void clearSequence();
+    void resetPrintState();
     void addParamByte(uint8_t byte);
     void appendString(ParserState state, ByteSlice data);
     void endString(ParserState state, uint8_t byte);

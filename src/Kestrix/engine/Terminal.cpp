@@ -111,8 +111,6 @@ void Terminal::log(std::string_view message) const {
 
 void Terminal::configureParser() {
     EscapeSequenceParser& p = *parser_;
-    p.printHandler = [this](ByteSlice run) { handlePrint(run); };
-    p.printStateReset = [this] { resetReadingBuffer(); };
     p.errorHandler = [this](ParsingState state) {
         if (!silentLog) {
             log("Kestrix: Parsing error, state: " +
