@@ -1,0 +1,818 @@
+#include "Kestrix/engine/EscapeSequenceParser.h"
+
+#include "Kestrix/engine/Terminal.h"
+
+#include "Kestrix/buffer/CharSets.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace kestrix {
+
+namespace {
+
+using S = ParserState;
+using A = ParserAction;
+
+// Index of the first byte below 0x20 at or after i, or n. Eight bytes at a time: the lowest
+// flagged byte of the classic "has byte less than" test is exact.
+size_t scanPrintable(const uint8_t* p, size_t i, size_t n) {
+    constexpr uint64_t ones = 0x0101010101010101ULL;
+    while (i + 8 <= n) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        const uint64_t t = (w - ones * 0x20) & ~w & (ones * 0x80);
+        if (t != 0) {
+            if constexpr (std::endian::native == std::endian::little) {
+                return i + static_cast<size_t>(std::countr_zero(t) >> 3);
+            } else {
+                return i + static_cast<size_t>(std::countl_zero(t) >> 3);
+            }
+        }
+        i += 8;
+    }
+    while (i < n && p[i] >= 0x20) {
+        ++i;
+    }
+    return i;
+}
+
+bool endsString(uint8_t b) {
+    return b == 0x07 || b == 0x18 || b == 0x1A || b == 0x1B;
+}
+
+void addRange(TransitionTable& t, S state, int from, int to, A action, S next) {
+    for (int b = from; b <= to; ++b) {
+        t.add(state, static_cast<uint8_t>(b), action, next);
+    }
+}
+
+// The C0 set the per-state lines call X: 0x00-0x18 and 0x1C-0x1F.
+void addC0(TransitionTable& t, S state, A action, S next) {
+    addRange(t, state, 0x00, 0x18, action, next);
+    addRange(t, state, 0x1C, 0x1F, action, next);
+}
+
+void addCommon(TransitionTable& t, S s) {
+    addRange(t, s, 0x00, 0xA0, A::error, S::ground);
+    t.add(s, 0x1A, A::execute, S::ground);
+    addRange(t, s, 0x80, 0x8F, A::execute, S::ground);
+    addRange(t, s, 0x91, 0x97, A::execute, S::ground);
+    t.add(s, 0x99, A::execute, S::ground);
+    t.add(s, 0x9A, A::execute, S::ground);
+    t.add(s, 0x1B, A::clear, S::escape);
+    t.add(s, 0x90, A::clear, S::dcsEntry);
+    t.add(s, 0x9B, A::clear, S::csiEntry);
+    t.add(s, 0x9D, A::stringStart, S::oscString);
+    t.add(s, 0x9F, A::stringStart, S::apcString);
+    t.add(s, 0x98, A::ignore, S::sosPmApcString);
+    t.add(s, 0x9E, A::ignore, S::sosPmApcString);
+    t.add(s, 0x9C, A::ignore, S::ground);
+}
+
+void addCsiEntries(TransitionTable& t, S s) {
+    addC0(t, s, A::execute, s);
+    t.add(s, 0x7F, A::ignore, s);
+    addRange(t, s, 0x40, 0x7E, A::csiDispatch, S::ground);
+}
+
+void addStringState(TransitionTable& t, S s) {
+    for (uint8_t b : {0x07, 0x18, 0x1A, 0x1B, 0x9C}) {
+        t.add(s, b, A::stringEnd, S::ground);
+    }
+    addRange(t, s, 0x00, 0x06, A::ignore, s);
+    addRange(t, s, 0x08, 0x17, A::ignore, s);
+    addRange(t, s, 0x1C, 0x1F, A::ignore, s);
+    addRange(t, s, 0x20, 0x7F, A::stringPut, s);
+    t.add(s, 0xA0, A::stringPut, s);
+}
+
+} // namespace
+
+EscapeSequenceParser::EscapeSequenceParser(Terminal* owner)
+    : terminal(owner), table_(buildVt500TransitionTable()) {
+    csiHandlerFallback = [](std::span<const int64_t>, ByteSlice, uint8_t code) {
+        std::printf("Cannot handle ESC-%d\n", code);
+    };
+    osc_.reserve(256);
+}
+
+TransitionTable EscapeSequenceParser::buildVt500TransitionTable() {
+    TransitionTable t;
+    for (int s = 0; s <= static_cast<int>(S::dcsPassthrough); ++s) {
+        addCommon(t, static_cast<S>(s));
+    }
+    addC0(t, S::ground, A::execute, S::ground);
+    addRange(t, S::ground, 0x20, 0x7E, A::print, S::ground);
+
+    addC0(t, S::escape, A::execute, S::escape);
+    t.add(S::escape, 0x7F, A::ignore, S::escape);
+    addRange(t, S::escape, 0x30, 0x7E, A::escDispatch, S::ground);
+    addRange(t, S::escape, 0x20, 0x2F, A::collect, S::escapeIntermediate);
+    t.add(S::escape, 'P', A::clear, S::dcsEntry);
+    t.add(S::escape, 'X', A::ignore, S::sosPmApcString);
+    t.add(S::escape, '^', A::ignore, S::sosPmApcString);
+    t.add(S::escape, '[', A::clear, S::csiEntry);
+    t.add(S::escape, ']', A::stringStart, S::oscString);
+    t.add(S::escape, '_', A::stringStart, S::apcString);
+
+    addC0(t, S::escapeIntermediate, A::execute, S::escapeIntermediate);
+    t.add(S::escapeIntermediate, 0x7F, A::ignore, S::escapeIntermediate);
+    addRange(t, S::escapeIntermediate, 0x20, 0x2F, A::collect, S::escapeIntermediate);
+    addRange(t, S::escapeIntermediate, 0x30, 0x7E, A::escDispatch, S::ground);
+
+    addCsiEntries(t, S::csiEntry);
+    addRange(t, S::csiEntry, 0x20, 0x2F, A::collect, S::csiIntermediate);
+    addRange(t, S::csiEntry, '0', '9', A::param, S::csiParam);
+    t.add(S::csiEntry, ';', A::param, S::csiParam);
+    addRange(t, S::csiEntry, '<', '?', A::collect, S::csiParam);
+
+    addCsiEntries(t, S::csiParam);
+    addRange(t, S::csiParam, 0x20, 0x2F, A::collect, S::csiIntermediate);
+    addRange(t, S::csiParam, '0', ';', A::param, S::csiParam);
+    addRange(t, S::csiParam, '<', '?', A::ignore, S::csiIgnore);
+
+    addCsiEntries(t, S::csiIntermediate);
+    addRange(t, S::csiIntermediate, 0x20, 0x2F, A::collect, S::csiIntermediate);
+    addRange(t, S::csiIntermediate, 0x30, 0x3F, A::ignore, S::csiIgnore);
+
+    addC0(t, S::csiIgnore, A::execute, S::csiIgnore);
+    addRange(t, S::csiIgnore, 0x20, 0x3F, A::ignore, S::csiIgnore);
+    t.add(S::csiIgnore, 0x7F, A::ignore, S::csiIgnore);
+    addRange(t, S::csiIgnore, 0x40, 0x7E, A::ignore, S::ground);
+
+    addC0(t, S::sosPmApcString, A::ignore, S::sosPmApcString);
+    addRange(t, S::sosPmApcString, 0x20, 0x7F, A::ignore, S::sosPmApcString);
+    t.add(S::sosPmApcString, 0x98, A::ignore, S::sosPmApcString);
+    t.add(S::sosPmApcString, 0x9E, A::ignore, S::sosPmApcString);
+
+    addStringState(t, S::oscString);
+    addStringState(t, S::apcString);
+
+    addC0(t, S::dcsEntry, A::ignore, S::dcsEntry);
+    t.add(S::dcsEntry, 0x7F, A::ignore, S::dcsEntry);
+    addRange(t, S::dcsEntry, 0x20, 0x2F, A::collect, S::dcsIntermediate);
+    addRange(t, S::dcsEntry, '0', '9', A::param, S::dcsParam);
+    t.add(S::dcsEntry, ';', A::param, S::dcsParam);
+    t.add(S::dcsEntry, ':', A::ignore, S::dcsIgnore);
+    addRange(t, S::dcsEntry, '<', '?', A::collect, S::dcsParam);
+    addRange(t, S::dcsEntry, 0x40, 0x7E, A::dcsHook, S::dcsPassthrough);
+
+    addC0(t, S::dcsParam, A::ignore, S::dcsParam);
+    t.add(S::dcsParam, 0x7F, A::ignore, S::dcsParam);
+    addRange(t, S::dcsParam, '0', '9', A::param, S::dcsParam);
+    t.add(S::dcsParam, ';', A::param, S::dcsParam);
+    t.add(S::dcsParam, ':', A::ignore, S::dcsIgnore);
+    addRange(t, S::dcsParam, '<', '?', A::ignore, S::dcsIgnore);
+    addRange(t, S::dcsParam, 0x20, 0x2F, A::collect, S::dcsIntermediate);
+    addRange(t, S::dcsParam, 0x40, 0x7E, A::dcsHook, S::dcsPassthrough);
+
+    addC0(t, S::dcsIntermediate, A::ignore, S::dcsIntermediate);
+    t.add(S::dcsIntermediate, 0x7F, A::ignore, S::dcsIntermediate);
+    addRange(t, S::dcsIntermediate, 0x20, 0x2F, A::collect, S::dcsIntermediate);
+    addRange(t, S::dcsIntermediate, 0x30, 0x3F, A::ignore, S::dcsIgnore);
+    addRange(t, S::dcsIntermediate, 0x40, 0x7E, A::dcsHook, S::dcsPassthrough);
+
+    addC0(t, S::dcsIgnore, A::ignore, S::dcsIgnore);
+    addRange(t, S::dcsIgnore, 0x20, 0x7F, A::ignore, S::dcsIgnore);
+
+    addC0(t, S::dcsPassthrough, A::dcsPut, S::dcsPassthrough);
+    addRange(t, S::dcsPassthrough, 0x20, 0x7E, A::dcsPut, S::dcsPassthrough);
+    t.add(S::dcsPassthrough, 0x7F, A::ignore, S::dcsPassthrough);
+    t.add(S::dcsPassthrough, 0x1B, A::dcsUnhook, S::ground);
+    t.add(S::dcsPassthrough, 0x9C, A::dcsUnhook, S::ground);
+    return t;
+}
+
+int64_t EscapeSequenceParser::parseInt(ByteSlice bytes) {
+    int64_t value = 0;
+    for (const uint8_t b : bytes) {
+        if (b < '0' || b > '9') {
+            break;
+        }
+        if (value > (parameterLimit - (b - '0')) / 10) {
+            return 0;
+        }
+        value = value * 10 + (b - '0');
+    }
+    return value;
+}
+
+void EscapeSequenceParser::reset() {
+    currentState_ = ParserState::ground;
+    osc_.clear();
+    apc_.clear();
+    stringOverflow_ = false;
+    collectCount_ = 0;
+    pars_[0] = 0;
+    parCount_ = 1;
+    parametersOverflow_ = false;
+    activeDcsHandler.reset();
+    resetPrintState();
+}
+
+void EscapeSequenceParser::resetPrintState() {
+    if (printStateReset) {
+        printStateReset();
+    } else if (terminal != nullptr) {
+        terminal->resetReadingBuffer();
+    }
+}
+
+void EscapeSequenceParser::clearSequence() {
+    osc_.clear();
+    apc_.clear();
+    stringOverflow_ = false;
+    collectCount_ = 0;
+    parsTxtCount_ = 0;
+    pars_[0] = 0;
+    parCount_ = 1;
+    parametersOverflow_ = false;
+    resetPrintState();
+}
+
+inline void EscapeSequenceParser::addParamByte(uint8_t b) {
+    if (b == ';' || b == ':') {
+        // Parameters past the cap are dropped; the sequence still dispatches with the rest.
+        if (parCount_ < maxParameters) {
+            parsTxt_[parsTxtCount_++] = b;
+            pars_[parCount_++] = 0;
+        } else {
+            parametersOverflow_ = true;
+        }
+        return;
+    }
+    if (parametersOverflow_) {
+        return;
+    }
+    int64_t& last = pars_[parCount_ - 1];
+    const int digit = b - '0';
+    if (last < parameterLimit / 10 - 1) [[likely]] {
+        last = last * 10 + digit;
+    } else {
+        last = last > (parameterLimit - digit) / 10 ? 0 : last * 10 + digit;
+    }
+}
+
+void EscapeSequenceParser::appendString(ParserState state, ByteSlice data) {
+    std::vector<uint8_t>& target = state == ParserState::apcString ? apc_ : osc_;
+    const size_t limit = state == ParserState::apcString ? maxApcLength : maxOscLength;
+    for (const uint8_t b : data) {
+        if (b < 0x20) {
+            continue;
+        }
+        if (target.size() >= limit) {
+            stringOverflow_ = true;
+            return;
+        }
+        target.push_back(b);
+    }
+}
+
+void EscapeSequenceParser::endString(ParserState state, uint8_t b) {
+    // An overlong string is dropped whole rather than acted on in part.
+    const bool dispatch = b != 0x18 && b != 0x1A && !stringOverflow_;
+    if (state == ParserState::apcString) {
+        if (dispatch && !apc_.empty()) {
+            const ByteSlice data(apc_.data() + 1, apc_.size() - 1);
+            if (terminal != nullptr && apc_[0] == 'G') {
+                terminal->handleKittyGraphics(data);
+            } else {
+                apcHandlerFallback(apc_[0], data);
+            }
+        }
+    } else if (dispatch && !osc_.empty()) {
+        const ByteSlice all(osc_);
+        size_t semi = 0;
+        while (semi < all.size() && all[semi] != ';') {
+            ++semi;
+        }
+        const ByteSlice data = semi < all.size() ? all.subspan(semi + 1) : ByteSlice{};
+        dispatchOsc(parseInt(all.first(semi)), data);
+    }
+}
+
+void EscapeSequenceParser::hookDcs(uint8_t flag) {
+    std::unique_ptr<DcsHandler> handler =
+        terminal != nullptr ? terminal->makeDcsHandler(collect(), flag) : nullptr;
+    if (handler) {
+        activeDcsHandler = std::move(handler);
+        activeDcsHandler->hook(collect(), parameters(), flag);
+    }
+}
+
+bool EscapeSequenceParser::reportError(ParserState state, ByteSlice data, size_t i,
+                                       int64_t printStart, int64_t dcsStart) {
+    ParsingState record;
+    record.position = static_cast<int64_t>(i);
+    record.code = data[i];
+    record.currentState = state;
+    record.print = printStart;
+    record.dcs = dcsStart;
+    record.osc = osc_;
+    record.apc = apc_;
+    record.collect = collect();
+    return errorHandler(record).abort;
+}
+
+void EscapeSequenceParser::parse(ByteSlice data) {
+    const uint8_t* bytes = data.data();
+    const size_t n = data.size();
+    int64_t printStart = -1;
+    int64_t dcsStart = -1;
+    const auto endPrint = [&](size_t i) {
+        if (printStart >= 0) {
+            const auto start = static_cast<size_t>(printStart);
+            printStart = -1;
+            const ByteSlice run(bytes + start, i - start);
+            if (printHandler) {
+                printHandler(run);
+            } else if (terminal != nullptr) {
+                terminal->handlePrint(run);
+            }
+        }
+    };
+    const auto flushDcs = [&](size_t i) {
+        if (dcsStart >= 0) {
+            const auto start = static_cast<size_t>(dcsStart);
+            dcsStart = -1;
+            if (activeDcsHandler) {
+                activeDcsHandler->put(ByteSlice(bytes + start, i - start));
+            }
+        }
+    };
+
+    // The state lives in a local while the loop runs; handlers that reset the parser see their
+    // change overwritten when the call ends.
+    ParserState state = currentState_;
+    size_t i = 0;
+    while (i < n) {
+        const uint8_t b = bytes[i];
+        if (state == S::ground && b >= 0x20) {
+            if (printStart < 0) {
+                printStart = static_cast<int64_t>(i);
+            }
+            i = scanPrintable(bytes, i + 1, n);
+            continue;
+        }
+        if (b == 0x1B && state != S::oscString && state != S::apcString &&
+            state != S::dcsPassthrough) {
+            // ESC clears and enters escape from every other state, as the table says.
+            endPrint(i);
+            clearSequence();
+            dcsStart = -1;
+            state = S::escape;
+            ++i;
+            continue;
+        }
+        if (state == S::escape && b == '[') {
+            // Entering escape already cleared the sequence state; "[" would clear it again.
+            state = S::csiEntry;
+            ++i;
+            continue;
+        }
+        if (state == S::csiEntry || state == S::csiParam) {
+            // CSI fast path: digits and ";" accumulate in a tight loop, and a final byte
+            // dispatches at once; anything else goes through the table.
+            size_t j = i;
+            while (j < n && (static_cast<uint8_t>(bytes[j] - '0') < 10 || bytes[j] == ';')) {
+                addParamByte(bytes[j]);
+                ++j;
+            }
+            if (j > i) {
+                state = S::csiParam;
+                i = j;
+                continue;
+            }
+            if (b >= 0x40 && b <= 0x7E) {
+                dispatchCsi(b, parameters(), collect());
+                state = S::ground;
+                ++i;
+                continue;
+            }
+        }
+        const uint8_t entry = table_.table[static_cast<size_t>(TransitionTable::index(state, b))];
+        auto next = static_cast<ParserState>(entry & 0x0F);
+        switch (static_cast<ParserAction>(entry >> 4)) {
+        case A::ignore:
+            if (printStart >= 0) {
+                endPrint(i);
+            } else {
+                flushDcs(i);
+            }
+            break;
+        case A::error:
+            if (b >= 0xA0 && (state == S::csiIgnore || state == S::dcsIgnore)) {
+                next = state;
+            } else if (b >= 0xA0 && state == S::dcsPassthrough) {
+                next = state;
+                if (dcsStart < 0) {
+                    dcsStart = static_cast<int64_t>(i);
+                }
+            } else if (reportError(state, data, i, printStart, dcsStart)) {
+                return;
+            }
+            break;
+        case A::print:
+            if (printStart < 0) {
+                printStart = static_cast<int64_t>(i);
+            }
+            break;
+        case A::execute:
+            endPrint(i);
+            if (state == S::dcsPassthrough) {
+                dcsStart = -1;
+            }
+            dispatchExecute(b);
+            break;
+        case A::stringStart:
+            endPrint(i);
+            (next == S::apcString ? apc_ : osc_).clear();
+            stringOverflow_ = false;
+            break;
+        case A::stringPut: {
+            size_t j = i;
+            while (j < n && !endsString(bytes[j])) {
+                ++j;
+            }
+            appendString(state, ByteSlice(bytes + i, j - i));
+            i = j;
+            continue;
+        }
+        case A::stringEnd:
+            endString(state, b);
+            if (b == 0x1B) {
+                next = S::escape;
+            }
+            clearSequence();
+            dcsStart = -1;
+            break;
+        case A::csiDispatch:
+            dispatchCsi(b, parameters(), collect());
+            break;
+        case A::param:
+            addParamByte(b);
+            break;
+        case A::collect:
+            if (collectCount_ < maxCollect) {
+                collect_[collectCount_++] = b;
+            }
+            break;
+        case A::escDispatch:
+            dispatchEsc(collect(), b);
+            break;
+        case A::clear:
+            endPrint(i);
+            clearSequence();
+            dcsStart = -1;
+            break;
+        case A::dcsHook:
+            hookDcs(b);
+            break;
+        case A::dcsPut:
+            if (dcsStart < 0) {
+                dcsStart = static_cast<int64_t>(i);
+            }
+            break;
+        case A::dcsUnhook:
+            if (activeDcsHandler) {
+                flushDcs(i);
+                activeDcsHandler->unhook();
+                activeDcsHandler.reset();
+            }
+            if (b == 0x1B) {
+                next = S::escape;
+            }
+            clearSequence();
+            dcsStart = -1;
+            break;
+        }
+        state = next;
+        ++i;
+    }
+    currentState_ = state;
+    if (state == S::ground) {
+        endPrint(n);
+    } else if (state == S::dcsPassthrough) {
+        flushDcs(n);
+    }
+}
+
+// MARK: - Dispatch
+
+namespace {
+
+bool collectIs(std::span<const uint8_t> collect, std::string_view text) {
+    return collect.size() == text.size() &&
+           std::equal(collect.begin(), collect.end(), text.begin(),
+                      [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); });
+}
+
+} // namespace
+
+void EscapeSequenceParser::dispatchExecute(uint8_t code) {
+    if (terminal == nullptr) {
+        return;
+    }
+    Terminal& t = *terminal;
+    switch (code) {
+    case 0x07:
+        if (t.delegate() != nullptr) {
+            t.delegate()->bell(t);
+        }
+        break;
+    case 0x08:
+        t.cmdBackspace();
+        break;
+    case 0x09:
+        t.cmdHorizontalTab();
+        break;
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+        t.cmdLineFeedBasic();
+        break;
+    case 0x0D:
+        t.cmdCarriageReturn();
+        break;
+    case 0x0E:
+        t.setgLevel(1);
+        break;
+    case 0x0F:
+        t.setgLevel(0);
+        break;
+    case 0x84:
+        t.cmdIndex();
+        break;
+    case 0x85:
+        t.cmdNextLine();
+        break;
+    case 0x88:
+        t.cmdTabSet();
+        break;
+    default:
+        break;
+    }
+}
+
+void EscapeSequenceParser::dispatchEsc(ByteSlice collect, uint8_t code) {
+    if (terminal == nullptr) {
+        escHandlerFallback(collect, code);
+        return;
+    }
+    Terminal& t = *terminal;
+    if (collect.empty()) {
+        switch (code) {
+        case '6':
+            t.cmdBackIndex();
+            return;
+        case '7':
+            t.cmdSaveCursor({});
+            return;
+        case '8':
+            t.cmdRestoreCursor({});
+            return;
+        case '9':
+            t.columnIndex(false);
+            return;
+        case '=':
+            t.applicationKeypad = true;
+            return;
+        case '>':
+            t.applicationKeypad = false;
+            return;
+        case 'D':
+            t.cmdIndex();
+            return;
+        case 'E':
+            t.cmdNextLine();
+            return;
+        case 'H':
+            t.cmdTabSet();
+            return;
+        case 'M':
+            t.reverseIndex();
+            return;
+        case '\\':
+            return;
+        case 'c':
+            t.cmdReset();
+            return;
+        case 'n':
+        case '}':
+            t.setgLevel(2);
+            return;
+        case 'o':
+        case '|':
+            t.setgLevel(3);
+            return;
+        case '~':
+            t.setgLevel(1);
+            return;
+        default:
+            break;
+        }
+    } else if (collect.size() == 1) {
+        const uint8_t intermediate = collect[0];
+        if (intermediate == '%' && (code == '@' || code == 'G')) {
+            t.setgLevel(0);
+            t.setgCharset(0, std::nullopt);
+            return;
+        }
+        if (intermediate == ' ' && (code == 'F' || code == 'G')) {
+            t.send8bit = code == 'G';
+            return;
+        }
+        if (std::string_view("()*+-./").find(static_cast<char>(intermediate)) !=
+                std::string_view::npos &&
+            CharSets::find(code) != nullptr) {
+            t.selectCharset(intermediate, code);
+            return;
+        }
+    }
+    escHandlerFallback(collect, code);
+}
+
+void EscapeSequenceParser::dispatchCsi(uint8_t code, std::span<const int64_t> pars,
+                                       ByteSlice collect) {
+    if (terminal == nullptr) {
+        csiHandlerFallback(pars, collect, code);
+        return;
+    }
+    Terminal& t = *terminal;
+    switch (code) {
+    case '@':
+        t.cmdInsertChars(pars);
+        return;
+    case 'A':
+        t.cmdCursorUp(pars);
+        return;
+    case 'B':
+        t.cmdCursorDown(pars);
+        return;
+    case 'C':
+        t.cursorForward(pars[0]);
+        return;
+    case 'D':
+        t.cursorBackward(pars[0]);
+        return;
+    case 'E':
+        t.cmdCursorDown(pars);
+        t.buffer().setX(t.buffer().marginLeft());
+        return;
+    case 'F':
+        t.cmdCursorUp(pars);
+        t.buffer().setX(t.buffer().marginLeft());
+        return;
+    case 'G':
+        t.cmdCursorCharAbsolute(pars);
+        return;
+    case 'H':
+        t.cmdCursorPosition(pars);
+        return;
+    case 'I':
+        t.cmdCursorForwardTab(pars);
+        return;
+    case 'J':
+        t.cmdEraseInDisplay(pars);
+        return;
+    case 'K':
+        t.cmdEraseInLine(pars);
+        return;
+    case 'L':
+        t.cmdInsertLines(pars);
+        return;
+    case 'M':
+        t.cmdDeleteLines(pars);
+        return;
+    case 'P':
+        t.cmdDeleteChars(pars);
+        return;
+    case 'S':
+        t.cmdScrollUp(pars);
+        return;
+    case 'T':
+        if (collectIs(collect, ">")) {
+            t.cmdTitleModes(pars, false);
+            return;
+        }
+        break;
+    case 'X':
+        t.cmdEraseChars(pars);
+        return;
+    case 'Z':
+        t.cmdCursorBackwardTab(pars);
+        return;
+    case '`':
+        t.cmdCharPosAbsolute(pars);
+        return;
+    case 'a':
+        t.cmdHPositionRelative(pars);
+        return;
+    case 'b':
+        t.cmdRepeatPrecedingCharacter(pars);
+        return;
+    case 'd':
+        t.cmdLinePosAbsolute(pars);
+        return;
+    case 'e':
+        t.cmdVPositionRelative(pars);
+        return;
+    case 'f':
+        t.cmdHVPosition(pars);
+        return;
+    case 'g':
+        t.cmdTabClear(pars);
+        return;
+    case 'm':
+        t.cmdCsiM(pars, collect);
+        return;
+    case 'p':
+        if (collectIs(collect, "\"")) {
+            t.cmdSetConformanceLevel(pars, collect);
+            return;
+        }
+        break;
+    case 's':
+        if (collectIs(collect, ">")) {
+            if (pars[0] == 1 || pars[0] == 0) {
+                t.mouseShiftCapture = pars[0] == 1;
+            }
+            return;
+        }
+        if (collect.empty() && !t.marginMode) {
+            t.cmdSaveCursor(collect);
+            return;
+        }
+        if (!collect.empty()) {
+            return;
+        }
+        break;
+    case 't':
+        if (collectIs(collect, ">")) {
+            t.cmdTitleModes(pars, true);
+            return;
+        }
+        break;
+    case 'u':
+        if (collect.empty()) {
+            t.cmdRestoreCursor(collect);
+            return;
+        }
+        break;
+    case 'y':
+        t.cmdDECRQCRA(pars);
+        return;
+    case '~':
+        t.cmdDeleteColumns(pars);
+        return;
+    default:
+        break;
+    }
+    csiHandlerFallback(pars, collect, code);
+}
+
+void EscapeSequenceParser::dispatchOsc(int64_t code, ByteSlice data) {
+    if (const auto handler = oscHandlers.find(code); handler != oscHandlers.end()) {
+        handler->second(data);
+        return;
+    }
+    if (terminal == nullptr) {
+        oscHandlerFallback(code, data);
+        return;
+    }
+    Terminal& t = *terminal;
+    switch (code) {
+    case 0:
+    case 2:
+        t.oscSetTitle(data, false);
+        return;
+    case 1:
+        t.oscSetTitle(data, true);
+        return;
+    case 4:
+        t.oscChangeOrQueryColorIndex(data);
+        return;
+    case 9:
+        if (const std::optional<ProgressReport> report = Terminal::parseProgressReport(data)) {
+            if (t.delegate() != nullptr) {
+                t.delegate()->progressReport(t, *report);
+            }
+            return;
+        }
+        break;
+    case 112:
+        if (t.delegate() != nullptr) {
+            t.delegate()->setCursorColor(t, std::nullopt);
+        }
+        return;
+    default:
+        break;
+    }
+    oscHandlerFallback(code, data);
+}
+
+} // namespace kestrix

@@ -1,0 +1,364 @@
+#pragma once
+
+#include "Kestrix/buffer/Attribute.h"
+#include "Kestrix/buffer/Buffer.h"
+#include "Kestrix/buffer/CharData.h"
+#include "Kestrix/buffer/CharSetMapping.h"
+#include "Kestrix/buffer/Color.h"
+#include "Kestrix/engine/EscapeSequenceParser.h"
+#include "Kestrix/engine/ProgressReport.h"
+#include "Kestrix/engine/TerminalDelegate.h"
+#include "Kestrix/engine/TerminalOptions.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace kestrix {
+
+// The emulator's state machine: owns the parser, both screens, modes, character sets, colours
+// and titles, and talks to its host through a TerminalDelegate. Confined to the thread that
+// feeds it; nothing here locks.
+class Terminal {
+public:
+    using ByteSlice = std::span<const uint8_t>;
+    using Params = std::span<const int64_t>;
+
+    enum class MouseMode : uint8_t { off, x10, vt200, buttonEventTracking, anyEvent };
+    enum class MouseProtocolEncoding : uint8_t { x10, utf8, sgr, urxvt, sgrPixel };
+    enum class TerminalConformance : uint8_t { vt100, vt200, vt300, vt400, vt500 };
+    enum class BufferKind : uint8_t { active, normal, alt };
+
+    struct KeyboardModeState {
+        int flags = 0;
+        std::vector<int> stack;
+    };
+
+    // The cell the printer stored last: line index in the ring, column and the screen size then.
+    struct LastBufferStorage {
+        int y = 0;
+        int x = 0;
+        int cols = 0;
+        int rows = 0;
+    };
+
+    static constexpr int MINIMUM_COLS = 2;
+    static constexpr int MINIMUM_ROWS = 1;
+    static constexpr int32_t firstInternedCode = 0x400001;
+    // Interned clusters kept per terminal; later ones print as their base character.
+    static constexpr size_t maxInternedCharacters = 65536;
+    // Scalars one cell may gather; further combining marks are dropped.
+    static constexpr size_t maxClusterLength = 32;
+
+    // The delegate is not owned; a host that goes away first clears it with setDelegate.
+    explicit Terminal(TerminalDelegate* delegate, const TerminalOptions& options = {});
+    ~Terminal();
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    TerminalDelegate* delegate() const { return tdel_; }
+    void setDelegate(TerminalDelegate* delegate) { tdel_ = delegate; }
+
+    // Feeding.
+    void feed(ByteSlice bytes);
+    void feed(std::string_view text);
+    void parse(ByteSlice bytes) { feed(bytes); }
+
+    // Size, options and buffers.
+    int cols() const { return cols_; }
+    int rows() const { return rows_; }
+    std::pair<int, int> getDims() const { return {cols_, rows_}; }
+    const TerminalOptions& options() const { return options_; }
+    void setOptions(const TerminalOptions& options) { options_ = options; }
+    Buffer& buffer() { return *buffer_; }
+    const Buffer& buffer() const { return *buffer_; }
+    Buffer& normalBuffer() { return *normalBuffer_; }
+    Buffer& altBuffer() { return *altBuffer_; }
+    bool isCurrentBufferAlternate() const { return buffer_ == altBuffer_.get(); }
+    EscapeSequenceParser& parser() { return *parser_; }
+
+    void resize(int cols, int rows);
+    void changeScrollback(std::optional<int> lines);
+    void changeHistorySize(std::optional<int> lines) { changeScrollback(lines); }
+    void resetToInitialState();
+    void setup(bool isReset);
+    void resetNormalBuffer();
+    void activateNormalBuffer(bool clearAlt);
+    void activateAltBuffer(const std::optional<Attribute>& fillAttr);
+
+    // Stream generation stamped on outbound events; a new value drops any half-parsed sequence.
+    uint64_t outboundGeneration() const { return outboundGeneration_; }
+    void setOutboundGeneration(uint64_t generation);
+
+    // Replies: one event with one emulator-generated segment, tagged with the current generation.
+    void sendResponse(std::string_view bytes);
+    std::string_view csiIntroducer() const { return send8bit ? "\x9b" : "\x1b["; }
+    std::string_view dcsIntroducer() const { return send8bit ? "\x90" : "\x1bP"; }
+    std::string_view oscIntroducer() const { return send8bit ? "\x9d" : "\x1b]"; }
+    std::string_view apcIntroducer() const { return send8bit ? "\x9f" : "\x1b_"; }
+    std::string_view stringTerminator() const { return send8bit ? "\x9c" : "\x1b\\"; }
+    void setTerminalFocus(bool focused);
+
+    // Redraw ranges.
+    // Marks a screen row for redraw; inline because every handler calls it.
+    void updateRange(int y, bool scrolling = false) {
+        if (!scrolling) {
+            const int e = buffer_->yDisp() + y;
+            if (e >= 0) {
+                scrollInvariantRefreshStart_ = std::min(scrollInvariantRefreshStart_, e);
+                scrollInvariantRefreshEnd_ = std::max(scrollInvariantRefreshEnd_, e);
+            }
+        }
+        if (y >= 0) {
+            refreshStart_ = std::min(refreshStart_, y);
+            refreshEnd_ = std::max(refreshEnd_, y);
+        }
+    }
+    void refresh(int startRow, int endRow);
+    void updateFullScreen();
+    std::optional<std::pair<int, int>> getUpdateRange() const;
+    std::optional<std::pair<int, int>> getScrollInvariantUpdateRange() const;
+    void clearUpdateRange();
+    std::pair<int, int> getCursorLocation() const { return {buffer_->x(), buffer_->y()}; }
+    int getTopVisibleRow() const { return buffer_->yDisp(); }
+
+    // Lines and cells.
+    BufferLinePtr getLine(int row);
+    BufferLinePtr getScrollInvariantLine(int row);
+    std::optional<CharData> getCharData(int col, int row);
+    std::optional<std::u32string> getCharacter(int col, int row);
+
+    // Character codes.
+    int32_t code(std::u32string_view character);
+    int32_t codeForScalar(char32_t scalar);
+    std::u32string character(int32_t code) const;
+    std::u32string getCharacter(const CharData& cell) const { return character(cell.code); }
+    CharData makeCharData(const Attribute& attribute, int32_t code, int size) const;
+
+    // Colours.
+    const Color& foregroundColor() const { return foregroundColor_; }
+    void setForegroundColor(const Color& color);
+    const Color& backgroundColor() const { return backgroundColor_; }
+    void setBackgroundColor(const Color& color);
+    const std::optional<Color>& cursorColor() const { return cursorColor_; }
+    void setCursorColor(const std::optional<Color>& color);
+    Ansi256PaletteStrategy ansi256PaletteStrategy() const {
+        return options_.ansi256PaletteStrategy;
+    }
+    void setAnsi256PaletteStrategy(Ansi256PaletteStrategy strategy);
+    void installPalette(const std::vector<Color>& colors);
+    void rebuildAnsiPalette(bool notifyDelegate);
+    const std::vector<Color>& ansiColors() const { return ansiColors_; }
+    const std::vector<Color>& defaultAnsiColors() const { return defaultAnsiColors_; }
+    const std::vector<Color>& installedColors() const { return installedColors_; }
+
+    MouseMode mouseMode() const { return mouseMode_; }
+    void setMouseMode(MouseMode mode);
+
+    void registerOscHandler(int64_t code, EscapeSequenceParser::OscHandler handler);
+    void garbageCollectPayload();
+
+    // Notifications.
+    void showCursor();
+    void hideCursor();
+    void setTitle(const std::string& text);
+    void setIconTitle(const std::string& text);
+    void emitLineFeed();
+    void log(std::string_view message) const;
+
+    // Character sets.
+    void setgLevel(uint8_t level);
+    void setgCharset(uint8_t slot, const std::optional<CharSetMapping>& charset);
+    void selectCharset(uint8_t intermediate, uint8_t finalByte);
+
+    // Control functions, called by the parser's dispatch.
+    void handlePrint(ByteSlice run);
+    void resetReadingBuffer() { putbackLength_ = 0; }
+    void cmdBackspace();
+    void cmdLineFeedBasic();
+    void cmdCarriageReturn();
+    void cmdHorizontalTab();
+    void cmdNextLine();
+    void cmdTabSet();
+    void restrictCursor(bool limitCols);
+    void setCursor(int col, int row);
+    void cursorForward(int64_t count);
+    void cursorBackward(int64_t count);
+    void scroll(bool isWrapped);
+    void cmdIndex();
+    void reverseIndex();
+    void columnIndex(bool back);
+    void columnScroll(bool back, int at);
+    void cmdReset();
+    void cmdBackIndex();
+
+    void cmdInsertChars(Params pars);
+    void cmdDeleteChars(Params pars);
+    void cmdEraseChars(Params pars);
+    void cmdEraseInLine(Params pars);
+    void cmdEraseInDisplay(Params pars);
+    void cmdInsertLines(Params pars);
+    void cmdDeleteLines(Params pars);
+    void cmdScrollUp(Params pars);
+    void cmdRepeatPrecedingCharacter(Params pars);
+    void cmdDeleteColumns(Params pars);
+    void cmdCursorUp(Params pars);
+    void cmdCursorDown(Params pars);
+    void cmdCursorCharAbsolute(Params pars);
+    void cmdCursorPosition(Params pars);
+    void cmdCharPosAbsolute(Params pars);
+    void cmdHPositionRelative(Params pars);
+    void cmdLinePosAbsolute(Params pars);
+    void cmdVPositionRelative(Params pars);
+    void cmdHVPosition(Params pars);
+    void cmdTabClear(Params pars);
+    void cmdCursorForwardTab(Params pars);
+    void cmdCursorBackwardTab(Params pars);
+    void cmdSaveCursor(ByteSlice collect);
+    void cmdRestoreCursor(ByteSlice collect);
+    void cmdSetConformanceLevel(Params pars, ByteSlice collect);
+    void cmdDECRQCRA(Params pars);
+    void cmdTitleModes(Params pars, bool on);
+    void cmdCsiM(Params pars, ByteSlice collect);
+    std::pair<std::optional<Attribute::Color>, size_t> parseExtendedColor(Params pars, size_t start,
+                                                                          bool usesColon) const;
+    void oscChangeOrQueryColorIndex(ByteSlice data);
+    void oscSetTitle(ByteSlice data, bool icon);
+
+    // Rectangle of a request as (top, left, bottom, right), or nothing when empty.
+    std::optional<std::array<int, 4>> getRectangleFromRequest(Params pars, size_t start) const;
+    static std::optional<ProgressReport> parseProgressReport(ByteSlice data);
+    static std::optional<std::string> parseHyperlinkPayload(std::string_view payload);
+    static void encodeMouseUtf(std::vector<uint8_t>& data, int value);
+    static std::vector<std::string>
+    getEnvironmentVariables(const std::optional<std::string>& termName, bool trueColor);
+
+    // Hooks for protocols handled elsewhere in the engine.
+    std::unique_ptr<DcsHandler> makeDcsHandler(ByteSlice collect, uint8_t flag);
+    void handleKittyGraphics(ByteSlice data);
+
+    // Modes and state read by hosts and handlers.
+    bool silentLog = true;
+    bool send8bit = false;
+    bool applicationKeypad = false;
+    bool applicationCursor = false;
+    bool sendFocus = false;
+    bool cursorHidden = false;
+    bool originMode = false;
+    bool marginMode = false;
+    bool insertMode = false;
+    bool wraparound = false;
+    bool reverseWraparound = false;
+    bool bracketedPasteMode = false;
+    bool lineFeedMode = false;
+    bool smoothScroll = false;
+    bool cursorBlink = false;
+    bool allow80To132 = true;
+    bool userScrolling = false;
+    bool mouseShiftCapture = false;
+    bool xtermTitleSetUtf = false;
+    bool xtermTitleSetHex = false;
+    bool xtermTitleQueryUtf = false;
+    bool xtermTitleQueryHex = false;
+    TerminalConformance conformance = TerminalConformance::vt500;
+    MouseProtocolEncoding mouseProtocol = MouseProtocolEncoding::x10;
+    KeyboardModeState keyboardModeNormal;
+    KeyboardModeState keyboardModeAlt;
+    std::optional<CharSetMapping> charset;
+    std::array<std::optional<CharSetMapping>, 4> gCharsets;
+    uint8_t gLevel = 0;
+    int gcharset = 0;
+    Attribute curAttr;
+    int tabStopWidth = 8;
+    std::string terminalTitle;
+    std::string iconTitle;
+    std::vector<std::string> terminalTitleStack;
+    std::vector<std::string> terminalIconStack;
+    std::optional<std::string> hostCurrentDirectory;
+    std::optional<std::string> hostCurrentDocument;
+    bool synchronizedOutputActive = false;
+
+private:
+    struct ClusterHash {
+        using is_transparent = void;
+        size_t operator()(std::u32string_view text) const {
+            return std::hash<std::u32string_view>{}(text);
+        }
+    };
+
+    static int64_t count(Params pars);
+    static int64_t param(Params pars, size_t index, int64_t fallback);
+    int rightLimit() const;
+    BufferLine& lineAt(int index);
+    BufferLine& cursorLine();
+    Attribute eraseAttribute() const;
+    CharData eraseCell() const;
+    LastBufferStorage& lastStorage();
+    bool lastStorageValid();
+    void insertCell(const CharData& cell);
+    void wrapCursor();
+    void printAscii(ByteSlice run);
+    void printGeneral(ByteSlice run);
+    void printByte(uint8_t b);
+    void printScalar(char32_t s);
+    bool attach(char32_t s);
+    bool regionalIndicatorCellAtLeft(int x);
+    std::u32string_view clusterOf(int32_t code, char32_t& single) const;
+    void storeCell(char32_t s, int width);
+    void resetBufferLine(int y, bool clearImages);
+    void copyMarginCells(int from, int to);
+    void blankMarginCells(int line, const CharData& cell);
+    void spliceLines(int removeAt, int insertAt, const CharData& fill);
+    void prepareBlankLine();
+    BufferLinePtr recycledLine(int index, const CharData& fill);
+    void endSynchronizedOutput();
+    void configureParser();
+    void clearKittyImages();
+
+    TerminalDelegate* tdel_ = nullptr;
+    TerminalOptions options_;
+    int cols_ = 80;
+    int rows_ = 25;
+    std::unique_ptr<Buffer> normalBuffer_;
+    std::unique_ptr<Buffer> altBuffer_;
+    Buffer* buffer_ = nullptr;
+    std::unique_ptr<EscapeSequenceParser> parser_;
+    uint64_t outboundGeneration_ = 0;
+
+    int refreshStart_ = std::numeric_limits<int>::max();
+    int refreshEnd_ = -1;
+    int scrollInvariantRefreshStart_ = std::numeric_limits<int>::max();
+    int scrollInvariantRefreshEnd_ = -1;
+
+    std::unordered_map<std::u32string, int32_t, ClusterHash, std::equal_to<>> charToIndexMap_;
+    std::unordered_map<char32_t, int32_t> scalarToIndexMap_;
+    std::vector<std::u32string> indexToCharMap_;
+    std::array<LastBufferStorage, 2> lastBufferStorage_{};
+    // Whether the character stored last ended in a zero width joiner.
+    bool lastStoredJoiner_ = false;
+    std::array<uint8_t, 4> putback_{};
+    size_t putbackLength_ = 0;
+    BufferLinePtr blankLine_;
+
+    std::vector<Color> installedColors_;
+    std::vector<Color> defaultAnsiColors_;
+    std::vector<Color> ansiColors_;
+    Color foregroundColor_;
+    Color backgroundColor_;
+    std::optional<Color> cursorColor_;
+    bool settingFgColor_ = false;
+    bool settingBgColor_ = false;
+    bool settingCursorColor_ = false;
+    MouseMode mouseMode_ = MouseMode::off;
+};
+
+} // namespace kestrix

@@ -1,0 +1,194 @@
+#include "Kestrix/engine/EscapeSequenceParser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace kestrix;
+
+namespace {
+
+// A parser without a terminal: every dispatch reaches a fallback, which records it as text.
+struct Recorder {
+    EscapeSequenceParser parser{nullptr};
+    std::vector<std::string> log;
+
+    Recorder() {
+        parser.printHandler = [this](auto run) { log.push_back("print " + text(run)); };
+        parser.csiHandlerFallback = [this](auto pars, auto collect, uint8_t code) {
+            std::string entry = "csi " + text(collect) + "[";
+            for (size_t i = 0; i < pars.size(); ++i) {
+                entry += (i ? "," : "") + std::to_string(pars[i]);
+            }
+            entry += "]" + std::string(1, static_cast<char>(code));
+            const auto separators = parser.parameterSeparators();
+            if (!separators.empty()) {
+                entry += " sep " + text(separators);
+            }
+            log.push_back(entry);
+        };
+        parser.escHandlerFallback = [this](auto collect, uint8_t code) {
+            log.push_back("esc " + text(collect) + std::string(1, static_cast<char>(code)));
+        };
+        parser.oscHandlerFallback = [this](int64_t code, auto data) {
+            log.push_back("osc " + std::to_string(code) + " " + text(data));
+        };
+        parser.apcHandlerFallback = [this](uint8_t command, auto data) {
+            log.push_back("apc " + std::string(1, static_cast<char>(command)) + " " + text(data));
+        };
+        parser.errorHandler = [this](ParsingState state) {
+            log.push_back("error " + std::to_string(state.code));
+            return state;
+        };
+    }
+
+    static std::string text(std::span<const uint8_t> bytes) {
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    void feed(const std::string& bytes) {
+        parser.parse(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    }
+
+    std::string run(const std::string& bytes) {
+        log.clear();
+        feed(bytes);
+        std::string joined;
+        for (const std::string& entry : log) {
+            joined += (joined.empty() ? "" : "; ") + entry;
+        }
+        return joined;
+    }
+};
+
+struct ParserCase {
+    std::string input;
+    std::string expected;
+};
+
+} // namespace
+
+TEST(EscapeSequenceParserTest, SplitsBytesIntoPrintRunsAndSequences) {
+    const std::vector<ParserCase> cases{
+        {"abc\x1b[31mdef", "print abc; csi [31]m; print def"},
+        {"\x1b[m", "csi [0]m"},
+        {"\x1b[;5H", "csi [0,5]H sep ;"},
+        {"\x1b[38:2:1:2:3m", "csi [38,2,1,2,3]m sep ::::"},
+        {"\x1b[:1m", "error 58; print 1m"},
+        {"\x1b[?25h", "csi ?[25]h"},
+        {"\x1b[2?h", ""},
+        {"\x1b[1\x18m", "csi [1]m"},
+        {"\x1b[1\x1am", "print m"},
+        {"\x1b(0", "esc (0"},
+        {"\x1b#8", "esc #8"},
+        {"\x1b]0;title\x07", "osc 0 title"},
+        {"\x1b]0;title\x1b\\", "osc 0 title; esc \\"},
+        {"\x1b]0;title\x18x", "print x"},
+        {"\x1b]0;title\x1ax", "print x"},
+        {"\x1b]0;a\x9c"
+         "b\x07",
+         "osc 0 a\x9c"
+         "b"},
+        {"\x1b]\x9cx", "print x"},
+        {"\x1b];text\x07", "osc 0 text"},
+        {"\x1b]abc;text\x07", "osc 0 text"},
+        {"\x1b]52\x07", "osc 52 "},
+        {"\x1b_X1\x1b\\", "apc X 1; esc \\"},
+        {"\x1b_Gabc\x07", "apc G abc"},
+        {"\x1bXsos\x1b\\", "esc \\"},
+        {"\x1b^pm\x9cx", "print x"},
+        {"a\x85"
+         "b",
+         "print a\x85"
+         "b"},
+        {"a\x19"
+         "b",
+         "error 25; print a\x19"
+         "b"},
+        {"", ""},
+    };
+    for (const ParserCase& c : cases) {
+        Recorder recorder;
+        EXPECT_EQ(recorder.run(c.input), c.expected) << "input: " << c.input;
+    }
+}
+
+TEST(EscapeSequenceParserTest, OverlongParameterWrapsInsteadOfOverflowing) {
+    Recorder recorder;
+    int64_t seen = -1;
+    recorder.parser.csiHandlerFallback = [&](auto pars, auto, uint8_t) { seen = pars[0]; };
+    recorder.feed("\x1b[" + std::string(30, '9') + "m");
+    EXPECT_GE(seen, 0);
+    EXPECT_LE(seen, EscapeSequenceParser::parameterLimit);
+}
+
+TEST(EscapeSequenceParserTest, SequencesSplitAcrossChunksDispatchAsWhole) {
+    const std::string input = "ab\x1b[12;34Hcd\x1b]2;t\x1b\\e\x1b[?1m";
+    Recorder whole;
+    const std::string expected = whole.run(input);
+    for (size_t cut = 0; cut <= input.size(); ++cut) {
+        Recorder split;
+        split.feed(input.substr(0, cut));
+        split.feed(input.substr(cut));
+        std::vector<std::string> merged;
+        for (const std::string& entry : split.log) {
+            // Print runs may be cut in two; everything else must match exactly.
+            if (!merged.empty() && entry.rfind("print ", 0) == 0 &&
+                merged.back().rfind("print ", 0) == 0) {
+                merged.back() += entry.substr(6);
+            } else {
+                merged.push_back(entry);
+            }
+        }
+        std::string joined;
+        for (const std::string& entry : merged) {
+            joined += (joined.empty() ? "" : "; ") + entry;
+        }
+        EXPECT_EQ(joined, expected) << "cut at " << cut;
+    }
+}
+
+TEST(EscapeSequenceParserTest, ResetInsideSequenceMakesTheRestPrint) {
+    Recorder recorder;
+    recorder.feed("\x1b[12");
+    recorder.parser.reset();
+    EXPECT_EQ(recorder.run("3m"), "print 3m");
+}
+
+TEST(EscapeSequenceParserTest, RegisteredOscHandlerTakesPrecedence) {
+    Recorder recorder;
+    std::string received;
+    recorder.parser.oscHandlers[52] = [&](auto data) { received = Recorder::text(data); };
+    EXPECT_EQ(recorder.run("\x1b]52;c;aGk=\x07"), "");
+    EXPECT_EQ(received, "c;aGk=");
+}
+
+TEST(EscapeSequenceParserTest, BoundsWhatHostileInputCanGrow) {
+    Recorder recorder;
+    size_t count = 0;
+    recorder.parser.csiHandlerFallback = [&](auto pars, auto, uint8_t) { count = pars.size(); };
+    std::string many = "\x1b[";
+    for (int i = 0; i < 1000; ++i) {
+        many += "1;";
+    }
+    recorder.feed(many + "m");
+    EXPECT_EQ(count, EscapeSequenceParser::maxParameters);
+
+    // An OSC body beyond its cap is dropped whole, and the parser goes on afterwards.
+    const std::string body(EscapeSequenceParser::maxOscLength + 10, 'x');
+    EXPECT_EQ(recorder.run("\x1b]0;" + body + "\x07" + "ok"), "print ok");
+    EXPECT_EQ(recorder.run("\x1b]0;short\x07"), "osc 0 short");
+}
+
+TEST(EscapeSequenceParserTest, ParseIntStopsAtNonDigitsAndRefusesOverflow) {
+    const auto parse = [](const std::string& text) {
+        return EscapeSequenceParser::parseInt(
+            std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    };
+    EXPECT_EQ(parse("123;x"), 123);
+    EXPECT_EQ(parse("abc"), 0);
+    EXPECT_EQ(parse(""), 0);
+    EXPECT_EQ(parse("922337203685477571"), 0);
+    EXPECT_EQ(parse("922337203685477570"), 922337203685477570);
+}

@@ -1,0 +1,140 @@
+#include "TerminalTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrix;
+using namespace kestrix::test;
+
+namespace {
+
+struct ScreenCase {
+    std::string input;
+    std::string screen;
+    int cursorX = -1;
+};
+
+void expectScreens(const std::vector<ScreenCase>& cases, int cols, int rows,
+                   const TerminalOptions& base = {}) {
+    for (const ScreenCase& c : cases) {
+        TerminalOptions options = base;
+        options.cols = cols;
+        options.rows = rows;
+        Terminal terminal(nullptr, options);
+        terminal.feed(c.input);
+        EXPECT_EQ(screen(terminal), c.screen) << "input: " << c.input;
+        if (c.cursorX >= 0) {
+            EXPECT_EQ(terminal.getCursorLocation().first, c.cursorX) << "input: " << c.input;
+        }
+    }
+}
+
+} // namespace
+
+TEST(TerminalPrintTest, DecodesUtf8WithWidthsAndCombiningCharacters) {
+    expectScreens(
+        {
+            {"e\u0301x", "e\u0301x", 2},
+            {"\u0301a", "a", 1},
+            {"\u2764\ufe0f|", "\u2764\ufe0f|", 3},
+            {"A\ufe0f", "A", 1},
+            {"\u231a\ufe0e", "\u231a\ufe0e", 1},
+            {"\U0001F468\u200d\U0001F469x", "\U0001F468\u200d\U0001F469x", 3},
+            {"\U0001F44D\U0001F3FB", "\U0001F44D\U0001F3FB", 2},
+            {"\U0001F1FA\U0001F1F8\U0001F1E9", "\U0001F1FA\U0001F1F8\U0001F1E9", 4},
+            {"\xc3\x28z", "\xc3\x83z", 2},
+            {"\xff", "\xc3\xbf", 1},
+            {"\xc2\x85", "", 0},
+            {"\u4e2d\u6587", "\u4e2d\u6587", 4},
+            {"\x1b(0qx\x1b(Bq", "\u2500\u2502q", 3},
+            {"\x1b)0\x0eq\x0fq", "\u2500q", 2},
+        },
+        20, 3);
+}
+
+TEST(TerminalPrintTest, NarrowRegionalIndicatorsTakeOneColumnThenTwoAsAPair) {
+    TerminalOptions options;
+    options.regionalIndicatorWidth = RegionalIndicatorWidth::narrow;
+    expectScreens(
+        {{"\U0001F1FA", "\U0001F1FA", 1}, {"\U0001F1FA\U0001F1F8", "\U0001F1FA\U0001F1F8", 2}}, 20,
+        3, options);
+}
+
+TEST(TerminalPrintTest, UnfinishedSequenceWaitsForTheNextRunButNotAcrossAnEscape) {
+    Terminal terminal(nullptr, smallOptions(20, 3));
+    terminal.feed(std::string_view("a\xe4\xb8"));
+    EXPECT_EQ(screen(terminal), "a");
+    terminal.feed(std::string_view("\xad"
+                                   "b"));
+    EXPECT_EQ(screen(terminal), "a\u4e2d"
+                                "b");
+
+    Terminal interrupted(nullptr, smallOptions(20, 3));
+    interrupted.feed(std::string_view("a\xe4\xb8\x1b[m\xad"
+                                      "b"));
+    // The lost lead bytes leave a stray continuation byte, printed as Latin-1.
+    EXPECT_EQ(screen(interrupted), "a\u00ad"
+                                   "b");
+}
+
+TEST(TerminalPrintTest, WrapsAtTheRightEdgeOnlyWhenTheNextCharacterArrives) {
+    Terminal terminal(nullptr, smallOptions(4, 3));
+    terminal.feed("abcd");
+    EXPECT_EQ(terminal.getCursorLocation(), std::make_pair(4, 0));
+    terminal.feed("e");
+    EXPECT_EQ(screen(terminal), "abcd|e");
+    EXPECT_TRUE(terminal.getLine(1)->isWrapped);
+
+    Terminal feedInstead(nullptr, smallOptions(4, 3));
+    feedInstead.feed("abcd\n");
+    EXPECT_EQ(feedInstead.getCursorLocation(), std::make_pair(3, 1));
+
+    Terminal wide(nullptr, smallOptions(4, 3));
+    wide.feed("abc\u4e2d");
+    EXPECT_EQ(screen(wide), "abc|\u4e2d");
+
+    // Auto-wrap off: narrow characters overwrite the last column, wide ones are dropped.
+    Terminal noWrap(nullptr, smallOptions(4, 3));
+    noWrap.wraparound = false;
+    noWrap.feed("abcdefg\u4e2d");
+    EXPECT_EQ(screen(noWrap), "abcg");
+}
+
+TEST(TerminalPrintTest, InsertModeShiftsTheRestOfTheRow) {
+    Terminal terminal(nullptr, smallOptions(6, 2));
+    terminal.feed("abcdef\r");
+    terminal.insertMode = true;
+    terminal.feed("XY");
+    EXPECT_EQ(screen(terminal), "XYabcd");
+}
+
+TEST(TerminalPrintTest, InterningIsBoundedAndFallsBackToTheBaseCharacter) {
+    Terminal terminal(nullptr, smallOptions(80, 3));
+    // Distinct clusters: a letter with two different combining marks each.
+    int made = 0;
+    for (char32_t first = 0x300; first < 0x36F && made <= int(Terminal::maxInternedCharacters);
+         ++first) {
+        for (char32_t second = 0x300; second < 0x36F; ++second) {
+            for (char32_t base = 'a'; base <= 'z'; ++base) {
+                const char32_t cluster[3] = {base, first, second};
+                terminal.code(std::u32string_view(cluster, 3));
+                ++made;
+            }
+        }
+    }
+    ASSERT_GT(made, int(Terminal::maxInternedCharacters));
+    const char32_t fresh[2] = {U'\U0001F600', U'\U0001F3FB'};
+    EXPECT_EQ(terminal.code(std::u32string_view(fresh, 2)), 0x1F600);
+    EXPECT_EQ(terminal.character(0x1F600), U"\U0001F600");
+}
+
+TEST(TerminalPrintTest, CodesMapBackToCharacters) {
+    Terminal terminal(nullptr);
+    EXPECT_EQ(terminal.code(U"\r\n"), 10);
+    EXPECT_EQ(terminal.code(U"A"), 0x41);
+    const int32_t emoji = terminal.code(U"\U0001F600");
+    EXPECT_GE(emoji, Terminal::firstInternedCode);
+    EXPECT_EQ(terminal.code(U"\U0001F600"), emoji);
+    EXPECT_EQ(terminal.character(emoji), U"\U0001F600");
+    EXPECT_EQ(terminal.character(0xD800), U" ");
+    EXPECT_EQ(terminal.character(0x7FFFFFFF), U" ");
+}

@@ -1,0 +1,82 @@
+#include "TerminalTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace kestrix;
+using namespace kestrix::test;
+
+namespace {
+
+// Bytes weighted towards what makes sequences: introducers, digits, separators, finals, controls
+// and UTF-8 lead and continuation bytes.
+std::string hostileBytes(std::mt19937& random, size_t length) {
+    static const std::string alphabet = "\x1b\x1b\x1b[[[]]_P^X0123456789;;::?>=!\"$' #%()*+-./"
+                                        "@ABCDEFGHIJKLMPSTXZ`abcdefghlmnpqrstuvxyz{|}~\x07\x08\t\n"
+                                        "\r\x0e\x0f\x18\x19\x1a\x84\x85\x88\x90\x9b\x9c\x9d\x9f"
+                                        "\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80\xef\xb8\x8f\xcc\x81";
+    std::string out;
+    for (size_t i = 0; i < length; ++i) {
+        out.push_back(random() % 8 == 0 ? static_cast<char>(random() % 256)
+                                        : alphabet[random() % alphabet.size()]);
+    }
+    return out;
+}
+
+} // namespace
+
+// Arbitrary input, sizes and mode changes never crash the terminal or lose the cursor.
+TEST(TerminalRobustnessTest, SurvivesHostileInputResizesAndModeChanges) {
+    std::mt19937 random(2024);
+    for (int round = 0; round < 150; ++round) {
+        RecordingDelegate host;
+        TerminalOptions options =
+            smallOptions(2 + static_cast<int>(random() % 30), 1 + static_cast<int>(random() % 12));
+        options.scrollback = static_cast<int>(random() % 20);
+        options.regionalIndicatorWidth =
+            random() % 2 ? RegionalIndicatorWidth::wide : RegionalIndicatorWidth::narrow;
+        Terminal terminal(&host, options);
+        for (int step = 0; step < 40; ++step) {
+            switch (random() % 10) {
+            case 0:
+                terminal.resize(static_cast<int>(random() % 40), static_cast<int>(random() % 15));
+                break;
+            case 1:
+                terminal.setOutboundGeneration(random() % 3);
+                break;
+            case 2:
+                if (random() % 2) {
+                    terminal.activateAltBuffer(std::nullopt);
+                } else {
+                    terminal.activateNormalBuffer(random() % 2 == 0);
+                }
+                break;
+            case 3: {
+                Buffer& buffer = terminal.buffer();
+                const int top = static_cast<int>(random() % terminal.rows());
+                buffer.setScrollTop(top);
+                buffer.setScrollBottom(top + static_cast<int>(random() % (terminal.rows() - top)));
+                terminal.marginMode = random() % 2;
+                const int left = static_cast<int>(random() % terminal.cols());
+                buffer.setMarginLeft(left);
+                buffer.setMarginRight(left + static_cast<int>(random() % (terminal.cols() - left)));
+                terminal.originMode = random() % 2;
+                terminal.insertMode = random() % 2;
+                terminal.wraparound = random() % 2;
+                terminal.reverseWraparound = random() % 2;
+                break;
+            }
+            default:
+                terminal.feed(hostileBytes(random, 1 + random() % 300));
+                break;
+            }
+            const auto [x, y] = terminal.getCursorLocation();
+            ASSERT_GE(x, 0);
+            ASSERT_LE(x, terminal.cols());
+            ASSERT_GE(y, 0);
+            ASSERT_LT(y, terminal.rows());
+        }
+        ScreenSnapshot::rows(terminal);
+    }
+}

@@ -1,0 +1,525 @@
+#include "TerminalTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace kestrix;
+using namespace kestrix::test;
+
+namespace {
+
+struct EditCase {
+    std::string input;
+    std::string screen;
+};
+
+void expectScreens(const std::vector<EditCase>& cases, int cols, int rows) {
+    for (const EditCase& c : cases) {
+        Terminal terminal(nullptr, smallOptions(cols, rows));
+        terminal.feed(c.input);
+        EXPECT_EQ(screen(terminal), c.screen) << "input: " << c.input;
+    }
+}
+
+std::string cursorText(Terminal& terminal) {
+    const auto [x, y] = terminal.getCursorLocation();
+    return std::to_string(x) + "," + std::to_string(y);
+}
+
+} // namespace
+
+TEST(TerminalTest, ScreenEditingCommands) {
+    expectScreens(
+        {
+            {"abcdef\x1b[1;3H\x1b[@", "ab cdef"},
+            {"abcdef\x1b[1;3H\x1b[0@", "ab cdef"},
+            {"abcdef\x1b[1;3H\x1b[2P", "abef"},
+            {"abcdef\x1b[1;3H\x1b[99X", "ab"},
+            {"abcdef\x1b[1;3H\x1b[K", "ab"},
+            {"abcdef\x1b[1;3H\x1b[1K", "   def"},
+            {"abcdef\x1b[1;3H\x1b[2K", ""},
+            {"abcdef\x1b[1;3H\x1b[3K", "abcdef"},
+            {"1\r\n2\r\n3\x1b[2;1H\x1b[J", "1"},
+            {"1\r\n2\r\n3\x1b[2;1H\x1b[1J", "||3"},
+            {"1\r\n2\r\n3\x1b[2J", ""},
+            {"1\r\n2\r\n3\x1b[2;1H\x1b[L", "1||2|3"},
+            {"1\r\n2\r\n3\x1b[1;1H\x1b[2M", "3"},
+            {"1\r\n2\r\n3\x1b[2S", "3"},
+            {"ab\x1b[3b", "abbbb"},
+            {"\x1b[3bx", "   x"},
+            {"abcdef\x1b[1;2H\x1b[2'~", "adef"},
+            {"abcdef\x1b[1;2H\x1b[99'~", "a"},
+            {"a\x1b[99999999999999999999@b", "ab"},
+            {"1\r\n2\x1b[1;1H\x1b[9999999999L", ""},
+        },
+        10, 4);
+}
+
+TEST(TerminalTest, CursorMovesAndTabs) {
+    struct Case {
+        std::string input;
+        std::string cursor;
+    };
+    const std::vector<Case> cases{
+        {"\x1b[5;5H", "4,4"},
+        {"\x1b[99;99H", "9,5"},
+        {"\x1b[3;3H\x1b[A", "2,1"},
+        {"\x1b[3;3H\x1b[9B", "2,5"},
+        {"\x1b[3;3H\x1b[C", "3,2"},
+        {"\x1b[3;3H\x1b[500C", "9,2"},
+        {"\x1b[3;3H\x1b[D", "1,2"},
+        {"\x1b[3;3H\x1b[E", "0,3"},
+        {"\x1b[3;3H\x1b[F", "0,1"},
+        {"\x1b[7G", "6,0"},
+        {"\x1b[100`", "9,0"},
+        {"\x1b[4d", "0,3"},
+        {"\x1b[2;2H\x1b[3a", "4,1"},
+        {"\x1b[2;2H\x1b[3e", "1,4"},
+        {"\x1b[2;5f", "4,1"},
+        {"\tx", "9,0"},
+        {"\t\t", "9,0"},
+        {"\x1b[I", "8,0"},
+        {"\x1b[9;9H\x1b[Z", "0,5"},
+        {"abcdefghij\t", "9,0"},
+        {"\x1b[3;3H\x1b"
+         "7\x1b[H\x1b"
+         "8",
+         "2,2"},
+        {"\x1b[3;3H\x1b[s\x1b[H\x1b[u", "2,2"},
+        {"\x1b[3g\t", "9,0"},
+        {"ab\b", "1,0"},
+        {"\b", "0,0"},
+        {"abc\r", "0,0"},
+        {"\x1b[3;3H\x1b"
+         "D",
+         "2,3"},
+        {"\x1b[3;3H\x1bM", "2,1"},
+        {"\x1b[3;3H\x1b"
+         "E",
+         "0,3"},
+    };
+    for (const Case& c : cases) {
+        Terminal terminal(nullptr, smallOptions(10, 6));
+        terminal.feed(c.input);
+        EXPECT_EQ(cursorText(terminal), c.cursor) << "input: " << c.input;
+    }
+}
+
+TEST(TerminalTest, LineFeedsScrollIntoTheScrollback) {
+    TerminalOptions options = smallOptions(80, 24);
+    options.scrollback = 500;
+    Terminal terminal(nullptr, options);
+    terminal.feed("top");
+    for (int i = 0; i < 53; ++i) {
+        terminal.feed("\n");
+    }
+    Buffer& buffer = terminal.buffer();
+    EXPECT_EQ(buffer.yBase(), 30);
+    EXPECT_EQ(buffer.yDisp(), 30);
+    EXPECT_EQ(ScreenSnapshot::utf8(buffer.lines()[0]->translateToString(true)), "top");
+}
+
+TEST(TerminalTest, ScrollingInsideARegionKeepsTheScrollback) {
+    Terminal terminal(nullptr, smallOptions(10, 6));
+    terminal.feed("0\r\n1\r\n2\r\n3\r\n4\r\n5");
+    Buffer& buffer = terminal.buffer();
+    buffer.setScrollTop(1);
+    buffer.setScrollBottom(3);
+    terminal.feed("\x1b[4;1H\n");
+    EXPECT_EQ(screen(terminal), "0|2|3||4|5");
+    EXPECT_EQ(buffer.yBase(), 0);
+
+    // A region starting at the top row sends its first row into the scrollback.
+    buffer.setScrollTop(0);
+    terminal.feed("\n");
+    EXPECT_EQ(screen(terminal), "2|3|||4|5");
+    EXPECT_EQ(buffer.yBase(), 1);
+    EXPECT_EQ(ScreenSnapshot::utf8(buffer.lines()[0]->translateToString(true)), "0");
+
+    // Reverse index at the top opens a blank row and drops the region's bottom row.
+    terminal.feed("\x1b[1;1H\x1bM");
+    EXPECT_EQ(screen(terminal), "|2|3||4|5");
+}
+
+TEST(TerminalTest, ScrollBlanksTakeTheCurrentBackground) {
+    Terminal terminal(nullptr, smallOptions(10, 3));
+    terminal.curAttr.bg = Attribute::Color::ansi256(4);
+    terminal.feed("\n\n\n");
+    EXPECT_EQ((*terminal.getLine(2))[5].attribute.bg, Attribute::Color::ansi256(4));
+}
+
+TEST(TerminalTest, RepliesCarryOneSegmentAndTheCurrentGeneration) {
+    RecordingDelegate host;
+    Terminal terminal(&host, smallOptions(10, 4));
+    terminal.setOutboundGeneration(7);
+    terminal.feed("\x1b[1;1;1;1;2;2*y");
+    ASSERT_EQ(host.events.size(), 1u);
+    EXPECT_EQ(host.events[0].generation, 7u);
+    ASSERT_EQ(host.events[0].segments.size(), 1u);
+    EXPECT_EQ(host.events[0].segments[0].origin, TerminalOutboundOrigin::emulatorGeneratedReply);
+    EXPECT_EQ(replies(host), "\x1bP1!~0080\x1b\\");
+
+    terminal.sendResponse("");
+    ASSERT_EQ(host.events.size(), 2u);
+    EXPECT_TRUE(host.events[1].segments[0].bytes.empty());
+}
+
+TEST(TerminalTest, ChecksumAndColourReplies) {
+    struct Case {
+        std::string input;
+        std::string reply;
+    };
+    const std::vector<Case> cases{
+        {"\x1b[5;1*y", "\x1bP5!~0000\x1b\\"},
+        {"\x1b[0;1;1;1;0;0*y", "\x1bP0!~0000\x1b\\"},
+        {"\x1b[*y", "\x1bP0!~0000\x1b\\"},
+        {"AB\x1b[3;1;1;1;1;2*y", "\x1bP3!~0083\x1b\\"},
+        {"\x1b G\x1b[4;1;1;1;1;1*y", "\x90"
+                                     "4!~0020\x9c"},
+        {"\x1b]4;300;?\x07", ""},
+        {"\x1b]4;1;zzz\x07", ""},
+    };
+    for (const Case& c : cases) {
+        RecordingDelegate host;
+        Terminal terminal(&host, smallOptions(10, 4));
+        terminal.feed(c.input);
+        EXPECT_EQ(replies(host), c.reply) << "input: " << c.input;
+    }
+
+    RecordingDelegate host;
+    Terminal terminal(&host, smallOptions(10, 4));
+    terminal.feed("\x1b]4;1;#ff0000;2;?\x07");
+    EXPECT_EQ(terminal.ansiColors()[1], (Color{0xFFFF, 0, 0}));
+    EXPECT_EQ(replies(host), "\x1b]4;2;" + terminal.ansiColors()[2].formatAsXcolor() + "\x1b\\");
+}
+
+TEST(TerminalTest, FocusReportsFollowTheControlForm) {
+    RecordingDelegate host;
+    Terminal terminal(&host, smallOptions(10, 4));
+    terminal.setTerminalFocus(true);
+    EXPECT_TRUE(host.sent.empty());
+    terminal.sendFocus = true;
+    terminal.setTerminalFocus(true);
+    terminal.feed("\x1b G");
+    terminal.setTerminalFocus(false);
+    EXPECT_EQ(replies(host), "\x1b[I\x9bO");
+}
+
+TEST(TerminalTest, NewGenerationDropsAHalfParsedSequence) {
+    Terminal terminal(nullptr, smallOptions(10, 3));
+    terminal.feed("\x1b[2");
+    terminal.setOutboundGeneration(0);
+    terminal.feed("C");
+    EXPECT_EQ(cursorText(terminal), "2,0");
+
+    terminal.feed("\x1b[2");
+    terminal.setOutboundGeneration(1);
+    terminal.feed("Cx");
+    EXPECT_EQ(screen(terminal), "  Cx");
+}
+
+TEST(TerminalTest, TitlesBellsAndProgressReachTheDelegate) {
+    RecordingDelegate host;
+    Terminal terminal(&host, smallOptions(10, 3));
+    terminal.feed("\x1b]2;hello\x07\x1b]0;bad\xff\x1b\\\a");
+    EXPECT_EQ(host.titles, (std::vector<std::string>{"hello", ""}));
+    EXPECT_EQ(host.bells, 1);
+    terminal.feed("\x1b]9;4;1;150\x07\x1b]9;4;0;50\x07\x1b]9;4;5\x07");
+    ASSERT_EQ(host.reports.size(), 2u);
+    EXPECT_EQ(host.reports[0], (ProgressReport{ProgressReportState::set, 100}));
+    EXPECT_EQ(host.reports[1], (ProgressReport{ProgressReportState::remove, std::nullopt}));
+}
+
+TEST(TerminalTest, ResetAndResizeKeepTheirPromises) {
+    Terminal terminal(nullptr, smallOptions(10, 3));
+    terminal.hideCursor();
+    terminal.feed("abc\x1b[2");
+    terminal.cmdReset();
+    terminal.feed("x");
+    EXPECT_TRUE(terminal.cursorHidden);
+    EXPECT_EQ(screen(terminal), "x");
+
+    terminal.resize(1, 0);
+    EXPECT_EQ(terminal.getDims(), std::make_pair(2, 1));
+    Terminal tiny(nullptr, smallOptions(0, 0));
+    EXPECT_EQ(tiny.getDims(), std::make_pair(2, 1));
+}
+
+TEST(TerminalTest, RedrawRangesAccumulateUntilCleared) {
+    Terminal terminal(nullptr, smallOptions(10, 24));
+    EXPECT_FALSE(terminal.getUpdateRange());
+    terminal.updateRange(3);
+    terminal.updateRange(1);
+    EXPECT_EQ(terminal.getUpdateRange(), std::make_pair(1, 3));
+    terminal.updateRange(-1);
+    terminal.updateRange(5, true);
+    EXPECT_EQ(terminal.getUpdateRange(), std::make_pair(1, 5));
+    EXPECT_EQ(terminal.getScrollInvariantUpdateRange(), std::make_pair(1, 3));
+    terminal.clearUpdateRange();
+    EXPECT_FALSE(terminal.getScrollInvariantUpdateRange());
+    terminal.updateFullScreen();
+    EXPECT_EQ(terminal.getUpdateRange(), std::make_pair(0, 24));
+}
+
+TEST(TerminalTest, ColourSettersNotifyOnceAndRebuildByStrategy) {
+    struct ColourHost : RecordingDelegate {
+        int foregroundCalls = 0;
+        int paletteChanges = 0;
+        void setForegroundColor(Terminal& source, const Color& color) override {
+            ++foregroundCalls;
+            TerminalDelegate::setForegroundColor(source, color);
+        }
+        void colorChanged(Terminal&, std::optional<int> index) override {
+            paletteChanges += index ? 0 : 1;
+        }
+    } host;
+    Terminal terminal(&host);
+    terminal.setForegroundColor(Color{1, 2, 3});
+    EXPECT_EQ(terminal.foregroundColor(), (Color{1, 2, 3}));
+    EXPECT_EQ(host.foregroundCalls, 1);
+    EXPECT_EQ(host.paletteChanges, 1);
+
+    terminal.setAnsi256PaletteStrategy(Ansi256PaletteStrategy::xterm);
+    terminal.setAnsi256PaletteStrategy(Ansi256PaletteStrategy::xterm);
+    EXPECT_EQ(host.paletteChanges, 2);
+    terminal.setForegroundColor(Color{4, 5, 6});
+    EXPECT_EQ(host.paletteChanges, 2);
+}
+
+// Any split of the input gives the same screen, cursor and replies as the whole.
+TEST(TerminalTest, RandomSplitsGiveTheSameScreenAndReplies) {
+    const std::vector<std::string> pieces{
+        "hello ",
+        "\u4e2d\u6587",
+        "e\u0301",
+        "\u2764\ufe0f",
+        "\U0001F468\u200d\U0001F469",
+        "\U0001F1FA\U0001F1F8",
+        "\r\n",
+        "\x1b[31m",
+        "\x1b[3;5H",
+        "\x1b[2K",
+        "\x1b[L",
+        "\x1b[M",
+        "\x1b]0;title\x07",
+        "\x1b]2;t\x1b\\",
+        "\x1b[5;1;1;1;3;3*y",
+        "\x1b]4;1;?\x07",
+        "\t",
+        "\x1b"
+        "7",
+        "\x1b"
+        "8",
+        "\x1bM",
+        "\x1b[?25h",
+        "\x1b[3P",
+        "\x1b[2@",
+        "\b",
+        "\x85",
+        "\xc3\x28",
+        "\x1b(0qq\x1b(B",
+        "\x1b[99X",
+        "\x1b[4b",
+        "abcdefghijklmnopqrstuvwxyz",
+    };
+    std::mt19937 random(1234);
+    for (int round = 0; round < 30; ++round) {
+        std::string input;
+        for (int k = 0; k < 60; ++k) {
+            input += pieces[random() % pieces.size()];
+        }
+        RecordingDelegate wholeHost;
+        Terminal whole(&wholeHost, smallOptions(20, 6));
+        whole.feed(input);
+
+        RecordingDelegate splitHost;
+        Terminal split(&splitHost, smallOptions(20, 6));
+        size_t at = 0;
+        while (at < input.size()) {
+            const size_t size = std::min<size_t>(random() % 7, input.size() - at);
+            split.feed(std::string_view(input).substr(at, size));
+            at += size;
+        }
+        EXPECT_EQ(screen(split), screen(whole)) << "round " << round;
+        EXPECT_EQ(cursorText(split), cursorText(whole)) << "round " << round;
+        EXPECT_EQ(splitHost.events, wholeHost.events) << "round " << round;
+    }
+}
+
+TEST(TerminalTest, GraphicRenditionSetsTheCurrentAttribute) {
+    using C = Attribute::Color;
+    struct Case {
+        std::string input;
+        C fg;
+        C bg;
+        uint8_t style;
+    };
+    const std::vector<Case> cases{
+        {"\x1b[1;31m", C::ansi256(1), C::defaultColor(), CharacterStyle::bold},
+        {"\x1b[1;31m\x1b[m", C::defaultColor(), C::defaultColor(), 0},
+        {"\x1b[38;5;200;48;2;1;2;3m", C::ansi256(200), C::trueColor(1, 2, 3), 0},
+        {"\x1b[38:2::10:20:30m", C::trueColor(10, 20, 30), C::defaultColor(), 0},
+        {"\x1b[38:2:10:20:30m", C::trueColor(10, 20, 30), C::defaultColor(), 0},
+        {"\x1b[38;5;999m", C::ansi256(255), C::defaultColor(), 0},
+        {"\x1b[38;2;1m", C::defaultColor(), C::defaultColor(), CharacterStyle::bold},
+        {"\x1b[95;104m", C::ansi256(13), C::ansi256(12), 0},
+        {"\x1b[1;2;3m\x1b[22m", C::defaultColor(), C::defaultColor(), CharacterStyle::italic},
+    };
+    for (const Case& c : cases) {
+        Terminal terminal(nullptr, smallOptions(10, 3));
+        terminal.feed(c.input);
+        EXPECT_EQ(terminal.curAttr.fg, c.fg) << "input: " << c.input;
+        EXPECT_EQ(terminal.curAttr.bg, c.bg) << "input: " << c.input;
+        EXPECT_EQ(terminal.curAttr.style.rawValue, c.style) << "input: " << c.input;
+    }
+    Terminal terminal(nullptr, smallOptions(10, 3));
+    terminal.feed("\x1b[4:3m");
+    EXPECT_EQ(terminal.curAttr.underlineStyle, UnderlineStyle::curly);
+    terminal.feed("\x1b[4:0m");
+    EXPECT_EQ(terminal.curAttr.underlineStyle, UnderlineStyle::none);
+}
+
+TEST(TerminalTest, SmallEncodersAndParsers) {
+    const std::vector<std::pair<int, std::vector<uint8_t>>> mouse{
+        {32, {0x20}},         {126, {0x7E}},  {127, {0xC1, 0xBF}},
+        {2046, {0xDF, 0xBE}}, {2047, {0x00}}, {3000, {0xDF, 0xBF}},
+    };
+    for (const auto& [value, bytes] : mouse) {
+        std::vector<uint8_t> out;
+        Terminal::encodeMouseUtf(out, value);
+        EXPECT_EQ(out, bytes) << value;
+    }
+
+    EXPECT_EQ(Terminal::parseHyperlinkPayload(";http://x"), "http://x");
+    EXPECT_EQ(Terminal::parseHyperlinkPayload("id=1;a;b"), "a;b");
+    EXPECT_EQ(Terminal::parseHyperlinkPayload("none"), std::nullopt);
+
+    const auto progress = [](const std::string& text) {
+        return Terminal::parseProgressReport(
+            std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    };
+    using S = ProgressReportState;
+    EXPECT_EQ(progress("4;1"), (ProgressReport{S::set, 0}));
+    EXPECT_EQ(progress("4;1;150"), (ProgressReport{S::set, 100}));
+    EXPECT_EQ(progress("4;3"), (ProgressReport{S::indeterminate, std::nullopt}));
+    EXPECT_EQ(progress("4;0;50"), (ProgressReport{S::remove, std::nullopt}));
+    EXPECT_EQ(progress("4;2;-5"), (ProgressReport{S::error, 0}));
+    for (const std::string bad : {"4;5", "4;12", "4;1;x", "3;1", "4", "4;1;\xc3\xa9"}) {
+        EXPECT_EQ(progress(bad), std::nullopt) << bad;
+    }
+
+    EXPECT_EQ(cursorStyleFromString("steadyBar"), CursorStyle::steadyBar);
+    EXPECT_EQ(cursorStyleFromString("SteadyBar"), std::nullopt);
+    EXPECT_EQ(cursorStyleFromString("bar"), std::nullopt);
+
+    const std::vector<std::string> environment =
+        Terminal::getEnvironmentVariables(std::nullopt, false);
+    ASSERT_GE(environment.size(), 2u);
+    EXPECT_EQ(environment[0], "TERM=xterm-256color");
+    EXPECT_EQ(environment[1], "LANG=en_US.UTF-8");
+}
+
+TEST(TerminalTest, OutboundEventsCompareByOriginBytesAndGeneration) {
+    using O = TerminalOutboundOrigin;
+    const TerminalOutboundSegment typed{O::userInput, {'a'}};
+    const TerminalOutboundSegment reply{O::emulatorGeneratedReply, {'a'}};
+    EXPECT_NE(typed, reply);
+    EXPECT_NE((TerminalOutboundEvent{1, {typed}}), (TerminalOutboundEvent{2, {typed}}));
+    EXPECT_EQ((TerminalOutboundEvent{1, {typed, reply}}),
+              (TerminalOutboundEvent{1, {typed, reply}}));
+
+    // The default forwarding hands each segment's bytes on, in order.
+    RecordingDelegate host;
+    Terminal terminal(&host);
+    host.TerminalDelegate::send(terminal, TerminalOutboundEvent{3, {typed, reply, typed}});
+    EXPECT_EQ(host.sent, (std::vector<std::string>{"a", "a", "a"}));
+}
+
+TEST(TerminalTest, OriginModeAndEraseCommands) {
+    Terminal terminal(nullptr, smallOptions(20, 10));
+    terminal.buffer().setScrollTop(2);
+    terminal.buffer().setScrollBottom(5);
+    terminal.originMode = true;
+    terminal.feed("\x1b[5H");
+    EXPECT_EQ(terminal.getCursorLocation(), std::make_pair(0, 5)) << "CUP clamps to the region";
+    terminal.feed("\x1b[9f");
+    EXPECT_EQ(terminal.getCursorLocation(), std::make_pair(0, 9)) << "HVP only to the screen";
+    terminal.marginMode = true;
+    terminal.buffer().setMarginLeft(10);
+    terminal.feed("\x1b[100G");
+    EXPECT_EQ(terminal.getCursorLocation().first, 19);
+
+    // Below the region, insert lines changes and marks nothing.
+    Terminal lines(nullptr, smallOptions(20, 10));
+    lines.buffer().setScrollBottom(5);
+    lines.feed("\x1b[8;1Hx\x1b[8;1H");
+    lines.clearUpdateRange();
+    lines.feed("\x1b[L");
+    EXPECT_FALSE(lines.getUpdateRange());
+    EXPECT_EQ(ScreenSnapshot::rows(lines)[7], "x");
+
+    // Scroll up fills with default colours; delete lines with the current background.
+    Terminal colours(nullptr, smallOptions(20, 4));
+    colours.feed("\x1b[44m\x1b[S");
+    EXPECT_EQ((*colours.getLine(3))[0].attribute.bg, Attribute::Color::defaultColor());
+    colours.feed("\x1b[M");
+    EXPECT_EQ((*colours.getLine(3))[0].attribute.bg, Attribute::Color::ansi256(4));
+}
+
+TEST(TerminalTest, EraseSavedLinesDropsTheScrollback) {
+    TerminalOptions options = smallOptions(10, 4);
+    options.scrollback = 100;
+    Terminal terminal(nullptr, options);
+    for (int i = 0; i < 103; ++i) {
+        terminal.feed(std::to_string(i) + "\r\n");
+    }
+    const std::string visible = screen(terminal);
+    EXPECT_EQ(terminal.buffer().yBase(), 100);
+    terminal.feed("\x1b[3J");
+    EXPECT_EQ(terminal.buffer().yBase(), 0);
+    EXPECT_EQ(terminal.buffer().lines().count(), 4);
+    EXPECT_EQ(screen(terminal), visible);
+
+    Terminal alternate(nullptr, smallOptions(10, 4));
+    alternate.activateAltBuffer(std::nullopt);
+    alternate.feed("a\x1b[3J");
+    EXPECT_EQ(screen(alternate), "a");
+}
+
+TEST(TerminalTest, DispatchRoutesEscapeCsiAndOsc) {
+    Terminal terminal(nullptr, smallOptions(80, 4));
+    terminal.feed("\x1b(0\x1b%G");
+    EXPECT_FALSE(terminal.charset);
+    EXPECT_FALSE(terminal.gCharsets[0]);
+    EXPECT_EQ(terminal.gLevel, 0);
+
+    terminal.feed("\x1b[>0;1;2;3t\x1b[>0;2T");
+    EXPECT_FALSE(terminal.xtermTitleSetHex);
+    EXPECT_FALSE(terminal.xtermTitleSetUtf);
+    EXPECT_TRUE(terminal.xtermTitleQueryHex);
+    terminal.feed("\x1b[>2t");
+    EXPECT_TRUE(terminal.xtermTitleSetUtf);
+
+    terminal.feed("\x1b[5I");
+    EXPECT_EQ(terminal.getCursorLocation().first, 40);
+    terminal.feed("\x1b[0I");
+    EXPECT_EQ(terminal.getCursorLocation().first, 48);
+    terminal.feed("\x1b[?s\x1b[H\x1b[?u");
+    EXPECT_EQ(terminal.getCursorLocation().first, 0) << "CSI ? s saves nothing";
+
+    std::vector<int64_t> unknownOsc;
+    terminal.parser().oscHandlerFallback = [&](int64_t code, auto) { unknownOsc.push_back(code); };
+    std::string seen;
+    terminal.registerOscHandler(0, [&](auto data) { seen.assign(data.begin(), data.end()); });
+    terminal.feed("\x1b]0;mine\x07\x1b]9;hello\x07\x1b]9;4;1\x07");
+    EXPECT_EQ(seen, "mine");
+    EXPECT_TRUE(terminal.terminalTitle.empty());
+    EXPECT_EQ(unknownOsc, (std::vector<int64_t>{9}));
+
+    std::vector<uint8_t> unknownEsc;
+    terminal.parser().escHandlerFallback = [&](auto, uint8_t code) { unknownEsc.push_back(code); };
+    terminal.feed("\x1b(~\x1b,0\x1b(0");
+    EXPECT_EQ(unknownEsc, (std::vector<uint8_t>{'~', '0'}));
+    EXPECT_TRUE(terminal.charset);
+}
