@@ -1,5 +1,6 @@
 #include "PelicarteCore/policy/SessionConnectionInfo.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace pelicarte {
@@ -12,6 +13,16 @@ bool isFilled(const std::optional<QString>& text) {
 
 bool hasNonDefaultPort(const std::optional<int>& port) {
     return port && *port != 22;
+}
+
+// The command is pasted into a shell: a user or host name that holds shell syntax is quoted,
+// and one that begins with "-" cannot pass for an ssh option.
+QString shellSafeTarget(const QString& target) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._@%+=:,/\\[\\]-]+$"));
+    QString quoted = target;
+    if (!plain.match(target).hasMatch())
+        quoted = u'\'' + QString(target).replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+    return target.startsWith(u'-') ? QStringLiteral("-- ") + quoted : quoted;
 }
 
 } // namespace
@@ -32,7 +43,7 @@ QString SessionConnectionInfo::serverLine() const {
 std::optional<QString> SessionConnectionInfo::sshCommand() const {
     if (!isFilled(hostname) || !isFilled(username))
         return std::nullopt;
-    const QString target = *username + u'@' + *hostname;
+    const QString target = shellSafeTarget(*username + u'@' + *hostname);
     if (hasNonDefaultPort(port))
         return QStringLiteral("ssh -p ") + QString::number(*port) + u' ' + target;
     return QStringLiteral("ssh ") + target;

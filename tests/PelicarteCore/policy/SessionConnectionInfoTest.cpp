@@ -25,6 +25,11 @@ TEST(SessionConnectionInfo, ServerLineAndCommand) {
         {info("H", 2222, std::nullopt, "H:2222"), "H:2222", std::nullopt},
         {info("", 2222, "U", "L"), "L", std::nullopt},
         {info(std::nullopt, std::nullopt, "U", std::nullopt), "", std::nullopt},
+        // Pasted into a shell: names never add commands or ssh options.
+        {info("h; rm -rf ~", 22, "U", std::nullopt), "h; rm -rf ~", QString("ssh 'U@h; rm -rf ~'")},
+        {info("H", 22, "it's", std::nullopt), "H", QString("ssh 'it'\\''s@H'")},
+        {info("H", 22, "-oProxyCommand=x", std::nullopt), "H",
+         QString("ssh -- -oProxyCommand=x@H")},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.value.serverLine(), c.line);

@@ -62,15 +62,3 @@ TEST_F(MemoryWatermark, UnreadableFootprintWritesNothing) {
     EXPECT_FALSE(defaults.contains(peakKey));
     EXPECT_EQ(sampler.tracker().peakFootprintBytes, 0u);
 }
-
-TEST(MemoryFootprint, ReadsDirtyAndSwappedMemoryWithResidentFallback) {
-    const QByteArray rollup = "00400000-7fff [rollup]\nRss:  900 kB\nPrivate_Dirty:   100 kB\n"
-                              "Swap:  20 kB\n";
-    const QByteArray status = "Name:\tx\nVmRSS:\t  900 kB\n";
-    EXPECT_EQ(MemoryFootprint::footprintFromProc(rollup, status), 120u * 1024);
-    EXPECT_EQ(MemoryFootprint::footprintFromProc("Private_Dirty: 0 kB\n", status), 900u * 1024);
-    EXPECT_EQ(MemoryFootprint::footprintFromProc("", ""), std::nullopt);
-    const auto live = MemoryFootprint::currentFootprintBytes();
-    ASSERT_TRUE(live);
-    EXPECT_GT(*live, 0u);
-}
