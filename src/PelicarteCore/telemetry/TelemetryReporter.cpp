@@ -71,8 +71,7 @@ std::optional<QString> defaultSpoolFileURL() {
 } // namespace
 
 TelemetryReporter::TelemetryReporter(Options options, QObject* parent)
-    : QObject(parent), m_defaults(std::move(options.defaults)),
-      m_automaticFlush(options.automaticFlush), m_clock(std::move(options.clock)),
+    : QObject(parent), m_defaults(std::move(options.defaults)), m_clock(std::move(options.clock)),
       m_flushLoopInterval(options.flushLoopInterval), m_log(options.log) {
     const double peak = m_defaults->value(peakFootprintKey, 0.0).toDouble();
     if (peak > 0)
@@ -94,7 +93,7 @@ TelemetryReporter::TelemetryReporter(Options options, QObject* parent)
     loadSpool();
     if (options.deviceName)
         m_sanitizer.addPlaceholder(*options.deviceName, QStringLiteral("this-device"));
-    if (m_automaticFlush) {
+    if (options.automaticFlush) {
         startFlushLoop();
         startNetworkMonitor();
     }
@@ -273,13 +272,6 @@ void TelemetryReporter::removeDelivered(const QList<TelemetryEvent>& chunk) {
 }
 
 QCoro::Task<> TelemetryReporter::flushNow() {
-    const QPointer<TelemetryReporter> self(this);
-    co_await drain();
-    if (self)
-        emit drainFinished();
-}
-
-QCoro::Task<> TelemetryReporter::drain() {
     if (!isEnabled() || m_isUploading)
         co_return;
     sweepLogBridge();

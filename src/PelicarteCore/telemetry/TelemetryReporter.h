@@ -84,14 +84,9 @@ public:
     const QList<TelemetryEvent>& pending() const { return m_pending; }
     std::optional<QDateTime> firstPendingAt() const { return m_firstPendingAt; }
     bool isUploading() const { return m_isUploading; }
-    std::optional<QString> spoolFileURL() const { return m_spoolFileURL; }
 
     static constexpr int rateWindowSeconds = 3600;
     static constexpr int maxEventsPerWindow = 30;
-
-signals:
-    // Each drain's end, whatever ended it.
-    void drainFinished();
 
 private:
     struct RateWindow {
@@ -99,7 +94,6 @@ private:
         int count = 0;
     };
 
-    QCoro::Task<> drain();
     void loadSpool();
     void writeSpool() const;
     bool rateLimitAllows(const QString& eventType, const QDateTime& now);
@@ -120,7 +114,6 @@ private:
     PathProvider m_logFileProvider;
     PathProvider m_logDirectoryProvider;
     IdentitiesProvider m_savedIdentitiesProvider;
-    const bool m_automaticFlush;
     const Clock m_clock;
     const std::chrono::milliseconds m_flushLoopInterval;
     DiagnosticLog* const m_log;

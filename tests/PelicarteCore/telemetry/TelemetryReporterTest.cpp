@@ -465,3 +465,14 @@ TEST_F(TelemetryReporterTest, CrashSweepScrubsSavedServersNames) {
     EXPECT_TRUE(detail.contains("connecting user-1@server-1")) << detail.toStdString();
     EXPECT_FALSE(detail.contains("alice"));
 }
+
+TEST_F(TelemetryReporterTest, AutomaticFlushLoopSendsOnItsOwn) {
+    auto o = options();
+    o.automaticFlush = true;
+    o.flushLoopInterval = std::chrono::milliseconds(10);
+    TelemetryReporter reporter(std::move(o));
+    reporter.record(event());
+    now = now.addSecs(60);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return uploads == 1; }, 5000));
+    EXPECT_TRUE(reporter.pending().isEmpty());
+}
