@@ -1,6 +1,7 @@
 #include "PelicarteCore/telemetry/TelemetryReporter.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/persistence/AppPaths.h"
 #include "PelicarteCore/persistence/AtomicJSONFile.h"
 #include "PelicarteCore/persistence/ServerStore.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QNetworkInformation>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QSysInfo>
 #include <QUuid>
 
@@ -37,6 +39,7 @@ double secondsBetween(const QDateTime& from, const QDateTime& to) {
     return static_cast<double>(from.msecsTo(to)) / 1000.0;
 }
 
+// The whole file as UTF-8; nothing when it cannot be read or is not valid UTF-8.
 std::optional<QString> readText(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -44,7 +47,11 @@ std::optional<QString> readText(const QString& path) {
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
-    return QString::fromUtf8(bytes);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
 }
 
 QList<TelemetryReporter::SavedIdentity> savedServerIdentities() {
@@ -173,7 +180,7 @@ QString TelemetryReporter::deviceID() {
     const QString stored = m_defaults->value(deviceIdKey).toString();
     if (!stored.isEmpty())
         return stored;
-    const QString created = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString created = json::uuidText(QUuid::createUuid());
     m_defaults->setValue(deviceIdKey, created);
     return created;
 }

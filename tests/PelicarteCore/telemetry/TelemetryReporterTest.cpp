@@ -381,10 +381,10 @@ TEST_F(TelemetryReporterTest, LogBridgeQueuesEachLineOnceAcrossARestart) {
 
 namespace {
 
-void writeFile(const QString& path, const QString& text) {
+void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text.toUtf8());
+    file.write(bytes);
 }
 
 QString crashLine(int second) {
@@ -400,8 +400,10 @@ TEST_F(TelemetryReporterTest, CrashSweepRecordsTheFiveNewestOnce) {
     QString text;
     for (int second = 1; second <= 7; ++second)
         text += crashLine(second);
-    writeFile(dir.filePath("logs/pelicarte-2025-03-04.log"), text);
-    writeFile(dir.filePath("logs/other-2025-03-04.log"), crashLine(30));
+    writeFile(dir.filePath("logs/pelicarte-2025-03-04.log"), text.toUtf8());
+    writeFile(dir.filePath("logs/other-2025-03-04.log"), crashLine(30).toUtf8());
+    // Not UTF-8: skipped whole.
+    writeFile(dir.filePath("logs/pelicarte-2025-03-05.log"), crashLine(40).toUtf8() + "\xff");
 
     TelemetryReporter reporter(options());
     reporter.sweepCrashMarkers();
