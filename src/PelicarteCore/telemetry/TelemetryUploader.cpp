@@ -1,0 +1,54 @@
+#include "PelicarteCore/telemetry/TelemetryUploader.h"
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <QCoroNetworkReply>
+
+#include <memory>
+
+namespace pelicarte {
+
+TelemetryUploader::TelemetryUploader(QUrl endpoint, std::chrono::milliseconds timeout)
+    : m_endpoint(std::move(endpoint)), m_timeout(timeout) {}
+
+QCoro::Task<TelemetryUploadOutcome> TelemetryUploader::upload(QByteArray payload) {
+    if (!m_endpoint.isValid() || m_endpoint.isEmpty())
+        co_return TelemetryUploadOutcome::transientFailure;
+    QNetworkRequest request(m_endpoint);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setRawHeader("X-Pelicarte-Client", "Pelicarte");
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(static_cast<int>(m_timeout.count()));
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+        m_network.post(request, payload), [](QNetworkReply* r) { r->deleteLater(); });
+    co_await qCoro(reply.get()).waitForFinished();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // A redirect finishes with its own status and no error; other failures carry no status.
+    const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError ||
+                          reply->error() == QNetworkReply::TimeoutError;
+    if (!status.isValid() || timedOut)
+        co_return TelemetryUploadOutcome::transientFailure;
+    co_return outcomeForStatus(status.toInt());
+}
+
+TelemetryUploadOutcome TelemetryUploader::outcomeForStatus(int status) {
+    if (status >= 200 && status <= 299)
+        return TelemetryUploadOutcome::delivered;
+    if (status == 413)
+        return TelemetryUploadOutcome::payloadTooLarge;
+    if (status == 408 || status == 429)
+        return TelemetryUploadOutcome::transientFailure;
+    if (status >= 400 && status <= 499)
+        return TelemetryUploadOutcome::permanentlyRejected;
+    return TelemetryUploadOutcome::transientFailure;
+}
+
+TelemetryUploader::Function TelemetryUploader::function(QUrl endpoint,
+                                                        std::chrono::milliseconds timeout) {
+    auto uploader = std::make_shared<TelemetryUploader>(std::move(endpoint), timeout);
+    return [uploader](QByteArray payload) { return uploader->upload(std::move(payload)); };
+}
+
+} // namespace pelicarte
