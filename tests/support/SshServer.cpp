@@ -127,6 +127,18 @@ void SshServer::writeConfig() {
 }
 
 void SshServer::start() {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (launch())
+            return;
+        if (!log().contains(QLatin1String("Address already in use")))
+            break;
+        // Another test took the probed port before sshd could bind it.
+        m_port = freePort();
+    }
+    throw std::runtime_error("sshd did not start: " + log().toStdString());
+}
+
+bool SshServer::launch() {
     QDir().mkpath(QStringLiteral("/run/sshd"));
     writeConfig();
     m_sshd = std::make_unique<QProcess>();
@@ -137,14 +149,15 @@ void SshServer::start() {
                    m_dir.filePath(QStringLiteral("sshd.log"))});
     if (!m_sshd->waitForStarted(10000))
         throw std::runtime_error("cannot start /usr/sbin/sshd");
-    for (int attempt = 0; attempt < 200; ++attempt) {
+    for (int attempt = 0; attempt < 400; ++attempt) {
         if (accepts(m_port))
-            return;
+            return true;
         if (m_sshd->state() == QProcess::NotRunning)
             break;
         QThread::msleep(25);
     }
-    throw std::runtime_error("sshd did not start: " + log().toStdString());
+    stop();
+    return false;
 }
 
 void SshServer::stop() {

@@ -52,6 +52,7 @@ public:
     QByteArray runAsKeyUser(const QString& command) const;
 
 private:
+    bool launch();
     void generateHostKey();
     void writeConfig();
 
