@@ -72,8 +72,10 @@ protected:
     QCoro::Task<void> doClose() override;
     QCoro::Task<void> doUploadFile(QString localPath, QString remotePath) override;
 
-private:
+    // The bound's expiry: unreachable, naming the bound's whole seconds.
     static SSHError noResponseError(const QString& host, int port, double seconds);
+
+private:
     template <typename T>
     static QCoro::Task<void> deliverOutcome(std::shared_ptr<CrossThreadResult<T>> outcome,
                                             QCoro::Task<T> body);
