@@ -57,6 +57,9 @@ public:
                                              std::function<QCoro::Task<T>(CancellationToken)> body,
                                              CancellationToken cancellation = {});
 
+    // The bound's expiry: unreachable, naming the bound's whole seconds.
+    static SSHError noResponseError(const QString& host, int port, double seconds);
+
     // What runCommand throws for an error of a command run.
     static std::exception_ptr translatedRunCommandError(std::exception_ptr error);
 
@@ -72,8 +75,6 @@ protected:
     QCoro::Task<void> doClose() override;
     QCoro::Task<void> doUploadFile(QString localPath, QString remotePath) override;
 
-    // The bound's expiry: unreachable, naming the bound's whole seconds.
-    static SSHError noResponseError(const QString& host, int port, double seconds);
 
 private:
     template <typename T>
