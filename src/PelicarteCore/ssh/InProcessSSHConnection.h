@@ -75,7 +75,6 @@ protected:
     QCoro::Task<void> doClose() override;
     QCoro::Task<void> doUploadFile(QString localPath, QString remotePath) override;
 
-
 private:
     template <typename T>
     static QCoro::Task<void> deliverOutcome(std::shared_ptr<CrossThreadResult<T>> outcome,

@@ -15,7 +15,8 @@ QString singleQuoted(QString text) {
 }
 
 QCoro::Task<void> closeDetached(std::shared_ptr<InProcessSSHConnection> connection) {
-    co_await connection->close();
+    auto closing = connection->close();
+    co_await std::move(closing);
 }
 
 // The login's failure as the installer reports it.
@@ -100,9 +101,10 @@ QCoro::Task<void> installKey(QString publicKeyLine, QString hostname, int port, 
     std::shared_ptr<InProcessSSHConnection> connection;
     std::optional<Error> failure;
     try {
-        connection = co_await InProcessSSHConnection::open(
+        auto opening = InProcessSSHConnection::open(
             std::move(parameters), std::move(knownHosts),
             InProcessSSHConnection::Options{static_cast<double>(timeoutSeconds)});
+        connection = co_await std::move(opening);
     } catch (const SSHError& error) {
         DiagnosticLog::shared().error(category, QStringLiteral("Login to ") + endpoint +
                                                     QStringLiteral(" failed: ") + error.textForm());
@@ -112,7 +114,8 @@ QCoro::Task<void> installKey(QString publicKeyLine, QString hostname, int port, 
         throw *failure;
 
     try {
-        co_await connection->runCommand(installCommand(publicKeyLine));
+        auto installing = connection->runCommand(installCommand(publicKeyLine));
+        co_await std::move(installing);
     } catch (const std::exception& error) {
         const QString detail = textFormOf(error);
         DiagnosticLog::shared().error(category,
