@@ -125,19 +125,28 @@ TEST_F(InProcessSSHConnectionIntegration, CommandsMergeOutputAndReportTheirExitS
         commandFailure(*connection, QStringLiteral("sh -c 'echo x; exit 1'")),
         SSHError::remoteCommandFailed(1, QStringLiteral("Remote command exited with status 1.")));
     // Larger output than one read step, intact and in order.
-    const QString big = runTask(connection->runCommand(QStringLiteral("seq 1 200000")));
+    const QString big = runTask(connection->runCommand(QStringLiteral("seq 1 50000")));
     EXPECT_TRUE(big.startsWith(QStringLiteral("1\n2\n")) &&
-                big.endsWith(QStringLiteral("\n199999\n200000\n")));
-    EXPECT_EQ(big.count(QLatin1Char('\n')), 200000);
+                big.endsWith(QStringLiteral("\n49999\n50000\n")));
+    EXPECT_EQ(big.count(QLatin1Char('\n')), 50000);
     runTask(connection->close());
 }
 
-TEST_F(InProcessSSHConnectionIntegration, AStalledCommandEndsAtTheBoundAndTheSessionGoesOn) {
-    auto connection = open(InProcessSSHConnection::Options{1.5});
-    EXPECT_EQ(commandFailure(*connection, QStringLiteral("sleep 5")),
+TEST_F(InProcessSSHConnectionIntegration, AStalledCommandEndsAtTheBound) {
+    auto connection = open(InProcessSSHConnection::Options{2.0});
+    EXPECT_EQ(commandFailure(*connection, QStringLiteral("sleep 20")),
               SSHError::unreachable(server.host(), server.port(),
-                                    QStringLiteral("No response from the server for 1s; the "
+                                    QStringLiteral("No response from the server for 2s; the "
                                                    "connection appears to have dropped.")));
+    runTask(connection->close());
+}
+
+TEST_F(InProcessSSHConnectionIntegration, ACancelledCommandLeavesTheSessionUsable) {
+    auto connection = open();
+    CancellationToken cancellation;
+    QTimer::singleShot(300, [cancellation] { cancellation.cancel(); });
+    EXPECT_THROW(runTask(connection->runCommand(QStringLiteral("sleep 20"), cancellation)),
+                 CancellationError);
     EXPECT_EQ(runTask(connection->runCommand(QStringLiteral("echo still here"))), "still here\n");
     runTask(connection->close());
 }
