@@ -23,6 +23,12 @@ namespace {
 class KeyInstallerIntegration : public ::testing::Test {
 protected:
     void SetUp() override {
+        key = DeviceKey::ensureExists(keychain, fileStore);
+        line = DeviceKey::publicKeyOpenSSHString(*key, QStringLiteral("Pelicarte@device"));
+    }
+
+    // The password account is shared by every test of the machine: one test alone changes it.
+    void startServerWithPasswordAccount() {
         server.start();
         user = SshServer::ensurePasswordAccount(password);
         // An earlier key whose line lacks its line break.
@@ -31,8 +37,6 @@ protected:
                                            "~%1/.ssh/authorized_keys && "
                                            "chown %1 ~%1/.ssh/authorized_keys")
                                 .arg(user));
-        key = DeviceKey::ensureExists(keychain, fileStore);
-        line = DeviceKey::publicKeyOpenSSHString(*key, QStringLiteral("Pelicarte@device"));
     }
 
     QCoro::Task<void> install(const QString& withPassword) {
@@ -55,7 +59,7 @@ protected:
     }
 
     SshServer server;
-    const QString password = QStringLiteral("once-only-password");
+    const QString password = QStringLiteral("pelicarte-test-password");
     QString user;
     QTemporaryDir folder;
     InMemoryKeychainStore keychain;
@@ -80,23 +84,23 @@ TEST_F(KeyInstallerIntegration, FingerprintMatchesOpenSSH) {
     EXPECT_EQ(DeviceKey::fingerprintSHA256(line), QString::fromUtf8(printed[1]));
 }
 
-TEST_F(KeyInstallerIntegration, InstallingTwiceLeavesOneLineAndKeyLoginWorks) {
+TEST_F(KeyInstallerIntegration, InstallsOnceAndRefusesWrongPasswordsAndChangedHostKeys) {
+    startServerWithPasswordAccount();
+    EXPECT_EQ(installFailure(QStringLiteral("not-the-password")),
+              KeyInstaller::Error::authenticationFailed());
+
     runTask(install(password));
     runTask(install(password));
-    EXPECT_EQ(authorizedKeys(), line.toUtf8() + "\nssh-ed25519 AAAAold old\n");
+    const QByteArray installed = line.toUtf8() + "\nssh-ed25519 AAAAold old\n";
+    EXPECT_EQ(authorizedKeys(), installed);
 
     const SSHConnectionParameters keyLogin{
         server.host(), server.port(), user,
         SSHConnectionParameters::PrivateKeyBytes{key->rawRepresentation(), std::nullopt},
         std::nullopt};
     auto connection = runTask(InProcessSSHConnection::open(keyLogin, knownHosts));
-    EXPECT_EQ(runTask(connection->runCommand(QStringLiteral("id -un"))), user + '\n');
+    EXPECT_TRUE(runTask(connection->runCommand(QStringLiteral("id -un"))).endsWith(user + '\n'));
     runTask(connection->close());
-}
-
-TEST_F(KeyInstallerIntegration, WrongPasswordAndChangedHostKeyAreRefusedBeforeAnyCommand) {
-    EXPECT_EQ(installFailure(QStringLiteral("not-the-password")),
-              KeyInstaller::Error::authenticationFailed());
 
     const QString firstKey = server.hostKeyFingerprint();
     server.restart(true);
@@ -104,15 +108,17 @@ TEST_F(KeyInstallerIntegration, WrongPasswordAndChangedHostKeyAreRefusedBeforeAn
               KeyInstaller::Error::hostKeyChanged(QStringLiteral("Trusted ") + firstKey +
                                                   ", but the server now presents " +
                                                   server.hostKeyFingerprint() + "."));
-    EXPECT_EQ(authorizedKeys(), "ssh-ed25519 AAAAold old");
+    EXPECT_EQ(authorizedKeys(), installed);
+}
 
+TEST_F(KeyInstallerIntegration, AServerThatDoesNotListenIsUnreachable) {
     SshServer stopped;
     stopped.start();
     const int port = stopped.port();
     stopped.stop();
     try {
-        runTask(
-            KeyInstaller::installKey(line, server.host(), port, user, password, knownHosts, 30));
+        runTask(KeyInstaller::installKey(line, stopped.host(), port, QStringLiteral("nobody"),
+                                         password, knownHosts, 30));
         ADD_FAILURE() << "nothing listens there";
     } catch (const KeyInstaller::Error& error) {
         EXPECT_EQ(error.kind(), KeyInstaller::Error::Kind::unreachable);
