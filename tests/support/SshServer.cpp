@@ -173,8 +173,11 @@ void SshServer::stop() {
 
 void SshServer::restart(bool newHostKey) {
     stop();
-    if (newHostKey)
+    if (newHostKey) {
         generateHostKey();
+        // The fixture's own ssh client must not refuse the server it changed on purpose.
+        QFile::remove(m_dir.filePath(QStringLiteral("client_known_hosts")));
+    }
     start();
 }
 
