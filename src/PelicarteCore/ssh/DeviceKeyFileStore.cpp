@@ -1,6 +1,7 @@
 #include "PelicarteCore/ssh/DeviceKeyFileStore.h"
 
-#include "PelicarteCore/ssh/LocalFiles.h"
+#include "PelicarteCore/persistence/AppPaths.h"
+#include "PelicarteCore/persistence/AtomicJSONFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,12 +14,11 @@ namespace {
 
 constexpr QFileDevice::Permissions ownerOnlyFolder =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-constexpr QFileDevice::Permissions ownerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 } // namespace
 
 DeviceKeyFileStore::DeviceKeyFileStore()
-    : DeviceKeyFileStore(productDataFolder() + QStringLiteral("/device-key")) {}
+    : DeviceKeyFileStore(AppPaths::storeFile(QStringLiteral("device-key"))) {}
 
 DeviceKeyFileStore::DeviceKeyFileStore(QString directory)
     : m_directoryPath(std::move(directory)),
@@ -49,7 +49,7 @@ void DeviceKeyFileStore::save(const QByteArray& data) {
                                      .arg(m_directoryPath)
                                      .toStdString());
     }
-    writeFileAtomically(m_filePath, data, ownerOnlyFile);
+    AtomicJSONFile::writeBytes(data, m_filePath);
 }
 
 } // namespace pelicarte

@@ -1,7 +1,8 @@
 #include "PelicarteCore/ssh/FileKnownHostsStore.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
-#include "PelicarteCore/ssh/LocalFiles.h"
+#include "PelicarteCore/persistence/AppPaths.h"
+#include "PelicarteCore/persistence/AtomicJSONFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,7 @@
 namespace pelicarte {
 
 FileKnownHostsStore::FileKnownHostsStore()
-    : FileKnownHostsStore(productDataFolder() + QStringLiteral("/known-hosts.json")) {}
+    : FileKnownHostsStore(AppPaths::storeFile(QStringLiteral("known-hosts.json"))) {}
 
 FileKnownHostsStore::FileKnownHostsStore(QString filePath) : m_filePath(std::move(filePath)) {}
 
@@ -68,8 +69,7 @@ void FileKnownHostsStore::write(const QHash<QString, QString>& map) const {
     if (!QDir().mkpath(folder))
         throw std::runtime_error(
             QStringLiteral("Couldn't create the folder %1").arg(folder).toStdString());
-    writeFileAtomically(m_filePath, json::prettyBytes(object),
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    AtomicJSONFile::writeBytes(json::prettyBytes(object), m_filePath);
 }
 
 } // namespace pelicarte
