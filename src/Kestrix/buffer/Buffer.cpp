@@ -334,14 +334,15 @@ void Buffer::resize(int newCols, int newRows) {
         } else if (newRows > rows_) {
             taken = addScreenRows(newRows, newCols);
         }
-        if (capacity < lines_.maxLength()) {
-            shrinkRing(capacity);
-        }
         x_ = std::min(x_, newCols - 1);
         y_ = std::min(y_, newRows - 1) + taken;
         savedX = std::min(savedX, newCols - 1);
         scrollTop_ = 0;
         scrollBottom_ = newRows - 1;
+    }
+    // Also on an empty ring: a ring left longer than the screen would keep rows as scrollback.
+    if (capacity < lines_.maxLength()) {
+        shrinkRing(capacity);
     }
     tabStops.resize(static_cast<std::size_t>(newCols), false);
     if (!lines_.isEmpty()) {
