@@ -39,18 +39,6 @@ CircularBufferLineList Buffer::makeRing(int capacity) {
     return ring;
 }
 
-void Buffer::setX(int value) {
-    if (value >= 0) {
-        x_ = value;
-    }
-}
-
-void Buffer::setY(int value) {
-    if (value >= 0) {
-        y_ = value;
-    }
-}
-
 void Buffer::setYDisp(int value) {
     if (value >= 0) {
         yDisp_ = value;
@@ -127,12 +115,7 @@ int Buffer::insertAsciiRun(std::span<const std::uint8_t> bytes, const Attribute&
         return 0;
     }
     const int n = std::min(static_cast<int>(bytes.size()), cols_ - x_);
-    BufferLine& line = *lines_[yBase_ + y_];
-    CharData written{0, 1, TinyAtom{}, attribute};
-    for (int i = 0; i < n; ++i) {
-        written.code = bytes[static_cast<std::size_t>(i)];
-        line.set(x_ + i, written);
-    }
+    lines_[yBase_ + y_]->setAscii(x_, bytes.first(static_cast<std::size_t>(n)), attribute);
     x_ += n;
     return n;
 }
