@@ -156,7 +156,7 @@ void BufferLine::replaceCells(int start, int end, const CharData& fillData) {
 }
 
 void BufferLine::clear(const Attribute& attribute) {
-    std::fill(data_.begin(), data_.end(), CharData{0, 1, TinyAtom{}, attribute});
+    std::fill_n(data_.begin(), dataSize_, CharData{0, 1, TinyAtom{}, attribute});
     images.reset();
     generation += 2;
 }

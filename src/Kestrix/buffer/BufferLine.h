@@ -77,7 +77,8 @@ public:
     void fill(const CharData& cell);
     void fill(const CharData& cell, int atCol, int len);
     void replaceCells(int start, int end, const CharData& fillData);
-    // Blanks every cell with the attribute and drops the images.
+    // Blanks the row's cells with the attribute and drops the images. Cells past dataSize are left
+    // as they are: no reader sees them, and growing the row refills them first.
     void clear(const Attribute& attribute);
     // Copies len cells; safe when source and destination are this row and overlap.
     void copyFrom(const BufferLine& source, int srcCol, int dstCol, int len);

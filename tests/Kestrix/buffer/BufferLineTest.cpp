@@ -204,5 +204,19 @@ TEST(BufferLineTest, FillAndClear) {
     EXPECT_EQ((*line)[3], (CharData{0, 1, {}, red}));
 }
 
+TEST(BufferLineTest, ClearedRowShowsNoOldCellsWhenItGrowsAgain) {
+    auto line = lineOf(U"abcdef");
+    line->copyFrom(*lineOf(U"xy"));
+    line->clear(Attribute{});
+    line->resize(4, cell(U'-'));
+    EXPECT_EQ(textOf(*line), U"..--");
+
+    line = lineOf(U"abcdef");
+    line->copyFrom(*lineOf(U"xy"));
+    line->clear(Attribute{});
+    line->copyFrom(*lineOf(U"pqrs"));
+    EXPECT_EQ(textOf(*line), U"pqrs");
+}
+
 } // namespace
 } // namespace kestrix
