@@ -39,18 +39,6 @@ CircularBufferLineList Buffer::makeRing(int capacity) {
     return ring;
 }
 
-void Buffer::setX(int value) {
-    if (value >= 0) {
-        x_ = value;
-    }
-}
-
-void Buffer::setY(int value) {
-    if (value >= 0) {
-        y_ = value;
-    }
-}
-
 void Buffer::setYDisp(int value) {
     if (value >= 0) {
         yDisp_ = value;
@@ -127,12 +115,7 @@ int Buffer::insertAsciiRun(std::span<const std::uint8_t> bytes, const Attribute&
         return 0;
     }
     const int n = std::min(static_cast<int>(bytes.size()), cols_ - x_);
-    BufferLine& line = *lines_[yBase_ + y_];
-    CharData written{0, 1, TinyAtom{}, attribute};
-    for (int i = 0; i < n; ++i) {
-        written.code = bytes[static_cast<std::size_t>(i)];
-        line.set(x_ + i, written);
-    }
+    lines_[yBase_ + y_]->setAscii(x_, bytes.first(static_cast<std::size_t>(n)), attribute);
     x_ += n;
     return n;
 }
@@ -334,14 +317,15 @@ void Buffer::resize(int newCols, int newRows) {
         } else if (newRows > rows_) {
             taken = addScreenRows(newRows, newCols);
         }
-        if (capacity < lines_.maxLength()) {
-            shrinkRing(capacity);
-        }
         x_ = std::min(x_, newCols - 1);
         y_ = std::min(y_, newRows - 1) + taken;
         savedX = std::min(savedX, newCols - 1);
         scrollTop_ = 0;
         scrollBottom_ = newRows - 1;
+    }
+    // Also on an empty ring: a ring left longer than the screen would keep rows as scrollback.
+    if (capacity < lines_.maxLength()) {
+        shrinkRing(capacity);
     }
     tabStops.resize(static_cast<std::size_t>(newCols), false);
     if (!lines_.isEmpty()) {

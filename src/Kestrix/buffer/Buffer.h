@@ -31,9 +31,17 @@ public:
 
     // Setters of cursor, viewport and scroll region ignore negative values.
     int x() const { return x_; }
-    void setX(int value);
+    void setX(int value) {
+        if (value >= 0) {
+            x_ = value;
+        }
+    }
     int y() const { return y_; }
-    void setY(int value);
+    void setY(int value) {
+        if (value >= 0) {
+            y_ = value;
+        }
+    }
     int yDisp() const { return yDisp_; }
     void setYDisp(int value);
     int yBase() const { return yBase_; }

@@ -33,20 +33,25 @@ BufferLinePtr BufferLine::copyOf(const BufferLine& other) {
     return line;
 }
 
-int BufferLine::clampedIndex(int index) const {
-    return std::min(index, dataSize_ - 1);
+void BufferLine::reportIndexOutOfRange() {
+    std::puts("BufferLine: You passed an index out of range, adjusting to prevent crash, but "
+              "you should debug");
 }
 
-const CharData& BufferLine::operator[](int index) const {
-    return data_[static_cast<std::size_t>(clampedIndex(index))];
-}
-
-void BufferLine::set(int index, const CharData& cell) {
-    if (index >= dataSize_) {
-        std::puts("BufferLine: You passed an index out of range, adjusting to prevent crash, but "
-                  "you should debug");
+void BufferLine::setAscii(int col, std::span<const std::uint8_t> bytes,
+                          const Attribute& attribute) {
+    CharData cell{0, 1, TinyAtom{}, attribute};
+    const std::size_t fit =
+        std::min(bytes.size(), static_cast<std::size_t>(std::max(dataSize_ - col, 0)));
+    CharData* const out = data_.data() + col;
+    for (std::size_t i = 0; i < fit; ++i) {
+        cell.code = bytes[i];
+        out[i] = cell;
     }
-    data_[static_cast<std::size_t>(clampedIndex(index))] = cell;
+    for (std::size_t i = fit; i < bytes.size(); ++i) {
+        cell.code = bytes[i];
+        set(col + static_cast<int>(i), cell);
+    }
     ++generation;
 }
 
@@ -151,7 +156,7 @@ void BufferLine::replaceCells(int start, int end, const CharData& fillData) {
 }
 
 void BufferLine::clear(const Attribute& attribute) {
-    std::fill(data_.begin(), data_.end(), CharData{0, 1, TinyAtom{}, attribute});
+    std::fill_n(data_.begin(), dataSize_, CharData{0, 1, TinyAtom{}, attribute});
     images.reset();
     generation += 2;
 }

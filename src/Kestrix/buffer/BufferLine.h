@@ -3,10 +3,12 @@
 #include "Kestrix/buffer/CharData.h"
 #include "Kestrix/buffer/TerminalImage.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,10 +45,21 @@ public:
     int capacity() const { return static_cast<int>(data_.size()); }
     const CharData& fillCharacter() const { return fillCharacter_; }
 
-    // Reading past the row reads its last cell.
-    const CharData& operator[](int index) const;
+    // Reading past the row reads its last cell. Inline: the printer reads and writes per cell.
+    const CharData& operator[](int index) const {
+        return data_[static_cast<std::size_t>(clampedIndex(index))];
+    }
     // Writing past the row reports it and writes the last cell; advances the generation.
-    void set(int index, const CharData& cell);
+    void set(int index, const CharData& cell) {
+        if (index >= dataSize_) [[unlikely]] {
+            reportIndexOutOfRange();
+        }
+        data_[static_cast<std::size_t>(clampedIndex(index))] = cell;
+        ++generation;
+    }
+    // Writes each byte as a cell of width 1 without payload from col on, with one generation
+    // step for the whole run; bytes past the row go through set's clamping.
+    void setAscii(int col, std::span<const std::uint8_t> bytes, const Attribute& attribute);
     int getWidth(int index) const { return (*this)[index].width; }
     std::vector<CharData> getData() const;
     std::string debugDescription() const;
@@ -64,7 +77,8 @@ public:
     void fill(const CharData& cell);
     void fill(const CharData& cell, int atCol, int len);
     void replaceCells(int start, int end, const CharData& fillData);
-    // Blanks every cell with the attribute and drops the images.
+    // Blanks the row's cells with the attribute and drops the images. Cells past dataSize are left
+    // as they are: no reader sees them, and growing the row refills them first.
     void clear(const Attribute& attribute);
     // Copies len cells; safe when source and destination are this row and overlap.
     void copyFrom(const BufferLine& source, int srcCol, int dstCol, int len);
@@ -77,7 +91,9 @@ public:
     void attach(const TerminalImagePtr& image);
 
 private:
-    int clampedIndex(int index) const;
+    int clampedIndex(int index) const { return std::min(index, dataSize_ - 1); }
+    // Out of line and cold, so the inline setter stays small.
+    [[gnu::cold]] static void reportIndexOutOfRange();
 
     std::vector<CharData> data_; // size is the capacity
     int dataSize_ = 0;

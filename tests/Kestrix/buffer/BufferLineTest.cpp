@@ -59,6 +59,28 @@ TEST(BufferLineTest, OutOfRangeIndexUsesTheLastCell) {
     EXPECT_EQ(line->generation, 1u);
 }
 
+TEST(BufferLineTest, SetAsciiWritesPlainCellsInOneStep) {
+    auto line = lineOf(U"abcdef");
+    CharData wide = cell(U'\u4E2D', 2);
+    wide.setPayload(TinyAtom{7});
+    line->set(1, wide);
+    line->generation = 0;
+    Attribute bold;
+    bold.style = CharacterStyle(CharacterStyle::bold);
+    const std::uint8_t run[] = {'x', 'y'};
+    line->setAscii(1, run, bold);
+    EXPECT_EQ(textOf(*line), U"axydef");
+    EXPECT_EQ((*line)[1], (CharData{'x', 1, {}, bold}));
+    EXPECT_EQ(line->generation, 1u);
+
+    // Bytes past the row are clamped like single writes: the last one lands in the last cell.
+    const std::uint8_t tail[] = {'p', 'q', 'r'};
+    testing::internal::CaptureStdout();
+    line->setAscii(4, tail, bold);
+    EXPECT_NE(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(textOf(*line), U"axydpr");
+}
+
 TEST(BufferLineTest, ResizeKeepsCellsAndFillsTheTail) {
     auto line = lineOf(U"abc");
     line->resize(5, cell(U'-'));
@@ -180,6 +202,20 @@ TEST(BufferLineTest, FillAndClear) {
     line->clear(red);
     EXPECT_FALSE(line->images.has_value());
     EXPECT_EQ((*line)[3], (CharData{0, 1, {}, red}));
+}
+
+TEST(BufferLineTest, ClearedRowShowsNoOldCellsWhenItGrowsAgain) {
+    auto line = lineOf(U"abcdef");
+    line->copyFrom(*lineOf(U"xy"));
+    line->clear(Attribute{});
+    line->resize(4, cell(U'-'));
+    EXPECT_EQ(textOf(*line), U"..--");
+
+    line = lineOf(U"abcdef");
+    line->copyFrom(*lineOf(U"xy"));
+    line->clear(Attribute{});
+    line->copyFrom(*lineOf(U"pqrs"));
+    EXPECT_EQ(textOf(*line), U"pqrs");
 }
 
 } // namespace

@@ -147,6 +147,22 @@ TEST(BufferResizeTest, EmptyBufferOnlyTakesTheNewSize) {
     EXPECT_EQ(buffer.lines()[0]->dataSize(), 60);
 }
 
+// An alternate buffer resized before its first use must not keep room for a scrollback.
+TEST(BufferResizeTest, EmptyRingTakesTheCapacityOfTheNewHeight) {
+    struct Case {
+        std::optional<int> scrollback;
+        int rows;
+        int newRows;
+        int capacity;
+    };
+    for (const Case& c : {Case{std::nullopt, 25, 4, 4}, Case{std::nullopt, 4, 25, 25},
+                          Case{100, 24, 10, 110}, Case{0, 24, 10, 10}}) {
+        Buffer buffer(80, c.rows, 8, c.scrollback);
+        buffer.resize(10, c.newRows);
+        EXPECT_EQ(buffer.lines().maxLength(), c.capacity) << c.rows << " to " << c.newRows;
+    }
+}
+
 TEST(BufferResizeTest, ResizeNeverReportsNarrowRows) {
     FilledBuffer f(40, 10, 20, 5);
     testing::internal::CaptureStdout();
