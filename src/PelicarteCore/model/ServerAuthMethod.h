@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+namespace pelicarte {
+
+// How a server logs in. The first three kinds name the keychain account that holds the secret;
+// systemSSHConfig names a host alias of the user's own SSH configuration.
+struct ServerAuthMethod {
+    enum class Kind { deviceKey, importedKey, password, systemSSHConfig };
+
+    Kind kind = Kind::deviceKey;
+    QString payload; // keychain account, or host alias for systemSSHConfig
+
+    bool operator==(const ServerAuthMethod&) const = default;
+
+    static ServerAuthMethod deviceKey(const QString& keychainAccount) {
+        return {Kind::deviceKey, keychainAccount};
+    }
+    static ServerAuthMethod importedKey(const QString& keychainAccount) {
+        return {Kind::importedKey, keychainAccount};
+    }
+    static ServerAuthMethod password(const QString& keychainAccount) {
+        return {Kind::password, keychainAccount};
+    }
+    static ServerAuthMethod systemSSHConfig(const QString& hostAlias) {
+        return {Kind::systemSSHConfig, hostAlias};
+    }
+
+    // {"<case>": {"keychainAccount" | "hostAlias": text}}
+    QJsonObject toJson() const;
+    // Exactly one case key must be present; other members are ignored. Throws json::DecodeError.
+    static ServerAuthMethod fromJson(const QJsonObject& object);
+};
+
+size_t qHash(const ServerAuthMethod& method, size_t seed = 0);
+
+} // namespace pelicarte

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "PelicarteCore/tmux/ProviderSessionRef.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace pelicarte {
+
+// A favourite session, with an optional rank and a snapshot of what was last known while it
+// was live, so it can be shown and reopened after its tmux session has gone.
+struct StarredSession {
+    QUuid serverId;
+    QString tmuxSessionName;
+    std::optional<QString> socketName;
+    QDateTime starredAt;
+    std::optional<qint64> priority; // lower first
+    std::optional<QString> claudeConversationId;
+    std::optional<ProviderSessionRef> providerSessionRef;
+    std::optional<QString> ownerUser;
+    std::optional<QString> lastTitle;
+    std::optional<QString> launcherCommand;
+    std::optional<QDateTime> lastSeenConnected;
+
+    bool operator==(const StarredSession&) const = default;
+
+    static QString rowId(const QUuid& serverId, const std::optional<QString>& socketName,
+                         const QString& tmuxSessionName);
+    QString id() const { return rowId(serverId, socketName, tmuxSessionName); }
+
+    QJsonObject toJson() const;
+    static StarredSession fromJson(const QJsonObject& object); // throws json::DecodeError
+};
+
+size_t qHash(const StarredSession& session, size_t seed = 0);
+
+} // namespace pelicarte

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+namespace pelicarte {
+
+// One tmux session as listed on a server; the holder knows which server.
+struct TmuxSession {
+    QString name;
+    std::optional<QString> socketName;
+    qint64 windowCount = 0;
+    bool isAttached = false;
+    std::optional<QDateTime> createdAt;
+    std::optional<QDateTime> lastActivityAt;
+    std::optional<QString> title;
+    std::optional<QString> currentCommand;
+
+    bool operator==(const TmuxSession&) const = default;
+
+    // "<socket>::<name>" when the socket is present and not empty, else the name. The socket is
+    // taken as given, so "default" differs from an absent socket.
+    QString id() const;
+    // The title when present and not empty, else the session name.
+    QString displayName() const;
+
+    QJsonObject toJson() const;
+    static TmuxSession fromJson(const QJsonObject& object); // throws json::DecodeError
+};
+
+size_t qHash(const TmuxSession& session, size_t seed = 0);
+
+} // namespace pelicarte

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "PelicarteCore/model/WorkspaceItem.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+namespace pelicarte {
+
+// A user-made, named group of tmux sessions.
+struct Workspace {
+    // Maps a server id to the text under which items count as one session (the application
+    // model uses the server's endpoint, so two saved servers for one endpoint merge).
+    using ServerKey = std::function<QString(const QUuid&)>;
+
+    QUuid id;
+    QString name;
+    QList<WorkspaceItem> items;
+    qint64 sortIndex = 0;
+    QDateTime createdAt;
+    QDateTime updatedAt;
+    // Workspace-sync hashes recorded by a settings restore.
+    std::optional<QList<QString>> syncedSessionHashes;
+
+    bool operator==(const Workspace&) const = default;
+
+    // Normalises every item (cleaned title, default socket as absent) and merges items naming the
+    // same session into the first one, keeping first-appearance order.
+    static QList<WorkspaceItem> deduplicatedItems(const QList<WorkspaceItem>& items,
+                                                  const ServerKey& serverKey);
+    // A copy whose items are deduplicated; updatedAt stays as it was.
+    Workspace deduplicatingItems(const ServerKey& serverKey) const;
+
+    QJsonObject toJson() const;
+    static Workspace fromJson(const QJsonObject& object); // throws json::DecodeError
+};
+
+size_t qHash(const Workspace& workspace, size_t seed = 0);
+
+} // namespace pelicarte

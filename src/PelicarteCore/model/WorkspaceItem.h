@@ -1,0 +1,34 @@
+#pragma once
+
+#include "PelicarteCore/model/PaneLayout.h"
+#include "PelicarteCore/tmux/ProviderSessionRef.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace pelicarte {
+
+// One tmux session filed in a workspace, with what the program remembers of it.
+struct WorkspaceItem {
+    QUuid id;
+    QUuid serverId;
+    QString tmuxSessionName;
+    // Absent, empty and "default" all mean tmux's default socket.
+    std::optional<QString> socketName;
+    std::optional<PaneLayout> layout;
+    std::optional<QString> cachedTitle;
+    std::optional<QString> claudeConversationId;
+    std::optional<ProviderSessionRef> providerSessionRef;
+
+    bool operator==(const WorkspaceItem&) const = default;
+
+    QJsonObject toJson() const;
+    static WorkspaceItem fromJson(const QJsonObject& object); // throws json::DecodeError
+};
+
+size_t qHash(const WorkspaceItem& item, size_t seed = 0);
+
+} // namespace pelicarte
