@@ -222,7 +222,7 @@ TEST_F(TmuxServiceIntegration, AttachTypesTheAttachLineAndReportsAMissingSession
     const TmuxService terminalService(
         std::make_shared<pelicarte::testing::SystemSshTestConnection>(*server), timing);
     const auto channel = runTask(terminalService.attach("target", std::nullopt, 80, 24, false,
-                                                 TmuxAttachPeerPolicy::preservePeers));
+                                                        TmuxAttachPeerPolicy::preservePeers));
     int clients = 0;
     for (int i = 0; i < 100 && clients == 0; ++i) {
         QCoro::waitFor(QCoro::sleepFor(50ms));
