@@ -397,6 +397,52 @@ const QString TmuxCommands::fetchDeputyDirectoryScript =
 const QString TmuxCommands::paneWorkingDirs = forEachSocket(QStringLiteral(
     R"X(tmux -L "$name" list-panes -a -F "$name|#{session_name}|#{pane_current_path}" 2>/dev/null)X"));
 
+const QString TmuxCommands::agentInstructionReadiness =
+    QStringLiteral(R"SH(pli_probe_instruction() {
+  if [ -f "$2" ]; then
+    size=$(stat -c %s "$2" 2>/dev/null || stat -f %z "$2" 2>/dev/null || echo 0)
+    mtime=$(stat -c %Y "$2" 2>/dev/null || stat -f %m "$2" 2>/dev/null || true)
+    printf "present\t%s\t%s\t%s\n" "$1" "$mtime" "$size"
+  else
+    printf "missing\t%s\t\t\n" "$1"
+  fi
+}
+pli_probe_instruction claude "$HOME/.claude/CLAUDE.md"
+pli_probe_instruction codex "$HOME/.codex/AGENTS.md"
+pli_probe_instruction gemini "$HOME/.gemini/GEMINI.md"
+pli_probe_instruction qwen "$HOME/.qwen/QWEN.md"
+true)SH");
+
+const QString TmuxCommands::paneAgentBindings = QStringLiteral(R"SH(pl_agent_of() {
+  if [ -r "/proc/$1/environ" ]; then
+    tr "\000" "\n" 2>/dev/null < "/proc/$1/environ" | grep "^AGENT_ID=" | head -n 1 | cut -d= -f2-
+  else
+    ps eww -p "$1" -o args= 2>/dev/null | tr " " "\n" | grep "^AGENT_ID=" | head -n 1 | cut -d= -f2-
+  fi
+}
+pl_pane_agent() {
+  a=$(pl_agent_of "$1"); [ -n "$a" ] && { printf "%s" "$a"; return; }
+  for c in $(pgrep -P "$1" 2>/dev/null); do
+    a=$(pl_agent_of "$c"); [ -n "$a" ] && { printf "%s" "$a"; return; }
+    for g in $(pgrep -P "$c" 2>/dev/null); do
+      a=$(pl_agent_of "$g"); [ -n "$a" ] && { printf "%s" "$a"; return; }
+    done
+  done
+}
+)SH") + socketDirectory + QStringLiteral(R"SH(
+if [ -d "$dir" ]; then
+  for s in "$dir"/*; do
+    [ -e "$s" ] || continue
+    sock=$(basename -- "$s")
+    tmux -L "$sock" list-panes -a -F "#{session_name}|#{pane_pid}" 2>/dev/null | while IFS="|" read -r sess pid; do
+      case "$pid" in ''|*[!0-9]*) continue;; esac
+      a=$(pl_pane_agent "$pid")
+      [ -n "$a" ] && printf "%s|%s|%s\n" "$sock" "$sess" "$a"
+    done
+  done
+fi
+true)SH");
+
 QString TmuxCommands::findSessionAcrossSockets(const QString& sessionName) {
     return forEachSocket(QStringLiteral(R"X(tmux -L "$name" has-session )X") +
                          sessionTarget(sessionName) +

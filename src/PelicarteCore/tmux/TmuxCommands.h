@@ -51,6 +51,8 @@ public:
     static const QString agentListJSON;
     static const QString fetchDeputyDirectoryScript;
     static const QString paneWorkingDirs;
+    static const QString agentInstructionReadiness;
+    static const QString paneAgentBindings;
     static QString findSessionAcrossSockets(const QString& sessionName);
 
     // The pane sweep of every session on every socket, already wrapped for transport.
