@@ -18,13 +18,13 @@ struct StarredSession {
     QString tmuxSessionName;
     std::optional<QString> socketName;
     QDateTime starredAt;
-    std::optional<qint64> priority; // lower first
-    std::optional<QString> claudeConversationId;
-    std::optional<ProviderSessionRef> providerSessionRef;
-    std::optional<QString> ownerUser;
-    std::optional<QString> lastTitle;
-    std::optional<QString> launcherCommand;
-    std::optional<QDateTime> lastSeenConnected;
+    std::optional<qint64> priority = std::nullopt; // lower first
+    std::optional<QString> claudeConversationId = std::nullopt;
+    std::optional<ProviderSessionRef> providerSessionRef = std::nullopt;
+    std::optional<QString> ownerUser = std::nullopt;
+    std::optional<QString> lastTitle = std::nullopt;
+    std::optional<QString> launcherCommand = std::nullopt;
+    std::optional<QDateTime> lastSeenConnected = std::nullopt;
 
     bool operator==(const StarredSession&) const = default;
 

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "PelicarteCore/tmux/AgentKind.h"
+
+#include <QList>
+#include <QString>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+namespace pelicarte::KCRScriptParser {
+
+// One resumable conversation of a resume listing.
+struct Entry {
+    QString sessionId;
+    QString title;
+    // Facts separated by " · ": age, message count, owner, location, entry kind.
+    std::optional<QString> subtitle;
+    std::optional<QString> ownerUser;
+    AgentKind agentKind = AgentKind::claude;
+    std::optional<QString> resumeProfile;
+
+    bool operator==(const Entry&) const = default;
+
+    // The title begins with "done" in any letter case.
+    bool isDone() const;
+    // Started by a program ("entry: sdk-cli"), not typed by a person.
+    bool isSDKLaunched() const;
+    std::optional<double> recencySeconds() const;
+    std::optional<qint64> approxMessageCount() const;
+    std::optional<QString> ageLabel() const;
+    std::optional<QString> agePhrase() const;
+    // The owner named on the command line, else in the subtitle, else in a home-folder path.
+    std::optional<QString> conversationUser() const;
+    std::optional<QString> locationSummary() const;
+    // Empty, the session id itself, or a generic agent title.
+    bool looksUnnamed() const;
+    // "Last updated … · Owner: … · ~N messages", each part only when known.
+    std::optional<QString> hoverDetail() const;
+};
+
+// Parses a "kcr --script" or "kcr --unattached --script" listing.
+QList<Entry> parse(const QString& text);
+
+// The first word shaped as a 36-character UUID text.
+std::optional<QString> extractSessionId(const QString& line);
+// The user after "--remote" or in "--remote=…", quotes removed.
+std::optional<QString> extractRemoteUser(const QString& line);
+
+// Subtitle values; each gives nothing for a missing subtitle.
+std::optional<QString> ownerUser(const std::optional<QString>& subtitle);
+std::optional<QString> agePhrase(const std::optional<QString>& subtitle);
+std::optional<QString> shortAge(const std::optional<QString>& subtitle);
+std::optional<QString> locationSummary(const std::optional<QString>& subtitle);
+std::optional<QString> usernameFromPath(const std::optional<QString>& subtitle);
+std::optional<double> recencySeconds(const std::optional<QString>& subtitle);
+std::optional<qint64> messageCount(const std::optional<QString>& subtitle);
+bool isSDKLaunched(const std::optional<QString>& subtitle);
+
+template <typename T> struct CappedList {
+    QList<T> shown;
+    qsizetype total = 0;
+};
+
+// At most `limit` items, the most recent first when some must go; items without an age last.
+template <typename T, typename Subtitle>
+CappedList<T> capByRecency(const QList<T>& items, qsizetype limit, Subtitle subtitle) {
+    if (limit < 1)
+        return {{}, items.size()};
+    if (limit >= items.size())
+        return {items, items.size()};
+    QList<std::pair<double, qsizetype>> order;
+    order.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const std::optional<QString> text = subtitle(items.at(i));
+        order.append({recencySeconds(text).value_or(std::numeric_limits<double>::max()), i});
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    CappedList<T> result{{}, items.size()};
+    for (qsizetype i = 0; i < limit; ++i)
+        result.shown.append(items.at(order.at(i).second));
+    return result;
+}
+
+template <typename T> struct Partition {
+    QList<T> top;
+    QList<T> children;
+};
+
+template <typename T, typename IsChild>
+Partition<T> partitionTopLevelAndChildren(const QList<T>& items, IsChild isChild) {
+    Partition<T> result;
+    for (const T& item : items)
+        (isChild(item) ? result.children : result.top).append(item);
+    return result;
+}
+
+} // namespace pelicarte::KCRScriptParser

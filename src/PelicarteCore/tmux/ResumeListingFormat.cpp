@@ -1,0 +1,109 @@
+#include "PelicarteCore/tmux/ResumeListingFormat.h"
+
+namespace pelicarte::ResumeListingFormat {
+
+namespace {
+
+QString trimmed(QStringView text, bool (*strip)(QChar)) {
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && strip(text.at(start)))
+        ++start;
+    while (end > start && strip(text.at(end - 1)))
+        --end;
+    return text.sliced(start, end - start).toString();
+}
+
+} // namespace
+
+bool isBlank(QChar c) {
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+
+bool isWhiteSpace(QChar c) {
+    switch (c.unicode()) {
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x85:
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return isBlank(c);
+    }
+}
+
+QString trimBlanks(QStringView text) {
+    return trimmed(text, isBlank);
+}
+
+QString trimWhiteSpace(QStringView text) {
+    return trimmed(text, isWhiteSpace);
+}
+
+QList<QString> words(QStringView text) {
+    QList<QString> result;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool boundary = i == text.size() || isWhiteSpace(text.at(i));
+        if (boundary && start >= 0) {
+            result.append(text.sliced(start, i - start).toString());
+            start = -1;
+        } else if (!boundary && start < 0) {
+            start = i;
+        }
+    }
+    return result;
+}
+
+std::optional<qint64> decimalInteger(const QString& word) {
+    const qsizetype digitsStart =
+        word.startsWith(QLatin1Char('+')) || word.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (word.size() == digitsStart)
+        return std::nullopt;
+    for (qsizetype i = digitsStart; i < word.size(); ++i) {
+        if (word.at(i) < QLatin1Char('0') || word.at(i) > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 value = word.toLongLong(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+QString withoutQuotes(QString text) {
+    return text.remove(QLatin1Char('\'')).remove(QLatin1Char('"'));
+}
+
+QList<KCRScriptParser::Entry> parse(const QString& text, AgentKind agentKind,
+                                    const CommandReader& readCommand) {
+    QList<KCRScriptParser::Entry> entries;
+    std::optional<QString> title;
+    std::optional<QString> subtitle;
+    for (const QStringView rawLine : QStringView(text).split(QLatin1Char('\n'))) {
+        const QString line = trimBlanks(rawLine);
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith(QLatin1String("## "))) {
+            const QString heading = line.sliced(3);
+            const qsizetype stop = heading.indexOf(QLatin1String(". "));
+            title = stop < 0 ? heading : trimBlanks(QStringView(heading).sliced(stop + 2));
+            subtitle.reset();
+        } else if (line.startsWith(QLatin1Char('#'))) {
+            if (title && !subtitle) {
+                const QString comment = trimBlanks(QStringView(line).sliced(1));
+                if (!comment.isEmpty())
+                    subtitle = comment;
+            }
+        } else if (const auto command = readCommand(line, subtitle); command && title) {
+            entries.append({command->sessionId, *title, subtitle, command->ownerUser, agentKind,
+                            command->resumeProfile});
+            title.reset();
+            subtitle.reset();
+        }
+    }
+    return entries;
+}
+
+} // namespace pelicarte::ResumeListingFormat

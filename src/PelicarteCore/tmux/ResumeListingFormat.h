@@ -1,0 +1,41 @@
+#pragma once
+
+#include "PelicarteCore/tmux/KCRScriptParser.h"
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+#include <optional>
+
+namespace pelicarte::ResumeListingFormat {
+
+// Text rules shared by the resume-listing parsers. A blank is a space separator or a tab; white
+// space adds the line and paragraph breaks; a word is a run of characters that are not white
+// space.
+bool isBlank(QChar c);
+bool isWhiteSpace(QChar c);
+QString trimBlanks(QStringView text);
+QString trimWhiteSpace(QStringView text);
+QList<QString> words(QStringView text);
+// One or more ASCII digits with an optional sign, within 64 bits.
+std::optional<qint64> decimalInteger(const QString& word);
+QString withoutQuotes(QString text);
+
+// What a listing's command line names.
+struct ResumeCommand {
+    QString sessionId;
+    std::optional<QString> ownerUser;
+    std::optional<QString> resumeProfile;
+};
+
+// Reads a command line, given the pending subtitle; nothing when the line names no conversation.
+using CommandReader = std::function<std::optional<ResumeCommand>(
+    const QString& line, const std::optional<QString>& pendingSubtitle)>;
+
+// The layout both listings share: "## " headings, "#" comments and command lines.
+QList<KCRScriptParser::Entry> parse(const QString& text, AgentKind agentKind,
+                                    const CommandReader& readCommand);
+
+} // namespace pelicarte::ResumeListingFormat
