@@ -1,5 +1,6 @@
 #include "PelicarteCore/tmux/TmuxCommands.h"
 
+#include "PelicarteCore/tmux/AgentResumeScriptParser.h"
 #include "PelicarteCore/tmux/TmuxSocket.h"
 
 #include <QByteArray>
@@ -295,20 +296,6 @@ QString TmuxCommands::base64Transport(const QString& script) {
            QStringLiteral("' | base64 -d | sh");
 }
 
-bool TmuxCommands::isSafeToken(const QString& token) {
-    if (token.isEmpty()) {
-        return false;
-    }
-    for (const char32_t c : token.toUcs4()) {
-        const bool safe =
-            QChar::isLetter(c) || QChar::isNumber(c) || c == U'.' || c == U'_' || c == U'-';
-        if (!safe) {
-            return false;
-        }
-    }
-    return true;
-}
-
 QString TmuxCommands::hasSession(const QString& sessionName, const Socket& socketName) {
     return tmux(socketName) + QStringLiteral("has-session ") + sessionTarget(sessionName) +
            QStringLiteral(" 2>/dev/null && echo present || echo missing");
@@ -457,7 +444,8 @@ std::optional<QString> TmuxCommands::samplePaneTail(const QString& sessionName,
                                                     const Socket& socketName) {
     const QString socket =
         socketName && !socketName->isEmpty() ? *socketName : TmuxSocket::defaultName;
-    if (!isSafeToken(sessionName) || !isSafeToken(socket)) {
+    if (!AgentResumeScriptParser::isSafeToken(sessionName) ||
+        !AgentResumeScriptParser::isSafeToken(socket)) {
         return std::nullopt;
     }
     return QStringLiteral("sock=\"") + socket + QStringLiteral("\"\nsession=\"") + sessionName +

@@ -24,8 +24,6 @@ public:
     static QString socketArgument(const Socket& socketName);
     // Wraps a script as one command that decodes and runs it under sh.
     static QString base64Transport(const QString& script);
-    // Non-empty, and only Unicode letters and numbers, ".", "_" and "-".
-    static bool isSafeToken(const QString& token);
 
     static QString hasSession(const QString& sessionName, const Socket& socketName);
     static QString killSession(const QString& name, const Socket& socketName);
