@@ -1,8 +1,11 @@
 // Wall time of one pane sweep of a server with 100 tmux sessions (on two sockets, a fifth of
-// them running a stand-in agent), sent as one command to the loopback sshd fixture.
+// them running a stand-in agent), sent as one command over the in-process connection to the
+// loopback sshd fixture.
+#include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
+#include "PelicarteCore/ssh/InProcessSSHConnection.h"
 #include "PelicarteCore/tmux/TmuxService.h"
+#include "support/RunTask.h"
 #include "support/SshServer.h"
-#include "support/SystemSshTestConnection.h"
 
 #include <QCoreApplication>
 
@@ -40,12 +43,18 @@ SshServer& serverWithSessions() {
 
 void sweepOfOneHundredSessions(benchmark::State& state) {
     SshServer& server = serverWithSessions();
-    const TmuxService service(
-        std::make_shared<pelicarte::testing::SystemSshTestConnection>(server));
+    const SSHConnectionParameters login{
+        server.host(), server.port(), server.keyUser(),
+        SSHConnectionParameters::PrivateKeyBytes{server.clientPrivateKey(), std::nullopt},
+        std::nullopt};
+    const auto connection = pelicarte::testing::runTask(
+        InProcessSSHConnection::open(login, std::make_shared<InMemoryKnownHostsStore>()));
+    const TmuxService service(connection);
     qsizetype panes = 0;
     for (auto _ : state) {
-        panes = QCoro::waitFor(service.sampleAllPaneTails()).size();
+        panes = pelicarte::testing::runTask(service.sampleAllPaneTails()).size();
     }
+    pelicarte::testing::runTask(connection->close());
     state.counters["panes"] = static_cast<double>(panes);
 }
 
