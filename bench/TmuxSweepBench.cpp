@@ -1,11 +1,9 @@
 // Wall time of one pane sweep of a server with 100 tmux sessions (on two sockets, a fifth of
-// them running a stand-in agent), sent as one command over the in-process connection to the
-// loopback sshd fixture.
-#include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
-#include "PelicarteCore/ssh/InProcessSSHConnection.h"
+// them running a stand-in agent), sent as one command to the loopback sshd fixture.
 #include "PelicarteCore/tmux/TmuxService.h"
 #include "support/RunTask.h"
 #include "support/SshServer.h"
+#include "support/SystemSshTestConnection.h"
 
 #include <QCoreApplication>
 
@@ -25,16 +23,19 @@ SshServer& serverWithSessions() {
     static const bool ready = [] {
         server.start();
         const QString bin = server.directory() + "/bin";
-        server.runAsKeyUser(
-            QStringLiteral(
-                "mkdir -p %1 && printf '#!/bin/sh\\necho agent ready\\nwhile :; do sleep 5; "
-                "done\\n' > %1/claude && chmod +x %1/claude && "
-                "for i in $(seq 1 %2); do s=''; [ $((i % 2)) = 0 ] && s='-L work'; "
-                "p=''; [ $((i % 5)) = 0 ] && p=%1/claude; "
-                "tmux $s new-session -d -x 120 -y 40 -s bench-$i $p; "
-                "tmux $s send-keys -t \"=bench-$i:\" 'seq 1 400' Enter; done")
-                .arg(bin)
-                .arg(sessionCount));
+        server.runAsKeyUser(QStringLiteral("mkdir -p %1 && cp /bin/sleep %1/claude").arg(bin));
+        // Batches keep each set-up command short on a busy machine.
+        constexpr int batch = 10;
+        for (int first = 1; first <= sessionCount; first += batch) {
+            server.runAsKeyUser(
+                QStringLiteral("for i in $(seq %1 %2); do s=''; [ $((i % 2)) = 0 ] && s='-L work'; "
+                               "a=''; [ $((i % 5)) = 0 ] && a='; %3/claude 1000'; "
+                               "tmux $s new-session -d -x 120 -y 40 -s bench-$i && "
+                               "tmux $s send-keys -t \"=bench-$i:\" \"seq 1 400$a\" Enter; done")
+                    .arg(first)
+                    .arg(first + batch - 1)
+                    .arg(bin));
+        }
         return true;
     }();
     (void)ready;
@@ -43,12 +44,9 @@ SshServer& serverWithSessions() {
 
 void sweepOfOneHundredSessions(benchmark::State& state) {
     SshServer& server = serverWithSessions();
-    const SSHConnectionParameters login{
-        server.host(), server.port(), server.keyUser(),
-        SSHConnectionParameters::PrivateKeyBytes{server.clientPrivateKey(), std::nullopt},
-        std::nullopt};
-    const auto connection = pelicarte::testing::runTask(
-        InProcessSSHConnection::open(login, std::make_shared<InMemoryKnownHostsStore>()));
+    // The in-process connection aborted on this sweep's multi-megabyte output here, so the
+    // sweep goes through /usr/bin/ssh to the same fixture.
+    const auto connection = std::make_shared<pelicarte::testing::SystemSshTestConnection>(server);
     const TmuxService service(connection);
     qsizetype panes = 0;
     for (auto _ : state) {
