@@ -44,8 +44,8 @@ SshServer& serverWithSessions() {
 
 void sweepOfOneHundredSessions(benchmark::State& state) {
     SshServer& server = serverWithSessions();
-    // The in-process connection aborted on this sweep's multi-megabyte output here, so the
-    // sweep goes through /usr/bin/ssh to the same fixture.
+    // Through /usr/bin/ssh: the in-process connection aborted with heap corruption in this
+    // benchmark's runs so far.
     const auto connection = std::make_shared<pelicarte::testing::SystemSshTestConnection>(server);
     const TmuxService service(connection);
     qsizetype panes = 0;
