@@ -26,6 +26,7 @@ packages=(
     openssh-server
     openssh-client
     tmux
+    procps
     gnome-keyring
     dbus
     dbus-x11

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "PelicarteCore/tmux/TmuxAttachPeerPolicy.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace pelicarte {
+
+// Writes every tmux command line and remote script that runs on a server. Pure text: no input or
+// output, no state. Every session is addressed exactly ("=name"), so a command meant for "work"
+// never reaches "work-1"; every value sits in single quotes with its own quotes escaped.
+class TmuxCommands {
+public:
+    TmuxCommands() = delete;
+
+    using Socket = std::optional<QString>;
+
+    // A value for use between single quotes: each "'" becomes "'\''".
+    static QString escape(const QString& value);
+    // The "-L '<socket>' " option, or nothing for the default server.
+    static QString socketArgument(const Socket& socketName);
+    // Wraps a script as one command that decodes and runs it under sh.
+    static QString base64Transport(const QString& script);
+
+    static QString hasSession(const QString& sessionName, const Socket& socketName);
+    static QString killSession(const QString& name, const Socket& socketName);
+    static QString refreshClient(const Socket& socketName);
+    static QString listClients(const QString& sessionName, const Socket& socketName);
+    static QString paneIsAlternate(const QString& sessionName, const Socket& socketName);
+    static QString paneLayoutInfo(const QString& sessionName, const Socket& socketName);
+    static QString capturePaneScrollback(const QString& sessionName, const Socket& socketName,
+                                         int lines);
+    static QString capturePaneScrollbackPlain(const QString& sessionName, const Socket& socketName,
+                                              int lines);
+    static QString sendKeys(const QString& sessionName, const Socket& socketName,
+                            const QStringList& keys);
+    static QString sendTextThenEnter(const QString& sessionName, const Socket& socketName,
+                                     const QString& text);
+    static QString attach(const QString& sessionName, const Socket& socketName,
+                          TmuxAttachPeerPolicy peerPolicy);
+
+    static const QString listFormat;
+    static const QString listSessions;
+    static const QString listAllSessions;
+    static const QString remoteHostname;
+    static const QString agentListJSON;
+    static const QString fetchDeputyDirectoryScript;
+    static const QString paneWorkingDirs;
+    static const QString agentInstructionReadiness;
+    static const QString paneAgentBindings;
+    static QString findSessionAcrossSockets(const QString& sessionName);
+
+    // The pane sweep of every session on every socket, already wrapped for transport.
+    static QString captureAllPaneTails();
+    // The one-session sample, or nothing when either name is not a safe token.
+    static std::optional<QString> samplePaneTail(const QString& sessionName,
+                                                 const Socket& socketName);
+};
+
+} // namespace pelicarte

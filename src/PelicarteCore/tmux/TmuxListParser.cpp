@@ -1,0 +1,349 @@
+#include "PelicarteCore/tmux/TmuxListParser.h"
+
+#include "PelicarteCore/tmux/TmuxSocket.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QStringList>
+
+#include <cmath>
+
+namespace pelicarte {
+
+namespace {
+
+QString trimBlanks(QStringView text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    const auto isBlank = [&](qsizetype i) { return text[i] == u' ' || text[i] == u'\t'; };
+    while (begin < end && isBlank(begin)) {
+        ++begin;
+    }
+    while (end > begin && isBlank(end - 1)) {
+        --end;
+    }
+    return text.sliced(begin, end - begin).toString();
+}
+
+// One non-blank line split at every "|": the fields trimmed of blanks and tabs, and as written
+// (for joining a text that may itself hold "|").
+struct Line {
+    QStringList fields;
+    QStringList raw;
+};
+
+QList<Line> fieldLines(const QString& output) {
+    QList<Line> lines;
+    for (const QStringView line : QStringView(output).split(u'\n', Qt::SkipEmptyParts)) {
+        const QString trimmed = trimBlanks(line);
+        if (trimmed.isEmpty()) {
+            continue;
+        }
+        const QStringList raw = trimmed.split(u'|');
+        QStringList fields;
+        fields.reserve(raw.size());
+        for (const QString& field : raw) {
+            fields.append(trimBlanks(field));
+        }
+        lines.append({fields, raw});
+    }
+    return lines;
+}
+
+bool isNonNegativeInteger(const QString& field) {
+    if (field.isEmpty()) {
+        return false;
+    }
+    return std::all_of(field.begin(), field.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// Seconds since 1970 as a decimal number; only positive, finite values within QDateTime's reach.
+std::optional<QDateTime> timeField(const QString& field) {
+    bool ok = false;
+    const double seconds = field.toDouble(&ok);
+    constexpr double latestSeconds = 1e12;
+    if (!ok || !std::isfinite(seconds) || seconds <= 0 || seconds > latestSeconds) {
+        return std::nullopt;
+    }
+    return QDateTime::fromMSecsSinceEpoch(std::llround(seconds * 1000), Qt::UTC);
+}
+
+std::optional<QString> nonEmpty(const QString& text) {
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+QString joinedFrom(const QStringList& fields, qsizetype first, qsizetype end = -1) {
+    const qsizetype stop = end < 0 ? fields.size() : end;
+    return trimBlanks(fields.mid(first, stop - first).join(u'|'));
+}
+
+QString key(const std::optional<QString>& socket, const QString& name) {
+    return socket.value_or(QString()) + QChar(0) + name;
+}
+
+bool isHexDigit(QChar c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+bool isCanonicalUuid(const QString& text) {
+    if (text.size() != 36) {
+        return false;
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? text[i] != u'-' : !isHexDigit(text[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Standard alphabet with padding, nothing else (line breaks included); none when undecodable.
+std::optional<QString> strictBase64(const QString& field) {
+    if (field.size() % 4 != 0) {
+        return std::nullopt;
+    }
+    const QByteArray bytes = field.toLatin1();
+    const auto decoded =
+        QByteArray::fromBase64Encoding(bytes, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) {
+        return std::nullopt;
+    }
+    return QString::fromUtf8(*decoded);
+}
+
+std::optional<QString> decodedTrimmed(const QString& field) {
+    const auto text = field.isEmpty() ? std::nullopt : strictBase64(field);
+    return text ? nonEmpty(text->trimmed()) : std::nullopt;
+}
+
+std::optional<bool> flag(const QStringList& fields, qsizetype index) {
+    if (index >= fields.size()) {
+        return std::nullopt;
+    }
+    if (fields[index] == u"1") {
+        return true;
+    }
+    if (fields[index] == u"0") {
+        return false;
+    }
+    return std::nullopt;
+}
+
+const QSet<QString>& agentNames() {
+    static const QSet<QString> names = {"codex", "gemini", "qwen", "antigravity"};
+    return names;
+}
+
+// listAllSessions lines always carry the socket first and integers in fields 2 to 5; a bare
+// listSessions line has its integers one place earlier.
+bool isSocketPrefixed(const QStringList& fields) {
+    if (fields.size() < 8) {
+        return false;
+    }
+    for (qsizetype i = 2; i <= 5; ++i) {
+        if (!isNonNegativeInteger(fields[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<TmuxSession> sessionFromFields(const Line& line) {
+    const QStringList& fields = line.fields;
+    const bool prefixed = isSocketPrefixed(fields);
+    const qsizetype o = prefixed ? 1 : 0;
+    const auto field = [&](qsizetype i) { return i < fields.size() ? fields[i] : QString(); };
+    TmuxSession session;
+    session.socketName = prefixed ? TmuxSocket::fromField(fields[0]) : std::nullopt;
+    session.name = field(o);
+    if (session.name.isEmpty()) {
+        return std::nullopt;
+    }
+    session.windowCount = field(o + 1).toLongLong();
+    // tmux prints the number of attached clients: any client at all means attached.
+    session.isAttached = isNonNegativeInteger(field(o + 2)) && field(o + 2).toULongLong() >= 1;
+    session.createdAt = timeField(field(o + 3));
+    session.lastActivityAt = timeField(field(o + 4));
+    session.currentCommand = nonEmpty(field(o + 5));
+    if (fields.size() > o + 6) {
+        const QString title = joinedFrom(line.raw, o + 6);
+        if (!title.isEmpty() && title != session.name) {
+            session.title = title;
+        }
+    }
+    return session;
+}
+
+std::optional<PaneTail> paneTailFromFields(const Line& line) {
+    const QStringList& fields = line.fields;
+    const qsizetype n = fields.size();
+    PaneTail pane;
+    pane.socketName = TmuxSocket::fromField(fields[0]);
+    pane.sessionName = fields[1];
+    if (pane.sessionName.isEmpty()) {
+        return std::nullopt;
+    }
+    const qsizetype tailIndex = n == 3 ? 2 : 3;
+    const auto tail = fields[tailIndex].isEmpty() ? std::nullopt : strictBase64(fields[tailIndex]);
+    if (!tail) {
+        return std::nullopt;
+    }
+    pane.tail = *tail;
+    if (n >= 4) {
+        pane.paneTitle = decodedTrimmed(fields[2]);
+        if (pane.paneTitle == pane.sessionName) {
+            pane.paneTitle.reset();
+        }
+    }
+    if (n >= 5 && !fields[4].isEmpty()) {
+        const auto bottom = strictBase64(fields[4]);
+        pane.escapedBottom = bottom ? nonEmpty(*bottom) : std::nullopt;
+    }
+    if (n >= 6) {
+        pane.currentCommand = decodedTrimmed(fields[5]);
+    }
+    if (n >= 7) {
+        pane.processTree = decodedTrimmed(fields[6]);
+    }
+    pane.agentAlive = flag(fields, 7);
+    pane.isAlternateScreen = flag(fields, 8);
+    return pane;
+}
+
+std::optional<TmuxListParser::SidecarTitle> sidecarFromFields(const Line& line) {
+    const QStringList& fields = line.fields;
+    const qsizetype n = fields.size();
+    TmuxListParser::SidecarTitle entry;
+    entry.socketName = TmuxSocket::fromField(fields[0]);
+    entry.sessionName = fields[1];
+    const QString& candidate = fields[2];
+    qsizetype titleFrom = 2;
+    std::optional<qsizetype> ownerIndex;
+    if (candidate.isEmpty() || (isCanonicalUuid(candidate) && n >= 4)) {
+        if (!candidate.isEmpty()) {
+            entry.claudeSessionId = candidate;
+        }
+        if (n == 4) {
+            titleFrom = 3;
+        } else if (n >= 5) {
+            ownerIndex = 3;
+            titleFrom = 4;
+        }
+    }
+    if (ownerIndex) {
+        entry.ownerUser = nonEmpty(fields[*ownerIndex]);
+    }
+    entry.title = joinedFrom(line.raw, titleFrom);
+    if (entry.sessionName.isEmpty() || (entry.title.isEmpty() && !entry.claudeSessionId)) {
+        return std::nullopt;
+    }
+    return entry;
+}
+
+std::optional<TmuxListParser::AgentSessionId> agentSessionFromFields(const Line& line) {
+    const QStringList& fields = line.fields;
+    const qsizetype n = fields.size();
+    TmuxListParser::AgentSessionId entry;
+    qsizetype ownerIndex = n - 1;
+    if (n >= 7 && agentNames().contains(fields[n - 5].toLower())) {
+        entry.resumeProfile = nonEmpty(fields[n - 1]);
+        ownerIndex = n - 2;
+    }
+    const qsizetype agentIndex = ownerIndex - 3;
+    entry.ownerUser = nonEmpty(fields[ownerIndex]);
+    entry.filePath = fields[ownerIndex - 1];
+    entry.sessionId = fields[ownerIndex - 2];
+    entry.agent = fields[agentIndex].toLower();
+    entry.sessionName = joinedFrom(line.raw, 1, agentIndex);
+    entry.socketName = TmuxSocket::fromField(fields[0]);
+    if (entry.sessionName.isEmpty() || !agentNames().contains(entry.agent) ||
+        !entry.filePath.startsWith(u'/')) {
+        return std::nullopt;
+    }
+    return entry;
+}
+
+// Runs read over every line with at least minimumFields fields, keeping what it yields; with
+// a key function, only the first entry per key is kept.
+template <typename T, typename Read, typename Key>
+QList<T> collect(const QString& output, qsizetype minimumFields, Read read, Key keyOf) {
+    QList<T> result;
+    QSet<QString> seen;
+    for (const Line& line : fieldLines(output)) {
+        if (line.fields.size() < minimumFields) {
+            continue;
+        }
+        std::optional<T> entry = read(line);
+        if (!entry) {
+            continue;
+        }
+        if (const std::optional<QString> k = keyOf(*entry)) {
+            if (seen.contains(*k)) {
+                continue;
+            }
+            seen.insert(*k);
+        }
+        result.append(std::move(*entry));
+    }
+    return result;
+}
+
+template <typename T> std::optional<QString> noKey(const T&) {
+    return std::nullopt;
+}
+
+} // namespace
+
+QList<TmuxSession> TmuxListParser::parse(const QString& output) {
+    return collect<TmuxSession>(output, 3, sessionFromFields, noKey<TmuxSession>);
+}
+
+QList<PaneTail> TmuxListParser::parsePaneTails(const QString& output) {
+    return collect<PaneTail>(output, 3, paneTailFromFields, noKey<PaneTail>);
+}
+
+QList<TmuxListParser::SidecarTitle> TmuxListParser::parseSidecarTitles(const QString& output) {
+    return collect<SidecarTitle>(output, 3, sidecarFromFields, [](const SidecarTitle& entry) {
+        return std::optional<QString>(key(entry.socketName, entry.sessionName));
+    });
+}
+
+QList<TmuxListParser::AgentSessionId> TmuxListParser::parseAgentSessionIds(const QString& output) {
+    return collect<AgentSessionId>(
+        output, 6, agentSessionFromFields, [](const AgentSessionId& entry) {
+            return std::optional<QString>(key(entry.socketName, entry.sessionName) + QChar(0) +
+                                          entry.agent);
+        });
+}
+
+QList<TmuxListParser::LastHumanTurn> TmuxListParser::parseLastHumanTurns(const QString& output) {
+    const auto read = [](const Line& line) -> std::optional<LastHumanTurn> {
+        const QStringList& fields = line.fields;
+        const auto at = fields.size() == 2 ? timeField(fields[1]) : std::nullopt;
+        if (fields[0].isEmpty() || !at) {
+            return std::nullopt;
+        }
+        return LastHumanTurn{fields[0], *at};
+    };
+    return collect<LastHumanTurn>(output, 2, read, [](const LastHumanTurn& entry) {
+        return std::optional<QString>(entry.sessionId);
+    });
+}
+
+QList<TmuxListParser::CrossAccountPairing>
+TmuxListParser::parseCrossAccountPairings(const QString& output) {
+    const auto read = [](const Line& line) -> std::optional<CrossAccountPairing> {
+        const QStringList& fields = line.fields;
+        if (fields[1].isEmpty() || fields[2].isEmpty()) {
+            return std::nullopt;
+        }
+        return CrossAccountPairing{TmuxSocket::fromField(fields[0]), fields[1], fields[2]};
+    };
+    return collect<CrossAccountPairing>(output, 3, read, [](const CrossAccountPairing& entry) {
+        return std::optional<QString>(key(entry.outerSocket, entry.outerSession) + QChar(0) +
+                                      entry.innerSession);
+    });
+}
+
+} // namespace pelicarte

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "PelicarteCore/model/TmuxSession.h"
+#include "PelicarteCore/tmux/PaneTail.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace pelicarte {
+
+// Reads what the listing, sweep and discovery scripts print. Tolerant: a line that does not
+// parse is skipped, never reported, since partial output from a server is normal.
+class TmuxListParser {
+public:
+    TmuxListParser() = delete;
+
+    struct SidecarTitle {
+        std::optional<QString> socketName;
+        QString sessionName;
+        QString title;
+        std::optional<QString> claudeSessionId;
+        std::optional<QString> ownerUser;
+        bool operator==(const SidecarTitle&) const = default;
+    };
+
+    struct AgentSessionId {
+        QString agent;
+        std::optional<QString> socketName;
+        QString sessionName;
+        QString sessionId;
+        QString filePath;
+        std::optional<QString> ownerUser;
+        std::optional<QString> resumeProfile;
+        bool operator==(const AgentSessionId&) const = default;
+    };
+
+    struct LastHumanTurn {
+        QString sessionId;
+        QDateTime at;
+        bool operator==(const LastHumanTurn&) const = default;
+    };
+
+    struct CrossAccountPairing {
+        std::optional<QString> outerSocket;
+        QString outerSession;
+        QString innerSession;
+    };
+
+    static QList<TmuxSession> parse(const QString& output);
+    static QList<PaneTail> parsePaneTails(const QString& output);
+    static QList<SidecarTitle> parseSidecarTitles(const QString& output);
+    static QList<AgentSessionId> parseAgentSessionIds(const QString& output);
+    static QList<LastHumanTurn> parseLastHumanTurns(const QString& output);
+    static QList<CrossAccountPairing> parseCrossAccountPairings(const QString& output);
+};
+
+} // namespace pelicarte

@@ -1,0 +1,255 @@
+#include "PelicarteCore/tmux/TmuxService.h"
+
+#include "PelicarteCore/ssh/SSHError.h"
+#include "PelicarteCore/tmux/TmuxCommands.h"
+#include "PelicarteCore/tmux/TmuxListParser.h"
+#include "PelicarteCore/tmux/TmuxSocket.h"
+
+#include <QElapsedTimer>
+
+#include <QCoro/QCoroTimer>
+
+#include <exception>
+
+namespace pelicarte {
+
+namespace {
+
+const QString attachEnvironment =
+    QStringLiteral("export TERM=xterm-256color LANG=en_US.UTF-8 COLORTERM=truecolor; ");
+
+bool isHorizontalSpace(QChar c) {
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+// A decimal integer with an optional sign; none for anything else.
+std::optional<int> signedInteger(const QString& piece) {
+    bool ok = false;
+    const int value = piece.toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+} // namespace
+
+TmuxService::TmuxService(std::shared_ptr<SSHConnection> connection)
+    : TmuxService(std::move(connection), Timing()) {}
+
+TmuxService::TmuxService(std::shared_ptr<SSHConnection> connection, Timing timing)
+    : m_connection(std::move(connection)), m_timing(timing) {}
+
+QCoro::Task<QString> TmuxService::run(QString command,
+                                      const CancellationToken& cancellation) const {
+    co_return co_await m_connection->runCommand(std::move(command), cancellation);
+}
+
+QCoro::Task<QList<TmuxSession>> TmuxService::listSessions(CancellationToken cancellation) const {
+    co_return TmuxListParser::parse(co_await run(TmuxCommands::listAllSessions, cancellation));
+}
+
+QCoro::Task<std::optional<QString>>
+TmuxService::remoteHostname(CancellationToken cancellation) const {
+    const QString name = (co_await run(TmuxCommands::remoteHostname, cancellation)).trimmed();
+    co_return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
+}
+
+QCoro::Task<bool> TmuxService::sessionExists(QString sessionName, Socket socketName,
+                                             CancellationToken cancellation) const {
+    co_return (co_await probePresence(sessionName, socketName, cancellation)).isPresent;
+}
+
+TmuxService::SessionPresence
+TmuxService::classifyPresence(const QString& targetedProbe, const Socket& targetedSocket,
+                              const std::optional<QString>& crossSocketScan) {
+    if (targetedProbe.contains(QStringLiteral("present"))) {
+        return SessionPresence::present(targetedSocket);
+    }
+    const QString scan = crossSocketScan.value_or(QString()).trimmed();
+    if (scan.isEmpty()) {
+        return SessionPresence::absent();
+    }
+    return SessionPresence::present(TmuxSocket::fromField(scan));
+}
+
+QCoro::Task<TmuxService::SessionPresence>
+TmuxService::probePresence(const QString& sessionName, const Socket& socketName,
+                           const CancellationToken& cancellation) const {
+    const QString probe =
+        co_await run(TmuxCommands::hasSession(sessionName, socketName), cancellation);
+    std::optional<QString> scan;
+    if (!probe.contains(QStringLiteral("present"))) {
+        scan = co_await run(TmuxCommands::findSessionAcrossSockets(sessionName), cancellation);
+    }
+    co_return classifyPresence(probe, socketName, scan);
+}
+
+QCoro::Task<std::shared_ptr<SSHTerminalChannel>>
+TmuxService::attach(QString sessionName, Socket socketName, int initialColumns, int initialRows,
+                    bool suppressInitialFailureMessage, TmuxAttachPeerPolicy peerPolicy,
+                    CancellationToken cancellation) const {
+    SessionPresence presence = co_await probePresence(sessionName, socketName, cancellation);
+    // A session that is still being created gets two more looks before the attach gives up.
+    for (int attempt = 0; !presence.isPresent; ++attempt) {
+        if (attempt == 2) {
+            throw SSHError::sessionGone(sessionName);
+        }
+        co_await QCoro::sleepFor(m_timing.probeRetryDelay);
+        cancellation.throwIfCancelled();
+        presence = co_await probePresence(sessionName, socketName, cancellation);
+    }
+
+    std::shared_ptr<SSHTerminalChannel> channel = co_await m_connection->openTerminal(
+        initialColumns, initialRows, suppressInitialFailureMessage);
+    const QString line = attachEnvironment +
+                         TmuxCommands::attach(sessionName, presence.socketName, peerPolicy) +
+                         QLatin1Char('\n');
+    std::exception_ptr sendFailure;
+    try {
+        co_await channel->send(line.toUtf8());
+    } catch (...) {
+        sendFailure = std::current_exception();
+    }
+    if (sendFailure) {
+        co_await channel->close();
+        std::rethrow_exception(sendFailure);
+    }
+    co_await awaitRemoteScreenDraw(channel, m_timing.firstScreenDeadline, m_timing.firstScreenPoll,
+                                   cancellation);
+    co_return channel;
+}
+
+QCoro::Task<void> TmuxService::awaitRemoteScreenDraw(std::shared_ptr<SSHTerminalChannel> channel,
+                                                     std::chrono::milliseconds deadline,
+                                                     std::chrono::milliseconds poll,
+                                                     CancellationToken cancellation) {
+    QElapsedTimer started;
+    started.start();
+    while (!channel->remoteScreenDidDrawOrUnknown() && !cancellation.isCancelled()) {
+        if (started.elapsed() >= deadline.count()) {
+            co_await channel->close();
+            throw SSHError::channelClosed();
+        }
+        co_await QCoro::sleepFor(poll);
+    }
+}
+
+QCoro::Task<void> TmuxService::killSession(QString name, Socket socketName,
+                                           CancellationToken cancellation) const {
+    co_await run(TmuxCommands::killSession(name, socketName), cancellation);
+}
+
+QCoro::Task<void> TmuxService::forceFullRepaint(Socket socketName,
+                                                CancellationToken cancellation) const {
+    co_await run(TmuxCommands::refreshClient(socketName), cancellation);
+}
+
+QCoro::Task<int> TmuxService::countAttachedClients(QString sessionName, Socket socketName,
+                                                   CancellationToken cancellation) const {
+    const auto output = co_await m_connection->runCommandOptional(
+        TmuxCommands::listClients(sessionName, socketName), cancellation);
+    co_return output ? countClientLines(*output) : 0;
+}
+
+int TmuxService::countClientLines(const QString& output) {
+    int count = 0;
+    for (const QStringView line : QStringView(output).split(u'\n', Qt::SkipEmptyParts)) {
+        count +=
+            std::any_of(line.begin(), line.end(), [](QChar c) { return !isHorizontalSpace(c); })
+                ? 1
+                : 0;
+    }
+    return count;
+}
+
+QCoro::Task<bool> TmuxService::paneIsAlternate(QString sessionName, Socket socketName,
+                                               CancellationToken cancellation) const {
+    const QString output =
+        co_await run(TmuxCommands::paneIsAlternate(sessionName, socketName), cancellation);
+    co_return output.trimmed() == QStringLiteral("1");
+}
+
+QCoro::Task<TmuxService::PaneLayoutInfo>
+TmuxService::paneLayoutInfo(QString sessionName, Socket socketName,
+                            CancellationToken cancellation) const {
+    co_return parsePaneLayout(
+        co_await run(TmuxCommands::paneLayoutInfo(sessionName, socketName), cancellation));
+}
+
+TmuxService::PaneLayoutInfo TmuxService::parsePaneLayout(const QString& output) {
+    const QString text = output.trimmed();
+    const qsizetype colon = text.indexOf(u':');
+    const QString first = colon < 0 ? text : text.left(colon);
+    PaneLayoutInfo layout;
+    layout.activeWindowPanes = signedInteger(first).value_or(1);
+    if (colon >= 0) {
+        layout.sessionWindows = signedInteger(text.mid(colon + 1)).value_or(1);
+    }
+    return layout;
+}
+
+QCoro::Task<QString> TmuxService::captureScrollbackPlain(QString sessionName, Socket socketName,
+                                                         int lines,
+                                                         CancellationToken cancellation) const {
+    const QString output = co_await run(
+        TmuxCommands::capturePaneScrollbackPlain(sessionName, socketName, lines), cancellation);
+    co_return normalizeLineBreaksForRenderer(trimTrailingWhitespacePerLine(output));
+}
+
+QCoro::Task<QList<PaneTail>> TmuxService::sampleAllPaneTails(CancellationToken cancellation) const {
+    co_return TmuxListParser::parsePaneTails(
+        co_await run(TmuxCommands::captureAllPaneTails(), cancellation));
+}
+
+QCoro::Task<std::optional<PaneTail>>
+TmuxService::samplePaneTail(QString sessionName, Socket socketName,
+                            CancellationToken cancellation) const {
+    const auto command = TmuxCommands::samplePaneTail(sessionName, socketName);
+    if (!command) {
+        co_return std::nullopt;
+    }
+    const QList<PaneTail> panes =
+        TmuxListParser::parsePaneTails(co_await run(*command, cancellation));
+    co_return panes.isEmpty() ? std::nullopt : std::optional<PaneTail>(panes.first());
+}
+
+QString TmuxService::trimTrailingWhitespacePerLine(const QString& text) {
+    QString result;
+    result.reserve(text.size());
+    const auto flushLine = [&](qsizetype begin, qsizetype end) {
+        while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t')) {
+            --end;
+        }
+        result.append(QStringView(text).sliced(begin, end - begin));
+    };
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\n' && text[i] != u'\r') {
+            continue;
+        }
+        flushLine(lineStart, i);
+        const qsizetype breakLength =
+            text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n' ? 2 : 1;
+        result.append(QStringView(text).sliced(i, breakLength));
+        i += breakLength - 1;
+        lineStart = i + 1;
+    }
+    flushLine(lineStart, text.size());
+    return result;
+}
+
+QString TmuxService::normalizeLineBreaksForRenderer(const QString& text) {
+    QString result;
+    result.reserve(text.size() + 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' || text[i] == u'\n') {
+            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+                ++i;
+            }
+            result.append(QStringLiteral("\r\n"));
+        } else {
+            result.append(text[i]);
+        }
+    }
+    return result;
+}
+
+} // namespace pelicarte

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "PelicarteCore/model/TmuxSession.h"
+#include "PelicarteCore/ssh/CancellationToken.h"
+#include "PelicarteCore/ssh/SSHConnection.h"
+#include "PelicarteCore/ssh/SSHTerminalChannel.h"
+#include "PelicarteCore/tmux/PaneTail.h"
+#include "PelicarteCore/tmux/TmuxAttachPeerPolicy.h"
+
+#include <QList>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace pelicarte {
+
+// Talks to tmux on one server over one connection: runs the command texts of TmuxCommands and
+// parses what they print. Holds no state besides the connection, which it never opens or closes;
+// connection errors pass through unchanged.
+class TmuxService {
+public:
+    using Socket = std::optional<QString>;
+
+    // Where a session lives: on a socket (absent for the default one), or nowhere.
+    struct SessionPresence {
+        bool isPresent = false;
+        Socket socketName;
+
+        static SessionPresence present(Socket socket) { return {true, std::move(socket)}; }
+        static SessionPresence absent() { return {}; }
+        bool operator==(const SessionPresence&) const = default;
+    };
+
+    struct PaneLayoutInfo {
+        int activeWindowPanes = 1;
+        int sessionWindows = 1;
+
+        bool isMultiPane() const { return activeWindowPanes > 1 || sessionWindows > 1; }
+        bool operator==(const PaneLayoutInfo&) const = default;
+    };
+
+    // The attach sequence's waits; tests shorten them.
+    struct Timing {
+        std::chrono::milliseconds probeRetryDelay{400};
+        std::chrono::milliseconds firstScreenDeadline{12000};
+        std::chrono::milliseconds firstScreenPoll{80};
+    };
+
+    explicit TmuxService(std::shared_ptr<SSHConnection> connection);
+    TmuxService(std::shared_ptr<SSHConnection> connection, Timing timing);
+
+    const std::shared_ptr<SSHConnection>& connection() const { return m_connection; }
+
+    QCoro::Task<QList<TmuxSession>> listSessions(CancellationToken cancellation = {}) const;
+    QCoro::Task<std::optional<QString>> remoteHostname(CancellationToken cancellation = {}) const;
+    QCoro::Task<bool> sessionExists(QString sessionName, Socket socketName,
+                                    CancellationToken cancellation = {}) const;
+    static SessionPresence classifyPresence(const QString& targetedProbe,
+                                            const Socket& targetedSocket,
+                                            const std::optional<QString>& crossSocketScan);
+
+    // Finds the session (three probes, a short wait apart), opens a terminal, types the attach
+    // line and waits for the first screen. The caller owns the returned channel.
+    QCoro::Task<std::shared_ptr<SSHTerminalChannel>>
+    attach(QString sessionName, Socket socketName, int initialColumns, int initialRows,
+           bool suppressInitialFailureMessage, TmuxAttachPeerPolicy peerPolicy,
+           CancellationToken cancellation = {}) const;
+
+    QCoro::Task<void> killSession(QString name, Socket socketName,
+                                  CancellationToken cancellation = {}) const;
+    QCoro::Task<void> forceFullRepaint(Socket socketName,
+                                       CancellationToken cancellation = {}) const;
+    // A failed command counts as no clients; only cancellation is thrown.
+    QCoro::Task<int> countAttachedClients(QString sessionName, Socket socketName,
+                                          CancellationToken cancellation = {}) const;
+    QCoro::Task<bool> paneIsAlternate(QString sessionName, Socket socketName,
+                                      CancellationToken cancellation = {}) const;
+    QCoro::Task<PaneLayoutInfo> paneLayoutInfo(QString sessionName, Socket socketName,
+                                               CancellationToken cancellation = {}) const;
+    QCoro::Task<QString> captureScrollbackPlain(QString sessionName, Socket socketName, int lines,
+                                                CancellationToken cancellation = {}) const;
+
+    // One sweep of every session on every socket, in one command.
+    QCoro::Task<QList<PaneTail>> sampleAllPaneTails(CancellationToken cancellation = {}) const;
+    // One session; none without contacting the server when a name is not a safe token.
+    QCoro::Task<std::optional<PaneTail>> samplePaneTail(QString sessionName, Socket socketName,
+                                                        CancellationToken cancellation = {}) const;
+
+    static QString trimTrailingWhitespacePerLine(const QString& text);
+    static QString normalizeLineBreaksForRenderer(const QString& text);
+    static PaneLayoutInfo parsePaneLayout(const QString& output);
+    static int countClientLines(const QString& output);
+
+    // Returns once the channel has drawn, or at once when cancelled; past the deadline it closes
+    // the channel and throws SSHError::channelClosed.
+    static QCoro::Task<void> awaitRemoteScreenDraw(std::shared_ptr<SSHTerminalChannel> channel,
+                                                   std::chrono::milliseconds deadline,
+                                                   std::chrono::milliseconds poll,
+                                                   CancellationToken cancellation = {});
+
+private:
+    QCoro::Task<QString> run(QString command, const CancellationToken& cancellation) const;
+    QCoro::Task<SessionPresence> probePresence(const QString& sessionName, const Socket& socketName,
+                                               const CancellationToken& cancellation) const;
+
+    std::shared_ptr<SSHConnection> m_connection;
+    Timing m_timing;
+};
+
+} // namespace pelicarte

@@ -1,0 +1,136 @@
+#include "PelicarteCore/tmux/TmuxCommands.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+
+namespace {
+
+const std::optional<QString> noSocket;
+const std::optional<QString> kc = QStringLiteral("kc");
+
+} // namespace
+
+TEST(TmuxCommands, CommandLinesAreByteExact) {
+    struct Case {
+        QString line;
+        QString expected;
+    };
+    const Case cases[] = {
+        {TmuxCommands::hasSession("work", noSocket),
+         "tmux has-session -t '=work' 2>/dev/null && echo present || echo missing"},
+        {TmuxCommands::killSession("work", kc), "tmux -L 'kc' kill-session -t '=work'"},
+        {TmuxCommands::refreshClient(kc), "tmux -L 'kc' refresh-client"},
+        {TmuxCommands::listClients("work", noSocket),
+         "tmux list-clients -t '=work' -F '#{client_tty}'"},
+        {TmuxCommands::paneIsAlternate("work", kc),
+         "tmux -L 'kc' display-message -t '=work:' -p '#{alternate_on}'"},
+        {TmuxCommands::paneLayoutInfo("work", noSocket),
+         "tmux display-message -t '=work:' -p '#{window_panes}:#{session_windows}'"},
+        {TmuxCommands::capturePaneScrollback("work", noSocket, 8),
+         "tmux capture-pane -t '=work:' -p -e -S -8"},
+        {TmuxCommands::capturePaneScrollback("work", noSocket, 0),
+         "tmux capture-pane -t '=work:' -p -e -S -0"},
+        {TmuxCommands::capturePaneScrollbackPlain("work", kc, 200),
+         "tmux -L 'kc' capture-pane -t '=work:' -p -S -200"},
+        {TmuxCommands::sendKeys("work", noSocket, {"'exit'", "Enter"}),
+         "tmux send-keys -t '=work:' 'exit' Enter"},
+        {TmuxCommands::sendKeys("work", noSocket, {}), "tmux send-keys -t '=work:' "},
+        {TmuxCommands::sendTextThenEnter("work", kc, ""),
+         "tmux -L 'kc' send-keys -t '=work:' -l -- ''; sleep 0.5; tmux -L 'kc' send-keys -t "
+         "'=work:' Enter"},
+        {TmuxCommands::attach("work", noSocket, TmuxAttachPeerPolicy::preservePeers),
+         "tmux set-option -g history-limit 50000 \\; set-option -g mouse off \\; set-option -g "
+         "set-titles on \\; set-option -g set-titles-string '#T' \\; attach-session -t '=work'"},
+        {TmuxCommands::attach("work", kc, TmuxAttachPeerPolicy::takeOverByDetachingPeers),
+         "tmux -L 'kc' set-option -g history-limit 50000 \\; set-option -g mouse off \\; "
+         "set-option -g set-titles on \\; set-option -g set-titles-string '#T' \\; "
+         "attach-session -d -t '=work'"},
+        {TmuxCommands::killSession("it's", noSocket), "tmux kill-session -t '=it'\\''s'"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.line, c.expected);
+    }
+}
+
+TEST(TmuxCommands, SocketArgument) {
+    const std::pair<std::optional<QString>, QString> cases[] = {
+        {std::nullopt, ""},
+        {QString(""), ""},
+        {QString("default"), ""},
+        {QString("Default"), "-L 'Default' "},
+        {QString("my sock"), "-L 'my sock' "},
+        {QString("o'k"), "-L 'o'\\''k' "},
+    };
+    for (const auto& [socket, expected] : cases) {
+        EXPECT_EQ(TmuxCommands::socketArgument(socket), expected);
+        EXPECT_EQ(TmuxCommands::refreshClient(socket), "tmux " + expected + "refresh-client");
+    }
+}
+
+TEST(TmuxCommands, QuoteInSessionNameIsEscapedInEveryTemplate) {
+    const QString name = "it's";
+    const QString target = "'=it'\\''s";
+    const QStringList lines = {
+        TmuxCommands::hasSession(name, kc),
+        TmuxCommands::killSession(name, kc),
+        TmuxCommands::listClients(name, kc),
+        TmuxCommands::paneIsAlternate(name, kc),
+        TmuxCommands::paneLayoutInfo(name, kc),
+        TmuxCommands::capturePaneScrollback(name, kc, 1),
+        TmuxCommands::capturePaneScrollbackPlain(name, kc, 1),
+        TmuxCommands::sendKeys(name, kc, {"Enter"}),
+        TmuxCommands::sendTextThenEnter(name, kc, "a'b"),
+        TmuxCommands::attach(name, kc, TmuxAttachPeerPolicy::preservePeers),
+        TmuxCommands::findSessionAcrossSockets(name),
+    };
+    for (const QString& line : lines) {
+        EXPECT_TRUE(line.contains("-t " + target)) << line.toStdString();
+    }
+    EXPECT_TRUE(lines[8].contains("-l -- 'a'\\''b'"));
+}
+
+TEST(TmuxCommands, ListingScriptsAreByteExact) {
+    EXPECT_EQ(TmuxCommands::listSessions,
+              "tmux list-sessions -F "
+              "'#{session_name}|#{session_windows}|#{session_attached}|#{session_created}|#{"
+              "session_activity}|#{pane_current_command}|#{pane_title}' 2>/dev/null || true");
+    EXPECT_EQ(
+        TmuxCommands::listAllSessions,
+        R"X(dir="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u 2>/dev/null)"; if [ -d "$dir" ]; then   for s in "$dir"/*; do     [ -e "$s" ] || continue;     name=$(basename -- "$s");     tmux -L "$name" list-sessions -F "$name|#{session_name}|#{session_windows}|#{session_attached}|#{session_created}|#{session_activity}|#{pane_current_command}|#{pane_title}" 2>/dev/null;   done; fi; true)X");
+    EXPECT_EQ(
+        TmuxCommands::findSessionAcrossSockets("a'b"),
+        R"X(dir="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u 2>/dev/null)"; if [ -d "$dir" ]; then   for s in "$dir"/*; do     [ -e "$s" ] || continue;     name=$(basename -- "$s");     tmux -L "$name" has-session -t '=a'\''b' 2>/dev/null && { echo "$name"; exit 0; };   done; fi; true)X");
+    EXPECT_EQ(TmuxCommands::remoteHostname,
+              "(hostname -f 2>/dev/null || hostname 2>/dev/null || uname -n 2>/dev/null || true) "
+              "| head -n 1");
+}
+
+TEST(TmuxCommands, SweepTravelsAsBase64AndNeverFallsBackToAGuessableTempName) {
+    const QString command = TmuxCommands::captureAllPaneTails();
+    ASSERT_TRUE(command.startsWith("echo '"));
+    ASSERT_TRUE(command.endsWith("' | base64 -d | sh"));
+    const QString encoded = command.mid(6, command.size() - 6 - 18);
+    static const QRegularExpression base64Only("^[A-Za-z0-9+/=]+$");
+    EXPECT_TRUE(base64Only.match(encoded).hasMatch());
+    const QString script = QString::fromUtf8(QByteArray::fromBase64(encoded.toLatin1()));
+    EXPECT_TRUE(script.contains("td=$(mktemp -d 2>/dev/null) || exit 0"));
+    EXPECT_FALSE(script.contains(".plclive"));
+    EXPECT_TRUE(script.trimmed().endsWith("true"));
+}
+
+TEST(TmuxCommands, SamplePaneTailRefusesUnsafeNames) {
+    EXPECT_FALSE(TmuxCommands::samplePaneTail("my session", std::nullopt));
+    EXPECT_FALSE(TmuxCommands::samplePaneTail("work", QString("o'k")));
+    EXPECT_FALSE(TmuxCommands::samplePaneTail("", std::nullopt));
+    EXPECT_FALSE(TmuxCommands::samplePaneTail("$(x)", std::nullopt));
+
+    const auto script = TmuxCommands::samplePaneTail("wörk-1.a_b", QString());
+    ASSERT_TRUE(script);
+    EXPECT_TRUE(script->startsWith("sock=\"default\"\nsession=\"wörk-1.a_b\"\n"));
+    EXPECT_FALSE(script->contains('\''));
+    EXPECT_FALSE(script->contains(".plcprobe"));
+    EXPECT_TRUE(TmuxCommands::samplePaneTail("work", QString("kc"))->startsWith("sock=\"kc\""));
+}

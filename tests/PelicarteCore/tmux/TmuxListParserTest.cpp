@@ -1,0 +1,149 @@
+#include "PelicarteCore/tmux/TmuxListParser.h"
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+
+namespace {
+
+QString b64(const QString& text) {
+    return QString::fromLatin1(text.toUtf8().toBase64());
+}
+
+QDateTime at(qint64 seconds) {
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+}
+
+} // namespace
+
+TEST(TmuxListParser, SessionLinesOfBothForms) {
+    const auto sessions =
+        TmuxListParser::parse("default|work|2|1|1700000000|1700000100|bash|build\n"
+                              "\n   \t\n"
+                              "kc|7|1|3|1700000000|1700000100|claude|a | b|c\n"
+                              "solo|x|0|0|-5|zsh|solo\n"
+                              "|1|0\n"
+                              "kc|work|1|0|0|0||work\n");
+    ASSERT_EQ(sessions.size(), 4);
+
+    const TmuxSession work{"work",         std::nullopt,   2,       true,
+                           at(1700000000), at(1700000100), "build", "bash"};
+    EXPECT_EQ(sessions[0], work);
+
+    // A session named by a number on a named socket, three clients, a title holding "|".
+    EXPECT_EQ(sessions[1].socketName, "kc");
+    EXPECT_EQ(sessions[1].name, "7");
+    EXPECT_EQ(sessions[1].windowCount, 1);
+    EXPECT_TRUE(sessions[1].isAttached);
+    EXPECT_EQ(sessions[1].title, "a | b|c");
+
+    // Socketless line: a non-number window count, a negative time, a title equal to the name.
+    EXPECT_EQ(sessions[2].socketName, std::nullopt);
+    EXPECT_EQ(sessions[2].name, "solo");
+    EXPECT_EQ(sessions[2].windowCount, 0);
+    EXPECT_FALSE(sessions[2].isAttached);
+    EXPECT_EQ(sessions[2].createdAt, std::nullopt);
+    EXPECT_EQ(sessions[2].lastActivityAt, std::nullopt);
+    EXPECT_EQ(sessions[2].title, std::nullopt);
+
+    // Zero times, an empty command and a title equal to the name are all absent.
+    EXPECT_EQ(sessions[3].socketName, "kc");
+    EXPECT_EQ(sessions[3].createdAt, std::nullopt);
+    EXPECT_EQ(sessions[3].currentCommand, std::nullopt);
+    EXPECT_EQ(sessions[3].title, std::nullopt);
+}
+
+TEST(TmuxListParser, PaneTailsByFieldCount) {
+    const QString tail = b64("line 1\n$ \n");
+    const QString output = "default|work|" + b64(" Title \n") + "|" + tail + "|" +
+                           b64("\x1b[2mbottom") + "|" + b64("claude") + "|" + b64(" bash claude ") +
+                           "|1|\n" + "kc|six|" + b64("six") + "|" + tail + "||" + b64("node") +
+                           "\n" + "kc|dead||" + tail + "||||0|0\n" + "||" + tail + "\n" +
+                           "|three|" + tail + "\n" + "kc|bad|t|not base64!|x\n" + "kc|broken|" +
+                           tail + "\n" + // three fields: the tail is field 2
+                           "kc|empty||\n";
+    const auto panes = TmuxListParser::parsePaneTails(output);
+    ASSERT_EQ(panes.size(), 5);
+
+    EXPECT_EQ(panes[0], (PaneTail{std::nullopt, "work", "line 1\n$ \n", "Title", "\x1b[2mbottom",
+                                  "claude", "bash claude", true, std::nullopt}));
+
+    EXPECT_EQ(panes[1].socketName, "kc");
+    EXPECT_EQ(panes[1].paneTitle, std::nullopt); // equal to the session name
+    EXPECT_EQ(panes[1].escapedBottom, std::nullopt);
+    EXPECT_EQ(panes[1].currentCommand, "node");
+    EXPECT_EQ(panes[1].processTree, std::nullopt);
+    EXPECT_EQ(panes[1].agentAlive, std::nullopt);
+    EXPECT_EQ(panes[1].isAlternateScreen, std::nullopt);
+
+    EXPECT_EQ(panes[2].agentAlive, false);
+    EXPECT_EQ(panes[2].isAlternateScreen, false);
+    EXPECT_EQ(panes[3].sessionName, "three");
+    EXPECT_EQ(panes[3].tail, "line 1\n$ \n");
+    EXPECT_EQ(panes[4].sessionName, "broken");
+}
+
+TEST(TmuxListParser, Base64FieldsAreDecodedStrictly) {
+    const QString good = b64("hello");
+    const QStringList undecodable = {"aGVsbG8", "aGVs\rbG8=", "aGV*bG8=", "aGVsbG8=="};
+    for (const QString& field : undecodable) {
+        EXPECT_TRUE(TmuxListParser::parsePaneTails("s|x|" + field).isEmpty())
+            << field.toStdString();
+        const auto panes = TmuxListParser::parsePaneTails("s|x|" + field + "|" + good);
+        ASSERT_EQ(panes.size(), 1);
+        EXPECT_EQ(panes[0].paneTitle, std::nullopt);
+    }
+    // Invalid UTF-8 is replaced, not dropped.
+    const auto panes = TmuxListParser::parsePaneTails(
+        "s|x|" + QString::fromLatin1(QByteArray("a\xff").toBase64()));
+    ASSERT_EQ(panes.size(), 1);
+    EXPECT_EQ(panes[0].tail, QString("a") + QChar(0xfffd));
+}
+
+TEST(TmuxListParser, SidecarTitles) {
+    const QString uuid = "0123abcd-0123-4567-89ab-CDEF01234567";
+    const auto titles = TmuxListParser::parseSidecarTitles(
+        "default|a|" + uuid + "||My title\n" + // id, no owner, title
+        "kc|b|not-a-uuid|owner|x\n" +          // three-part form
+        "kc|c||bob|t|u\n" +                    // empty id, owner, title with "|"
+        "kc|d|" + uuid + "\n" +                // a lone UUID is a title
+        "kc|e|||\n" +                          // no title, no id: skipped
+        "default|a|second\n" +                 // same socket and session: first wins
+        "|f||title only\n");
+    ASSERT_EQ(titles.size(), 5);
+    using T = TmuxListParser::SidecarTitle;
+    EXPECT_EQ(titles[0], (T{std::nullopt, "a", "My title", uuid, std::nullopt}));
+    EXPECT_EQ(titles[1], (T{"kc", "b", "not-a-uuid|owner|x", std::nullopt, std::nullopt}));
+    EXPECT_EQ(titles[2], (T{"kc", "c", "t|u", std::nullopt, "bob"}));
+    EXPECT_EQ(titles[3], (T{"kc", "d", uuid, std::nullopt, std::nullopt}));
+    EXPECT_EQ(titles[4], (T{std::nullopt, "f", "title only", std::nullopt, std::nullopt}));
+}
+
+TEST(TmuxListParser, AgentSessionIds) {
+    const auto ids = TmuxListParser::parseAgentSessionIds(
+        "kc|work|codex|id1|/home/u/r.jsonl|bob|fast\n" // profile form
+        "kc|a|b|gemini|id2|/p|bob\n"                   // name with "|", owner last
+        "kc|rel|qwen|id3|relative/p|\n"                // relative path: dropped
+        "kc|work|codex|id9|/other|bob|\n"              // same socket, session, agent
+        "default|x|Antigravity||/q|\n");
+    ASSERT_EQ(ids.size(), 3);
+    using A = TmuxListParser::AgentSessionId;
+    EXPECT_EQ(ids[0], (A{"codex", "kc", "work", "id1", "/home/u/r.jsonl", "bob", "fast"}));
+    EXPECT_EQ(ids[1], (A{"gemini", "kc", "a|b", "id2", "/p", "bob", std::nullopt}));
+    EXPECT_EQ(ids[2], (A{"antigravity", std::nullopt, "x", "", "/q", std::nullopt, std::nullopt}));
+}
+
+TEST(TmuxListParser, LastHumanTurnsAndPairings) {
+    const auto turns = TmuxListParser::parseLastHumanTurns(
+        "a|1700000000.5\nb|0\nc|x\nd|1|2\na|1800000000\n|5\ne|inf\n");
+    ASSERT_EQ(turns.size(), 1);
+    EXPECT_EQ(turns[0].sessionId, "a");
+    EXPECT_EQ(turns[0].at.toMSecsSinceEpoch(), 1700000000500);
+
+    const auto pairs = TmuxListParser::parseCrossAccountPairings(
+        "default|outer|inner|extra\nkc|o||\nkc|o|i\ndefault|outer|inner\n");
+    ASSERT_EQ(pairs.size(), 2);
+    EXPECT_EQ(pairs[0].outerSocket, std::nullopt);
+    EXPECT_EQ(pairs[0].innerSession, "inner");
+    EXPECT_EQ(pairs[1].outerSocket, "kc");
+}

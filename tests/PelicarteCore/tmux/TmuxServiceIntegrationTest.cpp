@@ -1,0 +1,236 @@
+#include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
+#include "PelicarteCore/ssh/InProcessSSHConnection.h"
+#include "PelicarteCore/ssh/SSHError.h"
+#include "PelicarteCore/tmux/TmuxCommands.h"
+#include "PelicarteCore/tmux/TmuxService.h"
+#include "support/RunTask.h"
+#include "support/SshServer.h"
+#include "support/SystemSshTestConnection.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using namespace std::chrono_literals;
+using pelicarte::testing::runTask;
+using pelicarte::testing::SshServer;
+
+namespace {
+
+// A real sshd with tmux sessions on the default socket and on named ones; the sessions run
+// stand-in agents, small scripts named like the real programs.
+class TmuxServiceIntegration : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = new SshServer();
+        server->start();
+        const QString bin = server->directory() + "/bin";
+        // Agents are found by process name, so the stand-ins are real programs under those names.
+        server->runAsKeyUser(
+            QStringLiteral(
+                "mkdir -p %1 && for n in claude codex node; do cp /bin/sleep %1/$n; done")
+                .arg(bin));
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        connection = std::make_shared<pelicarte::testing::SystemSshTestConnection>(*server);
+        service =
+            std::make_unique<TmuxService>(connection, TmuxService::Timing{50ms, 10000ms, 20ms});
+    }
+    void TearDown() override {
+        // Ends every tmux server of the fixture so each test starts from none.
+        runTask(connection->close());
+        tmux("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && tmux -S \"$s\" "
+             "kill-server; done; true");
+    }
+
+    static QByteArray tmux(const QString& command) { return server->runAsKeyUser(command); }
+
+    // Starts a detached session with a shell on socket (default when empty); with an agent, the
+    // shell announces it and runs it in the foreground, as a user would.
+    static void newSession(const QString& name, const QString& socket = {},
+                           const QString& agent = {}) {
+        const QString tmuxLine =
+            "tmux " + (socket.isEmpty() ? QString() : "-L " + quoted(socket) + " ");
+        QString line = tmuxLine + "new-session -d -x 80 -y 24 -s " + quoted(name);
+        if (!agent.isEmpty()) {
+            const QString start =
+                "echo agent ready; " + server->directory() + "/bin/" + agent + " 1000";
+            line += " && " + tmuxLine + "send-keys -t " + quoted("=" + name + ":") + " -l " +
+                    quoted(start) + " && " + tmuxLine + "send-keys -t " + quoted("=" + name + ":") +
+                    " Enter";
+        }
+        tmux(line);
+    }
+
+    static QString quoted(const QString& value) { return "'" + TmuxCommands::escape(value) + "'"; }
+
+    static constexpr TmuxService::Timing timing{50ms, 10000ms, 20ms};
+    static SshServer* server;
+    std::shared_ptr<SSHConnection> connection;
+    std::unique_ptr<TmuxService> service;
+};
+
+SshServer* TmuxServiceIntegration::server = nullptr;
+
+const PaneTail* find(const QList<PaneTail>& panes, const QString& name) {
+    const auto it = std::find_if(panes.begin(), panes.end(),
+                                 [&](const PaneTail& pane) { return pane.sessionName == name; });
+    return it == panes.end() ? nullptr : &*it;
+}
+
+} // namespace
+
+TEST_F(TmuxServiceIntegration, ListsSessionsOnEverySocket) {
+    newSession("main");
+    newSession("build", "work");
+    newSession("9", "work");
+
+    auto sessions = runTask(service->listSessions());
+    std::sort(sessions.begin(), sessions.end(),
+              [](const TmuxSession& a, const TmuxSession& b) { return a.name < b.name; });
+    ASSERT_EQ(sessions.size(), 3);
+    EXPECT_EQ(sessions[0].name, "9");
+    EXPECT_EQ(sessions[0].socketName, "work");
+    EXPECT_EQ(sessions[1].name, "build");
+    EXPECT_EQ(sessions[1].socketName, "work");
+    EXPECT_EQ(sessions[2].name, "main");
+    EXPECT_EQ(sessions[2].socketName, std::nullopt); // "default" reads back as absent
+    EXPECT_EQ(sessions[2].windowCount, 1);
+    EXPECT_FALSE(sessions[2].isAttached);
+    EXPECT_TRUE(sessions[2].createdAt.has_value());
+    EXPECT_TRUE(sessions[2].currentCommand.has_value());
+
+    EXPECT_TRUE(runTask(service->sessionExists("build", std::nullopt))); // found by the scan
+    EXPECT_FALSE(runTask(service->sessionExists("bui", std::nullopt)));
+}
+
+TEST_F(TmuxServiceIntegration, SweepReturnsOnePaneTailPerSession) {
+    newSession("agent", {}, "claude");
+    newSession("shell");
+    newSession("relay", "work", "node");
+    newSession("a|b", "work");
+    tmux("tmux select-pane -t '=shell:' -T 'Build title' && "
+         "tmux send-keys -t '=shell:' 'seq 1 300' Enter");
+    // The panes have drawn once their output shows.
+    for (int i = 0; i < 100; ++i) {
+        if (tmux("tmux capture-pane -p -t '=shell:'").contains("300") &&
+            tmux("tmux capture-pane -p -t '=agent:'").contains("agent ready")) {
+            break;
+        }
+        QCoro::waitFor(QCoro::sleepFor(50ms));
+    }
+
+    const auto panes = runTask(service->sampleAllPaneTails());
+    ASSERT_EQ(panes.size(), 3); // "a|b" gets no line
+
+    const PaneTail* agent = find(panes, "agent");
+    ASSERT_TRUE(agent);
+    EXPECT_EQ(agent->socketName, std::nullopt);
+    EXPECT_TRUE(agent->tail.contains("agent ready"));
+    EXPECT_EQ(agent->currentCommand, "claude");
+    ASSERT_TRUE(agent->processTree);
+    EXPECT_TRUE(agent->processTree->contains("/bin/claude 1000"));
+    EXPECT_EQ(agent->agentAlive, true);
+    EXPECT_EQ(agent->isAlternateScreen, false);
+
+    const PaneTail* shell = find(panes, "shell");
+    ASSERT_TRUE(shell);
+    EXPECT_EQ(shell->paneTitle, "Build title");
+    EXPECT_EQ(shell->agentAlive, std::nullopt); // a bare shell is unknown, never dead
+    EXPECT_TRUE(shell->tail.contains("\n300\n"));
+    EXPECT_TRUE(shell->tail.contains("\n100\n"));
+    EXPECT_FALSE(shell->tail.contains("\n50\n")); // older than the last 200 lines
+    ASSERT_TRUE(shell->escapedBottom);
+
+    const PaneTail* relay = find(panes, "relay");
+    ASSERT_TRUE(relay);
+    EXPECT_EQ(relay->socketName, "work");
+    EXPECT_EQ(relay->agentAlive, true);
+
+    const auto one = runTask(service->samplePaneTail("agent", std::nullopt));
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->agentAlive, true);
+    EXPECT_EQ(one->currentCommand, "claude");
+    EXPECT_TRUE(one->tail.contains("agent ready"));
+    const auto onNamedSocket = runTask(service->samplePaneTail("relay", QString("work")));
+    ASSERT_TRUE(onNamedSocket);
+    EXPECT_EQ(onNamedSocket->socketName, "work");
+    EXPECT_EQ(onNamedSocket->agentAlive, true);
+}
+
+TEST_F(TmuxServiceIntegration, HostileNamesSurviveEveryCommandAndRunNothing) {
+    const QString marker = server->directory() + "/ran";
+    const QString name = "q'uo te $(touch " + marker + ") ; `touch " + marker + "` \"x\"";
+    newSession(name, "odd sock");
+    // The text goes to cat, which shows it without running anything.
+    tmux("tmux -L 'odd sock' respawn-pane -k -t " + quoted("=" + name + ":") + " cat");
+    newSession("work-1");
+
+    const std::optional<QString> socket = QString("odd sock");
+    EXPECT_TRUE(runTask(service->sessionExists(name, socket)));
+    EXPECT_TRUE(runTask(service->sessionExists(name, std::nullopt)));
+    runTask(connection->runCommand(
+        TmuxCommands::sendTextThenEnter(name, socket, "-echo 'it''s' $(date) ; `x`")));
+    runTask(connection->runCommand(TmuxCommands::sendKeys(name, socket, {"Enter"})));
+    EXPECT_EQ(runTask(service->paneLayoutInfo(name, socket)), (TmuxService::PaneLayoutInfo{1, 1}));
+    EXPECT_FALSE(runTask(service->paneIsAlternate(name, socket)));
+    EXPECT_EQ(runTask(service->countAttachedClients(name, socket)), 0);
+    QString screen;
+    for (int i = 0; i < 100 && !screen.contains("-echo 'it''s' $(date) ; `x`"); ++i) {
+        QCoro::waitFor(QCoro::sleepFor(50ms));
+        screen = runTask(service->captureScrollbackPlain(name, socket, 10));
+    }
+    EXPECT_TRUE(screen.contains("-echo 'it''s' $(date) ; `x`"));
+
+    const auto sessions = runTask(service->listSessions());
+    EXPECT_TRUE(std::any_of(sessions.begin(), sessions.end(), [&](const TmuxSession& s) {
+        return s.name == name && s.socketName == socket;
+    }));
+    const auto panes = runTask(service->sampleAllPaneTails());
+    EXPECT_TRUE(find(panes, name));
+
+    // Exact targets: "work" names no session, so nothing reaches "work-1".
+    EXPECT_FALSE(runTask(service->sessionExists("work", std::nullopt)));
+    EXPECT_ANY_THROW(runTask(service->killSession("work", std::nullopt)));
+    EXPECT_TRUE(runTask(service->sessionExists("work-1", std::nullopt)));
+
+    runTask(service->killSession(name, socket));
+    EXPECT_FALSE(runTask(service->sessionExists(name, std::nullopt)));
+    EXPECT_FALSE(QFile::exists(marker));
+}
+
+TEST_F(TmuxServiceIntegration, AttachTypesTheAttachLineAndReportsAMissingSession) {
+    try {
+        runTask(service->attach("missing", std::nullopt, 80, 24, false,
+                                TmuxAttachPeerPolicy::preservePeers));
+        FAIL() << "attach succeeded";
+    } catch (const SSHError& error) {
+        EXPECT_EQ(error, SSHError::sessionGone("missing"));
+    }
+
+    // The in-process connection has no terminal channel yet: the attach types into "ssh -tt".
+    newSession("target", "work");
+    const TmuxService terminalService(
+        std::make_shared<pelicarte::testing::SystemSshTestConnection>(*server), timing);
+    const auto channel = runTask(terminalService.attach("target", std::nullopt, 80, 24, false,
+                                                        TmuxAttachPeerPolicy::preservePeers));
+    int clients = 0;
+    for (int i = 0; i < 100 && clients == 0; ++i) {
+        QCoro::waitFor(QCoro::sleepFor(50ms));
+        clients = runTask(service->countAttachedClients("target", QString("work")));
+    }
+    EXPECT_EQ(clients, 1);
+    const auto sessions = runTask(service->listSessions());
+    ASSERT_EQ(sessions.size(), 1);
+    EXPECT_TRUE(sessions[0].isAttached);
+    runTask(channel->close());
+}

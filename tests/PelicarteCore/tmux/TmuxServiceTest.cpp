@@ -1,0 +1,227 @@
+#include "PelicarteCore/tmux/TmuxService.h"
+
+#include "PelicarteCore/ssh/SSHError.h"
+#include "PelicarteCore/tmux/TmuxCommands.h"
+#include "support/RunTask.h"
+
+#include <QCoro/QCoroTask>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace pelicarte;
+using namespace std::chrono_literals;
+using pelicarte::testing::runTask;
+
+namespace {
+
+class RecordingChannel : public SSHTerminalChannel, public SSHTerminalChannelDrawReporting {
+public:
+    QCoro::Task<void> send(QByteArray data) override {
+        if (failSend) {
+            throw SSHError::other("send failed");
+        }
+        sent.append(data);
+        co_return;
+    }
+    std::shared_ptr<TerminalChunkStream> receive() override { return m_stream; }
+    QCoro::Task<void> resize(int, int) override { co_return; }
+    QCoro::Task<void> close() override {
+        ++closeCount;
+        co_return;
+    }
+    bool remoteScreenDidDraw() const override { return drawn; }
+
+    bool failSend = false;
+    bool drawn = true;
+    QList<QByteArray> sent;
+    int closeCount = 0;
+
+private:
+    std::shared_ptr<TerminalChunkStream> m_stream = std::make_shared<TerminalChunkStream>();
+};
+
+// Answers each command through a function of the command text and records what was sent.
+class ScriptedConnection : public SSHConnection {
+public:
+    std::function<QString(const QString&)> answer = [](const QString&) { return QString(); };
+    QStringList commands;
+    std::shared_ptr<RecordingChannel> channel = std::make_shared<RecordingChannel>();
+
+protected:
+    QCoro::Task<QString> doRunCommand(QString command, CancellationToken) override {
+        commands.append(command);
+        co_return answer(command);
+    }
+    QCoro::Task<std::shared_ptr<SSHTerminalChannel>> doOpenTerminal(int, int) override {
+        std::shared_ptr<SSHTerminalChannel> opened = channel;
+        co_return opened;
+    }
+    QCoro::Task<void> doClose() override { co_return; }
+};
+
+const TmuxService::Timing fastTiming{1ms, 30ms, 1ms};
+
+struct Fixture {
+    std::shared_ptr<ScriptedConnection> connection = std::make_shared<ScriptedConnection>();
+    TmuxService service{connection, fastTiming};
+};
+
+} // namespace
+
+TEST(TmuxService, ClassifyPresence) {
+    using P = TmuxService::SessionPresence;
+    struct Case {
+        QString probe;
+        std::optional<QString> socket;
+        std::optional<QString> scan;
+        P expected;
+    };
+    const Case cases[] = {
+        {"present\n", std::nullopt, QString("kc"), P::present(std::nullopt)},
+        {"present\n", QString("work"), std::nullopt, P::present("work")},
+        {"missing\n", QString("work"), QString("default\n"), P::present(std::nullopt)},
+        {"missing\n", QString("work"), QString("  kc \n"), P::present("kc")},
+        {"missing\n", QString("work"), QString(" \n"), P::absent()},
+        {"missing\n", QString("work"), std::nullopt, P::absent()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TmuxService::classifyPresence(c.probe, c.socket, c.scan), c.expected)
+            << c.probe.toStdString();
+    }
+}
+
+TEST(TmuxService, TextHelpers) {
+    const QString capture = QString("one  \t\ntwo \r\nthree  ") + "\n    \nnbsp" + QChar(0xa0);
+    const QString trimmed = TmuxService::trimTrailingWhitespacePerLine(capture);
+    EXPECT_EQ(trimmed, QString("one\ntwo\r\nthree\n\nnbsp") + QChar(0xa0));
+    EXPECT_EQ(TmuxService::normalizeLineBreaksForRenderer(trimmed),
+              QString("one\r\ntwo\r\nthree\r\n\r\nnbsp") + QChar(0xa0));
+    EXPECT_EQ(TmuxService::normalizeLineBreaksForRenderer("a\rb\n\r"), "a\r\nb\r\n\r\n");
+
+    const std::pair<QString, TmuxService::PaneLayoutInfo> layouts[] = {
+        {"2:3\n", {2, 3}}, {"1:1", {1, 1}},    {"", {1, 1}},   {"x:4", {1, 4}},
+        {"3", {3, 1}},     {"+2:-1", {2, -1}}, {"2:", {2, 1}},
+    };
+    for (const auto& [output, expected] : layouts) {
+        EXPECT_EQ(TmuxService::parsePaneLayout(output), expected) << output.toStdString();
+    }
+    EXPECT_TRUE((TmuxService::PaneLayoutInfo{2, 3}).isMultiPane());
+    EXPECT_FALSE((TmuxService::PaneLayoutInfo{1, 1}).isMultiPane());
+
+    EXPECT_EQ(TmuxService::countClientLines("/dev/pts/1\n\n \t \n/dev/pts/2\n"), 2);
+    EXPECT_EQ(TmuxService::countClientLines(QString(QChar(0x2003)) + "\n"), 0);
+}
+
+TEST(TmuxService, SimpleOperationsSendTheirLineAndReadTheOutput) {
+    Fixture f;
+    f.connection->answer = [](const QString& command) -> QString {
+        if (command == TmuxCommands::remoteHostname) {
+            return "host.example\n";
+        }
+        if (command.contains("list-clients")) {
+            throw SSHError::remoteCommandFailed(1, "no server");
+        }
+        if (command.contains("alternate_on")) {
+            return " 1\n";
+        }
+        if (command.contains("capture-pane")) {
+            return "a  \nb\t\n";
+        }
+        return {};
+    };
+    EXPECT_EQ(runTask(f.service.remoteHostname()), "host.example");
+    EXPECT_EQ(runTask(f.service.countAttachedClients("s", std::nullopt)), 0);
+    EXPECT_TRUE(runTask(f.service.paneIsAlternate("s", std::nullopt)));
+    EXPECT_EQ(runTask(f.service.captureScrollbackPlain("s", QString("kc"), 5)), "a\r\nb\r\n");
+    runTask(f.service.forceFullRepaint(QString("default")));
+    runTask(f.service.killSession("s", QString("kc")));
+    EXPECT_EQ(f.connection->commands.mid(4),
+              (QStringList{"tmux refresh-client", "tmux -L 'kc' kill-session -t '=s'"}));
+
+    f.connection->answer = [](const QString&) { return QString(" \n"); };
+    EXPECT_EQ(runTask(f.service.remoteHostname()), std::nullopt);
+}
+
+TEST(TmuxService, SamplePaneTailRefusesUnsafeNamesWithoutContactingTheServer) {
+    Fixture f;
+    EXPECT_EQ(runTask(f.service.samplePaneTail("two words", std::nullopt)), std::nullopt);
+    EXPECT_TRUE(f.connection->commands.isEmpty());
+
+    const QString line = "default|work|" + QString::fromLatin1(QByteArray("x").toBase64());
+    f.connection->answer = [&](const QString&) { return line + "\n" + "kc|other|eQ==\n"; };
+    const auto pane = runTask(f.service.samplePaneTail("work", std::nullopt));
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->sessionName, "work");
+    f.connection->answer = [](const QString&) { return QString(); };
+    EXPECT_EQ(runTask(f.service.samplePaneTail("work", std::nullopt)), std::nullopt);
+}
+
+TEST(TmuxService, AttachProbesThreeTimesThenReportsTheSessionGone) {
+    Fixture f;
+    f.connection->answer = [](const QString& command) {
+        return command.contains("has-session -t '=gone'") && !command.startsWith("dir=")
+                   ? QString("missing\n")
+                   : QString();
+    };
+    try {
+        runTask(f.service.attach("gone", QString("kc"), 80, 24, false,
+                                 TmuxAttachPeerPolicy::preservePeers));
+        FAIL() << "attach succeeded";
+    } catch (const SSHError& error) {
+        EXPECT_EQ(error, SSHError::sessionGone("gone"));
+    }
+    // Three passes of the targeted probe and the cross-socket scan; no terminal opened.
+    EXPECT_EQ(f.connection->commands.size(), 6);
+    EXPECT_TRUE(f.connection->channel->sent.isEmpty());
+}
+
+TEST(TmuxService, AttachUsesTheSocketTheScanFound) {
+    Fixture f;
+    int scans = 0;
+    f.connection->answer = [&](const QString& command) {
+        if (command.startsWith("dir=")) {
+            return ++scans == 2 ? QString("default\n") : QString();
+        }
+        return QString("missing\n");
+    };
+    const auto channel = runTask(f.service.attach("it's", QString("work"), 80, 24, true,
+                                                  TmuxAttachPeerPolicy::takeOverByDetachingPeers));
+    EXPECT_EQ(channel, f.connection->channel);
+    EXPECT_EQ(scans, 2);
+    ASSERT_EQ(f.connection->channel->sent.size(), 1);
+    EXPECT_EQ(f.connection->channel->sent[0],
+              "export TERM=xterm-256color LANG=en_US.UTF-8 COLORTERM=truecolor; " +
+                  TmuxCommands::attach("it's", std::nullopt,
+                                       TmuxAttachPeerPolicy::takeOverByDetachingPeers)
+                      .toUtf8() +
+                  "\n");
+}
+
+TEST(TmuxService, AttachClosesTheChannelWhenSendingOrDrawingFails) {
+    Fixture f;
+    f.connection->answer = [](const QString&) { return QString("present\n"); };
+    f.connection->channel->failSend = true;
+    EXPECT_THROW(runTask(f.service.attach("s", std::nullopt, 80, 24, false,
+                                          TmuxAttachPeerPolicy::preservePeers)),
+                 SSHError);
+    EXPECT_EQ(f.connection->channel->closeCount, 1);
+
+    f.connection->channel = std::make_shared<RecordingChannel>();
+    f.connection->channel->drawn = false;
+    try {
+        runTask(f.service.attach("s", std::nullopt, 80, 24, false,
+                                 TmuxAttachPeerPolicy::preservePeers));
+        FAIL() << "attach succeeded";
+    } catch (const SSHError& error) {
+        EXPECT_EQ(error, SSHError::channelClosed());
+    }
+    EXPECT_EQ(f.connection->channel->closeCount, 1);
+
+    // A cancelled wait returns the channel without waiting for the draw.
+    CancellationToken cancelled;
+    cancelled.cancel();
+    EXPECT_NO_THROW(
+        runTask(TmuxService::awaitRemoteScreenDraw(f.connection->channel, 1h, 1ms, cancelled)));
+}
