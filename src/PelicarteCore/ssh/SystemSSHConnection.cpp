@@ -149,10 +149,11 @@ QString SystemSSHConnection::connectionFailureMessage(const QString& hostAlias, 
            advice + QStringLiteral("\r\n");
 }
 
-QCoro::Task<QString> SystemSSHConnection::runChild(
-    SystemCommandExecution execution, SystemCommandLifecycle::LaunchFailure launchFailure,
-    SystemCommandLifecycle::ExitResult exitResult, QString quarantineCategory,
-    QString quarantineSubject, CancellationToken cancellation) {
+std::shared_ptr<SystemCommandLifecycle>
+SystemSSHConnection::makeLifecycle(SystemCommandExecution execution,
+                                   SystemCommandLifecycle::LaunchFailure launchFailure,
+                                   SystemCommandLifecycle::ExitResult exitResult,
+                                   QString quarantineCategory, QString quarantineSubject) const {
     const QuarantineObserver observer = m_options.commandQuarantineObserver;
     auto lifecycle = std::make_shared<SystemCommandLifecycle>(
         execution, std::move(launchFailure), std::move(exitResult),
@@ -171,11 +172,18 @@ QCoro::Task<QString> SystemSSHConnection::runChild(
         });
     // Removed again by reaping or detaching the pipes, whichever ends the run.
     execution.process->setTerminationHandler([lifecycle] { lifecycle->processDidTerminate(); });
-    co_return co_await lifecycle->run(std::move(cancellation));
+    return lifecycle;
 }
 
 QCoro::Task<QString> SystemSSHConnection::doRunCommand(QString command,
                                                        CancellationToken cancellation) {
+    // Built before the first suspension, outside any co_await expression.
+    const std::shared_ptr<SystemCommandLifecycle> lifecycle = commandLifecycle(command);
+    co_return co_await lifecycle->run(std::move(cancellation));
+}
+
+std::shared_ptr<SystemCommandLifecycle>
+SystemSSHConnection::commandLifecycle(const QString& command) const {
     refuseOptionLikeAlias(m_hostAlias);
     const QStringList arguments =
         commandArguments(m_hostAlias, m_port, m_options.terminalLaunch.controlDirectory(), command);
@@ -184,7 +192,7 @@ QCoro::Task<QString> SystemSSHConnection::doRunCommand(QString command,
             ? m_options.commandExecutionFactory(arguments)
             : SystemCommandExecution::foundation(QString::fromLatin1(sshExecutable), arguments);
     const ControlMasterTeardown teardown = m_options.commandControlMasterTeardown;
-    co_return co_await runChild(
+    return makeLifecycle(
         std::move(execution),
         [alias = m_hostAlias](std::exception_ptr error) {
             return std::make_exception_ptr(SSHError::unreachable(alias, 0, descriptionOf(error)));
@@ -198,10 +206,17 @@ QCoro::Task<QString> SystemSSHConnection::doRunCommand(QString command,
                                                                    ? output.standardOutput
                                                                    : output.standardError);
         },
-        QStringLiteral("system-ssh"), QStringLiteral("command"), std::move(cancellation));
+        QStringLiteral("system-ssh"), QStringLiteral("command"));
 }
 
 QCoro::Task<void> SystemSSHConnection::doUploadFile(QString localPath, QString remotePath) {
+    const std::shared_ptr<SystemCommandLifecycle> lifecycle =
+        uploadLifecycle(localPath, remotePath);
+    co_await lifecycle->run(CancellationToken());
+}
+
+std::shared_ptr<SystemCommandLifecycle>
+SystemSSHConnection::uploadLifecycle(const QString& localPath, const QString& remotePath) const {
     refuseOptionLikeAlias(m_hostAlias);
     const QStringList arguments =
         buildSCPUploadArguments(localPath, remotePath, m_hostAlias, m_port);
@@ -209,7 +224,7 @@ QCoro::Task<void> SystemSSHConnection::doUploadFile(QString localPath, QString r
         m_options.uploadExecutionFactory
             ? m_options.uploadExecutionFactory(arguments)
             : SystemCommandExecution::foundation(QString::fromLatin1(scpExecutable), arguments);
-    co_await runChild(
+    return makeLifecycle(
         std::move(execution),
         [](std::exception_ptr error) {
             return std::make_exception_ptr(SSHError::other(
@@ -220,7 +235,7 @@ QCoro::Task<void> SystemSSHConnection::doUploadFile(QString localPath, QString r
                 throw SSHError::remoteCommandFailed(output.status, output.standardError.trimmed());
             return {};
         },
-        QStringLiteral("system-scp"), QStringLiteral("upload"), CancellationToken());
+        QStringLiteral("system-scp"), QStringLiteral("upload"));
 }
 
 QCoro::Task<std::shared_ptr<SSHTerminalChannel>>

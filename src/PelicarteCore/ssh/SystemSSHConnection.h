@@ -81,11 +81,14 @@ protected:
     QCoro::Task<void> doUploadFile(QString localPath, QString remotePath) override;
 
 private:
-    QCoro::Task<QString> runChild(SystemCommandExecution execution,
-                                  SystemCommandLifecycle::LaunchFailure launchFailure,
-                                  SystemCommandLifecycle::ExitResult exitResult,
-                                  QString quarantineCategory, QString quarantineSubject,
-                                  CancellationToken cancellation);
+    std::shared_ptr<SystemCommandLifecycle> commandLifecycle(const QString& command) const;
+    std::shared_ptr<SystemCommandLifecycle> uploadLifecycle(const QString& localPath,
+                                                            const QString& remotePath) const;
+    std::shared_ptr<SystemCommandLifecycle>
+    makeLifecycle(SystemCommandExecution execution,
+                  SystemCommandLifecycle::LaunchFailure launchFailure,
+                  SystemCommandLifecycle::ExitResult exitResult, QString quarantineCategory,
+                  QString quarantineSubject) const;
 
     const QString m_hostAlias;
     const std::optional<int> m_port;
