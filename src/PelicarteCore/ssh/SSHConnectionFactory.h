@@ -1,0 +1,79 @@
+#pragma once
+
+#include "PelicarteCore/model/Server.h"
+#include "PelicarteCore/persistence/KeychainStoring.h"
+#include "PelicarteCore/persistence/KnownHostsStoring.h"
+#include "PelicarteCore/ssh/ConnectionTelemetrySink.h"
+#include "PelicarteCore/ssh/SSHConnection.h"
+#include "PelicarteCore/ssh/SSHConnectionParameters.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pelicarte {
+
+// What only needs to open connections depends on this rather than on the factory.
+class SSHConnectionFactoryProviding {
+public:
+    virtual ~SSHConnectionFactoryProviding() = default;
+    virtual QCoro::Task<std::shared_ptr<SSHConnection>> connect(Server server) = 0;
+};
+
+// Turns a saved server into an open connection: reads its secret and pinned fingerprint, picks
+// the in-process or the system-ssh connection, and logs and posts every attempt and failure.
+// Holds no state: every call reads the stores again.
+class SSHConnectionFactory : public SSHConnectionFactoryProviding {
+public:
+    using InProcessOpener = std::function<QCoro::Task<std::shared_ptr<SSHConnection>>(
+        SSHConnectionParameters, std::shared_ptr<KnownHostsStoring>)>;
+    using SystemSSHOpener =
+        std::function<QCoro::Task<std::shared_ptr<SSHConnection>>(QString hostAlias)>;
+
+    // Replaceable parts; absent ones are the production ones (telemetry: none posted).
+    struct Dependencies {
+        InProcessOpener inProcess;
+        SystemSSHOpener systemSSH;
+        std::shared_ptr<ConnectionTelemetrySink> telemetry;
+        std::function<QDateTime()> clock;
+    };
+
+    static constexpr const char* missingKeyMessage =
+        "The key for this server is no longer on the device. Add it again or pick a different "
+        "login method.";
+    static constexpr const char* missingPasswordMessage =
+        "The password for this server is no longer on the device. Add it again.";
+
+    SSHConnectionFactory(std::shared_ptr<KeychainStoring> keychain,
+                         std::shared_ptr<KnownHostsStoring> knownHosts, bool appStoreBuild,
+                         Dependencies dependencies = {});
+
+    QCoro::Task<std::shared_ptr<SSHConnection>> connect(Server server,
+                                                        std::optional<QString> surface);
+    QCoro::Task<std::shared_ptr<SSHConnection>> connect(Server server) override;
+
+    // Blocking: reads the known-hosts store and the keychain. Throws their errors, or
+    // SSHError::authenticationFailed when the secret is missing.
+    SSHConnectionParameters resolveParameters(const Server& server) const;
+
+    // "PelicarteCore.SSHError#<case position>" for the transport's error; the system's error
+    // domain and code otherwise.
+    static QString errorCode(const std::exception_ptr& error);
+
+private:
+    QCoro::Task<std::shared_ptr<SSHConnection>> open(const SSHConnectionParameters& parameters);
+    void post(const TelemetryEvent& event, const Server& server) const;
+
+    const std::shared_ptr<KeychainStoring> m_keychain;
+    const std::shared_ptr<KnownHostsStoring> m_knownHosts;
+    const bool m_appStoreBuild;
+    const Dependencies m_dependencies;
+};
+
+} // namespace pelicarte

@@ -1,0 +1,259 @@
+#include "PelicarteCore/ssh/SystemSSHConnection.h"
+
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteCore/persistence/AppPaths.h"
+#include "PelicarteCore/persistence/FileSystem.h"
+#include "PelicarteCore/ssh/SSHError.h"
+#include "PelicarteCore/ssh/SystemChildProcess.h"
+
+#include <fcntl.h>
+
+#include <csignal>
+
+namespace pelicarte {
+
+namespace {
+
+constexpr double reapGraceSeconds = 2.0;
+constexpr double forcedExitObservationSeconds = 2.0;
+constexpr double quarantineBackstopSeconds = 30.0;
+constexpr double teardownGuardSeconds = 4.0;
+
+QString descriptionOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& exception) {
+        return QString::fromLocal8Bit(exception.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+QStringList option(const QString& value) {
+    return {QStringLiteral("-o"), value};
+}
+
+QString controlPath(const QString& controlSocketDir) {
+    return QStringLiteral("ControlPath=") + controlSocketDir + QStringLiteral("/cm-%C");
+}
+
+} // namespace
+
+QCoro::Task<std::shared_ptr<SystemSSHConnection>>
+SystemSSHConnection::open(QString hostAlias, std::optional<int> port) {
+    co_return std::make_shared<SystemSSHConnection>(std::move(hostAlias), port);
+}
+
+SystemSSHConnection::SystemSSHConnection(QString hostAlias, std::optional<int> port,
+                                         Options options)
+    : m_hostAlias(std::move(hostAlias)), m_port(port), m_options([&] {
+          Options filled = std::move(options);
+          if (!filled.commandScheduler)
+              filled.commandScheduler = std::make_shared<DispatchSystemCommandScheduler>();
+          if (!filled.terminalLaunch.controlDirectory)
+              filled.terminalLaunch.controlDirectory = &AppPaths::sshControlMasterDirectory;
+          if (!filled.commandControlMasterTeardown) {
+              filled.commandControlMasterTeardown =
+                  [alias = m_hostAlias, port, directory = filled.terminalLaunch.controlDirectory] {
+                      tearDownControlMaster(alias, port, directory());
+                  };
+          }
+          return filled;
+      }()) {}
+
+QStringList SystemSSHConnection::controlMasterOptions(const QString& controlSocketDir) {
+    if (controlSocketDir.isEmpty())
+        return {};
+    return option(QStringLiteral("ControlMaster=auto")) + option(controlPath(controlSocketDir)) +
+           option(QStringLiteral("ControlPersist=120s"));
+}
+
+QStringList SystemSSHConnection::portArguments(const QString& portOption, std::optional<int> port) {
+    if (!port || *port == 22)
+        return {};
+    return {portOption, QString::number(*port)};
+}
+
+QStringList SystemSSHConnection::commandArguments(const QString& hostAlias, std::optional<int> port,
+                                                  const QString& controlSocketDir,
+                                                  const QString& command) {
+    return option(QStringLiteral("BatchMode=yes")) +
+           option(QStringLiteral("StrictHostKeyChecking=accept-new")) +
+           option(QStringLiteral("ConnectTimeout=8")) +
+           option(QStringLiteral("ServerAliveInterval=5")) +
+           option(QStringLiteral("ServerAliveCountMax=3")) +
+           controlMasterOptions(controlSocketDir) + portArguments(QStringLiteral("-p"), port) +
+           QStringList{hostAlias, command};
+}
+
+QStringList SystemSSHConnection::controlMasterExitArguments(const QString& hostAlias,
+                                                            std::optional<int> port,
+                                                            const QString& controlSocketDir) {
+    return option(controlPath(controlSocketDir)) +
+           QStringList{QStringLiteral("-O"), QStringLiteral("exit")} +
+           portArguments(QStringLiteral("-p"), port) + QStringList{hostAlias};
+}
+
+QStringList SystemSSHConnection::buildSCPUploadArguments(const QString& localPath,
+                                                         const QString& remotePath,
+                                                         const QString& hostAlias,
+                                                         std::optional<int> port) {
+    return portArguments(QStringLiteral("-P"), port) +
+           QStringList{localPath, hostAlias + QLatin1Char(':') + remotePath};
+}
+
+void SystemSSHConnection::refuseOptionLikeAlias(const QString& hostAlias) {
+    if (hostAlias.startsWith(QLatin1Char('-')))
+        throw SSHError::other(QStringLiteral("The host alias \"") + hostAlias +
+                              QStringLiteral("\" can't be used because it begins with \"-\"."));
+}
+
+void SystemSSHConnection::tearDownControlMaster(const QString& hostAlias, std::optional<int> port,
+                                                const QString& controlSocketDir) {
+    if (controlSocketDir.isEmpty() || hostAlias.startsWith(QLatin1Char('-')))
+        return;
+    const int nullDevice = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const filesystem::UniqueFd nullHolder(nullDevice);
+    auto child = std::make_shared<SystemChildProcess>(
+        QString::fromLatin1(sshExecutable),
+        controlMasterExitArguments(hostAlias, port, controlSocketDir));
+    child->setStandardStreams({-1, nullDevice, nullDevice, std::nullopt});
+    try {
+        child->launch();
+    } catch (const std::exception&) {
+        return;
+    }
+    DispatchSystemCommandScheduler scheduler;
+    const auto guard = scheduler.schedule(teardownGuardSeconds, [weakChild = std::weak_ptr(child)] {
+        if (const auto running = weakChild.lock())
+            running->signal(SIGTERM);
+    });
+    child->waitForExit();
+    guard->cancel();
+}
+
+QString SystemSSHConnection::decodeCommandOutput(const QByteArray& bytes) {
+    return pelicarte::decodeCommandOutput(bytes);
+}
+
+QString SystemSSHConnection::connectionFailureMessage(const QString& hostAlias, int status) {
+    const QString advice =
+        status == 255 ? QStringLiteral("If this was a temporary drop, Pelicarte will keep trying; "
+                                       "use Reconnect if it stays here. ")
+                      : QStringLiteral("Use Reconnect once you can reach the server. ");
+    return QStringLiteral("\r\n[Pelicarte] Couldn't connect to ") + hostAlias +
+           QStringLiteral(" — ssh exited with status ") + QString::number(status) +
+           QStringLiteral(". The reason from ssh is shown just above this line. "
+                          "Common causes: the server is unreachable (check your network or VPN), "
+                          "the host's key changed, or your SSH key isn't loaded. ") +
+           advice + QStringLiteral("\r\n");
+}
+
+std::shared_ptr<SystemCommandLifecycle>
+SystemSSHConnection::makeLifecycle(SystemCommandExecution execution,
+                                   SystemCommandLifecycle::LaunchFailure launchFailure,
+                                   SystemCommandLifecycle::ExitResult exitResult,
+                                   QString quarantineCategory, QString quarantineSubject) const {
+    const QuarantineObserver observer = m_options.commandQuarantineObserver;
+    auto lifecycle = std::make_shared<SystemCommandLifecycle>(
+        execution, std::move(launchFailure), std::move(exitResult),
+        SystemCommandLifecycle::Configuration{m_options.commandScheduler, reapGraceSeconds,
+                                              forcedExitObservationSeconds,
+                                              quarantineBackstopSeconds},
+        [observer, quarantineCategory, quarantineSubject](SystemCommandQuarantineReason reason) {
+            DiagnosticLog::shared().record(
+                DiagnosticLog::Level::error, quarantineCategory,
+                QStringLiteral("Cancelled ") + quarantineSubject +
+                    QStringLiteral(" child entered quarantine before exit was observed; exact "
+                                   "ownership was retained until observation (") +
+                    reason.textForm() + QStringLiteral(")."));
+            if (observer)
+                observer(reason);
+        });
+    // Removed again by reaping or detaching the pipes, whichever ends the run.
+    execution.process->setTerminationHandler([lifecycle] { lifecycle->processDidTerminate(); });
+    return lifecycle;
+}
+
+QCoro::Task<QString> SystemSSHConnection::doRunCommand(QString command,
+                                                       CancellationToken cancellation) {
+    // Built before the first suspension, outside any co_await expression.
+    const std::shared_ptr<SystemCommandLifecycle> lifecycle = commandLifecycle(command);
+    co_return co_await lifecycle->run(std::move(cancellation));
+}
+
+std::shared_ptr<SystemCommandLifecycle>
+SystemSSHConnection::commandLifecycle(const QString& command) const {
+    refuseOptionLikeAlias(m_hostAlias);
+    const QStringList arguments =
+        commandArguments(m_hostAlias, m_port, m_options.terminalLaunch.controlDirectory(), command);
+    SystemCommandExecution execution =
+        m_options.commandExecutionFactory
+            ? m_options.commandExecutionFactory(arguments)
+            : SystemCommandExecution::foundation(QString::fromLatin1(sshExecutable), arguments);
+    const ControlMasterTeardown teardown = m_options.commandControlMasterTeardown;
+    return makeLifecycle(
+        std::move(execution),
+        [alias = m_hostAlias](std::exception_ptr error) {
+            return std::make_exception_ptr(SSHError::unreachable(alias, 0, descriptionOf(error)));
+        },
+        [teardown](const SystemCommandReapedOutput& output) -> QString {
+            if (output.status == 0)
+                return output.standardOutput;
+            if (output.status == 255)
+                teardown();
+            throw SSHError::remoteCommandFailed(output.status, output.standardError.isEmpty()
+                                                                   ? output.standardOutput
+                                                                   : output.standardError);
+        },
+        QStringLiteral("system-ssh"), QStringLiteral("command"));
+}
+
+QCoro::Task<void> SystemSSHConnection::doUploadFile(QString localPath, QString remotePath) {
+    const std::shared_ptr<SystemCommandLifecycle> lifecycle =
+        uploadLifecycle(localPath, remotePath);
+    co_await lifecycle->run(CancellationToken());
+}
+
+std::shared_ptr<SystemCommandLifecycle>
+SystemSSHConnection::uploadLifecycle(const QString& localPath, const QString& remotePath) const {
+    refuseOptionLikeAlias(m_hostAlias);
+    const QStringList arguments =
+        buildSCPUploadArguments(localPath, remotePath, m_hostAlias, m_port);
+    SystemCommandExecution execution =
+        m_options.uploadExecutionFactory
+            ? m_options.uploadExecutionFactory(arguments)
+            : SystemCommandExecution::foundation(QString::fromLatin1(scpExecutable), arguments);
+    return makeLifecycle(
+        std::move(execution),
+        [](std::exception_ptr error) {
+            return std::make_exception_ptr(SSHError::other(
+                QStringLiteral("Couldn't start the file upload: ") + descriptionOf(error)));
+        },
+        [](const SystemCommandReapedOutput& output) -> QString {
+            if (output.status != 0)
+                throw SSHError::remoteCommandFailed(output.status, output.standardError.trimmed());
+            return {};
+        },
+        QStringLiteral("system-scp"), QStringLiteral("upload"));
+}
+
+QCoro::Task<std::shared_ptr<SSHTerminalChannel>>
+SystemSSHConnection::doOpenTerminal(int initialColumns, int initialRows) {
+    co_return co_await openTerminalControllingFailureMessage(initialColumns, initialRows, false);
+}
+
+QCoro::Task<std::shared_ptr<SSHTerminalChannel>>
+SystemSSHConnection::openTerminalControllingFailureMessage(int initialColumns, int initialRows,
+                                                           bool suppressInitialFailureMessage) {
+    refuseOptionLikeAlias(m_hostAlias);
+    co_return SystemSSHTerminalChannel::create(m_hostAlias, m_port, initialColumns, initialRows,
+                                               suppressInitialFailureMessage,
+                                               m_options.terminalLaunch);
+}
+
+QCoro::Task<void> SystemSSHConnection::doClose() {
+    co_return;
+}
+
+} // namespace pelicarte

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "PelicarteCore/ssh/SSHConnection.h"
+#include "PelicarteCore/ssh/SystemCommandDeadlineScheduling.h"
+#include "PelicarteCore/ssh/SystemCommandExecution.h"
+#include "PelicarteCore/ssh/SystemCommandLifecycle.h"
+#include "PelicarteCore/ssh/SystemCommandQuarantineReason.h"
+#include "PelicarteCore/ssh/SystemSSHTerminalChannel.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pelicarte {
+
+// A connection through the system's own ssh and scp programs, so that everything in the user's
+// ssh configuration applies. One child per command or upload; commands share one master
+// connection per alias through OpenSSH connection sharing in the private control folder.
+class SystemSSHConnection : public SSHConnection,
+                            public SSHConnectionTerminalFailureMessageControlling {
+public:
+    using ExecutionFactory = std::function<SystemCommandExecution(const QStringList& arguments)>;
+    using QuarantineObserver = std::function<void(SystemCommandQuarantineReason)>;
+    using ControlMasterTeardown = std::function<void()>;
+
+    static constexpr const char* sshExecutable = "/usr/bin/ssh";
+    static constexpr const char* scpExecutable = "/usr/bin/scp";
+
+    struct Options {
+        // Absent factories build the production child of /usr/bin/ssh or /usr/bin/scp.
+        ExecutionFactory commandExecutionFactory;
+        ExecutionFactory uploadExecutionFactory;
+        std::shared_ptr<SystemCommandDeadlineScheduling> commandScheduler;
+        QuarantineObserver commandQuarantineObserver;
+        // Called when a command child exits with status 255; by default ends the master.
+        ControlMasterTeardown commandControlMasterTeardown;
+        // How terminals start ssh and where the control folder is.
+        SystemSSHTerminalChannel::Launch terminalLaunch;
+    };
+
+    // Never fails and starts nothing: an unreachable alias shows up at the first command.
+    static QCoro::Task<std::shared_ptr<SystemSSHConnection>> open(QString hostAlias,
+                                                                  std::optional<int> port);
+
+    SystemSSHConnection(QString hostAlias, std::optional<int> port, Options options = {});
+
+    QString hostAlias() const { return m_hostAlias; }
+    std::optional<int> port() const { return m_port; }
+
+    QCoro::Task<std::shared_ptr<SSHTerminalChannel>>
+    openTerminalControllingFailureMessage(int initialColumns, int initialRows,
+                                          bool suppressInitialFailureMessage) override;
+
+    // The command line of one remote command; the sharing options only with a control folder.
+    static QStringList commandArguments(const QString& hostAlias, std::optional<int> port,
+                                        const QString& controlSocketDir, const QString& command);
+    static QStringList controlMasterOptions(const QString& controlSocketDir);
+    // "-p" and the port, for a port other than 22.
+    static QStringList portArguments(const QString& option, std::optional<int> port);
+    static QStringList controlMasterExitArguments(const QString& hostAlias, std::optional<int> port,
+                                                  const QString& controlSocketDir);
+    // Asks the master connection of the alias to exit; blocks for at most about four seconds.
+    static void tearDownControlMaster(const QString& hostAlias, std::optional<int> port,
+                                      const QString& controlSocketDir);
+    static QStringList buildSCPUploadArguments(const QString& localPath, const QString& remotePath,
+                                               const QString& hostAlias, std::optional<int> port);
+    static QString decodeCommandOutput(const QByteArray& bytes);
+    // The banner a terminal shows when ssh failed before the remote side drew anything.
+    static QString connectionFailureMessage(const QString& hostAlias, int status);
+    // Throws SSHError::other for an alias ssh would read as an option.
+    static void refuseOptionLikeAlias(const QString& hostAlias);
+
+protected:
+    QCoro::Task<QString> doRunCommand(QString command, CancellationToken cancellation) override;
+    QCoro::Task<std::shared_ptr<SSHTerminalChannel>> doOpenTerminal(int initialColumns,
+                                                                    int initialRows) override;
+    QCoro::Task<void> doClose() override;
+    QCoro::Task<void> doUploadFile(QString localPath, QString remotePath) override;
+
+private:
+    std::shared_ptr<SystemCommandLifecycle> commandLifecycle(const QString& command) const;
+    std::shared_ptr<SystemCommandLifecycle> uploadLifecycle(const QString& localPath,
+                                                            const QString& remotePath) const;
+    std::shared_ptr<SystemCommandLifecycle>
+    makeLifecycle(SystemCommandExecution execution,
+                  SystemCommandLifecycle::LaunchFailure launchFailure,
+                  SystemCommandLifecycle::ExitResult exitResult, QString quarantineCategory,
+                  QString quarantineSubject) const;
+
+    const QString m_hostAlias;
+    const std::optional<int> m_port;
+    const Options m_options;
+};
+
+} // namespace pelicarte

@@ -1,0 +1,214 @@
+#include "PelicarteCore/ssh/SystemSSHConnection.h"
+
+#include "PelicarteCore/ssh/SSHError.h"
+#include "support/RunTask.h"
+#include "support/SshServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using pelicarte::testing::runTask;
+using pelicarte::testing::SshServer;
+
+namespace {
+
+// Deadlines the test fires itself, so no test waits out the real grace periods.
+class ManualScheduler : public SystemCommandDeadlineScheduling {
+public:
+    struct Entry : SystemCommandScheduledAction {
+        void cancel() override { cancelled = true; }
+        std::function<void()> action;
+        bool cancelled = false;
+    };
+    std::shared_ptr<SystemCommandScheduledAction> schedule(double seconds,
+                                                           std::function<void()> action) override {
+        delays.push_back(seconds);
+        auto entry = std::make_shared<Entry>();
+        entry->action = std::move(action);
+        entries.push_back(entry);
+        return entry;
+    }
+    void fireLatest() {
+        if (entries.empty())
+            return;
+        const auto entry = entries.back();
+        if (!entry->cancelled)
+            entry->action();
+    }
+    std::vector<double> delays;
+    std::vector<std::shared_ptr<Entry>> entries;
+};
+
+class SystemSSHIntegration : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = std::make_unique<SshServer>();
+        server->start();
+        config = server->writeClientConfig(QStringLiteral("box"));
+    }
+    static void TearDownTestSuite() { server.reset(); }
+
+    // Ends the master a test's commands left behind, which would otherwise linger.
+    void TearDown() override {
+        QProcess::execute(QStringLiteral("/usr/bin/ssh"),
+                          QStringList{QStringLiteral("-F"), config} +
+                              SystemSSHConnection::controlMasterExitArguments(
+                                  QStringLiteral("box"), std::nullopt, controlFolder.path()));
+    }
+
+    // ssh reads the configuration of the account's home, not $HOME: point it at the test's own.
+    static SystemSSHConnection::ExecutionFactory withConfig(const QString& program) {
+        return [program](const QStringList& arguments) {
+            return SystemCommandExecution::foundation(
+                program, QStringList{QStringLiteral("-F"), config} + arguments);
+        };
+    }
+
+    std::shared_ptr<SystemSSHConnection> connect(const QString& alias) {
+        SystemSSHConnection::Options options;
+        options.commandExecutionFactory = withConfig(QStringLiteral("/usr/bin/ssh"));
+        options.uploadExecutionFactory = withConfig(QStringLiteral("/usr/bin/scp"));
+        options.commandControlMasterTeardown = [this] { ++teardowns; };
+        options.terminalLaunch.leadingArguments = {QStringLiteral("-F"), config};
+        const QString folder = controlFolder.path();
+        options.terminalLaunch.controlDirectory = [folder] { return folder; };
+        return std::make_shared<SystemSSHConnection>(alias, std::nullopt, options);
+    }
+
+    // Chunks until the text holds the marker or the stream ends; a watchdog closes the channel
+    // so a missing marker fails the test instead of hanging it.
+    static QByteArray readUntil(SSHTerminalChannel& channel, const QByteArray& marker) {
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&channel] { channel.close(); });
+        watchdog.start(90000);
+        QByteArray seen;
+        const auto stream = channel.receive();
+        while (marker.isEmpty() || !seen.contains(marker)) {
+            const std::optional<QByteArray> chunk = runTask(stream->next());
+            if (!chunk)
+                break;
+            seen += *chunk;
+        }
+        return seen;
+    }
+
+    static inline std::unique_ptr<SshServer> server;
+    static inline QString config;
+    QTemporaryDir controlFolder;
+    int teardowns = 0;
+};
+
+} // namespace
+
+TEST_F(SystemSSHIntegration, CommandsShareOneMasterAndReportFailures) {
+    const auto connection = connect(QStringLiteral("box"));
+    EXPECT_EQ(runTask(connection->runCommand("echo hello; echo warning >&2")), "hello\n");
+    // The first command left a master socket in the private folder for the next ones.
+    EXPECT_EQ(QDir(controlFolder.path()).entryList({"cm-*"}, QDir::System).size(), 1);
+    try {
+        runTask(connection->runCommand("echo partial; exit 3"));
+        ADD_FAILURE() << "no error";
+    } catch (const SSHError& error) {
+        EXPECT_EQ(error, SSHError::remoteCommandFailed(3, "partial\n"));
+    }
+    try {
+        runTask(connection->runCommand("echo out; echo broken >&2; exit 4"));
+        ADD_FAILURE() << "no error";
+    } catch (const SSHError& error) {
+        EXPECT_EQ(error, SSHError::remoteCommandFailed(4, "broken\n"));
+    }
+    EXPECT_EQ(teardowns, 0);
+
+    QTemporaryDir local;
+    const QString file = local.filePath("payload.txt");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("uploaded bytes");
+    out.close();
+    const QString remote = server->directory() + "/uploaded.txt";
+    runTask(connection->uploadFile(file, remote));
+    EXPECT_EQ(runTask(connection->runCommand("cat '" + remote + "'")), "uploaded bytes");
+}
+
+TEST_F(SystemSSHIntegration, SshFailureIs255AndTearsTheMasterDown) {
+    const auto connection = connect(QStringLiteral("nowhere.invalid"));
+    try {
+        runTask(connection->runCommand("true"));
+        ADD_FAILURE() << "no error";
+    } catch (const SSHError& error) {
+        EXPECT_EQ(error.kind(), SSHError::Kind::remoteCommandFailed);
+        EXPECT_EQ(error.exitCode(), 255);
+        EXPECT_TRUE(error.stderrText().contains("nowhere.invalid"))
+            << error.stderrText().toStdString();
+    }
+    EXPECT_EQ(teardowns, 1);
+}
+
+TEST_F(SystemSSHIntegration, CancellingEndsTheChildAndTermIgnoringChildrenAreKilled) {
+    const auto connection = connect(QStringLiteral("box"));
+    CancellationToken token;
+    QTimer::singleShot(300, [token] { token.cancel(); });
+    EXPECT_THROW(runTask(connection->runCommand("sleep 30", token)), CancellationError);
+
+    // A local child that ignores SIGTERM: SIGKILL follows when the grace deadline fires.
+    const auto scheduler = std::make_shared<ManualScheduler>();
+    SystemSSHConnection::Options options;
+    options.commandScheduler = scheduler;
+    options.commandExecutionFactory = [](const QStringList&) {
+        return SystemCommandExecution::foundation(
+            "/bin/sh", {"-c", "trap '' TERM; echo ready; exec sleep 30"});
+    };
+    const auto stubborn = std::make_shared<SystemSSHConnection>("box", std::nullopt, options);
+    CancellationToken second;
+    QTimer::singleShot(300, [second, scheduler] {
+        second.cancel();
+        // The child ignored SIGTERM; the grace deadline sends SIGKILL.
+        QTimer::singleShot(200, [scheduler] { scheduler->fireLatest(); });
+    });
+    EXPECT_THROW(runTask(stubborn->runCommand("ignored", second)), CancellationError);
+    EXPECT_EQ(scheduler->delays, (std::vector<double>{2.0, 2.0}));
+}
+
+TEST_F(SystemSSHIntegration, TerminalRunsALoginShellWithTheWindowSize) {
+    const auto connection = connect(QStringLiteral("box"));
+    const auto channel = runTask(connection->openTerminal(120, 40));
+    EXPECT_TRUE(channel->remoteScreenDidDrawOrUnknown());
+    runTask(channel->send("stty size; echo $((6*7))__DONE\n"));
+    const QByteArray first = readUntil(*channel, "42__DONE");
+    EXPECT_TRUE(first.contains("40 120")) << first.toStdString();
+    runTask(channel->resize(100, 30));
+    runTask(channel->send("stty size; echo $((6*8))__DONE\n"));
+    const QByteArray second = readUntil(*channel, "48__DONE");
+    EXPECT_TRUE(second.contains("30 100")) << second.toStdString();
+    runTask(channel->close());
+    runTask(channel->close());
+    EXPECT_EQ(runTask(channel->receive()->next()), std::nullopt);
+    EXPECT_THROW(runTask(channel->send("x")), SSHError);
+    EXPECT_NO_THROW(runTask(channel->resize(80, 24)));
+    EXPECT_NO_THROW(runTask(channel->send(QByteArray())));
+}
+
+TEST_F(SystemSSHIntegration, EarlyFailureShowsSshsMessageThenTheBanner) {
+    const auto connection = connect(QStringLiteral("nowhere.invalid"));
+    const auto channel = runTask(connection->openTerminal(80, 24));
+    const QString text = QString::fromUtf8(readUntil(*channel, QByteArray()));
+    const qsizetype reason = text.indexOf("nowhere.invalid");
+    const qsizetype banner = text.indexOf(
+        "[Pelicarte] Couldn't connect to nowhere.invalid — ssh exited with status 255.");
+    EXPECT_GE(reason, 0) << text.toStdString();
+    EXPECT_GT(banner, reason) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("use Reconnect if it stays here. \r\n"));
+    runTask(channel->close());
+
+    const auto quiet = runTask(connection->openTerminal(80, 24, true));
+    EXPECT_EQ(readUntil(*quiet, QByteArray()), QByteArray());
+    runTask(quiet->close());
+}
