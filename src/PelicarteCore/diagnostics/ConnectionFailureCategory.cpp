@@ -1,0 +1,25 @@
+#include "PelicarteCore/diagnostics/ConnectionFailureCategory.h"
+
+namespace pelicarte {
+
+QString telemetryLabel(ConnectionFailureCategory category) {
+    switch (category) {
+    case ConnectionFailureCategory::unreachable:
+        return QStringLiteral("unreachable");
+    case ConnectionFailureCategory::authenticationFailed:
+        return QStringLiteral("authentication_failed");
+    case ConnectionFailureCategory::hostKeyMismatch:
+        return QStringLiteral("host_key_mismatch");
+    case ConnectionFailureCategory::hostKeyUnknown:
+        return QStringLiteral("host_key_unknown");
+    case ConnectionFailureCategory::timeoutDuringHandshake:
+        return QStringLiteral("timeout_during_handshake");
+    case ConnectionFailureCategory::remoteCommandFailed:
+        return QStringLiteral("remote_command_failed");
+    case ConnectionFailureCategory::other:
+        break;
+    }
+    return QStringLiteral("other");
+}
+
+} // namespace pelicarte

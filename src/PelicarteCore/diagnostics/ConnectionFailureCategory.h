@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace pelicarte {
+
+// What kind of failure a translated connection error is; views and telemetry branch on it.
+enum class ConnectionFailureCategory {
+    unreachable,
+    authenticationFailed,
+    hostKeyMismatch,
+    hostKeyUnknown,
+    timeoutDuringHandshake,
+    remoteCommandFailed,
+    other,
+};
+
+QString telemetryLabel(ConnectionFailureCategory category);
+
+} // namespace pelicarte
