@@ -1,0 +1,73 @@
+#include "PelicarteCore/ssh/DeviceKey.h"
+
+#include "PelicarteCore/ssh/TrustOnFirstUseHostKeyValidator.h"
+
+#include <QRegularExpression>
+
+#include <stdexcept>
+
+namespace pelicarte::DeviceKey {
+
+namespace {
+
+// A failing source counts as holding nothing.
+template <typename Load> std::optional<Ed25519PrivateKey> validKeyFrom(Load load) {
+    try {
+        if (const std::optional<QByteArray> bytes = load())
+            return Ed25519PrivateKey::fromRawRepresentation(*bytes);
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+template <typename Save> void bestEffort(Save save) {
+    try {
+        save();
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace
+
+Ed25519PrivateKey ensureExists(KeychainStoring& keychain, DeviceKeyFileStoring& fileStore) {
+    if (const auto fromFile = validKeyFrom([&] { return fileStore.load(); }))
+        return *fromFile;
+    if (const auto fromKeychain = validKeyFrom([&] { return keychain.load(keychainAccount); })) {
+        bestEffort([&] { fileStore.save(fromKeychain->rawRepresentation()); });
+        return *fromKeychain;
+    }
+    const Ed25519PrivateKey key = Ed25519PrivateKey::generate();
+    fileStore.save(key.rawRepresentation());
+    bestEffort([&] { keychain.save(key.rawRepresentation(), keychainAccount); });
+    return key;
+}
+
+Ed25519PrivateKey ensureExists(KeychainStoring& keychain) {
+    if (const std::optional<QByteArray> stored = keychain.load(keychainAccount)) {
+        if (const auto key = Ed25519PrivateKey::fromRawRepresentation(*stored))
+            return *key;
+        throw std::runtime_error("the keychain holds a device key that is not a valid key");
+    }
+    const Ed25519PrivateKey key = Ed25519PrivateKey::generate();
+    keychain.save(key.rawRepresentation(), keychainAccount);
+    return key;
+}
+
+QString publicKeyOpenSSHString(const Ed25519PrivateKey& privateKey, const QString& comment) {
+    return QStringLiteral("ssh-ed25519 ") +
+           QString::fromLatin1(privateKey.publicKeyBlob().toBase64()) + QLatin1Char(' ') + comment;
+}
+
+std::optional<QString> fingerprintSHA256(const QString& openSSHPublicKeyLine) {
+    static const QRegularExpression separators(QStringLiteral("[ \t]+"));
+    const QStringList pieces = openSSHPublicKeyLine.split(separators, Qt::SkipEmptyParts);
+    if (pieces.size() < 2)
+        return std::nullopt;
+    const auto decoded = QByteArray::fromBase64Encoding(pieces[1].toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    return TrustOnFirstUseHostKeyValidator::fingerprint(*decoded);
+}
+
+} // namespace pelicarte::DeviceKey

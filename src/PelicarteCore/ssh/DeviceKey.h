@@ -1,0 +1,28 @@
+#pragma once
+
+#include "PelicarteCore/persistence/KeychainStoring.h"
+#include "PelicarteCore/ssh/DeviceKeyFileStoring.h"
+#include "PelicarteCore/ssh/Ed25519PrivateKey.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace pelicarte::DeviceKey {
+
+// The keychain account of the device's private key.
+inline const QString keychainAccount = QString::fromLatin1(KeychainStoring::deviceKeyAccount);
+
+// The device's key: the file copy if valid, else the keychain's (copied into the file), else a
+// new key written to the file (its failure throws) and to the keychain (best effort).
+Ed25519PrivateKey ensureExists(KeychainStoring& keychain, DeviceKeyFileStoring& fileStore);
+// Keychain only: the stored key, or a new one saved there; any keychain failure and stored bytes
+// that are not a key throw.
+Ed25519PrivateKey ensureExists(KeychainStoring& keychain);
+
+// "ssh-ed25519 <base64 of the wire blob> <comment>".
+QString publicKeyOpenSSHString(const Ed25519PrivateKey& privateKey, const QString& comment);
+// The SHA-256 fingerprint of a public-key line's key, or none when the line cannot be read.
+std::optional<QString> fingerprintSHA256(const QString& openSSHPublicKeyLine);
+
+} // namespace pelicarte::DeviceKey

@@ -1,0 +1,384 @@
+#include "PelicarteCore/ssh/InProcessSSHConnection.h"
+
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteCore/ssh/Ed25519PrivateKey.h"
+#include "PelicarteCore/ssh/HostKeyChangedError.h"
+#include "PelicarteCore/ssh/TrustOnFirstUseHostKeyValidator.h"
+
+#include <QFile>
+#include <QScopeGuard>
+#include <QStringDecoder>
+
+#include <fcntl.h>
+
+#include <mutex>
+#include <stdexcept>
+
+namespace pelicarte {
+
+namespace {
+
+// The in-process client's own log lines (key parsing and connecting).
+const QString clientCategory = QStringLiteral("ssh-client");
+const QString sftpCategory = QStringLiteral("sftp");
+
+// A login the server refused, as opposed to one that never reached it.
+class AuthenticationRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A command that ended with a non-zero exit status.
+class CommandExitStatus : public std::exception {
+public:
+    explicit CommandExitStatus(int status) : m_status(status) {}
+    int status() const { return m_status; }
+    const char* what() const noexcept override { return "the command exited unsuccessfully"; }
+
+private:
+    int m_status;
+};
+
+[[noreturn]] void throwLibraryError(ssh_session session) {
+    throw std::runtime_error(ssh_get_error(session));
+}
+
+void setOption(ssh_session session, ssh_options_e option, const void* value) {
+    if (ssh_options_set(session, option, value) != SSH_OK)
+        throwLibraryError(session);
+}
+
+// The presented host key in SSH wire format.
+QByteArray serverHostKeyBlob(ssh_session session) {
+    ssh_key rawKey = nullptr;
+    if (ssh_get_server_publickey(session, &rawKey) != SSH_OK)
+        throwLibraryError(session);
+    const SshKeyHandle key(rawKey);
+    char* encoded = nullptr;
+    if (ssh_pki_export_pubkey_base64(key.get(), &encoded) != SSH_OK)
+        throw std::runtime_error("the server's host key could not be read");
+    const QByteArray blob = QByteArray::fromBase64(encoded);
+    ssh_string_free_char(encoded);
+    return blob;
+}
+
+struct Login {
+    SSHConnectionParameters parameters;
+    std::shared_ptr<ssh_key_struct> key; // else the password of the parameters
+    std::shared_ptr<TrustOnFirstUseHostKeyValidator> validator;
+};
+
+// Runs on the worker. The host key is checked (and a first one pinned) after key exchange and
+// before any credential is sent.
+void connectAndAuthenticate(ssh_session session, const Login& login) {
+    const QByteArray host = login.parameters.hostname.toUtf8();
+    const QByteArray user = login.parameters.username.toUtf8();
+    const int port = login.parameters.port;
+    const long timeout = InProcessSSHConnection::connectTimeoutSeconds;
+    const bool processConfig = false;
+    setOption(session, SSH_OPTIONS_HOST, host.constData());
+    setOption(session, SSH_OPTIONS_PORT, &port);
+    setOption(session, SSH_OPTIONS_USER, user.constData());
+    setOption(session, SSH_OPTIONS_TIMEOUT, &timeout);
+    setOption(session, SSH_OPTIONS_PROCESS_CONFIG, &processConfig);
+    // Our own pins decide trust; libssh must not consult the user's known_hosts either.
+    setOption(session, SSH_OPTIONS_KNOWNHOSTS, "/dev/null");
+    setOption(session, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null");
+
+    if (ssh_connect(session) != SSH_OK)
+        throwLibraryError(session);
+    login.validator->validate(serverHostKeyBlob(session));
+
+    const auto* password =
+        std::get_if<SSHConnectionParameters::Password>(&login.parameters.authentication);
+    const int result = login.key ? ssh_userauth_publickey(session, nullptr, login.key.get())
+                                 : ssh_userauth_password(session, nullptr,
+                                                         password->password.toUtf8().constData());
+    if (result == SSH_AUTH_ERROR)
+        throwLibraryError(session);
+    if (result != SSH_AUTH_SUCCESS)
+        throw AuthenticationRefused(QStringLiteral("Authentication failed: %1")
+                                        .arg(QString::fromUtf8(ssh_get_error(session)))
+                                        .toStdString());
+}
+
+struct ReadStep {
+    QByteArray bytes;
+    bool ended = false;
+};
+
+// Runs on the worker: waits briefly for output, then takes what is there of both streams, so the
+// session is free again soon for other channels.
+ReadStep readAvailable(ssh_session session, ssh_channel channel) {
+    constexpr int waitMilliseconds = 100;
+    constexpr qsizetype maxStepBytes = 1 << 20;
+    ReadStep step;
+    char buffer[16384];
+    int count = ssh_channel_read_timeout(channel, buffer, sizeof buffer, 0, waitMilliseconds);
+    for (int stream = 0; stream <= 1; ++stream) {
+        while (count > 0 && step.bytes.size() < maxStepBytes) {
+            step.bytes.append(buffer, count);
+            count = ssh_channel_read_nonblocking(channel, buffer, sizeof buffer, stream);
+        }
+        if (count == SSH_ERROR)
+            throwLibraryError(session);
+        count = ssh_channel_read_nonblocking(channel, buffer, sizeof buffer, 1);
+    }
+    step.ended = ssh_channel_is_eof(channel) || ssh_channel_is_closed(channel);
+    return step;
+}
+
+// Output of one exec request with standard error merged; a non-zero exit throws
+// CommandExitStatus. Holds only the worker, so it may outlive the connection it served.
+QCoro::Task<QByteArray> execute(std::shared_ptr<SSHSessionWorker> worker, QByteArray command,
+                                CancellationToken cancellation) {
+    const auto channel = co_await worker->run([owner = worker.get(), command](ssh_session session) {
+        ssh_channel raw = ssh_channel_new(session);
+        if (!raw)
+            throwLibraryError(session);
+        auto owned = owner->adoptChannel(raw);
+        if (ssh_channel_open_session(raw) != SSH_OK ||
+            ssh_channel_request_exec(raw, command.constData()) != SSH_OK)
+            throwLibraryError(session);
+        return owned;
+    });
+    QByteArray output;
+    for (;;) {
+        cancellation.throwIfCancelled();
+        const ReadStep step = co_await worker->run(
+            [channel](ssh_session session) { return readAvailable(session, channel.get()); });
+        output += step.bytes;
+        if (step.ended)
+            break;
+    }
+    const int status = co_await worker->run(
+        [channel](ssh_session) { return ssh_channel_get_exit_status(channel.get()); });
+    if (status != 0)
+        throw CommandExitStatus(status);
+    co_return output;
+}
+
+bool isValidUtf8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    [[maybe_unused]] const QString text = decoder(bytes);
+    return !decoder.hasError();
+}
+
+SshKeyHandle importOpenSSHKey(const QByteArray& text) {
+    ssh_key key = nullptr;
+    if (ssh_pki_import_privkey_base64(text.constData(), nullptr, nullptr, nullptr, &key) != SSH_OK)
+        return nullptr;
+    return SshKeyHandle(key);
+}
+
+// Runs on the worker. Writes in pieces: servers cap the size of one SFTP message.
+void writeOverSftp(ssh_session session, sftp_session sftp, const QByteArray& path,
+                   const QByteArray& data) {
+    const SftpFileHandle file(
+        sftp_open(sftp, path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+    if (!file)
+        throwLibraryError(session);
+    constexpr qsizetype pieceBytes = 32768;
+    for (qsizetype offset = 0; offset < data.size();) {
+        const auto length = static_cast<size_t>(std::min(pieceBytes, data.size() - offset));
+        const ssize_t written = sftp_write(file.get(), data.constData() + offset, length);
+        if (written <= 0)
+            throwLibraryError(session);
+        offset += written;
+    }
+}
+
+} // namespace
+
+InProcessSSHConnection::InProcessSSHConnection(Passkey, SSHConnectionParameters parameters,
+                                               std::shared_ptr<SSHSessionWorker> worker,
+                                               Options options)
+    : m_parameters(std::move(parameters)), m_worker(std::move(worker)), m_options(options) {}
+
+QCoro::Task<std::shared_ptr<InProcessSSHConnection>>
+InProcessSSHConnection::open(SSHConnectionParameters parameters,
+                             std::shared_ptr<KnownHostsStoring> knownHosts, Options options) {
+    refuseUnsafeLoginNames(parameters.hostname, parameters.username);
+    const QString endpoint = KnownHostsStoring::endpointKey(parameters.hostname, parameters.port);
+    Login login{parameters, nullptr, nullptr};
+    if (const auto* key =
+            std::get_if<SSHConnectionParameters::PrivateKeyBytes>(&parameters.authentication)) {
+        DiagnosticLog::shared().info(
+            clientCategory,
+            QStringLiteral("parsing private key (%1 bytes)").arg(key->bytes.size()));
+        login.key =
+            std::shared_ptr<ssh_key_struct>(parsePrivateKey(key->bytes).release(), LibsshDeleter());
+        DiagnosticLog::shared().info(clientCategory,
+                                     QStringLiteral("key parsed ok (ed25519); connecting to ") +
+                                         endpoint + QStringLiteral(" as ") + parameters.username);
+    } else if (std::holds_alternative<SSHConnectionParameters::SystemSSH>(
+                   parameters.authentication)) {
+        throw SSHError::other(
+            QStringLiteral("InProcessSSHConnection does not handle systemSSH authentication."));
+    }
+    login.validator = std::make_shared<TrustOnFirstUseHostKeyValidator>(
+        std::move(knownHosts), parameters.hostname, parameters.port);
+
+    SshSessionHandle session(ssh_new());
+    if (!session)
+        throw SSHError::other(QStringLiteral("Couldn't create an SSH session."));
+    auto worker = std::make_shared<SSHSessionWorker>(std::move(session));
+    std::exception_ptr failure;
+    try {
+        co_await worker->run([login](ssh_session s) { connectAndAuthenticate(s, login); });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return std::make_shared<InProcessSSHConnection>(Passkey(), std::move(parameters),
+                                                           std::move(worker), options);
+
+    bool refusedLogin = false;
+    QString description;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AuthenticationRefused& error) {
+        refusedLogin = true;
+        description = QString::fromUtf8(error.what());
+    } catch (const std::exception& error) {
+        description = textFormOf(error);
+    }
+    DiagnosticLog::shared().error(clientCategory, QStringLiteral("connect to ") + endpoint +
+                                                      QStringLiteral(" failed: ") + description);
+    if (const auto mismatch = login.validator->recordedMismatch())
+        throw SSHError::hostKeyMismatch(mismatch->expected, mismatch->actual);
+    if (refusedLogin)
+        throw SSHError::authenticationFailed(description);
+    throw SSHError::unreachable(parameters.hostname, parameters.port, description);
+}
+
+SshKeyHandle InProcessSSHConnection::parsePrivateKey(const QByteArray& bytes) {
+    if (const auto raw = Ed25519PrivateKey::fromRawRepresentation(bytes)) {
+        if (SshKeyHandle key = importOpenSSHKey(raw->openSSHPrivateKeyText()))
+            return key;
+        throw SSHError::other(QStringLiteral("The device key couldn't be loaded."));
+    }
+    if (!isValidUtf8(bytes))
+        throw SSHError::other(
+            QStringLiteral("The private key couldn't be read. Please use an "
+                           "ed25519 key (make one with: ssh-keygen -t ed25519)."));
+    // Only OpenSSH containers count; PEM and PKCS#8 files fall to the unsupported sentence.
+    SshKeyHandle key =
+        bytes.contains("-----BEGIN OPENSSH PRIVATE KEY-----") ? importOpenSSHKey(bytes) : nullptr;
+    if (key && ssh_key_type(key.get()) == SSH_KEYTYPE_ED25519)
+        return key;
+    if (key && ssh_key_type(key.get()) == SSH_KEYTYPE_RSA) {
+        DiagnosticLog::shared().error(
+            clientCategory,
+            QStringLiteral(
+                "RSA key supplied; unusable against modern servers (ssh-rsa/SHA-1 only)"));
+        throw SSHError::other(QStringLiteral(
+            "This looks like an RSA key, which today's SSH servers no longer accept from our "
+            "connection (they require a newer signature than our SSH library can produce). "
+            "Please use an ed25519 key instead: ssh-keygen -t ed25519"));
+    }
+    DiagnosticLog::shared().error(
+        clientCategory,
+        QStringLiteral("parsePrivateKey could not read %1-byte key").arg(bytes.size()));
+    throw SSHError::other(QStringLiteral(
+        "This private key type isn't supported. Please use an ed25519 key: ssh-keygen -t ed25519 "
+        "(RSA and ECDSA keys aren't supported)."));
+}
+
+SSHError InProcessSSHConnection::noResponseError(const QString& host, int port, double seconds) {
+    return SSHError::unreachable(host, port,
+                                 QStringLiteral("No response from the server for %1s; the "
+                                                "connection appears to have dropped.")
+                                     .arg(static_cast<qint64>(seconds)));
+}
+
+std::exception_ptr InProcessSSHConnection::translatedRunCommandError(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+        return std::make_exception_ptr(CancellationError());
+    } catch (const CommandExitStatus& exit) {
+        return std::make_exception_ptr(SSHError::remoteCommandFailed(
+            exit.status(),
+            QStringLiteral("Remote command exited with status %1.").arg(exit.status())));
+    } catch (const SSHError&) {
+        return error;
+    } catch (const std::exception& other) {
+        return std::make_exception_ptr(SSHError::other(textFormOf(other)));
+    } catch (...) {
+        return std::make_exception_ptr(SSHError::other(QStringLiteral("unknown error")));
+    }
+}
+
+std::optional<QString> InProcessSSHConnection::reportedEndpointKey() const {
+    return KnownHostsStoring::endpointKey(m_parameters.hostname, m_parameters.port);
+}
+
+QCoro::Task<QString> InProcessSSHConnection::doRunCommand(QString command,
+                                                          CancellationToken cancellation) {
+    std::exception_ptr failure;
+    try {
+        const QByteArray output = co_await withCommandTimeout<QByteArray>(
+            m_options.commandTimeoutSeconds, m_parameters.hostname, m_parameters.port,
+            [worker = m_worker, bytes = command.toUtf8()](CancellationToken token) {
+                return execute(worker, bytes, std::move(token));
+            },
+            std::move(cancellation));
+        co_return QString::fromUtf8(output); // invalid sequences become U+FFFD
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    std::rethrow_exception(translatedRunCommandError(failure));
+}
+
+QCoro::Task<std::shared_ptr<SSHTerminalChannel>> InProcessSSHConnection::doOpenTerminal(int, int) {
+    throw SSHError::other(
+        QStringLiteral("Terminal channels aren't available on in-process connections yet."));
+    co_return std::shared_ptr<SSHTerminalChannel>();
+}
+
+QCoro::Task<void> InProcessSSHConnection::doClose() {
+    {
+        const std::lock_guard guard(m_closeLock);
+        if (std::exchange(m_closed, true))
+            co_return;
+    }
+    co_await m_worker->run([](ssh_session session) { ssh_disconnect(session); });
+}
+
+QCoro::Task<void> InProcessSSHConnection::doUploadFile(QString localPath, QString remotePath) {
+    co_await m_worker->run([worker = m_worker.get(), localPath, remotePath](ssh_session session) {
+        QFile file(localPath);
+        if (!file.open(QIODevice::ReadOnly))
+            throw SSHError::other(QStringLiteral("Couldn't read the local file to upload: ") +
+                                  file.errorString());
+        const QByteArray data = file.readAll();
+
+        const std::shared_ptr<sftp_session_struct> sftp(sftp_new(session), LibsshDeleter());
+        if (!sftp || sftp_init(sftp.get()) != SSH_OK) {
+            const QString reason = QString::fromUtf8(ssh_get_error(session));
+            DiagnosticLog::shared().error(sftpCategory,
+                                          QStringLiteral("Opening SFTP failed: ") + reason);
+            throw SSHError::other(
+                QStringLiteral("Couldn't open an SFTP channel to upload the file: ") + reason);
+        }
+        // The SFTP session closes in a job of its own; the upload does not wait for it.
+        const auto closeLater =
+            qScopeGuard([worker, sftp] { worker->post([sftp](ssh_session) {}); });
+        try {
+            writeOverSftp(session, sftp.get(), remotePath.toUtf8(), data);
+        } catch (const std::exception& error) {
+            const QString reason = QString::fromUtf8(error.what());
+            DiagnosticLog::shared().error(sftpCategory, QStringLiteral("SFTP write to ") +
+                                                            remotePath +
+                                                            QStringLiteral(" failed: ") + reason);
+            throw SSHError::other(
+                QStringLiteral("Couldn't write the file to the server over SFTP: ") + reason);
+        }
+        DiagnosticLog::shared().info(sftpCategory,
+                                     QStringLiteral("Uploaded %1 bytes to ").arg(data.size()) +
+                                         remotePath + QStringLiteral(" via SFTP"));
+    });
+}
+
+} // namespace pelicarte

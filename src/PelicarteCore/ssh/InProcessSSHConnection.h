@@ -1,0 +1,134 @@
+#pragma once
+
+#include "PelicarteCore/persistence/KnownHostsStoring.h"
+#include "PelicarteCore/ssh/CancellationToken.h"
+#include "PelicarteCore/ssh/CrossThreadResult.h"
+#include "PelicarteCore/ssh/LibsshHandles.h"
+#include "PelicarteCore/ssh/SSHConnection.h"
+#include "PelicarteCore/ssh/SSHConnectionParameters.h"
+#include "PelicarteCore/ssh/SSHError.h"
+#include "PelicarteCore/ssh/SSHSessionWorker.h"
+
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace pelicarte {
+
+struct InProcessSSHConnectionOptions {
+    // The bound of one command; the no-response error names its whole seconds.
+    double commandTimeoutSeconds = 90;
+};
+
+// A connection speaking SSH in process through libssh. Every libssh call of its session runs on
+// the session's own worker thread; callers await from their thread and resume there. It never
+// reconnects, never reads the user's ssh configuration, and checks host keys on first use.
+class InProcessSSHConnection final : public SSHConnection, public SSHConnectionEndpointReporting {
+    struct Passkey {};
+
+public:
+    using Options = InProcessSSHConnectionOptions;
+
+    static constexpr long connectTimeoutSeconds = 8;
+
+    // Connects, checks the host key against knownHosts (pinning a first one) and logs in.
+    // Throws SSHError.
+    static QCoro::Task<std::shared_ptr<InProcessSSHConnection>>
+    open(SSHConnectionParameters parameters, std::shared_ptr<KnownHostsStoring> knownHosts,
+         Options options = {});
+
+    InProcessSSHConnection(Passkey, SSHConnectionParameters parameters,
+                           std::shared_ptr<SSHSessionWorker> worker, Options options);
+
+    // Raw 32-byte Ed25519 keys and unencrypted OpenSSH ed25519 key files; everything else throws
+    // SSHError::other with a sentence for the user.
+    static SshKeyHandle parsePrivateKey(const QByteArray& bytes);
+
+    // Runs body, bounded by seconds: on expiry throws SSHError::unreachable with the no-response
+    // sentence and cancels the body's token. Cancelling `cancellation` ends the wait with
+    // CancellationError.
+    template <typename T>
+    static QCoro::Task<T> withCommandTimeout(double seconds, QString host, int port,
+                                             std::function<QCoro::Task<T>(CancellationToken)> body,
+                                             CancellationToken cancellation = {});
+
+    // What runCommand throws for an error of a command run.
+    static std::exception_ptr translatedRunCommandError(std::exception_ptr error);
+
+    std::optional<QString> reportedEndpointKey() const override;
+    const SSHConnectionParameters& parameters() const { return m_parameters; }
+    // The session's worker, for channels that share the session.
+    const std::shared_ptr<SSHSessionWorker>& worker() const { return m_worker; }
+
+protected:
+    QCoro::Task<QString> doRunCommand(QString command, CancellationToken cancellation) override;
+    QCoro::Task<std::shared_ptr<SSHTerminalChannel>> doOpenTerminal(int initialColumns,
+                                                                    int initialRows) override;
+    QCoro::Task<void> doClose() override;
+    QCoro::Task<void> doUploadFile(QString localPath, QString remotePath) override;
+
+private:
+    static SSHError noResponseError(const QString& host, int port, double seconds);
+    template <typename T>
+    static QCoro::Task<void> deliverOutcome(std::shared_ptr<CrossThreadResult<T>> outcome,
+                                            QCoro::Task<T> body);
+
+    const SSHConnectionParameters m_parameters;
+    const std::shared_ptr<SSHSessionWorker> m_worker;
+    const Options m_options;
+    std::mutex m_closeLock;
+    bool m_closed = false;
+};
+
+template <typename T>
+QCoro::Task<void>
+InProcessSSHConnection::deliverOutcome(std::shared_ptr<CrossThreadResult<T>> outcome,
+                                       QCoro::Task<T> body) {
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(body);
+            outcome->deliverValue();
+        } else {
+            outcome->deliverValue(co_await std::move(body));
+        }
+    } catch (...) {
+        outcome->deliverError(std::current_exception());
+    }
+}
+
+template <typename T>
+QCoro::Task<T>
+InProcessSSHConnection::withCommandTimeout(double seconds, QString host, int port,
+                                           std::function<QCoro::Task<T>(CancellationToken)> body,
+                                           CancellationToken cancellation) {
+    const CancellationToken race = cancellation.child();
+    auto outcome = std::make_shared<CrossThreadResult<T>>();
+    cancellation.onCancel([weak = std::weak_ptr(outcome)] {
+        if (const auto pending = weak.lock())
+            pending->deliverError(std::make_exception_ptr(CancellationError()));
+    });
+    // Runs on detached; whichever of body, timer and cancellation delivers first decides.
+    deliverOutcome(outcome, body(race));
+
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, [outcome, host, port, seconds] {
+        outcome->deliverError(std::make_exception_ptr(noResponseError(host, port, seconds)));
+    });
+    const double milliseconds = std::clamp(seconds * 1000.0, 0.0, 2'000'000'000.0);
+    timer.start(std::chrono::milliseconds(static_cast<qint64>(milliseconds)));
+
+    struct CancelLoser {
+        CancellationToken token;
+        ~CancelLoser() { token.cancel(); }
+    } const cancelLoser{race};
+    co_return co_await outcome->value();
+}
+
+} // namespace pelicarte

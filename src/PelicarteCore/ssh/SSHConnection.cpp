@@ -1,0 +1,76 @@
+#include "PelicarteCore/ssh/SSHConnection.h"
+
+#include "PelicarteCore/ssh/SSHError.h"
+
+namespace pelicarte {
+
+namespace {
+
+QCoro::Task<std::optional<QString>> outputOrNone(QCoro::Task<QString> command) {
+    try {
+        co_return co_await std::move(command);
+    } catch (const CancellationError&) {
+        throw CancellationError();
+    } catch (...) {
+        // Any other failure means "no output"; callers needing the reason use the failing form.
+    }
+    co_return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<QString> SSHConnection::runCommand(QString command, CancellationToken cancellation) {
+    return doRunCommand(std::move(command), std::move(cancellation));
+}
+
+QCoro::Task<std::shared_ptr<SSHTerminalChannel>> SSHConnection::openTerminal(int initialColumns,
+                                                                             int initialRows) {
+    return doOpenTerminal(initialColumns, initialRows);
+}
+
+QCoro::Task<void> SSHConnection::close() {
+    return doClose();
+}
+
+QCoro::Task<void> SSHConnection::uploadFile(QString localPath, QString remotePath) {
+    return doUploadFile(std::move(localPath), std::move(remotePath));
+}
+
+QCoro::Task<QString> SSHConnection::runCommand(QString appModelSite, QString command,
+                                               AppModelTaskScope scope) {
+    if (const auto& hook = AppModelCommandInterception::handler(scope))
+        co_await (*hook)(appModelSite);
+    co_return co_await doRunCommand(std::move(command), scope.cancellation());
+}
+
+QCoro::Task<std::optional<QString>>
+SSHConnection::runCommandOptional(QString appModelSite, QString command, AppModelTaskScope scope) {
+    return outputOrNone(runCommand(std::move(appModelSite), std::move(command), std::move(scope)));
+}
+
+QCoro::Task<std::optional<QString>>
+SSHConnection::runCommandOptional(QString command, CancellationToken cancellation) {
+    return outputOrNone(runCommand(std::move(command), std::move(cancellation)));
+}
+
+std::optional<QString> SSHConnection::endpointKey() const {
+    if (const auto* reporting = dynamic_cast<const SSHConnectionEndpointReporting*>(this))
+        return reporting->reportedEndpointKey();
+    return std::nullopt;
+}
+
+QCoro::Task<std::shared_ptr<SSHTerminalChannel>>
+SSHConnection::openTerminal(int initialColumns, int initialRows,
+                            bool suppressInitialFailureMessage) {
+    if (auto* controlling = dynamic_cast<SSHConnectionTerminalFailureMessageControlling*>(this))
+        return controlling->openTerminalControllingFailureMessage(initialColumns, initialRows,
+                                                                  suppressInitialFailureMessage);
+    return doOpenTerminal(initialColumns, initialRows);
+}
+
+QCoro::Task<void> SSHConnection::doUploadFile(QString, QString) {
+    throw SSHError::other(QStringLiteral("This connection type can't upload files over SFTP."));
+    co_return;
+}
+
+} // namespace pelicarte

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "PelicarteCore/ssh/AppModelTaskScope.h"
+#include "PelicarteCore/ssh/CancellationToken.h"
+#include "PelicarteCore/ssh/SSHTerminalChannel.h"
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace pelicarte {
+
+// A link to one server for one piece of work: run commands, open terminals, upload a file, close.
+// Shared by reference (std::shared_ptr) and kept alive by the caller while it awaits. Failures
+// throw SSHError, CancellationError, or a platform error passed through.
+//
+// The public operations are non-virtual and forward to the protected do... hooks, so the
+// overloads below never hide each other in implementations.
+class SSHConnection {
+public:
+    virtual ~SSHConnection() = default;
+
+    // The command's output. Cancelling the token ends the wait with CancellationError.
+    QCoro::Task<QString> runCommand(QString command, CancellationToken cancellation = {});
+    QCoro::Task<std::shared_ptr<SSHTerminalChannel>> openTerminal(int initialColumns,
+                                                                  int initialRows);
+    // Never throws; closing twice closes once.
+    QCoro::Task<void> close();
+    QCoro::Task<void> uploadFile(QString localPath, QString remotePath);
+
+    // An application-model command: the scope's interception hook sees the call-site tag first
+    // and may refuse it (its error is thrown, the command is not sent).
+    QCoro::Task<QString> runCommand(QString appModelSite, QString command, AppModelTaskScope scope);
+    // None when the command failed for any reason but cancellation (CancellationError is
+    // rethrown).
+    QCoro::Task<std::optional<QString>> runCommandOptional(QString appModelSite, QString command,
+                                                           AppModelTaskScope scope);
+    QCoro::Task<std::optional<QString>> runCommandOptional(QString command,
+                                                           CancellationToken cancellation = {});
+
+    // The connection's endpoint ("host:port") when it reports one.
+    std::optional<QString> endpointKey() const;
+
+    // Passes the flag on to connections that can suppress their failure banner; others ignore
+    // it.
+    QCoro::Task<std::shared_ptr<SSHTerminalChannel>>
+    openTerminal(int initialColumns, int initialRows, bool suppressInitialFailureMessage);
+
+protected:
+    virtual QCoro::Task<QString> doRunCommand(QString command, CancellationToken cancellation) = 0;
+    virtual QCoro::Task<std::shared_ptr<SSHTerminalChannel>> doOpenTerminal(int initialColumns,
+                                                                            int initialRows) = 0;
+    virtual QCoro::Task<void> doClose() = 0;
+    // By default a connection cannot upload: SSHError::other.
+    virtual QCoro::Task<void> doUploadFile(QString localPath, QString remotePath);
+};
+
+// Capabilities only some connections have, found with dynamic_cast on the connection object.
+class SSHConnectionEndpointReporting {
+public:
+    virtual ~SSHConnectionEndpointReporting() = default;
+    virtual std::optional<QString> reportedEndpointKey() const = 0;
+};
+
+class SSHConnectionTerminalFailureMessageControlling {
+public:
+    virtual ~SSHConnectionTerminalFailureMessageControlling() = default;
+    // With the flag set the channel writes no connection-failure banner into its stream.
+    virtual QCoro::Task<std::shared_ptr<SSHTerminalChannel>>
+    openTerminalControllingFailureMessage(int initialColumns, int initialRows,
+                                          bool suppressInitialFailureMessage) = 0;
+};
+
+} // namespace pelicarte

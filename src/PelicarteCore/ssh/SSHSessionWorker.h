@@ -1,0 +1,74 @@
+#pragma once
+
+#include "PelicarteCore/ssh/CrossThreadResult.h"
+#include "PelicarteCore/ssh/LibsshHandles.h"
+
+#include <QCoro/QCoroTask>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+
+namespace pelicarte {
+
+// The one thread that makes every libssh call of one session, in order (a libssh session is not
+// thread-safe). Callers await each job from their own thread and resume there. Jobs should be
+// short (read with small time-outs and come back) so that the commands, channels and probes
+// sharing a session interleave.
+class SSHSessionWorker : public std::enable_shared_from_this<SSHSessionWorker> {
+public:
+    using Job = std::function<void(ssh_session)>;
+
+    // Owns the session from here on; it is freed on the worker thread after the last job.
+    explicit SSHSessionWorker(SshSessionHandle session);
+    ~SSHSessionWorker();
+    SSHSessionWorker(const SSHSessionWorker&) = delete;
+    SSHSessionWorker& operator=(const SSHSessionWorker&) = delete;
+
+    // Runs the job on the worker and resumes the caller with its result or exception.
+    template <typename Function>
+    QCoro::Task<std::invoke_result_t<Function, ssh_session>> run(Function job) {
+        using Result = std::invoke_result_t<Function, ssh_session>;
+        auto result = std::make_shared<CrossThreadResult<Result>>();
+        post([result, job = std::move(job)](ssh_session session) mutable {
+            try {
+                if constexpr (std::is_void_v<Result>) {
+                    job(session);
+                    result->deliverValue();
+                } else {
+                    result->deliverValue(job(session));
+                }
+            } catch (...) {
+                result->deliverError(std::current_exception());
+            }
+        });
+        co_return co_await result->value();
+    }
+
+    // Queues a job nobody awaits. Jobs posted after shutdown are dropped.
+    void post(Job job);
+
+    // Owns a channel made by a job; the last owner frees it on the worker thread. The session
+    // frees any channel left once it is gone.
+    std::shared_ptr<ssh_channel_struct> adoptChannel(ssh_channel channel);
+
+private:
+    // Shared with the thread, which may outlive this object when the last owner was a job.
+    struct Queue {
+        std::mutex lock;
+        std::condition_variable wake;
+        std::deque<Job> jobs;
+        bool stopping = false;
+        SshSessionHandle session;
+    };
+    static void loop(const std::shared_ptr<Queue>& queue);
+
+    std::shared_ptr<Queue> m_queue;
+    std::thread m_thread;
+};
+
+} // namespace pelicarte
