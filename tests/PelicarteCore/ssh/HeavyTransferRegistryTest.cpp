@@ -1,6 +1,8 @@
 #include "PelicarteCore/ssh/HeavyTransferRegistry.h"
 #include "PelicarteCore/ssh/ScreenDrawAccumulator.h"
 
+#include "support/RunTask.h"
+
 #include <QCoro/QCoroTask>
 
 #include <gtest/gtest.h>
@@ -32,7 +34,7 @@ TEST(HeavyTransferRegistry, WhileTransferringCoversTheBodyEvenWhenItThrows) {
     EXPECT_EQ(seen, 1);
     EXPECT_FALSE(registry.isActive("h:22"));
 
-    EXPECT_THROW(QCoro::waitFor(registry.whileTransferring<void>(
+    EXPECT_THROW(pelicarte::testing::runTask(registry.whileTransferring<void>(
                      QStringLiteral("h:22"),
                      []() -> QCoro::Task<void> {
                          throw std::runtime_error("read failed");

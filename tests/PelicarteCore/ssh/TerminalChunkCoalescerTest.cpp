@@ -1,7 +1,6 @@
 #include "PelicarteCore/ssh/OverflowRecoveryPolicy.h"
 #include "PelicarteCore/ssh/TerminalChunkCoalescer.h"
 
-#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -52,7 +51,7 @@ TEST(TerminalChunkCoalescer, DrainLimitsAndClosing) {
 }
 
 TEST(OverflowRecoveryPolicy, SpacesRecoveriesThirtySecondsApart) {
-    const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, QTimeZone::UTC);
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
     using Verdict = OverflowRecoveryPolicy::Verdict;
     EXPECT_EQ(OverflowRecoveryPolicy::decide(now, std::nullopt),
               Verdict(OverflowRecoveryPolicy::RecoverNow{}));

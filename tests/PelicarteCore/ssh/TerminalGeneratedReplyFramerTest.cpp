@@ -1,6 +1,5 @@
 #include "PelicarteCore/ssh/TerminalGeneratedReplyFramer.h"
 
-#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -8,7 +7,7 @@ using namespace pelicarte;
 
 namespace {
 
-const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1'800'000'000, QTimeZone::UTC);
+const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
 constexpr auto live = TerminalReplyMode::liveTUI;
 constexpr auto shell = TerminalReplyMode::bareShell;
 constexpr auto unknown = TerminalReplyMode::unknown;
@@ -120,7 +119,7 @@ TEST(TerminalGeneratedReplyFramer, AgeOfARemainderCountsFromTheFirstHeldByte) {
 }
 
 TEST(TerminalGeneratedReplyFramer, OverflowFollowsTheMode) {
-    const QByteArray unterminated = esc("]11;") + QByteArray(4093, 'x');
+    const QByteArray unterminated = esc("]11;") + QByteArray(4092, 'x');
     ASSERT_EQ(unterminated.size(), 4097);
     for (const auto mode : {live, shell, unknown}) {
         TerminalGeneratedReplyFramer framer;
@@ -134,7 +133,7 @@ TEST(TerminalGeneratedReplyFramer, OverflowFollowsTheMode) {
         << "bytes that are no reply still pass on the overflow path";
 
     TerminalGeneratedReplyFramer atLimit;
-    EXPECT_TRUE(atLimit.ingest(esc("]11;") + QByteArray(4092, 'x'), 1, live, t0).isEmpty())
+    EXPECT_TRUE(atLimit.ingest(esc("]11;") + QByteArray(4091, 'x'), 1, live, t0).isEmpty())
         << "exactly 4096 held bytes are still parsed";
     EXPECT_TRUE(atLimit.holdsBytes());
 }
