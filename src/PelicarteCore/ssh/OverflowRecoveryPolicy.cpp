@@ -3,7 +3,8 @@
 namespace pelicarte {
 
 OverflowRecoveryPolicy::Verdict
-OverflowRecoveryPolicy::decide(const QDateTime& now, const std::optional<QDateTime>& lastRecoveryAt) {
+OverflowRecoveryPolicy::decide(const QDateTime& now,
+                               const std::optional<QDateTime>& lastRecoveryAt) {
     if (!lastRecoveryAt)
         return RecoverNow{};
     const double elapsed = double(lastRecoveryAt->msecsTo(now)) / 1000.0;

@@ -29,17 +29,19 @@ TEST(HeavyTransferRegistry, OverlappingTransfersAndUnmatchedEnds) {
 
 TEST(HeavyTransferRegistry, WhileTransferringCoversTheBodyEvenWhenItThrows) {
     HeavyTransferRegistry registry;
-    const int seen = QCoro::waitFor(registry.whileTransferring<int>(
-        QStringLiteral("h:22"), [&]() -> QCoro::Task<int> { co_return registry.isActive("h:22"); }));
+    const int seen = QCoro::waitFor(
+        registry.whileTransferring<int>(QStringLiteral("h:22"), [&]() -> QCoro::Task<int> {
+            co_return registry.isActive("h:22");
+        }));
     EXPECT_EQ(seen, 1);
     EXPECT_FALSE(registry.isActive("h:22"));
 
-    EXPECT_THROW(pelicarte::testing::runTask(registry.whileTransferring<void>(
-                     QStringLiteral("h:22"),
-                     []() -> QCoro::Task<void> {
-                         throw std::runtime_error("read failed");
-                         co_return;
-                     })),
+    EXPECT_THROW(pelicarte::testing::runTask(
+                     registry.whileTransferring<void>(QStringLiteral("h:22"),
+                                                      []() -> QCoro::Task<void> {
+                                                          throw std::runtime_error("read failed");
+                                                          co_return;
+                                                      })),
                  std::runtime_error);
     EXPECT_FALSE(registry.isActive("h:22"));
 
@@ -61,10 +63,17 @@ TEST(ScreenDrawAccumulator, PaintMarkers) {
         QByteArray bytes;
         bool drew;
     } cases[] = {
-        {esc("[2J"), true},  {esc("[J"), true},      {esc("[?1049h"), true},
-        {esc("[1;40r"), true}, {esc("[r"), false},   {esc("[H"), false},
-        {esc("[K"), false},  {esc("[?25h"), false}, {esc("[?1h"), false},
-        {esc("[<1J"), false}, {"text" + esc("[H") + esc("[2J"), true},
+        {esc("[2J"), true},
+        {esc("[J"), true},
+        {esc("[?1049h"), true},
+        {esc("[1;40r"), true},
+        {esc("[r"), false},
+        {esc("[H"), false},
+        {esc("[K"), false},
+        {esc("[?25h"), false},
+        {esc("[?1h"), false},
+        {esc("[<1J"), false},
+        {"text" + esc("[H") + esc("[2J"), true},
     };
     for (const auto& c : cases) {
         ScreenDrawAccumulator accumulator;

@@ -1,6 +1,5 @@
-#include "PelicarteCore/ssh/OverflowRecoveryPolicy.h"
 #include "PelicarteCore/ssh/TerminalChunkCoalescer.h"
-
+#include "PelicarteCore/ssh/OverflowRecoveryPolicy.h"
 
 #include <gtest/gtest.h>
 

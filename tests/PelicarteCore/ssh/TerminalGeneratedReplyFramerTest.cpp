@@ -1,6 +1,5 @@
 #include "PelicarteCore/ssh/TerminalGeneratedReplyFramer.h"
 
-
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
@@ -42,7 +41,9 @@ TEST(TerminalGeneratedReplyFramer, RecognisedRepliesPassOnlyInLiveMode) {
         {esc("]11;x\x9c"), true},
         {esc("]11;x") + esc("\\"), true},
         {esc("P1$r0m") + esc("\\"), true},
-        {"\x9b" "5;5R", true},
+        {"\x9b"
+         "5;5R",
+         true},
         {mouseReport, false},
         {esc("[1I"), false},
         {esc("[24;80M"), false},
