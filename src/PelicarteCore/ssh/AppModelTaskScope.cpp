@@ -24,8 +24,10 @@ AppModelTaskScope AppModelTaskScope::withCancellation(CancellationToken cancella
 
 QCoro::Task<void> AppModelCommandSuccessPublication::check(AppModelTaskScope scope, QString site) {
     scope.cancellation().throwIfCancelled();
-    if (const auto& hook = scope.successPublication())
-        co_await (*hook)(site);
+    if (const auto& hook = scope.successPublication()) {
+        auto approval = (*hook)(site);
+        co_await std::move(approval);
+    }
     scope.cancellation().throwIfCancelled();
 }
 

@@ -8,7 +8,6 @@
 #include "PelicarteCore/ssh/TrustOnFirstUseHostKeyValidator.h"
 
 #include <QFile>
-#include <QScopeGuard>
 #include <QStringDecoder>
 
 #include <fcntl.h>
@@ -109,24 +108,31 @@ struct ReadStep {
     bool ended = false;
 };
 
+bool channelEnded(ssh_channel channel) {
+    return ssh_channel_is_eof(channel) || ssh_channel_is_closed(channel);
+}
+
 // Runs on the worker: waits briefly for output, then takes what is there of both streams, so the
-// session is free again soon for other channels.
+// session is free again soon for other channels. A channel the server closed simply ends.
 ReadStep readAvailable(ssh_session session, ssh_channel channel) {
     constexpr int waitMilliseconds = 100;
     constexpr qsizetype maxStepBytes = 1 << 20;
     ReadStep step;
     char buffer[16384];
-    int count = ssh_channel_read_timeout(channel, buffer, sizeof buffer, 0, waitMilliseconds);
-    for (int stream = 0; stream <= 1; ++stream) {
-        while (count > 0 && step.bytes.size() < maxStepBytes) {
-            step.bytes.append(buffer, count);
-            count = ssh_channel_read_nonblocking(channel, buffer, sizeof buffer, stream);
-        }
-        if (count == SSH_ERROR)
+    const auto take = [&](int count) {
+        if (count == SSH_ERROR && !ssh_channel_is_closed(channel))
             throwLibraryError(session);
-        count = ssh_channel_read_nonblocking(channel, buffer, sizeof buffer, 1);
-    }
-    step.ended = ssh_channel_is_eof(channel) || ssh_channel_is_closed(channel);
+        if (count > 0)
+            step.bytes.append(buffer, count);
+        return count > 0 && step.bytes.size() < maxStepBytes;
+    };
+    if (!channelEnded(channel))
+        take(ssh_channel_read_timeout(channel, buffer, sizeof buffer, 0, waitMilliseconds));
+    for (const int stream : {0, 1})
+        while (!ssh_channel_is_closed(channel) &&
+               take(ssh_channel_read_nonblocking(channel, buffer, sizeof buffer, stream))) {
+        }
+    step.ended = channelEnded(channel);
     return step;
 }
 
@@ -134,7 +140,7 @@ ReadStep readAvailable(ssh_session session, ssh_channel channel) {
 // CommandExitStatus. Holds only the worker, so it may outlive the connection it served.
 QCoro::Task<QByteArray> execute(std::shared_ptr<SSHSessionWorker> worker, QByteArray command,
                                 CancellationToken cancellation) {
-    const auto channel = co_await worker->run([owner = worker.get(), command](ssh_session session) {
+    auto opening = worker->run([owner = worker.get(), command](ssh_session session) {
         ssh_channel raw = ssh_channel_new(session);
         if (!raw)
             throwLibraryError(session);
@@ -144,17 +150,20 @@ QCoro::Task<QByteArray> execute(std::shared_ptr<SSHSessionWorker> worker, QByteA
             throwLibraryError(session);
         return owned;
     });
+    const auto channel = co_await std::move(opening);
     QByteArray output;
     for (;;) {
         cancellation.throwIfCancelled();
-        const ReadStep step = co_await worker->run(
+        auto reading = worker->run(
             [channel](ssh_session session) { return readAvailable(session, channel.get()); });
+        const ReadStep step = co_await std::move(reading);
         output += step.bytes;
         if (step.ended)
             break;
     }
-    const int status = co_await worker->run(
-        [channel](ssh_session) { return ssh_channel_get_exit_status(channel.get()); });
+    auto exiting =
+        worker->run([channel](ssh_session) { return ssh_channel_get_exit_status(channel.get()); });
+    const int status = co_await std::move(exiting);
     if (status != 0)
         throw CommandExitStatus(status);
     co_return output;
@@ -227,7 +236,8 @@ InProcessSSHConnection::open(SSHConnectionParameters parameters,
     auto worker = std::make_shared<SSHSessionWorker>(std::move(session));
     std::exception_ptr failure;
     try {
-        co_await worker->run([login](ssh_session s) { connectAndAuthenticate(s, login); });
+        auto connecting = worker->run([login](ssh_session s) { connectAndAuthenticate(s, login); });
+        co_await std::move(connecting);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -320,12 +330,13 @@ QCoro::Task<QString> InProcessSSHConnection::doRunCommand(QString command,
                                                           CancellationToken cancellation) {
     std::exception_ptr failure;
     try {
-        const QByteArray output = co_await withCommandTimeout<QByteArray>(
+        auto running = withCommandTimeout<QByteArray>(
             m_options.commandTimeoutSeconds, m_parameters.hostname, m_parameters.port,
             [worker = m_worker, bytes = command.toUtf8()](CancellationToken token) {
                 return execute(worker, bytes, std::move(token));
             },
             std::move(cancellation));
+        const QByteArray output = co_await std::move(running);
         co_return QString::fromUtf8(output); // invalid sequences become U+FFFD
     } catch (...) {
         failure = std::current_exception();
@@ -345,18 +356,21 @@ QCoro::Task<void> InProcessSSHConnection::doClose() {
         if (std::exchange(m_closed, true))
             co_return;
     }
-    co_await m_worker->run([](ssh_session session) { ssh_disconnect(session); });
+    auto disconnecting = m_worker->disconnect();
+    co_await std::move(disconnecting);
 }
 
 QCoro::Task<void> InProcessSSHConnection::doUploadFile(QString localPath, QString remotePath) {
-    co_await m_worker->run([worker = m_worker.get(), localPath, remotePath](ssh_session session) {
+    auto uploading = m_worker->run([localPath, remotePath](ssh_session session) {
         QFile file(localPath);
         if (!file.open(QIODevice::ReadOnly))
             throw SSHError::other(QStringLiteral("Couldn't read the local file to upload: ") +
                                   file.errorString());
         const QByteArray data = file.readAll();
 
-        const std::shared_ptr<sftp_session_struct> sftp(sftp_new(session), LibsshDeleter());
+        // Freed at the end of this job: a later job could come after a disconnect, which frees
+        // the SFTP channel underneath.
+        const SftpSessionHandle sftp(sftp_new(session));
         if (!sftp || sftp_init(sftp.get()) != SSH_OK) {
             const QString reason = QString::fromUtf8(ssh_get_error(session));
             DiagnosticLog::shared().error(sftpCategory,
@@ -364,9 +378,6 @@ QCoro::Task<void> InProcessSSHConnection::doUploadFile(QString localPath, QStrin
             throw SSHError::other(
                 QStringLiteral("Couldn't open an SFTP channel to upload the file: ") + reason);
         }
-        // The SFTP session closes in a job of its own; the upload does not wait for it.
-        const auto closeLater =
-            qScopeGuard([worker, sftp] { worker->post([sftp](ssh_session) {}); });
         try {
             writeOverSftp(session, sftp.get(), remotePath.toUtf8(), data);
         } catch (const std::exception& error) {
@@ -381,6 +392,7 @@ QCoro::Task<void> InProcessSSHConnection::doUploadFile(QString localPath, QStrin
                                      QStringLiteral("Uploaded %1 bytes to ").arg(data.size()) +
                                          remotePath + QStringLiteral(" via SFTP"));
     });
+    co_await std::move(uploading);
 }
 
 } // namespace pelicarte

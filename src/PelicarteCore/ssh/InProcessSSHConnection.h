@@ -59,6 +59,9 @@ public:
                                              std::function<QCoro::Task<T>(CancellationToken)> body,
                                              CancellationToken cancellation = {});
 
+    // The bound's expiry: unreachable, naming the bound's whole seconds.
+    static SSHError noResponseError(const QString& host, int port, double seconds);
+
     // What runCommand throws for an error of a command run.
     static std::exception_ptr translatedRunCommandError(std::exception_ptr error);
 
@@ -75,7 +78,6 @@ protected:
     QCoro::Task<void> doUploadFile(QString localPath, QString remotePath) override;
 
 private:
-    static SSHError noResponseError(const QString& host, int port, double seconds);
     template <typename T>
     static QCoro::Task<void> deliverOutcome(std::shared_ptr<CrossThreadResult<T>> outcome,
                                             QCoro::Task<T> body);

@@ -38,9 +38,12 @@ QCoro::Task<void> SSHConnection::uploadFile(QString localPath, QString remotePat
 
 QCoro::Task<QString> SSHConnection::runCommand(QString appModelSite, QString command,
                                                AppModelTaskScope scope) {
-    if (const auto& hook = AppModelCommandInterception::handler(scope))
-        co_await (*hook)(appModelSite);
-    co_return co_await doRunCommand(std::move(command), scope.cancellation());
+    if (const auto& hook = AppModelCommandInterception::handler(scope)) {
+        auto approval = (*hook)(appModelSite);
+        co_await std::move(approval);
+    }
+    auto run = doRunCommand(std::move(command), scope.cancellation());
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<std::optional<QString>>

@@ -29,10 +29,21 @@ void SSHSessionWorker::post(Job job) {
     m_queue->wake.notify_one();
 }
 
+QCoro::Task<void> SSHSessionWorker::disconnect() {
+    auto disconnecting = run([queue = m_queue](ssh_session session) {
+        ssh_disconnect(session);
+        queue->disconnected = true;
+    });
+    co_await std::move(disconnecting);
+}
+
 std::shared_ptr<ssh_channel_struct> SSHSessionWorker::adoptChannel(ssh_channel channel) {
     return {channel, [worker = weak_from_this()](ssh_channel owned) {
                 if (const auto alive = worker.lock())
-                    alive->post([owned](ssh_session) { ssh_channel_free(owned); });
+                    alive->post([owned, queue = alive->m_queue](ssh_session) {
+                        if (!queue->disconnected)
+                            ssh_channel_free(owned);
+                    });
             }};
 }
 

@@ -29,7 +29,9 @@ public:
     SSHSessionWorker(const SSHSessionWorker&) = delete;
     SSHSessionWorker& operator=(const SSHSessionWorker&) = delete;
 
-    // Runs the job on the worker and resumes the caller with its result or exception.
+    // Runs the job on the worker and resumes the caller with its result or exception. Make the
+    // task first and then co_await it: GCC 12 destroys the argument temporaries of a co_await
+    // expression twice.
     template <typename Function>
     QCoro::Task<std::invoke_result_t<Function, ssh_session>> run(Function job) {
         using Result = std::invoke_result_t<Function, ssh_session>;
@@ -52,6 +54,10 @@ public:
     // Queues a job nobody awaits. Jobs posted after shutdown are dropped.
     void post(Job job);
 
+    // Disconnects the session. libssh frees every channel of a session it disconnects, so
+    // channels released later are not freed again.
+    QCoro::Task<void> disconnect();
+
     // Owns a channel made by a job; the last owner frees it on the worker thread. The session
     // frees any channel left once it is gone.
     std::shared_ptr<ssh_channel_struct> adoptChannel(ssh_channel channel);
@@ -64,6 +70,7 @@ private:
         std::deque<Job> jobs;
         bool stopping = false;
         SshSessionHandle session;
+        bool disconnected = false; // worker thread only
     };
     static void loop(const std::shared_ptr<Queue>& queue);
 

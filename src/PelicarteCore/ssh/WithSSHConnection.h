@@ -18,11 +18,13 @@ template <typename T>
 QCoro::Task<T>
 withSSHConnection(std::function<QCoro::Task<std::shared_ptr<SSHConnection>>()> connect,
                   std::function<QCoro::Task<T>(std::shared_ptr<SSHConnection>)> body) {
-    const std::shared_ptr<SSHConnection> connection = co_await connect();
+    auto connecting = connect();
+    const std::shared_ptr<SSHConnection> connection = co_await std::move(connecting);
     std::exception_ptr failure;
     if constexpr (std::is_void_v<T>) {
         try {
-            co_await body(connection);
+            auto work = body(connection);
+            co_await std::move(work);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -32,7 +34,8 @@ withSSHConnection(std::function<QCoro::Task<std::shared_ptr<SSHConnection>>()> c
     } else {
         std::optional<T> result;
         try {
-            result.emplace(co_await body(connection));
+            auto work = body(connection);
+            result.emplace(co_await std::move(work));
         } catch (...) {
             failure = std::current_exception();
         }

@@ -1,0 +1,116 @@
+#include "PelicarteCore/ssh/DeviceKey.h"
+#include "PelicarteCore/persistence/InMemoryKeychainStore.h"
+#include "PelicarteCore/persistence/KeychainError.h"
+#include "PelicarteCore/ssh/DeviceKeyFileStore.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include <sys/stat.h>
+
+using namespace pelicarte;
+
+namespace {
+
+// A keychain that fails every call, as when no secret service answers.
+class BrokenKeychain final : public KeychainStoring {
+public:
+    void save(const QByteArray&, const QString&) override { throw std::runtime_error("down"); }
+    std::optional<QByteArray> load(const QString&) override { throw std::runtime_error("down"); }
+    void remove(const QString&) override { throw std::runtime_error("down"); }
+};
+
+const QByteArray keyA(32, 'a');
+
+unsigned mode(const QString& path) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? (status.st_mode & 07777) : 0;
+}
+
+} // namespace
+
+TEST(DeviceKey, FirstStartCreatesOneKeyInBothPlacesWithPrivateModes) {
+    const QTemporaryDir dir;
+    DeviceKeyFileStore files(dir.filePath(QStringLiteral("device-key")));
+    InMemoryKeychainStore keychain;
+    const Ed25519PrivateKey key = DeviceKey::ensureExists(keychain, files);
+
+    EXPECT_EQ(files.load(), key.rawRepresentation());
+    EXPECT_EQ(keychain.load(QStringLiteral("device-private-key.v1")), key.rawRepresentation());
+    EXPECT_EQ(mode(files.filePath()), 0600);
+    EXPECT_EQ(mode(files.directoryPath()), 0700);
+    EXPECT_EQ(DeviceKey::ensureExists(keychain, files), key); // stable afterwards
+}
+
+TEST(DeviceKey, FileWinsKeychainMigratesInvalidCopiesAreReplaced) {
+    const QTemporaryDir dir;
+    DeviceKeyFileStore files(dir.filePath(QStringLiteral("device-key")));
+    InMemoryKeychainStore keychain;
+
+    // Keychain only: migrated into the file.
+    keychain.save(keyA, QStringLiteral("device-private-key.v1"));
+    EXPECT_EQ(DeviceKey::ensureExists(keychain, files).rawRepresentation(), keyA);
+    EXPECT_EQ(files.load(), keyA);
+
+    // A 31-byte file is ignored and overwritten with the keychain's key.
+    files.save(QByteArray(31, 'x'));
+    EXPECT_EQ(DeviceKey::ensureExists(keychain, files).rawRepresentation(), keyA);
+    EXPECT_EQ(files.load(), keyA);
+
+    // The file's key wins over a different keychain key.
+    keychain.save(QByteArray(32, 'b'), QStringLiteral("device-private-key.v1"));
+    EXPECT_EQ(DeviceKey::ensureExists(keychain, files).rawRepresentation(), keyA);
+
+    // Invalid in both places: a new key replaces both.
+    files.save(QByteArray(31, 'x'));
+    keychain.save(QByteArray(5, 'y'), QStringLiteral("device-private-key.v1"));
+    const Ed25519PrivateKey fresh = DeviceKey::ensureExists(keychain, files);
+    EXPECT_NE(fresh.rawRepresentation(), keyA);
+    EXPECT_EQ(files.load(), fresh.rawRepresentation());
+    EXPECT_EQ(keychain.load(QStringLiteral("device-private-key.v1")), fresh.rawRepresentation());
+}
+
+TEST(DeviceKey, KeychainFailuresAreBestEffortUnlessTheKeychainIsTheOnlyStore) {
+    const QTemporaryDir dir;
+    DeviceKeyFileStore files(dir.filePath(QStringLiteral("device-key")));
+    BrokenKeychain broken;
+    const Ed25519PrivateKey key = DeviceKey::ensureExists(broken, files);
+    EXPECT_EQ(files.load(), key.rawRepresentation());
+    EXPECT_ANY_THROW(DeviceKey::ensureExists(broken));
+
+    // An unwritable file store fails the call.
+    DeviceKeyFileStore unwritable(QStringLiteral("/proc/no-such-folder/device-key"));
+    InMemoryKeychainStore keychain;
+    EXPECT_ANY_THROW(DeviceKey::ensureExists(keychain, unwritable));
+
+    InMemoryKeychainStore bad;
+    bad.save(QByteArray(7, 'z'), QStringLiteral("device-private-key.v1"));
+    EXPECT_ANY_THROW(DeviceKey::ensureExists(bad));
+    InMemoryKeychainStore empty;
+    const Ed25519PrivateKey made = DeviceKey::ensureExists(empty);
+    EXPECT_EQ(DeviceKey::ensureExists(empty), made);
+}
+
+TEST(DeviceKey, PublicLineAndFingerprint) {
+    const auto key = *Ed25519PrivateKey::fromRawRepresentation(keyA);
+    const QString line = DeviceKey::publicKeyOpenSSHString(key, QStringLiteral("Pelicarte@device"));
+    const QStringList pieces = line.split(QLatin1Char(' '));
+    ASSERT_EQ(pieces.size(), 3);
+    EXPECT_EQ(pieces[0], QStringLiteral("ssh-ed25519"));
+    EXPECT_EQ(pieces[1].size(), 68);
+    EXPECT_EQ(pieces[2], QStringLiteral("Pelicarte@device"));
+
+    const auto fingerprint = DeviceKey::fingerprintSHA256(line);
+    ASSERT_TRUE(fingerprint);
+    EXPECT_EQ(fingerprint->size(), 50);
+    EXPECT_FALSE(fingerprint->contains(QLatin1Char('=')));
+    EXPECT_EQ(DeviceKey::fingerprintSHA256(QStringLiteral("ssh-ed25519\t\t") + pieces[1]),
+              fingerprint);
+    for (const char* unreadable : {"ssh-ed25519", "", "ssh-ed25519 not*base64 c"})
+        EXPECT_EQ(DeviceKey::fingerprintSHA256(QString::fromLatin1(unreadable)), std::nullopt)
+            << unreadable;
+}

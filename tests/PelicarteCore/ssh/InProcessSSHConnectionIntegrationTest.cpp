@@ -1,0 +1,226 @@
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteCore/ssh/FileKnownHostsStore.h"
+#include "PelicarteCore/ssh/InProcessSSHConnection.h"
+
+#include "support/RunTask.h"
+#include "support/SshServer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace pelicarte;
+using pelicarte::testing::runProgram;
+using pelicarte::testing::runTask;
+using pelicarte::testing::SshServer;
+
+namespace {
+
+class InProcessSSHConnectionIntegration : public ::testing::Test {
+protected:
+    void SetUp() override { server.start(); }
+
+    SSHConnectionParameters keyLogin() const {
+        return {server.host(), server.port(), server.keyUser(),
+                SSHConnectionParameters::PrivateKeyBytes{server.clientPrivateKey(), std::nullopt},
+                std::nullopt};
+    }
+
+    std::shared_ptr<InProcessSSHConnection> open(InProcessSSHConnection::Options options = {}) {
+        return runTask(InProcessSSHConnection::open(keyLogin(), knownHosts, options));
+    }
+
+    SSHError openFailure(const SSHConnectionParameters& parameters) {
+        try {
+            runTask(InProcessSSHConnection::open(parameters, knownHosts));
+        } catch (const SSHError& error) {
+            return error;
+        }
+        ADD_FAILURE() << "the connection should fail";
+        return SSHError::other({});
+    }
+
+    bool logged(const QString& category, const QString& message) const {
+        for (const DiagnosticEntry& entry : DiagnosticLog::shared().snapshot())
+            if (entry.category == category && entry.message == message)
+                return true;
+        return false;
+    }
+
+    SshServer server;
+    QTemporaryDir folder;
+    std::shared_ptr<FileKnownHostsStore> knownHosts =
+        std::make_shared<FileKnownHostsStore>(folder.filePath(QStringLiteral("known-hosts.json")));
+};
+
+SSHError commandFailure(InProcessSSHConnection& connection, const QString& command) {
+    try {
+        runTask(connection.runCommand(command));
+    } catch (const SSHError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "the command should fail: " << command.toStdString();
+    return SSHError::other({});
+}
+
+unsigned mode(const QString& path) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? (status.st_mode & 07777) : 0;
+}
+
+QByteArray fileContents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(InProcessSSHConnectionIntegration, PinsTheFirstHostKeyAndRefusesAChangedOne) {
+    DiagnosticLog::shared().clear();
+    const QString endpoint = server.host() + ':' + QString::number(server.port());
+    const QString firstKey = server.hostKeyFingerprint();
+    auto connection = open();
+    EXPECT_EQ(runTask(connection->runCommand(QStringLiteral("echo hello"))), "hello\n");
+    EXPECT_EQ(connection->endpointKey(), endpoint);
+    runTask(connection->close());
+    runTask(connection->close());
+
+    const QJsonObject pins =
+        json::object(json::parse(fileContents(knownHosts->filePath())), u"pins");
+    EXPECT_EQ(pins, QJsonObject({{endpoint, firstKey}}));
+    EXPECT_TRUE(logged(QStringLiteral("hostkey"), QStringLiteral("Pinned host key for ") +
+                                                      endpoint + " on first connect (" + firstKey +
+                                                      ")"));
+
+    server.restart(true);
+    const QString newKey = server.hostKeyFingerprint();
+    EXPECT_EQ(openFailure(keyLogin()), SSHError::hostKeyMismatch(firstKey, newKey));
+    EXPECT_TRUE(logged(QStringLiteral("hostkey"), QStringLiteral("Host key for ") + endpoint +
+                                                      " CHANGED \u2014 refusing (trusted " +
+                                                      firstKey + ", server presented " + newKey +
+                                                      ")"));
+    EXPECT_EQ(knownHosts->fingerprint(server.host(), server.port()), firstKey);
+
+    // Once the user accepts the new identity, the next connection pins it.
+    knownHosts->revoke(server.host(), server.port());
+    runTask(open()->close());
+    EXPECT_EQ(knownHosts->fingerprint(server.host(), server.port()), newKey);
+}
+
+TEST_F(InProcessSSHConnectionIntegration, CommandsMergeOutputAndReportTheirExitStatus) {
+    auto connection = open();
+    const QString merged =
+        runTask(connection->runCommand(QStringLiteral("echo out; echo err >&2")));
+    EXPECT_TRUE(merged.contains(QStringLiteral("out\n")) &&
+                merged.contains(QStringLiteral("err\n")))
+        << merged.toStdString();
+    EXPECT_EQ(runTask(connection->runCommand(QStringLiteral("true"))), QString());
+    EXPECT_EQ(runTask(connection->runCommand(QStringLiteral("printf 'a\\377b'"))),
+              QStringLiteral("a\uFFFDb"));
+    EXPECT_EQ(
+        commandFailure(*connection, QStringLiteral("sh -c 'echo x; exit 1'")),
+        SSHError::remoteCommandFailed(1, QStringLiteral("Remote command exited with status 1.")));
+    // Larger output than one read step, intact and in order.
+    const QString big = runTask(connection->runCommand(QStringLiteral("seq 1 200000")));
+    EXPECT_TRUE(big.startsWith(QStringLiteral("1\n2\n")) &&
+                big.endsWith(QStringLiteral("\n199999\n200000\n")));
+    EXPECT_EQ(big.count(QLatin1Char('\n')), 200000);
+    runTask(connection->close());
+}
+
+TEST_F(InProcessSSHConnectionIntegration, AStalledCommandEndsAtTheBoundAndTheSessionGoesOn) {
+    auto connection = open(InProcessSSHConnection::Options{1.5});
+    EXPECT_EQ(commandFailure(*connection, QStringLiteral("sleep 5")),
+              SSHError::unreachable(server.host(), server.port(),
+                                    QStringLiteral("No response from the server for 1s; the "
+                                                   "connection appears to have dropped.")));
+    EXPECT_EQ(runTask(connection->runCommand(QStringLiteral("echo still here"))), "still here\n");
+    runTask(connection->close());
+}
+
+TEST_F(InProcessSSHConnectionIntegration, UploadsWritePrivateFilesAndTruncate) {
+    auto connection = open();
+    const QTemporaryDir local;
+    const QString source = local.filePath(QStringLiteral("source"));
+    const QString target = server.directory() + QStringLiteral("/uploaded");
+    QByteArray large(300 * 1024, '\0');
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>(i * 7);
+    for (const QByteArray& content : {large, QByteArray("short")}) {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        runTask(connection->uploadFile(source, target));
+        EXPECT_EQ(fileContents(target), content);
+    }
+    EXPECT_EQ(mode(target), 0600u);
+
+    try {
+        runTask(connection->uploadFile(local.filePath(QStringLiteral("missing")), target));
+        ADD_FAILURE() << "a missing local file cannot be uploaded";
+    } catch (const SSHError& error) {
+        EXPECT_TRUE(error.rawMessage().startsWith(
+            QStringLiteral("Couldn't read the local file to upload: ")));
+    }
+    try {
+        runTask(connection->uploadFile(source, QStringLiteral("/no/such/folder/file")));
+        ADD_FAILURE() << "a missing remote folder fails";
+    } catch (const SSHError& error) {
+        EXPECT_TRUE(error.rawMessage().startsWith(
+            QStringLiteral("Couldn't write the file to the server over SFTP: ")));
+    }
+    runTask(connection->close());
+}
+
+TEST_F(InProcessSSHConnectionIntegration, RefusedLoginsAndUnusableKeys) {
+    const QString password = QStringLiteral("right-%1").arg(server.port());
+    const QString user = SshServer::ensurePasswordAccount(password);
+    SSHConnectionParameters login{server.host(), server.port(), user,
+                                  SSHConnectionParameters::Password{password}, std::nullopt};
+    runTask(runTask(InProcessSSHConnection::open(login, knownHosts))->close());
+
+    login.authentication = SSHConnectionParameters::Password{QStringLiteral("wrong")};
+    EXPECT_EQ(openFailure(login).kind(), SSHError::Kind::authenticationFailed);
+
+    SSHConnectionParameters nobodyListens = keyLogin();
+    nobodyListens.port = 1;
+    EXPECT_EQ(openFailure(nobodyListens).kind(), SSHError::Kind::unreachable);
+
+    const QString unsupported = QStringLiteral(
+        "This private key type isn't supported. Please use an ed25519 key: ssh-keygen -t ed25519 "
+        "(RSA and ECDSA keys aren't supported).");
+    const QString rsa = QStringLiteral(
+        "This looks like an RSA key, which today's SSH servers no longer accept from our "
+        "connection (they require a newer signature than our SSH library can produce). Please use "
+        "an ed25519 key instead: ssh-keygen -t ed25519");
+    const QTemporaryDir keys;
+    const struct {
+        QStringList arguments;
+        QString sentence;
+    } cases[] = {
+        {{QStringLiteral("-t"), QStringLiteral("rsa"), QStringLiteral("-b"), QStringLiteral("2048"),
+          QStringLiteral("-N"), QString()},
+         rsa},
+        {{QStringLiteral("-t"), QStringLiteral("ecdsa"), QStringLiteral("-N"), QString()},
+         unsupported},
+        {{QStringLiteral("-t"), QStringLiteral("ed25519"), QStringLiteral("-N"),
+          QStringLiteral("secret")},
+         unsupported},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        const QString path = keys.filePath(QString::number(index++));
+        runProgram(QStringLiteral("ssh-keygen"),
+                   QStringList{QStringLiteral("-q"), QStringLiteral("-f"), path} + c.arguments);
+        SSHConnectionParameters withKey = keyLogin();
+        withKey.authentication =
+            SSHConnectionParameters::PrivateKeyBytes{fileContents(path), std::nullopt};
+        EXPECT_EQ(openFailure(withKey), SSHError::other(c.sentence))
+            << c.arguments.join(' ').toStdString();
+    }
+}
