@@ -35,7 +35,8 @@ QCoro::Task<bool> ChannelLivenessWatchdog::check() {
     case Action::probe:
         break;
     }
-    const ProbeOutcome outcome = co_await m_link.probe();
+    auto probing = m_link.probe();
+    const ProbeOutcome outcome = co_await std::move(probing);
     m_consecutiveProbeTimeouts = m_policy.consecutiveTimeouts(outcome, m_consecutiveProbeTimeouts);
     const auto lastInboundAfter = m_link.lastInboundWhileWatched();
     if (!lastInboundAfter)
@@ -51,9 +52,14 @@ QCoro::Task<bool> ChannelLivenessWatchdog::check() {
 QCoro::Task<void> ChannelLivenessWatchdog::run(std::shared_ptr<ChannelLivenessWatchdog> watchdog) {
     const double milliseconds =
         std::clamp(watchdog->m_policy.recheckIntervalSeconds * 1000.0, 1.0, 2.0e9);
-    do {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(static_cast<qint64>(milliseconds)));
-    } while (co_await watchdog->check());
+    for (;;) {
+        auto sleeping =
+            QCoro::sleepFor(std::chrono::milliseconds(static_cast<qint64>(milliseconds)));
+        co_await std::move(sleeping);
+        auto checking = watchdog->check();
+        if (!co_await std::move(checking))
+            break;
+    }
 }
 
 void ChannelLivenessWatchdog::declareDead() {

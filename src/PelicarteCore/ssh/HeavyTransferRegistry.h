@@ -30,7 +30,9 @@ public:
     template <typename T, typename Body>
     QCoro::Task<T> whileTransferring(std::optional<QString> endpointKey, Body body) {
         const Transfer transfer(*this, std::move(endpointKey));
-        co_return co_await body();
+        // Bound before awaiting: temporaries inside a co_await expression are not safe with g++ 12.
+        auto running = body();
+        co_return co_await std::move(running);
     }
 
 private:

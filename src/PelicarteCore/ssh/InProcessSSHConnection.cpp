@@ -346,8 +346,9 @@ QCoro::Task<QString> InProcessSSHConnection::doRunCommand(QString command,
 
 QCoro::Task<std::shared_ptr<SSHTerminalChannel>>
 InProcessSSHConnection::doOpenTerminal(int initialColumns, int initialRows) {
-    co_return co_await InProcessTerminalChannel::openWatched(
+    auto opening = InProcessTerminalChannel::openWatched(
         shared_from_this(), initialColumns, initialRows, ChannelLivenessWatchdog::standardPolicy());
+    co_return co_await std::move(opening);
 }
 
 QCoro::Task<void> InProcessSSHConnection::doClose() {

@@ -130,7 +130,8 @@ probeIfConnected(std::weak_ptr<InProcessSSHConnection> connection, double timeou
     const auto alive = connection.lock();
     if (!alive)
         co_return ChannelLivenessPolicy::ProbeOutcome::failedButServerResponded;
-    co_return co_await InProcessTerminalChannel::runLivenessProbe(alive, timeoutSeconds);
+    auto probing = InProcessTerminalChannel::runLivenessProbe(alive, timeoutSeconds);
+    co_return co_await std::move(probing);
 }
 
 } // namespace
@@ -155,8 +156,10 @@ InProcessTerminalChannel::open(std::shared_ptr<SSHSessionWorker> worker, int col
     std::shared_ptr<ssh_channel_struct> channel;
     std::optional<SSHError> failure;
     try {
-        channel = co_await InProcessSSHConnection::withCommandTimeout<
-            std::shared_ptr<ssh_channel_struct>>(setupTimeoutSeconds, host, port, setup);
+        auto settingUp =
+            InProcessSSHConnection::withCommandTimeout<std::shared_ptr<ssh_channel_struct>>(
+                setupTimeoutSeconds, host, port, setup);
+        channel = co_await std::move(settingUp);
     } catch (const SSHError& error) {
         failure = error.kind() == SSHError::Kind::unreachable
                       ? error
@@ -186,8 +189,9 @@ InProcessTerminalChannel::openWatched(std::shared_ptr<InProcessSSHConnection> co
                                       int columns, int rows, ChannelLivenessPolicy liveness,
                                       double setupTimeoutSeconds) {
     const SSHConnectionParameters& parameters = connection->parameters();
-    auto channel = co_await open(connection->worker(), columns, rows, parameters.hostname,
-                                 parameters.port, setupTimeoutSeconds);
+    auto opening = open(connection->worker(), columns, rows, parameters.hostname, parameters.port,
+                        setupTimeoutSeconds);
+    auto channel = co_await std::move(opening);
 
     const std::weak_ptr<InProcessTerminalChannel> weakChannel = channel;
     const std::weak_ptr<InProcessSSHConnection> weakConnection = connection;
@@ -223,11 +227,12 @@ InProcessTerminalChannel::runLivenessProbe(std::shared_ptr<InProcessSSHConnectio
     using Outcome = ChannelLivenessPolicy::ProbeOutcome;
     Outcome outcome = Outcome::succeeded;
     try {
-        co_await InProcessSSHConnection::withCommandTimeout<QString>(
+        auto probing = InProcessSSHConnection::withCommandTimeout<QString>(
             timeoutSeconds, connection->parameters().hostname, connection->parameters().port,
             [connection](CancellationToken token) {
                 return connection->runCommand(QStringLiteral("true"), std::move(token));
             });
+        co_await std::move(probing);
     } catch (const SSHError& error) {
         outcome = error.kind() == SSHError::Kind::unreachable ? Outcome::timedOut
                                                               : Outcome::failedButServerResponded;
@@ -285,7 +290,7 @@ std::shared_ptr<InProcessTerminalChannel::Pty> InProcessTerminalChannel::livePty
 
 QCoro::Task<void> InProcessTerminalChannel::send(QByteArray data) {
     const auto pty = livePty();
-    co_await m_worker->run([pty, data](ssh_session session) {
+    auto writing = m_worker->run([pty, data](ssh_session session) {
         if (!pty->channel)
             throw SSHError::channelClosed();
         for (qsizetype offset = 0; offset < data.size();) {
@@ -296,6 +301,7 @@ QCoro::Task<void> InProcessTerminalChannel::send(QByteArray data) {
             offset += written;
         }
     });
+    co_await std::move(writing);
 }
 
 std::shared_ptr<TerminalChunkStream> InProcessTerminalChannel::receive() {
@@ -304,12 +310,13 @@ std::shared_ptr<TerminalChunkStream> InProcessTerminalChannel::receive() {
 
 QCoro::Task<void> InProcessTerminalChannel::resize(int columns, int rows) {
     const auto pty = livePty();
-    co_await m_worker->run([pty, columns, rows](ssh_session session) {
+    auto resizing = m_worker->run([pty, columns, rows](ssh_session session) {
         if (!pty->channel)
             throw SSHError::channelClosed();
         if (ssh_channel_change_pty_size(pty->channel.get(), columns, rows) == SSH_ERROR)
             throwLibraryError(session);
     });
+    co_await std::move(resizing);
 }
 
 QCoro::Task<void> InProcessTerminalChannel::close() {
@@ -317,10 +324,11 @@ QCoro::Task<void> InProcessTerminalChannel::close() {
     if (!pty)
         co_return;
     try {
-        co_await InProcessSSHConnection::withCommandTimeout<void>(
+        auto ending = InProcessSSHConnection::withCommandTimeout<void>(
             closeWaitSeconds, m_state->host, m_state->port, [worker = m_worker, pty](auto) {
                 return worker->run([pty](ssh_session) { endPty(*pty); });
             });
+        co_await std::move(ending);
     } catch (...) {
         // Closing never fails; a session that does not answer is left to its connection.
     }

@@ -58,7 +58,8 @@ TerminalChannelHandle::sendGeneratedReply(QByteArray bytes,
     if (!channel || !m_gate.canSendGeneratedReply(authorizedBy, channel.get()))
         co_return;
     // Started in the same turn as the check, before any other gate operation can run.
-    co_await sendDroppingErrors(std::move(channel), std::move(bytes));
+    auto sending = sendDroppingErrors(std::move(channel), std::move(bytes));
+    co_await std::move(sending);
 }
 
 } // namespace pelicarte

@@ -146,7 +146,8 @@ void TerminalReplyAuthorityGate::appendDelivery(TerminalOutboundDelivery deliver
 QCoro::Task<void> sendDroppingErrors(std::shared_ptr<SSHTerminalChannel> channel,
                                      QByteArray bytes) {
     try {
-        co_await channel->send(std::move(bytes));
+        auto sending = channel->send(std::move(bytes));
+        co_await std::move(sending);
     } catch (...) {
         // Best effort: the pane learns of a dead channel from its inbound stream.
     }
