@@ -1,8 +1,10 @@
 #include "PelicarteCore/ssh/InProcessSSHConnection.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteCore/ssh/ChannelLivenessWatchdog.h"
 #include "PelicarteCore/ssh/Ed25519PrivateKey.h"
 #include "PelicarteCore/ssh/HostKeyChangedError.h"
+#include "PelicarteCore/ssh/InProcessTerminalChannel.h"
 #include "PelicarteCore/ssh/TrustOnFirstUseHostKeyValidator.h"
 
 #include <QFile>
@@ -342,10 +344,11 @@ QCoro::Task<QString> InProcessSSHConnection::doRunCommand(QString command,
     std::rethrow_exception(translatedRunCommandError(failure));
 }
 
-QCoro::Task<std::shared_ptr<SSHTerminalChannel>> InProcessSSHConnection::doOpenTerminal(int, int) {
-    throw SSHError::other(
-        QStringLiteral("Terminal channels aren't available on in-process connections yet."));
-    co_return std::shared_ptr<SSHTerminalChannel>();
+QCoro::Task<std::shared_ptr<SSHTerminalChannel>>
+InProcessSSHConnection::doOpenTerminal(int initialColumns, int initialRows) {
+    auto opening = InProcessTerminalChannel::openWatched(
+        shared_from_this(), initialColumns, initialRows, ChannelLivenessWatchdog::standardPolicy());
+    co_return co_await std::move(opening);
 }
 
 QCoro::Task<void> InProcessSSHConnection::doClose() {

@@ -28,7 +28,9 @@ struct InProcessSSHConnectionOptions {
 // A connection speaking SSH in process through libssh. Every libssh call of its session runs on
 // the session's own worker thread; callers await from their thread and resume there. It never
 // reconnects, never reads the user's ssh configuration, and checks host keys on first use.
-class InProcessSSHConnection final : public SSHConnection, public SSHConnectionEndpointReporting {
+class InProcessSSHConnection final : public SSHConnection,
+                                     public SSHConnectionEndpointReporting,
+                                     public std::enable_shared_from_this<InProcessSSHConnection> {
     struct Passkey {};
 
 public:

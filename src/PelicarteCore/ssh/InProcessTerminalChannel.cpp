@@ -1,0 +1,362 @@
+#include "PelicarteCore/ssh/InProcessTerminalChannel.h"
+
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteCore/ssh/ChannelLivenessWatchdog.h"
+#include "PelicarteCore/ssh/HeavyTransferRegistry.h"
+#include "PelicarteCore/ssh/InProcessSSHConnection.h"
+#include "PelicarteCore/ssh/SSHError.h"
+#include "PelicarteCore/ssh/TerminalInboundStreamPolicy.h"
+
+#include <atomic>
+#include <stdexcept>
+
+namespace pelicarte {
+
+// The session channel of a PTY; its libssh calls run on the session's worker only.
+struct InProcessTerminalChannel::Pty {
+    std::shared_ptr<ssh_channel_struct> channel;
+    // Asks the reader to stop at its next step; set from any thread.
+    std::atomic<bool> stopping = false;
+};
+
+// What the channel and its reader share; the reader never holds the channel object itself.
+struct InProcessTerminalChannel::State {
+    State(QString hostName, int portNumber)
+        : host(std::move(hostName)), port(portNumber),
+          stream(
+              std::make_shared<TerminalChunkStream>(TerminalInboundStreamPolicy::bufferCapChunks)) {
+    }
+
+    void recordReasonLocked(TerminalCloseReason reason) {
+        if (!closeReason)
+            closeReason = reason;
+    }
+
+    const QString host;
+    const int port;
+    const std::shared_ptr<TerminalChunkStream> stream;
+    mutable std::mutex lock;
+    std::shared_ptr<Pty> hooks;
+    bool closed = false;
+    std::optional<TerminalCloseReason> closeReason;
+    QDateTime lastInboundAt = QDateTime::currentDateTimeUtc();
+    ScreenDrawAccumulator screenDrawAccumulator;
+};
+
+namespace {
+
+using Pty = InProcessTerminalChannel::Pty;
+using State = InProcessTerminalChannel::State;
+
+// How long one read step may hold the worker: keystrokes, resizes and probes queue behind it.
+constexpr int readStepMilliseconds = 20;
+
+// Runs on the worker. Ends the session channel once.
+void endPty(Pty& pty) {
+    if (!pty.channel)
+        return;
+    ssh_channel_close(pty.channel.get());
+    pty.channel.reset();
+}
+
+void deliver(State& state, QByteArray bytes) {
+    {
+        const std::lock_guard guard(state.lock);
+        state.lastInboundAt = QDateTime::currentDateTimeUtc();
+        state.screenDrawAccumulator.ingest(bytes);
+    }
+    state.stream->push(std::move(bytes));
+}
+
+void endStream(State& state, TerminalCloseReason reason) {
+    {
+        const std::lock_guard guard(state.lock);
+        state.recordReasonLocked(reason);
+    }
+    state.stream->finish();
+}
+
+// Runs on the worker: reads what has arrived, then queues the next step behind other jobs.
+void readStep(const std::weak_ptr<SSHSessionWorker>& worker, const std::shared_ptr<Pty>& pty,
+              const std::shared_ptr<State>& state, ssh_session session) {
+    if (pty->stopping || !pty->channel) {
+        endPty(*pty);
+        return;
+    }
+    ssh_channel channel = pty->channel.get();
+    QByteArray bytes;
+    char buffer[16384];
+    int count = ssh_channel_read_timeout(channel, buffer, sizeof buffer, 0, readStepMilliseconds);
+    for (int stream = 0; stream <= 1 && count != SSH_ERROR; ++stream) {
+        if (stream == 1)
+            count = ssh_channel_read_nonblocking(channel, buffer, sizeof buffer, 1);
+        while (count > 0) {
+            bytes.append(buffer, count);
+            count = ssh_channel_read_nonblocking(channel, buffer, sizeof buffer, stream);
+        }
+    }
+    if (!bytes.isEmpty())
+        deliver(*state, std::move(bytes));
+    if (count == SSH_ERROR) {
+        DiagnosticLog::shared().warning(
+            QStringLiteral("terminal-channel"),
+            QStringLiteral("Terminal stream ended with an error (treating as a network drop): ") +
+                QString::fromUtf8(ssh_get_error(session)));
+        endStream(*state, TerminalCloseReason::networkDrop);
+        endPty(*pty);
+        return;
+    }
+    if (ssh_channel_is_eof(channel) || ssh_channel_is_closed(channel)) {
+        endStream(*state, TerminalCloseReason::remoteExit);
+        endPty(*pty);
+        return;
+    }
+    if (const auto alive = worker.lock())
+        alive->post([worker, pty, state](ssh_session next) { readStep(worker, pty, state, next); });
+}
+
+[[noreturn]] void throwLibraryError(ssh_session session) {
+    throw std::runtime_error(ssh_get_error(session));
+}
+
+QString describe(const std::exception& error) {
+    if (const auto* ssh = dynamic_cast<const SSHError*>(&error))
+        return ssh->textForm();
+    return QString::fromUtf8(error.what());
+}
+
+QCoro::Task<ChannelLivenessPolicy::ProbeOutcome>
+probeIfConnected(std::weak_ptr<InProcessSSHConnection> connection, double timeoutSeconds) {
+    const auto alive = connection.lock();
+    if (!alive)
+        co_return ChannelLivenessPolicy::ProbeOutcome::failedButServerResponded;
+    auto probing = InProcessTerminalChannel::runLivenessProbe(alive, timeoutSeconds);
+    co_return co_await std::move(probing);
+}
+
+} // namespace
+
+QCoro::Task<std::shared_ptr<InProcessTerminalChannel>>
+InProcessTerminalChannel::open(std::shared_ptr<SSHSessionWorker> worker, int columns, int rows,
+                               QString host, int port, double setupTimeoutSeconds) {
+    auto setup = [worker, columns, rows](CancellationToken) {
+        return worker->run([owner = worker.get(), columns, rows](ssh_session session) {
+            ssh_channel raw = ssh_channel_new(session);
+            if (!raw)
+                throwLibraryError(session);
+            auto owned = owner->adoptChannel(raw);
+            // The session gets no environment: nothing local leaks to the server.
+            if (ssh_channel_open_session(raw) != SSH_OK ||
+                ssh_channel_request_pty_size(raw, "xterm-256color", columns, rows) != SSH_OK ||
+                ssh_channel_request_shell(raw) != SSH_OK)
+                throwLibraryError(session);
+            return owned;
+        });
+    };
+    std::shared_ptr<ssh_channel_struct> channel;
+    std::optional<SSHError> failure;
+    try {
+        auto settingUp =
+            InProcessSSHConnection::withCommandTimeout<std::shared_ptr<ssh_channel_struct>>(
+                setupTimeoutSeconds, host, port, setup);
+        channel = co_await std::move(settingUp);
+    } catch (const SSHError& error) {
+        failure = error.kind() == SSHError::Kind::unreachable
+                      ? error
+                      : SSHError::other(QStringLiteral("Couldn't open the remote terminal: ") +
+                                        describe(error));
+    } catch (const CancellationError&) {
+        throw;
+    } catch (const std::exception& error) {
+        failure = SSHError::other(QStringLiteral("Couldn't open the remote terminal: ") +
+                                  describe(error));
+    }
+    if (failure)
+        throw *failure;
+
+    auto state = std::make_shared<State>(host, port);
+    auto pty = std::make_shared<Pty>();
+    pty->channel = std::move(channel);
+    auto opened = std::make_shared<InProcessTerminalChannel>(Passkey(), worker, state, pty);
+    worker->post([weakWorker = std::weak_ptr(worker), pty, state](ssh_session session) {
+        readStep(weakWorker, pty, state, session);
+    });
+    co_return opened;
+}
+
+QCoro::Task<std::shared_ptr<SSHTerminalChannel>>
+InProcessTerminalChannel::openWatched(std::shared_ptr<InProcessSSHConnection> connection,
+                                      int columns, int rows, ChannelLivenessPolicy liveness,
+                                      double setupTimeoutSeconds) {
+    const SSHConnectionParameters& parameters = connection->parameters();
+    auto opening = open(connection->worker(), columns, rows, parameters.hostname, parameters.port,
+                        setupTimeoutSeconds);
+    auto channel = co_await std::move(opening);
+
+    const std::weak_ptr<InProcessTerminalChannel> weakChannel = channel;
+    const std::weak_ptr<InProcessSSHConnection> weakConnection = connection;
+    const QString endpoint = connection->reportedEndpointKey().value_or(QString());
+    ChannelLivenessWatchdog::Link link;
+    link.host = parameters.hostname;
+    link.port = parameters.port;
+    link.lastInboundWhileWatched = [weakChannel, weakConnection]() -> std::optional<QDateTime> {
+        const auto watched = weakChannel.lock();
+        if (!watched || watched->isClosed() || weakConnection.expired())
+            return std::nullopt;
+        return watched->lastInboundAt();
+    };
+    link.heavyTransferInFlight = [endpoint] {
+        return HeavyTransferRegistry::shared().isActive(endpoint);
+    };
+    link.probe = [weakConnection, timeout = liveness.probeTimeoutSeconds] {
+        return probeIfConnected(weakConnection, timeout);
+    };
+    link.declareDead = [weakChannel, weakConnection] {
+        if (const auto dead = weakChannel.lock())
+            dead->markDead(TerminalCloseReason::networkDrop);
+        if (const auto connectionToClose = weakConnection.lock())
+            connectionToClose->close(); // runs on; never throws
+    };
+    ChannelLivenessWatchdog::run(std::make_shared<ChannelLivenessWatchdog>(liveness, link));
+    co_return channel;
+}
+
+QCoro::Task<ChannelLivenessPolicy::ProbeOutcome>
+InProcessTerminalChannel::runLivenessProbe(std::shared_ptr<InProcessSSHConnection> connection,
+                                           double timeoutSeconds) {
+    using Outcome = ChannelLivenessPolicy::ProbeOutcome;
+    Outcome outcome = Outcome::succeeded;
+    try {
+        auto probing = InProcessSSHConnection::withCommandTimeout<QString>(
+            timeoutSeconds, connection->parameters().hostname, connection->parameters().port,
+            [connection](CancellationToken token) {
+                return connection->runCommand(QStringLiteral("true"), std::move(token));
+            });
+        co_await std::move(probing);
+    } catch (const SSHError& error) {
+        outcome = error.kind() == SSHError::Kind::unreachable ? Outcome::timedOut
+                                                              : Outcome::failedButServerResponded;
+    } catch (...) {
+        outcome = Outcome::failedButServerResponded;
+    }
+    co_return outcome;
+}
+
+InProcessTerminalChannel::InProcessTerminalChannel(Passkey,
+                                                   std::shared_ptr<SSHSessionWorker> worker,
+                                                   std::shared_ptr<State> state,
+                                                   std::shared_ptr<Pty> pty)
+    : m_worker(std::move(worker)), m_state(std::move(state)) {
+    m_state->hooks = std::move(pty);
+}
+
+InProcessTerminalChannel::~InProcessTerminalChannel() {
+    std::shared_ptr<Pty> pty;
+    {
+        const std::lock_guard guard(m_state->lock);
+        m_state->closed = true;
+        pty = std::move(m_state->hooks);
+    }
+    if (pty) {
+        pty->stopping = true;
+        m_worker->post([pty](ssh_session) { endPty(*pty); });
+    }
+    m_state->stream->finish();
+}
+
+std::shared_ptr<InProcessTerminalChannel::Pty>
+InProcessTerminalChannel::end(TerminalCloseReason reason) {
+    std::shared_ptr<Pty> pty;
+    {
+        const std::lock_guard guard(m_state->lock);
+        if (m_state->closed)
+            return nullptr;
+        m_state->closed = true;
+        m_state->recordReasonLocked(reason);
+        pty = std::move(m_state->hooks);
+    }
+    if (pty)
+        pty->stopping = true;
+    m_state->stream->finish();
+    return pty;
+}
+
+std::shared_ptr<InProcessTerminalChannel::Pty> InProcessTerminalChannel::livePty() const {
+    const std::lock_guard guard(m_state->lock);
+    if (m_state->closed || !m_state->hooks)
+        throw SSHError::channelClosed();
+    return m_state->hooks;
+}
+
+QCoro::Task<void> InProcessTerminalChannel::send(QByteArray data) {
+    const auto pty = livePty();
+    auto writing = m_worker->run([pty, data](ssh_session session) {
+        if (!pty->channel)
+            throw SSHError::channelClosed();
+        for (qsizetype offset = 0; offset < data.size();) {
+            const int written = ssh_channel_write(pty->channel.get(), data.constData() + offset,
+                                                  static_cast<uint32_t>(data.size() - offset));
+            if (written == SSH_ERROR)
+                throwLibraryError(session);
+            offset += written;
+        }
+    });
+    co_await std::move(writing);
+}
+
+std::shared_ptr<TerminalChunkStream> InProcessTerminalChannel::receive() {
+    return m_state->stream;
+}
+
+QCoro::Task<void> InProcessTerminalChannel::resize(int columns, int rows) {
+    const auto pty = livePty();
+    auto resizing = m_worker->run([pty, columns, rows](ssh_session session) {
+        if (!pty->channel)
+            throw SSHError::channelClosed();
+        if (ssh_channel_change_pty_size(pty->channel.get(), columns, rows) == SSH_ERROR)
+            throwLibraryError(session);
+    });
+    co_await std::move(resizing);
+}
+
+QCoro::Task<void> InProcessTerminalChannel::close() {
+    const auto pty = end(TerminalCloseReason::cleanDetach);
+    if (!pty)
+        co_return;
+    try {
+        auto ending = InProcessSSHConnection::withCommandTimeout<void>(
+            closeWaitSeconds, m_state->host, m_state->port, [worker = m_worker, pty](auto) {
+                return worker->run([pty](ssh_session) { endPty(*pty); });
+            });
+        co_await std::move(ending);
+    } catch (...) {
+        // Closing never fails; a session that does not answer is left to its connection.
+    }
+}
+
+void InProcessTerminalChannel::markDead(TerminalCloseReason reason) {
+    if (const auto pty = end(reason))
+        m_worker->post([pty](ssh_session) { endPty(*pty); });
+}
+
+std::optional<TerminalCloseReason> InProcessTerminalChannel::closeReason() const {
+    const std::lock_guard guard(m_state->lock);
+    return m_state->closeReason;
+}
+
+bool InProcessTerminalChannel::remoteScreenDidDraw() const {
+    const std::lock_guard guard(m_state->lock);
+    return m_state->screenDrawAccumulator.drew();
+}
+
+QDateTime InProcessTerminalChannel::lastInboundAt() const {
+    const std::lock_guard guard(m_state->lock);
+    return m_state->lastInboundAt;
+}
+
+bool InProcessTerminalChannel::isClosed() const {
+    const std::lock_guard guard(m_state->lock);
+    return m_state->closed;
+}
+
+} // namespace pelicarte

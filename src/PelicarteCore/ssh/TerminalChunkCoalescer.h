@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <mutex>
+
+namespace pelicarte {
+
+// Bytes between a channel's producer task and the pane's render pump. When the pump falls
+// behind the cap, the older undrained bytes are sacrificed and the newest kept.
+class TerminalChunkCoalescer {
+public:
+    static constexpr std::int64_t defaultMaxPendingBytes = 16 * 1024 * 1024;
+
+    struct Drained {
+        QByteArray data;
+        bool closed = false;
+        bool overflowed = false;
+    };
+
+    explicit TerminalChunkCoalescer(std::int64_t maxPendingBytes = defaultMaxPendingBytes);
+    TerminalChunkCoalescer(const TerminalChunkCoalescer&) = delete;
+    TerminalChunkCoalescer& operator=(const TerminalChunkCoalescer&) = delete;
+
+    void append(const QByteArray& chunk);
+    void finish();
+    // At most maxBytes (negative counts as 0); reports and clears the overflow flag.
+    Drained drain(std::int64_t maxBytes);
+    std::int64_t totalOverflowCount() const;
+
+private:
+    mutable std::mutex m_lock;
+    QByteArray m_pending;
+    bool m_finished = false;
+    bool m_overflowedSinceLastReport = false;
+    std::int64_t m_overflowCount = 0;
+    const std::int64_t m_maxPendingBytes;
+};
+
+} // namespace pelicarte

@@ -1,0 +1,116 @@
+#include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
+#include "PelicarteCore/ssh/ChannelLivenessWatchdog.h"
+#include "PelicarteCore/ssh/InProcessSSHConnection.h"
+#include "PelicarteCore/ssh/InProcessTerminalChannel.h"
+#include "PelicarteCore/ssh/SSHError.h"
+
+#include "support/RunTask.h"
+#include "support/SshServer.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace pelicarte;
+using pelicarte::testing::runTask;
+using pelicarte::testing::SshServer;
+
+namespace {
+
+struct Reading {
+    QByteArray text;
+    bool ended = false;
+};
+
+// Reads until the text contains `wanted` (or, with an empty `wanted`, until the stream ends).
+// A guard ends the stream with an error after timeoutMs, so a test never hangs.
+QCoro::Task<Reading> readUntil(std::shared_ptr<TerminalChunkStream> stream, QByteArray wanted,
+                               int timeoutMs) {
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [stream] {
+        stream->finish(std::make_exception_ptr(std::runtime_error("timed out reading")));
+    });
+    guard.start(timeoutMs);
+    Reading reading;
+    while (wanted.isEmpty() || !reading.text.contains(wanted)) {
+        auto nextChunk = stream->next();
+        const auto chunk = co_await std::move(nextChunk);
+        if (!chunk) {
+            reading.ended = true;
+            break;
+        }
+        reading.text += *chunk;
+    }
+    co_return reading;
+}
+
+class InProcessTerminalChannelIntegration : public ::testing::Test {
+protected:
+    void SetUp() override { server.start(); }
+
+    std::shared_ptr<InProcessSSHConnection> connect(int port) {
+        const SSHConnectionParameters login{
+            server.host(), port, server.keyUser(),
+            SSHConnectionParameters::PrivateKeyBytes{server.clientPrivateKey(), std::nullopt},
+            std::nullopt};
+        return runTask(InProcessSSHConnection::open(login, knownHosts));
+    }
+
+    // A shell whose prompt has settled, so later output is only what the test asks for.
+    std::shared_ptr<SSHTerminalChannel> openShell(const std::shared_ptr<InProcessSSHConnection>& c,
+                                                  ChannelLivenessPolicy liveness) {
+        auto channel = runTask(InProcessTerminalChannel::openWatched(c, 80, 24, liveness));
+        runTask(channel->send("echo rea''dy\n"));
+        const Reading settled = runTask(readUntil(channel->receive(), "ready", 10000));
+        EXPECT_TRUE(settled.text.contains("ready")) << settled.text.toStdString();
+
+        return channel;
+    }
+
+    SshServer server;
+    std::shared_ptr<InMemoryKnownHostsStore> knownHosts =
+        std::make_shared<InMemoryKnownHostsStore>();
+};
+
+} // namespace
+
+TEST_F(InProcessTerminalChannelIntegration, ShellEchoesTypedBytesAndSeesResizes) {
+    const auto connection = connect(server.port());
+    const auto channel = runTask(connection->openTerminal(80, 24));
+    const auto stream = channel->receive();
+
+    runTask(channel->send("echo \"$TERM\" typed-$((6*7))\n"));
+    const Reading echoed = runTask(readUntil(stream, "xterm-256color typed-42", 10000));
+    EXPECT_TRUE(echoed.text.contains("typed-$((6*7))")) << "the shell echoes what was typed";
+    EXPECT_TRUE(echoed.text.contains("xterm-256color typed-42")) << echoed.text.toStdString();
+
+    runTask(channel->resize(100, 30));
+    runTask(channel->send("stty size\n"));
+    EXPECT_TRUE(runTask(readUntil(stream, "30 100", 10000)).text.contains("30 100"));
+
+    runTask(channel->close());
+    runTask(channel->close());
+    EXPECT_EQ(channel->terminalCloseReason(), TerminalCloseReason::cleanDetach);
+    EXPECT_TRUE(runTask(readUntil(stream, {}, 5000)).ended);
+    try {
+        runTask(channel->send("x"));
+        ADD_FAILURE() << "a closed channel must refuse to send";
+    } catch (const SSHError& error) {
+        EXPECT_EQ(error.kind(), SSHError::Kind::channelClosed);
+    }
+    runTask(connection->close());
+}
+
+TEST_F(InProcessTerminalChannelIntegration, ShellExitIsARemoteExitThatCloseKeeps) {
+    const auto connection = connect(server.port());
+    const auto channel = openShell(connection, ChannelLivenessWatchdog::standardPolicy());
+    runTask(channel->send("exit\n"));
+    EXPECT_TRUE(runTask(readUntil(channel->receive(), {}, 10000)).ended);
+    EXPECT_EQ(channel->terminalCloseReason(), TerminalCloseReason::remoteExit);
+    runTask(channel->close());
+    EXPECT_EQ(channel->terminalCloseReason(), TerminalCloseReason::remoteExit);
+    runTask(connection->close());
+}
