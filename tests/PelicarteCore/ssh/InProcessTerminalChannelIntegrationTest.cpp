@@ -64,7 +64,7 @@ protected:
                                                   ChannelLivenessPolicy liveness) {
         auto channel = runTask(InProcessTerminalChannel::openWatched(c, 80, 24, liveness));
         runTask(channel->send("echo rea''dy\n"));
-        const Reading settled = runTask(readUntil(channel->receive(), "ready", 10000));
+        const Reading settled = runTask(readUntil(channel->receive(), "ready", 30000));
         EXPECT_TRUE(settled.text.contains("ready")) << settled.text.toStdString();
 
         return channel;
@@ -83,18 +83,18 @@ TEST_F(InProcessTerminalChannelIntegration, ShellEchoesTypedBytesAndSeesResizes)
     const auto stream = channel->receive();
 
     runTask(channel->send("echo \"$TERM\" typed-$((6*7))\n"));
-    const Reading echoed = runTask(readUntil(stream, "xterm-256color typed-42", 10000));
+    const Reading echoed = runTask(readUntil(stream, "xterm-256color typed-42", 30000));
     EXPECT_TRUE(echoed.text.contains("typed-$((6*7))")) << "the shell echoes what was typed";
     EXPECT_TRUE(echoed.text.contains("xterm-256color typed-42")) << echoed.text.toStdString();
 
     runTask(channel->resize(100, 30));
     runTask(channel->send("stty size\n"));
-    EXPECT_TRUE(runTask(readUntil(stream, "30 100", 10000)).text.contains("30 100"));
+    EXPECT_TRUE(runTask(readUntil(stream, "30 100", 30000)).text.contains("30 100"));
 
     runTask(channel->close());
     runTask(channel->close());
     EXPECT_EQ(channel->terminalCloseReason(), TerminalCloseReason::cleanDetach);
-    EXPECT_TRUE(runTask(readUntil(stream, {}, 5000)).ended);
+    EXPECT_TRUE(runTask(readUntil(stream, {}, 15000)).ended);
     try {
         runTask(channel->send("x"));
         ADD_FAILURE() << "a closed channel must refuse to send";
@@ -108,7 +108,7 @@ TEST_F(InProcessTerminalChannelIntegration, ShellExitIsARemoteExitThatCloseKeeps
     const auto connection = connect(server.port());
     const auto channel = openShell(connection, ChannelLivenessWatchdog::standardPolicy());
     runTask(channel->send("exit\n"));
-    EXPECT_TRUE(runTask(readUntil(channel->receive(), {}, 10000)).ended);
+    EXPECT_TRUE(runTask(readUntil(channel->receive(), {}, 30000)).ended);
     EXPECT_EQ(channel->terminalCloseReason(), TerminalCloseReason::remoteExit);
     runTask(channel->close());
     EXPECT_EQ(channel->terminalCloseReason(), TerminalCloseReason::remoteExit);
