@@ -1855,22 +1855,22 @@ void Terminal::oscChangeOrQueryColorIndex(ByteSlice data) {
         if (index > 255) {
             return;
         }
-        const size_t spec = semi + 1;
-        if (spec < data.size() && data[spec] == '?') {
+        const size_t colourStart = semi + 1;
+        if (colourStart < data.size() && data[colourStart] == '?') {
             sendResponse(std::string(oscIntroducer()) + "4;" + std::to_string(index) + ";" +
                          ansiColors_[static_cast<size_t>(index)].formatAsXcolor() +
                          std::string(stringTerminator()));
-            p = spec + 1;
+            p = colourStart + 1;
             if (p < data.size() && data[p] == ';') {
                 ++p;
             }
             continue;
         }
-        size_t end = spec;
+        size_t end = colourStart;
         while (end < data.size() && data[end] != ';') {
             ++end;
         }
-        if (const std::optional<Color> color = Color::parseColor(data.subspan(spec, end - spec))) {
+        if (const std::optional<Color> color = Color::parseColor(data.subspan(colourStart, end - colourStart))) {
             ansiColors_[static_cast<size_t>(index)] = *color;
             if (tdel_ != nullptr) {
                 tdel_->colorChanged(*this, static_cast<int>(index));
