@@ -46,7 +46,7 @@ void sweepOfOneHundredSessions(benchmark::State& state) {
     SshServer& server = serverWithSessions();
     // Through /usr/bin/ssh: the in-process connection aborted with heap corruption in this
     // benchmark's runs so far.
-    const auto connection = std::make_shared<pelicarte::testing::SystemSshTestConnection>(server);
+    const auto connection = pelicarte::testing::systemSshConnection(server);
     const TmuxService service(connection);
     qsizetype panes = 0;
     for (auto _ : state) {

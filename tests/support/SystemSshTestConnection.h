@@ -1,28 +1,17 @@
 #pragma once
 
-#include "PelicarteCore/ssh/SSHConnection.h"
+#include "PelicarteCore/ssh/SystemSSHConnection.h"
 
-#include <QString>
+#include <memory>
 
 namespace pelicarte::testing {
 
 class SshServer;
 
-// A connection that runs each command through /usr/bin/ssh with the fixture's client
-// configuration: a real sshd, for tests of code that only needs the connection interface.
-// Terminals are "ssh -tt" processes; they cannot report drawing or change size.
-class SystemSshTestConnection : public SSHConnection {
-public:
-    explicit SystemSshTestConnection(const SshServer& server);
-
-protected:
-    QCoro::Task<QString> doRunCommand(QString command, CancellationToken cancellation) override;
-    QCoro::Task<std::shared_ptr<SSHTerminalChannel>> doOpenTerminal(int initialColumns,
-                                                                    int initialRows) override;
-    QCoro::Task<void> doClose() override;
-
-private:
-    QString m_config;
-};
+// The system-ssh connection pointed at the fixture. ssh reads the configuration of the account's
+// home from the password database, not $HOME, so every ssh and scp line gets "-F <config>".
+// Commands and terminals share one control master in the fixture's folder.
+std::shared_ptr<SystemSSHConnection> systemSshConnection(const SshServer& server,
+                                                         SystemSSHConnection::Options options = {});
 
 } // namespace pelicarte::testing

@@ -41,7 +41,7 @@ protected:
         server = nullptr;
     }
     void SetUp() override {
-        connection = std::make_shared<pelicarte::testing::SystemSshTestConnection>(*server);
+        connection = pelicarte::testing::systemSshConnection(*server);
         service =
             std::make_unique<TmuxService>(connection, TmuxService::Timing{50ms, 10000ms, 20ms});
     }
@@ -220,7 +220,7 @@ TEST_F(TmuxServiceIntegration, AttachTypesTheAttachLineAndReportsAMissingSession
     // The in-process connection has no terminal channel yet: the attach types into "ssh -tt".
     newSession("target", "work");
     const TmuxService terminalService(
-        std::make_shared<pelicarte::testing::SystemSshTestConnection>(*server), timing);
+        pelicarte::testing::systemSshConnection(*server), timing);
     const auto channel = runTask(terminalService.attach("target", std::nullopt, 80, 24, false,
                                                         TmuxAttachPeerPolicy::preservePeers));
     int clients = 0;
