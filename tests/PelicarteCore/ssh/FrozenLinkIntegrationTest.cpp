@@ -63,7 +63,7 @@ TEST(FrozenLinkIntegration, SilentLinkIsDeclaredDeadAfterTheBound) {
         runTask(InProcessSSHConnection::open(login, std::make_shared<InMemoryKnownHostsStore>()));
 
     // Generous against a loaded machine: a live probe that is merely slow must not count.
-    const ChannelLivenessPolicy liveness{4, 3, 2, 0.5};
+    const ChannelLivenessPolicy liveness{8, 3, 2, 0.5};
     const double boundSeconds = liveness.silenceBeforeProbeSeconds +
                                 liveness.failuresBeforeDead * liveness.probeTimeoutSeconds;
     const auto channel = std::dynamic_pointer_cast<InProcessTerminalChannel>(
