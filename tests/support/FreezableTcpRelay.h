@@ -1,40 +1,35 @@
 #pragma once
 
-#include <QList>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QString>
 
-#include <memory>
+#include <atomic>
+#include <thread>
 
 namespace pelicarte::testing {
 
 // A TCP relay on 127.0.0.1 in front of a server. Freezing it stops forwarding in both
 // directions while every connection stays open: to both ends the link goes silent, as a dropped
-// network path does. Runs on the thread that made it, so that thread's event loop must run.
+// network path does. It forwards on its own thread with plain sockets, so it needs no event loop
+// and keeps working while the test thread blocks.
 class FreezableTcpRelay {
 public:
-    FreezableTcpRelay(QString targetHost, int targetPort);
+    FreezableTcpRelay(const QString& targetHost, int targetPort);
     ~FreezableTcpRelay();
     FreezableTcpRelay(const FreezableTcpRelay&) = delete;
     FreezableTcpRelay& operator=(const FreezableTcpRelay&) = delete;
 
-    int port() const;
-    void freeze();
+    int port() const { return m_port; }
+    void freeze() { m_frozen = true; }
 
 private:
-    struct Pair {
-        std::unique_ptr<QTcpSocket> client;
-        std::unique_ptr<QTcpSocket> upstream;
-    };
-
-    void accept();
-    void forward(QTcpSocket& from, QTcpSocket& to);
+    void run(std::stop_token stop);
 
     const QString m_targetHost;
     const int m_targetPort;
-    QTcpServer m_server;
-    QList<std::shared_ptr<Pair>> m_pairs;
-    bool m_frozen = false;
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_frozen = false;
+    std::jthread m_thread;
 };
 
 } // namespace pelicarte::testing
