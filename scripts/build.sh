@@ -6,7 +6,5 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 type=${1:-Debug}
 shift || true
 dir="$root/build/$(echo "$type" | tr '[:upper:]' '[:lower:]')"
-# Cache hits across clones in other folders (CI builds a fresh clone each time).
-export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
 cmake --build "$dir" --parallel "$(nproc)"

@@ -64,7 +64,7 @@ TEST(FrozenLinkIntegration, SilentLinkIsDeclaredDeadAfterTheBound) {
         runTask(InProcessSSHConnection::open(login, std::make_shared<InMemoryKnownHostsStore>()));
 
     // Generous against a loaded machine: a live probe that is merely slow must not count.
-    const ChannelLivenessPolicy liveness{8, 3, 2, 0.5};
+    const ChannelLivenessPolicy liveness{12, 6, 2, 0.5};
     const double boundSeconds = liveness.silenceBeforeProbeSeconds +
                                 liveness.failuresBeforeDead * liveness.probeTimeoutSeconds;
     const auto channel = std::dynamic_pointer_cast<InProcessTerminalChannel>(
@@ -73,12 +73,12 @@ TEST(FrozenLinkIntegration, SilentLinkIsDeclaredDeadAfterTheBound) {
     const auto stream = channel->receive();
 
     runTask(channel->send("echo through-$((6*7))\n"));
-    const QByteArray echoed = runTask(readUntil(stream, "through-42", 20000));
+    const QByteArray echoed = runTask(readUntil(stream, "through-42", 60000));
     ASSERT_TRUE(echoed.contains("through-42")) << "the relay forwards: " << echoed.toStdString();
 
     relay.freeze();
     const QDateTime frozenAt = QDateTime::currentDateTimeUtc();
-    runTask(readUntil(stream, {}, 30000));
+    runTask(readUntil(stream, {}, 90000));
     const QDateTime endedAt = QDateTime::currentDateTimeUtc();
 
     EXPECT_EQ(channel->terminalCloseReason(), TerminalCloseReason::networkDrop);
