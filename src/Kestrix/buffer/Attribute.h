@@ -11,8 +11,9 @@
 
 namespace kestrix {
 
-// How a cell is drawn: colours, style bits, underline shape and underline colour.
-struct Attribute {
+// How a cell is drawn: colours, style bits, underline shape and underline colour. Two machine
+// words, so that cells are copied word by word.
+struct alignas(8) Attribute {
     // A colour reference packed into four bytes: a tag and up to three payload bytes. Payload bytes
     // that a case does not use are always zero, so the defaulted comparison is exact.
     class Color {

@@ -40,17 +40,16 @@ void BufferLine::reportIndexOutOfRange() {
 
 void BufferLine::setAscii(int col, std::span<const std::uint8_t> bytes,
                           const Attribute& attribute) {
-    CharData cell{0, 1, TinyAtom{}, attribute};
+    const CellWords blank(attribute);
     const std::size_t fit =
         std::min(bytes.size(), static_cast<std::size_t>(std::max(dataSize_ - col, 0)));
     CharData* const out = data_.data() + col;
     for (std::size_t i = 0; i < fit; ++i) {
-        cell.code = bytes[i];
-        out[i] = cell;
+        blank.store(out + i);
+        out[i].code = bytes[i];
     }
     for (std::size_t i = fit; i < bytes.size(); ++i) {
-        cell.code = bytes[i];
-        set(col + static_cast<int>(i), cell);
+        set(col + static_cast<int>(i), CharData{bytes[i], 1, TinyAtom{}, attribute});
     }
     ++generation;
 }
@@ -139,24 +138,26 @@ void BufferLine::resize(int cols, const CharData& fillData) {
 }
 
 void BufferLine::fill(const CharData& cell) {
-    std::fill(data_.begin(), data_.end(), cell);
+    fillCells(data_.data(), data_.size(), CellWords(cell));
     ++generation;
 }
 
 void BufferLine::fill(const CharData& cell, int atCol, int len) {
-    std::fill_n(data_.begin() + atCol, len, cell);
+    fillCells(data_.data() + atCol, static_cast<std::size_t>(std::max(len, 0)), CellWords(cell));
     ++generation;
 }
 
 void BufferLine::replaceCells(int start, int end, const CharData& fillData) {
-    for (int i = start; i < std::min(end, dataSize_); ++i) {
-        data_[static_cast<std::size_t>(i)] = fillData;
+    const int stop = std::min(end, dataSize_);
+    if (start < stop) {
+        fillCells(data_.data() + start, static_cast<std::size_t>(stop - start),
+                  CellWords(fillData));
     }
     ++generation;
 }
 
 void BufferLine::clear(const Attribute& attribute) {
-    std::fill_n(data_.begin(), dataSize_, CharData{0, 1, TinyAtom{}, attribute});
+    fillCells(data_.data(), static_cast<std::size_t>(dataSize_), CellWords(attribute));
     images.reset();
     generation += 2;
 }
@@ -191,9 +192,9 @@ void BufferLine::insertCells(int pos, int n, int rightMargin, const CharData& fi
     const auto begin = data_.begin();
     if (n < width - p) {
         std::copy_backward(begin + p, begin + (width - n), begin + width);
-        std::fill(begin + p, begin + p + n, fillData);
+        fillCells(data_.data() + p, static_cast<std::size_t>(n), CellWords(fillData));
     } else {
-        std::fill(begin + p, begin + width, fillData);
+        fillCells(data_.data() + p, static_cast<std::size_t>(width - p), CellWords(fillData));
     }
     ++generation;
 }
@@ -204,9 +205,9 @@ void BufferLine::deleteCells(int pos, int n, int rightMargin, const CharData& fi
     const auto begin = data_.begin();
     if (n < width - p) {
         std::copy(begin + p + n, begin + width, begin + p);
-        std::fill(begin + (width - n), begin + width, fillData);
+        fillCells(data_.data() + (width - n), static_cast<std::size_t>(n), CellWords(fillData));
     } else {
-        std::fill(begin + p, begin + width, fillData);
+        fillCells(data_.data() + p, static_cast<std::size_t>(width - p), CellWords(fillData));
     }
     ++generation;
 }

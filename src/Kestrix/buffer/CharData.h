@@ -3,9 +3,12 @@
 #include "Kestrix/buffer/Attribute.h"
 #include "Kestrix/buffer/TinyAtom.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 namespace kestrix {
 
@@ -37,6 +40,32 @@ struct CharData {
 
     friend constexpr bool operator==(const CharData&, const CharData&) = default;
 };
+
+static_assert(std::is_trivially_copyable_v<CharData> && sizeof(CharData) == 24 &&
+              offsetof(CharData, attribute) == 8 && sizeof(Attribute) == 16);
+
+// A cell as three machine words, held in registers while it is written over a run of cells: a
+// plain loop of struct copies makes GCC rebuild the cell on the stack per cell and stall on
+// reloading it, which once cost more than the rest of scrolling together.
+struct CellWords {
+    std::uint64_t words[3];
+
+    explicit CellWords(const CharData& cell) { std::memcpy(words, &cell, sizeof words); }
+    // A blank cell (code 0, width 1, no payload) in the attribute, never built as a struct.
+    explicit CellWords(const Attribute& attribute) {
+        static constexpr CharData blank{};
+        std::memcpy(words, &blank, sizeof(std::uint64_t));
+        std::memcpy(words + 1, &attribute, sizeof(Attribute));
+    }
+
+    void store(CharData* out) const { std::memcpy(out, words, sizeof words); }
+};
+
+inline void fillCells(CharData* out, std::size_t count, const CellWords& cell) {
+    for (std::size_t i = 0; i < count; ++i) {
+        cell.store(out + i);
+    }
+}
 
 // True when the code is a Unicode scalar value (not a surrogate, at most U+10FFFF).
 constexpr bool isValidScalar(std::int64_t code) {

@@ -223,9 +223,6 @@ void EscapeSequenceParser::resetPrintState() {
 }
 
 void EscapeSequenceParser::clearSequence() {
-    osc_.clear();
-    apc_.clear();
-    stringOverflow_ = false;
     collectCount_ = 0;
     parsTxtCount_ = 0;
     pars_[0] = 0;
@@ -234,27 +231,60 @@ void EscapeSequenceParser::clearSequence() {
     resetPrintState();
 }
 
+namespace {
+
+// A parameter that would pass the limit becomes 0.
+inline int64_t appendDigit(int64_t value, int digit) {
+    if (value < EscapeSequenceParser::parameterLimit / 10 - 1) [[likely]] {
+        return value * 10 + digit;
+    }
+    return value > (EscapeSequenceParser::parameterLimit - digit) / 10 ? 0 : value * 10 + digit;
+}
+
+} // namespace
+
+void EscapeSequenceParser::addSeparator(uint8_t b) {
+    // Parameters past the cap are dropped; the sequence still dispatches with the rest.
+    if (parCount_ < maxParameters) {
+        parsTxt_[parsTxtCount_++] = b;
+        pars_[parCount_++] = 0;
+    } else {
+        parametersOverflow_ = true;
+    }
+}
+
 inline void EscapeSequenceParser::addParamByte(uint8_t b) {
     if (b == ';' || b == ':') {
-        // Parameters past the cap are dropped; the sequence still dispatches with the rest.
-        if (parCount_ < maxParameters) {
-            parsTxt_[parsTxtCount_++] = b;
-            pars_[parCount_++] = 0;
+        addSeparator(b);
+    } else if (!parametersOverflow_) {
+        pars_[parCount_ - 1] = appendDigit(pars_[parCount_ - 1], b - '0');
+    }
+}
+
+// Digits and ";" from i on, with the current parameter kept in a register; returns the index of
+// the first other byte. Past the parameter cap the digits still run through the register but are
+// never stored.
+inline size_t EscapeSequenceParser::scanParameters(const uint8_t* bytes, size_t i, size_t n) {
+    int64_t value = pars_[parCount_ - 1];
+    for (; i < n; ++i) {
+        const uint8_t b = bytes[i];
+        const auto digit = static_cast<uint8_t>(b - '0');
+        if (digit < 10) {
+            value = appendDigit(value, digit);
+        } else if (b == ';') {
+            if (!parametersOverflow_) {
+                pars_[parCount_ - 1] = value;
+            }
+            addSeparator(b);
+            value = 0;
         } else {
-            parametersOverflow_ = true;
+            break;
         }
-        return;
     }
-    if (parametersOverflow_) {
-        return;
+    if (!parametersOverflow_) {
+        pars_[parCount_ - 1] = value;
     }
-    int64_t& last = pars_[parCount_ - 1];
-    const int digit = b - '0';
-    if (last < parameterLimit / 10 - 1) [[likely]] {
-        last = last * 10 + digit;
-    } else {
-        last = last > (parameterLimit - digit) / 10 ? 0 : last * 10 + digit;
-    }
+    return i;
 }
 
 void EscapeSequenceParser::appendString(ParserState state, ByteSlice data) {
@@ -293,6 +323,7 @@ void EscapeSequenceParser::endString(ParserState state, uint8_t b) {
         const ByteSlice data = semi < all.size() ? all.subspan(semi + 1) : ByteSlice{};
         dispatchOsc(parseInt(all.first(semi)), data);
     }
+    (state == ParserState::apcString ? apc_ : osc_).clear();
 }
 
 void EscapeSequenceParser::hookDcs(uint8_t flag) {
@@ -378,19 +409,18 @@ void EscapeSequenceParser::parse(ByteSlice data) {
             // CSI fast path: digits and ";" accumulate in a tight loop, and a final byte
             // dispatches at once; anything else goes through the table.
             size_t j = i;
-            while (j < n && (static_cast<uint8_t>(bytes[j] - '0') < 10 || bytes[j] == ';')) {
-                addParamByte(bytes[j]);
-                ++j;
-            }
-            if (j > i) {
+            if (static_cast<uint8_t>(b - '0') < 10 || b == ';') {
+                j = scanParameters(bytes, i, n);
                 state = S::csiParam;
-                i = j;
+            }
+            if (j < n && bytes[j] >= 0x40 && bytes[j] <= 0x7E) {
+                dispatchCsi(bytes[j], parameters(), collect());
+                state = S::ground;
+                i = j + 1;
                 continue;
             }
-            if (b >= 0x40 && b <= 0x7E) {
-                dispatchCsi(b, parameters(), collect());
-                state = S::ground;
-                ++i;
+            if (j > i) {
+                i = j;
                 continue;
             }
         }

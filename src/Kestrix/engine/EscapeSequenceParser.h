@@ -69,7 +69,9 @@ public:
 private:
     void clearSequence();
     void resetPrintState();
+    void addSeparator(uint8_t byte);
     void addParamByte(uint8_t byte);
+    size_t scanParameters(const uint8_t* bytes, size_t i, size_t n);
     void appendString(ParserState state, ByteSlice data);
     void endString(ParserState state, uint8_t byte);
     void hookDcs(uint8_t flag);
