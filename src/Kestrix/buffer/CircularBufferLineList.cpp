@@ -19,11 +19,6 @@ CircularBufferLineList::CircularBufferLineList(int maxLength, Factory factory)
     : makeEmpty(std::move(factory)), array_(static_cast<std::size_t>(std::max(maxLength, 0))),
       maxLength_(std::max(maxLength, 0)) {}
 
-int CircularBufferLineList::slotOf(int index) const {
-    return static_cast<int>((static_cast<long long>(startIndex_) + index) %
-                            static_cast<long long>(array_.size()));
-}
-
 void CircularBufferLineList::setCount(int value) {
     if (static_cast<std::size_t>(value) > array_.size()) {
         array_.resize(static_cast<std::size_t>(value));
@@ -45,13 +40,8 @@ void CircularBufferLineList::setMaxLength(int value) {
     startIndex_ = 0;
 }
 
-const BufferLinePtr& CircularBufferLineList::operator[](int index) {
-    const int slot = slotOf(index);
-    BufferLinePtr& line = array_[static_cast<std::size_t>(slot)];
-    if (!line) {
-        line = makeEmpty ? makeEmpty(slot) : std::make_shared<BufferLine>(0);
-    }
-    return line;
+void CircularBufferLineList::makeLine(BufferLinePtr& line, int slot) {
+    line = makeEmpty ? makeEmpty(slot) : std::make_shared<BufferLine>(0);
 }
 
 void CircularBufferLineList::set(int index, BufferLinePtr line) {

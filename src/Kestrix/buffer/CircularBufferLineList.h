@@ -35,7 +35,13 @@ public:
 
     // Row i, made by the factory when its slot is still empty. The index is not checked
     // against count.
-    const BufferLinePtr& operator[](int index);
+    const BufferLinePtr& operator[](int index) {
+        BufferLinePtr& line = array_[static_cast<std::size_t>(slotOf(index))];
+        if (!line) [[unlikely]] {
+            makeLine(line, slotOf(index));
+        }
+        return line;
+    }
     void set(int index, BufferLinePtr line);
     // Row i as stored: nullptr while its slot is still empty.
     const BufferLinePtr& existing(int index) const {
@@ -52,7 +58,16 @@ public:
                 const ChangeCallback& change);
 
 private:
-    int slotOf(int index) const;
+    // Inline and without a division in the common case: every row access goes through here.
+    int slotOf(int index) const {
+        const auto size = static_cast<long long>(array_.size());
+        const long long slot = static_cast<long long>(startIndex_) + index;
+        if (slot >= 0 && slot < 2 * size) [[likely]] {
+            return static_cast<int>(slot < size ? slot : slot - size);
+        }
+        return static_cast<int>(slot % size);
+    }
+    void makeLine(BufferLinePtr& line, int slot);
 
     std::vector<BufferLinePtr> array_;
     int startIndex_ = 0;

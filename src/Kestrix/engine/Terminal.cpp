@@ -725,8 +725,8 @@ void Terminal::printAscii(ByteSlice run) {
     }
     lastBufferStorage_[&b == altBuffer_.get() ? 1 : 0] = {b.yBase() + b.y(), b.x() - 1, cols_,
                                                           rows_};
+    // wrapCursor marks each row it moves to.
     lastStoredJoiner_ = false;
-    updateRange(b.y());
 }
 
 void Terminal::insertCell(const CharData& cell) {
@@ -1988,7 +1988,7 @@ uint8_t component(int64_t value) {
 
 // Reads a 38/48/58 colour starting at index start; returns the colour and how many parameters it
 // used.
-std::pair<std::optional<Attribute::Color>, size_t>
+inline std::pair<std::optional<Attribute::Color>, size_t>
 Terminal::parseExtendedColor(Params pars, size_t start, bool usesColon) const {
     if (start >= pars.size()) {
         return {std::nullopt, 0};
@@ -2041,7 +2041,7 @@ void Terminal::cmdCsiM(Params pars, ByteSlice collect) {
     }
     const std::span<const uint8_t> separators = parser_->parameterSeparators();
     const auto colonAfter = [&](size_t i) { return i < separators.size() && separators[i] == ':'; };
-    Attribute a = curAttr;
+    Attribute& a = curAttr;
     size_t i = 0;
     while (i < pars.size()) {
         const int64_t p = pars[i];
@@ -2159,7 +2159,6 @@ void Terminal::cmdCsiM(Params pars, ByteSlice collect) {
         }
         i = next;
     }
-    curAttr = a;
 }
 
 } // namespace kestrix
