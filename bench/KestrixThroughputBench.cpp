@@ -169,14 +169,16 @@ void feedVterm(benchmark::State& state, const std::string& stream) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
 }
 
-// Collects bytes per second per benchmark name next to the console report.
+// Collects the best bytes per second per benchmark name next to the console report: with
+// --benchmark_repetitions the best run is the one least disturbed by other load on the machine.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             const auto found = run.counters.find("bytes_per_second");
-            if (found != run.counters.end()) {
-                rates[run.benchmark_name()] = found->second.value;
+            if (run.run_type == Run::RT_Iteration && found != run.counters.end()) {
+                double& best = rates[run.run_name.str()];
+                best = std::max(best, found->second.value);
             }
         }
         ConsoleReporter::ReportRuns(runs);

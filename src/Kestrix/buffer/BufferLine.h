@@ -57,6 +57,13 @@ public:
         data_[static_cast<std::size_t>(clampedIndex(index))] = cell;
         ++generation;
     }
+    void set(int index, const CellWords& cell) {
+        if (index >= dataSize_) [[unlikely]] {
+            reportIndexOutOfRange();
+        }
+        cell.store(&data_[static_cast<std::size_t>(clampedIndex(index))]);
+        ++generation;
+    }
     // Writes each byte as a cell of width 1 without payload from col on, with one generation
     // step for the whole run; bytes past the row go through set's clamping.
     void setAscii(int col, std::span<const std::uint8_t> bytes, const Attribute& attribute);

@@ -3,6 +3,7 @@
 #include "Kestrix/buffer/Attribute.h"
 #include "Kestrix/buffer/TinyAtom.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -41,8 +42,11 @@ struct CharData {
     friend constexpr bool operator==(const CharData&, const CharData&) = default;
 };
 
+// CellWords packs the first word by hand: code, width, a padding byte, then the payload.
 static_assert(std::is_trivially_copyable_v<CharData> && sizeof(CharData) == 24 &&
-              offsetof(CharData, attribute) == 8 && sizeof(Attribute) == 16);
+              offsetof(CharData, width) == 4 && offsetof(CharData, payload) == 6 &&
+              offsetof(CharData, attribute) == 8 && sizeof(Attribute) == 16 &&
+              std::endian::native == std::endian::little);
 
 // A cell as three machine words, held in registers while it is written over a run of cells: a
 // plain loop of struct copies makes GCC rebuild the cell on the stack per cell and stall on
@@ -51,10 +55,11 @@ struct CellWords {
     std::uint64_t words[3];
 
     explicit CellWords(const CharData& cell) { std::memcpy(words, &cell, sizeof words); }
-    // A blank cell (code 0, width 1, no payload) in the attribute, never built as a struct.
-    explicit CellWords(const Attribute& attribute) {
-        static constexpr CharData blank{};
-        std::memcpy(words, &blank, sizeof(std::uint64_t));
+    // A cell without payload, blank unless a code is given, packed in registers rather than
+    // built as a struct first.
+    explicit CellWords(const Attribute& attribute, std::int32_t code = 0, int width = 1) {
+        words[0] = static_cast<std::uint32_t>(code) |
+                   std::uint64_t{static_cast<std::uint8_t>(width)} << 32;
         std::memcpy(words + 1, &attribute, sizeof(Attribute));
     }
 

@@ -729,9 +729,8 @@ void Terminal::printAscii(ByteSlice run) {
     lastStoredJoiner_ = false;
 }
 
-void Terminal::insertCell(const CharData& cell) {
+void Terminal::insertCell(int32_t code, int width) {
     Buffer& b = *buffer_;
-    const int width = cell.width;
     const int right = rightLimit();
     if (b.x() + width - 1 > right) {
         if (!wraparound) {
@@ -753,24 +752,18 @@ void Terminal::insertCell(const CharData& cell) {
         }
     }
     lastStorage() = {b.yBase() + b.y(), x, cols_, rows_};
-    line.set(x, cell);
+    line.set(x, CellWords(curAttr, code, width));
     ++x;
     if (width > 1 && x < cols_) {
         // The second column of a wide character: no character, same colours.
-        CharData filler = cell;
-        filler.setValue(0, 0);
-        filler.payload = {};
-        line.set(x, filler);
+        line.set(x, CellWords(curAttr, 0, 0));
         ++x;
     }
     b.setX(x);
 }
 
 void Terminal::storeCell(char32_t s, int width) {
-    CharData cell;
-    cell.attribute = curAttr;
-    cell.setValue(codeForScalar(s), width);
-    insertCell(cell);
+    insertCell(codeForScalar(s), width);
     lastStoredJoiner_ = s == GraphemeRules::zeroWidthJoiner;
 }
 
@@ -1870,7 +1863,8 @@ void Terminal::oscChangeOrQueryColorIndex(ByteSlice data) {
         while (end < data.size() && data[end] != ';') {
             ++end;
         }
-        if (const std::optional<Color> color = Color::parseColor(data.subspan(colourStart, end - colourStart))) {
+        if (const std::optional<Color> color =
+                Color::parseColor(data.subspan(colourStart, end - colourStart))) {
             ansiColors_[static_cast<size_t>(index)] = *color;
             if (tdel_ != nullptr) {
                 tdel_->colorChanged(*this, static_cast<int>(index));

@@ -304,7 +304,7 @@ private:
     CharData eraseCell() const;
     LastBufferStorage& lastStorage();
     bool lastStorageValid();
-    void insertCell(const CharData& cell);
+    void insertCell(int32_t code, int width);
     void wrapCursor();
     void printAscii(ByteSlice run);
     void printGeneral(ByteSlice run);
