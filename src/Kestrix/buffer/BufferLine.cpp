@@ -45,8 +45,7 @@ void BufferLine::setAscii(int col, std::span<const std::uint8_t> bytes,
         std::min(bytes.size(), static_cast<std::size_t>(std::max(dataSize_ - col, 0)));
     CharData* const out = data_.data() + col;
     for (std::size_t i = 0; i < fit; ++i) {
-        blank.store(out + i);
-        out[i].code = bytes[i];
+        blank.store(out + i, bytes[i]);
     }
     for (std::size_t i = fit; i < bytes.size(); ++i) {
         set(col + static_cast<int>(i), CharData{bytes[i], 1, TinyAtom{}, attribute});

@@ -48,7 +48,7 @@ static_assert(std::is_trivially_copyable_v<CharData> && sizeof(CharData) == 24 &
               offsetof(CharData, attribute) == 8 && sizeof(Attribute) == 16 &&
               std::endian::native == std::endian::little);
 
-// A cell as three machine words, held in registers while it is written over a run of cells: a
+// A cell as three machine words, held in registers while it is written over a run of cells. A
 // plain loop of struct copies makes GCC rebuild the cell on the stack per cell and stall on
 // reloading it, which once cost more than the rest of scrolling together.
 struct CellWords {
@@ -63,7 +63,21 @@ struct CellWords {
         std::memcpy(words + 1, &attribute, sizeof(Attribute));
     }
 
-    void store(CharData* out) const { std::memcpy(out, words, sizeof words); }
+    void store(CharData* out) const { storeWords(out, words[0]); }
+    // Stores the cell with its code replaced; cheaper than building a cell per code.
+    void store(CharData* out, std::int32_t code) const {
+        storeWords(out, (words[0] & ~std::uint64_t{0xFFFFFFFF}) | static_cast<std::uint32_t>(code));
+    }
+
+private:
+    // Word by word: copied as one block, GCC assembles the cell on the stack and reloads it
+    // wider than it stored it, which stalls every cell.
+    void storeWords(CharData* out, std::uint64_t first) const {
+        auto* bytes = reinterpret_cast<unsigned char*>(out);
+        std::memcpy(bytes, &first, sizeof first);
+        std::memcpy(bytes + 8, &words[1], sizeof words[1]);
+        std::memcpy(bytes + 16, &words[2], sizeof words[2]);
+    }
 };
 
 inline void fillCells(CharData* out, std::size_t count, const CellWords& cell) {

@@ -243,7 +243,7 @@ inline int64_t appendDigit(int64_t value, int digit) {
 
 } // namespace
 
-void EscapeSequenceParser::addSeparator(uint8_t b) {
+inline void EscapeSequenceParser::addSeparator(uint8_t b) {
     // Parameters past the cap are dropped; the sequence still dispatches with the rest.
     if (parCount_ < maxParameters) {
         parsTxt_[parsTxtCount_++] = b;
@@ -266,20 +266,23 @@ inline void EscapeSequenceParser::addParamByte(uint8_t b) {
 // never stored.
 inline size_t EscapeSequenceParser::scanParameters(const uint8_t* bytes, size_t i, size_t n) {
     int64_t value = pars_[parCount_ - 1];
-    for (; i < n; ++i) {
-        const uint8_t b = bytes[i];
-        const auto digit = static_cast<uint8_t>(b - '0');
-        if (digit < 10) {
-            value = appendDigit(value, digit);
-        } else if (b == ';') {
-            if (!parametersOverflow_) {
-                pars_[parCount_ - 1] = value;
+    for (;;) {
+        for (; i < n; ++i) {
+            const auto digit = static_cast<uint8_t>(bytes[i] - '0');
+            if (digit >= 10) {
+                break;
             }
-            addSeparator(b);
-            value = 0;
-        } else {
+            value = appendDigit(value, digit);
+        }
+        if (i == n || bytes[i] != ';') {
             break;
         }
+        if (!parametersOverflow_) {
+            pars_[parCount_ - 1] = value;
+        }
+        addSeparator(';');
+        value = 0;
+        ++i;
     }
     if (!parametersOverflow_) {
         pars_[parCount_ - 1] = value;
