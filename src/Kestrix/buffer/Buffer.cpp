@@ -110,16 +110,6 @@ void Buffer::insertCharacter(const CharData& cell) {
     }
 }
 
-int Buffer::insertAsciiRun(std::span<const std::uint8_t> bytes, const Attribute& attribute) {
-    if (bytes.empty() || x_ > cols_ - 1) {
-        return 0;
-    }
-    const int n = std::min(static_cast<int>(bytes.size()), cols_ - x_);
-    lines_[yBase_ + y_]->setAscii(x_, bytes.first(static_cast<std::size_t>(n)), attribute);
-    x_ += n;
-    return n;
-}
-
 int Buffer::getCorrectBufferLength(int rows) const {
     return ringCapacity(rows,
                         hasScrollback ? std::optional<int>(scrollback.value_or(0)) : std::nullopt);

@@ -91,7 +91,15 @@ public:
     // Writes one cell at the cursor (and placeholders after a wide one); never changes rows.
     void insertCharacter(const CharData& cell);
     // Writes as many single-byte characters as fit before the right edge; returns how many.
-    int insertAsciiRun(std::span<const std::uint8_t> bytes, const Attribute& attribute);
+    int insertAsciiRun(std::span<const std::uint8_t> bytes, const Attribute& attribute) {
+        if (bytes.empty() || x_ > cols_ - 1) {
+            return 0;
+        }
+        const int n = std::min(static_cast<int>(bytes.size()), cols_ - x_);
+        lines_[yBase_ + y_]->setAscii(x_, bytes.first(static_cast<std::size_t>(n)), attribute);
+        x_ += n;
+        return n;
+    }
 
     int getCorrectBufferLength(int rows) const;
 

@@ -38,15 +38,10 @@ void BufferLine::reportIndexOutOfRange() {
               "you should debug");
 }
 
-void BufferLine::setAscii(int col, std::span<const std::uint8_t> bytes,
-                          const Attribute& attribute) {
-    const CellWords blank(attribute);
-    const std::size_t fit =
-        std::min(bytes.size(), static_cast<std::size_t>(std::max(dataSize_ - col, 0)));
-    CharData* const out = data_.data() + col;
-    for (std::size_t i = 0; i < fit; ++i) {
-        blank.store(out + i, bytes[i]);
-    }
+void BufferLine::setAsciiPastEnd(int col, std::span<const std::uint8_t> bytes,
+                                 const Attribute& attribute) {
+    const std::size_t fit = static_cast<std::size_t>(std::max(dataSize_ - col, 0));
+    setAsciiCells(col, bytes.first(fit), attribute);
     for (std::size_t i = fit; i < bytes.size(); ++i) {
         set(col + static_cast<int>(i), CharData{bytes[i], 1, TinyAtom{}, attribute});
     }

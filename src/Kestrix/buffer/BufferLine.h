@@ -65,8 +65,16 @@ public:
         ++generation;
     }
     // Writes each byte as a cell of width 1 without payload from col on, with one generation
-    // step for the whole run; bytes past the row go through set's clamping.
-    void setAscii(int col, std::span<const std::uint8_t> bytes, const Attribute& attribute);
+    // step for the whole run; bytes past the row go through set's clamping. Inline: the printer
+    // writes every run of plain text through here.
+    void setAscii(int col, std::span<const std::uint8_t> bytes, const Attribute& attribute) {
+        if (col + static_cast<std::ptrdiff_t>(bytes.size()) > dataSize_) [[unlikely]] {
+            setAsciiPastEnd(col, bytes, attribute);
+            return;
+        }
+        setAsciiCells(col, bytes, attribute);
+        ++generation;
+    }
     int getWidth(int index) const { return (*this)[index].width; }
     std::vector<CharData> getData() const;
     std::string debugDescription() const;
@@ -99,6 +107,14 @@ public:
 
 private:
     int clampedIndex(int index) const { return std::min(index, dataSize_ - 1); }
+    void setAsciiCells(int col, std::span<const std::uint8_t> bytes, const Attribute& attribute) {
+        const CellWords blank(attribute);
+        CharData* const out = data_.data() + col;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            blank.store(out + i, bytes[i]);
+        }
+    }
+    void setAsciiPastEnd(int col, std::span<const std::uint8_t> bytes, const Attribute& attribute);
     // Out of line and cold, so the inline setter stays small.
     [[gnu::cold]] static void reportIndexOutOfRange();
 
