@@ -195,7 +195,17 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("libvterm/" + name).c_str(), feedVterm, stream)
             ->Unit(benchmark::kMillisecond);
     }
-    benchmark::Initialize(&argc, argv);
+    // Short repetitions in random order, so that a spell of load elsewhere on the machine hits
+    // both engines alike and the best run of each is compared; flags given later still win.
+    std::string repetitions = "--benchmark_repetitions=12";
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::string minTime = "--benchmark_min_time=0.1";
+    std::vector<char*> args{argv[0], repetitions.data(), interleave.data(), minTime.data()};
+    for (int i = 1; i < argc; ++i) {
+        args.push_back(argv[i]);
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n%-28s %12s %12s %8s\n", "stream", "kestrix MB/s", "libvterm MB/s", "ratio");

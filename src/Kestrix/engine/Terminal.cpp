@@ -1980,31 +1980,32 @@ uint8_t component(int64_t value) {
 
 } // namespace
 
-// Reads a 38/48/58 colour starting at index start; returns the colour and how many parameters it
-// used.
-inline std::pair<std::optional<Attribute::Color>, size_t>
-Terminal::parseExtendedColor(Params pars, size_t start, bool usesColon) const {
+// Reads a 38/48/58 colour starting at index start into colour, which stays empty when the
+// parameters name none; returns how many parameters it used. The colour goes out through a
+// reference: GCC returns the pair through the stack, and reloading it stalled every SGR.
+inline size_t Terminal::parseExtendedColor(Params pars, size_t start, bool usesColon,
+                                           std::optional<Attribute::Color>& colour) const {
     if (start >= pars.size()) {
-        return {std::nullopt, 0};
+        return 0;
     }
     const int64_t mode = pars[start];
     if (!usesColon) {
         if (mode == 5) {
             if (start + 1 >= pars.size()) {
-                return {std::nullopt, 1};
+                return 1;
             }
-            return {Attribute::Color::ansi256(component(pars[start + 1])), 2};
+            colour = Attribute::Color::ansi256(component(pars[start + 1]));
+            return 2;
         }
         if (mode == 2) {
             if (start + 3 >= pars.size()) {
-                return {std::nullopt, 1};
+                return 1;
             }
-            return {Attribute::Color::trueColor(component(pars[start + 1]),
-                                                component(pars[start + 2]),
-                                                component(pars[start + 3])),
-                    4};
+            colour = Attribute::Color::trueColor(
+                component(pars[start + 1]), component(pars[start + 2]), component(pars[start + 3]));
+            return 4;
         }
-        return {std::nullopt, 1};
+        return 1;
     }
     const std::span<const uint8_t> separators = parser_->parameterSeparators();
     size_t n = 1;
@@ -2013,15 +2014,16 @@ Terminal::parseExtendedColor(Params pars, size_t start, bool usesColon) const {
         ++n;
     }
     if (mode == 5 && n >= 2) {
-        return {Attribute::Color::ansi256(component(pars[start + 1])), n};
+        colour = Attribute::Color::ansi256(component(pars[start + 1]));
+        return n;
     }
     if (mode == 2 && n >= 4) {
         const size_t first = n >= 5 ? start + 2 : start + 1;
-        return {Attribute::Color::trueColor(component(pars[first]), component(pars[first + 1]),
-                                            component(pars[first + 2])),
-                n};
+        colour = Attribute::Color::trueColor(component(pars[first]), component(pars[first + 1]),
+                                             component(pars[first + 2]));
+        return n;
     }
-    return {std::nullopt, n};
+    return n;
 }
 
 void Terminal::cmdCsiM(Params pars, ByteSlice collect) {
@@ -2121,7 +2123,8 @@ void Terminal::cmdCsiM(Params pars, ByteSlice collect) {
         case 38:
         case 48:
         case 58: {
-            const auto [colour, used] = parseExtendedColor(pars, i + 1, colonAfter(i));
+            std::optional<Attribute::Color> colour;
+            const size_t used = parseExtendedColor(pars, i + 1, colonAfter(i), colour);
             next = i + 1 + std::max<size_t>(used, 1);
             if (colour) {
                 (p == 38 ? a.fg : p == 48 ? a.bg : a.underlineColor.emplace()) = *colour;

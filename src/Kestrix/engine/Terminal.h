@@ -229,8 +229,8 @@ public:
     void cmdDECRQCRA(Params pars);
     void cmdTitleModes(Params pars, bool on);
     void cmdCsiM(Params pars, ByteSlice collect);
-    std::pair<std::optional<Attribute::Color>, size_t> parseExtendedColor(Params pars, size_t start,
-                                                                          bool usesColon) const;
+    size_t parseExtendedColor(Params pars, size_t start, bool usesColon,
+                              std::optional<Attribute::Color>& colour) const;
     void oscChangeOrQueryColorIndex(ByteSlice data);
     void oscSetTitle(ByteSlice data, bool icon);
 
