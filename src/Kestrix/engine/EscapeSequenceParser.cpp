@@ -214,7 +214,7 @@ void EscapeSequenceParser::reset() {
     resetPrintState();
 }
 
-void EscapeSequenceParser::resetPrintState() {
+inline void EscapeSequenceParser::resetPrintState() {
     if (printStateReset) {
         printStateReset();
     } else if (terminal != nullptr) {
@@ -222,7 +222,7 @@ void EscapeSequenceParser::resetPrintState() {
     }
 }
 
-void EscapeSequenceParser::clearSequence() {
+inline void EscapeSequenceParser::clearSequence() {
     collectCount_ = 0;
     parsTxtCount_ = 0;
     pars_[0] = 0;
@@ -233,12 +233,20 @@ void EscapeSequenceParser::clearSequence() {
 
 namespace {
 
+bool isParameterByte(uint8_t b) {
+    return static_cast<uint8_t>(b - '0') < 10 || b == ';';
+}
+
 // A parameter that would pass the limit becomes 0.
+[[gnu::cold, gnu::noinline]] int64_t appendDigitNearLimit(int64_t value, int digit) {
+    return value > (EscapeSequenceParser::parameterLimit - digit) / 10 ? 0 : value * 10 + digit;
+}
+
 inline int64_t appendDigit(int64_t value, int digit) {
     if (value < EscapeSequenceParser::parameterLimit / 10 - 1) [[likely]] {
         return value * 10 + digit;
     }
-    return value > (EscapeSequenceParser::parameterLimit - digit) / 10 ? 0 : value * 10 + digit;
+    return appendDigitNearLimit(value, digit);
 }
 
 } // namespace
@@ -288,6 +296,23 @@ inline size_t EscapeSequenceParser::scanParameters(const uint8_t* bytes, size_t 
         pars_[parCount_ - 1] = value;
     }
     return i;
+}
+
+// CSI fast path: digits and ";" accumulate in a tight loop, and a final byte dispatches at once;
+// returns where it stopped. Anything else is left to the table.
+inline size_t EscapeSequenceParser::csiFastPath(const uint8_t* bytes, size_t i, size_t n,
+                                                ParserState& state) {
+    size_t j = i;
+    if (j < n && isParameterByte(bytes[j])) {
+        j = scanParameters(bytes, j, n);
+        state = ParserState::csiParam;
+    }
+    if (j < n && bytes[j] >= 0x40 && bytes[j] <= 0x7E) {
+        dispatchCsi(bytes[j], parameters(), collect());
+        state = ParserState::ground;
+        return j + 1;
+    }
+    return j;
 }
 
 void EscapeSequenceParser::appendString(ParserState state, ByteSlice data) {
@@ -400,28 +425,20 @@ void EscapeSequenceParser::parse(ByteSlice data) {
             dcsStart = -1;
             state = S::escape;
             ++i;
+            // "ESC [" goes on at once; entering escape already cleared what "[" would clear.
+            if (i < n && bytes[i] == '[') {
+                state = S::csiEntry;
+                i = csiFastPath(bytes, i + 1, n, state);
+            }
             continue;
         }
         if (state == S::escape && b == '[') {
-            // Entering escape already cleared the sequence state; "[" would clear it again.
             state = S::csiEntry;
             ++i;
             continue;
         }
         if (state == S::csiEntry || state == S::csiParam) {
-            // CSI fast path: digits and ";" accumulate in a tight loop, and a final byte
-            // dispatches at once; anything else goes through the table.
-            size_t j = i;
-            if (static_cast<uint8_t>(b - '0') < 10 || b == ';') {
-                j = scanParameters(bytes, i, n);
-                state = S::csiParam;
-            }
-            if (j < n && bytes[j] >= 0x40 && bytes[j] <= 0x7E) {
-                dispatchCsi(bytes[j], parameters(), collect());
-                state = S::ground;
-                i = j + 1;
-                continue;
-            }
+            const size_t j = csiFastPath(bytes, i, n, state);
             if (j > i) {
                 i = j;
                 continue;
