@@ -249,6 +249,33 @@ inline int64_t appendDigit(int64_t value, int digit) {
     return appendDigitNearLimit(value, digit);
 }
 
+struct DigitRun {
+    int64_t value;
+    size_t length;
+};
+
+// The leading ASCII digits of four bytes when there are at most three, and their value, without
+// a branch per byte: parameter lengths vary at random, and a loop would mispredict its exit once
+// per parameter. A length of 4 means the run may go on; its value is not computed.
+inline DigitRun shortDigitRun(const uint8_t* p) {
+    uint32_t w;
+    std::memcpy(&w, p, 4);
+    // Borrows and carries only run towards later bytes, so every byte up to the first
+    // non-digit comes out exact.
+    const uint32_t d = w - 0x30303030U;
+    const uint32_t notDigit = ((d + 0x76767676U) | d) & 0x80808080U;
+    const auto length = static_cast<size_t>(std::countr_zero(notDigit) >> 3);
+    if (length == 0) {
+        return {0, 0};
+    }
+    // The digits move to the top of a four-byte lane behind zero digits, then pairs and the
+    // quad are combined: arithmetic only, so the length costs no branch.
+    uint64_t v = (uint64_t{d} << ((64 - 8 * length) & 63)) >> 32;
+    v = (v * 10 + (v >> 8)) & 0x00FF00FFU;
+    v = (v * 100 + (v >> 16)) & 0xFFFFU;
+    return {static_cast<int64_t>(v), length};
+}
+
 } // namespace
 
 inline void EscapeSequenceParser::addSeparator(uint8_t b) {
@@ -275,12 +302,20 @@ inline void EscapeSequenceParser::addParamByte(uint8_t b) {
 inline size_t EscapeSequenceParser::scanParameters(const uint8_t* bytes, size_t i, size_t n) {
     int64_t value = pars_[parCount_ - 1];
     for (;;) {
-        for (; i < n; ++i) {
-            const auto digit = static_cast<uint8_t>(bytes[i] - '0');
-            if (digit >= 10) {
-                break;
+        // A fresh parameter of up to three digits with four bytes in view is read in one step;
+        // anything else goes digit by digit.
+        const DigitRun run = value == 0 && i + 4 <= n ? shortDigitRun(bytes + i) : DigitRun{0, 4};
+        if (run.length < 4) {
+            value = run.value;
+            i += run.length;
+        } else {
+            for (; i < n; ++i) {
+                const auto digit = static_cast<uint8_t>(bytes[i] - '0');
+                if (digit >= 10) {
+                    break;
+                }
+                value = appendDigit(value, digit);
             }
-            value = appendDigit(value, digit);
         }
         if (i == n || bytes[i] != ';') {
             break;

@@ -74,6 +74,8 @@ TEST(EscapeSequenceParserTest, SplitsBytesIntoPrintRunsAndSequences) {
         {"abc\x1b[31mdef", "print abc; csi [31]m; print def"},
         {"\x1b[m", "csi [0]m"},
         {"\x1b[;5H", "csi [0,5]H sep ;"},
+        {"\x1b[1;22;333;4444;55555;0007Hxyz", "csi [1,22,333,4444,55555,7]H sep ;;;;;; print xyz"},
+        {"\x1b[000;09;0m", "csi [0,9,0]m sep ;;"},
         {"\x1b[38:2:1:2:3m", "csi [38,2,1,2,3]m sep ::::"},
         {"\x1b[:1m", "error 58; print 1m"},
         {"\x1b[?25h", "csi ?[25]h"},
@@ -124,7 +126,7 @@ TEST(EscapeSequenceParserTest, OverlongParameterWrapsInsteadOfOverflowing) {
 }
 
 TEST(EscapeSequenceParserTest, SequencesSplitAcrossChunksDispatchAsWhole) {
-    const std::string input = "ab\x1b[12;34Hcd\x1b]2;t\x1b\\e\x1b[?1m";
+    const std::string input = "ab\x1b[12;34Hcd\x1b]2;t\x1b\\e\x1b[?1m\x1b[1;234;5678;0009m";
     Recorder whole;
     const std::string expected = whole.run(input);
     for (size_t cut = 0; cut <= input.size(); ++cut) {
