@@ -375,14 +375,6 @@ std::optional<std::u32string> Terminal::getCharacter(int col, int row) {
     return character(cell->code);
 }
 
-BufferLine& Terminal::lineAt(int index) {
-    return *buffer_->lines()[index];
-}
-
-BufferLine& Terminal::cursorLine() {
-    return lineAt(buffer_->yBase() + buffer_->y());
-}
-
 // MARK: - Character codes
 
 int32_t Terminal::code(std::u32string_view cluster) {
@@ -413,6 +405,14 @@ int32_t Terminal::codeForScalar(char32_t scalar) {
     if (scalar <= 0xFFFF) {
         return static_cast<int32_t>(scalar);
     }
+    ScalarCode& cached = scalarCodeCache_[scalar % scalarCodeCache_.size()];
+    if (cached.scalar != scalar) {
+        cached = {scalar, internScalar(scalar)};
+    }
+    return cached.code;
+}
+
+int32_t Terminal::internScalar(char32_t scalar) {
     if (const auto found = scalarToIndexMap_.find(scalar); found != scalarToIndexMap_.end()) {
         return found->second;
     }
@@ -667,19 +667,6 @@ Terminal::getEnvironmentVariables(const std::optional<std::string>& termName, bo
 }
 
 // MARK: - Printing
-
-Terminal::LastBufferStorage& Terminal::lastStorage() {
-    return lastBufferStorage_[isCurrentBufferAlternate() ? 1 : 0];
-}
-
-bool Terminal::lastStorageValid() {
-    const LastBufferStorage& last = lastStorage();
-    return last.cols == cols_ && last.rows == rows_ && last.y < buffer_->lines().count();
-}
-
-int Terminal::rightLimit() const {
-    return marginMode ? buffer_->marginRight() : cols_ - 1;
-}
 
 void Terminal::handlePrint(ByteSlice run) {
     if (!charset && putbackLength_ == 0 && !insertMode && !marginMode && isAscii(run)) {

@@ -297,13 +297,20 @@ private:
 
     static int64_t count(Params pars);
     static int64_t param(Params pars, size_t index, int64_t fallback);
-    int rightLimit() const;
-    BufferLine& lineAt(int index);
-    BufferLine& cursorLine();
+    // Inline: the printer asks these for every character.
+    int rightLimit() const { return marginMode ? buffer_->marginRight() : cols_ - 1; }
+    BufferLine& lineAt(int index) { return *buffer_->lines()[index]; }
+    BufferLine& cursorLine() { return lineAt(buffer_->yBase() + buffer_->y()); }
     Attribute eraseAttribute() const;
     CharData eraseCell() const;
-    LastBufferStorage& lastStorage();
-    bool lastStorageValid();
+    LastBufferStorage& lastStorage() {
+        return lastBufferStorage_[isCurrentBufferAlternate() ? 1 : 0];
+    }
+    bool lastStorageValid() {
+        const LastBufferStorage& last = lastStorage();
+        return last.cols == cols_ && last.rows == rows_ && last.y < buffer_->lines().count();
+    }
+    int32_t internScalar(char32_t scalar);
     void insertCell(int32_t code, int width);
     void wrapCursor();
     void printAscii(ByteSlice run);
@@ -341,6 +348,13 @@ private:
 
     std::unordered_map<std::u32string, int32_t, ClusterHash, std::equal_to<>> charToIndexMap_;
     std::unordered_map<char32_t, int32_t> scalarToIndexMap_;
+    // Codes of recently printed scalars above U+FFFF, direct-mapped by their low bits, in front of
+    // the map: emoji-heavy output would otherwise hash every character.
+    struct ScalarCode {
+        char32_t scalar = 0;
+        int32_t code = 0;
+    };
+    std::array<ScalarCode, 1024> scalarCodeCache_{};
     std::vector<std::u32string> indexToCharMap_;
     std::array<LastBufferStorage, 2> lastBufferStorage_{};
     // Whether the character stored last ended in a zero width joiner.

@@ -16,7 +16,8 @@ struct UnicodeWidthData {
     // UnicodeUtil::columnWidth through a table built once for planes 0 and 1, where nearly all
     // printed text lives, so the printer pays one load per character there.
     static int columnWidth(char32_t rune) {
-        return rune < cachedRange ? widthTable()[rune] : UnicodeUtil::columnWidth(rune);
+        static const int8_t* const table = widthTable();
+        return rune < cachedRange ? table[rune] : UnicodeUtil::columnWidth(rune);
     }
 
 private:
