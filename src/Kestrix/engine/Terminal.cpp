@@ -23,21 +23,29 @@ int clampInt(int64_t value, int64_t low, int64_t high) {
     return static_cast<int>(std::clamp(value, low, high));
 }
 
+template <typename Word> uint64_t load(const uint8_t* p) {
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Words of eight bytes, the last one overlapping, and overlapping halves for short runs: no loop
+// runs out at a length that varies from run to run.
 bool isAscii(std::span<const uint8_t> run) {
-    size_t i = 0;
-    for (; i + 8 <= run.size(); i += 8) {
-        uint64_t w;
-        std::memcpy(&w, run.data() + i, 8);
-        if ((w & 0x8080808080808080ULL) != 0) {
-            return false;
+    const uint8_t* p = run.data();
+    const size_t n = run.size();
+    uint64_t bits = 0;
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8) {
+            bits |= load<uint64_t>(p + i);
         }
+        bits |= load<uint64_t>(p + n - 8);
+    } else if (n >= 4) {
+        bits = load<uint32_t>(p) | load<uint32_t>(p + n - 4);
+    } else if (n > 0) {
+        bits = p[0] | p[n / 2] | p[n - 1];
     }
-    for (; i < run.size(); ++i) {
-        if (run[i] >= 0x80) {
-            return false;
-        }
-    }
-    return true;
+    return (bits & 0x8080808080808080ULL) == 0;
 }
 
 } // namespace

@@ -51,6 +51,18 @@ TEST(TerminalPrintTest, DecodesUtf8WithWidthsAndCombiningCharacters) {
         20, 3);
 }
 
+TEST(TerminalPrintTest, OneNonAsciiCharacterAnywhereInARunIsDecoded) {
+    // The plain-text check reads short runs in overlapping pieces; every length and position
+    // must still see the one UTF-8 character.
+    for (size_t length = 1; length <= 18; ++length) {
+        for (size_t at = 0; at < length; ++at) {
+            std::string text(length, 'a');
+            text.replace(at, 1, "\u00e9");
+            expectScreens({{text, text, static_cast<int>(length)}}, 40, 2);
+        }
+    }
+}
+
 TEST(TerminalPrintTest, NarrowRegionalIndicatorsTakeOneColumnThenTwoAsAPair) {
     TerminalOptions options;
     options.regionalIndicatorWidth = RegionalIndicatorWidth::narrow;
