@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kestrix/buffer/CellWords.h"
 #include "Kestrix/buffer/CharData.h"
 #include "Kestrix/buffer/TerminalImage.h"
 

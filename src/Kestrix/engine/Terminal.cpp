@@ -1,5 +1,6 @@
 #include "Kestrix/engine/Terminal.h"
 
+#include "Kestrix/buffer/CellWords.h"
 #include "Kestrix/buffer/CharSets.h"
 #include "Kestrix/buffer/TinyAtom.h"
 #include "Kestrix/buffer/UnicodeUtil.h"
@@ -700,6 +701,7 @@ void Terminal::wrapCursor() {
 
 void Terminal::printAscii(ByteSlice run) {
     Buffer& b = *buffer_;
+    // The starting row; wrapCursor marks each row it moves to.
     updateRange(b.y());
     size_t i = 0;
     while (i < run.size()) {
@@ -720,7 +722,6 @@ void Terminal::printAscii(ByteSlice run) {
     }
     lastBufferStorage_[&b == altBuffer_.get() ? 1 : 0] = {b.yBase() + b.y(), b.x() - 1, cols_,
                                                           rows_};
-    // wrapCursor marks each row it moves to.
     lastStoredJoiner_ = false;
 }
 
@@ -1977,7 +1978,7 @@ uint8_t component(int64_t value) {
 
 // Reads a 38/48/58 colour starting at index start into colour, which stays empty when the
 // parameters name none; returns how many parameters it used. The colour goes out through a
-// reference: GCC returns the pair through the stack, and reloading it stalled every SGR.
+// reference: GCC returns a pair through the stack, and reloading it stalls every SGR.
 inline size_t Terminal::parseExtendedColor(Params pars, size_t start, bool usesColon,
                                            std::optional<Attribute::Color>& colour) const {
     if (start >= pars.size()) {
