@@ -80,6 +80,7 @@ SshServer::SshServer() {
     writeFile(m_dir.filePath(QStringLiteral("authorized_keys")),
               readFile(clientKeyPath() + QStringLiteral(".pub")), publicFile);
     QDir().mkpath(tmuxDirectory());
+    QDir().mkpath(keyUserHome());
     QFile::setPermissions(tmuxDirectory(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                QFile::ReadOther | QFile::WriteOther |
                                                QFile::ExeOther);
@@ -120,9 +121,15 @@ void SshServer::writeConfig() {
                        "UsePAM no\n"
                        "StrictModes no\n"
                        "Subsystem sftp internal-sftp\n"
-                       "SetEnv TMUX_TMPDIR=%3\n")
+                       // The key user's shells get an empty HOME: the machine's own dotfiles (a
+                       // version manager's shell hooks, say) would otherwise run in every test
+                       // shell, taking seconds each and more when tests run side by side.
+                       "Match User %4\n"
+                       "    SetEnv TMUX_TMPDIR=%3 HOME=%5\n"
+                       "Match all\n"
+                       "    SetEnv TMUX_TMPDIR=%3\n")
             .arg(m_port)
-            .arg(dir, tmuxDirectory());
+            .arg(dir, tmuxDirectory(), keyUser(), keyUserHome());
     writeFile(m_dir.filePath(QStringLiteral("sshd_config")), config.toUtf8(), privateFile);
 }
 
@@ -209,6 +216,10 @@ QString SshServer::hostKeyFingerprint() const {
 
 QString SshServer::tmuxDirectory() const {
     return m_dir.filePath(QStringLiteral("tmux"));
+}
+
+QString SshServer::keyUserHome() const {
+    return m_dir.filePath(QStringLiteral("home"));
 }
 
 QString SshServer::log() const {

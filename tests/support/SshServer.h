@@ -38,6 +38,8 @@ public:
     QString hostKeyFingerprint() const;
     // TMUX_TMPDIR of every session of this server, so tests never touch the user's tmux.
     QString tmuxDirectory() const;
+    // HOME of keyUser()'s sessions: an empty private folder, not the account's real home.
+    QString keyUserHome() const;
     QString log() const;
 
     // An account that logs in with a password; created once per machine, password reset each call.
