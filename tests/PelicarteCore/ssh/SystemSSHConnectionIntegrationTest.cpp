@@ -190,6 +190,8 @@ TEST_F(SystemSSHIntegration, TerminalRunsALoginShellWithTheWindowSize) {
     EXPECT_TRUE(second.contains("30 100")) << second.toStdString();
     runTask(channel->close());
     runTask(channel->close());
+    // Output already on its way (the next prompt) may still arrive; then the stream ends.
+    readUntil(*channel, {});
     EXPECT_EQ(runTask(channel->receive()->next()), std::nullopt);
     EXPECT_THROW(runTask(channel->send("x")), SSHError);
     EXPECT_NO_THROW(runTask(channel->resize(80, 24)));
