@@ -104,6 +104,8 @@ void FreezableTcpRelay::run(std::stop_token stop) {
         }
         if (::poll(watched.data(), watched.size(), 50) <= 0)
             continue;
+        // A pair accepted below was not polled this round and has no entry in watched.
+        const size_t polled = (watched.size() - 1) / 2;
         if (watched[0].revents & POLLIN) {
             Fd client(::accept(m_listener, nullptr, nullptr));
             Fd upstream(connectTo(m_targetHost, m_targetPort));
@@ -114,11 +116,14 @@ void FreezableTcpRelay::run(std::stop_token stop) {
             continue;
         std::vector<Pair> open;
         for (size_t index = 0; index < pairs.size(); ++index) {
-            const pollfd& client = watched[1 + 2 * index];
-            const pollfd& upstream = watched[2 + 2 * index];
             Pair& pair = pairs[index];
-            const bool alive = (!client.revents || forward(pair.client.fd, pair.upstream.fd)) &&
-                               (!upstream.revents || forward(pair.upstream.fd, pair.client.fd));
+            bool alive = true;
+            if (index < polled) {
+                const pollfd& client = watched[1 + 2 * index];
+                const pollfd& upstream = watched[2 + 2 * index];
+                alive = (!client.revents || forward(pair.client.fd, pair.upstream.fd)) &&
+                        (!upstream.revents || forward(pair.upstream.fd, pair.client.fd));
+            }
             if (alive)
                 open.push_back(std::move(pair));
         }
