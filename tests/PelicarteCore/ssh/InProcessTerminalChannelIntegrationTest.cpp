@@ -114,3 +114,17 @@ TEST_F(InProcessTerminalChannelIntegration, ShellExitIsARemoteExitThatCloseKeeps
     EXPECT_EQ(channel->terminalCloseReason(), TerminalCloseReason::remoteExit);
     runTask(connection->close());
 }
+
+TEST_F(InProcessTerminalChannelIntegration, ChannelDroppedWithoutCloseEndsItsStreamOnly) {
+    const auto connection = connect(server.port());
+    auto channel = runTask(connection->openTerminal(80, 24));
+    const auto stream = channel->receive();
+    runTask(channel->send("echo drop''ped\n"));
+    EXPECT_TRUE(runTask(readUntil(stream, "dropped", 30000)).text.contains("dropped"));
+
+    channel.reset();
+    EXPECT_TRUE(runTask(readUntil(stream, {}, 15000)).ended);
+    EXPECT_EQ(runTask(connection->runCommand(QStringLiteral("echo still-here"))).trimmed(),
+              QStringLiteral("still-here"));
+    runTask(connection->close());
+}
