@@ -3,19 +3,18 @@
 #include "PelicarteCore/dispatch/DispatchLLMResponse.h"
 #include "PelicarteCore/json/JsonCoding.h"
 
+#include "support/JsonText.h"
+
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
+using pelicarte::testing::objectFrom;
 
 namespace {
 
 const QUuid server(QStringLiteral("12345678-9abc-def0-1234-56789abcdef0"));
-
-QJsonObject objectFrom(const char* text) {
-    return json::parse(QByteArray(text)).toObject();
-}
 
 } // namespace
 

@@ -2,17 +2,16 @@
 #include "PelicarteCore/dispatch/SteeringPrompt.h"
 #include "PelicarteCore/json/JsonCoding.h"
 
+#include "support/JsonText.h"
+
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
+using pelicarte::testing::objectFrom;
 
 namespace {
 
 const QUuid server(QStringLiteral("12345678-9abc-def0-1234-56789abcdef0"));
-
-QJsonObject objectFrom(const char* text) {
-    return json::parse(QByteArray(text)).toObject();
-}
 
 } // namespace
 

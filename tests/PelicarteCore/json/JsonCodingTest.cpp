@@ -1,16 +1,11 @@
 #include "PelicarteCore/json/JsonCoding.h"
 
+#include "support/JsonText.h"
+
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
-
-namespace {
-
-QJsonObject objectFrom(const char* text) {
-    return json::parse(QByteArray(text)).toObject();
-}
-
-} // namespace
+using pelicarte::testing::objectFrom;
 
 TEST(JsonCoding, IntegersAreStrict) {
     EXPECT_EQ(json::integer(objectFrom(R"({"n": 22})"), u"n"), 22);

@@ -2,17 +2,16 @@
 
 #include "PelicarteCore/json/JsonCoding.h"
 
+#include "support/JsonText.h"
+
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
+using pelicarte::testing::objectFrom;
 
 namespace {
-
-QJsonObject objectFrom(const QString& text) {
-    return json::parse(text.toUtf8()).toObject();
-}
 
 // A stored server with the given extra members spliced in after "id".
 QString storedServer(const QString& authMethod, const QString& extra = {}) {

@@ -4,20 +4,19 @@
 
 #include "PelicarteCore/json/JsonCoding.h"
 
+#include "support/JsonText.h"
+
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
+using pelicarte::testing::objectFrom;
 
 namespace {
 
 const QString lowerId = QStringLiteral("6f1c2a4e-9b7d-4c1a-8e2f-0123456789ab");
 const QString upperId = lowerId.toUpper();
-
-QJsonObject objectFrom(const QString& text) {
-    return json::parse(text.toUtf8()).toObject();
-}
 
 QDateTime at(int minute) {
     return QDateTime(QDate(2025, 6, 7), QTime(8, minute), QTimeZone::utc());

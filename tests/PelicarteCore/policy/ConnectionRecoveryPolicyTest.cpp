@@ -1,20 +1,12 @@
 #include "PelicarteCore/policy/ConnectionRecoveryPolicy.h"
 
-#include <QTimeZone>
+#include "support/TestClock.h"
 
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
-
-namespace {
-
-const QDateTime t0(QDate(2025, 3, 4), QTime(5, 0), QTimeZone::utc());
-
-QDateTime at(double seconds) {
-    return t0.addMSecs(qint64(seconds * 1000));
-}
-
-} // namespace
+using pelicarte::testing::at;
+using pelicarte::testing::t0;
 
 TEST(ConnectionRecoveryPolicy, ReArmIntervalIsInclusive) {
     const ConnectionRecoveryPolicy policy{30};

@@ -6,41 +6,19 @@
 #include "support/FreezableTcpRelay.h"
 #include "support/RunTask.h"
 #include "support/SshServer.h"
-
-#include <QTimer>
+#include "support/TerminalReading.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <stdexcept>
 
 using namespace pelicarte;
 using pelicarte::testing::FreezableTcpRelay;
+using pelicarte::testing::readTerminalUntil;
 using pelicarte::testing::runTask;
 using pelicarte::testing::SshServer;
 
 namespace {
-
-// Reads until the text contains `wanted`, or with an empty `wanted` until the stream ends; a
-// guard ends the stream with an error after timeoutMs.
-QCoro::Task<QByteArray> readUntil(std::shared_ptr<TerminalChunkStream> stream, QByteArray wanted,
-                                  int timeoutMs) {
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [stream] {
-        stream->finish(std::make_exception_ptr(std::runtime_error("timed out reading")));
-    });
-    guard.start(timeoutMs);
-    QByteArray text;
-    while (wanted.isEmpty() || !text.contains(wanted)) {
-        auto nextChunk = stream->next();
-        const auto chunk = co_await std::move(nextChunk);
-        if (!chunk)
-            break;
-        text += *chunk;
-    }
-    co_return text;
-}
 
 bool logHoldsDeclaredDead(const QDateTime& since) {
     const auto entries = DiagnosticLog::shared().snapshot();
@@ -73,12 +51,12 @@ TEST(FrozenLinkIntegration, SilentLinkIsDeclaredDeadAfterTheBound) {
     const auto stream = channel->receive();
 
     runTask(channel->send("echo through-$((6*7))\n"));
-    const QByteArray echoed = runTask(readUntil(stream, "through-42", 60000));
+    const QByteArray echoed = runTask(readTerminalUntil(stream, "through-42", 60000)).text;
     ASSERT_TRUE(echoed.contains("through-42")) << "the relay forwards: " << echoed.toStdString();
 
     relay.freeze();
     const QDateTime frozenAt = QDateTime::currentDateTimeUtc();
-    runTask(readUntil(stream, {}, 90000));
+    runTask(readTerminalUntil(stream, {}, 90000));
     const QDateTime endedAt = QDateTime::currentDateTimeUtc();
 
     EXPECT_EQ(channel->terminalCloseReason(), TerminalCloseReason::networkDrop);

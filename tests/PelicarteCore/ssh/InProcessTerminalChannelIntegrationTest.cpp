@@ -6,46 +6,17 @@
 
 #include "support/RunTask.h"
 #include "support/SshServer.h"
-
-#include <QTimer>
+#include "support/TerminalReading.h"
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 using namespace pelicarte;
+using pelicarte::testing::readTerminalUntil;
 using pelicarte::testing::runTask;
 using pelicarte::testing::SshServer;
+using pelicarte::testing::TerminalReading;
 
 namespace {
-
-struct Reading {
-    QByteArray text;
-    bool ended = false;
-};
-
-// Reads until the text contains `wanted` (or, with an empty `wanted`, until the stream ends).
-// A guard ends the stream with an error after timeoutMs, so a test never hangs.
-QCoro::Task<Reading> readUntil(std::shared_ptr<TerminalChunkStream> stream, QByteArray wanted,
-                               int timeoutMs) {
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [stream] {
-        stream->finish(std::make_exception_ptr(std::runtime_error("timed out reading")));
-    });
-    guard.start(timeoutMs);
-    Reading reading;
-    while (wanted.isEmpty() || !reading.text.contains(wanted)) {
-        auto nextChunk = stream->next();
-        const auto chunk = co_await std::move(nextChunk);
-        if (!chunk) {
-            reading.ended = true;
-            break;
-        }
-        reading.text += *chunk;
-    }
-    co_return reading;
-}
 
 class InProcessTerminalChannelIntegration : public ::testing::Test {
 protected:
@@ -64,7 +35,8 @@ protected:
                                                   ChannelLivenessPolicy liveness) {
         auto channel = runTask(InProcessTerminalChannel::openWatched(c, 80, 24, liveness));
         runTask(channel->send("echo rea''dy\n"));
-        const Reading settled = runTask(readUntil(channel->receive(), "ready", 30000));
+        const TerminalReading settled =
+            runTask(readTerminalUntil(channel->receive(), "ready", 30000));
         EXPECT_TRUE(settled.text.contains("ready")) << settled.text.toStdString();
 
         return channel;
@@ -83,18 +55,19 @@ TEST_F(InProcessTerminalChannelIntegration, ShellEchoesTypedBytesAndSeesResizes)
     const auto stream = channel->receive();
 
     runTask(channel->send("echo \"$TERM\" typed-$((6*7))\n"));
-    const Reading echoed = runTask(readUntil(stream, "xterm-256color typed-42", 30000));
+    const TerminalReading echoed =
+        runTask(readTerminalUntil(stream, "xterm-256color typed-42", 30000));
     EXPECT_TRUE(echoed.text.contains("typed-$((6*7))")) << "the shell echoes what was typed";
     EXPECT_TRUE(echoed.text.contains("xterm-256color typed-42")) << echoed.text.toStdString();
 
     runTask(channel->resize(100, 30));
     runTask(channel->send("stty size\n"));
-    EXPECT_TRUE(runTask(readUntil(stream, "30 100", 30000)).text.contains("30 100"));
+    EXPECT_TRUE(runTask(readTerminalUntil(stream, "30 100", 30000)).text.contains("30 100"));
 
     runTask(channel->close());
     runTask(channel->close());
     EXPECT_EQ(channel->terminalCloseReason(), TerminalCloseReason::cleanDetach);
-    EXPECT_TRUE(runTask(readUntil(stream, {}, 15000)).ended);
+    EXPECT_TRUE(runTask(readTerminalUntil(stream, {}, 15000)).ended);
     try {
         runTask(channel->send("x"));
         ADD_FAILURE() << "a closed channel must refuse to send";
@@ -108,7 +81,7 @@ TEST_F(InProcessTerminalChannelIntegration, ShellExitIsARemoteExitThatCloseKeeps
     const auto connection = connect(server.port());
     const auto channel = openShell(connection, ChannelLivenessWatchdog::standardPolicy());
     runTask(channel->send("exit\n"));
-    EXPECT_TRUE(runTask(readUntil(channel->receive(), {}, 30000)).ended);
+    EXPECT_TRUE(runTask(readTerminalUntil(channel->receive(), {}, 30000)).ended);
     EXPECT_EQ(channel->terminalCloseReason(), TerminalCloseReason::remoteExit);
     runTask(channel->close());
     EXPECT_EQ(channel->terminalCloseReason(), TerminalCloseReason::remoteExit);
@@ -120,10 +93,10 @@ TEST_F(InProcessTerminalChannelIntegration, ChannelDroppedWithoutCloseEndsItsStr
     auto channel = runTask(connection->openTerminal(80, 24));
     const auto stream = channel->receive();
     runTask(channel->send("echo drop''ped\n"));
-    EXPECT_TRUE(runTask(readUntil(stream, "dropped", 30000)).text.contains("dropped"));
+    EXPECT_TRUE(runTask(readTerminalUntil(stream, "dropped", 30000)).text.contains("dropped"));
 
     channel.reset();
-    EXPECT_TRUE(runTask(readUntil(stream, {}, 15000)).ended);
+    EXPECT_TRUE(runTask(readTerminalUntil(stream, {}, 15000)).ended);
     EXPECT_EQ(runTask(connection->runCommand(QStringLiteral("echo still-here"))).trimmed(),
               QStringLiteral("still-here"));
     runTask(connection->close());
