@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
+#include <string>
 
 namespace kestrix {
 
@@ -31,6 +31,7 @@ CircularBufferLineList Buffer::makeRing(int capacity) {
             --linesWithImagesCount_;
         }
     };
+    ring.logSink = [this](std::string_view line) { logSink(line); };
     ring.onLinePushed = [this](bool hasImages) {
         if (hasImages) {
             ++linesWithImagesCount_;
@@ -282,8 +283,8 @@ void Buffer::reportNarrowRows(int newCols) const {
     for (int i = 0; i < lines_.maxLength(); ++i) {
         const BufferLinePtr& line = lines_.existing(i);
         if (line && line->dataSize() < newCols) {
-            std::printf("stop here newCols=%d but the element has: %d\n", newCols,
-                        line->dataSize());
+            logSink("stop here newCols=" + std::to_string(newCols) +
+                    " but the element has: " + std::to_string(line->dataSize()));
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "Kestrix/buffer/CharData.h"
 #include "Kestrix/buffer/CharSetMapping.h"
 #include "Kestrix/buffer/CircularBufferLineList.h"
+#include "Kestrix/buffer/LogSink.h"
 #include "Kestrix/buffer/Position.h"
 
 #include <cstdint>
@@ -25,6 +26,9 @@ public:
 
     Buffer(const Buffer&) = delete;
     Buffer& operator=(const Buffer&) = delete;
+
+    // Where the buffer and its ring report inconsistencies.
+    LogSink logSink = writeLogLineToStandardOutput;
 
     CircularBufferLineList& lines() { return lines_; }
     const CircularBufferLineList& lines() const { return lines_; }

@@ -3,7 +3,6 @@
 #include "Kestrix/buffer/Utf8.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace kestrix {
 

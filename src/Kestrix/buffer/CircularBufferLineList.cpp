@@ -1,19 +1,9 @@
 #include "Kestrix/buffer/CircularBufferLineList.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 namespace kestrix {
-
-namespace {
-
-bool reportShift(int start, int count, int offset, const char* reason) {
-    std::printf("Assertion at start=%d count=%d offset=%d: %s\n", start, count, offset, reason);
-    return false;
-}
-
-} // namespace
 
 CircularBufferLineList::CircularBufferLineList(int maxLength, Factory factory)
     : makeEmpty(std::move(factory)), array_(static_cast<std::size_t>(std::max(maxLength, 0))),
@@ -88,6 +78,13 @@ void CircularBufferLineList::trimStart(int n) {
     const int dropped = std::clamp(n, 0, count_);
     startIndex_ = slotOf(dropped);
     count_ -= dropped;
+}
+
+bool CircularBufferLineList::reportShift(int start, int count, int offset,
+                                         std::string_view reason) const {
+    logSink("Assertion at start=" + std::to_string(start) + " count=" + std::to_string(count) +
+            " offset=" + std::to_string(offset) + ": " + std::string(reason));
+    return false;
 }
 
 bool CircularBufferLineList::shiftElements(int start, int count, int offset) {

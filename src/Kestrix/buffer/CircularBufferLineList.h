@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kestrix/buffer/BufferLine.h"
+#include "Kestrix/buffer/LogSink.h"
 
 #include <functional>
 #include <span>
@@ -22,6 +23,8 @@ public:
     Factory makeEmpty;
     ImagesCallback onLineRecycled;
     ImagesCallback onLinePushed;
+    // Where a refused shift is reported.
+    LogSink logSink = writeLogLineToStandardOutput;
 
     int count() const { return count_; }
     // Requires a value at most maxLength.
@@ -68,6 +71,7 @@ private:
         return static_cast<int>(slot % size);
     }
     void makeLine(BufferLinePtr& line, int slot);
+    bool reportShift(int start, int count, int offset, std::string_view reason) const;
 
     std::vector<BufferLinePtr> array_;
     int startIndex_ = 0;

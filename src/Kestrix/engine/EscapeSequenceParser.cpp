@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -94,9 +93,6 @@ void addStringState(TransitionTable& t, S s) {
 
 EscapeSequenceParser::EscapeSequenceParser(Terminal* owner)
     : terminal(owner), table_(buildVt500TransitionTable()) {
-    csiHandlerFallback = [](std::span<const int64_t>, ByteSlice, uint8_t code) {
-        std::printf("Cannot handle ESC-%d\n", code);
-    };
     osc_.reserve(256);
 }
 

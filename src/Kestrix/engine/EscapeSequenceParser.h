@@ -55,7 +55,7 @@ public:
     std::function<void(ByteSlice collect, uint8_t code)> escHandlerFallback = [](ByteSlice,
                                                                                  uint8_t) {};
     std::function<void(std::span<const int64_t> pars, ByteSlice collect, uint8_t code)>
-        csiHandlerFallback;
+        csiHandlerFallback = [](std::span<const int64_t>, ByteSlice, uint8_t) {};
     std::function<void(int64_t code, ByteSlice data)> oscHandlerFallback = [](int64_t, ByteSlice) {
     };
     std::function<void(uint8_t command, ByteSlice data)> apcHandlerFallback = [](uint8_t,

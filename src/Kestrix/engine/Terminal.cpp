@@ -60,14 +60,11 @@ Terminal::Terminal(TerminalDelegate* delegate, const TerminalOptions& options)
     // Made at their final size, so the first setup's resize has nothing to do.
     const int startCols = std::max(options_.cols, MINIMUM_COLS);
     const int startRows = std::max(options_.rows, MINIMUM_ROWS);
-    normalBuffer_ =
-        std::make_unique<Buffer>(startCols, startRows, tabStopWidth, options_.scrollback);
+    normalBuffer_ = makeBuffer(startCols, startRows, options_.scrollback);
     normalBuffer_->fillViewportRows();
-    altBuffer_ = std::make_unique<Buffer>(startCols, startRows, tabStopWidth, std::nullopt);
+    altBuffer_ = makeBuffer(startCols, startRows, std::nullopt);
     buffer_ = normalBuffer_.get();
     configureParser();
-    normalBuffer_->scroll = [this](bool isWrapped) { scroll(isWrapped); };
-    altBuffer_->scroll = [this](bool isWrapped) { scroll(isWrapped); };
     blankLine_ = std::make_shared<BufferLine>(0);
     setup(false);
 }
@@ -112,7 +109,13 @@ void Terminal::setTerminalFocus(bool focused) {
 
 void Terminal::log(std::string_view message) const {
     if (!silentLog) {
-        std::printf("Info: %.*s\n", static_cast<int>(message.size()), message.data());
+        report("Info: " + std::string(message));
+    }
+}
+
+void Terminal::report(std::string_view line) const {
+    if (logSink) {
+        logSink(line);
     }
 }
 
@@ -220,10 +223,16 @@ void Terminal::setup(bool isReset) {
     lineFeedMode = options_.convertEol;
 }
 
+std::unique_ptr<Buffer> Terminal::makeBuffer(int cols, int rows, std::optional<int> scrollback) {
+    auto buffer = std::make_unique<Buffer>(cols, rows, tabStopWidth, scrollback);
+    buffer->scroll = [this](bool isWrapped) { scroll(isWrapped); };
+    buffer->logSink = [this](std::string_view line) { report(line); };
+    return buffer;
+}
+
 void Terminal::resetNormalBuffer() {
     const bool wasActive = buffer_ == normalBuffer_.get();
-    normalBuffer_ = std::make_unique<Buffer>(cols_, rows_, tabStopWidth, options_.scrollback);
-    normalBuffer_->scroll = [this](bool isWrapped) { scroll(isWrapped); };
+    normalBuffer_ = makeBuffer(cols_, rows_, options_.scrollback);
     normalBuffer_->fillViewportRows();
     normalBuffer_->setupTabStops(-1, tabStopWidth);
     lastBufferStorage_[0] = {};
@@ -1216,19 +1225,20 @@ void Terminal::scroll(bool isWrapped) {
         }
     } else {
         if (bottomRow >= lines.count()) {
-            std::printf("scroll: bottomRow %d >= lines.count %d, state: yBase=%d scrollTop=%d "
-                        "scrollBottom=%d isAlternate=%s\n",
-                        bottomRow, lines.count(), b.yBase(), b.scrollTop(), b.scrollBottom(),
-                        boolText(isCurrentBufferAlternate()));
+            report("scroll: bottomRow " + std::to_string(bottomRow) + " >= lines.count " +
+                   std::to_string(lines.count()) + ", state: yBase=" + std::to_string(b.yBase()) +
+                   " scrollTop=" + std::to_string(b.scrollTop()) +
+                   " scrollBottom=" + std::to_string(b.scrollBottom()) +
+                   " isAlternate=" + boolText(isCurrentBufferAlternate()));
             return;
         }
         BufferLinePtr line = recycledLine(topRow, blankCell(0, eraseAttribute()));
         line->isWrapped = isWrapped;
         if (bottomRow - topRow >= 1 && !lines.shiftElements(topRow + 1, bottomRow - topRow, -1)) {
-            std::printf("Assertion on scroll, state was: bottomRow=%d topRow=%d yDisp=%d "
-                        "linesTop=%d isAlternate=%s\n",
-                        bottomRow, topRow, b.yDisp(), b.linesTop,
-                        boolText(isCurrentBufferAlternate()));
+            report("Assertion on scroll, state was: bottomRow=" + std::to_string(bottomRow) +
+                   " topRow=" + std::to_string(topRow) + " yDisp=" + std::to_string(b.yDisp()) +
+                   " linesTop=" + std::to_string(b.linesTop) +
+                   " isAlternate=" + boolText(isCurrentBufferAlternate()));
         }
         lines.set(bottomRow, std::move(line));
     }
@@ -1279,10 +1289,11 @@ void Terminal::reverseIndex() {
     CircularBufferLineList& lines = b.lines();
     const int start = b.yBase() + y;
     if (start >= lines.count()) {
-        std::printf("reverseIndex: start index %d >= lines.count %d, state: y=%d yBase=%d "
-                    "scrollTop=%d scrollBottom=%d isAlternate=%s\n",
-                    start, lines.count(), y, b.yBase(), b.scrollTop(), b.scrollBottom(),
-                    boolText(isCurrentBufferAlternate()));
+        report("reverseIndex: start index " + std::to_string(start) + " >= lines.count " +
+               std::to_string(lines.count()) + ", state: y=" + std::to_string(y) +
+               " yBase=" + std::to_string(b.yBase()) + " scrollTop=" +
+               std::to_string(b.scrollTop()) + " scrollBottom=" + std::to_string(b.scrollBottom()) +
+               " isAlternate=" + boolText(isCurrentBufferAlternate()));
         return;
     }
     const CharData blank = blankCell(0, eraseAttribute());
@@ -1296,10 +1307,10 @@ void Terminal::reverseIndex() {
         const int moved = b.scrollBottom() - y;
         BufferLinePtr line = recycledLine(b.yBase() + b.scrollBottom(), blank);
         if (moved > 0 && !lines.shiftElements(start, moved, 1)) {
-            std::printf("Assertion on reverseIndex, state was: y=%d scrollTop=%d  yDisp=%d "
-                        "linesTop=%d isAlternate=%s\n",
-                        y, b.scrollTop(), b.yDisp(), b.linesTop,
-                        boolText(isCurrentBufferAlternate()));
+            report("Assertion on reverseIndex, state was: y=" + std::to_string(y) +
+                   " scrollTop=" + std::to_string(b.scrollTop()) +
+                   "  yDisp=" + std::to_string(b.yDisp()) + " linesTop=" +
+                   std::to_string(b.linesTop) + " isAlternate=" + boolText(isCurrentBufferAlternate()));
         }
         lines.set(start, std::move(line));
     }

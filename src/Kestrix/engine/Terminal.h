@@ -173,7 +173,10 @@ public:
     void setTitle(const std::string& text);
     void setIconTitle(const std::string& text);
     void emitLineFeed();
+    // Informational lines, written only while silentLog is off.
     void log(std::string_view message) const;
+    // Inconsistencies the engine recovered from, always written.
+    void report(std::string_view line) const;
 
     // Character sets.
     void setgLevel(uint8_t level);
@@ -248,6 +251,8 @@ public:
 
     // Modes and state read by hosts and handlers.
     bool silentLog = true;
+    // Every diagnostic line of the engine and its buffers; standard output unless replaced.
+    LogSink logSink = writeLogLineToStandardOutput;
     bool send8bit = false;
     bool applicationKeypad = false;
     bool applicationCursor = false;
@@ -288,6 +293,8 @@ public:
     bool synchronizedOutputActive = false;
 
 private:
+    std::unique_ptr<Buffer> makeBuffer(int cols, int rows, std::optional<int> scrollback);
+
     struct ClusterHash {
         using is_transparent = void;
         size_t operator()(std::u32string_view text) const {

@@ -80,3 +80,19 @@ TEST(TerminalRobustnessTest, SurvivesHostileInputResizesAndModeChanges) {
         ScreenSnapshot::rows(terminal);
     }
 }
+
+// A host that installs its own sink gets every diagnostic line, and nothing reaches stdout.
+TEST(TerminalRobustnessTest, DiagnosticsGoOnlyToTheHostsLogSink) {
+    RecordingDelegate host;
+    Terminal terminal(&host, smallOptions(20, 5));
+    std::vector<std::string> lines;
+    terminal.logSink = [&lines](std::string_view line) { lines.emplace_back(line); };
+    terminal.silentLog = false;
+    testing::internal::CaptureStdout();
+    terminal.feed(std::string_view("\x1b]999;x\x07"));
+    terminal.buffer().lines().shiftElements(-1, 1, 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Info: Kestrix: Unknown OSC code: 999");
+    EXPECT_EQ(lines[1], "Assertion at start=-1 count=1 offset=1: start < 0");
+}
