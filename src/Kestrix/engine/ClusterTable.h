@@ -20,15 +20,15 @@ public:
     static constexpr size_t maxInternedCharacters = 65536;
 
     int32_t code(std::u32string_view cluster);
-    // The cache is read for every scalar, so that text mixing both planes at random costs no
-    // mispredicted branch per character.
     int32_t codeForScalar(char32_t scalar) {
+        if (scalar <= 0xFFFF) {
+            return static_cast<int32_t>(scalar);
+        }
         ScalarCode& cached = scalarCodeCache_[scalar % scalarCodeCache_.size()];
-        const bool interned = scalar > 0xFFFF;
-        if (interned & (cached.scalar != scalar)) [[unlikely]] {
+        if (cached.scalar != scalar) {
             cached = {scalar, internScalar(scalar)};
         }
-        return interned ? cached.code : static_cast<int32_t>(scalar);
+        return cached.code;
     }
     std::u32string character(int32_t code) const;
     // The scalars of a code; single is storage for a code that is its own scalar. Empty for 0.

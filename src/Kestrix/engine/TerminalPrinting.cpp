@@ -169,20 +169,20 @@ char32_t decodeScalar(const uint8_t* p, size_t length) {
 
 constexpr char32_t replacementCharacter = 0xFFFD;
 
-// Decodes a sequence of two to four bytes whose lead is at p, with four bytes readable there,
-// when it is valid. No branch depends on the length: text that mixes three- and four-byte
-// characters at random would mispredict one per character.
+// Decodes a whole sequence of two to four bytes at p when it is valid, without loops.
 inline bool decodeWhole(const uint8_t* p, uint32_t length, char32_t& s) {
     const UnicodeUtil::AcceptRange accept =
         UnicodeUtil::acceptRanges[UnicodeUtil::first[p[0]] >> 4];
-    // The third and fourth bytes, as far as the sequence has them, must be continuation bytes.
-    const uint32_t third = 0xC0C00000U & (0xFFFFFFFFU >> (8 * (4 - length)));
-    uint32_t word;
-    std::memcpy(&word, p, 4);
-    const bool continued = (word & third) == (0x80800000U & third);
-    const bool valid = (p[1] >= accept.lo) & (p[1] <= accept.hi) & continued;
-    const uint32_t payload = (p[1] & 0x3FU) << 12 | (p[2] & 0x3FU) << 6 | (p[3] & 0x3FU);
-    s = (uint32_t{p[0]} & (0x7FU >> length)) << (6 * (length - 1)) | payload >> (6 * (4 - length));
+    bool valid = p[1] >= accept.lo && p[1] <= accept.hi;
+    s = (char32_t{p[0]} & (0x7FU >> length)) << 6 | (p[1] & 0x3FU);
+    if (length >= 3) {
+        valid = valid && (p[2] & 0xC0) == 0x80;
+        s = s << 6 | (p[2] & 0x3FU);
+    }
+    if (length == 4) {
+        valid = valid && (p[3] & 0xC0) == 0x80;
+        s = s << 6 | (p[3] & 0x3FU);
+    }
     return valid;
 }
 
@@ -284,7 +284,7 @@ size_t Terminal::printCellRun(ByteSlice run, size_t i) {
         const uint8_t lead = UnicodeUtil::first[b];
         const size_t length = lead & 0x0F;
         char32_t s = 0;
-        if (lead == UnicodeUtil::invalidByte || length < 2 || run.size() - i < 4 ||
+        if (lead == UnicodeUtil::invalidByte || length < 2 || run.size() - i < length ||
             !decodeWhole(run.data() + i, static_cast<uint32_t>(length), s)) {
             break;
         }
