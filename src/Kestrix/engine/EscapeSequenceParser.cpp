@@ -877,6 +877,32 @@ void EscapeSequenceParser::dispatchOsc(int64_t code, ByteSlice data) {
     case 4:
         t.oscChangeOrQueryColorIndex(data);
         return;
+    case 6:
+        t.oscSetCurrentDocument(data);
+        return;
+    case 7:
+        t.oscSetCurrentDirectory(data);
+        return;
+    case 8:
+        t.oscHyperlink(data);
+        return;
+    case 10:
+    case 11:
+    case 12:
+        t.oscSetColors(data, static_cast<int>(code - 10));
+        return;
+    case 52:
+        t.oscClipboard(data);
+        return;
+    case 104:
+        t.oscResetColor(data);
+        return;
+    case 777:
+        t.oscNotification(data);
+        return;
+    case 1337:
+        t.osciTerm2(data);
+        return;
     case 9:
         if (const std::optional<ProgressReport> report = Terminal::parseProgressReport(data)) {
             if (t.delegate() != nullptr) {

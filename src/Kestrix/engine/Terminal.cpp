@@ -4,6 +4,7 @@
 #include "Kestrix/buffer/CharSets.h"
 #include "Kestrix/buffer/TinyAtom.h"
 #include "Kestrix/buffer/UnicodeUtil.h"
+#include "Kestrix/buffer/Utf8.h"
 #include "Kestrix/engine/GraphemeRules.h"
 #include "Kestrix/engine/UnicodeWidthData.h"
 
@@ -11,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
+#include <unordered_set>
 
 namespace kestrix {
 
@@ -69,7 +70,11 @@ Terminal::Terminal(TerminalDelegate* delegate, const TerminalOptions& options)
     setup(false);
 }
 
-Terminal::~Terminal() = default;
+Terminal::~Terminal() {
+    for (const uint16_t code : ownedPayloadCodes_) {
+        TinyAtom::release(code);
+    }
+}
 
 // MARK: - Feeding, generation and replies
 
@@ -641,17 +646,13 @@ void Terminal::selectCharset(uint8_t intermediate, uint8_t finalByte) {
 
 // MARK: - Payloads
 
+// Releases the hyperlink codes this terminal interned that none of its cells refers to any more.
+// Codes interned by other terminals are theirs to collect.
 void Terminal::garbageCollectPayload() {
-    if (TinyAtom::lastCollected() == TinyAtom::lastUsed()) {
-        return;
-    }
-    std::set<uint16_t> used;
+    std::unordered_set<uint16_t> used;
     for (Buffer* b : {normalBuffer_.get(), altBuffer_.get()}) {
         CircularBufferLineList& lines = b->lines();
-        for (int i = 0; i < lines.maxLength(); ++i) {
-            if (i >= lines.count()) {
-                break;
-            }
+        for (int i = 0; i < lines.count(); ++i) {
             const BufferLine& line = *lines[i];
             for (int c = 0; c < line.dataSize(); ++c) {
                 if (line[c].payload.code != 0) {
@@ -660,13 +661,13 @@ void Terminal::garbageCollectPayload() {
             }
         }
     }
-    for (int code = TinyAtom::lastCollected() + 1; code <= TinyAtom::lastUsed(); ++code) {
-        if (used.contains(static_cast<uint16_t>(code))) {
-            return;
+    std::erase_if(ownedPayloadCodes_, [&used](uint16_t code) {
+        if (used.contains(code)) {
+            return false;
         }
-        TinyAtom::setLastCollected(static_cast<uint16_t>(code));
-        TinyAtom::release(static_cast<uint16_t>(code));
-    }
+        TinyAtom::release(code);
+        return true;
+    });
 }
 
 std::vector<std::string>
@@ -1883,29 +1884,7 @@ void Terminal::oscChangeOrQueryColorIndex(ByteSlice data) {
 
 void Terminal::oscSetTitle(ByteSlice data, bool icon) {
     // Invalid UTF-8 gives the empty title.
-    std::string text(data.begin(), data.end());
-    size_t i = 0;
-    while (i < data.size()) {
-        const uint8_t lead = UnicodeUtil::first[data[i]];
-        if (lead == UnicodeUtil::asciiByte) {
-            ++i;
-            continue;
-        }
-        const size_t length = lead & 0x0F;
-        bool valid = lead != UnicodeUtil::invalidByte && i + length <= data.size();
-        if (valid) {
-            const UnicodeUtil::AcceptRange accept = UnicodeUtil::acceptRanges[lead >> 4];
-            valid = data[i + 1] >= accept.lo && data[i + 1] <= accept.hi;
-        }
-        for (size_t k = 2; valid && k < length; ++k) {
-            valid = (data[i + k] & 0xC0) == 0x80;
-        }
-        if (!valid) {
-            text.clear();
-            break;
-        }
-        i += length;
-    }
+    const std::string text = isValidUtf8(data) ? std::string(data.begin(), data.end()) : "";
     if (icon) {
         setIconTitle(text);
     } else {

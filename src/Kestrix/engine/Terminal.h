@@ -8,6 +8,12 @@
 #include "Kestrix/buffer/Line.h"
 #include "Kestrix/buffer/Position.h"
 #include "Kestrix/engine/EscapeSequenceParser.h"
+#include "Kestrix/engine/ImageSizeRequest.h"
+#include "Kestrix/engine/ImplicitLineMap.h"
+#include "Kestrix/engine/LinkLookupLocation.h"
+#include "Kestrix/engine/LinkLookupMode.h"
+#include "Kestrix/engine/LinkMatch.h"
+#include "Kestrix/engine/LinkRowEdgeInfo.h"
 #include "Kestrix/engine/ProgressReport.h"
 #include "Kestrix/engine/TerminalDelegate.h"
 #include "Kestrix/engine/TerminalOptions.h"
@@ -16,12 +22,14 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -34,6 +42,9 @@ class Terminal {
 public:
     using ByteSlice = std::span<const uint8_t>;
     using Params = std::span<const int64_t>;
+    using LinkMatch = kestrix::LinkMatch;
+    using LinkLookupLocation = kestrix::LinkLookupLocation;
+    using LinkLookupMode = kestrix::LinkLookupMode;
 
     enum class MouseMode : uint8_t { off, x10, vt200, buttonEventTracking, anyEvent };
     enum class MouseProtocolEncoding : uint8_t { x10, utf8, sgr, urxvt, sgrPixel };
@@ -82,7 +93,7 @@ public:
     const TerminalOptions& options() const { return options_; }
     void setOptions(const TerminalOptions& options) { options_ = options; }
     Buffer& buffer() { return *buffer_; }
-    const Buffer& buffer() const { return *buffer_; }
+    Buffer& buffer() const { return *buffer_; }
     Buffer& normalBuffer() { return *normalBuffer_; }
     Buffer& altBuffer() { return *altBuffer_; }
     bool isCurrentBufferAlternate() const { return buffer_ == altBuffer_.get(); }
@@ -150,6 +161,22 @@ public:
     // cannot hold without loss is left out. An unknown encoding gives no bytes.
     std::vector<uint8_t> getBufferAsData(BufferKind kind, const char* encoding) const;
 
+    // Link detection. Positions given to the match operations are buffer positions.
+    std::optional<std::string> link(LinkLookupLocation at, LinkLookupMode mode) const;
+    std::optional<Position> resolveLinkLocation(LinkLookupLocation at, Buffer& buffer) const;
+    std::optional<LinkMatch> explicitLinkMatch(Position at, Buffer& buffer) const;
+    std::optional<LinkMatch> implicitLinkMatch(Position at, Buffer& buffer) const;
+    std::optional<uint16_t> payloadCode(Position at, Buffer& buffer) const;
+    std::optional<ImplicitLineMap> buildImplicitLineMap(Position at, Buffer& buffer) const;
+    bool isImplicitContinuationRow(int row, int startRow, Buffer& buffer) const;
+    // First and last line index of rows a long link was judged broken over, if any.
+    std::optional<std::pair<int, int>> heuristicImplicitGroup(int row, Buffer& buffer) const;
+    bool canJoinImplicitRows(int upper, int lower, Buffer& buffer) const;
+    std::optional<LinkRowEdgeInfo> linkRowEdgeInfo(int row, Buffer& buffer) const;
+    bool seamContainsImplicitLink(int upper, int lower, int upperLastCol, int lowerFirstCol,
+                                  Buffer& buffer) const;
+    std::u32string implicitLineSegmentText(const BufferLine& line, int startCol, int endCol) const;
+
     // Character codes.
     int32_t code(std::u32string_view character);
     int32_t codeForScalar(char32_t scalar);
@@ -176,8 +203,15 @@ public:
 
     MouseMode mouseMode() const { return mouseMode_; }
     void setMouseMode(MouseMode mode);
+    // Mouse reports. A button code in the X10 layout: bits 0-1 the button (3 release), 4 Shift,
+    // 8 Meta, 16 Control, 32 motion, 64 wheel. x and y are 0-based cells of the visible screen.
+    int encodeButton(int button, bool release, bool shift, bool meta, bool control) const;
+    void sendEvent(int buttonFlags, int x, int y, int pixelX, int pixelY);
+    void sendEvent(int buttonFlags, int x, int y);
+    void sendMotion(int buttonFlags, int x, int y, int pixelX, int pixelY);
 
     void registerOscHandler(int64_t code, EscapeSequenceParser::OscHandler handler);
+    // Frees the hyperlink codes this terminal interned that its cells no longer use.
     void garbageCollectPayload();
 
     // Notifications.
@@ -249,6 +283,19 @@ public:
                               std::optional<Attribute::Color>& colour) const;
     void oscChangeOrQueryColorIndex(ByteSlice data);
     void oscSetTitle(ByteSlice data, bool icon);
+    void oscSetCurrentDocument(ByteSlice data);
+    void oscSetCurrentDirectory(ByteSlice data);
+    void oscHyperlink(ByteSlice data);
+    // startAt: 0 foreground, 1 background, 2 cursor colour.
+    void oscSetColors(ByteSlice data, int startAt);
+    void oscClipboard(ByteSlice data);
+    void oscResetColor(ByteSlice data);
+    void oscNotification(ByteSlice data);
+    void osciTerm2(ByteSlice data);
+    void resetAllColors();
+    static std::map<std::string, std::string> parseKeyValues(std::string_view text);
+    static ImageSizeRequest parseDimension(const std::map<std::string, std::string>& arguments,
+                                           const std::string& key);
 
     // Rectangle of a request as (top, left, bottom, right), or nothing when empty.
     std::optional<std::array<int, 4>> getRectangleFromRequest(Params pars, size_t start) const;
@@ -303,6 +350,12 @@ public:
     std::vector<std::string> terminalIconStack;
     std::optional<std::string> hostCurrentDirectory;
     std::optional<std::string> hostCurrentDocument;
+    // The hyperlink opened and not yet closed; start.row is a line index of the buffer.
+    struct HyperLinkTracking {
+        Position start;
+        std::string payload;
+    };
+    std::optional<HyperLinkTracking> hyperLinkTracking;
     bool synchronizedOutputActive = false;
 
 private:
@@ -346,6 +399,13 @@ private:
     };
     LineText lineText(const BufferLine& line, int start, int end) const;
     void appendCellText(std::string& out, int32_t cellCode) const;
+    std::optional<std::string> trustedHostText(ByteSlice data);
+    std::optional<TinyAtom> internPayload(const std::string& value);
+    int linkRowWidth(const BufferLine& line) const;
+    // A cell's text for link detection: its character, NUL read as a space.
+    std::u32string linkCellText(const BufferLine& line, int col) const;
+    static std::optional<LinkMatch> linkMatchOverCells(const ImplicitLineMap& map, int lo, int hi,
+                                                       int32_t start, int32_t end);
     void storeCell(char32_t s, int width);
     void resetBufferLine(int y, bool clearImages);
     void copyMarginCells(int from, int to);
@@ -399,6 +459,8 @@ private:
     bool settingBgColor_ = false;
     bool settingCursorColor_ = false;
     MouseMode mouseMode_ = MouseMode::off;
+    // Hyperlink codes interned by this terminal, released by its collector and its destructor.
+    std::unordered_set<uint16_t> ownedPayloadCodes_;
 };
 
 } // namespace kestrix
