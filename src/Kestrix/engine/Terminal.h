@@ -7,6 +7,7 @@
 #include "Kestrix/buffer/Color.h"
 #include "Kestrix/buffer/Line.h"
 #include "Kestrix/buffer/Position.h"
+#include "Kestrix/engine/ClusterTable.h"
 #include "Kestrix/engine/EscapeSequenceParser.h"
 #include "Kestrix/engine/ImageSizeRequest.h"
 #include "Kestrix/engine/ImplicitLineMap.h"
@@ -14,9 +15,11 @@
 #include "Kestrix/engine/LinkLookupMode.h"
 #include "Kestrix/engine/LinkMatch.h"
 #include "Kestrix/engine/LinkRowEdgeInfo.h"
+#include "Kestrix/engine/OscPayload.h"
 #include "Kestrix/engine/ProgressReport.h"
 #include "Kestrix/engine/TerminalDelegate.h"
 #include "Kestrix/engine/TerminalOptions.h"
+#include "Kestrix/engine/TerminalPalette.h"
 
 #include <algorithm>
 #include <array>
@@ -28,7 +31,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -66,20 +68,21 @@ public:
 
     static constexpr int MINIMUM_COLS = 2;
     static constexpr int MINIMUM_ROWS = 1;
-    static constexpr int32_t firstInternedCode = 0x400001;
+    static constexpr int32_t firstInternedCode = ClusterTable::firstInternedCode;
     // Interned clusters kept per terminal; later ones print as their base character.
-    static constexpr size_t maxInternedCharacters = 65536;
+    static constexpr size_t maxInternedCharacters = ClusterTable::maxInternedCharacters;
     // Scalars one cell may gather; further combining marks are dropped.
     static constexpr size_t maxClusterLength = 32;
 
-    // The delegate is not owned; a host that goes away first clears it with setDelegate.
+    // The delegate is not owned: the terminal watches its lifetime and stops calling it once it
+    // is destroyed, so a host may go away first without clearing it.
     explicit Terminal(TerminalDelegate* delegate, const TerminalOptions& options = {});
     ~Terminal();
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
-    TerminalDelegate* delegate() const { return tdel_; }
-    void setDelegate(TerminalDelegate* delegate) { tdel_ = delegate; }
+    TerminalDelegate* delegate() const { return delegateLifetime_.expired() ? nullptr : tdel_; }
+    void setDelegate(TerminalDelegate* delegate);
 
     // Feeding.
     void feed(ByteSlice bytes);
@@ -178,9 +181,9 @@ public:
     std::u32string implicitLineSegmentText(const BufferLine& line, int startCol, int endCol) const;
 
     // Character codes.
-    int32_t code(std::u32string_view character);
-    int32_t codeForScalar(char32_t scalar);
-    std::u32string character(int32_t code) const;
+    int32_t code(std::u32string_view character) { return clusters_.code(character); }
+    int32_t codeForScalar(char32_t scalar) { return clusters_.codeForScalar(scalar); }
+    std::u32string character(int32_t code) const { return clusters_.character(code); }
     std::u32string getCharacter(const CharData& cell) const { return character(cell.code); }
     CharData makeCharData(const Attribute& attribute, int32_t code, int size) const;
 
@@ -197,9 +200,9 @@ public:
     void setAnsi256PaletteStrategy(Ansi256PaletteStrategy strategy);
     void installPalette(const std::vector<Color>& colors);
     void rebuildAnsiPalette(bool notifyDelegate);
-    const std::vector<Color>& ansiColors() const { return ansiColors_; }
-    const std::vector<Color>& defaultAnsiColors() const { return defaultAnsiColors_; }
-    const std::vector<Color>& installedColors() const { return installedColors_; }
+    const std::vector<Color>& ansiColors() const { return palette_.ansiColors(); }
+    const std::vector<Color>& defaultAnsiColors() const { return palette_.defaultAnsiColors(); }
+    const std::vector<Color>& installedColors() const { return palette_.installedColors(); }
 
     MouseMode mouseMode() const { return mouseMode_; }
     void setMouseMode(MouseMode mode);
@@ -233,6 +236,7 @@ public:
     // Control functions, called by the parser's dispatch.
     void handlePrint(ByteSlice run);
     void resetReadingBuffer() { putbackLength_ = 0; }
+    void cmdBell();
     void cmdBackspace();
     void cmdLineFeedBasic();
     void cmdCarriageReturn();
@@ -263,6 +267,8 @@ public:
     void cmdDeleteColumns(Params pars);
     void cmdCursorUp(Params pars);
     void cmdCursorDown(Params pars);
+    void cmdCursorNextLine(Params pars);
+    void cmdCursorPrecedingLine(Params pars);
     void cmdCursorCharAbsolute(Params pars);
     void cmdCursorPosition(Params pars);
     void cmdCharPosAbsolute(Params pars);
@@ -278,11 +284,15 @@ public:
     void cmdSetConformanceLevel(Params pars, ByteSlice collect);
     void cmdDECRQCRA(Params pars);
     void cmdTitleModes(Params pars, bool on);
-    void cmdCsiM(Params pars, ByteSlice collect);
-    size_t parseExtendedColor(Params pars, size_t start, bool usesColon,
-                              std::optional<Attribute::Color>& colour) const;
+    void cmdSetApplicationKeypad(bool on);
+    void cmdSetSend8bit(bool on);
+    void cmdSetMouseShiftCapture(Params pars);
+    void cmdCharAttributes(Params pars);
     void oscChangeOrQueryColorIndex(ByteSlice data);
     void oscSetTitle(ByteSlice data, bool icon);
+    // False when the data is no progress report.
+    bool oscProgressReport(ByteSlice data);
+    void oscResetCursorColor();
     void oscSetCurrentDocument(ByteSlice data);
     void oscSetCurrentDirectory(ByteSlice data);
     void oscHyperlink(ByteSlice data);
@@ -299,8 +309,12 @@ public:
 
     // Rectangle of a request as (top, left, bottom, right), or nothing when empty.
     std::optional<std::array<int, 4>> getRectangleFromRequest(Params pars, size_t start) const;
-    static std::optional<ProgressReport> parseProgressReport(ByteSlice data);
-    static std::optional<std::string> parseHyperlinkPayload(std::string_view payload);
+    static std::optional<ProgressReport> parseProgressReport(ByteSlice data) {
+        return OscPayload::parseProgressReport(data);
+    }
+    static std::optional<std::string> parseHyperlinkPayload(std::string_view payload) {
+        return OscPayload::parseHyperlinkPayload(payload);
+    }
     static void encodeMouseUtf(std::vector<uint8_t>& data, int value);
     static std::vector<std::string>
     getEnvironmentVariables(const std::optional<std::string>& termName, bool trueColor);
@@ -361,13 +375,12 @@ public:
 private:
     std::unique_ptr<Buffer> makeBuffer(int cols, int rows, std::optional<int> scrollback);
 
-    struct ClusterHash {
-        using is_transparent = void;
-        size_t operator()(std::u32string_view text) const {
-            return std::hash<std::u32string_view>{}(text);
-        }
-    };
-
+    // Counts and positions a host sends are clamped to this before any arithmetic.
+    static constexpr int64_t countLimit = 1 << 24;
+    static int clampInt(int64_t value, int64_t low, int64_t high) {
+        return static_cast<int>(std::clamp(value, low, high));
+    }
+    static CharData blankCell(int32_t value, const Attribute& attribute);
     static int64_t count(Params pars);
     static int64_t param(Params pars, size_t index, int64_t fallback);
     // Inline: the printer asks these for every character.
@@ -383,7 +396,6 @@ private:
         const LastBufferStorage& last = lastStorage();
         return last.cols == cols_ && last.rows == rows_ && last.y < buffer_->lines().count();
     }
-    int32_t internScalar(char32_t scalar);
     void insertCell(int32_t code, int width);
     void wrapCursor();
     void printAscii(ByteSlice run);
@@ -392,7 +404,9 @@ private:
     void printScalar(char32_t s);
     bool attach(char32_t s);
     bool regionalIndicatorCellAtLeft(int x);
-    std::u32string_view clusterOf(int32_t code, char32_t& single) const;
+    std::u32string_view clusterOf(int32_t code, char32_t& single) const {
+        return clusters_.clusterOf(code, single);
+    }
     struct LineText {
         std::string text;
         int characters = 0;
@@ -418,6 +432,7 @@ private:
     void clearKittyImages();
 
     TerminalDelegate* tdel_ = nullptr;
+    std::weak_ptr<const void> delegateLifetime_;
     TerminalOptions options_;
     int cols_ = 80;
     int rows_ = 25;
@@ -432,16 +447,7 @@ private:
     int scrollInvariantRefreshStart_ = std::numeric_limits<int>::max();
     int scrollInvariantRefreshEnd_ = -1;
 
-    std::unordered_map<std::u32string, int32_t, ClusterHash, std::equal_to<>> charToIndexMap_;
-    std::unordered_map<char32_t, int32_t> scalarToIndexMap_;
-    // Codes of recently printed scalars above U+FFFF, direct-mapped by their low bits, in front of
-    // the map: emoji-heavy output would otherwise hash every character.
-    struct ScalarCode {
-        char32_t scalar = 0;
-        int32_t code = 0;
-    };
-    std::array<ScalarCode, 1024> scalarCodeCache_{};
-    std::vector<std::u32string> indexToCharMap_;
+    ClusterTable clusters_;
     std::array<LastBufferStorage, 2> lastBufferStorage_{};
     // Whether the character stored last ended in a zero width joiner.
     bool lastStoredJoiner_ = false;
@@ -449,9 +455,7 @@ private:
     size_t putbackLength_ = 0;
     BufferLinePtr blankLine_;
 
-    std::vector<Color> installedColors_;
-    std::vector<Color> defaultAnsiColors_;
-    std::vector<Color> ansiColors_;
+    TerminalPalette palette_;
     Color foregroundColor_;
     Color backgroundColor_;
     std::optional<Color> cursorColor_;

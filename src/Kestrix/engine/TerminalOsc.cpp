@@ -63,24 +63,60 @@ std::optional<int> boundedNumber(std::string_view text, std::string_view suffix,
 
 } // namespace
 
+void Terminal::oscChangeOrQueryColorIndex(ByteSlice data) {
+    for (const OscPayload::ColorIndexRequest& request : OscPayload::parseColorIndexRequests(data)) {
+        const auto index = static_cast<size_t>(request.index);
+        if (request.query) {
+            sendResponse(std::string(oscIntroducer()) + "4;" + std::to_string(index) + ";" +
+                         ansiColors()[index].formatAsXcolor() + std::string(stringTerminator()));
+        } else if (request.color && palette_.set(index, *request.color) && delegate() != nullptr) {
+            delegate()->colorChanged(*this, static_cast<int>(index));
+        }
+    }
+}
+
+void Terminal::oscSetTitle(ByteSlice data, bool icon) {
+    // Invalid UTF-8 gives the empty title.
+    const std::string text = OscPayload::decodeTitle(data);
+    if (icon) {
+        setIconTitle(text);
+    } else {
+        setTitle(text);
+    }
+}
+
+bool Terminal::oscProgressReport(ByteSlice data) {
+    const std::optional<ProgressReport> report = OscPayload::parseProgressReport(data);
+    if (report && delegate() != nullptr) {
+        delegate()->progressReport(*this, *report);
+    }
+    return report.has_value();
+}
+
+void Terminal::oscResetCursorColor() {
+    if (delegate() != nullptr) {
+        delegate()->setCursorColor(*this, std::nullopt);
+    }
+}
+
 void Terminal::oscSetCurrentDocument(ByteSlice data) {
     if (const std::optional<std::string> text = trustedHostText(data)) {
         hostCurrentDocument = text;
-        tdel_->hostCurrentDocumentUpdated(*this);
+        delegate()->hostCurrentDocumentUpdated(*this);
     }
 }
 
 void Terminal::oscSetCurrentDirectory(ByteSlice data) {
     if (const std::optional<std::string> text = trustedHostText(data)) {
         hostCurrentDirectory = text;
-        tdel_->hostCurrentDirectoryUpdated(*this);
+        delegate()->hostCurrentDirectoryUpdated(*this);
     }
 }
 
 // The data as text when a trusting delegate is there to hear of it. ASCII is a subset of UTF-8,
 // so the ASCII fallback of the decoding accepts nothing more.
 std::optional<std::string> Terminal::trustedHostText(ByteSlice data) {
-    if (tdel_ == nullptr || !tdel_->isProcessTrusted(*this) || !isValidUtf8(data)) {
+    if (delegate() == nullptr || !delegate()->isProcessTrusted(*this) || !isValidUtf8(data)) {
         return std::nullopt;
     }
     return std::string(textOf(data));
@@ -135,8 +171,9 @@ void Terminal::oscSetColors(ByteSlice data, int startAt) {
     if (pieces.empty()) {
         return;
     }
-    const auto [foreground, background] =
-        tdel_ != nullptr ? tdel_->getColors(*this) : std::pair{foregroundColor_, backgroundColor_};
+    const auto [foreground, background] = delegate() != nullptr
+                                              ? delegate()->getColors(*this)
+                                              : std::pair{foregroundColor_, backgroundColor_};
     for (size_t i = 0; i < pieces.size(); ++i) {
         const size_t index = static_cast<size_t>(startAt) + i;
         if (index > 2) {
@@ -161,23 +198,23 @@ void Terminal::oscSetColors(ByteSlice data, int startAt) {
         } else {
             setCursorColor(*color);
         }
-        if (tdel_ == nullptr) {
+        if (delegate() == nullptr) {
             continue;
         }
         if (index == 0) {
-            tdel_->setForegroundColor(*this, *color);
+            delegate()->setForegroundColor(*this, *color);
         } else if (index == 1) {
-            tdel_->setBackgroundColor(*this, *color);
+            delegate()->setBackgroundColor(*this, *color);
         } else {
-            tdel_->setCursorColor(*this, *color);
+            delegate()->setCursorColor(*this, *color);
         }
     }
 }
 
 void Terminal::resetAllColors() {
-    ansiColors_ = defaultAnsiColors_;
-    if (tdel_ != nullptr) {
-        tdel_->colorChanged(*this, std::nullopt);
+    palette_.resetAll();
+    if (delegate() != nullptr) {
+        delegate()->colorChanged(*this, std::nullopt);
     }
 }
 
@@ -194,9 +231,9 @@ void Terminal::oscResetColor(ByteSlice data) {
         if (index < 0 || index > 255) {
             continue;
         }
-        ansiColors_[static_cast<size_t>(index)] = defaultAnsiColors_[static_cast<size_t>(index)];
-        if (tdel_ != nullptr) {
-            tdel_->colorChanged(*this, static_cast<int>(index));
+        palette_.set(static_cast<size_t>(index), defaultAnsiColors()[static_cast<size_t>(index)]);
+        if (delegate() != nullptr) {
+            delegate()->colorChanged(*this, static_cast<int>(index));
         }
     }
 }
@@ -211,10 +248,10 @@ void Terminal::oscClipboard(ByteSlice data) {
     if (textOf(payload) == "?") {
         // Reading the clipboard is off unless the host opted in: it hands the user's clipboard
         // to whatever runs in the terminal.
-        if (!options_.allowClipboardRead || tdel_ == nullptr) {
+        if (!options_.allowClipboardRead || delegate() == nullptr) {
             return;
         }
-        const std::optional<std::vector<uint8_t>> content = tdel_->clipboardRead(*this);
+        const std::optional<std::vector<uint8_t>> content = delegate()->clipboardRead(*this);
         if (!content) {
             return;
         }
@@ -225,8 +262,8 @@ void Terminal::oscClipboard(ByteSlice data) {
         return;
     }
     if (const std::optional<std::vector<uint8_t>> content = base64Decode(payload)) {
-        if (tdel_ != nullptr) {
-            tdel_->clipboardCopy(*this, *content);
+        if (delegate() != nullptr) {
+            delegate()->clipboardCopy(*this, *content);
         }
     }
 }
@@ -237,11 +274,11 @@ void Terminal::oscNotification(ByteSlice data) {
     }
     const std::string_view text = textOf(data);
     const std::vector<std::string_view> pieces = split(text, ';', true);
-    if (pieces.size() < 3 || pieces[0] != "notify" || tdel_ == nullptr) {
+    if (pieces.size() < 3 || pieces[0] != "notify" || delegate() == nullptr) {
         return;
     }
     const size_t bodyStart = pieces[0].size() + 1 + pieces[1].size() + 1;
-    tdel_->notify(*this, std::string(pieces[1]), std::string(text.substr(bodyStart)));
+    delegate()->notify(*this, std::string(pieces[1]), std::string(text.substr(bodyStart)));
 }
 
 std::map<std::string, std::string> Terminal::parseKeyValues(std::string_view text) {
@@ -281,11 +318,12 @@ ImageSizeRequest Terminal::parseDimension(const std::map<std::string, std::strin
 void Terminal::osciTerm2(ByteSlice data) {
     const std::string_view text = textOf(data);
     const size_t equals = text.find('=');
-    if (equals == std::string_view::npos || !isValidUtf8(data.first(equals)) || tdel_ == nullptr) {
+    if (equals == std::string_view::npos || !isValidUtf8(data.first(equals)) ||
+        delegate() == nullptr) {
         return;
     }
     if (text.substr(0, equals) != "File") {
-        tdel_->iTermContent(*this, data);
+        delegate()->iTermContent(*this, data);
         return;
     }
     const size_t colon = text.find(':', equals + 1);
@@ -296,7 +334,7 @@ void Terminal::osciTerm2(ByteSlice data) {
         parseKeyValues(text.substr(equals + 1, colon - equals - 1));
     const auto inlineArgument = arguments.find("inline");
     if (arguments.empty() || inlineArgument == arguments.end() || inlineArgument->second != "1") {
-        tdel_->iTermContent(*this, data);
+        delegate()->iTermContent(*this, data);
         return;
     }
     const std::optional<std::vector<uint8_t>> image = base64Decode(data.subspan(colon + 1));
@@ -305,8 +343,8 @@ void Terminal::osciTerm2(ByteSlice data) {
     }
     const auto aspect = arguments.find("preserveAspectRatio");
     const bool preserveAspectRatio = aspect == arguments.end() || aspect->second == "1";
-    tdel_->createImage(*this, *image, parseDimension(arguments, "width"),
-                       parseDimension(arguments, "height"), preserveAspectRatio);
+    delegate()->createImage(*this, *image, parseDimension(arguments, "width"),
+                            parseDimension(arguments, "height"), preserveAspectRatio);
 }
 
 } // namespace kestrix
