@@ -413,7 +413,7 @@ private:
     };
     LineText lineText(const BufferLine& line, int start, int end) const;
     void appendCellText(std::string& out, int32_t cellCode) const;
-    std::optional<std::string> trustedHostText(ByteSlice data);
+    bool storeHostText(TerminalDelegate* host, ByteSlice data, std::optional<std::string>& field);
     std::optional<TinyAtom> internPayload(const std::string& value);
     int linkRowWidth(const BufferLine& line) const;
     // A cell's text for link detection: its character, NUL read as a space.

@@ -100,26 +100,26 @@ void Terminal::oscResetCursorColor() {
 }
 
 void Terminal::oscSetCurrentDocument(ByteSlice data) {
-    if (const std::optional<std::string> text = trustedHostText(data)) {
-        hostCurrentDocument = text;
-        delegate()->hostCurrentDocumentUpdated(*this);
+    if (TerminalDelegate* host = delegate(); storeHostText(host, data, hostCurrentDocument)) {
+        host->hostCurrentDocumentUpdated(*this);
     }
 }
 
 void Terminal::oscSetCurrentDirectory(ByteSlice data) {
-    if (const std::optional<std::string> text = trustedHostText(data)) {
-        hostCurrentDirectory = text;
-        delegate()->hostCurrentDirectoryUpdated(*this);
+    if (TerminalDelegate* host = delegate(); storeHostText(host, data, hostCurrentDirectory)) {
+        host->hostCurrentDirectoryUpdated(*this);
     }
 }
 
-// The data as text when a trusting delegate is there to hear of it. ASCII is a subset of UTF-8,
-// so the ASCII fallback of the decoding accepts nothing more.
-std::optional<std::string> Terminal::trustedHostText(ByteSlice data) {
-    if (delegate() == nullptr || !delegate()->isProcessTrusted(*this) || !isValidUtf8(data)) {
-        return std::nullopt;
+// Stores the data as text when a trusting host is there to hear of it. ASCII is a subset of
+// UTF-8, so the ASCII fallback of the decoding accepts nothing more.
+bool Terminal::storeHostText(TerminalDelegate* host, ByteSlice data,
+                             std::optional<std::string>& field) {
+    if (host == nullptr || !host->isProcessTrusted(*this) || !isValidUtf8(data)) {
+        return false;
     }
-    return std::string(textOf(data));
+    field = std::string(textOf(data));
+    return true;
 }
 
 void Terminal::oscHyperlink(ByteSlice data) {
@@ -171,9 +171,9 @@ void Terminal::oscSetColors(ByteSlice data, int startAt) {
     if (pieces.empty()) {
         return;
     }
-    const auto [foreground, background] = delegate() != nullptr
-                                              ? delegate()->getColors(*this)
-                                              : std::pair{foregroundColor_, backgroundColor_};
+    TerminalDelegate* host = delegate();
+    const auto [foreground, background] =
+        host != nullptr ? host->getColors(*this) : std::pair{foregroundColor_, backgroundColor_};
     for (size_t i = 0; i < pieces.size(); ++i) {
         const size_t index = static_cast<size_t>(startAt) + i;
         if (index > 2) {
@@ -198,23 +198,24 @@ void Terminal::oscSetColors(ByteSlice data, int startAt) {
         } else {
             setCursorColor(*color);
         }
-        if (delegate() == nullptr) {
+        host = delegate();
+        if (host == nullptr) {
             continue;
         }
         if (index == 0) {
-            delegate()->setForegroundColor(*this, *color);
+            host->setForegroundColor(*this, *color);
         } else if (index == 1) {
-            delegate()->setBackgroundColor(*this, *color);
+            host->setBackgroundColor(*this, *color);
         } else {
-            delegate()->setCursorColor(*this, *color);
+            host->setCursorColor(*this, *color);
         }
     }
 }
 
 void Terminal::resetAllColors() {
     palette_.resetAll();
-    if (delegate() != nullptr) {
-        delegate()->colorChanged(*this, std::nullopt);
+    if (TerminalDelegate* host = delegate()) {
+        host->colorChanged(*this, std::nullopt);
     }
 }
 
@@ -232,8 +233,8 @@ void Terminal::oscResetColor(ByteSlice data) {
             continue;
         }
         palette_.set(static_cast<size_t>(index), defaultAnsiColors()[static_cast<size_t>(index)]);
-        if (delegate() != nullptr) {
-            delegate()->colorChanged(*this, static_cast<int>(index));
+        if (TerminalDelegate* host = delegate()) {
+            host->colorChanged(*this, static_cast<int>(index));
         }
     }
 }
@@ -248,10 +249,11 @@ void Terminal::oscClipboard(ByteSlice data) {
     if (textOf(payload) == "?") {
         // Reading the clipboard is off unless the host opted in: it hands the user's clipboard
         // to whatever runs in the terminal.
-        if (!options_.allowClipboardRead || delegate() == nullptr) {
+        TerminalDelegate* host = delegate();
+        if (!options_.allowClipboardRead || host == nullptr) {
             return;
         }
-        const std::optional<std::vector<uint8_t>> content = delegate()->clipboardRead(*this);
+        const std::optional<std::vector<uint8_t>> content = host->clipboardRead(*this);
         if (!content) {
             return;
         }
@@ -262,8 +264,8 @@ void Terminal::oscClipboard(ByteSlice data) {
         return;
     }
     if (const std::optional<std::vector<uint8_t>> content = base64Decode(payload)) {
-        if (delegate() != nullptr) {
-            delegate()->clipboardCopy(*this, *content);
+        if (TerminalDelegate* host = delegate()) {
+            host->clipboardCopy(*this, *content);
         }
     }
 }
@@ -274,11 +276,12 @@ void Terminal::oscNotification(ByteSlice data) {
     }
     const std::string_view text = textOf(data);
     const std::vector<std::string_view> pieces = split(text, ';', true);
-    if (pieces.size() < 3 || pieces[0] != "notify" || delegate() == nullptr) {
+    TerminalDelegate* host = delegate();
+    if (pieces.size() < 3 || pieces[0] != "notify" || host == nullptr) {
         return;
     }
     const size_t bodyStart = pieces[0].size() + 1 + pieces[1].size() + 1;
-    delegate()->notify(*this, std::string(pieces[1]), std::string(text.substr(bodyStart)));
+    host->notify(*this, std::string(pieces[1]), std::string(text.substr(bodyStart)));
 }
 
 std::map<std::string, std::string> Terminal::parseKeyValues(std::string_view text) {
@@ -318,12 +321,12 @@ ImageSizeRequest Terminal::parseDimension(const std::map<std::string, std::strin
 void Terminal::osciTerm2(ByteSlice data) {
     const std::string_view text = textOf(data);
     const size_t equals = text.find('=');
-    if (equals == std::string_view::npos || !isValidUtf8(data.first(equals)) ||
-        delegate() == nullptr) {
+    TerminalDelegate* host = delegate();
+    if (equals == std::string_view::npos || !isValidUtf8(data.first(equals)) || host == nullptr) {
         return;
     }
     if (text.substr(0, equals) != "File") {
-        delegate()->iTermContent(*this, data);
+        host->iTermContent(*this, data);
         return;
     }
     const size_t colon = text.find(':', equals + 1);
@@ -334,7 +337,7 @@ void Terminal::osciTerm2(ByteSlice data) {
         parseKeyValues(text.substr(equals + 1, colon - equals - 1));
     const auto inlineArgument = arguments.find("inline");
     if (arguments.empty() || inlineArgument == arguments.end() || inlineArgument->second != "1") {
-        delegate()->iTermContent(*this, data);
+        host->iTermContent(*this, data);
         return;
     }
     const std::optional<std::vector<uint8_t>> image = base64Decode(data.subspan(colon + 1));
@@ -343,8 +346,8 @@ void Terminal::osciTerm2(ByteSlice data) {
     }
     const auto aspect = arguments.find("preserveAspectRatio");
     const bool preserveAspectRatio = aspect == arguments.end() || aspect->second == "1";
-    delegate()->createImage(*this, *image, parseDimension(arguments, "width"),
-                            parseDimension(arguments, "height"), preserveAspectRatio);
+    host->createImage(*this, *image, parseDimension(arguments, "width"),
+                      parseDimension(arguments, "height"), preserveAspectRatio);
 }
 
 } // namespace kestrix
