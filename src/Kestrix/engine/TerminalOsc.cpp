@@ -69,8 +69,10 @@ void Terminal::oscChangeOrQueryColorIndex(ByteSlice data) {
         if (request.query) {
             sendResponse(std::string(oscIntroducer()) + "4;" + std::to_string(index) + ";" +
                          ansiColors()[index].formatAsXcolor() + std::string(stringTerminator()));
-        } else if (request.color && palette_.set(index, *request.color) && delegate() != nullptr) {
-            delegate()->colorChanged(*this, static_cast<int>(index));
+        } else if (request.color && palette_.set(index, *request.color)) {
+            if (TerminalDelegate* host = delegate()) {
+                host->colorChanged(*this, static_cast<int>(index));
+            }
         }
     }
 }
@@ -87,15 +89,16 @@ void Terminal::oscSetTitle(ByteSlice data, bool icon) {
 
 bool Terminal::oscProgressReport(ByteSlice data) {
     const std::optional<ProgressReport> report = OscPayload::parseProgressReport(data);
-    if (report && delegate() != nullptr) {
-        delegate()->progressReport(*this, *report);
+    TerminalDelegate* host = delegate();
+    if (report && host != nullptr) {
+        host->progressReport(*this, *report);
     }
     return report.has_value();
 }
 
 void Terminal::oscResetCursorColor() {
-    if (delegate() != nullptr) {
-        delegate()->setCursorColor(*this, std::nullopt);
+    if (TerminalDelegate* host = delegate()) {
+        host->setCursorColor(*this, std::nullopt);
     }
 }
 
@@ -125,14 +128,14 @@ bool Terminal::storeHostText(TerminalDelegate* host, ByteSlice data,
 void Terminal::oscHyperlink(ByteSlice data) {
     const int cursorRow = buffer_->yBase() + buffer_->y();
     if (textOf(data) != ";") {
-        hyperLinkTracking = HyperLinkTracking{{buffer_->x(), cursorRow},
+        hyperLinkTracking = HyperlinkTracking{{buffer_->x(), cursorRow},
                                               isAscii(data) ? std::string(textOf(data)) : ""};
         return;
     }
     if (!hyperLinkTracking) {
         return;
     }
-    const HyperLinkTracking link = std::move(*hyperLinkTracking);
+    const HyperlinkTracking link = std::move(*hyperLinkTracking);
     hyperLinkTracking.reset();
     const std::optional<TinyAtom> atom = internPayload(link.payload);
     if (!atom) {
@@ -209,13 +212,6 @@ void Terminal::oscSetColors(ByteSlice data, int startAt) {
         } else {
             host->setCursorColor(*this, *color);
         }
-    }
-}
-
-void Terminal::resetAllColors() {
-    palette_.resetAll();
-    if (TerminalDelegate* host = delegate()) {
-        host->colorChanged(*this, std::nullopt);
     }
 }
 
