@@ -445,6 +445,10 @@ private:
     void wrapCursor();
     void printAscii(ByteSlice run);
     void printGeneral(ByteSlice run);
+    size_t finishPutback(ByteSlice run);
+    size_t printOne(ByteSlice run, size_t i);
+    size_t printCellRun(ByteSlice run, size_t i);
+    void storeCellRun(std::span<const int32_t> codes, std::span<const int8_t> widths);
     void printByte(uint8_t b);
     void printScalar(char32_t s);
     bool attach(char32_t s);

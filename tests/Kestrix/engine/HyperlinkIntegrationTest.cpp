@@ -49,8 +49,13 @@ TEST(HyperlinkIntegrationTest, LinksWrittenByLsInATmuxPane) {
     runCommand(tmux + "pipe-pane -o 'cat > \"" + captured.string() + "\"'");
     runCommand(tmux + "respawn-pane -k 'ls --hyperlink=always --color=never -1 \"" +
                (dir / "files").string() + "\"; sleep 60'");
+    // Done once the last name's link has been closed again.
+    const auto complete = [](const std::string& text) {
+        const size_t last = text.find("notes.md");
+        return last != std::string::npos && text.find("\x1b]8;;", last) != std::string::npos;
+    };
     std::string bytes;
-    for (int attempt = 0; attempt < 100 && bytes.find("notes.md") == std::string::npos; ++attempt) {
+    for (int attempt = 0; attempt < 100 && !complete(bytes); ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         bytes = readFile(captured);
     }
