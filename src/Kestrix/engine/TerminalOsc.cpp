@@ -36,8 +36,9 @@ std::vector<std::string_view> split(std::string_view text, char separator, bool 
     }
 }
 
+// A decimal integer with an optional sign.
 std::optional<int64_t> decimal(std::string_view text) {
-    if (!text.empty() && text.front() == '+') {
+    if (text.starts_with('+') && !text.starts_with("+-")) {
         text.remove_prefix(1);
     }
     int64_t value = 0;

@@ -283,6 +283,8 @@ TEST(TerminalOscTest, InlineContentBecomesAnImageOrGoesToTheHostWhole) {
          false},
         {"1337;File=inline=1;width=-3;height=+7;preserveAspectRatio=0:aGk=",
          OscDelegate::Image{"hi", {}, {ImageKind::cells, 7}, false}, false},
+        {"1337;File=inline=1;width=+-5;height=5x:aGk=", OscDelegate::Image{"hi", {}, {}, true},
+         false},
         {"1337;File=inline=1;width=101%;height=4096px:aGk=", OscDelegate::Image{"hi", {}, {}, true},
          false},
         {"1337;File=inline=1;;width=5:aGk=", OscDelegate::Image{"hi", {}, {}, true}, false},
