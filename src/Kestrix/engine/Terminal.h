@@ -110,7 +110,7 @@ public:
     const TerminalOptions& options() const { return options_; }
     void setOptions(const TerminalOptions& options) { options_ = options; }
     Buffer& buffer() { return *buffer_; }
-    Buffer& buffer() const { return *buffer_; }
+    const Buffer& buffer() const { return *buffer_; }
     Buffer& normalBuffer() { return *normalBuffer_; }
     Buffer& altBuffer() { return *altBuffer_; }
     bool isCurrentBufferAlternate() const { return buffer_ == altBuffer_.get(); }
