@@ -100,3 +100,13 @@ TEST(TerminalMouseTest, ShortFormUsesCellsAsPixels) {
     terminal.sendEvent(0, 7, 8);
     EXPECT_EQ(replies(host), "\x1b[<0;7;8M");
 }
+
+TEST(TerminalMouseTest, ModesSetByTheProgramChooseCodeAndEncoding) {
+    RecordingDelegate host;
+    Terminal terminal(&host, smallOptions(80, 25));
+    terminal.feed("\x1b[?1002h\x1b[?1006h");
+    const int press = terminal.encodeButton(1, false, false, false, true);
+    terminal.sendEvent(press, 9, 4);
+    terminal.sendEvent(terminal.encodeButton(1, true, false, false, true), 9, 4);
+    EXPECT_EQ(replies(host), "\x1b[<17;10;5M\x1b[<16;10;5m");
+}

@@ -215,9 +215,7 @@ TEST(TerminalOscTest, HyperlinkMarksTheCellsBetweenOpenAndClose) {
     }
 
     Terminal margins(nullptr, smallOptions(10, 4));
-    margins.marginMode = true;
-    margins.buffer().setMarginRight(5);
-    margins.feed("\x1b[1;5H" + osc("8;;http://x") + "\x1b[3;2H" + osc("8;;"));
+    margins.feed("\x1b[?69h\x1b[1;6s\x1b[1;5H" + osc("8;;http://x") + "\x1b[3;2H" + osc("8;;"));
     EXPECT_EQ(markedCells(margins), (std::vector<std::string>{"0:4", "0:5", "1:0", "1:1", "1:2",
                                                               "1:3", "1:4", "1:5", "2:0", "2:1"}));
 
