@@ -18,20 +18,7 @@ namespace {
 
 const std::filesystem::path fixtures = std::filesystem::path(__FILE__).parent_path() / "fixtures";
 
-std::string run(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return output;
-    }
-    char chunk[4096];
-    size_t got = 0;
-    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) {
-        output.append(chunk, got);
-    }
-    pclose(pipe);
-    return output;
-}
+using test::runCommand;
 
 // tmux on a private socket and configuration; each stream is shown in an 80 x 24 pane of its own.
 class TmuxServer {
@@ -43,7 +30,7 @@ public:
         tmux_ = "tmux -L " + name + " -f " + config_.string() + " ";
     }
     ~TmuxServer() {
-        run(tmux_ + "kill-server 2>/dev/null");
+        runCommand(tmux_ + "kill-server 2>/dev/null");
         std::filesystem::remove(config_);
     }
     TmuxServer(const TmuxServer&) = delete;
@@ -52,13 +39,13 @@ public:
     // The pane's text and cursor once the stream in the file has been shown and nothing changes.
     std::string show(const std::filesystem::path& file) {
         const std::string session = "s" + std::to_string(++sessions_);
-        run(tmux_ + "new-session -d -s " + session + " -x 80 -y 24 \"stty -opost; cat '" +
-            file.string() + "'; sleep 60\"");
+        runCommand(tmux_ + "new-session -d -s " + session + " -x 80 -y 24 \"stty -opost; cat '" +
+                   file.string() + "'; sleep 60\"");
         std::string previous;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string now =
-                run(tmux_ + "capture-pane -p -t " + session) +
-                run(tmux_ + "display -p -t " + session + " 'cursor #{cursor_y} #{cursor_x}'");
+            const std::string now = runCommand(tmux_ + "capture-pane -p -t " + session) +
+                                    runCommand(tmux_ + "display -p -t " + session +
+                                               " 'cursor #{cursor_y} #{cursor_x}'");
             if (!now.empty() && now == previous) {
                 return now;
             }

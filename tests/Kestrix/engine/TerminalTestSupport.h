@@ -3,6 +3,7 @@
 #include "Kestrix/engine/ScreenSnapshot.h"
 #include "Kestrix/engine/Terminal.h"
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -127,6 +128,22 @@ inline std::string replies(const RecordingDelegate& delegate) {
         text += bytes;
     }
     return text;
+}
+
+// Runs a shell command and returns what it wrote to standard output.
+inline std::string runCommand(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return output;
+    }
+    char chunk[4096];
+    size_t got = 0;
+    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) {
+        output.append(chunk, got);
+    }
+    pclose(pipe);
+    return output;
 }
 
 // What a fresh terminal of the given size answers to the input.
