@@ -5,6 +5,8 @@
 #include "Kestrix/buffer/CharData.h"
 #include "Kestrix/buffer/CharSetMapping.h"
 #include "Kestrix/buffer/Color.h"
+#include "Kestrix/buffer/Line.h"
+#include "Kestrix/buffer/Position.h"
 #include "Kestrix/engine/EscapeSequenceParser.h"
 #include "Kestrix/engine/ProgressReport.h"
 #include "Kestrix/engine/TerminalDelegate.h"
@@ -136,6 +138,17 @@ public:
     BufferLinePtr getScrollInvariantLine(int row);
     std::optional<CharData> getCharData(int col, int row);
     std::optional<std::u32string> getCharacter(int col, int row);
+
+    // Text extraction. Rows are line indices of the buffer; soft-wrapped rows join without a
+    // line break and trailing empty rows are dropped.
+    std::string getText(Position start, Position end) const;
+    // start must not be after end, and both rows must lie inside the line list.
+    std::vector<Line> _getSelectedLines(Position start, Position end, Buffer& buffer) const;
+    // Columns [start, end) of one line; end -1 means the whole line.
+    std::string translateBufferLineToString(Buffer& buffer, int line, int start, int end) const;
+    // Every line in the named ICU encoding, each followed by a line feed; a line the encoding
+    // cannot hold without loss is left out. An unknown encoding gives no bytes.
+    std::vector<uint8_t> getBufferAsData(BufferKind kind, const char* encoding) const;
 
     // Character codes.
     int32_t code(std::u32string_view character);
@@ -327,6 +340,12 @@ private:
     bool attach(char32_t s);
     bool regionalIndicatorCellAtLeft(int x);
     std::u32string_view clusterOf(int32_t code, char32_t& single) const;
+    struct LineText {
+        std::string text;
+        int characters = 0;
+    };
+    LineText lineText(const BufferLine& line, int start, int end) const;
+    void appendCellText(std::string& out, int32_t cellCode) const;
     void storeCell(char32_t s, int width);
     void resetBufferLine(int y, bool clearImages);
     void copyMarginCells(int from, int to);
