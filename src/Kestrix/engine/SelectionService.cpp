@@ -265,6 +265,11 @@ void SelectionService::selectAll() {
     notify();
 }
 
+// The terminal orders the ends, clamps the last row and joins the selected lines' fragments.
+std::string SelectionService::getSelectedText() const {
+    return terminal_.getText(start, end);
+}
+
 std::string SelectionService::debugDescription() const {
     return "[Selection (active=" + boolText(active_) + ", start=" + start.debugDescription() +
            " end=" + end.debugDescription() + " hasSR=" + boolText(hasSelectionRange) +

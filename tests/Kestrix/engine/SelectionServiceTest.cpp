@@ -142,3 +142,25 @@ TEST(SelectionServiceTest, ActiveFlagAnnouncesChangesAndClearsThePivot) {
     f.selection.setSoftStart({0, 0});
     EXPECT_EQ(f.delegate.selectionChanges, 4);
 }
+
+TEST(SelectionServiceTest, SelectedTextJoinsWrappedRowsAndBreaksLogicalLines) {
+    SelectionFixture hard(10, 5, "row1\r\nrow2");
+    hard.selection.setSelection({0, 0}, {4, 1});
+    EXPECT_EQ(hard.selection.getSelectedText(), "row1\nrow2");
+
+    SelectionFixture wrapped(5, 5, "abcdefgh");
+    wrapped.selection.setSelection({0, 0}, {3, 1});
+    EXPECT_EQ(wrapped.selection.getSelectedText(), "abcdefgh");
+
+    // Made from the end backwards, the same text.
+    hard.selection.setSelection({4, 1}, {0, 0});
+    EXPECT_EQ(hard.selection.getSelectedText(), "row1\nrow2");
+
+    // Select-all reaches past the lines present; only the existing text comes back.
+    SelectionFixture all(10, 5, "one\r\n\r\nthree");
+    all.selection.selectAll();
+    EXPECT_EQ(all.selection.getSelectedText(), "one\n\nthree");
+
+    all.selection.setSoftStart({2, 0});
+    EXPECT_EQ(all.selection.getSelectedText(), "");
+}
