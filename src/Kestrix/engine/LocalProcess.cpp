@@ -119,13 +119,13 @@ void LocalProcess::startProcess(const std::string& executable, const std::vector
     running_ = true;
     childfd_ = started->masterFd;
     shellPid_ = started->pid;
-    io_ = channel;
+    io_.store(channel);
     channel->reader = std::thread([this, channel] { readLoop(channel); });
     channel->writer = std::thread([this, channel] { writeLoop(channel); });
 }
 
 void LocalProcess::send(std::span<const uint8_t> data) {
-    const std::shared_ptr<Channel> channel = io_;
+    const std::shared_ptr<Channel> channel = io_.load();
     if (!running_ || !channel) {
         return;
     }
@@ -159,7 +159,7 @@ void LocalProcess::setHostLogging(const std::optional<std::string>& directory) {
 
 // Stops both threads and drops the channel; a child not yet reaped is reaped once it exits.
 void LocalProcess::closeChannel() {
-    const std::shared_ptr<Channel> channel = std::exchange(io_, nullptr);
+    const std::shared_ptr<Channel> channel = io_.exchange(nullptr);
     childfd_ = -1;
     running_ = false;
     if (!channel) {

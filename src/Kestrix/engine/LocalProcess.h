@@ -89,11 +89,12 @@ private:
     Executor dispatchQueue_;
     // Posted tasks reach the process through this; it dies with the process.
     std::shared_ptr<LocalProcess*> self_;
-    std::shared_ptr<Channel> io_;
+    // Sends may come from any thread (a headless terminal's replies come from the reader).
+    std::atomic<std::shared_ptr<Channel>> io_;
     std::atomic<int> childfd_{-1};
     std::atomic<pid_t> shellPid_{0};
     std::atomic<bool> running_{false};
-    int sendCount_ = 0;
+    std::atomic<int> sendCount_{0};
     std::atomic<int64_t> total_{0};
     int64_t totalRead_ = 0;
 
