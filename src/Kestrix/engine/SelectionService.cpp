@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace kestrix {
@@ -40,30 +41,24 @@ RunPredicate runPredicate(char32_t c) {
     return isLetterOrNumber(c) ? isWordCharacter : nullptr;
 }
 
-char32_t closerOf(char32_t opener) {
-    switch (opener) {
-    case U'(':
-        return U')';
-    case U'[':
-        return U']';
-    case U'{':
-        return U'}';
-    default:
-        return 0;
-    }
+struct BracketPair {
+    char32_t opener;
+    char32_t closer;
+};
+constexpr std::array<BracketPair, 3> bracketPairs{{{U'(', U')'}, {U'[', U']'}, {U'{', U'}'}}};
+
+// The closing partner of an opening bracket, or 0.
+char32_t closerOf(char32_t c) {
+    const auto* pair = std::find_if(bracketPairs.begin(), bracketPairs.end(),
+                                    [c](const BracketPair& p) { return p.opener == c; });
+    return pair == bracketPairs.end() ? 0 : pair->closer;
 }
 
-char32_t openerOf(char32_t closer) {
-    switch (closer) {
-    case U')':
-        return U'(';
-    case U']':
-        return U'[';
-    case U'}':
-        return U'{';
-    default:
-        return 0;
-    }
+// The opening partner of a closing bracket, or 0.
+char32_t openerOf(char32_t c) {
+    const auto* pair = std::find_if(bracketPairs.begin(), bracketPairs.end(),
+                                    [c](const BracketPair& p) { return p.closer == c; });
+    return pair == bracketPairs.end() ? 0 : pair->opener;
 }
 
 // Feeds one character to a bracket matcher; true when it closes the outermost bracket.
