@@ -28,6 +28,7 @@ class SearchEngine {
 public:
     // The characters that end a word; everything else, underscore included, is a word character.
     static constexpr std::u16string_view nonWordCharacters = u" ~!@#$%^&*()+`-=[]{}|\\;:\"',./<>?";
+    static_assert(nonWordCharacters.size() == 32);
 
     SearchEngine(Terminal& terminal, SearchLineCache& lineCache);
     ~SearchEngine();

@@ -134,7 +134,6 @@ TEST(LocalProcessIntegrationTest, DeliversOutputOnItsOwnThreadThenTheRawExitStat
     LocalProcess process(&delegate);
     EXPECT_FALSE(process.debugIO);
     process.startProcess("/bin/sh", {"-c", "printf hello; exit 3"});
-    EXPECT_TRUE(process.running());
     EXPECT_GT(process.shellPid(), 0);
     ASSERT_TRUE(delegate.waitForExit());
     EXPECT_EQ(delegate.status, 768);
@@ -176,6 +175,7 @@ TEST(LocalProcessIntegrationTest, StartWhileRunningIsIgnoredAndSendsReachTheChil
     LocalProcess process(&delegate);
     process.startProcess("/bin/sh", {"-c", "stty -echo; read line; printf 'got %s' \"$line\""});
     const pid_t first = process.shellPid();
+    EXPECT_TRUE(process.running());
     process.startProcess("/bin/cat");
     EXPECT_EQ(process.shellPid(), first);
     EXPECT_EQ(delegate.windowSizeRequests, 1);
