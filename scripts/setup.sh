@@ -35,6 +35,7 @@ packages=(
     xvfb
     xauth
     libgl1-mesa-dri
+    shellcheck
 )
 
 missing=()
