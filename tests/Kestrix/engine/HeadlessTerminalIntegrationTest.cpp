@@ -104,6 +104,12 @@ TEST(HeadlessTerminalIntegrationTest, EngineRepliesReachTheChild) {
     EXPECT_EQ(run.screen(), "E]4;1;rgb:c2c2/3636/2121E\\");
 }
 
+TEST(HeadlessTerminalIntegrationTest, AnnouncedDirectoryIsKept) {
+    HeadlessRun run;
+    EXPECT_EQ(run.run("/bin/sh", {"-c", "printf '\\033]7;file://host/srv/app\\007'"}), 0);
+    EXPECT_EQ(run.headless.dir(), "file://host/srv/app");
+}
+
 TEST(HeadlessTerminalIntegrationTest, ChangeScrollbackWithoutACountSetsZero) {
     HeadlessRun run;
     run.headless.changeScrollback(std::nullopt);
