@@ -145,11 +145,7 @@ void LocalProcess::send(std::span<const uint8_t> data) {
 }
 
 void LocalProcess::terminate() {
-    const pid_t pid = shellPid_;
-    closeChannel();
-    if (pid != 0) {
-        ::kill(pid, SIGTERM);
-    }
+    closeChannel(true);
 }
 
 void LocalProcess::setHostLogging(const std::optional<std::string>& directory) {
@@ -157,8 +153,9 @@ void LocalProcess::setHostLogging(const std::optional<std::string>& directory) {
     loggingDir_ = directory;
 }
 
-// Stops both threads and drops the channel; a child not yet reaped is reaped once it exits.
-void LocalProcess::closeChannel() {
+// Stops both threads and drops the channel; a child not yet reaped is signalled when asked and
+// reaped once it exits. A reaped child is never signalled: its process id may be another's now.
+void LocalProcess::closeChannel(bool terminateChild) {
     const std::shared_ptr<Channel> channel = io_.exchange(nullptr);
     childfd_ = -1;
     running_ = false;
@@ -174,6 +171,9 @@ void LocalProcess::closeChannel() {
         channel->reader.join();
     }
     if (!channel->reaped) {
+        if (terminateChild) {
+            ::kill(channel->pid, SIGTERM);
+        }
         reapWhenExited(channel->pid);
     }
 }

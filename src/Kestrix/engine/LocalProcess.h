@@ -53,8 +53,8 @@ public:
                       const std::optional<std::string>& currentDirectory = std::nullopt);
     // Queued for the writer thread; dropped while not running.
     void send(std::span<const uint8_t> data);
-    // Closes the master, sends SIGTERM and reaps the child once it exits; the delegate is not
-    // told.
+    // Closes the master, sends SIGTERM to a child not yet reaped and reaps it once it exits; the
+    // delegate is not told.
     void terminate();
     // Each chunk read is also written to a new file "log-N" there (mode 0600, never through a
     // link or over an existing file).
@@ -83,7 +83,7 @@ private:
     void enqueue(std::span<const uint8_t> chunk);
     void post(Task task);
     void drainPending(bool timeSliced);
-    void closeChannel();
+    void closeChannel(bool terminateChild = false);
 
     LocalProcessDelegate* delegate_;
     Executor dispatchQueue_;
