@@ -173,6 +173,15 @@ TEST(LocalProcessIntegrationTest, ArgumentZeroAndWorkingDirectory) {
 TEST(LocalProcessIntegrationTest, StartWhileRunningIsIgnoredAndSendsReachTheChild) {
     RecordingProcessDelegate delegate;
     LocalProcess process(&delegate);
+    std::mutex lock;
+    std::vector<std::string> queued;
+    process.debugIO = true;
+    process.logSink = [&](std::string_view line) {
+        const std::lock_guard guard(lock);
+        if (line.find("Queuing") != std::string_view::npos) {
+            queued.emplace_back(line);
+        }
+    };
     process.startProcess("/bin/sh", {"-c", "stty -echo; read line; printf 'got %s' \"$line\""});
     const pid_t first = process.shellPid();
     EXPECT_TRUE(process.running());
@@ -184,11 +193,11 @@ TEST(LocalProcessIntegrationTest, StartWhileRunningIsIgnoredAndSendsReachTheChil
     ASSERT_TRUE(delegate.waitForExit());
     EXPECT_NE(delegate.output().find("got typed"), std::string::npos) << delegate.output();
 
-    // After the output ended, sends are dropped.
-    const int64_t sent = process.total();
+    // After the output ended, sends are dropped before they are queued.
     process.send({reinterpret_cast<const uint8_t*>(line.data()), line.size()});
-    std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(process.total(), sent);
+    const std::lock_guard guard(lock);
+    EXPECT_EQ(queued, std::vector<std::string>{
+                          "[SEND-0] Queuing data to client: [116, 121, 112, 101, 100, 13] "});
 }
 
 TEST(LocalProcessIntegrationTest, TerminateReapsTheChild) {
