@@ -209,7 +209,9 @@ void LocalProcess::readLoop(const std::shared_ptr<Channel>& channel) {
         if (channel->stopping) {
             return;
         }
-        if (outputOpen && fds[masterIndex].revents != 0) {
+        // Reads until the terminal is drained: a busy child refills it while a chunk is
+        // delivered, and polling before every read would cost a system call per chunk.
+        while (outputOpen && fds[masterIndex].revents != 0 && !channel->stopping) {
             const ssize_t n = ::read(channel->master.get(), buffer.data(), buffer.size());
             if (n > 0) {
                 if (!childProcessRead(channel, {buffer.data(), static_cast<size_t>(n)})) {
@@ -220,6 +222,8 @@ void LocalProcess::readLoop(const std::shared_ptr<Channel>& channel) {
                 outputOpen = false;
                 childfd_ = -1;
                 running_ = false;
+            } else if (errno == EAGAIN) {
+                break;
             }
         }
         if (pidIndex < count && fds[pidIndex].revents != 0) {
