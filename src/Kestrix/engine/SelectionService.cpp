@@ -276,7 +276,12 @@ char32_t SelectionService::characterAt(Buffer& buffer, Position position) const 
     if (position.row < 0 || position.row >= buffer.lines().count()) {
         return nullChar;
     }
-    const std::u32string text = terminal_.character(buffer.getCharAtBufferRelative(position).code);
+    const CharData cell = buffer.getCharAtBufferRelative(position);
+    // Only interned clusters need the terminal's table; bracket scans may read a whole scrollback.
+    if (cell.isSimpleRune()) {
+        return cell.code == 0 ? nullChar : cell.getCharacter();
+    }
+    const std::u32string text = terminal_.character(cell.code);
     return text.empty() ? nullChar : text.front();
 }
 

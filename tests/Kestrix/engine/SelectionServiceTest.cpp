@@ -55,7 +55,9 @@ TEST(SelectionServiceTest, DoubleClickSelectsWordsRunsAndBracketExpressions) {
     };
     const Case cases[] = {
         {"ab.cd-ef x", 9, "9,0-10,0"}, {"ab.cd-ef x", 1, "0,0-8,0"}, {"ab.cd-ef x", 2, "2,0-2,0"},
-        {"ab    cd", 4, "2,0-6,0"},    {"ab", 5, "2,0-20,0"},        {"f(a, g[b])", 1, "1,0-10,0"},
+        {"ab    cd", 4, "2,0-6,0"},
+        // A letter with a combining mark is one interned cell, still a word character.
+        {"ce\xcc\x81x y", 1, "0,0-3,0"},    {"ab", 5, "2,0-20,0"},        {"f(a, g[b])", 1, "1,0-10,0"},
         {"f(a, g[b])", 9, "1,0-10,0"}, {"f(a, g[b])", 6, "6,0-9,0"}, {"(a]b)", 0, "0,0-5,0"},
         {"a)", 1, "1,0-1,0"},          {"(ab", 0, "0,0-0,0"},
     };
