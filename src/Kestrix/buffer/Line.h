@@ -2,6 +2,7 @@
 
 #include "Kestrix/buffer/LineFragment.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,9 @@ struct Line {
         length += fragment.length;
         fragments.push_back(std::move(fragment));
     }
+    // "[]", or the fragment count, "/", the length, "= [" and each text followed by "][", a line
+    // feed shown as \n.
+    std::string debugDescription() const;
 };
 
 } // namespace kestrix
