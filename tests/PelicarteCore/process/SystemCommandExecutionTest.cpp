@@ -98,12 +98,13 @@ TEST(SystemCommandExecution, SignalsARunningChildAndReportsLaunchErrors) {
 
 TEST(SystemCommandExecution, DetachedPipesRemoveTheTerminationCallback) {
     SystemCommandExecution execution = shell(QStringLiteral("exit 0"));
-    std::atomic<bool> called = false;
-    execution.process->setTerminationHandler([&] { called = true; });
+    // The handler holds the only other reference to the token: once dropped, it cannot run.
+    const auto token = std::make_shared<int>(0);
+    execution.process->setTerminationHandler([token] { ADD_FAILURE() << "handler ran"; });
+    EXPECT_EQ(token.use_count(), 2);
     execution.detachPipes();
+    EXPECT_EQ(token.use_count(), 1);
     execution.process->run();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(called);
 }
 
 TEST(CommandPipeDrain, HookRunsOncePerNonEmptyRead) {
@@ -153,7 +154,8 @@ TEST(CommandPipeDrain, NothingIsReadAfterDetaching) {
     drain->installReadabilityHandlers();
     drain->detachHandlers();
     out.write("late");
+    // Both readers check the detached flag under the drain's lock, so the direct call stands
+    // for the watching thread too.
     drain->drainReadableOutput(CommandPipeDrain::Stream::standardOutput);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(hooks, 0);
 }

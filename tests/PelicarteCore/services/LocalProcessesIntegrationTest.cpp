@@ -27,7 +27,7 @@ protected:
         environment.remove("PELICARTE_REMOTECTRL_SECRET");
         environment.remove("PELICARTE_SELFSHOT_SECRET");
         process->setProcessEnvironment(environment);
-        process->start(QStringLiteral(SERVICES_TEST_HELPER), arguments);
+        process->start(QStringLiteral(PELICARTE_SERVICES_CHILD), arguments);
         EXPECT_TRUE(process->waitForStarted());
         return process;
     }
