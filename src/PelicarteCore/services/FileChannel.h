@@ -12,6 +12,14 @@
 // an answer, a result that does not decode yet is read again at the next poll.
 namespace pelicarte::FileChannel {
 
+// "<prefix><id>.json", and whether a name has that form.
+inline QString fileName(const char* prefix, const QString& id) {
+    return QLatin1String(prefix) + id + QStringLiteral(".json");
+}
+inline bool isFileName(const char* prefix, const QString& name) {
+    return name.startsWith(QLatin1String(prefix)) && name.endsWith(QStringLiteral(".json"));
+}
+
 template <typename Message> QByteArray encode(const Message& message) {
     return json::compactBytes(message.toJson());
 }

@@ -6,15 +6,15 @@
 namespace pelicarte::RemoteControlProtocol {
 
 QString requestFileName(const QString& id) {
-    return QLatin1String(requestPrefix) + id + QStringLiteral(".json");
+    return FileChannel::fileName(requestPrefix, id);
 }
 
 QString resultFileName(const QString& id) {
-    return QLatin1String(resultPrefix) + id + QStringLiteral(".json");
+    return FileChannel::fileName(resultPrefix, id);
 }
 
 bool isRequestFileName(const QString& name) {
-    return name.startsWith(QLatin1String(requestPrefix)) && name.endsWith(QStringLiteral(".json"));
+    return FileChannel::isFileName(requestPrefix, name);
 }
 
 bool isWriteCommand(RemoteControlCommand command) {

@@ -33,6 +33,9 @@ inline constexpr const char* resultPrefix = "rc-res-";
 inline constexpr const char* heartbeatFileName = "app-heartbeat";
 inline constexpr double heartbeatIntervalSeconds = 2.0;
 inline constexpr double heartbeatFreshnessWindowSeconds = 6.0;
+// Settings the responder reads: the channel is on when the first is absent, input off.
+inline constexpr const char* enabledKey = "pelicarte.remoteControlEnabled";
+inline constexpr const char* inputEnabledKey = "pelicarte.remoteControlInputEnabled";
 
 enum class ReadingIntent { on, off, toggle };
 

@@ -42,6 +42,8 @@ namespace SelfScreenshotProtocol {
 
 inline constexpr const char* requestPrefix = "req-";
 inline constexpr const char* resultPrefix = "res-";
+// The setting the responder reads; the channel is on when it is absent.
+inline constexpr const char* enabledKey = "pelicarte.selfScreenshotEnabled";
 
 QString requestFileName(const QString& id);
 QString resultFileName(const QString& id);
