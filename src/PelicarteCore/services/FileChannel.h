@@ -37,11 +37,13 @@ template <typename Message> bool decodes(const QByteArray& bytes) {
     }
 }
 
-// answer gives the result of one decoded request; its id is set to the request's.
+// A request that rejection refuses is answered with ok false and the reason as its error; any
+// other gets what carryOut makes of it. Either result carries the request's id.
 template <typename Request, typename Result>
 void serve(const FileExchangeFolder& folder, bool (*isRequestFileName)(const QString&),
            QString (*resultFileName)(const QString&),
-           const std::function<Result(const Request&)>& answer) {
+           const std::function<std::optional<QString>(const Request&)>& rejection,
+           const std::function<Result(const Request&)>& carryOut) {
     folder.serve(isRequestFileName,
                  [&](const QByteArray& bytes) -> std::optional<std::pair<QString, QByteArray>> {
                      Request request;
@@ -50,7 +52,11 @@ void serve(const FileExchangeFolder& folder, bool (*isRequestFileName)(const QSt
                      } catch (const json::DecodeError&) {
                          return std::nullopt;
                      }
-                     Result result = answer(request);
+                     Result result;
+                     if (const auto reason = rejection(request))
+                         result.error = reason;
+                     else
+                         result = carryOut(request);
                      result.id = request.id;
                      return std::pair(resultFileName(request.id), encode(result));
                  });

@@ -82,14 +82,11 @@ void serve(const FileExchangeFolder& folder, const QString& expectedSecret, bool
            bool writeEnabled,
            const std::function<RemoteControlResult(const RemoteControlRequest&)>& carryOut) {
     FileChannel::serve<RemoteControlRequest, RemoteControlResult>(
-        folder, isRequestFileName, resultFileName, [&](const RemoteControlRequest& request) {
-            const auto decision = decide(request, expectedSecret, enabled, writeEnabled);
-            if (decision.accepted())
-                return carryOut(request);
-            RemoteControlResult rejected;
-            rejected.error = decision.rejection;
-            return rejected;
-        });
+        folder, isRequestFileName, resultFileName,
+        [&](const RemoteControlRequest& request) {
+            return decide(request, expectedSecret, enabled, writeEnabled).rejection;
+        },
+        carryOut);
 }
 
 std::optional<RemoteControlResult> send(const FileExchangeFolder& folder,

@@ -99,14 +99,11 @@ FileExchangeFolder folder() {
 void serve(const FileExchangeFolder& folder, const QString& expectedSecret, bool enabled,
            const std::function<SelfShotResult(const SelfShotRequest&)>& carryOut) {
     FileChannel::serve<SelfShotRequest, SelfShotResult>(
-        folder, isRequestFileName, resultFileName, [&](const SelfShotRequest& request) {
-            const auto decision = decide(request, expectedSecret, enabled);
-            if (decision.accepted())
-                return carryOut(request);
-            SelfShotResult rejected;
-            rejected.error = decision.rejection;
-            return rejected;
-        });
+        folder, isRequestFileName, resultFileName,
+        [&](const SelfShotRequest& request) {
+            return decide(request, expectedSecret, enabled).rejection;
+        },
+        carryOut);
 }
 
 std::optional<SelfShotResult> send(const FileExchangeFolder& folder, const SelfShotRequest& request,
