@@ -264,3 +264,27 @@ TEST(LocalControlSecret, MadeOncePrivateAndShared) {
     EXPECT_FALSE(LocalControlSecret::matches(first.left(63), first));
     EXPECT_FALSE(LocalControlSecret::matches("", ""));
 }
+
+TEST(SelfScreenshotProtocol, ServeAnswersListsAndRefusals) {
+    QTemporaryDir root;
+    const FileExchangeFolder folder(root.filePath("selfshot"));
+    folder.write("req-L.json",
+                 RemoteControlProtocol::encode(SelfShotRequest{"L", "k", "", false, {}, {}, true}));
+    folder.write("req-W.json", RemoteControlProtocol::encode(
+                                   SelfShotRequest{"W", "bad", "/x.png", false, {}, {}, false}));
+    SelfScreenshotProtocol::serve(folder, "k", true, [](const SelfShotRequest& request) {
+        const auto choice = SelfScreenshotProtocol::chooseWindow(request, {"Main"}).choice;
+        EXPECT_TRUE(std::holds_alternative<WindowChoice::List>(choice));
+        SelfShotResult result;
+        result.ok = true;
+        result.windows = QStringList{"Main"};
+        return result;
+    });
+    const auto listed = SelfScreenshotProtocol::decodeResult(*folder.read("res-L.json"));
+    EXPECT_EQ(listed.id, "L");
+    EXPECT_EQ(listed.windows, QStringList{"Main"});
+    const auto refused = SelfScreenshotProtocol::decodeResult(*folder.read("res-W.json"));
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, QString("wrong secret"));
+    EXPECT_FALSE(folder.read("req-L.json") || folder.read("req-W.json"));
+}
