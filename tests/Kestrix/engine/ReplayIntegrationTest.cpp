@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -73,8 +73,9 @@ private:
 TEST(ReplayIntegrationTest, ShellOutputLooksAsInARealTerminal) {
     std::ifstream file(fixture, std::ios::binary);
     ASSERT_TRUE(file) << fixture;
-    const std::string bytes((std::istreambuf_iterator<char>(file)),
-                            std::istreambuf_iterator<char>());
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    const std::string bytes = contents.str();
 
     Terminal terminal(nullptr, test::smallOptions(80, 24));
     terminal.feed(bytes);
