@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -111,10 +111,10 @@ const std::vector<std::pair<std::string, std::string>>& editingStreams() {
 TEST(ReplayIntegrationTest, ShellOutputLooksAsInARealTerminal) {
     std::ifstream file(fixtures / "shell-output.txt", std::ios::binary);
     ASSERT_TRUE(file);
-    const std::string bytes((std::istreambuf_iterator<char>(file)),
-                            std::istreambuf_iterator<char>());
+    std::ostringstream contents;
+    contents << file.rdbuf();
     TmuxServer tmux;
-    EXPECT_EQ(ourScreen(bytes), tmux.show(fixtures / "shell-output.txt"));
+    EXPECT_EQ(ourScreen(contents.str()), tmux.show(fixtures / "shell-output.txt"));
 }
 
 TEST(ReplayIntegrationTest, EditingStreamsLookAsInARealTerminal) {
