@@ -9,6 +9,8 @@
 #include "PelicarteCore/persistence/InMemoryWorkspaceStore.h"
 #include "PelicarteCore/ssh/DeviceKeyFileStore.h"
 
+#include "support/RunTask.h"
+
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
