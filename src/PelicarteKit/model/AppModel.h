@@ -8,9 +8,9 @@
 #include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/model/WorkspaceLoadNotice.h"
 
-#include "PelicarteCore/dispatch/DispatchDestination.h"
-#include "PelicarteCore/dispatch/PerSessionSteeringConfig.h"
-#include "PelicarteCore/dispatch/SteeringPrompt.h"
+#include "PelicarteCore/model/DispatchDestination.h"
+#include "PelicarteCore/model/PerSessionSteeringConfig.h"
+#include "PelicarteCore/model/SteeringPrompt.h"
 #include "PelicarteCore/model/CannedPrompt.h"
 #include "PelicarteCore/model/RecentlyUsedSession.h"
 #include "PelicarteCore/model/Server.h"
@@ -22,8 +22,8 @@
 #include "PelicarteCore/model/TmuxSession.h"
 #include "PelicarteCore/model/Workspace.h"
 #include "PelicarteCore/presentation/SessionViewMode.h"
-#include "PelicarteCore/status/FrontmostWindowMarker.h"
-#include "PelicarteCore/status/OpenSessionWindow.h"
+#include "PelicarteCore/persistence/FrontmostWindowMarker.h"
+#include "PelicarteCore/persistence/OpenSessionWindow.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -16,7 +16,7 @@
 #include "PelicarteCore/persistence/SteeringPromptStore.h"
 #include "PelicarteCore/persistence/TagStore.h"
 #include "PelicarteCore/persistence/WorkspaceStoring.h"
-#include "PelicarteCore/ssh/CancellationToken.h"
+#include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/ssh/DeviceKeyFileStoring.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 
