@@ -36,6 +36,7 @@ packages=(
     xvfb
     xauth
     libgl1-mesa-dri
+    shellcheck
 )
 
 missing=()
