@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/diagnostics/TelemetryEvent.h"
-#include "PelicarteCore/ssh/CancellationToken.h"
+#include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteKit/account/AccountDisplayState.h"
 #include "PelicarteKit/account/GatewayClientLifecycle.h"
 #include "PelicarteKit/account/IdentityClient.h"
