@@ -38,7 +38,7 @@ void FakeIdentityService::script(const QByteArray& apiPath, QList<HttpReply> rep
 }
 
 void FakeIdentityService::release() {
-    m_holding = false;
+    m_heldPath.clear();
     for (const auto& [socket, reply] : std::exchange(m_held, {}))
         if (socket)
             sendReply(socket, reply);
@@ -57,7 +57,7 @@ void FakeIdentityService::serve(QTcpSocket* socket) {
     m_requests.append(*request);
     const HttpReply reply = answer(*request);
     emit requestReceived();
-    if (m_holding && request->path.startsWith("/api/v1/"))
+    if (!m_heldPath.isEmpty() && request->path == "/api/v1/" + m_heldPath)
         m_held.append({socket, reply});
     else
         sendReply(socket, reply);

@@ -26,8 +26,8 @@ public:
     void setSessionToken(const QByteArray& token) { m_sessionToken = token; }
     // Replies for one path below /api/v1 (such as "auth/me"), used before the default.
     void script(const QByteArray& apiPath, QList<HttpReply> replies);
-    // Holds every API reply until release() (a request in flight).
-    void hold() { m_holding = true; }
+    // Holds the replies of one API path until release() (a request in flight).
+    void hold(const QByteArray& apiPath) { m_heldPath = apiPath; }
     void release();
 
     const QList<HttpRequest>& requests() const { return m_requests; }
@@ -46,7 +46,7 @@ private:
     QHash<QByteArray, QList<HttpReply>> m_scripts;
     QList<HttpRequest> m_requests;
     QList<QPair<QPointer<QTcpSocket>, HttpReply>> m_held;
-    bool m_holding = false;
+    QByteArray m_heldPath;
     int m_minted = 0;
 };
 

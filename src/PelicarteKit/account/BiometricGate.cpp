@@ -92,10 +92,12 @@ QCoro::Task<bool> BiometricGate::checkPasswordInBackground(QString user, QString
 QCoro::Task<bool> BiometricGate::authorize(QString reason) {
     if (!canEvaluate())
         co_return false;
-    const std::optional<QString> password = co_await OwnerPasswordDialog::ask(reason);
+    auto asking = OwnerPasswordDialog::ask(reason);
+    const std::optional<QString> password = co_await std::move(asking);
     if (!password)
         co_return false;
-    co_return co_await checkPasswordInBackground(currentUserName(), *password);
+    auto checking = checkPasswordInBackground(currentUserName(), *password);
+    co_return co_await std::move(checking);
 }
 
 } // namespace pelicarte

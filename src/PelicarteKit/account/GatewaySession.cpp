@@ -57,7 +57,11 @@ IdentityClient::AuthError isolatedRotationError() {
 } // namespace
 
 GatewaySession::LoadDependencies GatewaySession::LoadDependencies::production() {
-    const auto store = std::make_shared<GatewayKeyStore>(GatewayKeyStore::production());
+    return over(std::make_shared<GatewayKeyStore>(GatewayKeyStore::production()));
+}
+
+GatewaySession::LoadDependencies
+GatewaySession::LoadDependencies::over(std::shared_ptr<GatewayKeyStore> store) {
     return {
         .anyApiKey = [store] { return nonEmpty(store->loadCredentialRecord().apiKey); },
         .userId = [store] { return store->loadCredentialRecord().userId; },
@@ -95,22 +99,24 @@ GatewaySession::~GatewaySession() {
 }
 
 void GatewaySession::installProductionOperations() {
-    const auto store = std::make_shared<GatewayKeyStore>(GatewayKeyStore::production());
-    const LoadDependencies loads = LoadDependencies::production();
     QNetworkAccessManager* const network = m_network;
-    rotateGatewayKey = [network](IdentityClient::RotateRequest request) {
-        return IdentityClient::rotateGatewayKey(std::move(request),
-                                                IdentityServiceConnection::configured(network));
+    useStore(std::make_shared<GatewayKeyStore>(GatewayKeyStore::production()),
+             [network] { return IdentityServiceConnection::configured(network); });
+    reportSignInFailure = [](const TelemetryEvent& event) { TelemetryReporter::post(event); };
+}
+
+void GatewaySession::useStore(std::shared_ptr<GatewayKeyStore> store,
+                              std::function<IdentityServiceConnection()> identity) {
+    rotateGatewayKey = [identity](IdentityClient::RotateRequest request) {
+        return IdentityClient::rotateGatewayKey(std::move(request), identity());
     };
-    revokeGatewayKey = [network](IdentityClient::KeyRevocation revocation) {
-        return IdentityClient::revokeKey(std::move(revocation),
-                                         IdentityServiceConnection::configured(network));
+    revokeGatewayKey = [identity](IdentityClient::KeyRevocation revocation) {
+        return IdentityClient::revokeKey(std::move(revocation), identity());
     };
-    revokeClientInstance = [network](IdentityClient::ClientInstanceRevocation revocation) {
-        return IdentityClient::revokeClientInstance(std::move(revocation),
-                                                    IdentityServiceConnection::configured(network));
+    revokeClientInstance = [identity](IdentityClient::ClientInstanceRevocation revocation) {
+        return IdentityClient::revokeClientInstance(std::move(revocation), identity());
     };
-    applyLoadDependencies(loads);
+    applyLoadDependencies(LoadDependencies::over(store));
     completePendingSignOut = [store](qint64 generation) {
         const auto record = store->loadCredentialRecord();
         if (record.pendingSignOutGeneration != generation)
@@ -146,7 +152,6 @@ void GatewaySession::installProductionOperations() {
         store->updateCredentialRecord(
             [](GatewayCredentialRecord& record) { record.sessionCookie.reset(); });
     };
-    reportSignInFailure = [](const TelemetryEvent& event) { TelemetryReporter::post(event); };
 }
 
 void GatewaySession::applyLoadDependencies(LoadDependencies dependencies) {
@@ -254,20 +259,26 @@ QCoro::Task<> GatewaySession::runMint(quint64 attempt, CancellationToken cancell
     const QPointer<GatewaySession> self(this);
     const auto rotate = rotateGatewayKey;
     const auto revoke = revokeGatewayKey;
+    IdentityClient::RotateRequest request{.sessionCookie = cookie,
+                                          .deviceLabel = deviceLabel(),
+                                          .clientInstanceId = lifecycle.instanceId,
+                                          .clientInstanceGeneration = lifecycle.generation,
+                                          .previousKeyId = previousKeyId};
     IdentityClient::MintResult result;
+    std::exception_ptr failure;
     try {
-        result = co_await rotate({.sessionCookie = cookie,
-                                  .deviceLabel = deviceLabel(),
-                                  .clientInstanceId = lifecycle.instanceId,
-                                  .clientInstanceGeneration = lifecycle.generation,
-                                  .previousKeyId = previousKeyId});
+        auto rotation = rotate(std::move(request));
+        result = co_await std::move(rotation);
     } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
         if (!self || !self->isCurrent(attempt))
             co_return;
         if (cancellation.isCancelled())
             self->finishMintTask();
         else
-            self->failMint(std::current_exception(), cookie);
+            self->failMint(failure, cookie);
         co_return;
     }
     if (!self)
@@ -283,8 +294,10 @@ QCoro::Task<> GatewaySession::runMint(quint64 attempt, CancellationToken cancell
     if (!saveGatewayKey(result)) {
         clearGatewayCredential();
         try {
-            co_await revoke(newKey);
+            auto revocation = revoke(newKey);
+            co_await std::move(revocation);
         } catch (...) {
+            // The failure to store is what the user sees; the key expires on its own.
         }
         if (!self || !isCurrent(attempt))
             co_return;
@@ -354,7 +367,8 @@ void GatewaySession::invalidateMintAttempt() {
 void GatewaySession::revokeInBackground(IdentityClient::KeyRevocation revocation) {
     [](auto revoke, IdentityClient::KeyRevocation key) -> QCoro::Task<> {
         try {
-            co_await revoke(std::move(key));
+            auto pending = revoke(std::move(key));
+            co_await std::move(pending);
         } catch (...) {
             // The key expires on its own; nothing else to do.
         }
@@ -423,12 +437,16 @@ QCoro::Task<> GatewaySession::submitPendingSignOut(GatewayClientLifecycle lifecy
                                                    QString cookie) {
     const auto revoke = revokeClientInstance;
     const auto complete = completePendingSignOut;
+    bool confirmed = false;
     try {
-        co_await revoke({lifecycle.instanceId, lifecycle.generation, cookie});
+        auto revocation = revoke({lifecycle.instanceId, lifecycle.generation, cookie});
+        co_await std::move(revocation);
+        confirmed = true;
     } catch (...) {
-        co_return; // stays pending for the next launch
+        // Stays pending for the next launch.
     }
-    complete(lifecycle.generation);
+    if (confirmed)
+        complete(lifecycle.generation);
 }
 
 void GatewaySession::retryPendingSignOutIfNeeded() {

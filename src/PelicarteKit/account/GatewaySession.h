@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelicarteCore/diagnostics/TelemetryEvent.h"
 #include "PelicarteCore/concurrency/CancellationToken.h"
+#include "PelicarteCore/diagnostics/TelemetryEvent.h"
 #include "PelicarteKit/account/AccountDisplayState.h"
 #include "PelicarteKit/account/GatewayClientLifecycle.h"
 #include "PelicarteKit/account/IdentityClient.h"
@@ -13,9 +13,12 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace pelicarte {
+
+class GatewayKeyStore;
 
 // The user's signed-in state for the whole application: restored from the keychain record at
 // start, turned from a reported identity cookie into a personal gateway key (minting), marked
@@ -38,6 +41,8 @@ public:
         TextLoader sessionCookie;
 
         static LoadDependencies production();
+        // The seven loads over a given credential store.
+        static LoadDependencies over(std::shared_ptr<GatewayKeyStore> store);
     };
 
     // The production object: restores the stored state and finishes a pending sign-out.
@@ -76,6 +81,10 @@ public:
     TextLoader loadIdentitySessionCookie;
     std::function<void()> clearIdentitySessionCookie;
     std::function<void(const TelemetryEvent&)> reportSignInFailure;
+
+    // Points every keychain and network operation at the given store and identity service.
+    void useStore(std::shared_ptr<GatewayKeyStore> store,
+                  std::function<IdentityServiceConnection()> identity);
 
     // The present time, for the re-mint throttle; replaceable by tests.
     std::function<QDateTime()> clock = &QDateTime::currentDateTimeUtc;

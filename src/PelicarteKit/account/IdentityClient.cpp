@@ -52,11 +52,15 @@ void judge(const IdentityServiceReply& reply, const QList<int>& successes) {
 QCoro::Task<QByteArray> call(IdentityServiceRequest request, IdentityServiceConnection connection,
                              QList<int> successes) {
     IdentityServiceReply reply;
+    std::optional<QString> transferFailure;
     try {
-        reply = co_await request.send(std::move(connection));
+        auto sending = request.send(std::move(connection));
+        reply = co_await std::move(sending);
     } catch (const IdentityTransferError& error) {
-        throw AuthError::network(error.description());
+        transferFailure = error.description();
     }
+    if (transferFailure)
+        throw AuthError::network(*transferFailure);
     judge(reply, successes);
     co_return reply.body;
 }
@@ -174,28 +178,32 @@ QString IdentityClient::AuthError::errorDescription() const {
 
 QCoro::Task<QString> IdentityClient::fetchUserId(QString sessionCookie,
                                                  IdentityServiceConnection connection) {
-    const QByteArray body =
-        co_await call(userIdRequest(sessionCookie), std::move(connection), userIdSuccesses);
+    auto asking = call(userIdRequest(sessionCookie), std::move(connection), userIdSuccesses);
+    const QByteArray body = co_await std::move(asking);
     co_return userIdOf(body);
 }
 
 QCoro::Task<IdentityClient::MintResult>
 IdentityClient::rotateGatewayKey(RotateRequest rotate, IdentityServiceConnection connection) {
-    const QString userId = co_await fetchUserId(rotate.sessionCookie, connection);
-    const QByteArray reply =
-        co_await call(rotateRequest(rotate), std::move(connection), rotateSuccesses);
+    auto asking = fetchUserId(rotate.sessionCookie, connection);
+    const QString userId = co_await std::move(asking);
+    auto rotating = call(rotateRequest(rotate), std::move(connection), rotateSuccesses);
+    const QByteArray reply = co_await std::move(rotating);
     co_return mintResultOf(reply, userId);
 }
 
 QCoro::Task<> IdentityClient::revokeClientInstance(ClientInstanceRevocation revocation,
                                                    IdentityServiceConnection connection) {
-    co_await call(clientInstanceRevocationRequest(revocation), std::move(connection),
-                  revocationSuccesses);
+    auto revoking = call(clientInstanceRevocationRequest(revocation), std::move(connection),
+                         revocationSuccesses);
+    co_await std::move(revoking);
 }
 
 QCoro::Task<> IdentityClient::revokeKey(KeyRevocation revocation,
                                         IdentityServiceConnection connection) {
-    co_await call(keyRevocationRequest(revocation), std::move(connection), keyRevocationSuccesses);
+    auto revoking =
+        call(keyRevocationRequest(revocation), std::move(connection), keyRevocationSuccesses);
+    co_await std::move(revoking);
 }
 
 } // namespace pelicarte

@@ -85,19 +85,25 @@ void checkUploaded(const IdentityServiceReply& reply) {
 QCoro::Task<IdentityProfile>
 IdentityProfileClient::fetchProfile(QString sessionToken, IdentityServiceConnection connection) {
     const IdentityServiceRequest request = profileRequest(sessionToken);
-    co_return profileOf(co_await request.send(std::move(connection)));
+    auto sending = request.send(std::move(connection));
+    const IdentityServiceReply reply = co_await std::move(sending);
+    co_return profileOf(reply);
 }
 
 QCoro::Task<QByteArray>
 IdentityProfileClient::fetchAvatarPNG(QString userId, IdentityServiceConnection connection) {
     const IdentityServiceRequest request = avatarRequest(userId);
-    co_return avatarOf(co_await request.send(std::move(connection)));
+    auto sending = request.send(std::move(connection));
+    const IdentityServiceReply reply = co_await std::move(sending);
+    co_return avatarOf(reply);
 }
 
 QCoro::Task<> IdentityProfileClient::updateAvatar(AvatarUpload upload,
                                                   IdentityServiceConnection connection) {
     const IdentityServiceRequest request = uploadRequest(upload);
-    checkUploaded(co_await request.send(std::move(connection)));
+    auto sending = request.send(std::move(connection));
+    const IdentityServiceReply reply = co_await std::move(sending);
+    checkUploaded(reply);
 }
 
 std::optional<QByteArray> IdentityProfileClient::inlineAvatarData(const IdentityProfile& profile) {

@@ -1,7 +1,6 @@
 #include "PelicarteKit/account/GatewayKeyStore.h"
 
-#include "PelicarteCore/persistence/InMemoryKeychainStore.h"
-#include "PelicarteCore/persistence/KeychainError.h"
+#include "PelicarteKit/account/FlakyKeychain.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,32 +11,10 @@
 namespace pelicarte {
 namespace {
 
-// A keychain whose reads or writes fail as a locked or vanished Secret Service does.
-class FlakyKeychain final : public KeychainStoring {
-public:
-    bool failReads = false;
-    bool failWrites = false;
-    int writes = 0;
-    InMemoryKeychainStore items;
-
-    void save(const QByteArray& data, const QString& account) override {
-        ++writes;
-        if (failWrites)
-            throw KeychainError(7);
-        items.save(data, account);
-    }
-    std::optional<QByteArray> load(const QString& account) override {
-        if (failReads)
-            throw KeychainError(2, QStringLiteral("locked"));
-        return items.load(account);
-    }
-    void remove(const QString& account) override { items.remove(account); }
-};
-
 class GatewayKeyStoreTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    std::shared_ptr<FlakyKeychain> keychain = std::make_shared<FlakyKeychain>();
+    std::shared_ptr<testing::FlakyKeychain> keychain = std::make_shared<testing::FlakyKeychain>();
     std::shared_ptr<QSettings> defaults =
         std::make_shared<QSettings>(dir.filePath("defaults.ini"), QSettings::IniFormat);
     GatewayKeyStore store{keychain, defaults};
