@@ -1,5 +1,6 @@
 #include "PelicarteKit/model/AppModel.h"
 
+#include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
@@ -171,9 +172,8 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
 AppModel::~AppModel() = default;
 
 bool AppModel::signedInWithUsableKey() const {
-    const SignedInState& signedIn = m_dependencies.signedIn;
-    return signedIn.apiKey && signedIn.sessionExpired &&
-           !signedIn.apiKey().value_or(QString()).isEmpty() && !signedIn.sessionExpired();
+    const GatewaySession& session = *m_dependencies.gatewaySession;
+    return !session.apiKey.get().value_or(QString()).isEmpty() && !session.sessionExpired.get();
 }
 
 std::shared_ptr<SSHConnectionFactoryProviding> AppModel::backgroundConnectionFactory() const {

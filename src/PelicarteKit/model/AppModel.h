@@ -8,22 +8,22 @@
 #include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/model/WorkspaceLoadNotice.h"
 
+#include "PelicarteCore/model/CannedPrompt.h"
 #include "PelicarteCore/model/DispatchDestination.h"
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
-#include "PelicarteCore/model/SteeringPrompt.h"
-#include "PelicarteCore/model/CannedPrompt.h"
 #include "PelicarteCore/model/RecentlyUsedSession.h"
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/model/SessionTag.h"
 #include "PelicarteCore/model/StarredSession.h"
+#include "PelicarteCore/model/SteeringPrompt.h"
 #include "PelicarteCore/model/Tag.h"
 #include "PelicarteCore/model/TerminalLauncher.h"
 #include "PelicarteCore/model/TerminalTheme.h"
 #include "PelicarteCore/model/TmuxSession.h"
 #include "PelicarteCore/model/Workspace.h"
-#include "PelicarteCore/presentation/SessionViewMode.h"
 #include "PelicarteCore/persistence/FrontmostWindowMarker.h"
 #include "PelicarteCore/persistence/OpenSessionWindow.h"
+#include "PelicarteCore/presentation/SessionViewMode.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -117,6 +117,9 @@ public:
     }
     const QHash<LiveTitleKey, QDateTime>& restoredSessionTitleSeenAt() const {
         return m_restoredSessionTitleSeenAt;
+    }
+    const std::shared_ptr<GatewaySession>& gatewaySession() const {
+        return m_dependencies.gatewaySession;
     }
     const std::shared_ptr<KeychainStoring>& keychain() const { return m_dependencies.keychain; }
     const std::shared_ptr<KnownHostsStoring>& knownHosts() const {

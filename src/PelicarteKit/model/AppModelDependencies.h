@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/persistence/CannedPromptsStore.h"
 #include "PelicarteCore/persistence/DispatchDestinationsStore.h"
 #include "PelicarteCore/persistence/FrontmostWindowStoring.h"
@@ -16,7 +17,6 @@
 #include "PelicarteCore/persistence/SteeringPromptStore.h"
 #include "PelicarteCore/persistence/TagStore.h"
 #include "PelicarteCore/persistence/WorkspaceStoring.h"
-#include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/ssh/DeviceKeyFileStoring.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 
@@ -31,13 +31,7 @@
 namespace pelicarte {
 
 class DefaultsStore;
-
-// The signed-in state as the model reads it: the account's AI-gateway key (absent or empty when
-// signed out) and whether a service rejected the sign-in.
-struct SignedInState {
-    std::function<std::optional<QString>()> apiKey;
-    std::function<bool()> sessionExpired;
-};
+class GatewaySession;
 
 // Makes the connection factory of the model's background work from its keychain and known hosts.
 using BackgroundConnectionFactoryProvider =
@@ -48,10 +42,11 @@ using BackgroundConnectionFactoryProvider =
 using CommandPollingSleep =
     std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken cancellation)>;
 
-// Everything the application model is built from. The server and workspace stores, the keychain
-// and the known hosts are required; an absent optional store stays absent. Absent defaults stores
-// and seams get the process's own: the standard defaults domain for all three stores, the SSH
-// connection factory, a timer sleep, the device key's file in the product folder and the clock.
+// Everything the application model is built from. The server and workspace stores, the keychain,
+// the known hosts and the signed-in state are required; an absent optional store stays absent.
+// Absent defaults stores and seams get the process's own: the standard defaults domain for all
+// three stores, the SSH connection factory, a timer sleep, the device key's file in the product
+// folder and the clock.
 struct AppModelDependencies {
     std::shared_ptr<ServerStoring> serverStore;
     std::shared_ptr<WorkspaceStoring> workspaceStore;
@@ -69,7 +64,8 @@ struct AppModelDependencies {
     std::shared_ptr<SessionTitleStoring> sessionTitleStore;
     std::shared_ptr<SteeringPromptStoring> steeringPromptStore;
     std::shared_ptr<SteeringConfigStoring> steeringConfigStore;
-    SignedInState signedIn;
+    // The signed-in state, shared with the sign-in window.
+    std::shared_ptr<GatewaySession> gatewaySession;
     // True when the shell fell back to the in-memory stores: the run leaves no trace.
     bool storageIsEphemeral = false;
     // Where the terminal theme and its per-terminal overrides live.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 
@@ -30,6 +31,8 @@ public:
         dependencies.workspaceStore = workspaces;
         dependencies.keychain = keychain;
         dependencies.knownHosts = std::make_shared<InMemoryKnownHostsStore>();
+        dependencies.gatewaySession =
+            std::make_shared<GatewaySession>(false, GatewaySession::LoadDependencies{});
         dependencies.deviceKeyFileStore = [this] {
             return std::make_unique<DeviceKeyFileStore>(m_folder.filePath(QStringLiteral("key")));
         };

@@ -4,6 +4,7 @@
 
 using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::runTask;
 
 namespace {
 
@@ -118,7 +119,7 @@ TEST(AppModelState, SaveErrorsBelongToTheirSource) {
     EXPECT_EQ(model.saveErrorSource(), "workspaces");
 
     // The steering repair at bootstrap saves, fails, and takes the error over.
-    pelicarte::testing::runTask(model.bootstrap());
+    runTask(model.bootstrap());
     EXPECT_EQ(model.lastSaveError.get(), "Couldn't save steering settings: read-only");
     EXPECT_EQ(model.saveErrorSource(), "steeringConfigs");
     model.noteSaveSucceeded("workspaces");
@@ -153,7 +154,13 @@ TEST(AppModelState, SignedInKeyDecidesTheSteeringFlag) {
     for (const Case& c : {Case{"k", false, true}, Case{"k", true, false},
                           Case{std::nullopt, false, false}, Case{"", false, false}}) {
         AppModelFixture fixture;
-        fixture.dependencies.signedIn = {[c] { return c.key; }, [c] { return c.expired; }};
-        EXPECT_EQ(fixture.make().hasSteeringAPIKey.get(), c.expected);
+        fixture.dependencies.gatewaySession->apiKey.set(c.key);
+        fixture.dependencies.gatewaySession->sessionExpired.set(c.expired);
+        AppModel& model = fixture.make();
+        EXPECT_EQ(model.hasSteeringAPIKey.get(), c.expected);
+        // Bootstrap works it out again from the state at that time.
+        fixture.dependencies.gatewaySession->sessionExpired.set(!c.expired);
+        runTask(model.bootstrap());
+        EXPECT_EQ(model.hasSteeringAPIKey.get(), c.key.value_or("") != "" && c.expired);
     }
 }
