@@ -3,6 +3,7 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 
+#include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/model/AppDistribution.h"
 #include "PelicarteCore/model/CannedPromptSeed.h"
@@ -13,8 +14,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-
-#include <QCoro/QCoroTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -148,11 +147,8 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
                 std::move(keychain), std::move(knownHosts), AppDistribution::isAppStoreBuild());
         };
     if (!d.commandPollingSleep)
-        d.commandPollingSleep = [](quint64 nanoseconds,
-                                   CancellationToken cancellation) -> QCoro::Task<void> {
-            cancellation.throwIfCancelled();
-            co_await QCoro::sleepFor(std::chrono::nanoseconds(nanoseconds));
-            cancellation.throwIfCancelled();
+        d.commandPollingSleep = [](quint64 nanoseconds, CancellationToken cancellation) {
+            return cancellableSleep(std::chrono::nanoseconds(nanoseconds), std::move(cancellation));
         };
 
     // Initial values computed at construction, stored without an announcement.

@@ -164,3 +164,14 @@ TEST(AppModelState, SignedInKeyDecidesTheSteeringFlag) {
         EXPECT_EQ(model.hasSteeringAPIKey.get(), c.key.value_or("") != "" && c.expired);
     }
 }
+
+TEST(AppModelState, DefaultSeamsSleepUntilCancelledAndMakeAFactory) {
+    AppModelFixture fixture;
+    const AppModel& model = fixture.make();
+    EXPECT_NO_THROW(runTask(model.commandPollingSleep(1'000'000, CancellationToken())));
+    const CancellationToken cancelled;
+    cancelled.cancel();
+    EXPECT_THROW(runTask(model.commandPollingSleep(3'600'000'000'000, cancelled)),
+                 CancellationError);
+    EXPECT_NE(model.backgroundConnectionFactory(), nullptr);
+}
