@@ -8,9 +8,12 @@
 #include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/model/WorkspaceLoadNotice.h"
 
+#include "PelicarteCore/dispatch/DispatchHistoryEntry.h"
+#include "PelicarteCore/model/AgentKind.h"
 #include "PelicarteCore/model/CannedPrompt.h"
 #include "PelicarteCore/model/DispatchDestination.h"
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
+#include "PelicarteCore/model/ProviderSessionRef.h"
 #include "PelicarteCore/model/RecentlyUsedSession.h"
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/model/SessionTag.h"
@@ -24,6 +27,8 @@
 #include "PelicarteCore/persistence/FrontmostWindowMarker.h"
 #include "PelicarteCore/persistence/OpenSessionWindow.h"
 #include "PelicarteCore/presentation/SessionViewMode.h"
+#include "PelicarteCore/status/AwaitingState.h"
+#include "PelicarteCore/tmux/KCRScriptParser.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -49,11 +54,19 @@ public:
     explicit AppModel(AppModelDependencies dependencies, QObject* parent = nullptr);
     ~AppModel() override;
 
-    // Published state.
+    // Published state, in the order of the model's stored properties; the feature operations that
+    // write each live with their features.
     Published<QList<Server>> servers{this, {}};
     Published<QList<Workspace>> workspaces{this, {}};
     Published<std::optional<QUuid>> activeWorkspaceId{this, {}};
     Published<QHash<QUuid, QList<TmuxSession>>> sessionsByServerId{this, {}};
+    Published<QHash<SessionStateKey, AwaitingState>> sessionStates{this, {}};
+    Published<QSet<SessionStateKey>> rateLimitedSessionKeys{this, {}};
+    Published<QSet<SessionStateKey>> sessionsWithRunningSubagents{this, {}};
+    Published<QHash<SessionStateKey, qint64>> sessionRunningSubagentCounts{this, {}};
+    Published<QHash<SessionStateKey, qint64>> sessionAgentChildCounts{this, {}};
+    Published<QHash<SessionStateKey, QString>> sessionWorkingDirs{this, {}};
+    Published<QHash<SessionStateKey, AgentKind>> sessionAgentKinds{this, {}};
     Published<QSet<QUuid>> hiddenServerIds{this, {}};
     Published<QList<RecentlyUsedSession>> recentlyUsedSessions{this, {}};
     Published<QList<StarredSession>> starredSessions{this, {}};
@@ -61,10 +74,27 @@ public:
     Published<QList<Tag>> tags{this, {}};
     Published<QList<SessionTag>> sessionTags{this, {}};
     Published<QList<CannedPrompt>> cannedPrompts{this, {}};
+    Published<QHash<QUuid, QList<KCRScriptParser::Entry>>> detachedClaudeSessionsByServerId{this,
+                                                                                            {}};
+    Published<QHash<QUuid, QList<KCRScriptParser::Entry>>> detachedAgentSessionsByServerId{this,
+                                                                                           {}};
+    Published<QHash<QUuid, QHash<QString, QString>>> detachedParentLinksByServerId{this, {}};
+    Published<qint64> detachedClaudeSessionsTotal{this, 0};
+    Published<bool> detachedRefreshInFlight{this, false};
     Published<QHash<QString, QString>> provisionalTitlesBySessionId{this, {}};
+    Published<QSet<QString>> provisionalTitleInFlight{this, {}};
+    Published<QSet<QString>> resumeAssessmentInFlight{this, {}};
+    Published<bool> resumeScanInProgress{this, false};
+    Published<bool> bulkRecoverInFlight{this, false};
+    Published<qint64> bulkRecoverTotal{this, 0};
+    Published<qint64> bulkRecoverCompleted{this, 0};
+    Published<qint64> bulkRecoverSucceeded{this, 0};
+    Published<bool> duplicateInFlight{this, false};
+    Published<std::optional<QString>> duplicateStatusMessage{this, {}};
     Published<std::optional<MissingLauncherHint>> missingLauncherHint{this, {}};
     Published<TerminalTheme> terminalTheme{this, TerminalThemes::defaultTheme};
     Published<QHash<QString, TerminalTheme>> terminalThemeOverrides{this, {}};
+    Published<QList<DispatchHistoryEntry>> dispatchHistory{this, {}};
     Published<QString> steeringModelName{this, QString::fromLatin1(defaultSteeringModelName)};
     Published<QList<SteeringPrompt>> steeringPrompts{this, {}};
     Published<QHash<QString, PerSessionSteeringConfig>> steeringConfigs{this, {}};
@@ -83,20 +113,46 @@ public:
     Published<bool> notifyOnDoSomethingForMe{this, true};
     Published<bool> defaultToBriefView{this, false};
     Published<bool> hideContentWhileWorking{this, false};
+    Published<QSet<QString>> sessionsComposingReply{this, {}};
     Published<bool> preferCloudDictation{this, true};
     Published<qint64> dictationSilenceTimeoutMinutes{this, defaultDictationSilenceTimeoutMinutes};
+    Published<QHash<QUuid, QHash<QString, QSet<QString>>>> sessionOwnersByServerId{this, {}};
+    Published<QHash<QUuid, QHash<QString, QString>>> sessionLabelsByServerId{this, {}};
     Published<bool> showAllUsersSessions{this, false};
     Published<qint64> focusStreak{this, 0};
     Published<bool> focusStreakResetsOnClose{this, false};
+    Published<std::optional<QUuid>> currentlyViewingServerId{this, {}};
+    Published<std::optional<QString>> currentlyViewingSessionName{this, {}};
+    Published<std::optional<QString>> currentlyViewingSocketName{this, {}};
     Published<QList<OpenSessionWindow>> openSessionWindows{this, {}};
+    Published<QSet<QUuid>> tokenRefreshInFlight{this, {}};
     Published<QHash<LiveTitleKey, QString>> liveSessionTitles{this, {}};
+    Published<QHash<QUuid, QString>> remoteHostnamesByServerId{this, {}};
     Published<QHash<LiveTitleKey, QString>> restoredSessionTitles{this, {}};
+    Published<QHash<LiveTitleKey, QString>> claudeSessionIdsByTmux{this, {}};
+    Published<QHash<LiveTitleKey, QString>> claudeOwnerUsersByTmux{this, {}};
+    Published<QHash<LiveTitleKey, QString>> codexSessionPathsByTmux{this, {}};
+    Published<QHash<LiveTitleKey, QString>> geminiSessionPathsByTmux{this, {}};
+    Published<QHash<LiveTitleKey, QString>> agentSessionOwnersByTmux{this, {}};
+    Published<QHash<LiveTitleKey, ProviderSessionRef>> providerSessionRefsByTmux{this, {}};
+    Published<QHash<QString, QDateTime>> lastHumanTurnBySessionId{this, {}};
+    Published<quint64> presentationConnectedTick{this, 0};
     Published<QString> devicePublicKeyOpenSSH{this, {}};
+    Published<qint64> connectivityRecoveryTick{this, 0};
+    Published<QSet<QUuid>> authRetryPausedServerIds{this, {}};
     Published<std::optional<QString>> keychainPersistenceWarning{this, {}};
     Published<std::optional<ServerLoadNotice>> serverLoadNotice{this, {}};
     Published<std::optional<WorkspaceLoadNotice>> workspaceLoadNotice{this, {}};
     Published<std::optional<QString>> lastSaveError{this, {}};
+    Published<QHash<QUuid, QDateTime>> staleSnapshotSince{this, {}};
+    Published<QSet<SessionStateKey>> sessionsHidingToolActivity{this, {}};
+    Published<std::optional<QString>> cloudSyncStatus{this, {}};
+    Published<bool> cloudSyncInFlight{this, false};
     Published<std::optional<QDateTime>> lastCloudSyncAt{this, {}};
+    Published<QSet<QUuid>> bulkCategorizingWorkspaceIds{this, {}};
+    Published<QSet<QUuid>> bulkCleaningWorkspaceIds{this, {}};
+    Published<bool> isCategorizingAllWorkspaces{this, false};
+    Published<QHash<QString, QString>> resumeOnAnotherAccountErrors{this, {}};
 
     // Fills the model from the stores, repairs what it finds and makes sure the device key
     // exists. Never throws; a second call repeats every step.
