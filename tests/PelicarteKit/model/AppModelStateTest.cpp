@@ -19,11 +19,17 @@ Server server(const QUuid& id, const QString& host) {
     return s;
 }
 
-// Fails every save with a fixed reason.
+// Fails saves with a fixed reason until told otherwise.
 class FailingWorkspaceStore final : public WorkspaceStoring {
 public:
     QList<Workspace> loadAll() override { return {}; }
-    void saveAll(const QList<Workspace>&) override { throw std::runtime_error("disk full"); }
+    void saveAll(const QList<Workspace>& list) override {
+        if (failing)
+            throw std::runtime_error("disk full");
+        saved = list;
+    }
+    bool failing = true;
+    QList<Workspace> saved;
 };
 
 class FailingSteeringConfigStore final : public SteeringConfigStoring {
@@ -110,7 +116,8 @@ TEST(AppModelState, SaveErrorsBelongToTheirSource) {
     const auto configs = std::make_shared<FailingSteeringConfigStore>();
     configs->stored = {{serverA, QString("default"), "s", SteeringMode::suggest, {}, {}, {}}};
     fixture.dependencies.steeringConfigStore = configs;
-    fixture.dependencies.workspaceStore = std::make_shared<FailingWorkspaceStore>();
+    const auto workspaces = std::make_shared<FailingWorkspaceStore>();
+    fixture.dependencies.workspaceStore = workspaces;
     AppModel& model = fixture.make();
 
     model.saveWorkspaces();
@@ -127,6 +134,14 @@ TEST(AppModelState, SaveErrorsBelongToTheirSource) {
     model.noteSaveSucceeded("steeringConfigs");
     EXPECT_EQ(model.lastSaveError.get(), std::nullopt);
     EXPECT_EQ(model.saveErrorSource(), std::nullopt);
+
+    // A save with nothing to repair still writes the list and clears its own error.
+    model.saveWorkspaces();
+    workspaces->failing = false;
+    model.saveWorkspaces();
+    EXPECT_EQ(model.lastSaveError.get(), std::nullopt);
+    EXPECT_EQ(workspaces->saved, model.workspaces.get());
+    EXPECT_EQ(workspaces->saved.size(), 1);
 }
 
 TEST(AppModelState, SmallDerivedValues) {
