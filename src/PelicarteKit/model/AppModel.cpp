@@ -219,6 +219,19 @@ QString preferenceKey(const char* property) {
 
 } // namespace
 
+std::array<std::pair<Published<bool>*, const char*>, 10> AppModel::standardSwitches() {
+    return {{{&steeringEscalationEnabled, "steeringEscalationEnabled"},
+             {&autoFileSessionsEnabled, "autoFileSessionsEnabled"},
+             {&autoNameUnnamedSessionsEnabled, "autoNameUnnamedSessionsEnabled"},
+             {&notifyOnSessionReady, "notifyOnSessionReady"},
+             {&notifyOnSessionStuck, "notifyOnSessionStuck"},
+             {&notifyOnSessionExited, "notifyOnSessionExited"},
+             {&notifyOnSessionQuestion, "notifyOnSessionQuestion"},
+             {&autoResumeExitedAgents, "autoResumeExitedAgents"},
+             {&notifyOnDoSomethingForMe, "notifyOnDoSomethingForMe"},
+             {&defaultToBriefView, "defaultToBriefView"}}};
+}
+
 void AppModel::installPreferenceObservers() {
     const auto& standard = m_dependencies.standardDefaults;
     const bool ephemeral = m_storageIsEphemeral;
@@ -227,21 +240,13 @@ void AppModel::installPreferenceObservers() {
         [](TerminalTheme theme) { return QVariant(TerminalThemes::storedValue(theme)); });
     persistOnChange(steeringModelName, standard, steeringModelKey, false, ephemeral,
                     plain<QString>);
-    const std::pair<Published<bool>*, const char*> switches[] = {
-        {&steeringEscalationEnabled, "steeringEscalationEnabled"},
-        {&autoFileSessionsEnabled, "autoFileSessionsEnabled"},
-        {&autoNameUnnamedSessionsEnabled, "autoNameUnnamedSessionsEnabled"},
-        {&notifyOnSessionReady, "notifyOnSessionReady"},
-        {&notifyOnSessionStuck, "notifyOnSessionStuck"},
-        {&notifyOnSessionExited, "notifyOnSessionExited"},
-        {&notifyOnSessionQuestion, "notifyOnSessionQuestion"},
-        {&autoResumeExitedAgents, "autoResumeExitedAgents"},
-        {&notifyOnDoSomethingForMe, "notifyOnDoSomethingForMe"},
-        {&defaultToBriefView, "defaultToBriefView"},
+    for (const auto& [property, name] : standardSwitches())
+        persistOnChange(*property, standard, preferenceKey(name), false, ephemeral, plain<bool>);
+    const std::pair<Published<bool>*, const char*> laterSwitches[] = {
         {&preferCloudDictation, "preferCloudDictation"},
         {&showAllUsersSessions, "showAllUsersSessions"},
         {&focusStreakResetsOnClose, "focusStreakResetsOnClose"}};
-    for (const auto& [property, name] : switches)
+    for (const auto& [property, name] : laterSwitches)
         persistOnChange(*property, standard, preferenceKey(name), false, ephemeral, plain<bool>);
     persistOnChange(hideContentWhileWorking, m_dependencies.preferenceDefaults,
                     preferenceKey("hideContentWhileWorking"), false, ephemeral, plain<bool>);
@@ -279,16 +284,8 @@ void AppModel::readPreferences() {
     if (const auto model = standard.string(steeringModelKey); model && !model->isEmpty())
         steeringModelName.set(*model);
     loadTerminalLaunchers();
-    readSwitch(steeringEscalationEnabled, standard, "steeringEscalationEnabled");
-    readSwitch(autoFileSessionsEnabled, standard, "autoFileSessionsEnabled");
-    readSwitch(autoNameUnnamedSessionsEnabled, standard, "autoNameUnnamedSessionsEnabled");
-    readSwitch(notifyOnSessionReady, standard, "notifyOnSessionReady");
-    readSwitch(notifyOnSessionStuck, standard, "notifyOnSessionStuck");
-    readSwitch(notifyOnSessionExited, standard, "notifyOnSessionExited");
-    readSwitch(notifyOnSessionQuestion, standard, "notifyOnSessionQuestion");
-    readSwitch(autoResumeExitedAgents, standard, "autoResumeExitedAgents");
-    readSwitch(notifyOnDoSomethingForMe, standard, "notifyOnDoSomethingForMe");
-    readSwitch(defaultToBriefView, standard, "defaultToBriefView");
+    for (const auto& [property, name] : standardSwitches())
+        readSwitch(*property, standard, name);
     if (!standard.contains(briefViewResetMarkerKey)) {
         // Once per defaults domain the readable view stops being the default.
         DefaultsStore& writable = *m_dependencies.standardDefaults;

@@ -35,6 +35,9 @@
 #include <QObject>
 #include <QSet>
 
+#include <array>
+#include <utility>
+
 namespace pelicarte {
 
 // The one application model: the state every window sees, on the GUI thread. Construction only
@@ -231,6 +234,8 @@ Q_SIGNALS:
 
 private:
     bool signedInWithUsableKey() const;
+    // The Boolean preferences of the standard defaults read first, in their reading order.
+    std::array<std::pair<Published<bool>*, const char*>, 10> standardSwitches();
     void installPreferenceObservers();
     void readPreferences();
     void loadTerminalLaunchers();
