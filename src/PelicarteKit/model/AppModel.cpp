@@ -186,13 +186,11 @@ QCoro::Task<void> AppModel::commandPollingSleep(quint64 nanoseconds,
 
 namespace {
 
-// Writes a preference under key whenever its value really changes; an ephemeral run writes only
-// what may outlive it.
+// Writes a preference under key whenever its value really changes; an invalid encoding removes
+// the key.
 template <typename T, typename Encode>
 void persistOnChange(Published<T>& property, std::shared_ptr<DefaultsStore> store, QString key,
-                     bool writesWhenEphemeral, bool ephemeral, Encode encode) {
-    if (ephemeral && !writesWhenEphemeral)
-        return;
+                     Encode encode) {
     property.observe(
         [&property, store = std::move(store), key = std::move(key), encode](const T& old) {
             if (property.get() == old)
@@ -234,35 +232,33 @@ std::array<std::pair<Published<bool>*, const char*>, 10> AppModel::standardSwitc
 
 void AppModel::installPreferenceObservers() {
     const auto& standard = m_dependencies.standardDefaults;
-    const bool ephemeral = m_storageIsEphemeral;
-    persistOnChange(
-        terminalTheme, m_dependencies.themeDefaults, themeKey, true, ephemeral,
-        [](TerminalTheme theme) { return QVariant(TerminalThemes::storedValue(theme)); });
-    persistOnChange(steeringModelName, standard, steeringModelKey, false, ephemeral,
-                    plain<QString>);
+    persistOnChange(terminalTheme, m_dependencies.themeDefaults, themeKey, [](TerminalTheme theme) {
+        return QVariant(TerminalThemes::storedValue(theme));
+    });
+    // An ephemeral run leaves no other trace.
+    if (m_storageIsEphemeral)
+        return;
+    persistOnChange(steeringModelName, standard, steeringModelKey, plain<QString>);
     for (const auto& [property, name] : standardSwitches())
-        persistOnChange(*property, standard, preferenceKey(name), false, ephemeral, plain<bool>);
+        persistOnChange(*property, standard, preferenceKey(name), plain<bool>);
     const std::pair<Published<bool>*, const char*> laterSwitches[] = {
         {&preferCloudDictation, "preferCloudDictation"},
         {&showAllUsersSessions, "showAllUsersSessions"},
         {&focusStreakResetsOnClose, "focusStreakResetsOnClose"}};
     for (const auto& [property, name] : laterSwitches)
-        persistOnChange(*property, standard, preferenceKey(name), false, ephemeral, plain<bool>);
+        persistOnChange(*property, standard, preferenceKey(name), plain<bool>);
     persistOnChange(hideContentWhileWorking, m_dependencies.preferenceDefaults,
-                    preferenceKey("hideContentWhileWorking"), false, ephemeral, plain<bool>);
+                    preferenceKey("hideContentWhileWorking"), plain<bool>);
     persistOnChange(dictationSilenceTimeoutMinutes, standard,
-                    preferenceKey("dictationSilenceTimeoutMinutes"), false, ephemeral,
-                    plain<qint64>);
-    persistOnChange(focusStreak, standard, focusStreakKey, false, ephemeral, plain<qint64>);
-    persistOnChange(activeWorkspaceId, m_dependencies.preferenceDefaults, activeWorkspaceKey, false,
-                    ephemeral, uuidOrNothing);
-    persistOnChange(defaultLauncherId, standard, defaultLauncherKey, false, ephemeral,
+                    preferenceKey("dictationSilenceTimeoutMinutes"), plain<qint64>);
+    persistOnChange(focusStreak, standard, focusStreakKey, plain<qint64>);
+    persistOnChange(activeWorkspaceId, m_dependencies.preferenceDefaults, activeWorkspaceKey,
                     uuidOrNothing);
-    if (!ephemeral)
-        terminalLaunchers.observe([this](const QList<TerminalLauncher>& old) {
-            if (terminalLaunchers.get() != old)
-                persistTerminalLaunchers();
-        });
+    persistOnChange(defaultLauncherId, standard, defaultLauncherKey, uuidOrNothing);
+    terminalLaunchers.observe([this](const QList<TerminalLauncher>& old) {
+        if (terminalLaunchers.get() != old)
+            persistTerminalLaunchers();
+    });
 }
 
 void AppModel::readPreferences() {
