@@ -30,8 +30,11 @@ public:
             if (!key || !(skipWhiteSpace() && take(u":") && skipWhiteSpace()))
                 return std::nullopt;
             std::optional<QStringView> value;
-            if (!take(u"null") && !(value = text()))
-                return std::nullopt;
+            if (!take(u"null")) {
+                value = text();
+                if (!value)
+                    return std::nullopt;
+            }
             skipWhiteSpace();
             std::optional<QStringView>* slot = *key == u"session" ? &session
                                                : *key == u"owner" ? &owner
@@ -76,7 +79,8 @@ private:
         return true;
     }
 
-    // A quoted text without escapes, control characters or broken surrogate pairs.
+    // A quoted text without escapes, control characters or surrogates (those need the decoder's
+    // checks).
     std::optional<QStringView> text() {
         if (!take(u"\""))
             return std::nullopt;

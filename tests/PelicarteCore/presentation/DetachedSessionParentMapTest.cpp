@@ -54,6 +54,20 @@ TEST(DetachedSessionParentMap, ParseParentLinks) {
         {"short lines, unknown kinds and dashes ignored",
          "S c1 a1\nS c2\nX c2 a9\nSS c2 a9\nS - a2\nS c2 a2\nA a2 a1\n",
          {{"c2", "c1"}}},
+        // As the server prints it: the per-conversation files, then agent by agent.
+        {"a parent agent and a child agent with a grandchild",
+         "S 0d1e7f3a-58c2-4b6e-9a41-3c7e2f90b1d4 ag-root\n"
+         "S 7a9c2e11-04bd-4f3a-8e67-b2d519c0fe88 ag-child\n"
+         "A ag-root -\n"
+         "C 0d1e7f3a-58c2-4b6e-9a41-3c7e2f90b1d4 ag-root\n"
+         "A ag-child ag-root\n"
+         "C 7a9c2e11-04bd-4f3a-8e67-b2d519c0fe88 ag-child\n"
+         "R ag-child ag-root\n"
+         "P 7a9c2e11-04bd-4f3a-8e67-b2d519c0fe88 0d1e7f3a-58c2-4b6e-9a41-3c7e2f90b1d4\n"
+         "A ag-grand ag-child\n"
+         "C c3b0a6d2-9f14-4e8b-a5d7-61e0f2c4b9a3 ag-grand\n",
+         {{"7a9c2e11-04bd-4f3a-8e67-b2d519c0fe88", "0d1e7f3a-58c2-4b6e-9a41-3c7e2f90b1d4"},
+          {"c3b0a6d2-9f14-4e8b-a5d7-61e0f2c4b9a3", "7a9c2e11-04bd-4f3a-8e67-b2d519c0fe88"}}},
         {"empty output", "", {}},
     };
     for (const Case& c : cases)

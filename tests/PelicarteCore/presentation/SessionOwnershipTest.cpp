@@ -74,8 +74,9 @@ TEST(SessionOwnership, OwnersSinceTheLastRelease) {
          {{"a", {"dev1", "dev2"}}}},
         {"escapes and other letters decode",
          {R"({"session":"caf\u00e9","owner":"d\"q"})", "{\"session\":\"café\",\"owner\":\"ü\"}",
-          "{ \"owner\" : \"o\" , \"session\" : \"s\" , \"at\" : null }"},
-         {{"café", {"d\"q", "ü"}}, {"s", {"o"}}}},
+          "{ \"owner\" : \"o\" , \"session\" : \"s\" , \"at\" : null }",
+          "{\"session\":\"s\",\"owner\":\"🐧\"}"},
+         {{"café", {"d\"q", "ü"}}, {"s", {"o", "🐧"}}}},
     };
     for (const Case& c : cases) {
         const QString text = lines(c.records);
