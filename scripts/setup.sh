@@ -37,6 +37,8 @@ packages=(
     xvfb
     xauth
     libgl1-mesa-dri
+    openbox
+    xdotool
     shellcheck
 )
 
