@@ -33,6 +33,7 @@ packages=(
     dbus-x11
     libsecret-tools
     xvfb
+    fonts-dejavu-core
     xauth
     libgl1-mesa-dri
     shellcheck
