@@ -200,11 +200,16 @@ TEST(TerminalViewTest, SynchronizedOutputHoldsThePaintUntilItEnds) {
 
 TEST(TerminalViewTest, MissingEndOfSynchronizedOutputIsReleasedAfterASecond) {
     TerminalView view;
-    view.getTerminal().logSink = [](std::string_view) {};
+    QTRY_VERIFY_WITH_TIMEOUT(!view.pendingDisplay(), 1000);
+    std::vector<std::string> lines;
+    view.getTerminal().logSink = [&](std::string_view line) { lines.emplace_back(line); };
     view.feed(std::string_view("\x1b[?2026hxyz"));
     EXPECT_TRUE(view.getTerminal().synchronizedOutputActive);
-    QTRY_VERIFY_WITH_TIMEOUT(!view.getTerminal().synchronizedOutputActive, 3000);
-    EXPECT_TRUE(view.pendingDisplay());
+    // The release repaints the whole screen.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::find(lines.begin(), lines.end(), "[Kestrix sync] paint rows=0-24") != lines.end(),
+        3000);
+    EXPECT_FALSE(view.getTerminal().synchronizedOutputActive);
 }
 
 } // namespace
