@@ -35,6 +35,7 @@ packages=(
     dbus-x11
     libsecret-tools
     xvfb
+    fonts-dejavu-core
     xauth
     libgl1-mesa-dri
     openbox
