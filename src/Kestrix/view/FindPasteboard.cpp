@@ -11,8 +11,12 @@ std::optional<QString>& storage() {
 
 } // namespace
 
-std::optional<QString> FindPasteboard::string() { return storage(); }
+std::optional<QString> FindPasteboard::string() {
+    return storage();
+}
 
-void FindPasteboard::setString(const QString& text) { storage() = text; }
+void FindPasteboard::setString(const QString& text) {
+    storage() = text;
+}
 
 } // namespace kestrix
