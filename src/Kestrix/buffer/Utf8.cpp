@@ -1,5 +1,7 @@
 #include "Kestrix/buffer/Utf8.h"
 
+#include "Kestrix/buffer/UnicodeUtil.h"
+
 namespace kestrix {
 
 void appendUtf8(std::string& out, char32_t scalar) {
@@ -28,6 +30,33 @@ std::string toUtf8(std::u32string_view text) {
         appendUtf8(out, scalar);
     }
     return out;
+}
+
+bool isValidUtf8(std::string_view text) {
+    const auto byteAt = [&text](size_t i) { return static_cast<std::uint8_t>(text[i]); };
+    size_t i = 0;
+    while (i < text.size()) {
+        const std::uint8_t info = UnicodeUtil::first[byteAt(i)];
+        if (info == UnicodeUtil::asciiByte) {
+            ++i;
+            continue;
+        }
+        const size_t length = info & 0x0F;
+        if (info == UnicodeUtil::invalidByte || i + length > text.size()) {
+            return false;
+        }
+        const UnicodeUtil::AcceptRange accept = UnicodeUtil::acceptRanges[info >> 4];
+        if (byteAt(i + 1) < accept.lo || byteAt(i + 1) > accept.hi) {
+            return false;
+        }
+        for (size_t k = 2; k < length; ++k) {
+            if (byteAt(i + k) < 0x80 || byteAt(i + k) > 0xBF) {
+                return false;
+            }
+        }
+        i += length;
+    }
+    return true;
 }
 
 } // namespace kestrix

@@ -7,6 +7,8 @@
 #include "Kestrix/buffer/Color.h"
 #include "Kestrix/engine/ClusterTable.h"
 #include "Kestrix/engine/EscapeSequenceParser.h"
+#include "Kestrix/engine/KittyGraphicsState.h"
+#include "Kestrix/engine/KittyPlacementContext.h"
 #include "Kestrix/engine/OscPayload.h"
 #include "Kestrix/engine/ProgressReport.h"
 #include "Kestrix/engine/TerminalDelegate.h"
@@ -262,6 +264,14 @@ public:
     // Hooks for protocols handled elsewhere in the engine.
     std::unique_ptr<DcsHandler> makeDcsHandler(ByteSlice collect, uint8_t flag);
     void handleKittyGraphics(ByteSlice data);
+    // Drops every image of the active buffer's lines (and of the alternate buffer's while the
+    // normal one is active), the Kitty image store and all placement records.
+    void clearAllKittyImages();
+
+    // Kitty graphics: the image store and placement records of both buffers, and the placement
+    // a delegate is creating, present only during that call.
+    KittyGraphicsState kittyGraphicsState;
+    std::optional<KittyPlacementContext> kittyPlacementContext;
 
     // Modes and state read by hosts and handlers.
     bool silentLog = true;
@@ -350,7 +360,9 @@ private:
     BufferLinePtr recycledLine(int index, const CharData& fill);
     void endSynchronizedOutput();
     void configureParser();
+    // The alternate buffer's Kitty placements and the images only they used.
     void clearKittyImages();
+    void updateKittyRelativePlacements();
 
     TerminalDelegate* tdel_ = nullptr;
     std::weak_ptr<const void> delegateLifetime_;

@@ -146,6 +146,7 @@ void Terminal::scroll(bool isWrapped) {
         updateRange(b.scrollTop());
         updateRange(b.scrollBottom());
     }
+    updateKittyRelativePlacements();
     if (delegate() != nullptr) {
         delegate()->scrolled(*this, b.yDisp());
     }
