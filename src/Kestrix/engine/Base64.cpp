@@ -23,47 +23,59 @@ constexpr std::array<std::uint8_t, 256> makeValues() {
 
 constexpr std::array<std::uint8_t, 256> values = makeValues();
 
+// Walks the text in quanta of four digits; "=" closes a quantum early. Pieces encoded one by one
+// and joined (as chunked transfers send them) therefore decode as a whole.
+template <typename Emit> bool walk(std::span<const std::uint8_t> text, Emit emit) {
+    std::uint32_t group = 0;
+    int digits = 0;
+    const auto close = [&]() {
+        if (digits == 1) {
+            return false;
+        }
+        if (digits >= 2) {
+            emit(static_cast<std::uint8_t>(group >> (digits * 6 - 8)));
+        }
+        if (digits == 3) {
+            emit(static_cast<std::uint8_t>(group >> 2));
+        }
+        group = 0;
+        digits = 0;
+        return true;
+    };
+    for (const std::uint8_t b : text) {
+        const std::uint8_t v = values[b];
+        if (v == notInAlphabet) {
+            continue;
+        }
+        if (v == padding) {
+            if (!close()) {
+                return false;
+            }
+            continue;
+        }
+        group = group << 6 | v;
+        if (++digits == 4) {
+            emit(static_cast<std::uint8_t>(group >> 16));
+            emit(static_cast<std::uint8_t>(group >> 8));
+            emit(static_cast<std::uint8_t>(group));
+            group = 0;
+            digits = 0;
+        }
+    }
+    return close();
+}
+
 } // namespace
 
 std::optional<std::vector<std::uint8_t>> Base64::decode(std::span<const std::uint8_t> text,
                                                         std::size_t maxBytes) {
-    std::size_t digits = 0;
-    std::size_t pads = 0;
-    for (const std::uint8_t b : text) {
-        const std::uint8_t v = values[b];
-        if (v == padding) {
-            ++pads;
-        } else if (v != notInAlphabet) {
-            if (pads > 0) {
-                return std::nullopt;
-            }
-            ++digits;
-        }
-    }
-    const std::size_t tail = digits % 4;
-    if (tail == 1 || pads > 2 || (pads > 0 && (digits + pads) % 4 != 0)) {
+    std::size_t size = 0;
+    if (!walk(text, [&size](std::uint8_t) { ++size; }) || size > maxBytes) {
         return std::nullopt;
     }
-    const std::size_t size = digits / 4 * 3 + (tail == 0 ? 0 : tail - 1);
-    if (size > maxBytes) {
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> out;
-    out.reserve(size);
-    std::uint32_t group = 0;
-    int bits = 0;
-    for (const std::uint8_t b : text) {
-        const std::uint8_t v = values[b];
-        if (v >= 64) {
-            continue;
-        }
-        group = (group << 6) | v;
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<std::uint8_t>(group >> bits));
-        }
-    }
+    std::vector<std::uint8_t> out(size);
+    std::uint8_t* next = out.data();
+    walk(text, [&next](std::uint8_t byte) { *next++ = byte; });
     return out;
 }
 

@@ -102,9 +102,10 @@ TEST(KittyGraphicsMediaTest, Base64SkipsForeignBytesAndRefusesBrokenText) {
     EXPECT_EQ(decode("A Q I D"), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_EQ(decode("AQI="), (std::vector<uint8_t>{1, 2}));
     EXPECT_EQ(decode("AQI"), (std::vector<uint8_t>{1, 2}));
-    EXPECT_FALSE(decode("AQ=D"));
+    // Padded pieces joined together, as chunked senders make them.
+    EXPECT_EQ(decode("AQ==AgM="), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_FALSE(decode("A"));
-    EXPECT_FALSE(decode("AQ==="));
+    EXPECT_FALSE(decode("AQIDB=AA"));
     EXPECT_FALSE(Base64::decode(std::vector<uint8_t>(200, 'A'), 100));
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,26 +11,12 @@
 #include <unistd.h>
 
 using namespace kestrix;
+using kestrix::test::runCommand;
 
 namespace {
 
 const std::filesystem::path fixture =
     std::filesystem::path(__FILE__).parent_path() / "fixtures" / "shell-output.txt";
-
-std::string run(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return output;
-    }
-    char chunk[4096];
-    size_t got = 0;
-    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) {
-        output.append(chunk, got);
-    }
-    pclose(pipe);
-    return output;
-}
 
 // tmux on a private socket and configuration, showing the fixture in an 80 x 24 pane.
 class TmuxPane {
@@ -41,19 +26,20 @@ public:
         config_ = std::filesystem::temp_directory_path() / (name + ".conf");
         std::ofstream(config_) << "set -g status off\n";
         tmux_ = "tmux -L " + name + " -f " + config_.string() + " ";
-        run(tmux_ + "new-session -d -x 80 -y 24 \"stty -opost; cat '" + fixture.string() +
-            "'; sleep 60\"");
+        runCommand(tmux_ + "new-session -d -x 80 -y 24 \"stty -opost; cat '" + fixture.string() +
+                   "'; sleep 60\"");
     }
     ~TmuxPane() {
-        run(tmux_ + "kill-server 2>/dev/null");
+        runCommand(tmux_ + "kill-server 2>/dev/null");
         std::filesystem::remove(config_);
     }
     // The pane once its contents stop changing.
     std::string settledScreen() {
         std::string previous;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string now = run(tmux_ + "capture-pane -p") +
-                                    run(tmux_ + "display -p 'cursor #{cursor_y} #{cursor_x}'");
+            const std::string now =
+                runCommand(tmux_ + "capture-pane -p") +
+                runCommand(tmux_ + "display -p 'cursor #{cursor_y} #{cursor_x}'");
             if (!now.empty() && now == previous) {
                 return now;
             }

@@ -3,6 +3,7 @@
 #include "Kestrix/engine/ScreenSnapshot.h"
 #include "Kestrix/engine/Terminal.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,22 @@ inline std::string replies(const RecordingDelegate& delegate) {
         text += bytes;
     }
     return text;
+}
+
+// The standard output of a shell command.
+inline std::string runCommand(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return output;
+    }
+    char chunk[4096];
+    size_t got = 0;
+    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) {
+        output.append(chunk, got);
+    }
+    pclose(pipe);
+    return output;
 }
 
 } // namespace kestrix::test
