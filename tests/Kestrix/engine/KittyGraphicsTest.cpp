@@ -528,3 +528,22 @@ TEST(KittyGraphicsTest, SurvivesMutatedInput) {
         EXPECT_LE(f.terminal->kittyGraphicsState.totalImageBytes, 335544320);
     }
 }
+
+TEST(KittyGraphicsTest, OpenTransferIsDroppedPastTheDataLimit) {
+    Fixture f;
+    const std::string start = "a=t,f=24,s=2,v=1,i=5,m=1;";
+    f.terminal->handleKittyGraphics(
+        std::span(reinterpret_cast<const uint8_t*>(start.data()), start.size()));
+    std::string chunk = "m=1;" + std::string(16 * 1024 * 1024, 'A');
+    const std::span bytes(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size());
+    f.delegate.sent.clear();
+    for (int i = 0; i < 25; ++i) {
+        f.terminal->handleKittyGraphics(bytes);
+    }
+    EXPECT_EQ(replies(f.delegate), "");
+    f.terminal->handleKittyGraphics(bytes);
+    EXPECT_EQ(replies(f.delegate), apc("i=5;EINVAL: bad payload"));
+    EXPECT_FALSE(f.terminal->kittyGraphicsState.pending.has_value());
+    // The terminal takes new commands at once.
+    EXPECT_EQ(f.feed(kitty("a=t,f=24,s=2,v=1,i=6", rgb6)), apc("i=6;OK"));
+}
