@@ -57,8 +57,8 @@ void feedRepeatedly(benchmark::State& state, const std::string& command) {
 }
 
 void kittyPlacementPlain(benchmark::State& state) {
-    const std::string command = "\x1b_Ga=T,q=2,f=32,s=1000,v=1000,i=1,p=1;" +
-                                base64(gradient(side, side)) + "\x1b\\";
+    const std::string command =
+        "\x1b_Ga=T,q=2,f=32,s=1000,v=1000,i=1,p=1;" + base64(gradient(side, side)) + "\x1b\\";
     feedRepeatedly(state, command);
 }
 

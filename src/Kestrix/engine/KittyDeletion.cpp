@@ -133,7 +133,8 @@ void KittyDeletion::deleteByImageId(std::uint32_t imageId,
                    (!placementId || image.kittyPlacementId == placementId);
         },
         [=](const KittyPlacementRecord& record) {
-            return record.imageId == imageId && (!placementId || record.placementId == *placementId);
+            return record.imageId == imageId &&
+                   (!placementId || record.placementId == *placementId);
         });
 }
 
@@ -157,20 +158,25 @@ void KittyDeletion::deleteInColumn(std::int64_t col) {
         [=](const KittyPlacementImage& image) {
             return inSpan(image.kittyCol, image.kittyCols, col - 1);
         },
-        [=](const KittyPlacementRecord& record) { return inSpan(record.col, record.cols, col - 1); });
+        [=](const KittyPlacementRecord& record) {
+            return inSpan(record.col, record.cols, col - 1);
+        });
 }
 
 void KittyDeletion::deleteInRow(std::int64_t row) {
     const std::int64_t y = row - 1 + terminal_.buffer().yBase();
     deleteMatching(
         Sweep::activeBuffer,
-        [=](const KittyPlacementImage& image) { return inSpan(image.kittyRow, image.kittyRows, y); },
+        [=](const KittyPlacementImage& image) {
+            return inSpan(image.kittyRow, image.kittyRows, y);
+        },
         [=](const KittyPlacementRecord& record) { return inSpan(record.row, record.rows, y); });
 }
 
 void KittyDeletion::deleteWithZIndex(std::int64_t zIndex) {
     deleteMatching(
-        Sweep::bothBuffers, [=](const KittyPlacementImage& image) { return image.kittyZIndex == zIndex; },
+        Sweep::bothBuffers,
+        [=](const KittyPlacementImage& image) { return image.kittyZIndex == zIndex; },
         [=](const KittyPlacementRecord& record) { return record.zIndex == zIndex; });
 }
 
@@ -191,8 +197,8 @@ void KittyDeletion::deleteMatching(Sweep sweep, const KittyLineImages::Test& ima
     Keys swept;
     Buffer& active = terminal_.buffer();
     if (sweep == Sweep::screen) {
-        swept = removeLineImages(active, active.yBase(), active.yBase() + terminal_.rows(),
-                                 imageTest);
+        swept =
+            removeLineImages(active, active.yBase(), active.yBase() + terminal_.rows(), imageTest);
     } else if (sweep == Sweep::activeBuffer) {
         swept = removeLineImages(active, 0, active.lines().count(), imageTest);
     } else {

@@ -44,7 +44,8 @@ void KittyGraphicsCommands::handle(ByteSlice data) {
         }
         std::vector<std::uint8_t>& text = state_.pending->base64Payload;
         // An open transfer is bounded like the data it carries.
-        if (static_cast<std::int64_t>(text.size() + payload.size()) > KittyGraphicsMedia::dataLimit) {
+        if (static_cast<std::int64_t>(text.size() + payload.size()) >
+            KittyGraphicsMedia::dataLimit) {
             const KittyGraphicsControl first = state_.pending->control;
             state_.pending.reset();
             sendError(terminal_, first, badPayload);
@@ -94,8 +95,8 @@ void KittyGraphicsCommands::transmit(const KittyGraphicsControl& control, ByteSl
         sendError(terminal_, control, "EINVAL: i and I are mutually exclusive");
         return;
     }
-    auto [payload, error] = KittyGraphicsMedia::load(control, base64Payload,
-                                                     terminal_.options().allowKittyLocalMedia);
+    auto [payload, error] =
+        KittyGraphicsMedia::load(control, base64Payload, terminal_.options().allowKittyLocalMedia);
     if (!payload) {
         sendError(terminal_, control, error.value_or(badPayload));
         return;

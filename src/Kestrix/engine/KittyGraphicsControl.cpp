@@ -111,8 +111,8 @@ KittyGraphicsControl::Parsed KittyGraphicsControl::parse(ByteSlice data) {
     const auto controlLength = static_cast<size_t>(semicolon - data.begin());
     const ByteSlice payload =
         semicolon == data.end() ? ByteSlice{} : data.subspan(controlLength + 1);
-    const Keys keys = splitKeys(
-        std::string_view(reinterpret_cast<const char*>(data.data()), controlLength));
+    const Keys keys =
+        splitKeys(std::string_view(reinterpret_cast<const char*>(data.data()), controlLength));
     const KeyReader read(keys);
 
     KittyGraphicsControl c;

@@ -125,8 +125,8 @@ KittyGraphicsMedia::Result KittyGraphicsMedia::load(const KittyGraphicsControl& 
     }
 }
 
-std::optional<KittyGraphicsPayload> KittyGraphicsMedia::decodeDirect(
-    const KittyGraphicsControl& control, ByteSlice base64Payload) {
+std::optional<KittyGraphicsPayload>
+KittyGraphicsMedia::decodeDirect(const KittyGraphicsControl& control, ByteSlice base64Payload) {
     if (base64Payload.empty()) {
         return std::nullopt;
     }
@@ -192,8 +192,8 @@ std::optional<KittyGraphicsMedia::Bytes> KittyGraphicsMedia::decompressZlib(Byte
     return out;
 }
 
-std::optional<KittyGraphicsPayload> KittyGraphicsMedia::decodeData(
-    const KittyGraphicsControl& control, Bytes rawData) {
+std::optional<KittyGraphicsPayload>
+KittyGraphicsMedia::decodeData(const KittyGraphicsControl& control, Bytes rawData) {
     if (static_cast<std::int64_t>(rawData.size()) > dataLimit) {
         return std::nullopt;
     }
@@ -241,8 +241,8 @@ KittyGraphicsMedia::Result KittyGraphicsMedia::loadFile(const KittyGraphicsContr
                       canonical->find("tty-graphics-protocol") == std::string::npos)) {
         return failure("EINVAL: bad temp path");
     }
-    return decodeLoaded(control, readFileData(*canonical, control.dataOffset, control.dataSize,
-                                              temporary));
+    return decodeLoaded(control,
+                        readFileData(*canonical, control.dataOffset, control.dataSize, temporary));
 }
 
 KittyGraphicsMedia::Result KittyGraphicsMedia::loadSharedMemory(const KittyGraphicsControl& control,
@@ -300,8 +300,8 @@ std::optional<KittyGraphicsMedia::Bytes> KittyGraphicsMedia::readFileData(const 
     data.reserve(static_cast<size_t>(count));
     std::uint8_t chunk[4096];
     while (static_cast<std::int64_t>(data.size()) < count) {
-        const auto want = std::min<std::int64_t>(
-            static_cast<std::int64_t>(sizeof chunk), count - static_cast<std::int64_t>(data.size()));
+        const auto want = std::min<std::int64_t>(static_cast<std::int64_t>(sizeof chunk),
+                                                 count - static_cast<std::int64_t>(data.size()));
         const ssize_t got = ::read(file.get(), chunk, static_cast<size_t>(want));
         if (got < 0) {
             return std::nullopt;
@@ -316,8 +316,8 @@ std::optional<KittyGraphicsMedia::Bytes> KittyGraphicsMedia::readFileData(const 
 
 std::optional<KittyGraphicsMedia::Bytes>
 KittyGraphicsMedia::readSharedMemory(const std::string& name,
-                                     std::optional<std::int64_t> expectedSize,
-                                     std::int64_t offset, std::int64_t size) {
+                                     std::optional<std::int64_t> expectedSize, std::int64_t offset,
+                                     std::int64_t size) {
     if (offset < 0 || size < 0) {
         return std::nullopt;
     }
@@ -338,8 +338,8 @@ KittyGraphicsMedia::readSharedMemory(const std::string& name,
     if (size != 0 && size < end - offset) {
         end = offset + size;
     }
-    void* const mapped = ::mmap(nullptr, static_cast<size_t>(objectSize), PROT_READ, MAP_SHARED,
-                                object.get(), 0);
+    void* const mapped =
+        ::mmap(nullptr, static_cast<size_t>(objectSize), PROT_READ, MAP_SHARED, object.get(), 0);
     if (mapped == MAP_FAILED) {
         return std::nullopt;
     }
@@ -364,7 +364,8 @@ bool KittyGraphicsMedia::isTempPath(const std::string& path) {
     return resolved && startsWith(path, *resolved);
 }
 
-std::optional<std::int64_t> KittyGraphicsMedia::expectedDataSize(const KittyGraphicsControl& control) {
+std::optional<std::int64_t>
+KittyGraphicsMedia::expectedDataSize(const KittyGraphicsControl& control) {
     const auto pixels = rawPixelCount(control);
     if (!pixels || (control.format != 24 && control.format != 32)) {
         return std::nullopt;

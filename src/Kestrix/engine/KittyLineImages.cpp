@@ -8,6 +8,8 @@ namespace kestrix {
 
 namespace {
 
+const std::vector<TerminalImagePtr> noImages;
+
 const KittyPlacementImage* kittyFields(const TerminalImagePtr& image) {
     const KittyPlacementImage* fields = image ? std::as_const(*image).kittyPlacement() : nullptr;
     return fields != nullptr && fields->kittyIsKitty ? fields : nullptr;
@@ -37,6 +39,17 @@ std::vector<TerminalImagePtr> takeImages(Buffer& buffer, int index,
     return taken;
 }
 
+// Every image of every line, top line first, each line's images in order.
+template <typename Visit> void forEachImage(Buffer& buffer, Visit visit) {
+    CircularBufferLineList& lines = buffer.lines();
+    for (int i = 0; buffer.hasAnyImages() && i < lines.count(); ++i) {
+        const BufferLine& line = *lines[i];
+        for (const TerminalImagePtr& image : line.images ? *line.images : noImages) {
+            visit(i, image);
+        }
+    }
+}
+
 } // namespace
 
 std::optional<KittyPlacementKey> KittyLineImages::keyOf(const KittyPlacementImage& fields) {
@@ -47,37 +60,22 @@ std::optional<KittyPlacementKey> KittyLineImages::keyOf(const KittyPlacementImag
 }
 
 void KittyLineImages::collectUsedImageIds(Buffer& buffer, std::unordered_set<std::uint32_t>& ids) {
-    CircularBufferLineList& lines = buffer.lines();
-    for (int i = 0; buffer.hasAnyImages() && i < lines.count(); ++i) {
-        const BufferLine& line = *lines[i];
-        if (!line.images) {
-            continue;
+    forEachImage(buffer, [&ids](int, const TerminalImagePtr& image) {
+        const KittyPlacementImage* fields = std::as_const(*image).kittyPlacement();
+        if (fields != nullptr && fields->kittyImageId) {
+            ids.insert(*fields->kittyImageId);
         }
-        for (const TerminalImagePtr& image : *line.images) {
-            const KittyPlacementImage* fields = std::as_const(*image).kittyPlacement();
-            if (fields != nullptr && fields->kittyImageId) {
-                ids.insert(*fields->kittyImageId);
-            }
-        }
-    }
+    });
 }
 
 KittyLineImages::Positions KittyLineImages::collectPlacementPositions(Buffer& buffer) {
     Positions positions;
-    CircularBufferLineList& lines = buffer.lines();
-    for (int i = 0; buffer.hasAnyImages() && i < lines.count(); ++i) {
-        const BufferLine& line = *lines[i];
-        if (!line.images) {
-            continue;
+    forEachImage(buffer, [&positions](int line, const TerminalImagePtr& image) {
+        const KittyPlacementImage* fields = kittyFields(image);
+        if (const auto key = fields != nullptr ? keyOf(*fields) : std::nullopt) {
+            positions.try_emplace(*key, Position{line, image->col()});
         }
-        for (const TerminalImagePtr& image : *line.images) {
-            const KittyPlacementImage* fields = kittyFields(image);
-            const auto key = fields != nullptr ? keyOf(*fields) : std::nullopt;
-            if (key) {
-                positions.try_emplace(*key, Position{i, image->col()});
-            }
-        }
-    }
+    });
     return positions;
 }
 
@@ -109,7 +107,7 @@ void KittyLineImages::movePlacementImages(Buffer& buffer, KittyPlacementKey key,
 }
 
 KittyLineImages::Removal KittyLineImages::removeImages(Buffer& buffer, int first, int end,
-                                                      const Test& test) {
+                                                       const Test& test) {
     Removal removal;
     first = std::max(first, 0);
     end = std::min(end, buffer.lines().count());

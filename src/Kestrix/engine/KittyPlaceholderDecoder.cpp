@@ -68,8 +68,7 @@ KittyPlaceholderDecoder::decode(std::u32string_view character, const Attribute& 
     case 2:
         cell.placeholderRow = d[0];
         cell.placeholderCol = d[1];
-        if (continues && previous->placeholderRow == d[0] &&
-            d[1] == previous->placeholderCol + 1) {
+        if (continues && previous->placeholderRow == d[0] && d[1] == previous->placeholderCol + 1) {
             cell.msb = previous->msb;
         }
         break;

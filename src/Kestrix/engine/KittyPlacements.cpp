@@ -55,9 +55,9 @@ Crop crop(const KittyGraphicsPayload& payload, const KittyGraphicsControl& contr
                     &rgba.bytes[static_cast<size_t>(((y0 + k) * width + x0) * 4)],
                     static_cast<size_t>(cw * 4));
     }
-    return {KittyGraphicsPayload::rgba(std::move(pixels), static_cast<int>(cw),
-                                       static_cast<int>(ch)),
-            std::nullopt};
+    return {
+        KittyGraphicsPayload::rgba(std::move(pixels), static_cast<int>(cw), static_cast<int>(ch)),
+        std::nullopt};
 }
 
 ImageSizeRequest cellsOrAuto(std::int64_t count) {
@@ -147,7 +147,8 @@ bool KittyPlacements::display(const KittyGraphicsPayload& payload,
             return false;
         }
         buffer.setY(static_cast<int>(screenRow));
-        buffer.setX(static_cast<int>(std::clamp<std::int64_t>(*origin.col, 0, terminal_.cols() - 1)));
+        buffer.setX(
+            static_cast<int>(std::clamp<std::int64_t>(*origin.col, 0, terminal_.cols() - 1)));
     }
     const Position base{buffer.y() + buffer.yBase(), buffer.x()};
     placeAtCursor(image, control);
@@ -169,8 +170,7 @@ void KittyPlacements::placeAtCursor(const KittyGraphicsPayload& image,
     }
     if (image.isPng()) {
         delegate->createImage(terminal_, image.bytes, cellsOrAuto(control.columns),
-                              cellsOrAuto(control.rows),
-                              control.columns == 0 || control.rows == 0);
+                              cellsOrAuto(control.rows), control.columns == 0 || control.rows == 0);
     } else {
         std::vector<std::uint8_t> pixels = image.bytes;
         delegate->createImageFromBitmap(terminal_, pixels, image.width, image.height);
@@ -248,11 +248,11 @@ void KittyPlacements::moveCursorAfter(const KittyGraphicsPayload& image,
             height = width / aspect;
         }
         cols = std::max<std::int64_t>(
-            1, static_cast<std::int64_t>(std::ceil((width + static_cast<double>(offsets.first)) /
-                                                   cellWidth)));
+            1, static_cast<std::int64_t>(
+                   std::ceil((width + static_cast<double>(offsets.first)) / cellWidth)));
         rows = std::max<std::int64_t>(
-            1, static_cast<std::int64_t>(std::ceil((height + static_cast<double>(offsets.second)) /
-                                                   cellHeight)));
+            1, static_cast<std::int64_t>(
+                   std::ceil((height + static_cast<double>(offsets.second)) / cellHeight)));
     }
     Buffer& buffer = terminal_.buffer();
     if (cell) {
@@ -326,9 +326,8 @@ KittyPlacementRecord* KittyPlacements::activeRecord(KittyPlacementKey key) {
 // Walks up the parent chain (iteratively, so that a long chain cannot exhaust the stack), then
 // resolves each link on the way down from the first known position.
 std::optional<KittyPlacements::Position>
-KittyPlacements::resolvePosition(KittyPlacementKey key,
-                                 const KittyLineImages::Positions& positions, Resolved& resolved,
-                                 Visiting& visiting) {
+KittyPlacements::resolvePosition(KittyPlacementKey key, const KittyLineImages::Positions& positions,
+                                 Resolved& resolved, Visiting& visiting) {
     std::vector<KittyPlacementKey> chain;
     std::optional<Position> position;
     KittyPlacementKey current = key;

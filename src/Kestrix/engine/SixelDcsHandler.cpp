@@ -94,8 +94,7 @@ Rgba hlsToRgb(std::int64_t hue, std::int64_t lightness, std::int64_t saturation)
 
 // The walk both passes share: colour introducers, "-", "$", "!" and Sixel characters.
 template <typename OnColor, typename OnSixel>
-void walk(Data data, std::size_t start, OnColor onColor, OnSixel onSixel,
-          std::int64_t& maxX) {
+void walk(Data data, std::size_t start, OnColor onColor, OnSixel onSixel, std::int64_t& maxX) {
     std::int64_t x = 0;
     std::int64_t y = 0;
     std::int64_t repeat = 1;
@@ -165,9 +164,9 @@ private:
         if (pu == 2) {
             palette_[pc] = {percentToByte(px), percentToByte(py), percentToByte(pz), 255};
         } else if (pu == 1) {
-            palette_[pc] = hlsToRgb(std::clamp<std::int64_t>(px, 0, 360),
-                                    std::clamp<std::int64_t>(py, 0, 100),
-                                    std::clamp<std::int64_t>(pz, 0, 100));
+            palette_[pc] =
+                hlsToRgb(std::clamp<std::int64_t>(px, 0, 360), std::clamp<std::int64_t>(py, 0, 100),
+                         std::clamp<std::int64_t>(pz, 0, 100));
         }
     }
 

@@ -23,7 +23,8 @@ public:
         folder_ = ::mkdtemp(pattern);
         const std::vector<uint8_t> png = encodePng(40, 30, {255, 0, 0, 255});
         std::ofstream(path(), std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+            .write(reinterpret_cast<const char*>(png.data()),
+                   static_cast<std::streamsize>(png.size()));
     }
     ~RedPng() { fs::remove_all(folder_); }
     fs::path path() const { return folder_ / "red.png"; }
@@ -75,9 +76,8 @@ TEST(KittyGraphicsIntegrationTest, ChafaKittyOutputReachesTheDelegate) {
 
 TEST(KittyGraphicsIntegrationTest, SixelOutputOfChafaAndImg2sixelReachesTheDelegate) {
     const RedPng png;
-    for (const std::string& command :
-         {"chafa -f sixels --size 8x4 '" + png.path().string() + "'",
-          "img2sixel '" + png.path().string() + "'"}) {
+    for (const std::string& command : {"chafa -f sixels --size 8x4 '" + png.path().string() + "'",
+                                       "img2sixel '" + png.path().string() + "'"}) {
         const std::string output = runCommand(command);
         ASSERT_NE(output.find("q\""), std::string::npos) << command;
         const CreatedImage image = show(output);

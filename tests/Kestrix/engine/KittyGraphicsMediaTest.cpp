@@ -80,8 +80,8 @@ Answer transmit(const std::string& keys, const std::string& name, bool localMedi
     options.allowKittyLocalMedia = localMedia;
     Terminal terminal(&delegate, options);
     terminal.feed(kitty("a=T,i=1," + keys, base64(name)));
-    return {replies(delegate), delegate.created.empty() ? std::vector<uint8_t>{}
-                                                        : delegate.created[0].bytes};
+    return {replies(delegate),
+            delegate.created.empty() ? std::vector<uint8_t>{} : delegate.created[0].bytes};
 }
 
 std::string error(const std::string& message) {

@@ -41,7 +41,8 @@ std::set<std::pair<uint32_t, uint32_t>> lineKeys(Buffer& buffer) {
     std::set<std::pair<uint32_t, uint32_t>> keys;
     for (int i = 0; i < buffer.lines().count(); ++i) {
         const BufferLine& line = *buffer.lines()[i];
-        for (const TerminalImagePtr& image : line.images.value_or(std::vector<TerminalImagePtr>{})) {
+        for (const TerminalImagePtr& image :
+             line.images.value_or(std::vector<TerminalImagePtr>{})) {
             if (const KittyPlacementImage* kitty = std::as_const(*image).kittyPlacement()) {
                 keys.emplace(kitty->kittyImageId.value_or(0), kitty->kittyPlacementId.value_or(0));
             }
@@ -106,7 +107,8 @@ TEST(KittyGraphicsTest, CommandsAnswerAndStore) {
         {kitty("a=t,f=24,s=2,v=1,i=0", rgb6), "", {}},
         {kitty("a=t,f=24,s=2,v=1,i=4294967296", rgb6), "", {}},
         {kitty("a=t,f=24,s=2,v=1,i=4294967295", rgb6), apc("i=4294967295;OK"), {4294967295}},
-        {kitty("a=t,f=24,s=2,v=1,i=5,I=7", rgb6), apc("i=5;EINVAL: i and I are mutually exclusive"),
+        {kitty("a=t,f=24,s=2,v=1,i=5,I=7", rgb6),
+         apc("i=5;EINVAL: i and I are mutually exclusive"),
          {}},
         {kitty("a=x,I=4", rgb6), apc("I=4;EINVAL: unsupported action"), {}},
         {kitty("a=q,f=24,s=2,v=1,i=3,p=4", rgb6), apc("i=3,p=4;OK"), {}},
@@ -120,20 +122,23 @@ TEST(KittyGraphicsTest, CommandsAnswerAndStore) {
         {kitty("a=t,f=32,s=0,v=1,i=5", rgb6), apc("i=5;EINVAL: bad payload"), {}},
         {kitty("a=t,f=100,i=5", png), apc("i=5;OK"), {5}},
         {kitty("a=t,f=100,i=5", base64(encodePng(10001, 1, {0, 0, 0, 255}))),
-         apc("i=5;EINVAL: bad payload"), {}},
-        {kitty("a=t,f=100,i=5", base64(encodePng(10000, 1, {0, 0, 0, 255}))), apc("i=5;OK"),
-         {5}},
+         apc("i=5;EINVAL: bad payload"),
+         {}},
+        {kitty("a=t,f=100,i=5", base64(encodePng(10000, 1, {0, 0, 0, 255}))), apc("i=5;OK"), {5}},
         {kitty("a=t,f=7,i=5", rgb6), apc("i=5;EINVAL: bad payload"), {}},
         // Chunks: the first chunk's keys decide; an empty first chunk is allowed.
         {kitty("a=t,f=24,s=2,v=1,i=5,m=1", rgb6.substr(0, 4)) + kitty("m=0", rgb6.substr(4)),
-         apc("i=5;OK"), {5}},
+         apc("i=5;OK"),
+         {5}},
         {kitty("a=t,f=24,s=2,v=1,i=5,m=1") + kitty("m=1", rgb6) + kitty("a=q,i=9,m=0"),
-         apc("i=5;OK"), {5}},
+         apc("i=5;OK"),
+         {5}},
         {kitty("a=t,q=1,f=24,s=2,v=1,i=5,m=1", rgb5) + kitty("m=0"), "", {}},
         // A delete drops an open transfer unprocessed.
         {kitty("a=t,f=24,s=2,v=1,i=5,m=1", rgb6) + kitty("a=d") +
              kitty("a=t,f=24,s=2,v=1,i=6", rgb6),
-         apc("i=6;OK"), {6}},
+         apc("i=6;OK"),
+         {6}},
         // m is kept only for the direct medium.
         {kitty("a=t,t=f,i=5,m=1", base64("/etc/hostname")), apc("i=5;EINVAL: bad payload"), {}},
     };
@@ -161,8 +166,7 @@ TEST(KittyGraphicsTest, TransmitAndDisplayHandsThePixelsToTheDelegate) {
     EXPECT_EQ(f.feed(kitty("a=T,f=24,s=2,v=1", rgb6)), "");
     EXPECT_TRUE(storedIds(*f.terminal).empty());
     ASSERT_EQ(f.delegate.created.size(), 1U);
-    EXPECT_EQ(f.delegate.created[0].bytes,
-              (std::vector<uint8_t>{1, 2, 3, 255, 4, 5, 6, 255}));
+    EXPECT_EQ(f.delegate.created[0].bytes, (std::vector<uint8_t>{1, 2, 3, 255, 4, 5, 6, 255}));
     EXPECT_FALSE(f.terminal->kittyPlacementContext.has_value());
 
     const std::string png = base64(encodePng(30, 40, {0, 0, 255, 255}));
@@ -202,10 +206,8 @@ TEST(KittyGraphicsTest, CropsTheSourceRectangle) {
         pixels.insert(pixels.end(), {i, 0, 0, 255});
     }
     const std::vector<Case> cases{
-        {"x=1,y=1,w=2", "Gi=1;OK", 2, 1},
-        {"x=0,y=0,w=0,h=0,c=2", "Gi=1;OK", 4, 2},
-        {"x=2,w=99", "Gi=1;OK", 2, 2},
-        {"x=4", "Gi=1;EINVAL: bad crop", 0, 0},
+        {"x=1,y=1,w=2", "Gi=1;OK", 2, 1}, {"x=0,y=0,w=0,h=0,c=2", "Gi=1;OK", 4, 2},
+        {"x=2,w=99", "Gi=1;OK", 2, 2},    {"x=4", "Gi=1;EINVAL: bad crop", 0, 0},
         {"y=-3,h=1", "Gi=1;OK", 4, 1},
     };
     for (const Case& c : cases) {
@@ -474,7 +476,8 @@ TEST(KittyGraphicsTest, BufferSwitchAndFullClear) {
     f.terminal->activateNormalBuffer(false);
 
     f.feed(kitty("a=t,q=2,f=24,s=2,v=1,I=3", rgb6));
-    f.feed("\x1b" "c");
+    f.feed("\x1b"
+           "c");
     EXPECT_TRUE(recordKeys(*f.terminal).empty());
     EXPECT_TRUE(storedIds(*f.terminal).empty());
     EXPECT_TRUE(f.terminal->kittyGraphicsState.imageNumbers.empty());
@@ -489,7 +492,8 @@ TEST(KittyGraphicsTest, SurvivesMutatedInput) {
     const std::vector<std::string> seeds{
         kitty("a=T,f=24,s=2,v=1,i=5,p=1,c=3,r=2", rgb6),
         kitty("a=t,f=100,i=2", base64(encodePng(3, 2, {1, 2, 3, 255}))),
-        kitty("a=T,f=32,s=2,v=2,o=z,i=3,p=2,x=1,y=1,w=1", base64(zlibCompress(solidRgba(2, 2, {})))),
+        kitty("a=T,f=32,s=2,v=2,o=z,i=3,p=2,x=1,y=1,w=1",
+              base64(zlibCompress(solidRgba(2, 2, {})))),
         kitty("a=p,i=5,p=3,P=5,Q=1,H=-2,V=1,X=3,Y=4"),
         kitty("a=p,U=1,i=5,c=9223372036854775807,r=-9223372036854775808"),
         kitty("a=d,d=R,x=1,y=4294967296"),
@@ -506,8 +510,8 @@ TEST(KittyGraphicsTest, SurvivesMutatedInput) {
             const int edits = static_cast<int>(random() % 6);
             for (int e = 0; e < edits && !text.empty(); ++e) {
                 const size_t at = random() % text.size();
-                const char bytes[] = {'0', '9', ',', ';', '=', '-', '!', '#', 'a', 'z', '\x1b',
-                                      '~', 'P', 'Q', '\xff', '7'};
+                const char bytes[] = {'0', '9', ',',    ';', '=', '-', '!',    '#',
+                                      'a', 'z', '\x1b', '~', 'P', 'Q', '\xff', '7'};
                 switch (random() % 3) {
                 case 0:
                     text[at] = bytes[random() % sizeof bytes];

@@ -23,7 +23,8 @@ std::shared_ptr<TestImage> kittyImage(uint32_t imageId, std::optional<uint32_t> 
 std::vector<std::pair<int, int>> where(Buffer& buffer, KittyPlacementKey key) {
     std::vector<std::pair<int, int>> found;
     for (int i = 0; i < buffer.lines().count(); ++i) {
-        for (const auto& image : buffer.lines()[i]->images.value_or(std::vector<TerminalImagePtr>{})) {
+        for (const auto& image :
+             buffer.lines()[i]->images.value_or(std::vector<TerminalImagePtr>{})) {
             const KittyPlacementImage* kitty = std::as_const(*image).kittyPlacement();
             if (kitty != nullptr && KittyLineImages::keyOf(*kitty) == key) {
                 found.emplace_back(i, image->col());
@@ -81,7 +82,8 @@ TEST(KittyLineImagesTest, MoveDropsImagesLeavingTheBuffer) {
     }
     KittyLineImages::movePlacementImages(buffer, {7, 2}, -3, 0, 5);
     EXPECT_EQ(where(buffer, {7, 2}), (std::vector<std::pair<int, int>>{{0, 5}, {1, 5}}));
-    const KittyPlacementImage& moved = *std::as_const(*buffer.lines()[0]->images->at(0)).kittyPlacement();
+    const KittyPlacementImage& moved =
+        *std::as_const(*buffer.lines()[0]->images->at(0)).kittyPlacement();
     EXPECT_EQ(moved.kittyRow, 0);
     EXPECT_EQ(moved.kittyCol, 5);
     // Lines that lost or gained an image advanced; the Sixel image stayed put.

@@ -1,5 +1,5 @@
-#include "Kestrix/engine/KittyPlaceholder.h"
 #include "Kestrix/engine/KittyPlaceholderDecoder.h"
+#include "Kestrix/engine/KittyPlaceholder.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +40,8 @@ std::vector<std::optional<KittyPlaceholderCell>> decodeRun(const std::vector<Pri
     std::optional<KittyPlaceholderCell> previous;
     std::optional<Attribute> previousAttribute;
     for (const Printed& cell : cells) {
-        out.push_back(KittyPlaceholderDecoder::decode(cell.text, cell.attribute, cell.row,
-                                                      cell.col, previous, previousAttribute));
+        out.push_back(KittyPlaceholderDecoder::decode(cell.text, cell.attribute, cell.row, cell.col,
+                                                      previous, previousAttribute));
         previous = out.back();
         previousAttribute = cell.attribute;
     }
@@ -53,9 +53,9 @@ std::vector<std::optional<KittyPlaceholderCell>> decodeRun(const std::vector<Pri
 TEST(KittyPlaceholderDecoderTest, DiacriticTable) {
     const auto& index = KittyPlaceholder::diacriticIndex();
     EXPECT_EQ(index.size(), 297U);
-    const std::vector<std::pair<char32_t, int>> known{
-        {0x0305, 0}, {0x030D, 1}, {0x030E, 2}, {0x0310, 3}, {0x0312, 4},
-        {0x1D242, 294}, {0x1D243, 295}, {0x1D244, 296}};
+    const std::vector<std::pair<char32_t, int>> known{{0x0305, 0},    {0x030D, 1},   {0x030E, 2},
+                                                      {0x0310, 3},    {0x0312, 4},   {0x1D242, 294},
+                                                      {0x1D243, 295}, {0x1D244, 296}};
     for (const auto& [scalar, value] : known) {
         EXPECT_EQ(index.at(scalar), value) << std::hex << static_cast<uint32_t>(scalar);
     }
@@ -128,8 +128,10 @@ TEST(KittyPlaceholderDecoderTest, IdsFromColours) {
     const std::vector<Case> cases{
         {bare, colours(rgb), 66051, 0},
         {{placeholder, diacritic(0), diacritic(0), diacritic(5)}, colours(rgb), 83952131, 0},
-        {{placeholder, diacritic(0), diacritic(0), diacritic(296)}, colours(rgb),
-         255U << 24 | 66051, 0},
+        {{placeholder, diacritic(0), diacritic(0), diacritic(296)},
+         colours(rgb),
+         255U << 24 | 66051,
+         0},
         {bare, colours(Attribute::Color::ansi256(42)), 42, 0},
         {bare, colours(Attribute::Color::ansi256(42), Attribute::Color::ansi256(7)), 42, 7},
         {bare, colours(Attribute::Color::defaultColor(), Attribute::Color::trueColor(0, 1, 0)), 0,

@@ -25,9 +25,7 @@ public:
     int col() const override { return col_; }
     void setCol(int col) override { col_ = col; }
     KittyPlacementImage* kittyPlacement() override { return kitty ? &*kitty : nullptr; }
-    const KittyPlacementImage* kittyPlacement() const override {
-        return kitty ? &*kitty : nullptr;
-    }
+    const KittyPlacementImage* kittyPlacement() const override { return kitty ? &*kitty : nullptr; }
 
     std::optional<KittyPlacementImage> kitty;
 
@@ -69,15 +67,14 @@ public:
         const auto size = KittyPng::pixelSize(data).value_or(std::pair<int, int>(1, 1));
         record(terminal, true, std::vector<uint8_t>(data.begin(), data.end()), size.first,
                size.second);
-        place(terminal, size.first, size.second, widthRequest, heightRequest,
-              preserveAspectRatio);
+        place(terminal, size.first, size.second, widthRequest, heightRequest, preserveAspectRatio);
     }
 
 private:
     void record(Terminal& terminal, bool isPng, std::vector<uint8_t> bytes, int width, int height) {
         const auto [x, y] = terminal.getCursorLocation();
-        created.push_back({isPng, std::move(bytes), width, height,
-                           terminal.kittyPlacementContext, x, y});
+        created.push_back(
+            {isPng, std::move(bytes), width, height, terminal.kittyPlacementContext, x, y});
     }
 
     void place(Terminal& terminal, int width, int height, ImageSizeRequest widthRequest,
