@@ -40,7 +40,10 @@ QString paneCapture(const QString& bottom) {
 void run(benchmark::State& state, const QString& capture, std::optional<QString> command) {
     const QString tail = capture;
     for (auto _ : state) {
-        auto verdict = SessionStatus::detect(tail, true, false, command, true, std::nullopt);
+        auto verdict = SessionStatus::detect({.scrollbackTail = tail,
+                                              .hasEverSeenAgent = true,
+                                              .currentCommand = command,
+                                              .agentProcessAlive = true});
         benchmark::DoNotOptimize(verdict);
     }
 }

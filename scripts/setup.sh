@@ -34,6 +34,7 @@ packages=(
     xvfb
     xauth
     libgl1-mesa-dri
+    shellcheck
 )
 
 missing=()

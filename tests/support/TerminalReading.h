@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteCore/ssh/TerminalChunkStream.h"
+#include "PelicarteCore/channel/TerminalChunkStream.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

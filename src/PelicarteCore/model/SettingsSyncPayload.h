@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelicarteCore/dispatch/SteeringPrompt.h"
 #include "PelicarteCore/model/CannedPrompt.h"
+#include "PelicarteCore/model/SteeringPrompt.h"
 #include "PelicarteCore/model/Tag.h"
 #include "PelicarteCore/model/TerminalLauncher.h"
 

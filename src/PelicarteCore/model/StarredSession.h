@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteCore/tmux/ProviderSessionRef.h"
+#include "PelicarteCore/model/ProviderSessionRef.h"
 
 #include <QDateTime>
 #include <QJsonObject>

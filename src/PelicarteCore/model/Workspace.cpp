@@ -1,8 +1,8 @@
 #include "PelicarteCore/model/Workspace.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteCore/model/SessionTitleFilter.h"
 #include "PelicarteCore/model/ValueHash.h"
-#include "PelicarteCore/tmux/SessionTitleFilter.h"
 
 #include <QHash>
 

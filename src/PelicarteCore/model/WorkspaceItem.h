@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/model/PaneLayout.h"
-#include "PelicarteCore/tmux/ProviderSessionRef.h"
+#include "PelicarteCore/model/ProviderSessionRef.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteCore/dispatch/DispatchDestination.h"
+#include "PelicarteCore/model/DispatchDestination.h"
 #include "PelicarteCore/persistence/FileListStore.h"
 #include "PelicarteCore/persistence/InMemoryListStore.h"
 

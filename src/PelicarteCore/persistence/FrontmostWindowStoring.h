@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteCore/status/FrontmostWindowMarker.h"
+#include "PelicarteCore/persistence/FrontmostWindowMarker.h"
 
 #include <optional>
 

@@ -2,7 +2,7 @@
 
 #include "PelicarteCore/persistence/FileListStore.h"
 #include "PelicarteCore/persistence/InMemoryListStore.h"
-#include "PelicarteCore/status/OpenSessionWindow.h"
+#include "PelicarteCore/persistence/OpenSessionWindow.h"
 
 namespace pelicarte {
 

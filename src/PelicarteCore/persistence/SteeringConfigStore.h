@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteCore/dispatch/PerSessionSteeringConfig.h"
+#include "PelicarteCore/model/PerSessionSteeringConfig.h"
 #include "PelicarteCore/persistence/FileListStore.h"
 #include "PelicarteCore/persistence/InMemoryListStore.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteCore/dispatch/SteeringPrompt.h"
+#include "PelicarteCore/model/SteeringPrompt.h"
 #include "PelicarteCore/persistence/FileListStore.h"
 #include "PelicarteCore/persistence/InMemoryListStore.h"
 

@@ -48,13 +48,9 @@ Plan plan(const StarredSession& favorite, const QSet<QString>& liveSessionIds) {
     return FreshSession{favorite.launcherCommand};
 }
 
-StarredSession capturingLiveSnapshot(const StarredSession& favorite,
-                                     const std::optional<QString>& conversationId,
-                                     const std::optional<QString>& ownerUser,
-                                     const std::optional<QString>& title,
-                                     const std::optional<QString>& launcherCommand,
-                                     const std::optional<ProviderSessionRef>& providerSessionRef,
+StarredSession capturingLiveSnapshot(const StarredSession& favorite, const LiveSnapshot& live,
                                      const QDateTime& now) {
+    const auto& [conversationId, ownerUser, title, launcherCommand, providerSessionRef] = live;
     StarredSession result = favorite;
     if (isFilled(conversationId)) {
         result.claudeConversationId = conversationId;

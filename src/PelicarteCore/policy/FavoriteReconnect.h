@@ -39,12 +39,14 @@ Plan plan(const StarredSession& favorite, const QSet<QString>& liveSessionIds);
 
 // Folds what is known of the live session into a copy of the favourite; absent or empty inputs
 // never clear what it remembers.
-StarredSession capturingLiveSnapshot(const StarredSession& favorite,
-                                     const std::optional<QString>& conversationId,
-                                     const std::optional<QString>& ownerUser,
-                                     const std::optional<QString>& title,
-                                     const std::optional<QString>& launcherCommand,
-                                     const std::optional<ProviderSessionRef>& providerSessionRef,
+struct LiveSnapshot {
+    std::optional<QString> conversationId = std::nullopt;
+    std::optional<QString> ownerUser = std::nullopt;
+    std::optional<QString> title = std::nullopt;
+    std::optional<QString> launcherCommand = std::nullopt;
+    std::optional<ProviderSessionRef> providerSessionRef = std::nullopt;
+};
+StarredSession capturingLiveSnapshot(const StarredSession& favorite, const LiveSnapshot& live,
                                      const QDateTime& now);
 
 // Any change of what can be resumed is worth saving at once; a fresher lastSeenConnected alone

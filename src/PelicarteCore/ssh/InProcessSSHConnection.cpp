@@ -1,7 +1,7 @@
 #include "PelicarteCore/ssh/InProcessSSHConnection.h"
 
+#include "PelicarteCore/channel/ChannelLivenessWatchdog.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
-#include "PelicarteCore/ssh/ChannelLivenessWatchdog.h"
 #include "PelicarteCore/ssh/Ed25519PrivateKey.h"
 #include "PelicarteCore/ssh/HostKeyChangedError.h"
 #include "PelicarteCore/ssh/InProcessTerminalChannel.h"

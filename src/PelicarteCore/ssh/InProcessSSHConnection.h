@@ -1,8 +1,8 @@
 #pragma once
 
+#include "PelicarteCore/concurrency/CancellationToken.h"
+#include "PelicarteCore/concurrency/CrossThreadResult.h"
 #include "PelicarteCore/persistence/KnownHostsStoring.h"
-#include "PelicarteCore/ssh/CancellationToken.h"
-#include "PelicarteCore/ssh/CrossThreadResult.h"
 #include "PelicarteCore/ssh/LibsshHandles.h"
 #include "PelicarteCore/ssh/SSHConnection.h"
 #include "PelicarteCore/ssh/SSHConnectionParameters.h"

@@ -1,11 +1,11 @@
 #include "PelicarteCore/ssh/InProcessTerminalChannel.h"
 
+#include "PelicarteCore/channel/ChannelLivenessWatchdog.h"
+#include "PelicarteCore/channel/HeavyTransferRegistry.h"
+#include "PelicarteCore/channel/TerminalInboundStreamPolicy.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
-#include "PelicarteCore/ssh/ChannelLivenessWatchdog.h"
-#include "PelicarteCore/ssh/HeavyTransferRegistry.h"
 #include "PelicarteCore/ssh/InProcessSSHConnection.h"
 #include "PelicarteCore/ssh/SSHError.h"
-#include "PelicarteCore/ssh/TerminalInboundStreamPolicy.h"
 
 #include <atomic>
 #include <stdexcept>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "PelicarteCore/policy/ChannelLivenessPolicy.h"
+#include "PelicarteCore/channel/ChannelLivenessPolicy.h"
+#include "PelicarteCore/channel/SSHTerminalChannel.h"
+#include "PelicarteCore/channel/ScreenDrawAccumulator.h"
 #include "PelicarteCore/ssh/SSHSessionWorker.h"
-#include "PelicarteCore/ssh/SSHTerminalChannel.h"
-#include "PelicarteCore/ssh/ScreenDrawAccumulator.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PelicarteCore/ssh/AppModelTaskScope.h"
-#include "PelicarteCore/ssh/CancellationToken.h"
-#include "PelicarteCore/ssh/SSHTerminalChannel.h"
+#include "PelicarteCore/channel/SSHTerminalChannel.h"
+#include "PelicarteCore/concurrency/AppModelTaskScope.h"
+#include "PelicarteCore/concurrency/CancellationToken.h"
 
 #include <QString>
 

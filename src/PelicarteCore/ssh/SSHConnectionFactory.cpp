@@ -1,8 +1,8 @@
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 
+#include "PelicarteCore/concurrency/CrossThreadResult.h"
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
-#include "PelicarteCore/ssh/CrossThreadResult.h"
 #include "PelicarteCore/ssh/InProcessSSHConnection.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/ssh/SystemSSHConnection.h"

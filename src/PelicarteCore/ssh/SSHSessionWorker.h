@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteCore/ssh/CrossThreadResult.h"
+#include "PelicarteCore/concurrency/CrossThreadResult.h"
 #include "PelicarteCore/ssh/LibsshHandles.h"
 
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
 #include "PelicarteCore/ssh/SystemCommandLifecycle.h"
 
-#include "PelicarteCore/ssh/CrossThreadResult.h"
+#include "PelicarteCore/concurrency/CrossThreadResult.h"
 #include "PelicarteCore/ssh/SSHError.h"
 
 #include <csignal>

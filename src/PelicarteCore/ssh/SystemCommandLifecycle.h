@@ -1,9 +1,9 @@
 #pragma once
 
-#include "PelicarteCore/ssh/CancellationToken.h"
-#include "PelicarteCore/ssh/SystemCommandDeadlineScheduling.h"
-#include "PelicarteCore/ssh/SystemCommandExecution.h"
-#include "PelicarteCore/ssh/SystemCommandQuarantineReason.h"
+#include "PelicarteCore/concurrency/CancellationToken.h"
+#include "PelicarteCore/process/SystemCommandDeadlineScheduling.h"
+#include "PelicarteCore/process/SystemCommandExecution.h"
+#include "PelicarteCore/process/SystemCommandQuarantineReason.h"
 
 #include <QString>
 

@@ -3,8 +3,8 @@
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/persistence/AppPaths.h"
 #include "PelicarteCore/persistence/FileSystem.h"
+#include "PelicarteCore/process/SystemChildProcess.h"
 #include "PelicarteCore/ssh/SSHError.h"
-#include "PelicarteCore/ssh/SystemChildProcess.h"
 
 #include <fcntl.h>
 

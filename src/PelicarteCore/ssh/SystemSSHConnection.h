@@ -1,10 +1,10 @@
 #pragma once
 
+#include "PelicarteCore/process/SystemCommandDeadlineScheduling.h"
+#include "PelicarteCore/process/SystemCommandExecution.h"
+#include "PelicarteCore/process/SystemCommandQuarantineReason.h"
 #include "PelicarteCore/ssh/SSHConnection.h"
-#include "PelicarteCore/ssh/SystemCommandDeadlineScheduling.h"
-#include "PelicarteCore/ssh/SystemCommandExecution.h"
 #include "PelicarteCore/ssh/SystemCommandLifecycle.h"
-#include "PelicarteCore/ssh/SystemCommandQuarantineReason.h"
 #include "PelicarteCore/ssh/SystemSSHTerminalChannel.h"
 
 #include <QString>

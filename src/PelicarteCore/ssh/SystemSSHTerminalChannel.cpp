@@ -2,8 +2,8 @@
 
 #include "PelicarteCore/persistence/AppPaths.h"
 #include "PelicarteCore/persistence/FileSystem.h"
+#include "PelicarteCore/process/SystemCommandDeadlineScheduling.h"
 #include "PelicarteCore/ssh/SSHError.h"
-#include "PelicarteCore/ssh/SystemCommandDeadlineScheduling.h"
 #include "PelicarteCore/ssh/SystemSSHConnection.h"
 
 #include <QProcess>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelicarteCore/ssh/SSHTerminalChannel.h"
-#include "PelicarteCore/ssh/SystemChildProcess.h"
+#include "PelicarteCore/channel/SSHTerminalChannel.h"
+#include "PelicarteCore/process/SystemChildProcess.h"
 
 #include <QString>
 #include <QStringList>

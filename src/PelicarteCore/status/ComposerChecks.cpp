@@ -135,8 +135,9 @@ ReadyGateDecision dispatchReadyGate(std::optional<AwaitingState> state) {
 }
 
 bool deliveryWouldClobberUserDraft(const QString& escapedPaneTail) {
-    const auto state = detect(escapedPaneTail, true, inputDraftIsDimGhost(escapedPaneTail),
-                              std::nullopt, std::nullopt, std::nullopt);
+    const auto state = detect({.scrollbackTail = escapedPaneTail,
+                               .hasEverSeenAgent = true,
+                               .inputDraftIsDimGhost = inputDraftIsDimGhost(escapedPaneTail)});
     return state == AwaitingState::agentReadyUserTyping;
 }
 

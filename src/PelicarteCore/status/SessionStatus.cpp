@@ -286,11 +286,9 @@ std::optional<AwaitingState> idlePromptState(QStringView line, const QStringList
     return std::nullopt;
 }
 
-std::optional<AwaitingState> detect(const QString& scrollbackTail, bool hasEverSeenAgent,
-                                    bool inputDraftIsDimGhost,
-                                    const std::optional<QString>& currentCommand,
-                                    std::optional<bool> agentProcessAlive,
-                                    const std::optional<QString>& processTree) {
+std::optional<AwaitingState> detect(const DetectInput& input) {
+    const auto& [scrollbackTail, hasEverSeenAgent, inputDraftIsDimGhost, currentCommand,
+                 agentProcessAlive, processTree] = input;
     const QString strippedTail = stripANSI(scrollbackTail);
     if (agentProcessAlive == false && hasEverSeenAgent)
         return AwaitingState::shellAfterAgent;

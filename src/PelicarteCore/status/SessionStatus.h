@@ -30,12 +30,19 @@ struct AliveDebounce {
     bool operator==(const AliveDebounce&) const = default;
 };
 
-// The classifier. `agentProcessAlive` and the optionals are absent when the sweep could not tell.
-std::optional<AwaitingState> detect(const QString& scrollbackTail, bool hasEverSeenAgent,
-                                    bool inputDraftIsDimGhost,
-                                    const std::optional<QString>& currentCommand,
-                                    std::optional<bool> agentProcessAlive,
-                                    const std::optional<QString>& processTree);
+// What the classifier reads: the raw pane text and what the sweep knows of the pane.
+// `agentProcessAlive` and the optionals are absent when the sweep could not tell.
+struct DetectInput {
+    QString scrollbackTail = {};
+    bool hasEverSeenAgent = false;
+    bool inputDraftIsDimGhost = false;
+    std::optional<QString> currentCommand = std::nullopt;
+    std::optional<bool> agentProcessAlive = std::nullopt;
+    std::optional<QString> processTree = std::nullopt;
+};
+
+// The classifier.
+std::optional<AwaitingState> detect(const DetectInput& input);
 CLIKind identifyCLI(const QString& scrollbackTail);
 AliveDebounce debounceAgentAlive(std::optional<bool> current, int priorConsecutiveDead);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteCore/tmux/AgentKind.h"
+#include "PelicarteCore/model/AgentKind.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "PelicarteCore/tmux/SessionNameResolver.h"
 
-#include "PelicarteCore/tmux/SessionTitleFilter.h"
+#include "PelicarteCore/model/SessionTitleFilter.h"
 
 namespace pelicarte::SessionNameResolver {
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "PelicarteCore/channel/SSHTerminalChannel.h"
+#include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/model/TmuxSession.h"
-#include "PelicarteCore/ssh/CancellationToken.h"
 #include "PelicarteCore/ssh/SSHConnection.h"
-#include "PelicarteCore/ssh/SSHTerminalChannel.h"
 #include "PelicarteCore/tmux/PaneTail.h"
 #include "PelicarteCore/tmux/TmuxAttachPeerPolicy.h"
 

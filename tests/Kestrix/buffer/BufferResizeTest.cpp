@@ -55,79 +55,59 @@ TEST(BufferResizeTest, NarrowerScreenKeepsRowsAndClampsColumns) {
     EXPECT_EQ(f.buffer.cols(), 80);
 }
 
-TEST(BufferResizeTest, LowerScreenWithCursorAtTheBottomMovesIntoScrollback) {
-    FilledBuffer f(80, 24, 1000, 200);
-    f.buffer.setY(23);
-    const int label = f.cursorRowLabel();
-    f.buffer.resize(80, 20);
-    EXPECT_EQ(f.buffer.yBase(), 204);
-    EXPECT_EQ(f.buffer.yDisp(), 204);
-    EXPECT_EQ(f.buffer.y(), 19);
-    EXPECT_EQ(f.cursorRowLabel(), label);
-    EXPECT_EQ(f.buffer.lines().count(), 224);
-    EXPECT_EQ(f.buffer.lines().maxLength(), 1020);
-    EXPECT_EQ(f.buffer.scrollBottom(), 19);
+// Height changes keep the row under the cursor: into the scrollback, out of it, or by pushing and
+// trimming rows when there is none.
+TEST(BufferResizeTest, HeightChangesKeepTheCursorRow) {
+    struct Case {
+        const char* name;
+        std::optional<int> scrollback;
+        int scrollbackRows;
+        int rows;
+        int cursorY;
+        int newRows;
+        int yBase;
+        int y;
+        int count;
+        int capacity;
+    };
+    const Case cases[] = {
+        {"lower, cursor at the bottom", 1000, 200, 24, 23, 20, 204, 19, 224, 1020},
+        {"lower, cursor high", 1000, 50, 24, 5, 20, 50, 5, 70, 1020},
+        {"taller, scrollback first", 500, 100, 20, 19, 24, 96, 23, 120, 524},
+        {"taller, no scrollback", std::nullopt, 0, 20, 19, 24, 0, 19, 24, 24},
+        {"taller, short scrollback", 500, 2, 20, 10, 24, 0, 12, 24, 524},
+        {"lower, no scrollback", std::nullopt, 0, 24, 23, 20, 0, 19, 20, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FilledBuffer f(80, c.rows, c.scrollback, c.scrollbackRows);
+        f.buffer.setY(c.cursorY);
+        const int label = f.cursorRowLabel();
+        f.buffer.resize(80, c.newRows);
+        EXPECT_EQ(f.buffer.yBase(), c.yBase);
+        EXPECT_EQ(f.buffer.yDisp(), c.yBase);
+        EXPECT_EQ(f.buffer.y(), c.y);
+        EXPECT_EQ(f.cursorRowLabel(), label);
+        EXPECT_EQ(f.buffer.lines().count(), c.count);
+        EXPECT_EQ(f.buffer.lines().maxLength(), c.capacity);
+        EXPECT_EQ(f.buffer.scrollBottom(), c.newRows - 1);
+    }
 }
 
-TEST(BufferResizeTest, LowerScreenWithCursorHighDropsBottomRows) {
-    FilledBuffer f(80, 24, 1000, 50);
-    f.buffer.setY(5);
-    const int label = f.cursorRowLabel();
-    f.buffer.resize(80, 20);
-    EXPECT_EQ(f.buffer.yBase(), 50);
-    EXPECT_EQ(f.buffer.y(), 5);
-    EXPECT_EQ(f.cursorRowLabel(), label);
-    EXPECT_EQ(f.buffer.lines().count(), 70);
-}
-
-TEST(BufferResizeTest, TallerScreenRevealsScrollbackFirst) {
-    FilledBuffer f(80, 20, 500, 100);
-    f.buffer.setY(19);
-    const int label = f.cursorRowLabel();
-    f.buffer.resize(80, 24);
-    EXPECT_EQ(f.buffer.yBase(), 96);
-    EXPECT_EQ(f.buffer.yDisp(), 96);
-    EXPECT_EQ(f.buffer.y(), 23);
-    EXPECT_EQ(f.cursorRowLabel(), label);
-    EXPECT_EQ(f.buffer.lines().count(), 120);
-    EXPECT_EQ(f.buffer.lines().maxLength(), 524);
-}
-
-TEST(BufferResizeTest, TallerScreenWithoutScrollbackPushesBlankRows) {
+TEST(BufferResizeTest, NewRowsBelowAScreenWithoutScrollbackAreBlank) {
     FilledBuffer f(80, 20, std::nullopt, 0);
     f.buffer.setY(19);
     f.buffer.resize(80, 24);
-    EXPECT_EQ(f.buffer.yBase(), 0);
-    EXPECT_EQ(f.buffer.y(), 19);
-    EXPECT_EQ(f.buffer.lines().count(), 24);
-    EXPECT_EQ(f.buffer.lines().maxLength(), 24);
     EXPECT_EQ((*f.buffer.lines()[23])[0], CharData::Null);
     EXPECT_FALSE(f.buffer.lines()[23]->isWrapped);
 }
 
-TEST(BufferResizeTest, TallerScreenUsesUpShortScrollbackThenPushes) {
-    FilledBuffer f(80, 20, 500, 2);
-    f.buffer.setY(10);
-    const int label = f.cursorRowLabel();
-    f.buffer.resize(80, 24);
-    EXPECT_EQ(f.buffer.yBase(), 0);
-    EXPECT_EQ(f.buffer.y(), 12);
-    EXPECT_EQ(f.cursorRowLabel(), label);
-    EXPECT_EQ(f.buffer.lines().count(), 24);
-}
-
-TEST(BufferResizeTest, LowerScreenWithoutScrollbackTrimsTheRing) {
+TEST(BufferResizeTest, TrimmedRingMovesTheSavedCursor) {
     FilledBuffer f(80, 24, std::nullopt, 0);
     f.buffer.setY(23);
     f.buffer.savedY = 10;
-    const int label = f.cursorRowLabel();
     f.buffer.resize(80, 20);
-    EXPECT_EQ(f.buffer.lines().maxLength(), 20);
-    EXPECT_EQ(f.buffer.lines().count(), 20);
-    EXPECT_EQ(f.buffer.yBase(), 0);
-    EXPECT_EQ(f.buffer.y(), 19);
     EXPECT_EQ(f.buffer.savedY, 6);
-    EXPECT_EQ(f.cursorRowLabel(), label);
 }
 
 TEST(BufferResizeTest, EmptyBufferOnlyTakesTheNewSize) {
@@ -165,11 +145,12 @@ TEST(BufferResizeTest, EmptyRingTakesTheCapacityOfTheNewHeight) {
 
 TEST(BufferResizeTest, ResizeNeverReportsNarrowRows) {
     FilledBuffer f(40, 10, 20, 5);
-    testing::internal::CaptureStdout();
+    std::string reported;
+    f.buffer.logSink = [&reported](std::string_view line) { reported += line; };
     f.buffer.resize(30, 12);
     f.buffer.resize(50, 8);
     f.buffer.resize(45, 8);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(reported, "");
     EXPECT_EQ(f.buffer.lines()[f.buffer.lines().count() - 1]->dataSize(), 50);
 }
 

@@ -1,7 +1,7 @@
 #include "PelicarteCore/dispatch/DispatchCandidate.h"
-#include "PelicarteCore/dispatch/DispatchDestination.h"
 #include "PelicarteCore/dispatch/DispatchLLMResponse.h"
 #include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteCore/model/DispatchDestination.h"
 
 #include "support/JsonText.h"
 

@@ -1,58 +1,30 @@
 #include "PelicarteCore/persistence/RollingJSONBackup.h"
 #include "PelicarteCore/persistence/ServerStore.h"
 #include "ServerFixtures.h"
+#include "StoreChildLists.h"
 
-#include <QCoreApplication>
 #include <QProcess>
 
-#include <iostream>
-#include <string>
 
 using namespace pelicarte;
 using namespace pelicarte::testing;
 
-// Real child processes: the test binary runs itself with this filter and the variables below.
+// Real child processes: the store-child helper program saving as the test tells it.
 namespace {
-
-constexpr const char* childMode = "PELICARTE_STORE_CHILD";
-constexpr const char* childFile = "PELICARTE_STORE_FILE";
-constexpr const char* childNumber = "PELICARTE_STORE_CHILD_NUMBER";
-constexpr int savesPerChild = 15;
-
-QList<Server> distinctList(int child, int save) {
-    return {server(child * 1000 + save)};
-}
-
-QList<Server> bigList(int offset) {
-    QList<Server> servers;
-    for (int i = 0; i < 1500; ++i)
-        servers.append(server(offset + i));
-    return servers;
-}
-
-void say(const char* line) {
-    std::cout << "child:" << line << std::endl;
-}
 
 std::unique_ptr<QProcess> startChild(const QString& mode, const QString& file, int number = 0) {
     auto process = std::make_unique<QProcess>();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(childMode, mode);
-    environment.insert(childFile, file);
-    environment.insert(childNumber, QString::number(number));
-    process->setProcessEnvironment(environment);
-    process->start(QCoreApplication::applicationFilePath(),
-                   {"--gtest_filter=StoreChildProcess.RunsWhenAsked"});
+    process->start(QStringLiteral(PELICARTE_STORE_CHILD),
+                   {mode, file, QString::number(number)});
     EXPECT_TRUE(process->waitForStarted());
     return process;
 }
 
 // Blocks until the child prints the line; false when it ends first.
 bool waitForLine(QProcess& process, const QByteArray& line) {
-    const QByteArray wanted = "child:" + line;
     for (;;) {
         while (process.canReadLine()) {
-            if (process.readLine().trimmed() == wanted)
+            if (process.readLine().trimmed() == line)
                 return true;
         }
         if (!process.waitForReadyRead(60000))
@@ -61,27 +33,6 @@ bool waitForLine(QProcess& process, const QByteArray& line) {
 }
 
 } // namespace
-
-TEST(StoreChildProcess, RunsWhenAsked) {
-    const QString mode = qEnvironmentVariable(childMode);
-    const QString file = qEnvironmentVariable(childFile);
-    const int number = qEnvironmentVariableIntValue(childNumber);
-    if (mode == "servers") {
-        ServerStore store(file);
-        say("ready");
-        std::string go;
-        std::getline(std::cin, go);
-        for (int save = 0; save < savesPerChild; ++save)
-            store.saveAll(distinctList(number, save));
-        say("done");
-    } else if (mode == "endless") {
-        ServerStore store(file);
-        for (int round = 0;; ++round) {
-            store.saveAll(bigList(round % 2 == 0 ? 0 : 5000));
-            say("saved");
-        }
-    }
-}
 
 TEST(StoreProcesses, TwoProcessesSavingServersLoseNoSave) {
     const StoreTestFolder folder;

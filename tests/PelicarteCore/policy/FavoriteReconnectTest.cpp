@@ -63,13 +63,21 @@ TEST(FavoriteReconnect, CapturingNeverClearsWhatIsRemembered) {
 
     StarredSession expected = star;
     expected.lastSeenConnected = now;
-    EXPECT_EQ(capturingLiveSnapshot(star, QString(""), QString(""), QString(""), std::nullopt,
-                                    ref(AgentKind::unknown, "z"), now),
+    EXPECT_EQ(capturingLiveSnapshot(star,
+                                    {.conversationId = QString(""),
+                                     .ownerUser = QString(""),
+                                     .title = QString(""),
+                                     .providerSessionRef = ref(AgentKind::unknown, "z")},
+                                    now),
               expected);
 
     const StarredSession both =
-        capturingLiveSnapshot(star, QString("new"), std::nullopt, QString("t"), QString("gemini"),
-                              ref(AgentKind::gemini, "g-1"), now);
+        capturingLiveSnapshot(star,
+                              {.conversationId = QString("new"),
+                               .title = QString("t"),
+                               .launcherCommand = QString("gemini"),
+                               .providerSessionRef = ref(AgentKind::gemini, "g-1")},
+                              now);
     EXPECT_EQ(both.providerSessionRef, ref(AgentKind::gemini, "g-1"));
     EXPECT_EQ(both.claudeConversationId, QString("new"));
     EXPECT_EQ(both.lastTitle, QString("t"));
@@ -77,13 +85,13 @@ TEST(FavoriteReconnect, CapturingNeverClearsWhatIsRemembered) {
 
     // A given but empty owner goes into the Claude reference, not into the favourite.
     const StarredSession emptyOwner = capturingLiveSnapshot(
-        star, QString("new"), QString(""), std::nullopt, std::nullopt, std::nullopt, now);
+        star, {.conversationId = QString("new"), .ownerUser = QString("")}, now);
     EXPECT_EQ(emptyOwner.providerSessionRef, ref(AgentKind::claude, "new", QString("")));
     EXPECT_EQ(emptyOwner.ownerUser, QString("ann"));
 
-    const StarredSession claudeRef =
-        capturingLiveSnapshot(star, std::nullopt, QString("bob"), std::nullopt, std::nullopt,
-                              ref(AgentKind::claude, "k-2"), now);
+    const StarredSession claudeRef = capturingLiveSnapshot(
+        star, {.ownerUser = QString("bob"), .providerSessionRef = ref(AgentKind::claude, "k-2")},
+        now);
     EXPECT_EQ(claudeRef.claudeConversationId, QString("k-2"));
     EXPECT_EQ(claudeRef.ownerUser, QString("bob"));
 }

@@ -1,5 +1,5 @@
+#include "PelicarteCore/channel/ChannelLivenessWatchdog.h"
 #include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
-#include "PelicarteCore/ssh/ChannelLivenessWatchdog.h"
 #include "PelicarteCore/ssh/InProcessSSHConnection.h"
 #include "PelicarteCore/ssh/InProcessTerminalChannel.h"
 #include "PelicarteCore/ssh/SSHError.h"

@@ -70,8 +70,10 @@ TEST(SessionStatusDetect, AgentScreens) {
         const QString escaped = paneFixture(name + QStringLiteral(".ansi"));
         const bool ghost = inputDraftIsDimGhost(escaped);
         for (const QString& tail : {paneFixture(name + QStringLiteral(".txt")), escaped}) {
-            const auto state =
-                detect(tail, c.everSeenAgent, ghost, c.command, std::nullopt, std::nullopt);
+            const auto state = detect({.scrollbackTail = tail,
+                                       .hasEverSeenAgent = c.everSeenAgent,
+                                       .inputDraftIsDimGhost = ghost,
+                                       .currentCommand = c.command});
             EXPECT_EQ(describe(state), describe(c.expected))
                 << c.fixture << (tail == escaped ? " (escaped)" : " (plain)")
                 << " ever seen: " << c.everSeenAgent;
@@ -113,7 +115,10 @@ TEST(SessionStatusDetect, SmallScreens) {
          QStringLiteral("claude"), AwaitingState::agentReadyUserTyping},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(describe(detect(c.tail, c.everSeen, false, c.command, c.alive, std::nullopt)),
+        EXPECT_EQ(describe(detect({.scrollbackTail = c.tail,
+                                   .hasEverSeenAgent = c.everSeen,
+                                   .currentCommand = c.command,
+                                   .agentProcessAlive = c.alive})),
                   describe(c.expected))
             << c.tail.toStdString();
     }
@@ -143,7 +148,11 @@ TEST(SessionStatusDetect, ClaudeInputLineVerdicts) {
                                         [](const QString& l) { return l.startsWith(u'❯'); });
         ASSERT_NE(input, lines.rend());
         *input = c.inputLine;
-        EXPECT_EQ(describe(detect(lines.join(u'\n'), true, c.ghost, claude, true, std::nullopt)),
+        EXPECT_EQ(describe(detect({.scrollbackTail = lines.join(u'\n'),
+                                   .hasEverSeenAgent = true,
+                                   .inputDraftIsDimGhost = c.ghost,
+                                   .currentCommand = claude,
+                                   .agentProcessAlive = true})),
                   describe(c.expected))
             << c.inputLine.toStdString() << " ghost " << c.ghost;
     }
@@ -154,8 +163,12 @@ TEST(SessionStatusDetect, TmuxStatusBarNeverChangesTheVerdict) {
         QStringLiteral("[work] 0:claude* 1:bash-          \"devbox\" 14:32 16-Dec-26");
     for (const char* name : {"claude-typing", "claude-busy", "codex-permission", "grok-ready"}) {
         const QString tail = paneFixture(QString::fromUtf8(name) + QStringLiteral(".txt"));
-        EXPECT_EQ(describe(detect(tail + bar, true, false, std::nullopt, true, std::nullopt)),
-                  describe(detect(tail, true, false, std::nullopt, true, std::nullopt)))
+        EXPECT_EQ(
+            describe(detect({.scrollbackTail = tail + bar,
+                             .hasEverSeenAgent = true,
+                             .agentProcessAlive = true})),
+            describe(detect(
+                {.scrollbackTail = tail, .hasEverSeenAgent = true, .agentProcessAlive = true})))
             << name;
     }
     EXPECT_TRUE(isTmuxStatusBar(bar));

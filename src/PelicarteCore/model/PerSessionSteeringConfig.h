@@ -1,0 +1,35 @@
+#pragma once
+
+#include "PelicarteCore/model/SteeringMode.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace pelicarte {
+
+// How one session is steered, keyed by storageKey().
+struct PerSessionSteeringConfig {
+    QUuid serverId;
+    std::optional<QString> socketName;
+    QString sessionName;
+    SteeringMode mode = SteeringMode::off;
+    std::optional<QUuid> promptId;
+    QString extraInstructions;
+    QString context;
+
+    QString storageKey() const;
+    // The default socket may be spelled absent, empty or "default": all give one key.
+    static QString storageKey(const QUuid& serverId, const std::optional<QString>& socketName,
+                              const QString& sessionName);
+    // Absent, empty and exactly "default" give no value; any other name comes back unchanged.
+    static std::optional<QString> canonicalSocketName(const std::optional<QString>& socketName);
+
+    bool operator==(const PerSessionSteeringConfig&) const = default;
+    QJsonObject toJson() const;
+    static PerSessionSteeringConfig fromJson(const QJsonObject& object);
+};
+
+} // namespace pelicarte

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "PelicarteCore/process/SystemCommandProcess.h"
+#include "PelicarteCore/process/SystemCommandReapedOutput.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace pelicarte {
+
+// A child ready to launch, with the two ways its run can end: reaping the output after the exit,
+// or detaching the pipes when the result was given without it.
+struct SystemCommandExecution {
+    std::shared_ptr<SystemCommandProcess> process;
+    std::function<SystemCommandReapedOutput()> reapOutput;
+    std::function<void()> detachPipes;
+
+    // The production child: the program with the application's environment and standard input,
+    // its standard output and standard error drained from two pipes. Not launched yet.
+    static SystemCommandExecution foundation(const QString& executable,
+                                             const QStringList& arguments);
+};
+
+// Output bytes as text; invalid UTF-8 becomes U+FFFD, never an error.
+QString decodeCommandOutput(const QByteArray& bytes);
+
+} // namespace pelicarte
