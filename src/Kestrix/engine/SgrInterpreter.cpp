@@ -179,7 +179,8 @@ void SgrInterpreter::apply(Attribute& a, Params pars, Separators separators,
             } else if (p >= 100 && p <= 107) {
                 a.bg = Attribute::Color::ansi256(static_cast<uint8_t>(p - 92));
             } else {
-                logTo.log("Unknown SGR attribute: " + std::to_string(p));
+                logTo.log("Unknown SGR attribute: " + std::to_string(p) + " " +
+                          Terminal::decimalList(pars));
             }
             break;
         }

@@ -27,7 +27,11 @@ Terminal::Terminal(TerminalDelegate* delegate, const TerminalOptions& options)
     setup(false);
 }
 
-Terminal::~Terminal() = default;
+Terminal::~Terminal() {
+    if (scheduler_ && synchronizedOutputTimeoutItem_) {
+        scheduler_->cancel(*synchronizedOutputTimeoutItem_);
+    }
+}
 
 void Terminal::setDelegate(TerminalDelegate* delegate) {
     tdel_ = delegate;
@@ -95,13 +99,7 @@ void Terminal::configureParser() {
         }
         return state;
     };
-    const auto list = [](auto values) {
-        std::string text = "[";
-        for (size_t i = 0; i < values.size(); ++i) {
-            text += (i == 0 ? "" : ", ") + std::to_string(values[i]);
-        }
-        return text + "]";
-    };
+    const auto list = [](auto values) { return decimalList(values); };
     const auto character = [](uint8_t b) {
         // The byte read as the scalar of the same value, in UTF-8.
         return b < 0x80 ? std::string(1, static_cast<char>(b))
@@ -172,6 +170,7 @@ void Terminal::setup(bool isReset) {
     conformance = TerminalConformance::vt500;
     allow80To132 = true;
     xtermTitleSetUtf = xtermTitleSetHex = xtermTitleQueryUtf = xtermTitleQueryHex = false;
+    hyperLinkTracking.reset();
     cursorBlink = false;
     hostCurrentDirectory.reset();
     lineFeedMode = options_.convertEol;
@@ -219,18 +218,10 @@ void Terminal::activateAltBuffer(const std::optional<Attribute>& fillAttr) {
     clearKittyImages();
 }
 
-void Terminal::endSynchronizedOutput() {
-    if (!synchronizedOutputActive) {
-        return;
-    }
-    synchronizedOutputActive = false;
-    if (delegate() != nullptr) {
-        delegate()->synchronizedOutputChanged(*this, false);
-    }
-}
-
 void Terminal::resetToInitialState() {
-    endSynchronizedOutput();
+    if (synchronizedOutputActive) {
+        endSynchronizedOutput();
+    }
     options_.rows = rows_;
     options_.cols = cols_;
     const bool hidden = cursorHidden;
@@ -252,7 +243,9 @@ void Terminal::resize(int newCols, int newRows) {
     if (newCols == cols_ && newRows == rows_) {
         return;
     }
-    endSynchronizedOutput();
+    if (synchronizedOutputActive) {
+        endSynchronizedOutput();
+    }
     const int oldCols = cols_;
     const int distance = normalBuffer_->savedY - normalBuffer_->y();
     normalBuffer_->resize(newCols, newRows);
@@ -364,8 +357,8 @@ void Terminal::setForegroundColor(const Color& color) {
         return;
     }
     settingFgColor_ = true;
-    if (delegate() != nullptr) {
-        delegate()->setForegroundColor(*this, color);
+    if (TerminalDelegate* host = delegate()) {
+        host->setForegroundColor(*this, color);
     }
     settingFgColor_ = false;
     if (options_.ansi256PaletteStrategy != Ansi256PaletteStrategy::xterm) {
@@ -379,8 +372,8 @@ void Terminal::setBackgroundColor(const Color& color) {
         return;
     }
     settingBgColor_ = true;
-    if (delegate() != nullptr) {
-        delegate()->setBackgroundColor(*this, color);
+    if (TerminalDelegate* host = delegate()) {
+        host->setBackgroundColor(*this, color);
     }
     settingBgColor_ = false;
     if (options_.ansi256PaletteStrategy != Ansi256PaletteStrategy::xterm) {
@@ -394,8 +387,8 @@ void Terminal::setCursorColor(const std::optional<Color>& color) {
         return;
     }
     settingCursorColor_ = true;
-    if (delegate() != nullptr) {
-        delegate()->setCursorColor(*this, color);
+    if (TerminalDelegate* host = delegate()) {
+        host->setCursorColor(*this, color);
     }
     settingCursorColor_ = false;
 }
@@ -416,15 +409,15 @@ void Terminal::installPalette(const std::vector<Color>& colors) {
 
 void Terminal::rebuildAnsiPalette(bool notifyDelegate) {
     palette_.rebuild(options_.ansi256PaletteStrategy, backgroundColor_, foregroundColor_);
-    if (notifyDelegate && delegate() != nullptr) {
-        delegate()->colorChanged(*this, std::nullopt);
+    if (TerminalDelegate* host = notifyDelegate ? delegate() : nullptr) {
+        host->colorChanged(*this, std::nullopt);
     }
 }
 
 void Terminal::setMouseMode(MouseMode mode) {
     mouseMode_ = mode;
-    if (delegate() != nullptr) {
-        delegate()->mouseModeChanged(*this);
+    if (TerminalDelegate* host = delegate()) {
+        host->mouseModeChanged(*this);
     }
 }
 
@@ -435,8 +428,8 @@ void Terminal::showCursor() {
         return;
     }
     cursorHidden = false;
-    if (delegate() != nullptr) {
-        delegate()->showCursor(*this);
+    if (TerminalDelegate* host = delegate()) {
+        host->showCursor(*this);
     }
 }
 
@@ -445,34 +438,34 @@ void Terminal::hideCursor() {
         return;
     }
     cursorHidden = true;
-    if (delegate() != nullptr) {
-        delegate()->hideCursor(*this);
+    if (TerminalDelegate* host = delegate()) {
+        host->hideCursor(*this);
     }
 }
 
 void Terminal::setTitle(const std::string& text) {
     terminalTitle = text;
-    if (delegate() != nullptr) {
-        delegate()->setTerminalTitle(*this, text);
+    if (TerminalDelegate* host = delegate()) {
+        host->setTerminalTitle(*this, text);
     }
 }
 
 void Terminal::setIconTitle(const std::string& text) {
     iconTitle = text;
-    if (delegate() != nullptr) {
-        delegate()->setTerminalIconTitle(*this, text);
+    if (TerminalDelegate* host = delegate()) {
+        host->setTerminalIconTitle(*this, text);
     }
 }
 
 void Terminal::cmdBell() {
-    if (delegate() != nullptr) {
-        delegate()->bell(*this);
+    if (TerminalDelegate* host = delegate()) {
+        host->bell(*this);
     }
 }
 
 void Terminal::emitLineFeed() {
-    if (delegate() != nullptr) {
-        delegate()->linefeed(*this);
+    if (TerminalDelegate* host = delegate()) {
+        host->linefeed(*this);
     }
 }
 

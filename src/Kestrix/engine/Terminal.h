@@ -5,18 +5,21 @@
 #include "Kestrix/buffer/CharData.h"
 #include "Kestrix/buffer/CharSetMapping.h"
 #include "Kestrix/buffer/Color.h"
+#include "Kestrix/buffer/Position.h"
 #include "Kestrix/engine/ClusterTable.h"
 #include "Kestrix/engine/EscapeSequenceParser.h"
 #include "Kestrix/engine/KittyGraphicsState.h"
 #include "Kestrix/engine/KittyPlacementContext.h"
 #include "Kestrix/engine/OscPayload.h"
 #include "Kestrix/engine/ProgressReport.h"
+#include "Kestrix/engine/TaskScheduler.h"
 #include "Kestrix/engine/TerminalDelegate.h"
 #include "Kestrix/engine/TerminalOptions.h"
 #include "Kestrix/engine/TerminalPalette.h"
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -47,6 +50,12 @@ public:
         std::vector<int> stack;
     };
 
+    // An OSC 8 link opened and not yet closed: where it started and its payload.
+    struct HyperlinkTracking {
+        Position start;
+        std::string payload;
+    };
+
     // The cell the printer stored last: line index in the ring, column and the screen size then.
     struct LastBufferStorage {
         int y = 0;
@@ -62,6 +71,12 @@ public:
     static constexpr size_t maxInternedCharacters = ClusterTable::maxInternedCharacters;
     // Scalars one cell may gather; further combining marks are dropped.
     static constexpr size_t maxClusterLength = 32;
+    // Counts and positions a host sends are clamped to this before any arithmetic.
+    static constexpr int64_t countLimit = 1 << 24;
+    // Saved titles kept per stack; a push beyond drops the oldest.
+    static constexpr size_t maxTitleStackDepth = 10;
+    static constexpr size_t maxKeyboardFlagStackDepth = 16;
+    static constexpr std::chrono::milliseconds synchronizedOutputTimeout{1000};
 
     // The delegate is not owned: the terminal watches its lifetime and stops calling it once it
     // is destroyed, so a host may go away first without clearing it.
@@ -99,6 +114,17 @@ public:
     void resetNormalBuffer();
     void activateNormalBuffer(bool clearAlt);
     void activateAltBuffer(const std::optional<Attribute>& fillAttr);
+
+    // Where the synchronized-output safety release is scheduled; without one it never fires.
+    void setScheduler(std::shared_ptr<TaskScheduler> scheduler);
+    void beginSynchronizedOutput();
+    void endSynchronizedOutput();
+
+    // The Kitty keyboard flags of the active screen.
+    int keyboardEnhancementFlags() const { return keyboardMode().flags; }
+    void setCursorStyle(CursorStyle style);
+    void softReset();
+    void resetAllColors();
 
     // Stream generation stamped on outbound events; a new value drops any half-parsed sequence.
     uint64_t outboundGeneration() const { return outboundGeneration_; }
@@ -180,6 +206,14 @@ public:
     void emitLineFeed();
     // Informational lines, written only while silentLog is off.
     void log(std::string_view message) const;
+    // Values as a bracketed, comma-separated decimal list, as diagnostics write them: "[0, 5]".
+    template <typename T> static std::string decimalList(std::span<const T> values) {
+        std::string text = "[";
+        for (size_t i = 0; i < values.size(); ++i) {
+            text += (i == 0 ? "" : ", ") + std::to_string(values[i]);
+        }
+        return text + "]";
+    }
     // Inconsistencies the engine recovered from, always written.
     void report(std::string_view line) const;
 
@@ -238,6 +272,26 @@ public:
     void cmdRestoreCursor(ByteSlice collect);
     void cmdSetConformanceLevel(Params pars, ByteSlice collect);
     void cmdDECRQCRA(Params pars);
+    void cmdSetMode(Params pars, ByteSlice collect);
+    void cmdResetMode(Params pars, ByteSlice collect);
+    void cmdDeviceStatus(Params pars, ByteSlice collect);
+    void cmdSendDeviceAttributes(Params pars, ByteSlice collect);
+    void cmdRequestMode(Params pars, bool decMode);
+    void cmdSoftReset() { softReset(); }
+    void cmdSetCursorStyle(Params pars);
+    void cmdSetScrollRegion(Params pars);
+    void cmdSetMargins(Params pars);
+    void cmdScrollDown(Params pars);
+    void cmdWindowOptions(Params pars);
+    // False when the sequence is not one of the flag operations.
+    bool handleKittyKeyboardProtocol(Params pars, ByteSlice collect);
+    void setLineRenderMode(BufferLine::RenderLineMode mode);
+    void cmdScreenAlignmentPattern();
+    void cmdCopyRectangularArea(Params pars);
+    void cmdFillRectangularArea(Params pars);
+    void cmdEraseRectangularArea(Params pars);
+    void cmdSelectiveEraseRectangularArea(Params pars);
+    void cmdInsertColumns(Params pars);
     void cmdTitleModes(Params pars, bool on);
     void cmdSetApplicationKeypad(bool on);
     void cmdSetSend8bit(bool on);
@@ -315,12 +369,11 @@ public:
     std::optional<std::string> hostCurrentDirectory;
     std::optional<std::string> hostCurrentDocument;
     bool synchronizedOutputActive = false;
+    std::optional<HyperlinkTracking> hyperLinkTracking;
 
 private:
     std::unique_ptr<Buffer> makeBuffer(int cols, int rows, std::optional<int> scrollback);
 
-    // Counts and positions a host sends are clamped to this before any arithmetic.
-    static constexpr int64_t countLimit = 1 << 24;
     static int clampInt(int64_t value, int64_t low, int64_t high) {
         return static_cast<int>(std::clamp(value, low, high));
     }
@@ -353,16 +406,35 @@ private:
     }
     void storeCell(char32_t s, int width);
     void resetBufferLine(int y, bool clearImages);
+    void fillRectangle(const std::array<int, 4>& rect, const CharData& cell);
     void copyMarginCells(int from, int to);
     void blankMarginCells(int line, const CharData& cell);
     void spliceLines(int removeAt, int insertAt, const CharData& fill);
     void prepareBlankLine();
     BufferLinePtr recycledLine(int index, const CharData& fill);
-    void endSynchronizedOutput();
+    void scheduleSynchronizedOutputTimeout();
+    void syncTrace(std::string_view line) const;
     void configureParser();
     // The alternate buffer's Kitty placements and the images only they used.
     void clearKittyImages();
     void updateKittyRelativePlacements();
+    KeyboardModeState& keyboardMode() {
+        return isCurrentBufferAlternate() ? keyboardModeAlt : keyboardModeNormal;
+    }
+    const KeyboardModeState& keyboardMode() const {
+        return isCurrentBufferAlternate() ? keyboardModeAlt : keyboardModeNormal;
+    }
+    void setMode(int64_t mode, ByteSlice collect);
+    void resetMode(int64_t mode, ByteSlice collect);
+    bool setDecMode(int64_t mode, bool on);
+    // The attribute DECSCNM installs: reversed default colours, or the plain default.
+    static Attribute screenModeAttribute(bool reverse);
+    void switchBuffer(int64_t mode, bool on);
+    void switchColumns(int cols);
+    void sendWindowSizeReport(TerminalDelegate& host, const WindowManipulationCommand& command);
+    void pushTitle(std::vector<std::string>& stack, const std::string& title);
+    void popTitle(bool icon);
+    int modeStatus(int64_t mode, bool decMode) const;
 
     TerminalDelegate* tdel_ = nullptr;
     std::weak_ptr<const void> delegateLifetime_;
@@ -396,6 +468,8 @@ private:
     bool settingBgColor_ = false;
     bool settingCursorColor_ = false;
     MouseMode mouseMode_ = MouseMode::off;
+    std::shared_ptr<TaskScheduler> scheduler_;
+    std::optional<TaskScheduler::TaskId> synchronizedOutputTimeoutItem_;
 };
 
 } // namespace kestrix

@@ -145,6 +145,10 @@ void Terminal::cmdCursorUp(Params pars) {
     Buffer& b = *buffer_;
     const int limit = b.y() >= b.scrollTop() ? b.scrollTop() : 0;
     b.setY(clampInt(b.y() - count(pars), limit, rows_ - 1));
+    // Like CUD, leaves the pending-wrap position for the last column.
+    if (b.x() >= cols_) {
+        b.setX(cols_ - 1);
+    }
 }
 
 void Terminal::cmdCursorDown(Params pars) {

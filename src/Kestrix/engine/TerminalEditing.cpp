@@ -15,7 +15,8 @@ int64_t Terminal::count(Params pars) {
 
 void Terminal::cmdInsertChars(Params pars) {
     Buffer& b = *buffer_;
-    if (marginMode && (b.x() < b.marginLeft() || b.x() > b.marginRight())) {
+    // At the pending-wrap position the cursor is past the row: nothing to shift.
+    if (b.x() >= cols_ || (marginMode && (b.x() < b.marginLeft() || b.x() > b.marginRight()))) {
         return;
     }
     const int n = clampInt(count(pars), 1, cols_);
@@ -226,7 +227,9 @@ void Terminal::cmdRepeatPrecedingCharacter(Params pars) {
     BufferLine& line = cursorLine();
     CharData cell = CharData::Null;
     if (b.x() > 0) {
-        cell = line[std::min(b.x() - 1, line.dataSize() - 1)];
+        const int x = std::min(b.x() - 1, line.dataSize() - 1);
+        // Left of the cursor may be the second column of a wide character: repeat the character.
+        cell = line[x].width == 0 && x > 0 ? line[x - 1] : line[x];
     }
     // Copies past the edge all overwrite the last column, so a row's worth is enough.
     const int n = clampInt(count(pars), 1, cols_ + 1);

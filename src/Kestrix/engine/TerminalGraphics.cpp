@@ -1,19 +1,11 @@
 #include "Kestrix/engine/KittyDeletion.h"
 #include "Kestrix/engine/KittyGraphicsCommands.h"
 #include "Kestrix/engine/KittyPlacements.h"
-#include "Kestrix/engine/SixelDcsHandler.h"
 #include "Kestrix/engine/Terminal.h"
 
 namespace kestrix {
 
-// MARK: - Images: Kitty graphics and Sixel
-
-std::unique_ptr<DcsHandler> Terminal::makeDcsHandler(ByteSlice collect, uint8_t flag) {
-    if (flag == 'q' && collect.empty()) {
-        return std::make_unique<SixelDcsHandler>(*this);
-    }
-    return nullptr;
-}
+// MARK: - Kitty graphics
 
 void Terminal::handleKittyGraphics(ByteSlice data) {
     KittyGraphicsCommands(*this).handle(data);

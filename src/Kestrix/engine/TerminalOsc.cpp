@@ -8,8 +8,10 @@ void Terminal::oscChangeOrQueryColorIndex(ByteSlice data) {
         if (request.query) {
             sendResponse(std::string(oscIntroducer()) + "4;" + std::to_string(index) + ";" +
                          ansiColors()[index].formatAsXcolor() + std::string(stringTerminator()));
-        } else if (request.color && palette_.set(index, *request.color) && delegate() != nullptr) {
-            delegate()->colorChanged(*this, static_cast<int>(index));
+        } else if (request.color && palette_.set(index, *request.color)) {
+            if (TerminalDelegate* host = delegate()) {
+                host->colorChanged(*this, static_cast<int>(index));
+            }
         }
     }
 }
@@ -26,15 +28,16 @@ void Terminal::oscSetTitle(ByteSlice data, bool icon) {
 
 bool Terminal::oscProgressReport(ByteSlice data) {
     const std::optional<ProgressReport> report = OscPayload::parseProgressReport(data);
-    if (report && delegate() != nullptr) {
-        delegate()->progressReport(*this, *report);
+    TerminalDelegate* host = delegate();
+    if (report && host != nullptr) {
+        host->progressReport(*this, *report);
     }
     return report.has_value();
 }
 
 void Terminal::oscResetCursorColor() {
-    if (delegate() != nullptr) {
-        delegate()->setCursorColor(*this, std::nullopt);
+    if (TerminalDelegate* host = delegate()) {
+        host->setCursorColor(*this, std::nullopt);
     }
 }
 

@@ -139,39 +139,64 @@ void Terminal::printByte(uint8_t b) {
     }
 }
 
+namespace {
+
+// How many of the first `available` bytes of a sequence whose lead byte starts at p can belong to
+// it: the lead, then the second byte in its accepted range, then continuation bytes.
+size_t validPrefix(const uint8_t* p, size_t available) {
+    if (available < 2) {
+        return available;
+    }
+    const UnicodeUtil::AcceptRange accept =
+        UnicodeUtil::acceptRanges[UnicodeUtil::first[p[0]] >> 4];
+    if (p[1] < accept.lo || p[1] > accept.hi) {
+        return 1;
+    }
+    size_t k = 2;
+    while (k < available && (p[k] & 0xC0) == 0x80) {
+        ++k;
+    }
+    return k;
+}
+
+char32_t decodeScalar(const uint8_t* p, size_t length) {
+    char32_t s = p[0] & (0xFF >> (length + 1));
+    for (size_t k = 1; k < length; ++k) {
+        s = (s << 6) | (p[k] & 0x3F);
+    }
+    return s;
+}
+
+constexpr char32_t replacementCharacter = 0xFFFD;
+
+} // namespace
+
 void Terminal::printGeneral(ByteSlice run) {
     updateRange(buffer_->y());
-    std::array<uint8_t, 8> joined{};
     size_t i = 0;
-    const auto decode = [this](const uint8_t* p, size_t length) {
-        const uint8_t lead = UnicodeUtil::first[p[0]];
-        const UnicodeUtil::AcceptRange accept = UnicodeUtil::acceptRanges[lead >> 4];
-        bool valid = p[1] >= accept.lo && p[1] <= accept.hi;
-        char32_t s = p[0] & (0xFF >> (length + 1));
-        for (size_t k = 1; k < length; ++k) {
-            valid = valid && (k == 1 || (p[k] & 0xC0) == 0x80);
-            s = (s << 6) | (p[k] & 0x3F);
-        }
-        if (valid) {
-            printScalar(s);
-        } else {
-            printByte(p[0]);
-        }
-    };
     if (putbackLength_ > 0) {
-        // Finish the sequence an earlier run left unfinished.
+        // Finish the sequence an earlier run left unfinished; what it kept is a valid prefix.
+        std::array<uint8_t, 8> joined{};
         const size_t length = UnicodeUtil::first[putback_[0]] & 0x0F;
-        const size_t needed = length - putbackLength_;
-        if (run.size() < needed) {
-            std::copy(run.begin(), run.end(), putback_.begin() + putbackLength_);
-            putbackLength_ += run.size();
+        const size_t kept = putbackLength_;
+        const size_t taken = std::min(length - kept, run.size());
+        std::copy_n(putback_.begin(), kept, joined.begin());
+        std::copy_n(run.begin(), taken, joined.begin() + kept);
+        const size_t valid = validPrefix(joined.data(), kept + taken);
+        if (valid < kept + taken) {
+            // The byte that broke the sequence is read again as the start of what follows.
+            putbackLength_ = 0;
+            printScalar(replacementCharacter);
+            i = valid - kept;
+        } else if (kept + taken < length) {
+            std::copy_n(joined.begin(), kept + taken, putback_.begin());
+            putbackLength_ = kept + taken;
             return;
+        } else {
+            putbackLength_ = 0;
+            printScalar(decodeScalar(joined.data(), length));
+            i = taken;
         }
-        std::copy_n(putback_.begin(), putbackLength_, joined.begin());
-        std::copy_n(run.begin(), needed, joined.begin() + putbackLength_);
-        putbackLength_ = 0;
-        i = needed;
-        decode(joined.data(), length);
     }
     while (i < run.size()) {
         const uint8_t b = run[i];
@@ -182,12 +207,19 @@ void Terminal::printGeneral(ByteSlice run) {
             ++i;
             continue;
         }
-        if (run.size() - i < length) {
+        const size_t available = std::min(length, run.size() - i);
+        const size_t valid = validPrefix(run.data() + i, available);
+        if (valid < available) {
+            printScalar(replacementCharacter);
+            i += valid;
+            continue;
+        }
+        if (available < length) {
             std::copy(run.begin() + static_cast<std::ptrdiff_t>(i), run.end(), putback_.begin());
-            putbackLength_ = run.size() - i;
+            putbackLength_ = available;
             break;
         }
-        decode(run.data() + i, length);
+        printScalar(decodeScalar(run.data() + i, length));
         i += length;
     }
     updateRange(buffer_->y());

@@ -147,8 +147,8 @@ void Terminal::scroll(bool isWrapped) {
         updateRange(b.scrollBottom());
     }
     updateKittyRelativePlacements();
-    if (delegate() != nullptr) {
-        delegate()->scrolled(*this, b.yDisp());
+    if (TerminalDelegate* host = delegate()) {
+        host->scrolled(*this, b.yDisp());
     }
 }
 
@@ -247,6 +247,48 @@ void Terminal::columnScroll(bool back, int at) {
             line.set(right, deleteBlank);
         }
         ++line.generation;
+    }
+    updateRange(b.scrollTop());
+    updateRange(b.scrollBottom());
+}
+
+// MARK: - Scroll region and margins
+
+// DECSTBM
+void Terminal::cmdSetScrollRegion(Params pars) {
+    const int top = clampInt(param(pars, 0, 1) - 1, 0, rows_);
+    const int64_t bottomParam = param(pars, 1, 0);
+    const int bottom = (bottomParam <= 0 ? rows_ : clampInt(bottomParam, 1, rows_)) - 1;
+    if (top < bottom) {
+        buffer_->setScrollTop(top);
+        buffer_->setScrollBottom(bottom);
+    }
+    setCursor(0, 0);
+}
+
+// DECSLRM
+void Terminal::cmdSetMargins(Params pars) {
+    const int left = clampInt(param(pars, 0, 1) - 1, 0, cols_ - 1);
+    const int64_t rightParam = param(pars, 1, 0);
+    const int right = rightParam > 0 ? clampInt(rightParam - 1, 0, cols_ - 1) : cols_ - 1;
+    buffer_->setMarginLeft(std::min(left, right));
+    buffer_->setMarginRight(right);
+}
+
+// SD: lines move down inside the region; the opened lines keep the default background.
+void Terminal::cmdScrollDown(Params pars) {
+    Buffer& b = *buffer_;
+    const int64_t first = param(pars, 0, 1);
+    const int n = clampInt(first >= 2 ? first : 1, 1, rows_);
+    for (int k = 0; k < n; ++k) {
+        if (!marginMode) {
+            spliceLines(b.yBase() + b.scrollBottom(), b.yBase() + b.scrollTop(), CharData::Null);
+            continue;
+        }
+        for (int r = b.scrollBottom() - 1; r >= b.scrollTop(); --r) {
+            copyMarginCells(b.yBase() + r, b.yBase() + r + 1);
+        }
+        blankMarginCells(b.yBase() + b.scrollTop(), CharData::Null);
     }
     updateRange(b.scrollTop());
     updateRange(b.scrollBottom());

@@ -5,6 +5,7 @@
 #include "Kestrix/engine/Terminal.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 namespace kestrix {
@@ -15,6 +16,25 @@ bool collectIs(std::span<const uint8_t> collect, std::string_view text) {
     return collect.size() == text.size() &&
            std::equal(collect.begin(), collect.end(), text.begin(),
                       [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); });
+}
+
+// Requests ending in "p".
+void dispatchCsiP(Terminal& t, std::span<const int64_t> pars, std::span<const uint8_t> collect) {
+    if (collectIs(collect, "!")) { // DECSTR
+        t.cmdSoftReset();
+    } else if (collectIs(collect, "\"")) { // DECSCL
+        t.cmdSetConformanceLevel(pars, collect);
+    } else if (collectIs(collect, "?$")) { // DECRQM, private modes
+        t.cmdRequestMode(pars, true);
+    } else if (collectIs(collect, "$")) { // DECRQM, ANSI modes
+        t.cmdRequestMode(pars, false);
+    } else {
+        std::string bytes;
+        for (const uint8_t b : collect) {
+            bytes += std::to_string(b);
+        }
+        t.log("Unhandled CSI " + bytes + " with pars=" + Terminal::decimalList(pars));
+    }
 }
 
 } // namespace
@@ -76,11 +96,12 @@ void EscapeSequenceParser::dispatchCsi(uint8_t code, std::span<const int64_t> pa
         t.cmdScrollUp(pars);
         return;
     case 'T':
-        if (collectIs(collect, ">")) { // XTRMTITLE: title modes off
+        if (collect.empty()) { // SD
+            t.cmdScrollDown(pars);
+        } else if (collectIs(collect, ">")) { // XTRMTITLE: title modes off
             t.cmdTitleModes(pars, false);
-            return;
         }
-        break;
+        return;
     case 'X': // ECH
         t.cmdEraseChars(pars);
         return;
@@ -96,6 +117,9 @@ void EscapeSequenceParser::dispatchCsi(uint8_t code, std::span<const int64_t> pa
     case 'b': // REP
         t.cmdRepeatPrecedingCharacter(pars);
         return;
+    case 'c': // DA, DA2
+        t.cmdSendDeviceAttributes(pars, collect);
+        return;
     case 'd': // VPA
         t.cmdLinePosAbsolute(pars);
         return;
@@ -108,45 +132,95 @@ void EscapeSequenceParser::dispatchCsi(uint8_t code, std::span<const int64_t> pa
     case 'g': // TBC
         t.cmdTabClear(pars);
         return;
-    case 'm': // SGR
+    case 'h': // SM, DECSET
+        t.cmdSetMode(pars, collect);
+        return;
+    case 'l': // RM, DECRST
+        t.cmdResetMode(pars, collect);
+        return;
+    case 'm': // SGR; with intermediates (such as XTMODKEYS) nothing
         if (collect.empty()) {
             t.cmdCharAttributes(pars);
-            return;
         }
-        break;
+        return;
+    case 'n': // DSR, DECXCPR
+        t.cmdDeviceStatus(pars, collect);
+        return;
     case 'p':
-        if (collectIs(collect, "\"")) { // DECSCL
-            t.cmdSetConformanceLevel(pars, collect);
-            return;
+        dispatchCsiP(t, pars, collect);
+        return;
+    case 'q':
+        if (collectIs(collect, " ")) { // DECSCUSR
+            t.cmdSetCursorStyle(pars);
         }
-        break;
+        return;
+    case 'r':
+        if (collect.empty()) { // DECSTBM
+            t.cmdSetScrollRegion(pars);
+        }
+        return;
     case 's':
         if (collectIs(collect, ">")) { // XTSHIFTESCAPE
             t.cmdSetMouseShiftCapture(pars);
             return;
         }
-        if (collect.empty() && !t.marginMode) { // SCOSC
+        if (collect.empty() && t.marginMode) { // DECSLRM
+            t.cmdSetMargins(pars);
+        } else if (collect.empty()) { // SCOSC
             t.cmdSaveCursor(collect);
-            return;
         }
-        if (!collect.empty()) {
-            return;
-        }
-        break;
+        return;
     case 't':
-        if (collectIs(collect, ">")) { // XTSMTITLE: title modes on
+        if (collect.empty()) { // XTWINOPS
+            t.cmdWindowOptions(pars);
+        } else if (collectIs(collect, ">")) { // XTSMTITLE: title modes on
             t.cmdTitleModes(pars, true);
-            return;
+        } else {
+            t.log("Unhandled csiT " + Terminal::decimalList(collect));
         }
-        break;
+        return;
     case 'u':
-        if (collect.empty()) { // SCORC
+        // Kitty keyboard flags first; what they do not take restores the cursor (SCORC).
+        if (!t.handleKittyKeyboardProtocol(pars, collect) && collect.empty()) {
             t.cmdRestoreCursor(collect);
-            return;
         }
-        break;
+        return;
+    case 'v':
+        if (collectIs(collect, "$")) { // DECCRA
+            t.cmdCopyRectangularArea(pars);
+        }
+        return;
+    case 'x':
+        if (collectIs(collect, "$")) { // DECFRA
+            t.cmdFillRectangularArea(pars);
+        } else {
+            t.log("Not implemented CSI x with collect: collect=" + Terminal::decimalList(collect) +
+                  " and pars=" + Terminal::decimalList(pars));
+        }
+        return;
     case 'y': // DECRQCRA
         t.cmdDECRQCRA(pars);
+        return;
+    case 'z':
+        if (collectIs(collect, "$")) { // DECERA
+            t.cmdEraseRectangularArea(pars);
+        } else if (collectIs(collect, "'")) { // DECELR
+            t.log("TODO: Enable Locator Reporting (DECELR)");
+        }
+        return;
+    case '{':
+        if (collectIs(collect, "$")) { // DECSERA
+            t.cmdSelectiveEraseRectangularArea(pars);
+        } else {
+            t.log("CSI # { not implemented - XTPUSHSGR with " + Terminal::decimalList(pars));
+        }
+        return;
+    case '}':
+        if (collectIs(collect, "'")) { // DECIC
+            t.cmdInsertColumns(pars);
+        } else {
+            t.log("CSI # } not implemented- XTPOPSGR with " + Terminal::decimalList(pars));
+        }
         return;
     case '~': // DECDC
         t.cmdDeleteColumns(pars);

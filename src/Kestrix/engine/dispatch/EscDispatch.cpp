@@ -67,6 +67,27 @@ bool dispatchPlainEsc(Terminal& t, uint8_t code) {
 }
 
 bool dispatchIntermediateEsc(Terminal& t, uint8_t intermediate, uint8_t code) {
+    if (intermediate == '#') {
+        switch (code) {
+        case '3': // DECDHL, top half
+            t.setLineRenderMode(BufferLine::RenderLineMode::doubledTop);
+            return true;
+        case '4': // DECDHL, bottom half
+            t.setLineRenderMode(BufferLine::RenderLineMode::doubledDown);
+            return true;
+        case '5': // DECSWL
+            t.setLineRenderMode(BufferLine::RenderLineMode::single);
+            return true;
+        case '6': // DECDWL
+            t.setLineRenderMode(BufferLine::RenderLineMode::doubleWidth);
+            return true;
+        case '8': // DECALN
+            t.cmdScreenAlignmentPattern();
+            return true;
+        default:
+            return false;
+        }
+    }
     if (intermediate == '%' && (code == '@' || code == 'G')) {
         // DOCS: back to the default set
         t.setgLevel(0);

@@ -1,0 +1,77 @@
+#include "TerminalTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrix;
+using namespace kestrix::test;
+using std::chrono::milliseconds;
+
+namespace {
+
+struct SyncFixture {
+    SyncFixture() : terminal(&host, smallOptions(20, 6)) {
+        terminal.setScheduler(scheduler);
+        host.calls.clear();
+        terminal.clearUpdateRange();
+    }
+    RecordingDelegate host;
+    std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
+    Terminal terminal;
+};
+
+} // namespace
+
+TEST(TerminalSynchronizedOutputTest, NestedBeginTellsTheHostOnce) {
+    SyncFixture f;
+    f.terminal.feed("\x1b[?2026h\x1b[?2026h\x1b[?2026l");
+    EXPECT_EQ(f.host.calls, (std::vector<std::string>{"sync on", "sync off"}));
+    EXPECT_TRUE(f.scheduler->tasks.empty());
+}
+
+TEST(TerminalSynchronizedOutputTest, LoneEndChangesNothing) {
+    SyncFixture f;
+    f.terminal.feed("\x1b[?2026l");
+    EXPECT_TRUE(f.host.calls.empty());
+    EXPECT_EQ(f.terminal.getUpdateRange(), std::nullopt);
+}
+
+TEST(TerminalSynchronizedOutputTest, MissingEndIsReleasedASecondAfterTheLastBegin) {
+    SyncFixture f;
+    f.terminal.feed("\x1b[?2026h");
+    f.scheduler->advance(milliseconds(800));
+    f.terminal.feed("\x1b[?2026h");
+    f.scheduler->advance(milliseconds(900));
+    EXPECT_TRUE(f.terminal.synchronizedOutputActive);
+    f.terminal.clearUpdateRange();
+    f.scheduler->advance(milliseconds(100));
+    EXPECT_FALSE(f.terminal.synchronizedOutputActive);
+    EXPECT_EQ(f.host.calls, (std::vector<std::string>{"sync on", "sync off"}));
+    EXPECT_EQ(f.terminal.getUpdateRange(), (std::pair{0, 5}));
+}
+
+TEST(TerminalSynchronizedOutputTest, ResizeToAnotherSizeAndResetEndIt) {
+    SyncFixture f;
+    f.terminal.feed("\x1b[?2026h");
+    f.terminal.resize(20, 6);
+    EXPECT_TRUE(f.terminal.synchronizedOutputActive);
+    f.terminal.resize(30, 6);
+    EXPECT_FALSE(f.terminal.synchronizedOutputActive);
+    f.terminal.feed("\x1b[?2026h\x1b"
+                    "c");
+    EXPECT_FALSE(f.terminal.synchronizedOutputActive);
+    EXPECT_EQ(f.host.calls, (std::vector<std::string>{"sync on", "sync off", "sync on", "sync off",
+                                                      "mouseModeChanged"}));
+    EXPECT_TRUE(f.scheduler->tasks.empty());
+}
+
+TEST(TerminalSynchronizedOutputTest, PendingReleaseIsCancelledWithTheTerminal) {
+    auto scheduler = std::make_shared<ManualScheduler>();
+    {
+        Terminal terminal(nullptr);
+        terminal.setScheduler(scheduler);
+        terminal.feed("\x1b[?2026h");
+        EXPECT_EQ(scheduler->tasks.size(), 1U);
+    }
+    EXPECT_TRUE(scheduler->tasks.empty());
+    scheduler->advance(milliseconds(2000));
+}
