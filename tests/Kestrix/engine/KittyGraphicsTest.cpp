@@ -449,7 +449,7 @@ TEST(KittyGraphicsTest, CyclesAndOtherBufferParentsAreRefused) {
     EXPECT_EQ(f.delegate.created.back().cursorX, 6);
     EXPECT_EQ(f.delegate.created.back().cursorY, 1);
 
-    f.terminal->activateAltBuffer(std::nullopt);
+    f.feed("\x1b[?1049h");
     EXPECT_EQ(f.feed(kitty("a=p,i=1,p=22,P=1,Q=20")),
               apc("i=1;ENOPARENT: parent placement not in current buffer"));
 }
@@ -457,7 +457,7 @@ TEST(KittyGraphicsTest, CyclesAndOtherBufferParentsAreRefused) {
 TEST(KittyGraphicsTest, BufferSwitchAndFullClear) {
     Fixture f(20, 6);
     f.place(1, 1, 0, 0);
-    f.terminal->activateAltBuffer(std::nullopt);
+    f.feed("\x1b[?1049h");
     f.place(2, 1, 3, 3);
     f.store(3);
     f.feed("\x1b[1;1H");
@@ -466,14 +466,13 @@ TEST(KittyGraphicsTest, BufferSwitchAndFullClear) {
               (std::set<std::pair<uint32_t, uint32_t>>{{1, 1}, {2, 1}, {3, 1}}));
     // Leaving and entering the alternate buffer drops its placements and the images only they
     // used.
-    f.terminal->activateNormalBuffer(false);
-    f.terminal->activateAltBuffer(std::nullopt);
+    f.feed("\x1b[?47l\x1b[?47h");
     EXPECT_EQ(recordKeys(*f.terminal), (std::set<std::pair<uint32_t, uint32_t>>{{1, 1}}));
     EXPECT_TRUE(lineKeys(f.terminal->altBuffer()).empty());
     EXPECT_EQ(lineKeys(f.terminal->normalBuffer()),
               (std::set<std::pair<uint32_t, uint32_t>>{{1, 1}}));
     EXPECT_EQ(storedIds(*f.terminal), (std::set<uint32_t>{1}));
-    f.terminal->activateNormalBuffer(false);
+    f.feed("\x1b[?1049l");
 
     f.feed(kitty("a=t,q=2,f=24,s=2,v=1,I=3", rgb6));
     f.feed("\x1b"
@@ -484,6 +483,15 @@ TEST(KittyGraphicsTest, BufferSwitchAndFullClear) {
     EXPECT_FALSE(f.terminal->normalBuffer().hasAnyImages());
     // Id counters survive a full clear.
     EXPECT_EQ(f.terminal->kittyGraphicsState.nextImageId, 2U);
+
+    // Erasing the whole display and switching the column mode clear everything too.
+    for (const std::string clear : {"\x1b[2J", "\x1b[?3h"}) {
+        f.place(4, 1, 0, 0);
+        f.feed(clear);
+        EXPECT_TRUE(recordKeys(*f.terminal).empty()) << clear;
+        EXPECT_TRUE(storedIds(*f.terminal).empty()) << clear;
+        EXPECT_TRUE(lineKeys(f.terminal->buffer()).empty()) << clear;
+    }
 }
 
 // Randomly mutated commands, chunks and Sixel strings: nothing may crash, hang or overflow (run
