@@ -495,7 +495,8 @@ TEST(KittyGraphicsTest, BufferSwitchAndFullClear) {
 }
 
 // Randomly mutated commands, chunks and Sixel strings: nothing may crash, hang or overflow (run
-// under the sanitizers, this is the engine's fuzz pass over its image handlers).
+// under the sanitizers, this is the engine's fuzz pass over its image handlers). The mutations
+// follow gtest's random seed, so --gtest_shuffle with --gtest_repeat tries new ones each round.
 TEST(KittyGraphicsTest, SurvivesMutatedInput) {
     const std::vector<std::string> seeds{
         kitty("a=T,f=24,s=2,v=1,i=5,p=1,c=3,r=2", rgb6),
@@ -508,8 +509,11 @@ TEST(KittyGraphicsTest, SurvivesMutatedInput) {
         kitty("a=t,i=4,m=1", "AAAA") + kitty("m=0", "AAAA"),
         "\x1bPq#0;2;100;0;0#1;1;120;50;100#0!5~-#1~~$!3A\x1b\\",
         "\x1bP0;1;0q\"1;1;4;6#0!4~\x1b\\",
+        "\x1bPq#1;1;360;100;100#1!9999~-!9999~$#300!3N\x1b\\",
+        kitty("a=d,d=p,x=2,y=1") + kitty("a=d,d=I,i=5") + kitty("a=d,d=z,z=-1"),
+        kitty("a=T,U=1,i=5,p=9,c=2,r=1") + kitty("a=p,i=5,p=10,P=5,Q=9,V=99999999999"),
     };
-    std::mt19937 random(42);
+    std::mt19937 random(::testing::UnitTest::GetInstance()->random_seed());
     for (int round = 0; round < 3000; ++round) {
         Fixture f(12, 5);
         std::string input;
