@@ -500,7 +500,7 @@ TEST(KittyGraphicsTest, BufferSwitchAndFullClear) {
 TEST(KittyGraphicsTest, SurvivesMutatedInput) {
     const std::vector<std::string> seeds{
         kitty("a=T,f=24,s=2,v=1,i=5,p=1,c=3,r=2", rgb6),
-        kitty("a=t,f=100,i=2", base64(encodePng(3, 2, {1, 2, 3, 255}))),
+        kitty("a=T,f=100,i=2,x=1,h=1", base64(encodePng(3, 2, {1, 2, 3, 255}))),
         kitty("a=T,f=32,s=2,v=2,o=z,i=3,p=2,x=1,y=1,w=1",
               base64(zlibCompress(solidRgba(2, 2, {})))),
         kitty("a=p,i=5,p=3,P=5,Q=1,H=-2,V=1,X=3,Y=4"),
@@ -562,4 +562,34 @@ TEST(KittyGraphicsTest, OpenTransferIsDroppedPastTheDataLimit) {
     EXPECT_FALSE(f.terminal->kittyGraphicsState.pending.has_value());
     // The terminal takes new commands at once.
     EXPECT_EQ(f.feed(kitty("a=t,f=24,s=2,v=1,i=6", rgb6)), apc("i=6;OK"));
+}
+
+TEST(KittyGraphicsTest, ControlKeysParse) {
+    const auto parse = [](std::string_view text) {
+        return KittyGraphicsControl::parse(
+            std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    };
+    const auto [control, payload] = parse("a=T,i=3,i=4,aa=9,q,f=\xc3\xa9,t=,z=-7,m=1;AAAA;x");
+    EXPECT_EQ(control.action, 'T');
+    EXPECT_EQ(control.imageId, 4U);
+    EXPECT_EQ(control.format, 32);
+    EXPECT_EQ(control.transmission, 'd');
+    EXPECT_EQ(control.zIndex, -7);
+    EXPECT_EQ(control.more, 1);
+    EXPECT_EQ(std::string(payload.begin(), payload.end()), "AAAA;x");
+
+    // Counts and offsets are clamped; m counts only for the direct medium; signed values
+    // outside 64 bits fall back to their defaults.
+    const KittyGraphicsControl bounded =
+        parse("c=99999999,r=-99999999,H=123456789,X=-5,t=f,m=1,z=9223372036854775808,"
+              "O=-9223372036854775808")
+            .control;
+    EXPECT_EQ(bounded.columns, 10000);
+    EXPECT_EQ(bounded.rows, -10000);
+    EXPECT_EQ(bounded.offsetH, 10000);
+    EXPECT_EQ(bounded.pixelOffsetX, -5);
+    EXPECT_EQ(bounded.more, 0);
+    EXPECT_EQ(bounded.zIndex, 0);
+    EXPECT_EQ(bounded.dataOffset, std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(parse("").control, KittyGraphicsControl{});
 }
