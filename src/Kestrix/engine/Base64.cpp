@@ -23,7 +23,8 @@ constexpr std::array<std::uint8_t, 256> makeValues() {
 constexpr std::array<std::uint8_t, 256> values = makeValues();
 
 // Walks the text in quanta of four digits; "=" closes a quantum early. Pieces encoded one by one
-// and joined (as chunked transfers send them) therefore decode as a whole.
+// and joined (as chunked transfers send them) therefore decode as a whole. Runs of four plain
+// digits, the common case, take the short way.
 template <typename Emit> bool walk(std::span<const std::uint8_t> text, Emit emit) {
     std::uint32_t group = 0;
     int digits = 0;
@@ -41,8 +42,24 @@ template <typename Emit> bool walk(std::span<const std::uint8_t> text, Emit emit
         digits = 0;
         return true;
     };
-    for (const std::uint8_t b : text) {
-        const std::uint8_t v = values[b];
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        if (digits == 0 && i + 4 <= n) {
+            const std::uint32_t a = values[text[i]];
+            const std::uint32_t b = values[text[i + 1]];
+            const std::uint32_t c = values[text[i + 2]];
+            const std::uint32_t d = values[text[i + 3]];
+            if ((a | b | c | d) < 64) {
+                const std::uint32_t quantum = a << 18 | b << 12 | c << 6 | d;
+                emit(static_cast<std::uint8_t>(quantum >> 16));
+                emit(static_cast<std::uint8_t>(quantum >> 8));
+                emit(static_cast<std::uint8_t>(quantum));
+                i += 4;
+                continue;
+            }
+        }
+        const std::uint8_t v = values[text[i++]];
         if (v == notInAlphabet) {
             continue;
         }
@@ -68,13 +85,21 @@ template <typename Emit> bool walk(std::span<const std::uint8_t> text, Emit emit
 
 std::optional<std::vector<std::uint8_t>> Base64::decode(std::span<const std::uint8_t> text,
                                                         std::size_t maxBytes) {
-    std::size_t size = 0;
-    if (!walk(text, [&size](std::uint8_t) { ++size; }) || size > maxBytes) {
+    // One pass into room for the most the text can hold; a text that could pass the limit is
+    // measured first, so that no more than the limit is ever allotted.
+    std::size_t room = text.size() / 4 * 3 + 2;
+    if (room > maxBytes) {
+        room = 0;
+        if (!walk(text, [&room](std::uint8_t) { ++room; }) || room > maxBytes) {
+            return std::nullopt;
+        }
+    }
+    std::vector<std::uint8_t> out(room);
+    std::uint8_t* next = out.data();
+    if (!walk(text, [&next](std::uint8_t byte) { *next++ = byte; })) {
         return std::nullopt;
     }
-    std::vector<std::uint8_t> out(size);
-    std::uint8_t* next = out.data();
-    walk(text, [&next](std::uint8_t byte) { *next++ = byte; });
+    out.resize(static_cast<std::size_t>(next - out.data()));
     return out;
 }
 
