@@ -32,25 +32,24 @@ std::string toUtf8(std::u32string_view text) {
     return out;
 }
 
-bool isValidUtf8(std::string_view text) {
-    const auto byteAt = [&text](size_t i) { return static_cast<std::uint8_t>(text[i]); };
-    size_t i = 0;
-    while (i < text.size()) {
-        const std::uint8_t info = UnicodeUtil::first[byteAt(i)];
-        if (info == UnicodeUtil::asciiByte) {
+bool isValidUtf8(std::span<const std::uint8_t> bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const std::uint8_t lead = UnicodeUtil::first[bytes[i]];
+        if (lead == UnicodeUtil::asciiByte) {
             ++i;
             continue;
         }
-        const size_t length = info & 0x0F;
-        if (info == UnicodeUtil::invalidByte || i + length > text.size()) {
+        const std::size_t length = lead & 0x0F;
+        if (lead == UnicodeUtil::invalidByte || i + length > bytes.size()) {
             return false;
         }
-        const UnicodeUtil::AcceptRange accept = UnicodeUtil::acceptRanges[info >> 4];
-        if (byteAt(i + 1) < accept.lo || byteAt(i + 1) > accept.hi) {
+        const UnicodeUtil::AcceptRange accept = UnicodeUtil::acceptRanges[lead >> 4];
+        if (bytes[i + 1] < accept.lo || bytes[i + 1] > accept.hi) {
             return false;
         }
-        for (size_t k = 2; k < length; ++k) {
-            if (byteAt(i + k) < 0x80 || byteAt(i + k) > 0xBF) {
+        for (std::size_t k = 2; k < length; ++k) {
+            if ((bytes[i + k] & 0xC0) != 0x80) {
                 return false;
             }
         }

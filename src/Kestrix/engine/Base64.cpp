@@ -1,79 +1,80 @@
 #include "Kestrix/engine/Base64.h"
 
 #include <array>
+#include <string_view>
 
 namespace kestrix {
 
 namespace {
 
-constexpr std::uint8_t notInAlphabet = 0xFF;
-constexpr std::uint8_t padding = 0xFE;
+constexpr std::string_view alphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-constexpr std::array<std::uint8_t, 256> makeValues() {
-    std::array<std::uint8_t, 256> values{};
-    values.fill(notInAlphabet);
-    constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (std::uint8_t i = 0; i < 64; ++i) {
-        values[static_cast<std::uint8_t>(alphabet[i])] = i;
+constexpr int8_t notInAlphabet = -1;
+
+constexpr std::array<int8_t, 256> decodingTable() {
+    std::array<int8_t, 256> table{};
+    table.fill(notInAlphabet);
+    for (size_t i = 0; i < alphabet.size(); ++i) {
+        table[static_cast<uint8_t>(alphabet[i])] = static_cast<int8_t>(i);
     }
-    values['='] = padding;
-    return values;
+    return table;
 }
 
-constexpr std::array<std::uint8_t, 256> values = makeValues();
+constexpr std::array<int8_t, 256> sextets = decodingTable();
 
-// Walks the text in quanta of four digits; "=" closes a quantum early. Pieces encoded one by one
-// and joined (as chunked transfers send them) therefore decode as a whole. Runs of four plain
-// digits, the common case, take the short way.
-template <typename Emit> bool walk(std::span<const std::uint8_t> text, Emit emit) {
-    std::uint32_t group = 0;
+// Walks the text in quanta of four digits; "=" closes a quantum early. Runs of four plain digits,
+// the common case, take the short way.
+template <typename Emit> bool walkLenient(std::span<const uint8_t> text, Emit emit) {
+    uint32_t group = 0;
     int digits = 0;
     const auto close = [&]() {
         if (digits == 1) {
             return false;
         }
         if (digits >= 2) {
-            emit(static_cast<std::uint8_t>(group >> (digits * 6 - 8)));
+            emit(static_cast<uint8_t>(group >> (digits * 6 - 8)));
         }
         if (digits == 3) {
-            emit(static_cast<std::uint8_t>(group >> 2));
+            emit(static_cast<uint8_t>(group >> 2));
         }
         group = 0;
         digits = 0;
         return true;
     };
-    const std::size_t n = text.size();
-    std::size_t i = 0;
+    const size_t n = text.size();
+    size_t i = 0;
     while (i < n) {
         if (digits == 0 && i + 4 <= n) {
-            const std::uint32_t a = values[text[i]];
-            const std::uint32_t b = values[text[i + 1]];
-            const std::uint32_t c = values[text[i + 2]];
-            const std::uint32_t d = values[text[i + 3]];
-            if ((a | b | c | d) < 64) {
-                const std::uint32_t quantum = a << 18 | b << 12 | c << 6 | d;
-                emit(static_cast<std::uint8_t>(quantum >> 16));
-                emit(static_cast<std::uint8_t>(quantum >> 8));
-                emit(static_cast<std::uint8_t>(quantum));
+            const int32_t a = sextets[text[i]];
+            const int32_t b = sextets[text[i + 1]];
+            const int32_t c = sextets[text[i + 2]];
+            const int32_t d = sextets[text[i + 3]];
+            if ((a | b | c | d) >= 0) {
+                const auto quantum = static_cast<uint32_t>(a << 18 | b << 12 | c << 6 | d);
+                emit(static_cast<uint8_t>(quantum >> 16));
+                emit(static_cast<uint8_t>(quantum >> 8));
+                emit(static_cast<uint8_t>(quantum));
                 i += 4;
                 continue;
             }
         }
-        const std::uint8_t v = values[text[i++]];
-        if (v == notInAlphabet) {
-            continue;
-        }
-        if (v == padding) {
+        const uint8_t byte = text[i++];
+        if (byte == '=') {
             if (!close()) {
                 return false;
             }
             continue;
         }
-        group = group << 6 | v;
+        const int8_t value = sextets[byte];
+        if (value == notInAlphabet) {
+            continue;
+        }
+        group = group << 6 | static_cast<uint32_t>(value);
         if (++digits == 4) {
-            emit(static_cast<std::uint8_t>(group >> 16));
-            emit(static_cast<std::uint8_t>(group >> 8));
-            emit(static_cast<std::uint8_t>(group));
+            emit(static_cast<uint8_t>(group >> 16));
+            emit(static_cast<uint8_t>(group >> 8));
+            emit(static_cast<uint8_t>(group));
             group = 0;
             digits = 0;
         }
@@ -83,23 +84,77 @@ template <typename Emit> bool walk(std::span<const std::uint8_t> text, Emit emit
 
 } // namespace
 
-std::optional<std::vector<std::uint8_t>> Base64::decode(std::span<const std::uint8_t> text,
-                                                        std::size_t maxBytes) {
+std::string base64Encode(std::span<const uint8_t> data) {
+    std::string out;
+    out.reserve((data.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < data.size(); i += 3) {
+        const size_t n = std::min<size_t>(3, data.size() - i);
+        uint32_t group = static_cast<uint32_t>(data[i]) << 16;
+        if (n > 1) {
+            group |= static_cast<uint32_t>(data[i + 1]) << 8;
+        }
+        if (n > 2) {
+            group |= data[i + 2];
+        }
+        for (size_t k = 0; k < 4; ++k) {
+            out.push_back(k <= n ? alphabet[(group >> (18 - 6 * k)) & 0x3F] : '=');
+        }
+    }
+    return out;
+}
+
+std::optional<std::vector<uint8_t>> base64Decode(std::span<const uint8_t> text) {
+    if (text.size() % 4 != 0) {
+        return std::nullopt;
+    }
+    size_t padding = 0;
+    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') {
+        ++padding;
+    }
+    std::vector<uint8_t> out;
+    out.reserve(text.size() / 4 * 3);
+    const size_t digits = text.size() - padding;
+    uint32_t group = 0;
+    for (size_t i = 0; i < digits; ++i) {
+        const int8_t value = sextets[text[i]];
+        if (value == notInAlphabet) {
+            return std::nullopt;
+        }
+        group = (group << 6) | static_cast<uint32_t>(value);
+        if (i % 4 == 3) {
+            out.push_back(static_cast<uint8_t>(group >> 16));
+            out.push_back(static_cast<uint8_t>(group >> 8));
+            out.push_back(static_cast<uint8_t>(group));
+            group = 0;
+        }
+    }
+    // A final group of two or three digits carries one or two bytes.
+    if (padding == 2) {
+        out.push_back(static_cast<uint8_t>(group >> 4));
+    } else if (padding == 1) {
+        out.push_back(static_cast<uint8_t>(group >> 10));
+        out.push_back(static_cast<uint8_t>(group >> 2));
+    }
+    return out;
+}
+
+std::optional<std::vector<uint8_t>> base64DecodeLenient(std::span<const uint8_t> text,
+                                                        size_t maxBytes) {
     // One pass into room for the most the text can hold; a text that could pass the limit is
-    // measured first, so that no more than the limit is ever allotted.
-    std::size_t room = text.size() / 4 * 3 + 2;
+    // measured first.
+    size_t room = text.size() / 4 * 3 + 2;
     if (room > maxBytes) {
         room = 0;
-        if (!walk(text, [&room](std::uint8_t) { ++room; }) || room > maxBytes) {
+        if (!walkLenient(text, [&room](uint8_t) { ++room; }) || room > maxBytes) {
             return std::nullopt;
         }
     }
-    std::vector<std::uint8_t> out(room);
-    std::uint8_t* next = out.data();
-    if (!walk(text, [&next](std::uint8_t byte) { *next++ = byte; })) {
+    std::vector<uint8_t> out(room);
+    uint8_t* next = out.data();
+    if (!walkLenient(text, [&next](uint8_t byte) { *next++ = byte; })) {
         return std::nullopt;
     }
-    out.resize(static_cast<std::size_t>(next - out.data()));
+    out.resize(static_cast<size_t>(next - out.data()));
     return out;
 }
 

@@ -63,7 +63,7 @@ private:
 
 // The decoded text of a base64 name: nothing when empty, holding a zero byte or not UTF-8.
 std::optional<std::string> decodeName(KittyGraphicsMedia::ByteSlice base64) {
-    const auto bytes = Base64::decode(base64, KittyGraphicsMedia::dataLimit);
+    const auto bytes = base64DecodeLenient(base64, KittyGraphicsMedia::dataLimit);
     if (!bytes || bytes->empty()) {
         return std::nullopt;
     }
@@ -71,7 +71,8 @@ std::optional<std::string> decodeName(KittyGraphicsMedia::ByteSlice base64) {
 }
 
 bool isCleanText(const std::string& text) {
-    return text.find('\0') == std::string::npos && isValidUtf8(text);
+    return text.find('\0') == std::string::npos &&
+           isValidUtf8({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
 std::optional<std::string> canonicalPath(const std::string& path) {
@@ -130,7 +131,7 @@ KittyGraphicsMedia::decodeDirect(const KittyGraphicsControl& control, ByteSlice 
     if (base64Payload.empty()) {
         return std::nullopt;
     }
-    const auto data = Base64::decode(base64Payload, dataLimit);
+    const auto data = base64DecodeLenient(base64Payload, dataLimit);
     if (!data) {
         return std::nullopt;
     }

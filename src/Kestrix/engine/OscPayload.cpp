@@ -1,6 +1,6 @@
 #include "Kestrix/engine/OscPayload.h"
 
-#include "Kestrix/buffer/UnicodeUtil.h"
+#include "Kestrix/buffer/Utf8.h"
 #include "Kestrix/engine/EscapeSequenceParser.h"
 
 #include <algorithm>
@@ -8,28 +8,7 @@
 namespace kestrix {
 
 std::string OscPayload::decodeTitle(ByteSlice data) {
-    size_t i = 0;
-    while (i < data.size()) {
-        const uint8_t lead = UnicodeUtil::first[data[i]];
-        if (lead == UnicodeUtil::asciiByte) {
-            ++i;
-            continue;
-        }
-        const size_t length = lead & 0x0F;
-        bool valid = lead != UnicodeUtil::invalidByte && i + length <= data.size();
-        if (valid) {
-            const UnicodeUtil::AcceptRange accept = UnicodeUtil::acceptRanges[lead >> 4];
-            valid = data[i + 1] >= accept.lo && data[i + 1] <= accept.hi;
-        }
-        for (size_t k = 2; valid && k < length; ++k) {
-            valid = (data[i + k] & 0xC0) == 0x80;
-        }
-        if (!valid) {
-            return {};
-        }
-        i += length;
-    }
-    return std::string(data.begin(), data.end());
+    return isValidUtf8(data) ? std::string(data.begin(), data.end()) : std::string();
 }
 
 std::vector<OscPayload::ColorIndexRequest> OscPayload::parseColorIndexRequests(ByteSlice data) {

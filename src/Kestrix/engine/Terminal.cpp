@@ -5,7 +5,7 @@
 #include "Kestrix/engine/SgrInterpreter.h"
 
 #include <cstdlib>
-#include <set>
+#include <unordered_set>
 
 namespace kestrix {
 
@@ -28,6 +28,9 @@ Terminal::Terminal(TerminalDelegate* delegate, const TerminalOptions& options)
 }
 
 Terminal::~Terminal() {
+    for (const uint16_t code : ownedPayloadCodes_) {
+        TinyAtom::release(code);
+    }
     if (scheduler_ && synchronizedOutputTimeoutItem_) {
         scheduler_->cancel(*synchronizedOutputTimeoutItem_);
     }
@@ -516,17 +519,13 @@ void Terminal::selectCharset(uint8_t intermediate, uint8_t finalByte) {
 
 // MARK: - Payloads
 
+// Releases the hyperlink codes this terminal interned that none of its cells refers to any more.
+// Codes interned by other terminals are theirs to collect.
 void Terminal::garbageCollectPayload() {
-    if (TinyAtom::lastCollected() == TinyAtom::lastUsed()) {
-        return;
-    }
-    std::set<uint16_t> used;
+    std::unordered_set<uint16_t> used;
     for (Buffer* b : {normalBuffer_.get(), altBuffer_.get()}) {
         CircularBufferLineList& lines = b->lines();
-        for (int i = 0; i < lines.maxLength(); ++i) {
-            if (i >= lines.count()) {
-                break;
-            }
+        for (int i = 0; i < lines.count(); ++i) {
             const BufferLine& line = *lines[i];
             for (int c = 0; c < line.dataSize(); ++c) {
                 if (line[c].payload.code != 0) {
@@ -535,13 +534,13 @@ void Terminal::garbageCollectPayload() {
             }
         }
     }
-    for (int code = TinyAtom::lastCollected() + 1; code <= TinyAtom::lastUsed(); ++code) {
-        if (used.contains(static_cast<uint16_t>(code))) {
-            return;
+    std::erase_if(ownedPayloadCodes_, [&used](uint16_t code) {
+        if (used.contains(code)) {
+            return false;
         }
-        TinyAtom::setLastCollected(static_cast<uint16_t>(code));
-        TinyAtom::release(static_cast<uint16_t>(code));
-    }
+        TinyAtom::release(code);
+        return true;
+    });
 }
 
 std::vector<std::string>

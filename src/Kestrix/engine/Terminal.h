@@ -5,11 +5,18 @@
 #include "Kestrix/buffer/CharData.h"
 #include "Kestrix/buffer/CharSetMapping.h"
 #include "Kestrix/buffer/Color.h"
+#include "Kestrix/buffer/Line.h"
 #include "Kestrix/buffer/Position.h"
 #include "Kestrix/engine/ClusterTable.h"
 #include "Kestrix/engine/EscapeSequenceParser.h"
+#include "Kestrix/engine/ImageSizeRequest.h"
+#include "Kestrix/engine/ImplicitLineMap.h"
 #include "Kestrix/engine/KittyGraphicsState.h"
 #include "Kestrix/engine/KittyPlacementContext.h"
+#include "Kestrix/engine/LinkLookupLocation.h"
+#include "Kestrix/engine/LinkLookupMode.h"
+#include "Kestrix/engine/LinkMatch.h"
+#include "Kestrix/engine/LinkRowEdgeInfo.h"
 #include "Kestrix/engine/OscPayload.h"
 #include "Kestrix/engine/ProgressReport.h"
 #include "Kestrix/engine/TaskScheduler.h"
@@ -22,11 +29,13 @@
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -39,6 +48,9 @@ class Terminal {
 public:
     using ByteSlice = std::span<const uint8_t>;
     using Params = std::span<const int64_t>;
+    using LinkMatch = kestrix::LinkMatch;
+    using LinkLookupLocation = kestrix::LinkLookupLocation;
+    using LinkLookupMode = kestrix::LinkLookupMode;
 
     enum class MouseMode : uint8_t { off, x10, vt200, buttonEventTracking, anyEvent };
     enum class MouseProtocolEncoding : uint8_t { x10, utf8, sgr, urxvt, sgrPixel };
@@ -168,6 +180,33 @@ public:
     std::optional<CharData> getCharData(int col, int row);
     std::optional<std::u32string> getCharacter(int col, int row);
 
+    // Text extraction. Rows are line indices of the buffer; soft-wrapped rows join without a
+    // line break and trailing empty rows are dropped.
+    std::string getText(Position start, Position end) const;
+    // start must not be after end, and both rows must lie inside the line list.
+    std::vector<Line> _getSelectedLines(Position start, Position end, Buffer& buffer) const;
+    // Columns [start, end) of one line; end -1 means the whole line.
+    std::string translateBufferLineToString(Buffer& buffer, int line, int start, int end) const;
+    // Every line in the named ICU encoding, each followed by a line feed; a line the encoding
+    // cannot hold without loss is left out. An unknown encoding gives no bytes.
+    std::vector<uint8_t> getBufferAsData(BufferKind kind, const char* encoding) const;
+
+    // Link detection. Positions given to the match operations are buffer positions.
+    std::optional<std::string> link(LinkLookupLocation at, LinkLookupMode mode) const;
+    std::optional<Position> resolveLinkLocation(LinkLookupLocation at, Buffer& buffer) const;
+    std::optional<LinkMatch> explicitLinkMatch(Position at, Buffer& buffer) const;
+    std::optional<LinkMatch> implicitLinkMatch(Position at, Buffer& buffer) const;
+    std::optional<uint16_t> payloadCode(Position at, Buffer& buffer) const;
+    std::optional<ImplicitLineMap> buildImplicitLineMap(Position at, Buffer& buffer) const;
+    bool isImplicitContinuationRow(int row, int startRow, Buffer& buffer) const;
+    // First and last line index of rows a long link was judged broken over, if any.
+    std::optional<std::pair<int, int>> heuristicImplicitGroup(int row, Buffer& buffer) const;
+    bool canJoinImplicitRows(int upper, int lower, Buffer& buffer) const;
+    std::optional<LinkRowEdgeInfo> linkRowEdgeInfo(int row, Buffer& buffer) const;
+    bool seamContainsImplicitLink(int upper, int lower, int upperLastCol, int lowerFirstCol,
+                                  Buffer& buffer) const;
+    std::u32string implicitLineSegmentText(const BufferLine& line, int startCol, int endCol) const;
+
     // Character codes.
     int32_t code(std::u32string_view character) { return clusters_.code(character); }
     int32_t codeForScalar(char32_t scalar) { return clusters_.codeForScalar(scalar); }
@@ -194,8 +233,15 @@ public:
 
     MouseMode mouseMode() const { return mouseMode_; }
     void setMouseMode(MouseMode mode);
+    // Mouse reports. A button code in the X10 layout: bits 0-1 the button (3 release), 4 Shift,
+    // 8 Meta, 16 Control, 32 motion, 64 wheel. x and y are 0-based cells of the visible screen.
+    int encodeButton(int button, bool release, bool shift, bool meta, bool control) const;
+    void sendEvent(int buttonFlags, int x, int y, int pixelX, int pixelY);
+    void sendEvent(int buttonFlags, int x, int y);
+    void sendMotion(int buttonFlags, int x, int y, int pixelX, int pixelY);
 
     void registerOscHandler(int64_t code, EscapeSequenceParser::OscHandler handler);
+    // Frees the hyperlink codes this terminal interned that its cells no longer use.
     void garbageCollectPayload();
 
     // Notifications.
@@ -302,6 +348,18 @@ public:
     // False when the data is no progress report.
     bool oscProgressReport(ByteSlice data);
     void oscResetCursorColor();
+    void oscSetCurrentDocument(ByteSlice data);
+    void oscSetCurrentDirectory(ByteSlice data);
+    void oscHyperlink(ByteSlice data);
+    // startAt: 0 foreground, 1 background, 2 cursor colour.
+    void oscSetColors(ByteSlice data, int startAt);
+    void oscClipboard(ByteSlice data);
+    void oscResetColor(ByteSlice data);
+    void oscNotification(ByteSlice data);
+    void osciTerm2(ByteSlice data);
+    static std::map<std::string, std::string> parseKeyValues(std::string_view text);
+    static ImageSizeRequest parseDimension(const std::map<std::string, std::string>& arguments,
+                                           const std::string& key);
 
     // Rectangle of a request as (top, left, bottom, right), or nothing when empty.
     std::optional<std::array<int, 4>> getRectangleFromRequest(Params pars, size_t start) const;
@@ -397,6 +455,10 @@ private:
     void wrapCursor();
     void printAscii(ByteSlice run);
     void printGeneral(ByteSlice run);
+    size_t finishPutback(ByteSlice run);
+    size_t printOne(ByteSlice run, size_t i);
+    size_t printCellRun(ByteSlice run, size_t i);
+    void storeCellRun(std::span<const int32_t> codes, std::span<const int8_t> widths);
     void printByte(uint8_t b);
     void printScalar(char32_t s);
     bool attach(char32_t s);
@@ -404,6 +466,19 @@ private:
     std::u32string_view clusterOf(int32_t code, char32_t& single) const {
         return clusters_.clusterOf(code, single);
     }
+    struct LineText {
+        std::string text;
+        int characters = 0;
+    };
+    LineText lineText(const BufferLine& line, int start, int end) const;
+    void appendCellText(std::string& out, int32_t cellCode) const;
+    bool storeHostText(TerminalDelegate* host, ByteSlice data, std::optional<std::string>& field);
+    std::optional<TinyAtom> internPayload(const std::string& value);
+    int linkRowWidth(const BufferLine& line) const;
+    // A cell's text for link detection: its character, NUL read as a space.
+    std::u32string linkCellText(const BufferLine& line, int col) const;
+    static std::optional<LinkMatch> linkMatchOverCells(const ImplicitLineMap& map, int lo, int hi,
+                                                       int32_t start, int32_t end);
     void storeCell(char32_t s, int width);
     void resetBufferLine(int y, bool clearImages);
     void fillRectangle(const std::array<int, 4>& rect, const CharData& cell);
@@ -468,6 +543,8 @@ private:
     bool settingBgColor_ = false;
     bool settingCursorColor_ = false;
     MouseMode mouseMode_ = MouseMode::off;
+    // Hyperlink codes interned by this terminal, released by its collector and its destructor.
+    std::unordered_set<uint16_t> ownedPayloadCodes_;
     std::shared_ptr<TaskScheduler> scheduler_;
     std::optional<TaskScheduler::TaskId> synchronizedOutputTimeoutItem_;
 };

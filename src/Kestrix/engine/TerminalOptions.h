@@ -40,6 +40,8 @@ struct TerminalOptions {
     bool allowKittyLocalMedia = false;
     Ansi256PaletteStrategy ansi256PaletteStrategy = Ansi256PaletteStrategy::base16Lab;
     RegionalIndicatorWidth regionalIndicatorWidth = RegionalIndicatorWidth::wide;
+    // Whether OSC 52 queries may read the host's clipboard; off, they get no answer.
+    bool allowClipboardRead = false;
 
     friend bool operator==(const TerminalOptions&, const TerminalOptions&) = default;
 };

@@ -169,60 +169,160 @@ char32_t decodeScalar(const uint8_t* p, size_t length) {
 
 constexpr char32_t replacementCharacter = 0xFFFD;
 
+// Decodes a whole sequence of two to four bytes at p when it is valid, without loops.
+inline bool decodeWhole(const uint8_t* p, uint32_t length, char32_t& s) {
+    const UnicodeUtil::AcceptRange accept =
+        UnicodeUtil::acceptRanges[UnicodeUtil::first[p[0]] >> 4];
+    bool valid = p[1] >= accept.lo && p[1] <= accept.hi;
+    s = (char32_t{p[0]} & (0x7FU >> length)) << 6 | (p[1] & 0x3FU);
+    if (length >= 3) {
+        valid = valid && (p[2] & 0xC0) == 0x80;
+        s = s << 6 | (p[2] & 0x3FU);
+    }
+    if (length == 4) {
+        valid = valid && (p[3] & 0xC0) == 0x80;
+        s = s << 6 | (p[3] & 0x3FU);
+    }
+    return valid;
+}
+
 } // namespace
 
 void Terminal::printGeneral(ByteSlice run) {
     updateRange(buffer_->y());
     size_t i = 0;
     if (putbackLength_ > 0) {
-        // Finish the sequence an earlier run left unfinished; what it kept is a valid prefix.
-        std::array<uint8_t, 8> joined{};
-        const size_t length = UnicodeUtil::first[putback_[0]] & 0x0F;
-        const size_t kept = putbackLength_;
-        const size_t taken = std::min(length - kept, run.size());
-        std::copy_n(putback_.begin(), kept, joined.begin());
-        std::copy_n(run.begin(), taken, joined.begin() + kept);
-        const size_t valid = validPrefix(joined.data(), kept + taken);
-        if (valid < kept + taken) {
-            // The byte that broke the sequence is read again as the start of what follows.
-            putbackLength_ = 0;
-            printScalar(replacementCharacter);
-            i = valid - kept;
-        } else if (kept + taken < length) {
-            std::copy_n(joined.begin(), kept + taken, putback_.begin());
-            putbackLength_ = kept + taken;
+        i = finishPutback(run);
+        if (putbackLength_ > 0) {
             return;
-        } else {
-            putbackLength_ = 0;
-            printScalar(decodeScalar(joined.data(), length));
-            i = taken;
         }
     }
+    // Insert mode and the right edge without wraparound need every cell on its own.
+    const bool runs = !insertMode && wraparound;
     while (i < run.size()) {
+        if (runs && !lastStoredJoiner_) {
+            const size_t next = printCellRun(run, i);
+            if (next > i) {
+                i = next;
+                continue;
+            }
+        }
+        i = printOne(run, i);
+    }
+    updateRange(buffer_->y());
+}
+
+// Finishes the sequence an earlier run left unfinished, whose kept bytes are a valid prefix;
+// returns where the run goes on. The sequence may stay unfinished when the run is short.
+size_t Terminal::finishPutback(ByteSlice run) {
+    std::array<uint8_t, 8> joined{};
+    const size_t length = UnicodeUtil::first[putback_[0]] & 0x0F;
+    const size_t kept = putbackLength_;
+    const size_t taken = std::min(length - kept, run.size());
+    std::copy_n(putback_.begin(), kept, joined.begin());
+    std::copy_n(run.begin(), taken, joined.begin() + kept);
+    const size_t valid = validPrefix(joined.data(), kept + taken);
+    if (valid < kept + taken) {
+        // The byte that broke the sequence is read again as the start of what follows.
+        putbackLength_ = 0;
+        printScalar(replacementCharacter);
+        return valid - kept;
+    }
+    if (kept + taken < length) {
+        std::copy_n(joined.begin(), kept + taken, putback_.begin());
+        putbackLength_ = kept + taken;
+        return run.size();
+    }
+    putbackLength_ = 0;
+    printScalar(decodeScalar(joined.data(), length));
+    return taken;
+}
+
+// One byte or one sequence through the per-character path; returns where the run goes on.
+size_t Terminal::printOne(ByteSlice run, size_t i) {
+    const uint8_t b = run[i];
+    const uint8_t lead = UnicodeUtil::first[b];
+    const size_t length = lead & 0x0F;
+    if (lead == UnicodeUtil::asciiByte || lead == UnicodeUtil::invalidByte || length <= 1) {
+        printByte(b);
+        return i + 1;
+    }
+    const size_t available = std::min(length, run.size() - i);
+    const size_t valid = validPrefix(run.data() + i, available);
+    if (valid < available) {
+        printScalar(replacementCharacter);
+        return i + valid;
+    }
+    if (available < length) {
+        std::copy(run.begin() + static_cast<std::ptrdiff_t>(i), run.end(), putback_.begin());
+        putbackLength_ = available;
+        return run.size();
+    }
+    printScalar(decodeScalar(run.data() + i, length));
+    return i + length;
+}
+
+// Characters that stand on their own, one or two columns wide and nothing that joins a cluster
+// or pairs up, are decoded a batch at a time and stored a row segment at a time. Returns where
+// the batch stopped: at the first byte that needs the per-character path.
+size_t Terminal::printCellRun(ByteSlice run, size_t i) {
+    std::array<int32_t, 128> codes;
+    std::array<int8_t, 128> widths;
+    const bool mapped = charset && !charset->empty();
+    size_t count = 0;
+    while (count < codes.size() && i < run.size()) {
         const uint8_t b = run[i];
-        const uint8_t lead = UnicodeUtil::first[b];
-        const size_t length = lead & 0x0F;
-        if (lead == UnicodeUtil::asciiByte || lead == UnicodeUtil::invalidByte || length <= 1) {
-            printByte(b);
+        if (b < 0x80) {
+            if (mapped || b == 0x7F) {
+                break;
+            }
+            codes[count] = b;
+            widths[count++] = 1;
             ++i;
             continue;
         }
-        const size_t available = std::min(length, run.size() - i);
-        const size_t valid = validPrefix(run.data() + i, available);
-        if (valid < available) {
-            printScalar(replacementCharacter);
-            i += valid;
-            continue;
-        }
-        if (available < length) {
-            std::copy(run.begin() + static_cast<std::ptrdiff_t>(i), run.end(), putback_.begin());
-            putbackLength_ = available;
+        const uint8_t lead = UnicodeUtil::first[b];
+        const size_t length = lead & 0x0F;
+        char32_t s = 0;
+        if (lead == UnicodeUtil::invalidByte || length < 2 || run.size() - i < length ||
+            !decodeWhole(run.data() + i, static_cast<uint32_t>(length), s)) {
             break;
         }
-        printScalar(decodeScalar(run.data() + i, length));
+        const int width = UnicodeWidthData::columnWidth(s);
+        if (width < 1 || GraphemeRules::isRegionalIndicator(s)) {
+            break;
+        }
+        codes[count] = codeForScalar(s);
+        widths[count++] = static_cast<int8_t>(width);
         i += length;
     }
-    updateRange(buffer_->y());
+    storeCellRun(std::span(codes.data(), count), std::span(widths.data(), count));
+    return i;
+}
+
+void Terminal::storeCellRun(std::span<const int32_t> codes, std::span<const int8_t> widths) {
+    Buffer& b = *buffer_;
+    const int right = rightLimit();
+    size_t k = 0;
+    while (k < codes.size()) {
+        if (b.x() + widths[k] - 1 > right) {
+            wrapCursor();
+        }
+        BufferLine& line = cursorLine();
+        int x = b.x();
+        const auto written = static_cast<size_t>(
+            line.setCellRun(x, right, codes.subspan(k), widths.subspan(k), curAttr));
+        if (written == 0) {
+            // Too wide for the space there is even after wrapping: the cell's own rules apply.
+            insertCell(codes[k], widths[k]);
+            ++k;
+            continue;
+        }
+        k += written;
+        lastStorage() = {b.yBase() + b.y(), x - widths[k - 1], cols_, rows_};
+        b.setX(x);
+    }
+    lastStoredJoiner_ = false;
 }
 
 void Terminal::printScalar(char32_t s) {

@@ -95,8 +95,8 @@ const std::vector<uint8_t> rgba6{1, 2, 3, 255, 4, 5, 6, 255};
 
 TEST(KittyGraphicsMediaTest, Base64SkipsForeignBytesAndRefusesBrokenText) {
     const auto decode = [](std::string_view text) {
-        return Base64::decode(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
-                              100);
+        return base64DecodeLenient(
+            std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), 100);
     };
     EXPECT_EQ(decode("AQID\nBAUG"), rgb6);
     EXPECT_EQ(decode("A Q I D"), (std::vector<uint8_t>{1, 2, 3}));
@@ -106,7 +106,7 @@ TEST(KittyGraphicsMediaTest, Base64SkipsForeignBytesAndRefusesBrokenText) {
     EXPECT_EQ(decode("AQ==AgM="), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_FALSE(decode("A"));
     EXPECT_FALSE(decode("AQIDB=AA"));
-    EXPECT_FALSE(Base64::decode(std::vector<uint8_t>(200, 'A'), 100));
+    EXPECT_FALSE(base64DecodeLenient(std::vector<uint8_t>(200, 'A'), 100));
 }
 
 TEST(KittyGraphicsMediaTest, FilesAreReadOnlyWhereAllowed) {

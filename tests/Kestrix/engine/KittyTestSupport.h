@@ -2,6 +2,7 @@
 
 #include "TerminalTestSupport.h"
 
+#include "Kestrix/engine/Base64.h"
 #include "Kestrix/engine/KittyPng.h"
 
 #include <png.h>
@@ -174,24 +175,7 @@ inline std::vector<uint8_t> zlibCompress(const std::vector<uint8_t>& data) {
 }
 
 inline std::string base64(const std::vector<uint8_t>& data) {
-    static constexpr char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    size_t i = 0;
-    for (; i + 2 < data.size(); i += 3) {
-        const uint32_t group = data[i] << 16 | data[i + 1] << 8 | data[i + 2];
-        for (int shift = 18; shift >= 0; shift -= 6) {
-            out += alphabet[(group >> shift) & 63];
-        }
-    }
-    if (i < data.size()) {
-        const uint32_t group = data[i] << 16 | (i + 1 < data.size() ? data[i + 1] << 8 : 0);
-        out += alphabet[(group >> 18) & 63];
-        out += alphabet[(group >> 12) & 63];
-        out += i + 1 < data.size() ? alphabet[(group >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
+    return base64Encode(data);
 }
 
 inline std::string base64(std::string_view text) {

@@ -4,19 +4,21 @@
 #include <vterm.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
 
 using namespace kestrix;
-using kestrix::test::runCommand;
 
 namespace {
 
 const std::filesystem::path fixtures = std::filesystem::path(__FILE__).parent_path() / "fixtures";
+
+using test::runCommand;
 
 // tmux on a private socket and configuration; each stream is shown in an 80 x 24 pane of its own.
 class TmuxServer {
@@ -109,10 +111,10 @@ const std::vector<std::pair<std::string, std::string>>& editingStreams() {
 TEST(ReplayIntegrationTest, ShellOutputLooksAsInARealTerminal) {
     std::ifstream file(fixtures / "shell-output.txt", std::ios::binary);
     ASSERT_TRUE(file);
-    const std::string bytes((std::istreambuf_iterator<char>(file)),
-                            std::istreambuf_iterator<char>());
+    std::ostringstream contents;
+    contents << file.rdbuf();
     TmuxServer tmux;
-    EXPECT_EQ(ourScreen(bytes), tmux.show(fixtures / "shell-output.txt"));
+    EXPECT_EQ(ourScreen(contents.str()), tmux.show(fixtures / "shell-output.txt"));
 }
 
 TEST(ReplayIntegrationTest, EditingStreamsLookAsInARealTerminal) {

@@ -75,3 +75,33 @@ TEST(TerminalSynchronizedOutputTest, PendingReleaseIsCancelledWithTheTerminal) {
     EXPECT_TRUE(scheduler->tasks.empty());
     scheduler->advance(milliseconds(2000));
 }
+
+namespace {
+
+// Feeds BSU, ESU, ESU in a fresh process whose environment holds the switch's value, and exits
+// with 0 when the terminal's log holds exactly the expected lines.
+void expectTraceInFreshProcess(const char* value, const std::vector<std::string>& expected) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    setenv("KESTRIX_SYNC_DEBUG", value, 1);
+    EXPECT_EXIT(
+        {
+            Terminal terminal(nullptr);
+            std::vector<std::string> lines;
+            terminal.logSink = [&lines](std::string_view line) { lines.emplace_back(line); };
+            terminal.feed("\x1b[?2026h\x1b[?2026l\x1b[?2026l");
+            std::exit(lines == expected ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    unsetenv("KESTRIX_SYNC_DEBUG");
+}
+
+} // namespace
+
+TEST(TerminalSynchronizedOutputDeathTest, DebugSwitchTracesBeginAndEnd) {
+    expectTraceInFreshProcess("1", {"[Kestrix sync] BSU wasActive=false", "[Kestrix sync] ESU",
+                                    "[Kestrix sync] ESU ignored (not active)"});
+}
+
+TEST(TerminalSynchronizedOutputDeathTest, DebugSwitchNeedsExactlyOne) {
+    expectTraceInFreshProcess("true", {});
+}

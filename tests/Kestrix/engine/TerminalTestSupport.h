@@ -130,7 +130,7 @@ inline std::string replies(const RecordingDelegate& delegate) {
     return text;
 }
 
-// The standard output of a shell command.
+// Runs a shell command and returns what it wrote to standard output.
 inline std::string runCommand(const std::string& command) {
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");

@@ -27,6 +27,32 @@ void EscapeSequenceParser::dispatchOsc(int64_t code, ByteSlice data) {
     case 4: // palette colour: set or query
         t.oscChangeOrQueryColorIndex(data);
         return;
+    case 6: // host's current document
+        t.oscSetCurrentDocument(data);
+        return;
+    case 7: // host's current directory
+        t.oscSetCurrentDirectory(data);
+        return;
+    case 8: // hyperlink open or close
+        t.oscHyperlink(data);
+        return;
+    case 10: // default foreground, background and cursor colours: set or query
+    case 11:
+    case 12:
+        t.oscSetColors(data, static_cast<int>(code - 10));
+        return;
+    case 52: // clipboard write or read
+        t.oscClipboard(data);
+        return;
+    case 104: // reset palette entries
+        t.oscResetColor(data);
+        return;
+    case 777: // desktop notification
+        t.oscNotification(data);
+        return;
+    case 1337: // iTerm2 inline content
+        t.osciTerm2(data);
+        return;
     case 9: // progress report; other OSC 9 payloads go to the fallback
         if (t.oscProgressReport(data)) {
             return;

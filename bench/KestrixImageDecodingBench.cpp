@@ -1,9 +1,11 @@
 // Image decoding inside the terminal feed: a 1000 x 1000 RGBA Kitty placement sent plain and
 // zlib-compressed, and a 1000 x 600 Sixel image.
 
-#include "engine/KittyTestSupport.h"
+#include "Kestrix/engine/Base64.h"
+#include "Kestrix/engine/Terminal.h"
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <string>
@@ -12,8 +14,6 @@
 namespace {
 
 using namespace kestrix;
-using kestrix::test::base64;
-using kestrix::test::zlibCompress;
 
 constexpr int side = 1000;
 
@@ -42,6 +42,14 @@ std::vector<uint8_t> gradient(int width, int height) {
     return pixels;
 }
 
+std::vector<uint8_t> compressed(const std::vector<uint8_t>& data) {
+    uLongf size = compressBound(data.size());
+    std::vector<uint8_t> out(size);
+    compress(out.data(), &size, data.data(), data.size());
+    out.resize(size);
+    return out;
+}
+
 void feedRepeatedly(benchmark::State& state, const std::string& command) {
     DroppingDelegate delegate;
     TerminalOptions options;
@@ -58,13 +66,13 @@ void feedRepeatedly(benchmark::State& state, const std::string& command) {
 
 void kittyPlacementPlain(benchmark::State& state) {
     const std::string command =
-        "\x1b_Ga=T,q=2,f=32,s=1000,v=1000,i=1,p=1;" + base64(gradient(side, side)) + "\x1b\\";
+        "\x1b_Ga=T,q=2,f=32,s=1000,v=1000,i=1,p=1;" + base64Encode(gradient(side, side)) + "\x1b\\";
     feedRepeatedly(state, command);
 }
 
 void kittyPlacementZlib(benchmark::State& state) {
     const std::string command = "\x1b_Ga=T,q=2,f=32,s=1000,v=1000,o=z,i=1,p=1;" +
-                                base64(zlibCompress(gradient(side, side))) + "\x1b\\";
+                                base64Encode(compressed(gradient(side, side))) + "\x1b\\";
     feedRepeatedly(state, command);
 }
 
