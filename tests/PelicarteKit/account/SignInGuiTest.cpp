@@ -1,0 +1,98 @@
+#include "PelicarteKit/account/GatewayKeyStore.h"
+#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/account/LoginWebView.h"
+#include "PelicarteKit/account/LoginWindow.h"
+#include "PelicarteKit/account/LoginWindowController.h"
+#include "PelicarteKit/account/OverlayCard.h"
+
+#include "PelicarteKit/account/AccountTestSettings.h"
+#include "fakes/FakeIdentityService.h"
+#include "support/SecretServiceBus.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+namespace pelicarte {
+namespace {
+
+const QByteArray loginPath = "/login?embedded=1";
+
+int openLoginWindows() {
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        count += qobject_cast<LoginWindow*>(widget) && widget->isVisible();
+    return count;
+}
+
+TEST(SignInGuiTest, SigningInOnThePageMintsStoresAndClosesTheWindow) {
+    testing::SecretServiceBus bus;
+    testing::AccountTestSettings settings;
+    fakes::FakeIdentityService service;
+    settings.setIdentityAddress(service.address());
+    GatewaySession session;
+
+    LoginWindowController::shared().show(session);
+    LoginWindowController::shared().show(session);
+    EXPECT_EQ(openLoginWindows(), 1);
+    const QPointer<LoginWindow> window = LoginWindowController::shared().window();
+    QSignalSpy loaded(window->page()->webView(), &QWebEngineView::loadFinished);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 30000));
+    EXPECT_TRUE(loaded.first().first().toBool());
+    EXPECT_EQ(service.countOf("GET", loginPath), 1);
+    EXPECT_EQ(window->footer()->text(), "Sign in to enable steering and AI features");
+
+    window->page()->webView()->page()->runJavaScript("document.forms[0].submit()");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.apiKey.get().has_value(); }, 30000));
+    QElapsedTimer sinceKey;
+    sinceKey.start();
+    EXPECT_EQ(session.apiKey.get(), "key-1");
+    EXPECT_EQ(service.countOf("POST", "/api/v1/auth/me/personal-keys/rotate"), 1);
+    const GatewayCredentialRecord stored = GatewayKeyStore::production().loadCredentialRecord();
+    EXPECT_EQ(stored.apiKey, "key-1");
+    EXPECT_EQ(stored.sessionCookie, "session-token-1");
+
+    QTest::qWait(100);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->footer()->text(), "Signed in.");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
+    EXPECT_GE(sinceKey.elapsed(), 650);
+    EXPECT_EQ(openLoginWindows(), 0);
+}
+
+TEST(SignInGuiTest, DeadIdentityHostShowsTheCardAndTryAgainReloads) {
+    testing::AccountTestSettings settings;
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    settings.setIdentityAddress(QStringLiteral("http://127.0.0.1:%1").arg(port));
+    GatewaySession session(false, {});
+
+    LoginWindowController::shared().show(session);
+    const QPointer<LoginWindow> window = LoginWindowController::shared().window();
+    LoginWebView* page = window->page();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->failureMessage.get().has_value(); }, 30000));
+    EXPECT_EQ(page->failureMessage.get(),
+              "Couldn't connect to the Norvanta sign-in server. It may be briefly unavailable, "
+              "or a firewall or proxy is blocking it. Try Again in a moment.");
+    EXPECT_TRUE(page->failureCard()->isVisible());
+
+    fakes::FakeIdentityService revived(port);
+    QTest::mouseClick(page->failureCard()->button(), Qt::LeftButton);
+    EXPECT_FALSE(page->failureCard()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return revived.countOf("GET", loginPath) == 1; }, 30000));
+    window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
+}
+
+} // namespace
+} // namespace pelicarte
