@@ -26,6 +26,24 @@ namespace {
 
 const QByteArray loginPath = "/login?embedded=1";
 
+// One Secret Service for the suite: GLib keeps a process-wide connection to the first session
+// bus, so a second private bus in the same process cannot be reached. Each test starts from an
+// empty keychain record.
+class SignInGuiTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { bus = std::make_unique<testing::SecretServiceBus>(); }
+    static void TearDownTestSuite() { bus.reset(); }
+    void SetUp() override {
+        GatewayKeyStore::production().deleteSecret(GatewayKeyStore::recordAccount);
+    }
+
+    static std::unique_ptr<testing::SecretServiceBus> bus;
+    testing::AccountTestSettings settings;
+    fakes::FakeIdentityService service;
+};
+
+std::unique_ptr<testing::SecretServiceBus> SignInGuiTest::bus;
+
 int openLoginWindows() {
     int count = 0;
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -33,10 +51,7 @@ int openLoginWindows() {
     return count;
 }
 
-TEST(SignInGuiTest, SigningInOnThePageMintsStoresAndClosesTheWindow) {
-    testing::SecretServiceBus bus;
-    testing::AccountTestSettings settings;
-    fakes::FakeIdentityService service;
+TEST_F(SignInGuiTest, SigningInOnThePageMintsStoresAndClosesTheWindow) {
     settings.setIdentityAddress(service.address());
     GatewaySession session;
 
@@ -68,8 +83,27 @@ TEST(SignInGuiTest, SigningInOnThePageMintsStoresAndClosesTheWindow) {
     EXPECT_EQ(openLoginWindows(), 0);
 }
 
-TEST(SignInGuiTest, DeadIdentityHostShowsTheCardAndTryAgainReloads) {
-    testing::AccountTestSettings settings;
+TEST_F(SignInGuiTest, PageStartsWithTheStoredSessionAndAFreshSignInClearsIt) {
+    settings.setIdentityAddress(service.address());
+    ASSERT_TRUE(GatewayKeyStore::production().persistCredentialRecord(
+        {1, "key-0", "kid-0", "user-1", "stored-session", "pelicarte-a", 3, {}}));
+    GatewaySession session;
+    ASSERT_TRUE(session.isSignedIn());
+
+    LoginWindowController::shared().show(session);
+    const QPointer<LoginWindow> window = LoginWindowController::shared().window();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.countOf("GET", loginPath) == 1; }, 30000));
+    EXPECT_EQ(service.requests().last().headers.value("cookie"), "norvanta_session=stored-session");
+
+    session.startFreshSignInAfterExpiredSession();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.countOf("GET", loginPath) == 2; }, 30000));
+    EXPECT_FALSE(service.requests().last().headers.contains("cookie"));
+    EXPECT_EQ(service.countOf("POST", "/api/v1/"), 0); // the same session never re-minted
+    window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
+}
+
+TEST_F(SignInGuiTest, DeadIdentityHostShowsTheCardAndTryAgainReloads) {
     QTcpServer probe;
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
     const quint16 port = probe.serverPort();
