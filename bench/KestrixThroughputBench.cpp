@@ -7,6 +7,7 @@
 #include <vterm.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -16,8 +17,12 @@
 
 namespace {
 
-constexpr int rows = 24;
-constexpr int cols = 80;
+// A large pane and the classic terminal.
+struct ScreenSize {
+    int cols;
+    int rows;
+};
+constexpr std::array<ScreenSize, 2> sizes{{{200, 50}, {80, 24}}};
 constexpr size_t streamSize = 4 * 1024 * 1024;
 // Both engines get the stream in the chunks a pane delivers to its terminal.
 constexpr size_t chunkSize = 64 * 1024;
@@ -49,12 +54,12 @@ std::string word(std::mt19937& random) {
 
 enum class Colour { none, palette, trueColour };
 
-std::string cursorWrites(Colour colour) {
+std::string cursorWrites(ScreenSize size, Colour colour) {
     std::mt19937 random(42);
     std::string out;
     while (out.size() < streamSize) {
-        out += "\x1b[" + std::to_string(1 + random() % rows) + ";" +
-               std::to_string(1 + random() % cols) + "H";
+        out += "\x1b[" + std::to_string(1 + random() % size.rows) + ";" +
+               std::to_string(1 + random() % size.cols) + "H";
         if (colour == Colour::palette) {
             out += "\x1b[38;5;" + std::to_string(random() % 256) + "m";
         } else if (colour == Colour::trueColour) {
@@ -66,12 +71,22 @@ std::string cursorWrites(Colour colour) {
     return out;
 }
 
-std::string scrolling(bool fullLines) {
+// Prose that the terminal wraps itself: no line breaks at all.
+std::string plain() {
+    std::mt19937 random(5);
+    std::string out;
+    while (out.size() < streamSize) {
+        out += word(random) + (random() % 12 == 0 ? ". " : " ");
+    }
+    return out;
+}
+
+std::string scrolling(ScreenSize size, bool fullLines) {
     std::mt19937 random(7);
     std::string out;
     while (out.size() < streamSize) {
         if (fullLines) {
-            for (int i = 0; i < cols; ++i) {
+            for (int i = 0; i < size.cols; ++i) {
                 out.push_back(static_cast<char>('!' + random() % 90));
             }
         } else {
@@ -120,17 +135,23 @@ std::string sgrHeavy() {
     return out;
 }
 
-const std::vector<std::pair<std::string, std::string>>& streams() {
-    static const std::vector<std::pair<std::string, std::string>> all{
-        {"cursor writes", cursorWrites(Colour::none)},
-        {"cursor writes 256-colour", cursorWrites(Colour::palette)},
-        {"cursor writes true colour", cursorWrites(Colour::trueColour)},
-        {"scrolling short lines", scrolling(false)},
-        {"scrolling full lines", scrolling(true)},
-        {"CJK and emoji", wideCharacters()},
+using Streams = std::vector<std::pair<std::string, std::string>>;
+
+Streams makeStreams(ScreenSize size) {
+    return {
+        {"plain text", plain()},
         {"SGR-heavy text", sgrHeavy()},
+        {"cursor writes 256-colour", cursorWrites(size, Colour::palette)},
+        {"cursor writes true colour", cursorWrites(size, Colour::trueColour)},
+        {"scrolling short lines", scrolling(size, false)},
+        {"scrolling full lines", scrolling(size, true)},
+        {"CJK and emoji", wideCharacters()},
+        {"cursor writes", cursorWrites(size, Colour::none)},
     };
-    return all;
+}
+
+std::string sizeName(ScreenSize size) {
+    return std::to_string(size.cols) + "x" + std::to_string(size.rows);
 }
 
 // The host side that a real view would be: replies are dropped here.
@@ -140,11 +161,11 @@ public:
     void send(kestrix::Terminal&, Bytes) override {}
 };
 
-void feedKestrix(benchmark::State& state, const std::string& stream) {
+void feedKestrix(benchmark::State& state, ScreenSize size, const std::string& stream) {
     NullDelegate host;
     kestrix::TerminalOptions options;
-    options.rows = rows;
-    options.cols = cols;
+    options.rows = size.rows;
+    options.cols = size.cols;
     kestrix::Terminal terminal(&host, options);
     const std::span bytes(reinterpret_cast<const uint8_t*>(stream.data()), stream.size());
     for (auto _ : state) {
@@ -155,8 +176,9 @@ void feedKestrix(benchmark::State& state, const std::string& stream) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
 }
 
-void feedVterm(benchmark::State& state, const std::string& stream) {
-    const std::unique_ptr<VTerm, decltype(&vterm_free)> vt(vterm_new(rows, cols), &vterm_free);
+void feedVterm(benchmark::State& state, ScreenSize size, const std::string& stream) {
+    const std::unique_ptr<VTerm, decltype(&vterm_free)> vt(vterm_new(size.rows, size.cols),
+                                                           &vterm_free);
     vterm_set_utf8(vt.get(), 1);
     VTermScreen* screen = vterm_obtain_screen(vt.get());
     vterm_screen_reset(screen, 1);
@@ -189,11 +211,18 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
-    for (const auto& [name, stream] : streams()) {
-        benchmark::RegisterBenchmark(("kestrix/" + name).c_str(), feedKestrix, stream)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("libvterm/" + name).c_str(), feedVterm, stream)
-            ->Unit(benchmark::kMillisecond);
+    std::vector<std::pair<ScreenSize, Streams>> all;
+    for (const ScreenSize size : sizes) {
+        all.emplace_back(size, makeStreams(size));
+    }
+    for (const auto& [size, streams] : all) {
+        for (const auto& [name, stream] : streams) {
+            const std::string id = sizeName(size) + "/" + name;
+            benchmark::RegisterBenchmark(("kestrix/" + id).c_str(), feedKestrix, size, stream)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("libvterm/" + id).c_str(), feedVterm, size, stream)
+                ->Unit(benchmark::kMillisecond);
+        }
     }
     // Short repetitions in random order, so that a spell of load elsewhere on the machine hits
     // both engines alike and the best run of each is compared; flags given later still win.
@@ -208,12 +237,18 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-28s %12s %12s %8s\n", "stream", "kestrix MB/s", "libvterm MB/s", "ratio");
-    for (const auto& [name, stream] : streams()) {
-        const double ours = reporter.rates["kestrix/" + name] / 1e6;
-        const double theirs = reporter.rates["libvterm/" + name] / 1e6;
-        std::printf("%-28s %12.1f %12.1f %8.2f\n", name.c_str(), ours, theirs,
-                    theirs > 0 ? ours / theirs : 0.0);
+    std::printf("\n%-8s %-26s %12s %13s %8s\n", "size", "stream", "kestrix MB/s", "libvterm MB/s",
+                "ratio");
+    for (const auto& [size, streams] : all) {
+        for (const auto& [name, stream] : streams) {
+            const std::string id = sizeName(size) + "/" + name;
+            const double ours = reporter.rates["kestrix/" + id] / 1e6;
+            const double theirs = reporter.rates["libvterm/" + id] / 1e6;
+            if (ours > 0 || theirs > 0) {
+                std::printf("%-8s %-26s %12.1f %13.1f %8.2f\n", sizeName(size).c_str(),
+                            name.c_str(), ours, theirs, theirs > 0 ? ours / theirs : 0.0);
+            }
+        }
     }
     benchmark::Shutdown();
     return 0;

@@ -21,6 +21,7 @@ packages=(
     libsecret-1-dev
     zlib1g-dev
     libpng-dev
+    libicu-dev
     libgtest-dev
     libgmock-dev
     libbenchmark-dev

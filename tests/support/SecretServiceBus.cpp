@@ -1,3 +1,6 @@
+// Before any Qt header: GLib names a field "signals", which Qt's keyword macro would replace.
+#include <libsecret/secret.h>
+
 #include "support/SecretServiceBus.h"
 
 #include "support/SshServer.h"
@@ -38,16 +41,17 @@ bool secretServiceAnswers(const QString& address) {
 
 } // namespace
 
-SecretServiceBus::SecretServiceBus() : m_previousAddress(qgetenv("DBUS_SESSION_BUS_ADDRESS")) {
+SecretServiceBus::SecretServiceBus(LoginCollection login)
+    : m_previousAddress(qgetenv("DBUS_SESSION_BUS_ADDRESS")) {
     try {
-        start();
+        start(login);
     } catch (...) {
         stop();
         throw;
     }
 }
 
-void SecretServiceBus::start() {
+void SecretServiceBus::start(LoginCollection login) {
     pointHomeAt(m_home.path());
     m_bus = std::make_unique<QProcess>();
     m_bus->start(QStringLiteral("dbus-daemon"),
@@ -59,12 +63,14 @@ void SecretServiceBus::start() {
     qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
 
     m_keyring = std::make_unique<QProcess>();
-    m_keyring->start(QStringLiteral("gnome-keyring-daemon"),
-                     {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
-                      QStringLiteral("--components=secrets")});
+    QStringList arguments{QStringLiteral("--foreground"), QStringLiteral("--components=secrets")};
+    if (login == LoginCollection::unlocked)
+        arguments.append(QStringLiteral("--unlock"));
+    m_keyring->start(QStringLiteral("gnome-keyring-daemon"), arguments);
     if (!m_keyring->waitForStarted(10000))
         throw std::runtime_error("gnome-keyring-daemon did not start");
-    m_keyring->write("pelicarte-test");
+    if (login == LoginCollection::unlocked)
+        m_keyring->write("pelicarte-test");
     m_keyring->waitForBytesWritten(5000);
     m_keyring->closeWriteChannel();
     for (int attempt = 0; attempt < 200 && !secretServiceAnswers(address); ++attempt)
@@ -78,6 +84,8 @@ SecretServiceBus::~SecretServiceBus() {
 }
 
 void SecretServiceBus::stop() {
+    // libsecret keeps its service proxy for the process; a later bus needs a fresh one.
+    secret_service_disconnect();
     for (auto* process : {m_keyring.get(), m_bus.get()}) {
         if (!process)
             continue;

@@ -12,7 +12,10 @@ namespace pelicarte::testing {
 // for the fixture's life, so nothing touches the user's own keyring.
 class SecretServiceBus {
 public:
-    SecretServiceBus();
+    // `absent`: the service answers but has no collection to keep secrets in.
+    enum class LoginCollection { unlocked, absent };
+
+    explicit SecretServiceBus(LoginCollection login = LoginCollection::unlocked);
     ~SecretServiceBus();
     SecretServiceBus(const SecretServiceBus&) = delete;
     SecretServiceBus& operator=(const SecretServiceBus&) = delete;
@@ -20,7 +23,7 @@ public:
     QString home() const { return m_home.path(); }
 
 private:
-    void start();
+    void start(LoginCollection login);
     void stop();
 
     QTemporaryDir m_home;

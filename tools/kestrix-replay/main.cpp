@@ -8,9 +8,9 @@
 
 #include <charconv>
 #include <cstdio>
-#include <fstream>
+#include <filesystem>
 #include <iostream>
-#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +60,23 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
     return arguments;
 }
 
+// The whole file in one read, so that timing the process measures the engine rather than a
+// stream reading byte by byte.
+std::optional<std::vector<uint8_t>> readWhole(const std::string& path) {
+    const std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"),
+                                                             &std::fclose);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (!file || error) {
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes(size);
+    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -68,20 +85,18 @@ int main(int argc, char** argv) {
         std::cerr << "usage: kestrix-replay [--rows R] [--cols C] [--repeat N] FILE\n";
         return 2;
     }
-    std::ifstream file(arguments->path, std::ios::binary);
-    if (!file) {
+    const std::optional<std::vector<uint8_t>> bytes = readWhole(arguments->path);
+    if (!bytes) {
         std::cerr << "kestrix-replay: cannot read " << arguments->path << "\n";
         return 1;
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                     std::istreambuf_iterator<char>());
 
     kestrix::TerminalOptions options;
     options.rows = arguments->rows;
     options.cols = arguments->cols;
     kestrix::Terminal terminal(nullptr, options);
     for (int i = 0; i < arguments->repeat; ++i) {
-        terminal.feed(bytes);
+        terminal.feed(*bytes);
     }
     for (const std::string& row : kestrix::ScreenSnapshot::rows(terminal)) {
         std::cout << row << "\n";

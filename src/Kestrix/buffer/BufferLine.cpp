@@ -47,6 +47,27 @@ void BufferLine::setAsciiPastEnd(int col, std::span<const std::uint8_t> bytes,
     ++generation;
 }
 
+int BufferLine::setCellRun(int& col, int last, std::span<const std::int32_t> codes,
+                           std::span<const std::int8_t> widths, const Attribute& attribute) {
+    last = std::min(last, dataSize_ - 1);
+    const CellWords cell(attribute);
+    CharData* const out = data_.data();
+    int x = col;
+    std::size_t i = 0;
+    for (; i < codes.size() && x + widths[i] - 1 <= last; ++i) {
+        cell.store(out + x, codes[i], widths[i]);
+        if (widths[i] == 2) {
+            cell.store(out + x + 1, 0, 0);
+        }
+        x += widths[i];
+    }
+    if (i > 0) {
+        ++generation;
+    }
+    col = x;
+    return static_cast<int>(i);
+}
+
 std::vector<CharData> BufferLine::getData() const {
     return {data_.begin(), data_.begin() + dataSize_};
 }

@@ -76,6 +76,11 @@ public:
         setAsciiCells(col, bytes, attribute);
         ++generation;
     }
+    // Writes cells of one or two columns from col on, a wide one followed by its empty second
+    // column, for as long as they end at or before column last; one generation step for the run.
+    // col moves past what was written; returns how many cells that was.
+    int setCellRun(int& col, int last, std::span<const std::int32_t> codes,
+                   std::span<const std::int8_t> widths, const Attribute& attribute);
     int getWidth(int index) const { return (*this)[index].width; }
     std::vector<CharData> getData() const;
     std::string debugDescription() const;

@@ -33,6 +33,12 @@ struct CellWords {
     }
 
     void store(CharData* out) const { storeWords(out, words[0]); }
+    // Stores the cell with its code and width replaced.
+    void store(CharData* out, std::int32_t code, int width) const {
+        storeWords(out, (words[0] & ~std::uint64_t{0xFF'FFFF'FFFF}) |
+                            static_cast<std::uint32_t>(code) |
+                            std::uint64_t{static_cast<std::uint8_t>(width)} << 32);
+    }
     // Stores the cell with its code replaced; cheaper than building a cell per code.
     void store(CharData* out, std::int32_t code) const {
         storeWords(out, (words[0] & ~std::uint64_t{0xFFFFFFFF}) | static_cast<std::uint32_t>(code));

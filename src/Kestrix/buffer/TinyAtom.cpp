@@ -1,13 +1,15 @@
 #include "Kestrix/buffer/TinyAtom.h"
 
+#include <vector>
+
 namespace kestrix {
 
 namespace {
 
 struct AtomTable {
     std::unordered_map<std::uint16_t, std::string> map;
-    std::uint16_t lastUsed = 0;
-    std::uint16_t lastCollected = 0;
+    std::vector<std::uint16_t> freeCodes;
+    std::uint16_t highestCode = 0;
 };
 
 AtomTable& table() {
@@ -19,33 +21,28 @@ AtomTable& table() {
 
 std::optional<TinyAtom> TinyAtom::lookup(std::string value) {
     AtomTable& atoms = table();
-    if (atoms.lastUsed >= maxCode) {
+    std::uint16_t code = 0;
+    if (!atoms.freeCodes.empty()) {
+        code = atoms.freeCodes.back();
+        atoms.freeCodes.pop_back();
+    } else if (atoms.highestCode < maxCode) {
+        code = ++atoms.highestCode;
+    } else {
         return std::nullopt;
     }
-    const auto code = static_cast<std::uint16_t>(atoms.lastUsed + 1);
     atoms.map.insert_or_assign(code, std::move(value));
-    atoms.lastUsed = code;
     return TinyAtom{code};
 }
 
 void TinyAtom::release(std::uint16_t code) {
-    table().map.erase(code);
+    AtomTable& atoms = table();
+    if (atoms.map.erase(code) != 0) {
+        atoms.freeCodes.push_back(code);
+    }
 }
 
-std::unordered_map<std::uint16_t, std::string>& TinyAtom::map() {
+const std::unordered_map<std::uint16_t, std::string>& TinyAtom::map() {
     return table().map;
-}
-
-std::uint16_t TinyAtom::lastUsed() {
-    return table().lastUsed;
-}
-
-std::uint16_t TinyAtom::lastCollected() {
-    return table().lastCollected;
-}
-
-void TinyAtom::setLastCollected(std::uint16_t code) {
-    table().lastCollected = code;
 }
 
 std::optional<std::string> TinyAtom::target() const {

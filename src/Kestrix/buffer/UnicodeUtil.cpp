@@ -148,10 +148,123 @@ constexpr std::array<std::uint8_t, 256> makeFirst() {
     return table;
 }
 
-bool isZeroWidth(char32_t rune) {
-    return UnicodeUtil::bisearch(rune, zeroWidthRanges,
-                                 static_cast<int>(std::size(zeroWidthRanges)) - 1) == 1;
+template <std::size_t N> constexpr bool inRanges(char32_t rune, const UnicodeUtil::LH (&table)[N]) {
+    if (rune < table[0].lo || rune > table[N - 1].hi) {
+        return false;
+    }
+    std::size_t lo = 0;
+    std::size_t hi = N;
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (rune > table[mid].hi) {
+            lo = mid + 1;
+        } else if (rune < table[mid].lo) {
+            hi = mid;
+        } else {
+            return true;
+        }
+    }
+    return false;
 }
+
+// Above the table's range only these two kinds of ranges occur.
+constexpr int highPlaneWidth(char32_t rune) {
+    if (inRanges(rune, zeroWidthRanges)) {
+        return 0;
+    }
+    return inRanges(rune, wideRanges) ? 2 : 1;
+}
+
+using Widths = std::array<std::int8_t, UnicodeUtil::tableRange>;
+
+template <std::size_t N>
+constexpr void paint(Widths& widths, const UnicodeUtil::LH (&table)[N], int width) {
+    for (const UnicodeUtil::LH& range : table) {
+        for (char32_t rune = range.lo; rune <= range.hi && rune < UnicodeUtil::tableRange; ++rune) {
+            widths[rune] = static_cast<std::int8_t>(width);
+        }
+    }
+}
+
+// Every width of planes 0 and 1, each rule painted over the ones it takes precedence over: controls
+// (-1) over zero width (combining and format characters, Hangul medial vowels and final
+// consonants) over wide (East Asian wide and emoji presentation, regional indicators, the fullwidth
+// modifier symbols) over one column.
+constexpr Widths paintWidths() {
+    Widths widths{};
+    widths.fill(1);
+    paint(widths, wideRanges, 2);
+    constexpr UnicodeUtil::LH wideExtras[] = {
+        {0x1F1E6, 0x1F1FF}, {0xFF3E, 0xFF3E}, {0xFF40, 0xFF40}, {0xFFE3, 0xFFE3}};
+    paint(widths, wideExtras, 2);
+    constexpr UnicodeUtil::LH hangulJoining[] = {{0x1160, 0x11FF}, {0xD7B0, 0xD7FF}};
+    paint(widths, hangulJoining, 0);
+    paint(widths, zeroWidthRanges, 0);
+    constexpr UnicodeUtil::LH controls[] = {{0x01, 0x1F}, {0x7F, 0x9F}};
+    paint(widths, controls, -1);
+    widths[0] = 0;
+    return widths;
+}
+
+constexpr Widths planeWidths = paintWidths();
+
+constexpr std::size_t blockSize = 256;
+constexpr std::size_t blockCount = UnicodeUtil::tableRange / blockSize;
+
+constexpr bool isUniformBlock(std::size_t block) {
+    const std::size_t start = block * blockSize;
+    for (std::size_t i = 1; i < blockSize; ++i) {
+        if (planeWidths[start + i] != planeWidths[start]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+constexpr std::size_t mixedBlocks() {
+    std::size_t count = 0;
+    for (std::size_t block = 0; block < blockCount; ++block) {
+        count += isUniformBlock(block) ? 0 : 1;
+    }
+    return count;
+}
+
+// The two-level width table: blocks of one width share one of four uniform blocks (widths -1 to
+// 2, the first four); every other block has cells of its own.
+struct WidthTable {
+    static constexpr std::size_t cellCount = (4 + mixedBlocks()) * blockSize;
+    static_assert(cellCount == UnicodeUtil::widthCellCount, "the Unicode tables changed: update "
+                                                            "UnicodeUtil::widthCellCount");
+
+    std::array<std::uint8_t, blockCount> blocks{};
+    std::array<std::int8_t, cellCount> cells{};
+};
+
+constexpr WidthTable makeWidthTable() {
+    WidthTable table;
+    for (std::size_t uniform = 0; uniform < 4; ++uniform) {
+        for (std::size_t i = 0; i < blockSize; ++i) {
+            table.cells[uniform * blockSize + i] =
+                static_cast<std::int8_t>(static_cast<int>(uniform) - 1);
+        }
+    }
+    std::size_t next = 4;
+    for (std::size_t block = 0; block < blockCount; ++block) {
+        const std::size_t start = block * blockSize;
+        if (isUniformBlock(block)) {
+            table.blocks[block] = static_cast<std::uint8_t>(planeWidths[start] + 1);
+            continue;
+        }
+        table.blocks[block] = static_cast<std::uint8_t>(next);
+        for (std::size_t i = 0; i < blockSize; ++i) {
+            table.cells[next * blockSize + i] = planeWidths[start + i];
+        }
+        ++next;
+    }
+    return table;
+}
+
+constexpr WidthTable widthTable = makeWidthTable();
 
 } // namespace
 
@@ -165,39 +278,17 @@ const std::array<UnicodeUtil::AcceptRange, 5> UnicodeUtil::acceptRanges = {{
     {0x80, 0x8F},
 }};
 
+const std::array<std::uint8_t, UnicodeUtil::tableRange / 256> UnicodeUtil::widthBlocks =
+    widthTable.blocks;
+const std::array<std::int8_t, UnicodeUtil::widthCellCount> UnicodeUtil::widthCells =
+    widthTable.cells;
+
 std::span<const UnicodeUtil::LH> UnicodeUtil::wideTable() {
     return wideRanges;
 }
 
 int UnicodeUtil::columnWidth(char32_t rune) {
-    if (rune == 0) {
-        return 0;
-    }
-    if (rune < 32) {
-        return -1;
-    }
-    if (rune < 127) {
-        return 1;
-    }
-    if (rune < 160) {
-        return -1;
-    }
-    if (isZeroWidth(rune)) {
-        return 0;
-    }
-    // Fullwidth circumflex, grave accent and macron: modifier symbols shown wide.
-    if (rune == 0xFF3E || rune == 0xFF40 || rune == 0xFFE3) {
-        return 2;
-    }
-    // Hangul medial vowels and final consonants join the preceding initial consonant.
-    if ((rune >= 0x1160 && rune <= 0x11FF) || (rune >= 0xD7B0 && rune <= 0xD7FF)) {
-        return 0;
-    }
-    // Regional indicator symbols.
-    if (rune >= 0x1F1E6 && rune <= 0x1F1FF) {
-        return 2;
-    }
-    return bisearch(rune, wideRanges, static_cast<int>(std::size(wideRanges)) - 1) == 1 ? 2 : 1;
+    return rune < tableRange ? tableWidth(rune) : highPlaneWidth(rune);
 }
 
 int UnicodeUtil::bisearch(char32_t rune, std::span<const LH> table, int max) {

@@ -31,8 +31,22 @@ struct UnicodeUtil {
 
     // -1 for controls, 0 for combining and format characters, 1 or 2 columns otherwise.
     static int columnWidth(char32_t rune);
+    // The same for planes 0 and 1, where nearly all printed text lives, from a two-level table
+    // built at compile time: the block that holds the widths of each 256 code points, then the
+    // widths. One load for the block, one for the width.
+    static constexpr char32_t tableRange = 0x20000;
+    static int tableWidth(char32_t rune) {
+        return widthCells[(std::size_t{widthBlocks[rune >> 8]} << 8) | (rune & 0xFF)];
+    }
+    // Four blocks of one width each, then one per block of mixed widths; where the table is built
+    // checks the count.
+    static constexpr std::size_t widthCellCount = 102 * 256;
     // 1 when the code point lies in one of the ranges 0...max of the sorted table, else 0.
     static int bisearch(char32_t rune, std::span<const LH> table, int max);
+
+private:
+    static const std::array<std::uint8_t, tableRange / 256> widthBlocks;
+    static const std::array<std::int8_t, widthCellCount> widthCells;
 };
 
 } // namespace kestrix

@@ -1,5 +1,7 @@
 #include "Kestrix/buffer/Utf8.h"
 
+#include "Kestrix/buffer/UnicodeUtil.h"
+
 namespace kestrix {
 
 void appendUtf8(std::string& out, char32_t scalar) {
@@ -28,6 +30,32 @@ std::string toUtf8(std::u32string_view text) {
         appendUtf8(out, scalar);
     }
     return out;
+}
+
+bool isValidUtf8(std::span<const std::uint8_t> bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const std::uint8_t lead = UnicodeUtil::first[bytes[i]];
+        if (lead == UnicodeUtil::asciiByte) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = lead & 0x0F;
+        if (lead == UnicodeUtil::invalidByte || i + length > bytes.size()) {
+            return false;
+        }
+        const UnicodeUtil::AcceptRange accept = UnicodeUtil::acceptRanges[lead >> 4];
+        if (bytes[i + 1] < accept.lo || bytes[i + 1] > accept.hi) {
+            return false;
+        }
+        for (std::size_t k = 2; k < length; ++k) {
+            if ((bytes[i + k] & 0xC0) != 0x80) {
+                return false;
+            }
+        }
+        i += length;
+    }
+    return true;
 }
 
 } // namespace kestrix

@@ -5,21 +5,35 @@
 #include "Kestrix/buffer/CharData.h"
 #include "Kestrix/buffer/CharSetMapping.h"
 #include "Kestrix/buffer/Color.h"
+#include "Kestrix/buffer/Line.h"
+#include "Kestrix/buffer/Position.h"
+#include "Kestrix/engine/ClusterTable.h"
 #include "Kestrix/engine/EscapeSequenceParser.h"
+#include "Kestrix/engine/ImageSizeRequest.h"
+#include "Kestrix/engine/ImplicitLineMap.h"
+#include "Kestrix/engine/LinkLookupLocation.h"
+#include "Kestrix/engine/LinkLookupMode.h"
+#include "Kestrix/engine/LinkMatch.h"
+#include "Kestrix/engine/LinkRowEdgeInfo.h"
+#include "Kestrix/engine/OscPayload.h"
 #include "Kestrix/engine/ProgressReport.h"
+#include "Kestrix/engine/TaskScheduler.h"
 #include "Kestrix/engine/TerminalDelegate.h"
 #include "Kestrix/engine/TerminalOptions.h"
+#include "Kestrix/engine/TerminalPalette.h"
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -32,6 +46,9 @@ class Terminal {
 public:
     using ByteSlice = std::span<const uint8_t>;
     using Params = std::span<const int64_t>;
+    using LinkMatch = kestrix::LinkMatch;
+    using LinkLookupLocation = kestrix::LinkLookupLocation;
+    using LinkLookupMode = kestrix::LinkLookupMode;
 
     enum class MouseMode : uint8_t { off, x10, vt200, buttonEventTracking, anyEvent };
     enum class MouseProtocolEncoding : uint8_t { x10, utf8, sgr, urxvt, sgrPixel };
@@ -41,6 +58,12 @@ public:
     struct KeyboardModeState {
         int flags = 0;
         std::vector<int> stack;
+    };
+
+    // An OSC 8 link opened and not yet closed: where it started and its payload.
+    struct HyperlinkTracking {
+        Position start;
+        std::string payload;
     };
 
     // The cell the printer stored last: line index in the ring, column and the screen size then.
@@ -53,20 +76,27 @@ public:
 
     static constexpr int MINIMUM_COLS = 2;
     static constexpr int MINIMUM_ROWS = 1;
-    static constexpr int32_t firstInternedCode = 0x400001;
+    static constexpr int32_t firstInternedCode = ClusterTable::firstInternedCode;
     // Interned clusters kept per terminal; later ones print as their base character.
-    static constexpr size_t maxInternedCharacters = 65536;
+    static constexpr size_t maxInternedCharacters = ClusterTable::maxInternedCharacters;
     // Scalars one cell may gather; further combining marks are dropped.
     static constexpr size_t maxClusterLength = 32;
+    // Counts and positions a host sends are clamped to this before any arithmetic.
+    static constexpr int64_t countLimit = 1 << 24;
+    // Saved titles kept per stack; a push beyond drops the oldest.
+    static constexpr size_t maxTitleStackDepth = 10;
+    static constexpr size_t maxKeyboardFlagStackDepth = 16;
+    static constexpr std::chrono::milliseconds synchronizedOutputTimeout{1000};
 
-    // The delegate is not owned; a host that goes away first clears it with setDelegate.
+    // The delegate is not owned: the terminal watches its lifetime and stops calling it once it
+    // is destroyed, so a host may go away first without clearing it.
     explicit Terminal(TerminalDelegate* delegate, const TerminalOptions& options = {});
     ~Terminal();
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
-    TerminalDelegate* delegate() const { return tdel_; }
-    void setDelegate(TerminalDelegate* delegate) { tdel_ = delegate; }
+    TerminalDelegate* delegate() const { return delegateLifetime_.expired() ? nullptr : tdel_; }
+    void setDelegate(TerminalDelegate* delegate);
 
     // Feeding.
     void feed(ByteSlice bytes);
@@ -94,6 +124,17 @@ public:
     void resetNormalBuffer();
     void activateNormalBuffer(bool clearAlt);
     void activateAltBuffer(const std::optional<Attribute>& fillAttr);
+
+    // Where the synchronized-output safety release is scheduled; without one it never fires.
+    void setScheduler(std::shared_ptr<TaskScheduler> scheduler);
+    void beginSynchronizedOutput();
+    void endSynchronizedOutput();
+
+    // The Kitty keyboard flags of the active screen.
+    int keyboardEnhancementFlags() const { return keyboardMode().flags; }
+    void setCursorStyle(CursorStyle style);
+    void softReset();
+    void resetAllColors();
 
     // Stream generation stamped on outbound events; a new value drops any half-parsed sequence.
     uint64_t outboundGeneration() const { return outboundGeneration_; }
@@ -137,10 +178,37 @@ public:
     std::optional<CharData> getCharData(int col, int row);
     std::optional<std::u32string> getCharacter(int col, int row);
 
+    // Text extraction. Rows are line indices of the buffer; soft-wrapped rows join without a
+    // line break and trailing empty rows are dropped.
+    std::string getText(Position start, Position end) const;
+    // start must not be after end, and both rows must lie inside the line list.
+    std::vector<Line> _getSelectedLines(Position start, Position end, Buffer& buffer) const;
+    // Columns [start, end) of one line; end -1 means the whole line.
+    std::string translateBufferLineToString(Buffer& buffer, int line, int start, int end) const;
+    // Every line in the named ICU encoding, each followed by a line feed; a line the encoding
+    // cannot hold without loss is left out. An unknown encoding gives no bytes.
+    std::vector<uint8_t> getBufferAsData(BufferKind kind, const char* encoding) const;
+
+    // Link detection. Positions given to the match operations are buffer positions.
+    std::optional<std::string> link(LinkLookupLocation at, LinkLookupMode mode) const;
+    std::optional<Position> resolveLinkLocation(LinkLookupLocation at, Buffer& buffer) const;
+    std::optional<LinkMatch> explicitLinkMatch(Position at, Buffer& buffer) const;
+    std::optional<LinkMatch> implicitLinkMatch(Position at, Buffer& buffer) const;
+    std::optional<uint16_t> payloadCode(Position at, Buffer& buffer) const;
+    std::optional<ImplicitLineMap> buildImplicitLineMap(Position at, Buffer& buffer) const;
+    bool isImplicitContinuationRow(int row, int startRow, Buffer& buffer) const;
+    // First and last line index of rows a long link was judged broken over, if any.
+    std::optional<std::pair<int, int>> heuristicImplicitGroup(int row, Buffer& buffer) const;
+    bool canJoinImplicitRows(int upper, int lower, Buffer& buffer) const;
+    std::optional<LinkRowEdgeInfo> linkRowEdgeInfo(int row, Buffer& buffer) const;
+    bool seamContainsImplicitLink(int upper, int lower, int upperLastCol, int lowerFirstCol,
+                                  Buffer& buffer) const;
+    std::u32string implicitLineSegmentText(const BufferLine& line, int startCol, int endCol) const;
+
     // Character codes.
-    int32_t code(std::u32string_view character);
-    int32_t codeForScalar(char32_t scalar);
-    std::u32string character(int32_t code) const;
+    int32_t code(std::u32string_view character) { return clusters_.code(character); }
+    int32_t codeForScalar(char32_t scalar) { return clusters_.codeForScalar(scalar); }
+    std::u32string character(int32_t code) const { return clusters_.character(code); }
     std::u32string getCharacter(const CharData& cell) const { return character(cell.code); }
     CharData makeCharData(const Attribute& attribute, int32_t code, int size) const;
 
@@ -157,14 +225,21 @@ public:
     void setAnsi256PaletteStrategy(Ansi256PaletteStrategy strategy);
     void installPalette(const std::vector<Color>& colors);
     void rebuildAnsiPalette(bool notifyDelegate);
-    const std::vector<Color>& ansiColors() const { return ansiColors_; }
-    const std::vector<Color>& defaultAnsiColors() const { return defaultAnsiColors_; }
-    const std::vector<Color>& installedColors() const { return installedColors_; }
+    const std::vector<Color>& ansiColors() const { return palette_.ansiColors(); }
+    const std::vector<Color>& defaultAnsiColors() const { return palette_.defaultAnsiColors(); }
+    const std::vector<Color>& installedColors() const { return palette_.installedColors(); }
 
     MouseMode mouseMode() const { return mouseMode_; }
     void setMouseMode(MouseMode mode);
+    // Mouse reports. A button code in the X10 layout: bits 0-1 the button (3 release), 4 Shift,
+    // 8 Meta, 16 Control, 32 motion, 64 wheel. x and y are 0-based cells of the visible screen.
+    int encodeButton(int button, bool release, bool shift, bool meta, bool control) const;
+    void sendEvent(int buttonFlags, int x, int y, int pixelX, int pixelY);
+    void sendEvent(int buttonFlags, int x, int y);
+    void sendMotion(int buttonFlags, int x, int y, int pixelX, int pixelY);
 
     void registerOscHandler(int64_t code, EscapeSequenceParser::OscHandler handler);
+    // Frees the hyperlink codes this terminal interned that its cells no longer use.
     void garbageCollectPayload();
 
     // Notifications.
@@ -175,6 +250,14 @@ public:
     void emitLineFeed();
     // Informational lines, written only while silentLog is off.
     void log(std::string_view message) const;
+    // Values as a bracketed, comma-separated decimal list, as diagnostics write them: "[0, 5]".
+    template <typename T> static std::string decimalList(std::span<const T> values) {
+        std::string text = "[";
+        for (size_t i = 0; i < values.size(); ++i) {
+            text += (i == 0 ? "" : ", ") + std::to_string(values[i]);
+        }
+        return text + "]";
+    }
     // Inconsistencies the engine recovered from, always written.
     void report(std::string_view line) const;
 
@@ -186,6 +269,7 @@ public:
     // Control functions, called by the parser's dispatch.
     void handlePrint(ByteSlice run);
     void resetReadingBuffer() { putbackLength_ = 0; }
+    void cmdBell();
     void cmdBackspace();
     void cmdLineFeedBasic();
     void cmdCarriageReturn();
@@ -216,6 +300,8 @@ public:
     void cmdDeleteColumns(Params pars);
     void cmdCursorUp(Params pars);
     void cmdCursorDown(Params pars);
+    void cmdCursorNextLine(Params pars);
+    void cmdCursorPrecedingLine(Params pars);
     void cmdCursorCharAbsolute(Params pars);
     void cmdCursorPosition(Params pars);
     void cmdCharPosAbsolute(Params pars);
@@ -230,17 +316,57 @@ public:
     void cmdRestoreCursor(ByteSlice collect);
     void cmdSetConformanceLevel(Params pars, ByteSlice collect);
     void cmdDECRQCRA(Params pars);
+    void cmdSetMode(Params pars, ByteSlice collect);
+    void cmdResetMode(Params pars, ByteSlice collect);
+    void cmdDeviceStatus(Params pars, ByteSlice collect);
+    void cmdSendDeviceAttributes(Params pars, ByteSlice collect);
+    void cmdRequestMode(Params pars, bool decMode);
+    void cmdSoftReset() { softReset(); }
+    void cmdSetCursorStyle(Params pars);
+    void cmdSetScrollRegion(Params pars);
+    void cmdSetMargins(Params pars);
+    void cmdScrollDown(Params pars);
+    void cmdWindowOptions(Params pars);
+    // False when the sequence is not one of the flag operations.
+    bool handleKittyKeyboardProtocol(Params pars, ByteSlice collect);
+    void setLineRenderMode(BufferLine::RenderLineMode mode);
+    void cmdScreenAlignmentPattern();
+    void cmdCopyRectangularArea(Params pars);
+    void cmdFillRectangularArea(Params pars);
+    void cmdEraseRectangularArea(Params pars);
+    void cmdSelectiveEraseRectangularArea(Params pars);
+    void cmdInsertColumns(Params pars);
     void cmdTitleModes(Params pars, bool on);
-    void cmdCsiM(Params pars, ByteSlice collect);
-    size_t parseExtendedColor(Params pars, size_t start, bool usesColon,
-                              std::optional<Attribute::Color>& colour) const;
+    void cmdSetApplicationKeypad(bool on);
+    void cmdSetSend8bit(bool on);
+    void cmdSetMouseShiftCapture(Params pars);
+    void cmdCharAttributes(Params pars);
     void oscChangeOrQueryColorIndex(ByteSlice data);
     void oscSetTitle(ByteSlice data, bool icon);
+    // False when the data is no progress report.
+    bool oscProgressReport(ByteSlice data);
+    void oscResetCursorColor();
+    void oscSetCurrentDocument(ByteSlice data);
+    void oscSetCurrentDirectory(ByteSlice data);
+    void oscHyperlink(ByteSlice data);
+    // startAt: 0 foreground, 1 background, 2 cursor colour.
+    void oscSetColors(ByteSlice data, int startAt);
+    void oscClipboard(ByteSlice data);
+    void oscResetColor(ByteSlice data);
+    void oscNotification(ByteSlice data);
+    void osciTerm2(ByteSlice data);
+    static std::map<std::string, std::string> parseKeyValues(std::string_view text);
+    static ImageSizeRequest parseDimension(const std::map<std::string, std::string>& arguments,
+                                           const std::string& key);
 
     // Rectangle of a request as (top, left, bottom, right), or nothing when empty.
     std::optional<std::array<int, 4>> getRectangleFromRequest(Params pars, size_t start) const;
-    static std::optional<ProgressReport> parseProgressReport(ByteSlice data);
-    static std::optional<std::string> parseHyperlinkPayload(std::string_view payload);
+    static std::optional<ProgressReport> parseProgressReport(ByteSlice data) {
+        return OscPayload::parseProgressReport(data);
+    }
+    static std::optional<std::string> parseHyperlinkPayload(std::string_view payload) {
+        return OscPayload::parseHyperlinkPayload(payload);
+    }
     static void encodeMouseUtf(std::vector<uint8_t>& data, int value);
     static std::vector<std::string>
     getEnvironmentVariables(const std::optional<std::string>& termName, bool trueColor);
@@ -291,17 +417,15 @@ public:
     std::optional<std::string> hostCurrentDirectory;
     std::optional<std::string> hostCurrentDocument;
     bool synchronizedOutputActive = false;
+    std::optional<HyperlinkTracking> hyperLinkTracking;
 
 private:
     std::unique_ptr<Buffer> makeBuffer(int cols, int rows, std::optional<int> scrollback);
 
-    struct ClusterHash {
-        using is_transparent = void;
-        size_t operator()(std::u32string_view text) const {
-            return std::hash<std::u32string_view>{}(text);
-        }
-    };
-
+    static int clampInt(int64_t value, int64_t low, int64_t high) {
+        return static_cast<int>(std::clamp(value, low, high));
+    }
+    static CharData blankCell(int32_t value, const Attribute& attribute);
     static int64_t count(Params pars);
     static int64_t param(Params pars, size_t index, int64_t fallback);
     // Inline: the printer asks these for every character.
@@ -317,28 +441,66 @@ private:
         const LastBufferStorage& last = lastStorage();
         return last.cols == cols_ && last.rows == rows_ && last.y < buffer_->lines().count();
     }
-    int32_t internScalar(char32_t scalar);
     void insertCell(int32_t code, int width);
     void wrapCursor();
     void printAscii(ByteSlice run);
     void printGeneral(ByteSlice run);
+    size_t finishPutback(ByteSlice run);
+    size_t printOne(ByteSlice run, size_t i);
+    size_t printCellRun(ByteSlice run, size_t i);
+    void storeCellRun(std::span<const int32_t> codes, std::span<const int8_t> widths);
     void printByte(uint8_t b);
     void printScalar(char32_t s);
     bool attach(char32_t s);
     bool regionalIndicatorCellAtLeft(int x);
-    std::u32string_view clusterOf(int32_t code, char32_t& single) const;
+    std::u32string_view clusterOf(int32_t code, char32_t& single) const {
+        return clusters_.clusterOf(code, single);
+    }
+    struct LineText {
+        std::string text;
+        int characters = 0;
+    };
+    LineText lineText(const BufferLine& line, int start, int end) const;
+    void appendCellText(std::string& out, int32_t cellCode) const;
+    bool storeHostText(TerminalDelegate* host, ByteSlice data, std::optional<std::string>& field);
+    std::optional<TinyAtom> internPayload(const std::string& value);
+    int linkRowWidth(const BufferLine& line) const;
+    // A cell's text for link detection: its character, NUL read as a space.
+    std::u32string linkCellText(const BufferLine& line, int col) const;
+    static std::optional<LinkMatch> linkMatchOverCells(const ImplicitLineMap& map, int lo, int hi,
+                                                       int32_t start, int32_t end);
     void storeCell(char32_t s, int width);
     void resetBufferLine(int y, bool clearImages);
+    void fillRectangle(const std::array<int, 4>& rect, const CharData& cell);
     void copyMarginCells(int from, int to);
     void blankMarginCells(int line, const CharData& cell);
     void spliceLines(int removeAt, int insertAt, const CharData& fill);
     void prepareBlankLine();
     BufferLinePtr recycledLine(int index, const CharData& fill);
-    void endSynchronizedOutput();
+    void scheduleSynchronizedOutputTimeout();
+    void syncTrace(std::string_view line) const;
     void configureParser();
     void clearKittyImages();
+    KeyboardModeState& keyboardMode() {
+        return isCurrentBufferAlternate() ? keyboardModeAlt : keyboardModeNormal;
+    }
+    const KeyboardModeState& keyboardMode() const {
+        return isCurrentBufferAlternate() ? keyboardModeAlt : keyboardModeNormal;
+    }
+    void setMode(int64_t mode, ByteSlice collect);
+    void resetMode(int64_t mode, ByteSlice collect);
+    bool setDecMode(int64_t mode, bool on);
+    // The attribute DECSCNM installs: reversed default colours, or the plain default.
+    static Attribute screenModeAttribute(bool reverse);
+    void switchBuffer(int64_t mode, bool on);
+    void switchColumns(int cols);
+    void sendWindowSizeReport(TerminalDelegate& host, const WindowManipulationCommand& command);
+    void pushTitle(std::vector<std::string>& stack, const std::string& title);
+    void popTitle(bool icon);
+    int modeStatus(int64_t mode, bool decMode) const;
 
     TerminalDelegate* tdel_ = nullptr;
+    std::weak_ptr<const void> delegateLifetime_;
     TerminalOptions options_;
     int cols_ = 80;
     int rows_ = 25;
@@ -353,16 +515,7 @@ private:
     int scrollInvariantRefreshStart_ = std::numeric_limits<int>::max();
     int scrollInvariantRefreshEnd_ = -1;
 
-    std::unordered_map<std::u32string, int32_t, ClusterHash, std::equal_to<>> charToIndexMap_;
-    std::unordered_map<char32_t, int32_t> scalarToIndexMap_;
-    // Codes of recently printed scalars above U+FFFF, direct-mapped by their low bits, in front of
-    // the map: emoji-heavy output would otherwise hash every character.
-    struct ScalarCode {
-        char32_t scalar = 0;
-        int32_t code = 0;
-    };
-    std::array<ScalarCode, 1024> scalarCodeCache_{};
-    std::vector<std::u32string> indexToCharMap_;
+    ClusterTable clusters_;
     std::array<LastBufferStorage, 2> lastBufferStorage_{};
     // Whether the character stored last ended in a zero width joiner.
     bool lastStoredJoiner_ = false;
@@ -370,9 +523,7 @@ private:
     size_t putbackLength_ = 0;
     BufferLinePtr blankLine_;
 
-    std::vector<Color> installedColors_;
-    std::vector<Color> defaultAnsiColors_;
-    std::vector<Color> ansiColors_;
+    TerminalPalette palette_;
     Color foregroundColor_;
     Color backgroundColor_;
     std::optional<Color> cursorColor_;
@@ -380,6 +531,10 @@ private:
     bool settingBgColor_ = false;
     bool settingCursorColor_ = false;
     MouseMode mouseMode_ = MouseMode::off;
+    // Hyperlink codes interned by this terminal, released by its collector and its destructor.
+    std::unordered_set<uint16_t> ownedPayloadCodes_;
+    std::shared_ptr<TaskScheduler> scheduler_;
+    std::optional<TaskScheduler::TaskId> synchronizedOutputTimeoutItem_;
 };
 
 } // namespace kestrix

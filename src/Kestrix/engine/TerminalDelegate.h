@@ -8,6 +8,7 @@
 #include "Kestrix/engine/WindowManipulationCommand.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,7 +26,14 @@ class TerminalDelegate {
 public:
     using Bytes = std::span<const uint8_t>;
 
+    TerminalDelegate() = default;
+    // A copy is another host: it gets a lifetime of its own.
+    TerminalDelegate(const TerminalDelegate&) : lifetime_(std::make_shared<int>(0)) {}
+    TerminalDelegate& operator=(const TerminalDelegate&) { return *this; }
     virtual ~TerminalDelegate() = default;
+
+    // Expires when this host is destroyed; a terminal watches it instead of owning the host.
+    std::weak_ptr<const void> lifetime() const { return lifetime_; }
 
     virtual void showCursor(Terminal&) {}
     virtual void hideCursor(Terminal&) {}
@@ -64,6 +72,9 @@ public:
     virtual void progressReport(Terminal&, const ProgressReport&) {}
     virtual void createImageFromBitmap(Terminal&, std::vector<uint8_t>&, int, int) {}
     virtual void createImage(Terminal&, Bytes, ImageSizeRequest, ImageSizeRequest, bool) {}
+
+private:
+    std::shared_ptr<const int> lifetime_ = std::make_shared<int>(0);
 };
 
 } // namespace kestrix

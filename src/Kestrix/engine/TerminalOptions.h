@@ -37,6 +37,8 @@ struct TerminalOptions {
     int64_t kittyImageCacheLimitBytes = 335544320;
     Ansi256PaletteStrategy ansi256PaletteStrategy = Ansi256PaletteStrategy::base16Lab;
     RegionalIndicatorWidth regionalIndicatorWidth = RegionalIndicatorWidth::wide;
+    // Whether OSC 52 queries may read the host's clipboard; off, they get no answer.
+    bool allowClipboardRead = false;
 
     friend bool operator==(const TerminalOptions&, const TerminalOptions&) = default;
 };

@@ -1,7 +1,6 @@
 #include "Kestrix/engine/UnicodeWidthData.h"
 
 #include <array>
-#include <vector>
 
 namespace kestrix {
 
@@ -79,17 +78,6 @@ constexpr std::array<UnicodeUtil::LH, 78> pictographic{{
 }};
 
 } // namespace
-
-const int8_t* UnicodeWidthData::widthTable() {
-    static const std::vector<int8_t> table = [] {
-        std::vector<int8_t> widths(cachedRange);
-        for (char32_t rune = 0; rune < cachedRange; ++rune) {
-            widths[rune] = static_cast<int8_t>(UnicodeUtil::columnWidth(rune));
-        }
-        return widths;
-    }();
-    return table.data();
-}
 
 std::span<const UnicodeUtil::LH> UnicodeWidthData::emojiVs16Base() {
     return vs16Bases;

@@ -13,16 +13,11 @@ struct UnicodeWidthData {
     static std::span<const UnicodeUtil::LH> emojiVs16Base();
     // Extended_Pictographic: what may follow a zero width joiner inside one emoji.
     static std::span<const UnicodeUtil::LH> extendedPictographic();
-    // UnicodeUtil::columnWidth through a table built once for planes 0 and 1, where nearly all
-    // printed text lives, so the printer pays one load per character there.
+    // UnicodeUtil::columnWidth, inline for planes 0 and 1 where the printer asks per character.
     static int columnWidth(char32_t rune) {
-        static const int8_t* const table = widthTable();
-        return rune < cachedRange ? table[rune] : UnicodeUtil::columnWidth(rune);
+        return rune < UnicodeUtil::tableRange ? UnicodeUtil::tableWidth(rune)
+                                              : UnicodeUtil::columnWidth(rune);
     }
-
-private:
-    static constexpr char32_t cachedRange = 0x20000;
-    static const int8_t* widthTable();
 };
 
 } // namespace kestrix

@@ -6,6 +6,7 @@
 
 #include <cxxabi.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -112,7 +113,12 @@ void CrashReporter::install(const std::optional<QString>& logFileURL, Diagnostic
         return;
     installed.store(true);
     const int fd = ::open(QFile::encodeName(*logFileURL).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0 && fchmod(fd, 0600) != 0) {
+        ::close(fd);
+        installed.store(false);
+        return;
+    }
     if (fd < 0) {
         installed.store(false);
         return;

@@ -153,8 +153,11 @@ void DiagnosticLog::openDayFile(const QDateTime& date) {
     const QString path = QDir(*m_fileDirectory).filePath(name);
     auto file = std::make_unique<QFile>(path);
     m_openFileName = name;
-    // Unbuffered, so the file is current at every moment, also when the process dies.
-    if (file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+    // Unbuffered, so the file is current at every moment, also when the process dies. The lines
+    // name hosts and users: the file is the owner's alone, also when an older one was not.
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, ownerOnly) &&
+        file->setPermissions(ownerOnly)) {
         m_file = std::move(file);
         m_openFileURL = path;
     } else {

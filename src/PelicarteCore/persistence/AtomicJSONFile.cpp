@@ -4,7 +4,9 @@
 #include "PelicarteCore/persistence/FileError.h"
 #include "PelicarteCore/persistence/FileSystem.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <fcntl.h>
@@ -71,6 +73,17 @@ QString AtomicJSONFile::temporarySibling(const QString& path, TemporaryName form
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString stem = dot > 0 ? path.left(path.size() - (name.size() - dot)) : path;
     return stem + uuidSuffix(".json.tmp-");
+}
+
+void AtomicJSONFile::removeLeftoverTemporaryFiles(const QString& folder, const QString& prefix) {
+    static const QRegularExpression temporary(
+        QStringLiteral("\\.tmp-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({prefix + QStringLiteral("*.tmp-*")},
+                                             QDir::Files | QDir::Hidden | QDir::System)) {
+        if (temporary.match(name).hasMatch())
+            QFile::remove(dir.filePath(name));
+    }
 }
 
 std::optional<QByteArray> AtomicJSONFile::readIfPresent(const QString& path) {

@@ -62,6 +62,11 @@ public:
     // that in the diagnostic log, so nothing the user had is destroyed. Throws FileError when
     // the file is there and cannot be moved; does nothing when it is gone.
     static void setAsideBeforeOverwrite(const QString& path);
+
+    // Removes the temporary files that killed writers left in `folder`: names beginning with
+    // `prefix` and ending in ".tmp-<UUID>". Only for callers holding the lock that every writer
+    // of those files takes, so no live writer's file is among them.
+    static void removeLeftoverTemporaryFiles(const QString& folder, const QString& prefix);
 };
 
 } // namespace pelicarte

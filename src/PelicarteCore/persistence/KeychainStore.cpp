@@ -28,6 +28,9 @@ const SecretSchema* schema() {
     return &value;
 }
 
+struct ObjectDeleter {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
 struct HashTableDeleter {
     void operator()(GHashTable* table) const { g_hash_table_unref(table); }
 };
@@ -55,6 +58,27 @@ Attributes attributes(const QString& service, const QString& account) {
     throw KeychainError(status, message);
 }
 
+// An absent answer counts only from a service that could have held the item: one whose default
+// collection exists and is unlocked. Otherwise callers would take "absent" for "never stored" and
+// make new secrets over old ones.
+void requireUsableDefaultCollection() {
+    GError* error = nullptr;
+    const std::unique_ptr<SecretService, ObjectDeleter> service(
+        secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error));
+    if (!service)
+        raise(error);
+    const std::unique_ptr<SecretCollection, ObjectDeleter> collection(
+        secret_collection_for_alias_sync(service.get(), SECRET_COLLECTION_DEFAULT,
+                                         SECRET_COLLECTION_NONE, nullptr, &error));
+    if (error)
+        raise(error);
+    if (!collection)
+        throw KeychainError(-1, QStringLiteral("The Secret Service has no default collection."));
+    if (secret_collection_get_locked(collection.get()))
+        throw KeychainError(-1,
+                            QStringLiteral("The Secret Service's default collection is locked."));
+}
+
 } // namespace
 
 KeychainStore::KeychainStore(QString service) : m_service(std::move(service)) {}
@@ -77,8 +101,10 @@ std::optional<QByteArray> KeychainStore::load(const QString& account) {
         nullptr, schema(), attributes(m_service, account).get(), nullptr, &error));
     if (error)
         raise(error);
-    if (!value)
+    if (!value) {
+        requireUsableDefaultCollection();
         return std::nullopt;
+    }
     gsize length = 0;
     const gchar* bytes = secret_value_get(value.get(), &length);
     return QByteArray(bytes, static_cast<qsizetype>(length));

@@ -91,9 +91,13 @@ template <typename Work> auto RollingJSONBackup::transaction(Work&& work) {
             m_instanceContentionObserver();
         guard.lock();
     }
-    return AdvisoryFileTransactionLock::withExclusiveLock(m_transactionIdentityURL,
-                                                          AdvisoryFileLockOperations::live(),
-                                                          m_processContentionObserver, work);
+    return AdvisoryFileTransactionLock::withExclusiveLock(
+        m_transactionIdentityURL, AdvisoryFileLockOperations::live(), m_processContentionObserver,
+        [&] {
+            for (const QString& prefix : {m_baseName, QLatin1Char('.') + m_baseName})
+                AtomicJSONFile::removeLeftoverTemporaryFiles(m_directory, prefix);
+            return work();
+        });
 }
 
 RollingJSONBackup::OrderKey RollingJSONBackup::orderKey(const QString& fileName) const {

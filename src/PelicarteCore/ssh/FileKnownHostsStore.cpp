@@ -45,10 +45,21 @@ QHash<QString, QString> FileKnownHostsStore::read() const {
     QFile file(m_filePath);
     if (!file.exists())
         return {};
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("Couldn't read %1: %2")
-                                     .arg(m_filePath, file.errorString())
+    try {
+        return decode(file);
+    } catch (const std::exception& error) {
+        // The connection that needed it is refused; the user learns which file to look at.
+        throw std::runtime_error(QStringLiteral("The known-hosts file at %1 is unreadable: %2")
+                                     .arg(m_filePath, QString::fromUtf8(error.what()))
                                      .toStdString());
+    }
+}
+
+QHash<QString, QString> FileKnownHostsStore::decode(QFile& file) {
+    if (QFileInfo(file).isDir())
+        throw std::runtime_error("it is a folder");
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(file.errorString().toStdString());
     const QJsonObject object = json::object(json::parse(file.readAll()), u"known hosts");
     QHash<QString, QString> map;
     for (auto member = object.begin(); member != object.end(); ++member) {

@@ -6,6 +6,8 @@
 
 #include <mutex>
 
+class QFile;
+
 namespace pelicarte {
 
 // Pinned host-key fingerprints in one JSON object ("host:port" to fingerprint), rewritten whole
@@ -25,6 +27,7 @@ public:
 
 private:
     QHash<QString, QString> read() const;
+    static QHash<QString, QString> decode(QFile& file);
     void write(const QHash<QString, QString>& map) const;
 
     const QString m_filePath;

@@ -132,10 +132,18 @@ QString TmuxCommands::sendKeys(const QString& sessionName, const Socket& socketN
 QString TmuxCommands::sendTextThenEnter(const QString& sessionName, const Socket& socketName,
                                         const QString& text) {
     // "--" ends the options, so a text that starts with "-" is typed instead of read as flags.
-    return tmux(socketName) + QStringLiteral("send-keys ") + paneTarget(sessionName) +
-           QStringLiteral(" -l -- ") + quoted(text) + QStringLiteral("; sleep 0.5; ") +
-           tmux(socketName) + QStringLiteral("send-keys ") + paneTarget(sessionName) +
-           QStringLiteral(" Enter");
+    // tmux reads an argument's trailing ";" as a command separator (and "\;" as ";"), so the
+    // text's trailing semicolons travel as key codes instead.
+    const QString sendKeys =
+        tmux(socketName) + QStringLiteral("send-keys ") + paneTarget(sessionName);
+    qsizetype literal = text.size();
+    while (literal > 0 && text[literal - 1] == u';')
+        --literal;
+    QString command = sendKeys + QStringLiteral(" -l -- ") + quoted(text.left(literal));
+    if (literal < text.size())
+        command += QStringLiteral("; ") + sendKeys + QStringLiteral(" -H") +
+                   QStringLiteral(" 3b").repeated(text.size() - literal);
+    return command + QStringLiteral("; sleep 0.5; ") + sendKeys + QStringLiteral(" Enter");
 }
 
 QString TmuxCommands::attach(const QString& sessionName, const Socket& socketName,

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <type_traits>
+#include <vector>
 
 namespace kestrix {
 namespace {
@@ -63,33 +64,27 @@ TEST(CharDataTest, PayloadResolvesThroughTheAtomTable) {
     cell.setPayload(*atom);
     EXPECT_TRUE(cell.hasPayload());
     EXPECT_EQ(cell.getPayload(), "https://example.org/a");
-    EXPECT_EQ(TinyAtom::lastUsed(), atom->code);
 
     TinyAtom::release(atom->code);
     EXPECT_TRUE(cell.hasPayload());
     EXPECT_FALSE(cell.getPayload().has_value());
-    EXPECT_EQ(TinyAtom::lastUsed(), atom->code);
 }
 
-// The atom table is process-wide, so exhausting it runs in a child process.
-TEST(CharDataTest, AtomCodesAreNeverReusedAndRunOutAt65534) {
+// The atom table is process-wide, so filling it runs in a child process.
+TEST(CharDataTest, AtomCodesRunOutAt65534AndReleasedCodesComeBack) {
     EXPECT_EXIT(
         {
-            const int alreadyUsed = TinyAtom::lastUsed();
-            int granted = 0;
-            for (int i = 0; i < 70000; ++i) {
-                const auto atom = TinyAtom::lookup("link");
-                if (!atom) {
-                    break;
-                }
-                ++granted;
-                TinyAtom::release(atom->code);
+            std::vector<std::uint16_t> codes;
+            while (const auto atom = TinyAtom::lookup("link")) {
+                codes.push_back(atom->code);
             }
-            const bool exhausted = granted == TinyAtom::maxCode - alreadyUsed &&
-                                   TinyAtom::lastUsed() == TinyAtom::maxCode &&
-                                   !TinyAtom::lookup("later").has_value() &&
-                                   TinyAtom::map().empty();
-            std::exit(exhausted ? 0 : 1);
+            const bool full = TinyAtom::map().size() == TinyAtom::maxCode;
+            TinyAtom::release(codes[100]);
+            TinyAtom::release(codes[100]); // a second release frees nothing more
+            const auto again = TinyAtom::lookup("again");
+            const bool reused = again && again->code == codes[100] && again->target() == "again" &&
+                                !TinyAtom::lookup("more");
+            std::exit(full && reused ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

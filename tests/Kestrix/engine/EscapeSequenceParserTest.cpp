@@ -181,6 +181,16 @@ TEST(EscapeSequenceParserTest, BoundsWhatHostileInputCanGrow) {
     const std::string body(EscapeSequenceParser::maxOscLength + 10, 'x');
     EXPECT_EQ(recorder.run("\x1b]0;" + body + "\x07" + "ok"), "print ok");
     EXPECT_EQ(recorder.run("\x1b]0;short\x07"), "osc 0 short");
+
+    // The same for APC strings, at their own cap.
+    const std::string apc(EscapeSequenceParser::maxApcLength + 10, 'x');
+    EXPECT_EQ(recorder.run("\x1b_Q" + apc + "\x07ok"), "print ok");
+    EXPECT_EQ(recorder.run("\x1b_Qshort\x07"), "apc Q short");
+
+    // Intermediate bytes past their cap are dropped; the sequence still dispatches.
+    const std::string intermediates(EscapeSequenceParser::maxCollect + 5, '!');
+    EXPECT_EQ(Recorder().run("\x1b[" + intermediates + "p"),
+              "csi " + intermediates.substr(0, EscapeSequenceParser::maxCollect) + "[0]p");
 }
 
 TEST(EscapeSequenceParserTest, ParseIntStopsAtNonDigitsAndRefusesOverflow) {

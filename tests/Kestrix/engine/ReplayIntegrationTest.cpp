@@ -1,12 +1,13 @@
 #include "TerminalTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <vterm.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -15,45 +16,36 @@ using namespace kestrix;
 
 namespace {
 
-const std::filesystem::path fixture =
-    std::filesystem::path(__FILE__).parent_path() / "fixtures" / "shell-output.txt";
+const std::filesystem::path fixtures = std::filesystem::path(__FILE__).parent_path() / "fixtures";
 
-std::string run(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return output;
-    }
-    char chunk[4096];
-    size_t got = 0;
-    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) {
-        output.append(chunk, got);
-    }
-    pclose(pipe);
-    return output;
-}
+using test::runCommand;
 
-// tmux on a private socket and configuration, showing the fixture in an 80 x 24 pane.
-class TmuxPane {
+// tmux on a private socket and configuration; each stream is shown in an 80 x 24 pane of its own.
+class TmuxServer {
 public:
-    TmuxPane() {
+    TmuxServer() {
         const std::string name = "kestrix-replay-" + std::to_string(getpid());
         config_ = std::filesystem::temp_directory_path() / (name + ".conf");
         std::ofstream(config_) << "set -g status off\n";
         tmux_ = "tmux -L " + name + " -f " + config_.string() + " ";
-        run(tmux_ + "new-session -d -x 80 -y 24 \"stty -opost; cat '" + fixture.string() +
-            "'; sleep 60\"");
     }
-    ~TmuxPane() {
-        run(tmux_ + "kill-server 2>/dev/null");
+    ~TmuxServer() {
+        runCommand(tmux_ + "kill-server 2>/dev/null");
         std::filesystem::remove(config_);
     }
-    // The pane once its contents stop changing.
-    std::string settledScreen() {
+    TmuxServer(const TmuxServer&) = delete;
+    TmuxServer& operator=(const TmuxServer&) = delete;
+
+    // The pane's text and cursor once the stream in the file has been shown and nothing changes.
+    std::string show(const std::filesystem::path& file) {
+        const std::string session = "s" + std::to_string(++sessions_);
+        runCommand(tmux_ + "new-session -d -s " + session + " -x 80 -y 24 \"stty -opost; cat '" +
+                   file.string() + "'; sleep 60\"");
         std::string previous;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string now = run(tmux_ + "capture-pane -p") +
-                                    run(tmux_ + "display -p 'cursor #{cursor_y} #{cursor_x}'");
+            const std::string now = runCommand(tmux_ + "capture-pane -p -t " + session) +
+                                    runCommand(tmux_ + "display -p -t " + session +
+                                               " 'cursor #{cursor_y} #{cursor_x}'");
             if (!now.empty() && now == previous) {
                 return now;
             }
@@ -66,25 +58,128 @@ public:
 private:
     std::filesystem::path config_;
     std::string tmux_;
+    int sessions_ = 0;
 };
+
+// Our screen in the form capture-pane prints it.
+std::string ourScreen(const std::string& bytes) {
+    Terminal terminal(nullptr, test::smallOptions(80, 24));
+    terminal.feed(bytes);
+    std::string text;
+    for (const std::string& row : ScreenSnapshot::rows(terminal)) {
+        text += row + "\n";
+    }
+    const auto [x, y] = terminal.getCursorLocation();
+    return text + "cursor " + std::to_string(y) + " " + std::to_string(x) + "\n";
+}
+
+// Twenty-four numbered rows of text, the cursor on the last one.
+std::string filledScreen() {
+    std::string text;
+    for (int row = 0; row < 24; ++row) {
+        text += (row == 0 ? "" : "\r\n") + std::string("row ") + std::to_string(row) +
+                " abcdefghijklmnopqrstuvwxyz";
+    }
+    return text;
+}
+
+// Editing streams: scroll regions, origin mode, line edits inside regions, the alignment pattern,
+// erasing with a background set, and the pending-wrap position.
+const std::vector<std::pair<std::string, std::string>>& editingStreams() {
+    static const std::vector<std::pair<std::string, std::string>> streams = {
+        {"region scrolling",
+         filledScreen() + "\x1b[5;15r\x1b[15;1H\r\nnew one\r\nnew two\x1b[5;1H\x1bM\x1bMtop" +
+             "\x1b[r\x1b[24;1Hend"},
+        {"origin mode", filledScreen() +
+                            "\x1b[4;20r\x1b[?6h\x1b[Hfirst\x1b[17;5Hlast\x1b[99;99Hclamped" +
+                            "\x1b[?6l\x1b[1;1Hhome"},
+        {"line edits in a region",
+         filledScreen() + "\x1b[3;12r\x1b[5;1H\x1b[2L\x1b[9;4H\x1b[3M\x1b[12;1H\x1b[5L\x1b[r" +
+             "\x1b[20;1H\x1b[2M\x1b[10;1H\x1b[99L"},
+        {"alignment pattern", filledScreen() + "\x1b[44m\x1b#8\x1b[3;3Hin\x1b[12;40Hout"},
+        {"erasing with a background",
+         filledScreen() + "\x1b[44m\x1b[3;10H\x1b[K\x1b[4;10H\x1b[1K\x1b[5;1H\x1b[2K" +
+             "\x1b[6;5H\x1b[7X\x1b[20;10H\x1b[J\x1b[2;3H\x1b[1J\x1b[0m\x1b[12;1Hplain"},
+        {"pending wrap", std::string(80, 'K') + "\x1b[@Z\r\n\r\n" + std::string(80, 'Q') +
+                             "\x1b[AX\r\n\r\n" + std::string(80, 'W') + "\x1b[BY"},
+    };
+    return streams;
+}
 
 } // namespace
 
 TEST(ReplayIntegrationTest, ShellOutputLooksAsInARealTerminal) {
-    std::ifstream file(fixture, std::ios::binary);
-    ASSERT_TRUE(file) << fixture;
-    const std::string bytes((std::istreambuf_iterator<char>(file)),
-                            std::istreambuf_iterator<char>());
+    std::ifstream file(fixtures / "shell-output.txt", std::ios::binary);
+    ASSERT_TRUE(file);
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    TmuxServer tmux;
+    EXPECT_EQ(ourScreen(contents.str()), tmux.show(fixtures / "shell-output.txt"));
+}
 
+TEST(ReplayIntegrationTest, EditingStreamsLookAsInARealTerminal) {
+    TmuxServer tmux;
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("kestrix-stream-" + std::to_string(getpid()));
+    for (const auto& [name, bytes] : editingStreams()) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        EXPECT_EQ(ourScreen(bytes), tmux.show(file)) << name;
+    }
+    std::filesystem::remove(file);
+}
+
+namespace {
+
+// Background of every cell as "d" (default) or its palette index, row by row.
+std::string libvtermBackgrounds(const std::string& bytes) {
+    const std::unique_ptr<VTerm, decltype(&vterm_free)> vt(vterm_new(24, 80), &vterm_free);
+    vterm_set_utf8(vt.get(), 1);
+    VTermScreen* screen = vterm_obtain_screen(vt.get());
+    vterm_screen_reset(screen, 1);
+    vterm_input_write(vt.get(), bytes.data(), bytes.size());
+    std::string text;
+    for (int row = 0; row < 24; ++row) {
+        for (int col = 0; col < 80; ++col) {
+            VTermScreenCell cell;
+            vterm_screen_get_cell(screen, VTermPos{row, col}, &cell);
+            text += VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) ? "d"
+                    : VTERM_COLOR_IS_INDEXED(&cell.bg)  ? std::to_string(cell.bg.indexed.idx)
+                                                        : "?";
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+std::string ourBackgrounds(const std::string& bytes) {
     Terminal terminal(nullptr, test::smallOptions(80, 24));
     terminal.feed(bytes);
-    std::string ours;
-    for (const std::string& row : ScreenSnapshot::rows(terminal)) {
-        ours += row + "\n";
+    std::string text;
+    for (int row = 0; row < 24; ++row) {
+        for (int col = 0; col < 80; ++col) {
+            const Attribute::Color bg = terminal.getCharData(col, row)->attribute.bg;
+            text += bg == Attribute::Color::defaultColor()         ? "d"
+                    : bg.kind() == Attribute::Color::Kind::ansi256 ? std::to_string(bg.code())
+                                                                   : "?";
+        }
+        text += "\n";
     }
-    const auto [x, y] = terminal.getCursorLocation();
-    ours += "cursor " + std::to_string(y) + " " + std::to_string(x) + "\n";
+    return text;
+}
 
-    TmuxPane pane;
-    EXPECT_EQ(ours, pane.settledScreen());
+} // namespace
+
+// capture-pane leaves out the colour of blank cells, so blanks are compared with libvterm.
+TEST(ReplayIntegrationTest, ErasedCellsTakeTheBackgroundAsInLibvterm) {
+    const std::vector<std::pair<std::string, std::string>> streams = {
+        {"erase in line", "\x1b[41m\x1b[3;10H\x1b[K\x1b[4;10H\x1b[1K\x1b[5;1H\x1b[2K"},
+        {"erase characters", "\x1b[42m\x1b[6;5H\x1b[7X\x1b[7;78H\x1b[9X"},
+        {"erase in display", "\x1b[43m\x1b[20;10H\x1b[J\x1b[44m\x1b[2;3H\x1b[1J"},
+        {"erase all", "\x1b[45m\x1b[2J"},
+        {"insert and delete lines", "\x1b[46m\x1b[3;12r\x1b[5;1H\x1b[2L\x1b[9;4H\x1b[3M"},
+    };
+    for (const auto& [name, edits] : streams) {
+        const std::string bytes = filledScreen() + edits;
+        EXPECT_EQ(ourBackgrounds(bytes), libvtermBackgrounds(bytes)) << name;
+    }
 }

@@ -41,7 +41,11 @@ TEST(TerminalPrintTest, DecodesUtf8WithWidthsAndCombiningCharacters) {
             {"\U0001F468\u200d\U0001F469x", "\U0001F468\u200d\U0001F469x", 3},
             {"\U0001F44D\U0001F3FB", "\U0001F44D\U0001F3FB", 2},
             {"\U0001F1FA\U0001F1F8\U0001F1E9", "\U0001F1FA\U0001F1F8\U0001F1E9", 4},
-            {"\xc3\x28z", "\xc3\x83z", 2},
+            // A broken sequence is one replacement character; the byte that broke it is read
+            // again.
+            {"\xc3\x28z", "\ufffd(z", 3},
+            {"A\xc3(B", "A\ufffd(B", 4},
+            {"\xe4\xb8x\xf0\x9f\x98", "\ufffdx", 2},
             {"\xff", "\xc3\xbf", 1},
             {"\xc2\x85", "", 0},
             {"\u4e2d\u6587", "\u4e2d\u6587", 4},
@@ -49,6 +53,52 @@ TEST(TerminalPrintTest, DecodesUtf8WithWidthsAndCombiningCharacters) {
             {"\x1b)0\x0eq\x0fq", "\u2500q", 2},
         },
         20, 3);
+}
+
+TEST(TerminalPrintTest, BrokenSequenceAcrossRunsKeepsTheBreakingByte) {
+    Terminal terminal(nullptr, smallOptions(20, 3));
+    terminal.feed("A\xe4");
+    terminal.feed("\xb8");
+    terminal.feed("(B");
+    EXPECT_EQ(screen(terminal), "A\ufffd(B");
+}
+
+TEST(TerminalPrintTest, PendingWrapAndWideCharacterFaults) {
+    const std::string row(80, 'K');
+    expectScreens(
+        {
+            // ICH at the pending-wrap position leaves the row alone.
+            {row + "\x1b[@Z", row + "|Z", 1},
+            // CUU and CUD leave the pending-wrap position for the last column.
+            {"\r\n" + std::string(80, 'Q') + "\x1b[AX",
+             std::string(79, ' ') + "X|" + std::string(80, 'Q'), 80},
+            {row + "\x1b[BZ", row + "|" + std::string(79, ' ') + "Z", 80},
+            // REP after a wide character repeats the character.
+            {"\u4e2d\x1b[3b|", "\u4e2d\u4e2d\u4e2d\u4e2d|", 9},
+        },
+        80, 3);
+}
+
+TEST(TerminalPrintTest, CellsCarryTheWidthTheyShowWith) {
+    Terminal terminal(nullptr, smallOptions(20, 3));
+    terminal.feed("\u2764\ufe0f\u4e2dA");
+    EXPECT_EQ(terminal.getCharData(0, 0)->width, 2);
+    EXPECT_EQ(terminal.getCharData(1, 0)->width, 0);
+    EXPECT_EQ(terminal.getCharData(2, 0)->width, 2);
+    EXPECT_EQ(terminal.getCharData(4, 0)->width, 1);
+}
+
+TEST(TerminalPrintTest, ClusterStopsGrowingAtItsCap) {
+    Terminal terminal(nullptr, smallOptions(20, 3));
+    std::string marks;
+    for (size_t i = 0; i < Terminal::maxClusterLength + 5; ++i) {
+        marks += "\u0301";
+    }
+    terminal.feed("e" + marks + "x");
+    const std::optional<std::u32string> cluster = terminal.getCharacter(0, 0);
+    ASSERT_TRUE(cluster);
+    EXPECT_EQ(cluster->size(), Terminal::maxClusterLength);
+    EXPECT_EQ(terminal.getCharacter(1, 0), U"x");
 }
 
 TEST(TerminalPrintTest, OneNonAsciiCharacterAnywhereInARunIsDecoded) {
@@ -106,7 +156,7 @@ TEST(TerminalPrintTest, WrapsAtTheRightEdgeOnlyWhenTheNextCharacterArrives) {
 
     // Auto-wrap off: narrow characters overwrite the last column, wide ones are dropped.
     Terminal noWrap(nullptr, smallOptions(4, 3));
-    noWrap.wraparound = false;
+    noWrap.feed("\x1b[?7l");
     noWrap.feed("abcdefg\u4e2d");
     EXPECT_EQ(screen(noWrap), "abcg");
 }
@@ -114,7 +164,7 @@ TEST(TerminalPrintTest, WrapsAtTheRightEdgeOnlyWhenTheNextCharacterArrives) {
 TEST(TerminalPrintTest, InsertModeShiftsTheRestOfTheRow) {
     Terminal terminal(nullptr, smallOptions(6, 2));
     terminal.feed("abcdef\r");
-    terminal.insertMode = true;
+    terminal.feed("\x1b[4h");
     terminal.feed("XY");
     EXPECT_EQ(screen(terminal), "XYabcd");
 }

@@ -53,18 +53,17 @@ TEST(TerminalRobustnessTest, SurvivesHostileInputResizesAndModeChanges) {
                 }
                 break;
             case 3: {
-                Buffer& buffer = terminal.buffer();
-                const int top = static_cast<int>(random() % terminal.rows());
-                buffer.setScrollTop(top);
-                buffer.setScrollBottom(top + static_cast<int>(random() % (terminal.rows() - top)));
-                terminal.marginMode = random() % 2;
-                const int left = static_cast<int>(random() % terminal.cols());
-                buffer.setMarginLeft(left);
-                buffer.setMarginRight(left + static_cast<int>(random() % (terminal.cols() - left)));
-                terminal.originMode = random() % 2;
-                terminal.insertMode = random() % 2;
-                terminal.wraparound = random() % 2;
-                terminal.reverseWraparound = random() % 2;
+                const auto mode = [&](const std::string& prefix, int number) {
+                    return "\x1b[" + prefix + std::to_string(number) + (random() % 2 ? "h" : "l");
+                };
+                const auto top = random() % terminal.rows();
+                const auto left = random() % terminal.cols();
+                terminal.feed("\x1b[" + std::to_string(top + 1) + ";" +
+                              std::to_string(top + 1 + random() % (terminal.rows() - top)) + "r" +
+                              "\x1b[?69h\x1b[" + std::to_string(left + 1) + ";" +
+                              std::to_string(left + 1 + random() % (terminal.cols() - left)) + "s" +
+                              mode("?", 69) + mode("?", 6) + mode("", 4) + mode("?", 7) +
+                              mode("?", 45));
                 break;
             }
             default:

@@ -14,15 +14,15 @@ std::unique_ptr<Terminal> numberedRows(TerminalDelegate* host = nullptr) {
     return terminal;
 }
 
+// DECSTBM and DECSLRM take 1-based rows and columns; both home the cursor or leave it, which
+// the callers set afterwards.
 void setRegion(Terminal& terminal, int top, int bottom) {
-    terminal.buffer().setScrollTop(top);
-    terminal.buffer().setScrollBottom(bottom);
+    terminal.feed("\x1b[" + std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r");
 }
 
 void setMargins(Terminal& terminal, int left, int right) {
-    terminal.marginMode = true;
-    terminal.buffer().setMarginLeft(left);
-    terminal.buffer().setMarginRight(right);
+    terminal.feed("\x1b[?69h\x1b[" + std::to_string(left + 1) + ";" + std::to_string(right + 1) +
+                  "s");
 }
 
 void moveTo(Terminal& terminal, int col, int row) {
@@ -146,7 +146,7 @@ TEST(TerminalScrollingTest, BackspaceWithReverseWraparound) {
     for (const Case& c : cases) {
         auto terminal = numberedRows();
         setRegion(*terminal, 1, 4);
-        terminal->reverseWraparound = c.reverse;
+        terminal->feed(c.reverse ? "\x1b[?45h" : "\x1b[?45l");
         moveTo(*terminal, c.col, c.row);
         terminal->feed("\b");
         EXPECT_EQ(terminal->getCursorLocation(), c.expected)
@@ -193,4 +193,62 @@ TEST(TerminalScrollingTest, ConformanceLevelAndControlForm) {
         EXPECT_EQ(terminal.conformance, c.level) << c.input;
         EXPECT_EQ(terminal.send8bit, c.send8bit) << c.input;
     }
+}
+
+TEST(TerminalScrollingTest, ScrollRegionAndMarginsFromTheirSequences) {
+    struct Case {
+        std::string input;
+        int top, bottom, left, right;
+        std::pair<int, int> cursor;
+    };
+    const std::vector<Case> cases{
+        {"\x1b[3;3H\x1b[5;10r", 4, 9, 0, 79, {0, 0}},
+        {"\x1b[?6h\x1b[5;10r", 4, 9, 0, 79, {0, 4}},
+        {"\x1b[5;10r\x1b[3;3H\x1b[10;5r", 4, 9, 0, 79, {0, 0}},
+        {"\x1b[5;10r\x1b[30r", 4, 9, 0, 79, {0, 0}},
+        {"\x1b[5;10r\x1b[r", 0, 23, 0, 79, {0, 0}},
+        {"\x1b[5;10r\x1b[1;0r", 0, 23, 0, 79, {0, 0}},
+        {"\x1b[99999999999;999999999999r", 0, 23, 0, 79, {0, 0}},
+        {"\x1b[?69h\x1b[3;3H\x1b[5;20s", 0, 23, 4, 19, {2, 2}},
+        {"\x1b[?69h\x1b[5s", 0, 23, 4, 79, {0, 0}},
+        {"\x1b[?69h\x1b[5;0s", 0, 23, 4, 79, {0, 0}},
+        {"\x1b[?69h\x1b[30;20s", 0, 23, 19, 19, {0, 0}},
+        {"\x1b[?69h\x1b[5;200s", 0, 23, 4, 79, {0, 0}},
+        {"\x1b[?69h\x1b[99999999999;99999999999s", 0, 23, 79, 79, {0, 0}},
+        // Without margin mode the same sequence saves the cursor.
+        {"\x1b[3;3H\x1b[5;20s\x1b[H\x1b[u", 0, 23, 0, 79, {2, 2}},
+    };
+    for (const Case& c : cases) {
+        Terminal terminal(nullptr, smallOptions(80, 24));
+        terminal.feed(c.input);
+        const Buffer& b = terminal.buffer();
+        EXPECT_EQ((std::vector{b.scrollTop(), b.scrollBottom(), b.marginLeft(), b.marginRight()}),
+                  (std::vector{c.top, c.bottom, c.left, c.right}))
+            << c.input;
+        EXPECT_EQ(terminal.getCursorLocation(), c.cursor) << c.input;
+    }
+}
+
+TEST(TerminalScrollingTest, ScrollDownMovesTheRegionAndOpensDefaultBlanks) {
+    struct Case {
+        std::string input;
+        std::string screen;
+    };
+    const std::vector<Case> cases{
+        {"\x1b[T", "|000|111|222|333|444"},
+        {"\x1b[0T", "|000|111|222|333|444"},
+        {"\x1b[100T", ""},
+        {"\x1b[3;6r\x1b[2T", "000|111|||222|333"},
+        // With margins only their columns move.
+        {"\x1b[?69h\x1b[2;3s\x1b[T", "0|100|211|322|433|544"},
+    };
+    for (const Case& c : cases) {
+        Terminal terminal(nullptr, smallOptions(20, 6));
+        terminal.feed("000\r\n111\r\n222\r\n333\r\n444\r\n555");
+        terminal.feed(c.input);
+        EXPECT_EQ(screen(terminal), c.screen) << c.input;
+    }
+    auto terminal = numberedRows();
+    terminal->feed("\x1b[44m\x1b[T");
+    EXPECT_EQ((*terminal->getLine(0))[3].attribute.bg, Attribute::Color::defaultColor());
 }

@@ -124,15 +124,12 @@ TEST(TerminalTest, ScrollingInsideARegionKeepsTheScrollback) {
     Terminal terminal(nullptr, smallOptions(10, 6));
     terminal.feed("0\r\n1\r\n2\r\n3\r\n4\r\n5");
     Buffer& buffer = terminal.buffer();
-    buffer.setScrollTop(1);
-    buffer.setScrollBottom(3);
-    terminal.feed("\x1b[4;1H\n");
+    terminal.feed("\x1b[2;4r\x1b[4;1H\n");
     EXPECT_EQ(screen(terminal), "0|2|3||4|5");
     EXPECT_EQ(buffer.yBase(), 0);
 
     // A region starting at the top row sends its first row into the scrollback.
-    buffer.setScrollTop(0);
-    terminal.feed("\n");
+    terminal.feed("\x1b[1;4r\x1b[4;1H\n");
     EXPECT_EQ(screen(terminal), "2|3|||4|5");
     EXPECT_EQ(buffer.yBase(), 1);
     EXPECT_EQ(ScreenSnapshot::utf8(buffer.lines()[0]->translateToString(true)), "0");
@@ -143,10 +140,51 @@ TEST(TerminalTest, ScrollingInsideARegionKeepsTheScrollback) {
 }
 
 TEST(TerminalTest, ScrollBlanksTakeTheCurrentBackground) {
-    Terminal terminal(nullptr, smallOptions(10, 3));
-    terminal.curAttr.bg = Attribute::Color::ansi256(4);
-    terminal.feed("\n\n\n");
-    EXPECT_EQ((*terminal.getLine(2))[5].attribute.bg, Attribute::Color::ansi256(4));
+    // A growing ring, a full one that recycles its oldest line, and one without scrollback.
+    for (const int scrollback : {500, 2, 0}) {
+        TerminalOptions options = smallOptions(10, 3);
+        options.scrollback = scrollback;
+        Terminal terminal(nullptr, options);
+        terminal.feed("x\x1b[44m\n\n\n\n\n\n");
+        EXPECT_EQ((*terminal.getLine(2))[5].attribute.bg, Attribute::Color::ansi256(4))
+            << "scrollback " << scrollback;
+    }
+}
+
+TEST(TerminalTest, EditsThatTouchRowStateAndRedrawRanges) {
+    // Erasing below from column 0 clears the row's wrapped mark; from further right it stays.
+    Terminal wrapped(nullptr, smallOptions(4, 3));
+    wrapped.feed("abcdef\x1b[2;1H\x1b[J");
+    EXPECT_FALSE(wrapped.getLine(1)->isWrapped);
+    wrapped.feed("\x1b[1;1Habcdef\x1b[2;2H\x1b[J");
+    EXPECT_TRUE(wrapped.getLine(1)->isWrapped);
+
+    // ICH left of the left margin does nothing.
+    Terminal margins(nullptr, smallOptions(10, 2));
+    margins.feed("abcdefghij\x1b[?69h\x1b[5;8s\x1b[1;2H\x1b[3@");
+    EXPECT_EQ(screen(margins), "abcdefghij");
+    margins.feed("\x1b[1;6H\x1b[@");
+    EXPECT_EQ(screen(margins), "abcde fgij");
+
+    // Reverse index at the top of a region marks the region for redraw.
+    Terminal reverse(nullptr, smallOptions(10, 6));
+    reverse.feed("\x1b[2;5r\x1b[2;1H");
+    reverse.clearUpdateRange();
+    reverse.feed("\x1bM");
+    EXPECT_EQ(reverse.getUpdateRange(), (std::pair{1, 4}));
+}
+
+TEST(TerminalTest, ResizeKeepsTheSavedCursorAtItsDistance) {
+    Terminal terminal(nullptr, smallOptions(10, 6));
+    terminal.feed("\x1b[3;1H\x1b"
+                  "7\x1b[6;1H");
+    terminal.resize(10, 3);
+    // The screen lost its top three rows to the scrollback: the saved row moves with them.
+    EXPECT_EQ(terminal.getCursorLocation().second, 2);
+    terminal.feed("\x1b"
+                  "8");
+    EXPECT_EQ(terminal.getCursorLocation().second, 0);
+    EXPECT_EQ(terminal.buffer().savedY, -1);
 }
 
 TEST(TerminalTest, RepliesCarryOneSegmentAndTheCurrentGeneration) {
@@ -192,6 +230,35 @@ TEST(TerminalTest, ChecksumAndColourReplies) {
     terminal.feed("\x1b]4;1;#ff0000;2;?\x07");
     EXPECT_EQ(terminal.ansiColors()[1], (Color{0xFFFF, 0, 0}));
     EXPECT_EQ(replies(host), "\x1b]4;2;" + terminal.ansiColors()[2].formatAsXcolor() + "\x1b\\");
+}
+
+TEST(TerminalTest, ChecksumNeedsATrustedProcess) {
+    RecordingDelegate host;
+    host.trusted = false;
+    Terminal terminal(&host, smallOptions(10, 4));
+    terminal.feed("AB\x1b[3;1;1;1;1;2*y");
+    EXPECT_EQ(replies(host), "\x1bP3!~0000\x1b\\");
+}
+
+TEST(TerminalTest, AHostDestroyedFirstIsNoLongerCalled) {
+    auto host = std::make_unique<RecordingDelegate>();
+    Terminal terminal(host.get(), smallOptions(10, 4));
+    terminal.feed("\x07");
+    EXPECT_EQ(host->bells, 1);
+    host.reset();
+    EXPECT_EQ(terminal.delegate(), nullptr);
+    // Replies, notifications and scrolling all find no host instead of freed memory.
+    terminal.feed("\x07\x1b[c\x1b]2;t\x07\x1b[?1049h\x1b[?1049l\n\n\n\n\x1b[?2026h\x1b[18t");
+    EXPECT_EQ(terminal.terminalTitle, "t");
+
+    // A copy of a host is a host of its own.
+    RecordingDelegate original;
+    auto copy = std::make_unique<RecordingDelegate>(original);
+    Terminal second(copy.get());
+    copy.reset();
+    EXPECT_EQ(second.delegate(), nullptr);
+    second.setDelegate(&original);
+    EXPECT_EQ(second.delegate(), &original);
 }
 
 TEST(TerminalTest, FocusReportsFollowTheControlForm) {
@@ -438,21 +505,18 @@ TEST(TerminalTest, OutboundEventsCompareByOriginBytesAndGeneration) {
 
 TEST(TerminalTest, OriginModeAndEraseCommands) {
     Terminal terminal(nullptr, smallOptions(20, 10));
-    terminal.buffer().setScrollTop(2);
-    terminal.buffer().setScrollBottom(5);
-    terminal.originMode = true;
+    terminal.feed("\x1b[3;6r\x1b[?6h");
     terminal.feed("\x1b[5H");
     EXPECT_EQ(terminal.getCursorLocation(), std::make_pair(0, 5)) << "CUP clamps to the region";
     terminal.feed("\x1b[9f");
     EXPECT_EQ(terminal.getCursorLocation(), std::make_pair(0, 9)) << "HVP only to the screen";
-    terminal.marginMode = true;
-    terminal.buffer().setMarginLeft(10);
+    terminal.feed("\x1b[?69h\x1b[11s");
     terminal.feed("\x1b[100G");
     EXPECT_EQ(terminal.getCursorLocation().first, 19);
 
     // Below the region, insert lines changes and marks nothing.
     Terminal lines(nullptr, smallOptions(20, 10));
-    lines.buffer().setScrollBottom(5);
+    lines.feed("\x1b[1;6r");
     lines.feed("\x1b[8;1Hx\x1b[8;1H");
     lines.clearUpdateRange();
     lines.feed("\x1b[L");

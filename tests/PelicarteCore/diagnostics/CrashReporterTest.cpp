@@ -90,6 +90,7 @@ TEST(CrashReporter, AbortingChildLeavesTheMarkerAndStillDiesBySIGABRT) {
     EXPECT_EQ(contents(path),
               QByteArray("earlier line\n\n=== Pelicarte CRASH: SIGABRT (abort) ===\n"));
     EXPECT_FALSE(CrashReporter::isInstalled());
+    EXPECT_EQ(QFile::permissions(path) & 0x0FFF, 0x0600);
 }
 
 TEST(CrashReporter, UncaughtExceptionIsRecordedAndMarkedBeforeTheAbort) {

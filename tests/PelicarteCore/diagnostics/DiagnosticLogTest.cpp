@@ -61,6 +61,27 @@ TEST(DiagnosticLog, NewLocalDayRollsOverToANewFile) {
     EXPECT_EQ(*log.currentLogFileURL(), dir.filePath("pelicarte-2025-03-05.log"));
 }
 
+// The lines name hosts and users: the day file is the owner's alone, also one made earlier by
+// someone else's rules.
+TEST(DiagnosticLog, DayFilesAreTheOwnersAlone) {
+    QTemporaryDir dir;
+    const QDateTime now(QDate(2025, 3, 4), QTime(12, 0), berlin);
+    QFile older(dir.filePath("pelicarte-2025-03-04.log"));
+    ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+    older.close();
+    ASSERT_TRUE(older.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                     QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    for (const QDate day : {QDate(2025, 3, 4), QDate(2025, 3, 5)}) {
+        const QDateTime at(day, QTime(12, 0), berlin);
+        DiagnosticLog log(
+            500, dir.path(), 14, [&] { return at.toUTC(); }, berlin);
+        log.info("a", "line");
+        ASSERT_TRUE(log.currentLogFileURL());
+        EXPECT_EQ(QFile::permissions(*log.currentLogFileURL()) & 0x0FFF, 0x0600)
+            << day.toString().toStdString();
+    }
+}
+
 TEST(DiagnosticLog, FileNameUsesTheLocalDay) {
     // 23:30 UTC on 3 March is already 4 March in Berlin.
     const QDateTime instant(QDate(2025, 3, 3), QTime(23, 30), QTimeZone::utc());

@@ -4,6 +4,7 @@
 #include "support/SecretServiceBus.h"
 
 #include <QDirIterator>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,42 @@ TEST(KeychainStore, SavesReplacesAndDeletesInARealSecretService) {
     store.remove(account);
     EXPECT_FALSE(store.load(account));
     EXPECT_NO_THROW(store.remove(account));
+}
+
+namespace {
+
+// Points the service's "default" alias at a collection (or at none, with "/").
+void setDefaultAlias(const QString& collection) {
+    QProcess call;
+    call.start(QStringLiteral("dbus-send"),
+               {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                QStringLiteral("--dest=org.freedesktop.secrets"),
+                QStringLiteral("/org/freedesktop/secrets"),
+                QStringLiteral("org.freedesktop.Secret.Service.SetAlias"),
+                QStringLiteral("string:default"), QStringLiteral("objpath:") + collection});
+    ASSERT_TRUE(call.waitForFinished(10000));
+    ASSERT_EQ(call.exitCode(), 0) << call.readAllStandardError().toStdString();
+}
+
+} // namespace
+
+// Saving replaces in place: a save that fails leaves the old secret readable.
+TEST(KeychainStore, FailedSaveKeepsTheOldSecret) {
+    SecretServiceBus bus;
+    KeychainStore store;
+    store.save("old", "server.password");
+    setDefaultAlias(QStringLiteral("/"));
+    EXPECT_THROW(store.save("new", "server.password"), KeychainError);
+    setDefaultAlias(QStringLiteral("/org/freedesktop/secrets/collection/login"));
+    EXPECT_EQ(store.load("server.password"), QByteArray("old"));
+}
+
+// A service that answers but cannot keep secrets never reads as "no secret stored".
+TEST(KeychainStore, ServiceWithoutACollectionFailsLoadsAsWellAsSaves) {
+    SecretServiceBus bus(SecretServiceBus::LoginCollection::absent);
+    KeychainStore store;
+    EXPECT_THROW(store.save("secret", "server.password"), KeychainError);
+    EXPECT_THROW(store.load("server.password"), KeychainError);
 }
 
 TEST(KeychainStore, WithoutASecretServiceFailsAndWritesNothing) {

@@ -166,3 +166,23 @@ TEST(ServerStore, AFailedWriteRaisesAndLeavesTheOldFile) {
     EXPECT_THROW(failing.saveAll({server(2)}), std::runtime_error);
     EXPECT_EQ(folder.read("servers.json"), before);
 }
+
+// Writers killed between writing and renaming leave temporary files; the next save, which holds
+// the locks every writer takes, removes them beside the file and among the backups.
+TEST(ServerStore, LeftoverTemporaryFilesGoAtTheNextTransaction) {
+    Fixture f;
+    const QString uuid = "0C8D2C5E-7F3A-4B1E-9D6A-1234567890AB";
+    const QStringList leftovers = {"servers.json.tmp-" + uuid,
+                                   "backups/servers-2025-01-01-000000.json.tmp-" + uuid,
+                                   "backups/.servers.backup-order.json.tmp-" + uuid};
+    const QStringList kept = {"servers.json.tmp-not-a-uuid", "workspaces.json.tmp-" + uuid,
+                              "servers.json.corrupt-" + uuid};
+    f.store.saveAll({server(1, true)});
+    for (const QString& name : leftovers + kept)
+        f.folder.write(name, "{");
+    f.store.saveAll({server(2, true)});
+    for (const QString& name : leftovers)
+        EXPECT_FALSE(f.folder.has(name)) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_TRUE(f.folder.has(name)) << name.toStdString();
+}

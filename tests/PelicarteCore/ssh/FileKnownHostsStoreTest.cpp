@@ -1,6 +1,7 @@
 #include "PelicarteCore/ssh/FileKnownHostsStore.h"
 #include "PelicarteCore/json/JsonCoding.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -68,5 +69,24 @@ TEST(FileKnownHostsStore, AMalformedFileFailsEveryOperationAndIsLeftAlone) {
         EXPECT_ANY_THROW(store.trust(QStringLiteral("a"), 22, QStringLiteral("SHA256:x")));
         EXPECT_ANY_THROW(store.revoke(QStringLiteral("a"), 22));
         EXPECT_EQ(contents(path), bad);
+    }
+}
+
+// The refusal names the file, whatever broke it: truncated text or a folder in its place.
+TEST(FileKnownHostsStore, ABrokenFileIsNamedInTheError) {
+    const QTemporaryDir dir;
+    const QString truncated = dir.filePath(QStringLiteral("truncated.json"));
+    writeContents(truncated, "{\"a:22\": \"SHA256:");
+    const QString folder = dir.filePath(QStringLiteral("folder.json"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& path : {truncated, folder}) {
+        try {
+            FileKnownHostsStore(path).fingerprint(QStringLiteral("a"), 22);
+            ADD_FAILURE() << "no error for " << path.toStdString();
+        } catch (const std::runtime_error& error) {
+            EXPECT_TRUE(QString::fromUtf8(error.what())
+                            .startsWith("The known-hosts file at " + path + " is unreadable: "))
+                << error.what();
+        }
     }
 }

@@ -8,6 +8,8 @@
 #include "support/SshServer.h"
 #include "support/TerminalReading.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
@@ -92,12 +94,18 @@ TEST_F(InProcessTerminalChannelIntegration, ChannelDroppedWithoutCloseEndsItsStr
     const auto connection = connect(server.port());
     auto channel = runTask(connection->openTerminal(80, 24));
     const auto stream = channel->receive();
-    runTask(channel->send("echo drop''ped\n"));
-    EXPECT_TRUE(runTask(readTerminalUntil(stream, "dropped", 30000)).text.contains("dropped"));
+    runTask(channel->send("echo drop''ped-$$-pid\n"));
+    const QString shown = runTask(readTerminalUntil(stream, "-pid", 30000)).text;
+    static const QRegularExpression pidPattern(QStringLiteral("dropped-(\\d+)-pid"));
+    const QString shellPid = pidPattern.match(shown).captured(1);
+    ASSERT_FALSE(shellPid.isEmpty()) << shown.toStdString();
 
     channel.reset();
     EXPECT_TRUE(runTask(readTerminalUntil(stream, {}, 15000)).ended);
-    EXPECT_EQ(runTask(connection->runCommand(QStringLiteral("echo still-here"))).trimmed(),
-              QStringLiteral("still-here"));
+    // The shell is gone on the server too (sshd may take a moment to end it).
+    const QString probe = QStringLiteral("for i in $(seq 100); do kill -0 %1 2>/dev/null || "
+                                         "{ echo gone; exit 0; }; sleep 0.1; done; echo alive")
+                              .arg(shellPid);
+    EXPECT_EQ(runTask(connection->runCommand(probe)).trimmed(), QStringLiteral("gone"));
     runTask(connection->close());
 }

@@ -180,6 +180,9 @@ TEST_F(TmuxServiceIntegration, HostileNamesSurviveEveryCommandAndRunNothing) {
     EXPECT_TRUE(runTask(service->sessionExists(name, std::nullopt)));
     runTask(connection->runCommand(
         TmuxCommands::sendTextThenEnter(name, socket, "-echo 'it''s' $(date) ; `x`")));
+    // Texts ending in ";" or "\;" arrive byte for byte.
+    for (const QString text : {"semi;", "escaped\\;", "two;;"})
+        runTask(connection->runCommand(TmuxCommands::sendTextThenEnter(name, socket, text)));
     runTask(connection->runCommand(TmuxCommands::sendKeys(name, socket, {"Enter"})));
     EXPECT_EQ(runTask(service->paneLayoutInfo(name, socket)), (TmuxService::PaneLayoutInfo{1, 1}));
     EXPECT_FALSE(runTask(service->paneIsAlternate(name, socket)));
@@ -190,6 +193,11 @@ TEST_F(TmuxServiceIntegration, HostileNamesSurviveEveryCommandAndRunNothing) {
         screen = runTask(service->captureScrollbackPlain(name, socket, 10));
     }
     EXPECT_TRUE(screen.contains("-echo 'it''s' $(date) ; `x`"));
+    QStringList lines;
+    for (const QString& line : screen.split(u'\n'))
+        lines.append(line.trimmed());
+    for (const QString line : {"semi;", "escaped\\;", "two;;"})
+        EXPECT_TRUE(lines.contains(line)) << line.toStdString() << " in " << screen.toStdString();
 
     const auto sessions = runTask(service->listSessions());
     EXPECT_TRUE(std::any_of(sessions.begin(), sessions.end(), [&](const TmuxSession& s) {

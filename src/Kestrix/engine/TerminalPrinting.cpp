@@ -1,0 +1,455 @@
+#include "Kestrix/engine/Terminal.h"
+
+#include "Kestrix/buffer/CellWords.h"
+#include "Kestrix/buffer/UnicodeUtil.h"
+#include "Kestrix/engine/GraphemeRules.h"
+#include "Kestrix/engine/UnicodeWidthData.h"
+
+#include <cstring>
+
+namespace kestrix {
+
+namespace {
+
+template <typename Word> uint64_t load(const uint8_t* p) {
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Words of eight bytes, the last one overlapping, and overlapping halves for short runs: no loop
+// runs out at a length that varies from run to run.
+bool isAscii(std::span<const uint8_t> run) {
+    const uint8_t* p = run.data();
+    const size_t n = run.size();
+    uint64_t bits = 0;
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8) {
+            bits |= load<uint64_t>(p + i);
+        }
+        bits |= load<uint64_t>(p + n - 8);
+    } else if (n >= 4) {
+        bits = load<uint32_t>(p) | load<uint32_t>(p + n - 4);
+    } else if (n > 0) {
+        bits = p[0] | p[n / 2] | p[n - 1];
+    }
+    return (bits & 0x8080808080808080ULL) == 0;
+}
+
+} // namespace
+
+// MARK: - Printing
+
+void Terminal::handlePrint(ByteSlice run) {
+    if (!charset && putbackLength_ == 0 && !insertMode && !marginMode && isAscii(run)) {
+        printAscii(run);
+    } else {
+        printGeneral(run);
+    }
+}
+
+void Terminal::wrapCursor() {
+    Buffer& b = *buffer_;
+    b.setX(marginMode ? b.marginLeft() : 0);
+    if (b.y() >= b.scrollBottom()) {
+        scroll(true);
+    } else {
+        b.setY(b.y() + 1);
+        BufferLine& line = cursorLine();
+        line.isWrapped = true;
+        ++line.generation;
+    }
+    updateRange(b.y());
+}
+
+void Terminal::printAscii(ByteSlice run) {
+    Buffer& b = *buffer_;
+    // The starting row; wrapCursor marks each row it moves to.
+    updateRange(b.y());
+    size_t i = 0;
+    while (i < run.size()) {
+        if (b.x() >= cols_) {
+            if (!wraparound) {
+                // Every character past the edge lands in the last column: the last one stays.
+                b.setX(cols_ - 1);
+                b.insertAsciiRun(run.last(1), curAttr);
+                break;
+            }
+            wrapCursor();
+        }
+        const int written = b.insertAsciiRun(run.subspan(i), curAttr);
+        if (written <= 0) {
+            break;
+        }
+        i += static_cast<size_t>(written);
+    }
+    lastBufferStorage_[&b == altBuffer_.get() ? 1 : 0] = {b.yBase() + b.y(), b.x() - 1, cols_,
+                                                          rows_};
+    lastStoredJoiner_ = false;
+}
+
+void Terminal::insertCell(int32_t code, int width) {
+    Buffer& b = *buffer_;
+    const int right = rightLimit();
+    if (b.x() + width - 1 > right) {
+        if (!wraparound) {
+            if (width == 2) {
+                return;
+            }
+            b.setX(right);
+        } else {
+            wrapCursor();
+        }
+    }
+    BufferLine& line = cursorLine();
+    int x = std::min(b.x(), cols_ - 1);
+    if (insertMode) {
+        const CharData fill = eraseCell();
+        line.insertCells(x, width, right, fill);
+        if (line[cols_ - 1].width == 2) {
+            line.set(cols_ - 1, fill);
+        }
+    }
+    lastStorage() = {b.yBase() + b.y(), x, cols_, rows_};
+    line.set(x, CellWords(curAttr, code, width));
+    ++x;
+    if (width > 1 && x < cols_) {
+        // The second column of a wide character: no character, same colours.
+        line.set(x, CellWords(curAttr, 0, 0));
+        ++x;
+    }
+    b.setX(x);
+}
+
+void Terminal::storeCell(char32_t s, int width) {
+    insertCell(codeForScalar(s), width);
+    lastStoredJoiner_ = s == GraphemeRules::zeroWidthJoiner;
+}
+
+void Terminal::printByte(uint8_t b) {
+    if (b <= 0x7E && charset && !charset->empty()) {
+        if (const std::optional<char32_t> mapped = charset->replacement(b)) {
+            storeCell(*mapped, 1);
+            return;
+        }
+    }
+    const int width = UnicodeWidthData::columnWidth(b);
+    if (width >= 1) {
+        storeCell(b, width);
+    }
+}
+
+namespace {
+
+// How many of the first `available` bytes of a sequence whose lead byte starts at p can belong to
+// it: the lead, then the second byte in its accepted range, then continuation bytes.
+size_t validPrefix(const uint8_t* p, size_t available) {
+    if (available < 2) {
+        return available;
+    }
+    const UnicodeUtil::AcceptRange accept =
+        UnicodeUtil::acceptRanges[UnicodeUtil::first[p[0]] >> 4];
+    if (p[1] < accept.lo || p[1] > accept.hi) {
+        return 1;
+    }
+    size_t k = 2;
+    while (k < available && (p[k] & 0xC0) == 0x80) {
+        ++k;
+    }
+    return k;
+}
+
+char32_t decodeScalar(const uint8_t* p, size_t length) {
+    char32_t s = p[0] & (0xFF >> (length + 1));
+    for (size_t k = 1; k < length; ++k) {
+        s = (s << 6) | (p[k] & 0x3F);
+    }
+    return s;
+}
+
+constexpr char32_t replacementCharacter = 0xFFFD;
+
+// Decodes a whole sequence of two to four bytes at p when it is valid, without loops.
+inline bool decodeWhole(const uint8_t* p, uint32_t length, char32_t& s) {
+    const UnicodeUtil::AcceptRange accept =
+        UnicodeUtil::acceptRanges[UnicodeUtil::first[p[0]] >> 4];
+    bool valid = p[1] >= accept.lo && p[1] <= accept.hi;
+    s = (char32_t{p[0]} & (0x7FU >> length)) << 6 | (p[1] & 0x3FU);
+    if (length >= 3) {
+        valid = valid && (p[2] & 0xC0) == 0x80;
+        s = s << 6 | (p[2] & 0x3FU);
+    }
+    if (length == 4) {
+        valid = valid && (p[3] & 0xC0) == 0x80;
+        s = s << 6 | (p[3] & 0x3FU);
+    }
+    return valid;
+}
+
+} // namespace
+
+void Terminal::printGeneral(ByteSlice run) {
+    updateRange(buffer_->y());
+    size_t i = 0;
+    if (putbackLength_ > 0) {
+        i = finishPutback(run);
+        if (putbackLength_ > 0) {
+            return;
+        }
+    }
+    // Insert mode and the right edge without wraparound need every cell on its own.
+    const bool runs = !insertMode && wraparound;
+    while (i < run.size()) {
+        if (runs && !lastStoredJoiner_) {
+            const size_t next = printCellRun(run, i);
+            if (next > i) {
+                i = next;
+                continue;
+            }
+        }
+        i = printOne(run, i);
+    }
+    updateRange(buffer_->y());
+}
+
+// Finishes the sequence an earlier run left unfinished, whose kept bytes are a valid prefix;
+// returns where the run goes on. The sequence may stay unfinished when the run is short.
+size_t Terminal::finishPutback(ByteSlice run) {
+    std::array<uint8_t, 8> joined{};
+    const size_t length = UnicodeUtil::first[putback_[0]] & 0x0F;
+    const size_t kept = putbackLength_;
+    const size_t taken = std::min(length - kept, run.size());
+    std::copy_n(putback_.begin(), kept, joined.begin());
+    std::copy_n(run.begin(), taken, joined.begin() + kept);
+    const size_t valid = validPrefix(joined.data(), kept + taken);
+    if (valid < kept + taken) {
+        // The byte that broke the sequence is read again as the start of what follows.
+        putbackLength_ = 0;
+        printScalar(replacementCharacter);
+        return valid - kept;
+    }
+    if (kept + taken < length) {
+        std::copy_n(joined.begin(), kept + taken, putback_.begin());
+        putbackLength_ = kept + taken;
+        return run.size();
+    }
+    putbackLength_ = 0;
+    printScalar(decodeScalar(joined.data(), length));
+    return taken;
+}
+
+// One byte or one sequence through the per-character path; returns where the run goes on.
+size_t Terminal::printOne(ByteSlice run, size_t i) {
+    const uint8_t b = run[i];
+    const uint8_t lead = UnicodeUtil::first[b];
+    const size_t length = lead & 0x0F;
+    if (lead == UnicodeUtil::asciiByte || lead == UnicodeUtil::invalidByte || length <= 1) {
+        printByte(b);
+        return i + 1;
+    }
+    const size_t available = std::min(length, run.size() - i);
+    const size_t valid = validPrefix(run.data() + i, available);
+    if (valid < available) {
+        printScalar(replacementCharacter);
+        return i + valid;
+    }
+    if (available < length) {
+        std::copy(run.begin() + static_cast<std::ptrdiff_t>(i), run.end(), putback_.begin());
+        putbackLength_ = available;
+        return run.size();
+    }
+    printScalar(decodeScalar(run.data() + i, length));
+    return i + length;
+}
+
+// Characters that stand on their own, one or two columns wide and nothing that joins a cluster
+// or pairs up, are decoded a batch at a time and stored a row segment at a time. Returns where
+// the batch stopped: at the first byte that needs the per-character path.
+size_t Terminal::printCellRun(ByteSlice run, size_t i) {
+    std::array<int32_t, 128> codes;
+    std::array<int8_t, 128> widths;
+    const bool mapped = charset && !charset->empty();
+    size_t count = 0;
+    while (count < codes.size() && i < run.size()) {
+        const uint8_t b = run[i];
+        if (b < 0x80) {
+            if (mapped || b == 0x7F) {
+                break;
+            }
+            codes[count] = b;
+            widths[count++] = 1;
+            ++i;
+            continue;
+        }
+        const uint8_t lead = UnicodeUtil::first[b];
+        const size_t length = lead & 0x0F;
+        char32_t s = 0;
+        if (lead == UnicodeUtil::invalidByte || length < 2 || run.size() - i < length ||
+            !decodeWhole(run.data() + i, static_cast<uint32_t>(length), s)) {
+            break;
+        }
+        const int width = UnicodeWidthData::columnWidth(s);
+        if (width < 1 || GraphemeRules::isRegionalIndicator(s)) {
+            break;
+        }
+        codes[count] = codeForScalar(s);
+        widths[count++] = static_cast<int8_t>(width);
+        i += length;
+    }
+    storeCellRun(std::span(codes.data(), count), std::span(widths.data(), count));
+    return i;
+}
+
+void Terminal::storeCellRun(std::span<const int32_t> codes, std::span<const int8_t> widths) {
+    Buffer& b = *buffer_;
+    const int right = rightLimit();
+    size_t k = 0;
+    while (k < codes.size()) {
+        if (b.x() + widths[k] - 1 > right) {
+            wrapCursor();
+        }
+        BufferLine& line = cursorLine();
+        int x = b.x();
+        const auto written = static_cast<size_t>(
+            line.setCellRun(x, right, codes.subspan(k), widths.subspan(k), curAttr));
+        if (written == 0) {
+            // Too wide for the space there is even after wrapping: the cell's own rules apply.
+            insertCell(codes[k], widths[k]);
+            ++k;
+            continue;
+        }
+        k += written;
+        lastStorage() = {b.yBase() + b.y(), x - widths[k - 1], cols_, rows_};
+        b.setX(x);
+    }
+    lastStoredJoiner_ = false;
+}
+
+void Terminal::printScalar(char32_t s) {
+    int width = UnicodeWidthData::columnWidth(s);
+    if (width < 0) {
+        return;
+    }
+    const bool narrow = options_.regionalIndicatorWidth == RegionalIndicatorWidth::narrow;
+    const bool regional = GraphemeRules::isRegionalIndicator(s);
+    if (width == 2 && narrow && regional) {
+        width = 1;
+    }
+    if (width == 0) {
+        attach(s);
+        return;
+    }
+    if (GraphemeRules::isEmojiModifier(s) || s == GraphemeRules::zeroWidthJoiner ||
+        GraphemeRules::isVariationSelector(s)) {
+        if (!attach(s)) {
+            storeCell(s, width);
+        }
+        return;
+    }
+    // The flag only filters: the cell itself decides.
+    if (lastStoredJoiner_ && lastStorageValid()) {
+        const LastBufferStorage last = lastStorage();
+        BufferLine& line = lineAt(last.y);
+        char32_t single = 0;
+        const std::u32string_view cluster =
+            clusterOf(line[std::min(last.x, line.dataSize() - 1)].code, single);
+        if (!cluster.empty() && cluster.back() == GraphemeRules::zeroWidthJoiner) {
+            if (!attach(s)) {
+                storeCell(s, width);
+            }
+            return;
+        }
+    }
+    if (regional) {
+        bool attached = false;
+        if (!narrow) {
+            attached = lastStorageValid() && regionalIndicatorCellAtLeft(-1) && attach(s);
+        } else {
+            const int x = buffer_->x();
+            if (lastStorageValid() && x == lastStorage().x + 1) {
+                attached = regionalIndicatorCellAtLeft(-1) && attach(s);
+            }
+            if (!attached && x >= 1 && regionalIndicatorCellAtLeft(x - 1)) {
+                lastStorage() = {buffer_->yBase() + buffer_->y(), x - 1, cols_, rows_};
+                attached = attach(s);
+            }
+        }
+        if (attached) {
+            return;
+        }
+    }
+    storeCell(s, width);
+}
+
+// Whether the cell last stored (col -1), or the cell at col of the cursor row, is exactly one
+// regional indicator; a cell given by column must also be one column wide.
+bool Terminal::regionalIndicatorCellAtLeft(int col) {
+    const CharData* cell = nullptr;
+    if (col < 0) {
+        const LastBufferStorage last = lastStorage();
+        BufferLine& line = lineAt(last.y);
+        cell = &line[std::min(last.x, line.dataSize() - 1)];
+    } else {
+        cell = &cursorLine()[col];
+        if (cell->width != 1) {
+            return false;
+        }
+    }
+    char32_t single = 0;
+    const std::u32string_view cluster = clusterOf(cell->code, single);
+    return cluster.size() == 1 && GraphemeRules::isRegionalIndicator(cluster[0]);
+}
+
+bool Terminal::attach(char32_t s) {
+    if (!lastStorageValid()) {
+        return false;
+    }
+    const LastBufferStorage last = lastStorage();
+    BufferLine& line = lineAt(last.y);
+    const int col = std::min({last.x, cols_ - 1, line.dataSize() - 1});
+    if (col < 0) {
+        return false;
+    }
+    CharData base = line[col];
+    char32_t single = 0;
+    const std::u32string_view cluster = clusterOf(base.code, single);
+    if (cluster.size() >= maxClusterLength || !GraphemeRules::joins(cluster, s)) {
+        return false;
+    }
+    if (s == 0xFE0E || s == 0xFE0F) {
+        const auto table = UnicodeWidthData::emojiVs16Base();
+        if (UnicodeUtil::bisearch(cluster.back(), table, static_cast<int>(table.size()) - 1) == 0) {
+            return true;
+        }
+    }
+    Buffer& b = *buffer_;
+    int width = base.width;
+    const bool widen =
+        (s == 0xFE0F ||
+         (GraphemeRules::isRegionalIndicator(s) &&
+          options_.regionalIndicatorWidth == RegionalIndicatorWidth::narrow && base.width == 1)) &&
+        base.width != 2 && col + 1 < cols_;
+    if (widen) {
+        CharData filler = base;
+        filler.setValue(0, 0);
+        filler.payload = {};
+        line.set(col + 1, filler);
+        b.setX(std::min(b.x() + 1, cols_));
+        width = 2;
+    } else if (s == 0xFE0E) {
+        if (base.width == 2 && b.x() >= 1) {
+            b.setX(b.x() - 1);
+        }
+        width = 1;
+    }
+    std::array<char32_t, maxClusterLength + 1> text{};
+    std::copy(cluster.begin(), cluster.end(), text.begin());
+    text[cluster.size()] = s;
+    base.setValue(code(std::u32string_view(text.data(), cluster.size() + 1)), width);
+    line.set(col, base);
+    lastStoredJoiner_ = s == GraphemeRules::zeroWidthJoiner;
+    updateRange(last.y - b.yBase());
+    return true;
+}
+
+} // namespace kestrix

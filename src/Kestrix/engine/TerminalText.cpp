@@ -1,0 +1,173 @@
+// Turning buffer contents back into text: selections, single lines and whole-buffer dumps.
+#include "Kestrix/buffer/Utf8.h"
+#include "Kestrix/engine/Terminal.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/unistr.h>
+
+namespace kestrix {
+
+namespace {
+
+LineFragment lineBreakFragment(int row) {
+    return LineFragment{"\n", row - 1, -1, 1};
+}
+
+// An empty row is one nothing was ever written to: all codes 0 and plain default attributes.
+bool isEmptyRow(const BufferLine& line) {
+    return !line.hasAnyContent();
+}
+
+} // namespace
+
+void Terminal::appendCellText(std::string& out, int32_t cellCode) const {
+    char32_t single = 0;
+    const std::u32string_view cluster = clusterOf(cellCode, single);
+    if (cluster.empty()) {
+        out.push_back(' ');
+        return;
+    }
+    for (const char32_t scalar : cluster) {
+        appendUtf8(out, scalar == 0 ? U' ' : scalar);
+    }
+}
+
+Terminal::LineText Terminal::lineText(const BufferLine& line, int start, int end) const {
+    if (end == -1) {
+        end = line.dataSize();
+    }
+    end = std::min(end, line.getTrimmedLength());
+    LineText result;
+    for (int col = std::max(start, 0); col < end; ++col) {
+        const CharData& cell = line[col];
+        if (cell.code == 0 && col > 0 && line[col - 1].width == 2) {
+            continue;
+        }
+        appendCellText(result.text, cell.code);
+        ++result.characters;
+        if (cell.width == 2 && col + 1 < end && line[col + 1].code == 0) {
+            ++col;
+        }
+    }
+    return result;
+}
+
+std::string Terminal::translateBufferLineToString(Buffer& buffer, int line, int start,
+                                                  int end) const {
+    return lineText(*buffer.lines()[line], start, end).text;
+}
+
+std::string Terminal::getText(Position start, Position end) const {
+    if (start.row > end.row || (start.row == end.row && start.col >= end.col)) {
+        std::swap(start, end);
+    }
+    const int count = buffer_->lines().count();
+    if (start == end || start.row < 0 || start.row >= count) {
+        return {};
+    }
+    end.row = std::min(end.row, count - 1);
+    std::string text;
+    for (const Line& line : _getSelectedLines(start, end, *buffer_)) {
+        for (const LineFragment& fragment : line.fragments) {
+            if (fragment.text) {
+                text += *fragment.text;
+            }
+        }
+    }
+    return text;
+}
+
+std::vector<Line> Terminal::_getSelectedLines(Position start, Position end, Buffer& buffer) const {
+    CircularBufferLineList& lines = buffer.lines();
+    std::vector<Line> result(1);
+    std::vector<LineFragment> deferred;
+    const auto fragment = [this, &lines](int row, int from, int to, int location) {
+        LineText text = lineText(*lines[row], from, to);
+        return LineFragment{std::move(text.text), row, location, text.characters};
+    };
+    const auto newLine = [&result] { result.emplace_back(); };
+    // Each deferred empty row becomes a line of its own, ending with its line break.
+    const auto flush = [&] {
+        for (size_t i = 0; i < deferred.size(); ++i) {
+            if (i > 0 && deferred[i].line != deferred[i - 1].line) {
+                newLine();
+            }
+            result.back().add(std::move(deferred[i]));
+        }
+        deferred.clear();
+    };
+    const auto breakBefore = [&](int row) {
+        if (!lines[row]->isWrapped) {
+            result.back().add(lineBreakFragment(row));
+            newLine();
+        }
+    };
+
+    if (!isEmptyRow(*lines[start.row])) {
+        const int to = end.row > start.row ? -1 : end.col;
+        result.back().add(fragment(start.row, start.col, to, start.col));
+    }
+    for (int row = start.row + 1; row < end.row; ++row) {
+        if (isEmptyRow(*lines[row])) {
+            if (!lines[row]->isWrapped) {
+                deferred.push_back(lineBreakFragment(row));
+            }
+            deferred.push_back(fragment(row, 0, -1, 0));
+            continue;
+        }
+        flush();
+        breakBefore(row);
+        result.back().add(fragment(row, 0, -1, 0));
+    }
+    if (end.row == start.row || isEmptyRow(*lines[end.row])) {
+        return result;
+    }
+    flush();
+    breakBefore(end.row);
+    result.back().add(fragment(end.row, 0, end.col, 0));
+    return result;
+}
+
+std::vector<uint8_t> Terminal::getBufferAsData(BufferKind kind, const char* encoding) const {
+    Buffer& source = kind == BufferKind::normal ? *normalBuffer_
+                     : kind == BufferKind::alt  ? *altBuffer_
+                                                : *buffer_;
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(ucnv_open(encoding, &status),
+                                                                       &ucnv_close);
+    if (U_FAILURE(status)) {
+        return {};
+    }
+    ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                          &status);
+    std::vector<uint8_t> out;
+    std::u32string scalars;
+    std::vector<char> bytes;
+    CircularBufferLineList& lines = source.lines();
+    for (int i = 0; i < lines.count(); ++i) {
+        const BufferLine& line = *lines[i];
+        const int n = std::min(line.getTrimmedLength(), line.dataSize());
+        scalars.clear();
+        for (int col = 0; col < n; ++col) {
+            const int32_t cellCode = line[col].code;
+            scalars.push_back(isValidScalar(cellCode) ? static_cast<char32_t>(cellCode) : U' ');
+        }
+        const icu::UnicodeString text = icu::UnicodeString::fromUTF32(
+            reinterpret_cast<const UChar32*>(scalars.data()), static_cast<int32_t>(scalars.size()));
+        bytes.resize(static_cast<size_t>(
+            UCNV_GET_MAX_BYTES_FOR_STRING(text.length(), ucnv_getMaxCharSize(converter.get()))));
+        status = U_ZERO_ERROR;
+        ucnv_resetFromUnicode(converter.get());
+        const int32_t written =
+            ucnv_fromUChars(converter.get(), bytes.data(), static_cast<int32_t>(bytes.size()),
+                            text.getBuffer(), text.length(), &status);
+        if (U_FAILURE(status)) {
+            continue;
+        }
+        out.insert(out.end(), bytes.begin(), bytes.begin() + written);
+        out.push_back(0x0A);
+    }
+    return out;
+}
+
+} // namespace kestrix

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteCore/services/FileExchangeFolder.h"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+// The request-and-result exchange that both local file channels run over a FileExchangeFolder:
+// messages are compact JSON with sorted keys, a request that does not decode is deleted without
+// an answer, a result that does not decode yet is read again at the next poll.
+namespace pelicarte::FileChannel {
+
+// "<prefix><id>.json", and whether a name has that form.
+inline QString fileName(const char* prefix, const QString& id) {
+    return QLatin1String(prefix) + id + QStringLiteral(".json");
+}
+inline bool isFileName(const char* prefix, const QString& name) {
+    return name.startsWith(QLatin1String(prefix)) && name.endsWith(QStringLiteral(".json"));
+}
+
+template <typename Message> QByteArray encode(const Message& message) {
+    return json::compactBytes(message.toJson());
+}
+
+template <typename Message> Message decode(const QByteArray& bytes) {
+    return Message::fromJson(json::object(json::parse(bytes), u"message"));
+}
+
+template <typename Message> bool decodes(const QByteArray& bytes) {
+    try {
+        decode<Message>(bytes);
+        return true;
+    } catch (const json::DecodeError&) {
+        return false;
+    }
+}
+
+// A request that rejection refuses is answered with ok false and the reason as its error; any
+// other gets what carryOut makes of it. Either result carries the request's id.
+template <typename Request, typename Result>
+void serve(const FileExchangeFolder& folder, bool (*isRequestFileName)(const QString&),
+           QString (*resultFileName)(const QString&),
+           const std::function<std::optional<QString>(const Request&)>& rejection,
+           const std::function<Result(const Request&)>& carryOut) {
+    folder.serve(isRequestFileName,
+                 [&](const QByteArray& bytes) -> std::optional<std::pair<QString, QByteArray>> {
+                     Request request;
+                     try {
+                         request = decode<Request>(bytes);
+                     } catch (const json::DecodeError&) {
+                         return std::nullopt;
+                     }
+                     Result result;
+                     if (const auto reason = rejection(request))
+                         result.error = reason;
+                     else
+                         result = carryOut(request);
+                     result.id = request.id;
+                     return std::pair(resultFileName(request.id), encode(result));
+                 });
+}
+
+template <typename Result, typename Request>
+std::optional<Result> send(const FileExchangeFolder& folder, const Request& request,
+                           const QString& requestFileName, const QString& resultFileName,
+                           std::chrono::milliseconds timeLimit,
+                           std::chrono::milliseconds pollInterval) {
+    const auto bytes = folder.exchange(requestFileName, encode(request), resultFileName,
+                                       decodes<Result>, timeLimit, pollInterval);
+    return bytes ? std::optional(decode<Result>(*bytes)) : std::nullopt;
+}
+
+} // namespace pelicarte::FileChannel

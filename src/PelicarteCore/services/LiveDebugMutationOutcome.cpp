@@ -1,0 +1,113 @@
+#include "PelicarteCore/services/LiveDebugMutationOutcome.h"
+
+#include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteCore/services/LiveDebugQuery.h"
+
+namespace pelicarte {
+
+namespace LiveDebugMutationStates {
+
+QString wireName(LiveDebugMutationState state) {
+    switch (state) {
+    case LiveDebugMutationState::applied:
+        return QStringLiteral("applied");
+    case LiveDebugMutationState::denied:
+        return QStringLiteral("denied");
+    case LiveDebugMutationState::invalid:
+        return QStringLiteral("invalid");
+    case LiveDebugMutationState::busy:
+        return QStringLiteral("busy");
+    case LiveDebugMutationState::expired:
+        return QStringLiteral("expired");
+    }
+    return {};
+}
+
+std::optional<LiveDebugMutationState> fromWireName(const QString& name) {
+    for (const auto state : {LiveDebugMutationState::applied, LiveDebugMutationState::denied,
+                             LiveDebugMutationState::invalid, LiveDebugMutationState::busy,
+                             LiveDebugMutationState::expired})
+        if (wireName(state) == name)
+            return state;
+    return std::nullopt;
+}
+
+} // namespace LiveDebugMutationStates
+
+namespace {
+
+LiveDebugMutationOutcome outcome(const LiveDebugMutationProposal& proposal,
+                                 LiveDebugMutationState state, const QString& detail) {
+    return {QLatin1String(liveDebugMutationOutcomeType),
+            liveDebugProtocolVersion,
+            proposal.session,
+            proposal.id,
+            state,
+            detail,
+            std::nullopt,
+            std::nullopt};
+}
+
+} // namespace
+
+LiveDebugMutationOutcome LiveDebugMutationOutcome::busy(const LiveDebugMutationProposal& proposal) {
+    return outcome(proposal, LiveDebugMutationState::busy,
+                   QStringLiteral("another change is already awaiting approval"));
+}
+
+LiveDebugMutationOutcome
+LiveDebugMutationOutcome::invalid(const LiveDebugMutationProposal& proposal,
+                                  const QString& reason) {
+    return outcome(proposal, LiveDebugMutationState::invalid, reason);
+}
+
+LiveDebugMutationOutcome
+LiveDebugMutationOutcome::applied(const LiveDebugMutationProposal& proposal,
+                                  const LiveDebugMutationPlanner::Plan& plan) {
+    LiveDebugMutationOutcome result =
+        outcome(proposal, LiveDebugMutationState::applied, plan.summary);
+    result.before = plan.before;
+    result.after = plan.after;
+    return result;
+}
+
+LiveDebugMutationOutcome
+LiveDebugMutationOutcome::expired(const LiveDebugMutationProposal& proposal) {
+    return outcome(proposal, LiveDebugMutationState::expired,
+                   QStringLiteral("the server no longer exists"));
+}
+
+LiveDebugMutationOutcome
+LiveDebugMutationOutcome::denied(const LiveDebugMutationProposal& proposal,
+                                 const LiveDebugMutationPlanner::Plan& plan) {
+    return outcome(proposal, LiveDebugMutationState::denied, plan.summary);
+}
+
+QJsonObject LiveDebugMutationOutcome::toJson() const {
+    QJsonObject object{{QStringLiteral("type"), type},
+                       {QStringLiteral("v"), v},
+                       {QStringLiteral("session"), session},
+                       {QStringLiteral("id"), id},
+                       {QStringLiteral("state"), LiveDebugMutationStates::wireName(state)}};
+    json::insertOptional(object, QStringLiteral("detail"), detail);
+    json::insertOptional(object, QStringLiteral("before"), before);
+    json::insertOptional(object, QStringLiteral("after"), after);
+    return object;
+}
+
+LiveDebugMutationOutcome LiveDebugMutationOutcome::fromJson(const QJsonObject& object) {
+    const QString stateName = json::string(object, u"state");
+    const auto state = LiveDebugMutationStates::fromWireName(stateName);
+    if (!state)
+        throw json::DecodeError("unknown mutation state: " + stateName.toStdString());
+    return {json::string(object, u"type"),
+            json::integer(object, u"v"),
+            json::string(object, u"session"),
+            json::string(object, u"id"),
+            *state,
+            json::optionalString(object, u"detail"),
+            json::optionalString(object, u"before"),
+            json::optionalString(object, u"after")};
+}
+
+} // namespace pelicarte

@@ -1,0 +1,92 @@
+#include "PelicarteCore/services/SSHConfigReader.h"
+
+#include "PelicarteCore/persistence/FileError.h"
+#include "PelicarteCore/persistence/FileSystem.h"
+#include "PelicarteCore/services/SSHConfigParser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <glob.h>
+
+namespace pelicarte::SSHConfigReader {
+
+namespace {
+
+std::optional<QString> utf8Text(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    return decoder.hasError() ? std::nullopt : std::optional(text);
+}
+
+QStringList globSorted(const QString& pattern) {
+    glob_t found{};
+    QStringList paths;
+    if (::glob(QFile::encodeName(pattern).constData(), 0, nullptr, &found) == 0)
+        for (size_t i = 0; i < found.gl_pathc; ++i)
+            paths.append(QFile::decodeName(found.gl_pathv[i]));
+    ::globfree(&found);
+    return paths; // glob sorts its matches
+}
+
+QString includePattern(const QString& written, const QString& sshFolder) {
+    if (written == QLatin1String("~") || written.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + written.mid(1);
+    return QDir::isAbsolutePath(written) ? written : sshFolder + u'/' + written;
+}
+
+// The file's lines with every Include line replaced by the lines of the files it names.
+QStringList expandedLines(const QString& text, const QString& sshFolder, QStringList& chain) {
+    QStringList result;
+    for (const QString& line : SSHConfigParser::lines(text)) {
+        const auto split = SSHConfigParser::keywordAndValue(line);
+        if (!split || split->first != QLatin1String("include")) {
+            result.append(line);
+            continue;
+        }
+        for (const QString& written :
+             split->second.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+            for (const QString& path : globSorted(includePattern(written, sshFolder))) {
+                const QString canonical = QFileInfo(path).canonicalFilePath();
+                if (canonical.isEmpty() || chain.contains(canonical) ||
+                    chain.size() > maxIncludeDepth)
+                    continue;
+                std::optional<QString> included;
+                try {
+                    included = utf8Text(filesystem::readAll(canonical));
+                } catch (const FileError&) {
+                }
+                if (!included)
+                    continue;
+                chain.append(canonical);
+                result.append(expandedLines(*included, sshFolder, chain));
+                chain.removeLast();
+            }
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+std::optional<QString> defaultConfigURL() {
+    const QString path = QDir::homePath() + QStringLiteral("/.ssh/config");
+    return filesystem::exists(path) ? std::optional(path) : std::nullopt;
+}
+
+QList<SSHConfigHost> read(const QString& path) {
+    return read(path, QDir::homePath() + QStringLiteral("/.ssh"));
+}
+
+QList<SSHConfigHost> read(const QString& path, const QString& sshFolder) {
+    const auto text = utf8Text(filesystem::readAll(path));
+    if (!text)
+        return {};
+    QStringList chain{QFileInfo(path).canonicalFilePath()};
+    return SSHConfigParser::parse(expandedLines(*text, sshFolder, chain).join(u'\n'));
+}
+
+} // namespace pelicarte::SSHConfigReader

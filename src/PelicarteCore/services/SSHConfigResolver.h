@@ -1,0 +1,25 @@
+#pragma once
+
+#include "PelicarteCore/services/SSHConfigHost.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+// The settings ssh itself would use for a picked host ("ssh -G"): Host * blocks, Match blocks and
+// first-value-wins included. The parsed values stand where ssh cannot tell.
+namespace pelicarte::SSHConfigResolver {
+
+// A plain host alias: not empty, no leading "-", no white space, control or pattern characters.
+bool isUsableAlias(const QString& alias);
+
+// Runs "/usr/bin/ssh -G [-F configFile] -- alias" for at most timeLimit.
+SSHConfigHost resolve(const SSHConfigHost& host, const std::optional<QString>& configFile = {},
+                      std::chrono::milliseconds timeLimit = std::chrono::seconds(5));
+
+// The host with the values of ssh -G's output laid over it.
+SSHConfigHost applyEffectiveConfig(const SSHConfigHost& host, const QByteArray& output);
+
+} // namespace pelicarte::SSHConfigResolver

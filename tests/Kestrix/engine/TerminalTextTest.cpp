@@ -1,0 +1,84 @@
+#include "TerminalTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrix;
+using namespace kestrix::test;
+
+namespace {
+
+struct TextCase {
+    const char* name;
+    std::string input;
+    Position start;
+    Position end;
+    std::string text;
+};
+
+std::string bytesOf(const std::vector<uint8_t>& data) {
+    return {data.begin(), data.end()};
+}
+
+} // namespace
+
+TEST(TerminalTextTest, GetTextJoinsRowsAsTheUserSawThem) {
+    const std::vector<TextCase> cases = {
+        {"empty row between text stays", "ab\r\n\r\ncd", {0, 0}, {2, 2}, "ab\n\ncd"},
+        {"trailing empty row and its break go", "ab\r\n", {0, 0}, {5, 1}, "ab"},
+        {"trailing empty rows after text go", "ab\r\n\r\n\r\n", {0, 0}, {5, 3}, "ab"},
+        {"soft wrap joins without a break", "\r\n\r\n\r\nabcdefgh", {0, 3}, {3, 4}, "abcdefgh"},
+        {"wide character and its second column", "\xe4\xb8\x96x", {0, 0}, {10, 0}, "\xe4\xb8\x96x"},
+        {"unwritten cell inside a line is a space", "a\x1b[Cb", {0, 0}, {10, 0}, "a b"},
+        {"trailing spaces written stay", "ab  ", {0, 0}, {10, 0}, "ab  "},
+        {"trailing unwritten cells do not", "ab\x1b[5C", {0, 0}, {10, 0}, "ab"},
+        {"same row, column range", "abcdef", {1, 0}, {4, 0}, "bcd"},
+        {"equal positions", "abcdef", {2, 0}, {2, 0}, ""},
+        {"reverse order", "ab\r\ncd", {1, 1}, {1, 0}, "b\nc"},
+        {"end beyond the last line", "ab\r\n\r\n\r\n\r\ncd", {0, 0}, {4, 99}, "ab\n\n\n\ncd"},
+        {"start beyond the last line", "ab", {0, 99}, {4, 120}, ""},
+    };
+    for (const TextCase& c : cases) {
+        Terminal terminal(nullptr, smallOptions(5, 5));
+        terminal.feed(c.input);
+        EXPECT_EQ(terminal.getText(c.start, c.end), c.text) << c.name;
+    }
+}
+
+TEST(TerminalTextTest, SelectedLinesKeepWhereEachFragmentCameFrom) {
+    Terminal terminal(nullptr, smallOptions(5, 5));
+    terminal.feed("ab\r\n\r\ncd");
+    const std::vector<Line> lines = terminal._getSelectedLines({0, 0}, {2, 2}, terminal.buffer());
+    ASSERT_EQ(lines.size(), 3U);
+    EXPECT_EQ(lines[0].fragments, (std::vector<LineFragment>{{"ab", 0, 0, 2}, {"\n", 0, -1, 1}}));
+    EXPECT_EQ(lines[1].fragments, (std::vector<LineFragment>{{"", 1, 0, 0}, {"\n", 1, -1, 1}}));
+    EXPECT_EQ(lines[2].fragments, (std::vector<LineFragment>{{"cd", 2, 0, 2}}));
+    EXPECT_EQ(lines[0].length, 3);
+}
+
+TEST(TerminalTextTest, TranslateLineSkipsWideSecondColumnsAndTrims) {
+    Terminal terminal(nullptr, smallOptions(10, 2));
+    terminal.feed("\xe4\xb8\x96x\x1b[Cy");
+    Buffer& buffer = terminal.buffer();
+    EXPECT_EQ(terminal.translateBufferLineToString(buffer, 0, 0, -1), "\xe4\xb8\x96x y");
+    EXPECT_EQ(terminal.translateBufferLineToString(buffer, 0, 1, -1), "x y");
+    EXPECT_EQ(terminal.translateBufferLineToString(buffer, 0, 0, 3), "\xe4\xb8\x96x");
+    EXPECT_EQ(terminal.translateBufferLineToString(buffer, 0, 4, 2), "");
+}
+
+TEST(TerminalTextTest, BufferAsDataKeepsRawCellsAndDropsLinesTheEncodingCannotHold) {
+    Terminal terminal(nullptr, smallOptions(10, 3));
+    terminal.feed("\xe4\xb8\x96x\r\na\x1b[Cb\r\ncaf\xc3\xa9");
+    EXPECT_EQ(bytesOf(terminal.getBufferAsData(Terminal::BufferKind::active, "UTF-8")),
+              std::string("\xe4\xb8\x96\0x\na\0b\ncaf\xc3\xa9\n", 16));
+    EXPECT_EQ(bytesOf(terminal.getBufferAsData(Terminal::BufferKind::normal, "US-ASCII")),
+              std::string("a\0b\n", 4));
+    EXPECT_EQ(bytesOf(terminal.getBufferAsData(Terminal::BufferKind::active, "ISO-8859-1")),
+              std::string("a\0b\ncaf\xe9\n", 9));
+    EXPECT_TRUE(terminal.getBufferAsData(Terminal::BufferKind::active, "no-such-encoding").empty());
+
+    terminal.activateAltBuffer(std::nullopt);
+    terminal.feed("\x1b[Hx");
+    EXPECT_EQ(bytesOf(terminal.getBufferAsData(Terminal::BufferKind::alt, "UTF-8")), "x\n\n\n");
+    EXPECT_EQ(terminal.getBufferAsData(Terminal::BufferKind::active, "UTF-8"),
+              terminal.getBufferAsData(Terminal::BufferKind::alt, "UTF-8"));
+}
