@@ -103,6 +103,47 @@ TEST_F(SignInGuiTest, PageStartsWithTheStoredSessionAndAFreshSignInClearsIt) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
 }
 
+TEST_F(SignInGuiTest, MintFailureCardOffersTheRightRecovery) {
+    settings.setIdentityAddress(service.address());
+    GatewaySession session(false, {});
+    LoginWindowController::shared().show(session);
+    const QPointer<LoginWindow> window = LoginWindowController::shared().window();
+    OverlayCard* card = window->mintFailureCard();
+    EXPECT_FALSE(card->isVisible());
+
+    session.applySessionCookie("cookie");
+    QTest::qWait(50);
+    ASSERT_TRUE(card->isVisible());
+    EXPECT_EQ(card->message(), "Sign-in couldn't be completed: Couldn't reach Norvanta Identity: "
+                               "disabled by isolated GatewaySession initializer");
+    EXPECT_EQ(card->button()->text(), "Try again");
+
+    session.mintNeedsFreshSignIn.set(true);
+    session.sessionExpired.set(true);
+    QTest::qWait(50);
+    EXPECT_EQ(card->message(),
+              "Your Norvanta Identity session expired. Sign in again to continue.");
+    EXPECT_EQ(card->button()->text(), "Sign in again");
+    EXPECT_EQ(window->footer()->text(), "Your session expired — sign in again to continue.");
+    QTest::mouseClick(card->button(), Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_EQ(session.statusMessage.get(), "Sign in again to continue.");
+
+    window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
+
+    // Opened while signed in, a key going away keeps the window open.
+    session.apiKey.set(QStringLiteral("key"));
+    LoginWindowController::shared().show(session);
+    const QPointer<LoginWindow> signedInWindow = LoginWindowController::shared().window();
+    session.apiKey.set(std::nullopt);
+    QTest::qWait(LoginWindow::closeDelayMilliseconds + 300);
+    ASSERT_TRUE(signedInWindow);
+    signedInWindow->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return signedInWindow.isNull(); }, 5000));
+}
+
 TEST_F(SignInGuiTest, DeadIdentityHostShowsTheCardAndTryAgainReloads) {
     QTcpServer probe;
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
