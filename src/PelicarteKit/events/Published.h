@@ -12,12 +12,16 @@ namespace pelicarte {
 
 // One published property of a GUI-thread model object. A write announces (aboutToChange), hands
 // the new value to every live subscriber, then stores it, so a subscriber that reads the property
-// in its handler still sees the old value. Equal writes announce too.
+// in its handler still sees the old value; then the change observer, if any, runs with the old
+// value. Equal writes announce and deliver too: callers and observers compare for themselves.
 template <typename T> class Published : public PublishedNotifier {
 public:
     using Handler = std::function<void(const T&)>;
+    using Observer = std::function<void(const T& oldValue)>;
 
     explicit Published(T initial = T{}) : m_value(std::move(initial)) {}
+    // A property of owner: the owner finds it among its children to relay its announcements.
+    Published(QObject* owner, T initial) : PublishedNotifier(owner), m_value(std::move(initial)) {}
 
     const T& get() const { return m_value; }
     const T& operator()() const { return m_value; }
@@ -29,8 +33,17 @@ public:
         for (const auto& subscriber : subscribers)
             if (subscriber.context)
                 subscriber.handler(value);
-        m_value = std::move(value);
+        T old = std::exchange(m_value, std::move(value));
+        if (m_observer)
+            m_observer(old);
     }
+
+    // Stores without announcing, delivering or observing: for a first value computed after the
+    // property was built.
+    void setQuietly(T value) { m_value = std::move(value); }
+
+    // The one change observer, run after each write has stored its value.
+    void observe(Observer observer) { m_observer = std::move(observer); }
 
     // One write of a changed copy.
     template <typename Change> void modify(Change&& change) {
@@ -58,6 +71,7 @@ private:
 
     T m_value;
     std::vector<Subscriber> m_subscribers;
+    Observer m_observer;
 };
 
 } // namespace pelicarte

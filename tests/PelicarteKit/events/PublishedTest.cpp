@@ -23,6 +23,26 @@ TEST(PublishedTest, SubscriberGetsCurrentValueThenNewValuesWhileTheStoreStillHol
     EXPECT_EQ(value.get(), 7);
 }
 
+TEST(PublishedTest, ObserverRunsAfterTheStoreWithTheOldValueAndQuietWritesPassUnseen) {
+    QObject owner;
+    Published<QString> value(&owner, QStringLiteral("a"));
+    std::vector<std::pair<QString, QString>> observed; // (old, stored when observed)
+    int delivered = 0;
+    int announcements = 0;
+    QObject::connect(&value, &PublishedNotifier::aboutToChange, [&] { ++announcements; });
+    value.observe([&](const QString& old) { observed.emplace_back(old, value.get()); });
+    value.subscribe(&owner, [&](const QString&) { ++delivered; });
+    value.set(QStringLiteral("b"));
+    value.set(QStringLiteral("b"));
+    value.setQuietly(QStringLiteral("c"));
+
+    EXPECT_EQ(observed, (std::vector<std::pair<QString, QString>>{{"a", "b"}, {"b", "b"}}));
+    EXPECT_EQ(delivered, 3); // the current value at subscription, then two writes
+    EXPECT_EQ(announcements, 2);
+    EXPECT_EQ(value.get(), "c");
+    EXPECT_EQ(owner.findChildren<PublishedNotifier*>().size(), 1);
+}
+
 TEST(PublishedTest, SubscriberWhoseContextIsGoneIsNotCalled) {
     Published<QString> value;
     int calls = 0;
