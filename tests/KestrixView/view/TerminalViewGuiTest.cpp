@@ -3,6 +3,7 @@
 #include "Kestrix/view/TerminalView.h"
 
 #include "RecordingViewDelegate.h"
+#include "ViewFixture.h"
 
 #include <QApplication>
 #include <QProxyStyle>
@@ -20,13 +21,8 @@ namespace {
 // The redraw trace is read once per process: switch it on before anything asks.
 const bool syncTraceOn = [] { return setenv("KESTRIX_SYNC_DEBUG", "1", 1) == 0; }();
 
+using testing::pinnedFont;
 using testing::RecordingViewDelegate;
-
-QFont pinnedFont(int pixelSize = 13) {
-    QFont font("DejaVu Sans Mono");
-    font.setPixelSize(pixelSize);
-    return font;
-}
 
 TEST(TerminalViewTest, DefaultsAfterConstruction) {
     TerminalView view;
@@ -210,6 +206,56 @@ TEST(TerminalViewTest, MissingEndOfSynchronizedOutputIsReleasedAfterASecond) {
         std::find(lines.begin(), lines.end(), "[Kestrix sync] paint rows=0-24") != lines.end(),
         3000);
     EXPECT_FALSE(view.getTerminal().synchronizedOutputActive);
+}
+
+} // namespace
+} // namespace kestrix
+
+namespace kestrix {
+namespace {
+
+using testing::pinnedFont;
+
+TEST(CaretViewTest, BlinkFollowsTheCursorStyle) {
+    TerminalView view;
+    view.getTerminal().logSink = [](std::string_view) {};
+    view.feed(std::string_view("\x1b[3 q"));
+    EXPECT_TRUE(view.caretView().isBlinking());
+    view.feed(std::string_view("\x1b[4 q"));
+    EXPECT_FALSE(view.caretView().isBlinking());
+    EXPECT_EQ(view.caretView().opacity(), 1.0);
+    view.feed(std::string_view("\x1b[6 q"));
+    EXPECT_EQ(view.caretView().style(), CursorStyle::steadyBar);
+    EXPECT_FALSE(view.caretView().isBlinking());
+    // A reset of the cursor colour brings the default back.
+    view.setCaretColor(Qt::red);
+    view.feed(std::string_view("\x1b]12;#00ff00\x07"));
+    EXPECT_EQ(view.caretColor(), QColor(0, 255, 0));
+    view.feed(std::string_view("\x1b]112\x07"));
+    EXPECT_EQ(view.caretColor(), view.caretView().defaultCaretColor);
+}
+
+TEST(CaretViewTest, CaretLeavesWhenTheCursorRowIsScrolledAway) {
+    TerminalView view(pinnedFont());
+    view.getTerminal().logSink = [](std::string_view) {};
+    view.QWidget::resize(400, 160);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    std::string text;
+    for (int i = 0; i < 30; ++i) {
+        text += "row\r\n";
+    }
+    view.feed(text + "abc");
+    view.updateDisplay(false);
+    EXPECT_TRUE(view.caretView().isVisible());
+    EXPECT_EQ(view.caretFrame().topLeft(), QPoint(24, 16 * (view.getTerminal().rows() - 1)));
+    view.scrollTo(0, false);
+    EXPECT_FALSE(view.caretView().isVisible());
+    view.scrollTo(view.getTerminal().buffer().yBase(), false);
+    EXPECT_TRUE(view.caretView().isVisible());
+    view.feed(std::string_view("\x1b[?25l"));
+    view.updateDisplay(false);
+    EXPECT_FALSE(view.caretView().isVisible());
 }
 
 } // namespace
