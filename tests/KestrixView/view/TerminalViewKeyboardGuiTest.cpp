@@ -117,6 +117,7 @@ TEST_F(TerminalViewKeyboardTest, KittyDisambiguateLetsPlainLettersThroughAsText)
 TEST_F(TerminalViewKeyboardTest, KittyReleasesFollowTheFlags) {
     view.feed(std::string_view("\x1b[>3u"));
     EXPECT_EQ(release(Qt::Key_Return, {}, "\r"), Events{});
+    EXPECT_EQ(release(Qt::Key_Return, Qt::ControlModifier, "\r"), Events{});
     EXPECT_EQ(release(Qt::Key_Right), Events{"\x1b[1;1:3C"});
     view.feed(std::string_view("\x1b[=11u"));
     EXPECT_EQ(release(Qt::Key_Return, {}, "\r"), Events{"\x1b[13;1:3u"});
