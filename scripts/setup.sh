@@ -40,7 +40,6 @@ packages=(
     fonts-dejavu-core
     xauth
     libgl1-mesa-dri
-    openbox
     xdotool
     shellcheck
 )
