@@ -61,7 +61,7 @@ void TerminalView::setup() {
     const double width = std::max(0.0, double(QWidget::width()) - scrollerWidth());
     setupOptions(width, QWidget::height());
     setupFocusNotification();
-    setupEditActions();
+    setupInput();
 }
 
 void TerminalView::setupOptions(double width, double height) {

@@ -360,8 +360,8 @@ private:
                          QPointF lineOrigin) const;
     void drawRow(QPainter& painter, const QRect& dirtyRect, int row, double rowTop);
 
-    // Input.
-    void setupEditActions();
+    // Input: edit actions, input method, pointer tracking and click counting.
+    void setupInput();
     QAction* addEditAction(const QString& text, const QKeySequence& shortcut, EditAction kind,
                            std::function<void()> run);
     KittyKeyboardFlags activeKittyFlags() const;

@@ -7,7 +7,6 @@
 #include "Kestrix/view/FindPasteboard.h"
 #include "Kestrix/view/TerminalFindBarView.h"
 
-#include <QCheckBox>
 #include <QLineEdit>
 #include <QPointer>
 

@@ -6,9 +6,7 @@
 #include "Kestrix/engine/SelectionService.h"
 #include "Kestrix/view/MouseReporting.h"
 
-#include <QApplication>
 #include <QMouseEvent>
-#include <QStyleHints>
 #include <QWheelEvent>
 
 #include <algorithm>

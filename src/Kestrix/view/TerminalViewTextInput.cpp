@@ -6,14 +6,13 @@
 #include "Kestrix/engine/EscapeSequences.h"
 #include "Kestrix/engine/SelectionService.h"
 #include "Kestrix/view/BracketedPaste.h"
-#include "Kestrix/view/CaretView.h"
-#include "Kestrix/view/KittyKeyMapping.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QStyleHints>
 
 #include <iostream>
 
@@ -195,9 +194,11 @@ QAction* TerminalView::addEditAction(const QString& text, const QKeySequence& sh
     return action;
 }
 
-void TerminalView::setupEditActions() {
+void TerminalView::setupInput() {
     setAttribute(Qt::WA_InputMethodEnabled);
+    // Motion without a button is reported in any-event mouse mode.
     setMouseTracking(true);
+    clickCounter_ = ClickCounter(QGuiApplication::styleHints()->mouseDoubleClickInterval(), 4);
     using K = EditAction;
     addEditAction(tr("Copy"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), K::copy,
                   [this] { copy(); });
