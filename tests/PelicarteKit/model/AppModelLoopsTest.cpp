@@ -7,22 +7,14 @@
 using namespace pelicarte;
 using namespace std::chrono_literals;
 using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::logMessages;
+using pelicarte::testing::namedServer;
 using pelicarte::testing::ManualSleeper;
 using pelicarte::testing::RecordingAppModel;
 using pelicarte::testing::runTask;
 
 namespace {
 
-Server server(const QString& name) {
-    Server s;
-    s.id = QUuid::createUuid();
-    s.lifetimeToken = QUuid::createUuid();
-    s.displayName = name;
-    s.hostname = name.toLower() + QStringLiteral(".example");
-    s.port = 22;
-    s.username = QStringLiteral("amy");
-    return s;
-}
 
 class AppModelLoopsTest : public ::testing::Test {
 protected:
@@ -30,7 +22,7 @@ protected:
         fixture.dependencies.loopSleep = sleeper.function();
         RecordingAppModel& model = fixture.make<RecordingAppModel>();
         model.sleeper = &sleeper;
-        model.servers.set({server(QStringLiteral("A")), server(QStringLiteral("B"))});
+        model.servers.set({namedServer(QStringLiteral("A")), namedServer(QStringLiteral("B"))});
         return model;
     }
 
