@@ -18,8 +18,8 @@ HttpReply json(int status, const QByteArray& body) {
 
 } // namespace
 
-FakeIdentityService::FakeIdentityService() {
-    m_server.listen(QHostAddress::LocalHost, 0);
+FakeIdentityService::FakeIdentityService(quint16 port) {
+    m_server.listen(QHostAddress::LocalHost, port);
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = m_server.nextPendingConnection()) {
             socket->setParent(this);

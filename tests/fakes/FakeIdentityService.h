@@ -18,7 +18,8 @@ class FakeIdentityService : public QObject {
     Q_OBJECT
 
 public:
-    FakeIdentityService();
+    // Listens on the given port of 127.0.0.1, any free one for 0.
+    explicit FakeIdentityService(quint16 port = 0);
 
     // "http://127.0.0.1:<port>"
     QString address() const;

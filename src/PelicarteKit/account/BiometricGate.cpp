@@ -63,8 +63,8 @@ QString BiometricGate::currentUserName() {
 
 bool BiometricGate::canEvaluate() {
     const QByteArray user = currentUserName().toLocal8Bit();
-    const QByteArray nothing;
-    const pam_conv conversation{converse, const_cast<QByteArray*>(&nothing)};
+    QByteArray nothing; // no prompt is answered while only starting
+    const pam_conv conversation{converse, &nothing};
     return hasScreen() && !user.isEmpty() && startPam(user, conversation) != nullptr;
 }
 

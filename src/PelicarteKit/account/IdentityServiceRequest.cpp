@@ -45,21 +45,7 @@ IdentityServiceRequest::networkRequest(const IdentityServiceConnection& connecti
 
 QCoro::Task<IdentityServiceReply>
 IdentityServiceRequest::send(IdentityServiceConnection connection) const {
-    if (!connection.address)
-        throw IdentityTransferError(QNetworkReply::ProtocolUnknownError,
-                                    QStringLiteral("no identity service address is set"));
-    QNetworkRequest request(connection.address->apiURL(path));
-    request.setTransferTimeout(timeoutMilliseconds);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    if (bypassCache)
-        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                             QNetworkRequest::AlwaysNetwork);
-    for (const auto& [name, value] : headers)
-        request.setRawHeader(name, value);
-    if (jsonBody)
-        request.setHeader(QNetworkRequest::ContentTypeHeader,
-                          QByteArrayLiteral("application/json"));
+    const QNetworkRequest request = networkRequest(connection);
     const std::unique_ptr<QNetworkReply, LaterDeleter> reply(
         jsonBody ? connection.network->sendCustomRequest(request, method, *jsonBody)
                  : connection.network->sendCustomRequest(request, method));

@@ -52,6 +52,11 @@ LoginWebView::LoginWebView(std::optional<IdentityServiceAddress> address,
     loadLoginPage();
 }
 
+LoginWebView::~LoginWebView() {
+    // A profile must outlive its pages: end the page now, before the children go.
+    delete m_view->page();
+}
+
 void LoginWebView::loadLoginPage() {
     if (!m_address) {
         showFailure({LoginPageFailure::Domain::other, 0,

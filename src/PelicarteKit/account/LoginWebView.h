@@ -35,6 +35,7 @@ public:
     LoginWebView(std::optional<IdentityServiceAddress> address,
                  const std::optional<QString>& knownSessionCookie, CookieHandler onSessionCookie,
                  QWidget* parent = nullptr);
+    ~LoginWebView() override;
 
     // The failure card's text; absent while the card is hidden.
     Published<std::optional<QString>> failureMessage;

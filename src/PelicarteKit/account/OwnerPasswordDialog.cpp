@@ -5,10 +5,11 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include <QCoroSignal>
+
+#include <memory>
 
 namespace pelicarte {
 
@@ -34,12 +35,14 @@ QString OwnerPasswordDialog::password() const {
 }
 
 QCoro::Task<std::optional<QString>> OwnerPasswordDialog::ask(QString reason) {
-    QPointer<OwnerPasswordDialog> dialog =
-        new OwnerPasswordDialog(reason, BiometricGate::currentUserName());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Owned here rather than deleted on close: a deletion on close would drop the queued
+    // resumption of this coroutine.
+    const std::unique_ptr<OwnerPasswordDialog> dialog =
+        std::make_unique<OwnerPasswordDialog>(reason, BiometricGate::currentUserName());
     dialog->open();
-    const auto result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!dialog || result != QDialog::Accepted)
+    auto finished = qCoro(dialog.get(), &QDialog::finished);
+    const int result = co_await finished;
+    if (result != QDialog::Accepted)
         co_return std::nullopt;
     co_return dialog->password();
 }

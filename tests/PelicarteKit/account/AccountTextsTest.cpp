@@ -3,6 +3,7 @@
 #include "PelicarteCore/model/SettingsSyncError.h"
 #include "PelicarteKit/account/AccountDisplayState.h"
 #include "PelicarteKit/account/IdentityProfileClient.h"
+#include "PelicarteKit/account/IdentitySessionCookie.h"
 #include "PelicarteKit/account/IdentityTransferError.h"
 #include "PelicarteKit/account/LoginPageFailure.h"
 #include "PelicarteKit/account/LoginWindowTexts.h"
@@ -61,6 +62,27 @@ TEST(LoginPageFailureTest, CancelledLoadsAndHttpStatusesShowNothing) {
     EXPECT_FALSE(shouldShowLoginPageFailure(*LoginPageFailure::fromEngineError(false, -3, "")));
     EXPECT_FALSE(LoginPageFailure::fromEngineError(true, 404, "Not Found"));
     EXPECT_TRUE(shouldShowLoginPageFailure({LoginPageFailure::Domain::urlLoading, 102, ""}));
+}
+
+QNetworkCookie cookie(const char* name, const char* value, const char* domain) {
+    QNetworkCookie result(name, value);
+    result.setDomain(domain);
+    return result;
+}
+
+TEST(IdentitySessionCookieTest, FirstExactlyNamedCookieThatTheIdentityHostReceives) {
+    const auto address = *IdentityServiceAddress::parse("https://id.norvanta.example");
+    const QList<QNetworkCookie> cookies{
+        cookie("Norvanta_session", "case", "id.norvanta.example"),
+        cookie("norvanta_session_x", "longer", "id.norvanta.example"),
+        cookie("norvanta_session", "elsewhere", "tracker.example"),
+        cookie("norvanta_session", "parent", ".norvanta.example"),
+        cookie("norvanta_session", "second", "id.norvanta.example"),
+    };
+    EXPECT_EQ(IdentitySessionCookie::valueIn(cookies), "elsewhere");
+    EXPECT_EQ(IdentitySessionCookie::valueFor(address, cookies), "parent");
+    EXPECT_EQ(IdentitySessionCookie::valueFor(address, cookies.mid(0, 3)), std::nullopt);
+    EXPECT_EQ(IdentitySessionCookie::valueIn({}), std::nullopt);
 }
 
 TEST(LoginWindowTextsTest, FooterCardAndButton) {
