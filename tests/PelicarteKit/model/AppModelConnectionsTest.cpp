@@ -18,14 +18,12 @@ using Kind = ServerPresentationProjection::Phase::Kind;
 
 namespace {
 
-
 ConnectionDiagnostic diagnostic(const QString& message) {
     ConnectionDiagnostic d;
     d.category = ConnectionFailureCategory::unreachable;
     d.userFacingMessage = message;
     return d;
 }
-
 
 class AppModelConnectionsTest : public ::testing::Test {
 protected:

@@ -1,33 +1,24 @@
-#include "AppModelFixture.h"
-#include "ManualSleeper.h"
 #include "RecordingAppModel.h"
 
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
 using namespace std::chrono_literals;
-using pelicarte::testing::AppModelFixture;
-using pelicarte::testing::logMessages;
 using pelicarte::testing::namedServer;
-using pelicarte::testing::ManualSleeper;
 using pelicarte::testing::RecordingAppModel;
 using pelicarte::testing::runTask;
+using pelicarte::testing::SleepingModelFixture;
 
 namespace {
 
-
-class AppModelLoopsTest : public ::testing::Test {
+class AppModelLoopsTest : public ::testing::Test, protected SleepingModelFixture {
 protected:
     RecordingAppModel& make() {
-        fixture.dependencies.loopSleep = sleeper.function();
-        RecordingAppModel& model = fixture.make<RecordingAppModel>();
-        model.sleeper = &sleeper;
+        RecordingAppModel& model = SleepingModelFixture::make();
         model.servers.set({namedServer(QStringLiteral("A")), namedServer(QStringLiteral("B"))});
         return model;
     }
-
-    AppModelFixture fixture;
-    ManualSleeper sleeper{fixture.now};
+};
 };
 
 TEST_F(AppModelLoopsTest, StartingTheSamplerTwiceLeavesOneLoopWhoseFirstPassRunsAtOnce) {

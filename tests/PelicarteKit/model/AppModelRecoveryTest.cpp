@@ -1,5 +1,3 @@
-#include "AppModelFixture.h"
-#include "ManualSleeper.h"
 #include "RecordingAppModel.h"
 
 #include "PelicarteKit/model/SettingsSyncFetching.h"
@@ -10,30 +8,17 @@
 
 using namespace pelicarte;
 using namespace std::chrono_literals;
-using pelicarte::testing::AppModelFixture;
 using pelicarte::testing::logMessages;
-using pelicarte::testing::namedServer;
+using pelicarte::testing::AppModelFixture;
 using pelicarte::testing::ManualSleeper;
+using pelicarte::testing::namedServer;
 using pelicarte::testing::RecordingAppModel;
 using pelicarte::testing::runTask;
+using pelicarte::testing::SleepingModelFixture;
 
 namespace {
 
-
-
-class AppModelRecoveryTest : public ::testing::Test {
-protected:
-    RecordingAppModel& make() {
-        fixture.dependencies.loopSleep = sleeper.function();
-        RecordingAppModel& model = fixture.make<RecordingAppModel>();
-        model.sleeper = &sleeper;
-        ManualSleeper::drain();
-        model.calls.clear();
-        return model;
-    }
-
-    AppModelFixture fixture;
-    ManualSleeper sleeper{fixture.now};
+class AppModelRecoveryTest : public ::testing::Test, protected SleepingModelFixture {};
 };
 
 TEST_F(AppModelRecoveryTest, TriggersInsideOneAndAHalfSecondsAreDropped) {
