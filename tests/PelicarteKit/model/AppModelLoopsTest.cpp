@@ -19,7 +19,6 @@ protected:
         return model;
     }
 };
-};
 
 TEST_F(AppModelLoopsTest, StartingTheSamplerTwiceLeavesOneLoopWhoseFirstPassRunsAtOnce) {
     RecordingAppModel& model = make();

@@ -8,8 +8,8 @@
 
 using namespace pelicarte;
 using namespace std::chrono_literals;
-using pelicarte::testing::logMessages;
 using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::logMessages;
 using pelicarte::testing::ManualSleeper;
 using pelicarte::testing::namedServer;
 using pelicarte::testing::RecordingAppModel;
@@ -19,7 +19,6 @@ using pelicarte::testing::SleepingModelFixture;
 namespace {
 
 class AppModelRecoveryTest : public ::testing::Test, protected SleepingModelFixture {};
-};
 
 TEST_F(AppModelRecoveryTest, TriggersInsideOneAndAHalfSecondsAreDropped) {
     struct Case {
