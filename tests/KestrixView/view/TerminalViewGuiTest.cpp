@@ -260,3 +260,29 @@ TEST(CaretViewTest, CaretLeavesWhenTheCursorRowIsScrolledAway) {
 
 } // namespace
 } // namespace kestrix
+
+namespace kestrix {
+namespace {
+
+TEST(TerminalViewDisplayTest, RangeReportsOnlyWhenAskedFor) {
+    TerminalView view;
+    RecordingViewDelegate host;
+    view.setTerminalDelegate(&host);
+    std::vector<std::string> lines;
+    view.getTerminal().logSink = [&](std::string_view line) { lines.emplace_back(line); };
+    view.feed(std::string_view("\x1b[3;1Hx"));
+    view.updateDisplay(false);
+    EXPECT_TRUE(host.ranges.empty()) << "off by default";
+    view.notifyUpdateChanges = true;
+    view.feed(std::string_view("\x1b[5;1Hy"));
+    view.updateDisplay(false);
+    view.updateDisplay(false);
+    ASSERT_EQ(host.ranges.size(), 2u);
+    EXPECT_EQ(host.ranges[0].second, 4);
+    // Nothing marked: the cursor row is reported.
+    EXPECT_EQ(host.ranges[1], (std::pair{4, 4}));
+    EXPECT_EQ(lines.back(), "[Kestrix sync] paint-norange (cursor-only)");
+}
+
+} // namespace
+} // namespace kestrix

@@ -140,12 +140,11 @@ TEST(TerminalViewColourTest, PaletteMappingFollowsTheBrightRule) {
         bool bright;
         int entry;
     };
-    for (const Case c : {Case{1, true, true, 9}, Case{7, true, true, 7}, Case{1, false, true, 1},
-                         Case{12, false, false, 4}, Case{100, true, false, 100},
-                         Case{12, true, true, 12}}) {
-        const QColor mapped =
-            view.mapColor(Attribute::Color::ansi256(static_cast<uint8_t>(c.code)), true, c.bold,
-                          c.bright);
+    for (const Case c :
+         {Case{1, true, true, 9}, Case{7, true, true, 7}, Case{1, false, true, 1},
+          Case{12, false, false, 4}, Case{100, true, false, 100}, Case{12, true, true, 12}}) {
+        const QColor mapped = view.mapColor(Attribute::Color::ansi256(static_cast<uint8_t>(c.code)),
+                                            true, c.bold, c.bright);
         const Color& want = palette[static_cast<size_t>(c.entry)];
         EXPECT_EQ(mapped.rgba64(), QColor::fromRgba64(want.red, want.green, want.blue).rgba64())
             << c.code;
@@ -185,7 +184,8 @@ TEST(TerminalViewRowTest, SegmentsFollowWidthsSelectionAndCustomGlyphs) {
     TerminalView view;
     view.getTerminal().logSink = [](std::string_view) {};
     view.preserveSelectionDuringStreaming = true;
-    view.feed(std::string_view("ab\xe4\xb8\xad" "cd\u2588\u2500"));
+    view.feed(std::string_view("ab\xe4\xb8\xad"
+                               "cd\u2588\u2500"));
     const BufferLine& line = *view.getTerminal().buffer().lines()[0];
     const ViewLineInfo info = view.buildAttributedString(0, line, 80);
     ASSERT_EQ(info.segments.size(), 3u);

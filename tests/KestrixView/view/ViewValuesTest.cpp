@@ -26,12 +26,12 @@ TEST(UnderlineStyleTest, CustomKeyWinsOverThePlatformValue) {
         std::optional<int> custom;
         UnderlineStyle expected;
     };
-    for (const Case c : {Case{0x09, {}, UnderlineStyle::double_},
-                         Case{0x101, {}, UnderlineStyle::dotted},
-                         Case{0x201, {}, UnderlineStyle::dashed},
-                         Case{0x01, {}, UnderlineStyle::single}, Case{0, {}, UnderlineStyle::none},
-                         Case{0x01, 3, UnderlineStyle::curly}, Case{0x01, 0, UnderlineStyle::none},
-                         Case{0x09, 9, UnderlineStyle::double_}, Case{{}, {}, UnderlineStyle::none}}) {
+    for (const Case c :
+         {Case{0x09, {}, UnderlineStyle::double_}, Case{0x101, {}, UnderlineStyle::dotted},
+          Case{0x201, {}, UnderlineStyle::dashed}, Case{0x01, {}, UnderlineStyle::single},
+          Case{0, {}, UnderlineStyle::none}, Case{0x01, 3, UnderlineStyle::curly},
+          Case{0x01, 0, UnderlineStyle::none}, Case{0x09, 9, UnderlineStyle::double_},
+          Case{{}, {}, UnderlineStyle::none}}) {
         TextAttributes attributes;
         attributes.underlineStyle = c.platform;
         attributes.kestrixUnderlineStyle = c.custom;
