@@ -338,7 +338,7 @@ QCoro::Task<QString> TmuxService::readAntigravityTranscriptByWorkspace(
 QCoro::Task<QString>
 TmuxService::readDetachedConversationTranscript(QString sessionId, std::optional<QString> ownerUser,
                                                 CancellationToken cancellation) const {
-    co_return co_await reportingRecoverErrors<QString>([=, this]() -> QCoro::Task<QString> {
+    const auto body = [=, this]() -> QCoro::Task<QString> {
         const auto command = TmuxCommands::detachedConversationTranscript(sessionId, ownerUser);
         if (!command) {
             throw RecoverError::transcriptUnavailable();
@@ -348,26 +348,30 @@ TmuxService::readDetachedConversationTranscript(QString sessionId, std::optional
             throw RecoverError::transcriptUnavailable();
         }
         co_return output;
-    });
+    };
+    // Bound before awaiting: temporaries inside a co_await expression are not safe with g++ 12.
+    auto mapped = reportingRecoverErrors<QString>(body);
+    co_return co_await std::move(mapped);
 }
 
 QCoro::Task<QList<KCRScriptParser::Entry>>
 TmuxService::listWithLauncher(QString launcher, QString listing, std::optional<AgentKind> kind,
                               CancellationToken cancellation) const {
-    co_return co_await reportingRecoverErrors<QList<KCRScriptParser::Entry>>(
-        [=, this]() -> QCoro::Task<QList<KCRScriptParser::Entry>> {
-            const QString found = co_await run(QStringLiteral("bash -lc 'command -v ") + launcher +
-                                                   QStringLiteral("' 2>/dev/null || true"),
-                                               cancellation);
-            if (found.trimmed().isEmpty()) {
-                throw RecoverError::kcrNotInstalled();
-            }
-            const QString output = co_await run(QStringLiteral("bash -lc '") + launcher +
-                                                    QLatin1Char(' ') + listing + QLatin1Char('\''),
-                                                cancellation);
-            co_return kind ? AgentResumeScriptParser::parse(output, *kind, launcher)
-                           : KCRScriptParser::parse(output);
-        });
+    const QString check = QStringLiteral("bash -lc 'command -v ") + launcher +
+                          QStringLiteral("' 2>/dev/null || true");
+    const QString list =
+        QStringLiteral("bash -lc '") + launcher + QLatin1Char(' ') + listing + QLatin1Char('\'');
+    const auto body = [=, this]() -> QCoro::Task<QList<KCRScriptParser::Entry>> {
+        const QString found = co_await run(check, cancellation);
+        if (found.trimmed().isEmpty()) {
+            throw RecoverError::kcrNotInstalled();
+        }
+        const QString output = co_await run(list, cancellation);
+        co_return kind ? AgentResumeScriptParser::parse(output, *kind, launcher)
+                       : KCRScriptParser::parse(output);
+    };
+    auto mapped = reportingRecoverErrors<QList<KCRScriptParser::Entry>>(body);
+    co_return co_await std::move(mapped);
 }
 
 QCoro::Task<QList<KCRScriptParser::Entry>>
