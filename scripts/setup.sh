@@ -36,6 +36,10 @@ packages=(
     xauth
     libgl1-mesa-dri
     shellcheck
+    python3
+    lsof
+    rsync
+    sudo
 )
 
 missing=()

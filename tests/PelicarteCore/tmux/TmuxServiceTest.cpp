@@ -245,8 +245,8 @@ TEST(TmuxService, DetachedTranscriptRefusesBadIdsAndOwnersWithoutSending) {
     const struct {
         QString id;
         std::optional<QString> owner;
-    } refused[] = {{"", std::nullopt},       {"a/b", std::nullopt}, {"a b", std::nullopt},
-                   {"abc", QString("-x")},   {"abc", QString("a b")}, {"abc", QString("a'b")}};
+    } refused[] = {{"", std::nullopt},     {"a/b", std::nullopt},   {"a b", std::nullopt},
+                   {"abc", QString("-x")}, {"abc", QString("a b")}, {"abc", QString("a'b")}};
     for (const auto& c : refused) {
         SCOPED_TRACE(c.id.toStdString());
         EXPECT_EQ(recoverErrorOf([&] {
@@ -296,24 +296,26 @@ TEST(TmuxService, RecoveryListingsNeedTheirLauncher) {
 TEST(TmuxService, TranscriptReadsAcceptOnlyWhatTheirScriptCanPrint) {
     Fixture f;
     f.connection->answer = [](const QString&) { return QString(1000 + 4096, u'x'); };
-    EXPECT_EQ(runTask(f.service.readCodexTranscript("/w", std::nullopt, std::nullopt, 1000,
-                                                    std::nullopt))
-                  .size(),
-              5096);
+    EXPECT_EQ(
+        runTask(f.service.readCodexTranscript("/w", std::nullopt, std::nullopt, 1000, std::nullopt))
+            .size(),
+        5096);
     // The filter may print up to eight times the budget.
-    EXPECT_EQ(runTask(f.service.readClaudeTranscript("ab", std::nullopt, 500, true, std::nullopt))
-                  .size(),
-              5096);
+    EXPECT_EQ(
+        runTask(f.service.readClaudeTranscript("ab", std::nullopt, 500, true, std::nullopt)).size(),
+        5096);
     f.connection->answer = [](const QString&) { return QString(1000 + 4097, u'x'); };
     EXPECT_THROW(runTask(f.service.readCodexTranscript("/w", std::nullopt, std::nullopt, 1000,
                                                        std::nullopt)),
                  SSHError);
     // Budgets are clamped before they reach the script, and the ceiling follows them.
-    EXPECT_THROW(runTask(f.service.readClaudeTranscript("ab", std::nullopt, 0, false, std::nullopt)),
-                 SSHError);
+    EXPECT_THROW(
+        runTask(f.service.readClaudeTranscript("ab", std::nullopt, 0, false, std::nullopt)),
+        SSHError);
     EXPECT_TRUE(f.connection->commands.last().contains("tail -c 1 \"$f\""));
     f.connection->answer = [](const QString&) { return QString(); };
-    runTask(f.service.readClaudeTranscript("ab", std::nullopt, qint64(1) << 40, false, std::nullopt));
+    runTask(
+        f.service.readClaudeTranscript("ab", std::nullopt, qint64(1) << 40, false, std::nullopt));
     EXPECT_TRUE(f.connection->commands.last().contains("tail -c 16777216 \"$f\""));
 }
 

@@ -51,9 +51,9 @@ protected:
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
+        file.close();
         if (mtime)
-            file.setFileTime(QDateTime::fromSecsSinceEpoch(mtime),
-                             QFileDevice::FileModificationTime);
+            pelicarte::testing::runProgram("touch", {"-d", "@" + QString::number(mtime), path});
         return path;
     }
 
@@ -125,7 +125,7 @@ TEST_F(TranscriptReads, ClaudeFetchFramesTheTailAndSkipsAnUnchangedFile) {
 }
 
 TEST_F(TranscriptReads, CodexPicksTheNewestRolloutOfTheFolder) {
-    const QByteArray meta = R"({"type":"session_meta","payload":{"cwd":"/work/app"}})"
+    const QByteArray meta = R"({"type":"session_meta","payload":{"cwd":"/work/other"}})"
                             "\n";
     const QByteArray compact = R"({"cwd":"/work/app"})"
                                "\n";
@@ -140,7 +140,8 @@ TEST_F(TranscriptReads, CodexPicksTheNewestRolloutOfTheFolder) {
         service->readCodexTranscript("/work/app", std::nullopt, std::nullopt, 4096, std::nullopt));
     EXPECT_TRUE(two.startsWith("@@PELICARTE-READING-RESOLVE:cwd@@\n"
                                "@@PELICARTE-READING-CANDIDATES:2@@\n"
-                               "@@PELICARTE-READING-STAT:1800000100:"));
+                               "@@PELICARTE-READING-STAT:1800000100:"))
+        << two.toStdString();
     EXPECT_TRUE(two.endsWith("new"));
 
     const QString none = runTask(
