@@ -42,6 +42,10 @@ packages=(
     libgl1-mesa-dri
     xdotool
     shellcheck
+    python3
+    lsof
+    rsync
+    sudo
 )
 
 missing=()
