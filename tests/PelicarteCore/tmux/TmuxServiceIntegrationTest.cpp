@@ -216,6 +216,30 @@ TEST_F(TmuxServiceIntegration, HostileNamesSurviveEveryCommandAndRunNothing) {
     EXPECT_FALSE(QFile::exists(marker));
 }
 
+TEST_F(TmuxServiceIntegration, NamesThatLookLikeIdsReachOnlyTheSessionOfThatName) {
+    newSession("a");  // id $0
+    newSession("b");  // id $1
+    newSession("$1"); // id $2
+    const auto names = [&] {
+        QStringList listed;
+        for (const TmuxSession& session : runTask(service->listSessions()))
+            listed.append(session.name);
+        listed.sort();
+        return listed;
+    };
+
+    // Absent names that tmux would read as a session, window or pane id reach nothing.
+    for (const QString absent : {"$0", "@0", "%0", "a:0", "a.0"}) {
+        EXPECT_FALSE(runTask(service->sessionExists(absent, std::nullopt))) << absent.toStdString();
+        EXPECT_ANY_THROW(runTask(service->killSession(absent, std::nullopt)));
+    }
+    EXPECT_EQ(names(), QStringList({"$1", "a", "b"}));
+
+    EXPECT_TRUE(runTask(service->sessionExists("$1", std::nullopt)));
+    runTask(service->killSession("$1", std::nullopt));
+    EXPECT_EQ(names(), QStringList({"a", "b"}));
+}
+
 TEST_F(TmuxServiceIntegration, AttachTypesTheAttachLineAndReportsAMissingSession) {
     try {
         runTask(service->attach("missing", std::nullopt, 80, 24, false,
@@ -227,8 +251,7 @@ TEST_F(TmuxServiceIntegration, AttachTypesTheAttachLineAndReportsAMissingSession
 
     // The in-process connection has no terminal channel yet: the attach types into "ssh -tt".
     newSession("target", "work");
-    const TmuxService terminalService(
-        pelicarte::testing::systemSshConnection(*server), timing);
+    const TmuxService terminalService(pelicarte::testing::systemSshConnection(*server), timing);
     const auto channel = runTask(terminalService.attach("target", std::nullopt, 80, 24, false,
                                                         TmuxAttachPeerPolicy::preservePeers));
     int clients = 0;

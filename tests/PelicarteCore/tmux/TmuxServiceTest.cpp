@@ -138,7 +138,7 @@ TEST(TmuxService, SimpleOperationsSendTheirLineAndReadTheOutput) {
     runTask(f.service.forceFullRepaint(QString("default")));
     runTask(f.service.killSession("s", QString("kc")));
     EXPECT_EQ(f.connection->commands.mid(4),
-              (QStringList{"tmux refresh-client", "tmux -L 'kc' kill-session -t '=s'"}));
+              (QStringList{"tmux refresh-client", TmuxCommands::killSession("s", QString("kc"))}));
 
     f.connection->answer = [](const QString&) { return QString(" \n"); };
     EXPECT_EQ(runTask(f.service.remoteHostname()), std::nullopt);
