@@ -69,8 +69,9 @@ const QString sampleBody =
 // does nothing.
 QString exactSessionId(const QString& sessionName, const QString& tmuxCall) {
     return QStringLiteral("$(") + tmuxCall +
-           QStringLiteral("list-sessions -F '#{session_id}:#{session_name}' 2>/dev/null | { while "
-                          "IFS= read -r l; do [ \"${l#*:}\" = ") +
+           QStringLiteral(
+               "-u list-sessions -F '#{session_id}:#{session_name}' 2>/dev/null | { while "
+               "IFS= read -r l; do [ \"${l#*:}\" = ") +
            quoted(sessionName) +
            QStringLiteral(" ] && { printf %s \"${l%%:*}\"; exit; }; done; printf %s '$'; })");
 }
@@ -174,16 +175,18 @@ QString TmuxCommands::attach(const QString& sessionName, const Socket& socketNam
            (detachPeers ? QStringLiteral("-d ") : QString()) + sessionOn(sessionName, socketName);
 }
 
+// Fields are split by the unit separator, which tmux never prints raw in a name or title.
 const QString TmuxCommands::listFormat =
-    QStringLiteral("#{session_name}|#{session_windows}|#{session_attached}|#{session_created}|"
-                   "#{session_activity}|#{pane_current_command}|#{pane_title}");
+    QStringLiteral("#{session_id}\x1f#{session_name}\x1f#{session_windows}\x1f#{session_attached}"
+                   "\x1f#{session_created}\x1f#{session_activity}\x1f#{pane_current_command}"
+                   "\x1f#{pane_title}");
 
-const QString TmuxCommands::listSessions = QStringLiteral("tmux list-sessions -F '") + listFormat +
-                                           QStringLiteral("' 2>/dev/null || true");
+const QString TmuxCommands::listSessions = QStringLiteral("tmux -u list-sessions -F '") +
+                                           listFormat + QStringLiteral("' 2>/dev/null || true");
 
 const QString TmuxCommands::listAllSessions =
-    forEachSocket(QStringLiteral(R"X(tmux -L "$name" list-sessions -F "$name|)X") + listFormat +
-                  QStringLiteral(R"X(" 2>/dev/null)X"));
+    forEachSocket(QStringLiteral("tmux -u -L \"$name\" list-sessions -F \"$name\x1f") + listFormat +
+                  QStringLiteral("\" 2>/dev/null"));
 
 const QString TmuxCommands::remoteHostname =
     QStringLiteral("(hostname -f 2>/dev/null || hostname 2>/dev/null || uname -n 2>/dev/null || "

@@ -14,7 +14,7 @@ const std::optional<QString> kc = QStringLiteral("kc");
 // The id of the session that tmuxCall's server lists as quotedName, or "$" for none.
 QString id(const QString& tmuxCall, const QString& quotedName) {
     return "$(" + tmuxCall +
-           "list-sessions -F '#{session_id}:#{session_name}' 2>/dev/null | { while IFS= read -r "
+           "-u list-sessions -F '#{session_id}:#{session_name}' 2>/dev/null | { while IFS= read -r "
            "l; do [ \"${l#*:}\" = " +
            quotedName + " ] && { printf %s \"${l%%:*}\"; exit; }; done; printf %s '$'; })";
 }
@@ -109,16 +109,21 @@ TEST(TmuxCommands, QuoteInSessionNameIsEscapedInEveryTemplate) {
 }
 
 TEST(TmuxCommands, ListingScriptsAreByteExact) {
-    EXPECT_EQ(TmuxCommands::listSessions,
-              "tmux list-sessions -F "
-              "'#{session_name}|#{session_windows}|#{session_attached}|#{session_created}|#{"
-              "session_activity}|#{pane_current_command}|#{pane_title}' 2>/dev/null || true");
+    EXPECT_EQ(
+        TmuxCommands::listSessions,
+        "tmux -u list-sessions -F "
+        "'#{session_id}\x1f#{session_name}\x1f#{session_windows}\x1f#{session_attached}\x1f#{"
+        "session_created}\x1f#{session_activity}\x1f#{pane_current_command}\x1f#{pane_title}' "
+        "2>/dev/null || true");
     EXPECT_EQ(
         TmuxCommands::listAllSessions,
-        R"X(dir="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u 2>/dev/null)"; if [ -d "$dir" ]; then   for s in "$dir"/*; do     [ -e "$s" ] || continue;     name=$(basename -- "$s");     tmux -L "$name" list-sessions -F "$name|#{session_name}|#{session_windows}|#{session_attached}|#{session_created}|#{session_activity}|#{pane_current_command}|#{pane_title}" 2>/dev/null;   done; fi; true)X");
+        R"X(dir="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u 2>/dev/null)"; if [ -d "$dir" ]; then   for s in "$dir"/*; do     [ -e "$s" ] || continue;     name=$(basename -- "$s");     tmux -u -L "$name" list-sessions -F "$name)X"
+        "\x1f#{session_id}\x1f#{session_name}\x1f#{session_windows}\x1f#{session_attached}\x1f#{"
+        "session_created}\x1f#{session_activity}\x1f#{pane_current_command}\x1f#{pane_title}"
+        R"X(" 2>/dev/null;   done; fi; true)X");
     EXPECT_EQ(
         TmuxCommands::findSessionAcrossSockets("a'b"),
-        R"X(dir="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u 2>/dev/null)"; if [ -d "$dir" ]; then   for s in "$dir"/*; do     [ -e "$s" ] || continue;     name=$(basename -- "$s");     tmux -L "$name" has-session -t "$(tmux -L "$name" list-sessions -F '#{session_id}:#{session_name}' 2>/dev/null | { while IFS= read -r l; do [ "${l#*:}" = 'a'\''b' ] && { printf %s "${l%%:*}"; exit; }; done; printf %s '$'; })" 2>/dev/null && { echo "$name"; exit 0; };   done; fi; true)X");
+        R"X(dir="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u 2>/dev/null)"; if [ -d "$dir" ]; then   for s in "$dir"/*; do     [ -e "$s" ] || continue;     name=$(basename -- "$s");     tmux -L "$name" has-session -t "$(tmux -L "$name" -u list-sessions -F '#{session_id}:#{session_name}' 2>/dev/null | { while IFS= read -r l; do [ "${l#*:}" = 'a'\''b' ] && { printf %s "${l%%:*}"; exit; }; done; printf %s '$'; })" 2>/dev/null && { echo "$name"; exit 0; };   done; fi; true)X");
     EXPECT_EQ(TmuxCommands::remoteHostname,
               "(hostname -f 2>/dev/null || hostname 2>/dev/null || uname -n 2>/dev/null || true) "
               "| head -n 1");

@@ -93,16 +93,20 @@ TEST_F(TmuxServiceIntegration, ListsSessionsOnEverySocket) {
     newSession("main");
     newSession("build", "work");
     newSession("9", "work");
+    newSession("x|y", "work");
 
     auto sessions = runTask(service->listSessions());
     std::sort(sessions.begin(), sessions.end(),
               [](const TmuxSession& a, const TmuxSession& b) { return a.name < b.name; });
-    ASSERT_EQ(sessions.size(), 3);
+    ASSERT_EQ(sessions.size(), 4);
     EXPECT_EQ(sessions[0].name, "9");
     EXPECT_EQ(sessions[0].socketName, "work");
     EXPECT_EQ(sessions[1].name, "build");
     EXPECT_EQ(sessions[1].socketName, "work");
+    EXPECT_EQ(sessions[3].name, "x|y");
+    EXPECT_EQ(sessions[3].socketName, "work");
     EXPECT_EQ(sessions[2].name, "main");
+    EXPECT_EQ(sessions[2].tmuxId, "$0");
     EXPECT_EQ(sessions[2].socketName, std::nullopt); // "default" reads back as absent
     EXPECT_EQ(sessions[2].windowCount, 1);
     EXPECT_FALSE(sessions[2].isAttached);
@@ -130,7 +134,10 @@ TEST_F(TmuxServiceIntegration, SweepReturnsOnePaneTailPerSession) {
     }
 
     const auto panes = runTask(service->sampleAllPaneTails());
-    ASSERT_EQ(panes.size(), 3); // "a|b" gets no line
+    ASSERT_EQ(panes.size(), 4);
+    const PaneTail* piped = find(panes, "a|b"); // a "|" in a name is no field separator
+    ASSERT_TRUE(piped);
+    EXPECT_EQ(piped->socketName, "work");
 
     const PaneTail* agent = find(panes, "agent");
     ASSERT_TRUE(agent);

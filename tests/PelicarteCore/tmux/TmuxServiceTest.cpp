@@ -149,8 +149,14 @@ TEST(TmuxService, SamplePaneTailRefusesUnsafeNamesWithoutContactingTheServer) {
     EXPECT_EQ(runTask(f.service.samplePaneTail("two words", std::nullopt)), std::nullopt);
     EXPECT_TRUE(f.connection->commands.isEmpty());
 
-    const QString line = "default|work|" + QString::fromLatin1(QByteArray("x").toBase64());
-    f.connection->answer = [&](const QString&) { return line + "\n" + "kc|other|eQ==\n"; };
+    const QString line =
+        QStringList{"default", "work", QString::fromLatin1(QByteArray("x").toBase64())}.join(
+            QChar(0x1f));
+    f.connection->answer = [&](const QString&) {
+        return line + "\n" +
+               "kc\x1fother\x1f"
+               "eQ==\n";
+    };
     const auto pane = runTask(f.service.samplePaneTail("work", std::nullopt));
     ASSERT_TRUE(pane);
     EXPECT_EQ(pane->sessionName, "work");

@@ -13,7 +13,7 @@ pl_walk() {
   done
 }
 live=""; hop=""
-sid=$(tmux -L "$sock" list-sessions -F "#{session_id}:#{session_name}" 2>/dev/null | { while IFS= read -r l; do [ "${l#*:}" = "$session" ] && { printf %s "${l%%:*}"; exit; }; done; printf %s "\$"; })
+sid=$(tmux -u -L "$sock" list-sessions -F "#{session_id}:#{session_name}" 2>/dev/null | { while IFS= read -r l; do [ "${l#*:}" = "$session" ] && { printf %s "${l%%:*}"; exit; }; done; printf %s "\$"; })
 pid=$(tmux -L "$sock" display-message -t "$sid:" -p "#{pane_pid}" 2>/dev/null)
 case "$pid" in *[!0-9]*) pid="";; esac
 tree="$pid"
@@ -40,6 +40,7 @@ if [ -n "$tl" ]; then
   alt=$(tmux -L "$sock" display-message -t "$sid:" -p "#{alternate_on}" 2>/dev/null)
   args=""
   for p in $tree; do args="$args $(ps -o args= -p "$p" 2>/dev/null)"; done
-  printf "%s|%s|%s|%s|%s|%s|%s|%s|%s\n" "$sock" "$session" "$(pl_enc "$title")" "$tl" "$bot" "$(pl_enc "$cmd")" "$(pl_enc "$args")" "$live" "$alt"
+  US=$(printf "\037")
+  printf "%s$US%s$US%s$US%s$US%s$US%s$US%s$US%s$US%s\n" "$sock" "$session" "$(pl_enc "$title")" "$tl" "$bot" "$(pl_enc "$cmd")" "$(pl_enc "$args")" "$live" "$alt"
 fi
 true
