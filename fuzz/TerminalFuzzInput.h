@@ -40,8 +40,8 @@ inline void playTerminalInput(std::span<const uint8_t> input) {
             break;
         default: {
             const size_t length = std::min<size_t>(1 + op / 8 * 8 + next(), input.size() - at);
-            terminal.feed(std::string_view(reinterpret_cast<const char*>(input.data() + at),
-                                           length));
+            terminal.feed(
+                std::string_view(reinterpret_cast<const char*>(input.data() + at), length));
             at += length;
         }
         }
