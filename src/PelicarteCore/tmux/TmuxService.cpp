@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTimer>
 
+#include <algorithm>
 #include <exception>
 
 namespace pelicarte {
@@ -27,6 +28,16 @@ std::optional<int> signedInteger(const QString& piece) {
     bool ok = false;
     const int value = piece.toInt(&ok);
     return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+// tmux lists no name that is empty or holds a control character (it writes them as escapes), so
+// such a name can only be a caller's mistake: refused before any command is sent.
+void requireSessionName(const QString& name) {
+    const bool hasControl = std::any_of(
+        name.begin(), name.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    if (name.isEmpty() || hasControl)
+        throw SSHError::other(
+            QStringLiteral("A tmux session name must not be empty or contain control characters."));
 }
 
 } // namespace
@@ -73,6 +84,7 @@ TmuxService::classifyPresence(const QString& targetedProbe, const Socket& target
 QCoro::Task<TmuxService::SessionPresence>
 TmuxService::probePresence(const QString& sessionName, const Socket& socketName,
                            const CancellationToken& cancellation) const {
+    requireSessionName(sessionName);
     const QString probe =
         co_await run(TmuxCommands::hasSession(sessionName, socketName), cancellation);
     std::optional<QString> scan;
@@ -134,6 +146,7 @@ QCoro::Task<void> TmuxService::awaitRemoteScreenDraw(std::shared_ptr<SSHTerminal
 
 QCoro::Task<void> TmuxService::killSession(QString name, Socket socketName,
                                            CancellationToken cancellation) const {
+    requireSessionName(name);
     co_await run(TmuxCommands::killSession(name, socketName), cancellation);
 }
 
@@ -144,6 +157,7 @@ QCoro::Task<void> TmuxService::forceFullRepaint(Socket socketName,
 
 QCoro::Task<int> TmuxService::countAttachedClients(QString sessionName, Socket socketName,
                                                    CancellationToken cancellation) const {
+    requireSessionName(sessionName);
     const auto output = co_await m_connection->runCommandOptional(
         TmuxCommands::listClients(sessionName, socketName), cancellation);
     co_return output ? countClientLines(*output) : 0;
@@ -162,6 +176,7 @@ int TmuxService::countClientLines(const QString& output) {
 
 QCoro::Task<bool> TmuxService::paneIsAlternate(QString sessionName, Socket socketName,
                                                CancellationToken cancellation) const {
+    requireSessionName(sessionName);
     const QString output =
         co_await run(TmuxCommands::paneIsAlternate(sessionName, socketName), cancellation);
     co_return output.trimmed() == QStringLiteral("1");
@@ -170,6 +185,7 @@ QCoro::Task<bool> TmuxService::paneIsAlternate(QString sessionName, Socket socke
 QCoro::Task<TmuxService::PaneLayoutInfo>
 TmuxService::paneLayoutInfo(QString sessionName, Socket socketName,
                             CancellationToken cancellation) const {
+    requireSessionName(sessionName);
     co_return parsePaneLayout(
         co_await run(TmuxCommands::paneLayoutInfo(sessionName, socketName), cancellation));
 }
@@ -189,6 +205,7 @@ TmuxService::PaneLayoutInfo TmuxService::parsePaneLayout(const QString& output) 
 QCoro::Task<QString> TmuxService::captureScrollbackPlain(QString sessionName, Socket socketName,
                                                          int lines,
                                                          CancellationToken cancellation) const {
+    requireSessionName(sessionName);
     const QString output = co_await run(
         TmuxCommands::capturePaneScrollbackPlain(sessionName, socketName, lines), cancellation);
     co_return normalizeLineBreaksForRenderer(trimTrailingWhitespacePerLine(output));

@@ -231,3 +231,33 @@ TEST(TmuxService, AttachClosesTheChannelWhenSendingOrDrawingFails) {
     EXPECT_NO_THROW(
         runTask(TmuxService::awaitRemoteScreenDraw(f.connection->channel, 1h, 1ms, cancelled)));
 }
+
+TEST(TmuxService, EmptyOrControlCharacterNamesAreRefusedBeforeAnyCommand) {
+    Fixture f;
+    const auto& s = f.service;
+    const std::optional<QString> none;
+    const QString names[] = {"",      "a\nb",  QString("a") + QChar(0) + "b", "\t",
+                             "x\x1f", "a\x7f", QString("a") + QChar(0x85)};
+    const std::function<void(const QString&)> operations[] = {
+        [&](const QString& n) { runTask(s.sessionExists(n, none)); },
+        [&](const QString& n) { runTask(s.killSession(n, none)); },
+        [&](const QString& n) { runTask(s.countAttachedClients(n, none)); },
+        [&](const QString& n) { runTask(s.paneIsAlternate(n, none)); },
+        [&](const QString& n) { runTask(s.paneLayoutInfo(n, none)); },
+        [&](const QString& n) { runTask(s.captureScrollbackPlain(n, none, 5)); },
+        [&](const QString& n) {
+            runTask(s.attach(n, none, 80, 24, false, TmuxAttachPeerPolicy::preservePeers));
+        },
+    };
+    for (const QString& name : names) {
+        for (const auto& operation : operations) {
+            try {
+                operation(name);
+                ADD_FAILURE() << "accepted " << name.toStdString();
+            } catch (const SSHError& error) {
+                EXPECT_TRUE(error.message().contains("must not be empty or contain control"));
+            }
+        }
+    }
+    EXPECT_TRUE(f.connection->commands.isEmpty());
+}
