@@ -247,6 +247,73 @@ TEST_F(TmuxServiceIntegration, NamesThatLookLikeIdsReachOnlyTheSessionOfThatName
     EXPECT_EQ(names(), QStringList({"a", "b"}));
 }
 
+TEST_F(TmuxServiceIntegration, EveryOperationReachesOnlyTheNamedHostileSession) {
+    const QString marker = server->directory() + "/ran";
+    const QString touch = "touch " + marker;
+    QStringList names = {
+        "it's \"q\"", "$(" + touch + ")", "`" + touch + "`", "a;b", "a|b", "-x", "$1", "@1",
+        "%0",         QString(4096, u'n')};
+    newSession("decoy");
+    newSession("a");
+    newSession("x;"); // tmux reads the trailing ";" as a separator: the session is "x"
+    for (const QString& name : names)
+        newSession(name);
+    // tmux keeps a byte that is not UTF-8 as an escape ("\377"): the listing gives the name.
+    tmux("tmux new-session -d -x 80 -y 24 -s \"$(printf 'bad\\377name')\"");
+    const auto listedNames = [&] {
+        QStringList listed;
+        for (const TmuxSession& session : runTask(service->listSessions()))
+            listed.append(session.name);
+        return listed;
+    };
+    for (const QString& name : listedNames())
+        if (name.startsWith("bad"))
+            names.append(name);
+    ASSERT_EQ(names.size(), 11);
+    EXPECT_EQ(names.last(), "bad\\377name");
+
+    const TmuxService terminalService(pelicarte::testing::systemSshConnection(*server), timing);
+    QStringList remaining = listedNames();
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.left(20).toStdString());
+        EXPECT_TRUE(runTask(service->sessionExists(name, std::nullopt)));
+        EXPECT_EQ(runTask(service->paneLayoutInfo(name, std::nullopt)),
+                  (TmuxService::PaneLayoutInfo{1, 1}));
+        EXPECT_FALSE(runTask(service->paneIsAlternate(name, std::nullopt)));
+        runTask(service->captureScrollbackPlain(name, std::nullopt, 5));
+        runTask(service->samplePaneTail(name, std::nullopt));
+        EXPECT_TRUE(find(runTask(service->sampleAllPaneTails()), name));
+
+        // An attach takes seconds (a terminal and a login): the names tmux reads as ids,
+        // flags or quotes stand for the rest.
+        if (QStringList{"$1", "%0", "-x", "it's \"q\""}.contains(name) || name.startsWith("bad")) {
+            const auto channel = runTask(terminalService.attach(
+                name, std::nullopt, 80, 24, false, TmuxAttachPeerPolicy::preservePeers));
+            int clients = 0;
+            for (int i = 0; i < 100 && clients == 0; ++i) {
+                QCoro::waitFor(QCoro::sleepFor(50ms));
+                clients = runTask(service->countAttachedClients(name, std::nullopt));
+            }
+            EXPECT_EQ(clients, 1);
+            EXPECT_EQ(runTask(service->countAttachedClients("decoy", std::nullopt)), 0);
+            runTask(channel->close());
+        }
+
+        runTask(service->killSession(name, std::nullopt));
+        remaining.removeOne(name);
+        QStringList listed = listedNames();
+        listed.sort();
+        remaining.sort();
+        EXPECT_EQ(listed, remaining);
+    }
+    EXPECT_FALSE(runTask(service->sessionExists("x;", std::nullopt)));
+    EXPECT_ANY_THROW(runTask(service->killSession("x;", std::nullopt)));
+    EXPECT_EQ(remaining, QStringList({"a", "decoy", "x"}));
+    EXPECT_EQ(listedNames().size(), 3);
+    EXPECT_FALSE(QFile::exists(marker));
+    runTask(terminalService.connection()->close());
+}
+
 TEST_F(TmuxServiceIntegration, AttachTypesTheAttachLineAndReportsAMissingSession) {
     try {
         runTask(service->attach("missing", std::nullopt, 80, 24, false,
