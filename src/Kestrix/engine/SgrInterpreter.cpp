@@ -156,7 +156,12 @@ void SgrInterpreter::apply(Attribute& a, Params pars, Separators separators,
             const size_t used = parseExtendedColor(pars, separators, i + 1, colonAfter(i), colour);
             next = i + 1 + std::max<size_t>(used, 1);
             if (colour) {
-                (p == 38 ? a.fg : p == 48 ? a.bg : a.underlineColor.emplace()) = *colour;
+                if (p == 38)
+                    a.fg = *colour;
+                else if (p == 48)
+                    a.bg = *colour;
+                else
+                    a.underlineColor = *colour;
             }
             break;
         }

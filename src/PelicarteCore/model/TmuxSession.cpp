@@ -25,6 +25,7 @@ QJsonObject TmuxSession::toJson() const {
                          json::isoDateText);
     json::insertOptional(object, QStringLiteral("title"), title);
     json::insertOptional(object, QStringLiteral("currentCommand"), currentCommand);
+    json::insertOptional(object, QStringLiteral("tmuxId"), tmuxId);
     return object;
 }
 
@@ -36,7 +37,8 @@ TmuxSession TmuxSession::fromJson(const QJsonObject& object) {
             json::optionalIsoDate(object, u"createdAt"),
             json::optionalIsoDate(object, u"lastActivityAt"),
             json::optionalString(object, u"title"),
-            json::optionalString(object, u"currentCommand")};
+            json::optionalString(object, u"currentCommand"),
+            json::optionalString(object, u"tmuxId")};
 }
 
 size_t qHash(const TmuxSession& session, size_t seed) {
@@ -49,6 +51,7 @@ size_t qHash(const TmuxSession& session, size_t seed) {
         .add(session.lastActivityAt)
         .add(session.title)
         .add(session.currentCommand)
+        .add(session.tmuxId)
         .result();
 }
 

@@ -18,6 +18,8 @@ struct TmuxSession {
     std::optional<QDateTime> lastActivityAt;
     std::optional<QString> title;
     std::optional<QString> currentCommand;
+    // tmux's own id of the session ("$3"), unique on its server for the server's lifetime.
+    std::optional<QString> tmuxId;
 
     bool operator==(const TmuxSession&) const = default;
 

@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 
 namespace pelicarte::SessionStatus {
@@ -93,9 +94,22 @@ bool containsAny(QStringView text, const std::array<QStringView, N>& markers) {
     return false;
 }
 
-bool containsBraille(QStringView text) {
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x2800 && c.unicode() <= 0x28FF)
+bool isBraille(QChar c) {
+    return c.unicode() >= 0x2800 && c.unicode() <= 0x28FF;
+}
+
+// A spinner is drawn as one or two Braille glyphs in a row beside words ("⠙ compiling"). A line
+// with more Braille than that is art, such as a logo drawn in Braille on a fresh screen.
+bool showsBrailleSpinner(QStringView text) {
+    for (const QStringView line : text.split(u'\n')) {
+        const auto count = std::count_if(line.begin(), line.end(), isBraille);
+        if (count == 0 || count > 2)
+            continue;
+        const auto first = std::find_if(line.begin(), line.end(), isBraille);
+        const bool oneRun = count == 1 || isBraille(*(first + 1));
+        const bool besideText =
+            std::any_of(line.begin(), line.end(), [](QChar c) { return c.isLetterOrNumber(); });
+        if (oneRun && besideText)
             return true;
     }
     return false;
@@ -302,7 +316,7 @@ std::optional<AwaitingState> detect(const DetectInput& input) {
         return AwaitingState::agentAwaitingDecision;
     if (!shell && containsAny(text, profile.busyMarkers))
         return AwaitingState::agentBusy;
-    if (!shell && containsBraille(ScreenText::lastCharacters(text, brailleWindow)))
+    if (!shell && showsBrailleSpinner(ScreenText::lastCharacters(text, brailleWindow)))
         return AwaitingState::agentBusy;
     const bool agentSeen = agentWasHere(hasEverSeenAgent, strippedTail);
     if (agentSeen && showsClosedConnection(recent))

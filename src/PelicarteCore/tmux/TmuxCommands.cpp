@@ -17,23 +17,21 @@ QString quoted(const QString& value) {
     return QLatin1Char('\'') + TmuxCommands::escape(value) + QLatin1Char('\'');
 }
 
-// Session-scoped verbs take "=name"; pane-scoped verbs need "=name:" (the session's current
-// window and its active pane), because tmux does not resolve a bare "=name" to a pane.
-QString sessionTarget(const QString& sessionName) {
-    return QStringLiteral("-t ") + quoted(QLatin1Char('=') + sessionName);
-}
-
-QString paneTarget(const QString& sessionName) {
-    return QStringLiteral("-t ") + quoted(QLatin1Char('=') + sessionName + QLatin1Char(':'));
-}
-
 QString tmux(const TmuxCommands::Socket& socketName) {
     return QStringLiteral("tmux ") + TmuxCommands::socketArgument(socketName);
 }
 
+QString sessionOn(const QString& sessionName, const TmuxCommands::Socket& socketName) {
+    return TmuxCommands::sessionTarget(sessionName, tmux(socketName));
+}
+
+QString paneOn(const QString& sessionName, const TmuxCommands::Socket& socketName) {
+    return TmuxCommands::paneTarget(sessionName, tmux(socketName));
+}
+
 QString displayMessage(const QString& sessionName, const TmuxCommands::Socket& socketName,
                        const QString& format) {
-    return tmux(socketName) + QStringLiteral("display-message ") + paneTarget(sessionName) +
+    return tmux(socketName) + QStringLiteral("display-message ") + paneOn(sessionName, socketName) +
            QStringLiteral(" -p '") + format + QLatin1Char('\'');
 }
 
@@ -68,7 +66,28 @@ const QString sweepScript =
 const QString sampleBody =
     script(tmuxscripts::samplePrologue) + sharedHelpers + script(tmuxscripts::sample);
 
+// tmux reads "=name" loosely: "=$1" is the session with id $1 and "=a:b" is session "a". So the
+// server lists its sessions and the shell compares each listed name with ours byte for byte;
+// the target is the matching session's id, or "$", which tmux never resolves, so no match
+// does nothing.
+QString exactSessionId(const QString& sessionName, const QString& tmuxCall) {
+    return QStringLiteral("$(") + tmuxCall +
+           QStringLiteral(
+               "-u list-sessions -F '#{session_id}:#{session_name}' 2>/dev/null | { while "
+               "IFS= read -r l; do [ \"${l#*:}\" = ") +
+           quoted(sessionName) +
+           QStringLiteral(" ] && { printf %s \"${l%%:*}\"; exit; }; done; printf %s '$'; })");
+}
+
 } // namespace
+
+QString TmuxCommands::sessionTarget(const QString& sessionName, const QString& tmuxCall) {
+    return QStringLiteral("-t \"") + exactSessionId(sessionName, tmuxCall) + QLatin1Char('"');
+}
+
+QString TmuxCommands::paneTarget(const QString& sessionName, const QString& tmuxCall) {
+    return QStringLiteral("-t \"") + exactSessionId(sessionName, tmuxCall) + QStringLiteral(":\"");
+}
 
 QString TmuxCommands::escape(const QString& value) {
     QString result = value;
@@ -88,12 +107,12 @@ QString TmuxCommands::base64Transport(const QString& script) {
 }
 
 QString TmuxCommands::hasSession(const QString& sessionName, const Socket& socketName) {
-    return tmux(socketName) + QStringLiteral("has-session ") + sessionTarget(sessionName) +
+    return tmux(socketName) + QStringLiteral("has-session ") + sessionOn(sessionName, socketName) +
            QStringLiteral(" 2>/dev/null && echo present || echo missing");
 }
 
 QString TmuxCommands::killSession(const QString& name, const Socket& socketName) {
-    return tmux(socketName) + QStringLiteral("kill-session ") + sessionTarget(name);
+    return tmux(socketName) + QStringLiteral("kill-session ") + sessionOn(name, socketName);
 }
 
 QString TmuxCommands::refreshClient(const Socket& socketName) {
@@ -101,7 +120,7 @@ QString TmuxCommands::refreshClient(const Socket& socketName) {
 }
 
 QString TmuxCommands::listClients(const QString& sessionName, const Socket& socketName) {
-    return tmux(socketName) + QStringLiteral("list-clients ") + sessionTarget(sessionName) +
+    return tmux(socketName) + QStringLiteral("list-clients ") + sessionOn(sessionName, socketName) +
            QStringLiteral(" -F '#{client_tty}'");
 }
 
@@ -116,19 +135,19 @@ QString TmuxCommands::paneLayoutInfo(const QString& sessionName, const Socket& s
 
 QString TmuxCommands::capturePaneScrollback(const QString& sessionName, const Socket& socketName,
                                             int lines) {
-    return tmux(socketName) + QStringLiteral("capture-pane ") + paneTarget(sessionName) +
+    return tmux(socketName) + QStringLiteral("capture-pane ") + paneOn(sessionName, socketName) +
            QStringLiteral(" -p -e -S -") + QString::number(lines);
 }
 
 QString TmuxCommands::capturePaneScrollbackPlain(const QString& sessionName,
                                                  const Socket& socketName, int lines) {
-    return tmux(socketName) + QStringLiteral("capture-pane ") + paneTarget(sessionName) +
+    return tmux(socketName) + QStringLiteral("capture-pane ") + paneOn(sessionName, socketName) +
            QStringLiteral(" -p -S -") + QString::number(lines);
 }
 
 QString TmuxCommands::sendKeys(const QString& sessionName, const Socket& socketName,
                                const QStringList& keys) {
-    return tmux(socketName) + QStringLiteral("send-keys ") + paneTarget(sessionName) +
+    return tmux(socketName) + QStringLiteral("send-keys ") + paneOn(sessionName, socketName) +
            QLatin1Char(' ') + keys.join(QLatin1Char(' '));
 }
 
@@ -138,7 +157,7 @@ QString TmuxCommands::sendTextThenEnter(const QString& sessionName, const Socket
     // tmux reads an argument's trailing ";" as a command separator (and "\;" as ";"), so the
     // text's trailing semicolons travel as key codes instead.
     const QString sendKeys =
-        tmux(socketName) + QStringLiteral("send-keys ") + paneTarget(sessionName);
+        tmux(socketName) + QStringLiteral("send-keys ") + paneOn(sessionName, socketName);
     qsizetype literal = text.size();
     while (literal > 0 && text[literal - 1] == u';')
         --literal;
@@ -156,19 +175,21 @@ QString TmuxCommands::attach(const QString& sessionName, const Socket& socketNam
            QStringLiteral("50000") +
            QStringLiteral(" \\; set-option -g mouse off \\; set-option -g set-titles on \\; "
                           "set-option -g set-titles-string '#T' \\; attach-session ") +
-           (detachPeers ? QStringLiteral("-d ") : QString()) + sessionTarget(sessionName);
+           (detachPeers ? QStringLiteral("-d ") : QString()) + sessionOn(sessionName, socketName);
 }
 
+// Fields are split by the unit separator, which tmux never prints raw in a name or title.
 const QString TmuxCommands::listFormat =
-    QStringLiteral("#{session_name}|#{session_windows}|#{session_attached}|#{session_created}|"
-                   "#{session_activity}|#{pane_current_command}|#{pane_title}");
+    QStringLiteral("#{session_id}\x1f#{session_name}\x1f#{session_windows}\x1f#{session_attached}"
+                   "\x1f#{session_created}\x1f#{session_activity}\x1f#{pane_current_command}"
+                   "\x1f#{pane_title}");
 
-const QString TmuxCommands::listSessions = QStringLiteral("tmux list-sessions -F '") + listFormat +
-                                           QStringLiteral("' 2>/dev/null || true");
+const QString TmuxCommands::listSessions = QStringLiteral("tmux -u list-sessions -F '") +
+                                           listFormat + QStringLiteral("' 2>/dev/null || true");
 
 const QString TmuxCommands::listAllSessions =
-    forEachSocket(QStringLiteral(R"X(tmux -L "$name" list-sessions -F "$name|)X") + listFormat +
-                  QStringLiteral(R"X(" 2>/dev/null)X"));
+    forEachSocket(QStringLiteral("tmux -u -L \"$name\" list-sessions -F \"$name\x1f") + listFormat +
+                  QStringLiteral("\" 2>/dev/null"));
 
 const QString TmuxCommands::remoteHostname =
     QStringLiteral("(hostname -f 2>/dev/null || hostname 2>/dev/null || uname -n 2>/dev/null || "
@@ -188,8 +209,9 @@ const QString TmuxCommands::agentInstructionReadiness = script(tmuxscripts::inst
 const QString TmuxCommands::paneAgentBindings = script(tmuxscripts::paneAgents);
 
 QString TmuxCommands::findSessionAcrossSockets(const QString& sessionName) {
-    return forEachSocket(QStringLiteral(R"X(tmux -L "$name" has-session )X") +
-                         sessionTarget(sessionName) +
+    const QString tmuxCall = QStringLiteral(R"X(tmux -L "$name" )X");
+    return forEachSocket(tmuxCall + QStringLiteral("has-session ") +
+                         TmuxCommands::sessionTarget(sessionName, tmuxCall) +
                          QStringLiteral(R"X( 2>/dev/null && { echo "$name"; exit 0; })X"));
 }
 

@@ -10,8 +10,9 @@
 namespace pelicarte {
 
 // Writes every tmux command line and remote script that runs on a server. Pure text: no input or
-// output, no state. Every session is addressed exactly ("=name"), so a command meant for "work"
-// never reaches "work-1"; every value sits in single quotes with its own quotes escaped.
+// output, no state. Every session is addressed by the id of the session whose listed name equals
+// the given one, so a command meant for "work" never reaches "work-1" or "$1"; every value sits
+// in single quotes with its own quotes escaped.
 class TmuxCommands {
 public:
     TmuxCommands() = delete;
@@ -25,6 +26,12 @@ public:
     static QString socketArgument(const Socket& socketName);
     // Wraps a script as one command that decodes and runs it under sh.
     static QString base64Transport(const QString& script);
+
+    // The "-t" argument naming exactly the session that tmuxCall's server lists as sessionName,
+    // or one that tmux finds nowhere. tmuxCall is a command prefix such as "tmux -L 'kc' ".
+    static QString sessionTarget(const QString& sessionName, const QString& tmuxCall);
+    // The same for pane-scoped verbs: that session's current window and active pane.
+    static QString paneTarget(const QString& sessionName, const QString& tmuxCall);
 
     static QString hasSession(const QString& sessionName, const Socket& socketName);
     static QString killSession(const QString& name, const Socket& socketName);

@@ -135,43 +135,44 @@ const QSet<QString>& agentNames() {
     return names;
 }
 
-// listAllSessions lines always carry the socket first and integers in fields 2 to 5; a bare
-// listSessions line has its integers one place earlier.
-bool isSocketPrefixed(const QStringList& fields) {
-    if (fields.size() < 8) {
-        return false;
+constexpr QChar unitSeparator = QChar(0x1f);
+
+// The listing and sweep split their fields by the unit separator, which never appears raw in a
+// session name or pane title, so each field is taken exactly as printed (blanks included).
+QList<Line> unitLines(const QString& output) {
+    QList<Line> lines;
+    for (const QStringView line : QStringView(output).split(u'\n', Qt::SkipEmptyParts)) {
+        if (!line.contains(unitSeparator))
+            continue;
+        const QStringList fields = line.toString().split(unitSeparator);
+        lines.append({fields, fields});
     }
-    for (qsizetype i = 2; i <= 5; ++i) {
-        if (!isNonNegativeInteger(fields[i])) {
-            return false;
-        }
-    }
-    return true;
+    return lines;
 }
 
+constexpr qsizetype sessionFieldCount = 8;
+
+// A listAllSessions line carries the socket before the eight fields of a bare listSessions line.
 std::optional<TmuxSession> sessionFromFields(const Line& line) {
     const QStringList& fields = line.fields;
-    const bool prefixed = isSocketPrefixed(fields);
-    const qsizetype o = prefixed ? 1 : 0;
-    const auto field = [&](qsizetype i) { return i < fields.size() ? fields[i] : QString(); };
-    TmuxSession session;
-    session.socketName = prefixed ? TmuxSocket::fromField(fields[0]) : std::nullopt;
-    session.name = field(o);
-    if (session.name.isEmpty()) {
+    const qsizetype o = fields.size() - sessionFieldCount;
+    if (o < 0 || o > 1)
         return std::nullopt;
-    }
-    session.windowCount = field(o + 1).toLongLong();
+    TmuxSession session;
+    session.socketName = o == 1 ? TmuxSocket::fromField(fields[0]) : std::nullopt;
+    session.tmuxId = nonEmpty(fields[o]);
+    session.name = fields[o + 1];
+    if (session.name.isEmpty())
+        return std::nullopt;
+    session.windowCount = fields[o + 2].toLongLong();
     // tmux prints the number of attached clients: any client at all means attached.
-    session.isAttached = isNonNegativeInteger(field(o + 2)) && field(o + 2).toULongLong() >= 1;
-    session.createdAt = timeField(field(o + 3));
-    session.lastActivityAt = timeField(field(o + 4));
-    session.currentCommand = nonEmpty(field(o + 5));
-    if (fields.size() > o + 6) {
-        const QString title = joinedFrom(line.raw, o + 6);
-        if (!title.isEmpty() && title != session.name) {
-            session.title = title;
-        }
-    }
+    session.isAttached = isNonNegativeInteger(fields[o + 3]) && fields[o + 3].toULongLong() >= 1;
+    session.createdAt = timeField(fields[o + 4]);
+    session.lastActivityAt = timeField(fields[o + 5]);
+    session.currentCommand = nonEmpty(trimBlanks(fields[o + 6]));
+    const QString title = trimBlanks(fields[o + 7]);
+    if (!title.isEmpty() && title != session.name)
+        session.title = title;
     return session;
 }
 
@@ -267,10 +268,10 @@ std::optional<TmuxListParser::AgentSessionId> agentSessionFromFields(const Line&
 // Runs read over every line with at least minimumFields fields, keeping what it yields; with
 // a key function, only the first entry per key is kept.
 template <typename T, typename Read, typename Key>
-QList<T> collect(const QString& output, qsizetype minimumFields, Read read, Key keyOf) {
+QList<T> collect(const QList<Line>& lines, qsizetype minimumFields, Read read, Key keyOf) {
     QList<T> result;
     QSet<QString> seen;
-    for (const Line& line : fieldLines(output)) {
+    for (const Line& line : lines) {
         if (line.fields.size() < minimumFields) {
             continue;
         }
@@ -296,22 +297,24 @@ template <typename T> std::optional<QString> noKey(const T&) {
 } // namespace
 
 QList<TmuxSession> TmuxListParser::parse(const QString& output) {
-    return collect<TmuxSession>(output, 3, sessionFromFields, noKey<TmuxSession>);
+    return collect<TmuxSession>(unitLines(output), sessionFieldCount, sessionFromFields,
+                                noKey<TmuxSession>);
 }
 
 QList<PaneTail> TmuxListParser::parsePaneTails(const QString& output) {
-    return collect<PaneTail>(output, 3, paneTailFromFields, noKey<PaneTail>);
+    return collect<PaneTail>(unitLines(output), 3, paneTailFromFields, noKey<PaneTail>);
 }
 
 QList<TmuxListParser::SidecarTitle> TmuxListParser::parseSidecarTitles(const QString& output) {
-    return collect<SidecarTitle>(output, 3, sidecarFromFields, [](const SidecarTitle& entry) {
-        return std::optional<QString>(key(entry.socketName, entry.sessionName));
-    });
+    return collect<SidecarTitle>(
+        fieldLines(output), 3, sidecarFromFields, [](const SidecarTitle& entry) {
+            return std::optional<QString>(key(entry.socketName, entry.sessionName));
+        });
 }
 
 QList<TmuxListParser::AgentSessionId> TmuxListParser::parseAgentSessionIds(const QString& output) {
     return collect<AgentSessionId>(
-        output, 6, agentSessionFromFields, [](const AgentSessionId& entry) {
+        fieldLines(output), 6, agentSessionFromFields, [](const AgentSessionId& entry) {
             return std::optional<QString>(key(entry.socketName, entry.sessionName) + QChar(0) +
                                           entry.agent);
         });
@@ -326,7 +329,7 @@ QList<TmuxListParser::LastHumanTurn> TmuxListParser::parseLastHumanTurns(const Q
         }
         return LastHumanTurn{fields[0], *at};
     };
-    return collect<LastHumanTurn>(output, 2, read, [](const LastHumanTurn& entry) {
+    return collect<LastHumanTurn>(fieldLines(output), 2, read, [](const LastHumanTurn& entry) {
         return std::optional<QString>(entry.sessionId);
     });
 }
@@ -340,10 +343,11 @@ TmuxListParser::parseCrossAccountPairings(const QString& output) {
         }
         return CrossAccountPairing{TmuxSocket::fromField(fields[0]), fields[1], fields[2]};
     };
-    return collect<CrossAccountPairing>(output, 3, read, [](const CrossAccountPairing& entry) {
-        return std::optional<QString>(key(entry.outerSocket, entry.outerSession) + QChar(0) +
-                                      entry.innerSession);
-    });
+    return collect<CrossAccountPairing>(
+        fieldLines(output), 3, read, [](const CrossAccountPairing& entry) {
+            return std::optional<QString>(key(entry.outerSocket, entry.outerSession) + QChar(0) +
+                                          entry.innerSession);
+        });
 }
 
 } // namespace pelicarte

@@ -11,6 +11,7 @@
 
 #include <QCoro/QCoroTimer>
 
+#include <algorithm>
 #include <exception>
 
 namespace pelicarte {
@@ -61,6 +62,16 @@ const QString parentLinksProgram = QStringLiteral("import json,sys\n"
                                                   "if pa!='-': print('R',aid,pa)\n"
                                                   "pu=md.get('parent_session_uuid') or '-'\n"
                                                   "if ps!='-' and pu!='-': print('P',ps,pu)\n");
+
+// tmux lists no name that is empty or holds a control character (it writes them as escapes), so
+// such a name can only be a caller's mistake: refused before any command is sent.
+void requireSessionName(const QString& name) {
+    const bool hasControl = std::any_of(
+        name.begin(), name.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    if (name.isEmpty() || hasControl)
+        throw SSHError::other(
+            QStringLiteral("A tmux session name must not be empty or contain control characters."));
+}
 
 } // namespace
 
@@ -124,6 +135,7 @@ TmuxService::classifyPresence(const QString& targetedProbe, const Socket& target
 QCoro::Task<TmuxService::SessionPresence>
 TmuxService::probePresence(const QString& sessionName, const Socket& socketName,
                            const CancellationToken& cancellation) const {
+    requireSessionName(sessionName);
     const QString probe =
         co_await run(TmuxCommands::hasSession(sessionName, socketName), cancellation);
     std::optional<QString> scan;
@@ -185,6 +197,7 @@ QCoro::Task<void> TmuxService::awaitRemoteScreenDraw(std::shared_ptr<SSHTerminal
 
 QCoro::Task<void> TmuxService::killSession(QString name, Socket socketName,
                                            CancellationToken cancellation) const {
+    requireSessionName(name);
     co_await run(TmuxCommands::killSession(name, socketName), cancellation);
 }
 
@@ -195,6 +208,7 @@ QCoro::Task<void> TmuxService::forceFullRepaint(Socket socketName,
 
 QCoro::Task<int> TmuxService::countAttachedClients(QString sessionName, Socket socketName,
                                                    CancellationToken cancellation) const {
+    requireSessionName(sessionName);
     const auto output = co_await m_connection->runCommandOptional(
         TmuxCommands::listClients(sessionName, socketName), cancellation);
     co_return output ? countClientLines(*output) : 0;
@@ -213,6 +227,7 @@ int TmuxService::countClientLines(const QString& output) {
 
 QCoro::Task<bool> TmuxService::paneIsAlternate(QString sessionName, Socket socketName,
                                                CancellationToken cancellation) const {
+    requireSessionName(sessionName);
     const QString output =
         co_await run(TmuxCommands::paneIsAlternate(sessionName, socketName), cancellation);
     co_return output.trimmed() == QStringLiteral("1");
@@ -221,6 +236,7 @@ QCoro::Task<bool> TmuxService::paneIsAlternate(QString sessionName, Socket socke
 QCoro::Task<TmuxService::PaneLayoutInfo>
 TmuxService::paneLayoutInfo(QString sessionName, Socket socketName,
                             CancellationToken cancellation) const {
+    requireSessionName(sessionName);
     co_return parsePaneLayout(
         co_await run(TmuxCommands::paneLayoutInfo(sessionName, socketName), cancellation));
 }
@@ -240,6 +256,7 @@ TmuxService::PaneLayoutInfo TmuxService::parsePaneLayout(const QString& output) 
 QCoro::Task<QString> TmuxService::captureScrollbackPlain(QString sessionName, Socket socketName,
                                                          int lines,
                                                          CancellationToken cancellation) const {
+    requireSessionName(sessionName);
     const QString output = co_await run(
         TmuxCommands::capturePaneScrollbackPlain(sessionName, socketName, lines), cancellation);
     co_return normalizeLineBreaksForRenderer(trimTrailingWhitespacePerLine(output));

@@ -23,7 +23,8 @@ namespace pelicarte {
 
 // Talks to tmux on one server over one connection: runs the command texts of TmuxCommands and
 // parses what they print. Holds no state besides the connection, which it never opens or closes;
-// connection errors pass through unchanged.
+// connection errors pass through unchanged. A session name that is empty or holds a control
+// character is refused with SSHError::other before anything is sent.
 class TmuxService {
 public:
     using Socket = std::optional<QString>;

@@ -13,7 +13,7 @@ namespace {
 
 TmuxSession session(const char* name, std::optional<QString> socket = {},
                     std::optional<QString> title = {}) {
-    return {QString::fromUtf8(name), std::move(socket), 1, false, {}, {}, std::move(title), {}};
+    return {QString::fromUtf8(name), std::move(socket), 1, false, {}, {}, std::move(title), {}, {}};
 }
 
 } // namespace
@@ -34,8 +34,8 @@ TEST(TmuxSession, JsonWritesOptionalsOnlyWhenPresent) {
     EXPECT_EQ(TmuxSession::fromJson(bare.toJson()), bare);
 
     const QDateTime created(QDate(2025, 1, 1), QTime(1, 2, 3), QTimeZone::utc());
-    const TmuxSession full{"api", "work", 3, true, created, created.addSecs(60), "T", "node"};
-    EXPECT_EQ(full.toJson().size(), 8);
+    const TmuxSession full{"api", "work", 3, true, created, created.addSecs(60), "T", "node", "$4"};
+    EXPECT_EQ(full.toJson().size(), 9);
     EXPECT_EQ(full.toJson().value("createdAt"), "2025-01-01T01:02:03Z");
     EXPECT_EQ(TmuxSession::fromJson(full.toJson()), full);
 

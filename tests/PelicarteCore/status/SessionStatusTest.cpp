@@ -285,3 +285,33 @@ TEST(SessionStatusTraces, MarkersInRawOrStrippedText) {
     EXPECT_TRUE(scrollbackContainsAgentTraces(QStringLiteral("OpenAI \x1b[1mCodex")));
     EXPECT_FALSE(strippedTextContainsAgentTraces(QStringLiteral("OpenAI \x1b[1mCodex")));
 }
+
+// A fresh Codex screen in a 120-column pane, hand-made in the captured layout: the logo drawn
+// in Braille sits right above the composer.
+TEST(SessionStatusDetect, BrailleArtIsNoSpinnerButASpinnerBesideItStillIs) {
+    const QString logo = QStringLiteral("  ⠀⠀⠀⠀⠀⠀⠀⠀⣀⣤⣴⣶⣶⣶⣦⣤⣀⠀⠀⠀⠀⠀⠀⠀⠀\n"
+                                        "  ⠀⠀⠀⠀⠀⣠⣾⣿⠿⠛⠉⠉⠉⠉⠛⠿⣿⣷⣄⠀⠀⠀⠀⠀\n"
+                                        "  ⠀⠀⠀⢀⣾⡿⠋⠀⠀⣠⣶⣶⣶⣄⠀⠀⠙⢿⣷⡀⠀⠀⠀\n"
+                                        "  ⠀⠀⠀⣾⡟⠀⠀⠀⣾⡿⠁⠀⠈⢿⣷⠀⠀⠀⢻⣷⠀⠀⠀\n"
+                                        "  ⠀⠀⠀⢿⣧⠀⠀⠀⠻⣿⣦⣤⣴⣿⠟⠀⠀⠀⣼⡿⠀⠀⠀\n"
+                                        "  ⠀⠀⠀⠈⢿⣷⣄⠀⠀⠈⠛⠛⠛⠁⠀⠀⣠⣾⡿⠁⠀⠀⠀\n"
+                                        "  ⠀⠀⠀⠀⠀⠙⠿⣿⣶⣤⣤⣤⣤⣶⣿⠿⠋⠀⠀⠀⠀⠀\n"
+                                        "     ⠈        ⠁\n");
+    const QString header = QStringLiteral("╭──────────────────────────────────────────────╮\n"
+                                          "│ >_ OpenAI Codex (v0.46.0)                    │\n"
+                                          "│                                              │\n"
+                                          "│ model:     gpt-5-codex   /model to change    │\n"
+                                          "│ directory: ~/src/app                         │\n"
+                                          "╰──────────────────────────────────────────────╯\n\n");
+    const QString composer = QStringLiteral(
+        "\n› Ask Codex to do anything\n\n  ⏎ send   ⇧⏎ newline   ⌃T transcript   ⌃C quit\n");
+    const auto state = [](const QString& tail) {
+        return detect({.scrollbackTail = tail,
+                       .hasEverSeenAgent = true,
+                       .currentCommand = QStringLiteral("codex"),
+                       .agentProcessAlive = true});
+    };
+    EXPECT_NE(state(header + logo + composer), AwaitingState::agentBusy);
+    EXPECT_EQ(state(header + logo + QStringLiteral("⠙⠹ Reading files\n") + composer),
+              AwaitingState::agentBusy);
+}

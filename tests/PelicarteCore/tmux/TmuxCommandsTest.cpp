@@ -11,6 +11,18 @@ namespace {
 const std::optional<QString> noSocket;
 const std::optional<QString> kc = QStringLiteral("kc");
 
+// The id of the session that tmuxCall's server lists as quotedName, or "$" for none.
+QString id(const QString& tmuxCall, const QString& quotedName) {
+    return "$(" + tmuxCall +
+           "-u list-sessions -F '#{session_id}:#{session_name}' 2>/dev/null | { while IFS= read -r "
+           "l; do [ \"${l#*:}\" = " +
+           quotedName + " ] && { printf %s \"${l%%:*}\"; exit; }; done; printf %s '$'; })";
+}
+
+const QString work = "-t \"" + id("tmux ", "'work'") + "\"";
+const QString workPane = "-t \"" + id("tmux ", "'work'") + ":\"";
+const QString workPaneKc = "-t \"" + id("tmux -L 'kc' ", "'work'") + ":\"";
+
 } // namespace
 
 TEST(TmuxCommands, CommandLinesAreByteExact) {
@@ -20,35 +32,39 @@ TEST(TmuxCommands, CommandLinesAreByteExact) {
     };
     const Case cases[] = {
         {TmuxCommands::hasSession("work", noSocket),
-         "tmux has-session -t '=work' 2>/dev/null && echo present || echo missing"},
-        {TmuxCommands::killSession("work", kc), "tmux -L 'kc' kill-session -t '=work'"},
+         "tmux has-session " + work + " 2>/dev/null && echo present || echo missing"},
+        {TmuxCommands::killSession("work", kc),
+         "tmux -L 'kc' kill-session -t \"" + id("tmux -L 'kc' ", "'work'") + "\""},
         {TmuxCommands::refreshClient(kc), "tmux -L 'kc' refresh-client"},
         {TmuxCommands::listClients("work", noSocket),
-         "tmux list-clients -t '=work' -F '#{client_tty}'"},
+         "tmux list-clients " + work + " -F '#{client_tty}'"},
         {TmuxCommands::paneIsAlternate("work", kc),
-         "tmux -L 'kc' display-message -t '=work:' -p '#{alternate_on}'"},
+         "tmux -L 'kc' display-message " + workPaneKc + " -p '#{alternate_on}'"},
         {TmuxCommands::paneLayoutInfo("work", noSocket),
-         "tmux display-message -t '=work:' -p '#{window_panes}:#{session_windows}'"},
+         "tmux display-message " + workPane + " -p '#{window_panes}:#{session_windows}'"},
         {TmuxCommands::capturePaneScrollback("work", noSocket, 8),
-         "tmux capture-pane -t '=work:' -p -e -S -8"},
+         "tmux capture-pane " + workPane + " -p -e -S -8"},
         {TmuxCommands::capturePaneScrollback("work", noSocket, 0),
-         "tmux capture-pane -t '=work:' -p -e -S -0"},
+         "tmux capture-pane " + workPane + " -p -e -S -0"},
         {TmuxCommands::capturePaneScrollbackPlain("work", kc, 200),
-         "tmux -L 'kc' capture-pane -t '=work:' -p -S -200"},
+         "tmux -L 'kc' capture-pane " + workPaneKc + " -p -S -200"},
         {TmuxCommands::sendKeys("work", noSocket, {"'exit'", "Enter"}),
-         "tmux send-keys -t '=work:' 'exit' Enter"},
-        {TmuxCommands::sendKeys("work", noSocket, {}), "tmux send-keys -t '=work:' "},
+         "tmux send-keys " + workPane + " 'exit' Enter"},
+        {TmuxCommands::sendKeys("work", noSocket, {}), "tmux send-keys " + workPane + " "},
         {TmuxCommands::sendTextThenEnter("work", kc, ""),
-         "tmux -L 'kc' send-keys -t '=work:' -l -- ''; sleep 0.5; tmux -L 'kc' send-keys -t "
-         "'=work:' Enter"},
+         "tmux -L 'kc' send-keys " + workPaneKc + " -l -- ''; sleep 0.5; tmux -L 'kc' send-keys " +
+             workPaneKc + " Enter"},
         {TmuxCommands::attach("work", noSocket, TmuxAttachPeerPolicy::preservePeers),
          "tmux set-option -g history-limit 50000 \\; set-option -g mouse off \\; set-option -g "
-         "set-titles on \\; set-option -g set-titles-string '#T' \\; attach-session -t '=work'"},
+         "set-titles on \\; set-option -g set-titles-string '#T' \\; attach-session " +
+             work},
         {TmuxCommands::attach("work", kc, TmuxAttachPeerPolicy::takeOverByDetachingPeers),
          "tmux -L 'kc' set-option -g history-limit 50000 \\; set-option -g mouse off \\; "
          "set-option -g set-titles on \\; set-option -g set-titles-string '#T' \\; "
-         "attach-session -d -t '=work'"},
-        {TmuxCommands::killSession("it's", noSocket), "tmux kill-session -t '=it'\\''s'"},
+         "attach-session -d -t \"" +
+             id("tmux -L 'kc' ", "'work'") + "\""},
+        {TmuxCommands::killSession("it's", noSocket),
+         "tmux kill-session -t \"" + id("tmux ", "'it'\\''s'") + "\""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.line, c.expected);
@@ -72,7 +88,7 @@ TEST(TmuxCommands, SocketArgument) {
 
 TEST(TmuxCommands, QuoteInSessionNameIsEscapedInEveryTemplate) {
     const QString name = "it's";
-    const QString target = "'=it'\\''s";
+    const QString target = "= 'it'\\''s' ]";
     const QStringList lines = {
         TmuxCommands::hasSession(name, kc),
         TmuxCommands::killSession(name, kc),
@@ -87,22 +103,27 @@ TEST(TmuxCommands, QuoteInSessionNameIsEscapedInEveryTemplate) {
         TmuxCommands::findSessionAcrossSockets(name),
     };
     for (const QString& line : lines) {
-        EXPECT_TRUE(line.contains("-t " + target)) << line.toStdString();
+        EXPECT_TRUE(line.contains(target)) << line.toStdString();
     }
     EXPECT_TRUE(lines[8].contains("-l -- 'a'\\''b'"));
 }
 
 TEST(TmuxCommands, ListingScriptsAreByteExact) {
-    EXPECT_EQ(TmuxCommands::listSessions,
-              "tmux list-sessions -F "
-              "'#{session_name}|#{session_windows}|#{session_attached}|#{session_created}|#{"
-              "session_activity}|#{pane_current_command}|#{pane_title}' 2>/dev/null || true");
+    EXPECT_EQ(
+        TmuxCommands::listSessions,
+        "tmux -u list-sessions -F "
+        "'#{session_id}\x1f#{session_name}\x1f#{session_windows}\x1f#{session_attached}\x1f#{"
+        "session_created}\x1f#{session_activity}\x1f#{pane_current_command}\x1f#{pane_title}' "
+        "2>/dev/null || true");
     EXPECT_EQ(
         TmuxCommands::listAllSessions,
-        R"X(dir="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u 2>/dev/null)"; if [ -d "$dir" ]; then   for s in "$dir"/*; do     [ -e "$s" ] || continue;     name=$(basename -- "$s");     tmux -L "$name" list-sessions -F "$name|#{session_name}|#{session_windows}|#{session_attached}|#{session_created}|#{session_activity}|#{pane_current_command}|#{pane_title}" 2>/dev/null;   done; fi; true)X");
+        R"X(dir="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u 2>/dev/null)"; if [ -d "$dir" ]; then   for s in "$dir"/*; do     [ -e "$s" ] || continue;     name=$(basename -- "$s");     tmux -u -L "$name" list-sessions -F "$name)X"
+        "\x1f#{session_id}\x1f#{session_name}\x1f#{session_windows}\x1f#{session_attached}\x1f#{"
+        "session_created}\x1f#{session_activity}\x1f#{pane_current_command}\x1f#{pane_title}"
+        R"X(" 2>/dev/null;   done; fi; true)X");
     EXPECT_EQ(
         TmuxCommands::findSessionAcrossSockets("a'b"),
-        R"X(dir="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u 2>/dev/null)"; if [ -d "$dir" ]; then   for s in "$dir"/*; do     [ -e "$s" ] || continue;     name=$(basename -- "$s");     tmux -L "$name" has-session -t '=a'\''b' 2>/dev/null && { echo "$name"; exit 0; };   done; fi; true)X");
+        R"X(dir="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u 2>/dev/null)"; if [ -d "$dir" ]; then   for s in "$dir"/*; do     [ -e "$s" ] || continue;     name=$(basename -- "$s");     tmux -L "$name" has-session -t "$(tmux -L "$name" -u list-sessions -F '#{session_id}:#{session_name}' 2>/dev/null | { while IFS= read -r l; do [ "${l#*:}" = 'a'\''b' ] && { printf %s "${l%%:*}"; exit; }; done; printf %s '$'; })" 2>/dev/null && { echo "$name"; exit 0; };   done; fi; true)X");
     EXPECT_EQ(TmuxCommands::remoteHostname,
               "(hostname -f 2>/dev/null || hostname 2>/dev/null || uname -n 2>/dev/null || true) "
               "| head -n 1");

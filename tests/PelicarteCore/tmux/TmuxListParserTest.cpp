@@ -10,6 +10,16 @@ QString b64(const QString& text) {
     return QString::fromLatin1(text.toUtf8().toBase64());
 }
 
+// Output written with "|" for the unit separator, for short fixtures without "|" in a field.
+QString units(QString text) {
+    return text.replace(u'|', QChar(0x1f));
+}
+
+// One output line: the fields joined by the unit separator.
+QString line(const QStringList& fields) {
+    return fields.join(QChar(0x1f)) + "\n";
+}
+
 QDateTime at(qint64 seconds) {
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
 }
@@ -17,29 +27,32 @@ QDateTime at(qint64 seconds) {
 } // namespace
 
 TEST(TmuxListParser, SessionLinesOfBothForms) {
-    const auto sessions =
-        TmuxListParser::parse("default|work|2|1|1700000000|1700000100|bash|build\n"
-                              "\n   \t\n"
-                              "kc|7|1|3|1700000000|1700000100|claude|a | b|c\n"
-                              "solo|x|0|0|-5|zsh|solo\n"
-                              "|1|0\n"
-                              "kc|work|1|0|0|0||work\n");
+    const auto sessions = TmuxListParser::parse(
+        line({"default", "$1", "work", "2", "1", "1700000000", "1700000100", "bash", "build"}) +
+        "\n   \t\n" +
+        line({"kc", "$2", "7|x|0", "1", "3", "1700000000", "1700000100", "claude", "a | b|c"}) +
+        line({"$3", " solo ", "x", "0", "0", "-5", "zsh", ""}) + line({"", "$5", "", "1"}) +
+        "default|old|1|0|0|0|bash|title\n" +
+        line({"kc", "$4", "work", "1", "0", "0", "0", "", "work"}) +
+        line({"kc", "x", "$6", "extra", "1", "0", "0", "0", "", "work"}));
     ASSERT_EQ(sessions.size(), 4);
 
-    const TmuxSession work{"work",         std::nullopt,   2,       true,
-                           at(1700000000), at(1700000100), "build", "bash"};
+    const TmuxSession work{"work",         std::nullopt, 2,      true, at(1700000000),
+                           at(1700000100), "build",      "bash", "$1"};
     EXPECT_EQ(sessions[0], work);
 
-    // A session named by a number on a named socket, three clients, a title holding "|".
+    // A name holding "|" on a named socket, three clients, a title holding "|".
     EXPECT_EQ(sessions[1].socketName, "kc");
-    EXPECT_EQ(sessions[1].name, "7");
+    EXPECT_EQ(sessions[1].name, "7|x|0");
+    EXPECT_EQ(sessions[1].tmuxId, "$2");
     EXPECT_EQ(sessions[1].windowCount, 1);
     EXPECT_TRUE(sessions[1].isAttached);
     EXPECT_EQ(sessions[1].title, "a | b|c");
 
-    // Socketless line: a non-number window count, a negative time, a title equal to the name.
+    // Socketless line: the name keeps its blanks; a non-number window count, a negative time, a
+    // title equal to the name.
     EXPECT_EQ(sessions[2].socketName, std::nullopt);
-    EXPECT_EQ(sessions[2].name, "solo");
+    EXPECT_EQ(sessions[2].name, " solo ");
     EXPECT_EQ(sessions[2].windowCount, 0);
     EXPECT_FALSE(sessions[2].isAttached);
     EXPECT_EQ(sessions[2].createdAt, std::nullopt);
@@ -62,8 +75,9 @@ TEST(TmuxListParser, PaneTailsByFieldCount) {
                            "|three|" + tail + "\n" + "kc|bad|t|not base64!|x\n" + "kc|broken|" +
                            tail + "\n" + // three fields: the tail is field 2
                            "kc|empty||\n";
-    const auto panes = TmuxListParser::parsePaneTails(output);
-    ASSERT_EQ(panes.size(), 5);
+    const auto panes =
+        TmuxListParser::parsePaneTails(units(output) + line({"kc", "a|b", "", tail}));
+    ASSERT_EQ(panes.size(), 6);
 
     EXPECT_EQ(panes[0], (PaneTail{std::nullopt, "work", "line 1\n$ \n", "Title", "\x1b[2mbottom",
                                   "claude", "bash claude", true, std::nullopt}));
@@ -81,21 +95,22 @@ TEST(TmuxListParser, PaneTailsByFieldCount) {
     EXPECT_EQ(panes[3].sessionName, "three");
     EXPECT_EQ(panes[3].tail, "line 1\n$ \n");
     EXPECT_EQ(panes[4].sessionName, "broken");
+    EXPECT_EQ(panes[5].sessionName, "a|b");
 }
 
 TEST(TmuxListParser, Base64FieldsAreDecodedStrictly) {
     const QString good = b64("hello");
     const QStringList undecodable = {"aGVsbG8", "aGVs\rbG8=", "aGV*bG8=", "aGVsbG8=="};
     for (const QString& field : undecodable) {
-        EXPECT_TRUE(TmuxListParser::parsePaneTails("s|x|" + field).isEmpty())
+        EXPECT_TRUE(TmuxListParser::parsePaneTails(units("s|x|" + field)).isEmpty())
             << field.toStdString();
-        const auto panes = TmuxListParser::parsePaneTails("s|x|" + field + "|" + good);
+        const auto panes = TmuxListParser::parsePaneTails(units("s|x|" + field + "|" + good));
         ASSERT_EQ(panes.size(), 1);
         EXPECT_EQ(panes[0].paneTitle, std::nullopt);
     }
     // Invalid UTF-8 is replaced, not dropped.
     const auto panes = TmuxListParser::parsePaneTails(
-        "s|x|" + QString::fromLatin1(QByteArray("a\xff").toBase64()));
+        units("s|x|" + QString::fromLatin1(QByteArray("a\xff").toBase64())));
     ASSERT_EQ(panes.size(), 1);
     EXPECT_EQ(panes[0].tail, QString("a") + QChar(0xfffd));
 }

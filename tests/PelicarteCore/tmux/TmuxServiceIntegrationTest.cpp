@@ -93,16 +93,20 @@ TEST_F(TmuxServiceIntegration, ListsSessionsOnEverySocket) {
     newSession("main");
     newSession("build", "work");
     newSession("9", "work");
+    newSession("x|y", "work");
 
     auto sessions = runTask(service->listSessions());
     std::sort(sessions.begin(), sessions.end(),
               [](const TmuxSession& a, const TmuxSession& b) { return a.name < b.name; });
-    ASSERT_EQ(sessions.size(), 3);
+    ASSERT_EQ(sessions.size(), 4);
     EXPECT_EQ(sessions[0].name, "9");
     EXPECT_EQ(sessions[0].socketName, "work");
     EXPECT_EQ(sessions[1].name, "build");
     EXPECT_EQ(sessions[1].socketName, "work");
+    EXPECT_EQ(sessions[3].name, "x|y");
+    EXPECT_EQ(sessions[3].socketName, "work");
     EXPECT_EQ(sessions[2].name, "main");
+    EXPECT_EQ(sessions[2].tmuxId, "$0");
     EXPECT_EQ(sessions[2].socketName, std::nullopt); // "default" reads back as absent
     EXPECT_EQ(sessions[2].windowCount, 1);
     EXPECT_FALSE(sessions[2].isAttached);
@@ -130,7 +134,10 @@ TEST_F(TmuxServiceIntegration, SweepReturnsOnePaneTailPerSession) {
     }
 
     const auto panes = runTask(service->sampleAllPaneTails());
-    ASSERT_EQ(panes.size(), 3); // "a|b" gets no line
+    ASSERT_EQ(panes.size(), 4);
+    const PaneTail* piped = find(panes, "a|b"); // a "|" in a name is no field separator
+    ASSERT_TRUE(piped);
+    EXPECT_EQ(piped->socketName, "work");
 
     const PaneTail* agent = find(panes, "agent");
     ASSERT_TRUE(agent);
@@ -216,6 +223,97 @@ TEST_F(TmuxServiceIntegration, HostileNamesSurviveEveryCommandAndRunNothing) {
     EXPECT_FALSE(QFile::exists(marker));
 }
 
+TEST_F(TmuxServiceIntegration, NamesThatLookLikeIdsReachOnlyTheSessionOfThatName) {
+    newSession("a");  // id $0
+    newSession("b");  // id $1
+    newSession("$1"); // id $2
+    const auto names = [&] {
+        QStringList listed;
+        for (const TmuxSession& session : runTask(service->listSessions()))
+            listed.append(session.name);
+        listed.sort();
+        return listed;
+    };
+
+    // Absent names that tmux would read as a session, window or pane id reach nothing.
+    for (const QString absent : {"$0", "@0", "%0", "a:0", "a.0"}) {
+        EXPECT_FALSE(runTask(service->sessionExists(absent, std::nullopt))) << absent.toStdString();
+        EXPECT_ANY_THROW(runTask(service->killSession(absent, std::nullopt)));
+    }
+    EXPECT_EQ(names(), QStringList({"$1", "a", "b"}));
+
+    EXPECT_TRUE(runTask(service->sessionExists("$1", std::nullopt)));
+    runTask(service->killSession("$1", std::nullopt));
+    EXPECT_EQ(names(), QStringList({"a", "b"}));
+}
+
+TEST_F(TmuxServiceIntegration, EveryOperationReachesOnlyTheNamedHostileSession) {
+    const QString marker = server->directory() + "/ran";
+    const QString touch = "touch " + marker;
+    QStringList names = {
+        "it's \"q\"", "$(" + touch + ")", "`" + touch + "`", "a;b", "a|b", "-x", "$1", "@1",
+        "%0",         QString(4096, u'n')};
+    newSession("decoy");
+    newSession("a");
+    newSession("x;"); // tmux reads the trailing ";" as a separator: the session is "x"
+    for (const QString& name : names)
+        newSession(name);
+    // tmux keeps a byte that is not UTF-8 as an escape ("\377"): the listing gives the name.
+    tmux("tmux new-session -d -x 80 -y 24 -s \"$(printf 'bad\\377name')\"");
+    const auto listedNames = [&] {
+        QStringList listed;
+        for (const TmuxSession& session : runTask(service->listSessions()))
+            listed.append(session.name);
+        return listed;
+    };
+    for (const QString& name : listedNames())
+        if (name.startsWith("bad"))
+            names.append(name);
+    ASSERT_EQ(names.size(), 11);
+    EXPECT_EQ(names.last(), "bad\\377name");
+
+    const TmuxService terminalService(pelicarte::testing::systemSshConnection(*server), timing);
+    QStringList remaining = listedNames();
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.left(20).toStdString());
+        EXPECT_TRUE(runTask(service->sessionExists(name, std::nullopt)));
+        EXPECT_EQ(runTask(service->paneLayoutInfo(name, std::nullopt)),
+                  (TmuxService::PaneLayoutInfo{1, 1}));
+        EXPECT_FALSE(runTask(service->paneIsAlternate(name, std::nullopt)));
+        runTask(service->captureScrollbackPlain(name, std::nullopt, 5));
+        runTask(service->samplePaneTail(name, std::nullopt));
+        EXPECT_TRUE(find(runTask(service->sampleAllPaneTails()), name));
+
+        // An attach takes seconds (a terminal and a login): the names tmux reads as ids,
+        // flags or quotes stand for the rest.
+        if (QStringList{"$1", "%0", "-x", "it's \"q\""}.contains(name) || name.startsWith("bad")) {
+            const auto channel = runTask(terminalService.attach(
+                name, std::nullopt, 80, 24, false, TmuxAttachPeerPolicy::preservePeers));
+            int clients = 0;
+            for (int i = 0; i < 100 && clients == 0; ++i) {
+                QCoro::waitFor(QCoro::sleepFor(50ms));
+                clients = runTask(service->countAttachedClients(name, std::nullopt));
+            }
+            EXPECT_EQ(clients, 1);
+            EXPECT_EQ(runTask(service->countAttachedClients("decoy", std::nullopt)), 0);
+            runTask(channel->close());
+        }
+
+        runTask(service->killSession(name, std::nullopt));
+        remaining.removeOne(name);
+        QStringList listed = listedNames();
+        listed.sort();
+        remaining.sort();
+        EXPECT_EQ(listed, remaining);
+    }
+    EXPECT_FALSE(runTask(service->sessionExists("x;", std::nullopt)));
+    EXPECT_ANY_THROW(runTask(service->killSession("x;", std::nullopt)));
+    EXPECT_EQ(remaining, QStringList({"a", "decoy", "x"}));
+    EXPECT_EQ(listedNames().size(), 3);
+    EXPECT_FALSE(QFile::exists(marker));
+    runTask(terminalService.connection()->close());
+}
+
 TEST_F(TmuxServiceIntegration, AttachTypesTheAttachLineAndReportsAMissingSession) {
     try {
         runTask(service->attach("missing", std::nullopt, 80, 24, false,
@@ -227,8 +325,7 @@ TEST_F(TmuxServiceIntegration, AttachTypesTheAttachLineAndReportsAMissingSession
 
     // The in-process connection has no terminal channel yet: the attach types into "ssh -tt".
     newSession("target", "work");
-    const TmuxService terminalService(
-        pelicarte::testing::systemSshConnection(*server), timing);
+    const TmuxService terminalService(pelicarte::testing::systemSshConnection(*server), timing);
     const auto channel = runTask(terminalService.attach("target", std::nullopt, 80, 24, false,
                                                         TmuxAttachPeerPolicy::preservePeers));
     int clients = 0;

@@ -138,7 +138,7 @@ TEST(TmuxService, SimpleOperationsSendTheirLineAndReadTheOutput) {
     runTask(f.service.forceFullRepaint(QString("default")));
     runTask(f.service.killSession("s", QString("kc")));
     EXPECT_EQ(f.connection->commands.mid(4),
-              (QStringList{"tmux refresh-client", "tmux -L 'kc' kill-session -t '=s'"}));
+              (QStringList{"tmux refresh-client", TmuxCommands::killSession("s", QString("kc"))}));
 
     f.connection->answer = [](const QString&) { return QString(" \n"); };
     EXPECT_EQ(runTask(f.service.remoteHostname()), std::nullopt);
@@ -149,8 +149,14 @@ TEST(TmuxService, SamplePaneTailRefusesUnsafeNamesWithoutContactingTheServer) {
     EXPECT_EQ(runTask(f.service.samplePaneTail("two words", std::nullopt)), std::nullopt);
     EXPECT_TRUE(f.connection->commands.isEmpty());
 
-    const QString line = "default|work|" + QString::fromLatin1(QByteArray("x").toBase64());
-    f.connection->answer = [&](const QString&) { return line + "\n" + "kc|other|eQ==\n"; };
+    const QString line =
+        QStringList{"default", "work", QString::fromLatin1(QByteArray("x").toBase64())}.join(
+            QChar(0x1f));
+    f.connection->answer = [&](const QString&) {
+        return line + "\n" +
+               "kc\x1fother\x1f"
+               "eQ==\n";
+    };
     const auto pane = runTask(f.service.samplePaneTail("work", std::nullopt));
     ASSERT_TRUE(pane);
     EXPECT_EQ(pane->sessionName, "work");
@@ -323,4 +329,34 @@ TEST(TmuxService, ParentLinksAreEmptyWhenTheCommandFails) {
     Fixture f;
     f.connection->answer = [](const QString&) -> QString { throw SSHError::other("x"); };
     EXPECT_EQ(runTask(f.service.fetchAgentParentLinks()), QString());
+}
+
+TEST(TmuxService, EmptyOrControlCharacterNamesAreRefusedBeforeAnyCommand) {
+    Fixture f;
+    const auto& s = f.service;
+    const std::optional<QString> none;
+    const QString names[] = {"",      "a\nb",  QString("a") + QChar(0) + "b", "\t",
+                             "x\x1f", "a\x7f", QString("a") + QChar(0x85)};
+    const std::function<void(const QString&)> operations[] = {
+        [&](const QString& n) { runTask(s.sessionExists(n, none)); },
+        [&](const QString& n) { runTask(s.killSession(n, none)); },
+        [&](const QString& n) { runTask(s.countAttachedClients(n, none)); },
+        [&](const QString& n) { runTask(s.paneIsAlternate(n, none)); },
+        [&](const QString& n) { runTask(s.paneLayoutInfo(n, none)); },
+        [&](const QString& n) { runTask(s.captureScrollbackPlain(n, none, 5)); },
+        [&](const QString& n) {
+            runTask(s.attach(n, none, 80, 24, false, TmuxAttachPeerPolicy::preservePeers));
+        },
+    };
+    for (const QString& name : names) {
+        for (const auto& operation : operations) {
+            try {
+                operation(name);
+                ADD_FAILURE() << "accepted " << name.toStdString();
+            } catch (const SSHError& error) {
+                EXPECT_TRUE(error.message().contains("must not be empty or contain control"));
+            }
+        }
+    }
+    EXPECT_TRUE(f.connection->commands.isEmpty());
 }

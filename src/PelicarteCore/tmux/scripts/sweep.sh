@@ -42,54 +42,55 @@ function tree(root,   q, depth, seen, h, t, p, c, a, i, k, out) {
   return out
 }
 '
+US=$(printf "\037")
 pl_args() { P="$1" awk 'BEGIN { p = ENVIRON["P"] } $1 == p { sub(/^[ \t]*[0-9]+[ \t]?/, ""); print; exit }' "$td/args"; }
 for s in "$dir"/*; do
   [ -e "$s" ] || continue
   sock=$(basename -- "$s")
-  tmux -L "$sock" list-panes -a -F '#{window_active}#{pane_active}|#{session_name}|#{pane_pid}|#{pane_current_command}|#{pane_title}' 2>/dev/null | grep '^11|' > "$td/panes_$sock"
+  tmux -u -L "$sock" list-panes -a -F "#{window_active}#{pane_active}$US#{session_id}$US#{session_name}$US#{pane_pid}$US#{pane_current_command}$US#{pane_title}" 2>/dev/null | grep "^11$US" > "$td/panes_$sock"
   [ -s "$td/panes_$sock" ] || continue
-  S="$sock" LC_ALL=C awk -F'|' "$PL_LIB"'
+  S="$sock" LC_ALL=C awk -F "$US" "$PL_LIB"'
   BEGIN { loadtree(ENVIRON["TD"] "/tree"); s = ENVIRON["S"] }
-  $2 == "" || $3 ~ /[^0-9]/ { next }
+  $2 == "" || $4 ~ /[^0-9]/ { next }
   {
     v = ""
-    if ($3 != "") {
-      c = walk($3, "class")
+    if ($4 != "") {
+      c = walk($4, "class")
       if (c == "AGENT") v = "1"
-      else if (c ~ /^HOP /) { print s "|" $2 "|" substr(c, 5) >> (ENVIRON["TD"] "/hopcand"); next }
+      else if (c ~ /^HOP /) { print s "\037" $2 "\037" substr(c, 5) >> (ENVIRON["TD"] "/hopcand"); next }
     }
-    print s "|" $2 "|" v >> (ENVIRON["TD"] "/live")
+    print s "\037" $2 "\037" v >> (ENVIRON["TD"] "/live")
   }' "$td/panes_$sock"
 done
 if [ -s "$td/hopcand" ]; then
   while IFS= read -r l; do
-    key=${l%|*}; line=$(pl_args "${l##*|}")
+    key=${l%"$US"*}; line=$(pl_args "${l##*"$US"}")
     case "$line" in
       *@localhost*)
         pl_hop "$line"
         if [ -n "$iu" ] && [ -n "$is" ] && [ -n "$ie" ]; then
-          printf '%s|%s|%s|%s\n' "$key" "$iu" "$is" "$ie" >> "$td/hops"
+          printf "%s$US%s$US%s$US%s\n" "$key" "$iu" "$is" "$ie" >> "$td/hops"
           continue
         fi;;
     esac
-    printf '%s|\n' "$key" >> "$td/live"
+    printf "%s$US\n" "$key" >> "$td/live"
   done < "$td/hopcand"
 fi
 if [ -s "$td/hops" ]; then
-  for iu in $(cut -d'|' -f3 "$td/hops" | sort -u); do
+  for iu in $(cut -d"$US" -f3 "$td/hops" | sort -u); do
     sudo -n -u "$iu" true < /dev/null > /dev/null 2>&1 || continue
-    U="$iu" awk -F'|' 'BEGIN { u = ENVIRON["U"] } $3 == u { print $4 "|" $5 }' "$td/hops" | sort -u |
+    U="$iu" awk -F "$US" 'BEGIN { u = ENVIRON["U"] } $3 == u { print $4 "|" $5 }' "$td/hops" | sort -u |
       sudo -n -u "$iu" sh -c 'while IFS="|" read -r isock isess; do printf "%s|%s|%s\n" "$isock" "$isess" "$(tmux -L "$isock" display-message -t "=$isess:" -p "#{pane_pid}" 2>/dev/null < /dev/null)"; done' 2>/dev/null |
       while IFS= read -r l; do printf '%s|%s\n' "$iu" "$l"; done >> "$td/map"
   done
-  while IFS='|' read -r sock session iu is ie; do
+  while IFS="$US" read -r sock sid iu is ie; do
     v=""
     ip=$(K="$iu|$is|$ie|" awk 'BEGIN { k = ENVIRON["K"] } index($0, k) == 1 { print substr($0, length(k) + 1); exit }' "$td/map")
     case "$ip" in
       ''|*[!0-9]*) ;;
       *) v=$(R="$ip" LC_ALL=C awk "$PL_LIB"'BEGIN { loadtree(ENVIRON["TD"] "/tree"); print walk(ENVIRON["R"], "live") }');;
     esac
-    printf '%s|%s|%s\n' "$sock" "$session" "$v" >> "$td/live"
+    printf "%s$US%s$US%s\n" "$sock" "$sid" "$v" >> "$td/live"
   done < "$td/hops"
 fi
 i=0
@@ -97,15 +98,15 @@ for s in "$dir"/*; do
   [ -e "$s" ] || continue
   sock=$(basename -- "$s")
   [ -s "$td/panes_$sock" ] || continue
-  while IFS='|' read -r flags session pid cmd title; do
+  while IFS="$US" read -r flags sid session pid cmd title; do
     [ -n "$session" ] || continue
     case "$pid" in *[!0-9]*) continue;; esac
     i=$((i + 1))
-    tmux -L "$sock" capture-pane -t "=$session:" -p -S -200 > "$td/t$i" 2>/dev/null < /dev/null
+    tmux -L "$sock" capture-pane -t "$sid:" -p -S -200 > "$td/t$i" 2>/dev/null < /dev/null
     [ -s "$td/t$i" ] || continue
-    tmux -L "$sock" capture-pane -t "=$session:" -p -e -S -8 > "$td/b$i" 2>/dev/null < /dev/null
-    tmux -L "$sock" display-message -t "=$session:" -p '#{alternate_on}' > "$td/a$i" 2>/dev/null < /dev/null
-    printf 'R%s\n%s\n%s\n%s\n%s\n%s\n' "$i" "$sock" "$session" "$pid" "$cmd" "$title" >> "$td/records"
+    tmux -L "$sock" capture-pane -t "$sid:" -p -e -S -8 > "$td/b$i" 2>/dev/null < /dev/null
+    tmux -L "$sock" display-message -t "$sid:" -p '#{alternate_on}' > "$td/a$i" 2>/dev/null < /dev/null
+    printf 'R%s\n%s\n%s\n%s\n%s\n%s\n%s\n' "$i" "$sock" "$sid" "$session" "$pid" "$cmd" "$title" >> "$td/records"
   done < "$td/panes_$sock"
 done
 [ -s "$td/records" ] || exit 0
@@ -145,15 +146,16 @@ BEGIN {
 }
 k == 0 && /^R[0-9]+$/ { id = substr($0, 2); k = 1; next }
 k == 1 { sock = $0; k = 2; next }
-k == 2 { sess = $0; k = 3; next }
-k == 3 { pid = $0; k = 4; next }
-k == 4 { cmd = $0; k = 5; next }
-k == 5 {
+k == 2 { sid = $0; k = 3; next }
+k == 3 { sess = $0; k = 4; next }
+k == 4 { pid = $0; k = 5; next }
+k == 5 { cmd = $0; k = 6; next }
+k == 6 {
   k = 0; alt = ""
   if ((getline alt < (td "/a" id)) <= 0) alt = ""
   close(td "/a" id)
-  printf "%s|%s|%s|", sock, sess, b64($0, 1)
-  encfile(td "/t" id); printf "|"; encfile(td "/b" id)
-  printf "|%s|%s|%s|%s\n", b64(cmd, 1), b64(pid == "" ? "" : tree(pid), 1), verdict(sock "|" sess "|"), alt
+  printf "%s\037%s\037%s\037", sock, sess, b64($0, 1)
+  encfile(td "/t" id); printf "\037"; encfile(td "/b" id)
+  printf "\037%s\037%s\037%s\037%s\n", b64(cmd, 1), b64(pid == "" ? "" : tree(pid), 1), verdict(sock "\037" sid "\037"), alt
 }' "$td/records"
 true
