@@ -1,10 +1,13 @@
 #include "PelicarteCore/tmux/TmuxCommands.h"
 
 #include "PelicarteCore/tmux/AgentResumeScriptParser.h"
+#include "PelicarteCore/tmux/TmuxPrograms.h"
 #include "PelicarteCore/tmux/TmuxScripts.h"
 #include "PelicarteCore/tmux/TmuxSocket.h"
 
 #include <QByteArray>
+
+#include <algorithm>
 
 namespace pelicarte {
 
@@ -204,6 +207,315 @@ std::optional<QString> TmuxCommands::samplePaneTail(const QString& sessionName,
     }
     return QStringLiteral("sock=\"") + socket + QStringLiteral("\"\nsession=\"") + sessionName +
            QStringLiteral("\"\n") + sampleBody;
+}
+
+} // namespace pelicarte
+
+namespace pelicarte {
+
+namespace {
+
+const QString statMarkerLines =
+    QStringLiteral(R"X(st=$(stat -c %Y:%s "$F" 2>/dev/null || stat -f %m:%z "$F" 2>/dev/null)
+echo "@@PELICARTE-READING-STAT:${st}@@"
+)X");
+
+QString program(std::string_view bytes) {
+    return QString::fromLatin1(
+        QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toBase64());
+}
+
+// A Base64 text decoded by GNU or BSD base64, as a command substitution.
+QString decoded(const QString& base64) {
+    return QStringLiteral("$(printf %s ") + base64 +
+           QStringLiteral(" | base64 -d 2>/dev/null || printf %s ") + base64 +
+           QStringLiteral(" | base64 -D 2>/dev/null)");
+}
+
+QString claudeId(const QString& id) {
+    QString result;
+    for (const QChar c : id) {
+        if ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F') ||
+            c == u'-')
+            result.append(c);
+    }
+    return result;
+}
+
+QString cleanPath(const QString& path) {
+    QString result;
+    for (const QChar c : path.trimmed()) {
+        if (c.isLetterOrNumber() || QStringLiteral("/._-+@").contains(c))
+            result.append(c);
+    }
+    return result;
+}
+
+std::optional<QString> cleanKnownStat(const TmuxCommands::OptionalText& knownStat) {
+    QString result;
+    for (const QChar c : knownStat.value_or(QString())) {
+        if (c.isNumber() || c == u':')
+            result.append(c);
+    }
+    return result.isEmpty() ? std::nullopt : std::optional<QString>(result);
+}
+
+std::optional<QString> usableOwner(const TmuxCommands::OptionalText& owner) {
+    return owner && TmuxCommands::isUsableOwner(*owner) ? owner : std::nullopt;
+}
+
+QString asOwner(const TmuxCommands::OptionalText& owner, const QString& script) {
+    const auto user = usableOwner(owner);
+    return user ? TmuxCommands::ownerWrapper(*user, script) : script;
+}
+
+QString number(qint64 value) {
+    return QString::number(value);
+}
+
+// Prints the truncation marker before a tail whenever the file is larger than the budget.
+QString tailNotice(const QString& variable, qint64 budget) {
+    return QStringLiteral("size=$(wc -c < \"$") + variable +
+           QStringLiteral("\" 2>/dev/null || printf 0); if [ \"$size\" -gt ") + number(budget) +
+           QStringLiteral(" ]; then printf \"%s\\n\" \"") +
+           TmuxCommands::readingTranscriptTruncationMarker + QStringLiteral("\"; fi");
+}
+
+QString unlessUnchanged(const std::optional<QString>& knownStat, const QString& read) {
+    if (!knownStat)
+        return read + QLatin1Char('\n');
+    return QStringLiteral("if [ -n \"$st\" ] && [ \"$st\" = \"") + *knownStat +
+           QStringLiteral("\" ]; then echo \"@@PELICARTE-READING-UNCHANGED@@\"; else ") + read +
+           QStringLiteral("; fi\n");
+}
+
+QString claudeRead(qint64 budget, bool filtered) {
+    if (!filtered)
+        return QStringLiteral("tail -c ") + number(budget) + QStringLiteral(" \"$f\"");
+    static const QString filter = program(tmuxprograms::claudeFilter);
+    return QStringLiteral("if command -v python3 >/dev/null 2>&1; then tail -c ") +
+           number(8 * budget) + QStringLiteral(" \"$f\" | python3 -c \"") + decoded(filter) +
+           QStringLiteral("\" ") + number(budget) + QStringLiteral("; else ") +
+           tailNotice(QStringLiteral("f"), budget) + QStringLiteral("; tail -c ") +
+           number(4 * budget) +
+           QStringLiteral(" \"$f\" | awk \"!(/type.:.user/ && /type.:.tool_result/)\" | tail -c ") +
+           number(budget) + QStringLiteral("; fi");
+}
+
+// Cand from the caller's exact path, when it is one.
+QString exactPrefix(const std::optional<QString>& path) {
+    if (!path)
+        return {};
+    return QStringLiteral("cand=\"\"\nif [ -f \"") + *path + QStringLiteral("\" ]; then cand=\"") +
+           *path + QStringLiteral("\"; how=\"exact\"; fi\n");
+}
+
+std::optional<QString> absolutePath(const TmuxCommands::OptionalText& path) {
+    const QString cleaned = cleanPath(path.value_or(QString()));
+    return cleaned.startsWith(QLatin1Char('/')) ? std::optional<QString>(cleaned) : std::nullopt;
+}
+
+// The newest store files first; the first two that match the session's folder count.
+QString storeSearch(const QString& root, int depth, const QString& pattern,
+                    const QString& matchTest) {
+    return QStringLiteral("root=\"") + root + QStringLiteral("\"; cand=\"\"; cwdn=0\n") +
+           QStringLiteral("if [ -d \"$root\" ]; then\nlist=$(find -L \"$root\" -maxdepth ") +
+           number(depth) + QStringLiteral(" -type f -name \"") + pattern +
+           QStringLiteral("\" 2>/dev/null)\n") +
+           QStringLiteral(
+               R"X(ordered=$(printf "%s\n" "$list" | while IFS= read -r p; do [ -n "$p" ] && printf "%s\t%s\n" "$(stat -c %Y "$p" 2>/dev/null || stat -f %m "$p" 2>/dev/null)" "$p"; done | sort -rn | cut -f2-)
+newest=""
+set -f; oldifs=$IFS; IFS="
+"
+for p in $ordered; do
+[ -n "$newest" ] || newest="$p"
+if )X") + matchTest +
+           QStringLiteral(
+               R"X(; then cwdn=$((cwdn + 1)); if [ -z "$cand" ]; then cand="$p"; how="cwd"; fi; [ "$cwdn" -ge 2 ] && break; fi
+done
+IFS=$oldifs; set +f
+if [ -z "$cand" ] && [ -n "$newest" ]; then cand="$newest"; how="newest"; fi
+fi
+)X");
+}
+
+enum class ReadEnd { tail, head };
+
+QString agentReadStep(qint64 budget, const std::optional<QString>& knownStat, ReadEnd end) {
+    QString step = QStringLiteral("if [ -n \"$cand\" ] && [ -f \"$cand\" ]; then\n"
+                                  "echo \"@@PELICARTE-READING-RESOLVE:${how}@@\"\n"
+                                  "echo \"@@PELICARTE-READING-CANDIDATES:${cwdn:-0}@@\"\n") +
+                   QString(statMarkerLines).replace(QStringLiteral("$F"), QStringLiteral("$cand"));
+    if (end == ReadEnd::head) {
+        step += QStringLiteral("head -c ") + number(budget) + QStringLiteral(" \"$cand\"\n");
+    } else {
+        step += unlessUnchanged(knownStat, tailNotice(QStringLiteral("cand"), budget) +
+                                               QStringLiteral("; tail -c ") + number(budget) +
+                                               QStringLiteral(" \"$cand\""));
+    }
+    return step + QStringLiteral("fi\ntrue\n");
+}
+
+enum class StoreAgent { codex, gemini };
+
+QString storeTranscript(StoreAgent agent, const QString& workingDirectory,
+                        const TmuxCommands::OptionalText& ownerUser,
+                        const TmuxCommands::OptionalText& sessionPath, qint64 maxBytes,
+                        const TmuxCommands::OptionalText& knownStat, ReadEnd end) {
+    const QString dir = cleanPath(workingDirectory);
+    QString search;
+    if (agent == StoreAgent::codex) {
+        const QString test = dir.isEmpty() ? QStringLiteral("false")
+                                           : QStringLiteral("head -c 4000 \"$p\" 2>/dev/null | "
+                                                            "grep -qF \"\\\"cwd\\\":\\\"") +
+                                                 dir + QStringLiteral("\\\"\"");
+        search = storeSearch(QStringLiteral("$HOME/.codex/sessions"), 4,
+                             QStringLiteral("rollout-*.jsonl"), test);
+    } else {
+        const QString b = dir.section(QLatin1Char('/'), -1);
+        const QString test =
+            b.isEmpty() ? QStringLiteral("false")
+                        : QStringLiteral("slug=\"${p#\"$root\"/}\"; slug=\"${slug%%/*}\"; case "
+                                         "\"$slug\" in ") +
+                              b + QLatin1Char('|') + b + QStringLiteral("-kg-*|ws-*-") + b +
+                              QStringLiteral("-*) true;; *) false;; esac");
+        search = storeSearch(QStringLiteral("$HOME/.gemini/tmp"), 3,
+                             QStringLiteral("session-*.json*"), test);
+    }
+    const QString script =
+        QStringLiteral("how=\"\"\n") + exactPrefix(absolutePath(sessionPath)) +
+        QStringLiteral("if [ -z \"$cand\" ]; then\n") + search + QStringLiteral("fi\n") +
+        agentReadStep(TmuxCommands::clampedBudget(maxBytes), cleanKnownStat(knownStat), end);
+    return asOwner(ownerUser, script);
+}
+
+} // namespace
+
+const QString TmuxCommands::readingTranscriptTruncationMarker =
+    QStringLiteral("...[middle of the conversation omitted]...");
+
+qint64 TmuxCommands::clampedBudget(qint64 maxBytes) {
+    return std::clamp<qint64>(maxBytes, 1, maxTranscriptBudget);
+}
+
+bool TmuxCommands::isUsableOwner(const QString& owner) {
+    return !owner.isEmpty() && !owner.startsWith(QLatin1Char('-')) &&
+           std::all_of(owner.begin(), owner.end(), [](QChar c) {
+               return c.isLetterOrNumber() || c == u'.' || c == u'_' || c == u'-';
+           });
+}
+
+QString TmuxCommands::ownerWrapper(const QString& owner, const QString& script) {
+    return QStringLiteral("sudo -n -H -u '") + owner + QStringLiteral("' bash -lc '") + script +
+           QLatin1Char('\'');
+}
+
+QString TmuxCommands::readClaudeTranscriptTail(const QString& sessionId,
+                                               const OptionalText& ownerUser, qint64 maxBytes,
+                                               bool filtered, const OptionalText& knownStat) {
+    const QString id = claudeId(sessionId);
+    const QString quote = usableOwner(ownerUser) ? QStringLiteral("\"") : QStringLiteral("'");
+    const QString script =
+        QStringLiteral("f=$(find -L \"$HOME/.claude/projects\" -name ") + quote + id +
+        QStringLiteral(".jsonl") + quote +
+        QStringLiteral(" 2>/dev/null | head -n 1)\n"
+                       "if [ -z \"$f\" ]; then real=$(cd \"$HOME/.claude/projects\" 2>/dev/null "
+                       "&& pwd -P); case \"$real\" in \"\"|\"$HOME\"|\"$HOME\"/*) ;; *) "
+                       "f=$(find -L \"$(dirname \"$real\")\" -maxdepth 4 -name ") +
+        quote + id + QStringLiteral(".jsonl") + quote +
+        QStringLiteral(" 2>/dev/null | head -n 1) ;; esac; fi\nif [ -n \"$f\" ]; then\n") +
+        QString(statMarkerLines).replace(QStringLiteral("$F"), QStringLiteral("$f")) +
+        unlessUnchanged(cleanKnownStat(knownStat), claudeRead(clampedBudget(maxBytes), filtered)) +
+        QStringLiteral("fi\ntrue\n");
+    return asOwner(ownerUser, script);
+}
+
+QString TmuxCommands::readCodexTranscriptTail(const QString& workingDirectory,
+                                              const OptionalText& ownerUser,
+                                              const OptionalText& sessionPath, qint64 maxBytes,
+                                              const OptionalText& knownStat) {
+    return storeTranscript(StoreAgent::codex, workingDirectory, ownerUser, sessionPath, maxBytes,
+                           knownStat, ReadEnd::tail);
+}
+
+QString TmuxCommands::readGeminiTranscriptTail(const QString& workingDirectory,
+                                               const OptionalText& ownerUser,
+                                               const OptionalText& sessionPath, qint64 maxBytes,
+                                               const OptionalText& knownStat) {
+    return storeTranscript(StoreAgent::gemini, workingDirectory, ownerUser, sessionPath, maxBytes,
+                           knownStat, ReadEnd::tail);
+}
+
+QString TmuxCommands::readGeminiTranscriptHead(const QString& workingDirectory,
+                                               const OptionalText& ownerUser,
+                                               const OptionalText& sessionPath, qint64 maxBytes) {
+    return storeTranscript(StoreAgent::gemini, workingDirectory, ownerUser, sessionPath, maxBytes,
+                           std::nullopt, ReadEnd::head);
+}
+
+QString TmuxCommands::readAntigravityTranscriptTail(const OptionalText& ownerUser,
+                                                    const OptionalText& sessionPath,
+                                                    qint64 maxBytes,
+                                                    const OptionalText& knownStat) {
+    auto path = absolutePath(sessionPath);
+    if (path && (!path->contains(QStringLiteral("/.gemini/antigravity-cli/brain/")) ||
+                 !path->endsWith(QStringLiteral("/.system_generated/logs/transcript.jsonl")))) {
+        path.reset();
+    }
+    if (!path)
+        return QStringLiteral("true");
+    return asOwner(ownerUser, QStringLiteral("how=\"\"\n") + exactPrefix(path) +
+                                  agentReadStep(clampedBudget(maxBytes), cleanKnownStat(knownStat),
+                                                ReadEnd::tail));
+}
+
+QString TmuxCommands::readAntigravityTranscriptByWorkspaceTail(const QString& workingDirectory,
+                                                               const OptionalText& ownerUser,
+                                                               qint64 maxBytes,
+                                                               const OptionalText& knownStat) {
+    const QString workspace = workingDirectory.trimmed();
+    if (!workspace.startsWith(QLatin1Char('/')))
+        return QStringLiteral("true");
+    static const QString lookup = program(tmuxprograms::antigravityWorkspace);
+    const QString script =
+        QStringLiteral("how=\"\"\ncand=\"\"\n_agh=\"$HOME/.gemini/antigravity-cli/history.jsonl\"\n"
+                       "if command -v python3 >/dev/null 2>&1 && [ -f \"$_agh\" ]; then\n"
+                       "_agp=$(python3 -c \"") +
+        decoded(lookup) + QStringLiteral("\" \"") +
+        decoded(QString::fromLatin1(workspace.toUtf8().toBase64())) +
+        QStringLiteral("\" \"$_agh\" 2>/dev/null)\n"
+                       "if [ -n \"$_agp\" ] && [ -f \"$_agp\" ]; then cand=\"$_agp\"; "
+                       "how=\"workspace\"; fi\nfi\n") +
+        agentReadStep(clampedBudget(maxBytes), cleanKnownStat(knownStat), ReadEnd::tail);
+    return asOwner(ownerUser, script);
+}
+
+bool TmuxCommands::outputContainsTruncationMarker(const QString& output) {
+    const QString& marker = readingTranscriptTruncationMarker;
+    return output == marker || output.startsWith(marker + QLatin1Char('\n')) ||
+           output.endsWith(QLatin1Char('\n') + marker) ||
+           output.contains(QLatin1Char('\n') + marker + QLatin1Char('\n'));
+}
+
+std::optional<QString> TmuxCommands::detachedConversationTranscript(const QString& sessionId,
+                                                                    const OptionalText& ownerUser) {
+    const bool idUsable = !sessionId.isEmpty() &&
+                          std::all_of(sessionId.begin(), sessionId.end(),
+                                      [](QChar c) { return c.isLetterOrNumber() || c == u'-'; });
+    const bool hasOwner = ownerUser && !ownerUser->isEmpty();
+    if (!idUsable || (hasOwner && !isUsableOwner(*ownerUser)))
+        return std::nullopt;
+    const QString name = sessionId + QStringLiteral(".jsonl");
+    const QString script =
+        QStringLiteral("f=$(find -L \"$HOME/.claude/projects\" -name \"") + name +
+        QStringLiteral("\" -type f 2>/dev/null | head -1); [ -n \"$f\" ] || f=$(find -L "
+                       "\"$HOME/.claude\" -name \"") +
+        name +
+        QStringLiteral("\" -type f 2>/dev/null | head -1); if [ -z \"$f\" ]; then exit 0; fi; "
+                       "head -c 8000 \"$f\"; printf '\\n\\n") +
+        readingTranscriptTruncationMarker + QStringLiteral("\\n\\n'; tail -c 8000 \"$f\"");
+    return hasOwner ? ownerWrapper(*ownerUser, escape(script))
+                    : QStringLiteral("bash -lc '") + escape(script) + QLatin1Char('\'');
 }
 
 } // namespace pelicarte

@@ -17,6 +17,7 @@ public:
     TmuxCommands() = delete;
 
     using Socket = std::optional<QString>;
+    using OptionalText = std::optional<QString>;
 
     // A value for use between single quotes: each "'" becomes "'\''".
     static QString escape(const QString& value);
@@ -58,6 +59,49 @@ public:
     // The one-session sample, or nothing when either name is not a safe token.
     static std::optional<QString> samplePaneTail(const QString& sessionName,
                                                  const Socket& socketName);
+
+    // Transcript fetches. Each prints its marker lines ("@@PELICARTE-READING-...@@") and then the
+    // end of the file within the byte budget, or only the unchanged marker when the file still
+    // has the known stat ("mtime:size"). Values are cleaned before they enter a script; an owner
+    // that is a plain user name reads through sudo as that user, any other as the connected one.
+    static const QString readingTranscriptTruncationMarker;
+    // Budgets are clamped to this range before they enter a script.
+    static constexpr qint64 maxTranscriptBudget = 16 * 1024 * 1024;
+    static qint64 clampedBudget(qint64 maxBytes);
+
+    static QString readClaudeTranscriptTail(const QString& sessionId, const OptionalText& ownerUser,
+                                            qint64 maxBytes, bool filtered,
+                                            const OptionalText& knownStat);
+    static QString readCodexTranscriptTail(const QString& workingDirectory,
+                                           const OptionalText& ownerUser,
+                                           const OptionalText& sessionPath, qint64 maxBytes,
+                                           const OptionalText& knownStat);
+    static QString readGeminiTranscriptTail(const QString& workingDirectory,
+                                            const OptionalText& ownerUser,
+                                            const OptionalText& sessionPath, qint64 maxBytes,
+                                            const OptionalText& knownStat);
+    static QString readGeminiTranscriptHead(const QString& workingDirectory,
+                                            const OptionalText& ownerUser,
+                                            const OptionalText& sessionPath, qint64 maxBytes);
+    static QString readAntigravityTranscriptTail(const OptionalText& ownerUser,
+                                                 const OptionalText& sessionPath, qint64 maxBytes,
+                                                 const OptionalText& knownStat);
+    static QString readAntigravityTranscriptByWorkspaceTail(const QString& workingDirectory,
+                                                            const OptionalText& ownerUser,
+                                                            qint64 maxBytes,
+                                                            const OptionalText& knownStat);
+    // True when the marker stands on a line of its own.
+    static bool outputContainsTruncationMarker(const QString& output);
+
+    // A local user name that may stand unescaped in the owner wrapper: letters, numbers, ".",
+    // "_" and "-", not starting with "-".
+    static bool isUsableOwner(const QString& owner);
+    // Runs script (which must hold no unescaped single quote) as owner in a login shell.
+    static QString ownerWrapper(const QString& owner, const QString& script);
+    // The head and tail excerpt of a detached Claude Code conversation; none when the id or the
+    // owner is not acceptable.
+    static std::optional<QString> detachedConversationTranscript(const QString& sessionId,
+                                                                 const OptionalText& ownerUser);
 };
 
 } // namespace pelicarte

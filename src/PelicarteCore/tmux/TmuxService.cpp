@@ -1,6 +1,8 @@
 #include "PelicarteCore/tmux/TmuxService.h"
 
+#include "PelicarteCore/channel/HeavyTransferRegistry.h"
 #include "PelicarteCore/ssh/SSHError.h"
+#include "PelicarteCore/tmux/AgentResumeScriptParser.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
 #include "PelicarteCore/tmux/TmuxListParser.h"
 #include "PelicarteCore/tmux/TmuxSocket.h"
@@ -29,7 +31,50 @@ std::optional<int> signedInteger(const QString& piece) {
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
+// A transcript read may print its markers, a notice line and its budget's worth of bytes.
+constexpr qint64 envelopeAllowance = 4 * 1024;
+
+// Runs a recovery step and reports whatever fails in it as a RecoverError.
+template <typename T, typename Body> QCoro::Task<T> reportingRecoverErrors(Body body) {
+    try {
+        auto running = body();
+        co_return co_await std::move(running);
+    } catch (const CancellationError&) {
+        throw CancellationError();
+    } catch (const TmuxService::RecoverError&) {
+        throw;
+    } catch (const SSHError& error) {
+        throw TmuxService::RecoverError::other(error.rawMessage());
+    } catch (const std::exception& error) {
+        throw TmuxService::RecoverError::other(QString::fromUtf8(error.what()));
+    }
+}
+
+const QString parentLinksProgram = QStringLiteral("import json,sys\n"
+                                                  "d=json.load(open(sys.argv[2]))\n"
+                                                  "aid=d.get('id') or '-'\n"
+                                                  "print('A',aid,d.get('parent_id') or '-')\n"
+                                                  "ps=d.get('provider_session') or '-'\n"
+                                                  "if ps!='-': print('C',ps,aid)\n"
+                                                  "md=d.get('metadata') or {}\n"
+                                                  "pa=md.get('parent_agent_id') or '-'\n"
+                                                  "if pa!='-': print('R',aid,pa)\n"
+                                                  "pu=md.get('parent_session_uuid') or '-'\n"
+                                                  "if ps!='-' and pu!='-': print('P',ps,pu)\n");
+
 } // namespace
+
+const char* TmuxService::RecoverError::what() const noexcept {
+    switch (m_kind) {
+    case Kind::kcrNotInstalled:
+        return "the recovery launcher is not installed";
+    case Kind::transcriptUnavailable:
+        return "the transcript is unavailable";
+    case Kind::other:
+        break;
+    }
+    return "the recovery failed";
+}
 
 TmuxService::TmuxService(std::shared_ptr<SSHConnection> connection)
     : TmuxService(std::move(connection), Timing()) {}
@@ -50,6 +95,12 @@ QCoro::Task<std::optional<QString>>
 TmuxService::remoteHostname(CancellationToken cancellation) const {
     const QString name = (co_await run(TmuxCommands::remoteHostname, cancellation)).trimmed();
     co_return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
+}
+
+QCoro::Task<QList<AgentInstructionReadinessRow>>
+TmuxService::agentInstructionReadiness(CancellationToken cancellation) const {
+    co_return AgentInstructionReadinessReport::parse(
+        co_await run(TmuxCommands::agentInstructionReadiness, cancellation));
 }
 
 QCoro::Task<bool> TmuxService::sessionExists(QString sessionName, Socket socketName,
@@ -209,6 +260,167 @@ TmuxService::samplePaneTail(QString sessionName, Socket socketName,
     const QList<PaneTail> panes =
         TmuxListParser::parsePaneTails(co_await run(*command, cancellation));
     co_return panes.isEmpty() ? std::nullopt : std::optional<PaneTail>(panes.first());
+}
+
+QCoro::Task<QString> TmuxService::readTranscript(QString command, qint64 outputCeiling,
+                                                 CancellationToken cancellation) const {
+    const QString output = co_await HeavyTransferRegistry::shared().whileTransferring<QString>(
+        m_connection->endpointKey(),
+        [this, command, cancellation]() { return run(command, cancellation); });
+    if (output.toUtf8().size() > outputCeiling) {
+        throw SSHError::other(QStringLiteral("the transcript read printed more than its budget"));
+    }
+    co_return output;
+}
+
+QCoro::Task<QString> TmuxService::readClaudeTranscript(QString sessionId,
+                                                       std::optional<QString> ownerUser,
+                                                       qint64 maxBytes, bool filtered,
+                                                       std::optional<QString> knownStat,
+                                                       CancellationToken cancellation) const {
+    const qint64 budget = TmuxCommands::clampedBudget(maxBytes);
+    co_return co_await readTranscript(
+        TmuxCommands::readClaudeTranscriptTail(sessionId, ownerUser, budget, filtered, knownStat),
+        (filtered ? 8 * budget : budget) + envelopeAllowance, cancellation);
+}
+
+QCoro::Task<QString> TmuxService::readCodexTranscript(
+    QString workingDirectory, std::optional<QString> ownerUser, std::optional<QString> sessionPath,
+    qint64 maxBytes, std::optional<QString> knownStat, CancellationToken cancellation) const {
+    const qint64 budget = TmuxCommands::clampedBudget(maxBytes);
+    co_return co_await readTranscript(TmuxCommands::readCodexTranscriptTail(workingDirectory,
+                                                                            ownerUser, sessionPath,
+                                                                            budget, knownStat),
+                                      budget + envelopeAllowance, cancellation);
+}
+
+QCoro::Task<QString> TmuxService::readGeminiTranscript(
+    QString workingDirectory, std::optional<QString> ownerUser, std::optional<QString> sessionPath,
+    qint64 maxBytes, std::optional<QString> knownStat, CancellationToken cancellation) const {
+    const qint64 budget = TmuxCommands::clampedBudget(maxBytes);
+    co_return co_await readTranscript(TmuxCommands::readGeminiTranscriptTail(workingDirectory,
+                                                                             ownerUser, sessionPath,
+                                                                             budget, knownStat),
+                                      budget + envelopeAllowance, cancellation);
+}
+
+QCoro::Task<QString> TmuxService::readGeminiTranscriptHead(QString workingDirectory,
+                                                           std::optional<QString> ownerUser,
+                                                           std::optional<QString> sessionPath,
+                                                           qint64 maxBytes,
+                                                           CancellationToken cancellation) const {
+    const qint64 budget = TmuxCommands::clampedBudget(maxBytes);
+    co_return co_await readTranscript(
+        TmuxCommands::readGeminiTranscriptHead(workingDirectory, ownerUser, sessionPath, budget),
+        budget + envelopeAllowance, cancellation);
+}
+
+QCoro::Task<QString> TmuxService::readAntigravityTranscript(std::optional<QString> ownerUser,
+                                                            std::optional<QString> sessionPath,
+                                                            qint64 maxBytes,
+                                                            std::optional<QString> knownStat,
+                                                            CancellationToken cancellation) const {
+    const qint64 budget = TmuxCommands::clampedBudget(maxBytes);
+    co_return co_await readTranscript(
+        TmuxCommands::readAntigravityTranscriptTail(ownerUser, sessionPath, budget, knownStat),
+        budget + envelopeAllowance, cancellation);
+}
+
+QCoro::Task<QString> TmuxService::readAntigravityTranscriptByWorkspace(
+    QString workingDirectory, std::optional<QString> ownerUser, qint64 maxBytes,
+    std::optional<QString> knownStat, CancellationToken cancellation) const {
+    const qint64 budget = TmuxCommands::clampedBudget(maxBytes);
+    co_return co_await readTranscript(TmuxCommands::readAntigravityTranscriptByWorkspaceTail(
+                                          workingDirectory, ownerUser, budget, knownStat),
+                                      budget + envelopeAllowance, cancellation);
+}
+
+QCoro::Task<QString>
+TmuxService::readDetachedConversationTranscript(QString sessionId, std::optional<QString> ownerUser,
+                                                CancellationToken cancellation) const {
+    co_return co_await reportingRecoverErrors<QString>([=, this]() -> QCoro::Task<QString> {
+        const auto command = TmuxCommands::detachedConversationTranscript(sessionId, ownerUser);
+        if (!command) {
+            throw RecoverError::transcriptUnavailable();
+        }
+        const QString output = co_await run(*command, cancellation);
+        if (output.trimmed().isEmpty()) {
+            throw RecoverError::transcriptUnavailable();
+        }
+        co_return output;
+    });
+}
+
+QCoro::Task<QList<KCRScriptParser::Entry>>
+TmuxService::listWithLauncher(QString launcher, QString listing, std::optional<AgentKind> kind,
+                              CancellationToken cancellation) const {
+    co_return co_await reportingRecoverErrors<QList<KCRScriptParser::Entry>>(
+        [=, this]() -> QCoro::Task<QList<KCRScriptParser::Entry>> {
+            const QString found = co_await run(QStringLiteral("bash -lc 'command -v ") + launcher +
+                                                   QStringLiteral("' 2>/dev/null || true"),
+                                               cancellation);
+            if (found.trimmed().isEmpty()) {
+                throw RecoverError::kcrNotInstalled();
+            }
+            const QString output = co_await run(QStringLiteral("bash -lc '") + launcher +
+                                                    QLatin1Char(' ') + listing + QLatin1Char('\''),
+                                                cancellation);
+            co_return kind ? AgentResumeScriptParser::parse(output, *kind, launcher)
+                           : KCRScriptParser::parse(output);
+        });
+}
+
+QCoro::Task<QList<KCRScriptParser::Entry>>
+TmuxService::listRecoverableClaudeSessions(CancellationToken cancellation) const {
+    co_return co_await listWithLauncher(QStringLiteral("kcr"), QStringLiteral("--script"),
+                                        std::nullopt, cancellation);
+}
+
+QCoro::Task<QList<KCRScriptParser::Entry>>
+TmuxService::listDetachedClaudeSessions(CancellationToken cancellation) const {
+    co_return co_await listWithLauncher(
+        QStringLiteral("kcr"), QStringLiteral("--unattached --script"), std::nullopt, cancellation);
+}
+
+QCoro::Task<QList<KCRScriptParser::Entry>>
+TmuxService::listResumableAgentSessions(AgentKind kind, CancellationToken cancellation) const {
+    const QString launcher = AgentProfile::forKind(kind).resumeLauncher();
+    static const QStringList listed{QStringLiteral("kxr"), QStringLiteral("kgr"),
+                                    QStringLiteral("kqr")};
+    if (!listed.contains(launcher)) {
+        co_return {};
+    }
+    co_return co_await listWithLauncher(launcher, QStringLiteral("--script --limit 60"), kind,
+                                        cancellation);
+}
+
+QCoro::Task<QString> TmuxService::fetchAgentListJSON(CancellationToken cancellation) const {
+    co_return co_await run(TmuxCommands::agentListJSON, cancellation);
+}
+
+QCoro::Task<QString> TmuxService::samplePaneAgentBindings(CancellationToken cancellation) const {
+    co_return co_await run(TmuxCommands::paneAgentBindings, cancellation);
+}
+
+QCoro::Task<QString> TmuxService::samplePaneWorkingDirs(CancellationToken cancellation) const {
+    co_return co_await run(TmuxCommands::paneWorkingDirs, cancellation);
+}
+
+QCoro::Task<QString> TmuxService::fetchAgentParentLinks(CancellationToken cancellation) const {
+    static const QString command =
+        QStringLiteral(
+            R"X(bash -lc 'for f in "$HOME"/.claude/agent-session-ids/*; do [ -e "$f" ] && echo "S $(basename "$f") $(cat "$f" 2>/dev/null)"; done 2>/dev/null; for m in "$HOME"/.norvanta-agents/agents/*/meta.json; do [ -e "$m" ] && python3 -c "import base64,sys;exec(base64.b64decode(sys.argv[1]))" )X") +
+        QString::fromLatin1(parentLinksProgram.toUtf8().toBase64()) +
+        QStringLiteral(R"X( "$m" 2>/dev/null; done 2>/dev/null')X");
+    co_return (co_await m_connection->runCommandOptional(command, cancellation))
+        .value_or(QString());
+}
+
+QCoro::Task<QString> TmuxService::fetchDeputyDirectoryJSON(CancellationToken cancellation) const {
+    co_return co_await run(QStringLiteral("bash -lc '") +
+                               TmuxCommands::escape(TmuxCommands::fetchDeputyDirectoryScript) +
+                               QLatin1Char('\''),
+                           cancellation);
 }
 
 QString TmuxService::trimTrailingWhitespacePerLine(const QString& text) {

@@ -4,6 +4,9 @@
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/model/TmuxSession.h"
 #include "PelicarteCore/ssh/SSHConnection.h"
+#include "PelicarteCore/tmux/AgentInstructionReadinessReport.h"
+#include "PelicarteCore/tmux/AgentProfile.h"
+#include "PelicarteCore/tmux/KCRScriptParser.h"
 #include "PelicarteCore/tmux/PaneTail.h"
 #include "PelicarteCore/tmux/TmuxAttachPeerPolicy.h"
 
@@ -43,6 +46,25 @@ public:
         bool operator==(const PaneLayoutInfo&) const = default;
     };
 
+    // The failure of the conversation-recovery operations; carries no user-facing text.
+    class RecoverError : public std::exception {
+    public:
+        enum class Kind { other, kcrNotInstalled, transcriptUnavailable };
+
+        static RecoverError other(QString text) { return {Kind::other, std::move(text)}; }
+        static RecoverError kcrNotInstalled() { return {Kind::kcrNotInstalled, {}}; }
+        static RecoverError transcriptUnavailable() { return {Kind::transcriptUnavailable, {}}; }
+
+        Kind kind() const { return m_kind; }
+        const QString& text() const { return m_text; }
+        const char* what() const noexcept override;
+
+    private:
+        RecoverError(Kind kind, QString text) : m_kind(kind), m_text(std::move(text)) {}
+        Kind m_kind;
+        QString m_text;
+    };
+
     // The attach sequence's waits; tests shorten them.
     struct Timing {
         std::chrono::milliseconds probeRetryDelay{400};
@@ -57,6 +79,8 @@ public:
 
     QCoro::Task<QList<TmuxSession>> listSessions(CancellationToken cancellation = {}) const;
     QCoro::Task<std::optional<QString>> remoteHostname(CancellationToken cancellation = {}) const;
+    QCoro::Task<QList<AgentInstructionReadinessRow>>
+    agentInstructionReadiness(CancellationToken cancellation = {}) const;
     QCoro::Task<bool> sessionExists(QString sessionName, Socket socketName,
                                     CancellationToken cancellation = {}) const;
     static SessionPresence classifyPresence(const QString& targetedProbe,
@@ -90,6 +114,57 @@ public:
     QCoro::Task<std::optional<PaneTail>> samplePaneTail(QString sessionName, Socket socketName,
                                                         CancellationToken cancellation = {}) const;
 
+    // Transcript reads: the fetch script's output unchanged, marker lines included. Each runs as
+    // a heavy transfer on the connection's endpoint; output beyond what the script can print
+    // within its budget is an error.
+    QCoro::Task<QString> readClaudeTranscript(QString sessionId, std::optional<QString> ownerUser,
+                                              qint64 maxBytes, bool filtered,
+                                              std::optional<QString> knownStat,
+                                              CancellationToken cancellation = {}) const;
+    QCoro::Task<QString> readCodexTranscript(QString workingDirectory,
+                                             std::optional<QString> ownerUser,
+                                             std::optional<QString> sessionPath, qint64 maxBytes,
+                                             std::optional<QString> knownStat,
+                                             CancellationToken cancellation = {}) const;
+    QCoro::Task<QString> readGeminiTranscript(QString workingDirectory,
+                                              std::optional<QString> ownerUser,
+                                              std::optional<QString> sessionPath, qint64 maxBytes,
+                                              std::optional<QString> knownStat,
+                                              CancellationToken cancellation = {}) const;
+    QCoro::Task<QString> readGeminiTranscriptHead(QString workingDirectory,
+                                                  std::optional<QString> ownerUser,
+                                                  std::optional<QString> sessionPath,
+                                                  qint64 maxBytes,
+                                                  CancellationToken cancellation = {}) const;
+    QCoro::Task<QString> readAntigravityTranscript(std::optional<QString> ownerUser,
+                                                   std::optional<QString> sessionPath,
+                                                   qint64 maxBytes,
+                                                   std::optional<QString> knownStat,
+                                                   CancellationToken cancellation = {}) const;
+    QCoro::Task<QString>
+    readAntigravityTranscriptByWorkspace(QString workingDirectory, std::optional<QString> ownerUser,
+                                         qint64 maxBytes, std::optional<QString> knownStat,
+                                         CancellationToken cancellation = {}) const;
+
+    // Recovery operations: every failure is a RecoverError, cancellation stays a cancellation.
+    QCoro::Task<QString>
+    readDetachedConversationTranscript(QString sessionId, std::optional<QString> ownerUser,
+                                       CancellationToken cancellation = {}) const;
+    QCoro::Task<QList<KCRScriptParser::Entry>>
+    listRecoverableClaudeSessions(CancellationToken cancellation = {}) const;
+    QCoro::Task<QList<KCRScriptParser::Entry>>
+    listDetachedClaudeSessions(CancellationToken cancellation = {}) const;
+    QCoro::Task<QList<KCRScriptParser::Entry>>
+    listResumableAgentSessions(AgentKind kind, CancellationToken cancellation = {}) const;
+
+    // Raw outputs for their own readers.
+    QCoro::Task<QString> fetchAgentListJSON(CancellationToken cancellation = {}) const;
+    QCoro::Task<QString> samplePaneAgentBindings(CancellationToken cancellation = {}) const;
+    QCoro::Task<QString> samplePaneWorkingDirs(CancellationToken cancellation = {}) const;
+    // Empty when the command fails; only cancellation is thrown.
+    QCoro::Task<QString> fetchAgentParentLinks(CancellationToken cancellation = {}) const;
+    QCoro::Task<QString> fetchDeputyDirectoryJSON(CancellationToken cancellation = {}) const;
+
     static QString trimTrailingWhitespacePerLine(const QString& text);
     static QString normalizeLineBreaksForRenderer(const QString& text);
     static PaneLayoutInfo parsePaneLayout(const QString& output);
@@ -104,6 +179,11 @@ public:
 
 private:
     QCoro::Task<QString> run(QString command, const CancellationToken& cancellation) const;
+    QCoro::Task<QString> readTranscript(QString command, qint64 outputCeiling,
+                                        CancellationToken cancellation) const;
+    QCoro::Task<QList<KCRScriptParser::Entry>>
+    listWithLauncher(QString launcher, QString listing, std::optional<AgentKind> kind,
+                     CancellationToken cancellation) const;
     QCoro::Task<SessionPresence> probePresence(const QString& sessionName, const Socket& socketName,
                                                const CancellationToken& cancellation) const;
 

@@ -1,0 +1,76 @@
+import json, sys
+MARK = "...[middle of the conversation omitted]..."
+budget = int(sys.argv[1]) if len(sys.argv) > 1 else 3000000
+raw = sys.stdin.buffer.read().decode("utf-8", "replace").split("\n")
+omitted = bool(raw) and raw[0].strip() != "" and not raw[0].lstrip().startswith("{")
+
+
+def keep(d):
+    if not isinstance(d, dict) or d.get("isSidechain") is True:
+        return None
+    kind = d.get("type")
+    msg = d.get("message") if isinstance(d.get("message"), dict) else {}
+    content = msg.get("content")
+    if kind == "assistant":
+        blocks = []
+        for b in content if isinstance(content, list) else []:
+            if not isinstance(b, dict):
+                continue
+            t = b.get("type")
+            if t == "text":
+                blocks.append({"type": "text", "text": b.get("text")})
+            elif t == "thinking":
+                blocks.append({"type": "thinking", "thinking": b.get("thinking")})
+            elif t == "tool_use" and b.get("name") == "TodoWrite":
+                blocks.append({"type": "tool_use", "name": "TodoWrite", "input": b.get("input")})
+            elif t == "tool_use":
+                blocks.append({"type": "tool_use"})
+        if not blocks:
+            return None
+        return {"type": "assistant", "message": {"content": blocks}, "timestamp": d.get("timestamp")}
+    if kind == "user":
+        if d.get("isMeta") is True or d.get("isCompactSummary") is True:
+            return None
+        if isinstance(content, str):
+            kept = content
+        else:
+            kept = []
+            for b in content if isinstance(content, list) else []:
+                if not isinstance(b, dict):
+                    continue
+                t = b.get("type")
+                if t == "text":
+                    kept.append({"type": "text", "text": b.get("text")})
+                elif t == "image":
+                    kept.append(b)
+                elif t == "tool_result" and isinstance(b.get("content"), list):
+                    images = [i for i in b["content"] if isinstance(i, dict) and i.get("type") == "image"]
+                    if images:
+                        kept.append({"type": "tool_result", "content": images})
+            if not kept:
+                return None
+        return {"type": "user", "message": {"content": kept}, "timestamp": d.get("timestamp")}
+    return None
+
+
+lines = []
+total = 0
+for line in raw:
+    try:
+        d = json.loads(line)
+    except ValueError:
+        continue
+    r = keep(d)
+    if r is None:
+        continue
+    out = json.dumps(r, separators=(",", ":"), ensure_ascii=True) + "\n"
+    lines.append(out)
+    total += len(out)
+first = 0
+while total > budget and len(lines) - first > 1:
+    total -= len(lines[first])
+    first += 1
+    omitted = True
+lines = lines[first:]
+if lines:
+    sys.stdout.write((MARK + "\n" if omitted else "") + "".join(lines))
