@@ -1,9 +1,12 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/events/RecoveryTriggerSources.h"
 #include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/model/SessionFreshnessCadence.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/model/AppDistribution.h"
 #include "PelicarteCore/model/CannedPromptSeed.h"
@@ -14,6 +17,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 
 #include <algorithm>
 #include <chrono>
@@ -150,6 +154,12 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
         d.commandPollingSleep = [](quint64 nanoseconds, CancellationToken cancellation) {
             return cancellableSleep(std::chrono::nanoseconds(nanoseconds), std::move(cancellation));
         };
+    if (!d.loopSleep)
+        d.loopSleep = &cancellableSleep;
+    if (!d.diagnosticLog)
+        d.diagnosticLog = &DiagnosticLog::shared();
+    if (!d.recoveryTriggers)
+        d.recoveryTriggers = RecoveryTriggerSources::system();
 
     // Initial values computed at construction, stored without an announcement.
     m_runStartedAt = d.clock();
@@ -163,9 +173,14 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
 
     installPreferenceObservers();
     readPreferences();
+    installObservers();
+    if (!m_storageIsEphemeral)
+        installConnectivityRecoveryTriggers();
 }
 
-AppModel::~AppModel() = default;
+AppModel::~AppModel() {
+    tearDownBackgroundWork();
+}
 
 bool AppModel::signedInWithUsableKey() const {
     const GatewaySession& session = *m_dependencies.gatewaySession;
@@ -600,9 +615,17 @@ QCoro::Task<void> AppModel::bootstrap() {
     loadSteeringPrompts();
     loadSteeringConfigs();
     hasSteeringAPIKey.set(signedInWithUsableKey());
-    // The settings sync at launch, the automatic backup and the background loops start here once
-    // they exist.
+    TaskHandle::start([model = QPointer<AppModel>(this)](CancellationToken) -> QCoro::Task<void> {
+        if (model)
+            co_await model->autoSyncFromCloudOnLaunch();
+    });
+    startAutoCloudBackup();
+    startStatusSampler(SessionFreshnessCadence::statusSamplerInterval);
+    startDetachedRefreshLoop(std::chrono::seconds(180));
+    startDeputyDirectoryRefreshLoop(std::chrono::seconds(180));
+    startPerformanceSnapshotLoop();
     ensureDeviceKey();
+    installWakeFromSleepRefresh();
     co_return;
 }
 

@@ -2,12 +2,16 @@
 
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
+#include "PelicarteKit/model/ConnectionState.h"
+#include "PelicarteKit/model/ConnectionStateAttempt.h"
 #include "PelicarteKit/model/LiveTitleKey.h"
 #include "PelicarteKit/model/MissingLauncherHint.h"
 #include "PelicarteKit/model/ServerLoadNotice.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/model/WorkspaceLoadNotice.h"
 
+#include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteCore/diagnostics/ConnectionFailureCategory.h"
 #include "PelicarteCore/dispatch/DispatchHistoryEntry.h"
 #include "PelicarteCore/model/AgentKind.h"
 #include "PelicarteCore/model/CannedPrompt.h"
@@ -17,6 +21,7 @@
 #include "PelicarteCore/model/RecentlyUsedSession.h"
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/model/SessionTag.h"
+#include "PelicarteCore/model/SettingsSyncPayload.h"
 #include "PelicarteCore/model/StarredSession.h"
 #include "PelicarteCore/model/SteeringPrompt.h"
 #include "PelicarteCore/model/Tag.h"
@@ -26,7 +31,9 @@
 #include "PelicarteCore/model/Workspace.h"
 #include "PelicarteCore/persistence/FrontmostWindowMarker.h"
 #include "PelicarteCore/persistence/OpenSessionWindow.h"
+#include "PelicarteCore/policy/AuthFailureCircuitBreakerPolicy.h"
 #include "PelicarteCore/presentation/SessionViewMode.h"
+#include "PelicarteCore/presentation/SessionWriteOwnershipRegistry.h"
 #include "PelicarteCore/status/AwaitingState.h"
 #include "PelicarteCore/tmux/KCRScriptParser.h"
 
@@ -36,6 +43,7 @@
 #include <QSet>
 
 #include <array>
+#include <chrono>
 #include <utility>
 
 namespace pelicarte {
@@ -228,6 +236,69 @@ public:
     // A save under source succeeded: clears the save error when that source set it.
     void noteSaveSucceeded(const QString& source);
 
+    // ---- Background loops, connection attempts, the auth breaker and recovery ----
+
+    // The outcome the connection attempt published last, whatever its server.
+    Published<ConnectionState> connectionState{this, ConnectionState::idle()};
+
+    // Each starter replaces the loop of its kind; a pass runs at once, then the loop sleeps.
+    void startStatusSampler(std::chrono::nanoseconds interval);
+    void startDetachedRefreshLoop(std::chrono::nanoseconds interval);
+    void startDeputyDirectoryRefreshLoop(std::chrono::nanoseconds interval);
+    void startPerformanceSnapshotLoop();
+    void stopLiveDebug();
+    const std::optional<QDateTime>& liveDebugStartedAt() const { return m_liveDebugStartedAt; }
+
+    // Connection attempts: only the attempt begun last for a server changes what it shows.
+    ConnectionStateAttempt beginConnectionStateAttempt(const QUuid& serverId,
+                                                       SessionWriteSource source);
+    bool finishConnectionStateAttempt(const ConnectionStateAttempt& attempt,
+                                      const ConnectionState& state);
+    bool cancelConnectionStateAttempt(const ConnectionStateAttempt& attempt);
+    ServerPresentationProjection presentationProjection(const QUuid& serverId);
+    // Whether an attempt may still write its data into the model.
+    bool isCurrent(const SessionWriteLease& dataLease) const;
+
+    // Rejected logins: three in a row pause a server's automatic reconnects.
+    bool automaticRetriesPaused(const QUuid& serverId) const;
+    void noteConnectOutcome(const QUuid& serverId,
+                            std::optional<ConnectionFailureCategory> failureCategory);
+    QCoro::Task<void> resumeAutomaticRetries(QUuid serverId);
+
+    // Saved servers and pinned host keys.
+    void addServer(Server server);
+    void updateServer(const Server& server);
+    bool revokeTrustedHostIdentity(const QString& host, int port);
+    std::shared_ptr<SSHConnectionFactory> makeConnectionFactory() const;
+    void saveServers();
+
+    // After a wake every server not paused is refreshed, then sampled, one after another.
+    QCoro::Task<void> refreshAllServersAfterWake();
+    // When set, used by the wake refresh in place of refreshSessions / sampleSessionStatuses.
+    std::function<QCoro::Task<void>(QUuid)> wakeRefreshSessionsOverride;
+    std::function<QCoro::Task<void>(QUuid)> wakeSampleSessionStatusesOverride;
+
+    // Settings backup: the merge at launch and the debounced automatic backup.
+    QCoro::Task<void> autoSyncFromCloudOnLaunch();
+    void startAutoCloudBackup();
+
+    // The work of other features that the loops, observers and recovery call; each does nothing
+    // until its feature is built.
+    virtual QCoro::Task<void> refreshSessions(QUuid serverId);
+    virtual QCoro::Task<void> sampleSessionStatuses(QUuid serverId);
+    virtual QCoro::Task<void> refreshAllDetachedClaudeSessions();
+    virtual QCoro::Task<void> refreshAllDeputyDirectories();
+    virtual QCoro::Task<void> takePerformanceSnapshot();
+    virtual void loadCachedProfileAvatar();
+    virtual QCoro::Task<void> refreshProfileAvatar();
+    virtual void rebuildDetachedClaudeSessions();
+    virtual void stopLiveDebugSession();
+    virtual void scheduleAutoBackup();
+    virtual void mergeSyncedWorkspaces(const QList<SyncedWorkspace>& workspaces);
+    virtual void mergeTagsAdditively(const QList<Tag>& tags);
+    virtual void mergeCannedPromptsAdditively(const QList<CannedPrompt>& prompts);
+    virtual void mergeSteeringPromptsAdditively(const QList<SteeringPrompt>& prompts);
+
 Q_SIGNALS:
     // Emitted before any published property changes.
     void aboutToChange();
@@ -262,6 +333,45 @@ private:
     bool m_openSessionWindowsLoaded = false;
     std::optional<FrontmostWindowMarker> m_loadedFrontmostMarker;
     QHash<LiveTitleKey, QDateTime> m_restoredSessionTitleSeenAt;
+
+    // ---- Background loops, connection attempts, the auth breaker and recovery ----
+    void startIntervalLoop(std::optional<TaskHandle>& slot, std::chrono::nanoseconds interval,
+                           QCoro::Task<void> (AppModel::*pass)());
+    void tearDownBackgroundWork();
+    void publishPresentation(const ServerPresentationProjection& projection);
+    void bindServerLifetime(const QUuid& serverId);
+    QString serverName(const QUuid& serverId) const;
+    DiagnosticLog& log() const;
+    void installObservers();
+    void applySteeringKeyAvailability(const std::optional<QString>& apiKey, bool expired);
+    void installConnectivityRecoveryTriggers();
+    void signalConnectivityRecovery();
+    void installWakeFromSleepRefresh();
+    QCoro::Task<void> refreshAllServersAfterWake(CancellationToken cancellation);
+    // Runs action after the debounce interval with no other call in between.
+    void debounce(std::optional<TaskHandle>& slot, std::chrono::nanoseconds interval,
+                  void (AppModel::*action)());
+
+    std::optional<TaskHandle> m_statusSamplerTask;
+    std::optional<TaskHandle> m_detachedRefreshTask;
+    std::optional<TaskHandle> m_deputyDirectoryRefreshTask;
+    std::optional<TaskHandle> m_performanceSnapshotTask;
+    std::optional<QDateTime> m_liveDebugStartedAt;
+    SessionWriteOwnershipRegistry m_presentationRegistry;
+    Published<QHash<QUuid, ServerPresentationProjection>> m_serverPresentation{this, {}};
+    const AuthFailureCircuitBreakerPolicy m_authFailureBreakerPolicy{3};
+    QHash<QUuid, int> m_consecutiveAuthFailuresByServer;
+    std::optional<QDateTime> m_lastRecoveryTickAt;
+    std::optional<bool> m_lastNetworkPathWasSatisfied;
+    QList<QMetaObject::Connection> m_connectivityRecoveryObservers;
+    QMetaObject::Connection m_wakeRefreshObserver;
+    QMetaObject::Connection m_liveDebugTerminateObserver;
+    std::optional<std::optional<QString>> m_lastAvatarApiKey;
+    std::optional<TaskHandle> m_detachedRosterDebounce;
+    // Lives while the automatic backup watches its properties; set once.
+    QObject* m_autoBackupSubscription = nullptr;
+    bool m_autoBackupSkippedFirst = false;
+    std::optional<TaskHandle> m_autoBackupDebounce;
 };
 
 } // namespace pelicarte

@@ -24,6 +24,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,7 +32,10 @@
 namespace pelicarte {
 
 class DefaultsStore;
+class DiagnosticLog;
 class GatewaySession;
+class RecoveryTriggerSources;
+class SettingsSyncFetching;
 
 // Makes the connection factory of the model's background work from its keychain and known hosts.
 using BackgroundConnectionFactoryProvider =
@@ -42,11 +46,16 @@ using BackgroundConnectionFactoryProvider =
 using CommandPollingSleep =
     std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken cancellation)>;
 
+// The pause of the model's loops and debounces; throws CancellationError once the token is
+// cancelled.
+using LoopSleep =
+    std::function<QCoro::Task<void>(std::chrono::nanoseconds duration, CancellationToken)>;
+
 // Everything the application model is built from. The server and workspace stores, the keychain,
 // the known hosts and the signed-in state are required; an absent optional store stays absent.
 // Absent defaults stores and seams get the process's own: the standard defaults domain for all
 // three stores, the SSH connection factory, a timer sleep, the device key's file in the product
-// folder and the clock.
+// folder, the clock, the shared diagnostic log and the desktop's recovery events.
 struct AppModelDependencies {
     std::shared_ptr<ServerStoring> serverStore;
     std::shared_ptr<WorkspaceStoring> workspaceStore;
@@ -79,6 +88,12 @@ struct AppModelDependencies {
     // Opens the device key's file copy; may throw.
     std::function<std::unique_ptr<DeviceKeyFileStoring>()> deviceKeyFileStore;
     std::function<QDateTime()> clock;
+    // The background loops and their recovery: the diagnostic log, the loops' sleep, the
+    // platform events of connectivity recovery and the settings backup (none: no launch sync).
+    DiagnosticLog* diagnosticLog = nullptr;
+    LoopSleep loopSleep;
+    std::shared_ptr<RecoveryTriggerSources> recoveryTriggers;
+    std::shared_ptr<SettingsSyncFetching> settingsSyncClient;
 };
 
 } // namespace pelicarte

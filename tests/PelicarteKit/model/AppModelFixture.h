@@ -1,9 +1,11 @@
 #pragma once
 
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/events/RecoveryTriggerSources.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/persistence/InMemoryKeychainStore.h"
 #include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
 #include "PelicarteCore/persistence/InMemoryServerStore.h"
@@ -22,7 +24,8 @@
 namespace pelicarte::testing {
 
 // An application model over in-memory stores, with its defaults in INI files and its support
-// folder ($XDG_DATA_HOME) in a temporary folder, and a fixed clock.
+// folder ($XDG_DATA_HOME) in a temporary folder, a fixed clock, a log of its own and recovery
+// events that only the test raises.
 class AppModelFixture {
 public:
     AppModelFixture() : m_previousDataHome(qgetenv("XDG_DATA_HOME")) {
@@ -37,15 +40,19 @@ public:
             return std::make_unique<DeviceKeyFileStore>(m_folder.filePath(QStringLiteral("key")));
         };
         dependencies.clock = [this] { return now; };
+        dependencies.diagnosticLog = &log;
+        dependencies.recoveryTriggers = recoveryTriggers;
     }
     ~AppModelFixture() { qputenv("XDG_DATA_HOME", m_previousDataHome); }
 
     // The standard defaults (also the theme and preference defaults) open at the first model.
-    AppModel& make() {
+    template <typename Model = AppModel> Model& make() {
         if (!dependencies.standardDefaults)
             dependencies.standardDefaults = DefaultsStore::inFile(standardPath());
-        model = std::make_unique<AppModel>(dependencies);
-        return *model;
+        auto made = std::make_unique<Model>(dependencies);
+        Model& result = *made;
+        model = std::move(made);
+        return result;
     }
 
     // Writes the standard defaults file as an earlier run would have, before any model opens it:
@@ -72,6 +79,9 @@ public:
     std::shared_ptr<InMemoryServerStore> servers = std::make_shared<InMemoryServerStore>();
     std::shared_ptr<InMemoryWorkspaceStore> workspaces = std::make_shared<InMemoryWorkspaceStore>();
     std::shared_ptr<InMemoryKeychainStore> keychain = std::make_shared<InMemoryKeychainStore>();
+    DiagnosticLog log{500, std::nullopt, 1};
+    std::shared_ptr<RecoveryTriggerSources> recoveryTriggers =
+        std::make_shared<RecoveryTriggerSources>();
     AppModelDependencies dependencies;
     std::unique_ptr<AppModel> model;
 
