@@ -3,6 +3,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <cstring>
 
 namespace pelicarte::TextOrder {
 
@@ -33,6 +34,17 @@ int compare(const QString& a, const QString& b) {
         return scalarCompare(a, b);
     return scalarCompare(a.normalized(QString::NormalizationForm_C),
                          b.normalized(QString::NormalizationForm_C));
+}
+
+int compare(const QUuid& a, const QUuid& b) {
+    // Hex digits sort like their values, so the text order is the order of the fields.
+    if (a.data1 != b.data1)
+        return a.data1 < b.data1 ? -1 : 1;
+    if (a.data2 != b.data2)
+        return a.data2 < b.data2 ? -1 : 1;
+    if (a.data3 != b.data3)
+        return a.data3 < b.data3 ? -1 : 1;
+    return std::memcmp(a.data4, b.data4, sizeof a.data4);
 }
 
 } // namespace pelicarte::TextOrder

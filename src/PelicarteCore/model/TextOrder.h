@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUuid>
 
 namespace pelicarte::TextOrder {
 
@@ -11,5 +12,8 @@ int compare(const QString& a, const QString& b);
 inline bool less(const QString& a, const QString& b) {
     return compare(a, b) < 0;
 }
+
+// The order of the ids' upper-case hyphenated texts, without writing them out.
+int compare(const QUuid& a, const QUuid& b);
 
 } // namespace pelicarte::TextOrder

@@ -1,7 +1,6 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ListedSessionIndex.h"
 
-#include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/model/TextOrder.h"
 #include "PelicarteCore/policy/SessionRowKind.h"
 #include "PelicarteCore/tmux/DeputyDirectoryParser.h"
@@ -49,7 +48,7 @@ QList<SessionRef> AppModel::sampledGroup(bool (*keep)(AwaitingState, bool rateLi
         refs.append({key.serverId, key.sessionName, key.socketName, it.value(),
                      session ? session->createdAt : std::nullopt});
     }
-    return orderedByRecentActivity(stablyDeduped(refs));
+    return orderedByRecentActivity(stablyDeduped(refs), listed);
 }
 
 QList<SessionRef> AppModel::attentionNeededSessions() const {
@@ -82,6 +81,7 @@ bool AppModel::hasListedTitle(const TmuxSession& session, const QUuid& serverId)
 }
 
 QList<SessionRef> AppModel::otherTerminalSessions() const {
+    const ListedSessionIndex listed(sessionsByServerId.get());
     QList<SessionRef> refs;
     const auto& byServer = sessionsByServerId.get();
     for (auto it = byServer.cbegin(); it != byServer.cend(); ++it) {
@@ -100,7 +100,7 @@ QList<SessionRef> AppModel::otherTerminalSessions() const {
                 {it.key(), session.name, session.socketName, std::nullopt, session.createdAt});
         }
     }
-    return orderedByRecentActivity(stablyDeduped(refs));
+    return orderedByRecentActivity(stablyDeduped(refs), listed);
 }
 
 QString AppModel::otherTerminalLabel(const SessionRef& ref) const {
@@ -111,6 +111,7 @@ QString AppModel::otherTerminalLabel(const SessionRef& ref) const {
 }
 
 QList<SessionRef> AppModel::deputySessions() const {
+    const ListedSessionIndex listed(sessionsByServerId.get());
     QList<SessionRef> refs;
     const auto& byServer = sessionsByServerId.get();
     for (auto it = byServer.cbegin(); it != byServer.cend(); ++it) {
@@ -127,7 +128,7 @@ QList<SessionRef> AppModel::deputySessions() const {
                          session.createdAt});
         }
     }
-    return orderedByRecentActivity(stablyDedupedDeputies(refs));
+    return orderedByRecentActivity(stablyDedupedDeputies(refs), listed);
 }
 
 std::optional<DeputyDirectoryCard> AppModel::deputyDirectoryCard(const QString& slug,
@@ -146,7 +147,6 @@ QList<SessionRef> AppModel::stablyDedupedDeputies(const QList<SessionRef>& refs)
     struct Ranked {
         bool hasCard;
         bool hasLiveTitle;
-        QString serverText;
         SessionRef ref;
     };
     QList<Ranked> ranked;
@@ -156,14 +156,14 @@ QList<SessionRef> AppModel::stablyDedupedDeputies(const QList<SessionRef>& refs)
         ranked.append(
             {slug && deputyDirectoryCard(*slug, ref.serverId).has_value(),
              liveSessionTitles.get().contains({ref.serverId, ref.sessionName, ref.socketName}),
-             json::uuidText(ref.serverId), ref});
+             ref});
     }
     std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
         if (a.hasCard != b.hasCard)
             return a.hasCard;
         if (a.hasLiveTitle != b.hasLiveTitle)
             return a.hasLiveTitle;
-        return TextOrder::less(a.serverText, b.serverText);
+        return TextOrder::compare(a.ref.serverId, b.ref.serverId) < 0;
     });
     const Workspace::ServerKey endpoint = endpointServerKey();
     QSet<QString> seen;

@@ -2,7 +2,6 @@
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/ListedSessionIndex.h"
 
-#include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/model/SessionTitleFilter.h"
 #include "PelicarteCore/model/TextOrder.h"
 #include "PelicarteCore/presentation/SessionAuthorship.h"
@@ -362,14 +361,13 @@ QHash<QString, QDateTime> AppModel::recentlyUsedLastUsedById() const {
     return lastUsed;
 }
 
-QList<SessionRef> AppModel::orderedByRecentActivity(const QList<SessionRef>& refs) const {
-    // Each reference's activity date and id once per call, not per comparison.
+QList<SessionRef> AppModel::orderedByRecentActivity(const QList<SessionRef>& refs,
+                                                    const ListedSessionIndex& listed) const {
+    // Each reference's activity date once per call, not per comparison.
     struct Ranked {
         std::optional<QDateTime> activity;
-        QString id;
         qsizetype position;
     };
-    const ListedSessionIndex listed(sessionsByServerId.get());
     QList<Ranked> ranked;
     ranked.reserve(refs.size());
     for (qsizetype position = 0; position < refs.size(); ++position) {
@@ -378,18 +376,23 @@ QList<SessionRef> AppModel::orderedByRecentActivity(const QList<SessionRef>& ref
         std::optional<QDateTime> activity = ref.createdAt;
         if (session && (session->lastActivityAt || session->createdAt))
             activity = session->lastActivityAt ? session->lastActivityAt : session->createdAt;
-        ranked.append({std::move(activity), ref.id(), position});
+        ranked.append({std::move(activity), position});
     }
     std::sort(ranked.begin(), ranked.end(), [&refs](const Ranked& a, const Ranked& b) {
         if (a.activity && b.activity && *a.activity != *b.activity)
             return *a.activity > *b.activity;
         if (a.activity.has_value() != b.activity.has_value())
             return a.activity.has_value();
-        if (const int names =
-                TextOrder::compare(refs[a.position].sessionName, refs[b.position].sessionName))
+        const SessionRef& left = refs[a.position];
+        const SessionRef& right = refs[b.position];
+        if (const int names = TextOrder::compare(left.sessionName, right.sessionName))
             return names < 0;
-        if (const int ids = TextOrder::compare(a.id, b.id))
-            return ids < 0;
+        // With equal names, the ids "<SERVER>|<socket>|<name>" differ in their first two parts.
+        if (const int serverOrder = TextOrder::compare(left.serverId, right.serverId))
+            return serverOrder < 0;
+        if (const int sockets = TextOrder::compare(left.socketName.value_or(QString()) + u'|',
+                                                   right.socketName.value_or(QString()) + u'|'))
+            return sockets < 0;
         return a.position < b.position;
     });
     QList<SessionRef> ordered;
@@ -415,7 +418,6 @@ QList<SessionRef> AppModel::dedupeBySocketAndName(const QList<SessionRef>& refs)
 QList<SessionRef> AppModel::stablyDeduped(const QList<SessionRef>& refs) const {
     struct Ranked {
         bool hasLiveTitle;
-        QString serverText;
         SessionRef ref;
     };
     QList<Ranked> ranked;
@@ -423,11 +425,11 @@ QList<SessionRef> AppModel::stablyDeduped(const QList<SessionRef>& refs) const {
     for (const SessionRef& ref : refs)
         ranked.append(
             {liveSessionTitles.get().contains({ref.serverId, ref.sessionName, ref.socketName}),
-             json::uuidText(ref.serverId), ref});
+             ref});
     std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
         if (a.hasLiveTitle != b.hasLiveTitle)
             return a.hasLiveTitle;
-        return TextOrder::less(a.serverText, b.serverText);
+        return TextOrder::compare(a.ref.serverId, b.ref.serverId) < 0;
     });
     QList<SessionRef> sorted;
     sorted.reserve(ranked.size());

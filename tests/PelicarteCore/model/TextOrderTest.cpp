@@ -1,5 +1,7 @@
 #include "PelicarteCore/model/TextOrder.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
@@ -27,4 +29,19 @@ TEST(TextOrder, ComparesScalarValuesAfterCanonicalComposition) {
         EXPECT_EQ((result > 0) - (result < 0), c.sign) << c.name;
         EXPECT_EQ(TextOrder::less(c.a, c.b), c.sign < 0) << c.name;
     }
+}
+
+TEST(TextOrder, IdsCompareLikeTheirUpperCaseTexts) {
+    const QStringList texts{
+        "00000000-0000-0000-0000-000000000001", "0000000A-0000-0000-0000-000000000000",
+        "F0000000-0000-0000-0000-000000000000", "12345678-9ABC-DEF0-1234-56789ABCDEF0",
+        "12345678-9ABC-DEF0-1234-56789ABCDEF1", "12345678-9ABC-DEF0-8234-56789ABCDEF0",
+        "12345678-9ABD-0000-0000-000000000000"};
+    for (const QString& a : texts)
+        for (const QString& b : texts) {
+            const int byText = TextOrder::compare(a, b);
+            const int byId = TextOrder::compare(QUuid::fromString(a), QUuid::fromString(b));
+            EXPECT_EQ((byId > 0) - (byId < 0), (byText > 0) - (byText < 0))
+                << qPrintable(a + u' ' + b);
+        }
 }

@@ -132,6 +132,13 @@ TEST_F(AppModelSessionGroupsTest, RecentActivityOrder) {
         sample(serverA, name, AwaitingState::agentBusy);
     EXPECT_EQ(namesOf(model.inProgressSessions()),
               (QStringList{"recent", "late", "A-undated", "b-undated"}));
+
+    // Equal names fall back to the ids: "<id>|kc|b-undated" sorts before "<id>||b-undated".
+    sample(serverA, "b-undated", AwaitingState::agentBusy, QStringLiteral("kc"));
+    const QList<SessionRef> shown = model.inProgressSessions();
+    ASSERT_EQ(shown.size(), 5);
+    EXPECT_EQ(shown[3].socketName, QStringLiteral("kc"));
+    EXPECT_EQ(shown[4].socketName, std::nullopt);
 }
 
 // ---- Other terminals and deputies ----
