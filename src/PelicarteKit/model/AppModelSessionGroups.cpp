@@ -32,6 +32,16 @@ QString trimmedText(const QString& text) {
     return text.trimmed();
 }
 
+// Every listed session of the servers not hidden; a server's sessions in listing order.
+template <typename Visit>
+void forEachListedSession(const QHash<QUuid, QList<TmuxSession>>& byServer,
+                          const QSet<QUuid>& hidden, Visit visit) {
+    for (auto it = byServer.cbegin(); it != byServer.cend(); ++it)
+        if (!hidden.contains(it.key()))
+            for (const TmuxSession& session : it.value())
+                visit(it.key(), session);
+}
+
 } // namespace
 
 QList<SessionRef> AppModel::sampledGroup(bool (*keep)(AwaitingState, bool rateLimited)) const {
@@ -81,26 +91,23 @@ bool AppModel::hasListedTitle(const TmuxSession& session, const QUuid& serverId)
 }
 
 QList<SessionRef> AppModel::otherTerminalSessions() const {
-    const ListedSessionIndex listed(sessionsByServerId.get());
     QList<SessionRef> refs;
-    const auto& byServer = sessionsByServerId.get();
-    for (auto it = byServer.cbegin(); it != byServer.cend(); ++it) {
-        if (hiddenServerIds.get().contains(it.key()))
-            continue;
-        for (const TmuxSession& session : it.value()) {
-            if (!sessionVisibleToCurrentViewer(it.key(), session.name) ||
+    forEachListedSession(
+        sessionsByServerId.get(), hiddenServerIds.get(),
+        [&](const QUuid& serverId, const TmuxSession& session) {
+            if (!sessionVisibleToCurrentViewer(serverId, session.name) ||
                 DeputySessionFilter::isDeputySession(session.socketName, session.name))
-                continue;
-            const SessionStateKey key{it.key(), session.name, session.socketName};
+                return;
+            const SessionStateKey key{serverId, session.name, session.socketName};
             if (sessionStates.get().contains(key) || m_sessionsEverSawAgent.contains(key) ||
-                liveSessionTitles.get().contains({key.serverId, key.sessionName, key.socketName}) ||
-                hasListedTitle(session, it.key()))
-                continue;
+                liveSessionTitles.get().contains({serverId, session.name, session.socketName}) ||
+                hasListedTitle(session, serverId))
+                return;
             refs.append(
-                {it.key(), session.name, session.socketName, std::nullopt, session.createdAt});
-        }
-    }
-    return orderedByRecentActivity(stablyDeduped(refs), listed);
+                {serverId, session.name, session.socketName, std::nullopt, session.createdAt});
+        });
+    return orderedByRecentActivity(stablyDeduped(refs),
+                                   ListedSessionIndex(sessionsByServerId.get()));
 }
 
 QString AppModel::otherTerminalLabel(const SessionRef& ref) const {
@@ -111,24 +118,21 @@ QString AppModel::otherTerminalLabel(const SessionRef& ref) const {
 }
 
 QList<SessionRef> AppModel::deputySessions() const {
-    const ListedSessionIndex listed(sessionsByServerId.get());
     QList<SessionRef> refs;
-    const auto& byServer = sessionsByServerId.get();
-    for (auto it = byServer.cbegin(); it != byServer.cend(); ++it) {
-        if (hiddenServerIds.get().contains(it.key()))
-            continue;
-        for (const TmuxSession& session : it.value()) {
+    forEachListedSession(
+        sessionsByServerId.get(), hiddenServerIds.get(),
+        [&](const QUuid& serverId, const TmuxSession& session) {
             if (!DeputySessionFilter::isDeputySession(session.socketName, session.name) ||
-                !sessionVisibleToCurrentViewer(it.key(), session.name))
-                continue;
-            const auto state = sessionStates.get().constFind(
-                SessionStateKey{it.key(), session.name, session.socketName});
-            refs.append({it.key(), session.name, session.socketName,
-                         state == sessionStates.get().cend() ? std::nullopt : std::optional(*state),
+                !sessionVisibleToCurrentViewer(serverId, session.name))
+                return;
+            const auto& states = sessionStates.get();
+            const auto state = states.constFind({serverId, session.name, session.socketName});
+            refs.append({serverId, session.name, session.socketName,
+                         state == states.cend() ? std::nullopt : std::optional(*state),
                          session.createdAt});
-        }
-    }
-    return orderedByRecentActivity(stablyDedupedDeputies(refs), listed);
+        });
+    return orderedByRecentActivity(stablyDedupedDeputies(refs),
+                                   ListedSessionIndex(sessionsByServerId.get()));
 }
 
 std::optional<DeputyDirectoryCard> AppModel::deputyDirectoryCard(const QString& slug,
