@@ -29,6 +29,8 @@ packages=(
     openssh-server
     openssh-client
     tmux
+    chafa
+    libsixel-bin
     procps
     gnome-keyring
     dbus

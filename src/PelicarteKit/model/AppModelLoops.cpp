@@ -17,8 +17,8 @@ constexpr std::chrono::milliseconds detachedRosterDebounceInterval{250};
 constexpr std::chrono::seconds autoBackupDebounceInterval{5};
 
 // A loop's pause: a cancelled sleep ends early and the loop sees the cancellation at its check.
-QCoro::Task<void> pause(const LoopSleep& sleep, std::chrono::nanoseconds interval,
-                        const CancellationToken& cancellation) {
+QCoro::Task<void> pause(LoopSleep sleep, std::chrono::nanoseconds interval,
+                        CancellationToken cancellation) {
     try {
         co_await sleep(interval, cancellation);
     } catch (const CancellationError&) {

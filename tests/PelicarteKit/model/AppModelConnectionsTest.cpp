@@ -10,35 +10,19 @@
 
 using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::logMessages;
+using pelicarte::testing::namedServer;
 using pelicarte::testing::RecordingAppModel;
 using pelicarte::testing::runTask;
 using Kind = ServerPresentationProjection::Phase::Kind;
 
 namespace {
 
-Server server(const QString& name) {
-    Server s;
-    s.id = QUuid::createUuid();
-    s.lifetimeToken = QUuid::createUuid();
-    s.displayName = name;
-    s.hostname = QStringLiteral("box.example");
-    s.port = 22;
-    return s;
-}
-
 ConnectionDiagnostic diagnostic(const QString& message) {
     ConnectionDiagnostic d;
     d.category = ConnectionFailureCategory::unreachable;
     d.userFacingMessage = message;
     return d;
-}
-
-QStringList logLines(const DiagnosticLog& log, const QString& category) {
-    QStringList lines;
-    for (const DiagnosticEntry& entry : log.snapshot())
-        if (entry.category == category)
-            lines.append(entry.message);
-    return lines;
 }
 
 class AppModelConnectionsTest : public ::testing::Test {
@@ -104,7 +88,7 @@ TEST_F(AppModelConnectionsTest, CancellingTheNewestAfterAConnectedPhaseShowsConn
 
 TEST_F(AppModelConnectionsTest, ThreeRejectedLoginsInARowPauseTheServerOnce) {
     AppModel& model = fixture.make();
-    const Server box = server(QStringLiteral("Box"));
+    const Server box = namedServer(QStringLiteral("Box"));
     model.servers.set({box});
     const auto rejected = ConnectionFailureCategory::authenticationFailed;
     for (const auto outcome : {std::optional(rejected), std::optional(rejected),
@@ -112,19 +96,19 @@ TEST_F(AppModelConnectionsTest, ThreeRejectedLoginsInARowPauseTheServerOnce) {
                                std::optional(rejected)})
         model.noteConnectOutcome(box.id, outcome);
     EXPECT_FALSE(model.automaticRetriesPaused(box.id));
-    EXPECT_TRUE(logLines(fixture.log, QStringLiteral("auth-breaker")).isEmpty());
+    EXPECT_TRUE(logMessages(fixture.log, QStringLiteral("auth-breaker")).isEmpty());
 
     model.noteConnectOutcome(box.id, rejected);
     model.noteConnectOutcome(box.id, rejected);
     EXPECT_TRUE(model.automaticRetriesPaused(box.id));
-    EXPECT_EQ(logLines(fixture.log, QStringLiteral("auth-breaker")),
+    EXPECT_EQ(logMessages(fixture.log, QStringLiteral("auth-breaker")),
               QStringList({"Box rejected our login 3 times in a row — pausing automatic "
                            "reconnects so the server's intrusion protection doesn't ban this "
                            "device. Fix the key/password, then use Try Again."}));
 
     model.noteConnectOutcome(box.id, ConnectionFailureCategory::unreachable);
     EXPECT_FALSE(model.automaticRetriesPaused(box.id));
-    EXPECT_EQ(logLines(fixture.log, QStringLiteral("auth-breaker")).last(),
+    EXPECT_EQ(logMessages(fixture.log, QStringLiteral("auth-breaker")).last(),
               QStringLiteral("Connect outcome for Box no longer looks like a rejected login — "
                              "automatic retries resume."));
     // The count restarted: two more rejections do not pause.
@@ -137,7 +121,7 @@ TEST_F(AppModelConnectionsTest, TheUsersRetryLogsAndRefreshesEvenAnUnknownServer
     RecordingAppModel& model = fixture.make<RecordingAppModel>();
     runTask(model.resumeAutomaticRetries(id));
     const QString name = json::uuidText(id);
-    EXPECT_EQ(logLines(fixture.log, QStringLiteral("auth-breaker")),
+    EXPECT_EQ(logMessages(fixture.log, QStringLiteral("auth-breaker")),
               QStringList({"User asked to retry " + name + " — automatic retries resumed."}));
     EXPECT_EQ(model.calls, QStringList({"refresh:" + id.toString(QUuid::WithoutBraces)}));
 }
@@ -146,8 +130,8 @@ TEST_F(AppModelConnectionsTest, TheUsersRetryLogsAndRefreshesEvenAnUnknownServer
 
 TEST_F(AppModelConnectionsTest, TheFirstServerAddedBecomesTheDefault) {
     AppModel& model = fixture.make();
-    Server first = server(QStringLiteral("First"));
-    Server second = server(QStringLiteral("Second"));
+    Server first = namedServer(QStringLiteral("First"));
+    Server second = namedServer(QStringLiteral("Second"));
     model.addServer(first);
     model.addServer(second);
     ASSERT_EQ(model.servers.get().size(), 2);
@@ -165,7 +149,7 @@ TEST_F(AppModelConnectionsTest, TheFirstServerAddedBecomesTheDefault) {
 
     const QList<Server> before = model.servers.get();
     fixture.servers->saveAll({});
-    model.updateServer(server(QStringLiteral("Stranger")));
+    model.updateServer(namedServer(QStringLiteral("Stranger")));
     EXPECT_EQ(model.servers.get(), before);
     EXPECT_TRUE(fixture.servers->loadAll().isEmpty());
 }
@@ -176,7 +160,7 @@ TEST_F(AppModelConnectionsTest, RevokingAPinLogsWhatHappened) {
         std::make_shared<FileKnownHostsStore>(folder.filePath(QStringLiteral("known-hosts.json")));
     AppModel& model = fixture.make();
     EXPECT_TRUE(model.revokeTrustedHostIdentity(QStringLiteral("box.example"), 2222));
-    EXPECT_EQ(logLines(fixture.log, QStringLiteral("hostkey")),
+    EXPECT_EQ(logMessages(fixture.log, QStringLiteral("hostkey")),
               QStringList({"User chose to trust the new identity for box.example:2222 — old "
                            "fingerprint revoked; reconnecting."}));
 
@@ -194,7 +178,7 @@ TEST_F(AppModelConnectionsTest, RevokingAPinLogsWhatHappened) {
     fixture.dependencies.knownHosts = std::make_shared<FileKnownHostsStore>(blocked);
     AppModel& failing = fixture.make();
     EXPECT_FALSE(failing.revokeTrustedHostIdentity(QStringLiteral("box.example"), 22));
-    EXPECT_EQ(logLines(fixture.log, QStringLiteral("hostkey")).last(),
+    EXPECT_EQ(logMessages(fixture.log, QStringLiteral("hostkey")).last(),
               "Couldn't revoke the pinned fingerprint for box.example:22: " + storeError);
 }
 

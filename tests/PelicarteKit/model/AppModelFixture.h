@@ -91,4 +91,24 @@ private:
     QByteArray m_previousDataHome;
 };
 
+// A saved server named name, at "<name>.example":22.
+inline Server namedServer(const QString& name) {
+    Server server;
+    server.id = QUuid::createUuid();
+    server.lifetimeToken = QUuid::createUuid();
+    server.displayName = name;
+    server.hostname = name.toLower() + QStringLiteral(".example");
+    server.port = 22;
+    return server;
+}
+
+// The messages the log holds in category, oldest first.
+inline QStringList logMessages(const DiagnosticLog& log, const QString& category) {
+    QStringList messages;
+    for (const DiagnosticEntry& entry : log.snapshot())
+        if (entry.category == category)
+            messages.append(entry.message);
+    return messages;
+}
+
 } // namespace pelicarte::testing

@@ -1,41 +1,23 @@
-#include "AppModelFixture.h"
-#include "ManualSleeper.h"
 #include "RecordingAppModel.h"
 
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
 using namespace std::chrono_literals;
-using pelicarte::testing::AppModelFixture;
-using pelicarte::testing::ManualSleeper;
+using pelicarte::testing::namedServer;
 using pelicarte::testing::RecordingAppModel;
 using pelicarte::testing::runTask;
+using pelicarte::testing::SleepingModelFixture;
 
 namespace {
 
-Server server(const QString& name) {
-    Server s;
-    s.id = QUuid::createUuid();
-    s.lifetimeToken = QUuid::createUuid();
-    s.displayName = name;
-    s.hostname = name.toLower() + QStringLiteral(".example");
-    s.port = 22;
-    s.username = QStringLiteral("amy");
-    return s;
-}
-
-class AppModelLoopsTest : public ::testing::Test {
+class AppModelLoopsTest : public ::testing::Test, protected SleepingModelFixture {
 protected:
     RecordingAppModel& make() {
-        fixture.dependencies.loopSleep = sleeper.function();
-        RecordingAppModel& model = fixture.make<RecordingAppModel>();
-        model.sleeper = &sleeper;
-        model.servers.set({server(QStringLiteral("A")), server(QStringLiteral("B"))});
+        RecordingAppModel& model = SleepingModelFixture::make();
+        model.servers.set({namedServer(QStringLiteral("A")), namedServer(QStringLiteral("B"))});
         return model;
     }
-
-    AppModelFixture fixture;
-    ManualSleeper sleeper{fixture.now};
 };
 
 TEST_F(AppModelLoopsTest, StartingTheSamplerTwiceLeavesOneLoopWhoseFirstPassRunsAtOnce) {

@@ -1,5 +1,3 @@
-#include "AppModelFixture.h"
-#include "ManualSleeper.h"
 #include "RecordingAppModel.h"
 
 #include "PelicarteKit/model/SettingsSyncFetching.h"
@@ -11,44 +9,16 @@
 using namespace pelicarte;
 using namespace std::chrono_literals;
 using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::logMessages;
 using pelicarte::testing::ManualSleeper;
+using pelicarte::testing::namedServer;
 using pelicarte::testing::RecordingAppModel;
 using pelicarte::testing::runTask;
+using pelicarte::testing::SleepingModelFixture;
 
 namespace {
 
-Server server(const QString& name) {
-    Server s;
-    s.id = QUuid::createUuid();
-    s.lifetimeToken = QUuid::createUuid();
-    s.displayName = name;
-    s.hostname = name.toLower() + QStringLiteral(".example");
-    s.port = 22;
-    return s;
-}
-
-QStringList logLines(const DiagnosticLog& log, const QString& category) {
-    QStringList lines;
-    for (const DiagnosticEntry& entry : log.snapshot())
-        if (entry.category == category)
-            lines.append(entry.message);
-    return lines;
-}
-
-class AppModelRecoveryTest : public ::testing::Test {
-protected:
-    RecordingAppModel& make() {
-        fixture.dependencies.loopSleep = sleeper.function();
-        RecordingAppModel& model = fixture.make<RecordingAppModel>();
-        model.sleeper = &sleeper;
-        ManualSleeper::drain();
-        model.calls.clear();
-        return model;
-    }
-
-    AppModelFixture fixture;
-    ManualSleeper sleeper{fixture.now};
-};
+class AppModelRecoveryTest : public ::testing::Test, protected SleepingModelFixture {};
 
 TEST_F(AppModelRecoveryTest, TriggersInsideOneAndAHalfSecondsAreDropped) {
     struct Case {
@@ -86,9 +56,9 @@ TEST_F(AppModelRecoveryTest, OnlyANetworkPathBecomingUsableTicks) {
 
 TEST_F(AppModelRecoveryTest, AWakeRefreshesThenSamplesEveryServerThatIsNotPaused) {
     RecordingAppModel& model = make();
-    const Server a = server(QStringLiteral("A"));
-    const Server paused = server(QStringLiteral("Paused"));
-    const Server c = server(QStringLiteral("C"));
+    const Server a = namedServer(QStringLiteral("A"));
+    const Server paused = namedServer(QStringLiteral("Paused"));
+    const Server c = namedServer(QStringLiteral("C"));
     fixture.servers->saveAll({a, paused, c});
     runTask(model.bootstrap());
     runTask(model.bootstrap()); // installs the wake refresh a second time
@@ -105,8 +75,8 @@ TEST_F(AppModelRecoveryTest, AWakeRefreshesThenSamplesEveryServerThatIsNotPaused
 
 TEST_F(AppModelRecoveryTest, OverridesReplaceTheWakeStepsAndAFailureLogsTwoWarnings) {
     RecordingAppModel& model = make();
-    const Server a = server(QStringLiteral("Alpha"));
-    const Server b = server(QStringLiteral("Beta"));
+    const Server a = namedServer(QStringLiteral("Alpha"));
+    const Server b = namedServer(QStringLiteral("Beta"));
     model.servers.set({a, b});
     QStringList steps;
     ConnectionDiagnostic refused;
@@ -128,7 +98,7 @@ TEST_F(AppModelRecoveryTest, OverridesReplaceTheWakeStepsAndAFailureLogsTwoWarni
     runTask(model.refreshAllServersAfterWake());
     EXPECT_EQ(steps, QStringList({"refresh", "sample", "refresh", "sample"}));
     EXPECT_TRUE(model.calls.isEmpty());
-    EXPECT_EQ(logLines(fixture.log, QStringLiteral("wake-refresh")),
+    EXPECT_EQ(logMessages(fixture.log, QStringLiteral("wake-refresh")),
               QStringList({"Post-wake refresh of Alpha failed: Login refused.",
                            "PLT-EVENT|wake_refresh_failed|wake-refresh|{\"category\":"
                            "\"authenticationFailed\",\"server\":\"Alpha\"}"}));

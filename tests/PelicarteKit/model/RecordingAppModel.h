@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppModelFixture.h"
 #include "ManualSleeper.h"
 
 #include "PelicarteKit/model/AppModel.h"
@@ -78,6 +79,23 @@ private:
         calls.append(sleeper ? call + QLatin1Char('@') + QString::number(sleeper->elapsed())
                              : call);
     }
+};
+
+// A fixture whose recording model sleeps on a manual timeline; make() returns it settled after
+// construction, with no call recorded yet.
+class SleepingModelFixture {
+public:
+    RecordingAppModel& make() {
+        fixture.dependencies.loopSleep = sleeper.function();
+        RecordingAppModel& model = fixture.make<RecordingAppModel>();
+        model.sleeper = &sleeper;
+        ManualSleeper::drain();
+        model.calls.clear();
+        return model;
+    }
+
+    AppModelFixture fixture;
+    ManualSleeper sleeper{fixture.now};
 };
 
 } // namespace pelicarte::testing
