@@ -52,8 +52,6 @@
 
 namespace pelicarte {
 
-class ListedSessionIndex;
-
 // The one application model: the state every window sees, on the GUI thread. Construction only
 // wires it together and reads the preferences; bootstrap() fills it from the stores. Published
 // properties relay their announcements through aboutToChange().
@@ -514,8 +512,7 @@ private:
     bool shownInGroups(const QUuid& serverId, const QString& sessionName) const;
     template <typename Addressable>
     QList<SessionRef> sessionRefsFrom(const QList<Addressable>& values) const;
-    QList<SessionRef> orderedByRecentActivity(const QList<SessionRef>& refs,
-                                              const ListedSessionIndex& listed) const;
+    QList<SessionRef> orderedByRecentActivity(const QList<SessionRef>& refs) const;
     QList<SessionRef> sampledGroup(bool (*keep)(AwaitingState, bool rateLimited)) const;
     bool hasListedTitle(const TmuxSession& session, const QUuid& serverId) const;
     std::optional<DeputyDirectoryCard> deputyDirectoryCard(const QString& slug,

@@ -1,5 +1,4 @@
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/ListedSessionIndex.h"
 
 #include "PelicarteCore/model/TextOrder.h"
 #include "PelicarteCore/policy/SessionRowKind.h"
@@ -45,7 +44,6 @@ void forEachListedSession(const QHash<QUuid, QList<TmuxSession>>& byServer,
 } // namespace
 
 QList<SessionRef> AppModel::sampledGroup(bool (*keep)(AwaitingState, bool rateLimited)) const {
-    const ListedSessionIndex listed(sessionsByServerId.get());
     const auto& rateLimited = rateLimitedSessionKeys.get();
     QList<SessionRef> refs;
     const auto& states = sessionStates.get();
@@ -54,11 +52,10 @@ QList<SessionRef> AppModel::sampledGroup(bool (*keep)(AwaitingState, bool rateLi
         if (!keep(it.value(), rateLimited.contains(key)) ||
             !shownInGroups(key.serverId, key.sessionName))
             continue;
-        const TmuxSession* session = listed.find(key);
         refs.append({key.serverId, key.sessionName, key.socketName, it.value(),
-                     session ? session->createdAt : std::nullopt});
+                     sessionCreatedAt(key.serverId, key.sessionName, key.socketName)});
     }
-    return orderedByRecentActivity(stablyDeduped(refs), listed);
+    return orderedByRecentActivity(stablyDeduped(refs));
 }
 
 QList<SessionRef> AppModel::attentionNeededSessions() const {
@@ -106,8 +103,7 @@ QList<SessionRef> AppModel::otherTerminalSessions() const {
             refs.append(
                 {serverId, session.name, session.socketName, std::nullopt, session.createdAt});
         });
-    return orderedByRecentActivity(stablyDeduped(refs),
-                                   ListedSessionIndex(sessionsByServerId.get()));
+    return orderedByRecentActivity(stablyDeduped(refs));
 }
 
 QString AppModel::otherTerminalLabel(const SessionRef& ref) const {
@@ -131,8 +127,7 @@ QList<SessionRef> AppModel::deputySessions() const {
                          state == states.cend() ? std::nullopt : std::optional(*state),
                          session.createdAt});
         });
-    return orderedByRecentActivity(stablyDedupedDeputies(refs),
-                                   ListedSessionIndex(sessionsByServerId.get()));
+    return orderedByRecentActivity(stablyDedupedDeputies(refs));
 }
 
 std::optional<DeputyDirectoryCard> AppModel::deputyDirectoryCard(const QString& slug,

@@ -1,6 +1,5 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DefaultsStore.h"
-#include "PelicarteKit/model/ListedSessionIndex.h"
 
 #include "PelicarteCore/model/SessionTitleFilter.h"
 #include "PelicarteCore/model/TextOrder.h"
@@ -361,8 +360,7 @@ QHash<QString, QDateTime> AppModel::recentlyUsedLastUsedById() const {
     return lastUsed;
 }
 
-QList<SessionRef> AppModel::orderedByRecentActivity(const QList<SessionRef>& refs,
-                                                    const ListedSessionIndex& listed) const {
+QList<SessionRef> AppModel::orderedByRecentActivity(const QList<SessionRef>& refs) const {
     // Each reference's activity date once per call, not per comparison.
     struct Ranked {
         std::optional<QDateTime> activity;
@@ -372,7 +370,7 @@ QList<SessionRef> AppModel::orderedByRecentActivity(const QList<SessionRef>& ref
     ranked.reserve(refs.size());
     for (qsizetype position = 0; position < refs.size(); ++position) {
         const SessionRef& ref = refs[position];
-        const TmuxSession* session = listed.find({ref.serverId, ref.sessionName, ref.socketName});
+        const TmuxSession* session = listedSession(ref.serverId, ref.sessionName, ref.socketName);
         std::optional<QDateTime> activity = ref.createdAt;
         if (session && (session->lastActivityAt || session->createdAt))
             activity = session->lastActivityAt ? session->lastActivityAt : session->createdAt;
