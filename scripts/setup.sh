@@ -37,9 +37,15 @@ packages=(
     dbus-x11
     libsecret-tools
     xvfb
+    fonts-dejavu-core
     xauth
     libgl1-mesa-dri
+    xdotool
     shellcheck
+    python3
+    lsof
+    rsync
+    sudo
 )
 
 missing=()

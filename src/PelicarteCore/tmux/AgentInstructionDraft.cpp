@@ -36,6 +36,29 @@ qsizetype graphemeCount(const QString& text) {
     return count;
 }
 
+// Decimal units as file sizes are usually shown: "512 bytes", "2 KB", "1.5 MB", "3.25 GB".
+QString fileSize(qint64 bytes) {
+    const QLocale locale;
+    if (bytes < 1000)
+        return locale.toString(bytes) +
+               (bytes == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
+    static const char* const units[] = {"KB", "MB", "GB", "TB", "PB"};
+    double value = static_cast<double>(bytes) / 1000;
+    int unit = 0;
+    while (value >= 1000 && unit < 4) {
+        value /= 1000;
+        ++unit;
+    }
+    const int decimals = unit == 0 ? 0 : (unit == 1 ? 1 : 2);
+    QString number = locale.toString(value, 'f', decimals);
+    if (decimals > 0) {
+        const QString zero = locale.decimalPoint() + QString(decimals, u'0');
+        if (number.endsWith(zero))
+            number.chop(zero.size());
+    }
+    return number + QLatin1Char(' ') + QLatin1String(units[unit]);
+}
+
 QString beforeSummary(const AgentInstructionReadinessRow::State& state) {
     if (!state.isPresent) {
         return QStringLiteral("No Claude Code global instruction file was found at ") +
@@ -44,8 +67,7 @@ QString beforeSummary(const AgentInstructionReadinessRow::State& state) {
     const QLocale locale;
     QString summary = QStringLiteral("A Claude Code global instruction file exists at ") +
                       displayPath + QStringLiteral(": ") +
-                      locale.formattedDataSize(std::max<qint64>(state.sizeBytes, 0), 1,
-                                               QLocale::DataSizeSIFormat);
+                      fileSize(std::max<qint64>(state.sizeBytes, 0));
     if (state.modifiedAt) {
         summary += QStringLiteral(", changed ") +
                    locale.toString(state.modifiedAt->toLocalTime(), QLocale::ShortFormat);

@@ -264,9 +264,11 @@ TmuxService::samplePaneTail(QString sessionName, Socket socketName,
 
 QCoro::Task<QString> TmuxService::readTranscript(QString command, qint64 outputCeiling,
                                                  CancellationToken cancellation) const {
-    const QString output = co_await HeavyTransferRegistry::shared().whileTransferring<QString>(
-        m_connection->endpointKey(),
-        [this, command, cancellation]() { return run(command, cancellation); });
+    // Bound before awaiting: temporaries inside a co_await expression are not safe with g++ 12.
+    const auto body = [this, command, cancellation]() { return run(command, cancellation); };
+    auto transfer = HeavyTransferRegistry::shared().whileTransferring<QString>(
+        m_connection->endpointKey(), body);
+    const QString output = co_await std::move(transfer);
     if (output.toUtf8().size() > outputCeiling) {
         throw SSHError::other(QStringLiteral("the transcript read printed more than its budget"));
     }
@@ -279,29 +281,33 @@ QCoro::Task<QString> TmuxService::readClaudeTranscript(QString sessionId,
                                                        std::optional<QString> knownStat,
                                                        CancellationToken cancellation) const {
     const qint64 budget = TmuxCommands::clampedBudget(maxBytes);
-    co_return co_await readTranscript(
-        TmuxCommands::readClaudeTranscriptTail(sessionId, ownerUser, budget, filtered, knownStat),
-        (filtered ? 8 * budget : budget) + envelopeAllowance, cancellation);
+    const QString command =
+        TmuxCommands::readClaudeTranscriptTail(sessionId, ownerUser, budget, filtered, knownStat);
+    const qint64 ceiling = (filtered ? 8 * budget : budget) + envelopeAllowance;
+    auto read = readTranscript(command, ceiling, cancellation);
+    co_return co_await std::move(read);
 }
 
 QCoro::Task<QString> TmuxService::readCodexTranscript(
     QString workingDirectory, std::optional<QString> ownerUser, std::optional<QString> sessionPath,
     qint64 maxBytes, std::optional<QString> knownStat, CancellationToken cancellation) const {
     const qint64 budget = TmuxCommands::clampedBudget(maxBytes);
-    co_return co_await readTranscript(TmuxCommands::readCodexTranscriptTail(workingDirectory,
-                                                                            ownerUser, sessionPath,
-                                                                            budget, knownStat),
-                                      budget + envelopeAllowance, cancellation);
+    const QString command = TmuxCommands::readCodexTranscriptTail(workingDirectory, ownerUser,
+                                                                  sessionPath, budget, knownStat);
+    const qint64 ceiling = budget + envelopeAllowance;
+    auto read = readTranscript(command, ceiling, cancellation);
+    co_return co_await std::move(read);
 }
 
 QCoro::Task<QString> TmuxService::readGeminiTranscript(
     QString workingDirectory, std::optional<QString> ownerUser, std::optional<QString> sessionPath,
     qint64 maxBytes, std::optional<QString> knownStat, CancellationToken cancellation) const {
     const qint64 budget = TmuxCommands::clampedBudget(maxBytes);
-    co_return co_await readTranscript(TmuxCommands::readGeminiTranscriptTail(workingDirectory,
-                                                                             ownerUser, sessionPath,
-                                                                             budget, knownStat),
-                                      budget + envelopeAllowance, cancellation);
+    const QString command = TmuxCommands::readGeminiTranscriptTail(workingDirectory, ownerUser,
+                                                                   sessionPath, budget, knownStat);
+    const qint64 ceiling = budget + envelopeAllowance;
+    auto read = readTranscript(command, ceiling, cancellation);
+    co_return co_await std::move(read);
 }
 
 QCoro::Task<QString> TmuxService::readGeminiTranscriptHead(QString workingDirectory,
@@ -310,9 +316,11 @@ QCoro::Task<QString> TmuxService::readGeminiTranscriptHead(QString workingDirect
                                                            qint64 maxBytes,
                                                            CancellationToken cancellation) const {
     const qint64 budget = TmuxCommands::clampedBudget(maxBytes);
-    co_return co_await readTranscript(
-        TmuxCommands::readGeminiTranscriptHead(workingDirectory, ownerUser, sessionPath, budget),
-        budget + envelopeAllowance, cancellation);
+    const QString command =
+        TmuxCommands::readGeminiTranscriptHead(workingDirectory, ownerUser, sessionPath, budget);
+    const qint64 ceiling = budget + envelopeAllowance;
+    auto read = readTranscript(command, ceiling, cancellation);
+    co_return co_await std::move(read);
 }
 
 QCoro::Task<QString> TmuxService::readAntigravityTranscript(std::optional<QString> ownerUser,
@@ -321,24 +329,28 @@ QCoro::Task<QString> TmuxService::readAntigravityTranscript(std::optional<QStrin
                                                             std::optional<QString> knownStat,
                                                             CancellationToken cancellation) const {
     const qint64 budget = TmuxCommands::clampedBudget(maxBytes);
-    co_return co_await readTranscript(
-        TmuxCommands::readAntigravityTranscriptTail(ownerUser, sessionPath, budget, knownStat),
-        budget + envelopeAllowance, cancellation);
+    const QString command =
+        TmuxCommands::readAntigravityTranscriptTail(ownerUser, sessionPath, budget, knownStat);
+    const qint64 ceiling = budget + envelopeAllowance;
+    auto read = readTranscript(command, ceiling, cancellation);
+    co_return co_await std::move(read);
 }
 
 QCoro::Task<QString> TmuxService::readAntigravityTranscriptByWorkspace(
     QString workingDirectory, std::optional<QString> ownerUser, qint64 maxBytes,
     std::optional<QString> knownStat, CancellationToken cancellation) const {
     const qint64 budget = TmuxCommands::clampedBudget(maxBytes);
-    co_return co_await readTranscript(TmuxCommands::readAntigravityTranscriptByWorkspaceTail(
-                                          workingDirectory, ownerUser, budget, knownStat),
-                                      budget + envelopeAllowance, cancellation);
+    const QString command = TmuxCommands::readAntigravityTranscriptByWorkspaceTail(
+        workingDirectory, ownerUser, budget, knownStat);
+    const qint64 ceiling = budget + envelopeAllowance;
+    auto read = readTranscript(command, ceiling, cancellation);
+    co_return co_await std::move(read);
 }
 
 QCoro::Task<QString>
 TmuxService::readDetachedConversationTranscript(QString sessionId, std::optional<QString> ownerUser,
                                                 CancellationToken cancellation) const {
-    co_return co_await reportingRecoverErrors<QString>([=, this]() -> QCoro::Task<QString> {
+    const auto body = [=, this]() -> QCoro::Task<QString> {
         const auto command = TmuxCommands::detachedConversationTranscript(sessionId, ownerUser);
         if (!command) {
             throw RecoverError::transcriptUnavailable();
@@ -348,38 +360,44 @@ TmuxService::readDetachedConversationTranscript(QString sessionId, std::optional
             throw RecoverError::transcriptUnavailable();
         }
         co_return output;
-    });
+    };
+    // Bound before awaiting: temporaries inside a co_await expression are not safe with g++ 12.
+    auto mapped = reportingRecoverErrors<QString>(body);
+    co_return co_await std::move(mapped);
 }
 
 QCoro::Task<QList<KCRScriptParser::Entry>>
 TmuxService::listWithLauncher(QString launcher, QString listing, std::optional<AgentKind> kind,
                               CancellationToken cancellation) const {
-    co_return co_await reportingRecoverErrors<QList<KCRScriptParser::Entry>>(
-        [=, this]() -> QCoro::Task<QList<KCRScriptParser::Entry>> {
-            const QString found = co_await run(QStringLiteral("bash -lc 'command -v ") + launcher +
-                                                   QStringLiteral("' 2>/dev/null || true"),
-                                               cancellation);
-            if (found.trimmed().isEmpty()) {
-                throw RecoverError::kcrNotInstalled();
-            }
-            const QString output = co_await run(QStringLiteral("bash -lc '") + launcher +
-                                                    QLatin1Char(' ') + listing + QLatin1Char('\''),
-                                                cancellation);
-            co_return kind ? AgentResumeScriptParser::parse(output, *kind, launcher)
-                           : KCRScriptParser::parse(output);
-        });
+    const QString check = QStringLiteral("bash -lc 'command -v ") + launcher +
+                          QStringLiteral("' 2>/dev/null || true");
+    const QString list =
+        QStringLiteral("bash -lc '") + launcher + QLatin1Char(' ') + listing + QLatin1Char('\'');
+    const auto body = [=, this]() -> QCoro::Task<QList<KCRScriptParser::Entry>> {
+        const QString found = co_await run(check, cancellation);
+        if (found.trimmed().isEmpty()) {
+            throw RecoverError::kcrNotInstalled();
+        }
+        const QString output = co_await run(list, cancellation);
+        co_return kind ? AgentResumeScriptParser::parse(output, *kind, launcher)
+                       : KCRScriptParser::parse(output);
+    };
+    auto mapped = reportingRecoverErrors<QList<KCRScriptParser::Entry>>(body);
+    co_return co_await std::move(mapped);
 }
 
 QCoro::Task<QList<KCRScriptParser::Entry>>
 TmuxService::listRecoverableClaudeSessions(CancellationToken cancellation) const {
-    co_return co_await listWithLauncher(QStringLiteral("kcr"), QStringLiteral("--script"),
-                                        std::nullopt, cancellation);
+    auto listing = listWithLauncher(QStringLiteral("kcr"), QStringLiteral("--script"), std::nullopt,
+                                    cancellation);
+    co_return co_await std::move(listing);
 }
 
 QCoro::Task<QList<KCRScriptParser::Entry>>
 TmuxService::listDetachedClaudeSessions(CancellationToken cancellation) const {
-    co_return co_await listWithLauncher(
-        QStringLiteral("kcr"), QStringLiteral("--unattached --script"), std::nullopt, cancellation);
+    auto listing = listWithLauncher(QStringLiteral("kcr"), QStringLiteral("--unattached --script"),
+                                    std::nullopt, cancellation);
+    co_return co_await std::move(listing);
 }
 
 QCoro::Task<QList<KCRScriptParser::Entry>>
@@ -390,8 +408,9 @@ TmuxService::listResumableAgentSessions(AgentKind kind, CancellationToken cancel
     if (!listed.contains(launcher)) {
         co_return {};
     }
-    co_return co_await listWithLauncher(launcher, QStringLiteral("--script --limit 60"), kind,
-                                        cancellation);
+    auto listing =
+        listWithLauncher(launcher, QStringLiteral("--script --limit 60"), kind, cancellation);
+    co_return co_await std::move(listing);
 }
 
 QCoro::Task<QString> TmuxService::fetchAgentListJSON(CancellationToken cancellation) const {
@@ -417,10 +436,10 @@ QCoro::Task<QString> TmuxService::fetchAgentParentLinks(CancellationToken cancel
 }
 
 QCoro::Task<QString> TmuxService::fetchDeputyDirectoryJSON(CancellationToken cancellation) const {
-    co_return co_await run(QStringLiteral("bash -lc '") +
-                               TmuxCommands::escape(TmuxCommands::fetchDeputyDirectoryScript) +
-                               QLatin1Char('\''),
-                           cancellation);
+    const QString command = QStringLiteral("bash -lc '") +
+                            TmuxCommands::escape(TmuxCommands::fetchDeputyDirectoryScript) +
+                            QLatin1Char('\'');
+    co_return co_await run(command, cancellation);
 }
 
 QString TmuxService::trimTrailingWhitespacePerLine(const QString& text) {

@@ -225,3 +225,102 @@ TEST(TmuxService, AttachClosesTheChannelWhenSendingOrDrawingFails) {
     EXPECT_NO_THROW(
         runTask(TmuxService::awaitRemoteScreenDraw(f.connection->channel, 1h, 1ms, cancelled)));
 }
+
+namespace {
+
+TmuxService::RecoverError::Kind recoverErrorOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const TmuxService::RecoverError& error) {
+        return error.kind();
+    }
+    ADD_FAILURE() << "no RecoverError";
+    return TmuxService::RecoverError::Kind::other;
+}
+
+} // namespace
+
+TEST(TmuxService, DetachedTranscriptRefusesBadIdsAndOwnersWithoutSending) {
+    Fixture f;
+    const struct {
+        QString id;
+        std::optional<QString> owner;
+    } refused[] = {{"", std::nullopt},     {"a/b", std::nullopt},   {"a b", std::nullopt},
+                   {"abc", QString("-x")}, {"abc", QString("a b")}, {"abc", QString("a'b")}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.id.toStdString());
+        EXPECT_EQ(recoverErrorOf([&] {
+                      runTask(f.service.readDetachedConversationTranscript(c.id, c.owner));
+                  }),
+                  TmuxService::RecoverError::Kind::transcriptUnavailable);
+    }
+    EXPECT_TRUE(f.connection->commands.isEmpty());
+
+    // The server printing nothing means no such transcript.
+    f.connection->answer = [](const QString&) { return QString(" \n"); };
+    EXPECT_EQ(recoverErrorOf([&] {
+                  runTask(f.service.readDetachedConversationTranscript("abc", QString("dev")));
+              }),
+              TmuxService::RecoverError::Kind::transcriptUnavailable);
+    EXPECT_TRUE(f.connection->commands.last().startsWith("sudo -n -H -u 'dev' bash -lc '"));
+}
+
+TEST(TmuxService, RecoveryListingsNeedTheirLauncher) {
+    Fixture f;
+    EXPECT_EQ(recoverErrorOf([&] { runTask(f.service.listRecoverableClaudeSessions()); }),
+              TmuxService::RecoverError::Kind::kcrNotInstalled);
+    EXPECT_EQ(f.connection->commands, QStringList{"bash -lc 'command -v kcr' 2>/dev/null || true"});
+
+    f.connection->commands.clear();
+    for (const AgentKind kind : {AgentKind::claude, AgentKind::grok, AgentKind::unknown}) {
+        EXPECT_TRUE(runTask(f.service.listResumableAgentSessions(kind)).isEmpty());
+    }
+    EXPECT_TRUE(f.connection->commands.isEmpty());
+
+    f.connection->answer = [](const QString& command) {
+        if (command.contains("command -v"))
+            return QString("/usr/bin/kxr\n");
+        throw SSHError::other("link dropped");
+    };
+    TmuxService::RecoverError caught = TmuxService::RecoverError::kcrNotInstalled();
+    try {
+        runTask(f.service.listResumableAgentSessions(AgentKind::codex));
+    } catch (const TmuxService::RecoverError& error) {
+        caught = error;
+    }
+    EXPECT_EQ(caught.kind(), TmuxService::RecoverError::Kind::other);
+    EXPECT_EQ(caught.text(), SSHError::other("link dropped").rawMessage());
+    EXPECT_EQ(f.connection->commands.last(), "bash -lc 'kxr --script --limit 60'");
+}
+
+TEST(TmuxService, TranscriptReadsAcceptOnlyWhatTheirScriptCanPrint) {
+    Fixture f;
+    f.connection->answer = [](const QString&) { return QString(1000 + 4096, u'x'); };
+    EXPECT_EQ(
+        runTask(f.service.readCodexTranscript("/w", std::nullopt, std::nullopt, 1000, std::nullopt))
+            .size(),
+        5096);
+    // The filter may print up to eight times the budget.
+    EXPECT_EQ(
+        runTask(f.service.readClaudeTranscript("ab", std::nullopt, 500, true, std::nullopt)).size(),
+        5096);
+    f.connection->answer = [](const QString&) { return QString(1000 + 4097, u'x'); };
+    EXPECT_THROW(runTask(f.service.readCodexTranscript("/w", std::nullopt, std::nullopt, 1000,
+                                                       std::nullopt)),
+                 SSHError);
+    // Budgets are clamped before they reach the script, and the ceiling follows them.
+    EXPECT_THROW(
+        runTask(f.service.readClaudeTranscript("ab", std::nullopt, 0, false, std::nullopt)),
+        SSHError);
+    EXPECT_TRUE(f.connection->commands.last().contains("tail -c 1 \"$f\""));
+    f.connection->answer = [](const QString&) { return QString(); };
+    runTask(
+        f.service.readClaudeTranscript("ab", std::nullopt, qint64(1) << 40, false, std::nullopt));
+    EXPECT_TRUE(f.connection->commands.last().contains("tail -c 16777216 \"$f\""));
+}
+
+TEST(TmuxService, ParentLinksAreEmptyWhenTheCommandFails) {
+    Fixture f;
+    f.connection->answer = [](const QString&) -> QString { throw SSHError::other("x"); };
+    EXPECT_EQ(runTask(f.service.fetchAgentParentLinks()), QString());
+}
