@@ -6,7 +6,9 @@
 #include "PelicarteKit/model/ConnectionStateAttempt.h"
 #include "PelicarteKit/model/LiveTitleKey.h"
 #include "PelicarteKit/model/MissingLauncherHint.h"
+#include "PelicarteKit/model/PseudoWorkspaceKind.h"
 #include "PelicarteKit/model/ServerLoadNotice.h"
+#include "PelicarteKit/model/SessionRef.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/model/WorkspaceLoadNotice.h"
 
@@ -32,9 +34,11 @@
 #include "PelicarteCore/persistence/FrontmostWindowMarker.h"
 #include "PelicarteCore/persistence/OpenSessionWindow.h"
 #include "PelicarteCore/policy/AuthFailureCircuitBreakerPolicy.h"
+#include "PelicarteCore/presentation/IdentityResolver.h"
 #include "PelicarteCore/presentation/SessionViewMode.h"
 #include "PelicarteCore/presentation/SessionWriteOwnershipRegistry.h"
 #include "PelicarteCore/status/AwaitingState.h"
+#include "PelicarteCore/tmux/DeputyDirectoryCard.h"
 #include "PelicarteCore/tmux/KCRScriptParser.h"
 
 #include <QDateTime>
@@ -299,6 +303,121 @@ public:
     virtual void mergeCannedPromptsAdditively(const QList<CannedPrompt>& prompts);
     virtual void mergeSteeringPromptsAdditively(const QList<SteeringPrompt>& prompts);
 
+    // ---- Servers, workspaces and their items; session references, groups and visibility ----
+
+    // The deputy cards last read from each server's directory.
+    Published<QHash<QUuid, QList<DeputyDirectoryCard>>> deputyDirectoryCardsByServerId{this, {}};
+
+    // Logins, persons and administrators of shared servers; empty unless configured.
+    const IdentityResolver& multiuserIdentity() const { return m_multiuserIdentity; }
+    void setMultiuserIdentity(IdentityResolver identity);
+
+    // Servers. Deleting one forgets what the model holds for it (not its workspace items, stars
+    // or windows) and its two keychain accounts.
+    void deleteServer(const QUuid& serverId);
+    void forgetDetachedClaudeSessions(const QUuid& serverId);
+    void makeDefault(const QUuid& serverId);
+    static QStringList expectedKeychainAccounts(const QUuid& serverId);
+
+    // Workspaces: names are stored as given; a new one becomes active.
+    QUuid addWorkspace(const QString& name);
+    void renameWorkspace(const QUuid& workspaceId, const QString& name);
+    void deleteWorkspace(const QUuid& workspaceId);
+    // A list view's reorder: the workspaces at offsets go before the one at destination.
+    void moveWorkspaces(const QSet<qsizetype>& offsets, qsizetype destination);
+    void setActiveWorkspace(const QUuid& workspaceId);
+
+    // Workspace items. A session is (server, name, canonical socket); its title, conversation id
+    // and agent reference travel with it, its item id and layout do not.
+    struct SavedItemFields {
+        std::optional<QString> cachedTitle;
+        std::optional<QString> claudeConversationId;
+        std::optional<ProviderSessionRef> providerSessionRef;
+    };
+    SavedItemFields savedItemFields(const QUuid& serverId, const QString& sessionName,
+                                    const std::optional<QString>& socketName) const;
+    void addItem(const WorkspaceItem& item, const QUuid& workspaceId);
+    void moveItem(const QUuid& serverId, const QString& sessionName,
+                  const std::optional<QString>& socketName, const std::optional<QUuid>& from,
+                  const QUuid& to);
+    void moveItemAcrossWorkspaces(const QUuid& serverId, const QString& sessionName,
+                                  const std::optional<QString>& socketName, const QUuid& to);
+    void removeItem(const QUuid& itemId, const QUuid& workspaceId);
+    void moveAllItems(const QUuid& from, const QUuid& to);
+    void updatePaneLayout(const PaneLayout& layout, const QUuid& itemId, const QUuid& workspaceId);
+
+    // Labels and titles of a filed session.
+    QString displayLabel(const WorkspaceItem& item) const;
+    std::optional<QDateTime> lastActivity(const WorkspaceItem& item) const;
+    bool isUsefulSessionTitle(const QString& title, const QUuid& serverId) const;
+    // The first non-empty title under the socket as given, then absent, then canonical.
+    static std::optional<QString>
+    titleAcrossSocketSpellings(const QHash<LiveTitleKey, QString>& titles, const QUuid& serverId,
+                               const QString& sessionName,
+                               const std::optional<QString>& socketName);
+    std::optional<QString> resolvedClaudeSessionId(const QUuid& serverId,
+                                                   const QString& sessionName,
+                                                   const std::optional<QString>& socketName,
+                                                   const LiveTitleKey& exactKey) const;
+
+    // The viewer on shared servers.
+    QString viewerLogin(const QUuid& serverId) const;
+    bool sessionVisibleToCurrentViewer(const QUuid& serverId, const QString& sessionName) const;
+    bool currentViewerOwnsSession(const QUuid& serverId, const QString& sessionName) const;
+    bool currentViewerIsAdmin() const;
+    std::optional<QString> sessionOwner(const QUuid& serverId, const QString& sessionName) const;
+    std::optional<QString> sessionAssistantLabel(const QUuid& serverId,
+                                                 const QString& sessionName) const;
+    QList<TmuxSession> visibleSessions(const QUuid& serverId) const;
+    QList<TmuxSession> switchableOtherSessions(const QUuid& serverId,
+                                               const QString& excludingSession,
+                                               const std::optional<QString>& socketName) const;
+    QList<RecentlyUsedSession> switchableRecentSessions() const;
+    QList<WorkspaceItem> switchableWorkspaceItems(const Workspace& workspace) const;
+
+    // Session references of the favourites.
+    QList<SessionRef> starredSessionRefs() const;
+    QList<SessionRef> recentlyUsedSessionRefs() const;
+    QList<SessionRef> recentlyUsedSessionRefsOrdered() const;
+    QHash<QString, QDateTime> recentlyUsedHumanTurnById() const;
+    QHash<QString, QDateTime> recentlyUsedLastUsedById() const;
+    // One reference per socket and session name, whatever the server; the first stays.
+    static QList<SessionRef> dedupeBySocketAndName(const QList<SessionRef>& refs);
+    // The same, keeping a copy with a live title, then the lowest server id.
+    QList<SessionRef> stablyDeduped(const QList<SessionRef>& refs) const;
+    static QList<SessionRef> orderedNeedingYou(const QList<SessionRef>& attentionNeeded,
+                                               const QList<SessionRef>& rateLimited,
+                                               const QList<SessionRef>& waitingForYou);
+
+    // Computed groups, each in recent-activity order.
+    QList<SessionRef> attentionNeededSessions() const;
+    QList<SessionRef> rateLimitedSessions() const;
+    QList<SessionRef> waitingForYouSessions() const;
+    QList<SessionRef> inProgressSessions() const;
+    QList<SessionRef> brokenConnectionSessions() const;
+    QList<SessionRef> otherTerminalSessions() const;
+    QList<SessionRef> deputySessions() const;
+    QList<SessionRef> sessionsNeedingYou() const;
+    QList<SessionRef> sessionRefs(PseudoWorkspaceKind group) const;
+    QList<SessionRef> sessionRefsInWorkspace(const QUuid& workspaceId) const;
+    QString otherTerminalLabel(const SessionRef& ref) const;
+    QString deputyLabel(const SessionRef& ref) const;
+    std::optional<QString> deputyDescription(const SessionRef& ref) const;
+    std::optional<QString> deputySubtitle(const SessionRef& ref) const;
+    bool sessionBelongsOnlyInOtherTerminals(const QUuid& serverId, const QString& sessionName,
+                                            const std::optional<QString>& socketName) const;
+    QList<WorkspaceItem> visibleWorkspaceItems(const Workspace& workspace) const;
+    // Where unfiled sessions go: lowest sortIndex, then earliest created, then list order.
+    std::optional<QUuid> defaultWorkspaceId() const;
+
+    // Per-session facts (socket names as given) and remembered view modes.
+    bool sessionHasRunningSubagents(const QUuid& serverId, const QString& sessionName,
+                                    const std::optional<QString>& socketName) const;
+    qint64 sessionRunningSubagentCount(const QUuid& serverId, const QString& sessionName,
+                                       const std::optional<QString>& socketName) const;
+    void recordSessionViewMode(const QString& identity, SessionViewMode mode);
+    void removeSessionViewMode(const QString& identity);
+
 Q_SIGNALS:
     // Emitted before any published property changes.
     void aboutToChange();
@@ -372,6 +491,42 @@ private:
     QObject* m_autoBackupSubscription = nullptr;
     bool m_autoBackupSkippedFirst = false;
     std::optional<TaskHandle> m_autoBackupDebounce;
+
+    // ---- Servers, workspaces and their items; session references, groups and visibility ----
+    qsizetype workspaceIndex(const QUuid& workspaceId) const;
+    const Server* savedServer(const QUuid& serverId) const;
+    bool mergeSavedFields(const WorkspaceItem& source, qsizetype itemIndex,
+                          qsizetype workspaceIndex);
+    WorkspaceItem movedItem(const QUuid& serverId, const QString& sessionName,
+                            const std::optional<QString>& socketName) const;
+    // The first listed session of the server with this name and exactly this socket.
+    const TmuxSession* listedSession(const QUuid& serverId, const QString& sessionName,
+                                     const std::optional<QString>& socketName) const;
+    std::optional<QDateTime> sessionCreatedAt(const QUuid& serverId, const QString& sessionName,
+                                              const std::optional<QString>& socketName) const;
+    std::optional<AgentKind>
+    agentKindAcrossSocketSpellings(const QUuid& serverId, const QString& sessionName,
+                                   const std::optional<QString>& socketName) const;
+    // The server's owner map, or nothing for a single-user server.
+    const QHash<QString, QSet<QString>>* recordedOwners(const QUuid& serverId) const;
+    bool shownInGroups(const QUuid& serverId, const QString& sessionName) const;
+    template <typename Addressable>
+    QList<SessionRef> sessionRefsFrom(const QList<Addressable>& values) const;
+    QList<SessionRef> orderedByRecentActivity(const QList<SessionRef>& refs) const;
+    QList<SessionRef> sampledGroup(bool (*keep)(AwaitingState, bool rateLimited)) const;
+    bool hasListedTitle(const TmuxSession& session, const QUuid& serverId) const;
+    std::optional<DeputyDirectoryCard> deputyDirectoryCard(const QString& slug,
+                                                           const QUuid& serverId) const;
+    QList<SessionRef> stablyDedupedDeputies(const QList<SessionRef>& refs) const;
+    void persistSessionViewModes();
+
+    IdentityResolver m_multiuserIdentity;
+
+protected:
+    // Written by the status sampling and the deputy-directory refresh.
+    QHash<SessionStateKey, QString> m_recentScrollbackTails;
+    QSet<SessionStateKey> m_sessionsEverSawAgent;
+    QSet<QUuid> m_deputyDirectoryRefreshAttemptedServerIds;
 };
 
 } // namespace pelicarte

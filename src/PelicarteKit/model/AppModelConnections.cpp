@@ -13,7 +13,6 @@ namespace {
 
 const QString authBreakerCategory = QStringLiteral("auth-breaker");
 const QString hostKeyCategory = QStringLiteral("hostkey");
-const QString serversSource = QStringLiteral("servers");
 
 } // namespace
 
@@ -143,19 +142,6 @@ void AppModel::updateServer(const Server& server) {
     const qsizetype index = found - list.cbegin();
     servers.modify([&](QList<Server>& changed) { changed[index] = server; });
     saveServers();
-}
-
-void AppModel::saveServers() {
-    try {
-        m_dependencies.serverStore->saveAll(servers.get());
-    } catch (const std::exception& error) {
-        reportSaveFailure(serversSource,
-                          QStringLiteral("Couldn't save your server list: ") +
-                              QString::fromUtf8(error.what()) +
-                              QStringLiteral(". Recent changes may be lost when the app quits."));
-        return;
-    }
-    noteSaveSucceeded(serversSource);
 }
 
 bool AppModel::revokeTrustedHostIdentity(const QString& host, int port) {

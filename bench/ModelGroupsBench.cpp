@@ -1,0 +1,117 @@
+// Cost of one full pass of what the views ask the model while rendering: every computed group,
+// the sessions needing the user and the label of every filed session, for 20 servers of 100
+// sessions each and 2,000 workspace items. Goal: under 5 ms per pass.
+#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/events/RecoveryTriggerSources.h"
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/DefaultsStore.h"
+
+#include "PelicarteCore/persistence/InMemoryKeychainStore.h"
+#include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
+#include "PelicarteCore/persistence/InMemoryServerStore.h"
+#include "PelicarteCore/persistence/InMemoryWorkspaceStore.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace pelicarte;
+
+namespace {
+
+constexpr int serverCount = 20;
+constexpr int sessionsPerServer = 100;
+constexpr AwaitingState states[] = {AwaitingState::agentBusy, AwaitingState::agentAwaitingDecision,
+                                    AwaitingState::agentReady, AwaitingState::agentReadyUserTyping,
+                                    AwaitingState::shellAfterAgent};
+
+std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
+    AppModelDependencies d;
+    d.serverStore = std::make_shared<InMemoryServerStore>();
+    d.workspaceStore = std::make_shared<InMemoryWorkspaceStore>();
+    d.keychain = std::make_shared<InMemoryKeychainStore>();
+    d.knownHosts = std::make_shared<InMemoryKnownHostsStore>();
+    d.gatewaySession = std::make_shared<GatewaySession>(false, GatewaySession::LoadDependencies{});
+    d.storageIsEphemeral = true;
+    d.standardDefaults = DefaultsStore::inFile(folder.filePath(QStringLiteral("defaults.ini")));
+    d.recoveryTriggers = std::make_shared<RecoveryTriggerSources>();
+    auto model = std::make_unique<AppModel>(d);
+
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    QList<Server> servers;
+    QHash<QUuid, QList<TmuxSession>> listed;
+    QHash<SessionStateKey, AwaitingState> sampled;
+    QSet<SessionStateKey> limited;
+    QHash<LiveTitleKey, QString> live;
+    QList<WorkspaceItem> items;
+    for (int s = 0; s < serverCount; ++s) {
+        Server server;
+        server.id = QUuid::createUuid();
+        server.displayName = QStringLiteral("Server %1").arg(s);
+        server.hostname = QStringLiteral("host%1.example").arg(s);
+        server.port = 22;
+        server.username = QStringLiteral("dev");
+        servers.append(server);
+        for (int i = 0; i < sessionsPerServer; ++i) {
+            const bool deputy = i % 25 == 0;
+            TmuxSession session;
+            session.name = deputy ? QStringLiteral("agent-helper-%1").arg(i)
+                                  : QStringLiteral("work-%1").arg(i % 60);
+            if (deputy)
+                session.socketName = QStringLiteral("kcstartup");
+            session.createdAt = start.addSecs(i);
+            session.lastActivityAt = start.addSecs(s * 100 + i);
+            session.title = QStringLiteral("Task %1 on %2").arg(i).arg(s);
+            const SessionStateKey key{server.id, session.name, session.socketName};
+            if (i % 10 != 9)
+                sampled.insert(key, states[(i + s) % 5]);
+            if (i % 7 == 0)
+                limited.insert(key);
+            if (i % 3 == 0)
+                live.insert({key.serverId, key.sessionName, key.socketName}, session.title.value());
+            listed[server.id].append(session);
+            WorkspaceItem item;
+            item.id = QUuid::createUuid();
+            item.serverId = server.id;
+            item.tmuxSessionName = session.name;
+            item.socketName = session.socketName;
+            if (i % 2)
+                item.cachedTitle = QStringLiteral("Cached");
+            items.append(item);
+        }
+    }
+    QList<Workspace> workspaces;
+    for (int w = 0; w < 10; ++w)
+        workspaces.append(Workspace{QUuid::createUuid(), QStringLiteral("W%1").arg(w),
+                                    items.mid(w * 200, 200), w, start, start, std::nullopt});
+    model->servers.set(servers);
+    model->sessionsByServerId.set(listed);
+    model->sessionStates.set(sampled);
+    model->rateLimitedSessionKeys.set(limited);
+    model->liveSessionTitles.set(live);
+    model->workspaces.set(workspaces);
+    return model;
+}
+
+void FullRenderPass(benchmark::State& state) {
+    const QTemporaryDir folder;
+    const std::unique_ptr<AppModel> model = populatedModel(folder);
+    constexpr PseudoWorkspaceKind groups[] = {
+        PseudoWorkspaceKind::attentionNeeded,   PseudoWorkspaceKind::rateLimited,
+        PseudoWorkspaceKind::waitingForYou,     PseudoWorkspaceKind::inProgress,
+        PseudoWorkspaceKind::brokenConnections, PseudoWorkspaceKind::otherTerminals,
+        PseudoWorkspaceKind::deputies};
+    for (auto _ : state) {
+        for (const PseudoWorkspaceKind group : groups)
+            benchmark::DoNotOptimize(model->sessionRefs(group));
+        benchmark::DoNotOptimize(model->sessionsNeedingYou());
+        for (const Workspace& workspace : model->workspaces.get())
+            for (const WorkspaceItem& item : workspace.items)
+                benchmark::DoNotOptimize(model->displayLabel(item));
+    }
+}
+BENCHMARK(FullRenderPass)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

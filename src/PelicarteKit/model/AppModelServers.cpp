@@ -1,0 +1,82 @@
+#include "PelicarteKit/model/AppModel.h"
+
+#include "PelicarteCore/json/JsonCoding.h"
+
+namespace pelicarte {
+
+namespace {
+
+const QString serversSource = QStringLiteral("servers");
+
+template <typename Key, typename Value>
+void removeKeysOf(QHash<Key, Value>& map, const QUuid& serverId) {
+    map.removeIf([&](const auto& entry) { return entry.key().serverId == serverId; });
+}
+
+} // namespace
+
+void AppModel::saveServers() {
+    try {
+        m_dependencies.serverStore->saveAll(servers.get());
+    } catch (const std::exception& error) {
+        reportSaveFailure(serversSource,
+                          QStringLiteral("Couldn't save your server list: ") +
+                              QString::fromUtf8(error.what()) +
+                              QStringLiteral(". Recent changes may be lost when the app quits."));
+        return;
+    }
+    noteSaveSucceeded(serversSource);
+    const auto& notice = serverLoadNotice.get();
+    if (notice && notice->kind() == ServerLoadNotice::Kind::couldNotRead &&
+        !servers.get().isEmpty())
+        serverLoadNotice.set(std::nullopt);
+}
+
+QStringList AppModel::expectedKeychainAccounts(const QUuid& serverId) {
+    const QString id = json::uuidText(serverId);
+    return {id + QStringLiteral(".key"), id + QStringLiteral(".password")};
+}
+
+void AppModel::deleteServer(const QUuid& serverId) {
+    servers.modify([&](QList<Server>& list) {
+        list.removeIf([&](const Server& server) { return server.id == serverId; });
+    });
+    sessionsByServerId.modify([&](auto& map) { map.remove(serverId); });
+    deputyDirectoryCardsByServerId.modify([&](auto& map) { map.remove(serverId); });
+    m_deputyDirectoryRefreshAttemptedServerIds.remove(serverId);
+    for (const QString& account : expectedKeychainAccounts(serverId)) {
+        try {
+            m_dependencies.keychain->remove(account);
+        } catch (const std::exception&) {
+            // A missing or locked item does not stop the deletion.
+        }
+    }
+    forgetDetachedClaudeSessions(serverId);
+    removeKeysOf(m_recentScrollbackTails, serverId);
+    m_consecutiveAuthFailuresByServer.remove(serverId);
+    authRetryPausedServerIds.modify([&](QSet<QUuid>& ids) { ids.remove(serverId); });
+    saveServers();
+}
+
+void AppModel::forgetDetachedClaudeSessions(const QUuid& serverId) {
+    const bool hadClaude = detachedClaudeSessionsByServerId.get().contains(serverId);
+    const bool hadOther = detachedAgentSessionsByServerId.get().contains(serverId);
+    if (hadClaude)
+        detachedClaudeSessionsByServerId.modify([&](auto& map) { map.remove(serverId); });
+    if (hadOther)
+        detachedAgentSessionsByServerId.modify([&](auto& map) { map.remove(serverId); });
+    if (detachedParentLinksByServerId.get().contains(serverId))
+        detachedParentLinksByServerId.modify([&](auto& map) { map.remove(serverId); });
+    if (hadClaude || hadOther)
+        rebuildDetachedClaudeSessions();
+}
+
+void AppModel::makeDefault(const QUuid& serverId) {
+    QList<Server> list = servers.get();
+    for (Server& server : list)
+        server.isDefault = server.id == serverId;
+    servers.set(list);
+    saveServers();
+}
+
+} // namespace pelicarte

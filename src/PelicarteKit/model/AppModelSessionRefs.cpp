@@ -1,0 +1,453 @@
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/DefaultsStore.h"
+
+#include "PelicarteCore/model/SessionTitleFilter.h"
+#include "PelicarteCore/model/TextOrder.h"
+#include "PelicarteCore/presentation/SessionAuthorship.h"
+#include "PelicarteCore/presentation/SessionVisibility.h"
+#include "PelicarteCore/presentation/SidebarFavoritesPlan.h"
+#include "PelicarteCore/tmux/AgentProfile.h"
+#include "PelicarteCore/tmux/SessionNameResolver.h"
+
+#include <QVariantMap>
+
+#include <algorithm>
+#include <array>
+
+namespace pelicarte {
+
+namespace {
+
+const QString sessionViewModesKey = QStringLiteral("pelicarte.sessionViewModes");
+
+bool isBlank(const QString& text) {
+    return text.trimmed().isEmpty();
+}
+
+// The three spellings under which one socket may have been stored, in lookup order.
+std::array<LiveTitleKey, 3> spellings(const QUuid& serverId, const QString& sessionName,
+                                      const std::optional<QString>& socketName) {
+    return {LiveTitleKey{serverId, sessionName, socketName},
+            LiveTitleKey{serverId, sessionName, std::nullopt},
+            LiveTitleKey{serverId, sessionName, Workspace::canonicalSocket(socketName)}};
+}
+
+} // namespace
+
+void AppModel::setMultiuserIdentity(IdentityResolver identity) {
+    m_multiuserIdentity = std::move(identity);
+}
+
+const Server* AppModel::savedServer(const QUuid& serverId) const {
+    const auto found = std::find_if(servers.get().cbegin(), servers.get().cend(),
+                                    [&](const Server& server) { return server.id == serverId; });
+    return found == servers.get().cend() ? nullptr : &*found;
+}
+
+// ---- The viewer on shared servers ----
+
+QString AppModel::viewerLogin(const QUuid& serverId) const {
+    const Server* server = savedServer(serverId);
+    return server ? server->username : QString();
+}
+
+const QHash<QString, QSet<QString>>* AppModel::recordedOwners(const QUuid& serverId) const {
+    const auto& owners = sessionOwnersByServerId.get();
+    const auto entry = owners.constFind(serverId);
+    return entry == owners.cend() || entry->isEmpty() ? nullptr : &*entry;
+}
+
+bool AppModel::sessionVisibleToCurrentViewer(const QUuid& serverId,
+                                             const QString& sessionName) const {
+    const auto* owners = recordedOwners(serverId);
+    return !owners ||
+           SessionVisibility::isVisible(owners->value(sessionName), viewerLogin(serverId),
+                                        m_multiuserIdentity, showAllUsersSessions.get());
+}
+
+bool AppModel::currentViewerOwnsSession(const QUuid& serverId, const QString& sessionName) const {
+    const auto* owners = recordedOwners(serverId);
+    return !owners || SessionAuthorship::viewerOwns(owners->value(sessionName),
+                                                    viewerLogin(serverId), m_multiuserIdentity);
+}
+
+bool AppModel::currentViewerIsAdmin() const {
+    return std::any_of(servers.get().cbegin(), servers.get().cend(), [this](const Server& server) {
+        return m_multiuserIdentity.isAdmin(server.username);
+    });
+}
+
+std::optional<QString> AppModel::sessionOwner(const QUuid& serverId,
+                                              const QString& sessionName) const {
+    const auto* owners = recordedOwners(serverId);
+    const QSet<QString> logins = owners ? owners->value(sessionName) : QSet<QString>();
+    if (logins.isEmpty())
+        return std::nullopt;
+    QStringList sorted(logins.cbegin(), logins.cend());
+    std::sort(sorted.begin(), sorted.end(), TextOrder::less);
+    return sorted.join(QStringLiteral(", "));
+}
+
+std::optional<QString> AppModel::sessionAssistantLabel(const QUuid& serverId,
+                                                       const QString& sessionName) const {
+    const auto labels = sessionLabelsByServerId.get().value(serverId);
+    const auto label = labels.constFind(sessionName);
+    if (label == labels.cend() || isBlank(*label))
+        return std::nullopt;
+    return *label;
+}
+
+QList<TmuxSession> AppModel::visibleSessions(const QUuid& serverId) const {
+    QList<TmuxSession> visible = sessionsByServerId.get().value(serverId);
+    visible.removeIf([&](const TmuxSession& session) {
+        return !sessionVisibleToCurrentViewer(serverId, session.name);
+    });
+    return visible;
+}
+
+QList<TmuxSession>
+AppModel::switchableOtherSessions(const QUuid& serverId, const QString& excludingSession,
+                                  const std::optional<QString>& socketName) const {
+    QList<TmuxSession> others = visibleSessions(serverId);
+    others.removeIf([&](const TmuxSession& session) {
+        return session.name == excludingSession && session.socketName == socketName;
+    });
+    return others;
+}
+
+QList<RecentlyUsedSession> AppModel::switchableRecentSessions() const {
+    QList<RecentlyUsedSession> recents = recentlyUsedSessions.get();
+    recents.removeIf([this](const RecentlyUsedSession& recent) {
+        return !shownInGroups(recent.serverId, recent.tmuxSessionName);
+    });
+    return recents;
+}
+
+QList<WorkspaceItem> AppModel::switchableWorkspaceItems(const Workspace& workspace) const {
+    QList<WorkspaceItem> items = workspace.items;
+    items.removeIf([this](const WorkspaceItem& item) {
+        return !sessionVisibleToCurrentViewer(item.serverId, item.tmuxSessionName);
+    });
+    return items;
+}
+
+// Not on a hidden server and visible to the viewer.
+bool AppModel::shownInGroups(const QUuid& serverId, const QString& sessionName) const {
+    return !hiddenServerIds.get().contains(serverId) &&
+           sessionVisibleToCurrentViewer(serverId, sessionName);
+}
+
+// ---- Titles, labels and facts of one session ----
+
+const TmuxSession* AppModel::listedSession(const QUuid& serverId, const QString& sessionName,
+                                           const std::optional<QString>& socketName) const {
+    const auto& byServer = sessionsByServerId.get();
+    const auto list = byServer.constFind(serverId);
+    if (list == byServer.cend())
+        return nullptr;
+    const auto found = std::find_if(list->cbegin(), list->cend(), [&](const TmuxSession& session) {
+        return session.name == sessionName && session.socketName == socketName;
+    });
+    return found == list->cend() ? nullptr : &*found;
+}
+
+std::optional<QDateTime>
+AppModel::sessionCreatedAt(const QUuid& serverId, const QString& sessionName,
+                           const std::optional<QString>& socketName) const {
+    const TmuxSession* session = listedSession(serverId, sessionName, socketName);
+    return session ? session->createdAt : std::nullopt;
+}
+
+bool AppModel::isUsefulSessionTitle(const QString& title, const QUuid& serverId) const {
+    const Server* server = savedServer(serverId);
+    if (!server)
+        return !isBlank(title);
+    QList<QString> additional;
+    if (const auto remote = remoteHostnamesByServerId.get().constFind(serverId);
+        remote != remoteHostnamesByServerId.get().cend())
+        additional.append(*remote);
+    if (server->authMethod.kind == ServerAuthMethod::Kind::systemSSHConfig)
+        additional.append(server->authMethod.payload);
+    return SessionTitleFilter::isUseful(title, server->displayName, server->hostname,
+                                        server->username, additional);
+}
+
+std::optional<QString>
+AppModel::titleAcrossSocketSpellings(const QHash<LiveTitleKey, QString>& titles,
+                                     const QUuid& serverId, const QString& sessionName,
+                                     const std::optional<QString>& socketName) {
+    for (const LiveTitleKey& key : spellings(serverId, sessionName, socketName))
+        if (const auto title = titles.constFind(key); title != titles.cend() && !title->isEmpty())
+            return *title;
+    return std::nullopt;
+}
+
+std::optional<AgentKind>
+AppModel::agentKindAcrossSocketSpellings(const QUuid& serverId, const QString& sessionName,
+                                         const std::optional<QString>& socketName) const {
+    const auto& kinds = sessionAgentKinds.get();
+    for (const LiveTitleKey& key : spellings(serverId, sessionName, socketName))
+        if (const auto kind = kinds.constFind({key.serverId, key.sessionName, key.socketName});
+            kind != kinds.cend() && *kind != AgentKind::unknown)
+            return *kind;
+    return std::nullopt;
+}
+
+std::optional<QString> AppModel::resolvedClaudeSessionId(const QUuid& serverId,
+                                                         const QString& sessionName,
+                                                         const std::optional<QString>& socketName,
+                                                         const LiveTitleKey& exactKey) const {
+    const auto& live = claudeSessionIdsByTmux.get();
+    if (const auto exact = live.constFind(exactKey); exact != live.cend() && !exact->isEmpty())
+        return *exact;
+    const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
+    const QList<std::optional<QString>> otherSpellings =
+        socket ? QList<std::optional<QString>>{socket}
+               : QList<std::optional<QString>>{std::nullopt, QString(), QStringLiteral("default")};
+    for (const std::optional<QString>& spelling : otherSpellings)
+        if (const auto id = live.constFind({serverId, sessionName, spelling});
+            id != live.cend() && !id->isEmpty())
+            return *id;
+    const auto sameSession = [&](const QUuid& id, const QString& name,
+                                 const std::optional<QString>& itemSocket) {
+        return id == serverId && name == sessionName &&
+               Workspace::canonicalSocket(itemSocket) == socket;
+    };
+    for (const Workspace& workspace : workspaces.get())
+        for (const WorkspaceItem& item : workspace.items)
+            if (sameSession(item.serverId, item.tmuxSessionName, item.socketName) &&
+                !item.claudeConversationId.value_or(QString()).isEmpty())
+                return item.claudeConversationId;
+    for (const StarredSession& star : starredSessions.get())
+        if (sameSession(star.serverId, star.tmuxSessionName, star.socketName) &&
+            !star.claudeConversationId.value_or(QString()).isEmpty())
+            return star.claudeConversationId;
+    return std::nullopt;
+}
+
+QString AppModel::displayLabel(const WorkspaceItem& item) const {
+    const TmuxSession* listed = listedSession(item.serverId, item.tmuxSessionName, item.socketName);
+    const std::optional<AgentKind> kind =
+        agentKindAcrossSocketSpellings(item.serverId, item.tmuxSessionName, item.socketName);
+    const SessionNameResolver::Inputs inputs{
+        .assistantLabel = sessionAssistantLabel(item.serverId, item.tmuxSessionName),
+        .liveTitle = std::nullopt,
+        .sharedLiveTitle = titleAcrossSocketSpellings(liveSessionTitles.get(), item.serverId,
+                                                      item.tmuxSessionName, item.socketName),
+        .cachedTitle = item.cachedTitle,
+        .paneTitle = listed ? listed->title : std::nullopt,
+        .restoredTitle = titleAcrossSocketSpellings(restoredSessionTitles.get(), item.serverId,
+                                                    item.tmuxSessionName, item.socketName),
+        .sessionName = item.tmuxSessionName,
+        .fallbackAgentLabel =
+            kind ? std::optional(AgentProfile::forKind(*kind).displayName) : std::nullopt};
+    return SessionNameResolver::resolve(
+        inputs, [&](const QString& title) { return isUsefulSessionTitle(title, item.serverId); });
+}
+
+std::optional<QDateTime> AppModel::lastActivity(const WorkspaceItem& item) const {
+    const TmuxSession* listed = listedSession(item.serverId, item.tmuxSessionName, item.socketName);
+    return listed ? listed->lastActivityAt : std::nullopt;
+}
+
+bool AppModel::sessionHasRunningSubagents(const QUuid& serverId, const QString& sessionName,
+                                          const std::optional<QString>& socketName) const {
+    return sessionsWithRunningSubagents.get().contains({serverId, sessionName, socketName});
+}
+
+qint64 AppModel::sessionRunningSubagentCount(const QUuid& serverId, const QString& sessionName,
+                                             const std::optional<QString>& socketName) const {
+    const SessionStateKey key{serverId, sessionName, socketName};
+    return sessionRunningSubagentCounts.get().value(key, 0) +
+           sessionAgentChildCounts.get().value(key, 0);
+}
+
+void AppModel::recordSessionViewMode(const QString& identity, SessionViewMode mode) {
+    const auto current = m_persistedSessionViewModes.constFind(identity);
+    if (current != m_persistedSessionViewModes.cend() && *current == mode)
+        return;
+    m_persistedSessionViewModes.insert(identity, mode);
+    persistSessionViewModes();
+}
+
+void AppModel::removeSessionViewMode(const QString& identity) {
+    if (m_persistedSessionViewModes.remove(identity) > 0)
+        persistSessionViewModes();
+}
+
+void AppModel::persistSessionViewModes() {
+    if (m_storageIsEphemeral)
+        return;
+    QVariantMap stored;
+    for (auto it = m_persistedSessionViewModes.cbegin(); it != m_persistedSessionViewModes.cend();
+         ++it)
+        stored.insert(it.key(), sessionViewModeText(it.value()));
+    m_dependencies.standardDefaults->set(sessionViewModesKey, stored);
+}
+
+// ---- Session references ----
+
+template <typename Addressable>
+QList<SessionRef> AppModel::sessionRefsFrom(const QList<Addressable>& values) const {
+    QList<SessionRef> refs;
+    refs.reserve(values.size());
+    const auto& states = sessionStates.get();
+    for (const Addressable& value : values) {
+        if (!shownInGroups(value.serverId, value.tmuxSessionName))
+            continue;
+        const SessionStateKey key{value.serverId, value.tmuxSessionName, value.socketName};
+        const auto state = states.constFind(key);
+        refs.append({value.serverId, value.tmuxSessionName, value.socketName,
+                     state == states.cend() ? std::nullopt : std::optional(*state),
+                     sessionCreatedAt(value.serverId, value.tmuxSessionName, value.socketName)});
+    }
+    return refs;
+}
+
+// The references of a workspace are built beside the groups.
+template QList<SessionRef> AppModel::sessionRefsFrom(const QList<WorkspaceItem>&) const;
+
+QList<SessionRef> AppModel::starredSessionRefs() const {
+    return sessionRefsFrom(SidebarFavoritesPlan::prioritySorted(
+        starredSessions.get(), [](const StarredSession& star) { return star.priority; }));
+}
+
+QList<SessionRef> AppModel::recentlyUsedSessionRefs() const {
+    return sessionRefsFrom(recentlyUsedSessions.get());
+}
+
+QHash<QString, QDateTime> AppModel::recentlyUsedHumanTurnById() const {
+    QHash<QString, QDateTime> turns;
+    const auto& lastTurns = lastHumanTurnBySessionId.get();
+    if (lastTurns.isEmpty())
+        return turns;
+    for (const RecentlyUsedSession& recent : recentlyUsedSessions.get()) {
+        const auto conversation =
+            resolvedClaudeSessionId(recent.serverId, recent.tmuxSessionName, recent.socketName,
+                                    {recent.serverId, recent.tmuxSessionName, recent.socketName});
+        if (!conversation)
+            continue;
+        if (const auto turn = lastTurns.constFind(*conversation); turn != lastTurns.cend())
+            turns.insert(recent.id(), *turn);
+    }
+    return turns;
+}
+
+QList<SessionRef> AppModel::recentlyUsedSessionRefsOrdered() const {
+    const QList<SessionRef> refs = recentlyUsedSessionRefs();
+    const QHash<QString, QDateTime> turns = recentlyUsedHumanTurnById();
+    if (turns.isEmpty())
+        return refs;
+    QStringList ids;
+    QHash<QString, SessionRef> firstById;
+    for (const SessionRef& ref : refs) {
+        const QString id = ref.id();
+        ids.append(id);
+        if (!firstById.contains(id))
+            firstById.insert(id, ref);
+    }
+    QList<SessionRef> ordered;
+    for (const QString& id : SidebarFavoritesPlan::orderedByHumanTurn(ids, turns))
+        ordered.append(firstById.value(id));
+    return ordered;
+}
+
+QHash<QString, QDateTime> AppModel::recentlyUsedLastUsedById() const {
+    QHash<QString, QDateTime> lastUsed;
+    for (const RecentlyUsedSession& recent : recentlyUsedSessions.get())
+        if (const QString id = recent.id(); !lastUsed.contains(id))
+            lastUsed.insert(id, recent.lastUsedAt);
+    return lastUsed;
+}
+
+QList<SessionRef> AppModel::orderedByRecentActivity(const QList<SessionRef>& refs) const {
+    // Each reference's activity date once per call, not per comparison.
+    struct Ranked {
+        std::optional<QDateTime> activity;
+        qsizetype position;
+    };
+    QList<Ranked> ranked;
+    ranked.reserve(refs.size());
+    for (qsizetype position = 0; position < refs.size(); ++position) {
+        const SessionRef& ref = refs[position];
+        const TmuxSession* session = listedSession(ref.serverId, ref.sessionName, ref.socketName);
+        std::optional<QDateTime> activity = ref.createdAt;
+        if (session && (session->lastActivityAt || session->createdAt))
+            activity = session->lastActivityAt ? session->lastActivityAt : session->createdAt;
+        ranked.append({std::move(activity), position});
+    }
+    std::sort(ranked.begin(), ranked.end(), [&refs](const Ranked& a, const Ranked& b) {
+        if (a.activity && b.activity && *a.activity != *b.activity)
+            return *a.activity > *b.activity;
+        if (a.activity.has_value() != b.activity.has_value())
+            return a.activity.has_value();
+        const SessionRef& left = refs[a.position];
+        const SessionRef& right = refs[b.position];
+        if (const int names = TextOrder::compare(left.sessionName, right.sessionName))
+            return names < 0;
+        // With equal names, the ids "<SERVER>|<socket>|<name>" differ in their first two parts.
+        if (const int serverOrder = TextOrder::compare(left.serverId, right.serverId))
+            return serverOrder < 0;
+        if (const int sockets = TextOrder::compare(left.socketName.value_or(QString()) + u'|',
+                                                   right.socketName.value_or(QString()) + u'|'))
+            return sockets < 0;
+        return a.position < b.position;
+    });
+    QList<SessionRef> ordered;
+    ordered.reserve(refs.size());
+    for (const Ranked& entry : ranked)
+        ordered.append(refs[entry.position]);
+    return ordered;
+}
+
+QList<SessionRef> AppModel::dedupeBySocketAndName(const QList<SessionRef>& refs) {
+    QSet<QString> seen;
+    QList<SessionRef> kept;
+    for (const SessionRef& ref : refs) {
+        const QString key = ref.socketName.value_or(QString()) + QLatin1Char('|') + ref.sessionName;
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            kept.append(ref);
+        }
+    }
+    return kept;
+}
+
+QList<SessionRef> AppModel::stablyDeduped(const QList<SessionRef>& refs) const {
+    struct Ranked {
+        bool hasLiveTitle;
+        SessionRef ref;
+    };
+    QList<Ranked> ranked;
+    ranked.reserve(refs.size());
+    for (const SessionRef& ref : refs)
+        ranked.append(
+            {liveSessionTitles.get().contains({ref.serverId, ref.sessionName, ref.socketName}),
+             ref});
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+        if (a.hasLiveTitle != b.hasLiveTitle)
+            return a.hasLiveTitle;
+        return TextOrder::compare(a.ref.serverId, b.ref.serverId) < 0;
+    });
+    QList<SessionRef> sorted;
+    sorted.reserve(ranked.size());
+    for (const Ranked& entry : ranked)
+        sorted.append(entry.ref);
+    return dedupeBySocketAndName(sorted);
+}
+
+QList<SessionRef> AppModel::orderedNeedingYou(const QList<SessionRef>& attentionNeeded,
+                                              const QList<SessionRef>& rateLimited,
+                                              const QList<SessionRef>& waitingForYou) {
+    QSet<QString> seen;
+    QList<SessionRef> ordered;
+    for (const QList<SessionRef>* part : {&attentionNeeded, &rateLimited, &waitingForYou})
+        for (const SessionRef& ref : *part)
+            if (const QString id = ref.id(); !seen.contains(id)) {
+                seen.insert(id);
+                ordered.append(ref);
+            }
+    return ordered;
+}
+
+} // namespace pelicarte

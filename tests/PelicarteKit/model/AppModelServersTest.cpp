@@ -1,0 +1,176 @@
+#include "AppModelFixture.h"
+#include "SampledAppModel.h"
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::SampledAppModel;
+
+namespace {
+
+// The in-memory keychain, remembering every deletion asked of it.
+class RecordingKeychain final : public KeychainStoring {
+public:
+    void save(const QByteArray& data, const QString& account) override {
+        m_items.save(data, account);
+    }
+    std::optional<QByteArray> load(const QString& account) override {
+        return m_items.load(account);
+    }
+    void remove(const QString& account) override {
+        removed.append(account);
+        m_items.remove(account);
+    }
+
+    QStringList removed;
+
+private:
+    InMemoryKeychainStore m_items;
+};
+
+class FailableServerStore final : public InMemoryServerStore {
+public:
+    void saveAll(const QList<Server>& servers) override {
+        if (failing)
+            throw std::runtime_error("disk full");
+        InMemoryServerStore::saveAll(servers);
+    }
+    bool failing = false;
+};
+
+// A model that records its rebuilds of the detached roster, over a keychain that records
+// deletions and a server store that can fail.
+class AppModelServersTest : public ::testing::Test {
+protected:
+    AppModelServersTest() {
+        fixture.dependencies.keychain = keychain;
+        fixture.dependencies.serverStore = store;
+    }
+
+    SampledAppModel& make() { return fixture.make<SampledAppModel>(); }
+
+    static Server server(const QString& name, bool isDefault = false) {
+        Server s;
+        s.id = QUuid::createUuid();
+        s.lifetimeToken = QUuid::createUuid();
+        s.displayName = name;
+        s.hostname = name + QStringLiteral(".example");
+        s.port = 22;
+        s.username = QStringLiteral("me");
+        s.authMethod =
+            ServerAuthMethod::deviceKey(QString::fromLatin1(KeychainStoring::deviceKeyAccount));
+        s.isDefault = isDefault;
+        return s;
+    }
+
+    AppModelFixture fixture;
+    std::shared_ptr<RecordingKeychain> keychain = std::make_shared<RecordingKeychain>();
+    std::shared_ptr<FailableServerStore> store = std::make_shared<FailableServerStore>();
+};
+
+} // namespace
+
+TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndKeychainAccountsOnly) {
+    SampledAppModel& model = make();
+    const Server gone = server(QStringLiteral("gone"));
+    const Server kept = server(QStringLiteral("kept"));
+    model.servers.set({gone, kept});
+    keychain->save("device", QString::fromLatin1(KeychainStoring::deviceKeyAccount));
+    const QString id = gone.id.toString(QUuid::WithoutBraces).toUpper();
+
+    WorkspaceItem item;
+    item.id = QUuid::createUuid();
+    item.serverId = gone.id;
+    item.tmuxSessionName = QStringLiteral("s");
+    Workspace holder;
+    holder.id = QUuid::createUuid();
+    holder.items = {item};
+    model.workspaces.modify([&](QList<Workspace>& list) { list.append(holder); });
+    model.starredSessions.set({StarredSession{gone.id, QStringLiteral("s"), {}, fixture.now}});
+    const SessionStateKey goneKey{gone.id, QStringLiteral("s"), {}};
+    TmuxSession listed;
+    listed.name = QStringLiteral("s");
+    model.sessionsByServerId.set({{gone.id, {listed}}, {kept.id, {listed}}});
+    model.deputyDirectoryCardsByServerId.set({{gone.id, {DeputyDirectoryCard{}}}});
+    model.detachedClaudeSessionsByServerId.set({{gone.id, {}}});
+    model.detachedParentLinksByServerId.set({{gone.id, {}}});
+    model.authRetryPausedServerIds.set({gone.id, kept.id});
+    model.sessionAgentKinds.set({{goneKey, AgentKind::claude}});
+    const SessionStateKey keptKey{kept.id, QStringLiteral("s"), {}};
+    model.noteSampled(goneKey);
+    model.noteSampled(keptKey);
+
+    model.deleteServer(gone.id);
+
+    EXPECT_EQ(keychain->removed,
+              (QStringList{id + QStringLiteral(".key"), id + QStringLiteral(".password")}));
+    EXPECT_TRUE(keychain->load(QString::fromLatin1(KeychainStoring::deviceKeyAccount)));
+    EXPECT_EQ(model.servers.get(), QList<Server>{kept});
+    EXPECT_EQ(store->loadAll(), QList<Server>{kept});
+    EXPECT_EQ(model.sessionsByServerId.get().keys(), QList<QUuid>{kept.id});
+    EXPECT_TRUE(model.deputyDirectoryCardsByServerId.get().isEmpty());
+    EXPECT_TRUE(model.detachedClaudeSessionsByServerId.get().isEmpty());
+    EXPECT_TRUE(model.detachedParentLinksByServerId.get().isEmpty());
+    EXPECT_EQ(model.calls, QStringList{QStringLiteral("roster")});
+    EXPECT_EQ(model.authRetryPausedServerIds.get(), QSet<QUuid>{kept.id});
+    EXPECT_FALSE(model.remembersTail(goneKey));
+    EXPECT_TRUE(model.remembersTail(keptKey));
+    // What the table does not name stays.
+    EXPECT_EQ(model.workspaces.get().last().items, QList<WorkspaceItem>{item});
+    EXPECT_EQ(model.starredSessions.get().size(), 1);
+    EXPECT_TRUE(model.sessionAgentKinds.get().contains(goneKey));
+}
+
+TEST_F(AppModelServersTest, ParentLinksAloneAreForgottenWithoutARebuild) {
+    SampledAppModel& model = make();
+    const QUuid id = QUuid::createUuid();
+    model.detachedParentLinksByServerId.set({{id, {{QStringLiteral("c"), QStringLiteral("p")}}}});
+    model.forgetDetachedClaudeSessions(id);
+    EXPECT_TRUE(model.detachedParentLinksByServerId.get().isEmpty());
+    EXPECT_TRUE(model.calls.isEmpty());
+}
+
+TEST_F(AppModelServersTest, MakeDefaultMarksExactlyTheNamedServer) {
+    SampledAppModel& model = make();
+    const Server a = server(QStringLiteral("a"), true);
+    const Server b = server(QStringLiteral("b"));
+    model.servers.set({a, b});
+    model.makeDefault(b.id);
+    EXPECT_FALSE(model.servers.get()[0].isDefault);
+    EXPECT_TRUE(model.servers.get()[1].isDefault);
+    model.makeDefault(QUuid::createUuid());
+    EXPECT_FALSE(model.servers.get()[0].isDefault || model.servers.get()[1].isDefault);
+    EXPECT_EQ(store->loadAll(), model.servers.get());
+}
+
+TEST_F(AppModelServersTest, SaveErrorsAndTheUnreadableListNotice) {
+    SampledAppModel& model = make();
+    model.serverLoadNotice.set(ServerLoadNotice::couldNotRead());
+
+    // An empty list saved keeps the notice.
+    model.makeDefault(QUuid());
+    EXPECT_EQ(model.serverLoadNotice.get(), ServerLoadNotice::couldNotRead());
+
+    store->failing = true;
+    model.servers.set({server(QStringLiteral("a"))});
+    model.makeDefault(QUuid());
+    EXPECT_EQ(model.lastSaveError.get(),
+              QStringLiteral("Couldn't save your server list: disk full. Recent changes may be "
+                             "lost when the app quits."));
+    EXPECT_EQ(model.saveErrorSource(), QStringLiteral("servers"));
+    EXPECT_EQ(model.serverLoadNotice.get(), ServerLoadNotice::couldNotRead());
+
+    // A workspace save does not clear the server list's error; a server save does.
+    model.saveWorkspaces();
+    EXPECT_TRUE(model.lastSaveError.get().has_value());
+    store->failing = false;
+    model.makeDefault(QUuid());
+    EXPECT_FALSE(model.lastSaveError.get().has_value());
+    EXPECT_FALSE(model.serverLoadNotice.get().has_value());
+
+    // A restored-from-backup notice is never cleared here.
+    model.serverLoadNotice.set(ServerLoadNotice::restoredFromBackup());
+    model.makeDefault(QUuid());
+    EXPECT_EQ(model.serverLoadNotice.get(), ServerLoadNotice::restoredFromBackup());
+}

@@ -1,0 +1,419 @@
+#include "AppModelFixture.h"
+#include "SampledAppModel.h"
+
+#include "PelicarteCore/json/JsonCoding.h"
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::SampledAppModel;
+
+namespace {
+
+const QUuid serverA = QUuid::fromString(QStringLiteral("12345678-9ABC-DEF0-1234-56789ABCDEF0"));
+const QUuid serverB = QUuid::fromString(QStringLiteral("22345678-9ABC-DEF0-1234-56789ABCDEF0"));
+const QString kcstartup = QStringLiteral("kcstartup");
+
+Server server(const QUuid& id, const QString& user, const QString& name = QStringLiteral("Box")) {
+    Server s;
+    s.id = id;
+    s.displayName = name;
+    s.hostname = QStringLiteral("box.example");
+    s.port = 22;
+    s.username = user;
+    return s;
+}
+
+TmuxSession listed(const QString& name, std::optional<QString> socket = std::nullopt,
+                   std::optional<QString> title = std::nullopt) {
+    TmuxSession session;
+    session.name = name;
+    session.socketName = std::move(socket);
+    session.title = std::move(title);
+    return session;
+}
+
+QStringList namesOf(const QList<SessionRef>& refs) {
+    QStringList names;
+    for (const SessionRef& ref : refs)
+        names.append(ref.sessionName);
+    return names;
+}
+
+class AppModelSessionGroupsTest : public ::testing::Test {
+protected:
+    AppModelSessionGroupsTest() : model(fixture.make<SampledAppModel>()) {
+        model.servers.set(
+            {server(serverA, QStringLiteral("alice")), server(serverB, QStringLiteral("bob"))});
+    }
+
+    void sample(const QUuid& id, const QString& name, AwaitingState state,
+                std::optional<QString> socket = std::nullopt) {
+        model.sessionStates.modify([&](auto& states) { states.insert({id, name, socket}, state); });
+    }
+    // Listed sessions on serverA whose activity dates follow their order, newest first.
+    void listInOrder(const QStringList& names) {
+        QList<TmuxSession> sessions;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            TmuxSession s = listed(names[i]);
+            s.lastActivityAt = fixture.now.addSecs(-i);
+            sessions.append(s);
+        }
+        model.sessionsByServerId.set({{serverA, sessions}});
+    }
+
+    AppModelFixture fixture;
+    SampledAppModel& model;
+};
+
+} // namespace
+
+// ---- Groups from sampled states ----
+
+TEST_F(AppModelSessionGroupsTest, SampledStatesFallIntoExactlyOneGroup) {
+    sample(serverA, "decide", AwaitingState::agentAwaitingDecision);
+    sample(serverA, "limited", AwaitingState::agentAwaitingDecision);
+    sample(serverA, "limited", AwaitingState::agentAwaitingDecision, QStringLiteral("default"));
+    sample(serverA, "typing", AwaitingState::agentReadyUserTyping);
+    sample(serverA, "busy", AwaitingState::agentBusy);
+    sample(serverA, "shell", AwaitingState::shellAfterAgent);
+    model.rateLimitedSessionKeys.set({{serverA, QStringLiteral("limited"), std::nullopt}});
+
+    EXPECT_EQ(namesOf(model.rateLimitedSessions()), QStringList{"limited"});
+    const QList<SessionRef> attention = model.attentionNeededSessions();
+    EXPECT_EQ(namesOf(attention), (QStringList{"decide", "limited"}));
+    EXPECT_EQ(attention[1].socketName, QStringLiteral("default")) << "keys are exact";
+    EXPECT_EQ(namesOf(model.waitingForYouSessions()), QStringList{"typing"});
+    EXPECT_EQ(namesOf(model.inProgressSessions()), QStringList{"busy"});
+    EXPECT_EQ(namesOf(model.brokenConnectionSessions()), QStringList{"shell"});
+    EXPECT_EQ(model.waitingForYouSessions()[0].state, AwaitingState::agentReadyUserTyping);
+
+    // Hidden servers and sessions the viewer may not see are in no group.
+    model.setServerHidden(serverA, true);
+    EXPECT_TRUE(model.inProgressSessions().isEmpty());
+}
+
+TEST_F(AppModelSessionGroupsTest, SessionsNeedingYouListAttentionThenLimitsThenWaiting) {
+    listInOrder({"w1", "r1", "w2", "a1", "r2", "w3"});
+    for (const char* name : {"w1", "w2", "w3"})
+        sample(serverA, name, AwaitingState::agentReady);
+    for (const char* name : {"a1", "r1", "r2"})
+        sample(serverA, name, AwaitingState::agentAwaitingDecision);
+    model.rateLimitedSessionKeys.set({{serverA, QStringLiteral("r1"), std::nullopt},
+                                      {serverA, QStringLiteral("r2"), std::nullopt}});
+
+    const QStringList expected{"a1", "r1", "r2", "w1", "w2", "w3"};
+    EXPECT_EQ(namesOf(model.sessionsNeedingYou()), expected);
+    EXPECT_EQ(namesOf(model.sessionRefs(PseudoWorkspaceKind::waitingForYou)), expected);
+    EXPECT_TRUE(model.sessionRefs(PseudoWorkspaceKind::tags).isEmpty());
+    EXPECT_TRUE(model.sessionRefs(PseudoWorkspaceKind::detachedConversations).isEmpty());
+}
+
+TEST_F(AppModelSessionGroupsTest, OneSessionNameAcrossServersKeepsTheCopyWithALiveTitle) {
+    sample(serverA, "dup", AwaitingState::agentBusy);
+    sample(serverB, "dup", AwaitingState::agentBusy);
+    EXPECT_EQ(model.inProgressSessions().value(0).serverId, serverA) << "lowest server id";
+    model.liveSessionTitles.set({{{serverB, QStringLiteral("dup"), std::nullopt}, "Live"}});
+    const QList<SessionRef> shown = model.inProgressSessions();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].serverId, serverB);
+}
+
+TEST_F(AppModelSessionGroupsTest, RecentActivityOrder) {
+    TmuxSession late = listed("late");
+    late.createdAt = fixture.now.addDays(1);
+    late.lastActivityAt = fixture.now.addDays(-1);
+    TmuxSession recent = listed("recent");
+    recent.createdAt = fixture.now.addDays(-3);
+    recent.lastActivityAt = fixture.now;
+    model.sessionsByServerId.set({{serverA, {late, recent}}});
+    for (const char* name : {"late", "recent", "b-undated", "A-undated"})
+        sample(serverA, name, AwaitingState::agentBusy);
+    EXPECT_EQ(namesOf(model.inProgressSessions()),
+              (QStringList{"recent", "late", "A-undated", "b-undated"}));
+
+    // Equal names fall back to the ids: "<id>|kc|b-undated" sorts before "<id>||b-undated".
+    sample(serverA, "b-undated", AwaitingState::agentBusy, QStringLiteral("kc"));
+    const QList<SessionRef> shown = model.inProgressSessions();
+    ASSERT_EQ(shown.size(), 5);
+    EXPECT_EQ(shown[3].socketName, QStringLiteral("kc"));
+    EXPECT_EQ(shown[4].socketName, std::nullopt);
+}
+
+// ---- Other terminals and deputies ----
+
+TEST_F(AppModelSessionGroupsTest, PlainShellsAreOtherTerminalsUntilAnAgentOrTitleShows) {
+    model.sessionsByServerId.set(
+        {{serverA,
+          {listed("shell", std::nullopt, QStringLiteral("box.example")),
+           listed("agent-build-2", kcstartup), listed("agent-x_y", kcstartup),
+           listed("named", std::nullopt, QStringLiteral("Refactoring the parser"))}}});
+    EXPECT_EQ(namesOf(model.otherTerminalSessions()), (QStringList{"agent-x_y", "shell"}));
+    EXPECT_EQ(namesOf(model.deputySessions()), QStringList{"agent-build-2"});
+
+    const SessionStateKey shell{serverA, QStringLiteral("shell"), std::nullopt};
+    EXPECT_FALSE(model.sessionBelongsOnlyInOtherTerminals(serverA, "shell", std::nullopt))
+        << "never sampled";
+    model.noteSampled(shell);
+    EXPECT_TRUE(model.sessionBelongsOnlyInOtherTerminals(serverA, "shell", std::nullopt));
+    model.noteSampled(shell, true);
+    EXPECT_FALSE(model.sessionBelongsOnlyInOtherTerminals(serverA, "shell", std::nullopt));
+    EXPECT_EQ(namesOf(model.otherTerminalSessions()), QStringList{"agent-x_y"});
+}
+
+TEST_F(AppModelSessionGroupsTest, DeputyDetectionAndRowTexts) {
+    struct Case {
+        const char* session;
+        std::optional<QString> socket;
+        bool deputy;
+    };
+    for (const Case& c : {Case{"agent-build-2", kcstartup, true}, Case{"agent-", kcstartup, false},
+                          Case{"agent-a--b", kcstartup, false}, Case{"agent-x_y", kcstartup, false},
+                          Case{"agent-build-2", QStringLiteral("kc"), false}}) {
+        model.sessionsByServerId.set({{serverA, {listed(c.session, c.socket)}}});
+        EXPECT_EQ(model.deputySessions().size(), c.deputy ? 1 : 0) << c.session;
+        EXPECT_EQ(model.otherTerminalSessions().size(), c.deputy ? 0 : 1) << c.session;
+    }
+
+    const auto ref = [](const QString& name, const QUuid& id = serverA) {
+        return SessionRef{id, name, kcstartup, std::nullopt, std::nullopt};
+    };
+    EXPECT_EQ(model.deputyLabel(ref("agent-code-review")), QStringLiteral("Code Review"));
+    EXPECT_EQ(model.deputyLabel(ref("agent-build--x")), QStringLiteral("Build X"));
+    EXPECT_EQ(model.deputySubtitle(ref("agent-code-review")), QStringLiteral("Box"));
+
+    model.deputyDirectoryCardsByServerId.set(
+        {{serverA,
+          {DeputyDirectoryCard{" \n Reviewer\n ", "code-review-box", "  Reads diffs ", "live"}}}});
+    EXPECT_EQ(model.deputyLabel(ref("agent-code-review")), QStringLiteral("Reviewer"));
+    EXPECT_EQ(model.deputySubtitle(ref("agent-code-review")),
+              QStringLiteral("Box \u00B7 Reads diffs"));
+    model.servers.modify([](QList<Server>& list) { list[0].displayName = QStringLiteral("  "); });
+    EXPECT_EQ(model.deputySubtitle(ref("agent-code-review")), QStringLiteral("Reads diffs"));
+    EXPECT_EQ(model.deputySubtitle(ref("agent-other")), std::nullopt);
+}
+
+TEST_F(AppModelSessionGroupsTest, OtherTerminalLabelFallsBackToCommandThenName) {
+    TmuxSession zsh = listed("z", std::nullopt, QStringLiteral(" "));
+    zsh.currentCommand = QStringLiteral("zsh  ");
+    model.sessionsByServerId.set({{serverA, {zsh, listed("bare")}}});
+    EXPECT_EQ(model.otherTerminalLabel({serverA, "z", {}, {}, {}}), QStringLiteral("zsh"));
+    EXPECT_EQ(model.otherTerminalLabel({serverA, "bare", {}, {}, {}}), QStringLiteral("bare"));
+}
+
+// ---- Workspaces as groups ----
+
+TEST_F(AppModelSessionGroupsTest, ShownWorkspaceItems) {
+    const auto item = [](const QString& name, std::optional<QString> socket,
+                         std::optional<QString> title, std::optional<QString> conversation) {
+        WorkspaceItem filed;
+        filed.id = QUuid::createUuid();
+        filed.serverId = serverA;
+        filed.tmuxSessionName = name;
+        filed.socketName = std::move(socket);
+        filed.cachedTitle = std::move(title);
+        filed.claudeConversationId = std::move(conversation);
+        return filed;
+    };
+    model.sessionsByServerId.set({{serverA, {listed("shell")}}});
+    model.noteSampled({serverA, QStringLiteral("shell"), std::nullopt});
+    Workspace workspace;
+    workspace.id = QUuid::createUuid();
+    workspace.items = {item("shell", {}, QStringLiteral("  "), {}),
+                       item("shell", {}, {}, QStringLiteral("conv")),
+                       item("agent-build-2", kcstartup, QStringLiteral("Named"), {}),
+                       item("unsampled", {}, {}, {})};
+    model.workspaces.set({workspace});
+    QStringList shown;
+    for (const WorkspaceItem& i : model.visibleWorkspaceItems(workspace))
+        shown.append(i.claudeConversationId.value_or(i.tmuxSessionName));
+    EXPECT_EQ(shown, (QStringList{"conv", "unsampled"}));
+    EXPECT_EQ(namesOf(model.sessionRefsInWorkspace(workspace.id)),
+              (QStringList{"shell", "unsampled"}));
+    EXPECT_TRUE(model.sessionRefsInWorkspace(QUuid::createUuid()).isEmpty());
+}
+
+TEST_F(AppModelSessionGroupsTest, DefaultWorkspaceIsTheLowestIndexCreatedFirst) {
+    EXPECT_EQ(model.defaultWorkspaceId(), std::nullopt);
+    const auto made = [&](qint64 sortIndex, int day) {
+        return Workspace{QUuid::createUuid(),      "W",         {},          sortIndex,
+                         fixture.now.addDays(day), fixture.now, std::nullopt};
+    };
+    const QList<Workspace> list{made(3, 0), made(1, 2), made(1, 1)};
+    model.workspaces.set(list);
+    EXPECT_EQ(model.defaultWorkspaceId(), list[2].id);
+}
+
+// ---- Favourites ----
+
+TEST_F(AppModelSessionGroupsTest, StarredAndRecentReferences) {
+    const auto star = [&](const QString& name, std::optional<qint64> priority) {
+        StarredSession s{serverA, name, std::nullopt, fixture.now};
+        s.priority = priority;
+        return s;
+    };
+    model.starredSessions.set({star("none", std::nullopt), star("two", 2), star("one", 1),
+                               StarredSession{serverB, "hidden", std::nullopt, fixture.now}});
+    model.setServerHidden(serverB, true);
+    EXPECT_EQ(namesOf(model.starredSessionRefs()), (QStringList{"one", "two", "none"}));
+
+    const auto recent = [&](const QUuid& id, const QString& name) {
+        return RecentlyUsedSession{id, name, std::nullopt, fixture.now};
+    };
+    model.recentlyUsedSessions.set({recent(serverA, "r1"), recent(serverA, "r2"),
+                                    recent(serverA, "r3"), recent(serverB, "h")});
+    EXPECT_EQ(namesOf(model.recentlyUsedSessionRefsOrdered()), (QStringList{"r1", "r2", "r3"}));
+    EXPECT_EQ(model.recentlyUsedLastUsedById().size(), 4) << "hidden servers count here";
+
+    model.claudeSessionIdsByTmux.set(
+        {{{serverA, QStringLiteral("r2"), QStringLiteral("default")}, QStringLiteral("conv-2")}});
+    model.lastHumanTurnBySessionId.set({{QStringLiteral("conv-2"), fixture.now}});
+    EXPECT_EQ(namesOf(model.recentlyUsedSessionRefsOrdered()), (QStringList{"r2", "r1", "r3"}));
+}
+
+// ---- Viewer ownership and visibility ----
+
+TEST_F(AppModelSessionGroupsTest, VisibilityAndOwnershipOnSharedServers) {
+    struct Case {
+        const char* name;
+        QSet<QString> owners;
+        QString viewer;
+        bool admin, showAll, visible, owned;
+    };
+    const QSet<QString> blanks{QStringLiteral(" "), QString()};
+    for (const Case& c : {
+             Case{"alias al is alice", {"al"}, "alice", false, false, true, true},
+             Case{"blank owner ignored, case too",
+                  {"alice", " "},
+                  "Alice",
+                  false,
+                  false,
+                  true,
+                  true},
+             Case{"blank owners only", blanks, "alice", false, false, false, false},
+             Case{"show-all without admin", {"zoe"}, "alice", false, true, false, false},
+             Case{"unrecorded session", {}, "alice", false, false, false, false},
+             Case{"admin sees unrecorded", {}, "root", true, false, true, false},
+             Case{"admin without show-all", {"zoe"}, "root", true, false, false, false},
+             Case{"admin with show-all", {"zoe"}, "root", true, true, true, false},
+         }) {
+        model.setMultiuserIdentity(IdentityResolver(
+            {{QStringLiteral("al"), QStringLiteral("Alice")}}, {QStringLiteral("root")}));
+        model.servers.set({server(serverA, c.viewer)});
+        model.showAllUsersSessions.set(c.showAll);
+        QHash<QString, QSet<QString>> owners{{QStringLiteral("other"), {QStringLiteral("x")}}};
+        if (!c.owners.isEmpty())
+            owners.insert(QStringLiteral("s"), c.owners);
+        model.sessionOwnersByServerId.set({{serverA, owners}});
+        EXPECT_EQ(model.sessionVisibleToCurrentViewer(serverA, "s"), c.visible) << c.name;
+        EXPECT_EQ(model.currentViewerOwnsSession(serverA, "s"), c.owned) << c.name;
+        EXPECT_EQ(model.currentViewerIsAdmin(), c.admin) << c.name;
+    }
+    // A server without a registry shows and owns everything.
+    EXPECT_TRUE(model.sessionVisibleToCurrentViewer(serverB, "s"));
+    EXPECT_TRUE(model.currentViewerOwnsSession(serverB, "s"));
+    EXPECT_EQ(model.sessionOwner(serverB, "s"), std::nullopt);
+}
+
+TEST_F(AppModelSessionGroupsTest, AdministratorThroughTheSecondServer) {
+    model.setMultiuserIdentity(IdentityResolver({}, {QStringLiteral("bob")}));
+    EXPECT_TRUE(model.currentViewerIsAdmin());
+    model.servers.set({});
+    EXPECT_FALSE(model.currentViewerIsAdmin());
+}
+
+TEST_F(AppModelSessionGroupsTest, OwnerAndLabelTexts) {
+    model.sessionOwnersByServerId.set({{serverA, {{"s", {"zoe", "amy"}}}}});
+    model.sessionLabelsByServerId.set({{serverA, {{"s", " Fixer "}, {"blank", "   "}}}});
+    EXPECT_EQ(model.sessionOwner(serverA, "s"), QStringLiteral("amy, zoe"));
+    EXPECT_EQ(model.sessionOwner(serverA, "unknown"), std::nullopt);
+    EXPECT_EQ(model.sessionAssistantLabel(serverA, "s"), QStringLiteral(" Fixer "));
+    EXPECT_EQ(model.sessionAssistantLabel(serverA, "blank"), std::nullopt);
+}
+
+TEST_F(AppModelSessionGroupsTest, SwitcherLists) {
+    model.sessionsByServerId.set(
+        {{serverA, {listed("s"), listed("s", QStringLiteral("kc")), listed("t")}}});
+    const QList<TmuxSession> others =
+        model.switchableOtherSessions(serverA, "s", QStringLiteral("kc"));
+    ASSERT_EQ(others.size(), 2);
+    EXPECT_EQ(others[0].socketName, std::nullopt);
+
+    model.setServerHidden(serverB, true);
+    model.recentlyUsedSessions.set(
+        {{serverA, "s", std::nullopt, fixture.now}, {serverB, "s", std::nullopt, fixture.now}});
+    EXPECT_EQ(model.switchableRecentSessions().size(), 1);
+}
+
+// ---- Display label ----
+
+TEST_F(AppModelSessionGroupsTest, DisplayLabelPicksTheMostTellingName) {
+    // "box" names the server, so the usefulness test rejects it as a title.
+    WorkspaceItem item;
+    item.serverId = serverA;
+    item.tmuxSessionName = QStringLiteral("box");
+    item.socketName = QStringLiteral("default");
+    const SessionStateKey exact{serverA, QStringLiteral("box"), QStringLiteral("default")};
+    const SessionStateKey absent{serverA, QStringLiteral("box"), std::nullopt};
+    model.sessionAgentKinds.set({{exact, AgentKind::unknown}, {absent, AgentKind::claude}});
+    EXPECT_EQ(model.displayLabel(item), QStringLiteral("Claude Code"));
+
+    WorkspaceItem hostTitled = item;
+    hostTitled.cachedTitle = QStringLiteral("box.example");
+    model.sessionAgentKinds.set({});
+    EXPECT_EQ(model.displayLabel(hostTitled), QStringLiteral("box")) << "friendly fallback";
+
+    hostTitled.cachedTitle = QStringLiteral("Cached name");
+    model.liveSessionTitles.set({{{serverA, QStringLiteral("box"), std::nullopt}, "   "}});
+    EXPECT_EQ(model.displayLabel(hostTitled), QStringLiteral("Cached name"));
+    model.sessionLabelsByServerId.set({{serverA, {{"box", "Assistant"}}}});
+    EXPECT_EQ(model.displayLabel(hostTitled), QStringLiteral("Assistant"));
+
+    // The listing names the default socket as absent: no exact match for "default".
+    TmuxSession listedWork = listed("box");
+    listedWork.lastActivityAt = fixture.now;
+    model.sessionsByServerId.set({{serverA, {listedWork}}});
+    EXPECT_EQ(model.lastActivity(item), std::nullopt);
+    WorkspaceItem onDefault = item;
+    onDefault.socketName = std::nullopt;
+    EXPECT_EQ(model.lastActivity(onDefault), fixture.now);
+    model.sessionsByServerId.set({});
+    EXPECT_EQ(model.lastActivity(onDefault), std::nullopt);
+}
+
+// ---- Per-session facts and view modes ----
+
+TEST_F(AppModelSessionGroupsTest, SubagentCountsUseExactKeys) {
+    const SessionStateKey key{serverA, QStringLiteral("s"), std::nullopt};
+    model.sessionRunningSubagentCounts.set({{key, 2}});
+    model.sessionAgentChildCounts.set({{key, 3}});
+    model.sessionsWithRunningSubagents.set({key});
+    EXPECT_EQ(model.sessionRunningSubagentCount(serverA, "s", std::nullopt), 5);
+    EXPECT_TRUE(model.sessionHasRunningSubagents(serverA, "s", std::nullopt));
+    EXPECT_EQ(model.sessionRunningSubagentCount(serverA, "s", QStringLiteral("default")), 0);
+    EXPECT_FALSE(model.sessionHasRunningSubagents(serverA, "s", QStringLiteral("default")));
+}
+
+TEST(AppModelSessionViewModes, RecordingWritesOnlyRealChangesOnDurableStorage) {
+    const QString key = QStringLiteral("pelicarte.sessionViewModes");
+    for (const bool ephemeral : {false, true}) {
+        AppModelFixture fixture;
+        fixture.dependencies.storageIsEphemeral = ephemeral;
+        AppModel& model = fixture.make();
+        model.recordSessionViewMode(QStringLiteral("id"), SessionViewMode::reading);
+        EXPECT_EQ(model.persistedSessionViewModes().value(QStringLiteral("id")),
+                  SessionViewMode::reading);
+        EXPECT_EQ(fixture.writtenStandard()->contains(key), !ephemeral);
+        if (ephemeral)
+            continue;
+        // The same mode again writes nothing, even over a changed stored value.
+        fixture.dependencies.standardDefaults->remove(key);
+        model.recordSessionViewMode(QStringLiteral("id"), SessionViewMode::reading);
+        EXPECT_FALSE(fixture.writtenStandard()->contains(key));
+        model.recordSessionViewMode(QStringLiteral("other"), SessionViewMode::terminal);
+        model.removeSessionViewMode(QStringLiteral("id"));
+        const QVariantMap stored = fixture.writtenStandard()->value(key).toMap();
+        EXPECT_EQ(stored, (QVariantMap{{QStringLiteral("other"), QStringLiteral("terminal")}}));
+    }
+}
