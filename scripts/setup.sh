@@ -35,6 +35,8 @@ packages=(
     xvfb
     xauth
     libgl1-mesa-dri
+    fonts-dejavu-core
+    fonts-noto-color-emoji
     shellcheck
 )
 
