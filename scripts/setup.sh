@@ -33,9 +33,9 @@ packages=(
     dbus-x11
     libsecret-tools
     xvfb
+    fonts-dejavu-core
     xauth
     libgl1-mesa-dri
-    fonts-dejavu-core
     fonts-noto-color-emoji
     shellcheck
 )

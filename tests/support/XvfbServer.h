@@ -1,14 +1,14 @@
 #pragma once
 
+#include <QByteArray>
+
 #include <sys/types.h>
 
-#include <string>
+namespace pelicarte::testing {
 
-namespace pelicarte::test {
-
-// A private X server (Xvfb) on a display it picks itself, stopped when the object ends. Gui test
-// binaries start one before their application object, so windows and OpenGL (Mesa llvmpipe) are
-// real.
+// A private Xvfb on a display number the server picks itself (-displayfd), 24-bit colour. DISPLAY
+// points at it for the fixture's life. Works before any Qt application object exists, so a GUI
+// test binary can start it ahead of its QApplication.
 class XvfbServer {
 public:
     XvfbServer();
@@ -16,12 +16,13 @@ public:
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
 
-    // ":<n>"; throws std::runtime_error when the server did not start.
-    const std::string& display() const { return display_; }
+    QByteArray display() const { return m_display; }
 
 private:
-    pid_t pid_ = -1;
-    std::string display_;
+    pid_t m_pid = -1;
+    QByteArray m_display;
+    QByteArray m_previousDisplay;
+    bool m_hadDisplay = false;
 };
 
-} // namespace pelicarte::test
+} // namespace pelicarte::testing

@@ -5,7 +5,6 @@
 #include "Kestrix/view/TerminalView.h"
 
 #include <QFontMetricsF>
-#include <QTextLayout>
 
 #include <cmath>
 #include <numbers>

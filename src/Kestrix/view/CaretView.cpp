@@ -1,0 +1,122 @@
+#include "Kestrix/view/CaretView.h"
+
+#include "Kestrix/view/TerminalView.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPalette>
+
+#include <cmath>
+
+namespace kestrix {
+
+CaretView::CaretView(const QRect& frame, CursorStyle cursorStyle, TerminalView* terminal)
+    : QWidget(terminal), terminal_(terminal), style_(cursorStyle) {
+    defaultCaretColor = QApplication::palette().color(QPalette::Highlight);
+    caretColor_ = defaultCaretColor;
+    setGeometry(frame);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    // 1 → 0 → 1 over two blink durations, ease-in each way, for ever.
+    blink_.setStartValue(1.0);
+    blink_.setKeyValueAt(0.5, 0.0);
+    blink_.setEndValue(1.0);
+    blink_.setDuration(2 * blinkDurationMs);
+    blink_.setLoopCount(-1);
+    blink_.setEasingCurve(QEasingCurve::InQuad);
+    connect(&blink_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        opacity_ = value.toDouble();
+        update();
+    });
+    update();
+}
+
+bool CaretView::isBlinkingStyle(CursorStyle style) {
+    return style == CursorStyle::blinkBlock || style == CursorStyle::blinkUnderline ||
+           style == CursorStyle::blinkBar;
+}
+
+bool CaretView::isBlockStyle(CursorStyle style) {
+    return style == CursorStyle::blinkBlock || style == CursorStyle::steadyBlock;
+}
+
+void CaretView::setText(const CharData& ch) {
+    cell_ = ch;
+    text_ = terminal_ ? QString::fromStdU32String(ch.code == 0
+                                                      ? std::u32string(U" ")
+                                                      : terminal_->getTerminal().character(ch.code))
+                      : QStringLiteral(" ");
+    update();
+}
+
+void CaretView::updateAnimation(bool blink) {
+    blink_.stop();
+    opacity_ = 1.0;
+    if (blink) {
+        blink_.start();
+    }
+    update();
+}
+
+void CaretView::updateCursorStyle() {
+    updateAnimation(isBlinkingStyle(style_));
+    update();
+}
+
+void CaretView::setStyle(CursorStyle style) {
+    style_ = style;
+    updateCursorStyle();
+}
+
+void CaretView::setCaretColor(const QColor& color) {
+    caretColor_ = color;
+    update();
+}
+
+void CaretView::setCaretTextColor(const std::optional<QColor>& color) {
+    caretTextColor_ = color;
+    update();
+}
+
+void CaretView::paintEvent(QPaintEvent*) {
+    if (!terminal_) {
+        return;
+    }
+    const bool hasFocus = tracksFocus ? terminal_->hasFocus() : true;
+    QPainter painter(this);
+    painter.setOpacity(opacity_);
+    const QRectF bounds = rect();
+    if (!hasFocus) {
+        // A 3-point line centred on the edge shows 1.5 points inside the clipped bounds.
+        painter.setClipRect(bounds);
+        painter.setPen(QPen(caretColor_, unfocusedOutlineWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(bounds);
+        return;
+    }
+    switch (style_) {
+    case CursorStyle::blinkBlock:
+    case CursorStyle::steadyBlock:
+        painter.fillRect(bounds, caretColor_);
+        break;
+    case CursorStyle::blinkUnderline:
+    case CursorStyle::steadyUnderline:
+        painter.fillRect(QRectF(0, bounds.height() - 2, bounds.width(), 2), caretColor_);
+        return;
+    case CursorStyle::blinkBar:
+    case CursorStyle::steadyBar:
+        painter.fillRect(QRectF(0, 0, 2, bounds.height()), caretColor_);
+        return;
+    }
+    const TextAttributes attributes = terminal_->getAttributedValue(
+        cell_.attribute, caretColor_, caretTextColor_.value_or(terminal_->nativeForegroundColor()));
+    const QFontMetricsF metrics(terminal_->fontSet().normal, this);
+    painter.setFont(attributes.font);
+    painter.setPen(caretTextColor_.value_or(terminal_->nativeForegroundColor()));
+    painter.drawText(QPointF(0, bounds.height() - std::ceil(metrics.descent() + metrics.leading())),
+                     text_);
+}
+
+} // namespace kestrix

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Kestrix/buffer/CharData.h"
+#include "Kestrix/engine/TerminalOptions.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QString>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <optional>
+
+namespace kestrix {
+
+class TerminalView;
+
+// The text cursor while the view paints with QPainter: one cell in size, over the cursor cell.
+// It blinks by animating its opacity and shows a hollow box while the view lacks focus. Mouse
+// events pass through to the terminal view underneath.
+class CaretView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int blinkDurationMs = 700;
+    static constexpr double unfocusedOutlineWidth = 3.0;
+
+    CaretView(const QRect& frame, CursorStyle cursorStyle, TerminalView* terminal);
+
+    void setText(const CharData& ch);
+    QString text() const { return text_; }
+    // Stops any blink at full opacity, then blinks when asked.
+    void updateAnimation(bool blink);
+    void disableAnimations() { updateAnimation(false); }
+    void updateCursorStyle();
+
+    CursorStyle style() const { return style_; }
+    void setStyle(CursorStyle style);
+    bool tracksFocus = true;
+    bool focused = false;
+    QColor defaultCaretColor;
+    QColor caretColor() const { return caretColor_; }
+    void setCaretColor(const QColor& color);
+    std::optional<QColor> defaultCaretTextColor;
+    std::optional<QColor> caretTextColor() const { return caretTextColor_; }
+    void setCaretTextColor(const std::optional<QColor>& color);
+
+    double opacity() const { return opacity_; }
+    bool isBlinking() const { return blink_.state() == QAbstractAnimation::Running; }
+
+    static bool isBlinkingStyle(CursorStyle style);
+    static bool isBlockStyle(CursorStyle style);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPointer<TerminalView> terminal_;
+    CursorStyle style_;
+    QColor caretColor_;
+    std::optional<QColor> caretTextColor_;
+    QString text_;
+    CharData cell_;
+    double opacity_ = 1.0;
+    QVariantAnimation blink_;
+};
+
+} // namespace kestrix

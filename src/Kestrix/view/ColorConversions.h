@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Kestrix/buffer/Color.h"
+
+#include <QColor>
+
+namespace kestrix {
+
+// Moves colours between the engine's 16-bit values and Qt, all in sRGB.
+namespace ColorConversions {
+
+// Opaque sRGB colour with each channel / 65535.
+QColor make(const Color& color);
+// Channels × 65535, cut toward zero and clamped to 0…65535; the default foreground for a colour
+// that has no RGB form.
+Color getTerminalColor(const QColor& color);
+// 1 − each channel, same alpha; an invalid colour comes back unchanged.
+QColor inverseColor(const QColor& color);
+// Channel-wise mean with the other colour, keeping this colour's alpha.
+QColor dimmedColor(const QColor& color, const QColor& towards);
+
+} // namespace ColorConversions
+
+} // namespace kestrix

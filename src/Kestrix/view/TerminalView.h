@@ -1,0 +1,318 @@
+#pragma once
+
+#include "Kestrix/engine/LinkMatch.h"
+#include "Kestrix/engine/SearchOptions.h"
+#include "Kestrix/engine/Terminal.h"
+#include "Kestrix/engine/TerminalDelegate.h"
+#include "Kestrix/view/TerminalViewDelegate.h"
+#include "Kestrix/view/TextAttributes.h"
+#include "Kestrix/view/ViewEnumerations.h"
+#include "Kestrix/view/ViewLineInfo.h"
+
+#include <QColor>
+#include <QFont>
+#include <QMetaObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class QPainter;
+class QScrollBar;
+
+namespace kestrix {
+
+class CaretView;
+class MetalError;
+class MetalView;
+class QtTaskScheduler;
+class SearchService;
+class SelectionService;
+
+// A widget that shows one terminal engine, owns it and its search and selection services, and is
+// the engine's delegate. Bytes from the host go in through feed(); typed input and the engine's
+// replies leave through the view delegate as outbound events.
+class TerminalView : public QWidget, public TerminalDelegate {
+    Q_OBJECT
+
+public:
+    struct FontSet {
+        QFont normal;
+        QFont bold;
+        QFont italic;
+        QFont boldItalic;
+    };
+
+    struct CellDimension {
+        double width = 0;
+        double height = 0;
+    };
+
+    struct RenderedCursor {
+        int x = 0;
+        int y = 0;
+        bool hidden = false;
+        friend bool operator==(const RenderedCursor&, const RenderedCursor&) = default;
+    };
+
+    // Without a font, the system's fixed-pitch font. The frame sizes the grid; a zero frame gives
+    // 80 × 25.
+    explicit TerminalView(QWidget* parent = nullptr);
+    explicit TerminalView(const QFont& font, QWidget* parent = nullptr);
+    TerminalView(const QRect& frame, const QFont& font, QWidget* parent = nullptr);
+    ~TerminalView() override;
+
+    // The engine and its services.
+    Terminal& getTerminal() { return *terminal_; }
+    Terminal& terminal() { return *terminal_; }
+    SelectionService& selection() { return *selection_; }
+    SearchService& search() { return *search_; }
+    CaretView& caretView() { return *caretView_; }
+    QScrollBar& scroller() { return *scroller_; }
+
+    // Delegate.
+    TerminalViewDelegate* terminalDelegate() const;
+    void setTerminalDelegate(TerminalViewDelegate* delegate);
+
+    // Feeding and sending.
+    uint64_t outboundGeneration() const { return terminal_->outboundGeneration(); }
+    void setOutboundGeneration(uint64_t generation) {
+        terminal_->setOutboundGeneration(generation);
+    }
+    void feed(std::span<const uint8_t> byteArray, uint64_t generation);
+    void feed(std::span<const uint8_t> byteArray);
+    void feed(std::string_view text, uint64_t generation);
+    void feed(std::string_view text);
+    void feedFinish();
+    void send(std::span<const uint8_t> bytes);
+    void send(std::string_view txt);
+    void resize(int cols, int rows);
+    bool selectionActive() const;
+    std::optional<std::string> getSelection() const;
+    void selectAll();
+    void selectNone();
+    // The selection's half-open column range on one buffer row.
+    std::optional<std::pair<int, int>> selectedColumnsRange(int row, int cols) const;
+    void ensureCaretIsVisible();
+
+    // Fonts and metrics.
+    QFont font() const { return fontSet_.normal; }
+    void setFont(const QFont& font);
+    const FontSet& fontSet() const { return fontSet_; }
+    void resetFontSize();
+    bool fontSmoothing() const { return fontSmoothing_; }
+    void setFontSmoothing(bool value) { fontSmoothing_ = value; }
+    double lineSpacing() const { return lineSpacing_; }
+    void setLineSpacing(double value);
+    CellDimension cellDimension() const { return cellDimension_; }
+    CellDimension computeFontDimensions() const;
+    double backingScaleFactor() const;
+    void resetFont();
+    bool processSizeChange(QSize newSize);
+
+    // Colours.
+    QColor nativeForegroundColor() const { return nativeFg_; }
+    void setNativeForegroundColor(const QColor& color);
+    QColor nativeBackgroundColor() const { return nativeBg_; }
+    void setNativeBackgroundColor(const QColor& color);
+    void configureNativeColors();
+    QColor caretColor() const;
+    void setCaretColor(const QColor& color);
+    std::optional<QColor> caretTextColor() const;
+    void setCaretTextColor(const std::optional<QColor>& color);
+    bool caretViewTracksFocus() const;
+    void setCaretViewTracksFocus(bool value);
+    QColor selectedTextBackgroundColor() const { return selectedTextBackgroundColor_; }
+    void setSelectedTextBackgroundColor(const QColor& color) {
+        selectedTextBackgroundColor_ = color;
+    }
+    bool useBrightColors() const { return useBrightColors_; }
+    void setUseBrightColors(bool value) { useBrightColors_ = value; }
+    QColor mapColor(Attribute::Color color, bool isFg, bool isBold, bool useBrightColors);
+    std::shared_ptr<const TextAttributes> getAttributes(const Attribute& attribute, bool withUrl);
+    TextAttributes getAttributedValue(const Attribute& attribute, const QColor& fg,
+                                      const QColor& bg) const;
+    void resetCaches();
+    void installColors(const std::vector<Color>& colors);
+    void colorsChanged();
+    // How many attribute lookups were answered from the caches, and how many were built.
+    size_t attributeCacheHits() const { return attributeCacheHits_; }
+    size_t attributeCacheMisses() const { return attributeCacheMisses_; }
+
+    // Settings.
+    bool customBlockGlyphs() const { return customBlockGlyphs_; }
+    void setCustomBlockGlyphs(bool value);
+    bool antiAliasCustomBlockGlyphs() const { return antiAliasCustomBlockGlyphs_; }
+    void setAntiAliasCustomBlockGlyphs(bool value);
+    bool backspaceSendsControlH = false;
+    bool optionAsMetaKey = true;
+    bool allowMouseReporting = true;
+    bool preserveSelectionDuringStreaming = false;
+    LinkReporting linkReporting = LinkReporting::implicit;
+    LinkHighlightMode linkHighlightMode() const { return linkHighlightMode_; }
+    void setLinkHighlightMode(LinkHighlightMode mode);
+    std::optional<std::vector<LinkMatch::RowRange>> linkHighlightRange;
+    bool commandActive = false;
+    bool notifyUpdateChanges = false;
+    bool disableFullRedrawOnAnyChanges = false;
+    MetalBufferingMode metalBufferingMode = MetalBufferingMode::perRowPersistent;
+    std::optional<double> metalScaleFactorOverride() const { return metalScaleFactorOverride_; }
+    void setMetalScaleFactorOverride(std::optional<double> value);
+    bool isUsingMetalRenderer() const { return useMetalRenderer_; }
+    // Switches the OpenGL renderer on or off; switching on throws MetalError when it cannot start.
+    void setUseMetal(bool enabled);
+    void rebindMetalRendererToWindow(QWidget* newWindow);
+    void viewDidMoveToWindow();
+    ScrollerStyle scrollerStyle() const { return scrollerStyle_; }
+    void setScrollerStyle(ScrollerStyle style);
+    std::string findBarTerm;
+    SearchOptions findBarOptions;
+
+    // Redraw scheduling.
+    bool pendingDisplay() const { return pendingDisplay_; }
+    void queuePendingDisplay();
+    void updateDisplay(bool notifyAccessibility);
+    void updateCursorPosition();
+    void queueMetalDisplay();
+    QRect caretFrame() const;
+    // The GPU renderer hooks in here: a widget that paints the terminal instead of this view.
+    QWidget* metalView() const { return metalView_; }
+    void setMetalView(QWidget* view);
+    std::optional<std::pair<int, int>> metalDirtyRange;
+    std::optional<RenderedCursor> lastRenderedCursor;
+
+    // Scrolling.
+    double scrollPosition() const;
+    double scrollThumbsize() const;
+    bool canScroll() const;
+    bool userScrolling = false;
+    void scroll(double toPosition);
+    void scrollTo(int row, bool notifyAccessibility);
+    void scrollUp(int lines);
+    void scrollDown(int lines);
+    void pageUp();
+    void pageDown();
+    void changeScrollback(std::optional<int> lines);
+    void updateScroller();
+
+    // Sizing and focus.
+    QRect getOptimalFrameSize() const;
+    int scrollerWidth() const;
+    bool hasFocus() const;
+    void setHasFocus(bool value);
+    QSize sizeHint() const override;
+
+    // Row layout and drawing.
+    ViewLineInfo buildAttributedString(int row, const BufferLine& line, int cols);
+    void drawTerminalContents(const QRect& dirtyRect, QPainter& painter, int bufferOffset);
+
+    // The engine's callbacks.
+    void showCursor(Terminal& source) override;
+    void hideCursor(Terminal& source) override;
+    void setTerminalTitle(Terminal& source, const std::string& title) override;
+    std::optional<std::vector<uint8_t>>
+    windowCommand(Terminal& source, const WindowManipulationCommand& command) override;
+    void sizeChanged(Terminal& source) override;
+    void send(Terminal& source, Bytes bytes) override;
+    void send(Terminal& source, const TerminalOutboundEvent& outbound) override;
+    void scrolled(Terminal& source, int yDisp) override;
+    void linefeed(Terminal& source) override;
+    void bufferActivated(Terminal& source) override;
+    void synchronizedOutputChanged(Terminal& source, bool active) override;
+    void bell(Terminal& source) override;
+    void selectionChanged(Terminal& source) override;
+    bool isProcessTrusted(Terminal& source) override;
+    std::optional<std::pair<int, int>> cellSizeInPixels(Terminal& source) override;
+    void cursorStyleChanged(Terminal& source, CursorStyle newStyle) override;
+    void hostCurrentDirectoryUpdated(Terminal& source) override;
+    void colorChanged(Terminal& source, std::optional<int> idx) override;
+    void setForegroundColor(Terminal& source, const Color& color) override;
+    void setBackgroundColor(Terminal& source, const Color& color) override;
+    void setCursorColor(Terminal& source, const std::optional<Color>& color) override;
+    void iTermContent(Terminal& source, Bytes content) override;
+    void clipboardCopy(Terminal& source, Bytes content) override;
+    std::optional<std::vector<uint8_t>> clipboardRead(Terminal& source) override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void setup();
+    MetalView* makeMetalView(const QRect& frame);
+    void insertMetalView(MetalView* view);
+    void updateMetalRenderer(bool enabled);
+    void dropMetalView();
+    void disableMetalRendererAfterRebindFailure(const MetalError& error);
+    void setupOptions(double width, double height);
+    void setupScroller();
+    void setupFocusNotification();
+    void scrollerActivated(int action);
+    void layoutScroller();
+    void resizeCaretToCell();
+    void restartCaretAnimation();
+    void syncTrace(const std::string& line) const;
+    void notifyScrolled();
+    int maxScroll() const;
+    std::string windowPixelReport(char kind, double height, double width, bool round) const;
+
+    // Drawing helpers.
+    void drawRunAttributes(QPainter& painter, const TextAttributes& attributes,
+                           const std::vector<QPointF>& glyphPositions) const;
+    void drawBlockElements(QPainter& painter, const std::vector<BlockElementRenderItem>& items,
+                           QPointF lineOrigin) const;
+    void drawBoxDrawings(QPainter& painter, const std::vector<BoxDrawingRenderItem>& items,
+                         QPointF lineOrigin) const;
+    void drawRow(QPainter& painter, const QRect& dirtyRect, int row, double rowTop);
+
+    std::unique_ptr<Terminal> terminal_;
+    std::unique_ptr<SelectionService> selection_;
+    std::unique_ptr<SearchService> search_;
+    std::shared_ptr<QtTaskScheduler> scheduler_;
+    TerminalViewDelegate* delegate_ = nullptr;
+    std::weak_ptr<const void> delegateLifetime_;
+    CaretView* caretView_ = nullptr;
+    QScrollBar* scroller_ = nullptr;
+    QPointer<QWidget> metalView_;
+    QPointer<QWidget> metalBoundWindow_;
+    QMetaObject::Connection focusWindowConnection_;
+
+    FontSet fontSet_;
+    bool fontSmoothing_ = true;
+    double lineSpacing_ = 1.0;
+    CellDimension cellDimension_;
+    QColor nativeFg_;
+    QColor nativeBg_;
+    bool settingFg_ = false;
+    bool settingBg_ = false;
+    bool useBrightColors_ = true;
+    bool customBlockGlyphs_ = true;
+    bool antiAliasCustomBlockGlyphs_ = false;
+    QColor selectedTextBackgroundColor_;
+    LinkHighlightMode linkHighlightMode_ = LinkHighlightMode::hoverWithModifier;
+    ScrollerStyle scrollerStyle_ = ScrollerStyle::overlay;
+    bool useMetalRenderer_ = false;
+    std::optional<double> metalScaleFactorOverride_;
+    bool pendingDisplay_ = false;
+    bool pendingMetalDisplay_ = false;
+    bool hasFocus_ = false;
+
+    std::unordered_map<Attribute, std::shared_ptr<const TextAttributes>> attributes_;
+    std::unordered_map<Attribute, std::shared_ptr<const TextAttributes>> urlAttributes_;
+    std::array<std::optional<QColor>, 256> colors_;
+    std::unordered_map<Attribute::Color, QColor> trueColors_;
+    size_t attributeCacheHits_ = 0;
+    size_t attributeCacheMisses_ = 0;
+};
+
+} // namespace kestrix

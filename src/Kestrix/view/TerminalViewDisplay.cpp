@@ -1,0 +1,609 @@
+#include "Kestrix/engine/SearchService.h"
+#include "Kestrix/engine/SelectionService.h"
+#include "Kestrix/view/CaretView.h"
+#include "Kestrix/view/TerminalView.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+#include <QWindow>
+
+#include <chrono>
+#include <cmath>
+#include <iostream>
+
+namespace kestrix {
+
+namespace {
+
+// 16.67 ms, rounded up to whole milliseconds so that a paint never comes early.
+constexpr std::chrono::milliseconds redrawDelay{17};
+
+} // namespace
+
+// MARK: - Redraw scheduling
+
+void TerminalView::queuePendingDisplay() {
+    if (terminal_->synchronizedOutputActive) {
+        syncTrace("queue-blocked sync=true");
+        return;
+    }
+    if (pendingDisplay_) {
+        syncTrace("queue-noop (already pending)");
+        return;
+    }
+    pendingDisplay_ = true;
+    syncTrace("queue-scheduled (+16.67ms)");
+    QTimer::singleShot(redrawDelay, Qt::PreciseTimer, this, [this] {
+        updateDisplay(true);
+        pendingDisplay_ = false;
+    });
+}
+
+void TerminalView::updateDisplay(bool notifyAccessibility) {
+    Q_UNUSED(notifyAccessibility);
+    if (terminal_->synchronizedOutputActive) {
+        syncTrace("paint-blocked sync=true");
+        pendingDisplay_ = false;
+        return;
+    }
+    updateCursorPosition();
+    const Buffer& buffer = terminal_->buffer();
+    const RenderedCursor cursor{buffer.x(), buffer.yBase() + buffer.y(), terminal_->cursorHidden};
+    TerminalViewDelegate* delegate = notifyUpdateChanges ? terminalDelegate() : nullptr;
+    const auto range = terminal_->getUpdateRange();
+    if (!range) {
+        syncTrace("paint-norange (cursor-only)");
+        if (delegate) {
+            delegate->rangeChanged(*this, buffer.yDisp() + buffer.y(), buffer.yDisp() + buffer.y());
+        }
+        if (metalView_ && lastRenderedCursor != cursor) {
+            lastRenderedCursor = cursor;
+            metalView_->update();
+        }
+        pendingDisplay_ = false;
+        return;
+    }
+    const auto [start, end] = *range;
+    if (delegate) {
+        delegate->rangeChanged(*this, start, end);
+    }
+    syncTrace("paint rows=" + std::to_string(start) + "-" + std::to_string(end));
+    terminal_->clearUpdateRange();
+    // Flipped coordinates: rows start at the top; a range reaching the last row also takes the
+    // strip below it.
+    const double cellHeight = cellDimension_.height;
+    const int top = static_cast<int>(std::floor(cellHeight * start));
+    const int bottom = end >= terminal_->rows() - 1
+                           ? QWidget::height()
+                           : static_cast<int>(std::ceil(cellHeight * (end + 1)));
+    const QRect dirty(0, top, QWidget::width(), std::max(0, bottom - top));
+    if (metalView_) {
+        const int maxLine = buffer.lines().count() - 1;
+        const int visibleEnd = std::min(buffer.yDisp() + terminal_->rows() - 1, maxLine);
+        metalDirtyRange.reset();
+        bool placed = false;
+        if (maxLine >= 0 && start >= 0 && end >= start && end < terminal_->rows()) {
+            const int lo = std::min(maxLine, buffer.yDisp() + start);
+            const int hi = std::max(std::min(maxLine, buffer.yDisp() + end), 0);
+            if (lo <= hi) {
+                metalDirtyRange = std::pair{std::max(lo, 0), hi};
+                placed = true;
+            }
+        }
+        if (!placed && maxLine >= 0 && visibleEnd >= buffer.yDisp()) {
+            metalDirtyRange = std::pair{buffer.yDisp(), visibleEnd};
+        }
+        lastRenderedCursor = cursor;
+        metalView_->update();
+    } else {
+        update(dirty);
+    }
+    pendingDisplay_ = false;
+}
+
+void TerminalView::updateCursorPosition() {
+    if (!caretView_) {
+        return;
+    }
+    const Buffer& buffer = terminal_->buffer();
+    const int cursorRow = buffer.yBase() + buffer.y();
+    if (cursorRow >= buffer.yDisp() + terminal_->rows() || terminal_->cursorHidden || metalView_) {
+        caretView_->hide();
+        if (cursorRow >= buffer.yDisp() + terminal_->rows()) {
+            return;
+        }
+    } else {
+        caretView_->show();
+    }
+    if (cursorRow >= buffer.lines().count() || cursorRow < 0) {
+        return;
+    }
+    const BufferLine& line = *terminal_->buffer().lines()[cursorRow];
+    const int widthFactor = line.renderMode == BufferLine::RenderLineMode::single ? 1 : 2;
+    const double x = widthFactor * cellDimension_.width * buffer.x();
+    const double y = cellDimension_.height * (cursorRow - buffer.yDisp());
+    caretView_->move(static_cast<int>(std::round(x)), static_cast<int>(std::round(y)));
+    caretView_->setText(line[std::min(buffer.x(), line.dataSize() - 1)]);
+}
+
+void TerminalView::queueMetalDisplay() {
+    if (!metalView_ || pendingMetalDisplay_) {
+        return;
+    }
+    pendingMetalDisplay_ = true;
+    QTimer::singleShot(redrawDelay, Qt::PreciseTimer, this, [this] {
+        pendingMetalDisplay_ = false;
+        if (metalView_) {
+            metalView_->update();
+        }
+    });
+}
+
+void TerminalView::setMetalView(QWidget* view) {
+    metalView_ = view;
+    useMetalRenderer_ = view != nullptr;
+    if (view) {
+        caretView_->disableAnimations();
+        caretView_->hide();
+    } else {
+        restartCaretAnimation();
+        updateCursorPosition();
+    }
+    update();
+}
+
+void TerminalView::synchronizedOutputChanged(Terminal&, bool active) {
+    syncTrace(std::string("delegate active=") + (active ? "true" : "false"));
+    if (active) {
+        return;
+    }
+    updateScroller();
+    queuePendingDisplay();
+    notifyScrolled();
+}
+
+QRect TerminalView::caretFrame() const {
+    return caretView_ ? caretView_->geometry() : QRect();
+}
+
+// MARK: - Scrolling
+
+int TerminalView::maxScroll() const {
+    const Buffer& buffer = terminal_->buffer();
+    return buffer.lines().count() - buffer.rows();
+}
+
+double TerminalView::scrollPosition() const {
+    const int yDisp = terminal_->buffer().yDisp();
+    if (terminal_->isCurrentBufferAlternate() || yDisp < 1) {
+        return 0;
+    }
+    if (yDisp >= maxScroll()) {
+        return 1;
+    }
+    return double(yDisp) / maxScroll();
+}
+
+double TerminalView::scrollThumbsize() const {
+    if (terminal_->isCurrentBufferAlternate()) {
+        return 0;
+    }
+    const Buffer& buffer = terminal_->buffer();
+    return std::max(double(buffer.rows()) / buffer.lines().count(), 0.01);
+}
+
+bool TerminalView::canScroll() const {
+    const Buffer& buffer = terminal_->buffer();
+    return !terminal_->isCurrentBufferAlternate() && buffer.hasScrollback &&
+           buffer.rows() < buffer.lines().count();
+}
+
+void TerminalView::scroll(double toPosition) {
+    userScrolling = true;
+    const int row = std::clamp(static_cast<int>(std::trunc(toPosition * maxScroll())), 0,
+                               std::max(maxScroll(), 0));
+    if (row != terminal_->buffer().yDisp()) {
+        scrollTo(row, true);
+    }
+    userScrolling = false;
+}
+
+void TerminalView::scrollTo(int row, bool notifyAccessibility) {
+    if (row == terminal_->buffer().yDisp()) {
+        return;
+    }
+    terminal_->buffer().setYDisp(row);
+    terminal_->updateRange(0);
+    terminal_->updateRange(terminal_->rows());
+    updateDisplay(notifyAccessibility);
+    notifyScrolled();
+    updateScroller();
+    update();
+}
+
+void TerminalView::scrollUp(int lines) {
+    scrollTo(std::max(terminal_->buffer().yDisp() - lines, 0), true);
+}
+
+void TerminalView::scrollDown(int lines) {
+    scrollTo(std::max(std::min(maxScroll(), terminal_->buffer().yDisp() + lines), 0), true);
+}
+
+void TerminalView::pageUp() {
+    if (terminal_->isCurrentBufferAlternate()) {
+        send(std::string_view("\x1b[5~"));
+    } else {
+        scrollUp(terminal_->rows());
+    }
+}
+
+void TerminalView::pageDown() {
+    if (terminal_->isCurrentBufferAlternate()) {
+        send(std::string_view("\x1b[6~"));
+    } else {
+        scrollDown(terminal_->rows());
+    }
+}
+
+void TerminalView::changeScrollback(std::optional<int> lines) {
+    terminal_->changeScrollback(lines);
+    updateScroller();
+    notifyScrolled();
+    queuePendingDisplay();
+}
+
+void TerminalView::notifyScrolled() {
+    if (TerminalViewDelegate* delegate = terminalDelegate()) {
+        delegate->scrolled(*this, scrollPosition());
+    }
+}
+
+// The scroller's range is fixed at 0…scrollerRange; its page step stands for the knob size.
+namespace {
+constexpr int scrollerRange = 10000;
+}
+
+void TerminalView::updateScroller() {
+    const QSignalBlocker blocker(scroller_);
+    scroller_->setEnabled(canScroll());
+    const double thumb = scrollThumbsize();
+    // Qt sizes the knob as pageStep / (range + pageStep).
+    const int pageStep = thumb >= 1
+                             ? scrollerRange
+                             : static_cast<int>(std::lround(scrollerRange * thumb / (1 - thumb)));
+    scroller_->setPageStep(std::max(pageStep, 1));
+    scroller_->setValue(static_cast<int>(std::lround(scrollPosition() * scrollerRange)));
+}
+
+void TerminalView::setupScroller() {
+    if (!scroller_) {
+        scroller_ = new QScrollBar(Qt::Vertical, this);
+        scroller_->setRange(0, scrollerRange);
+        scroller_->setFocusPolicy(Qt::NoFocus);
+        scroller_->setCursor(Qt::ArrowCursor);
+    }
+    scroller_->setPageStep(scrollerRange / 10);
+    scroller_->setEnabled(false);
+    layoutScroller();
+    connect(scroller_, &QScrollBar::actionTriggered, this, &TerminalView::scrollerActivated);
+}
+
+void TerminalView::layoutScroller() {
+    const int w = scrollerWidth();
+    scroller_->setGeometry(QWidget::width() - w, 0, w, QWidget::height());
+}
+
+int TerminalView::scrollerWidth() const {
+    if (scroller_ && scroller_->isHidden() &&
+        scroller_->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+        return 0;
+    }
+    return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+}
+
+void TerminalView::setScrollerStyle(ScrollerStyle style) {
+    scrollerStyle_ = style;
+    if (scroller_) {
+        layoutScroller();
+    }
+}
+
+void TerminalView::scrollerActivated(int action) {
+    switch (static_cast<QAbstractSlider::SliderAction>(action)) {
+    case QAbstractSlider::SliderPageStepSub:
+        pageUp();
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        pageDown();
+        break;
+    case QAbstractSlider::SliderMove: {
+        userScrolling = true;
+        const double v = double(scroller_->sliderPosition()) / scrollerRange;
+        const int m = std::max(maxScroll(), 0);
+        const int row = std::clamp(static_cast<int>(std::trunc(v * m)), 0, m);
+        if (row != terminal_->buffer().yDisp()) {
+            scrollTo(row, true);
+        }
+        userScrolling = false;
+        return;
+    }
+    case QAbstractSlider::SliderSingleStepSub:
+        std::cout << "Scroller .decrementLine clicked\n";
+        return;
+    case QAbstractSlider::SliderSingleStepAdd:
+        std::cout << "Scroller .incrementLine clicked\n";
+        return;
+    case QAbstractSlider::SliderNoAction:
+        std::cout << "Scroller .noPart clicked\n";
+        return;
+    default:
+        std::cout << "Scroller: New value introduced\n";
+        return;
+    }
+    // The slider would apply its own page step after this; the terminal's position wins.
+    QTimer::singleShot(0, this, [this] { updateScroller(); });
+}
+
+// MARK: - Sizing and focus
+
+QRect TerminalView::getOptimalFrameSize() const {
+    const int width =
+        static_cast<int>(std::lround(cellDimension_.width * terminal_->cols())) + scrollerWidth();
+    const int height = static_cast<int>(std::lround(cellDimension_.height * terminal_->rows()));
+    return QRect(0, 0, width, height);
+}
+
+QSize TerminalView::sizeHint() const {
+    return getOptimalFrameSize().size();
+}
+
+void TerminalView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutScroller();
+    processSizeChange(size());
+    if (metalView_) {
+        metalView_->update();
+    } else {
+        update();
+    }
+    updateCursorPosition();
+    updateScroller();
+    selection_->setActive(false);
+}
+
+bool TerminalView::hasFocus() const {
+    return hasFocus_ && isActiveWindow();
+}
+
+void TerminalView::setHasFocus(bool value) {
+    hasFocus_ = value;
+    caretView_->focused = value;
+    caretView_->update();
+}
+
+void TerminalView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    setHasFocus(true);
+    restartCaretAnimation();
+    terminal_->setTerminalFocus(true);
+}
+
+void TerminalView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    caretView_->disableAnimations();
+    setHasFocus(false);
+    terminal_->setTerminalFocus(false);
+}
+
+void TerminalView::setupFocusNotification() {
+    setCursor(Qt::IBeamCursor);
+    // Any window of the application becoming active counts, as does the last one going inactive.
+    focusWindowConnection_ =
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+            if (window != nullptr) {
+                restartCaretAnimation();
+            } else {
+                caretView_->disableAnimations();
+                caretView_->update();
+            }
+        });
+}
+
+// MARK: - Settings
+
+void TerminalView::setCustomBlockGlyphs(bool value) {
+    customBlockGlyphs_ = value;
+    terminal_->updateFullScreen();
+    queuePendingDisplay();
+}
+
+void TerminalView::setAntiAliasCustomBlockGlyphs(bool value) {
+    antiAliasCustomBlockGlyphs_ = value;
+    terminal_->updateFullScreen();
+    queuePendingDisplay();
+}
+
+void TerminalView::setLinkHighlightMode(LinkHighlightMode mode) {
+    linkHighlightMode_ = mode;
+    terminal_->updateFullScreen();
+    queuePendingDisplay();
+}
+
+void TerminalView::setMetalScaleFactorOverride(std::optional<double> value) {
+    const bool changed = value != metalScaleFactorOverride_;
+    metalScaleFactorOverride_ = value;
+    if (changed && useMetalRenderer_ && metalView_) {
+        metalView_->update();
+    }
+}
+
+// MARK: - Painting
+
+void TerminalView::paintEvent(QPaintEvent* event) {
+    if (metalView_) {
+        return;
+    }
+    QPainter painter(this);
+    drawTerminalContents(event->rect(), painter, terminal_->buffer().yDisp());
+}
+
+// MARK: - Engine callbacks
+
+void TerminalView::showCursor(Terminal&) {
+    if (metalView_) {
+        queueMetalDisplay();
+    } else {
+        caretView_->show();
+    }
+}
+
+void TerminalView::hideCursor(Terminal&) {
+    if (metalView_) {
+        queueMetalDisplay();
+    } else {
+        caretView_->hide();
+    }
+}
+
+void TerminalView::setTerminalTitle(Terminal&, const std::string& title) {
+    if (TerminalViewDelegate* delegate = terminalDelegate()) {
+        delegate->setTerminalTitle(*this, title);
+    }
+}
+
+std::string TerminalView::windowPixelReport(char kind, double height, double width,
+                                            bool round) const {
+    const auto number = [round](double v) {
+        return std::to_string(static_cast<long long>(round ? std::round(v) : std::trunc(v)));
+    };
+    return std::string(terminal_->csiIntroducer()) + kind + ";" + number(height) + ";" +
+           number(width) + "t";
+}
+
+std::optional<std::vector<uint8_t>>
+TerminalView::windowCommand(Terminal&, const WindowManipulationCommand& command) {
+    const double scale = backingScaleFactor();
+    std::string reply;
+    switch (command.kind) {
+    case WindowManipulationCommand::Kind::resizeWindowTo:
+        std::cout << "Request to resize to " << command.first << "x" << command.second << "\n";
+        return std::nullopt;
+    case WindowManipulationCommand::Kind::reportTextAreaPixelDimension:
+        reply = windowPixelReport('4', cellDimension_.height * scale * terminal_->rows(),
+                                  cellDimension_.width * scale * terminal_->cols(), true);
+        break;
+    case WindowManipulationCommand::Kind::reportCellSizeInPixels:
+        reply = windowPixelReport('6', cellDimension_.height * scale, cellDimension_.width * scale,
+                                  false);
+        break;
+    default:
+        return std::nullopt;
+    }
+    return std::vector<uint8_t>(reply.begin(), reply.end());
+}
+
+void TerminalView::sizeChanged(Terminal&) {
+    if (TerminalViewDelegate* delegate = terminalDelegate()) {
+        delegate->sizeChanged(*this, terminal_->cols(), terminal_->rows());
+    }
+    updateScroller();
+}
+
+void TerminalView::send(Terminal&, Bytes bytes) {
+    if (TerminalViewDelegate* delegate = terminalDelegate()) {
+        delegate->send(*this, bytes);
+    }
+}
+
+void TerminalView::send(Terminal&, const TerminalOutboundEvent& outbound) {
+    if (TerminalViewDelegate* delegate = terminalDelegate()) {
+        delegate->send(*this, outbound);
+    }
+}
+
+void TerminalView::scrolled(Terminal&, int) {
+    updateScroller();
+    notifyScrolled();
+}
+
+void TerminalView::linefeed(Terminal&) {
+    if (allowMouseReporting && !preserveSelectionDuringStreaming && selection_ &&
+        selection_->active()) {
+        selectNone();
+    }
+}
+
+void TerminalView::bufferActivated(Terminal&) {
+    updateScroller();
+}
+
+void TerminalView::bell(Terminal&) {
+    if (TerminalViewDelegate* delegate = terminalDelegate()) {
+        delegate->bell(*this);
+    }
+}
+
+void TerminalView::selectionChanged(Terminal&) {
+    if (!metalView_) {
+        update();
+        return;
+    }
+    const Buffer& buffer = terminal_->buffer();
+    metalDirtyRange.reset();
+    if (buffer.lines().count() > 0) {
+        const int first = buffer.yDisp();
+        const int last = std::min(first + terminal_->rows() - 1, buffer.lines().count() - 1);
+        if (last >= first) {
+            metalDirtyRange = std::pair{first, last};
+        }
+    }
+    queueMetalDisplay();
+}
+
+bool TerminalView::isProcessTrusted(Terminal&) {
+    return true;
+}
+
+std::optional<std::pair<int, int>> TerminalView::cellSizeInPixels(Terminal&) {
+    const double scale = backingScaleFactor();
+    return std::pair{static_cast<int>(cellDimension_.width * scale),
+                     static_cast<int>(cellDimension_.height * scale)};
+}
+
+void TerminalView::cursorStyleChanged(Terminal&, CursorStyle newStyle) {
+    caretView_->setStyle(newStyle);
+    resizeCaretToCell();
+    if (metalView_) {
+        queueMetalDisplay();
+    }
+}
+
+void TerminalView::hostCurrentDirectoryUpdated(Terminal&) {
+    if (TerminalViewDelegate* delegate = terminalDelegate()) {
+        delegate->hostCurrentDirectoryUpdate(*this, terminal_->hostCurrentDirectory);
+    }
+}
+
+void TerminalView::iTermContent(Terminal&, Bytes content) {
+    if (TerminalViewDelegate* delegate = terminalDelegate()) {
+        delegate->iTermContent(*this, content);
+    }
+}
+
+void TerminalView::clipboardCopy(Terminal&, Bytes content) {
+    if (TerminalViewDelegate* delegate = terminalDelegate()) {
+        delegate->clipboardCopy(*this, std::vector<uint8_t>(content.begin(), content.end()));
+    }
+}
+
+std::optional<std::vector<uint8_t>> TerminalView::clipboardRead(Terminal&) {
+    TerminalViewDelegate* delegate = terminalDelegate();
+    return delegate ? delegate->clipboardRead(*this) : std::nullopt;
+}
+
+} // namespace kestrix

@@ -1,0 +1,410 @@
+#include "Kestrix/engine/SelectionService.h"
+#include "Kestrix/view/BlockElementMapping.h"
+#include "Kestrix/view/BoxDrawingRenderer.h"
+#include "Kestrix/view/TerminalView.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRawFont>
+
+#include <cmath>
+#include <numbers>
+
+namespace kestrix {
+
+// MARK: - Row layout
+
+namespace {
+
+bool isBoxDrawing(int32_t code) {
+    return code >= 0x2500 && code <= 0x257F;
+}
+
+bool rangesOverlap(int lower, int upper, int c, int w) {
+    return lower < c + w && c < upper;
+}
+
+struct RowBuilder {
+    ViewLineInfo info;
+    std::optional<ViewLineSegment> segment;
+    std::vector<QString> pending;
+    std::shared_ptr<const TextAttributes> pendingAttributes;
+
+    void flush() {
+        if (!pending.empty() && segment) {
+            segment->attributedString.push_back({std::move(pending), pendingAttributes});
+            ++segment->characterCount;
+        }
+        pending.clear();
+    }
+    void close() {
+        flush();
+        if (segment && segment->characterCount != 0) {
+            info.segments.push_back(std::move(*segment));
+        }
+        segment.reset();
+    }
+    // A cell drawn by other means keeps its place with a space carrying its attributes.
+    void appendStandIn(const std::shared_ptr<const TextAttributes>& attributes) {
+        flush();
+        segment->attributedString.push_back({{QStringLiteral(" ")}, attributes});
+        ++segment->characterCount;
+    }
+};
+
+struct RunKey {
+    Attribute attribute;
+    bool highlight = false;
+    bool selected = false;
+    friend bool operator==(const RunKey&, const RunKey&) = default;
+};
+
+} // namespace
+
+ViewLineInfo TerminalView::buildAttributedString(int row, const BufferLine& line, int cols) {
+    RowBuilder builder;
+    builder.info.images = line.images;
+    const auto selected = selectedColumnsRange(row, cols);
+    std::optional<RunKey> runKey;
+    const LinkMatch::RowRange* hovered = nullptr;
+    if (linkHighlightRange) {
+        for (const LinkMatch::RowRange& range : *linkHighlightRange) {
+            if (range.row == row) {
+                hovered = &range;
+                break;
+            }
+        }
+    }
+    for (int c = 0; c < cols;) {
+        const CharData& cell = line[c];
+        const int w = cell.width >= 2 ? cell.width : 1;
+        bool highlight = false;
+        switch (linkHighlightMode_) {
+        case LinkHighlightMode::hover:
+        case LinkHighlightMode::hoverWithModifier:
+            highlight = hovered != nullptr && hovered->range.start < hovered->range.end &&
+                        rangesOverlap(hovered->range.start, hovered->range.end, c, w) &&
+                        (linkHighlightMode_ == LinkHighlightMode::hover || commandActive);
+            break;
+        case LinkHighlightMode::always:
+        case LinkHighlightMode::alwaysWithModifier:
+            highlight = cell.hasPayload() &&
+                        (linkHighlightMode_ == LinkHighlightMode::always || commandActive);
+            break;
+        }
+        std::shared_ptr<const TextAttributes> attributes = getAttributes(cell.attribute, highlight);
+        if (!builder.segment || builder.segment->columnWidth != w) {
+            builder.close();
+            builder.segment = ViewLineSegment{c, w, 0, {}};
+        }
+        const bool isSelected = selected && rangesOverlap(selected->first, selected->second, c, w);
+        const RunKey key{cell.attribute, highlight, isSelected};
+        if (runKey != key) {
+            builder.flush();
+            runKey = key;
+        }
+        if (isSelected) {
+            auto withSelection = std::make_shared<TextAttributes>(*attributes);
+            withSelection->selectionBackgroundColor = selectedTextBackgroundColor_;
+            attributes = std::move(withSelection);
+        }
+        const std::vector<BlockElementRect>* blockRects =
+            customBlockGlyphs_ ? BlockElementMapping::rects(static_cast<uint32_t>(cell.code))
+                               : nullptr;
+        if (customBlockGlyphs_ && (isBoxDrawing(cell.code) || blockRects != nullptr)) {
+            const QColor fg = attributes->foregroundColor.value_or(nativeFg_);
+            const auto code = static_cast<uint32_t>(cell.code);
+            if (blockRects != nullptr) {
+                builder.info.blockElements.push_back({c, w, code, *blockRects, fg});
+            } else {
+                builder.info.boxDrawings.push_back({c, w, code, fg});
+            }
+            builder.appendStandIn(attributes);
+        } else {
+            builder.pending.push_back(
+                cell.code == 0 ? QStringLiteral(" ")
+                               : QString::fromStdU32String(terminal_->character(cell.code)));
+        }
+        builder.pendingAttributes = std::move(attributes);
+        c += w;
+    }
+    builder.close();
+    return std::move(builder.info);
+}
+
+// MARK: - Drawing
+
+namespace {
+
+struct GlyphRun {
+    const AttributedRun* run = nullptr;
+    int start = 0;
+    int end = 0;
+};
+
+// Every run of a segment covers one cell group per character.
+std::vector<GlyphRun> gridRuns(const ViewLineSegment& segment) {
+    std::vector<GlyphRun> runs;
+    int column = segment.column;
+    for (const AttributedRun& run : segment.attributedString) {
+        const int count = static_cast<int>(run.characters.size());
+        if (count == 0) {
+            continue;
+        }
+        runs.push_back({&run, column, column + count * segment.columnWidth});
+        column += count * segment.columnWidth;
+    }
+    return runs;
+}
+
+} // namespace
+
+void TerminalView::drawTerminalContents(const QRect& dirtyRect, QPainter& painter,
+                                        int bufferOffset) {
+    const double cellHeight = cellDimension_.height;
+    const Buffer& buffer = terminal_->buffer();
+    const int first = buffer.yDisp() + static_cast<int>(dirtyRect.top() / cellHeight);
+    const int last = buffer.yDisp() + static_cast<int>((dirtyRect.bottom() + 1) / cellHeight);
+    for (int row = first; row <= last; ++row) {
+        if (row < 0 || row >= buffer.lines().count()) {
+            continue;
+        }
+        drawRow(painter, dirtyRect, row, cellHeight * (row - bufferOffset));
+    }
+    const QRect rowsArea(0, 0, QWidget::width(), static_cast<int>(cellHeight * terminal_->rows()));
+    // Whatever the rows leave uncovered at the bottom takes the default background.
+    const QRect below(0, rowsArea.bottom() + 1, QWidget::width(),
+                      QWidget::height() - rowsArea.height());
+    if (below.intersects(dirtyRect)) {
+        painter.fillRect(below, nativeBg_);
+    }
+}
+
+void TerminalView::drawRow(QPainter& painter, const QRect& dirtyRect, int row, double rowTop) {
+    const double cellWidth = cellDimension_.width;
+    const double cellHeight = cellDimension_.height;
+    const BufferLine& line = *terminal_->buffer().lines()[row];
+    painter.save();
+    switch (line.renderMode) {
+    case BufferLine::RenderLineMode::single:
+        break;
+    case BufferLine::RenderLineMode::doubleWidth:
+        painter.scale(2, 1);
+        break;
+    case BufferLine::RenderLineMode::doubledTop:
+        painter.setClipRect(QRectF(0, rowTop, dirtyRect.width(), cellHeight));
+        painter.translate(0, rowTop);
+        painter.scale(2, 2);
+        painter.translate(0, -rowTop);
+        break;
+    case BufferLine::RenderLineMode::doubledDown:
+        painter.setClipRect(QRectF(0, rowTop, dirtyRect.width(), cellHeight));
+        painter.translate(0, rowTop + cellHeight);
+        painter.scale(2, 2);
+        painter.translate(0, -(rowTop + cellHeight));
+        break;
+    }
+    const ViewLineInfo info = buildAttributedString(row, line, terminal_->buffer().cols());
+    std::vector<std::vector<GlyphRun>> runs;
+    runs.reserve(info.segments.size());
+    for (const ViewLineSegment& segment : info.segments) {
+        runs.push_back(gridRuns(segment));
+    }
+    // Backgrounds and the selection.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const double viewRight = QWidget::width();
+    for (const auto& segmentRuns : runs) {
+        for (const GlyphRun& run : segmentRuns) {
+            const TextAttributes& attributes = *run.run->attributes;
+            const std::optional<QColor> color = attributes.selectionBackgroundColor
+                                                    ? attributes.selectionBackgroundColor
+                                                    : attributes.backgroundColor;
+            if (!color || run.end <= run.start) {
+                continue;
+            }
+            const double x = cellWidth * run.start;
+            double width = cellWidth * (run.end - run.start);
+            if (run.end >= terminal_->cols()) {
+                if (*color == nativeBg_) {
+                    width = viewRight - x;
+                } else if (x + width < viewRight) {
+                    painter.fillRect(QRectF(x + width, rowTop, viewRight - x - width, cellHeight),
+                                     nativeBg_);
+                }
+            }
+            painter.fillRect(QRectF(x, rowTop, width, cellHeight), *color);
+        }
+    }
+    const QPointF lineOrigin(0, rowTop);
+    if (!info.boxDrawings.empty()) {
+        drawBoxDrawings(painter, info.boxDrawings, lineOrigin);
+    }
+    if (!info.blockElements.empty()) {
+        drawBlockElements(painter, info.blockElements, lineOrigin);
+    }
+    // Text on the grid.
+    const QFontMetricsF metrics(fontSet_.normal, this);
+    const double baseline = rowTop + cellHeight - std::ceil(metrics.descent() + metrics.leading());
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, fontSmoothing_);
+    for (size_t s = 0; s < runs.size(); ++s) {
+        const int columnWidth = info.segments[s].columnWidth;
+        for (const GlyphRun& run : runs[s]) {
+            const TextAttributes& attributes = *run.run->attributes;
+            painter.setFont(attributes.font);
+            painter.setPen(attributes.foregroundColor.value_or(nativeFg_));
+            std::vector<QPointF> positions;
+            positions.reserve(run.run->characters.size());
+            for (size_t i = 0; i < run.run->characters.size(); ++i) {
+                const QPointF at(cellWidth * (run.start + int(i) * columnWidth), baseline);
+                positions.push_back(at);
+                const QString& character = run.run->characters[i];
+                if (character != QLatin1String(" ")) {
+                    painter.drawText(at, character);
+                }
+            }
+            drawRunAttributes(painter, attributes, positions);
+        }
+    }
+    painter.restore();
+}
+
+void TerminalView::drawRunAttributes(QPainter& painter, const TextAttributes& attributes,
+                                     const std::vector<QPointF>& glyphPositions) const {
+    if (attributes.isEmpty()) {
+        return;
+    }
+    painter.save();
+    const double scale = backingScaleFactor();
+    const QFontMetricsF normal(fontSet_.normal, this);
+    const double lw = std::max(std::round(scale * normal.lineWidth()) / scale, 0.5);
+    const double span = std::ceil(cellDimension_.width);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    if (attributes.underlineStyle) {
+        const QColor color = attributes.underlineColor.value_or(nativeFg_);
+        // Flipped coordinates: below the baseline is a positive offset.
+        const double p = normal.underlinePos();
+        const double dash = std::max(2 * lw, 2.0);
+        const double dot = std::max(lw, 1.0);
+        const double wavelength = std::max(4 * lw, 4.0);
+        const UnderlineStyle style = resolveUnderlineStyle(attributes);
+        QPen pen(color, lw, Qt::SolidLine, Qt::FlatCap);
+        if (style == UnderlineStyle::dotted) {
+            pen.setCapStyle(Qt::RoundCap);
+            pen.setDashPattern({dot / lw, 2 * dot / lw});
+        } else if (style == UnderlineStyle::dashed) {
+            pen.setDashPattern({dash / lw, dash / lw});
+        }
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        for (const QPointF& g : glyphPositions) {
+            const double y = g.y() + p;
+            switch (style) {
+            case UnderlineStyle::none:
+                break;
+            case UnderlineStyle::single:
+            case UnderlineStyle::dotted:
+            case UnderlineStyle::dashed:
+                painter.drawLine(QPointF(g.x(), y), QPointF(g.x() + span, y));
+                break;
+            case UnderlineStyle::double_:
+                painter.drawLine(QPointF(g.x(), y), QPointF(g.x() + span, y));
+                painter.drawLine(QPointF(g.x(), y + lw + 1), QPointF(g.x() + span, y + lw + 1));
+                break;
+            case UnderlineStyle::curly: {
+                QPainterPath path(QPointF(g.x(), y));
+                for (double x = g.x(); x <= g.x() + span; x += dot) {
+                    path.lineTo(
+                        x, y - dot * std::sin(2 * std::numbers::pi * (x - g.x()) / wavelength));
+                }
+                painter.drawPath(path);
+                break;
+            }
+            }
+        }
+    }
+    if (attributes.strikethroughStyle) {
+        const int v = *attributes.strikethroughStyle;
+        const QColor color = attributes.strikethroughColor.value_or(nativeFg_);
+        const QFontMetricsF font(attributes.font, this);
+        const double y = (font.xHeight() + lw) * 0.5;
+        QPen pen(color, lw, Qt::SolidLine, Qt::FlatCap);
+        if ((v & TextAttributes::underlinePatternDash) != 0) {
+            pen.setDashPattern({2 / lw, 2 / lw});
+        }
+        painter.setPen(pen);
+        for (const QPointF& g : glyphPositions) {
+            painter.drawLine(QPointF(g.x(), g.y() - y), QPointF(g.x() + span, g.y() - y));
+            if ((v & TextAttributes::underlineDouble) == TextAttributes::underlineDouble) {
+                painter.drawLine(QPointF(g.x(), g.y() - y + lw + 1),
+                                 QPointF(g.x() + span, g.y() - y + lw + 1));
+            }
+        }
+    }
+    painter.restore();
+}
+
+void TerminalView::drawBlockElements(QPainter& painter,
+                                     const std::vector<BlockElementRenderItem>& items,
+                                     QPointF lineOrigin) const {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, antiAliasCustomBlockGlyphs_);
+    const double scale = backingScaleFactor();
+    const double eighthHeight = cellDimension_.height * 0.125;
+    const double rowTop = lineOrigin.y();
+    for (const BlockElementRenderItem& item : items) {
+        const double a = item.foregroundColor.alphaF();
+        const double x = lineOrigin.x() + cellDimension_.width * item.column;
+        const double eighthWidth = cellDimension_.width * item.columnWidth * 0.125;
+        for (const BlockElementRect& r : item.rects) {
+            double minX = x + eighthWidth * r.x0;
+            double maxX = minX + eighthWidth * (r.x1 - r.x0);
+            double minY = rowTop + eighthHeight * r.y0;
+            double maxY = rowTop + eighthHeight * r.y1;
+            if (!antiAliasCustomBlockGlyphs_ && scale > 0) {
+                minX = std::floor(scale * minX) / scale;
+                minY = std::floor(scale * minY) / scale;
+                maxX = std::ceil(scale * maxX) / scale;
+                maxY = std::ceil(scale * maxY) / scale;
+            }
+            const QRectF rect(minX, minY, std::max(maxX - minX, 0.0), std::max(maxY - minY, 0.0));
+            if (rect.isEmpty()) {
+                continue;
+            }
+            QColor fill = item.foregroundColor;
+            fill.setAlphaF(static_cast<float>(std::clamp(a * blockAlphaValue(r.alpha), 0.0, 1.0)));
+            painter.fillRect(rect, fill);
+        }
+    }
+    painter.restore();
+}
+
+void TerminalView::drawBoxDrawings(QPainter& painter,
+                                   const std::vector<BoxDrawingRenderItem>& items,
+                                   QPointF lineOrigin) const {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const double scale = backingScaleFactor();
+    const QFontMetricsF normal(fontSet_.normal, this);
+    const int baseThickness =
+        std::max({static_cast<int>(std::lround(scale * normal.lineWidth() * 1.35)),
+                  static_cast<int>(std::lround(scale)), 1});
+    const int cellWidthPx =
+        std::max(static_cast<int>(std::lround(scale * cellDimension_.width)), 1);
+    const double cellHeight =
+        std::max(static_cast<int>(std::lround(scale * cellDimension_.height)), 1) / scale;
+    const long originXPx = std::lround(lineOrigin.x() * scale);
+    const double originY = std::lround(lineOrigin.y() * scale) / scale;
+    for (const BoxDrawingRenderItem& item : items) {
+        const QPointF cellOrigin((originXPx + item.column * cellWidthPx) / scale, originY);
+        const QSizeF cellSize(item.columnWidth * cellWidthPx / scale, cellHeight);
+        QColor color = item.foregroundColor;
+        color.setAlphaF(std::clamp(color.alphaF(), 0.0F, 1.0F));
+        BoxDrawingRenderer::draw(item.codePoint, painter, cellOrigin, cellSize, scale, color,
+                                 baseThickness);
+    }
+    painter.restore();
+}
+
+} // namespace kestrix

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Kestrix/buffer/UnderlineStyle.h"
+
+#include <QColor>
+#include <QFont>
+
+#include <optional>
+
+namespace kestrix {
+
+// What one run of drawn text carries: the counterpart of an attributed-string dictionary. Only the
+// entries that are set are present.
+struct TextAttributes {
+    // Platform-style underline values, kept for renderers that read them.
+    static constexpr int underlineSingle = 0x01;
+    static constexpr int underlineDouble = 0x09;
+    static constexpr int underlinePatternDot = 0x0100;
+    static constexpr int underlinePatternDash = 0x0200;
+
+    QFont font;
+    std::optional<QColor> foregroundColor;
+    std::optional<QColor> backgroundColor;
+    std::optional<int> underlineStyle;
+    std::optional<QColor> underlineColor;
+    // The raw UnderlineStyle number ("KestrixUnderlineStyle").
+    std::optional<int> kestrixUnderlineStyle;
+    std::optional<int> strikethroughStyle;
+    std::optional<QColor> strikethroughColor;
+    // "Kestrix_selectionBackgroundColor": set on selected cells.
+    std::optional<QColor> selectionBackgroundColor;
+
+    bool isEmpty() const {
+        return !foregroundColor && !backgroundColor && !underlineStyle && !underlineColor &&
+               !kestrixUnderlineStyle && !strikethroughStyle && !strikethroughColor &&
+               !selectionBackgroundColor;
+    }
+};
+
+// The underline shape of a run: the custom key when it holds a known style, else derived from the
+// platform value.
+UnderlineStyle resolveUnderlineStyle(const TextAttributes& attributes);
+
+} // namespace kestrix

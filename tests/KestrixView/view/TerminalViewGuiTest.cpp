@@ -1,0 +1,211 @@
+#include "Kestrix/engine/SelectionService.h"
+#include "Kestrix/view/CaretView.h"
+#include "Kestrix/view/TerminalView.h"
+
+#include "RecordingViewDelegate.h"
+
+#include <QApplication>
+#include <QProxyStyle>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace kestrix {
+namespace {
+
+// The redraw trace is read once per process: switch it on before anything asks.
+const bool syncTraceOn = [] { return setenv("KESTRIX_SYNC_DEBUG", "1", 1) == 0; }();
+
+using testing::RecordingViewDelegate;
+
+QFont pinnedFont(int pixelSize = 13) {
+    QFont font("DejaVu Sans Mono");
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+TEST(TerminalViewTest, DefaultsAfterConstruction) {
+    TerminalView view;
+    EXPECT_EQ(view.getTerminal().cols(), 80);
+    EXPECT_EQ(view.getTerminal().rows(), 25);
+    EXPECT_EQ(view.nativeBackgroundColor(), QColor(0, 0, 0));
+    const QColor grey = QColor::fromRgba64(0x8A3D, 0x8A3D, 0x8A3D);
+    EXPECT_EQ(view.nativeForegroundColor().rgba64(), grey.rgba64());
+    EXPECT_EQ(view.linkHighlightMode(), LinkHighlightMode::hoverWithModifier);
+    EXPECT_EQ(view.linkReporting, LinkReporting::implicit);
+    EXPECT_TRUE(view.optionAsMetaKey);
+    EXPECT_TRUE(view.allowMouseReporting);
+    EXPECT_FALSE(view.preserveSelectionDuringStreaming);
+    EXPECT_FALSE(view.isUsingMetalRenderer());
+    EXPECT_TRUE(view.useBrightColors());
+    EXPECT_TRUE(view.customBlockGlyphs());
+    EXPECT_FALSE(view.antiAliasCustomBlockGlyphs());
+    EXPECT_TRUE(view.fontSmoothing());
+    EXPECT_EQ(view.lineSpacing(), 1.0);
+    EXPECT_EQ(view.scrollerStyle(), ScrollerStyle::overlay);
+    EXPECT_FALSE(view.scroller().isEnabled());
+    EXPECT_FALSE(view.hasFocus());
+    EXPECT_EQ(view.terminalDelegate(), nullptr);
+    EXPECT_GT(view.cellDimension().width, 0);
+}
+
+TEST(TerminalViewTest, FontBuildsItsSetAndSizedFrameGivesColumns) {
+    TerminalView view(pinnedFont());
+    EXPECT_EQ(view.font().family(), "DejaVu Sans Mono");
+    EXPECT_TRUE(view.fontSet().bold.bold());
+    EXPECT_TRUE(view.fontSet().boldItalic.italic());
+    // DejaVu Sans Mono at 13 px: "W" advances 7.8 px, lines are 15.1 px high.
+    EXPECT_EQ(view.cellDimension().width, 8);
+    EXPECT_EQ(view.cellDimension().height, 16);
+    view.QWidget::resize(800, 400);
+    view.show();
+    const int scroller = view.scrollerWidth();
+    EXPECT_EQ(view.getTerminal().cols(), (800 - scroller) / 8);
+    EXPECT_EQ(view.getTerminal().rows(), 25);
+}
+
+TEST(TerminalViewTest, NativeForegroundWriteReachesEngineOnce) {
+    TerminalView view;
+    view.setNativeForegroundColor(QColor(255, 0, 0));
+    EXPECT_EQ(view.getTerminal().foregroundColor(), (Color{65535, 0, 0}));
+    EXPECT_EQ(view.nativeForegroundColor(), QColor(255, 0, 0));
+}
+
+TEST(TerminalViewTest, RepliesAndInputCarryTheFeedGeneration) {
+    TerminalView view;
+    RecordingViewDelegate host;
+    view.setTerminalDelegate(&host);
+    view.feed(std::string_view("\x1b[5n"), 7);
+    ASSERT_EQ(host.events.size(), 1u);
+    EXPECT_EQ(host.events[0].generation, 7u);
+    ASSERT_EQ(host.events[0].segments.size(), 1u);
+    EXPECT_EQ(host.events[0].segments[0].origin, TerminalOutboundOrigin::emulatorGeneratedReply);
+    EXPECT_EQ(std::string(host.events[0].segments[0].bytes.begin(),
+                          host.events[0].segments[0].bytes.end()),
+              "\x1b[0n");
+    view.send(std::string_view("a"));
+    view.send(std::string_view(""));
+    ASSERT_EQ(host.events.size(), 3u);
+    for (size_t i = 1; i < 3; ++i) {
+        EXPECT_EQ(host.events[i].generation, 7u);
+        ASSERT_EQ(host.events[i].segments.size(), 1u);
+        EXPECT_EQ(host.events[i].segments[0].origin, TerminalOutboundOrigin::userInput);
+    }
+    EXPECT_TRUE(host.events[2].segments[0].bytes.empty());
+}
+
+TEST(TerminalViewTest, NewGenerationDropsHalfReceivedSequence) {
+    TerminalView view;
+    view.feed(std::string_view("\x1b["), 1);
+    view.feed(std::string_view("31mX"), 1);
+    EXPECT_EQ(view.getTerminal().buffer().x(), 1);
+    view.feed(std::string_view("\x1b["), 1);
+    view.setOutboundGeneration(1); // the same value disturbs nothing
+    view.feed(std::string_view("2C"), 2);
+    // A new stream starts from the ground state: "2C" is printed, not a cursor move.
+    EXPECT_EQ(view.getTerminal().buffer().x(), 3);
+}
+
+TEST(TerminalViewTest, DefaultOutboundSendsEachSegmentInOrder) {
+    struct BytesOnly : RecordingViewDelegate {
+        using TerminalViewDelegate::send;
+        void send(TerminalView& source, const TerminalOutboundEvent& outbound) override {
+            TerminalViewDelegate::send(source, outbound);
+        }
+    };
+    TerminalView view;
+    BytesOnly host;
+    TerminalOutboundEvent event{3,
+                                {{TerminalOutboundOrigin::userInput, {'a'}},
+                                 {TerminalOutboundOrigin::emulatorGeneratedReply, {'b', 'c'}}}};
+    host.send(view, event);
+    ASSERT_EQ(host.sent.size(), 2u);
+    EXPECT_EQ(host.sent[0], std::vector<uint8_t>{'a'});
+    EXPECT_EQ(host.sent[1], (std::vector<uint8_t>{'b', 'c'}));
+}
+
+TEST(TerminalViewTest, DeletedDelegateIsNotCalled) {
+    TerminalView view;
+    {
+        RecordingViewDelegate host;
+        view.setTerminalDelegate(&host);
+    }
+    EXPECT_EQ(view.terminalDelegate(), nullptr);
+    view.send(std::string_view("x"));
+    view.feed(std::string_view("\x1b[5n"));
+}
+
+TEST(TerminalViewTest, FeedingClearsSelectionUnlessPreserved) {
+    struct Case {
+        bool allowMouseReporting;
+        bool preserve;
+        bool survives;
+    };
+    for (const Case c :
+         {Case{true, false, false}, Case{true, true, true}, Case{false, false, true}}) {
+        TerminalView view;
+        view.allowMouseReporting = c.allowMouseReporting;
+        view.preserveSelectionDuringStreaming = c.preserve;
+        view.feed(std::string_view("hello"));
+        view.selection().setSelection({0, 0}, {3, 0});
+        ASSERT_TRUE(view.selectionActive());
+        view.feed(std::string_view(" world\r\n"));
+        EXPECT_EQ(view.selectionActive(), c.survives) << c.allowMouseReporting << " " << c.preserve;
+    }
+}
+
+TEST(TerminalViewTest, TwoFeedsWithinOneFrameTraceOnceAndPaintOnce) {
+    TerminalView view(pinnedFont());
+    view.QWidget::resize(400, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTest::qWait(50);
+    std::vector<std::string> lines;
+    view.getTerminal().logSink = [&](std::string_view line) { lines.emplace_back(line); };
+    view.feed(std::string_view("a"));
+    view.feed(std::string_view("b"));
+    EXPECT_TRUE(view.pendingDisplay());
+    const std::vector<std::string> expected = {
+        "[Kestrix sync] feedFinish sync=false", "[Kestrix sync] queue-scheduled (+16.67ms)",
+        "[Kestrix sync] feedFinish sync=false", "[Kestrix sync] queue-noop (already pending)"};
+    EXPECT_EQ(lines, expected);
+    lines.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(!view.pendingDisplay(), 1000);
+    const auto paints = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("[Kestrix sync] paint rows=", 0) == 0;
+    });
+    EXPECT_EQ(paints, 1);
+}
+
+TEST(TerminalViewTest, SynchronizedOutputHoldsThePaintUntilItEnds) {
+    TerminalView view;
+    QTRY_VERIFY_WITH_TIMEOUT(!view.pendingDisplay(), 1000);
+    std::vector<std::string> lines;
+    view.getTerminal().logSink = [&](std::string_view line) { lines.emplace_back(line); };
+    view.feed(std::string_view("\x1b[?2026h"
+                               "abc"));
+    EXPECT_FALSE(view.pendingDisplay());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "[Kestrix sync] queue-blocked sync=true"),
+              lines.end());
+    view.feed(std::string_view("\x1b[?2026l"));
+    EXPECT_TRUE(view.pendingDisplay());
+    lines.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(!view.pendingDisplay(), 1000);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "[Kestrix sync] paint rows=0-24"), lines.end());
+}
+
+TEST(TerminalViewTest, MissingEndOfSynchronizedOutputIsReleasedAfterASecond) {
+    TerminalView view;
+    view.getTerminal().logSink = [](std::string_view) {};
+    view.feed(std::string_view("\x1b[?2026hxyz"));
+    EXPECT_TRUE(view.getTerminal().synchronizedOutputActive);
+    QTRY_VERIFY_WITH_TIMEOUT(!view.getTerminal().synchronizedOutputActive, 3000);
+    EXPECT_TRUE(view.pendingDisplay());
+}
+
+} // namespace
+} // namespace kestrix

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Kestrix/view/TerminalView.h"
+
+#include <QFont>
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string_view>
+
+namespace kestrix::testing {
+
+// The pinned font of every pixel test: DejaVu Sans Mono at 13 px gives 8 × 16 cells.
+inline QFont pinnedFont() {
+    QFont font("DejaVu Sans Mono");
+    font.setPixelSize(13);
+    return font;
+}
+
+// A shown view of cols × rows cells on the pinned font, its first paint done.
+inline std::unique_ptr<TerminalView> shownView(int cols = 20, int rows = 5) {
+    auto view = std::make_unique<TerminalView>(pinnedFont());
+    view->getTerminal().logSink = [](std::string_view) {};
+    const auto cell = view->cellDimension();
+    view->QWidget::resize(static_cast<int>(cell.width * cols) + view->scrollerWidth(),
+                          static_cast<int>(cell.height * rows));
+    view->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(!view->pendingDisplay(), 1000); }();
+    return view;
+}
+
+// Feeds, waits for the coalesced paint and grabs the view at its device pixel ratio.
+inline QImage feedAndGrab(TerminalView& view, std::string_view bytes) {
+    view.feed(bytes);
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(!view.pendingDisplay(), 1000); }();
+    QApplication::processEvents();
+    return view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The pixel at a point given in view points.
+inline QColor pixelAt(const QImage& image, double x, double y) {
+    const double ratio = image.devicePixelRatio();
+    return image.pixelColor(static_cast<int>(x * ratio), static_cast<int>(y * ratio));
+}
+
+inline bool near(const QColor& a, const QColor& b, int tolerance = 2) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+} // namespace kestrix::testing
