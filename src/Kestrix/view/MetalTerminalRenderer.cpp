@@ -53,17 +53,25 @@ MetalTerminalRenderer::MetalTerminalRenderer(QOpenGLWidget* view, TerminalView* 
 
 MetalTerminalRenderer::~MetalTerminalRenderer() {
     updateCursorBlinkTimer(false);
-    // GPU objects are deleted on the view's context.
     if (view_ && gl_ != nullptr) {
         view_->makeCurrent();
-        rowCache_.clear();
-        inFlight_.reset();
-        bufferPool_.reset();
-        pipelines_.reset();
-        grayscaleAtlas_.reset();
-        colorAtlas_.reset();
+        releaseGpu();
         view_->doneCurrent();
     }
+}
+
+void MetalTerminalRenderer::releaseGpu() {
+    fencePoll_.stop();
+    rowCache_.clear();
+    glyphCache_.clear();
+    customGlyphCache_.clear();
+    cacheSignature_.reset();
+    inFlight_.reset();
+    bufferPool_.reset();
+    pipelines_.reset();
+    grayscaleAtlas_.reset();
+    colorAtlas_.reset();
+    gl_ = nullptr;
 }
 
 void MetalTerminalRenderer::initializeGpu() {
@@ -138,7 +146,7 @@ void MetalTerminalRenderer::draw() {
 }
 
 void MetalTerminalRenderer::pollFrame() {
-    if (!inFlight_ || !view_) {
+    if (!inFlight_ || !view_ || gl_ == nullptr) {
         fencePoll_.stop();
         return;
     }
@@ -161,8 +169,8 @@ void MetalTerminalRenderer::encodeRows(const DrawData& data, QSizeF viewport) {
     const Layer layers[] = {
         {&RowDrawBuffers::backgroundBuffer, &RowDrawBuffers::backgroundCount, Pipeline::cellColor,
          0},
-        {&RowDrawBuffers::glyphGrayBuffer, &RowDrawBuffers::glyphGrayCount,
-         Pipeline::cellTextGray, grayscaleAtlas_->texture()},
+        {&RowDrawBuffers::glyphGrayBuffer, &RowDrawBuffers::glyphGrayCount, Pipeline::cellTextGray,
+         grayscaleAtlas_->texture()},
         {&RowDrawBuffers::glyphColorBuffer, &RowDrawBuffers::glyphColorCount, Pipeline::cellText,
          colorAtlas_->texture()},
         {&RowDrawBuffers::decorationBuffer, &RowDrawBuffers::decorationCount, Pipeline::cellColor,

@@ -71,6 +71,9 @@ public:
 
     // Creates atlases, programs and the pool on the view's current context; throws MetalError.
     void initializeGpu();
+    // Frees every GPU object; the view's context must be current. Drawing stops until the next
+    // initializeGpu().
+    void releaseGpu();
     // One frame, called from the view's paintGL with its context current.
     void draw();
     DrawData buildDrawData(double scale);

@@ -81,9 +81,8 @@ DrawData MetalTerminalRenderer::buildDrawData(double scale) {
         cacheSignature_ = signature;
         signatureChanged = true;
     }
-    std::erase_if(rowCache_, [&](const auto& item) {
-        return item.first < first || item.first > last;
-    });
+    std::erase_if(rowCache_,
+                  [&](const auto& item) { return item.first < first || item.first > last; });
 
     const auto dirty = view.metalDirtyRange;
     view.metalDirtyRange.reset();
@@ -112,10 +111,10 @@ DrawData MetalTerminalRenderer::buildDrawData(double scale) {
         const bool inForced = forced && row >= forced->first && row <= forced->second;
         if (rebuildAll || inForced || !valid) {
             ++counters_.rowsRebuilt;
-            RowCacheEntry entry{line, line->generation,
-                                buildRowDrawData(row, buffer, yDisp, cw, ch, yOffset,
-                                                 viewWidthPx, scale),
-                                std::nullopt};
+            RowCacheEntry entry{
+                line, line->generation,
+                buildRowDrawData(row, buffer, yDisp, cw, ch, yOffset, viewWidthPx, scale),
+                std::nullopt};
             if (mode == MetalBufferingMode::perRowPersistent) {
                 entry.buffers = RowDrawBuffers::make(gl_, *entry.data);
             }

@@ -44,8 +44,8 @@ void appendColorCell(std::vector<ColorCell>& output, const std::array<float, 4>&
         return;
     }
     const auto [x0, y0, x1, y1] = *cut;
-    output.push_back(ColorCell{{x0, y0}, {x1 - x0, y1 - y0}, {color[0], color[1], color[2],
-                                                               color[3]}});
+    output.push_back(
+        ColorCell{{x0, y0}, {x1 - x0, y1 - y0}, {color[0], color[1], color[2], color[3]}});
 }
 
 void appendTextCell(std::vector<TextCell>& output, const std::array<float, 4>& rect,
@@ -53,9 +53,8 @@ void appendTextCell(std::vector<TextCell>& output, const std::array<float, 4>& r
                     const std::optional<ClipRect>& clip) {
     const float side = static_cast<float>(atlasSize);
     const auto cut = ClipRect::clip(
-        std::array<float, 8>{rect[0], rect[1], rect[2], rect[3], region.x / side,
-                             region.y / side, (region.x + region.width) / side,
-                             (region.y + region.height) / side},
+        std::array<float, 8>{rect[0], rect[1], rect[2], rect[3], region.x / side, region.y / side,
+                             (region.x + region.width) / side, (region.y + region.height) / side},
         clip);
     if (!cut) {
         return;
@@ -88,14 +87,10 @@ UnderlineStyle strikethroughStyle(int value) {
 
 } // namespace
 
-void MetalTerminalRenderer::appendUnderlineSegments(float x0, float x1, float yCenter,
-                                                    float thickness,
-                                                    const std::array<float, 4>& color,
-                                                    UnderlineStyle style, float patternScale,
-                                                    RenderMode mode,
-                                                    const std::optional<ClipRect>& clip,
-                                                    float pivotY,
-                                                    std::vector<ColorCell>& output) const {
+void MetalTerminalRenderer::appendUnderlineSegments(
+    float x0, float x1, float yCenter, float thickness, const std::array<float, 4>& color,
+    UnderlineStyle style, float patternScale, RenderMode mode, const std::optional<ClipRect>& clip,
+    float pivotY, std::vector<ColorCell>& output) const {
     const float half = thickness / 2;
     const float step = std::max(thickness, patternScale);
     const auto segment = [&](float xa, float xb, float y) {
@@ -112,8 +107,9 @@ void MetalTerminalRenderer::appendUnderlineSegments(float x0, float x1, float yC
     case UnderlineStyle::curly:
         for (float x = x0; x < x1;) {
             const float end = std::min(x + step, x1);
-            const float y = yCenter + step * static_cast<float>(std::sin(
-                                                 2 * std::numbers::pi * (x - x0) / (4 * step)));
+            const float y =
+                yCenter +
+                step * static_cast<float>(std::sin(2 * std::numbers::pi * (x - x0) / (4 * step)));
             segment(x, end, y);
             x = end;
         }
@@ -173,8 +169,8 @@ RowDrawData MetalTerminalRenderer::buildRowDrawData(int row, Buffer& buffer, int
 
     for (const BoxDrawingRenderItem& item : info.boxDrawings) {
         const int widthPx = cellWidthPx * item.columnWidth;
-        const auto entry = customGlyphEntry(item.codePoint, widthPx, cellHeightPx, s,
-                                            boxBaseThicknessPx, false);
+        const auto entry =
+            customGlyphEntry(item.codePoint, widthPx, cellHeightPx, s, boxBaseThicknessPx, false);
         if (!entry) {
             continue;
         }
@@ -187,11 +183,10 @@ RowDrawData MetalTerminalRenderer::buildRowDrawData(int row, Buffer& buffer, int
     }
     for (const BlockElementRenderItem& item : info.blockElements) {
         const int widthPx =
-            antiAliasBlocks
-                ? std::max(static_cast<int>(std::lround(cw * s * item.columnWidth)), 1)
-                : cellWidthPx * item.columnWidth;
-        const auto entry = customGlyphEntry(item.codePoint, widthPx, cellHeightPx, s, 0,
-                                            antiAliasBlocks);
+            antiAliasBlocks ? std::max(static_cast<int>(std::lround(cw * s * item.columnWidth)), 1)
+                            : cellWidthPx * item.columnWidth;
+        const auto entry =
+            customGlyphEntry(item.codePoint, widthPx, cellHeightPx, s, 0, antiAliasBlocks);
         if (!entry) {
             continue;
         }
@@ -233,10 +228,10 @@ RowDrawData MetalTerminalRenderer::buildRowDrawData(int row, Buffer& buffer, int
                                     toFloats(nativeBackground), clip);
                 }
             }
-            appendColorCell(out.backgroundCells,
-                            transformRect(cw * s * c0, rowBottomPx, x1, rowBottomPx + s * ch, mode,
-                                          pivotY),
-                            toFloats(*color), clip);
+            appendColorCell(
+                out.backgroundCells,
+                transformRect(cw * s * c0, rowBottomPx, x1, rowBottomPx + s * ch, mode, pivotY),
+                toFloats(*color), clip);
         }
     }
 
@@ -263,8 +258,8 @@ RowDrawData MetalTerminalRenderer::buildRowDrawData(int row, Buffer& buffer, int
                     }
                     const int c = c0 + (h + static_cast<int>(k)) * columnWidth;
                     const double x0 = s * cw * c + entry->bearing.x();
-                    const double y0 = s * (baseline + glyphRun.positions[k].y()) +
-                                      entry->bearing.y();
+                    const double y0 =
+                        s * (baseline + glyphRun.positions[k].y()) + entry->bearing.y();
                     appendTextCell(entry->isColor ? out.glyphCellsColor : out.glyphCellsGray,
                                    transformRect(x0, y0, x0 + entry->size.width(),
                                                  y0 + entry->size.height(), mode, pivotY),
@@ -405,9 +400,8 @@ CursorDrawData MetalTerminalRenderer::buildCursorDrawData(double scale, double c
             }
             const double gx0 = entry->bearing.x() + s * cellWidth * w * x;
             const double gx1 = gx0 + entry->size.width();
-            const double gy0 = entry->bearing.y() +
-                               s * (std::ceil(lineDescent + lineLeading) + rowBottom +
-                                    glyphRun.positions[k].y());
+            const double gy0 = entry->bearing.y() + s * (std::ceil(lineDescent + lineLeading) +
+                                                         rowBottom + glyphRun.positions[k].y());
             const double gy1 = gy0 + entry->size.height();
             const auto qx0 = static_cast<float>(std::max<double>(gx0, x0));
             const auto qx1 = static_cast<float>(std::min<double>(gx1, x1));
@@ -419,12 +413,12 @@ CursorDrawData MetalTerminalRenderer::buildCursorDrawData(double scale, double c
             const double side = atlasFor(*entry).size();
             const AtlasRegion& region = entry->region;
             const auto u = [&](double qx) {
-                return static_cast<float>(
-                    (region.x + region.width * (qx - gx0) / (gx1 - gx0)) / side);
+                return static_cast<float>((region.x + region.width * (qx - gx0) / (gx1 - gx0)) /
+                                          side);
             };
             const auto v = [&](double qy) {
-                return static_cast<float>(
-                    (region.y + region.height * (qy - gy0) / (gy1 - gy0)) / side);
+                return static_cast<float>((region.y + region.height * (qy - gy0) / (gy1 - gy0)) /
+                                          side);
             };
             const std::array<float, 4> c =
                 entry->isColor ? std::array<float, 4>{1, 1, 1, 1} : textFloats;

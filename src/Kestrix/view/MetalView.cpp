@@ -32,6 +32,13 @@ void MetalView::setRenderer(std::unique_ptr<MetalTerminalRenderer> renderer) {
 }
 
 bool MetalView::event(QEvent* event) {
+    // Qt drops this widget's context on a window change: free the GPU objects while it lives.
+    if (event->type() == QEvent::WindowChangeInternal && renderer_ && gpuReady_) {
+        makeCurrent();
+        renderer_->releaseGpu();
+        doneCurrent();
+        gpuReady_ = false;
+    }
     const bool handled = QOpenGLWidget::event(event);
     if (event->type() == QEvent::WindowChangeInternal) {
         emit windowChanged();

@@ -3,6 +3,8 @@
 #include <QGlyphRun>
 #include <QTextLayout>
 
+#include <algorithm>
+
 namespace kestrix {
 
 size_t qHash(const ShaperCache::Key& key, size_t seed) {
@@ -30,8 +32,16 @@ std::optional<ShaperCache::Run> ShaperCache::shape(const QString& text, const QF
     layout.endLayout();
     const qreal baseline = line.isValid() ? line.ascent() : 0;
 
+    // Qt groups glyph runs by font, not by position; cells follow the text's order.
+    QList<QGlyphRun> glyphRuns = layout.glyphRuns();
+    std::stable_sort(glyphRuns.begin(), glyphRuns.end(),
+                     [](const QGlyphRun& a, const QGlyphRun& b) {
+                         const qreal ax = a.positions().isEmpty() ? 0 : a.positions().first().x();
+                         const qreal bx = b.positions().isEmpty() ? 0 : b.positions().first().x();
+                         return ax < bx;
+                     });
     Run run;
-    for (const QGlyphRun& glyphRun : layout.glyphRuns()) {
+    for (const QGlyphRun& glyphRun : std::as_const(glyphRuns)) {
         const QVector<quint32> glyphs = glyphRun.glyphIndexes();
         if (glyphs.isEmpty()) {
             continue;

@@ -22,6 +22,8 @@ void SystemLog::error(const QString& message) {
     syslog(LOG_ERR, "%s", message.toUtf8().constData());
 }
 
-void SystemLog::setSink(Sink sink) { currentSink() = std::move(sink); }
+void SystemLog::setSink(Sink sink) {
+    currentSink() = std::move(sink);
+}
 
 } // namespace kestrix

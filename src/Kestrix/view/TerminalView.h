@@ -10,6 +10,7 @@
 #include "Kestrix/view/ViewLineInfo.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QMetaObject>
 #include <QPointer>
@@ -254,6 +255,7 @@ private:
     void updateMetalRenderer(bool enabled);
     void dropMetalView();
     void disableMetalRendererAfterRebindFailure(const MetalError& error);
+    void metalFrameAfterResize();
     void setupOptions(double width, double height);
     void setupScroller();
     void setupFocusNotification();
@@ -285,6 +287,7 @@ private:
     QScrollBar* scroller_ = nullptr;
     QPointer<QWidget> metalView_;
     QPointer<QWidget> metalBoundWindow_;
+    QElapsedTimer metalLastResize_;
     QMetaObject::Connection focusWindowConnection_;
 
     FontSet fontSet_;

@@ -367,7 +367,8 @@ void TerminalView::resizeEvent(QResizeEvent* event) {
     layoutScroller();
     processSizeChange(size());
     if (metalView_) {
-        metalView_->update();
+        metalView_->setGeometry(rect());
+        metalFrameAfterResize();
     } else {
         update();
     }

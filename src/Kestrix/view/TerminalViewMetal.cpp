@@ -11,6 +11,22 @@
 
 namespace kestrix {
 
+namespace {
+
+// Read once: "0", "false" or "FALSE" redraw on every size change of a live resize.
+bool metalLiveResizeThrottleEnabled() {
+    static const bool enabled = [] {
+        const QByteArray value = qgetenv("KESTRIX_METAL_LIVE_RESIZE_THROTTLE");
+        return !(value == "0" || value == "false" || value == "FALSE");
+    }();
+    return enabled;
+}
+
+// Size changes closer together than this count as one live resize.
+constexpr qint64 liveResizeIntervalMs = 100;
+
+} // namespace
+
 void TerminalView::setUseMetal(bool enabled) {
     if (enabled == isUsingMetalRenderer()) {
         return;
@@ -61,6 +77,17 @@ void TerminalView::dropMetalView() {
         view->deleteLater();
     }
     metalBoundWindow_ = nullptr;
+}
+
+void TerminalView::metalFrameAfterResize() {
+    const bool live =
+        metalLastResize_.isValid() && metalLastResize_.elapsed() < liveResizeIntervalMs;
+    metalLastResize_.start();
+    if (live && metalLiveResizeThrottleEnabled()) {
+        queueMetalDisplay();
+    } else {
+        metalView_->update();
+    }
 }
 
 void TerminalView::viewDidMoveToWindow() {
