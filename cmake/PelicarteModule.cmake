@@ -67,13 +67,11 @@ function(pelicarte_tests module dir)
         set(target ${module}_${kind}_tests)
         add_executable(${target} ${${kind}} ${helpers})
         target_compile_options(${target} PRIVATE ${PELICARTE_WARNINGS})
+        if(kind STREQUAL "gui")
+            target_link_libraries(${target} PRIVATE PelicarteGuiTestMain)
+        endif()
         target_link_libraries(${target} PRIVATE ${ARG_LINKS} PelicarteTestSupport
             GTest::gmock GTest::gtest)
-        if(kind STREQUAL "gui")
-            # Widgets need a QApplication on a private X server instead of the plain main.
-            target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests/GuiTestMain.cpp")
-            target_link_libraries(${target} PRIVATE Qt6::Widgets)
-        endif()
         set_target_properties(${target} PROPERTIES AUTOMOC ON)
         gtest_discover_tests(${target}
             DISCOVERY_MODE PRE_TEST

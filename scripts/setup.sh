@@ -13,6 +13,8 @@ packages=(
     qt6-base-dev
     qt6-base-dev-tools
     qt6-websockets-dev
+    qt6-webengine-dev
+    libpam0g-dev
     qcoro-qt6-dev
     libssh-dev
     libssl-dev
@@ -27,6 +29,8 @@ packages=(
     openssh-server
     openssh-client
     tmux
+    chafa
+    libsixel-bin
     procps
     gnome-keyring
     dbus

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fakes/HttpExchange.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -15,16 +17,8 @@ class FakeTelemetryIntake : public QObject {
     Q_OBJECT
 
 public:
-    struct Request {
-        QByteArray method;
-        QByteArray path;
-        QHash<QByteArray, QByteArray> headers; // names in lower case
-        QByteArray body;
-    };
-    struct Reply {
-        int status = 200;
-        QList<QPair<QByteArray, QByteArray>> headers;
-    };
+    using Request = HttpRequest;
+    using Reply = HttpReply;
 
     FakeTelemetryIntake();
 
@@ -39,7 +33,6 @@ signals:
 
 private:
     void serve(QTcpSocket* socket);
-    void answer(QTcpSocket* socket, const QByteArray& head, const QByteArray& body);
 
     QTcpServer m_server;
     QList<Reply> m_script;

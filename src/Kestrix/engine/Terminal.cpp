@@ -136,12 +136,6 @@ void Terminal::registerOscHandler(int64_t code, EscapeSequenceParser::OscHandler
     parser_->oscHandlers[code] = std::move(handler);
 }
 
-void Terminal::handleKittyGraphics(ByteSlice data) {
-    parser_->apcHandlerFallback('G', data);
-}
-
-void Terminal::clearKittyImages() {}
-
 // MARK: - Setup, reset and resize
 
 void Terminal::setup(bool isReset) {
@@ -235,7 +229,7 @@ void Terminal::resetToInitialState() {
     options_.cols = cols_;
     const bool hidden = cursorHidden;
     setup(true);
-    clearKittyImages();
+    clearAllKittyImages();
     cursorHidden = hidden;
     updateRange(0);
     updateRange(rows_ - 1);

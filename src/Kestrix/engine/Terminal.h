@@ -11,6 +11,8 @@
 #include "Kestrix/engine/EscapeSequenceParser.h"
 #include "Kestrix/engine/ImageSizeRequest.h"
 #include "Kestrix/engine/ImplicitLineMap.h"
+#include "Kestrix/engine/KittyGraphicsState.h"
+#include "Kestrix/engine/KittyPlacementContext.h"
 #include "Kestrix/engine/LinkLookupLocation.h"
 #include "Kestrix/engine/LinkLookupMode.h"
 #include "Kestrix/engine/LinkMatch.h"
@@ -374,6 +376,14 @@ public:
     // Hooks for protocols handled elsewhere in the engine.
     std::unique_ptr<DcsHandler> makeDcsHandler(ByteSlice collect, uint8_t flag);
     void handleKittyGraphics(ByteSlice data);
+    // Drops every image of the active buffer's lines (and of the alternate buffer's while the
+    // normal one is active), the Kitty image store and all placement records.
+    void clearAllKittyImages();
+
+    // Kitty graphics: the image store and placement records of both buffers, and the placement
+    // a delegate is creating, present only during that call.
+    KittyGraphicsState kittyGraphicsState;
+    std::optional<KittyPlacementContext> kittyPlacementContext;
 
     // Modes and state read by hosts and handlers.
     bool silentLog = true;
@@ -480,7 +490,9 @@ private:
     void scheduleSynchronizedOutputTimeout();
     void syncTrace(std::string_view line) const;
     void configureParser();
+    // The alternate buffer's Kitty placements and the images only they used.
     void clearKittyImages();
+    void updateKittyRelativePlacements();
     KeyboardModeState& keyboardMode() {
         return isCurrentBufferAlternate() ? keyboardModeAlt : keyboardModeNormal;
     }

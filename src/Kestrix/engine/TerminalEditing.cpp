@@ -126,7 +126,7 @@ void Terminal::cmdEraseInDisplay(Params pars) {
                 each->clearImagesFromLine(i);
             }
         }
-        clearKittyImages();
+        clearAllKittyImages();
         updateRange(0);
         break;
     }

@@ -35,6 +35,9 @@ struct TerminalOptions {
     int tabStopWidth = 8;
     bool enableSixelReported = true;
     int64_t kittyImageCacheLimitBytes = 335544320;
+    // Lets Kitty graphics read local files, temporary files and shared memory. Off for terminals
+    // fed from a server, whose programs must not reach this machine's files.
+    bool allowKittyLocalMedia = false;
     Ansi256PaletteStrategy ansi256PaletteStrategy = Ansi256PaletteStrategy::base16Lab;
     RegionalIndicatorWidth regionalIndicatorWidth = RegionalIndicatorWidth::wide;
     // Whether OSC 52 queries may read the host's clipboard; off, they get no answer.

@@ -146,6 +146,7 @@ void Terminal::scroll(bool isWrapped) {
         updateRange(b.scrollTop());
         updateRange(b.scrollBottom());
     }
+    updateKittyRelativePlacements();
     if (TerminalDelegate* host = delegate()) {
         host->scrolled(*this, b.yDisp());
     }

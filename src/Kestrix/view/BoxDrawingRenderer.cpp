@@ -186,74 +186,50 @@ void linesChar(const Lines& lines, const BoxDrawingCanvas& canvas, int baseThick
 
 namespace {
 
-// Dash lengths along an axis of n pixels: the leftover pixels lengthen the first dashes.
-struct Dashes {
-    int gap = 0;
-    int dash = 0;
-    int extra = 0;
-};
-
-Dashes dashesFor(int n, int count, int desiredGapPx) {
-    Dashes d;
-    d.gap = std::min(n / (2 * count), desiredGapPx);
-    const int total = n - count * d.gap;
-    d.dash = total / count;
-    d.extra = total - d.dash * count;
-    return d;
+// Dashes along an axis of n pixels, across an axis of m pixels; the leftover pixels lengthen the
+// first dashes. Half gaps at both ends when centred, else the whole gap after the last dash. Too
+// short an axis gets one solid line instead. `fill` takes (along from, along to, across from,
+// thickness).
+template <typename Fill>
+void dashes(int n, int m, int count, int thicknessPx, int desiredGapPx, bool centred,
+            int baseThicknessPx, Fill fill) {
+    if (count < 2 || count > 4) {
+        return;
+    }
+    if (n < 2 * count) {
+        const int t0 = std::max(baseThicknessPx, 1);
+        fill(0, n, std::max(m - t0, 0) / 2, t0);
+        return;
+    }
+    const int gap = std::min(n / (2 * count), desiredGapPx);
+    const int total = n - count * gap;
+    const int dash = total / count;
+    int extra = total - dash * count;
+    const int across = std::max(m - thicknessPx, 0) / 2;
+    int at = centred ? gap / 2 : 0;
+    for (int i = 0; i < count; ++i) {
+        int to = at + dash;
+        if (extra > 0) {
+            ++to;
+            --extra;
+        }
+        fill(at, to, across, thicknessPx);
+        at = to + gap;
+    }
 }
 
 } // namespace
 
 void dashHorizontal(int count, int thicknessPx, int desiredGapPx, const BoxDrawingCanvas& canvas,
                     int baseThicknessPx) {
-    const int W = canvas.widthPx;
-    const int H = canvas.heightPx;
-    if (count < 2 || count > 4) {
-        return;
-    }
-    if (W < 2 * count) {
-        const int t0 = std::max(baseThicknessPx, 1);
-        hline(canvas, 0, W, std::max(H - t0, 0) / 2, t0);
-        return;
-    }
-    Dashes d = dashesFor(W, count, desiredGapPx);
-    const int y = std::max(H - thicknessPx, 0) / 2;
-    int x = d.gap / 2;
-    for (int i = 0; i < count; ++i) {
-        int x1 = x + d.dash;
-        if (d.extra > 0) {
-            ++x1;
-            --d.extra;
-        }
-        hline(canvas, x, x1, y, thicknessPx);
-        x = x1 + d.gap;
-    }
+    dashes(canvas.widthPx, canvas.heightPx, count, thicknessPx, desiredGapPx, true, baseThicknessPx,
+           [&](int x0, int x1, int y, int t) { hline(canvas, x0, x1, y, t); });
 }
 
 void dashVertical(int count, int thicknessPx, int desiredGapPx, const BoxDrawingCanvas& canvas,
                   int baseThicknessPx) {
-    const int W = canvas.widthPx;
-    const int H = canvas.heightPx;
-    if (count < 2 || count > 4) {
-        return;
-    }
-    if (H < 2 * count) {
-        const int t0 = std::max(baseThicknessPx, 1);
-        vline(canvas, 0, H, std::max(W - t0, 0) / 2, t0);
-        return;
-    }
-    Dashes d = dashesFor(H, count, desiredGapPx);
-    const int x = std::max(W - thicknessPx, 0) / 2;
-    int y = 0;
-    for (int i = 0; i < count; ++i) {
-        int y1 = y + d.dash;
-        if (d.extra > 0) {
-            ++y1;
-            --d.extra;
-        }
-        canvas.box(x, y, x + thicknessPx, y1);
-        y = y1 + d.gap;
-    }
+    dashes(canvas.heightPx, canvas.widthPx, count, thicknessPx, desiredGapPx, false,
+           baseThicknessPx, [&](int y0, int y1, int x, int t) { vline(canvas, y0, y1, x, t); });
 }
 
 void arc(Corner corner, int thicknessPx, const BoxDrawingCanvas& canvas) {

@@ -295,7 +295,7 @@ void TerminalView::restartCaretAnimation() {
 }
 
 bool TerminalView::processSizeChange(QSize newSize) {
-    if (newSize.isEmpty() && newSize.width() == 0 && newSize.height() == 0) {
+    if (newSize == QSize(0, 0)) {
         return false;
     }
     const int rows = static_cast<int>(newSize.height() / cellDimension_.height);

@@ -22,4 +22,24 @@ QString telemetryLabel(ConnectionFailureCategory category) {
     return QStringLiteral("other");
 }
 
+QString caseName(ConnectionFailureCategory category) {
+    switch (category) {
+    case ConnectionFailureCategory::unreachable:
+        return QStringLiteral("unreachable");
+    case ConnectionFailureCategory::authenticationFailed:
+        return QStringLiteral("authenticationFailed");
+    case ConnectionFailureCategory::hostKeyMismatch:
+        return QStringLiteral("hostKeyMismatch");
+    case ConnectionFailureCategory::hostKeyUnknown:
+        return QStringLiteral("hostKeyUnknown");
+    case ConnectionFailureCategory::timeoutDuringHandshake:
+        return QStringLiteral("timeoutDuringHandshake");
+    case ConnectionFailureCategory::remoteCommandFailed:
+        return QStringLiteral("remoteCommandFailed");
+    case ConnectionFailureCategory::other:
+        break;
+    }
+    return QStringLiteral("other");
+}
+
 } // namespace pelicarte

@@ -16,5 +16,7 @@ enum class ConnectionFailureCategory {
 };
 
 QString telemetryLabel(ConnectionFailureCategory category);
+// The case's own name, such as "authenticationFailed".
+QString caseName(ConnectionFailureCategory category);
 
 } // namespace pelicarte

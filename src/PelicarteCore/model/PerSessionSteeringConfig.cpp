@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/model/SessionRowId.h"
+#include "PelicarteCore/model/Workspace.h"
 
 namespace pelicarte {
 
@@ -12,14 +13,7 @@ QString PerSessionSteeringConfig::storageKey() const {
 QString PerSessionSteeringConfig::storageKey(const QUuid& serverId,
                                              const std::optional<QString>& socketName,
                                              const QString& sessionName) {
-    return sessionRowId(serverId, canonicalSocketName(socketName), sessionName);
-}
-
-std::optional<QString>
-PerSessionSteeringConfig::canonicalSocketName(const std::optional<QString>& socketName) {
-    if (!socketName || socketName->isEmpty() || *socketName == QLatin1String("default"))
-        return std::nullopt;
-    return socketName;
+    return sessionRowId(serverId, Workspace::canonicalSocket(socketName), sessionName);
 }
 
 QJsonObject PerSessionSteeringConfig::toJson() const {

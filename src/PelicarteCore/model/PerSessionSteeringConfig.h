@@ -24,8 +24,6 @@ struct PerSessionSteeringConfig {
     // The default socket may be spelled absent, empty or "default": all give one key.
     static QString storageKey(const QUuid& serverId, const std::optional<QString>& socketName,
                               const QString& sessionName);
-    // Absent, empty and exactly "default" give no value; any other name comes back unchanged.
-    static std::optional<QString> canonicalSocketName(const std::optional<QString>& socketName);
 
     bool operator==(const PerSessionSteeringConfig&) const = default;
     QJsonObject toJson() const;

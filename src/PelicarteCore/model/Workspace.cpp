@@ -15,8 +15,7 @@ WorkspaceItem normalised(WorkspaceItem item) {
         const QString title = SessionTitleFilter::clean(*item.cachedTitle);
         item.cachedTitle = title.isEmpty() ? std::nullopt : std::optional(title);
     }
-    if (item.socketName && (item.socketName->isEmpty() || *item.socketName == u"default"))
-        item.socketName.reset();
+    item.socketName = Workspace::canonicalSocket(item.socketName);
     return item;
 }
 
@@ -70,6 +69,12 @@ std::optional<QList<QString>> optionalStringList(const QJsonObject& object, QStr
 }
 
 } // namespace
+
+std::optional<QString> Workspace::canonicalSocket(const std::optional<QString>& socketName) {
+    if (!socketName || socketName->isEmpty() || *socketName == u"default")
+        return std::nullopt;
+    return socketName;
+}
 
 QList<WorkspaceItem> Workspace::deduplicatedItems(const QList<WorkspaceItem>& items,
                                                   const ServerKey& serverKey) {

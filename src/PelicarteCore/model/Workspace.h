@@ -34,6 +34,9 @@ struct Workspace {
     // same session into the first one, keeping first-appearance order.
     static QList<WorkspaceItem> deduplicatedItems(const QList<WorkspaceItem>& items,
                                                   const ServerKey& serverKey);
+    // The one fold of a tmux socket name: absent, empty and "default" all name tmux's default
+    // socket and give no value; any other name comes back unchanged.
+    static std::optional<QString> canonicalSocket(const std::optional<QString>& socketName);
     // A copy whose items are deduplicated; updatedAt stays as it was.
     Workspace deduplicatingItems(const ServerKey& serverKey) const;
 

@@ -1,12 +1,14 @@
 #include "PelicarteCore/model/WorkspaceSyncHash.h"
 
+#include "PelicarteCore/model/Workspace.h"
+
 #include <QCryptographicHash>
 
 namespace pelicarte::WorkspaceSyncHash {
 
 QString session(const QString& host, qint64 port, const QString& username,
                 const QString& tmuxSessionName, const std::optional<QString>& socket) {
-    const QString canonicalSocket = socket && *socket != u"default" ? *socket : QString();
+    const QString canonicalSocket = Workspace::canonicalSocket(socket).value_or(QString());
     const QString text = QStringLiteral("v1|") + host.toLower() + QLatin1Char('|') +
                          QString::number(port) + QLatin1Char('|') + username.toLower() +
                          QLatin1Char('|') + tmuxSessionName + QLatin1Char('|') + canonicalSocket;

@@ -1,5 +1,7 @@
 #include "PelicarteCore/policy/PaneWorkingDirs.h"
 
+#include "PelicarteCore/model/Workspace.h"
+
 #include <QSet>
 
 namespace pelicarte::PaneWorkingDirs {
@@ -17,12 +19,12 @@ QList<Entry> parse(const QString& output) {
         const QString path = line.mid(second + 1).trimmed();
         if (session.isEmpty() || path.isEmpty())
             continue;
-        const bool isDefault = socket.isEmpty() || socket == QLatin1String("default");
-        const QString key = (isDefault ? QString() : socket) + QChar(0x0001) + session;
+        const std::optional<QString> canonical = Workspace::canonicalSocket(socket);
+        const QString key = canonical.value_or(QString()) + QChar(0x0001) + session;
         if (seen.contains(key))
             continue;
         seen.insert(key);
-        entries.append({isDefault ? std::nullopt : std::optional<QString>(socket), session, path});
+        entries.append({canonical, session, path});
     }
     return entries;
 }

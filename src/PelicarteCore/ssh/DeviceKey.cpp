@@ -10,10 +10,10 @@ namespace pelicarte::DeviceKey {
 
 namespace {
 
-// A failing source counts as holding nothing.
-template <typename Load> std::optional<Ed25519PrivateKey> validKeyFrom(Load load) {
+// An unreadable file counts as holding nothing: the keychain or a new key replaces it.
+std::optional<Ed25519PrivateKey> validKeyFromFile(DeviceKeyFileStoring& fileStore) {
     try {
-        if (const std::optional<QByteArray> bytes = load())
+        if (const std::optional<QByteArray> bytes = fileStore.load())
             return Ed25519PrivateKey::fromRawRepresentation(*bytes);
     } catch (const std::exception&) {
     }
@@ -30,9 +30,13 @@ template <typename Save> void bestEffort(Save save) {
 } // namespace
 
 Ed25519PrivateKey ensureExists(KeychainStoring& keychain, DeviceKeyFileStoring& fileStore) {
-    if (const auto fromFile = validKeyFrom([&] { return fileStore.load(); }))
+    if (const auto fromFile = validKeyFromFile(fileStore))
         return *fromFile;
-    if (const auto fromKeychain = validKeyFrom([&] { return keychain.load(keychainAccount); })) {
+    // A keychain that cannot be read may still hold the key: its error goes to the caller rather
+    // than a new key being saved over the item.
+    const std::optional<QByteArray> stored = keychain.load(keychainAccount);
+    if (const auto fromKeychain =
+            stored ? Ed25519PrivateKey::fromRawRepresentation(*stored) : std::nullopt) {
         bestEffort([&] { fileStore.save(fromKeychain->rawRepresentation()); });
         return *fromKeychain;
     }

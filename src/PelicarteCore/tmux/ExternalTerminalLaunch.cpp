@@ -1,5 +1,7 @@
 #include "PelicarteCore/tmux/ExternalTerminalLaunch.h"
 
+#include "PelicarteCore/model/Workspace.h"
+
 #include "PelicarteCore/tmux/AgentProfile.h"
 #include "PelicarteCore/tmux/AgentResumeScriptParser.h"
 
@@ -24,8 +26,8 @@ QString quote(const QString& text) {
 
 QString plainTmuxAttach(const QString& sessionName, const std::optional<QString>& socketName) {
     QString line = QStringLiteral("tmux");
-    if (socketName && !socketName->isEmpty() && *socketName != QStringLiteral("default"))
-        line += QStringLiteral(" -L ") + quote(*socketName);
+    if (const auto socket = Workspace::canonicalSocket(socketName))
+        line += QStringLiteral(" -L ") + quote(*socket);
     return line + QStringLiteral(" attach-session -t ") + quote(sessionName);
 }
 

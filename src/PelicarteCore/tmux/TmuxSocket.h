@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PelicarteCore/model/Workspace.h"
+
 #include <QString>
 
 #include <optional>
@@ -11,15 +13,12 @@ inline const QString defaultName = QStringLiteral("default");
 
 // Absent, empty and "default" all mean tmux's default server.
 inline bool isDefault(const std::optional<QString>& socketName) {
-    return !socketName || socketName->isEmpty() || *socketName == defaultName;
+    return !Workspace::canonicalSocket(socketName);
 }
 
 // How listings write a socket back: "default" or empty becomes absent.
 inline std::optional<QString> fromField(const QString& field) {
-    if (field.isEmpty() || field == defaultName) {
-        return std::nullopt;
-    }
-    return field;
+    return Workspace::canonicalSocket(field);
 }
 
 } // namespace pelicarte::TmuxSocket

@@ -49,8 +49,8 @@ TEST(TerminalViewDrawingTest, BoldPaletteColoursBrighten) {
 
 TEST(TerminalViewDrawingTest, BoxLinesJoinAndFullBlockFillsItsCell) {
     auto view = shownView();
-    const QImage image = feedAndGrab(
-        *view, "\x1b[37m\u2500\u2500\u2500\u2500\u2500\r\n\u2588\x1b[0m");
+    const QImage image =
+        feedAndGrab(*view, "\x1b[37m\u2500\u2500\u2500\u2500\u2500\r\n\u2588\x1b[0m");
     const double ratio = image.devicePixelRatio();
     // Some pixel row of the first text row is lit all along the five box cells.
     bool joined = false;
@@ -140,12 +140,11 @@ TEST(TerminalViewDrawingTest, CaretShapesFocusedAndUnfocused) {
         CursorStyle style;
     };
     const QColor caret(0, 255, 0);
-    for (const Case c : {Case{"\x1b[1 q", CursorStyle::blinkBlock},
-                         Case{"\x1b[2 q", CursorStyle::steadyBlock},
-                         Case{"\x1b[3 q", CursorStyle::blinkUnderline},
-                         Case{"\x1b[4 q", CursorStyle::steadyUnderline},
-                         Case{"\x1b[5 q", CursorStyle::blinkBar},
-                         Case{"\x1b[6 q", CursorStyle::steadyBar}}) {
+    for (const Case c :
+         {Case{"\x1b[1 q", CursorStyle::blinkBlock}, Case{"\x1b[2 q", CursorStyle::steadyBlock},
+          Case{"\x1b[3 q", CursorStyle::blinkUnderline},
+          Case{"\x1b[4 q", CursorStyle::steadyUnderline}, Case{"\x1b[5 q", CursorStyle::blinkBar},
+          Case{"\x1b[6 q", CursorStyle::steadyBar}}) {
         for (const bool focused : {true, false}) {
             auto view = shownView();
             view->setCaretColor(caret);

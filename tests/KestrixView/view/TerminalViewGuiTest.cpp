@@ -3,6 +3,7 @@
 #include "Kestrix/view/TerminalView.h"
 
 #include "RecordingViewDelegate.h"
+#include "ViewFixture.h"
 
 #include <QApplication>
 #include <QProxyStyle>
@@ -20,13 +21,8 @@ namespace {
 // The redraw trace is read once per process: switch it on before anything asks.
 const bool syncTraceOn = [] { return setenv("KESTRIX_SYNC_DEBUG", "1", 1) == 0; }();
 
+using testing::pinnedFont;
 using testing::RecordingViewDelegate;
-
-QFont pinnedFont(int pixelSize = 13) {
-    QFont font("DejaVu Sans Mono");
-    font.setPixelSize(pixelSize);
-    return font;
-}
 
 TEST(TerminalViewTest, DefaultsAfterConstruction) {
     TerminalView view;
@@ -200,11 +196,92 @@ TEST(TerminalViewTest, SynchronizedOutputHoldsThePaintUntilItEnds) {
 
 TEST(TerminalViewTest, MissingEndOfSynchronizedOutputIsReleasedAfterASecond) {
     TerminalView view;
-    view.getTerminal().logSink = [](std::string_view) {};
+    QTRY_VERIFY_WITH_TIMEOUT(!view.pendingDisplay(), 1000);
+    std::vector<std::string> lines;
+    view.getTerminal().logSink = [&](std::string_view line) { lines.emplace_back(line); };
     view.feed(std::string_view("\x1b[?2026hxyz"));
     EXPECT_TRUE(view.getTerminal().synchronizedOutputActive);
-    QTRY_VERIFY_WITH_TIMEOUT(!view.getTerminal().synchronizedOutputActive, 3000);
-    EXPECT_TRUE(view.pendingDisplay());
+    // The release repaints the whole screen.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::find(lines.begin(), lines.end(), "[Kestrix sync] paint rows=0-24") != lines.end(),
+        3000);
+    EXPECT_FALSE(view.getTerminal().synchronizedOutputActive);
+}
+
+} // namespace
+} // namespace kestrix
+
+namespace kestrix {
+namespace {
+
+using testing::pinnedFont;
+
+TEST(CaretViewTest, BlinkFollowsTheCursorStyle) {
+    TerminalView view;
+    view.getTerminal().logSink = [](std::string_view) {};
+    view.feed(std::string_view("\x1b[3 q"));
+    EXPECT_TRUE(view.caretView().isBlinking());
+    view.feed(std::string_view("\x1b[4 q"));
+    EXPECT_FALSE(view.caretView().isBlinking());
+    EXPECT_EQ(view.caretView().opacity(), 1.0);
+    view.feed(std::string_view("\x1b[6 q"));
+    EXPECT_EQ(view.caretView().style(), CursorStyle::steadyBar);
+    EXPECT_FALSE(view.caretView().isBlinking());
+    // A reset of the cursor colour brings the default back.
+    view.setCaretColor(Qt::red);
+    view.feed(std::string_view("\x1b]12;#00ff00\x07"));
+    EXPECT_EQ(view.caretColor(), QColor(0, 255, 0));
+    view.feed(std::string_view("\x1b]112\x07"));
+    EXPECT_EQ(view.caretColor(), view.caretView().defaultCaretColor);
+}
+
+TEST(CaretViewTest, CaretLeavesWhenTheCursorRowIsScrolledAway) {
+    TerminalView view(pinnedFont());
+    view.getTerminal().logSink = [](std::string_view) {};
+    view.QWidget::resize(400, 160);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    std::string text;
+    for (int i = 0; i < 30; ++i) {
+        text += "row\r\n";
+    }
+    view.feed(text + "abc");
+    view.updateDisplay(false);
+    EXPECT_TRUE(view.caretView().isVisible());
+    EXPECT_EQ(view.caretFrame().topLeft(), QPoint(24, 16 * (view.getTerminal().rows() - 1)));
+    view.scrollTo(0, false);
+    EXPECT_FALSE(view.caretView().isVisible());
+    view.scrollTo(view.getTerminal().buffer().yBase(), false);
+    EXPECT_TRUE(view.caretView().isVisible());
+    view.feed(std::string_view("\x1b[?25l"));
+    view.updateDisplay(false);
+    EXPECT_FALSE(view.caretView().isVisible());
+}
+
+} // namespace
+} // namespace kestrix
+
+namespace kestrix {
+namespace {
+
+TEST(TerminalViewDisplayTest, RangeReportsOnlyWhenAskedFor) {
+    TerminalView view;
+    RecordingViewDelegate host;
+    view.setTerminalDelegate(&host);
+    std::vector<std::string> lines;
+    view.getTerminal().logSink = [&](std::string_view line) { lines.emplace_back(line); };
+    view.feed(std::string_view("\x1b[3;1Hx"));
+    view.updateDisplay(false);
+    EXPECT_TRUE(host.ranges.empty()) << "off by default";
+    view.notifyUpdateChanges = true;
+    view.feed(std::string_view("\x1b[5;1Hy"));
+    view.updateDisplay(false);
+    view.updateDisplay(false);
+    ASSERT_EQ(host.ranges.size(), 2u);
+    EXPECT_EQ(host.ranges[0].second, 4);
+    // Nothing marked: the cursor row is reported.
+    EXPECT_EQ(host.ranges[1], (std::pair{4, 4}));
+    EXPECT_EQ(lines.back(), "[Kestrix sync] paint-norange (cursor-only)");
 }
 
 } // namespace

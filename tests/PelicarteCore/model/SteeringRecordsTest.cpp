@@ -37,7 +37,8 @@ TEST(SteeringRecords, StorageKeyFoldsTheDefaultSocketSpellings) {
         EXPECT_EQ(PerSessionSteeringConfig::storageKey(server, socket, "s"), expected);
     EXPECT_EQ(PerSessionSteeringConfig::storageKey(server, QString("Default"), "s"),
               "12345678-9ABC-DEF0-1234-56789ABCDEF0|Default|s");
-    EXPECT_EQ(PerSessionSteeringConfig::canonicalSocketName(QString(" default")), " default");
+    EXPECT_EQ(PerSessionSteeringConfig::storageKey(server, QString(" default"), "s"),
+              "12345678-9ABC-DEF0-1234-56789ABCDEF0| default|s");
 }
 
 TEST(SteeringRecords, ConfigDecodingIsStrictExceptForTheTwoOptionals) {

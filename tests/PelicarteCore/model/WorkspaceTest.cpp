@@ -38,6 +38,16 @@ QDateTime at(int hour) {
 
 } // namespace
 
+TEST(Workspace, CanonicalSocketFoldsOnlyTheDefaultSpellings) {
+    const std::optional<QString> none;
+    const std::pair<std::optional<QString>, std::optional<QString>> cases[] = {
+        {none, none},         {QString(""), none},           {QString("default"), none},
+        {QString("work"), QString("work")}, {QString("Default"), QString("Default")},
+        {QString(" default"), QString(" default")}};
+    for (const auto& [given, expected] : cases)
+        EXPECT_EQ(Workspace::canonicalSocket(given), expected) << given.value_or("<absent>").toStdString();
+}
+
 TEST(Workspace, DeduplicationNormalisesSockets) {
     const QList<WorkspaceItem> merged = dedup({item("api", {}), item("api", "default")});
     ASSERT_EQ(merged.size(), 1);

@@ -24,6 +24,15 @@ public:
     void remove(const QString&) override { throw std::runtime_error("down"); }
 };
 
+// A keychain whose reads fail while its writes go through, as when an item is locked.
+class UnreadableKeychain final : public KeychainStoring {
+public:
+    void save(const QByteArray&, const QString&) override { ++saves; }
+    std::optional<QByteArray> load(const QString&) override { throw std::runtime_error("locked"); }
+    void remove(const QString&) override {}
+    int saves = 0;
+};
+
 const QByteArray keyA(32, 'a');
 
 unsigned mode(const QString& path) {
@@ -78,8 +87,9 @@ TEST(DeviceKey, KeychainFailuresAreBestEffortUnlessTheKeychainIsTheOnlyStore) {
     const QTemporaryDir dir;
     DeviceKeyFileStore files(dir.filePath(QStringLiteral("device-key")));
     BrokenKeychain broken;
-    const Ed25519PrivateKey key = DeviceKey::ensureExists(broken, files);
-    EXPECT_EQ(files.load(), key.rawRepresentation());
+    // With a valid file copy the keychain is never needed.
+    files.save(keyA);
+    EXPECT_EQ(DeviceKey::ensureExists(broken, files).rawRepresentation(), keyA);
     EXPECT_ANY_THROW(DeviceKey::ensureExists(broken));
 
     // An unwritable file store fails the call.
@@ -93,6 +103,17 @@ TEST(DeviceKey, KeychainFailuresAreBestEffortUnlessTheKeychainIsTheOnlyStore) {
     InMemoryKeychainStore empty;
     const Ed25519PrivateKey made = DeviceKey::ensureExists(empty);
     EXPECT_EQ(DeviceKey::ensureExists(empty), made);
+}
+
+TEST(DeviceKey, AnUnreadableKeychainIsNotAnEmptyOne) {
+    // No file copy and a keychain that cannot be read: the item may hold the key, so nothing new
+    // is written anywhere and the caller hears of the failure.
+    const QTemporaryDir dir;
+    DeviceKeyFileStore files(dir.filePath(QStringLiteral("device-key")));
+    UnreadableKeychain keychain;
+    EXPECT_THROW(DeviceKey::ensureExists(keychain, files), std::runtime_error);
+    EXPECT_EQ(keychain.saves, 0);
+    EXPECT_EQ(files.load(), std::nullopt);
 }
 
 TEST(DeviceKey, PublicLineAndFingerprint) {

@@ -94,7 +94,8 @@ TEST_F(InProcessTerminalChannelIntegration, ChannelDroppedWithoutCloseEndsItsStr
     const auto connection = connect(server.port());
     auto channel = runTask(connection->openTerminal(80, 24));
     const auto stream = channel->receive();
-    runTask(channel->send("echo drop''ped-$$-pid\n"));
+    // The quotes keep the typed line's echo from matching what the shell prints.
+    runTask(channel->send("echo drop''ped-$$-p''id\n"));
     const QString shown = runTask(readTerminalUntil(stream, "-pid", 30000)).text;
     static const QRegularExpression pidPattern(QStringLiteral("dropped-(\\d+)-pid"));
     const QString shellPid = pidPattern.match(shown).captured(1);

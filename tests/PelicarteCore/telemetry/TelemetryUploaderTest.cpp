@@ -57,7 +57,7 @@ TEST(TelemetryUploader, PostsTheBodyWithItsHeaders) {
 TEST(TelemetryUploader, NeverFollowsARedirect) {
     FakeTelemetryIntake intake;
     FakeTelemetryIntake elsewhere;
-    intake.script({{307, {{"Location", (endpointOf(elsewhere).toString()).toUtf8()}}}});
+    intake.script({{307, {{"Location", (endpointOf(elsewhere).toString()).toUtf8()}}, {}}});
     EXPECT_EQ(uploadOnce(endpointOf(intake)), TelemetryUploadOutcome::transientFailure);
     EXPECT_EQ(intake.requests().size(), 1);
     EXPECT_TRUE(elsewhere.requests().isEmpty());

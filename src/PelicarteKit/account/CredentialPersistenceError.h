@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace pelicarte {
+
+// A freshly minted key could not be stored in the keychain.
+class CredentialPersistenceError : public std::runtime_error {
+public:
+    CredentialPersistenceError();
+
+    QString errorDescription() const;
+};
+
+} // namespace pelicarte

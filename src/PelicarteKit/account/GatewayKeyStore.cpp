@@ -1,0 +1,173 @@
+#include "PelicarteKit/account/GatewayKeyStore.h"
+
+#include "PelicarteCore/persistence/KeychainError.h"
+#include "PelicarteCore/persistence/KeychainStore.h"
+
+#include <QStringDecoder>
+
+#include <limits>
+#include <syslog.h>
+
+namespace pelicarte {
+
+namespace {
+
+std::optional<QString> strictUtf8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> settingText(const QSettings& settings, const char* key) {
+    const QVariant value = settings.value(QLatin1String(key));
+    if (!value.isValid())
+        return std::nullopt;
+    return value.toString();
+}
+
+} // namespace
+
+GatewayKeyStore::GatewayKeyStore(std::shared_ptr<KeychainStoring> keychain,
+                                 std::shared_ptr<QSettings> defaults)
+    : m_keychain(std::move(keychain)), m_defaults(std::move(defaults)) {}
+
+GatewayKeyStore GatewayKeyStore::production() {
+    return GatewayKeyStore(
+        std::make_shared<KeychainStore>(QLatin1String(service)),
+        std::make_shared<QSettings>(QStringLiteral("Pelicarte"), QStringLiteral("Pelicarte")));
+}
+
+GatewayKeyStore::Read GatewayKeyStore::read(const QString& account) const {
+    try {
+        const auto bytes = m_keychain->load(account);
+        if (!bytes)
+            return {ReadState::missing, {}};
+        const auto text = strictUtf8(*bytes);
+        if (!text)
+            return {ReadState::missing, {}};
+        return {ReadState::found, *text};
+    } catch (const KeychainError&) {
+        return {ReadState::failed, {}};
+    }
+}
+
+std::optional<QString> GatewayKeyStore::readSecret(const QString& account) const {
+    const Read result = read(account);
+    if (result.state != ReadState::found)
+        return std::nullopt;
+    return result.text;
+}
+
+bool GatewayKeyStore::writeSecret(const QString& text, const QString& account) const {
+    try {
+        m_keychain->save(text.toUtf8(), account);
+        return true;
+    } catch (const KeychainError& error) {
+        syslog(LOG_ERR, "[Pelicarte] Keychain write failed: status=%d", error.status());
+        return false;
+    }
+}
+
+void GatewayKeyStore::deleteSecret(const QString& account) const {
+    try {
+        m_keychain->remove(account);
+    } catch (const KeychainError&) {
+        // Deleting is best effort: a leftover older item is read again and deleted next time.
+    }
+}
+
+bool GatewayKeyStore::persistCredentialRecord(const GatewayCredentialRecord& record) const {
+    const QString text = QString::fromUtf8(record.toJson());
+    const QString account = QLatin1String(recordAccount);
+    if (!writeSecret(text, account))
+        return false;
+    const auto readBack = readSecret(account);
+    return readBack && *readBack == text;
+}
+
+GatewayCredentialRecord GatewayKeyStore::buildFromOlderLayout(bool& readFailed) const {
+    const auto olderSecret = [&](const char* account) -> std::optional<QString> {
+        const Read result = read(QLatin1String(account));
+        readFailed = readFailed || result.state == ReadState::failed;
+        return result.state == ReadState::found ? std::optional(result.text) : std::nullopt;
+    };
+    GatewayCredentialRecord record;
+    record.clientInstanceId = settingText(*m_defaults, legacyInstanceIdKey)
+                                  .value_or(GatewayCredentialRecord::newClientInstanceId());
+    record.apiKey = olderSecret(legacyKeyAccount);
+    record.keyId = settingText(*m_defaults, legacyKeyIdKey);
+    record.userId = settingText(*m_defaults, legacyUserIdKey);
+    record.sessionCookie = olderSecret(legacyCookieAccount);
+    record.generation = m_defaults->value(QLatin1String(legacyGenerationKey), 0).toLongLong();
+    return record;
+}
+
+void GatewayKeyStore::removeOlderLayout() const {
+    deleteSecret(QLatin1String(legacyKeyAccount));
+    deleteSecret(QLatin1String(legacyCookieAccount));
+    for (const char* key :
+         {legacyKeyIdKey, legacyUserIdKey, legacyInstanceIdKey, legacyGenerationKey})
+        m_defaults->remove(QLatin1String(key));
+    m_defaults->sync();
+}
+
+std::optional<GatewayCredentialRecord> GatewayKeyStore::loadStoredRecord() const {
+    const Read stored = read(QLatin1String(recordAccount));
+    if (stored.state == ReadState::failed)
+        return std::nullopt;
+    if (stored.state == ReadState::found)
+        if (auto record = GatewayCredentialRecord::fromJson(stored.text.toUtf8()))
+            return record;
+    bool readFailed = false;
+    GatewayCredentialRecord record = buildFromOlderLayout(readFailed);
+    if (readFailed)
+        return std::nullopt;
+    if (persistCredentialRecord(record))
+        removeOlderLayout();
+    return record;
+}
+
+GatewayCredentialRecord GatewayKeyStore::loadCredentialRecord() const {
+    if (auto record = loadStoredRecord())
+        return *record;
+    bool readFailed = false;
+    return buildFromOlderLayout(readFailed);
+}
+
+bool GatewayKeyStore::updateCredentialRecord(
+    const std::function<void(GatewayCredentialRecord&)>& change) const {
+    auto record = loadStoredRecord();
+    if (!record)
+        return false;
+    change(*record);
+    return persistCredentialRecord(*record);
+}
+
+std::optional<GatewayClientLifecycle> GatewayKeyStore::raiseGeneration(
+    const std::function<void(GatewayCredentialRecord&)>& alsoChange) const {
+    auto record = loadStoredRecord();
+    if (!record || record->generation == std::numeric_limits<qint64>::max())
+        return std::nullopt;
+    record->generation = std::max<qint64>(record->generation, 0) + 1;
+    alsoChange(*record);
+    if (!persistCredentialRecord(*record))
+        return std::nullopt;
+    return GatewayClientLifecycle{record->clientInstanceId, record->generation};
+}
+
+std::optional<GatewayClientLifecycle> GatewayKeyStore::prepareClientLifecycle() const {
+    return raiseGeneration([](GatewayCredentialRecord&) {});
+}
+
+std::optional<GatewayClientLifecycle> GatewayKeyStore::preparePendingSignOut() const {
+    return raiseGeneration([](GatewayCredentialRecord& record) {
+        record.apiKey.reset();
+        record.keyId.reset();
+        record.userId.reset();
+        record.pendingSignOutGeneration = record.generation;
+    });
+}
+
+} // namespace pelicarte

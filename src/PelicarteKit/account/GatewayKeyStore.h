@@ -1,0 +1,76 @@
+#pragma once
+
+#include "PelicarteCore/persistence/KeychainStoring.h"
+#include "PelicarteKit/account/GatewayClientLifecycle.h"
+#include "PelicarteKit/account/GatewayCredentialRecord.h"
+
+#include <QSettings>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pelicarte {
+
+// The signed-in state's one keychain record (account "gateway_credential_v2" of service
+// "com.norvanta.pelicarte"), built once from the older layout of separate items and settings.
+// Every change is load, modify, persist; GUI thread only, one change at a time.
+//
+// A keychain that cannot be read is not an empty keychain: only a missing item or text that does
+// not decode builds a new record. After a read error nothing is written, so a locked keyring
+// never loses the stored record.
+class GatewayKeyStore {
+public:
+    static constexpr const char* service = "com.norvanta.pelicarte";
+    static constexpr const char* recordAccount = "gateway_credential_v2";
+    static constexpr const char* legacyKeyAccount = "ai_gateway_api_key";
+    static constexpr const char* legacyCookieAccount = "norvanta_session_cookie";
+    static constexpr const char* legacyKeyIdKey = "norvanta.pelicarte.gateway.keyId";
+    static constexpr const char* legacyUserIdKey = "norvanta.pelicarte.gateway.userId";
+    static constexpr const char* legacyInstanceIdKey =
+        "norvanta.pelicarte.gateway.clientInstanceId";
+    static constexpr const char* legacyGenerationKey =
+        "norvanta.pelicarte.gateway.clientInstanceGeneration";
+
+    GatewayKeyStore(std::shared_ptr<KeychainStoring> keychain, std::shared_ptr<QSettings> defaults);
+    // The Secret Service under the service above and the application's settings.
+    static GatewayKeyStore production();
+
+    // The item's text; nothing when it is missing, not UTF-8, or the keychain failed.
+    std::optional<QString> readSecret(const QString& account) const;
+    // True when the item now holds the text; a failure goes to the system log with its status.
+    bool writeSecret(const QString& text, const QString& account) const;
+    void deleteSecret(const QString& account) const;
+
+    // Never fails: after a keychain read error the record returned is not stored.
+    GatewayCredentialRecord loadCredentialRecord() const;
+    // True when the record was written and read back unchanged.
+    bool persistCredentialRecord(const GatewayCredentialRecord& record) const;
+    // Loads, changes and persists the record; false, writing nothing, when it could not be read.
+    bool updateCredentialRecord(const std::function<void(GatewayCredentialRecord&)>& change) const;
+
+    // Raises and stores the generation; nothing when it could not be stored.
+    std::optional<GatewayClientLifecycle> prepareClientLifecycle() const;
+    // Raises the generation, drops the key fields and marks the sign-out pending.
+    std::optional<GatewayClientLifecycle> preparePendingSignOut() const;
+
+private:
+    enum class ReadState { found, missing, failed };
+    struct Read {
+        ReadState state;
+        QString text;
+    };
+
+    Read read(const QString& account) const;
+    // The stored record, or one built from the older layout; nothing after a read error.
+    std::optional<GatewayCredentialRecord> loadStoredRecord() const;
+    GatewayCredentialRecord buildFromOlderLayout(bool& readFailed) const;
+    void removeOlderLayout() const;
+    std::optional<GatewayClientLifecycle>
+    raiseGeneration(const std::function<void(GatewayCredentialRecord&)>& alsoChange) const;
+
+    std::shared_ptr<KeychainStoring> m_keychain;
+    std::shared_ptr<QSettings> m_defaults;
+};
+
+} // namespace pelicarte

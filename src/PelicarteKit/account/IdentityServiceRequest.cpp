@@ -1,0 +1,61 @@
+#include "PelicarteKit/account/IdentityServiceRequest.h"
+
+#include "PelicarteKit/account/IdentityTransferError.h"
+
+#include <QBuffer>
+#include <QNetworkReply>
+
+#include <QCoroNetworkReply>
+
+#include <memory>
+
+namespace pelicarte {
+
+namespace {
+
+struct LaterDeleter {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+} // namespace
+
+IdentityServiceConnection IdentityServiceConnection::configured(QNetworkAccessManager* network) {
+    return {network, IdentityServiceAddress::configured()};
+}
+
+QNetworkRequest
+IdentityServiceRequest::networkRequest(const IdentityServiceConnection& connection) const {
+    if (!connection.address)
+        throw IdentityTransferError(QNetworkReply::ProtocolUnknownError,
+                                    QStringLiteral("no identity service address is set"));
+    QNetworkRequest request(connection.address->apiURL(path));
+    request.setTransferTimeout(timeoutMilliseconds);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    if (bypassCache)
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                             QNetworkRequest::AlwaysNetwork);
+    for (const auto& [name, value] : headers)
+        request.setRawHeader(name, value);
+    if (jsonBody)
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QByteArrayLiteral("application/json"));
+    return request;
+}
+
+QCoro::Task<IdentityServiceReply>
+IdentityServiceRequest::send(IdentityServiceConnection connection) const {
+    const QNetworkRequest request = networkRequest(connection);
+    const std::unique_ptr<QNetworkReply, LaterDeleter> reply(
+        jsonBody ? connection.network->sendCustomRequest(request, method, *jsonBody)
+                 : connection.network->sendCustomRequest(request, method));
+    co_await qCoro(reply.get()).waitForFinished();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid())
+        co_return IdentityServiceReply{status.toInt(), reply->readAll()};
+    if (reply->error() != QNetworkReply::NoError)
+        throw IdentityTransferError(reply->error(), reply->errorString());
+    co_return IdentityServiceReply{std::nullopt, reply->readAll()};
+}
+
+} // namespace pelicarte

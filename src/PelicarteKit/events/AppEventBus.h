@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+
+namespace pelicarte {
+
+// The application's named cross-window notifications: one signal per name, one instance per
+// process. Signals carry no sender object, as the notifications carry none.
+class AppEventBus : public QObject {
+    Q_OBJECT
+
+public:
+    // Created on first use; lives until the process ends. GUI thread only.
+    static AppEventBus& shared();
+
+    static constexpr const char* didSignInName = "pelicarte.didSignIn";
+    static constexpr const char* reloadSignInName = "pelicarte.reloadSignIn";
+
+Q_SIGNALS:
+    // "pelicarte.didSignIn": a personal gateway key was minted and stored.
+    void didSignIn();
+    // "pelicarte.reloadSignIn": the sign-in page must forget its identity session and start over.
+    void reloadSignIn();
+
+private:
+    AppEventBus() = default;
+};
+
+} // namespace pelicarte

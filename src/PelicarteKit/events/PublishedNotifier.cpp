@@ -1,0 +1,1 @@
+#include "PelicarteKit/events/PublishedNotifier.h"

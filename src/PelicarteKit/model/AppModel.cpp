@@ -1,0 +1,839 @@
+#include "PelicarteKit/model/AppModel.h"
+
+#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/events/RecoveryTriggerSources.h"
+#include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/model/SessionFreshnessCadence.h"
+
+#include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteCore/model/AppDistribution.h"
+#include "PelicarteCore/model/CannedPromptSeed.h"
+#include "PelicarteCore/persistence/AppPaths.h"
+#include "PelicarteCore/ssh/DeviceKey.h"
+#include "PelicarteCore/ssh/DeviceKeyFileStore.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace pelicarte {
+
+namespace {
+
+const QString themeKey = QStringLiteral("pelicarte.terminalTheme");
+const QString themeOverridesKey = QStringLiteral("pelicarte.terminalThemeOverrides");
+const QString sessionViewModesKey = QStringLiteral("pelicarte.sessionViewModes");
+const QString hiddenServersKey = QStringLiteral("pelicarte.hiddenServerIds");
+const QString steeringModelKey = QStringLiteral("pelicarte.steeringModelName");
+const QString defaultToBriefViewKey = QStringLiteral("pelicarte.defaultToBriefView");
+const QString briefViewResetMarkerKey =
+    QStringLiteral("pelicarte.readingDefaultDisabledUntilFast.v1");
+const QString focusStreakKey = QStringLiteral("pelicarte.focusStreak");
+const QString cloudSyncAtKey = QStringLiteral("pelicarte.cloudSyncAt");
+const QString activeWorkspaceKey = QStringLiteral("pelicarte.activeWorkspaceId");
+const QString launchersKey = QStringLiteral("pelicarte.terminalLaunchers");
+const QString defaultLauncherKey = QStringLiteral("pelicarte.defaultLauncherId");
+const QString legacyCommandKey = QStringLiteral("pelicarte.defaultNewTerminalCommand");
+const QString legacyAlternatesKey = QStringLiteral("pelicarte.alternateNewTerminalCommands");
+const QString workspacesSource = QStringLiteral("workspaces");
+const QString steeringConfigsSource = QStringLiteral("steeringConfigs");
+const QString deviceKeyComment = QStringLiteral("Pelicarte@device");
+
+QString errorText(const std::exception& error) {
+    return QString::fromUtf8(error.what());
+}
+
+std::optional<QUuid> uuidFrom(const QString& text) {
+    const QUuid id = QUuid::fromString(text);
+    return id.isNull() ? std::nullopt : std::optional(id);
+}
+
+// A saved map of texts whose values are raw values of V: ignored whole when any value is not
+// text; values that name no V are skipped.
+template <typename V, typename Decode>
+QHash<QString, V> loadRawValueMap(const DefaultsStore& defaults, const QString& key,
+                                  Decode decode) {
+    QHash<QString, V> result;
+    const std::optional<QVariantMap> stored = defaults.dictionary(key);
+    if (!stored)
+        return result;
+    for (auto it = stored->cbegin(); it != stored->cend(); ++it) {
+        if (it.value().typeId() != QMetaType::QString)
+            return {};
+        if (const std::optional<V> value = decode(it.value().toString()))
+            result.insert(it.key(), *value);
+    }
+    return result;
+}
+
+std::optional<QList<TerminalLauncher>> decodedLaunchers(const QByteArray& data) {
+    const QJsonDocument document = QJsonDocument::fromJson(data);
+    if (!document.isArray())
+        return std::nullopt;
+    QList<TerminalLauncher> launchers;
+    try {
+        for (const QJsonValue& element : document.array()) {
+            if (!element.isObject())
+                return std::nullopt;
+            launchers.append(TerminalLauncher::fromJson(element.toObject()));
+        }
+    } catch (const json::DecodeError&) {
+        return std::nullopt;
+    }
+    return launchers;
+}
+
+// Newest first, equal dates in stored order.
+template <typename T> QList<T> newestFirst(QList<T> list, QDateTime T::*date) {
+    std::stable_sort(list.begin(), list.end(),
+                     [date](const T& a, const T& b) { return a.*date > b.*date; });
+    return list;
+}
+
+// The store's list; nothing without a store or when it cannot be read.
+template <typename T>
+std::optional<QList<T>> loadedList(const std::shared_ptr<ListStoring<T>>& store) {
+    if (!store)
+        return std::nullopt;
+    try {
+        return store->loadAll();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Loads an optional list: untouched without a store, empty when the load throws.
+template <typename T, typename Assign>
+void loadOptional(const std::shared_ptr<ListStoring<T>>& store, Assign assign) {
+    if (store)
+        assign(loadedList(store).value_or(QList<T>()));
+}
+
+// Writes a seeded list; a failure leaves the seed in memory only.
+template <typename T>
+void saveSeed(const std::shared_ptr<ListStoring<T>>& store, const QList<T>& seeded) {
+    try {
+        store->saveAll(seeded);
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace
+
+AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
+    : QObject(parent), m_dependencies(std::move(dependencies)),
+      m_storageIsEphemeral(m_dependencies.storageIsEphemeral) {
+    for (PublishedNotifier* property : findChildren<PublishedNotifier*>(Qt::FindDirectChildrenOnly))
+        connect(property, &PublishedNotifier::aboutToChange, this, &AppModel::aboutToChange);
+
+    auto& d = m_dependencies;
+    if (!d.standardDefaults)
+        d.standardDefaults = DefaultsStore::standard();
+    if (!d.themeDefaults)
+        d.themeDefaults = d.standardDefaults;
+    if (!d.preferenceDefaults)
+        d.preferenceDefaults = d.standardDefaults;
+    if (!d.clock)
+        d.clock = [] { return QDateTime::currentDateTimeUtc(); };
+    if (!d.deviceKeyFileStore)
+        d.deviceKeyFileStore = [] { return std::make_unique<DeviceKeyFileStore>(); };
+    if (!d.backgroundConnectionFactoryProvider)
+        d.backgroundConnectionFactoryProvider = [](std::shared_ptr<KeychainStoring> keychain,
+                                                   std::shared_ptr<KnownHostsStoring> knownHosts) {
+            return std::make_shared<SSHConnectionFactory>(
+                std::move(keychain), std::move(knownHosts), AppDistribution::isAppStoreBuild());
+        };
+    if (!d.commandPollingSleep)
+        d.commandPollingSleep = [](quint64 nanoseconds, CancellationToken cancellation) {
+            return cancellableSleep(std::chrono::nanoseconds(nanoseconds), std::move(cancellation));
+        };
+    if (!d.loopSleep)
+        d.loopSleep = &cancellableSleep;
+    if (!d.diagnosticLog)
+        d.diagnosticLog = &DiagnosticLog::shared();
+    if (!d.recoveryTriggers)
+        d.recoveryTriggers = RecoveryTriggerSources::system();
+
+    // Initial values computed at construction, stored without an announcement.
+    m_runStartedAt = d.clock();
+    QSet<QUuid> hidden;
+    for (const QString& text :
+         d.standardDefaults->stringArray(hiddenServersKey).value_or(QStringList()))
+        if (const auto id = uuidFrom(text))
+            hidden.insert(*id);
+    hiddenServerIds.setQuietly(hidden);
+    hasSteeringAPIKey.setQuietly(signedInWithUsableKey());
+
+    installPreferenceObservers();
+    readPreferences();
+    installObservers();
+    if (!m_storageIsEphemeral)
+        installConnectivityRecoveryTriggers();
+}
+
+AppModel::~AppModel() {
+    tearDownBackgroundWork();
+}
+
+bool AppModel::signedInWithUsableKey() const {
+    const GatewaySession& session = *m_dependencies.gatewaySession;
+    return !session.apiKey.get().value_or(QString()).isEmpty() && !session.sessionExpired.get();
+}
+
+std::shared_ptr<SSHConnectionFactoryProviding> AppModel::backgroundConnectionFactory() const {
+    return m_dependencies.backgroundConnectionFactoryProvider(m_dependencies.keychain,
+                                                              m_dependencies.knownHosts);
+}
+
+QCoro::Task<void> AppModel::commandPollingSleep(quint64 nanoseconds,
+                                                CancellationToken cancellation) const {
+    return m_dependencies.commandPollingSleep(nanoseconds, std::move(cancellation));
+}
+
+// ---- Preferences ----
+
+namespace {
+
+// Writes a preference under key whenever its value really changes; an invalid encoding removes
+// the key.
+template <typename T, typename Encode>
+void persistOnChange(Published<T>& property, std::shared_ptr<DefaultsStore> store, QString key,
+                     Encode encode) {
+    property.observe(
+        [&property, store = std::move(store), key = std::move(key), encode](const T& old) {
+            if (property.get() == old)
+                return;
+            const QVariant value = encode(property.get());
+            if (value.isValid())
+                store->set(key, value);
+            else
+                store->remove(key);
+        });
+}
+
+QVariant plain(const auto& value) {
+    return QVariant::fromValue(value);
+}
+
+QVariant uuidOrNothing(const std::optional<QUuid>& id) {
+    return id ? QVariant(json::uuidText(*id)) : QVariant();
+}
+
+QString preferenceKey(const char* property) {
+    return QStringLiteral("pelicarte.") + QLatin1String(property);
+}
+
+} // namespace
+
+std::array<std::pair<Published<bool>*, const char*>, 10> AppModel::standardSwitches() {
+    return {{{&steeringEscalationEnabled, "steeringEscalationEnabled"},
+             {&autoFileSessionsEnabled, "autoFileSessionsEnabled"},
+             {&autoNameUnnamedSessionsEnabled, "autoNameUnnamedSessionsEnabled"},
+             {&notifyOnSessionReady, "notifyOnSessionReady"},
+             {&notifyOnSessionStuck, "notifyOnSessionStuck"},
+             {&notifyOnSessionExited, "notifyOnSessionExited"},
+             {&notifyOnSessionQuestion, "notifyOnSessionQuestion"},
+             {&autoResumeExitedAgents, "autoResumeExitedAgents"},
+             {&notifyOnDoSomethingForMe, "notifyOnDoSomethingForMe"},
+             {&defaultToBriefView, "defaultToBriefView"}}};
+}
+
+void AppModel::installPreferenceObservers() {
+    const auto& standard = m_dependencies.standardDefaults;
+    persistOnChange(terminalTheme, m_dependencies.themeDefaults, themeKey, [](TerminalTheme theme) {
+        return QVariant(TerminalThemes::storedValue(theme));
+    });
+    // An ephemeral run leaves no other trace.
+    if (m_storageIsEphemeral)
+        return;
+    persistOnChange(steeringModelName, standard, steeringModelKey, plain<QString>);
+    for (const auto& [property, name] : standardSwitches())
+        persistOnChange(*property, standard, preferenceKey(name), plain<bool>);
+    const std::pair<Published<bool>*, const char*> laterSwitches[] = {
+        {&preferCloudDictation, "preferCloudDictation"},
+        {&showAllUsersSessions, "showAllUsersSessions"},
+        {&focusStreakResetsOnClose, "focusStreakResetsOnClose"}};
+    for (const auto& [property, name] : laterSwitches)
+        persistOnChange(*property, standard, preferenceKey(name), plain<bool>);
+    persistOnChange(hideContentWhileWorking, m_dependencies.preferenceDefaults,
+                    preferenceKey("hideContentWhileWorking"), plain<bool>);
+    persistOnChange(dictationSilenceTimeoutMinutes, standard,
+                    preferenceKey("dictationSilenceTimeoutMinutes"), plain<qint64>);
+    persistOnChange(focusStreak, standard, focusStreakKey, plain<qint64>);
+    persistOnChange(activeWorkspaceId, m_dependencies.preferenceDefaults, activeWorkspaceKey,
+                    uuidOrNothing);
+    persistOnChange(defaultLauncherId, standard, defaultLauncherKey, uuidOrNothing);
+    terminalLaunchers.observe([this](const QList<TerminalLauncher>& old) {
+        if (terminalLaunchers.get() != old)
+            persistTerminalLaunchers();
+    });
+}
+
+void AppModel::readPreferences() {
+    const DefaultsStore& theme = *m_dependencies.themeDefaults;
+    if (const auto stored = theme.string(themeKey))
+        if (const auto known = TerminalThemes::fromStoredValue(*stored))
+            terminalTheme.set(*known);
+    terminalThemeOverrides.set(loadTerminalThemeOverrides(theme));
+    if (m_storageIsEphemeral)
+        return;
+
+    const DefaultsStore& standard = *m_dependencies.standardDefaults;
+    const auto readSwitch = [](Published<bool>& property, const DefaultsStore& store,
+                               const char* name) {
+        const QString key = preferenceKey(name);
+        if (store.contains(key))
+            property.set(store.boolValue(key));
+    };
+    if (const auto model = standard.string(steeringModelKey); model && !model->isEmpty())
+        steeringModelName.set(*model);
+    loadTerminalLaunchers();
+    for (const auto& [property, name] : standardSwitches())
+        readSwitch(*property, standard, name);
+    if (!standard.contains(briefViewResetMarkerKey)) {
+        // Once per defaults domain the readable view stops being the default.
+        DefaultsStore& writable = *m_dependencies.standardDefaults;
+        defaultToBriefView.set(false);
+        writable.set(defaultToBriefViewKey, false);
+        writable.set(briefViewResetMarkerKey, true);
+    }
+    m_persistedSessionViewModes = loadSessionViewModes(standard);
+    readSwitch(hideContentWhileWorking, *m_dependencies.preferenceDefaults,
+               "hideContentWhileWorking");
+    readSwitch(preferCloudDictation, standard, "preferCloudDictation");
+    const QString timeoutKey = preferenceKey("dictationSilenceTimeoutMinutes");
+    if (standard.contains(timeoutKey))
+        dictationSilenceTimeoutMinutes.set(standard.integerValue(timeoutKey));
+    readSwitch(showAllUsersSessions, standard, "showAllUsersSessions");
+    focusStreak.set(standard.integerValue(focusStreakKey));
+    readSwitch(focusStreakResetsOnClose, standard, "focusStreakResetsOnClose");
+    const double syncedAt = standard.doubleValue(cloudSyncAtKey);
+    if (syncedAt > 0)
+        lastCloudSyncAt.set(QDateTime::fromMSecsSinceEpoch(std::llround(syncedAt * 1000), Qt::UTC));
+}
+
+void AppModel::setServerHidden(const QUuid& serverId, bool hidden) {
+    if (hidden == isServerHidden(serverId))
+        return;
+    hiddenServerIds.modify([&](QSet<QUuid>& ids) {
+        if (hidden)
+            ids.insert(serverId);
+        else
+            ids.remove(serverId);
+    });
+    QStringList texts;
+    for (const QUuid& id : hiddenServerIds.get())
+        texts.append(json::uuidText(id));
+    m_dependencies.standardDefaults->set(hiddenServersKey, texts);
+}
+
+bool AppModel::isServerHidden(const QUuid& serverId) const {
+    return hiddenServerIds.get().contains(serverId);
+}
+
+// ---- Terminal theme overrides and view modes ----
+
+TerminalTheme AppModel::effectiveTerminalTheme(const QString& paneId) const {
+    return terminalThemeOverrides.get().value(paneId, terminalTheme.get());
+}
+
+void AppModel::setTerminalThemeOverride(std::optional<TerminalTheme> theme, const QString& paneId) {
+    const auto current = terminalThemeOverrides.get().constFind(paneId);
+    const bool present = current != terminalThemeOverrides.get().cend();
+    if (theme ? present && *current == *theme : !present)
+        return;
+    terminalThemeOverrides.modify([&](QHash<QString, TerminalTheme>& overrides) {
+        if (theme)
+            overrides.insert(paneId, *theme);
+        else
+            overrides.remove(paneId);
+    });
+    persistTerminalThemeOverrides();
+}
+
+void AppModel::persistTerminalThemeOverrides() {
+    QVariantMap stored;
+    for (auto it = terminalThemeOverrides.get().cbegin(); it != terminalThemeOverrides.get().cend();
+         ++it)
+        stored.insert(it.key(), TerminalThemes::storedValue(it.value()));
+    m_dependencies.themeDefaults->set(themeOverridesKey, stored);
+}
+
+QHash<QString, TerminalTheme> AppModel::loadTerminalThemeOverrides(const DefaultsStore& defaults) {
+    return loadRawValueMap<TerminalTheme>(defaults, themeOverridesKey,
+                                          TerminalThemes::fromStoredValue);
+}
+
+QHash<QString, SessionViewMode> AppModel::loadSessionViewModes(const DefaultsStore& defaults) {
+    return loadRawValueMap<SessionViewMode>(defaults, sessionViewModesKey, sessionViewModeFromText);
+}
+
+// ---- Launchers ----
+
+AppModel::LaunchersAtLaunch AppModel::resolveLaunchersAtLaunch(const SavedLauncherSettings& saved) {
+    if (saved.savedListData) {
+        if (const auto list = decodedLaunchers(*saved.savedListData); list && !list->isEmpty()) {
+            const auto savedId = uuidFrom(saved.savedDefaultIdString.value_or(QString()));
+            const bool known = savedId && std::any_of(list->cbegin(), list->cend(),
+                                                      [&](const TerminalLauncher& launcher) {
+                                                          return launcher.id == *savedId;
+                                                      });
+            return {*list, known ? savedId : std::optional(list->first().id)};
+        }
+    }
+    const QStringList alternates = saved.legacyAlternateCommands.value_or(QStringList());
+    if (!saved.legacyDefaultCommand && alternates.isEmpty()) {
+        QList<TerminalLauncher> builtIn = TerminalLauncher::defaultLaunchers();
+        const auto first = builtIn.isEmpty() ? std::nullopt : std::optional(builtIn.first().id);
+        return {std::move(builtIn), first};
+    }
+    const QString primary =
+        saved.legacyDefaultCommand.value_or(QString::fromLatin1(defaultNewTerminalCommandValue))
+            .trimmed();
+    QList<TerminalLauncher> launchers{{QUuid::createUuid(), QStringLiteral("Claude"), primary}};
+    for (const QString& alternate : alternates) {
+        const QString command = alternate.trimmed();
+        const bool repeated = std::any_of(
+            launchers.cbegin(), launchers.cend(),
+            [&](const TerminalLauncher& launcher) { return launcher.command == command; });
+        if (!command.isEmpty() && !repeated)
+            launchers.append(
+                {QUuid::createUuid(), TerminalLauncher::inferredLabel(command), command});
+    }
+    return {launchers, launchers.first().id};
+}
+
+void AppModel::loadTerminalLaunchers() {
+    const DefaultsStore& standard = *m_dependencies.standardDefaults;
+    std::optional<QString> legacyCommand;
+    if (standard.contains(legacyCommandKey))
+        legacyCommand = standard.string(legacyCommandKey)
+                            .value_or(QString::fromLatin1(defaultNewTerminalCommandValue));
+    const SavedLauncherSettings saved{.savedListData = standard.data(launchersKey),
+                                      .savedDefaultIdString = standard.string(defaultLauncherKey),
+                                      .legacyDefaultCommand = legacyCommand,
+                                      .legacyAlternateCommands =
+                                          standard.stringArray(legacyAlternatesKey)};
+    const LaunchersAtLaunch resolved = resolveLaunchersAtLaunch(saved);
+    terminalLaunchers.set(resolved.launchers);
+    defaultLauncherId.set(resolved.defaultId);
+    if (!saved.savedListData)
+        persistTerminalLaunchers();
+}
+
+void AppModel::persistTerminalLaunchers() {
+    if (m_storageIsEphemeral)
+        return;
+    QJsonArray array;
+    for (const TerminalLauncher& launcher : terminalLaunchers.get())
+        array.append(launcher.toJson());
+    m_dependencies.standardDefaults->set(launchersKey,
+                                         QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+std::optional<TerminalLauncher> AppModel::defaultLauncher() const {
+    const QList<TerminalLauncher>& launchers = terminalLaunchers.get();
+    if (launchers.isEmpty())
+        return std::nullopt;
+    if (const auto id = defaultLauncherId.get())
+        for (const TerminalLauncher& launcher : launchers)
+            if (launcher.id == *id)
+                return launcher;
+    return launchers.first();
+}
+
+QString AppModel::defaultNewTerminalCommand() const {
+    const auto launcher = defaultLauncher();
+    return launcher ? launcher->command : QString();
+}
+
+void AppModel::setDefaultNewTerminalCommand(const QString& command) {
+    const QString trimmed = command.trimmed();
+    if (const auto current = defaultLauncher()) {
+        if (current->command == trimmed)
+            return;
+        terminalLaunchers.modify([&](QList<TerminalLauncher>& launchers) {
+            for (TerminalLauncher& launcher : launchers)
+                if (launcher.id == current->id)
+                    launcher.command = trimmed;
+        });
+        return;
+    }
+    const TerminalLauncher created{QUuid::createUuid(), QStringLiteral("Claude"), trimmed};
+    terminalLaunchers.set({created});
+    defaultLauncherId.set(created.id);
+}
+
+// ---- Small derived values ----
+
+qsizetype AppModel::totalLiveSessionCount() const {
+    qsizetype total = 0;
+    for (const QList<TmuxSession>& sessions : sessionsByServerId.get())
+        total += sessions.size();
+    return total;
+}
+
+void AppModel::dismissMissingLauncherHint(const QUuid& serverId, const QString& sessionName) {
+    const auto& hint = missingLauncherHint.get();
+    if (hint && hint->serverId == serverId && hint->sessionName == sessionName)
+        missingLauncherHint.set(std::nullopt);
+}
+
+// ---- Save errors ----
+
+void AppModel::noteSaveSucceeded(const QString& source) {
+    if (m_saveErrorSource != source)
+        return;
+    lastSaveError.set(std::nullopt);
+    m_saveErrorSource.reset();
+}
+
+void AppModel::reportSaveFailure(const QString& source, const QString& message) {
+    lastSaveError.set(message);
+    m_saveErrorSource = source;
+}
+
+void AppModel::persistSteeringConfigs() {
+    if (const auto& store = m_dependencies.steeringConfigStore) {
+        try {
+            store->saveAll(steeringConfigs.get().values());
+        } catch (const std::exception& error) {
+            reportSaveFailure(steeringConfigsSource,
+                              QStringLiteral("Couldn't save steering settings: ") +
+                                  errorText(error));
+            return;
+        }
+    }
+    noteSaveSucceeded(steeringConfigsSource);
+}
+
+// ---- Workspaces ----
+
+Workspace::ServerKey AppModel::endpointServerKey() const {
+    QHash<QUuid, QString> keys;
+    for (const Server& server : servers.get())
+        keys.insert(server.id, server.hostname.toLower() + QLatin1Char('|') +
+                                   QString::number(server.port) + QLatin1Char('|') +
+                                   server.username.toLower());
+    return [keys](const QUuid& id) { return keys.value(id, json::uuidText(id)); };
+}
+
+namespace {
+
+// Each workspace's items deduplicated; a workspace whose items changed is dated now.
+QList<Workspace> withDeduplicatedItems(QList<Workspace> list, const Workspace::ServerKey& key,
+                                       const QDateTime& now) {
+    for (Workspace& workspace : list) {
+        QList<WorkspaceItem> items = Workspace::deduplicatedItems(workspace.items, key);
+        if (items != workspace.items) {
+            workspace.items = std::move(items);
+            workspace.updatedAt = now;
+        }
+    }
+    return list;
+}
+
+} // namespace
+
+void AppModel::saveWorkspaces() {
+    const QList<Workspace> cleaned =
+        withDeduplicatedItems(workspaces.get(), endpointServerKey(), m_dependencies.clock());
+    if (cleaned != workspaces.get())
+        workspaces.set(cleaned);
+    try {
+        m_dependencies.workspaceStore->saveAll(workspaces.get());
+    } catch (const std::exception& error) {
+        reportSaveFailure(workspacesSource,
+                          QStringLiteral("Couldn't save your workspaces: ") + errorText(error) +
+                              QStringLiteral(". Recent changes may be lost when the app quits."));
+        return;
+    }
+    noteSaveSucceeded(workspacesSource);
+}
+
+void AppModel::deduplicateWorkspaceItems() {
+    struct Placement {
+        qsizetype index;
+        QDateTime updatedAt;
+        qint64 sortIndex;
+    };
+    QList<Workspace> list = workspaces.get();
+    QHash<SessionStateKey, QList<Placement>> placements;
+    const auto keyOf = [](const WorkspaceItem& item) {
+        return SessionStateKey{item.serverId, item.tmuxSessionName,
+                               Workspace::canonicalSocket(item.socketName)};
+    };
+    for (qsizetype index = 0; index < list.size(); ++index)
+        for (const WorkspaceItem& item : list[index].items)
+            placements[keyOf(item)].append({index, list[index].updatedAt, list[index].sortIndex});
+
+    const QDateTime now = m_dependencies.clock();
+    bool changed = false;
+    for (auto it = placements.begin(); it != placements.end(); ++it) {
+        QList<Placement>& entries = it.value();
+        if (entries.size() < 2)
+            continue;
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const Placement& a, const Placement& b) {
+                             return a.updatedAt != b.updatedAt ? a.updatedAt > b.updatedAt
+                                                               : a.sortIndex > b.sortIndex;
+                         });
+        const qsizetype keeper = entries.first().index;
+        for (const Placement& entry : entries) {
+            if (entry.index == keeper)
+                continue;
+            Workspace& workspace = list[entry.index];
+            if (workspace.items.removeIf(
+                    [&](const WorkspaceItem& item) { return keyOf(item) == it.key(); }) > 0) {
+                workspace.updatedAt = now;
+                changed = true;
+            }
+        }
+    }
+    if (!changed)
+        return;
+    workspaces.set(list);
+    saveWorkspaces();
+}
+
+// ---- Bootstrap ----
+
+QCoro::Task<void> AppModel::bootstrap() {
+    loadServers();
+    loadWorkspaces();
+    deduplicateWorkspaceItems();
+    restoreActiveWorkspace();
+    loadOptionalLists();
+    loadCannedPrompts();
+    loadSteeringPrompts();
+    loadSteeringConfigs();
+    hasSteeringAPIKey.set(signedInWithUsableKey());
+    TaskHandle::start([model = QPointer<AppModel>(this)](CancellationToken) -> QCoro::Task<void> {
+        if (model)
+            co_await model->autoSyncFromCloudOnLaunch();
+    });
+    startAutoCloudBackup();
+    startStatusSampler(SessionFreshnessCadence::statusSamplerInterval);
+    startDetachedRefreshLoop(std::chrono::seconds(180));
+    startDeputyDirectoryRefreshLoop(std::chrono::seconds(180));
+    startPerformanceSnapshotLoop();
+    ensureDeviceKey();
+    installWakeFromSleepRefresh();
+    co_return;
+}
+
+void AppModel::loadServers() {
+    try {
+        const ServerLoadResult result = m_dependencies.serverStore->loadWithRecovery();
+        servers.set(result.servers);
+        if (result.recoveredFromBackup)
+            serverLoadNotice.set(ServerLoadNotice::restoredFromBackup());
+        else if (result.discardedCorruptEntries > 0)
+            serverLoadNotice.set(
+                ServerLoadNotice::discardedCorruptServerEntries(result.discardedCorruptEntries));
+    } catch (const std::exception&) {
+        servers.set({});
+        serverLoadNotice.set(ServerLoadNotice::couldNotRead());
+    }
+}
+
+void AppModel::loadWorkspaces() {
+    const Workspace::ServerKey key = endpointServerKey();
+    try {
+        const WorkspaceLoadResult result = m_dependencies.workspaceStore->loadWithRecovery();
+        QList<Workspace> repaired =
+            withDeduplicatedItems(result.workspaces, key, m_dependencies.clock());
+        std::stable_sort(
+            repaired.begin(), repaired.end(),
+            [](const Workspace& a, const Workspace& b) { return a.sortIndex < b.sortIndex; });
+        workspaces.set(repaired);
+        if (result.recoveredFromBackup)
+            workspaceLoadNotice.set(WorkspaceLoadNotice::restoredFromBackup);
+        if (result.recoveredFromBackup || repaired != result.workspaces)
+            saveWorkspaces();
+    } catch (const std::exception&) {
+        workspaces.set({});
+        workspaceLoadNotice.set(WorkspaceLoadNotice::couldNotRead);
+    }
+    if (!workspaces.get().isEmpty())
+        return;
+    const QDateTime now = m_dependencies.clock();
+    workspaces.modify([&](QList<Workspace>& list) {
+        list.append(Workspace{.id = QUuid::createUuid(),
+                              .name = QStringLiteral("Default"),
+                              .items = {},
+                              .sortIndex = 0,
+                              .createdAt = now,
+                              .updatedAt = now,
+                              .syncedSessionHashes = std::nullopt});
+    });
+    saveWorkspaces();
+}
+
+void AppModel::restoreActiveWorkspace() {
+    std::optional<QUuid> stored;
+    if (!m_storageIsEphemeral)
+        stored = uuidFrom(
+            m_dependencies.preferenceDefaults->string(activeWorkspaceKey).value_or(QString()));
+    const QList<Workspace>& list = workspaces.get();
+    const bool exists = stored && std::any_of(list.cbegin(), list.cend(),
+                                              [&](const Workspace& w) { return w.id == *stored; });
+    if (exists)
+        activeWorkspaceId.set(stored);
+    else
+        activeWorkspaceId.set(list.isEmpty() ? std::nullopt : std::optional(list.first().id));
+}
+
+void AppModel::loadOptionalLists() {
+    const auto& d = m_dependencies;
+    loadOptional(d.recentlyUsedStore, [this](QList<RecentlyUsedSession> list) {
+        recentlyUsedSessions.set(newestFirst(std::move(list), &RecentlyUsedSession::lastUsedAt));
+    });
+    loadOptional(d.starredSessionsStore, [this](QList<StarredSession> list) {
+        starredSessions.set(newestFirst(std::move(list), &StarredSession::starredAt));
+    });
+    loadOptional(d.dispatchDestinationsStore, [this](QList<DispatchDestination> list) {
+        dispatchDestinations.set(newestFirst(std::move(list), &DispatchDestination::markedAt));
+    });
+    loadOptional(d.openSessionWindowsStore, [this](QList<OpenSessionWindow> list) {
+        openSessionWindows.set(std::move(list));
+    });
+    for (const OpenSessionWindow& window : openSessionWindows.get())
+        m_sessionIdentitiesRestoringThisLaunch.insert(window.identity());
+    m_openSessionWindowsLoaded = true;
+    if (d.frontmostWindowStore) {
+        try {
+            m_loadedFrontmostMarker = d.frontmostWindowStore->load();
+        } catch (const std::exception&) {
+            m_loadedFrontmostMarker.reset();
+        }
+    }
+    loadOptional(d.tagStore, [this](QList<Tag> list) { tags.set(std::move(list)); });
+    loadOptional(d.sessionTagsStore,
+                 [this](QList<SessionTag> list) { sessionTags.set(std::move(list)); });
+    loadOptional(d.provisionalTitlesStore, [this](const QList<ProvisionalTitle>& list) {
+        QHash<QString, QString> titles;
+        for (const ProvisionalTitle& title : list)
+            titles.insert(title.sessionId, title.title);
+        provisionalTitlesBySessionId.set(titles);
+    });
+    if (!d.sessionTitleStore)
+        return;
+    try {
+        const QList<PersistedSessionTitle> stored = d.sessionTitleStore->loadAll();
+        restoredSessionTitles.modify([&](QHash<LiveTitleKey, QString>& titles) {
+            for (const PersistedSessionTitle& title : stored) {
+                const LiveTitleKey key{title.serverId, title.tmuxSessionName,
+                                       Workspace::canonicalSocket(title.socketName)};
+                titles.insert(key, title.title);
+                m_restoredSessionTitleSeenAt.insert(key, title.updatedAt);
+            }
+        });
+    } catch (const std::exception&) {
+        restoredSessionTitles.set({});
+        m_restoredSessionTitleSeenAt.clear();
+    }
+}
+
+void AppModel::loadCannedPrompts() {
+    const auto& store = m_dependencies.cannedPromptsStore;
+    const std::optional<QList<CannedPrompt>> loaded = loadedList(store);
+    if (!loaded) {
+        cannedPrompts.set(CannedPromptSeed::starter());
+        return;
+    }
+    // A user who deleted every prompt keeps an empty library: only a missing file is seeded.
+    bool fileExists = false;
+    try {
+        fileExists = QFileInfo::exists(AppPaths::applicationSupport() + QLatin1Char('/') +
+                                       QLatin1String(AppPaths::cannedPromptsFileName));
+    } catch (const std::exception&) {
+    }
+    if (!loaded->isEmpty() || fileExists) {
+        cannedPrompts.set(*loaded);
+        return;
+    }
+    cannedPrompts.set(CannedPromptSeed::starter());
+    saveSeed(store, cannedPrompts.get());
+}
+
+void AppModel::loadSteeringPrompts() {
+    const auto& store = m_dependencies.steeringPromptStore;
+    const QList<SteeringPrompt> seeded{SteeringPrompt::seedBuiltIn()};
+    const std::optional<QList<SteeringPrompt>> loaded = loadedList(store);
+    if (loaded && !loaded->isEmpty()) {
+        steeringPrompts.set(*loaded);
+        return;
+    }
+    steeringPrompts.set(seeded);
+    // An empty stored list is reseeded at every launch.
+    if (loaded)
+        saveSeed(store, seeded);
+}
+
+void AppModel::loadSteeringConfigs() {
+    const auto& store = m_dependencies.steeringConfigStore;
+    if (!store)
+        return;
+    QHash<QString, PerSessionSteeringConfig> configs;
+    bool changed = false;
+    // Old socket spellings fold into one key; of two configs for one session, a held one that
+    // steers wins over a later one, and a held "off" gives way.
+    for (PerSessionSteeringConfig config :
+         loadedList(store).value_or(QList<PerSessionSteeringConfig>())) {
+        const std::optional<QString> canonical = Workspace::canonicalSocket(config.socketName);
+        if (canonical != config.socketName) {
+            changed = true;
+            config.socketName = canonical;
+        }
+        const QString key = config.storageKey();
+        const auto held = configs.constFind(key);
+        if (held != configs.cend()) {
+            changed = true;
+            if (held->mode != SteeringMode::off)
+                continue;
+        }
+        configs.insert(key, config);
+    }
+    steeringConfigs.set(configs);
+    if (changed)
+        persistSteeringConfigs();
+}
+
+void AppModel::ensureDeviceKey() {
+    KeychainStoring& keychain = *m_dependencies.keychain;
+    std::optional<Ed25519PrivateKey> key;
+    try {
+        const std::unique_ptr<DeviceKeyFileStoring> fileStore = m_dependencies.deviceKeyFileStore();
+        key = DeviceKey::ensureExists(keychain, *fileStore);
+    } catch (const std::exception& error) {
+        keychainPersistenceWarning.set(errorText(error));
+        bool readFailed = false;
+        try {
+            if (const auto stored = keychain.load(DeviceKey::keychainAccount))
+                key = Ed25519PrivateKey::fromRawRepresentation(*stored);
+        } catch (const std::exception&) {
+            readFailed = true;
+        }
+        if (!key) {
+            key = Ed25519PrivateKey::generate();
+            // An item that could not be read may still hold the real key: never save over it.
+            if (!readFailed) {
+                try {
+                    keychain.save(key->rawRepresentation(), DeviceKey::keychainAccount);
+                } catch (const std::exception&) {
+                }
+            }
+        }
+    }
+    devicePublicKeyOpenSSH.set(DeviceKey::publicKeyOpenSSHString(*key, deviceKeyComment));
+}
+
+} // namespace pelicarte

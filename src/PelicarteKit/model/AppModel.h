@@ -1,0 +1,377 @@
+#pragma once
+
+#include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/model/AppModelDependencies.h"
+#include "PelicarteKit/model/ConnectionState.h"
+#include "PelicarteKit/model/ConnectionStateAttempt.h"
+#include "PelicarteKit/model/LiveTitleKey.h"
+#include "PelicarteKit/model/MissingLauncherHint.h"
+#include "PelicarteKit/model/ServerLoadNotice.h"
+#include "PelicarteKit/model/SessionStateKey.h"
+#include "PelicarteKit/model/WorkspaceLoadNotice.h"
+
+#include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteCore/diagnostics/ConnectionFailureCategory.h"
+#include "PelicarteCore/dispatch/DispatchHistoryEntry.h"
+#include "PelicarteCore/model/AgentKind.h"
+#include "PelicarteCore/model/CannedPrompt.h"
+#include "PelicarteCore/model/DispatchDestination.h"
+#include "PelicarteCore/model/PerSessionSteeringConfig.h"
+#include "PelicarteCore/model/ProviderSessionRef.h"
+#include "PelicarteCore/model/RecentlyUsedSession.h"
+#include "PelicarteCore/model/Server.h"
+#include "PelicarteCore/model/SessionTag.h"
+#include "PelicarteCore/model/SettingsSyncPayload.h"
+#include "PelicarteCore/model/StarredSession.h"
+#include "PelicarteCore/model/SteeringPrompt.h"
+#include "PelicarteCore/model/Tag.h"
+#include "PelicarteCore/model/TerminalLauncher.h"
+#include "PelicarteCore/model/TerminalTheme.h"
+#include "PelicarteCore/model/TmuxSession.h"
+#include "PelicarteCore/model/Workspace.h"
+#include "PelicarteCore/persistence/FrontmostWindowMarker.h"
+#include "PelicarteCore/persistence/OpenSessionWindow.h"
+#include "PelicarteCore/policy/AuthFailureCircuitBreakerPolicy.h"
+#include "PelicarteCore/presentation/SessionViewMode.h"
+#include "PelicarteCore/presentation/SessionWriteOwnershipRegistry.h"
+#include "PelicarteCore/status/AwaitingState.h"
+#include "PelicarteCore/tmux/KCRScriptParser.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+
+#include <array>
+#include <chrono>
+#include <utility>
+
+namespace pelicarte {
+
+// The one application model: the state every window sees, on the GUI thread. Construction only
+// wires it together and reads the preferences; bootstrap() fills it from the stores. Published
+// properties relay their announcements through aboutToChange().
+class AppModel : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr const char* defaultSteeringModelName = "pelicarte_steering";
+    static constexpr qint64 defaultDictationSilenceTimeoutMinutes = 15;
+    static constexpr const char* defaultNewTerminalCommandValue = "kc next";
+    static constexpr int detachedConversationDisplayLimit = 200;
+    static constexpr int resumeScanBatchLimit = 25;
+    static constexpr int restoredSessionTitlesCap = 2000;
+
+    explicit AppModel(AppModelDependencies dependencies, QObject* parent = nullptr);
+    ~AppModel() override;
+
+    // Published state, in the order of the model's stored properties; the feature operations that
+    // write each live with their features.
+    Published<QList<Server>> servers{this, {}};
+    Published<QList<Workspace>> workspaces{this, {}};
+    Published<std::optional<QUuid>> activeWorkspaceId{this, {}};
+    Published<QHash<QUuid, QList<TmuxSession>>> sessionsByServerId{this, {}};
+    Published<QHash<SessionStateKey, AwaitingState>> sessionStates{this, {}};
+    Published<QSet<SessionStateKey>> rateLimitedSessionKeys{this, {}};
+    Published<QSet<SessionStateKey>> sessionsWithRunningSubagents{this, {}};
+    Published<QHash<SessionStateKey, qint64>> sessionRunningSubagentCounts{this, {}};
+    Published<QHash<SessionStateKey, qint64>> sessionAgentChildCounts{this, {}};
+    Published<QHash<SessionStateKey, QString>> sessionWorkingDirs{this, {}};
+    Published<QHash<SessionStateKey, AgentKind>> sessionAgentKinds{this, {}};
+    Published<QSet<QUuid>> hiddenServerIds{this, {}};
+    Published<QList<RecentlyUsedSession>> recentlyUsedSessions{this, {}};
+    Published<QList<StarredSession>> starredSessions{this, {}};
+    Published<QList<DispatchDestination>> dispatchDestinations{this, {}};
+    Published<QList<Tag>> tags{this, {}};
+    Published<QList<SessionTag>> sessionTags{this, {}};
+    Published<QList<CannedPrompt>> cannedPrompts{this, {}};
+    Published<QHash<QUuid, QList<KCRScriptParser::Entry>>> detachedClaudeSessionsByServerId{this,
+                                                                                            {}};
+    Published<QHash<QUuid, QList<KCRScriptParser::Entry>>> detachedAgentSessionsByServerId{this,
+                                                                                           {}};
+    Published<QHash<QUuid, QHash<QString, QString>>> detachedParentLinksByServerId{this, {}};
+    Published<qint64> detachedClaudeSessionsTotal{this, 0};
+    Published<bool> detachedRefreshInFlight{this, false};
+    Published<QHash<QString, QString>> provisionalTitlesBySessionId{this, {}};
+    Published<QSet<QString>> provisionalTitleInFlight{this, {}};
+    Published<QSet<QString>> resumeAssessmentInFlight{this, {}};
+    Published<bool> resumeScanInProgress{this, false};
+    Published<bool> bulkRecoverInFlight{this, false};
+    Published<qint64> bulkRecoverTotal{this, 0};
+    Published<qint64> bulkRecoverCompleted{this, 0};
+    Published<qint64> bulkRecoverSucceeded{this, 0};
+    Published<bool> duplicateInFlight{this, false};
+    Published<std::optional<QString>> duplicateStatusMessage{this, {}};
+    Published<std::optional<MissingLauncherHint>> missingLauncherHint{this, {}};
+    Published<TerminalTheme> terminalTheme{this, TerminalThemes::defaultTheme};
+    Published<QHash<QString, TerminalTheme>> terminalThemeOverrides{this, {}};
+    Published<QList<DispatchHistoryEntry>> dispatchHistory{this, {}};
+    Published<QString> steeringModelName{this, QString::fromLatin1(defaultSteeringModelName)};
+    Published<QList<SteeringPrompt>> steeringPrompts{this, {}};
+    Published<QHash<QString, PerSessionSteeringConfig>> steeringConfigs{this, {}};
+    Published<bool> hasSteeringAPIKey{this, false};
+    Published<bool> steeringEscalationEnabled{this, true};
+    Published<QList<TerminalLauncher>> terminalLaunchers{this,
+                                                         TerminalLauncher::defaultLaunchers()};
+    Published<std::optional<QUuid>> defaultLauncherId{this, {}};
+    Published<bool> autoFileSessionsEnabled{this, false};
+    Published<bool> autoNameUnnamedSessionsEnabled{this, true};
+    Published<bool> notifyOnSessionReady{this, true};
+    Published<bool> notifyOnSessionStuck{this, true};
+    Published<bool> notifyOnSessionExited{this, true};
+    Published<bool> notifyOnSessionQuestion{this, true};
+    Published<bool> autoResumeExitedAgents{this, false};
+    Published<bool> notifyOnDoSomethingForMe{this, true};
+    Published<bool> defaultToBriefView{this, false};
+    Published<bool> hideContentWhileWorking{this, false};
+    Published<QSet<QString>> sessionsComposingReply{this, {}};
+    Published<bool> preferCloudDictation{this, true};
+    Published<qint64> dictationSilenceTimeoutMinutes{this, defaultDictationSilenceTimeoutMinutes};
+    Published<QHash<QUuid, QHash<QString, QSet<QString>>>> sessionOwnersByServerId{this, {}};
+    Published<QHash<QUuid, QHash<QString, QString>>> sessionLabelsByServerId{this, {}};
+    Published<bool> showAllUsersSessions{this, false};
+    Published<qint64> focusStreak{this, 0};
+    Published<bool> focusStreakResetsOnClose{this, false};
+    Published<std::optional<QUuid>> currentlyViewingServerId{this, {}};
+    Published<std::optional<QString>> currentlyViewingSessionName{this, {}};
+    Published<std::optional<QString>> currentlyViewingSocketName{this, {}};
+    Published<QList<OpenSessionWindow>> openSessionWindows{this, {}};
+    Published<QSet<QUuid>> tokenRefreshInFlight{this, {}};
+    Published<QHash<LiveTitleKey, QString>> liveSessionTitles{this, {}};
+    Published<QHash<QUuid, QString>> remoteHostnamesByServerId{this, {}};
+    Published<QHash<LiveTitleKey, QString>> restoredSessionTitles{this, {}};
+    Published<QHash<LiveTitleKey, QString>> claudeSessionIdsByTmux{this, {}};
+    Published<QHash<LiveTitleKey, QString>> claudeOwnerUsersByTmux{this, {}};
+    Published<QHash<LiveTitleKey, QString>> codexSessionPathsByTmux{this, {}};
+    Published<QHash<LiveTitleKey, QString>> geminiSessionPathsByTmux{this, {}};
+    Published<QHash<LiveTitleKey, QString>> agentSessionOwnersByTmux{this, {}};
+    Published<QHash<LiveTitleKey, ProviderSessionRef>> providerSessionRefsByTmux{this, {}};
+    Published<QHash<QString, QDateTime>> lastHumanTurnBySessionId{this, {}};
+    Published<quint64> presentationConnectedTick{this, 0};
+    Published<QString> devicePublicKeyOpenSSH{this, {}};
+    Published<qint64> connectivityRecoveryTick{this, 0};
+    Published<QSet<QUuid>> authRetryPausedServerIds{this, {}};
+    Published<std::optional<QString>> keychainPersistenceWarning{this, {}};
+    Published<std::optional<ServerLoadNotice>> serverLoadNotice{this, {}};
+    Published<std::optional<WorkspaceLoadNotice>> workspaceLoadNotice{this, {}};
+    Published<std::optional<QString>> lastSaveError{this, {}};
+    Published<QHash<QUuid, QDateTime>> staleSnapshotSince{this, {}};
+    Published<QSet<SessionStateKey>> sessionsHidingToolActivity{this, {}};
+    Published<std::optional<QString>> cloudSyncStatus{this, {}};
+    Published<bool> cloudSyncInFlight{this, false};
+    Published<std::optional<QDateTime>> lastCloudSyncAt{this, {}};
+    Published<QSet<QUuid>> bulkCategorizingWorkspaceIds{this, {}};
+    Published<QSet<QUuid>> bulkCleaningWorkspaceIds{this, {}};
+    Published<bool> isCategorizingAllWorkspaces{this, false};
+    Published<QHash<QString, QString>> resumeOnAnotherAccountErrors{this, {}};
+
+    // Fills the model from the stores, repairs what it finds and makes sure the device key
+    // exists. Never throws; a second call repeats every step.
+    QCoro::Task<void> bootstrap();
+
+    bool storageIsEphemeral() const { return m_storageIsEphemeral; }
+    const std::optional<QString>& saveErrorSource() const { return m_saveErrorSource; }
+    const QDateTime& runStartedAt() const { return m_runStartedAt; }
+    const QHash<QString, SessionViewMode>& persistedSessionViewModes() const {
+        return m_persistedSessionViewModes;
+    }
+    const QSet<QString>& sessionIdentitiesRestoringThisLaunch() const {
+        return m_sessionIdentitiesRestoringThisLaunch;
+    }
+    bool openSessionWindowsLoaded() const { return m_openSessionWindowsLoaded; }
+    const std::optional<FrontmostWindowMarker>& loadedFrontmostMarker() const {
+        return m_loadedFrontmostMarker;
+    }
+    const QHash<LiveTitleKey, QDateTime>& restoredSessionTitleSeenAt() const {
+        return m_restoredSessionTitleSeenAt;
+    }
+    const std::shared_ptr<GatewaySession>& gatewaySession() const {
+        return m_dependencies.gatewaySession;
+    }
+    const std::shared_ptr<KeychainStoring>& keychain() const { return m_dependencies.keychain; }
+    const std::shared_ptr<KnownHostsStoring>& knownHosts() const {
+        return m_dependencies.knownHosts;
+    }
+    std::shared_ptr<SSHConnectionFactoryProviding> backgroundConnectionFactory() const;
+    QCoro::Task<void> commandPollingSleep(quint64 nanoseconds,
+                                          CancellationToken cancellation) const;
+
+    // Hidden servers: written whole to the standard defaults on every real change, also when the
+    // run is ephemeral.
+    void setServerHidden(const QUuid& serverId, bool hidden);
+    bool isServerHidden(const QUuid& serverId) const;
+
+    // Per-terminal themes, keyed by pane id (a session's identity string).
+    TerminalTheme effectiveTerminalTheme(const QString& paneId) const;
+    void setTerminalThemeOverride(std::optional<TerminalTheme> theme, const QString& paneId);
+    static QHash<QString, TerminalTheme> loadTerminalThemeOverrides(const DefaultsStore& defaults);
+    static QHash<QString, SessionViewMode> loadSessionViewModes(const DefaultsStore& defaults);
+
+    // Launchers: the default one, else the first; none for an empty list.
+    std::optional<TerminalLauncher> defaultLauncher() const;
+    QString defaultNewTerminalCommand() const;
+    void setDefaultNewTerminalCommand(const QString& command);
+    struct LaunchersAtLaunch {
+        QList<TerminalLauncher> launchers;
+        std::optional<QUuid> defaultId;
+    };
+    struct SavedLauncherSettings {
+        std::optional<QByteArray> savedListData;
+        std::optional<QString> savedDefaultIdString;
+        std::optional<QString> legacyDefaultCommand;
+        std::optional<QStringList> legacyAlternateCommands;
+    };
+    static LaunchersAtLaunch resolveLaunchersAtLaunch(const SavedLauncherSettings& saved);
+
+    // Sessions summed over every server, hidden ones included.
+    qsizetype totalLiveSessionCount() const;
+    // Clears the hint when it names this server and session.
+    void dismissMissingLauncherHint(const QUuid& serverId, const QString& sessionName);
+
+    // Workspace repair and saving.
+    Workspace::ServerKey endpointServerKey() const;
+    void saveWorkspaces();
+    void deduplicateWorkspaceItems();
+
+    // A save under source succeeded: clears the save error when that source set it.
+    void noteSaveSucceeded(const QString& source);
+
+    // ---- Background loops, connection attempts, the auth breaker and recovery ----
+
+    // The outcome the connection attempt published last, whatever its server.
+    Published<ConnectionState> connectionState{this, ConnectionState::idle()};
+
+    // Each starter replaces the loop of its kind; a pass runs at once, then the loop sleeps.
+    void startStatusSampler(std::chrono::nanoseconds interval);
+    void startDetachedRefreshLoop(std::chrono::nanoseconds interval);
+    void startDeputyDirectoryRefreshLoop(std::chrono::nanoseconds interval);
+    void startPerformanceSnapshotLoop();
+    void stopLiveDebug();
+    const std::optional<QDateTime>& liveDebugStartedAt() const { return m_liveDebugStartedAt; }
+
+    // Connection attempts: only the attempt begun last for a server changes what it shows.
+    ConnectionStateAttempt beginConnectionStateAttempt(const QUuid& serverId,
+                                                       SessionWriteSource source);
+    bool finishConnectionStateAttempt(const ConnectionStateAttempt& attempt,
+                                      const ConnectionState& state);
+    bool cancelConnectionStateAttempt(const ConnectionStateAttempt& attempt);
+    ServerPresentationProjection presentationProjection(const QUuid& serverId);
+    // Whether an attempt may still write its data into the model.
+    bool isCurrent(const SessionWriteLease& dataLease) const;
+
+    // Rejected logins: three in a row pause a server's automatic reconnects.
+    bool automaticRetriesPaused(const QUuid& serverId) const;
+    void noteConnectOutcome(const QUuid& serverId,
+                            std::optional<ConnectionFailureCategory> failureCategory);
+    QCoro::Task<void> resumeAutomaticRetries(QUuid serverId);
+
+    // Saved servers and pinned host keys.
+    void addServer(Server server);
+    void updateServer(const Server& server);
+    bool revokeTrustedHostIdentity(const QString& host, int port);
+    std::shared_ptr<SSHConnectionFactory> makeConnectionFactory() const;
+    void saveServers();
+
+    // After a wake every server not paused is refreshed, then sampled, one after another.
+    QCoro::Task<void> refreshAllServersAfterWake();
+    // When set, used by the wake refresh in place of refreshSessions / sampleSessionStatuses.
+    std::function<QCoro::Task<void>(QUuid)> wakeRefreshSessionsOverride;
+    std::function<QCoro::Task<void>(QUuid)> wakeSampleSessionStatusesOverride;
+
+    // Settings backup: the merge at launch and the debounced automatic backup.
+    QCoro::Task<void> autoSyncFromCloudOnLaunch();
+    void startAutoCloudBackup();
+
+    // The work of other features that the loops, observers and recovery call; each does nothing
+    // until its feature is built.
+    virtual QCoro::Task<void> refreshSessions(QUuid serverId);
+    virtual QCoro::Task<void> sampleSessionStatuses(QUuid serverId);
+    virtual QCoro::Task<void> refreshAllDetachedClaudeSessions();
+    virtual QCoro::Task<void> refreshAllDeputyDirectories();
+    virtual QCoro::Task<void> takePerformanceSnapshot();
+    virtual void loadCachedProfileAvatar();
+    virtual QCoro::Task<void> refreshProfileAvatar();
+    virtual void rebuildDetachedClaudeSessions();
+    virtual void stopLiveDebugSession();
+    virtual void scheduleAutoBackup();
+    virtual void mergeSyncedWorkspaces(const QList<SyncedWorkspace>& workspaces);
+    virtual void mergeTagsAdditively(const QList<Tag>& tags);
+    virtual void mergeCannedPromptsAdditively(const QList<CannedPrompt>& prompts);
+    virtual void mergeSteeringPromptsAdditively(const QList<SteeringPrompt>& prompts);
+
+Q_SIGNALS:
+    // Emitted before any published property changes.
+    void aboutToChange();
+
+private:
+    bool signedInWithUsableKey() const;
+    // The Boolean preferences of the standard defaults read first, in their reading order.
+    std::array<std::pair<Published<bool>*, const char*>, 10> standardSwitches();
+    void installPreferenceObservers();
+    void readPreferences();
+    void loadTerminalLaunchers();
+    void persistTerminalLaunchers();
+    void persistTerminalThemeOverrides();
+    void reportSaveFailure(const QString& source, const QString& message);
+    void persistSteeringConfigs();
+
+    void loadServers();
+    void loadWorkspaces();
+    void restoreActiveWorkspace();
+    void loadOptionalLists();
+    void loadCannedPrompts();
+    void loadSteeringPrompts();
+    void loadSteeringConfigs();
+    void ensureDeviceKey();
+
+    AppModelDependencies m_dependencies;
+    const bool m_storageIsEphemeral;
+    std::optional<QString> m_saveErrorSource;
+    QDateTime m_runStartedAt;
+    QHash<QString, SessionViewMode> m_persistedSessionViewModes;
+    QSet<QString> m_sessionIdentitiesRestoringThisLaunch;
+    bool m_openSessionWindowsLoaded = false;
+    std::optional<FrontmostWindowMarker> m_loadedFrontmostMarker;
+    QHash<LiveTitleKey, QDateTime> m_restoredSessionTitleSeenAt;
+
+    // ---- Background loops, connection attempts, the auth breaker and recovery ----
+    void startIntervalLoop(std::optional<TaskHandle>& slot, std::chrono::nanoseconds interval,
+                           QCoro::Task<void> (AppModel::*pass)());
+    void tearDownBackgroundWork();
+    void publishPresentation(const ServerPresentationProjection& projection);
+    void bindServerLifetime(const QUuid& serverId);
+    QString serverName(const QUuid& serverId) const;
+    DiagnosticLog& log() const;
+    void installObservers();
+    void applySteeringKeyAvailability(const std::optional<QString>& apiKey, bool expired);
+    void installConnectivityRecoveryTriggers();
+    void signalConnectivityRecovery();
+    void installWakeFromSleepRefresh();
+    QCoro::Task<void> refreshAllServersAfterWake(CancellationToken cancellation);
+    // Runs action after the debounce interval with no other call in between.
+    void debounce(std::optional<TaskHandle>& slot, std::chrono::nanoseconds interval,
+                  void (AppModel::*action)());
+
+    std::optional<TaskHandle> m_statusSamplerTask;
+    std::optional<TaskHandle> m_detachedRefreshTask;
+    std::optional<TaskHandle> m_deputyDirectoryRefreshTask;
+    std::optional<TaskHandle> m_performanceSnapshotTask;
+    std::optional<QDateTime> m_liveDebugStartedAt;
+    SessionWriteOwnershipRegistry m_presentationRegistry;
+    Published<QHash<QUuid, ServerPresentationProjection>> m_serverPresentation{this, {}};
+    const AuthFailureCircuitBreakerPolicy m_authFailureBreakerPolicy{3};
+    QHash<QUuid, int> m_consecutiveAuthFailuresByServer;
+    std::optional<QDateTime> m_lastRecoveryTickAt;
+    std::optional<bool> m_lastNetworkPathWasSatisfied;
+    QList<QMetaObject::Connection> m_connectivityRecoveryObservers;
+    QMetaObject::Connection m_wakeRefreshObserver;
+    QMetaObject::Connection m_liveDebugTerminateObserver;
+    std::optional<std::optional<QString>> m_lastAvatarApiKey;
+    std::optional<TaskHandle> m_detachedRosterDebounce;
+    // Lives while the automatic backup watches its properties; set once.
+    QObject* m_autoBackupSubscription = nullptr;
+    bool m_autoBackupSkippedFirst = false;
+    std::optional<TaskHandle> m_autoBackupDebounce;
+};
+
+} // namespace pelicarte

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "PelicarteCore/concurrency/CancellationToken.h"
+#include "PelicarteCore/persistence/CannedPromptsStore.h"
+#include "PelicarteCore/persistence/DispatchDestinationsStore.h"
+#include "PelicarteCore/persistence/FrontmostWindowStoring.h"
+#include "PelicarteCore/persistence/KeychainStoring.h"
+#include "PelicarteCore/persistence/KnownHostsStoring.h"
+#include "PelicarteCore/persistence/OpenSessionWindowsStore.h"
+#include "PelicarteCore/persistence/ProvisionalTitlesStore.h"
+#include "PelicarteCore/persistence/RecentlyUsedStore.h"
+#include "PelicarteCore/persistence/ServerStoring.h"
+#include "PelicarteCore/persistence/SessionTagsStore.h"
+#include "PelicarteCore/persistence/SessionTitleStore.h"
+#include "PelicarteCore/persistence/StarredSessionsStore.h"
+#include "PelicarteCore/persistence/SteeringConfigStore.h"
+#include "PelicarteCore/persistence/SteeringPromptStore.h"
+#include "PelicarteCore/persistence/TagStore.h"
+#include "PelicarteCore/persistence/WorkspaceStoring.h"
+#include "PelicarteCore/ssh/DeviceKeyFileStoring.h"
+#include "PelicarteCore/ssh/SSHConnectionFactory.h"
+
+#include <QDateTime>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pelicarte {
+
+class DefaultsStore;
+class DiagnosticLog;
+class GatewaySession;
+class RecoveryTriggerSources;
+class SettingsSyncFetching;
+
+// Makes the connection factory of the model's background work from its keychain and known hosts.
+using BackgroundConnectionFactoryProvider =
+    std::function<std::shared_ptr<SSHConnectionFactoryProviding>(
+        std::shared_ptr<KeychainStoring>, std::shared_ptr<KnownHostsStoring>)>;
+// The pause between two polls of a remote command; throws CancellationError once the token is
+// cancelled.
+using CommandPollingSleep =
+    std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken cancellation)>;
+
+// The pause of the model's loops and debounces; throws CancellationError once the token is
+// cancelled.
+using LoopSleep =
+    std::function<QCoro::Task<void>(std::chrono::nanoseconds duration, CancellationToken)>;
+
+// Everything the application model is built from. The server and workspace stores, the keychain,
+// the known hosts and the signed-in state are required; an absent optional store stays absent.
+// Absent defaults stores and seams get the process's own: the standard defaults domain for all
+// three stores, the SSH connection factory, a timer sleep, the device key's file in the product
+// folder, the clock, the shared diagnostic log and the desktop's recovery events.
+struct AppModelDependencies {
+    std::shared_ptr<ServerStoring> serverStore;
+    std::shared_ptr<WorkspaceStoring> workspaceStore;
+    std::shared_ptr<KeychainStoring> keychain;
+    std::shared_ptr<KnownHostsStoring> knownHosts;
+    std::shared_ptr<RecentlyUsedStoring> recentlyUsedStore;
+    std::shared_ptr<StarredSessionsStoring> starredSessionsStore;
+    std::shared_ptr<DispatchDestinationsStoring> dispatchDestinationsStore;
+    std::shared_ptr<OpenSessionWindowsStoring> openSessionWindowsStore;
+    std::shared_ptr<FrontmostWindowStoring> frontmostWindowStore;
+    std::shared_ptr<TagStoring> tagStore;
+    std::shared_ptr<SessionTagsStoring> sessionTagsStore;
+    std::shared_ptr<CannedPromptsStoring> cannedPromptsStore;
+    std::shared_ptr<ProvisionalTitlesStoring> provisionalTitlesStore;
+    std::shared_ptr<SessionTitleStoring> sessionTitleStore;
+    std::shared_ptr<SteeringPromptStoring> steeringPromptStore;
+    std::shared_ptr<SteeringConfigStoring> steeringConfigStore;
+    // The signed-in state, shared with the sign-in window.
+    std::shared_ptr<GatewaySession> gatewaySession;
+    // True when the shell fell back to the in-memory stores: the run leaves no trace.
+    bool storageIsEphemeral = false;
+    // Where the terminal theme and its per-terminal overrides live.
+    std::shared_ptr<DefaultsStore> themeDefaults;
+    // Where hideContentWhileWorking and the active workspace live.
+    std::shared_ptr<DefaultsStore> preferenceDefaults;
+    // Every other preference.
+    std::shared_ptr<DefaultsStore> standardDefaults;
+    BackgroundConnectionFactoryProvider backgroundConnectionFactoryProvider;
+    CommandPollingSleep commandPollingSleep;
+    // Opens the device key's file copy; may throw.
+    std::function<std::unique_ptr<DeviceKeyFileStoring>()> deviceKeyFileStore;
+    std::function<QDateTime()> clock;
+    // The background loops and their recovery: the diagnostic log, the loops' sleep, the
+    // platform events of connectivity recovery and the settings backup (none: no launch sync).
+    DiagnosticLog* diagnosticLog = nullptr;
+    LoopSleep loopSleep;
+    std::shared_ptr<RecoveryTriggerSources> recoveryTriggers;
+    std::shared_ptr<SettingsSyncFetching> settingsSyncClient;
+};
+
+} // namespace pelicarte

@@ -1,0 +1,256 @@
+// The model's background loops, its observers and its teardown.
+#include "PelicarteKit/model/AppModel.h"
+
+#include "PelicarteKit/account/GatewaySession.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <utility>
+
+namespace pelicarte {
+
+namespace {
+
+constexpr std::chrono::seconds performanceSnapshotInterval{60};
+constexpr std::chrono::milliseconds detachedRosterDebounceInterval{250};
+constexpr std::chrono::seconds autoBackupDebounceInterval{5};
+
+// A loop's pause: a cancelled sleep ends early and the loop sees the cancellation at its check.
+QCoro::Task<void> pause(LoopSleep sleep, std::chrono::nanoseconds interval,
+                        CancellationToken cancellation) {
+    try {
+        co_await sleep(interval, cancellation);
+    } catch (const CancellationError&) {
+    }
+}
+
+QCoro::Task<void> statusSamplerLoop(QPointer<AppModel> model, std::chrono::nanoseconds interval,
+                                    LoopSleep sleep, CancellationToken cancellation) {
+    while (!cancellation.isCancelled()) {
+        QList<QUuid> ids;
+        if (model)
+            for (const Server& server : model->servers.get())
+                ids.append(server.id);
+        for (const QUuid& id : ids) {
+            if (cancellation.isCancelled())
+                break;
+            if (model)
+                co_await model->sampleSessionStatuses(id);
+        }
+        co_await pause(sleep, interval, cancellation);
+    }
+}
+
+QCoro::Task<void> intervalLoop(QPointer<AppModel> model, QCoro::Task<void> (AppModel::*pass)(),
+                               std::chrono::nanoseconds interval, LoopSleep sleep,
+                               CancellationToken cancellation) {
+    while (!cancellation.isCancelled()) {
+        if (model)
+            co_await (model.data()->*pass)();
+        co_await pause(sleep, interval, cancellation);
+    }
+}
+
+QCoro::Task<void> performanceSnapshotLoop(QPointer<AppModel> model, LoopSleep sleep,
+                                          CancellationToken cancellation) {
+    if (model)
+        co_await model->takePerformanceSnapshot();
+    while (!cancellation.isCancelled()) {
+        co_await pause(sleep, performanceSnapshotInterval, cancellation);
+        if (cancellation.isCancelled())
+            break;
+        if (model)
+            co_await model->takePerformanceSnapshot();
+    }
+}
+
+void replace(std::optional<TaskHandle>& slot, TaskHandle::Body body) {
+    if (slot)
+        slot->cancel();
+    slot = TaskHandle::start(std::move(body));
+}
+
+} // namespace
+
+void AppModel::startStatusSampler(std::chrono::nanoseconds interval) {
+    replace(m_statusSamplerTask, [model = QPointer<AppModel>(this), interval,
+                                  sleep = m_dependencies.loopSleep](CancellationToken token) {
+        return statusSamplerLoop(model, interval, sleep, std::move(token));
+    });
+}
+
+void AppModel::startDetachedRefreshLoop(std::chrono::nanoseconds interval) {
+    startIntervalLoop(m_detachedRefreshTask, interval, &AppModel::refreshAllDetachedClaudeSessions);
+}
+
+void AppModel::startDeputyDirectoryRefreshLoop(std::chrono::nanoseconds interval) {
+    startIntervalLoop(m_deputyDirectoryRefreshTask, interval,
+                      &AppModel::refreshAllDeputyDirectories);
+}
+
+void AppModel::startIntervalLoop(std::optional<TaskHandle>& slot, std::chrono::nanoseconds interval,
+                                 QCoro::Task<void> (AppModel::*pass)()) {
+    replace(slot, [model = QPointer<AppModel>(this), pass, interval,
+                   sleep = m_dependencies.loopSleep](CancellationToken token) {
+        return intervalLoop(model, pass, interval, sleep, std::move(token));
+    });
+}
+
+void AppModel::startPerformanceSnapshotLoop() {
+    // The snapshots kept from earlier runs are shown once the performance tracker exists.
+    replace(m_performanceSnapshotTask, [model = QPointer<AppModel>(this),
+                                        sleep = m_dependencies.loopSleep](CancellationToken token) {
+        return performanceSnapshotLoop(model, sleep, std::move(token));
+    });
+}
+
+void AppModel::stopLiveDebug() {
+    stopLiveDebugSession();
+    m_liveDebugStartedAt.reset();
+}
+
+void AppModel::debounce(std::optional<TaskHandle>& slot, std::chrono::nanoseconds interval,
+                        void (AppModel::*action)()) {
+    replace(slot,
+            [model = QPointer<AppModel>(this), interval, action,
+             sleep = m_dependencies.loopSleep](CancellationToken token) -> QCoro::Task<void> {
+                co_await sleep(interval, token);
+                if (model)
+                    (model.data()->*action)();
+            });
+}
+
+// Every loop and pending debounce ends with the model: a loop left running would sleep and wake
+// for nothing for the rest of the process.
+void AppModel::tearDownBackgroundWork() {
+    for (const auto* slot :
+         {&m_deputyDirectoryRefreshTask, &m_statusSamplerTask, &m_detachedRefreshTask,
+          &m_performanceSnapshotTask, &m_detachedRosterDebounce, &m_autoBackupDebounce})
+        if (*slot)
+            (*slot)->cancel();
+    disconnect(m_liveDebugTerminateObserver);
+    for (const QMetaObject::Connection& observer : m_connectivityRecoveryObservers)
+        disconnect(observer);
+    disconnect(m_wakeRefreshObserver);
+}
+
+// ---- Observers installed at construction ----
+
+void AppModel::applySteeringKeyAvailability(const std::optional<QString>& apiKey, bool expired) {
+    const bool available = !apiKey.value_or(QString()).isEmpty() && !expired;
+    if (available != hasSteeringAPIKey.get())
+        hasSteeringAPIKey.set(available);
+    else
+        Q_EMIT aboutToChange();
+}
+
+void AppModel::installObservers() {
+    GatewaySession& session = *m_dependencies.gatewaySession;
+    // Every delivery is queued to a later turn of the event loop, never inside the change.
+    const auto later = [this](auto call) {
+        QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+    };
+    session.apiKey.subscribe(this, [this, later](const std::optional<QString>& key) {
+        later([this, key] {
+            applySteeringKeyAvailability(key, m_dependencies.gatewaySession->sessionExpired.get());
+        });
+    });
+    session.sessionExpired.subscribe(this, [this, later](bool expired) {
+        later([this, expired] {
+            applySteeringKeyAvailability(m_dependencies.gatewaySession->apiKey.get(), expired);
+        });
+    });
+    loadCachedProfileAvatar();
+    session.apiKey.subscribe(this, [this, later](const std::optional<QString>& key) {
+        if (m_lastAvatarApiKey && *m_lastAvatarApiKey == key)
+            return;
+        m_lastAvatarApiKey = key;
+        later([this] {
+            TaskHandle::start(
+                [model = QPointer<AppModel>(this)](CancellationToken) -> QCoro::Task<void> {
+                    if (model)
+                        co_await model->refreshProfileAvatar();
+                });
+        });
+    });
+    sessionsByServerId.subscribe(this, [this](const QHash<QUuid, QList<TmuxSession>>&) {
+        debounce(m_detachedRosterDebounce, detachedRosterDebounceInterval,
+                 &AppModel::rebuildDetachedClaudeSessions);
+    });
+    if (QCoreApplication* application = QCoreApplication::instance())
+        m_liveDebugTerminateObserver =
+            connect(application, &QCoreApplication::aboutToQuit, this, &AppModel::stopLiveDebug);
+}
+
+// ---- Automatic backup trigger ----
+
+void AppModel::startAutoCloudBackup() {
+    if (m_autoBackupSubscription)
+        return;
+    m_autoBackupSubscription = new QObject(this);
+    // Each property delivers its value at subscription: all but the first of those count as
+    // changes, so one backup follows the start even when nothing changes.
+    const auto changed = [this](const auto&) {
+        if (!std::exchange(m_autoBackupSkippedFirst, true))
+            return;
+        debounce(m_autoBackupDebounce, autoBackupDebounceInterval, &AppModel::scheduleAutoBackup);
+    };
+    QObject* context = m_autoBackupSubscription;
+    workspaces.subscribe(context, changed);
+    tags.subscribe(context, changed);
+    cannedPrompts.subscribe(context, changed);
+    steeringPrompts.subscribe(context, changed);
+    terminalLaunchers.subscribe(context, changed);
+    defaultLauncherId.subscribe(context, changed);
+    steeringModelName.subscribe(context, changed);
+    for (Published<bool>* property :
+         {&steeringEscalationEnabled, &autoFileSessionsEnabled, &autoNameUnnamedSessionsEnabled,
+          &notifyOnSessionReady, &notifyOnSessionStuck, &notifyOnSessionExited,
+          &notifyOnSessionQuestion, &notifyOnDoSomethingForMe, &autoResumeExitedAgents})
+        property->subscribe(context, changed);
+}
+
+// ---- Work of features built elsewhere ----
+
+QCoro::Task<void> AppModel::refreshSessions(QUuid) {
+    co_return;
+}
+
+QCoro::Task<void> AppModel::sampleSessionStatuses(QUuid) {
+    co_return;
+}
+
+QCoro::Task<void> AppModel::refreshAllDetachedClaudeSessions() {
+    co_return;
+}
+
+QCoro::Task<void> AppModel::refreshAllDeputyDirectories() {
+    co_return;
+}
+
+QCoro::Task<void> AppModel::takePerformanceSnapshot() {
+    co_return;
+}
+
+void AppModel::loadCachedProfileAvatar() {}
+
+QCoro::Task<void> AppModel::refreshProfileAvatar() {
+    co_return;
+}
+
+void AppModel::rebuildDetachedClaudeSessions() {}
+
+void AppModel::stopLiveDebugSession() {}
+
+void AppModel::scheduleAutoBackup() {}
+
+void AppModel::mergeSyncedWorkspaces(const QList<SyncedWorkspace>&) {}
+
+void AppModel::mergeTagsAdditively(const QList<Tag>&) {}
+
+void AppModel::mergeCannedPromptsAdditively(const QList<CannedPrompt>&) {}
+
+void AppModel::mergeSteeringPromptsAdditively(const QList<SteeringPrompt>&) {}
+
+} // namespace pelicarte

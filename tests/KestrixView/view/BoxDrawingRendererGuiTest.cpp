@@ -1,0 +1,85 @@
+#include "Kestrix/view/BoxDrawingRenderer.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kestrix {
+namespace {
+
+// One cell drawn at scale 1 in white on black; each pixel row as a string of '#' and '.'.
+std::vector<std::string> drawCell(uint32_t codePoint, int width, int height, int thickness) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    {
+        QPainter painter(&image);
+        BoxDrawingRenderer::draw(codePoint, painter, QPointF(0, 0), QSizeF(width, height), 1.0,
+                                 Qt::white, thickness);
+    }
+    std::vector<std::string> rows;
+    for (int y = 0; y < height; ++y) {
+        std::string row;
+        for (int x = 0; x < width; ++x) {
+            row += image.pixelColor(x, y) == QColor(Qt::black) ? '.' : '#';
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(BoxDrawingRendererTest, LightAndHeavyStrokesSitOnWholePixels) {
+    const auto horizontal = drawCell(0x2500, 9, 18, 2);
+    for (int y = 0; y < 18; ++y) {
+        EXPECT_EQ(horizontal[y], y == 8 || y == 9 ? "#########" : ".........") << y;
+    }
+    const auto vertical = drawCell(0x2502, 9, 18, 2);
+    const auto heavy = drawCell(0x2503, 9, 18, 2);
+    for (int y = 0; y < 18; ++y) {
+        EXPECT_EQ(vertical[y], "...##....") << y;
+        EXPECT_EQ(heavy[y], "..####...") << y;
+    }
+    const auto cross = drawCell(0x253C, 9, 18, 2);
+    EXPECT_EQ(cross[0], "...##....");
+    EXPECT_EQ(cross[8], "#########");
+    EXPECT_EQ(cross[17], "...##....");
+}
+
+TEST(BoxDrawingRendererTest, DoubleCornerLeavesItsInnerBandOpen) {
+    // U+2554: outer strokes at rows 6-7 and columns 1-2, inner ones at rows 10-11 and columns 5-6.
+    const auto corner = drawCell(0x2554, 9, 18, 2);
+    EXPECT_EQ(corner[6], ".########");
+    EXPECT_EQ(corner[8], ".##......");
+    EXPECT_EQ(corner[10], ".##..####");
+    EXPECT_EQ(corner[17], ".##..##..");
+}
+
+TEST(BoxDrawingRendererTest, DashesSpreadEvenlyOrBecomeALine) {
+    const auto dashes = drawCell(0x2504, 20, 18, 2);
+    EXPECT_EQ(dashes[8], ".####...####...###..");
+    const auto narrow = drawCell(0x2504, 5, 18, 2);
+    EXPECT_EQ(narrow[8], "#####");
+    const auto wide = drawCell(0x2504, 6, 18, 2);
+    EXPECT_NE(wide[8], "######");
+    const auto vertical = drawCell(0x2506, 9, 20, 2);
+    EXPECT_EQ(vertical[0], "...##....") << "vertical dashes start at the top";
+    EXPECT_EQ(vertical[19], ".........") << "and leave their gap at the bottom";
+}
+
+TEST(BoxDrawingRendererTest, RoundedCornerJoinsItsEdges) {
+    const auto arc = drawCell(0x256D, 9, 18, 2);
+    EXPECT_EQ(arc[17], "...##....") << "the vertical stroke reaches the bottom edge";
+    EXPECT_EQ(arc[8].substr(6), "###") << "the horizontal stroke reaches the right edge";
+    EXPECT_EQ(arc[0], ".........");
+}
+
+TEST(BoxDrawingRendererTest, CodePointsOutsideTheRangeDrawNothing) {
+    for (const auto& row : drawCell(0x2600, 9, 18, 2)) {
+        EXPECT_EQ(row, ".........");
+    }
+}
+
+} // namespace
+} // namespace kestrix

@@ -1,0 +1,59 @@
+#include "Kestrix/view/BlockElementMapping.h"
+#include "Kestrix/view/ColorConversions.h"
+#include "Kestrix/view/TextAttributes.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrix {
+namespace {
+
+TEST(ColorConversionsTest, RoundTripsAndDerivedColours) {
+    const QColor red = ColorConversions::make(Color{65535, 0, 0});
+    EXPECT_EQ(red, QColor(255, 0, 0));
+    EXPECT_EQ(ColorConversions::getTerminalColor(red), (Color{65535, 0, 0}));
+    EXPECT_EQ(ColorConversions::inverseColor(QColor(255, 255, 255, 128)), QColor(0, 0, 0, 128));
+    EXPECT_NEAR(ColorConversions::dimmedColor(Qt::white, Qt::black).rgba64().red(), 32767, 1);
+    EXPECT_EQ(ColorConversions::dimmedColor(QColor(10, 20, 30), QColor(10, 20, 30)),
+              QColor(10, 20, 30));
+    // A colour without RGB form.
+    EXPECT_EQ(ColorConversions::getTerminalColor(QColor()), Color::defaultForeground());
+    EXPECT_FALSE(ColorConversions::inverseColor(QColor()).isValid());
+}
+
+TEST(UnderlineStyleTest, CustomKeyWinsOverThePlatformValue) {
+    struct Case {
+        std::optional<int> platform;
+        std::optional<int> custom;
+        UnderlineStyle expected;
+    };
+    for (const Case c :
+         {Case{0x09, {}, UnderlineStyle::double_}, Case{0x101, {}, UnderlineStyle::dotted},
+          Case{0x201, {}, UnderlineStyle::dashed}, Case{0x01, {}, UnderlineStyle::single},
+          Case{0, {}, UnderlineStyle::none}, Case{0x01, 3, UnderlineStyle::curly},
+          Case{0x01, 0, UnderlineStyle::none}, Case{0x09, 9, UnderlineStyle::double_},
+          Case{{}, {}, UnderlineStyle::none}}) {
+        TextAttributes attributes;
+        attributes.underlineStyle = c.platform;
+        attributes.kestrixUnderlineStyle = c.custom;
+        EXPECT_EQ(resolveUnderlineStyle(attributes), c.expected)
+            << c.platform.value_or(-1) << " " << c.custom.value_or(-1);
+    }
+}
+
+TEST(BlockElementMappingTest, ShadesAndQuadrants) {
+    const auto* light = BlockElementMapping::rects(0x2591);
+    ASSERT_NE(light, nullptr);
+    ASSERT_EQ(light->size(), 1u);
+    EXPECT_EQ((*light)[0], (BlockElementRect{0, 8, 0, 8, BlockAlpha::light}));
+    const auto* diagonal = BlockElementMapping::rects(0x259A);
+    ASSERT_NE(diagonal, nullptr);
+    EXPECT_EQ(*diagonal, (std::vector<BlockElementRect>{{0, 4, 0, 4}, {4, 8, 4, 8}}));
+    EXPECT_EQ(*BlockElementMapping::rects(0x2581), (std::vector<BlockElementRect>{{0, 8, 7, 8}}));
+    EXPECT_EQ(*BlockElementMapping::rects(0x258F), (std::vector<BlockElementRect>{{0, 1, 0, 8}}));
+    EXPECT_EQ(BlockElementMapping::rects(0x2600), nullptr);
+    EXPECT_EQ(blockAlphaFromValue(0.75), BlockAlpha::dark);
+    EXPECT_EQ(blockAlphaFromValue(0.6), std::nullopt);
+}
+
+} // namespace
+} // namespace kestrix

@@ -1,0 +1,248 @@
+#include "PelicarteKit/account/GatewaySession.h"
+
+#include "PelicarteKit/account/FlakyKeychain.h"
+#include "PelicarteKit/account/GatewayKeyStore.h"
+#include "PelicarteKit/events/AppEventBus.h"
+
+#include "fakes/FakeIdentityService.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pelicarte {
+namespace {
+
+using fakes::HttpReply;
+
+const QByteArray rotatePath = "/api/v1/auth/me/personal-keys/rotate";
+const QString expiredText = "Sign-in couldn't be completed: Your Norvanta Identity session "
+                            "expired. Sign in again to continue.";
+
+class GatewaySessionTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::shared_ptr<testing::FlakyKeychain> keychain = std::make_shared<testing::FlakyKeychain>();
+    std::shared_ptr<GatewayKeyStore> store = std::make_shared<GatewayKeyStore>(
+        keychain, std::make_shared<QSettings>(dir.filePath("d.ini"), QSettings::IniFormat));
+    fakes::FakeIdentityService service;
+    QNetworkAccessManager network;
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    QList<TelemetryEvent> telemetry;
+    std::unique_ptr<GatewaySession> session = makeSession(false);
+
+    std::unique_ptr<GatewaySession> makeSession(bool restore) {
+        auto made = std::make_unique<GatewaySession>(restore,
+                                                     GatewaySession::LoadDependencies::over(store));
+        made->useStore(store, [this] {
+            return IdentityServiceConnection{&network,
+                                             IdentityServiceAddress::parse(service.address())};
+        });
+        made->reportSignInFailure = [this](const TelemetryEvent& e) { telemetry.append(e); };
+        made->clock = [this] { return now; };
+        return made;
+    }
+    int rotations() const { return service.countOf("POST", rotatePath); }
+    bool settle() {
+        return QTest::qWaitFor([&] { return !session->isMinting.get(); }, 5000);
+    }
+    void signIn(const QString& cookie) {
+        session->applySessionCookie(cookie);
+        ASSERT_TRUE(settle());
+        ASSERT_EQ(session->statusMessage.get(), "Signed in.");
+    }
+    GatewayCredentialRecord record() const { return store->loadCredentialRecord(); }
+};
+
+TEST_F(GatewaySessionTest, RepeatedReportsMintOnceAndASignedInPageChangesNothing) {
+    QSignalSpy signedIn(&AppEventBus::shared(), &AppEventBus::didSignIn);
+    service.hold("auth/me");
+    for (int i = 0; i < 5; ++i)
+        session->applySessionCookie("cookie-1");
+    EXPECT_EQ(session->statusMessage.get(), "Signing in…");
+    service.release();
+    ASSERT_TRUE(settle());
+
+    EXPECT_EQ(rotations(), 1);
+    EXPECT_EQ(signedIn.count(), 1);
+    EXPECT_EQ(session->apiKey.get(), "key-1");
+    EXPECT_EQ(session->userId.get(), "user-1");
+    EXPECT_EQ(record().apiKey, "key-1");
+    EXPECT_EQ(record().keyId, "kid-1");
+    EXPECT_EQ(record().sessionCookie, "cookie-1");
+    EXPECT_EQ(record().generation, 1);
+
+    const auto requests = service.requests().size();
+    session->applySessionCookie("cookie-1");
+    EXPECT_EQ(service.requests().size(), requests);
+    EXPECT_EQ(session->statusMessage.get(), "Signed in.");
+}
+
+TEST_F(GatewaySessionTest, NewCookieRemintsReplacingThePreviousKey) {
+    signIn("cookie-1");
+    signIn("cookie-2");
+    EXPECT_EQ(session->apiKey.get(), "key-2");
+    EXPECT_EQ(QJsonDocument::fromJson(service.requests().last().body)["previous_key_id"], "kid-1");
+    EXPECT_EQ(record().generation, 2);
+}
+
+TEST_F(GatewaySessionTest, RefusedCookieNeedsAFreshSignInAndIsNotTriedAgain) {
+    service.script("auth/me", {HttpReply{401, {}, {}}});
+    session->applySessionCookie("stale");
+    ASSERT_TRUE(settle());
+
+    EXPECT_EQ(session->statusMessage.get(), expiredText);
+    EXPECT_TRUE(session->mintFailed.get());
+    EXPECT_TRUE(session->mintNeedsFreshSignIn.get());
+    EXPECT_EQ(session->sessionCookie.get(), std::nullopt);
+    EXPECT_EQ(record().sessionCookie, std::nullopt);
+    EXPECT_EQ(rotations(), 0);
+    ASSERT_EQ(telemetry.size(), 1);
+    EXPECT_EQ(telemetry[0].eventType, "sign_in_failure");
+    EXPECT_EQ(telemetry[0].category, "signin");
+    EXPECT_EQ(telemetry[0].surface, "login");
+    EXPECT_EQ(telemetry[0].context.value("error_code"), "IdentityClient.AuthError#3");
+
+    const auto requests = service.requests().size();
+    session->applySessionCookie("stale");
+    EXPECT_EQ(service.requests().size(), requests);
+
+    QSignalSpy reload(&AppEventBus::shared(), &AppEventBus::reloadSignIn);
+    session->recoverFromMintFailure();
+    EXPECT_EQ(reload.count(), 1);
+    EXPECT_EQ(session->statusMessage.get(), "Sign in again to continue.");
+    EXPECT_FALSE(session->mintFailed.get());
+
+    signIn("fresh");
+}
+
+TEST_F(GatewaySessionTest, ExpiredSignInRemintsWithTheHeldCookieAtMostOncePerMinute) {
+    signIn("cookie-1");
+    int changes = -1; // the first delivery is the current value
+    session->sessionExpired.subscribe(&network, [&](bool) { ++changes; });
+    session->noteSessionExpired();
+    session->noteSessionExpired();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(session->accountState(), AccountDisplayState::sessionExpired);
+
+    service.script("auth/me/personal-keys/rotate", {HttpReply{500, {}, R"({"detail":"busy"})"}});
+    session->applySessionCookie("cookie-1");
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(session->statusMessage.get(),
+              "Sign-in couldn't be completed: Identity returned an error (500): busy");
+    EXPECT_EQ(session->apiKey.get(), "key-1"); // the old key stays in use
+
+    now = now.addSecs(30);
+    session->applySessionCookie("cookie-1");
+    EXPECT_FALSE(session->isMinting.get());
+    EXPECT_EQ(rotations(), 2);
+    now = now.addSecs(30);
+    signIn("cookie-1");
+    EXPECT_EQ(rotations(), 3);
+    EXPECT_FALSE(session->sessionExpired.get());
+}
+
+TEST_F(GatewaySessionTest, UnstorableKeyIsRevokedAndReported) {
+    session->saveGatewayKey = [](const IdentityClient::MintResult&) { return false; };
+    session->applySessionCookie("cookie-1");
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(session->statusMessage.get(),
+              "Sign-in couldn't be completed: Your new credential couldn't be saved securely. "
+              "Please try again.");
+    EXPECT_EQ(service.countOf("POST", "/api/v1/auth/me/personal-keys/kid-1/revoke"), 1);
+    EXPECT_EQ(session->apiKey.get(), std::nullopt);
+    EXPECT_EQ(record().apiKey, std::nullopt);
+}
+
+TEST_F(GatewaySessionTest, KeyArrivingAfterAFreshSignInOrSignOutIsRevokedAndNeverShown) {
+    for (const bool signOut : {false, true}) {
+        service.hold("auth/me/personal-keys/rotate");
+        session->applySessionCookie(signOut ? "cookie-b" : "cookie-a");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rotations() == (signOut ? 2 : 1); }, 5000));
+        if (signOut)
+            session->signOut();
+        else
+            session->startFreshSignInAfterExpiredSession();
+        EXPECT_FALSE(session->isMinting.get());
+        service.release();
+        const QByteArray revoke =
+            "/api/v1/auth/me/personal-keys/kid-" + QByteArray::number(rotations()) + "/revoke";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service.countOf("POST", revoke) == 1; }, 5000));
+        EXPECT_EQ(session->apiKey.get(), std::nullopt);
+        EXPECT_EQ(record().apiKey, std::nullopt);
+        EXPECT_EQ(session->statusMessage.get(),
+                  signOut ? "Signed out." : "Sign in again to continue.");
+    }
+}
+
+TEST_F(GatewaySessionTest, CookieOrGenerationThatCannotBeStoredFailsWithoutARequest) {
+    session->applySessionCookie("");
+    EXPECT_TRUE(session->mintFailed.get());
+    EXPECT_EQ(session->statusMessage.get(),
+              "Sign-in couldn't be completed: your secure session couldn't be saved.");
+
+    session->prepareClientLifecycle = [] { return std::optional<GatewayClientLifecycle>(); };
+    session->applySessionCookie("cookie-1");
+    EXPECT_EQ(session->statusMessage.get(),
+              "Sign-in couldn't be completed: secure credential state couldn't be prepared.");
+    EXPECT_TRUE(service.requests().isEmpty());
+    EXPECT_TRUE(telemetry.isEmpty());
+}
+
+TEST_F(GatewaySessionTest, SignOut) {
+    signIn("cookie-1");
+    keychain->failWrites = true;
+    session->signOut();
+    EXPECT_EQ(session->statusMessage.get(),
+              "Sign-out couldn't be saved securely. Please try again.");
+    EXPECT_EQ(session->apiKey.get(), "key-1");
+
+    keychain->failWrites = false;
+    session->signOut();
+    EXPECT_EQ(session->statusMessage.get(), "Signed out.");
+    EXPECT_EQ(session->accountState(), AccountDisplayState::signedOut);
+    const QByteArray revoke = "/api/v1/auth/me/personal-key-client-instances/" +
+                              record().clientInstanceId.toUtf8() + "/revoke";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !record().pendingSignOutGeneration; }, 5000));
+    EXPECT_EQ(service.countOf("POST", revoke), 1);
+    EXPECT_EQ(record().sessionCookie, std::nullopt);
+
+    const auto requests = service.requests().size();
+    session->signOut(); // no cookie held: local only
+    EXPECT_EQ(service.requests().size(), requests);
+    session->noteSessionExpired();
+    EXPECT_FALSE(session->sessionExpired.get());
+}
+
+TEST_F(GatewaySessionTest, RestoresFromTheRecord) {
+    store->persistCredentialRecord({1, "key", "kid", "user", "cookie", "pelicarte-a", 2, {}});
+    auto restored = makeSession(true);
+    EXPECT_EQ(restored->apiKey.get(), "key");
+    EXPECT_EQ(restored->userId.get(), "user");
+    EXPECT_EQ(restored->sessionCookie.get(), "cookie");
+    EXPECT_EQ(restored->statusMessage.get(), "Signed in.");
+
+    store->persistCredentialRecord({1, "", "kid", "user", "cookie", "pelicarte-a", 2, {}});
+    restored = makeSession(true);
+    EXPECT_EQ(restored->apiKey.get(), std::nullopt);
+    EXPECT_EQ(restored->userId.get(), std::nullopt);
+    EXPECT_EQ(restored->sessionCookie.get(), "cookie");
+}
+
+TEST(IsolatedGatewaySessionTest, TouchesNothingAndFailsToMint) {
+    GatewaySession isolated(false, {});
+    isolated.retryMint(); // no cookie held: nothing
+    EXPECT_EQ(isolated.statusMessage.get(), "");
+    isolated.applySessionCookie("cookie");
+    EXPECT_TRUE(isolated.mintFailed.get());
+    EXPECT_EQ(isolated.statusMessage.get(),
+              "Sign-in couldn't be completed: Couldn't reach Norvanta Identity: disabled by "
+              "isolated GatewaySession initializer");
+    EXPECT_EQ(isolated.sessionCookie.get(), "cookie");
+}
+
+} // namespace
+} // namespace pelicarte

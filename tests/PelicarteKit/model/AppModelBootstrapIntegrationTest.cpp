@@ -1,0 +1,51 @@
+#include "AppModelFixture.h"
+
+#include "PelicarteCore/persistence/KeychainStore.h"
+#include "PelicarteCore/ssh/DeviceKey.h"
+
+#include "support/SecretServiceBus.h"
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::NoSessionBus;
+using pelicarte::testing::runTask;
+using pelicarte::testing::SecretServiceBus;
+
+TEST(AppModelBootstrapKeychain, TheDeviceKeyLivesInTheSecretServiceAcrossLaunches) {
+    SecretServiceBus bus;
+    const auto keychain = std::make_shared<KeychainStore>();
+    QString firstLine;
+    {
+        AppModelFixture fixture;
+        fixture.dependencies.keychain = keychain;
+        AppModel& model = fixture.make();
+        runTask(model.bootstrap());
+        firstLine = model.devicePublicKeyOpenSSH.get();
+        EXPECT_TRUE(firstLine.endsWith(" Pelicarte@device"));
+        EXPECT_EQ(model.keychainPersistenceWarning.get(), std::nullopt);
+        const auto stored = keychain->load(DeviceKey::keychainAccount);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(DeviceKey::publicKeyOpenSSHString(
+                      *Ed25519PrivateKey::fromRawRepresentation(*stored), "Pelicarte@device"),
+                  firstLine);
+    }
+    // A later launch without the key file takes the key back from the Secret Service.
+    AppModelFixture fixture;
+    fixture.dependencies.keychain = keychain;
+    AppModel& model = fixture.make();
+    runTask(model.bootstrap());
+    EXPECT_EQ(model.devicePublicKeyOpenSSH.get(), firstLine);
+}
+
+TEST(AppModelBootstrapKeychain, WithoutASecretServiceTheRunHasAKeyAndAWarning) {
+    NoSessionBus noBus;
+    AppModelFixture fixture;
+    fixture.dependencies.keychain = std::make_shared<KeychainStore>();
+    AppModel& model = fixture.make();
+    runTask(model.bootstrap());
+    ASSERT_TRUE(model.keychainPersistenceWarning.get());
+    EXPECT_FALSE(model.keychainPersistenceWarning.get()->isEmpty());
+    EXPECT_TRUE(model.devicePublicKeyOpenSSH.get().endsWith(" Pelicarte@device"));
+}

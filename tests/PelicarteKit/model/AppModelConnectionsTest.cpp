@@ -1,0 +1,185 @@
+#include "AppModelFixture.h"
+#include "RecordingAppModel.h"
+
+#include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteCore/ssh/FileKnownHostsStore.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::logMessages;
+using pelicarte::testing::namedServer;
+using pelicarte::testing::RecordingAppModel;
+using pelicarte::testing::runTask;
+using Kind = ServerPresentationProjection::Phase::Kind;
+
+namespace {
+
+ConnectionDiagnostic diagnostic(const QString& message) {
+    ConnectionDiagnostic d;
+    d.category = ConnectionFailureCategory::unreachable;
+    d.userFacingMessage = message;
+    return d;
+}
+
+class AppModelConnectionsTest : public ::testing::Test {
+protected:
+    AppModelFixture fixture;
+    const QUuid id = QUuid::createUuid();
+};
+
+// ---- Connection attempts ----
+
+TEST_F(AppModelConnectionsTest, OnlyTheNewestAttemptForAServerPublishes) {
+    AppModel& model = fixture.make();
+    const auto a = model.beginConnectionStateAttempt(id, SessionWriteSource::refresh);
+    const auto b = model.beginConnectionStateAttempt(id, SessionWriteSource::newTerminal);
+    EXPECT_FALSE(model.isCurrent(a.dataLease));
+    EXPECT_TRUE(model.isCurrent(b.dataLease));
+
+    EXPECT_FALSE(model.finishConnectionStateAttempt(a, ConnectionState::connected(id)));
+    const ServerPresentationProjection during = model.presentationProjection(id);
+    EXPECT_EQ(during.phase.kind(), Kind::connecting);
+    EXPECT_EQ(during.source, SessionWriteSource::newTerminal);
+    EXPECT_EQ(model.connectionState.get(), ConnectionState::connecting(id));
+    EXPECT_EQ(model.presentationConnectedTick.get(), 0u);
+
+    EXPECT_TRUE(
+        model.finishConnectionStateAttempt(b, ConnectionState::failed(id, diagnostic("x"))));
+    EXPECT_EQ(model.presentationProjection(id).failureDiagnostic(), diagnostic("x"));
+    EXPECT_EQ(model.connectionState.get(), ConnectionState::failed(id, diagnostic("x")));
+    EXPECT_EQ(model.presentationConnectedTick.get(), 0u);
+}
+
+TEST_F(AppModelConnectionsTest, CancellingTheFirstAttemptEverRestoresIdle) {
+    AppModel& model = fixture.make();
+    const auto attempt = model.beginConnectionStateAttempt(id, SessionWriteSource::refresh);
+    EXPECT_TRUE(model.cancelConnectionStateAttempt(attempt));
+    EXPECT_EQ(model.presentationProjection(id).phase.kind(), Kind::idle);
+    EXPECT_EQ(model.connectionState.get(), ConnectionState::idle());
+}
+
+TEST_F(AppModelConnectionsTest, CancellingTheNewestAfterAConnectedPhaseShowsConnectedAgain) {
+    AppModel& model = fixture.make();
+    const QUuid other = QUuid::createUuid();
+    const auto first = model.beginConnectionStateAttempt(id, SessionWriteSource::refresh);
+    // The state names the attempt's own server, whatever server the caller wrote.
+    EXPECT_TRUE(model.finishConnectionStateAttempt(first, ConnectionState::connected(other)));
+    EXPECT_EQ(model.connectionState.get(), ConnectionState::connected(id));
+    EXPECT_EQ(model.presentationConnectedTick.get(), 1u);
+
+    const auto older = model.beginConnectionStateAttempt(id, SessionWriteSource::recovery);
+    const auto newest = model.beginConnectionStateAttempt(id, SessionWriteSource::refresh);
+    const auto elsewhere = model.beginConnectionStateAttempt(other, SessionWriteSource::refresh);
+    EXPECT_EQ(model.connectionState.get(), ConnectionState::connecting(other));
+    EXPECT_TRUE(model.cancelConnectionStateAttempt(newest));
+    EXPECT_EQ(model.presentationProjection(id).phase.kind(), Kind::connected);
+    EXPECT_EQ(model.connectionState.get(), ConnectionState::connected(id));
+    EXPECT_EQ(model.presentationConnectedTick.get(), 2u);
+    EXPECT_FALSE(model.cancelConnectionStateAttempt(older));
+    EXPECT_EQ(model.presentationProjection(other).phase.kind(), Kind::connecting);
+    EXPECT_TRUE(model.isCurrent(elsewhere.dataLease));
+}
+
+// ---- Auth-failure breaker ----
+
+TEST_F(AppModelConnectionsTest, ThreeRejectedLoginsInARowPauseTheServerOnce) {
+    AppModel& model = fixture.make();
+    const Server box = namedServer(QStringLiteral("Box"));
+    model.servers.set({box});
+    const auto rejected = ConnectionFailureCategory::authenticationFailed;
+    for (const auto outcome : {std::optional(rejected), std::optional(rejected),
+                               std::optional<ConnectionFailureCategory>(), std::optional(rejected),
+                               std::optional(rejected)})
+        model.noteConnectOutcome(box.id, outcome);
+    EXPECT_FALSE(model.automaticRetriesPaused(box.id));
+    EXPECT_TRUE(logMessages(fixture.log, QStringLiteral("auth-breaker")).isEmpty());
+
+    model.noteConnectOutcome(box.id, rejected);
+    model.noteConnectOutcome(box.id, rejected);
+    EXPECT_TRUE(model.automaticRetriesPaused(box.id));
+    EXPECT_EQ(logMessages(fixture.log, QStringLiteral("auth-breaker")),
+              QStringList({"Box rejected our login 3 times in a row — pausing automatic "
+                           "reconnects so the server's intrusion protection doesn't ban this "
+                           "device. Fix the key/password, then use Try Again."}));
+
+    model.noteConnectOutcome(box.id, ConnectionFailureCategory::unreachable);
+    EXPECT_FALSE(model.automaticRetriesPaused(box.id));
+    EXPECT_EQ(logMessages(fixture.log, QStringLiteral("auth-breaker")).last(),
+              QStringLiteral("Connect outcome for Box no longer looks like a rejected login — "
+                             "automatic retries resume."));
+    // The count restarted: two more rejections do not pause.
+    model.noteConnectOutcome(box.id, rejected);
+    model.noteConnectOutcome(box.id, rejected);
+    EXPECT_FALSE(model.automaticRetriesPaused(box.id));
+}
+
+TEST_F(AppModelConnectionsTest, TheUsersRetryLogsAndRefreshesEvenAnUnknownServer) {
+    RecordingAppModel& model = fixture.make<RecordingAppModel>();
+    runTask(model.resumeAutomaticRetries(id));
+    const QString name = json::uuidText(id);
+    EXPECT_EQ(logMessages(fixture.log, QStringLiteral("auth-breaker")),
+              QStringList({"User asked to retry " + name + " — automatic retries resumed."}));
+    EXPECT_EQ(model.calls, QStringList({"refresh:" + id.toString(QUuid::WithoutBraces)}));
+}
+
+// ---- Saved servers and pinned host keys ----
+
+TEST_F(AppModelConnectionsTest, TheFirstServerAddedBecomesTheDefault) {
+    AppModel& model = fixture.make();
+    Server first = namedServer(QStringLiteral("First"));
+    Server second = namedServer(QStringLiteral("Second"));
+    model.addServer(first);
+    model.addServer(second);
+    ASSERT_EQ(model.servers.get().size(), 2);
+    EXPECT_TRUE(model.servers.get()[0].isDefault);
+    EXPECT_FALSE(model.servers.get()[1].isDefault);
+    EXPECT_EQ(fixture.servers->loadAll(), model.servers.get());
+
+    // The same value twice: an update changes only the first.
+    model.addServer(second);
+    second.displayName = QStringLiteral("Renamed");
+    model.updateServer(second);
+    EXPECT_EQ(model.servers.get()[1].displayName, QStringLiteral("Renamed"));
+    EXPECT_EQ(model.servers.get()[2].displayName, QStringLiteral("Second"));
+    EXPECT_EQ(fixture.servers->loadAll(), model.servers.get());
+
+    const QList<Server> before = model.servers.get();
+    fixture.servers->saveAll({});
+    model.updateServer(namedServer(QStringLiteral("Stranger")));
+    EXPECT_EQ(model.servers.get(), before);
+    EXPECT_TRUE(fixture.servers->loadAll().isEmpty());
+}
+
+TEST_F(AppModelConnectionsTest, RevokingAPinLogsWhatHappened) {
+    QTemporaryDir folder;
+    fixture.dependencies.knownHosts =
+        std::make_shared<FileKnownHostsStore>(folder.filePath(QStringLiteral("known-hosts.json")));
+    AppModel& model = fixture.make();
+    EXPECT_TRUE(model.revokeTrustedHostIdentity(QStringLiteral("box.example"), 2222));
+    EXPECT_EQ(logMessages(fixture.log, QStringLiteral("hostkey")),
+              QStringList({"User chose to trust the new identity for box.example:2222 — old "
+                           "fingerprint revoked; reconnecting."}));
+
+    // A store whose file is a folder can be neither read nor written.
+    const QString blocked = folder.filePath(QStringLiteral("blocked"));
+    QDir().mkpath(blocked);
+    FileKnownHostsStore broken(blocked);
+    QString storeError;
+    try {
+        broken.revoke(QStringLiteral("box.example"), 22);
+    } catch (const std::exception& error) {
+        storeError = QString::fromUtf8(error.what());
+    }
+    ASSERT_FALSE(storeError.isEmpty());
+    fixture.dependencies.knownHosts = std::make_shared<FileKnownHostsStore>(blocked);
+    AppModel& failing = fixture.make();
+    EXPECT_FALSE(failing.revokeTrustedHostIdentity(QStringLiteral("box.example"), 22));
+    EXPECT_EQ(logMessages(fixture.log, QStringLiteral("hostkey")).last(),
+              "Couldn't revoke the pinned fingerprint for box.example:22: " + storeError);
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+#include "RecordingAppModel.h"
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using namespace std::chrono_literals;
+using pelicarte::testing::namedServer;
+using pelicarte::testing::RecordingAppModel;
+using pelicarte::testing::runTask;
+using pelicarte::testing::SleepingModelFixture;
+
+namespace {
+
+class AppModelLoopsTest : public ::testing::Test, protected SleepingModelFixture {
+protected:
+    RecordingAppModel& make() {
+        RecordingAppModel& model = SleepingModelFixture::make();
+        model.servers.set({namedServer(QStringLiteral("A")), namedServer(QStringLiteral("B"))});
+        return model;
+    }
+};
+
+TEST_F(AppModelLoopsTest, StartingTheSamplerTwiceLeavesOneLoopWhoseFirstPassRunsAtOnce) {
+    RecordingAppModel& model = make();
+    model.startStatusSampler(8s);
+    model.startStatusSampler(8s);
+    EXPECT_EQ(model.callsTo(QStringLiteral("sample")),
+              QStringList({"sample:A@0", "sample:B@0", "sample:A@0", "sample:B@0"}));
+    model.calls.clear();
+    sleeper.advance(8s);
+    EXPECT_EQ(model.callsTo(QStringLiteral("sample")), QStringList({"sample:A@8", "sample:B@8"}));
+}
+
+TEST_F(AppModelLoopsTest, TheSamplersIntervalCountsFromTheEndOfItsPass) {
+    RecordingAppModel& model = make();
+    model.samplingTakes = 3s;
+    model.startStatusSampler(8s);
+    sleeper.advance(20s);
+    // A and B take 3 s each; the pass ends at 6 s and the next starts 8 s later.
+    EXPECT_EQ(model.callsTo(QStringLiteral("sample")),
+              QStringList({"sample:A@0", "sample:B@3", "sample:A@14", "sample:B@17"}));
+}
+
+TEST_F(AppModelLoopsTest, ACancelledPassSamplesNoFurtherServer) {
+    RecordingAppModel& model = make();
+    model.samplingTakes = 3s;
+    model.startStatusSampler(8s);
+    sleeper.advance(1s);
+    model.startStatusSampler(8s);
+    sleeper.advance(6s);
+    // The first loop's A ends at 3 s and it stops; only the new loop goes on to B.
+    EXPECT_EQ(model.callsTo(QStringLiteral("sample")),
+              QStringList({"sample:A@0", "sample:A@1", "sample:B@4"}));
+}
+
+TEST_F(AppModelLoopsTest, SnapshotsAreTakenAtOnceThenEverySixtySecondsAndAfreshOnRestart) {
+    RecordingAppModel& model = make();
+    model.startPerformanceSnapshotLoop();
+    sleeper.advance(130s);
+    EXPECT_EQ(model.callsTo(QStringLiteral("snapshot")),
+              QStringList({"snapshot@0", "snapshot@60", "snapshot@120"}));
+    model.startPerformanceSnapshotLoop();
+    sleeper.advance(70s);
+    EXPECT_EQ(model.callsTo(QStringLiteral("snapshot")).mid(3),
+              QStringList({"snapshot@130", "snapshot@190"}));
+}
+
+TEST_F(AppModelLoopsTest, BootstrapStartsEachLoopWithItsFirstPassAndItsInterval) {
+    RecordingAppModel& model = make();
+    fixture.servers->saveAll(model.servers.get());
+    sleeper.requested.clear();
+    runTask(model.bootstrap());
+    EXPECT_EQ(model.callsTo(QStringLiteral("sample")).size(), 2);
+    EXPECT_EQ(model.callsTo(QStringLiteral("detached")), QStringList({"detached@0"}));
+    EXPECT_EQ(model.callsTo(QStringLiteral("deputy")), QStringList({"deputy@0"}));
+    EXPECT_EQ(model.callsTo(QStringLiteral("snapshot")), QStringList({"snapshot@0"}));
+    for (const auto interval : {std::chrono::nanoseconds(8s), std::chrono::nanoseconds(180s),
+                                std::chrono::nanoseconds(60s)})
+        EXPECT_NE(std::find(sleeper.requested.begin(), sleeper.requested.end(), interval),
+                  sleeper.requested.end());
+    model.calls.clear();
+    sleeper.advance(180s);
+    EXPECT_EQ(model.callsTo(QStringLiteral("detached")), QStringList({"detached@180"}));
+    EXPECT_EQ(model.callsTo(QStringLiteral("deputy")), QStringList({"deputy@180"}));
+}
+
+TEST_F(AppModelLoopsTest, LoopsEndWithTheModel) {
+    RecordingAppModel& model = make();
+    model.startStatusSampler(8s);
+    model.startDeputyDirectoryRefreshLoop(180s);
+    model.startPerformanceSnapshotLoop();
+    fixture.model.reset();
+    sleeper.advance(400s);
+    SUCCEED();
+}
+
+TEST_F(AppModelLoopsTest, StoppingLiveDebugAndQuittingStopTheSession) {
+    RecordingAppModel& model = make();
+    model.stopLiveDebug();
+    EXPECT_EQ(model.calls, QStringList({"stopLiveDebug@0"}));
+    EXPECT_FALSE(model.liveDebugStartedAt());
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit",
+                                          Qt::DirectConnection));
+    EXPECT_EQ(model.calls, QStringList({"stopLiveDebug@0", "stopLiveDebug@0"}));
+}
+
+} // namespace

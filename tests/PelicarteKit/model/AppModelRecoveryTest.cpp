@@ -1,0 +1,229 @@
+#include "RecordingAppModel.h"
+
+#include "PelicarteKit/model/SettingsSyncFetching.h"
+
+#include "PelicarteCore/model/SettingsSyncError.h"
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using namespace std::chrono_literals;
+using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::logMessages;
+using pelicarte::testing::ManualSleeper;
+using pelicarte::testing::namedServer;
+using pelicarte::testing::RecordingAppModel;
+using pelicarte::testing::runTask;
+using pelicarte::testing::SleepingModelFixture;
+
+namespace {
+
+class AppModelRecoveryTest : public ::testing::Test, protected SleepingModelFixture {};
+
+TEST_F(AppModelRecoveryTest, TriggersInsideOneAndAHalfSecondsAreDropped) {
+    struct Case {
+        double gapSeconds;
+        qint64 ticks;
+    };
+    for (const Case c : {Case{1.0, 1}, Case{1.499, 1}, Case{1.5, 2}, Case{3.0, 2}}) {
+        AppModel& model = make();
+        Q_EMIT fixture.recoveryTriggers->applicationActivated();
+        fixture.now = fixture.now.addMSecs(qint64(c.gapSeconds * 1000));
+        Q_EMIT fixture.recoveryTriggers->machineWoke();
+        EXPECT_EQ(model.connectivityRecoveryTick.get(), c.ticks) << c.gapSeconds;
+    }
+}
+
+TEST_F(AppModelRecoveryTest, OnlyANetworkPathBecomingUsableTicks) {
+    AppModel& model = make();
+    const auto path = [&](bool satisfied) {
+        fixture.now = fixture.now.addSecs(10);
+        Q_EMIT fixture.recoveryTriggers->networkPathChanged(satisfied);
+        ManualSleeper::drain();
+        return model.connectivityRecoveryTick.get();
+    };
+    EXPECT_EQ(path(false), 0); // the first report only records
+    EXPECT_EQ(path(true), 1);
+    EXPECT_EQ(path(true), 1);
+    EXPECT_EQ(path(false), 1);
+    EXPECT_EQ(path(true), 2);
+
+    fixture.dependencies.storageIsEphemeral = true;
+    AppModel& ephemeral = make();
+    Q_EMIT fixture.recoveryTriggers->applicationActivated();
+    EXPECT_EQ(ephemeral.connectivityRecoveryTick.get(), 0);
+}
+
+TEST_F(AppModelRecoveryTest, AWakeRefreshesThenSamplesEveryServerThatIsNotPaused) {
+    RecordingAppModel& model = make();
+    const Server a = namedServer(QStringLiteral("A"));
+    const Server paused = namedServer(QStringLiteral("Paused"));
+    const Server c = namedServer(QStringLiteral("C"));
+    fixture.servers->saveAll({a, paused, c});
+    runTask(model.bootstrap());
+    runTask(model.bootstrap()); // installs the wake refresh a second time
+    for (int i = 0; i < 3; ++i)
+        model.noteConnectOutcome(paused.id, ConnectionFailureCategory::authenticationFailed);
+    model.calls.clear();
+    fixture.log.clear();
+
+    Q_EMIT fixture.recoveryTriggers->machineWoke();
+    ManualSleeper::drain();
+    EXPECT_EQ(model.calls, QStringList({"refresh:A@0", "sample:A@0", "refresh:C@0", "sample:C@0"}));
+    EXPECT_TRUE(fixture.log.snapshot().isEmpty());
+}
+
+TEST_F(AppModelRecoveryTest, OverridesReplaceTheWakeStepsAndAFailureLogsTwoWarnings) {
+    RecordingAppModel& model = make();
+    const Server a = namedServer(QStringLiteral("Alpha"));
+    const Server b = namedServer(QStringLiteral("Beta"));
+    model.servers.set({a, b});
+    QStringList steps;
+    ConnectionDiagnostic refused;
+    refused.category = ConnectionFailureCategory::authenticationFailed;
+    refused.userFacingMessage = QStringLiteral("Login refused.");
+    model.wakeRefreshSessionsOverride = [&](QUuid id) -> QCoro::Task<void> {
+        steps.append(QStringLiteral("refresh"));
+        const auto attempt = model.beginConnectionStateAttempt(id, SessionWriteSource::refresh);
+        if (id == a.id)
+            model.finishConnectionStateAttempt(attempt, ConnectionState::failed(id, refused));
+        else
+            model.finishConnectionStateAttempt(attempt, ConnectionState::connected(id));
+        co_return;
+    };
+    model.wakeSampleSessionStatusesOverride = [&](QUuid) -> QCoro::Task<void> {
+        steps.append(QStringLiteral("sample"));
+        co_return;
+    };
+    runTask(model.refreshAllServersAfterWake());
+    EXPECT_EQ(steps, QStringList({"refresh", "sample", "refresh", "sample"}));
+    EXPECT_TRUE(model.calls.isEmpty());
+    EXPECT_EQ(logMessages(fixture.log, QStringLiteral("wake-refresh")),
+              QStringList({"Post-wake refresh of Alpha failed: Login refused.",
+                           "PLT-EVENT|wake_refresh_failed|wake-refresh|{\"category\":"
+                           "\"authenticationFailed\",\"server\":\"Alpha\"}"}));
+}
+
+// ---- Observers ----
+
+TEST_F(AppModelRecoveryTest, OnlyARealChangeOfTheApiKeyRefreshesTheAvatar) {
+    GatewaySession& session = *fixture.dependencies.gatewaySession;
+    session.apiKey.set(QStringLiteral("key-1"));
+    fixture.dependencies.loopSleep = sleeper.function();
+    RecordingAppModel& model = fixture.make<RecordingAppModel>();
+    EXPECT_TRUE(model.callsTo(QStringLiteral("avatar")).isEmpty()); // delivered later
+    ManualSleeper::drain();
+    EXPECT_EQ(model.callsTo(QStringLiteral("avatar")).size(), 1);
+    EXPECT_TRUE(model.hasSteeringAPIKey.get());
+
+    for (const auto& key :
+         {std::optional<QString>(QStringLiteral("key-1")),
+          std::optional<QString>(QStringLiteral("key-2")),
+          std::optional<QString>(QStringLiteral("key-2")), std::optional<QString>()})
+        session.apiKey.set(key);
+    ManualSleeper::drain();
+    EXPECT_EQ(model.callsTo(QStringLiteral("avatar")).size(), 3);
+    EXPECT_FALSE(model.hasSteeringAPIKey.get());
+
+    session.apiKey.set(QStringLiteral("key-3"));
+    session.sessionExpired.set(true);
+    ManualSleeper::drain();
+    EXPECT_FALSE(model.hasSteeringAPIKey.get());
+    session.sessionExpired.set(false);
+    EXPECT_FALSE(model.hasSteeringAPIKey.get()); // not inside the change
+    ManualSleeper::drain();
+    EXPECT_TRUE(model.hasSteeringAPIKey.get());
+}
+
+TEST_F(AppModelRecoveryTest, ABurstOfRosterChangesRebuildsOnce) {
+    RecordingAppModel& model = make();
+    sleeper.advance(300ms);
+    EXPECT_EQ(model.callsTo(QStringLiteral("roster")), QStringList({"roster@0.25"}));
+    for (int change = 0; change < 10; ++change) {
+        model.sessionsByServerId.set({{QUuid::createUuid(), {}}});
+        sleeper.advance(200ms);
+    }
+    EXPECT_EQ(model.callsTo(QStringLiteral("roster")).size(), 1);
+    sleeper.advance(100ms);
+    EXPECT_EQ(model.callsTo(QStringLiteral("roster")), QStringList({"roster@0.25", "roster@2.35"}));
+}
+
+TEST_F(AppModelRecoveryTest, OneBackupFollowsTheStartAndABurstOfEditsGivesOneMore) {
+    RecordingAppModel& model = make();
+    model.startAutoCloudBackup();
+    model.startAutoCloudBackup();
+    sleeper.advance(6s);
+    EXPECT_EQ(model.callsTo(QStringLiteral("backup")), QStringList({"backup@5"}));
+    for (const bool value : {false, true, false}) {
+        model.notifyOnSessionReady.set(value);
+        sleeper.advance(2s);
+    }
+    sleeper.advance(10s);
+    EXPECT_EQ(model.callsTo(QStringLiteral("backup")), QStringList({"backup@5", "backup@15"}));
+}
+
+// ---- Settings sync at launch ----
+
+class ScriptedSettingsSync final : public SettingsSyncFetching {
+public:
+    QCoro::Task<SettingsSyncSnapshot> fetch(QString apiKey) override {
+        requests.append(apiKey);
+        if (failure)
+            throw *failure;
+        co_return snapshot;
+    }
+    QStringList requests;
+    std::optional<SettingsSyncError> failure;
+    SettingsSyncSnapshot snapshot;
+};
+
+TEST_F(AppModelRecoveryTest, TheLaunchSyncMergesOnlyWhatItCanRead) {
+    struct Case {
+        const char* name;
+        std::optional<QString> apiKey;
+        std::optional<SettingsSyncError> failure;
+        std::optional<qint64> schemaVersion; // none: a record without settings
+        bool requested, expired, versionRecorded, merged;
+    };
+    const Case cases[] = {
+        {"no key", std::nullopt, std::nullopt, 9, false, false, false, false},
+        {"empty key", QString(), std::nullopt, 9, false, false, false, false},
+        {"401", "k", SettingsSyncError::badResponse(401, {}), 9, true, true, false, false},
+        {"500", "k", SettingsSyncError::badResponse(500, {}), 9, true, false, false, false},
+        {"no payload", "k", std::nullopt, std::nullopt, true, false, true, false},
+        {"newer schema", "k", std::nullopt, 10, true, false, false, false},
+        {"current schema", "k", std::nullopt, 9, true, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppModelFixture local;
+        auto client = std::make_shared<ScriptedSettingsSync>();
+        client->failure = c.failure;
+        client->snapshot.version = 42;
+        if (c.schemaVersion) {
+            client->snapshot.payload = SettingsSyncPayload{};
+            client->snapshot.payload->schemaVersion = *c.schemaVersion;
+        }
+        local.dependencies.settingsSyncClient = client;
+        local.dependencies.gatewaySession->apiKey.set(c.apiKey);
+        RecordingAppModel& model = local.make<RecordingAppModel>();
+        runTask(model.autoSyncFromCloudOnLaunch());
+
+        EXPECT_EQ(client->requests.size(), c.requested ? 1 : 0);
+        EXPECT_EQ(local.dependencies.gatewaySession->sessionExpired.get(), c.expired);
+        const auto written = local.writtenStandard();
+        EXPECT_EQ(written->contains(QStringLiteral("pelicarte.cloudSyncVersion")),
+                  c.versionRecorded);
+        EXPECT_EQ(model.lastCloudSyncAt.get().has_value(), c.merged);
+        EXPECT_EQ(written->contains(QStringLiteral("pelicarte.cloudSyncAt")), c.merged);
+        EXPECT_EQ(model.callsTo(QStringLiteral("merge")),
+                  c.merged ? QStringList({"mergeWorkspaces", "mergeTags", "mergeCannedPrompts",
+                                          "mergeSteeringPrompts"})
+                           : QStringList());
+        if (c.merged) {
+            EXPECT_EQ(model.lastCloudSyncAt.get(), local.now);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "AppModelFixture.h"
+#include "ManualSleeper.h"
+
+#include "PelicarteKit/model/AppModel.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <functional>
+
+namespace pelicarte::testing {
+
+// An application model whose calls into features built elsewhere are recorded, as
+// "name" or "name:<server display name or id>", with the virtual time in seconds when a sleeper
+// is attached ("name@3").
+class RecordingAppModel : public AppModel {
+public:
+    using AppModel::AppModel;
+
+    QCoro::Task<void> refreshSessions(QUuid serverId) override {
+        note(QStringLiteral("refresh:") + name(serverId));
+        co_return;
+    }
+    QCoro::Task<void> sampleSessionStatuses(QUuid serverId) override {
+        note(QStringLiteral("sample:") + name(serverId));
+        if (sleeper && samplingTakes.count() > 0)
+            co_await sleeper->sleep(samplingTakes, CancellationToken());
+    }
+    QCoro::Task<void> refreshAllDetachedClaudeSessions() override {
+        note(QStringLiteral("detached"));
+        co_return;
+    }
+    QCoro::Task<void> refreshAllDeputyDirectories() override {
+        note(QStringLiteral("deputy"));
+        co_return;
+    }
+    QCoro::Task<void> takePerformanceSnapshot() override {
+        note(QStringLiteral("snapshot"));
+        co_return;
+    }
+    QCoro::Task<void> refreshProfileAvatar() override {
+        note(QStringLiteral("avatar"));
+        co_return;
+    }
+    void rebuildDetachedClaudeSessions() override { note(QStringLiteral("roster")); }
+    void stopLiveDebugSession() override { note(QStringLiteral("stopLiveDebug")); }
+    void scheduleAutoBackup() override { note(QStringLiteral("backup")); }
+    void mergeSyncedWorkspaces(const QList<SyncedWorkspace>&) override {
+        note(QStringLiteral("mergeWorkspaces"));
+    }
+    void mergeTagsAdditively(const QList<Tag>&) override { note(QStringLiteral("mergeTags")); }
+    void mergeCannedPromptsAdditively(const QList<CannedPrompt>&) override {
+        note(QStringLiteral("mergeCannedPrompts"));
+    }
+    void mergeSteeringPromptsAdditively(const QList<SteeringPrompt>&) override {
+        note(QStringLiteral("mergeSteeringPrompts"));
+    }
+
+    // The calls whose text starts with prefix.
+    QStringList callsTo(const QString& prefix) const {
+        return calls.filter(
+            QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(prefix)));
+    }
+
+    QStringList calls;
+    ManualSleeper* sleeper = nullptr;
+    std::chrono::nanoseconds samplingTakes{0};
+
+private:
+    QString name(const QUuid& id) const {
+        for (const Server& server : servers.get())
+            if (server.id == id)
+                return server.displayName;
+        return id.toString(QUuid::WithoutBraces);
+    }
+    void note(const QString& call) {
+        calls.append(sleeper ? call + QLatin1Char('@') + QString::number(sleeper->elapsed())
+                             : call);
+    }
+};
+
+// A fixture whose recording model sleeps on a manual timeline; make() returns it settled after
+// construction, with no call recorded yet.
+class SleepingModelFixture {
+public:
+    RecordingAppModel& make() {
+        fixture.dependencies.loopSleep = sleeper.function();
+        RecordingAppModel& model = fixture.make<RecordingAppModel>();
+        model.sleeper = &sleeper;
+        ManualSleeper::drain();
+        model.calls.clear();
+        return model;
+    }
+
+    AppModelFixture fixture;
+    ManualSleeper sleeper{fixture.now};
+};
+
+} // namespace pelicarte::testing
