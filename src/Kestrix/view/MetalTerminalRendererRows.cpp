@@ -244,6 +244,7 @@ RowDrawData MetalTerminalRenderer::buildRowDrawData(int row, Buffer& buffer, int
                 continue;
             }
             const int c0 = segment.segment->column + g * columnWidth;
+            g += n;
             const TextAttributes& attributes = *run.attributes;
             const auto foreground = attributes.foregroundColor
                                         ? toFloats(*attributes.foregroundColor)

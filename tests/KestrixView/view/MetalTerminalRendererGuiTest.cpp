@@ -211,3 +211,55 @@ TEST(MetalSwitchGuiTest, MovingToAnotherWindowRebindsOrFallsBackOnce) {
 
 } // namespace
 } // namespace kestrix
+
+namespace kestrix {
+namespace {
+
+// Mean colour of one 8 × 16 cell of an image at scale 1.
+QColor cellMean(const QImage& image, int col, int row) {
+    long r = 0;
+    long g = 0;
+    long b = 0;
+    for (int y = row * 16; y < row * 16 + 16; ++y) {
+        for (int x = col * 8; x < col * 8 + 8; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            r += c.red();
+            g += c.green();
+            b += c.blue();
+        }
+    }
+    return QColor(static_cast<int>(r / 128), static_cast<int>(g / 128), static_cast<int>(b / 128));
+}
+
+TEST(MetalTerminalRendererGuiTest, GpuFrameMatchesTheQPainterFrame) {
+    const char* screen =
+        "\x1b[41m  \x1b[42;30mok\x1b[0m \x1b[4munder\x1b[0m \x1b[9mstrike\x1b[0m\r\n"
+        "\x1b[33m\u250c\u2500\u2500\u2510\u2588\u2593\u2592\u2591\x1b[0m \x1b[1;34mbold\x1b[0m "
+        "\U0001F680\r\n"
+        "\x1b#6wide row\r\n"
+        "\x1b[38;2;200;100;50mtrue colour\x1b[0m\r\n"
+        "$ ";
+    auto view = shownView(24, 6);
+    view->setCaretViewTracksFocus(false);
+    const QImage painted = testing::feedAndGrab(*view, screen);
+    view->setUseMetal(true);
+    const QImage gpu = gpuFrame(*view);
+    painted.save(QDir::temp().filePath(QStringLiteral("kestrix-qpainter.png")));
+    gpu.save(QDir::temp().filePath(QStringLiteral("kestrix-gpu.png")));
+
+    // The view draws the text area; the scroller strip at the right edge is not compared.
+    for (int row = 0; row < 6; ++row) {
+        for (int col = 0; col < 24; ++col) {
+            const QColor corner = painted.pixelColor(col * 8, row * 16 + 15);
+            EXPECT_TRUE(near(gpu.pixelColor(col * 8, row * 16 + 15), corner, 2))
+                << "background " << col << "," << row;
+            EXPECT_TRUE(near(cellMean(gpu, col, row), cellMean(painted, col, row), 24))
+                << "ink " << col << "," << row << " gpu "
+                << cellMean(gpu, col, row).name().toStdString() << " painted "
+                << cellMean(painted, col, row).name().toStdString();
+        }
+    }
+}
+
+} // namespace
+} // namespace kestrix
