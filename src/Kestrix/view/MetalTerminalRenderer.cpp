@@ -97,10 +97,12 @@ double MetalTerminalRenderer::frameScale() const {
 
 void MetalTerminalRenderer::draw() {
     const ProfileInterval drawInterval("Metal.Draw");
-    if (inFlight_) {
+    // The frame slot is tried, never waited for.
+    if (inFlight_ && !inFlight_->poll()) {
         pendingRedraw_ = true;
         return;
     }
+    inFlight_.reset();
     if (!terminalView_ || !view_ || !pipelines_) {
         return;
     }
