@@ -1,6 +1,7 @@
 // GPU frames of a 200 × 60 terminal view on OpenGL (run under Xvfb with Mesa llvmpipe, for example
 // `xvfb-run -a env LIBGL_ALWAYS_SOFTWARE=1 build/release/bench/GpuFrameBench`): a full frame with
 // every row rebuilt, and a frame in which nothing changed. Each frame waits for the GPU to finish.
+#include "BusyScreen.h"
 #include "Kestrix/view/GlFunctions.h"
 #include "Kestrix/view/MetalTerminalRenderer.h"
 #include "Kestrix/view/MetalView.h"
@@ -17,21 +18,6 @@
 #include <string>
 
 namespace {
-
-std::string busyScreen(int cols, int rows) {
-    std::string text;
-    for (int row = 0; row < rows; ++row) {
-        text += "\x1b[" + std::to_string(row + 1) + ";1H";
-        for (int col = 0; col < cols; ++col) {
-            if (col % 10 == 0) {
-                text += "\x1b[" + std::to_string(31 + (row + col / 10) % 7) + ";" +
-                        std::to_string(40 + (row + col) % 8) + (col % 20 == 0 ? ";1m" : "m");
-            }
-            text += col % 40 == 39 ? "\u2502" : std::string(1, static_cast<char>('a' + col % 26));
-        }
-    }
-    return text + "\x1b[0m";
-}
 
 struct GpuScreen {
     std::unique_ptr<kestrix::TerminalView> view;

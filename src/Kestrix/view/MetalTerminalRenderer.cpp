@@ -190,27 +190,17 @@ void MetalTerminalRenderer::encodeRows(const DrawData& data, QSizeF viewport) {
 
 void MetalTerminalRenderer::encodeFrame(const FrameDrawData& frame, QSizeF viewport) {
     using Pipeline = GpuPipelines::Pipeline;
-    const auto drawList = [&](const auto& list, Pipeline pipeline, GLuint texture) {
-        if (const GpuBufferPtr buffer = bufferPool_->makeBuffer(list)) {
-            pipelines_->draw(pipeline, *buffer, static_cast<int>(list.size()), viewport, texture);
-        }
-    };
-    drawList(frame.backgroundCells, Pipeline::cellColor, 0);
-    drawList(frame.glyphCellsGray, Pipeline::cellTextGray, grayscaleAtlas_->texture());
-    drawList(frame.glyphCellsColor, Pipeline::cellText, colorAtlas_->texture());
-    drawList(frame.decorationCells, Pipeline::cellColor, 0);
+    drawList(frame.backgroundCells, Pipeline::cellColor, 0, viewport);
+    drawList(frame.glyphCellsGray, Pipeline::cellTextGray, grayscaleAtlas_->texture(), viewport);
+    drawList(frame.glyphCellsColor, Pipeline::cellText, colorAtlas_->texture(), viewport);
+    drawList(frame.decorationCells, Pipeline::cellColor, 0, viewport);
 }
 
 void MetalTerminalRenderer::encodeCursor(const CursorDrawData& cursor, QSizeF viewport) {
     using Pipeline = GpuPipelines::Pipeline;
-    const auto drawList = [&](const auto& list, Pipeline pipeline, GLuint texture) {
-        if (const GpuBufferPtr buffer = bufferPool_->makeBuffer(list)) {
-            pipelines_->draw(pipeline, *buffer, static_cast<int>(list.size()), viewport, texture);
-        }
-    };
-    drawList(cursor.colorVertices, Pipeline::color, 0);
-    drawList(cursor.glyphVerticesGray, Pipeline::textGray, grayscaleAtlas_->texture());
-    drawList(cursor.glyphVerticesColor, Pipeline::text, colorAtlas_->texture());
+    drawList(cursor.colorVertices, Pipeline::color, 0, viewport);
+    drawList(cursor.glyphVerticesGray, Pipeline::textGray, grayscaleAtlas_->texture(), viewport);
+    drawList(cursor.glyphVerticesColor, Pipeline::text, colorAtlas_->texture(), viewport);
 }
 
 void MetalTerminalRenderer::updateCursorBlinkTimer(bool shouldBlink) {

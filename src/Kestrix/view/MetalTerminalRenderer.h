@@ -106,6 +106,14 @@ private:
     void encodeRows(const DrawData& data, QSizeF viewport);
     void encodeFrame(const FrameDrawData& frame, QSizeF viewport);
     void encodeCursor(const CursorDrawData& cursor, QSizeF viewport);
+    // One pool buffer for the whole list; a list that gets none is left out of the frame.
+    template <typename Record>
+    void drawList(const std::vector<Record>& list, GpuPipelines::Pipeline pipeline, GLuint texture,
+                  QSizeF viewport) {
+        if (const GpuBufferPtr buffer = bufferPool_->makeBuffer(list)) {
+            pipelines_->draw(pipeline, *buffer, static_cast<int>(list.size()), viewport, texture);
+        }
+    }
     void pollFrame();
     void appendUnderlineSegments(float x0, float x1, float yCenter, float thickness,
                                  const std::array<float, 4>& color, UnderlineStyle style,
