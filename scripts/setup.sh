@@ -41,6 +41,7 @@ packages=(
     xauth
     libgl1-mesa-dri
     fonts-noto-color-emoji
+    xdotool
     shellcheck
 )
 

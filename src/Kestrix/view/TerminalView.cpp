@@ -61,6 +61,7 @@ void TerminalView::setup() {
     const double width = std::max(0.0, double(QWidget::width()) - scrollerWidth());
     setupOptions(width, QWidget::height());
     setupFocusNotification();
+    setupInput();
 }
 
 void TerminalView::setupOptions(double width, double height) {

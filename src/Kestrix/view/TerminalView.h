@@ -1,9 +1,14 @@
 #pragma once
 
+#include "Kestrix/engine/KittyKeyEvent.h"
+#include "Kestrix/engine/KittyKeyboardFlags.h"
 #include "Kestrix/engine/LinkMatch.h"
 #include "Kestrix/engine/SearchOptions.h"
 #include "Kestrix/engine/Terminal.h"
 #include "Kestrix/engine/TerminalDelegate.h"
+#include "Kestrix/view/ClickCounter.h"
+#include "Kestrix/view/EditingCommand.h"
+#include "Kestrix/view/KeyInput.h"
 #include "Kestrix/view/TerminalViewDelegate.h"
 #include "Kestrix/view/TextAttributes.h"
 #include "Kestrix/view/ViewEnumerations.h"
@@ -17,6 +22,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -26,6 +32,13 @@
 #include <utility>
 #include <vector>
 
+class QAction;
+class QInputMethodEvent;
+class QKeyEvent;
+class QKeySequence;
+class QLabel;
+class QMouseEvent;
+class QWheelEvent;
 class QPainter;
 class QScrollBar;
 
@@ -37,6 +50,7 @@ class MetalView;
 class QtTaskScheduler;
 class SearchService;
 class SelectionService;
+class TerminalFindBarView;
 
 // A widget that shows one terminal engine, owns it and its search and selection services, and is
 // the engine's delegate. Bytes from the host go in through feed(); typed input and the engine's
@@ -215,6 +229,80 @@ public:
     ViewLineInfo buildAttributedString(int row, const BufferLine& line, int cols);
     void drawTerminalContents(const QRect& dirtyRect, QPainter& painter, int bufferOffset);
 
+    // Keyboard input (legacy and Kitty encodings).
+    struct PendingKittyKeyEvent {
+        KeyInput event;
+        KittyKeyboardEventType eventType = KittyKeyboardEventType::press;
+    };
+    std::optional<PendingKittyKeyEvent> pendingKittyKeyEvent;
+    bool kittyIsComposing = false;
+    void keyDown(const KeyInput& event);
+    void keyUp(const KeyInput& event);
+    // A modifier key went down or up.
+    void flagsChanged(const KeyInput& event, bool pressed);
+    void doCommand(EditingCommand command);
+    std::optional<KittyKeyEvent> kittyTextEvent(const KeyInput& event,
+                                                KittyKeyboardEventType eventType,
+                                                const std::optional<std::string>& text) const;
+    bool sendKittyEvent(const KittyKeyEvent& event);
+
+    // Mouse input.
+    struct MouseHit {
+        Position grid;   // column and buffer row
+        Position pixels; // from the top-left corner
+    };
+    bool didSelectionDrag = false;
+    MouseHit calculateMouseHit(QPointF point) const;
+
+    // Text input, copy and paste.
+    struct TextRange {
+        static constexpr qsizetype notFound = -1;
+        qsizetype location = notFound;
+        qsizetype length = 0;
+        friend bool operator==(const TextRange&, const TextRange&) = default;
+    };
+    // The view's edit and find actions, by what they do.
+    enum class EditAction {
+        copy,
+        paste,
+        selectAll,
+        showFind,
+        findNext,
+        findPrevious,
+        useSelectionForFind,
+        hideFind
+    };
+    QString markedTextStorage;
+    TextRange markedSelectedRange;
+    static bool isPlainPrintableText(const QString& text);
+    void insertText(const QString& value, bool isPaste);
+    void setMarkedText(const QString& value, TextRange selectedRange);
+    void unmarkText();
+    bool hasMarkedText() const { return !markedTextStorage.isEmpty(); }
+    TextRange markedRange() const;
+    TextRange selectedRange() const;
+    QLabel* markedTextOverlay() const { return markedTextOverlay_; }
+    void updateMarkedTextOverlay();
+    void copy();
+    void paste();
+    bool validateUserInterfaceItem(const QAction* item) const;
+    // Enables each edit action as validateUserInterfaceItem says.
+    void updateEditActions();
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+    // Find.
+    bool findNext(const std::string& term, const SearchOptions& options, bool scrollToResult);
+    bool findPrevious(const std::string& term, const SearchOptions& options, bool scrollToResult);
+    void clearSearch();
+    void scrollToReveal(int row);
+    TerminalFindBarView* findBar() const { return findBar_; }
+    TerminalFindBarView& ensureFindBar();
+    void showFindBar(bool prefillSelection);
+    void handleFindBarSearchChanged(const QString& term);
+    void performFind(bool next);
+    void setFindPasteboardFromSelection();
+    void performFindPanelAction(EditAction action);
+
     // The engine's callbacks.
     void showCursor(Terminal& source) override;
     void hideCursor(Terminal& source) override;
@@ -247,6 +335,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
     void setup();
@@ -276,6 +372,30 @@ private:
     void drawBoxDrawings(QPainter& painter, const std::vector<BoxDrawingRenderItem>& items,
                          QPointF lineOrigin) const;
     void drawRow(QPainter& painter, const QRect& dirtyRect, int row, double rowTop);
+
+    // Input: edit actions, input method, pointer tracking and click counting.
+    void setupInput();
+    QAction* addEditAction(const QString& text, const QKeySequence& shortcut, EditAction kind,
+                           std::function<void()> run);
+    KittyKeyboardFlags activeKittyFlags() const;
+    void legacyKeyDown(const KeyInput& event);
+    void kittyKeyDown(const KeyInput& event);
+    // F1 to F12, Forward Delete, Page Up and Page Down; false for other function keys.
+    bool legacyFunctionKey(char32_t scalar);
+    void pageDownFromKey();
+    // What a text-input system makes of a key: an editing command or typed text.
+    void interpretKeyEvents(const KeyInput& event);
+    bool kittyDoCommand(EditingCommand command);
+    void legacyDoCommand(EditingCommand command);
+    int reportRow(const MouseHit& hit) const;
+    bool eligibleForReporting(Qt::KeyboardModifiers modifiers) const;
+    void sendMouseReport(int flags, const MouseHit& hit);
+    void sharedMouseEvent(QPointF position, Qt::KeyboardModifiers modifiers, bool release);
+    bool find(const std::string& term, const SearchOptions& options, bool scrollToResult,
+              bool forward);
+    void deactivateSelection();
+    void layoutFindBar();
+    void hideFindBar();
 
     std::unique_ptr<Terminal> terminal_;
     std::unique_ptr<SelectionService> selection_;
@@ -309,6 +429,9 @@ private:
     bool pendingDisplay_ = false;
     bool pendingMetalDisplay_ = false;
     bool hasFocus_ = false;
+    ClickCounter clickCounter_{400, 4};
+    QLabel* markedTextOverlay_ = nullptr;
+    TerminalFindBarView* findBar_ = nullptr;
 
     std::unordered_map<Attribute, std::shared_ptr<const TextAttributes>> attributes_;
     std::unordered_map<Attribute, std::shared_ptr<const TextAttributes>> urlAttributes_;

@@ -365,6 +365,7 @@ QSize TerminalView::sizeHint() const {
 void TerminalView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutScroller();
+    layoutFindBar();
     processSizeChange(size());
     if (metalView_) {
         metalView_->setGeometry(rect());
@@ -550,6 +551,7 @@ void TerminalView::bell(Terminal&) {
 }
 
 void TerminalView::selectionChanged(Terminal&) {
+    updateEditActions();
     if (!metalView_) {
         update();
         return;
