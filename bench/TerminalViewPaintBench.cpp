@@ -1,6 +1,7 @@
 // One full repaint of a 200 × 60 terminal view into an image through the QPainter path, with a
 // screen of mixed colours, styles and box characters. Also reports how many attribute lookups the
 // paint answered from the view's cache.
+#include "BusyScreen.h"
 #include "Kestrix/view/TerminalView.h"
 
 #include <QApplication>
@@ -13,21 +14,6 @@
 #include <string>
 
 namespace {
-
-std::string busyScreen(int cols, int rows) {
-    std::string text;
-    for (int row = 0; row < rows; ++row) {
-        text += "\x1b[" + std::to_string(row + 1) + ";1H";
-        for (int col = 0; col < cols; ++col) {
-            if (col % 10 == 0) {
-                text += "\x1b[" + std::to_string(31 + (row + col / 10) % 7) + ";" +
-                        std::to_string(40 + (row + col) % 8) + (col % 20 == 0 ? ";1m" : "m");
-            }
-            text += col % 40 == 39 ? "\u2502" : std::string(1, static_cast<char>('a' + col % 26));
-        }
-    }
-    return text + "\x1b[0m";
-}
 
 void BM_FullRepaint(benchmark::State& state) {
     QFont font("DejaVu Sans Mono");

@@ -40,6 +40,7 @@ packages=(
     fonts-dejavu-core
     xauth
     libgl1-mesa-dri
+    fonts-noto-color-emoji
     xdotool
     shellcheck
     python3

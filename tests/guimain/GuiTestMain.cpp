@@ -35,6 +35,8 @@ pid_t startXvfb() {
         return -1;
     setenv("DISPLAY", (":" + display).c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // OpenGL in software (Mesa llvmpipe), the same on every machine.
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     return pid;
 }
 

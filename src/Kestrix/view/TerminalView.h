@@ -15,6 +15,7 @@
 #include "Kestrix/view/ViewLineInfo.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QMetaObject>
 #include <QPointer>
@@ -44,6 +45,8 @@ class QScrollBar;
 namespace kestrix {
 
 class CaretView;
+class MetalError;
+class MetalView;
 class QtTaskScheduler;
 class SearchService;
 class SelectionService;
@@ -179,6 +182,10 @@ public:
     std::optional<double> metalScaleFactorOverride() const { return metalScaleFactorOverride_; }
     void setMetalScaleFactorOverride(std::optional<double> value);
     bool isUsingMetalRenderer() const { return useMetalRenderer_; }
+    // Switches the OpenGL renderer on or off; switching on throws MetalError when it cannot start.
+    void setUseMetal(bool enabled);
+    void rebindMetalRendererToWindow(QWidget* newWindow);
+    void viewDidMoveToWindow();
     ScrollerStyle scrollerStyle() const { return scrollerStyle_; }
     void setScrollerStyle(ScrollerStyle style);
     std::string findBarTerm;
@@ -339,6 +346,12 @@ protected:
 
 private:
     void setup();
+    MetalView* makeMetalView(const QRect& frame);
+    void insertMetalView(MetalView* view);
+    void updateMetalRenderer(bool enabled);
+    void dropMetalView();
+    void disableMetalRendererAfterRebindFailure(const MetalError& error);
+    void metalFrameAfterResize();
     void setupOptions(double width, double height);
     void setupScroller();
     void setupFocusNotification();
@@ -393,6 +406,8 @@ private:
     CaretView* caretView_ = nullptr;
     QScrollBar* scroller_ = nullptr;
     QPointer<QWidget> metalView_;
+    QPointer<QWidget> metalBoundWindow_;
+    QElapsedTimer metalLastResize_;
     QMetaObject::Connection focusWindowConnection_;
 
     FontSet fontSet_;

@@ -368,7 +368,8 @@ void TerminalView::resizeEvent(QResizeEvent* event) {
     layoutFindBar();
     processSizeChange(size());
     if (metalView_) {
-        metalView_->update();
+        metalView_->setGeometry(rect());
+        metalFrameAfterResize();
     } else {
         update();
     }

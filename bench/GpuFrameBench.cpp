@@ -1,0 +1,81 @@
+// GPU frames of a 200 × 60 terminal view on OpenGL (run under Xvfb with Mesa llvmpipe, for example
+// `xvfb-run -a env LIBGL_ALWAYS_SOFTWARE=1 build/release/bench/GpuFrameBench`): a full frame with
+// every row rebuilt, and a frame in which nothing changed. Each frame waits for the GPU to finish.
+#include "BusyScreen.h"
+#include "Kestrix/view/GlFunctions.h"
+#include "Kestrix/view/MetalTerminalRenderer.h"
+#include "Kestrix/view/MetalView.h"
+#include "Kestrix/view/TerminalView.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct GpuScreen {
+    std::unique_ptr<kestrix::TerminalView> view;
+    kestrix::MetalView* gpu = nullptr;
+
+    GpuScreen() {
+        QFont font("DejaVu Sans Mono");
+        font.setPixelSize(13);
+        view = std::make_unique<kestrix::TerminalView>(font);
+        view->getTerminal().logSink = [](std::string_view) {};
+        view->resize(200, 60);
+        const auto cell = view->cellDimension();
+        view->QWidget::resize(static_cast<int>(cell.width * 200) + view->scrollerWidth(),
+                              static_cast<int>(cell.height * 60));
+        view->show();
+        (void)QTest::qWaitForWindowExposed(view.get());
+        view->feed(busyScreen(200, 60));
+        view->setUseMetal(true);
+        gpu = qobject_cast<kestrix::MetalView*>(view->metalView());
+        QTest::qWait(200);
+        gpu->makeCurrent();
+    }
+    void frame(benchmark::State& state) {
+        gpu->renderer()->draw();
+        kestrix::currentGlFunctions()->glFinish();
+        state.counters["rowsRebuilt"] = gpu->renderer()->counters().rowsRebuilt;
+    }
+};
+
+void BM_FullFrame(benchmark::State& state) {
+    GpuScreen screen;
+    auto& buffer = screen.view->getTerminal().buffer();
+    for (auto _ : state) {
+        screen.view->metalDirtyRange = std::pair{buffer.yDisp(), buffer.yDisp() + 59};
+        screen.frame(state);
+    }
+}
+BENCHMARK(BM_FullFrame)->Unit(benchmark::kMillisecond);
+
+void BM_UnchangedFrame(benchmark::State& state) {
+    GpuScreen screen;
+    for (auto _ : state) {
+        screen.frame(state);
+    }
+}
+BENCHMARK(BM_UnchangedFrame)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        std::fprintf(stderr, "GpuFrameBench needs an X server (run it under xvfb-run)\n");
+        return 1;
+    }
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
