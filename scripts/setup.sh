@@ -42,6 +42,7 @@ packages=(
     libgl1-mesa-dri
     openbox
     xdotool
+    fonts-noto-color-emoji
     shellcheck
 )
 

@@ -44,6 +44,8 @@ class QScrollBar;
 namespace kestrix {
 
 class CaretView;
+class MetalError;
+class MetalView;
 class QtTaskScheduler;
 class SearchService;
 class SelectionService;
@@ -179,6 +181,10 @@ public:
     std::optional<double> metalScaleFactorOverride() const { return metalScaleFactorOverride_; }
     void setMetalScaleFactorOverride(std::optional<double> value);
     bool isUsingMetalRenderer() const { return useMetalRenderer_; }
+    // Switches the OpenGL renderer on or off; switching on throws MetalError when it cannot start.
+    void setUseMetal(bool enabled);
+    void rebindMetalRendererToWindow(QWidget* newWindow);
+    void viewDidMoveToWindow();
     ScrollerStyle scrollerStyle() const { return scrollerStyle_; }
     void setScrollerStyle(ScrollerStyle style);
     std::string findBarTerm;
@@ -339,6 +345,11 @@ protected:
 
 private:
     void setup();
+    MetalView* makeMetalView(const QRect& frame);
+    void insertMetalView(MetalView* view);
+    void updateMetalRenderer(bool enabled);
+    void dropMetalView();
+    void disableMetalRendererAfterRebindFailure(const MetalError& error);
     void setupOptions(double width, double height);
     void setupScroller();
     void setupFocusNotification();
@@ -393,6 +404,7 @@ private:
     CaretView* caretView_ = nullptr;
     QScrollBar* scroller_ = nullptr;
     QPointer<QWidget> metalView_;
+    QPointer<QWidget> metalBoundWindow_;
     QMetaObject::Connection focusWindowConnection_;
 
     FontSet fontSet_;

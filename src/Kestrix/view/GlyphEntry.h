@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Kestrix/view/AtlasRegion.h"
+
+#include <QPoint>
+#include <QSize>
+
+namespace kestrix {
+
+enum class GlyphAtlasKind { grayscale, color };
+
+// Where a rasterised glyph lives: its region (border excluded), size and bearing in pixels.
+struct GlyphEntry {
+    AtlasRegion region;
+    QSize size;
+    QPoint bearing;
+    bool isColor = false;
+    GlyphAtlasKind atlasKind = GlyphAtlasKind::grayscale;
+};
+
+} // namespace kestrix

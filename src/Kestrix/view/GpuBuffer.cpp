@@ -1,0 +1,49 @@
+#include "Kestrix/view/GpuBuffer.h"
+
+#include <QOpenGLContext>
+
+namespace kestrix {
+
+GpuBuffer::GpuBuffer(GlFunctions* gl, GLuint id, qsizetype length)
+    : gl_(gl), id_(id), length_(length) {}
+
+std::shared_ptr<GpuBuffer> GpuBuffer::create(GlFunctions* gl, qsizetype length) {
+    if (gl == nullptr || length <= 0) {
+        return nullptr;
+    }
+    GLuint id = 0;
+    gl->glGenBuffers(1, &id);
+    if (id == 0) {
+        return nullptr;
+    }
+    gl->glBindBuffer(GL_ARRAY_BUFFER, id);
+    gl->glBufferData(GL_ARRAY_BUFFER, length, nullptr, GL_DYNAMIC_DRAW);
+    if (gl->glGetError() != GL_NO_ERROR) {
+        gl->glDeleteBuffers(1, &id);
+        return nullptr;
+    }
+    return std::shared_ptr<GpuBuffer>(new GpuBuffer(gl, id, length));
+}
+
+std::shared_ptr<GpuBuffer> GpuBuffer::withBytes(GlFunctions* gl, const void* bytes,
+                                                qsizetype length) {
+    auto buffer = create(gl, length);
+    if (buffer) {
+        buffer->write(bytes, length);
+    }
+    return buffer;
+}
+
+GpuBuffer::~GpuBuffer() {
+    // Without a current context the context's own end frees the name.
+    if (QOpenGLContext::currentContext() != nullptr) {
+        gl_->glDeleteBuffers(1, &id_);
+    }
+}
+
+void GpuBuffer::write(const void* bytes, qsizetype length) {
+    gl_->glBindBuffer(GL_ARRAY_BUFFER, id_);
+    gl_->glBufferSubData(GL_ARRAY_BUFFER, 0, qMin(length, length_), bytes);
+}
+
+} // namespace kestrix

@@ -1,0 +1,196 @@
+#include "Kestrix/view/GpuPipelines.h"
+
+#include "Kestrix/view/MetalError.h"
+#include "Kestrix/view/ShaderLibrary.h"
+
+#include <QHash>
+#include <QOpenGLContext>
+
+#include <memory>
+
+namespace kestrix {
+
+namespace {
+
+struct PipelineSpec {
+    const char* vertex;
+    const char* fragment;
+    bool textBlend;
+};
+
+// In the order the renderer makes them; indexed by GpuPipelines::Pipeline.
+constexpr std::array<PipelineSpec, 6> specs = {{
+    {"terminal_text_vertex", "terminal_text_fragment", true},
+    {"terminal_text_vertex", "terminal_text_fragment_gray", true},
+    {"terminal_cell_text_vertex", "terminal_text_fragment", true},
+    {"terminal_cell_text_vertex", "terminal_text_fragment_gray", true},
+    {"terminal_color_vertex", "terminal_color_fragment", false},
+    {"terminal_cell_color_vertex", "terminal_color_fragment", false},
+}};
+
+struct Attribute {
+    GLuint location;
+    GLint components;
+    int offset;
+};
+
+const void* byteOffset(int offset) {
+    return reinterpret_cast<const void*>(static_cast<quintptr>(offset));
+}
+
+} // namespace
+
+GpuPipelines::GpuPipelines(GlFunctions* gl, const ShaderLibrary& library) : gl_(gl) {
+    QHash<QString, GLuint> shaders;
+    const auto cleanup = [&] {
+        for (GLuint shader : std::as_const(shaders)) {
+            gl_->glDeleteShader(shader);
+        }
+    };
+    try {
+        for (const QString& name : ShaderLibrary::requiredFunctions()) {
+            const GLenum type =
+                name.endsWith(QStringLiteral("_vertex")) ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER;
+            shaders.insert(name, compile(library, name, type));
+        }
+        for (std::size_t i = 0; i < specs.size(); ++i) {
+            const GLuint program = gl_->glCreateProgram();
+            gl_->glAttachShader(program, shaders.value(QString::fromLatin1(specs[i].vertex)));
+            gl_->glAttachShader(program, shaders.value(QString::fromLatin1(specs[i].fragment)));
+            gl_->glLinkProgram(program);
+            GLint linked = GL_FALSE;
+            gl_->glGetProgramiv(program, GL_LINK_STATUS, &linked);
+            programs_[i].id = program;
+            if (linked != GL_TRUE) {
+                throw MetalError(MetalError::Kind::pipelineCreationFailed,
+                                 QStringLiteral("text/color/cell"));
+            }
+            programs_[i].viewport = gl_->glGetUniformLocation(program, "viewport");
+            gl_->glUseProgram(program);
+            gl_->glUniform1i(gl_->glGetUniformLocation(program, "atlas"), 0);
+        }
+        gl_->glGenSamplers(1, &sampler_);
+        if (sampler_ == 0) {
+            throw MetalError(MetalError::Kind::samplerUnavailable);
+        }
+    } catch (...) {
+        cleanup();
+        release();
+        throw;
+    }
+    cleanup();
+    gl_->glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl_->glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl_->glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl_->glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl_->glGenVertexArrays(1, &vertexArray_);
+}
+
+GpuPipelines::~GpuPipelines() {
+    release();
+}
+
+void GpuPipelines::release() {
+    if (QOpenGLContext::currentContext() == nullptr) {
+        return;
+    }
+    for (Program& program : programs_) {
+        if (program.id != 0) {
+            gl_->glDeleteProgram(program.id);
+            program.id = 0;
+        }
+    }
+    if (sampler_ != 0) {
+        gl_->glDeleteSamplers(1, &sampler_);
+        sampler_ = 0;
+    }
+    if (vertexArray_ != 0) {
+        gl_->glDeleteVertexArrays(1, &vertexArray_);
+        vertexArray_ = 0;
+    }
+}
+
+GLuint GpuPipelines::compile(const ShaderLibrary& library, const QString& function, GLenum type) {
+    const QByteArray source = library.shaderSource(function).toUtf8();
+    const GLuint shader = gl_->glCreateShader(type);
+    const char* text = source.constData();
+    gl_->glShaderSource(shader, 1, &text, nullptr);
+    gl_->glCompileShader(shader);
+    GLint compiled = GL_FALSE;
+    gl_->glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled == GL_TRUE) {
+        return shader;
+    }
+    GLint length = 0;
+    gl_->glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    QByteArray log(std::max(length, 1), '\0');
+    gl_->glGetShaderInfoLog(shader, length, nullptr, log.data());
+    gl_->glDeleteShader(shader);
+    throw MetalError(MetalError::Kind::shaderCompilationFailed,
+                     function + QStringLiteral(": ") + QString::fromUtf8(log).trimmed());
+}
+
+void GpuPipelines::bindLayout(Pipeline pipeline) {
+    static const std::vector<Attribute> cellColor = {{0, 2, 0}, {1, 2, 8}, {2, 4, 16}};
+    static const std::vector<Attribute> cellText = {
+        {0, 2, 0}, {1, 2, 8}, {2, 2, 16}, {3, 2, 24}, {4, 4, 32}};
+    static const std::vector<Attribute> glyphVertex = {{0, 2, 0}, {1, 2, 8}, {2, 4, 16}};
+    static const std::vector<Attribute> colorVertex = {{0, 2, 0}, {2, 4, 16}};
+    const bool instanced = pipeline == Pipeline::cellText || pipeline == Pipeline::cellTextGray ||
+                           pipeline == Pipeline::cellColor;
+    const std::vector<Attribute>* layout = &glyphVertex;
+    int stride = 32;
+    if (pipeline == Pipeline::cellColor) {
+        layout = &cellColor;
+    } else if (instanced) {
+        layout = &cellText;
+        stride = 48;
+    } else if (pipeline == Pipeline::color) {
+        layout = &colorVertex;
+    }
+    for (GLuint location = 0; location < 5; ++location) {
+        gl_->glDisableVertexAttribArray(location);
+    }
+    for (const Attribute& attribute : *layout) {
+        gl_->glEnableVertexAttribArray(attribute.location);
+        gl_->glVertexAttribPointer(attribute.location, attribute.components, GL_FLOAT, GL_FALSE,
+                                   stride, byteOffset(attribute.offset));
+        gl_->glVertexAttribDivisor(attribute.location, instanced ? 1 : 0);
+    }
+}
+
+void GpuPipelines::draw(Pipeline pipeline, const GpuBuffer& buffer, int count, QSizeF viewport,
+                        GLuint texture) {
+    if (count <= 0) {
+        return;
+    }
+    const auto index = static_cast<std::size_t>(pipeline);
+    gl_->glUseProgram(programs_[index].id);
+    gl_->glUniform2f(programs_[index].viewport, static_cast<float>(viewport.width()),
+                     static_cast<float>(viewport.height()));
+    gl_->glEnable(GL_BLEND);
+    gl_->glBlendEquation(GL_FUNC_ADD);
+    if (specs[index].textBlend) {
+        gl_->glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        gl_->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                                 GL_ONE_MINUS_SRC_ALPHA);
+    }
+    if (texture != 0) {
+        gl_->glActiveTexture(GL_TEXTURE0);
+        gl_->glBindTexture(GL_TEXTURE_2D, texture);
+        gl_->glBindSampler(0, sampler_);
+    }
+    gl_->glBindVertexArray(vertexArray_);
+    gl_->glBindBuffer(GL_ARRAY_BUFFER, buffer.id());
+    bindLayout(pipeline);
+    if (pipeline == Pipeline::cellText || pipeline == Pipeline::cellTextGray ||
+        pipeline == Pipeline::cellColor) {
+        gl_->glDrawArraysInstanced(GL_TRIANGLES, 0, 6, count);
+    } else {
+        gl_->glDrawArrays(GL_TRIANGLES, 0, count);
+    }
+    gl_->glBindVertexArray(0);
+}
+
+} // namespace kestrix

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Kestrix/view/GlFunctions.h"
+#include "Kestrix/view/GpuBuffer.h"
+
+#include <QSizeF>
+
+#include <array>
+
+namespace kestrix {
+
+class ShaderLibrary;
+
+// The six GLSL programs of the renderer with their blend setups, the vertex array they share and
+// the one sampler (linear, clamped to the edge). Cell records are drawn instanced, six vertices
+// each; vertex records as plain triangle lists.
+class GpuPipelines {
+public:
+    enum class Pipeline { text, textGray, cellText, cellTextGray, color, cellColor };
+
+    // Compiles and links everything on the current context; throws MetalError
+    // (shaderCompilationFailed, pipelineCreationFailed, samplerUnavailable).
+    GpuPipelines(GlFunctions* gl, const ShaderLibrary& library);
+    ~GpuPipelines();
+    GpuPipelines(const GpuPipelines&) = delete;
+    GpuPipelines& operator=(const GpuPipelines&) = delete;
+
+    // Draws count records of the buffer; texture 0 for the untextured pipelines.
+    void draw(Pipeline pipeline, const GpuBuffer& buffer, int count, QSizeF viewport,
+              GLuint texture = 0);
+
+private:
+    struct Program {
+        GLuint id = 0;
+        GLint viewport = -1;
+    };
+    GLuint compile(const ShaderLibrary& library, const QString& function, GLenum type);
+    void bindLayout(Pipeline pipeline);
+    void release();
+
+    GlFunctions* gl_;
+    std::array<Program, 6> programs_{};
+    GLuint vertexArray_ = 0;
+    GLuint sampler_ = 0;
+};
+
+} // namespace kestrix

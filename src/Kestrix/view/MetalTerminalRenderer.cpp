@@ -1,0 +1,220 @@
+#include "Kestrix/view/MetalTerminalRenderer.h"
+
+#include "Kestrix/view/MetalError.h"
+#include "Kestrix/view/ProfileInterval.h"
+#include "Kestrix/view/TerminalView.h"
+
+#include <QOpenGLWidget>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace kestrix {
+
+namespace {
+
+constexpr int atlasSize = 1024;
+constexpr int atlasMaxSize = 2048;
+
+bool isBlinking(CursorStyle style) {
+    return style == CursorStyle::blinkBlock || style == CursorStyle::blinkUnderline ||
+           style == CursorStyle::blinkBar;
+}
+
+} // namespace
+
+bool MetalTerminalRenderer::profileEnabled() {
+    static const bool enabled = [] {
+        const char* value = std::getenv("KESTRIX_PROFILE");
+        return value != nullptr && std::strcmp(value, "1") == 0;
+    }();
+    return enabled;
+}
+
+QString& MetalTerminalRenderer::shaderSourcePath() {
+    static QString path = ShaderLibrary::defaultSourcePath();
+    return path;
+}
+
+MetalTerminalRenderer::MetalTerminalRenderer(QOpenGLWidget* view, TerminalView* terminalView)
+    : view_(view), library_(ShaderLibrary::load(shaderSourcePath())) {
+    fencePoll_.setInterval(1);
+    connect(&fencePoll_, &QTimer::timeout, this, &MetalTerminalRenderer::pollFrame);
+    cursorBlinkTimer_.setInterval(700);
+    connect(&cursorBlinkTimer_, &QTimer::timeout, this, [this] {
+        if (view_) {
+            cursorBlinkOn_ = !cursorBlinkOn_;
+            view_->update();
+        }
+    });
+    terminalView_ = terminalView;
+}
+
+MetalTerminalRenderer::~MetalTerminalRenderer() {
+    updateCursorBlinkTimer(false);
+    // GPU objects are deleted on the view's context.
+    if (view_ && gl_ != nullptr) {
+        view_->makeCurrent();
+        rowCache_.clear();
+        inFlight_.reset();
+        bufferPool_.reset();
+        pipelines_.reset();
+        grayscaleAtlas_.reset();
+        colorAtlas_.reset();
+        view_->doneCurrent();
+    }
+}
+
+void MetalTerminalRenderer::initializeGpu() {
+    gl_ = currentGlFunctions();
+    if (gl_ == nullptr) {
+        throw MetalError(MetalError::Kind::deviceUnavailable);
+    }
+    bufferPool_ = std::make_unique<BufferPool>(gl_);
+    grayscaleAtlas_ =
+        GlyphAtlas::create(gl_, atlasSize, atlasMaxSize, GlyphAtlas::Format::grayscale);
+    colorAtlas_ = GlyphAtlas::create(gl_, atlasSize, atlasMaxSize, GlyphAtlas::Format::bgra);
+    if (!grayscaleAtlas_ || !colorAtlas_) {
+        throw MetalError(MetalError::Kind::atlasUnavailable);
+    }
+    pipelines_ = std::make_unique<GpuPipelines>(gl_, library_);
+}
+
+double MetalTerminalRenderer::frameScale() const {
+    const auto override = terminalView_->metalScaleFactorOverride();
+    const double scale = override ? *override : view_->devicePixelRatioF();
+    return std::max(scale, 1.0);
+}
+
+void MetalTerminalRenderer::draw() {
+    const ProfileInterval drawInterval("Metal.Draw");
+    if (inFlight_) {
+        pendingRedraw_ = true;
+        return;
+    }
+    if (!terminalView_ || !view_ || !pipelines_) {
+        return;
+    }
+    ++counters_.frames;
+    rasterizer_.fontSmoothing = terminalView_->fontSmoothing();
+    const double scale = frameScale();
+    Terminal& terminal = terminalView_->terminal();
+    updateCursorBlinkTimer(isBlinking(terminal.options().cursorStyle) && !terminal.cursorHidden);
+
+    DrawData data;
+    {
+        const ProfileInterval buildInterval("Metal.BuildDrawData");
+        data = buildDrawData(scale);
+    }
+    const ProfileInterval encodeInterval("Metal.Encode");
+    const QSizeF viewport(view_->width() * scale, view_->height() * scale);
+    const QColor background = terminalView_->nativeBackgroundColor();
+    gl_->glViewport(0, 0, static_cast<GLsizei>(viewport.width()),
+                    static_cast<GLsizei>(viewport.height()));
+    gl_->glClearColor(background.redF(), background.greenF(), background.blueF(),
+                      background.alphaF());
+    gl_->glClear(GL_COLOR_BUFFER_BIT);
+
+    auto fence = std::make_unique<FrameFence>(gl_);
+    fence->addCompletionHandler([this] {
+        if (pendingRedraw_ && view_) {
+            pendingRedraw_ = false;
+            view_->update();
+        }
+    });
+    bufferPool_->beginFrame();
+    if (data.frame) {
+        encodeFrame(*data.frame, viewport);
+    } else {
+        encodeRows(data, viewport);
+    }
+    encodeCursor(data.cursor, viewport);
+    const ProfileInterval commitInterval("Metal.Commit");
+    bufferPool_->commit(*fence);
+    fence->commit();
+    inFlight_ = std::move(fence);
+    fencePoll_.start();
+}
+
+void MetalTerminalRenderer::pollFrame() {
+    if (!inFlight_ || !view_) {
+        fencePoll_.stop();
+        return;
+    }
+    view_->makeCurrent();
+    if (inFlight_->poll()) {
+        inFlight_.reset();
+        fencePoll_.stop();
+    }
+    view_->doneCurrent();
+}
+
+void MetalTerminalRenderer::encodeRows(const DrawData& data, QSizeF viewport) {
+    using Pipeline = GpuPipelines::Pipeline;
+    struct Layer {
+        GpuBufferPtr RowDrawBuffers::*buffer;
+        int RowDrawBuffers::*count;
+        Pipeline pipeline;
+        GLuint texture;
+    };
+    const Layer layers[] = {
+        {&RowDrawBuffers::backgroundBuffer, &RowDrawBuffers::backgroundCount, Pipeline::cellColor,
+         0},
+        {&RowDrawBuffers::glyphGrayBuffer, &RowDrawBuffers::glyphGrayCount,
+         Pipeline::cellTextGray, grayscaleAtlas_->texture()},
+        {&RowDrawBuffers::glyphColorBuffer, &RowDrawBuffers::glyphColorCount, Pipeline::cellText,
+         colorAtlas_->texture()},
+        {&RowDrawBuffers::decorationBuffer, &RowDrawBuffers::decorationCount, Pipeline::cellColor,
+         0},
+    };
+    for (const Layer& layer : layers) {
+        for (const RowDrawBuffers& row : data.rows) {
+            if (row.*layer.buffer && row.*layer.count > 0) {
+                pipelines_->draw(layer.pipeline, *(row.*layer.buffer), row.*layer.count, viewport,
+                                 layer.texture);
+            }
+        }
+    }
+}
+
+void MetalTerminalRenderer::encodeFrame(const FrameDrawData& frame, QSizeF viewport) {
+    using Pipeline = GpuPipelines::Pipeline;
+    const auto drawList = [&](const auto& list, Pipeline pipeline, GLuint texture) {
+        if (const GpuBufferPtr buffer = bufferPool_->makeBuffer(list)) {
+            pipelines_->draw(pipeline, *buffer, static_cast<int>(list.size()), viewport, texture);
+        }
+    };
+    drawList(frame.backgroundCells, Pipeline::cellColor, 0);
+    drawList(frame.glyphCellsGray, Pipeline::cellTextGray, grayscaleAtlas_->texture());
+    drawList(frame.glyphCellsColor, Pipeline::cellText, colorAtlas_->texture());
+    drawList(frame.decorationCells, Pipeline::cellColor, 0);
+}
+
+void MetalTerminalRenderer::encodeCursor(const CursorDrawData& cursor, QSizeF viewport) {
+    using Pipeline = GpuPipelines::Pipeline;
+    const auto drawList = [&](const auto& list, Pipeline pipeline, GLuint texture) {
+        if (const GpuBufferPtr buffer = bufferPool_->makeBuffer(list)) {
+            pipelines_->draw(pipeline, *buffer, static_cast<int>(list.size()), viewport, texture);
+        }
+    };
+    drawList(cursor.colorVertices, Pipeline::color, 0);
+    drawList(cursor.glyphVerticesGray, Pipeline::textGray, grayscaleAtlas_->texture());
+    drawList(cursor.glyphVerticesColor, Pipeline::text, colorAtlas_->texture());
+}
+
+void MetalTerminalRenderer::updateCursorBlinkTimer(bool shouldBlink) {
+    if (!shouldBlink) {
+        if (cursorBlinkTimer_.isActive()) {
+            cursorBlinkTimer_.stop();
+            cursorBlinkOn_ = true;
+        }
+        return;
+    }
+    if (!cursorBlinkTimer_.isActive()) {
+        cursorBlinkOn_ = true;
+        cursorBlinkTimer_.start();
+    }
+}
+
+} // namespace kestrix

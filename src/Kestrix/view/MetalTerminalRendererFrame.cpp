@@ -1,0 +1,150 @@
+// Frame assembly: which rows are rebuilt, the row cache and the two buffering modes.
+#include "Kestrix/view/MetalTerminalRenderer.h"
+
+#include "Kestrix/view/TerminalView.h"
+
+#include <QFontMetricsF>
+
+#include <cmath>
+
+namespace kestrix {
+
+namespace {
+
+struct VisibleRows {
+    int first = 0;
+    int last = 0;
+    int yDisp = 0;
+};
+
+std::optional<VisibleRows> visibleRowRange(Buffer& buffer) {
+    const int count = buffer.lines().count();
+    if (count == 0) {
+        return std::nullopt;
+    }
+    const int first = buffer.yDisp();
+    const int last = std::min(buffer.yDisp() + buffer.rows() - 1, count - 1);
+    if (last < first) {
+        return std::nullopt;
+    }
+    return VisibleRows{first, last, buffer.yDisp()};
+}
+
+} // namespace
+
+DrawData MetalTerminalRenderer::buildDrawData(double scale) {
+    if (!terminalView_) {
+        return {};
+    }
+    ++counters_.builds;
+    counters_.rowsRebuilt = 0;
+    atlasResetDuringBuild_ = false;
+    TerminalView& view = *terminalView_;
+    Terminal& terminal = view.terminal();
+    Buffer& buffer = terminal.buffer();
+    const double cw = view.cellDimension().width;
+    const double ch = view.cellDimension().height;
+    if (cw <= 0 || ch <= 0) {
+        return {};
+    }
+    const auto visible = visibleRowRange(buffer);
+    if (!visible) {
+        return {};
+    }
+    const auto [first, last, yDisp] = *visible;
+
+    const MetalBufferingMode mode = view.metalBufferingMode;
+    if (cacheBufferingMode_ != mode) {
+        if (mode == MetalBufferingMode::perFrameAggregated) {
+            for (auto& [row, entry] : rowCache_) {
+                entry.buffers.reset();
+            }
+        }
+        cacheBufferingMode_ = mode;
+    }
+
+    const QFont& font = view.fontSet().normal;
+    const CacheSignature signature{scale,
+                                   cw,
+                                   ch,
+                                   static_cast<double>(view.width()),
+                                   static_cast<double>(view.height()),
+                                   yDisp,
+                                   buffer.rows(),
+                                   buffer.cols(),
+                                   font.key(),
+                                   font.pointSizeF(),
+                                   &buffer == &terminal.altBuffer()};
+    bool signatureChanged = false;
+    if (cacheSignature_ != signature) {
+        rowCache_.clear();
+        cacheSignature_ = signature;
+        signatureChanged = true;
+    }
+    std::erase_if(rowCache_, [&](const auto& item) {
+        return item.first < first || item.first > last;
+    });
+
+    const auto dirty = view.metalDirtyRange;
+    view.metalDirtyRange.reset();
+    const bool rebuildAll = signatureChanged || rowCache_.empty();
+    std::optional<std::pair<int, int>> forced;
+    if (!rebuildAll && dirty) {
+        const int lo = std::max(first, dirty->first);
+        const int hi = std::min(last, dirty->second);
+        if (hi >= lo) {
+            forced = std::make_pair(lo, hi);
+        }
+    }
+
+    DrawData result;
+    if (mode == MetalBufferingMode::perFrameAggregated) {
+        result.frame = FrameDrawData{};
+    }
+    const QFontMetricsF metrics(font);
+    const double yOffset = std::ceil(metrics.descent() + metrics.leading());
+    const double viewWidthPx = scale * view.width();
+
+    for (int row = first; row <= last; ++row) {
+        const BufferLinePtr& line = buffer.lines()[row];
+        auto found = rowCache_.find(row);
+        const bool valid = found != rowCache_.end() && found->second.isValidFor(line);
+        const bool inForced = forced && row >= forced->first && row <= forced->second;
+        if (rebuildAll || inForced || !valid) {
+            ++counters_.rowsRebuilt;
+            RowCacheEntry entry{line, line->generation,
+                                buildRowDrawData(row, buffer, yDisp, cw, ch, yOffset,
+                                                 viewWidthPx, scale),
+                                std::nullopt};
+            if (mode == MetalBufferingMode::perRowPersistent) {
+                entry.buffers = RowDrawBuffers::make(gl_, *entry.data);
+            }
+            found = rowCache_.insert_or_assign(row, std::move(entry)).first;
+        }
+        // Every stored entry carries its lists; only its buffers may be missing.
+        RowCacheEntry& entry = found->second;
+        if (mode == MetalBufferingMode::perFrameAggregated) {
+            result.frame->append(*entry.data);
+        } else {
+            if (!entry.buffers) {
+                entry.buffers = RowDrawBuffers::make(gl_, *entry.data);
+            }
+            result.rows.push_back(*entry.buffers);
+        }
+    }
+    result.cursor = buildCursorDrawData(scale, cw, ch, metrics.descent(), metrics.leading(), yDisp,
+                                        first, last);
+
+    if (atlasResetDuringBuild_ && !atlasResetHandled_) {
+        atlasResetHandled_ = true;
+        rowCache_.clear();
+        const int rebuiltBefore = counters_.rowsRebuilt;
+        DrawData again = buildDrawData(scale);
+        counters_.rowsRebuilt += rebuiltBefore;
+        return again;
+    }
+    atlasResetHandled_ = false;
+    return result;
+}
+
+} // namespace kestrix

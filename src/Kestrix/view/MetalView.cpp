@@ -1,0 +1,65 @@
+#include "Kestrix/view/MetalView.h"
+
+#include "Kestrix/view/MetalError.h"
+#include "Kestrix/view/MetalTerminalRenderer.h"
+
+#include <QEvent>
+#include <QSurfaceFormat>
+
+namespace kestrix {
+
+MetalView::MetalView(QWidget* parent) : QOpenGLWidget(parent) {
+    QSurfaceFormat format;
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setRedBufferSize(8);
+    format.setGreenBufferSize(8);
+    format.setBlueBufferSize(8);
+    format.setAlphaBufferSize(8);
+    setFormat(format);
+    setUpdateBehavior(QOpenGLWidget::NoPartialUpdate);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+MetalView::~MetalView() {
+    // The renderer frees its GPU objects on this widget's context.
+    renderer_.reset();
+}
+
+void MetalView::setRenderer(std::unique_ptr<MetalTerminalRenderer> renderer) {
+    renderer_ = std::move(renderer);
+    gpuReady_ = false;
+}
+
+bool MetalView::event(QEvent* event) {
+    const bool handled = QOpenGLWidget::event(event);
+    if (event->type() == QEvent::WindowChangeInternal) {
+        emit windowChanged();
+    }
+    return handled;
+}
+
+void MetalView::initializeGL() {
+    gpuReady_ = false;
+    // A second context comes only with a new window; the terminal view then binds a new view.
+    if (!renderer_ || initialized_) {
+        return;
+    }
+    initialized_ = true;
+    try {
+        renderer_->initializeGpu();
+        gpuReady_ = true;
+    } catch (const MetalError& error) {
+        if (onGpuFailure) {
+            onGpuFailure(error);
+        }
+    }
+}
+
+void MetalView::paintGL() {
+    if (gpuReady_ && renderer_) {
+        renderer_->draw();
+    }
+}
+
+} // namespace kestrix

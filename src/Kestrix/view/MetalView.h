@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QOpenGLWidget>
+
+#include <functional>
+#include <memory>
+
+namespace kestrix {
+
+class MetalError;
+class MetalTerminalRenderer;
+
+// The child widget the GPU renderer draws into: OpenGL 3.3 core, drawn on request in paintGL.
+// Qt makes a new context when the widget moves to another top-level window; the terminal view
+// then binds a new view and renderer.
+class MetalView : public QOpenGLWidget {
+    Q_OBJECT
+
+public:
+    explicit MetalView(QWidget* parent = nullptr);
+    ~MetalView() override;
+
+    void setRenderer(std::unique_ptr<MetalTerminalRenderer> renderer);
+    MetalTerminalRenderer* renderer() const { return renderer_.get(); }
+    // Called when the GPU objects cannot be made on this widget's context.
+    std::function<void(const MetalError&)> onGpuFailure;
+
+signals:
+    // The widget now lies in another top-level window (and has lost its GPU objects).
+    void windowChanged();
+
+protected:
+    bool event(QEvent* event) override;
+    void initializeGL() override;
+    void paintGL() override;
+
+private:
+    std::unique_ptr<MetalTerminalRenderer> renderer_;
+    bool gpuReady_ = false;
+    bool initialized_ = false;
+};
+
+} // namespace kestrix

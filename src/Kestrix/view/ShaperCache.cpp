@@ -1,0 +1,62 @@
+#include "Kestrix/view/ShaperCache.h"
+
+#include <QGlyphRun>
+#include <QTextLayout>
+
+namespace kestrix {
+
+size_t qHash(const ShaperCache::Key& key, size_t seed) {
+    // Negative zero hashes as zero, as it compares equal.
+    const double size = key.fontSize == 0 ? 0.0 : key.fontSize;
+    return qHashMulti(seed, key.fontName, size, key.text);
+}
+
+ShaperCache::Key ShaperCache::keyFor(const QString& text, const QFont& font) {
+    return Key{font.key(), font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize(), text};
+}
+
+std::optional<ShaperCache::Run> ShaperCache::shape(const QString& text, const QFont& font) {
+    if (text.isEmpty()) {
+        return std::nullopt;
+    }
+    const Key key = keyFor(text, font);
+    if (const auto found = cache_.constFind(key); found != cache_.constEnd()) {
+        return *found;
+    }
+    ++shapingCount_;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    const qreal baseline = line.isValid() ? line.ascent() : 0;
+
+    Run run;
+    for (const QGlyphRun& glyphRun : layout.glyphRuns()) {
+        const QVector<quint32> glyphs = glyphRun.glyphIndexes();
+        if (glyphs.isEmpty()) {
+            continue;
+        }
+        GlyphRun shaped{glyphRun.rawFont(), glyphs, {}};
+        for (const QPointF& position : glyphRun.positions()) {
+            shaped.positions.append(QPointF(position.x(), baseline - position.y()));
+        }
+        run.positions += shaped.positions;
+        run.glyphRuns.append(std::move(shaped));
+    }
+    run.glyphCount = static_cast<int>(run.positions.size());
+    insert(key, run);
+    return run;
+}
+
+void ShaperCache::insert(const Key& key, const Run& run) {
+    if (!cache_.contains(key)) {
+        order_.push_back(key);
+    }
+    cache_.insert(key, run);
+    while (static_cast<int>(order_.size()) > maxEntries) {
+        cache_.remove(order_.front());
+        order_.pop_front();
+    }
+}
+
+} // namespace kestrix

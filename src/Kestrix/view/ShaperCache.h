@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QFont>
+#include <QHash>
+#include <QPointF>
+#include <QRawFont>
+#include <QString>
+#include <QVector>
+
+#include <deque>
+#include <optional>
+
+namespace kestrix {
+
+// Shapes short runs of text with Qt's layout engine (HarfBuzz) and remembers the results, first in
+// first out: terminal rows repeat the same prompts and borders over and over.
+class ShaperCache {
+public:
+    struct Key {
+        QString fontName;
+        double fontSize = 0;
+        QString text;
+        bool operator==(const Key&) const = default;
+    };
+    // One run in one font: the font Qt chose (possibly a fallback), its glyphs and their positions
+    // relative to the baseline origin, y growing upward.
+    struct GlyphRun {
+        QRawFont font;
+        QVector<quint32> glyphs;
+        QVector<QPointF> positions;
+    };
+    struct Run {
+        QVector<GlyphRun> glyphRuns;
+        QVector<QPointF> positions;
+        int glyphCount = 0;
+    };
+
+    static constexpr int maxEntries = 2048;
+
+    static Key keyFor(const QString& text, const QFont& font);
+
+    std::optional<Run> shape(const QString& text, const QFont& font);
+    void insert(const Key& key, const Run& run);
+
+    bool contains(const Key& key) const { return cache_.contains(key); }
+    int size() const { return static_cast<int>(cache_.size()); }
+    // How many times text was shaped rather than found.
+    int shapingCount() const { return shapingCount_; }
+
+private:
+    QHash<Key, Run> cache_;
+    std::deque<Key> order_;
+    int shapingCount_ = 0;
+};
+
+size_t qHash(const ShaperCache::Key& key, size_t seed = 0);
+
+} // namespace kestrix

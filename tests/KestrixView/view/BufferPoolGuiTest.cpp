@@ -1,0 +1,69 @@
+#include "Kestrix/view/BufferPool.h"
+#include "Kestrix/view/FrameFence.h"
+#include "Kestrix/view/TextCell.h"
+#include "KestrixView/view/GlTestContext.h"
+
+#include <cstring>
+#include <vector>
+
+namespace kestrix {
+namespace {
+
+class BufferPoolGuiTest : public test::GlTestContext {};
+
+TEST_F(BufferPoolGuiTest, RunsOnMesaSoftwareRenderer) {
+    const auto* renderer = reinterpret_cast<const char*>(gl->glGetString(GL_RENDERER));
+    ASSERT_NE(renderer, nullptr);
+    std::printf("GL_RENDERER: %s\n", renderer);
+    EXPECT_NE(std::string(renderer).find("llvmpipe"), std::string::npos);
+}
+
+TEST_F(BufferPoolGuiTest, RoundsLengthsAndCopiesExactlyTheRecords) {
+    BufferPool pool(gl);
+    struct Case {
+        int records;
+        qsizetype length;
+    };
+    for (const Case c : {Case{3, 256}, Case{6, 512}, Case{0, 0}}) {
+        std::vector<TextCell> cells(static_cast<std::size_t>(c.records));
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            cells[i].position[0] = static_cast<float>(i + 1);
+        }
+        const GpuBufferPtr buffer = pool.makeBuffer(cells);
+        if (c.length == 0) {
+            EXPECT_EQ(buffer, nullptr);
+            continue;
+        }
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(buffer->length(), c.length);
+        const qsizetype copied = c.records * 48;
+        gl->glBindBuffer(GL_ARRAY_BUFFER, buffer->id());
+        std::vector<char> back(static_cast<std::size_t>(copied));
+        gl->glGetBufferSubData(GL_ARRAY_BUFFER, 0, copied, back.data());
+        EXPECT_EQ(std::memcmp(back.data(), cells.data(), static_cast<size_t>(copied)), 0);
+    }
+}
+
+TEST_F(BufferPoolGuiTest, FrameBuffersReturnWhenTheFenceCompletesAndAtMostFourStayIdle) {
+    BufferPool pool(gl);
+    std::vector<TextCell> cells(3);
+    pool.beginFrame();
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(pool.makeBuffer(cells));
+    }
+    FrameFence fence(gl);
+    pool.commit(fence);
+    EXPECT_EQ(pool.idleCount(256), 0);
+    fence.commit();
+    gl->glFinish();
+    EXPECT_TRUE(fence.poll());
+    EXPECT_EQ(pool.idleCount(256), 4);
+
+    // The next frame reuses an idle buffer of the same rounded length.
+    pool.beginFrame();
+    ASSERT_TRUE(pool.makeBuffer(cells));
+    EXPECT_EQ(pool.idleCount(256), 3);
+}
+
+} // namespace
+} // namespace kestrix

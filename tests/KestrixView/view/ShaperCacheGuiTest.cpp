@@ -1,0 +1,64 @@
+#include "Kestrix/view/ShaperCache.h"
+
+#include <QFont>
+
+#include <gtest/gtest.h>
+
+namespace kestrix {
+namespace {
+
+QFont mono(double size = 12) {
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPointSizeF(size);
+    return font;
+}
+
+TEST(ShaperCacheGuiTest, ShapesOnceAndPlacesGlyphsOnTheBaseline) {
+    ShaperCache cache;
+    const auto first = cache.shape(QStringLiteral("abc"), mono());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->glyphCount, 3);
+    ASSERT_EQ(first->glyphRuns.size(), 1);
+    EXPECT_EQ(first->glyphRuns[0].font.familyName(), QStringLiteral("DejaVu Sans Mono"));
+    for (const QPointF& position : first->positions) {
+        EXPECT_DOUBLE_EQ(position.y(), 0);
+    }
+    ASSERT_TRUE(cache.shape(QStringLiteral("abc"), mono()));
+    EXPECT_EQ(cache.shapingCount(), 1);
+    EXPECT_FALSE(cache.shape(QString(), mono()));
+}
+
+TEST(ShaperCacheGuiTest, KeysTellSizesApartAndHashNegativeZeroAsZero) {
+    EXPECT_NE(ShaperCache::keyFor(QStringLiteral("a"), mono(12)),
+              ShaperCache::keyFor(QStringLiteral("a"), mono(12.5)));
+    EXPECT_EQ(qHash(ShaperCache::Key{QStringLiteral("f"), 0.0, QStringLiteral("a")}),
+              qHash(ShaperCache::Key{QStringLiteral("f"), -0.0, QStringLiteral("a")}));
+}
+
+TEST(ShaperCacheGuiTest, EvictsFirstInFirstOut) {
+    ShaperCache cache;
+    const auto key = [](int i) {
+        return ShaperCache::Key{QStringLiteral("f"), 12, QString::number(i)};
+    };
+    for (int i = 0; i < ShaperCache::maxEntries; ++i) {
+        cache.insert(key(i), {});
+    }
+    // Inserting an existing key again neither grows the order nor protects the key.
+    cache.insert(key(0), {});
+    EXPECT_EQ(cache.size(), ShaperCache::maxEntries);
+    cache.insert(key(ShaperCache::maxEntries), {});
+    EXPECT_FALSE(cache.contains(key(0)));
+    EXPECT_TRUE(cache.contains(key(1)));
+    EXPECT_EQ(cache.size(), ShaperCache::maxEntries);
+}
+
+TEST(ShaperCacheGuiTest, MissingCharactersComeInAFallbackFont) {
+    ShaperCache cache;
+    const auto run = cache.shape(QString::fromUtf8("a\U0001F680"), mono());
+    ASSERT_TRUE(run);
+    ASSERT_GE(run->glyphRuns.size(), 2);
+    EXPECT_EQ(run->glyphRuns.last().font.familyName(), QStringLiteral("Noto Color Emoji"));
+}
+
+} // namespace
+} // namespace kestrix
