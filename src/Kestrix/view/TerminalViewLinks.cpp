@@ -234,10 +234,11 @@ void TerminalView::setLinkHighlightMode(LinkHighlightMode mode) {
     queuePendingDisplay();
 }
 
-void TerminalView::mouseModeChanged(Terminal&) {
-    if (terminal_->mouseMode() == Terminal::MouseMode::anyEvent) {
+// Called while the engine is still being built, before terminal_ holds it.
+void TerminalView::mouseModeChanged(Terminal& source) {
+    if (source.mouseMode() == Terminal::MouseMode::anyEvent) {
         installTracking();
-    } else {
+    } else if (terminal_) {
         deregisterTrackingInterest();
     }
 }

@@ -12,7 +12,7 @@ QString marks(const QString& row) {
     return row.mid(9, 2);
 }
 
-TEST(TerminalDebugViewTest, DISABLED_SummaryAndMarksFollowScrolling) {
+TEST(TerminalDebugViewTest, SummaryAndMarksFollowScrolling) {
     TerminalView view;
     view.resize(80, 25);
     view.changeScrollback(500);

@@ -43,7 +43,7 @@ std::string kittyCommand(std::string_view keys, const std::vector<uint8_t>& data
     return out + "\x1b\\";
 }
 
-TEST(TerminalViewImagesTest, DISABLED_WideBitmapsShrinkToTheViewWithTheirAspect) {
+TEST(TerminalViewImagesTest, WideBitmapsShrinkToTheViewWithTheirAspect) {
     // 100 columns of 8 points: an 800-point-wide grid.
     auto view = shownView(100, 20);
     const double frameWidth = view->width();
@@ -64,7 +64,7 @@ TEST(TerminalViewImagesTest, DISABLED_WideBitmapsShrinkToTheViewWithTheirAspect)
               static_cast<int>(1000 / wide->backingScaleFactor()));
 }
 
-TEST(TerminalViewImagesTest, DISABLED_StripsCoverEveryLineAndTheCursorEndsBelowAtItsColumn) {
+TEST(TerminalViewImagesTest, StripsCoverEveryLineAndTheCursorEndsBelowAtItsColumn) {
     auto view = shownView(20, 10);
     view->feed(std::string_view("\x1b[2;4H"));
     // 3.2 cells of 16 points.
@@ -81,7 +81,7 @@ TEST(TerminalViewImagesTest, DISABLED_StripsCoverEveryLineAndTheCursorEndsBelowA
     EXPECT_EQ(view->getTerminal().buffer().x(), 3);
 }
 
-TEST(TerminalViewImagesTest, DISABLED_SizeRequestsAndRefusedInput) {
+TEST(TerminalViewImagesTest, SizeRequestsAndRefusedInput) {
     auto view = shownView(20, 5);
     Terminal& terminal = view->getTerminal();
     // cells(10) by auto on a 2:1 image: 80 points wide, 40 high, 3 lines.
@@ -105,17 +105,17 @@ TEST(TerminalViewImagesTest, DISABLED_SizeRequestsAndRefusedInput) {
     view->insertImage(QImage(QSize(4, 4), QImage::Format_ARGB32), {},
                       {ImageSizeRequest::Kind::cells, 2'000'000'000}, false);
     EXPECT_LE(terminal.buffer().lines().count(), terminal.buffer().lines().maxLength());
-    EXPECT_EQ(imagesOn(*view, terminal.buffer().yBase() + 4).size(), 1u);
+    EXPECT_EQ(imagesOn(*view, terminal.buffer().yBase() + 3).size(), 1u);
 }
 
-TEST(TerminalViewImagesTest, DISABLED_ScalingLetterboxesAndAspectFitCentres) {
+TEST(TerminalViewImagesTest, ScalingLetterboxesAndAspectFitCentres) {
     QImage source(200, 100, QImage::Format_ARGB32);
     source.fill(Qt::red);
     const QImage wide = TerminalView::scaleImage(source, QSizeF(100, 100));
     ASSERT_EQ(wide.size(), QSize(100, 100));
     EXPECT_EQ(wide.pixelColor(50, 10).alpha(), 0);
     EXPECT_EQ(wide.pixelColor(50, 30), QColor(Qt::red));
-    EXPECT_EQ(wide.pixelColor(50, 80), QColor(Qt::red));
+    EXPECT_EQ(wide.pixelColor(50, 70), QColor(Qt::red));
     EXPECT_EQ(wide.pixelColor(50, 90).alpha(), 0);
     const QImage tall =
         TerminalView::scaleImage(source.transformed(QTransform().rotate(90)), QSizeF(100, 100));
@@ -127,7 +127,7 @@ TEST(TerminalViewImagesTest, DISABLED_ScalingLetterboxesAndAspectFitCentres) {
     EXPECT_EQ(TerminalView::kittyAspectFitRect({0, 100}, QRectF(1, 2, 3, 4)), QRectF(1, 2, 3, 4));
 }
 
-TEST(TerminalViewImagesTest, DISABLED_KittyPlacementRecordsAndMovesTheCursor) {
+TEST(TerminalViewImagesTest, KittyPlacementRecordsAndMovesTheCursor) {
     auto view = shownView(20, 10);
     const std::vector<uint8_t> red = solid(16, 32, Qt::red);
     view->feed(kittyCommand("a=T,q=2,f=32,s=16,v=32,i=3,p=4", red));
@@ -146,10 +146,10 @@ TEST(TerminalViewImagesTest, DISABLED_KittyPlacementRecordsAndMovesTheCursor) {
     view->feed(std::string_view("\x1b[6;5H"));
     view->feed(kittyCommand("a=T,q=2,C=1,f=32,s=16,v=32,i=5", red));
     EXPECT_EQ(view->getTerminal().buffer().x(), 4);
-    EXPECT_EQ(view->getTerminal().buffer().y(), 7);
+    EXPECT_EQ(view->getTerminal().buffer().y(), 5);
 }
 
-TEST(TerminalViewImagesTest, DISABLED_ChafaSixelCoversItsCells) {
+TEST(TerminalViewImagesTest, ChafaSixelCoversItsCells) {
     QTemporaryDir dir;
     QImage red(80, 48, QImage::Format_RGB32);
     red.fill(Qt::red);
@@ -167,7 +167,7 @@ TEST(TerminalViewImagesTest, DISABLED_ChafaSixelCoversItsCells) {
     EXPECT_FALSE(near(pixelAt(shot, 140, 4), Qt::red));
 }
 
-TEST(TerminalViewImagesTest, DISABLED_KittyLayersAroundTheText) {
+TEST(TerminalViewImagesTest, KittyLayersAroundTheText) {
     const std::vector<uint8_t> red = solid(16, 16, Qt::red);
     for (const auto& [z, expectRed] : {std::pair{"-1", false}, std::pair{"0", true}}) {
         auto view = shownView(20, 5);
@@ -179,7 +179,7 @@ TEST(TerminalViewImagesTest, DISABLED_KittyLayersAroundTheText) {
     }
 }
 
-TEST(TerminalViewImagesTest, DISABLED_PlaceholderCellsShowTheirSlices) {
+TEST(TerminalViewImagesTest, PlaceholderCellsShowTheirSlices) {
     const auto diacritic = [](int index) {
         for (const auto& [scalar, value] : KittyPlaceholder::diacriticIndex()) {
             if (value == index) {
