@@ -142,7 +142,7 @@ TEST(TerminalViewImagesTest, KittyPlacementRecordsAndMovesTheCursor) {
     // Right of and below the image.
     EXPECT_EQ(view->getTerminal().buffer().x(), 2);
     EXPECT_EQ(view->getTerminal().buffer().y(), 2);
-    // C=1 leaves the cursor below the image at its start column.
+    // C=1 leaves the cursor where it was.
     view->feed(std::string_view("\x1b[6;5H"));
     view->feed(kittyCommand("a=T,q=2,C=1,f=32,s=16,v=32,i=5", red));
     EXPECT_EQ(view->getTerminal().buffer().x(), 4);
