@@ -2,6 +2,8 @@
 
 #include "Kestrix/engine/KittyKeyEvent.h"
 #include "Kestrix/engine/KittyKeyboardFlags.h"
+#include "Kestrix/engine/KittyPlaceholderCell.h"
+#include "Kestrix/engine/KittyPlacementRecord.h"
 #include "Kestrix/engine/LinkMatch.h"
 #include "Kestrix/engine/SearchOptions.h"
 #include "Kestrix/engine/Terminal.h"
@@ -17,12 +19,15 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QFont>
+#include <QImage>
 #include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -41,6 +46,7 @@ class QMouseEvent;
 class QWheelEvent;
 class QPainter;
 class QScrollBar;
+class QTimer;
 
 namespace kestrix {
 
@@ -50,7 +56,9 @@ class MetalView;
 class QtTaskScheduler;
 class SearchService;
 class SelectionService;
+class TerminalDebugView;
 class TerminalFindBarView;
+class TerminalProgressBarView;
 
 // A widget that shows one terminal engine, owns it and its search and selection services, and is
 // the engine's delegate. Bytes from the host go in through feed(); typed input and the engine's
@@ -303,6 +311,50 @@ public:
     void setFindPasteboardFromSelection();
     void performFindPanelAction(EditAction action);
 
+    // Images.
+    using ImageCache = std::unordered_map<uint32_t, QImage>;
+    using KittyVirtualPlacements = std::unordered_map<uint32_t, std::vector<KittyPlacementRecord>>;
+    void insertImage(const QImage& image, ImageSizeRequest width, ImageSizeRequest height,
+                     bool preserveAspectRatio);
+    std::optional<QImage> kittyPlaceholderImage(uint32_t imageId, ImageCache& cache);
+    static QRectF kittyAspectFitRect(QSizeF imageSize, const QRectF& rect);
+    // The image drawn whole, centred and aspect-kept, into a new image of the target size.
+    static QImage scaleImage(const QImage& image, QSizeF size);
+
+    // Links.
+    using LinkParams = std::map<std::string, std::string>;
+    using RowRanges = std::vector<LinkMatch::RowRange>;
+    std::optional<std::string> payloadString(Position at) const;
+    static std::optional<std::pair<std::string, LinkParams>>
+    urlAndParamsFrom(std::string_view payload);
+    std::optional<std::pair<std::string, LinkParams>> linkForClick(Position at,
+                                                                   bool hasCommandModifier);
+    void invalidateLinkHighlight(const std::optional<RowRanges>& oldRange,
+                                 const std::optional<RowRanges>& newRange);
+    std::optional<std::string> getPayload(QPointF point) const;
+    void previewUrl(const std::string& payload);
+    QLabel* urlPreview() const { return urlPreview_; }
+    static QFont tryUrlFont();
+    void updateHoverLink(Position at, std::optional<bool> commandOverride);
+    void turnOffUrlPreview();
+    void deregisterTrackingInterest();
+    // Whether the view asked for pointer motion without a button.
+    bool tracking() const { return tracking_; }
+
+    // Progress reports.
+    std::optional<uint8_t> lastProgressValue;
+    // How long a report stays without a newer one.
+    std::chrono::milliseconds progressReportInterval{15000};
+    TerminalProgressBarView& progressBarView();
+    QTimer* progressReportTimer() const { return progressReportTimer_; }
+    void handleProgressReport(const ProgressReport& report);
+    void resetProgressReportTimer();
+    void clearProgressReport();
+
+    // The diagnostic overlay refreshed after each display update, when one is attached.
+    TerminalDebugView* debug() const { return debug_; }
+    void setDebug(TerminalDebugView* overlay) { debug_ = overlay; }
+
     // The engine's callbacks.
     void showCursor(Terminal& source) override;
     void hideCursor(Terminal& source) override;
@@ -329,6 +381,12 @@ public:
     void iTermContent(Terminal& source, Bytes content) override;
     void clipboardCopy(Terminal& source, Bytes content) override;
     std::optional<std::vector<uint8_t>> clipboardRead(Terminal& source) override;
+    void mouseModeChanged(Terminal& source) override;
+    void progressReport(Terminal& source, const ProgressReport& report) override;
+    void createImageFromBitmap(Terminal& source, std::vector<uint8_t>& bytes, int width,
+                               int height) override;
+    void createImage(Terminal& source, Bytes data, ImageSizeRequest width, ImageSizeRequest height,
+                     bool preserveAspectRatio) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -341,6 +399,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
 
@@ -371,7 +430,17 @@ private:
                            QPointF lineOrigin) const;
     void drawBoxDrawings(QPainter& painter, const std::vector<BoxDrawingRenderItem>& items,
                          QPointF lineOrigin) const;
-    void drawRow(QPainter& painter, const QRect& dirtyRect, int row, double rowTop);
+    void drawRow(QPainter& painter, const QRect& dirtyRect, int row, double rowTop,
+                 const KittyVirtualPlacements& virtualPlacements, ImageCache& placeholderCache);
+    KittyVirtualPlacements virtualPlacementsByImageId() const;
+    void drawLineImages(QPainter& painter, const std::vector<TerminalImagePtr>& images,
+                        double rowTop, bool withOffsets) const;
+    void drawPlaceholders(QPainter& painter, const std::vector<KittyPlaceholderCell>& cells,
+                          double rowTop, const KittyVirtualPlacements& virtualPlacements,
+                          ImageCache& cache);
+    void installTracking();
+    void layoutProgressBar();
+    void setCommandHover(bool active, QPointF at);
 
     // Input: edit actions, input method, pointer tracking and click counting.
     void setupInput();
@@ -432,6 +501,11 @@ private:
     ClickCounter clickCounter_{400, 4};
     QLabel* markedTextOverlay_ = nullptr;
     TerminalFindBarView* findBar_ = nullptr;
+    QLabel* urlPreview_ = nullptr;
+    bool tracking_ = false;
+    TerminalProgressBarView* progressBarView_ = nullptr;
+    QTimer* progressReportTimer_ = nullptr;
+    TerminalDebugView* debug_ = nullptr;
 
     std::unordered_map<Attribute, std::shared_ptr<const TextAttributes>> attributes_;
     std::unordered_map<Attribute, std::shared_ptr<const TextAttributes>> urlAttributes_;

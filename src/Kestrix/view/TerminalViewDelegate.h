@@ -36,9 +36,12 @@ public:
     // Default: each segment's bytes in order through send(data); origin and generation dropped.
     virtual void send(TerminalView& source, const TerminalOutboundEvent& outbound);
     virtual void scrolled(TerminalView& source, double position) = 0;
-    // Default: opens the link as a URL with the desktop; parameters are ignored.
+    // Default: opens the link as a URL with the desktop; parameters are ignored. http, https and
+    // mailto open at once, any other scheme only after confirmOpenLink agrees.
     virtual void requestOpenLink(TerminalView& source, const std::string& link,
                                  const std::map<std::string, std::string>& params);
+    // Default: asks the user in a dialog that shows the whole target.
+    virtual bool confirmOpenLink(TerminalView& source, const std::string& link);
     // Default: the system beep.
     virtual void bell(TerminalView& source);
     virtual void clipboardCopy(TerminalView&, const std::vector<uint8_t>&) {}

@@ -1,6 +1,7 @@
 #include "Kestrix/engine/SearchService.h"
 #include "Kestrix/engine/SelectionService.h"
 #include "Kestrix/view/CaretView.h"
+#include "Kestrix/view/TerminalDebugView.h"
 #include "Kestrix/view/TerminalView.h"
 
 #include <QApplication>
@@ -102,6 +103,9 @@ void TerminalView::updateDisplay(bool notifyAccessibility) {
         metalView_->update();
     } else {
         update(dirty);
+    }
+    if (debug_) {
+        debug_->refresh();
     }
     pendingDisplay_ = false;
 }
@@ -366,6 +370,7 @@ void TerminalView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutScroller();
     layoutFindBar();
+    layoutProgressBar();
     processSizeChange(size());
     if (metalView_) {
         metalView_->setGeometry(rect());
@@ -426,12 +431,6 @@ void TerminalView::setCustomBlockGlyphs(bool value) {
 
 void TerminalView::setAntiAliasCustomBlockGlyphs(bool value) {
     antiAliasCustomBlockGlyphs_ = value;
-    terminal_->updateFullScreen();
-    queuePendingDisplay();
-}
-
-void TerminalView::setLinkHighlightMode(LinkHighlightMode mode) {
-    linkHighlightMode_ = mode;
     terminal_->updateFullScreen();
     queuePendingDisplay();
 }

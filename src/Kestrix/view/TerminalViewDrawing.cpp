@@ -1,3 +1,4 @@
+#include "Kestrix/engine/KittyPlaceholderDecoder.h"
 #include "Kestrix/engine/SelectionService.h"
 #include "Kestrix/view/BlockElementMapping.h"
 #include "Kestrix/view/BoxDrawingRenderer.h"
@@ -30,6 +31,8 @@ struct RowBuilder {
     std::optional<ViewLineSegment> segment;
     std::vector<QString> pending;
     std::shared_ptr<const TextAttributes> pendingAttributes;
+    std::optional<KittyPlaceholderCell> previousPlaceholder;
+    std::optional<Attribute> previousPlaceholderAttribute;
 
     void flush() {
         if (!pending.empty() && segment) {
@@ -121,10 +124,21 @@ ViewLineInfo TerminalView::buildAttributedString(int row, const BufferLine& line
                 builder.info.boxDrawings.push_back({c, w, code, fg});
             }
             builder.appendStandIn(attributes);
+            builder.previousPlaceholder.reset();
         } else {
-            builder.pending.push_back(
-                cell.code == 0 ? QStringLiteral(" ")
-                               : QString::fromStdU32String(terminal_->character(cell.code)));
+            const std::u32string character =
+                cell.code == 0 ? std::u32string(U" ") : terminal_->character(cell.code);
+            const auto placeholder = KittyPlaceholderDecoder::decode(
+                character, cell.attribute, row, c, builder.previousPlaceholder,
+                builder.previousPlaceholderAttribute);
+            if (placeholder) {
+                builder.info.kittyPlaceholders.push_back(*placeholder);
+                builder.appendStandIn(attributes);
+                builder.previousPlaceholderAttribute = cell.attribute;
+            } else {
+                builder.pending.push_back(QString::fromStdU32String(character));
+            }
+            builder.previousPlaceholder = placeholder;
         }
         builder.pendingAttributes = std::move(attributes);
         c += w;
@@ -158,6 +172,38 @@ std::vector<GlyphRun> gridRuns(const ViewLineSegment& segment) {
     return runs;
 }
 
+// A row's images by layer: Kitty images under the text (negative z) and over it, each in z then
+// id order, and the other inline images.
+struct ImageLayers {
+    std::vector<TerminalImagePtr> under;
+    std::vector<TerminalImagePtr> over;
+    std::vector<TerminalImagePtr> other;
+};
+
+ImageLayers splitImages(const std::optional<std::vector<TerminalImagePtr>>& images) {
+    ImageLayers layers;
+    if (!images) {
+        return layers;
+    }
+    for (const TerminalImagePtr& image : *images) {
+        const KittyPlacementImage* kitty = image->kittyPlacement();
+        if (kitty == nullptr || !kitty->kittyIsKitty) {
+            layers.other.push_back(image);
+        } else {
+            (kitty->kittyZIndex < 0 ? layers.under : layers.over).push_back(image);
+        }
+    }
+    const auto byZ = [](const TerminalImagePtr& a, const TerminalImagePtr& b) {
+        const KittyPlacementImage& ka = *a->kittyPlacement();
+        const KittyPlacementImage& kb = *b->kittyPlacement();
+        return std::pair(ka.kittyZIndex, ka.kittyImageId.value_or(0)) <
+               std::pair(kb.kittyZIndex, kb.kittyImageId.value_or(0));
+    };
+    std::stable_sort(layers.under.begin(), layers.under.end(), byZ);
+    std::stable_sort(layers.over.begin(), layers.over.end(), byZ);
+    return layers;
+}
+
 } // namespace
 
 void TerminalView::drawTerminalContents(const QRect& dirtyRect, QPainter& painter,
@@ -166,11 +212,14 @@ void TerminalView::drawTerminalContents(const QRect& dirtyRect, QPainter& painte
     const Buffer& buffer = terminal_->buffer();
     const int first = buffer.yDisp() + static_cast<int>(dirtyRect.top() / cellHeight);
     const int last = buffer.yDisp() + static_cast<int>((dirtyRect.bottom() + 1) / cellHeight);
+    const KittyVirtualPlacements virtualPlacements = virtualPlacementsByImageId();
+    ImageCache placeholderCache;
     for (int row = first; row <= last; ++row) {
         if (row < 0 || row >= buffer.lines().count()) {
             continue;
         }
-        drawRow(painter, dirtyRect, row, cellHeight * (row - bufferOffset));
+        drawRow(painter, dirtyRect, row, cellHeight * (row - bufferOffset), virtualPlacements,
+                placeholderCache);
     }
     const QRect rowsArea(0, 0, QWidget::width(), static_cast<int>(cellHeight * terminal_->rows()));
     // Whatever the rows leave uncovered at the bottom takes the default background.
@@ -181,7 +230,9 @@ void TerminalView::drawTerminalContents(const QRect& dirtyRect, QPainter& painte
     }
 }
 
-void TerminalView::drawRow(QPainter& painter, const QRect& dirtyRect, int row, double rowTop) {
+void TerminalView::drawRow(QPainter& painter, const QRect& dirtyRect, int row, double rowTop,
+                           const KittyVirtualPlacements& virtualPlacements,
+                           ImageCache& placeholderCache) {
     const double cellWidth = cellDimension_.width;
     const double cellHeight = cellDimension_.height;
     const BufferLine& line = *terminal_->buffer().lines()[row];
@@ -236,6 +287,8 @@ void TerminalView::drawRow(QPainter& painter, const QRect& dirtyRect, int row, d
             painter.fillRect(QRectF(x, rowTop, width, cellHeight), *color);
         }
     }
+    const ImageLayers images = splitImages(info.images);
+    drawLineImages(painter, images.under, rowTop, true);
     const QPointF lineOrigin(0, rowTop);
     if (!info.boxDrawings.empty()) {
         drawBoxDrawings(painter, info.boxDrawings, lineOrigin);
@@ -267,6 +320,12 @@ void TerminalView::drawRow(QPainter& painter, const QRect& dirtyRect, int row, d
             drawRunAttributes(painter, attributes, positions);
         }
     }
+    if (!info.kittyPlaceholders.empty() && !virtualPlacements.empty()) {
+        drawPlaceholders(painter, info.kittyPlaceholders, rowTop, virtualPlacements,
+                         placeholderCache);
+    }
+    drawLineImages(painter, images.over, rowTop, true);
+    drawLineImages(painter, images.other, rowTop, false);
     painter.restore();
 }
 

@@ -7,6 +7,7 @@
 #include "Kestrix/engine/SelectionService.h"
 #include "Kestrix/view/KittyKeyMapping.h"
 
+#include <QCursor>
 #include <QKeyEvent>
 
 #include <iostream>
@@ -261,9 +262,8 @@ void TerminalView::flagsChanged(const KeyInput& event, bool pressed) {
     }
     const auto key = KittyKeyMapping::kittyModifierKey(event.keyCode);
     const KeyInput after = key ? withOwnFlag(event, *key, pressed) : event;
-    if (after.super) {
-        commandActive = true;
-    }
+    const bool control = event.qtKey == Qt::Key_Control ? pressed : after.control;
+    setCommandHover(control, mapFromGlobal(QCursor::pos()));
     const Flags flags = activeKittyFlags();
     if (!key || !flags.contains(Flags::reportAllKeys) || kittyIsComposing) {
         return;

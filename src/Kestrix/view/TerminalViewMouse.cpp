@@ -102,6 +102,15 @@ void TerminalView::mouseReleaseEvent(QMouseEvent* event) {
         QWidget::mouseReleaseEvent(event);
         return;
     }
+    const Position grid = calculateMouseHit(event->position()).grid;
+    const bool command = event->modifiers().testFlag(Qt::ControlModifier);
+    updateHoverLink(grid, commandActive || command);
+    if (const auto link = linkForClick(grid, command)) {
+        if (TerminalViewDelegate* delegate = terminalDelegate()) {
+            delegate->requestOpenLink(*this, link->first, link->second);
+        }
+        return;
+    }
     if (eligibleForReporting(event->modifiers()) && carriesRelease(terminal_->mouseMode())) {
         sharedMouseEvent(event->position(), event->modifiers(), true);
         return;
@@ -113,6 +122,12 @@ void TerminalView::mouseMoveEvent(QMouseEvent* event) {
     const MouseHit hit = calculateMouseHit(event->position());
     const Mode mode = terminal_->mouseMode();
     if (!event->buttons().testFlag(Qt::LeftButton)) {
+        if (commandActive) {
+            if (const auto payload = getPayload(event->position())) {
+                previewUrl(*payload);
+            }
+        }
+        updateHoverLink(hit.grid, std::nullopt);
         // Motion without a button is reported only in any-event mode, whoever holds Shift.
         if (mode == Mode::anyEvent) {
             const int flags =
@@ -140,6 +155,18 @@ void TerminalView::mouseMoveEvent(QMouseEvent* event) {
     }
     didSelectionDrag = true;
     update();
+}
+
+void TerminalView::leaveEvent(QEvent* event) {
+    turnOffUrlPreview();
+    if ((linkHighlightMode_ == LinkHighlightMode::hover ||
+         linkHighlightMode_ == LinkHighlightMode::hoverWithModifier) &&
+        linkHighlightRange) {
+        const auto previous = std::exchange(linkHighlightRange, std::nullopt);
+        invalidateLinkHighlight(previous, std::nullopt);
+        queuePendingDisplay();
+    }
+    QWidget::leaveEvent(event);
 }
 
 void TerminalView::wheelEvent(QWheelEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kestrix/buffer/BufferLine.h"
+#include "Kestrix/engine/KittyPlaceholderCell.h"
 #include "Kestrix/view/BlockElementMapping.h"
 #include "Kestrix/view/TextAttributes.h"
 
@@ -46,6 +47,7 @@ struct BoxDrawingRenderItem {
 struct ViewLineInfo {
     std::vector<ViewLineSegment> segments;
     std::optional<std::vector<TerminalImagePtr>> images;
+    std::vector<KittyPlaceholderCell> kittyPlaceholders;
     std::vector<BlockElementRenderItem> blockElements;
     std::vector<BoxDrawingRenderItem> boxDrawings;
 };
