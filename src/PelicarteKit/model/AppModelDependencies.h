@@ -1,6 +1,9 @@
 #pragma once
 
+#include "PelicarteKit/model/LiveDebugSessioning.h"
+
 #include "PelicarteCore/concurrency/CancellationToken.h"
+#include "PelicarteCore/dispatch/OpenAIChatClienting.h"
 #include "PelicarteCore/persistence/CannedPromptsStore.h"
 #include "PelicarteCore/persistence/DispatchDestinationsStore.h"
 #include "PelicarteCore/persistence/FrontmostWindowStoring.h"
@@ -35,6 +38,7 @@ class DefaultsStore;
 class DiagnosticLog;
 class GatewaySession;
 class RecoveryTriggerSources;
+class SessionNotificationFocusing;
 class SettingsSyncFetching;
 
 // Makes the connection factory of the model's background work from its keychain and known hosts.
@@ -50,6 +54,10 @@ using CommandPollingSleep =
 // cancelled.
 using LoopSleep =
     std::function<QCoro::Task<void>(std::chrono::nanoseconds duration, CancellationToken)>;
+
+// Makes the one live-debug session of the model from the callbacks the model hands it.
+using LiveDebugSessionFactory =
+    std::function<std::unique_ptr<LiveDebugSessioning>(LiveDebugSessioning::Callbacks)>;
 
 // Everything the application model is built from. The server and workspace stores, the keychain,
 // the known hosts and the signed-in state are required; an absent optional store stays absent.
@@ -94,6 +102,12 @@ struct AppModelDependencies {
     LoopSleep loopSleep;
     std::shared_ptr<RecoveryTriggerSources> recoveryTriggers;
     std::shared_ptr<SettingsSyncFetching> settingsSyncClient;
+    // The services of the maker's and the desktop's that the model holds. None: a steering
+    // client that reports the AI gateway as not configured, a live-debug session that never
+    // starts, and no record of the focused session window.
+    std::shared_ptr<OpenAIChatClienting> steeringChatClient;
+    LiveDebugSessionFactory liveDebugSessionFactory;
+    std::shared_ptr<SessionNotificationFocusing> notificationFocus;
 };
 
 } // namespace pelicarte

@@ -100,6 +100,8 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndKeychainAccountsOnl
     const SessionStateKey keptKey{kept.id, QStringLiteral("s"), {}};
     model.noteSampled(goneKey);
     model.noteSampled(keptKey);
+    model.noteInstructionCheck(gone.id);
+    model.noteInstructionCheck(kept.id);
 
     model.deleteServer(gone.id);
 
@@ -114,8 +116,10 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndKeychainAccountsOnl
     EXPECT_TRUE(model.detachedParentLinksByServerId.get().isEmpty());
     EXPECT_EQ(model.calls, QStringList{QStringLiteral("roster")});
     EXPECT_EQ(model.authRetryPausedServerIds.get(), QSet<QUuid>{kept.id});
-    EXPECT_FALSE(model.remembersTail(goneKey));
-    EXPECT_TRUE(model.remembersTail(keptKey));
+    EXPECT_EQ(model.remembersSample(goneKey), std::pair(false, false));
+    EXPECT_EQ(model.remembersSample(keptKey), std::pair(true, true));
+    EXPECT_EQ(model.remembersInstructionCheck(gone.id), (std::array{false, false, false}));
+    EXPECT_EQ(model.remembersInstructionCheck(kept.id), (std::array{true, true, true}));
     // What the table does not name stays.
     EXPECT_EQ(model.workspaces.get().last().items, QList<WorkspaceItem>{item});
     EXPECT_EQ(model.starredSessions.get().size(), 1);

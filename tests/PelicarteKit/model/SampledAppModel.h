@@ -11,11 +11,28 @@ public:
 
     void noteSampled(const SessionStateKey& key, bool sawAgent = false) {
         m_recentScrollbackTails.insert(key, QStringLiteral("$ "));
+        m_recentPaneTailSamples.insert(key, {PaneTail{}, QDateTime::currentDateTimeUtc()});
         if (sawAgent)
             m_sessionsEverSawAgent.insert(key);
     }
-    bool remembersTail(const SessionStateKey& key) const {
-        return m_recentScrollbackTails.contains(key);
+    // Whether the scrollback tail and the pane sample of the session are remembered; nothing
+    // else counts.
+    std::pair<bool, bool> remembersSample(const SessionStateKey& key) const {
+        return {m_recentScrollbackTails.contains(key), m_recentPaneTailSamples.contains(key)};
+    }
+    // A finished check of the agents' instruction files, as the check records it.
+    void noteInstructionCheck(const QUuid& serverId) {
+        const auto loaded = AgentInstructionReadinessLoadState::loaded({});
+        agentInstructionReadinessByServerId.modify(
+            [&](auto& map) { map.insert(serverId, loaded); });
+        m_agentInstructionReadinessGenerationByServerId.insert(serverId, 1);
+        m_agentInstructionReadinessStableByServerId.insert(serverId, loaded);
+    }
+    // The server's entries in the published state and the check's generation and settled state.
+    std::array<bool, 3> remembersInstructionCheck(const QUuid& serverId) const {
+        return {agentInstructionReadinessByServerId.get().contains(serverId),
+                m_agentInstructionReadinessGenerationByServerId.contains(serverId),
+                m_agentInstructionReadinessStableByServerId.contains(serverId)};
     }
 };
 
