@@ -4,7 +4,6 @@
 #include "PelicarteKit/events/RecoveryTriggerSources.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/SessionFreshnessCadence.h"
-#include "PelicarteKit/model/SessionNotificationFocusing.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
@@ -144,11 +143,6 @@ public:
     void sendMutationOutcome(const LiveDebugMutationOutcome&) override {}
 };
 
-class UnrecordedNotificationFocus final : public SessionNotificationFocusing {
-public:
-    void updateFocusedSessionIdentity(std::optional<QString>) override {}
-};
-
 } // namespace
 
 AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
@@ -190,8 +184,6 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
         d.liveDebugSessionFactory = [](LiveDebugSessioning::Callbacks) {
             return std::make_unique<InactiveLiveDebugSession>();
         };
-    if (!d.notificationFocus)
-        d.notificationFocus = std::make_shared<UnrecordedNotificationFocus>();
 
     // Initial values computed at construction, stored without an announcement.
     m_runStartedAt = d.clock();

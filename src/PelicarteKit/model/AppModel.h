@@ -25,7 +25,6 @@
 #include "PelicarteCore/model/ProviderSessionRef.h"
 #include "PelicarteCore/model/RecentlyUsedSession.h"
 #include "PelicarteCore/model/Server.h"
-#include "PelicarteCore/model/SessionIdentity.h"
 #include "PelicarteCore/model/SessionTag.h"
 #include "PelicarteCore/model/SettingsSyncPayload.h"
 #include "PelicarteCore/model/StarredSession.h"
@@ -45,7 +44,6 @@
 #include "PelicarteCore/status/AwaitingState.h"
 #include "PelicarteCore/tmux/DeputyDirectoryCard.h"
 #include "PelicarteCore/tmux/KCRScriptParser.h"
-#include "PelicarteCore/tmux/PaneTail.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -177,8 +175,6 @@ public:
     Published<bool> isCategorizingAllWorkspaces{this, false};
     Published<QHash<QString, QString>> resumeOnAnotherAccountErrors{this, {}};
 
-    // Sessions shown in a window of their own.
-    Published<QSet<SessionIdentity>> poppedOutSessions{this, {}};
     // Steering suggestions staged to be sent by their terminal pane, by steering key.
     Published<QHash<QString, SteeringSuggestion>> autoSubmitRequests{this, {}};
     // The one change proposed by support that waits for the user; dropped when live debug ends.
@@ -190,9 +186,6 @@ public:
 
     // The services the model holds for the whole run.
     OpenAIChatClienting& steeringChatClient() const { return *m_dependencies.steeringChatClient; }
-    SessionNotificationFocusing& notificationFocus() const {
-        return *m_dependencies.notificationFocus;
-    }
     LiveDebugSessioning& liveDebug() const { return *m_liveDebug; }
 
     // Fills the model from the stores, repairs what it finds and makes sure the device key
@@ -573,8 +566,6 @@ private:
 protected:
     // Written by the status sampling and the deputy-directory refresh.
     QHash<SessionStateKey, QString> m_recentScrollbackTails;
-    // The newest pane sample of each session with the time it was taken.
-    QHash<SessionStateKey, std::pair<PaneTail, QDateTime>> m_recentPaneTailSamples;
     QSet<SessionStateKey> m_sessionsEverSawAgent;
     QSet<QUuid> m_deputyDirectoryRefreshAttemptedServerIds;
     // Written by the instruction-file check: the newest check's generation and the last settled

@@ -38,7 +38,6 @@ class DefaultsStore;
 class DiagnosticLog;
 class GatewaySession;
 class RecoveryTriggerSources;
-class SessionNotificationFocusing;
 class SettingsSyncFetching;
 
 // Makes the connection factory of the model's background work from its keychain and known hosts.
@@ -102,12 +101,10 @@ struct AppModelDependencies {
     LoopSleep loopSleep;
     std::shared_ptr<RecoveryTriggerSources> recoveryTriggers;
     std::shared_ptr<SettingsSyncFetching> settingsSyncClient;
-    // The services of the maker's and the desktop's that the model holds. None: a steering
-    // client that reports the AI gateway as not configured, a live-debug session that never
-    // starts, and no record of the focused session window.
+    // The maker's services the model holds. None: a steering client that reports the AI
+    // gateway as not configured, and a live-debug session that never starts.
     std::shared_ptr<OpenAIChatClienting> steeringChatClient;
     LiveDebugSessionFactory liveDebugSessionFactory;
-    std::shared_ptr<SessionNotificationFocusing> notificationFocus;
 };
 
 } // namespace pelicarte

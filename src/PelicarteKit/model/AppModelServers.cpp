@@ -56,7 +56,6 @@ void AppModel::deleteServer(const QUuid& serverId) {
     }
     forgetDetachedClaudeSessions(serverId);
     removeKeysOf(m_recentScrollbackTails, serverId);
-    removeKeysOf(m_recentPaneTailSamples, serverId);
     m_consecutiveAuthFailuresByServer.remove(serverId);
     authRetryPausedServerIds.modify([&](QSet<QUuid>& ids) { ids.remove(serverId); });
     saveServers();

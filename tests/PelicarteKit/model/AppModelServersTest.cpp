@@ -116,8 +116,8 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndKeychainAccountsOnl
     EXPECT_TRUE(model.detachedParentLinksByServerId.get().isEmpty());
     EXPECT_EQ(model.calls, QStringList{QStringLiteral("roster")});
     EXPECT_EQ(model.authRetryPausedServerIds.get(), QSet<QUuid>{kept.id});
-    EXPECT_EQ(model.remembersSample(goneKey), std::pair(false, false));
-    EXPECT_EQ(model.remembersSample(keptKey), std::pair(true, true));
+    EXPECT_FALSE(model.remembersTail(goneKey));
+    EXPECT_TRUE(model.remembersTail(keptKey));
     EXPECT_EQ(model.remembersInstructionCheck(gone.id), (std::array{false, false, false}));
     EXPECT_EQ(model.remembersInstructionCheck(kept.id), (std::array{true, true, true}));
     // What the table does not name stays.

@@ -11,14 +11,11 @@ public:
 
     void noteSampled(const SessionStateKey& key, bool sawAgent = false) {
         m_recentScrollbackTails.insert(key, QStringLiteral("$ "));
-        m_recentPaneTailSamples.insert(key, {PaneTail{}, QDateTime::currentDateTimeUtc()});
         if (sawAgent)
             m_sessionsEverSawAgent.insert(key);
     }
-    // Whether the scrollback tail and the pane sample of the session are remembered; nothing
-    // else counts.
-    std::pair<bool, bool> remembersSample(const SessionStateKey& key) const {
-        return {m_recentScrollbackTails.contains(key), m_recentPaneTailSamples.contains(key)};
+    bool remembersTail(const SessionStateKey& key) const {
+        return m_recentScrollbackTails.contains(key);
     }
     // A finished check of the agents' instruction files, as the check records it.
     void noteInstructionCheck(const QUuid& serverId) {
