@@ -3,8 +3,6 @@
 #include "PelicarteCore/channel/HeavyTransferRegistry.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/tmux/AgentResumeScriptParser.h"
-#include "PelicarteCore/tmux/TmuxCommands.h"
-#include "PelicarteCore/tmux/TmuxListParser.h"
 #include "PelicarteCore/tmux/TmuxSocket.h"
 
 #include <QElapsedTimer>
@@ -277,6 +275,34 @@ TmuxService::samplePaneTail(QString sessionName, Socket socketName,
     const QList<PaneTail> panes =
         TmuxListParser::parsePaneTails(co_await run(*command, cancellation));
     co_return panes.isEmpty() ? std::nullopt : std::optional<PaneTail>(panes.first());
+}
+
+QCoro::Task<QList<TmuxListParser::SidecarTitle>>
+TmuxService::discoverSidecarTitles(CancellationToken cancellation) const {
+    co_return TmuxListParser::parseSidecarTitles(
+        co_await run(TmuxCommands::discoverSidecarTitles, cancellation));
+}
+
+QCoro::Task<QList<TmuxListParser::AgentSessionId>>
+TmuxService::discoverAgentSessionIds(CancellationToken cancellation) const {
+    co_return TmuxListParser::parseAgentSessionIds(
+        co_await run(TmuxCommands::discoverAgentSessionIds, cancellation));
+}
+
+QCoro::Task<QList<TmuxListParser::CrossAccountPairing>>
+TmuxService::listCrossAccountPairings(CancellationToken cancellation) const {
+    co_return TmuxListParser::parseCrossAccountPairings(
+        co_await run(TmuxCommands::listCrossAccountPairings, cancellation));
+}
+
+QCoro::Task<QList<TmuxListParser::LastHumanTurn>>
+TmuxService::lastHumanTurns(QList<TmuxCommands::TranscriptOwnerPair> pairs,
+                            CancellationToken cancellation) const {
+    const QString command = TmuxCommands::lastHumanTurns(pairs);
+    if (command == QLatin1String("true")) {
+        co_return {};
+    }
+    co_return TmuxListParser::parseLastHumanTurns(co_await run(command, cancellation));
 }
 
 QCoro::Task<QString> TmuxService::readTranscript(QString command, qint64 outputCeiling,
