@@ -308,14 +308,12 @@ TmuxService::lastHumanTurns(QList<TmuxCommands::TranscriptOwnerPair> pairs,
 QCoro::Task<QString> TmuxService::readTranscript(QString command, qint64 outputCeiling,
                                                  CancellationToken cancellation) const {
     // Bound before awaiting: temporaries inside a co_await expression are not safe with g++ 12.
-    const auto body = [this, command, cancellation]() { return run(command, cancellation); };
+    const auto body = [this, command, outputCeiling, cancellation]() {
+        return m_connection->runCommandWithOutputCeiling(command, outputCeiling, cancellation);
+    };
     auto transfer = HeavyTransferRegistry::shared().whileTransferring<QString>(
         m_connection->endpointKey(), body);
-    const QString output = co_await std::move(transfer);
-    if (output.toUtf8().size() > outputCeiling) {
-        throw SSHError::other(QStringLiteral("the transcript read printed more than its budget"));
-    }
-    co_return output;
+    co_return co_await std::move(transfer);
 }
 
 QCoro::Task<QString> TmuxService::readClaudeTranscript(QString sessionId,
