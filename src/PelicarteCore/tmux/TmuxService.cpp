@@ -3,6 +3,7 @@
 #include "PelicarteCore/channel/HeavyTransferRegistry.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/tmux/AgentResumeScriptParser.h"
+#include "PelicarteCore/tmux/TmuxPrograms.h"
 #include "PelicarteCore/tmux/TmuxSocket.h"
 
 #include <QElapsedTimer>
@@ -48,18 +49,6 @@ template <typename T, typename Body> QCoro::Task<T> reportingRecoverErrors(Body 
         throw TmuxService::RecoverError::other(QString::fromUtf8(error.what()));
     }
 }
-
-const QString parentLinksProgram = QStringLiteral("import json,sys\n"
-                                                  "d=json.load(open(sys.argv[2]))\n"
-                                                  "aid=d.get('id') or '-'\n"
-                                                  "print('A',aid,d.get('parent_id') or '-')\n"
-                                                  "ps=d.get('provider_session') or '-'\n"
-                                                  "if ps!='-': print('C',ps,aid)\n"
-                                                  "md=d.get('metadata') or {}\n"
-                                                  "pa=md.get('parent_agent_id') or '-'\n"
-                                                  "if pa!='-': print('R',aid,pa)\n"
-                                                  "pu=md.get('parent_session_uuid') or '-'\n"
-                                                  "if ps!='-' and pu!='-': print('P',ps,pu)\n");
 
 // tmux lists no name that is empty or holds a control character (it writes them as escapes), so
 // such a name can only be a caller's mistake: refused before any command is sent.
@@ -470,7 +459,9 @@ QCoro::Task<QString> TmuxService::fetchAgentParentLinks(CancellationToken cancel
     static const QString command =
         QStringLiteral(
             R"X(bash -lc 'for f in "$HOME"/.claude/agent-session-ids/*; do [ -e "$f" ] && echo "S $(basename "$f") $(cat "$f" 2>/dev/null)"; done 2>/dev/null; for m in "$HOME"/.norvanta-agents/agents/*/meta.json; do [ -e "$m" ] && python3 -c "import base64,sys;exec(base64.b64decode(sys.argv[1]))" )X") +
-        QString::fromLatin1(parentLinksProgram.toUtf8().toBase64()) +
+        QString::fromLatin1(QByteArray(tmuxprograms::parentLinks.data(),
+                                       static_cast<qsizetype>(tmuxprograms::parentLinks.size()))
+                                .toBase64()) +
         QStringLiteral(R"X( "$m" 2>/dev/null; done 2>/dev/null')X");
     co_return (co_await m_connection->runCommandOptional(command, cancellation))
         .value_or(QString());

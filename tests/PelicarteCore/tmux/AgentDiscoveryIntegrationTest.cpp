@@ -264,3 +264,12 @@ TEST_F(AgentDiscovery, StandInLaunchersAnswerTheRecoveryListings) {
     EXPECT_EQ(codex[0].sessionId, idOnly);
     EXPECT_EQ(runTask(service->fetchAgentListJSON()), "[]");
 }
+
+TEST_F(AgentDiscovery, ParentLinksFromAgentFilesAndSessionIds) {
+    write(".claude/agent-session-ids/a1", "sess-1");
+    write(".norvanta-agents/agents/a1/meta.json",
+          R"({"id":"a1","parent_id":"a0","provider_session":"sess-1",)"
+          R"("metadata":{"parent_agent_id":"a0","parent_session_uuid":"sess-0"}})");
+    EXPECT_EQ(runTask(service->fetchAgentParentLinks()),
+              "S a1 sess-1\nA a1 a0\nC sess-1 a1\nR a1 a0\nP sess-1 sess-0\n");
+}
