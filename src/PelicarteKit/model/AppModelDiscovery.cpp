@@ -122,7 +122,17 @@ QCoro::Task<void> AppModel::refreshSessionsOn(const Server& server,
 
     if (const std::optional<QString> registry = co_await connection.connection->runCommandOptional(
             QStringLiteral("refreshSessions#01"), ownershipRegistryCommand, scope)) {
-        const SessionOwnership::OwnerMap owners = SessionOwnership::parse(*registry);
+        SessionOwnership::OwnerMap owners = SessionOwnership::parse(*registry);
+        QList<TmuxListParser::CrossAccountPairing> pairings;
+        try {
+            pairings = co_await service.listCrossAccountPairings(cancellation);
+        } catch (const CancellationError&) {
+            throw;
+        } catch (...) {
+            // Owners come from the registry alone.
+        }
+        if (!pairings.isEmpty())
+            owners = SessionOwnership::projectCrossAccountOwners(owners, pairings);
         cancellation.throwIfCancelled();
         sessionOwnersByServerId.modify([&](QHash<QUuid, QHash<QString, QSet<QString>>>& map) {
             map.insert(serverId, owners);

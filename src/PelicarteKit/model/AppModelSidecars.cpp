@@ -72,10 +72,23 @@ std::optional<AgentRecordForm> recordForm(const QString& agent) {
 
 QCoro::Task<void> AppModel::applySidecarTitles(QUuid serverId, const TmuxService& service,
                                                CancellationToken cancellation) {
-    Q_UNUSED(service);
-    Q_UNUSED(cancellation);
-    Q_UNUSED(serverId);
-    co_return;
+    QList<TmuxListParser::SidecarTitle> sidecars;
+    try {
+        sidecars = co_await service.discoverSidecarTitles(cancellation);
+    } catch (...) {
+        co_return;
+    }
+    m_sweptServerIds.insert(serverId);
+    std::optional<QList<TmuxListParser::AgentSessionId>> agentIds;
+    try {
+        agentIds = co_await service.discoverAgentSessionIds(cancellation);
+    } catch (...) {
+        // The other agents' paths and references stay as they were.
+    }
+    if (agentIds)
+        ingestAgentSessionIds(*agentIds, serverId);
+    if (!sidecars.isEmpty())
+        applySidecarRecords(serverId, sidecars);
 }
 
 bool AppModel::captureFavoriteSnapshot(const QUuid& serverId, const QString& sessionName,
