@@ -179,6 +179,11 @@ public:
         co_return;
     }
 
+    // A sampled pane with no agent and no title: the session belongs only under Other terminals.
+    void noteSampledShell(const SessionStateKey& key) {
+        m_recentScrollbackTails.insert(key, QStringLiteral("$ "));
+    }
+
     qsizetype count(const QString& prefix) const {
         return std::count_if(calls.cbegin(), calls.cend(),
                              [&](const QString& call) { return call.startsWith(prefix); });
