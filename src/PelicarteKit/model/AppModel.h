@@ -619,9 +619,6 @@ private:
     // The transport's raw message, else the error's full text.
     static QString rawMessageOf(const std::exception_ptr& error);
     static ConnectionDiagnostic diagnosticOf(const std::exception_ptr& error);
-    // The sidecar pass over what the agents publish beside their sessions, with its saves.
-    void applySidecarRecords(const QUuid& serverId,
-                             const QList<TmuxListParser::SidecarTitle>& records);
     // The first favourite of the session (canonical socket) takes the live snapshot when it is
     // worth saving; true when it did.
     bool captureFavoriteSnapshot(const QUuid& serverId, const QString& sessionName,
@@ -663,6 +660,9 @@ protected:
                                          CancellationToken cancellation);
     void ingestAgentSessionIds(const QList<TmuxListParser::AgentSessionId>& records,
                                const QUuid& serverId);
+    // The sidecar pass over what the agents publish beside their sessions, with its saves.
+    void applySidecarRecords(const QUuid& serverId,
+                             const QList<TmuxListParser::SidecarTitle>& records);
 
 protected:
     // Written by the status sampling and the deputy-directory refresh.

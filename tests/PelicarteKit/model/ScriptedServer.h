@@ -145,6 +145,8 @@ inline bool isSweep(const QString& command) {
 // for itself open to tests.
 class ExtrasRecordingModel : public AppModel {
 public:
+    using AppModel::applySidecarRecords;
+    using AppModel::applySidecarTitles;
     using AppModel::AppModel;
     using AppModel::backfillCachedTitles;
     using AppModel::backfillUnfiledSessions;
