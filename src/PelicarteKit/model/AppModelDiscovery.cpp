@@ -107,8 +107,9 @@ QCoro::Task<void> AppModel::refreshSessionsOn(const Server& server,
                                               AppModelTaskScope scope) {
     const QUuid serverId = server.id;
     const CancellationToken& cancellation = scope.cancellation();
-    const BackgroundClose connection{co_await connectTo(server)};
-    const TmuxService service(connection.connection);
+    const std::shared_ptr<SSHConnection> connection = co_await connectTo(server);
+    const BackgroundClose closing{connection};
+    const TmuxService service(connection);
     co_await refreshRemoteHostname(serverId, service, cancellation);
     cancellation.throwIfCancelled();
     const TmuxService::SessionListing listing =
@@ -120,7 +121,7 @@ QCoro::Task<void> AppModel::refreshSessionsOn(const Server& server,
     finishConnectionStateAttempt(attempt, ConnectionState::connected(serverId));
     noteConnectOutcome(serverId, std::nullopt);
 
-    if (const std::optional<QString> registry = co_await connection.connection->runCommandOptional(
+    if (const std::optional<QString> registry = co_await connection->runCommandOptional(
             QStringLiteral("refreshSessions#01"), ownershipRegistryCommand, scope)) {
         SessionOwnership::OwnerMap owners = SessionOwnership::parse(*registry);
         QList<TmuxListParser::CrossAccountPairing> pairings;

@@ -7,6 +7,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <type_traits>
 
 namespace pelicarte::testing {
 
@@ -58,11 +59,15 @@ inline TmuxSession listed(const QString& name, Socket socket = {},
     return session;
 }
 
-// The session names of a list of entries that carry tmuxSessionName, in order.
+// The session names of a list of entries (items, stars, recents or listed sessions), in order.
 template <typename Entry> QStringList names(const QList<Entry>& entries) {
     QStringList result;
-    for (const Entry& entry : entries)
-        result.append(entry.tmuxSessionName);
+    for (const Entry& entry : entries) {
+        if constexpr (std::is_same_v<Entry, TmuxSession>)
+            result.append(entry.name);
+        else
+            result.append(entry.tmuxSessionName);
+    }
     return result;
 }
 
