@@ -129,6 +129,19 @@ TEST_F(AppModelDiscovery, ACancelledRefreshRestoresThePresentationQuietly) {
     EXPECT_EQ(names(roster()), QStringList{"kept"});
 }
 
+TEST_F(AppModelDiscovery, APausedServerIsNotCheckedButItsAlivenessIsAsked) {
+    model->authRetryPausedServerIds.set({box.id});
+    EXPECT_FALSE(runTask(model->pruneIfSessionGone(box.id, "s", std::nullopt)));
+    EXPECT_EQ(scripted.connects, 0);
+    scripted.reply = [](const QString& command) {
+        return ScriptedReply::text(command.contains("has-session") ? "present" : "");
+    };
+    EXPECT_EQ(runTask(model->sessionAliveness(box.id, "s", std::nullopt)),
+              AppModel::SessionAliveness::alive);
+    EXPECT_EQ(scripted.connects, 1);
+    EXPECT_EQ(scripted.closes, 1);
+}
+
 class ThrowingRevoke : public KnownHostsStoring {
 public:
     std::optional<QString> fingerprint(const QString&, int) override { return std::nullopt; }
