@@ -1,18 +1,10 @@
 // Wall time of one session-title discovery on a server with 100 tmux sessions, each running a
 // stand-in Claude that leaves its sidecar, sent as one command to the loopback sshd fixture.
 // Goal: under 5 s.
-#include "PelicarteCore/tmux/TmuxService.h"
-#include "support/RunTask.h"
-#include "support/SshServer.h"
-#include "support/SystemSshTestConnection.h"
+#include "LoopbackBench.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QThread>
-
-#include <QCoro/QCoroTask>
-
-#include <benchmark/benchmark.h>
 
 using namespace pelicarte;
 using pelicarte::testing::SshServer;
@@ -49,14 +41,10 @@ SshServer& serverWithAgents() {
 }
 
 void sidecarTitlesOfOneHundredAgents(benchmark::State& state) {
-    SshServer& server = serverWithAgents();
-    const auto connection = pelicarte::testing::systemSshConnection(server);
-    const TmuxService service(connection);
-    qsizetype titles = 0;
-    for (auto _ : state) {
-        titles = pelicarte::testing::runTask(service.discoverSidecarTitles()).size();
-    }
-    pelicarte::testing::runTask(connection->close());
+    const qsizetype titles =
+        bench::timeOnService(state, serverWithAgents(), [](const TmuxService& service) {
+            return service.discoverSidecarTitles();
+        });
     state.counters["titles"] = static_cast<double>(titles);
 }
 
@@ -68,9 +56,5 @@ BENCHMARK(sidecarTitlesOfOneHundredAgents)
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pelicarte::bench::runBenchmarks(argc, argv);
 }

@@ -1,18 +1,10 @@
 // Wall time of a filtered Claude transcript read with a 512 KiB budget, of a 5 MB and a 100 MB
 // transcript on the loopback sshd fixture: the read takes only the end of the file, so both
 // should cost about the same.
-#include "PelicarteCore/tmux/TmuxService.h"
-#include "support/RunTask.h"
-#include "support/SshServer.h"
-#include "support/SystemSshTestConnection.h"
+#include "LoopbackBench.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-
-#include <QCoro/QCoroTask>
-
-#include <benchmark/benchmark.h>
 
 using namespace pelicarte;
 using pelicarte::testing::SshServer;
@@ -62,19 +54,13 @@ SshServer& serverWithTranscripts() {
 }
 
 void filteredClaudeRead(benchmark::State& state) {
-    SshServer& server = serverWithTranscripts();
-    const auto connection = pelicarte::testing::systemSshConnection(server);
-    const TmuxService service(connection);
     const QString id = QStringLiteral("0000000%1-0000-4000-8000-000000000000")
                            .arg(state.range(0), 3, 10, QLatin1Char('0'));
-    qsizetype bytes = 0;
-    for (auto _ : state) {
-        bytes = pelicarte::testing::runTask(
-                    service.readClaudeTranscript(id, std::nullopt, budget, true, std::nullopt))
-                    .size();
-    }
-    pelicarte::testing::runTask(connection->close());
-    state.counters["chars"] = static_cast<double>(bytes);
+    const qsizetype chars =
+        bench::timeOnService(state, serverWithTranscripts(), [&id](const TmuxService& service) {
+            return service.readClaudeTranscript(id, std::nullopt, budget, true, std::nullopt);
+        });
+    state.counters["chars"] = static_cast<double>(chars);
 }
 
 BENCHMARK(filteredClaudeRead)
@@ -87,9 +73,5 @@ BENCHMARK(filteredClaudeRead)
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pelicarte::bench::runBenchmarks(argc, argv);
 }
