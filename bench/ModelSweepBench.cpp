@@ -5,12 +5,7 @@
 
 #include "PelicarteKit/model/AppModelFixture.h"
 
-#include "support/SshServer.h"
-#include "support/SystemSshTestConnection.h"
-
-#include <QCoreApplication>
-
-#include <benchmark/benchmark.h>
+#include "LoopbackBench.h"
 
 #include <ctime>
 
@@ -18,31 +13,6 @@ using namespace pelicarte;
 using pelicarte::testing::SshServer;
 
 namespace {
-
-constexpr int sessionCount = 100;
-
-SshServer& serverWithSessions() {
-    static SshServer server;
-    static const bool ready = [] {
-        server.start();
-        const QString bin = server.directory() + "/bin";
-        server.runAsKeyUser(QStringLiteral("mkdir -p %1 && cp /bin/sleep %1/claude").arg(bin));
-        constexpr int batch = 10;
-        for (int first = 1; first <= sessionCount; first += batch) {
-            server.runAsKeyUser(
-                QStringLiteral("for i in $(seq %1 %2); do s=''; [ $((i % 2)) = 0 ] && s='-L work'; "
-                               "a=''; [ $((i % 5)) = 0 ] && a='; %3/claude 1000'; "
-                               "tmux $s new-session -d -x 120 -y 40 -s bench-$i && "
-                               "tmux $s send-keys -t \"=bench-$i:\" \"seq 1 400$a\" Enter; done")
-                    .arg(first)
-                    .arg(first + batch - 1)
-                    .arg(bin));
-        }
-        return true;
-    }();
-    (void)ready;
-    return server;
-}
 
 double threadCpuMs() {
     timespec now{};
@@ -63,7 +33,7 @@ private:
 };
 
 void sweep(benchmark::State& state, bool systemSsh) {
-    SshServer& server = serverWithSessions();
+    SshServer& server = bench::serverWithOneHundredSessions();
     pelicarte::testing::AppModelFixture fixture;
     fixture.keychain->save(server.clientPrivateKey(), QStringLiteral("bench-key"));
     if (systemSsh)
@@ -106,9 +76,5 @@ BENCHMARK(sweepThroughSystemSsh)->Unit(benchmark::kMillisecond)->UseRealTime()->
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pelicarte::bench::runBenchmarks(argc, argv);
 }

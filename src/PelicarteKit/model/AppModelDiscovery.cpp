@@ -2,6 +2,7 @@
 // what hangs on the roster; trusting a changed host key.
 #include "PelicarteKit/model/AppModel.h"
 
+#include "PelicarteCore/concurrency/NoneOnFailure.h"
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/presentation/SessionOwnership.h"
@@ -124,16 +125,11 @@ QCoro::Task<void> AppModel::refreshSessionsOn(const Server& server,
     if (const std::optional<QString> registry = co_await connection->runCommandOptional(
             QStringLiteral("refreshSessions#01"), ownershipRegistryCommand, scope)) {
         SessionOwnership::OwnerMap owners = SessionOwnership::parse(*registry);
-        QList<TmuxListParser::CrossAccountPairing> pairings;
-        try {
-            pairings = co_await service.listCrossAccountPairings(cancellation);
-        } catch (const CancellationError&) {
-            throw;
-        } catch (...) {
-            // Owners come from the registry alone.
-        }
-        if (!pairings.isEmpty())
-            owners = SessionOwnership::projectCrossAccountOwners(owners, pairings);
+        // Without the pairings the owners come from the registry alone.
+        const auto pairings =
+            co_await noneOnFailure(service.listCrossAccountPairings(cancellation));
+        if (pairings && !pairings->isEmpty())
+            owners = SessionOwnership::projectCrossAccountOwners(owners, *pairings);
         cancellation.throwIfCancelled();
         sessionOwnersByServerId.modify([&](QHash<QUuid, QHash<QString, QSet<QString>>>& map) {
             map.insert(serverId, owners);
@@ -150,14 +146,8 @@ QCoro::Task<void> AppModel::refreshSessionsOn(const Server& server,
     co_await refreshLastHumanTurns(serverId, service);
 
     const quint64 epoch = ++m_lastIssuedPaneTailAuthorityEpoch;
-    std::optional<QList<PaneTail>> tails;
-    try {
-        tails = co_await service.sampleAllPaneTails(cancellation);
-    } catch (const CancellationError&) {
-        throw;
-    } catch (...) {
-        // The server already shows as connected; its states keep their values.
-    }
+    // A failed sample leaves the states as they were; the server already shows as connected.
+    const auto tails = co_await noneOnFailure(service.sampleAllPaneTails(cancellation));
     if (tails)
         co_await applyPaneTailsDetached(*tails, serverId, epoch);
 }
@@ -192,16 +182,10 @@ QList<TmuxSession> AppModel::mergeSessionList(const QUuid& serverId,
 
 QCoro::Task<void> AppModel::refreshRemoteHostname(QUuid serverId, const TmuxService& service,
                                                   CancellationToken cancellation) {
-    std::optional<QString> hostname;
-    try {
-        hostname = co_await service.remoteHostname(cancellation);
-    } catch (const CancellationError&) {
-        throw;
-    } catch (...) {
-        // The name stays as it was.
-    }
-    if (hostname)
-        rememberRemoteHostname(*hostname, serverId);
+    // A failed read leaves the name as it was.
+    const auto hostname = co_await noneOnFailure(service.remoteHostname(cancellation));
+    if (hostname && *hostname)
+        rememberRemoteHostname(**hostname, serverId);
 }
 
 // ---- Trusting a changed host key ----

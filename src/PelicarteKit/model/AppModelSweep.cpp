@@ -1,6 +1,7 @@
 // The status sweep of one server, its lost-contact bookkeeping and the stale-snapshot signal.
 #include "PelicarteKit/model/AppModel.h"
 
+#include "PelicarteCore/concurrency/NoneOnFailure.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/diagnostics/TelemetryEvents.h"
 #include "PelicarteCore/tmux/DeputySessionFilter.h"
@@ -92,14 +93,8 @@ QCoro::Task<void> AppModel::sweepSlowerHalf(const Server& server, const TmuxServ
                                             AppModelTaskScope scope) {
     const QUuid serverId = server.id;
     const CancellationToken& cancellation = scope.cancellation();
-    std::optional<QList<TmuxSession>> listed;
-    try {
-        listed = co_await service.listSessions(cancellation);
-    } catch (const CancellationError&) {
-        throw;
-    } catch (...) {
-        // The extras run with the roster as it was.
-    }
+    // After a failed listing the extras run with the roster as it was.
+    const auto listed = co_await noneOnFailure(service.listSessions(cancellation));
     if (listed) {
         const QList<TmuxSession> roster =
             TmuxRosterMerge::adopt(*listed, sessionsByServerId.get().value(serverId));
