@@ -7,7 +7,7 @@
 #include "Kestrix/view/SystemLog.h"
 #include "Kestrix/view/TerminalView.h"
 
-#include "ViewFixture.h"
+#include "GpuFixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,33 +19,11 @@
 namespace kestrix {
 namespace {
 
+using testing::gpuFrame;
+using testing::gpuView;
+using testing::metalViewOf;
 using testing::near;
 using testing::shownView;
-
-MetalView* metalViewOf(TerminalView& view) {
-    return qobject_cast<MetalView*>(view.metalView());
-}
-
-// Waits until the GPU view drew and its frame left the GPU, then grabs it.
-QImage gpuFrame(TerminalView& view) {
-    QApplication::processEvents();
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(!view.pendingDisplay(), 1000); }();
-    MetalView* gpu = metalViewOf(view);
-    EXPECT_NE(gpu, nullptr);
-    gpu->update();
-    [&] {
-        QTRY_VERIFY_WITH_TIMEOUT(
-            gpu->renderer()->counters().frames > 0 && !gpu->renderer()->frameInFlight(), 2000);
-    }();
-    return gpu->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
-}
-
-std::unique_ptr<TerminalView> gpuView(int cols = 20, int rows = 5) {
-    auto view = shownView(cols, rows);
-    view->setUseMetal(true);
-    EXPECT_TRUE(view->isUsingMetalRenderer());
-    return view;
-}
 
 // A shader source without one required function, in place of the built-in one while alive.
 class BrokenShaders {
