@@ -95,6 +95,9 @@ TEST_F(RowCacheGuiTest, RebuildsOnlyWhatChanged) {
     EXPECT_EQ(build(), 0);
     view->metalBufferingMode = MetalBufferingMode::perRowPersistent;
     EXPECT_EQ(build(), 0);
+    // A new Kitty image, even one shown nowhere, voids every row.
+    view->feed(std::string_view("\x1b_Ga=t,q=2,f=32,s=1,v=1,i=9;/wAA/w==\x1b\\"));
+    EXPECT_EQ(build(), 5);
 }
 
 TEST_F(RowCacheGuiTest, ScrollingOneLineRebuildsEveryRow) {
