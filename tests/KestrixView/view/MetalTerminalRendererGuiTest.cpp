@@ -325,13 +325,16 @@ TEST(MetalTerminalRendererGuiTest, AFrameWithNothingToDrawStillClears) {
     auto view = gpuView(6, 2);
     const QImage red = testing::feedAndGrabOn(*view, "\x1b[41m\x1b[2J");
     EXPECT_TRUE(near(red.pixelColor(20, 20), QColor(0xC2, 0x36, 0x21)));
-    // No line left to show: only the clear to the native background remains.
+    // No line left to show: only the clear remains, in the new background colour (the widget's
+    // own wipe would use the colour of the frame before).
+    const QColor background(20, 40, 90);
+    view->setNativeBackgroundColor(background);
     auto& lines = view->getTerminal().buffer().lines();
     const int count = lines.count();
     lines.setCount(0);
     const QImage empty = gpuFrame(*view);
     lines.setCount(count);
-    EXPECT_EQ(empty.pixelColor(20, 20), QColor(0, 0, 0));
+    EXPECT_EQ(empty.pixelColor(20, 20), background);
     EXPECT_EQ(metalViewOf(*view)->renderer()->counters().rowsRebuilt, 0);
 }
 
