@@ -201,6 +201,16 @@ TEST_P(ImageDrawingGuiTest, KittyLayersAroundTheText) {
     }
 }
 
+TEST_P(ImageDrawingGuiTest, KittyPixelOffsetsMoveTheImageRightAndDown) {
+    auto view = viewOn();
+    const QImage shot = feedAndGrabOn(
+        *view, kittyCommand("a=T,q=2,f=32,s=8,v=8,i=4,X=4,Y=6", solid(8, 8, Qt::red)));
+    EXPECT_FALSE(near(pixelAt(shot, 2, 8), Qt::red));
+    EXPECT_FALSE(near(pixelAt(shot, 6, 3), Qt::red));
+    EXPECT_TRUE(near(pixelAt(shot, 6, 8), Qt::red));
+    EXPECT_TRUE(near(pixelAt(shot, 10, 13), Qt::red));
+}
+
 TEST_P(ImageDrawingGuiTest, PlaceholderCellsShowTheirSlices) {
     // 2 × 1 cells: red on the left, blue on the right.
     std::vector<uint8_t> pixels;
