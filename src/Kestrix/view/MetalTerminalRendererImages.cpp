@@ -1,8 +1,9 @@
 // Images on the GPU: textures of line images and Kitty images, their quads and their draws.
+#include "Kestrix/view/MetalTerminalRenderer.h"
+
 #include "Kestrix/engine/Fnv1a.h"
 #include "Kestrix/view/LineImage.h"
 #include "Kestrix/view/LineImageLayers.h"
-#include "Kestrix/view/MetalTerminalRenderer.h"
 #include "Kestrix/view/TerminalView.h"
 
 #include <algorithm>
