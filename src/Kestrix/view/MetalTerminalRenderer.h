@@ -14,6 +14,7 @@
 #include "Kestrix/view/GpuPipelines.h"
 #include "Kestrix/view/GpuTexture.h"
 #include "Kestrix/view/KittyImageSignature.h"
+#include "Kestrix/view/RecentFontNames.h"
 #include "Kestrix/view/RowCacheEntry.h"
 #include "Kestrix/view/ShaderLibrary.h"
 #include "Kestrix/view/ShaperCache.h"
@@ -174,6 +175,7 @@ private:
     std::unique_ptr<GlyphAtlas> grayscaleAtlas_;
     std::unique_ptr<GlyphAtlas> colorAtlas_;
     GlyphRasterizer rasterizer_;
+    RecentFontNames<QRawFont> fontNames_;
     QHash<GlyphKey, GlyphEntry> glyphCache_;
     QHash<GlyphKey, QRawFont> scaledFontCache_;
     QHash<CustomGlyphKey, CustomGlyphEntry> customGlyphCache_;
