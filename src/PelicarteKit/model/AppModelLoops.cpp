@@ -41,7 +41,8 @@ QCoro::Task<void> statusSamplerLoop(QPointer<AppModel> model, std::chrono::nanos
             if (cancellation.isCancelled())
                 break;
             if (model)
-                co_await model->sampleSessionStatuses(id);
+                co_await model->sampleSessionStatuses(
+                    id, AppModelTaskScope().withCancellation(cancellation));
         }
         co_await pause(sleep, interval, cancellation);
     }
@@ -283,14 +284,6 @@ void AppModel::scheduleAutoBackup() {
 
 // ---- Work of features built elsewhere ----
 
-QCoro::Task<void> AppModel::refreshSessions(QUuid) {
-    co_return;
-}
-
-QCoro::Task<void> AppModel::sampleSessionStatuses(QUuid) {
-    co_return;
-}
-
 QCoro::Task<void> AppModel::refreshAllDetachedClaudeSessions() {
     co_return;
 }
@@ -320,7 +313,5 @@ void AppModel::handleLiveDebugProposal(const LiveDebugMutationProposal&) {}
 QCoro::Task<void> AppModel::autoBackUpToCloud() {
     co_return;
 }
-
-void AppModel::fileSessionsBySyncedHash(const QUuid&) {}
 
 } // namespace pelicarte

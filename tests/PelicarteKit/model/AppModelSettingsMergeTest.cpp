@@ -13,18 +13,16 @@ using pelicarte::testing::namedServer;
 
 namespace {
 
-// Records the filing by synced hash that a merge asks for, and the backups that run.
+// Counts the backups that run.
 class SyncingAppModel : public AppModel {
 public:
     using AppModel::AppModel;
 
-    void fileSessionsBySyncedHash(const QUuid& serverId) override { filed.append(serverId); }
     QCoro::Task<void> autoBackUpToCloud() override {
         ++backups;
         co_return;
     }
 
-    QList<QUuid> filed;
     int backups = 0;
 };
 
@@ -99,35 +97,41 @@ TEST_F(AppModelSettingsMergeTest, WorkspacesMergeByNameAndOnlyLearnSessionsTheyL
     filed.id = QUuid::createUuid();
     filed.serverId = server.id;
     filed.tmuxSessionName = QStringLiteral("a");
-    const QString filedHash = WorkspaceSyncHash::session(server.hostname, server.port,
-                                                         server.username, QStringLiteral("a"), {});
+    const auto hashOf = [&](const QString& sessionName) {
+        return WorkspaceSyncHash::session(server.hostname, server.port, server.username,
+                                          sessionName, std::nullopt);
+    };
     const Workspace work = workspace(QStringLiteral("work"), 0, {filed});
     model.workspaces.set({work, workspace(QStringLiteral("x"), 3), workspace("y", 1)});
-    model.sessionsByServerId.set({{server.id, {}}});
+    TmuxSession listed;
+    listed.name = QStringLiteral("b");
+    model.sessionsByServerId.set({{server.id, {listed}}});
 
-    const QList<SyncedWorkspace> backup{{QStringLiteral("Work"), 0, {filedHash, "h2"}},
-                                        {QStringLiteral("new"), -1, {"h3", "h1"}},
-                                        {QStringLiteral("NEW"), 7, {"h4"}}};
+    // "a" is filed already; "b" is listed, so it is filed at once; "h2" stays pending.
+    const QList<SyncedWorkspace> backup{
+        {QStringLiteral("Work"), 0, {hashOf("a"), hashOf("b"), "h2"}},
+        {QStringLiteral("new"), -1, {"h3", "h1"}},
+        {QStringLiteral("NEW"), 7, {"h4"}}};
     model.mergeSyncedWorkspaces(backup);
 
     const QList<Workspace>& merged = model.workspaces.get();
     ASSERT_EQ(merged.size(), 4);
     EXPECT_EQ(merged[0].syncedSessionHashes, QStringList{"h2"});
-    EXPECT_EQ(merged[0].items, work.items);
-    EXPECT_EQ(merged[0].updatedAt, work.updatedAt);
+    ASSERT_EQ(merged[0].items.size(), 2);
+    EXPECT_EQ(merged[0].items[0], filed);
+    EXPECT_EQ(merged[0].items[1].tmuxSessionName, "b");
     EXPECT_EQ(merged[3].name, "new");
     EXPECT_EQ(merged[3].sortIndex, 4);
     EXPECT_EQ(merged[3].createdAt, fixture.now);
     EXPECT_EQ(merged[3].syncedSessionHashes, QStringList({"h1", "h3", "h4"}));
     EXPECT_EQ(fixture.workspaces->loadAll(), merged);
-    EXPECT_EQ(model.filed, QList<QUuid>{server.id});
 
-    // Merging it again saves nothing and files nothing.
+    // Merging it again changes and saves nothing.
+    const QList<Workspace> once = merged;
     fixture.workspaces->saveAll({});
     model.mergeSyncedWorkspaces(backup);
-    EXPECT_EQ(model.workspaces.get().size(), 4);
+    EXPECT_EQ(model.workspaces.get(), once);
     EXPECT_TRUE(fixture.workspaces->loadAll().isEmpty());
-    EXPECT_EQ(model.filed.size(), 1);
 }
 
 TEST_F(AppModelSettingsMergeTest, ANegativeSortIndexOnAnEmptyListGivesZero) {
