@@ -525,6 +525,9 @@ public:
     QCoro::Task<void> applyPaneTailsDetached(QList<PaneTail> tails, QUuid serverId,
                                              std::optional<quint64> authorityEpoch);
     void applyPaneTails(const QList<PaneTail>& tails, const QUuid& serverId);
+    // Cancels the sampler loop, if any; a sweep already running finishes its own work.
+    void stopStatusSampler();
+    bool statusSamplerRunning() const { return m_statusSamplerTask.has_value(); }
     // The last reply-authority epoch any sweep drew; the first drawn is 1.
     quint64 lastIssuedPaneTailAuthorityEpoch() const { return m_lastIssuedPaneTailAuthorityEpoch; }
     quint64 issuePaneTailAuthorityEpoch() { return ++m_lastIssuedPaneTailAuthorityEpoch; }
@@ -709,14 +712,12 @@ private:
     QHash<QUuid, qsizetype> m_previousSessionCountsByServerId;
 
 protected:
-    // Servers whose session metadata sweep completed at least once.
-    QSet<QUuid> m_sweptServerIds;
-
-protected:
     // Written by the status sampling and the deputy-directory refresh.
     QHash<SessionStateKey, QString> m_recentScrollbackTails;
     QSet<SessionStateKey> m_sessionsEverSawAgent;
     QSet<QUuid> m_deputyDirectoryRefreshAttemptedServerIds;
+    // Servers whose session metadata sweep completed at least once.
+    QSet<QUuid> m_sweptServerIds;
 };
 
 } // namespace pelicarte

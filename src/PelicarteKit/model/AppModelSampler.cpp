@@ -90,6 +90,12 @@ void AppModel::applyPaneTails(const QList<PaneTail>& tails, const QUuid& serverI
                        serverId, std::nullopt);
 }
 
+void AppModel::stopStatusSampler() {
+    if (m_statusSamplerTask)
+        m_statusSamplerTask->cancel();
+    m_statusSamplerTask.reset();
+}
+
 bool AppModel::debugStatusSamplerEnabled() {
     static const bool enabled = qgetenv("PELICARTE_DEBUG_STATUS") == "1";
     return enabled;
