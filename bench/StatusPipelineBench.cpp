@@ -2,19 +2,10 @@
 // worker thread) and publishing them (the GUI thread). Goal: under 160 ms of CPU in all per 8 s
 // round, the GUI thread's share under 10 ms. The captures are the real screens of the status
 // fixtures, each under 160 lines of real build output, as a 200-line sweep returns them.
-#include "PelicarteKit/account/GatewaySession.h"
-#include "PelicarteKit/events/RecoveryTriggerSources.h"
-#include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DefaultsStore.h"
-
-#include "PelicarteCore/persistence/InMemoryKeychainStore.h"
-#include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
-#include "PelicarteCore/persistence/InMemoryServerStore.h"
-#include "PelicarteCore/persistence/InMemoryWorkspaceStore.h"
+#include "EphemeralModel.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <QCoro/QCoroTask>
 
@@ -65,19 +56,6 @@ QList<PaneTail> sweep() {
     return rows;
 }
 
-std::unique_ptr<AppModel> model(const QTemporaryDir& folder) {
-    AppModelDependencies d;
-    d.serverStore = std::make_shared<InMemoryServerStore>();
-    d.workspaceStore = std::make_shared<InMemoryWorkspaceStore>();
-    d.keychain = std::make_shared<InMemoryKeychainStore>();
-    d.knownHosts = std::make_shared<InMemoryKnownHostsStore>();
-    d.gatewaySession = std::make_shared<GatewaySession>(false, GatewaySession::LoadDependencies{});
-    d.storageIsEphemeral = true;
-    d.standardDefaults = DefaultsStore::inFile(folder.filePath(QStringLiteral("defaults.ini")));
-    d.recoveryTriggers = std::make_shared<RecoveryTriggerSources>();
-    return std::make_unique<AppModel>(d);
-}
-
 // The worker's share: the text work over one sweep.
 void ClassifySweep(benchmark::State& state) {
     const QList<PaneTail> rows = sweep();
@@ -90,7 +68,7 @@ BENCHMARK(ClassifySweep)->Unit(benchmark::kMillisecond);
 // CPU time is this (the GUI) thread's share; the process variant counts both.
 void ApplySweepDetached(benchmark::State& state) {
     const QTemporaryDir folder;
-    const std::unique_ptr<AppModel> appModel = model(folder);
+    const std::unique_ptr<AppModel> appModel = ephemeralModel(folder);
     const QList<PaneTail> rows = sweep();
     quint64 epoch = 0;
     QCoro::waitFor(appModel->applyPaneTailsDetached(rows, serverId, ++epoch));

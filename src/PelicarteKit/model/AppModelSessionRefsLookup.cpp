@@ -1,5 +1,6 @@
 // Per-session read services: best-known conversations, the pane caches, scrollback snapshots,
 // labels of listed sessions, reply composing and the configured multi-user identity.
+#include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteCore/model/SessionRowId.h"
@@ -116,14 +117,7 @@ QString AppModel::cleanAssistantTitle(const QString& title) {
 // ---- Coordination between windows ----
 
 void AppModel::noteReplyComposing(const QString& paneIdentity, bool hasText) {
-    if (hasText == sessionsComposingReply.get().contains(paneIdentity))
-        return;
-    sessionsComposingReply.modify([&](QSet<QString>& panes) {
-        if (hasText)
-            panes.insert(paneIdentity);
-        else
-            panes.remove(paneIdentity);
-    });
+    setMembership(sessionsComposingReply, paneIdentity, hasText);
 }
 
 bool AppModel::isComposingReply(const QString& paneIdentity) const {

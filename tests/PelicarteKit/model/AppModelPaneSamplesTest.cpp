@@ -67,14 +67,7 @@ protected:
 TEST_F(PaneSamples, AgentScreensMoveThePublishedState) {
     ASSERT_TRUE(debugLinesOn);
     PublishingAppModel& model = make();
-    const std::pair<const char*, AwaitingState> steps[] = {
-        {"claude-busy", AwaitingState::agentBusy},
-        {"claude-permission", AwaitingState::agentAwaitingDecision},
-        {"claude-ready-after-turn", AwaitingState::agentReady},
-        {"claude-typing", AwaitingState::agentReadyUserTyping},
-        {"claude-exited", AwaitingState::shellAfterAgent},
-    };
-    for (const auto& [fixtureName, expected] : steps) {
+    for (const auto& [fixtureName, expected] : claudeScreenSteps) {
         const std::optional<QString> command =
             expected == AwaitingState::shellAfterAgent ? std::nullopt : std::optional("claude");
         publish(model, {screen("work", fixtureName, command)});

@@ -125,14 +125,7 @@ SshServer* StatusSampler::server = nullptr;
 TEST_F(StatusSampler, DrivingTheAgentsMovesTheirStates) {
     startAgent("work", "claude", 100, 41);
     startAgent("limits", "qwen", 104, 25);
-    const std::pair<const char*, AwaitingState> steps[] = {
-        {"claude-busy", AwaitingState::agentBusy},
-        {"claude-permission", AwaitingState::agentAwaitingDecision},
-        {"claude-ready-after-turn", AwaitingState::agentReady},
-        {"claude-typing", AwaitingState::agentReadyUserTyping},
-        {"claude-exited", AwaitingState::shellAfterAgent},
-    };
-    for (const auto& [screen, expected] : steps) {
+    for (const auto& [screen, expected] : claudeScreenSteps) {
         show("work", screen);
         EXPECT_TRUE(eventually([&] { return state("work") == expected; }))
             << screen << ": " << (state("work") ? int(*state("work")) : -1);

@@ -90,6 +90,15 @@ public:
     int saves = 0;
 };
 
+// Claude Code's captured screens in the order a turn shows them, with the state each means.
+inline const std::pair<const char*, AwaitingState> claudeScreenSteps[] = {
+    {"claude-busy", AwaitingState::agentBusy},
+    {"claude-permission", AwaitingState::agentAwaitingDecision},
+    {"claude-ready-after-turn", AwaitingState::agentReady},
+    {"claude-typing", AwaitingState::agentReadyUserTyping},
+    {"claude-exited", AwaitingState::shellAfterAgent},
+};
+
 // A captured screen of tests/PelicarteCore/status/fixtures, with its escapes when ansi.
 inline QString agentScreen(const QString& name, bool ansi = true) {
     QFile file(QStringLiteral(QT_TESTCASE_SOURCEDIR "/PelicarteCore/status/fixtures/") + name +
