@@ -228,6 +228,8 @@ TEST(PaneSampleClassification, DeadProbesSubagentsAndRateLimits) {
         EXPECT_EQ(result.awaitingPromptIsRateLimit, c.rateLimit)
             << c.pane.sessionName.toStdString();
     }
+    EXPECT_EQ(AppModel::classifyPaneSamples({cases[4].pane}, server, {}, {}).first().state,
+              AwaitingState::agentBusy); // the limit is only mentioned
     // Already known to have had an agent: no traces are looked for.
     EXPECT_FALSE(
         AppModel::classifyPaneSamples({screen("c", "claude-busy")}, server, {keyOf("c")}, {})

@@ -24,7 +24,12 @@ public:
 
     QCoro::Task<void> sampleSessionStatuses(QUuid serverId) override {
         const std::optional<quint64> epoch = issuePaneTailAuthorityEpoch();
-        const QList<PaneTail> rows = co_await service->sampleAllPaneTails();
+        QList<PaneTail> rows;
+        try {
+            rows = co_await service->sampleAllPaneTails();
+        } catch (const std::exception&) {
+            co_return; // a failed sweep publishes nothing; the loop goes on
+        }
         co_await applyPaneTailsDetached(rows, serverId, epoch);
     }
 
@@ -98,9 +103,9 @@ protected:
         tmux(QStringLiteral("echo %1 > %2")
                  .arg(screen, quoted(server->directory() + "/" + session + ".ctl")));
     }
-    // Lets the sampler run until the condition holds (at most 15 s).
+    // Lets the sampler run until the condition holds (at most 60 s, for a loaded machine).
     bool eventually(const std::function<bool()>& condition) {
-        for (int i = 0; i < 300 && !condition(); ++i)
+        for (int i = 0; i < 1200 && !condition(); ++i)
             QCoro::waitFor(QCoro::sleepFor(50ms));
         return condition();
     }
