@@ -98,9 +98,8 @@ TEST(SessionLookup, ScrollbackSnapshotsOfVisibleSessionsWithText) {
     Server configured = namedServer("Box");
     configured.id = server;
     configured.username = "me";
-    fixture.servers->saveAll({configured});
     AppModel& model = fixture.make();
-    runTask(model.bootstrap());
+    model.servers.set({configured});
     const QUuid unknownServer = QUuid::createUuid();
     const auto session = [](const QString& name) {
         TmuxSession s;

@@ -112,12 +112,12 @@ TEST_F(SessionWindows, WindowsClosedDuringTerminationStaySaved) {
 TEST_F(SessionWindows, RestoreAnswersAbsentBeforeBootstrapThenTheWindowsOnceThenEmpty) {
     const Server configured = namedServer("Configured");
     const QUuid removedServer = QUuid::createUuid();
-    fixture.servers->saveAll({configured});
     windowStore->saveAll(
         {savedWindow(configured.id, "old", "conv"), savedWindow(removedServer, "elsewhere", "x")});
     auto& model = fixture.make<PublishingAppModel>();
     EXPECT_EQ(model.consumeSessionWindowsToRestore(), std::nullopt); // not loaded yet
     runTask(model.bootstrap());
+    model.servers.set({configured});
     EXPECT_EQ(model.consumeSessionWindowsToRestore(), std::nullopt); // no listing yet
 
     // The conversation moved to a renamed session; its view mode follows it.
@@ -173,9 +173,8 @@ TEST(SessionCoordination, ReplyComposingNotifiesOnlyOnChange) {
 
 TEST(SessionCoordination, NoConfiguredIdentityMeansNoAdministrator) {
     AppModelFixture fixture;
-    fixture.servers->saveAll({namedServer("A")});
     AppModel& model = fixture.make();
-    runTask(model.bootstrap());
+    model.servers.set({namedServer("A")});
     EXPECT_FALSE(model.currentViewerIsAdmin());
     EXPECT_STREQ(AppModel::sessionOwnershipRegistryPath, "/srv/agents/pelicarte/ownership.jsonl");
 }

@@ -78,6 +78,9 @@ protected:
         model->startStatusSampler(100ms);
     }
     void TearDown() override {
+        // A sweep already running finishes its own work: let it end before the model goes.
+        model->stopStatusSampler();
+        QCoro::waitFor(QCoro::sleepFor(2s));
         fixture.model.reset();
         runTask(connection->close());
         tmux("tmux kill-server; true");
