@@ -57,17 +57,4 @@ void AppModel::pruneSessionViewModes(const QUuid& serverId, const QSet<QString>&
     persistSessionViewModes();
 }
 
-// ---- The title memory of the session discovery ----
-
-bool AppModel::noteRestoredSessionTitle(const LiveTitleKey&, const QString&) {
-    return false;
-}
-
-void AppModel::persistSessionTitles() {}
-
-std::optional<QString> AppModel::firstCachedTitle(const QUuid&, const QString&,
-                                                  const std::optional<QString>&) const {
-    return std::nullopt;
-}
-
 } // namespace pelicarte

@@ -241,6 +241,8 @@ TEST(PaneSampleClassification, DeadProbesSubagentsAndRateLimits) {
 TEST_F(PaneSamples, LiveTitlesReachEveryWorkspaceFilingTheSessionOnce) {
     auto workspaceStore = std::make_shared<CountingWorkspaceStore>();
     fixture.dependencies.workspaceStore = workspaceStore;
+    auto titleStore = std::make_shared<CountingListStore<PersistedSessionTitle>>();
+    fixture.dependencies.sessionTitleStore = titleStore;
     PublishingAppModel& model = make();
     const auto filed = [](std::optional<QString> socket, std::optional<QString> title) {
         WorkspaceItem item;
@@ -267,24 +269,23 @@ TEST_F(PaneSamples, LiveTitlesReachEveryWorkspaceFilingTheSessionOnce) {
         EXPECT_EQ(w.items[0].cachedTitle, "Fix tests") << w.name.toStdString();
     EXPECT_EQ(model.workspaces.get()[0].updatedAt, fixture.now);
     EXPECT_EQ(model.workspaces.get()[2].updatedAt, before);
-    EXPECT_EQ(model.callsTo("persistTitles").size(), 1);
+    EXPECT_EQ(model.restoredSessionTitles.get().value({server, "work", std::nullopt}), "Fix tests");
+    EXPECT_EQ(titleStore->saves, 1);
 
-    model.restoredTitleChanges = false;
     int titleWrites = 0;
     QObject context;
     model.liveSessionTitles.subscribe(&context, [&](const auto&) { ++titleWrites; });
     titleWrites = 0;
     publish(model, {titled});
     EXPECT_EQ(workspaceStore->saves, 1);
-    EXPECT_EQ(titleWrites, 0);
-    EXPECT_EQ(model.callsTo("persistTitles").size(), 1);
+    EXPECT_EQ(titleStore->saves, 1);
 
     for (const QString noise : {"✳ * ", "work"}) {
         titled.paneTitle = noise;
-        model.calls.clear();
         publish(model, {titled});
-        EXPECT_TRUE(model.callsTo("title:").isEmpty()) << noise.toStdString();
     }
+    EXPECT_EQ(titleWrites, 0);
+    EXPECT_EQ(titleStore->saves, 1);
 }
 
 TEST_F(PaneSamples, ViewModesOfSessionsNeitherLiveNorRestorableArePruned) {

@@ -1,10 +1,8 @@
 #include "PublishingAppModel.h"
 
 #include "PelicarteCore/tmux/TmuxCommands.h"
-#include "PelicarteCore/tmux/TmuxService.h"
 
 #include "support/SshServer.h"
-#include "support/SystemSshTestConnection.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -15,26 +13,6 @@ using namespace pelicarte::testing;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A model whose sampler sweeps the fixture's tmux through the real sweep command, drawing the
-// epoch first as the model's own sweep does.
-class SweepingAppModel : public PublishingAppModel {
-public:
-    using PublishingAppModel::PublishingAppModel;
-
-    QCoro::Task<void> sampleSessionStatuses(QUuid serverId) override {
-        const std::optional<quint64> epoch = issuePaneTailAuthorityEpoch();
-        QList<PaneTail> rows;
-        try {
-            rows = co_await service->sampleAllPaneTails();
-        } catch (const std::exception&) {
-            co_return; // a failed sweep publishes nothing; the loop goes on
-        }
-        co_await applyPaneTailsDetached(rows, serverId, epoch);
-    }
-
-    TmuxService* service = nullptr;
-};
 
 // The stand-in agents: a script named like the real program that replays the captured screens
 // of the status fixtures when a screen's name is written to its control pipe; "exit" shows the
@@ -67,14 +45,15 @@ protected:
         delete server;
         server = nullptr;
     }
+    // The model's own sweep, through the real connection factory, on a short interval.
     void SetUp() override {
-        connection = systemSshConnection(*server);
-        service =
-            std::make_unique<TmuxService>(connection, TmuxService::Timing{50ms, 10000ms, 20ms});
-        fixture.servers->saveAll({remote});
-        model = &fixture.make<SweepingAppModel>();
-        model->service = service.get();
-        runTask(model->bootstrap());
+        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("loopback-key"));
+        remote.hostname = server->host();
+        remote.port = server->port();
+        remote.username = server->keyUser();
+        remote.authMethod = ServerAuthMethod::importedKey(QStringLiteral("loopback-key"));
+        model = &fixture.make<PublishingAppModel>();
+        model->servers.set({remote});
         model->startStatusSampler(100ms);
     }
     void TearDown() override {
@@ -82,7 +61,6 @@ protected:
         model->stopStatusSampler();
         QCoro::waitFor(QCoro::sleepFor(2s));
         fixture.model.reset();
-        runTask(connection->close());
         tmux("tmux kill-server; true");
     }
 
@@ -121,9 +99,7 @@ protected:
     static SshServer* server;
     AppModelFixture fixture;
     Server remote = namedServer("Loopback");
-    std::shared_ptr<SSHConnection> connection;
-    std::unique_ptr<TmuxService> service;
-    SweepingAppModel* model = nullptr;
+    PublishingAppModel* model = nullptr;
 };
 
 SshServer* StatusSampler::server = nullptr;

@@ -5,6 +5,7 @@
 #include "PelicarteCore/persistence/InMemoryListStore.h"
 #include "PelicarteCore/persistence/InMemoryWorkspaceStore.h"
 #include "PelicarteCore/persistence/OpenSessionWindowsStore.h"
+#include "PelicarteCore/persistence/SessionTitleStore.h"
 #include "PelicarteCore/status/SessionStatus.h"
 
 #include <QFile>
@@ -13,7 +14,7 @@
 namespace pelicarte::testing {
 
 // An application model whose follow-ups of the status publication are recorded as text, e.g.
-// "autoResume:work", "summary:work:agentReady", "reboot:2", "title:work=Fix tests".
+// "autoResume:work", "summary:work:agentReady", "reboot:2".
 class PublishingAppModel : public AppModel {
 public:
     using AppModel::AppModel;
@@ -50,11 +51,6 @@ public:
     void removeDeliveredNotification(const QString& identifier) override {
         calls.append("removeDelivered:" + identifier);
     }
-    bool noteRestoredSessionTitle(const LiveTitleKey& key, const QString& title) override {
-        calls.append("title:" + key.sessionName + "=" + title);
-        return restoredTitleChanges;
-    }
-    void persistSessionTitles() override { calls.append("persistTitles"); }
 
     // As the session metadata sweep of the server would.
     void noteSwept(const QUuid& serverId) { m_sweptServerIds.insert(serverId); }
@@ -68,7 +64,6 @@ public:
     }
 
     QStringList calls;
-    bool restoredTitleChanges = true;
 };
 
 // A list store that counts its saves.
