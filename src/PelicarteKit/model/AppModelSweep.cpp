@@ -64,7 +64,7 @@ QCoro::Task<void> AppModel::sweep(const Server& server, AppModelTaskScope scope)
     try {
         co_await refreshRemoteHostname(serverId, service, cancellation);
         cancellation.throwIfCancelled();
-        epoch = ++m_lastIssuedPaneTailAuthorityEpoch;
+        epoch = issuePaneTailAuthorityEpoch();
         tails = co_await service.sampleAllPaneTails(cancellation);
     } catch (...) {
         noteSweepFailure(server, std::current_exception(), false);
