@@ -3,7 +3,6 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
-
 #include "PelicarteCore/model/SessionTitleFilter.h"
 #include "PelicarteCore/presentation/SessionViewModePruning.h"
 
