@@ -27,7 +27,10 @@
 #include "PelicarteCore/model/ProviderSessionRef.h"
 #include "PelicarteCore/model/RecentlyUsedSession.h"
 #include "PelicarteCore/model/Server.h"
+#include "PelicarteCore/model/SessionIdentity.h"
+#include "PelicarteCore/model/SessionNavigationTarget.h"
 #include "PelicarteCore/model/SessionTag.h"
+#include "PelicarteCore/model/SessionWindowOpenRequest.h"
 #include "PelicarteCore/model/SettingsSyncPayload.h"
 #include "PelicarteCore/model/StarredSession.h"
 #include "PelicarteCore/model/SteeringPrompt.h"
@@ -40,10 +43,14 @@
 #include "PelicarteCore/persistence/FrontmostWindowMarker.h"
 #include "PelicarteCore/persistence/OpenSessionWindow.h"
 #include "PelicarteCore/policy/AuthFailureCircuitBreakerPolicy.h"
+#include "PelicarteCore/policy/DoSomethingForMeWatcher.h"
 #include "PelicarteCore/presentation/IdentityResolver.h"
+#include "PelicarteCore/presentation/OpenSessionWindowRestore.h"
 #include "PelicarteCore/presentation/SessionViewMode.h"
+#include "PelicarteCore/presentation/SessionWindowExpandSignal.h"
 #include "PelicarteCore/presentation/SessionWriteOwnershipRegistry.h"
 #include "PelicarteCore/status/AwaitingState.h"
+#include "PelicarteCore/status/SessionActivityNotifier.h"
 #include "PelicarteCore/tmux/DeputyDirectoryCard.h"
 #include "PelicarteCore/tmux/KCRScriptParser.h"
 #include "PelicarteCore/tmux/PaneTail.h"
@@ -515,10 +522,11 @@ public:
     void forgetRecentlyUsed(const QUuid& serverId, const QString& sessionName,
                             const std::optional<QString>& socketName);
 
-    // The per-server work of other features that discovery and the sweep run; each does nothing
-    // until its feature is built.
+    // Classifies a sweep's rows off the GUI thread, then publishes them here.
     virtual QCoro::Task<void> applyPaneTailsDetached(QList<PaneTail> tails, QUuid serverId,
                                                      std::optional<quint64> authorityEpoch);
+    // The per-server work of other features that discovery and the sweep run; each does nothing
+    // until its feature is built.
     virtual QCoro::Task<void> refreshLastHumanTurns(QUuid serverId, const TmuxService& service);
     virtual void evictOtherTerminalsFromCatchAll();
     virtual void refreshOtherTerminalDisplayIfChanged();
@@ -526,6 +534,139 @@ public:
     virtual QCoro::Task<void> refreshAgentChildCounts(QUuid serverId, const TmuxService& service);
     virtual QCoro::Task<void> runSessionOrganizer(QUuid serverId);
     virtual QCoro::Task<void> reconcileDerivedSessionNames(QUuid serverId);
+
+    // ---- Session windows, per-session read services, status sampling and publication ----
+
+    // Session windows: how many show each session, the open ones (saved on every change), the
+    // frontmost one and the one-time restore at launch.
+    Published<QSet<SessionIdentity>> poppedOutSessions{this, {}};
+    Published<std::optional<SessionNavigationTarget>> pendingSidebarSession{this, {}};
+    void registerPoppedOutWindow(const QUuid& serverId, const QString& sessionName,
+                                 const std::optional<QString>& socketName);
+    void unregisterPoppedOutWindow(const QUuid& serverId, const QString& sessionName,
+                                   const std::optional<QString>& socketName);
+    bool isPoppedOut(const QUuid& serverId, const QString& sessionName,
+                     const std::optional<QString>& socketName) const;
+    void recordOpenSessionWindow(const QUuid& serverId, const QString& sessionName,
+                                 const std::optional<QString>& socketName,
+                                 const std::optional<QString>& title);
+    void persistOpenSessionWindows();
+    bool isTerminating() const { return m_isTerminating; }
+    void beginTerminationAndPersistOpenWindows();
+    void forgetOpenSessionWindow(const QUuid& serverId, const QString& sessionName,
+                                 const std::optional<QString>& socketName);
+    bool hasOpenSessionWindow(const QUuid& serverId, const QString& sessionName,
+                              const std::optional<QString>& socketName) const;
+    void noteFrontmostWindow(const FrontmostWindowMarker& marker);
+    QList<OpenSessionWindow> sessionWindowsToRestore() const;
+    // Absent while not ready; the windows once; empty afterwards.
+    std::optional<QList<OpenSessionWindow>> consumeSessionWindowsToRestore();
+    QList<OpenSessionWindow> forceConsumeSessionWindowsToRestore();
+    OpenSessionWindowRestore::RestorePlan
+    planWindowRestore(const QList<OpenSessionWindow>& reopened) const;
+    void migrateRenamedSessionViewModes(const QList<OpenSessionWindow>& restored);
+    QSet<ExistingSessionRef> currentExistingSessionRefs() const;
+    QHash<ExistingSessionRef, QString> currentLiveConversationIds() const;
+    QHash<ExistingSessionRef, ProviderSessionRef> currentLiveProviderSessionRefs() const;
+    const std::optional<FrontmostWindowMarker>& currentFrontmostMarker() const {
+        return m_currentFrontmostMarker;
+    }
+
+    // The conversation best known for a tmux session: live discovery first, then workspace items.
+    std::optional<QString> bestKnownConversationId(const QUuid& serverId,
+                                                   const QString& sessionName,
+                                                   const std::optional<QString>& socketName) const;
+    std::optional<ProviderSessionRef>
+    bestKnownProviderSessionRef(const QUuid& serverId, const QString& sessionName,
+                                const std::optional<QString>& socketName) const;
+
+    // Read services over the sampling caches and the session lists.
+    struct SessionScrollbackSnapshot {
+        QUuid serverId;
+        QString sessionName;
+        std::optional<QString> socketName;
+        QString label;
+        QString serverName;
+        QString capturedText;
+        QString id() const;
+        bool operator==(const SessionScrollbackSnapshot&) const = default;
+    };
+    // The session's last sampled row while it is under 10 s old.
+    std::optional<PaneTail> cachedPaneTailSample(const SessionStateKey& key) const;
+    QList<SessionScrollbackSnapshot>
+    sessionScrollbackSnapshots(const std::optional<SessionStateKey>& excludingCurrent) const;
+    QString displayLabel(const TmuxSession& session, const QUuid& serverId) const;
+    // Leading "*" and "✳" busy marks and surrounding blanks removed.
+    static QString cleanAssistantTitle(const QString& title);
+
+    // Coordination between windows: reply boxes holding text, window requests, the viewed
+    // session and the focus game's last order.
+    Published<std::optional<SessionWindowOpenRequest>> sessionWindowOpenRequest{this, {}};
+    Published<SessionWindowExpandSignal> sessionWindowExpandSignal{this, {}};
+    Published<QList<SessionRef>> lastComputedFocusOrder{this, {}};
+    void noteReplyComposing(const QString& paneIdentity, bool hasText);
+    bool isComposingReply(const QString& paneIdentity) const;
+
+    // Logins and administrators of shared servers as configured for this application, read once.
+    static const IdentityResolver& defaultMultiuserIdentity();
+    static constexpr const char* sessionOwnershipRegistryPath =
+        "/srv/agents/pelicarte/ownership.jsonl";
+    static constexpr const char* sessionOwnershipRecorderPath =
+        "/srv/agents/bin/pelicarte-record-owner";
+
+    // Status sampling: one sweep's rows classified off the GUI thread, then published.
+    struct PaneSampleClassification {
+        SessionStateKey key;
+        QString cleanedTail;
+        std::optional<AwaitingState> state;
+        AgentKind agentKind = AgentKind::unknown;
+        bool scrollbackHasAgentTraces = false;
+        qint64 subagentCount = 0;
+        bool awaitingPromptIsRateLimit = false;
+        QString outputSignature;
+        int consecutiveAgentDead = 0;
+        bool operator==(const PaneSampleClassification&) const = default;
+    };
+    static QList<PaneSampleClassification>
+    classifyPaneSamples(const QList<PaneTail>& tails, const QUuid& serverId,
+                        const QSet<SessionStateKey>& everSawAgent,
+                        const QHash<SessionStateKey, int>& consecutiveAgentDead);
+    void applyPaneTails(const QList<PaneTail>& tails, const QUuid& serverId);
+    // Cancels the sampler loop, if any; a sweep already running finishes its own work.
+    void stopStatusSampler();
+    bool statusSamplerRunning() const { return m_statusSamplerTask.has_value(); }
+    // Draws the next reply-authority epoch for a sweep; the first drawn is 1.
+    quint64 issuePaneTailAuthorityEpoch() { return ++m_lastIssuedPaneTailAuthorityEpoch; }
+    // True when PELICARTE_DEBUG_STATUS is exactly "1" at first use.
+    static bool debugStatusSamplerEnabled();
+    // The session that "Do Something For Me" watches, if any.
+    std::optional<SessionStateKey> doSomethingForMeWatchKey;
+    DoSomethingForMeWatcher::Memory doSomethingForMeWatcherMemory;
+
+    // Live titles and view-mode pruning.
+    void recordLiveSessionTitle(const QUuid& serverId, const QString& sessionName,
+                                const std::optional<QString>& socketName, const QString& title);
+    void pruneSessionViewModes(const QUuid& serverId, const QSet<QString>& liveIdentities,
+                               const QSet<QString>& restorableIdentities);
+
+    // Follow-ups of the publication that other features build; each does nothing until then.
+    virtual void ensureWaitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
+                                              const std::optional<QString>& socketName,
+                                              AwaitingState state);
+    virtual void clearWaitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
+                                             const std::optional<QString>& socketName);
+    virtual void evictWaitingDecisionState(const SessionStateKey& key);
+    virtual void considerSteering(const SessionStateKey& key, std::optional<AwaitingState> state,
+                                  const QString& scrollbackTail);
+    enum class AutoResumeTrigger { rateLimited, deadShell };
+    virtual void considerAutoResumeInPlace(const SessionStateKey& key, AutoResumeTrigger trigger);
+    virtual void emitDoSomethingForMeUpdate(DoSomethingForMeWatcher::Event event,
+                                            const SessionStateKey& key, const QString& rawTail);
+    virtual void emitSessionActivityNotification(SessionActivityNotifier::Event event,
+                                                 const SessionStateKey& key,
+                                                 const QString& rawTail);
+    virtual void emitServerRebootNotification(const QUuid& serverId, qsizetype droppedCount);
+    virtual void removeDeliveredNotification(const QString& identifier);
 
 Q_SIGNALS:
     // Emitted before any published property changes.
@@ -637,7 +778,45 @@ private:
     QList<SessionRef> stablyDedupedDeputies(const QList<SessionRef>& refs) const;
     void persistSessionViewModes();
 
-    IdentityResolver m_multiuserIdentity;
+    IdentityResolver m_multiuserIdentity = defaultMultiuserIdentity();
+
+    // ---- Session windows, per-session read services, status sampling and publication ----
+    QString displayLabel(const QUuid& serverId, const QString& sessionName,
+                         const std::optional<QString>& socketName,
+                         const std::optional<QString>& cachedTitle,
+                         const std::optional<QString>& paneTitle) const;
+    OpenSessionWindowRestore::LiveSessions liveSessionsForRestore() const;
+    QList<OpenSessionWindow> handOutRestoredWindows(const QList<OpenSessionWindow>& windows);
+    void saveFrontmostMarker(const FrontmostWindowMarker& marker);
+    void publishPaneSamples(const QList<PaneTail>& rows,
+                            const QList<PaneSampleClassification>& classifications,
+                            const QUuid& serverId, std::optional<quint64> authorityEpoch);
+    void publishPaneSample(const PaneTail& row, const PaneSampleClassification& classification,
+                           const QUuid& serverId, std::optional<quint64> authorityEpoch,
+                           const QDateTime& now);
+    void publishSampledState(const PaneSampleClassification& classification);
+    void followSampledState(const PaneTail& row, const PaneSampleClassification& classification,
+                            const QUuid& serverId);
+    void prunePaneSamples(const QList<PaneTail>& rows, const QUuid& serverId);
+    void forgetSessionState(const SessionStateKey& key);
+
+    QHash<SessionIdentity, int> m_poppedOutRefCounts;
+    bool m_isTerminating = false;
+    bool m_didRestoreSessionWindows = false;
+    std::optional<FrontmostWindowMarker> m_currentFrontmostMarker;
+    struct TimedPaneTail {
+        PaneTail sample;
+        QDateTime at;
+    };
+    QHash<SessionStateKey, TimedPaneTail> m_recentPaneTailSamples;
+    QHash<SessionStateKey, int> m_sessionsConsecutiveAgentDead;
+    QHash<SessionStateKey, int> m_unclassifiedSampleCounts;
+    QHash<SessionStateKey, int> m_sessionsMissingFromSampleCounts;
+    QHash<SessionStateKey, SessionActivityNotifier::Memory> m_activityNotifierMemory;
+    const SessionActivityNotifier m_activityNotifier{90, 30};
+    QSet<SessionStateKey> m_sessionsAutoResumedInPlace;
+    QHash<SessionStateKey, int> m_autoResumeAttemptCounts;
+    QHash<QUuid, qsizetype> m_previousSessionCountsByServerId;
 
     // ---- Session discovery, status sweeps, session checks, titles, filing and pruning ----
     QCoro::Task<void> refreshSessionsOn(const Server& server, const ConnectionStateAttempt& attempt,
@@ -679,7 +858,6 @@ private:
     QHash<QUuid, qint64> m_consecutiveSweepFailures;
     QSet<QUuid> m_loggedStaleOutage;
     QHash<QUuid, QDateTime> m_lastSidecarTitleRefreshAt;
-    QSet<QUuid> m_sweptServerIds;
     QSet<SessionStateKey> m_dismissedEndedSessions;
     // The key a host-key mismatch of each server reported: what trusting the new identity pins.
     QHash<QUuid, QString> m_reportedHostKeys;
@@ -712,6 +890,8 @@ protected:
     // (loaded or failed) state per server.
     QHash<QUuid, quint64> m_agentInstructionReadinessGenerationByServerId;
     QHash<QUuid, AgentInstructionReadinessLoadState> m_agentInstructionReadinessStableByServerId;
+    // Servers whose session metadata sweep completed at least once.
+    QSet<QUuid> m_sweptServerIds;
 };
 
 } // namespace pelicarte

@@ -145,7 +145,7 @@ QCoro::Task<void> AppModel::refreshSessionsOn(const Server& server,
     co_await applySidecarTitles(serverId, service, cancellation);
     co_await refreshLastHumanTurns(serverId, service);
 
-    const quint64 epoch = ++m_lastIssuedPaneTailAuthorityEpoch;
+    const quint64 epoch = issuePaneTailAuthorityEpoch();
     // A failed sample leaves the states as they were; the server already shows as connected.
     const auto tails = co_await noneOnFailure(service.sampleAllPaneTails(cancellation));
     if (tails)

@@ -64,7 +64,7 @@ QCoro::Task<void> AppModel::sweep(const Server& server, AppModelTaskScope scope)
     try {
         co_await refreshRemoteHostname(serverId, service, cancellation);
         cancellation.throwIfCancelled();
-        epoch = ++m_lastIssuedPaneTailAuthorityEpoch;
+        epoch = issuePaneTailAuthorityEpoch();
         tails = co_await service.sampleAllPaneTails(cancellation);
     } catch (...) {
         noteSweepFailure(server, std::current_exception(), false);
@@ -170,10 +170,6 @@ void AppModel::updateStaleSnapshotSignal(const QUuid& serverId) {
 }
 
 // ---- Work of features built elsewhere ----
-
-QCoro::Task<void> AppModel::applyPaneTailsDetached(QList<PaneTail>, QUuid, std::optional<quint64>) {
-    co_return;
-}
 
 QCoro::Task<void> AppModel::refreshLastHumanTurns(QUuid, const TmuxService&) {
     co_return;
