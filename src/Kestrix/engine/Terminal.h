@@ -166,6 +166,14 @@ public:
             refreshEnd_ = std::max(refreshEnd_, y);
         }
     }
+    // Marks the screen rows top to bottom (0 <= top <= bottom) in one step.
+    void updateRows(int top, int bottom) {
+        const int d = buffer_->yDisp();
+        scrollInvariantRefreshStart_ = std::min(scrollInvariantRefreshStart_, d + top);
+        scrollInvariantRefreshEnd_ = std::max(scrollInvariantRefreshEnd_, d + bottom);
+        refreshStart_ = std::min(refreshStart_, top);
+        refreshEnd_ = std::max(refreshEnd_, bottom);
+    }
     void refresh(int startRow, int endRow);
     void updateFullScreen();
     std::optional<std::pair<int, int>> getUpdateRange() const;
@@ -270,6 +278,15 @@ public:
 
     // Control functions, called by the parser's dispatch.
     void handlePrint(ByteSlice run);
+    // The same for a run whose caller already knows whether every byte is below 0x80; inline, so
+    // that the parser calls the printer it needs at once.
+    void handlePrint(ByteSlice run, bool ascii) {
+        if (ascii && !charset && putbackLength_ == 0 && !insertMode && !marginMode) {
+            printAscii(run);
+        } else {
+            printGeneral(run);
+        }
+    }
     void resetReadingBuffer() { putbackLength_ = 0; }
     void cmdBell();
     void cmdBackspace();
@@ -454,6 +471,7 @@ private:
     void insertCell(int32_t code, int width);
     void wrapCursor();
     void printAscii(ByteSlice run);
+    void printAsciiWrapping(ByteSlice run);
     void printGeneral(ByteSlice run);
     size_t finishPutback(ByteSlice run);
     size_t printOne(ByteSlice run, size_t i);
