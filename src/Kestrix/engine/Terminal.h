@@ -166,14 +166,6 @@ public:
             refreshEnd_ = std::max(refreshEnd_, y);
         }
     }
-    // Marks the screen rows top to bottom (0 <= top <= bottom) in one step.
-    void updateRows(int top, int bottom) {
-        const int d = buffer_->yDisp();
-        scrollInvariantRefreshStart_ = std::min(scrollInvariantRefreshStart_, d + top);
-        scrollInvariantRefreshEnd_ = std::max(scrollInvariantRefreshEnd_, d + bottom);
-        refreshStart_ = std::min(refreshStart_, top);
-        refreshEnd_ = std::max(refreshEnd_, bottom);
-    }
     void refresh(int startRow, int endRow);
     void updateFullScreen();
     std::optional<std::pair<int, int>> getUpdateRange() const;

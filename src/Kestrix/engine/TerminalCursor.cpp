@@ -95,7 +95,7 @@ void Terminal::restrictCursor(bool limitCols) {
 
 void Terminal::setCursor(int col, int row) {
     Buffer& b = *buffer_;
-    const int from = b.y();
+    updateRange(b.y());
     int x = col;
     int y = row;
     int top = 0;
@@ -109,8 +109,7 @@ void Terminal::setCursor(int col, int row) {
     // Negative positions leave the cursor where it was, as the buffer's setters do.
     b.setX(std::clamp(x < 0 ? b.x() : x, 0, cols_ - 1));
     b.setY(std::clamp(y < 0 ? b.y() : y, top, bottom));
-    // The row left and the row entered.
-    updateRows(std::min(from, b.y()), std::max(from, b.y()));
+    updateRange(b.y());
 }
 
 void Terminal::cursorForward(int64_t n) {

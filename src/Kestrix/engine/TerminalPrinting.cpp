@@ -61,7 +61,7 @@ void Terminal::wrapCursor() {
 void Terminal::printAscii(ByteSlice run) {
     Buffer& b = *buffer_;
     // The starting row; wrapCursor marks each row it moves to.
-    updateRows(b.y(), b.y());
+    updateRange(b.y());
     // Most runs end on the row they start on: one store and no wrapping loop.
     if (b.x() + static_cast<std::ptrdiff_t>(run.size()) <= cols_) [[likely]] {
         b.insertAsciiRun(run, curAttr);
