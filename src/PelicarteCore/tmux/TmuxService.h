@@ -9,6 +9,8 @@
 #include "PelicarteCore/tmux/KCRScriptParser.h"
 #include "PelicarteCore/tmux/PaneTail.h"
 #include "PelicarteCore/tmux/TmuxAttachPeerPolicy.h"
+#include "PelicarteCore/tmux/TmuxCommands.h"
+#include "PelicarteCore/tmux/TmuxListParser.h"
 
 #include <QList>
 #include <QString>
@@ -78,7 +80,15 @@ public:
 
     const std::shared_ptr<SSHConnection>& connection() const { return m_connection; }
 
+    // Every session on every socket, and the sockets whose server failed to answer (a socket
+    // without a server is no failure: it simply lists nothing).
+    struct SessionListing {
+        QList<TmuxSession> sessions;
+        QList<Socket> failedSockets;
+    };
+
     QCoro::Task<QList<TmuxSession>> listSessions(CancellationToken cancellation = {}) const;
+    QCoro::Task<SessionListing> listSessionsWithFailures(CancellationToken cancellation = {}) const;
     QCoro::Task<std::optional<QString>> remoteHostname(CancellationToken cancellation = {}) const;
     QCoro::Task<QList<AgentInstructionReadinessRow>>
     agentInstructionReadiness(CancellationToken cancellation = {}) const;
@@ -114,6 +124,17 @@ public:
     // One session; none without contacting the server when a name is not a safe token.
     QCoro::Task<std::optional<PaneTail>> samplePaneTail(QString sessionName, Socket socketName,
                                                         CancellationToken cancellation = {}) const;
+
+    // Agent discovery, one command each; lastHumanTurns sends nothing when no pair is usable.
+    QCoro::Task<QList<TmuxListParser::SidecarTitle>>
+    discoverSidecarTitles(CancellationToken cancellation = {}) const;
+    QCoro::Task<QList<TmuxListParser::AgentSessionId>>
+    discoverAgentSessionIds(CancellationToken cancellation = {}) const;
+    QCoro::Task<QList<TmuxListParser::CrossAccountPairing>>
+    listCrossAccountPairings(CancellationToken cancellation = {}) const;
+    QCoro::Task<QList<TmuxListParser::LastHumanTurn>>
+    lastHumanTurns(QList<TmuxCommands::TranscriptOwnerPair> pairs,
+                   CancellationToken cancellation = {}) const;
 
     // Transcript reads: the fetch script's output unchanged, marker lines included. Each runs as
     // a heavy transfer on the connection's endpoint; output beyond what the script can print

@@ -7,11 +7,13 @@
 #include "PelicarteKit/model/LiveTitleKey.h"
 #include "PelicarteKit/model/MissingLauncherHint.h"
 #include "PelicarteKit/model/PseudoWorkspaceKind.h"
+#include "PelicarteKit/model/ServerFreshness.h"
 #include "PelicarteKit/model/ServerLoadNotice.h"
 #include "PelicarteKit/model/SessionRef.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/model/WorkspaceLoadNotice.h"
 
+#include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/diagnostics/ConnectionFailureCategory.h"
 #include "PelicarteCore/dispatch/DispatchHistoryEntry.h"
@@ -40,6 +42,8 @@
 #include "PelicarteCore/status/AwaitingState.h"
 #include "PelicarteCore/tmux/DeputyDirectoryCard.h"
 #include "PelicarteCore/tmux/KCRScriptParser.h"
+#include "PelicarteCore/tmux/PaneTail.h"
+#include "PelicarteCore/tmux/TmuxListParser.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -51,6 +55,11 @@
 #include <utility>
 
 namespace pelicarte {
+
+class TmuxService;
+namespace FavoriteReconnect {
+struct LiveSnapshot;
+}
 
 // The one application model: the state every window sees, on the GUI thread. Construction only
 // wires it together and reads the preferences; bootstrap() fills it from the stores. Published
@@ -288,8 +297,6 @@ public:
 
     // The work of other features that the loops, observers and recovery call; each does nothing
     // until its feature is built.
-    virtual QCoro::Task<void> refreshSessions(QUuid serverId);
-    virtual QCoro::Task<void> sampleSessionStatuses(QUuid serverId);
     virtual QCoro::Task<void> refreshAllDetachedClaudeSessions();
     virtual QCoro::Task<void> refreshAllDeputyDirectories();
     virtual QCoro::Task<void> takePerformanceSnapshot();
@@ -418,6 +425,77 @@ public:
     void recordSessionViewMode(const QString& identity, SessionViewMode mode);
     void removeSessionViewMode(const QString& identity);
 
+    // ---- Session discovery, status sweeps, session checks, titles, filing and pruning ----
+
+    // Lists the server's sessions over one connection, publishes the roster while the refresh's
+    // data lease holds, reads the owners and brings what hangs on the roster up to date. The
+    // outcome shows in the connection state and the server's presentation; nothing is thrown.
+    virtual QCoro::Task<void> refreshSessions(QUuid serverId, AppModelTaskScope scope = {});
+    // One status-sampler tick for the server: a pane-tail sample every time, the roster and the
+    // slower extras at most every 16 s. Never throws.
+    virtual QCoro::Task<void> sampleSessionStatuses(QUuid serverId, AppModelTaskScope scope = {});
+    // The listing, then the sessions of the current roster it missed that still have a state.
+    QList<TmuxSession> mergeSessionList(const QUuid& serverId,
+                                        const QList<TmuxSession>& fresh) const;
+    // Pins the host key the server's last mismatch reported, then refreshes the server.
+    QCoro::Task<void> trustNewHostIdentityAndReconnect(QUuid serverId);
+
+    // Live while the server answers sweeps; stale after three misses in a row following a success.
+    ServerFreshness serverFreshness(const QUuid& serverId) const;
+    void updateStaleSnapshotSignal(const QUuid& serverId);
+    // The last authority epoch handed to a pane-tail sample by discovery or a sweep.
+    quint64 lastIssuedPaneTailAuthorityEpoch() const { return m_lastIssuedPaneTailAuthorityEpoch; }
+    // Servers whose sidecar titles were read at least once since launch.
+    const QSet<QUuid>& sweptServerIds() const { return m_sweptServerIds; }
+
+    // Asking a server whether one session still exists.
+    enum class SessionAliveness { alive, gone, unknown };
+    // True when the server said the session is gone; it is then forgotten and the server
+    // re-listed. Every failure gives false.
+    QCoro::Task<bool> pruneIfSessionGone(QUuid serverId, QString sessionName,
+                                         std::optional<QString> socketName,
+                                         AppModelTaskScope scope = {});
+    QCoro::Task<SessionAliveness> sessionAliveness(QUuid serverId, QString sessionName,
+                                                   std::optional<QString> socketName,
+                                                   AppModelTaskScope scope = {});
+
+    // Removes the session (canonical socket) from every workspace and its recent entries (socket
+    // as given); its star stays until a listing lacks it.
+    void forgetSessionEverywhere(const QUuid& serverId, const QString& sessionName,
+                                 const std::optional<QString>& socketName);
+    // Ended sessions the user dismissed: never filed into the default workspace while listed.
+    const QSet<SessionStateKey>& dismissedEndedSessions() const { return m_dismissedEndedSessions; }
+    void dismissEndedSession(const SessionStateKey& key);
+
+    // Remembered titles, under the canonical socket; true when the remembered text changed.
+    bool noteRestoredSessionTitle(const LiveTitleKey& key, const QString& title);
+    // Saves the newest 2000 remembered titles; a failed save is dropped.
+    void persistSessionTitles();
+    // Records the name the server gives itself and scrubs titles that are only noise now.
+    void rememberRemoteHostname(const QString& hostname, const QUuid& serverId);
+    // The first non-empty cached title of the first workspace item of that session (exact socket).
+    std::optional<QString> firstCachedTitle(const QUuid& serverId, const QString& sessionName,
+                                            const std::optional<QString>& socketName) const;
+
+    // Favourites and recents.
+    void saveStarred();
+    void saveRecentlyUsed();
+    // Removes recent entries of exactly this server, name and stored socket spelling.
+    void forgetRecentlyUsed(const QUuid& serverId, const QString& sessionName,
+                            const std::optional<QString>& socketName);
+
+    // The per-server work of other features that discovery and the sweep run; each does nothing
+    // until its feature is built.
+    virtual QCoro::Task<void> applyPaneTailsDetached(QList<PaneTail> tails, QUuid serverId,
+                                                     std::optional<quint64> authorityEpoch);
+    virtual QCoro::Task<void> refreshLastHumanTurns(QUuid serverId, const TmuxService& service);
+    virtual void evictOtherTerminalsFromCatchAll();
+    virtual void refreshOtherTerminalDisplayIfChanged();
+    virtual QCoro::Task<void> refreshDeputyDirectory(QUuid serverId, const TmuxService& service);
+    virtual QCoro::Task<void> refreshAgentChildCounts(QUuid serverId, const TmuxService& service);
+    virtual QCoro::Task<void> runSessionOrganizer(QUuid serverId);
+    virtual QCoro::Task<void> reconcileDerivedSessionNames(QUuid serverId);
+
 Q_SIGNALS:
     // Emitted before any published property changes.
     void aboutToChange();
@@ -521,6 +599,70 @@ private:
     void persistSessionViewModes();
 
     IdentityResolver m_multiuserIdentity;
+
+    // ---- Session discovery, status sweeps, session checks, titles, filing and pruning ----
+    QCoro::Task<void> refreshSessionsOn(const Server& server, const ConnectionStateAttempt& attempt,
+                                        AppModelTaskScope scope);
+    QCoro::Task<void> sweep(const Server& server, AppModelTaskScope scope);
+    QCoro::Task<void> sweepSlowerHalf(const Server& server, const TmuxService& service,
+                                      AppModelTaskScope scope);
+    void noteSweepFailure(const Server& server, const std::exception_ptr& error,
+                          bool fromConnection);
+    // The connection of one operation: opened through the background factory; when the
+    // operation ends, however it ends, its close is started and never awaited.
+    QCoro::Task<std::shared_ptr<SSHConnection>> connectTo(const Server& server);
+    struct BackgroundClose {
+        std::shared_ptr<SSHConnection> connection;
+        ~BackgroundClose();
+    };
+    static bool isCancellation(const std::exception_ptr& error);
+    // The transport's raw message, else the error's full text.
+    static QString rawMessageOf(const std::exception_ptr& error);
+    static ConnectionDiagnostic diagnosticOf(const std::exception_ptr& error);
+    // The first favourite of the session (canonical socket) takes the live snapshot when it is
+    // worth saving; true when it did.
+    bool captureFavoriteSnapshot(const QUuid& serverId, const QString& sessionName,
+                                 const std::optional<QString>& socketName,
+                                 const FavoriteReconnect::LiveSnapshot& live);
+    void failRefresh(const Server& server, const ConnectionStateAttempt& attempt,
+                     const std::exception_ptr& error);
+    // Applies change to every item of the server and dates the workspaces it changed; true when
+    // any changed. Nothing is saved.
+    bool changeItemsOf(const QUuid& serverId, const std::function<bool(WorkspaceItem&)>& change);
+    void rememberReportedHostKey(const QUuid& serverId, const std::exception_ptr& error);
+    QCoro::Task<bool> checkAndPruneSession(const Server& server, QString sessionName,
+                                           std::optional<QString> socketName,
+                                           AppModelTaskScope scope);
+
+    quint64 m_lastIssuedPaneTailAuthorityEpoch = 0;
+    QHash<QUuid, QDateTime> m_samplerTickInFlightSince;
+    QHash<QUuid, QDateTime> m_lastSuccessfulSweepAt;
+    QHash<QUuid, qint64> m_consecutiveSweepFailures;
+    QSet<QUuid> m_loggedStaleOutage;
+    QHash<QUuid, QDateTime> m_lastSidecarTitleRefreshAt;
+    QSet<QUuid> m_sweptServerIds;
+    QSet<SessionStateKey> m_dismissedEndedSessions;
+    // The key a host-key mismatch of each server reported: what trusting the new identity pins.
+    QHash<QUuid, QString> m_reportedHostKeys;
+
+protected:
+    // Run by the model itself after a listing; reachable by subclasses for their checks.
+    // Sessions of a socket that failed to answer count as listed.
+    void pruneStaleWorkspaceItems(const QUuid& serverId, const QList<TmuxSession>& liveSessions,
+                                  const QList<std::optional<QString>>& unansweredSockets = {});
+    void backfillUnfiledSessions(const QUuid& serverId);
+    void fileSessionsBySyncedHash(const QUuid& serverId);
+    void backfillCachedTitles(const QUuid& serverId);
+    void scrubCachedTitleNoise(const QUuid& serverId);
+    QCoro::Task<void> refreshRemoteHostname(QUuid serverId, const TmuxService& service,
+                                            CancellationToken cancellation);
+    QCoro::Task<void> applySidecarTitles(QUuid serverId, const TmuxService& service,
+                                         CancellationToken cancellation);
+    void ingestAgentSessionIds(const QList<TmuxListParser::AgentSessionId>& records,
+                               const QUuid& serverId);
+    // The sidecar pass over what the agents publish beside their sessions, with its saves.
+    void applySidecarRecords(const QUuid& serverId,
+                             const QList<TmuxListParser::SidecarTitle>& records);
 
 protected:
     // Written by the status sampling and the deputy-directory refresh.
