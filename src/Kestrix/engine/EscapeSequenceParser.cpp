@@ -40,6 +40,8 @@ size_t scanPrintable(const uint8_t* p, size_t i, size_t n, uint64_t& seen) {
 }
 
 constexpr size_t parsingAborted = std::numeric_limits<size_t>::max();
+// Outside parseGround no print run is ever pending: runs go out as soon as their end is seen.
+constexpr int64_t noPrintRun = -1;
 
 bool endsString(uint8_t b) {
     return b == 0x07 || b == 0x18 || b == 0x1A || b == 0x1B;
@@ -432,11 +434,11 @@ inline void EscapeSequenceParser::printRun(ByteSlice run, bool ascii) {
     }
 }
 
-// Ground-state text and CSI sequences with plain parameters, the bulk of any stream, in a loop of
-// their own with little state to keep: a print run goes out as soon as its end is seen (only a
-// control function can follow it). Returns where anything else starts, with state still ground,
-// or inside a CSI sequence the fast path did not finish; parsingAborted when the error hook said
-// so.
+// Ground-state text, C0 controls and CSI sequences with plain parameters, the bulk of any stream,
+// in a loop of their own with little state to keep: a print run goes out as soon as its end is seen
+// (only a control function can follow it). Returns where anything else starts, with state still
+// ground, or inside a CSI sequence the fast path did not finish; parsingAborted when the error hook
+// said so.
 [[gnu::noinline]] size_t EscapeSequenceParser::parseGround(ByteSlice data, size_t i,
                                                            ParserState& state) {
     const uint8_t* bytes = data.data();
@@ -457,6 +459,12 @@ inline void EscapeSequenceParser::printRun(ByteSlice run, bool ascii) {
             }
             printRun(ByteSlice(bytes + i, end - i), (seen & 0x8080808080808080ULL) == 0);
             i = end;
+            continue;
+        }
+        if (b != 0x1B && b != 0x19) {
+            // Every other C0 byte executes in ground, line ends above all.
+            dispatchExecute(b);
+            ++i;
             continue;
         }
         if (b != 0x1B || i + 1 == n || bytes[i + 1] != '[') {
@@ -541,8 +549,7 @@ void EscapeSequenceParser::parse(ByteSlice data) {
                 if (dcsStart < 0) {
                     dcsStart = static_cast<int64_t>(i);
                 }
-            } else if (reportError(state, data, i, -1, dcsStart)) {
-                // Print runs go out as soon as their end is seen: none is pending here.
+            } else if (reportError(state, data, i, noPrintRun, dcsStart)) {
                 return;
             }
             break;
