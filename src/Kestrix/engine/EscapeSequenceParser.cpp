@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 
 namespace kestrix {
 
@@ -14,27 +15,33 @@ using S = ParserState;
 using A = ParserAction;
 
 // Index of the first byte below 0x20 at or after i, or n. Eight bytes at a time: the lowest
-// flagged byte of the classic "has byte less than" test is exact.
-size_t scanPrintable(const uint8_t* p, size_t i, size_t n) {
+// flagged byte of the classic "has byte less than" test is exact. The bytes passed over are ORed
+// into seen, so that the caller knows whether the run was ASCII without reading it again.
+size_t scanPrintable(const uint8_t* p, size_t i, size_t n, uint64_t& seen) {
+    static_assert(std::endian::native == std::endian::little);
     constexpr uint64_t ones = 0x0101010101010101ULL;
     while (i + 8 <= n) {
         uint64_t w;
         std::memcpy(&w, p + i, 8);
         const uint64_t t = (w - ones * 0x20) & ~w & (ones * 0x80);
         if (t != 0) {
-            if constexpr (std::endian::native == std::endian::little) {
-                return i + static_cast<size_t>(std::countr_zero(t) >> 3);
-            } else {
-                return i + static_cast<size_t>(std::countl_zero(t) >> 3);
-            }
+            const int stop = std::countr_zero(t) >> 3;
+            seen |= w & ((uint64_t{1} << (8 * stop)) - 1);
+            return i + static_cast<size_t>(stop);
         }
+        seen |= w;
         i += 8;
     }
     while (i < n && p[i] >= 0x20) {
+        seen |= p[i];
         ++i;
     }
     return i;
 }
+
+constexpr size_t parsingAborted = std::numeric_limits<size_t>::max();
+// Outside parseGround no print run is ever pending: runs go out as soon as their end is seen.
+constexpr int64_t noPrintRun = -1;
 
 bool endsString(uint8_t b) {
     return b == 0x07 || b == 0x18 || b == 0x1A || b == 0x1B;
@@ -257,15 +264,17 @@ inline DigitRun shortDigitRun(const uint8_t* p) {
     // non-digit comes out exact.
     const uint32_t d = w - 0x30303030U;
     const uint32_t notDigit = ((d + 0x76767676U) | d) & 0x80808080U;
-    const auto length = static_cast<size_t>(std::countr_zero(notDigit) >> 3);
+    // The flag of the first non-digit sits 8 * length + 7 bits up (32 when all four are digits).
+    const int flag = std::countr_zero(notDigit);
+    const auto length = static_cast<size_t>(flag >> 3);
     if (length == 0) {
         return {0, 0};
     }
-    // The digits move to the top of a four-byte lane behind zero digits, then pairs and the
-    // quad are combined: arithmetic only, so the length costs no branch.
-    uint64_t v = (uint64_t{d} << ((64 - 8 * length) & 63)) >> 32;
-    v = (v * 10 + (v >> 8)) & 0x00FF00FFU;
-    v = (v * 100 + (v >> 16)) & 0xFFFFU;
+    // The digits move to the top of the word behind zero digits, then pairs and the quad are
+    // combined with one multiplication each: arithmetic only, so the length costs no branch.
+    uint64_t v = static_cast<uint32_t>(d << ((39 - flag) & 31));
+    v = ((v * 0xA01) >> 8) & 0x00FF00FFU;
+    v = ((v * 0x640001) >> 16) & 0xFFFFU;
     return {static_cast<int64_t>(v), length};
 }
 
@@ -289,11 +298,14 @@ inline void EscapeSequenceParser::addParamByte(uint8_t b) {
     }
 }
 
-// Digits and ";" from i on, with the current parameter kept in a register; returns the index of
-// the first other byte. Past the parameter cap the digits still run through the register but are
-// never stored.
+// Digits and ";" from i on, with the current parameter and the counts kept in registers; returns
+// the index of the first other byte. Past the parameter cap the digits still run through the
+// register but are never stored.
 inline size_t EscapeSequenceParser::scanParameters(const uint8_t* bytes, size_t i, size_t n) {
-    int64_t value = pars_[parCount_ - 1];
+    size_t count = parCount_;
+    size_t separators = parsTxtCount_;
+    bool overflow = parametersOverflow_;
+    int64_t value = pars_[count - 1];
     for (;;) {
         // A fresh parameter of up to three digits with four bytes in view is read in one step;
         // anything else goes digit by digit.
@@ -313,16 +325,25 @@ inline size_t EscapeSequenceParser::scanParameters(const uint8_t* bytes, size_t 
         if (i == n || bytes[i] != ';') {
             break;
         }
-        if (!parametersOverflow_) {
-            pars_[parCount_ - 1] = value;
-        }
-        addSeparator(';');
-        value = 0;
         ++i;
+        if (!overflow) {
+            pars_[count - 1] = value;
+        }
+        value = 0;
+        // Parameters past the cap are dropped; the sequence still dispatches with the rest.
+        if (count < maxParameters) {
+            parsTxt_[separators++] = ';';
+            ++count;
+        } else {
+            overflow = true;
+        }
     }
-    if (!parametersOverflow_) {
-        pars_[parCount_ - 1] = value;
+    if (!overflow) {
+        pars_[count - 1] = value;
     }
+    parCount_ = count;
+    parsTxtCount_ = separators;
+    parametersOverflow_ = overflow;
     return i;
 }
 
@@ -405,23 +426,64 @@ bool EscapeSequenceParser::reportError(ParserState state, ByteSlice data, size_t
     return errorHandler(record).abort;
 }
 
+inline void EscapeSequenceParser::printRun(ByteSlice run, bool ascii) {
+    if (printHandler) {
+        printHandler(run);
+    } else if (terminal != nullptr) {
+        terminal->handlePrint(run, ascii);
+    }
+}
+
+// Ground-state text, C0 controls and CSI sequences with plain parameters, the bulk of any stream,
+// in a loop of their own with little state to keep: a print run goes out as soon as its end is seen
+// (only a control function can follow it). Returns where anything else starts, with state still
+// ground, or inside a CSI sequence the fast path did not finish; parsingAborted when the error hook
+// said so.
+[[gnu::noinline]] size_t EscapeSequenceParser::parseGround(ByteSlice data, size_t i,
+                                                           ParserState& state) {
+    const uint8_t* bytes = data.data();
+    const size_t n = data.size();
+    while (i < n) {
+        const uint8_t b = bytes[i];
+        if (b >= 0x20) {
+            // Every byte of the run ORed together: the top bits tell a run with non-ASCII bytes.
+            uint64_t seen = b;
+            size_t end = scanPrintable(bytes, i + 1, n, seen);
+            // 0x19 is an error in ground, reported; a run it interrupts goes on over it.
+            while (end < n && bytes[end] == 0x19) {
+                if (reportError(S::ground, data, end, static_cast<int64_t>(i), -1)) {
+                    return parsingAborted;
+                }
+                seen |= 0x19;
+                end = scanPrintable(bytes, end + 1, n, seen);
+            }
+            printRun(ByteSlice(bytes + i, end - i), (seen & 0x8080808080808080ULL) == 0);
+            i = end;
+            continue;
+        }
+        if (b != 0x1B && b != 0x19) {
+            // Every other C0 byte executes in ground, line ends above all.
+            dispatchExecute(b);
+            ++i;
+            continue;
+        }
+        if (b != 0x1B || i + 1 == n || bytes[i + 1] != '[') {
+            return i;
+        }
+        clearSequence();
+        state = S::csiEntry;
+        i = csiFastPath(bytes, i + 2, n, state);
+        if (state != S::ground) {
+            return i;
+        }
+    }
+    return i;
+}
+
 void EscapeSequenceParser::parse(ByteSlice data) {
     const uint8_t* bytes = data.data();
     const size_t n = data.size();
-    int64_t printStart = -1;
     int64_t dcsStart = -1;
-    const auto endPrint = [&](size_t i) {
-        if (printStart >= 0) {
-            const auto start = static_cast<size_t>(printStart);
-            printStart = -1;
-            const ByteSlice run(bytes + start, i - start);
-            if (printHandler) {
-                printHandler(run);
-            } else if (terminal != nullptr) {
-                terminal->handlePrint(run);
-            }
-        }
-    };
     const auto flushDcs = [&](size_t i) {
         if (dcsStart >= 0) {
             const auto start = static_cast<size_t>(dcsStart);
@@ -437,18 +499,19 @@ void EscapeSequenceParser::parse(ByteSlice data) {
     ParserState state = currentState_;
     size_t i = 0;
     while (i < n) {
-        const uint8_t b = bytes[i];
-        if (state == S::ground && b >= 0x20) {
-            if (printStart < 0) {
-                printStart = static_cast<int64_t>(i);
+        if (state == S::ground) {
+            i = parseGround(data, i, state);
+            if (i == parsingAborted) {
+                return;
             }
-            i = scanPrintable(bytes, i + 1, n);
-            continue;
+            if (i == n) {
+                break;
+            }
         }
+        const uint8_t b = bytes[i];
         if (b == 0x1B && state != S::oscString && state != S::apcString &&
             state != S::dcsPassthrough) {
             // ESC clears and enters escape from every other state, as the table says.
-            endPrint(i);
             clearSequence();
             dcsStart = -1;
             state = S::escape;
@@ -476,11 +539,7 @@ void EscapeSequenceParser::parse(ByteSlice data) {
         auto next = static_cast<ParserState>(entry & 0x0F);
         switch (static_cast<ParserAction>(entry >> 4)) {
         case A::ignore:
-            if (printStart >= 0) {
-                endPrint(i);
-            } else {
-                flushDcs(i);
-            }
+            flushDcs(i);
             break;
         case A::error:
             if (b >= 0xA0 && (state == S::csiIgnore || state == S::dcsIgnore)) {
@@ -490,24 +549,20 @@ void EscapeSequenceParser::parse(ByteSlice data) {
                 if (dcsStart < 0) {
                     dcsStart = static_cast<int64_t>(i);
                 }
-            } else if (reportError(state, data, i, printStart, dcsStart)) {
+            } else if (reportError(state, data, i, noPrintRun, dcsStart)) {
                 return;
             }
             break;
         case A::print:
-            if (printStart < 0) {
-                printStart = static_cast<int64_t>(i);
-            }
+            printRun(ByteSlice(bytes + i, 1), b < 0x80);
             break;
         case A::execute:
-            endPrint(i);
             if (state == S::dcsPassthrough) {
                 dcsStart = -1;
             }
             dispatchExecute(b);
             break;
         case A::stringStart:
-            endPrint(i);
             (next == S::apcString ? apc_ : osc_).clear();
             stringOverflow_ = false;
             break;
@@ -543,7 +598,6 @@ void EscapeSequenceParser::parse(ByteSlice data) {
             dispatchEsc(collect(), b);
             break;
         case A::clear:
-            endPrint(i);
             clearSequence();
             dcsStart = -1;
             break;
@@ -572,9 +626,7 @@ void EscapeSequenceParser::parse(ByteSlice data) {
         ++i;
     }
     currentState_ = state;
-    if (state == S::ground) {
-        endPrint(n);
-    } else if (state == S::dcsPassthrough) {
+    if (state == S::dcsPassthrough) {
         flushDcs(n);
     }
 }

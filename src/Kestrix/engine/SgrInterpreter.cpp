@@ -13,6 +13,12 @@ uint8_t component(int64_t value) {
     return static_cast<uint8_t>(std::clamp<int64_t>(value, 0, 255));
 }
 
+// Out of line: building the line inside apply would make every SGR pay for its stack frame.
+[[gnu::cold, gnu::noinline]] void reportUnknown(const Terminal& logTo, int64_t code,
+                                                std::span<const int64_t> pars) {
+    logTo.log("Unknown SGR attribute: " + std::to_string(code) + " " + Terminal::decimalList(pars));
+}
+
 } // namespace
 
 // The colour goes out through a
@@ -184,8 +190,7 @@ void SgrInterpreter::apply(Attribute& a, Params pars, Separators separators,
             } else if (p >= 100 && p <= 107) {
                 a.bg = Attribute::Color::ansi256(static_cast<uint8_t>(p - 92));
             } else {
-                logTo.log("Unknown SGR attribute: " + std::to_string(p) + " " +
-                          Terminal::decimalList(pars));
+                reportUnknown(logTo, p, pars);
             }
             break;
         }

@@ -270,6 +270,15 @@ public:
 
     // Control functions, called by the parser's dispatch.
     void handlePrint(ByteSlice run);
+    // The same for a run whose caller already knows whether every byte is below 0x80; inline, so
+    // that the parser calls the printer it needs at once.
+    void handlePrint(ByteSlice run, bool ascii) {
+        if (ascii && !charset && putbackLength_ == 0 && !insertMode && !marginMode) {
+            printAscii(run);
+        } else {
+            printGeneral(run);
+        }
+    }
     void resetReadingBuffer() { putbackLength_ = 0; }
     void cmdBell();
     void cmdBackspace();
@@ -454,6 +463,7 @@ private:
     void insertCell(int32_t code, int width);
     void wrapCursor();
     void printAscii(ByteSlice run);
+    void printAsciiWrapping(ByteSlice run);
     void printGeneral(ByteSlice run);
     size_t finishPutback(ByteSlice run);
     size_t printOne(ByteSlice run, size_t i);

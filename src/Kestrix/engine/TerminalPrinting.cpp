@@ -41,11 +41,7 @@ bool isAscii(std::span<const uint8_t> run) {
 // MARK: - Printing
 
 void Terminal::handlePrint(ByteSlice run) {
-    if (!charset && putbackLength_ == 0 && !insertMode && !marginMode && isAscii(run)) {
-        printAscii(run);
-    } else {
-        printGeneral(run);
-    }
+    handlePrint(run, isAscii(run));
 }
 
 void Terminal::wrapCursor() {
@@ -66,6 +62,20 @@ void Terminal::printAscii(ByteSlice run) {
     Buffer& b = *buffer_;
     // The starting row; wrapCursor marks each row it moves to.
     updateRange(b.y());
+    // Most runs end on the row they start on: one store and no wrapping loop.
+    if (b.x() + static_cast<std::ptrdiff_t>(run.size()) <= cols_) [[likely]] {
+        b.insertAsciiRun(run, curAttr);
+    } else {
+        printAsciiWrapping(run);
+    }
+    lastBufferStorage_[&b == altBuffer_.get() ? 1 : 0] = {b.yBase() + b.y(), b.x() - 1, cols_,
+                                                          rows_};
+    lastStoredJoiner_ = false;
+}
+
+// Out of line: the common case above stays small.
+[[gnu::noinline]] void Terminal::printAsciiWrapping(ByteSlice run) {
+    Buffer& b = *buffer_;
     size_t i = 0;
     while (i < run.size()) {
         if (b.x() >= cols_) {
@@ -83,9 +93,6 @@ void Terminal::printAscii(ByteSlice run) {
         }
         i += static_cast<size_t>(written);
     }
-    lastBufferStorage_[&b == altBuffer_.get() ? 1 : 0] = {b.yBase() + b.y(), b.x() - 1, cols_,
-                                                          rows_};
-    lastStoredJoiner_ = false;
 }
 
 void Terminal::insertCell(int32_t code, int width) {

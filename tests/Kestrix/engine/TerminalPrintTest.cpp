@@ -102,13 +102,16 @@ TEST(TerminalPrintTest, ClusterStopsGrowingAtItsCap) {
 }
 
 TEST(TerminalPrintTest, OneNonAsciiCharacterAnywhereInARunIsDecoded) {
-    // The plain-text check reads short runs in overlapping pieces; every length and position
-    // must still see the one UTF-8 character.
+    // The plain-text check reads runs eight bytes at a time, the last piece ending wherever a
+    // control function follows; every length and position must still see the one UTF-8
+    // character.
     for (size_t length = 1; length <= 18; ++length) {
         for (size_t at = 0; at < length; ++at) {
             std::string text(length, 'a');
             text.replace(at, 1, "\u00e9");
-            expectScreens({{text, text, static_cast<int>(length)}}, 40, 2);
+            const int end = static_cast<int>(length);
+            expectScreens({{text, text, end}, {text + "\x1b[m", text, end}, {text + "\r", text, 0}},
+                          40, 2);
         }
     }
 }

@@ -18,8 +18,12 @@ bool collectIs(std::span<const uint8_t> collect, std::string_view text) {
                       [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); });
 }
 
+// The cases that build diagnostics, and the fallback, stay out of line: the switch then needs no
+// stack frame and every case is a plain tail call, which the cursor and SGR sequences notice.
+
 // Requests ending in "p".
-void dispatchCsiP(Terminal& t, std::span<const int64_t> pars, std::span<const uint8_t> collect) {
+[[gnu::noinline]] void dispatchCsiP(Terminal& t, std::span<const int64_t> pars,
+                                    std::span<const uint8_t> collect) {
     if (collectIs(collect, "!")) { // DECSTR
         t.cmdSoftReset();
     } else if (collectIs(collect, "\"")) { // DECSCL
@@ -37,12 +41,66 @@ void dispatchCsiP(Terminal& t, std::span<const int64_t> pars, std::span<const ui
     }
 }
 
+// Window operations and title modes, ending in "t".
+[[gnu::noinline]] void dispatchCsiT(Terminal& t, std::span<const int64_t> pars,
+                                    std::span<const uint8_t> collect) {
+    if (collect.empty()) { // XTWINOPS
+        t.cmdWindowOptions(pars);
+    } else if (collectIs(collect, ">")) { // XTSMTITLE: title modes on
+        t.cmdTitleModes(pars, true);
+    } else {
+        t.log("Unhandled csiT " + Terminal::decimalList(collect));
+    }
+}
+
+// Kitty keyboard flags first; what they do not take restores the cursor (SCORC).
+[[gnu::noinline]] void dispatchCsiU(Terminal& t, std::span<const int64_t> pars,
+                                    std::span<const uint8_t> collect) {
+    if (!t.handleKittyKeyboardProtocol(pars, collect) && collect.empty()) {
+        t.cmdRestoreCursor(collect);
+    }
+}
+
+[[gnu::noinline]] void dispatchCsiX(Terminal& t, std::span<const int64_t> pars,
+                                    std::span<const uint8_t> collect) {
+    if (collectIs(collect, "$")) { // DECFRA
+        t.cmdFillRectangularArea(pars);
+    } else {
+        t.log("Not implemented CSI x with collect: collect=" + Terminal::decimalList(collect) +
+              " and pars=" + Terminal::decimalList(pars));
+    }
+}
+
+[[gnu::noinline]] void dispatchCsiOpenBrace(Terminal& t, std::span<const int64_t> pars,
+                                            std::span<const uint8_t> collect) {
+    if (collectIs(collect, "$")) { // DECSERA
+        t.cmdSelectiveEraseRectangularArea(pars);
+    } else {
+        t.log("CSI # { not implemented - XTPUSHSGR with " + Terminal::decimalList(pars));
+    }
+}
+
+[[gnu::noinline]] void dispatchCsiCloseBrace(Terminal& t, std::span<const int64_t> pars,
+                                             std::span<const uint8_t> collect) {
+    if (collectIs(collect, "'")) { // DECIC
+        t.cmdInsertColumns(pars);
+    } else {
+        t.log("CSI # } not implemented- XTPOPSGR with " + Terminal::decimalList(pars));
+    }
+}
+
+[[gnu::noinline]] void callFallback(const EscapeSequenceParser& parser, uint8_t code,
+                                    std::span<const int64_t> pars,
+                                    std::span<const uint8_t> collect) {
+    parser.csiHandlerFallback(pars, collect, code);
+}
+
 } // namespace
 
 void EscapeSequenceParser::dispatchCsi(uint8_t code, std::span<const int64_t> pars,
                                        ByteSlice collect) {
     if (terminal == nullptr) {
-        csiHandlerFallback(pars, collect, code);
+        callFallback(*this, code, pars, collect);
         return;
     }
     Terminal& t = *terminal;
@@ -171,19 +229,10 @@ void EscapeSequenceParser::dispatchCsi(uint8_t code, std::span<const int64_t> pa
         }
         return;
     case 't':
-        if (collect.empty()) { // XTWINOPS
-            t.cmdWindowOptions(pars);
-        } else if (collectIs(collect, ">")) { // XTSMTITLE: title modes on
-            t.cmdTitleModes(pars, true);
-        } else {
-            t.log("Unhandled csiT " + Terminal::decimalList(collect));
-        }
+        dispatchCsiT(t, pars, collect);
         return;
     case 'u':
-        // Kitty keyboard flags first; what they do not take restores the cursor (SCORC).
-        if (!t.handleKittyKeyboardProtocol(pars, collect) && collect.empty()) {
-            t.cmdRestoreCursor(collect);
-        }
+        dispatchCsiU(t, pars, collect);
         return;
     case 'v':
         if (collectIs(collect, "$")) { // DECCRA
@@ -191,12 +240,7 @@ void EscapeSequenceParser::dispatchCsi(uint8_t code, std::span<const int64_t> pa
         }
         return;
     case 'x':
-        if (collectIs(collect, "$")) { // DECFRA
-            t.cmdFillRectangularArea(pars);
-        } else {
-            t.log("Not implemented CSI x with collect: collect=" + Terminal::decimalList(collect) +
-                  " and pars=" + Terminal::decimalList(pars));
-        }
+        dispatchCsiX(t, pars, collect);
         return;
     case 'y': // DECRQCRA
         t.cmdDECRQCRA(pars);
@@ -209,18 +253,10 @@ void EscapeSequenceParser::dispatchCsi(uint8_t code, std::span<const int64_t> pa
         }
         return;
     case '{':
-        if (collectIs(collect, "$")) { // DECSERA
-            t.cmdSelectiveEraseRectangularArea(pars);
-        } else {
-            t.log("CSI # { not implemented - XTPUSHSGR with " + Terminal::decimalList(pars));
-        }
+        dispatchCsiOpenBrace(t, pars, collect);
         return;
     case '}':
-        if (collectIs(collect, "'")) { // DECIC
-            t.cmdInsertColumns(pars);
-        } else {
-            t.log("CSI # } not implemented- XTPOPSGR with " + Terminal::decimalList(pars));
-        }
+        dispatchCsiCloseBrace(t, pars, collect);
         return;
     case '~': // DECDC
         t.cmdDeleteColumns(pars);
@@ -228,7 +264,7 @@ void EscapeSequenceParser::dispatchCsi(uint8_t code, std::span<const int64_t> pa
     default:
         break;
     }
-    csiHandlerFallback(pars, collect, code);
+    callFallback(*this, code, pars, collect);
 }
 
 } // namespace kestrix
