@@ -57,7 +57,8 @@ public:
             reportIndexOutOfRange();
         }
         const std::uint32_t style = styleIndex(cell.style);
-        cells_[static_cast<std::size_t>(clampedIndex(index))] = storedCell::withStyle(cell.word, style);
+        cells_[static_cast<std::size_t>(clampedIndex(index))] =
+            storedCell::withStyle(cell.word, style);
         ++generation;
     }
     // Writes each byte as a cell of width 1 without payload from col on, with one generation
@@ -107,8 +108,12 @@ public:
     void attach(const TerminalImagePtr& image);
 
 private:
-    // The table is compacted when it reaches this many styles, or twice what it kept last time.
-    static constexpr std::uint32_t minCompactAt = 8;
+    // The table is compacted when it reaches this many styles, or four times what it kept last
+    // time, so that compaction stays rare while a program keeps changing the styles of a row.
+    static constexpr std::uint32_t minCompactAt = 32;
+    // A style not among the last ones added is added again: colourful full-screen programs
+    // change style with almost every word, so writing may not search the whole table.
+    static constexpr std::size_t recentStyles = 4;
 
     int clampedIndex(int index) const { return std::min(index, dataSize_ - 1); }
     std::uint64_t stored(int index) const {
@@ -128,7 +133,7 @@ private:
         return findOrAddStyle(style);
     }
     std::uint32_t findOrAddStyle(const CellStyle& style);
-    // Drops the styles no cell uses, keeping the order of the rest.
+    // Drops the styles no cell uses and merges equal ones, keeping the order of the rest.
     void compactStyles();
     // Makes the style the table's only entry; every stored cell must be rewritten with it.
     void resetStyles(const CellStyle& style);

@@ -29,7 +29,8 @@ struct CellStyle {
         attribute.fg = std::bit_cast<Attribute::Color>(static_cast<std::uint32_t>(colours));
         attribute.bg = std::bit_cast<Attribute::Color>(static_cast<std::uint32_t>(colours >> 32));
         attribute.style = CharacterStyle(static_cast<std::uint8_t>(rest >> 32));
-        attribute.underlineStyle = static_cast<UnderlineStyle>(static_cast<std::uint8_t>(rest >> 40));
+        attribute.underlineStyle =
+            static_cast<UnderlineStyle>(static_cast<std::uint8_t>(rest >> 40));
         if (const auto underline = static_cast<std::uint32_t>(rest); underline != noColor) {
             attribute.underlineColor = std::bit_cast<Attribute::Color>(underline);
         }

@@ -15,12 +15,18 @@ namespace storedCell {
 inline constexpr std::uint32_t maxStyleIndex = 0xFF'FFFF;
 
 constexpr std::uint64_t pack(std::int32_t code, int width, std::uint32_t style) {
-    return static_cast<std::uint32_t>(code) | std::uint64_t{static_cast<std::uint8_t>(width)} << 32 |
-           std::uint64_t{style} << 40;
+    return static_cast<std::uint32_t>(code) |
+           std::uint64_t{static_cast<std::uint8_t>(width)} << 32 | std::uint64_t{style} << 40;
 }
-constexpr std::int32_t code(std::uint64_t cell) { return static_cast<std::int32_t>(cell); }
-constexpr int width(std::uint64_t cell) { return static_cast<std::int8_t>(cell >> 32); }
-constexpr std::uint32_t style(std::uint64_t cell) { return static_cast<std::uint32_t>(cell >> 40); }
+constexpr std::int32_t code(std::uint64_t cell) {
+    return static_cast<std::int32_t>(cell);
+}
+constexpr int width(std::uint64_t cell) {
+    return static_cast<std::int8_t>(cell >> 32);
+}
+constexpr std::uint32_t style(std::uint64_t cell) {
+    return static_cast<std::uint32_t>(cell >> 40);
+}
 // The cell with its style index replaced.
 constexpr std::uint64_t withStyle(std::uint64_t cell, std::uint32_t style) {
     return (cell & 0xFF'FFFF'FFFF) | std::uint64_t{style} << 40;
