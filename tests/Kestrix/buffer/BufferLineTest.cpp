@@ -228,11 +228,13 @@ TEST(BufferLineTest, CellsKeepEveryAttributeField) {
     attribute.style = CharacterStyle(CharacterStyle::bold | CharacterStyle::crossedOut);
     attribute.underlineStyle = UnderlineStyle::curly;
     attribute.underlineColor = Attribute::Color::ansi256(0);
+    Attribute inverted;
+    inverted.fg = Attribute::Color::defaultInvertedColor();
     const CharData cells[] = {
         {U'a', 1, TinyAtom{65534}, attribute},
         {CharData::simpleRuneLimit + 9, 2, {}, Attribute::empty},
         {-1, -1, {}, Attribute{}},
-        {U'b', 1, {}, Attribute{Attribute::Color::defaultInvertedColor()}},
+        {U'b', 1, {}, inverted},
     };
     BufferLine line(4);
     for (int i = 0; i < 4; ++i) {
