@@ -3,7 +3,6 @@
 #include "Kestrix/buffer/Utf8.h"
 
 #include <algorithm>
-#include <bit>
 
 namespace kestrix {
 
@@ -44,31 +43,18 @@ void BufferLine::reportIndexOutOfRange() {
               "you should debug");
 }
 
-namespace {
-
-std::size_t hashOf(const CellStyle& style) {
-    std::uint64_t hash = style.colours * 0x9E37'79B9'7F4A'7C15 ^ style.rest * 0xC2B2'AE3D'27D4'EB4F;
-    return static_cast<std::size_t>(hash ^ hash >> 29);
-}
-
-} // namespace
-
 std::uint32_t BufferLine::findOrAddStyle(const CellStyle& style) {
-    // Programs alternate between a few styles; anything older is left to compaction to merge.
+    // A row written once alternates between a few styles: looking for them keeps its table short
+    // in the scrollback. Past that, the row is being rewritten and new styles are simply added.
     const std::size_t size = styles_.size();
-    for (std::size_t i = size - std::min(size, recentStyles); i < size; ++i) {
-        if (styles_[i] == style) {
-            lastStyle_ = static_cast<std::uint32_t>(i);
-            return lastStyle_;
-        }
-    }
-    if (size >= compactAt_) {
-        compactStyles();
+    if (size <= searchedStyles) {
         const auto found = std::find(styles_.begin(), styles_.end(), style);
         if (found != styles_.end()) {
             lastStyle_ = static_cast<std::uint32_t>(found - styles_.begin());
             return lastStyle_;
         }
+    } else if (size >= compactAt_) {
+        compactStyles();
     }
     styles_.push_back(style);
     lastStyle_ = static_cast<std::uint32_t>(styles_.size() - 1);
@@ -77,32 +63,19 @@ std::uint32_t BufferLine::findOrAddStyle(const CellStyle& style) {
 
 void BufferLine::compactStyles() {
     constexpr std::uint32_t unused = ~std::uint32_t{0};
-    const std::size_t size = styles_.size();
     // Per thread and kept between calls: compaction runs while colourful programs write.
-    thread_local std::vector<std::uint32_t> scratch;
-    const std::size_t slots = std::bit_ceil(2 * size);
-    scratch.assign(size + slots, unused);
-    const std::span<std::uint32_t> remap(scratch.data(), size);
-    // Open addressing over the kept styles, to merge styles added more than once.
-    const std::span<std::uint32_t> keptAt(scratch.data() + size, slots);
+    thread_local std::vector<std::uint32_t> remap;
+    remap.assign(styles_.size(), unused);
     for (const std::uint64_t cell : cells_) {
         remap[storedCell::style(cell)] = 0;
     }
     // Kept styles move down in table order, so they can be moved in place.
     std::uint32_t kept = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (remap[i] == unused) {
-            continue;
-        }
-        std::size_t slot = hashOf(styles_[i]) & (slots - 1);
-        while (keptAt[slot] != unused && styles_[keptAt[slot]] != styles_[i]) {
-            slot = (slot + 1) & (slots - 1);
-        }
-        if (keptAt[slot] == unused) {
+    for (std::size_t i = 0; i < styles_.size(); ++i) {
+        if (remap[i] != unused) {
             styles_[kept] = styles_[i];
-            keptAt[slot] = kept++;
+            remap[i] = kept++;
         }
-        remap[i] = keptAt[slot];
     }
     if (kept == 0) {
         kept = 1; // a row without cells keeps its first style: the table is never empty
@@ -112,7 +85,7 @@ void BufferLine::compactStyles() {
         cell = storedCell::withStyle(cell, remap[storedCell::style(cell)]);
     }
     lastStyle_ = 0;
-    compactAt_ = std::clamp(4 * kept, minCompactAt, storedCell::maxStyleIndex);
+    compactAt_ = std::clamp(8 * kept, minCompactAt, storedCell::maxStyleIndex);
 }
 
 void BufferLine::resetStyles(const CellStyle& style) {

@@ -108,12 +108,12 @@ public:
     void attach(const TerminalImagePtr& image);
 
 private:
-    // The table is compacted when it reaches this many styles, or four times what it kept last
+    // The table is compacted when it reaches this many styles, or eight times what it kept last
     // time, so that compaction stays rare while a program keeps changing the styles of a row.
     static constexpr std::uint32_t minCompactAt = 32;
-    // A style not among the last ones added is added again: colourful full-screen programs
-    // change style with almost every word, so writing may not search the whole table.
-    static constexpr std::size_t recentStyles = 4;
+    // Tables up to this size are searched for a style before it is added; larger ones are not:
+    // colourful full-screen programs change style with almost every word they write.
+    static constexpr std::size_t searchedStyles = 8;
 
     int clampedIndex(int index) const { return std::min(index, dataSize_ - 1); }
     std::uint64_t stored(int index) const {
@@ -133,7 +133,7 @@ private:
         return findOrAddStyle(style);
     }
     std::uint32_t findOrAddStyle(const CellStyle& style);
-    // Drops the styles no cell uses and merges equal ones, keeping the order of the rest.
+    // Drops the styles no cell uses, keeping the order of the rest.
     void compactStyles();
     // Makes the style the table's only entry; every stored cell must be rewritten with it.
     void resetStyles(const CellStyle& style);
