@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -55,11 +56,17 @@ constexpr int screenRows = 24;
 constexpr std::string_view sampleText =
     "drwxr-xr-x  2 agent agent  4096 Dec 16 20:41 src/Kestrix/buffer  # listing of the tree....";
 
-static_assert(sampleText.size() >= columns);
-
-std::span<const std::uint8_t> sampleRow() {
-    return {reinterpret_cast<const std::uint8_t*>(sampleText.data()),
-            static_cast<std::size_t>(columns)};
+// The sample text repeated to the row's width.
+std::span<const std::uint8_t> sampleRow(int cols = columns) {
+    static const std::string text = [] {
+        std::string repeated;
+        while (repeated.size() < 1000) {
+            repeated += sampleText;
+        }
+        return repeated;
+    }();
+    return {reinterpret_cast<const std::uint8_t*>(text.data()),
+            static_cast<std::size_t>(std::min<int>(cols, static_cast<int>(text.size())))};
 }
 
 // One line feed at the bottom of a full screen: the oldest row becomes the new bottom row.
@@ -71,13 +78,14 @@ void scrollAndPrint(Buffer& buffer, const Attribute& attribute) {
 
 // A normal buffer whose ring holds a full scrollback of printed rows.
 void fillScrollback(Buffer& buffer, const Attribute& attribute) {
+    const std::span<const std::uint8_t> row = sampleRow(buffer.cols());
     buffer.fillViewportRows();
     while (!buffer.lines().isFull()) {
         buffer.lines().push(buffer.getBlankLine(attribute));
         buffer.setYBase(buffer.lines().count() - screenRows);
         buffer.setY(screenRows - 1);
         buffer.setX(0);
-        buffer.insertAsciiRun(sampleRow(), attribute);
+        buffer.insertAsciiRun(row, attribute);
     }
     buffer.setYDisp(buffer.yBase());
 }
@@ -115,7 +123,7 @@ void BM_FullScrollbackResidentBytes(benchmark::State& state) {
         malloc_trim(0);
         const long residentBefore = residentBytes();
         const std::size_t heapBefore = allocatedBytes.load();
-        Buffer buffer(columns, screenRows, 8, scrollbackRows);
+        Buffer buffer(static_cast<int>(state.range(0)), screenRows, 8, scrollbackRows);
         fillScrollback(buffer, Attribute{});
         const long residentAfter = residentBytes();
         const double rows = buffer.lines().count();
@@ -127,7 +135,11 @@ void BM_FullScrollbackResidentBytes(benchmark::State& state) {
         benchmark::DoNotOptimize(buffer);
     }
 }
-BENCHMARK(BM_FullScrollbackResidentBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullScrollbackResidentBytes)
+    ->Arg(columns)
+    ->Arg(200)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ScrollFullRing(benchmark::State& state) {
     Buffer buffer(columns, screenRows, 8, scrollbackRows);

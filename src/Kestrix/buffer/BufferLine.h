@@ -22,6 +22,8 @@ using TerminalImagePtr = std::shared_ptr<TerminalImage>;
 
 // One row of the screen or the scrollback: a contiguous block of cells, row flags and a change
 // counter. Every edit advances `generation`; renderers redraw a row when it moved.
+// Cells are stored as single words (see storedCell) that index the row's own table of styles,
+// since attributes repeat along a row; readers get whole CharData values built from both.
 class BufferLine {
 public:
     enum class RenderLineMode : std::uint8_t { single, doubleWidth, doubledTop, doubledDown };
@@ -43,26 +45,20 @@ public:
     std::uint64_t generation = 0;
 
     int dataSize() const { return dataSize_; }
-    int capacity() const { return static_cast<int>(data_.size()); }
+    int capacity() const { return static_cast<int>(cells_.size()); }
     const CharData& fillCharacter() const { return fillCharacter_; }
 
     // Reading past the row reads its last cell. Inline: the printer reads and writes per cell.
-    const CharData& operator[](int index) const {
-        return data_[static_cast<std::size_t>(clampedIndex(index))];
-    }
+    CharData operator[](int index) const { return cellData(stored(index)); }
     // Writing past the row reports it and writes the last cell; advances the generation.
-    void set(int index, const CharData& cell) {
-        if (index >= dataSize_) [[unlikely]] {
-            reportIndexOutOfRange();
-        }
-        data_[static_cast<std::size_t>(clampedIndex(index))] = cell;
-        ++generation;
-    }
+    void set(int index, const CharData& cell) { set(index, CellWords(cell)); }
     void set(int index, const CellWords& cell) {
         if (index >= dataSize_) [[unlikely]] {
             reportIndexOutOfRange();
         }
-        cell.store(&data_[static_cast<std::size_t>(clampedIndex(index))]);
+        const std::uint32_t style = styleIndex(cell.style);
+        cells_[static_cast<std::size_t>(clampedIndex(index))] =
+            storedCell::withStyle(cell.word, style);
         ++generation;
     }
     // Writes each byte as a cell of width 1 without payload from col on, with one generation
@@ -81,7 +77,7 @@ public:
     // col moves past what was written; returns how many cells that was.
     int setCellRun(int& col, int last, std::span<const std::int32_t> codes,
                    std::span<const std::int8_t> widths, const Attribute& attribute);
-    int getWidth(int index) const { return (*this)[index].width; }
+    int getWidth(int index) const { return storedCell::width(stored(index)); }
     std::vector<CharData> getData() const;
     std::string debugDescription() const;
 
@@ -95,11 +91,11 @@ public:
                                      const CharacterProvider& characterProvider = {}) const;
 
     void resize(int cols, const CharData& fillData);
+    // Fills every stored cell, also those past dataSize.
     void fill(const CharData& cell);
     void fill(const CharData& cell, int atCol, int len);
     void replaceCells(int start, int end, const CharData& fillData);
-    // Blanks the row's cells with the attribute and drops the images. Cells past dataSize are left
-    // as they are: no reader sees them, and growing the row refills them first.
+    // Blanks the row's cells with the attribute and drops the images.
     void clear(const Attribute& attribute);
     // Copies len cells; safe when source and destination are this row and overlap.
     void copyFrom(const BufferLine& source, int srcCol, int dstCol, int len);
@@ -112,21 +108,53 @@ public:
     void attach(const TerminalImagePtr& image);
 
 private:
+    // The table is compacted when it reaches this many styles, or eight times what it kept last
+    // time, so that compaction stays rare while a program keeps changing the styles of a row.
+    static constexpr std::uint32_t minCompactAt = 32;
+    // Tables up to this size are searched for a style before it is added; larger ones are not:
+    // colourful full-screen programs change style with almost every word they write.
+    static constexpr std::size_t searchedStyles = 8;
+
     int clampedIndex(int index) const { return std::min(index, dataSize_ - 1); }
+    std::uint64_t stored(int index) const {
+        return cells_[static_cast<std::size_t>(clampedIndex(index))];
+    }
+    CharData cellData(std::uint64_t cell) const {
+        const CellStyle& style = styles_[storedCell::style(cell)];
+        return CharData{storedCell::code(cell), static_cast<std::int8_t>(storedCell::width(cell)),
+                        style.payload(), style.attribute()};
+    }
+    // The style's index in the table, added when new. Inline for the common case: a row is
+    // mostly written with the style it was written with last.
+    std::uint32_t styleIndex(const CellStyle& style) {
+        if (styles_[lastStyle_] == style) [[likely]] {
+            return lastStyle_;
+        }
+        return findOrAddStyle(style);
+    }
+    std::uint32_t findOrAddStyle(const CellStyle& style);
+    // Drops the styles no cell uses, keeping the order of the rest.
+    void compactStyles();
+    // Makes the style the table's only entry; every stored cell must be rewritten with it.
+    void resetStyles(const CellStyle& style);
+    void fillStored(int from, int count, const CellWords& cell);
     void setAsciiCells(int col, std::span<const std::uint8_t> bytes, const Attribute& attribute) {
-        const CellWords blank(attribute);
-        CharData* const out = data_.data() + col;
+        const std::uint64_t blank = storedCell::pack(0, 1, styleIndex(CellStyle(attribute)));
+        std::uint64_t* const out = cells_.data() + col;
         for (std::size_t i = 0; i < bytes.size(); ++i) {
-            blank.store(out + i, bytes[i]);
+            out[i] = blank | bytes[i];
         }
     }
     void setAsciiPastEnd(int col, std::span<const std::uint8_t> bytes, const Attribute& attribute);
     // Out of line and cold, so the inline setter stays small.
     [[gnu::cold]] static void reportIndexOutOfRange();
 
-    std::vector<CharData> data_; // size is the capacity
-    int dataSize_ = 0;
+    std::vector<std::uint64_t> cells_; // size is the capacity
+    std::vector<CellStyle> styles_;    // never empty; every cell's index lies inside
     CharData fillCharacter_;
+    int dataSize_ = 0;
+    std::uint32_t lastStyle_ = 0;
+    std::uint32_t compactAt_ = minCompactAt;
 };
 
 } // namespace kestrix

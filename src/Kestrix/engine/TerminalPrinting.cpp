@@ -391,19 +391,19 @@ void Terminal::printScalar(char32_t s) {
 // Whether the cell last stored (col -1), or the cell at col of the cursor row, is exactly one
 // regional indicator; a cell given by column must also be one column wide.
 bool Terminal::regionalIndicatorCellAtLeft(int col) {
-    const CharData* cell = nullptr;
+    CharData cell;
     if (col < 0) {
         const LastBufferStorage last = lastStorage();
         BufferLine& line = lineAt(last.y);
-        cell = &line[std::min(last.x, line.dataSize() - 1)];
+        cell = line[std::min(last.x, line.dataSize() - 1)];
     } else {
-        cell = &cursorLine()[col];
-        if (cell->width != 1) {
+        cell = cursorLine()[col];
+        if (cell.width != 1) {
             return false;
         }
     }
     char32_t single = 0;
-    const std::u32string_view cluster = clusterOf(cell->code, single);
+    const std::u32string_view cluster = clusterOf(cell.code, single);
     return cluster.size() == 1 && GraphemeRules::isRegionalIndicator(cluster[0]);
 }
 

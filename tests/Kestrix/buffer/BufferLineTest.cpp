@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace kestrix {
 namespace {
 
@@ -216,6 +218,84 @@ TEST(BufferLineTest, ClearedRowShowsNoOldCellsWhenItGrowsAgain) {
     line->clear(Attribute{});
     line->copyFrom(*lineOf(U"pqrs"));
     EXPECT_EQ(textOf(*line), U"pqrs");
+}
+
+// Every field of a cell's attribute and payload comes back as it was stored.
+TEST(BufferLineTest, CellsKeepEveryAttributeField) {
+    Attribute attribute;
+    attribute.fg = Attribute::Color::trueColor(1, 2, 3);
+    attribute.bg = Attribute::Color::ansi256(200);
+    attribute.style = CharacterStyle(CharacterStyle::bold | CharacterStyle::crossedOut);
+    attribute.underlineStyle = UnderlineStyle::curly;
+    attribute.underlineColor = Attribute::Color::ansi256(0);
+    Attribute inverted;
+    inverted.fg = Attribute::Color::defaultInvertedColor();
+    const CharData cells[] = {
+        {U'a', 1, TinyAtom{65534}, attribute},
+        {CharData::simpleRuneLimit + 9, 2, {}, Attribute::empty},
+        {-1, -1, {}, Attribute{}},
+        {U'b', 1, {}, inverted},
+    };
+    BufferLine line(4);
+    for (int i = 0; i < 4; ++i) {
+        line.set(i, cells[i]);
+    }
+    EXPECT_EQ(line.getData(), std::vector<CharData>(std::begin(cells), std::end(cells)));
+}
+
+// Rows look styles up in a table of their own that drops unused styles as it grows: a long run of
+// edits with many styles, checked against plain cells after every edit.
+TEST(BufferLineTest, StylesStayRightThroughManyEdits) {
+    constexpr int cols = 24;
+    std::mt19937 random(3);
+    const auto anyAttribute = [&random] {
+        Attribute attribute;
+        attribute.fg = Attribute::Color::trueColor(static_cast<std::uint8_t>(random() % 40), 0, 0);
+        if (random() % 3 == 0) {
+            attribute.underlineColor =
+                Attribute::Color::ansi256(static_cast<std::uint8_t>(random()));
+        }
+        return attribute;
+    };
+    const auto anyCell = [&] {
+        return CharData{static_cast<std::int32_t>(U'a' + random() % 26), 1,
+                        TinyAtom{static_cast<std::uint16_t>(random() % 3)}, anyAttribute()};
+    };
+    BufferLine line(cols);
+    BufferLine other(cols);
+    std::vector<CharData> expected(cols, CharData::Null);
+    std::vector<CharData> otherExpected(cols, CharData::Null);
+    for (int step = 0; step < 3000; ++step) {
+        const int col = static_cast<int>(random() % cols);
+        const int len = static_cast<int>(random() % (cols - col)) + 1;
+        switch (random() % 4) {
+        case 0: {
+            const CharData cell = anyCell();
+            line.set(col, cell);
+            expected[static_cast<std::size_t>(col)] = cell;
+            break;
+        }
+        case 1: {
+            const Attribute attribute = anyAttribute();
+            const std::vector<std::uint8_t> bytes(static_cast<std::size_t>(len), 'q');
+            line.setAscii(col, bytes, attribute);
+            std::fill_n(expected.begin() + col, len, CharData{'q', 1, {}, attribute});
+            break;
+        }
+        case 2: {
+            const CharData cell = anyCell();
+            other.fill(cell, col, len);
+            std::fill_n(otherExpected.begin() + col, len, cell);
+            break;
+        }
+        default:
+            line.copyFrom(other, col, cols - len, len);
+            std::copy_n(otherExpected.begin() + col, len, expected.end() - len);
+            break;
+        }
+        ASSERT_EQ(line.getData(), expected) << "step " << step;
+        ASSERT_EQ(other.getData(), otherExpected) << "step " << step;
+    }
 }
 
 } // namespace
