@@ -56,6 +56,8 @@ QCoro::Task<void> AppModel::sweep(const Server& server, AppModelTaskScope scope)
     std::shared_ptr<SSHConnection> opened;
     try {
         opened = co_await whileAlive(this, connectTo(server));
+    } catch (const CancellationError&) {
+        co_return;
     } catch (...) {
         noteSweepFailure(server, std::current_exception(), true);
         co_return;
@@ -70,6 +72,8 @@ QCoro::Task<void> AppModel::sweep(const Server& server, AppModelTaskScope scope)
         cancellation.throwIfCancelled();
         epoch = issuePaneTailAuthorityEpoch();
         tails = co_await whileAlive(this, service.sampleAllPaneTails(cancellation));
+    } catch (const CancellationError&) {
+        co_return;
     } catch (...) {
         noteSweepFailure(server, std::current_exception(), false);
         co_return;
@@ -129,8 +133,6 @@ QCoro::Task<void> AppModel::sweepSlowerHalf(const Server& server, const TmuxServ
 
 void AppModel::noteSweepFailure(const Server& server, const std::exception_ptr& error,
                                 bool fromConnection) {
-    if (isCancellation(error))
-        return;
     const qint64 failures = m_consecutiveSweepFailures.value(server.id, 0) + 1;
     m_consecutiveSweepFailures.insert(server.id, failures);
     if (fromConnection) {
