@@ -1,11 +1,13 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/model/AgentInstructionReadinessLoadState.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/ConnectionStateAttempt.h"
 #include "PelicarteKit/model/LiveTitleKey.h"
 #include "PelicarteKit/model/MissingLauncherHint.h"
+#include "PelicarteKit/model/PendingLiveDebugMutation.h"
 #include "PelicarteKit/model/PseudoWorkspaceKind.h"
 #include "PelicarteKit/model/ServerFreshness.h"
 #include "PelicarteKit/model/ServerLoadNotice.h"
@@ -21,6 +23,7 @@
 #include "PelicarteCore/model/CannedPrompt.h"
 #include "PelicarteCore/model/DispatchDestination.h"
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
+#include "PelicarteCore/model/PerformanceSnapshot.h"
 #include "PelicarteCore/model/ProviderSessionRef.h"
 #include "PelicarteCore/model/RecentlyUsedSession.h"
 #include "PelicarteCore/model/Server.h"
@@ -31,6 +34,7 @@
 #include "PelicarteCore/model/SettingsSyncPayload.h"
 #include "PelicarteCore/model/StarredSession.h"
 #include "PelicarteCore/model/SteeringPrompt.h"
+#include "PelicarteCore/model/SteeringSuggestion.h"
 #include "PelicarteCore/model/Tag.h"
 #include "PelicarteCore/model/TerminalLauncher.h"
 #include "PelicarteCore/model/TerminalTheme.h"
@@ -63,6 +67,7 @@
 
 namespace pelicarte {
 
+class PerformanceTracker;
 class TmuxService;
 namespace FavoriteReconnect {
 struct LiveSnapshot;
@@ -185,6 +190,19 @@ public:
     Published<bool> isCategorizingAllWorkspaces{this, false};
     Published<QHash<QString, QString>> resumeOnAnotherAccountErrors{this, {}};
 
+    // Steering suggestions staged to be sent by their terminal pane, by steering key.
+    Published<QHash<QString, SteeringSuggestion>> autoSubmitRequests{this, {}};
+    // The one change proposed by support that waits for the user; dropped when live debug ends.
+    Published<std::optional<PendingLiveDebugMutation>> pendingLiveDebugMutation{this, {}};
+
+    // The scrollback text last captured under exactly this key (socket as given); reads only.
+    std::optional<QString> scrollbackText(const QUuid& serverId, const QString& sessionName,
+                                          const std::optional<QString>& socketName) const;
+
+    // The services the model holds for the whole run.
+    OpenAIChatClienting& steeringChatClient() const { return *m_dependencies.steeringChatClient; }
+    LiveDebugSessioning& liveDebug() const { return *m_liveDebug; }
+
     // Fills the model from the stores, repairs what it finds and makes sure the device key
     // exists. Never throws; a second call repeats every step.
     QCoro::Task<void> bootstrap();
@@ -266,6 +284,10 @@ public:
     void startDetachedRefreshLoop(std::chrono::nanoseconds interval);
     void startDeputyDirectoryRefreshLoop(std::chrono::nanoseconds interval);
     void startPerformanceSnapshotLoop();
+    // The snapshots the performance window shows, oldest first.
+    Published<QList<PerformanceSnapshot>> performanceSnapshots{this, {}};
+    // Built on first use over the support folder's "performance-snapshots.json"; kept for the run.
+    PerformanceTracker& performanceTracker();
     void stopLiveDebug();
     const std::optional<QDateTime>& liveDebugStartedAt() const { return m_liveDebugStartedAt; }
 
@@ -310,8 +332,14 @@ public:
     virtual void loadCachedProfileAvatar();
     virtual QCoro::Task<void> refreshProfileAvatar();
     virtual void rebuildDetachedClaudeSessions();
-    virtual void stopLiveDebugSession();
+    virtual AppStateSnapshot liveDebugSnapshot() const;
+    virtual void handleLiveDebugProposal(const LiveDebugMutationProposal& proposal);
+    virtual QCoro::Task<void> autoBackUpToCloud();
+
+    // Backs up after edits settle: a new call replaces the pending backup.
     virtual void scheduleAutoBackup();
+    // The merges at launch only add: a workspace's pending session hashes, then the tags and
+    // prompts whose ids are new here. Merging the same backup again changes and saves nothing.
     virtual void mergeSyncedWorkspaces(const QList<SyncedWorkspace>& workspaces);
     virtual void mergeTagsAdditively(const QList<Tag>& tags);
     virtual void mergeCannedPromptsAdditively(const QList<CannedPrompt>& prompts);
@@ -321,6 +349,9 @@ public:
 
     // The deputy cards last read from each server's directory.
     Published<QHash<QUuid, QList<DeputyDirectoryCard>>> deputyDirectoryCardsByServerId{this, {}};
+    // Where each server's check of the agents' instruction files stands.
+    Published<QHash<QUuid, AgentInstructionReadinessLoadState>> agentInstructionReadinessByServerId{
+        this, {}};
 
     // Logins, persons and administrators of shared servers; empty unless configured.
     const IdentityResolver& multiuserIdentity() const { return m_multiuserIdentity; }
@@ -681,6 +712,7 @@ private:
     QString serverName(const QUuid& serverId) const;
     DiagnosticLog& log() const;
     void installObservers();
+    void installLiveDebugSession();
     void applySteeringKeyAvailability(const std::optional<QString>& apiKey, bool expired);
     void installConnectivityRecoveryTriggers();
     void signalConnectivityRecovery();
@@ -706,6 +738,11 @@ private:
     QMetaObject::Connection m_liveDebugTerminateObserver;
     std::optional<std::optional<QString>> m_lastAvatarApiKey;
     std::optional<TaskHandle> m_detachedRosterDebounce;
+    // The hashes of the sessions filed in a workspace whose servers are saved.
+    QSet<QString> currentItemHashes(const Workspace& workspace) const;
+    std::unique_ptr<LiveDebugSessioning> m_liveDebug;
+    std::unique_ptr<PerformanceTracker> m_performanceTracker;
+    std::optional<TaskHandle> m_autoBackupTask;
     // Lives while the automatic backup watches its properties; set once.
     QObject* m_autoBackupSubscription = nullptr;
     bool m_autoBackupSkippedFirst = false;
@@ -713,6 +750,8 @@ private:
 
     // ---- Servers, workspaces and their items; session references, groups and visibility ----
     qsizetype workspaceIndex(const QUuid& workspaceId) const;
+    // One more than the largest sortIndex of list; 0 for an empty list.
+    static qint64 nextWorkspaceSortIndex(const QList<Workspace>& list);
     const Server* savedServer(const QUuid& serverId) const;
     bool mergeSavedFields(const WorkspaceItem& source, qsizetype itemIndex,
                           qsizetype workspaceIndex);
@@ -847,6 +886,10 @@ protected:
     QHash<SessionStateKey, QString> m_recentScrollbackTails;
     QSet<SessionStateKey> m_sessionsEverSawAgent;
     QSet<QUuid> m_deputyDirectoryRefreshAttemptedServerIds;
+    // Written by the instruction-file check: the newest check's generation and the last settled
+    // (loaded or failed) state per server.
+    QHash<QUuid, quint64> m_agentInstructionReadinessGenerationByServerId;
+    QHash<QUuid, AgentInstructionReadinessLoadState> m_agentInstructionReadinessStableByServerId;
     // Servers whose session metadata sweep completed at least once.
     QSet<QUuid> m_sweptServerIds;
 };

@@ -108,11 +108,11 @@ TEST_F(AppModelLoopsTest, LoopsEndWithTheModel) {
 TEST_F(AppModelLoopsTest, StoppingLiveDebugAndQuittingStopTheSession) {
     RecordingAppModel& model = make();
     model.stopLiveDebug();
-    EXPECT_EQ(model.calls, QStringList({"stopLiveDebug@0"}));
+    EXPECT_EQ(fixture.liveDebug->stops, 1);
     EXPECT_FALSE(model.liveDebugStartedAt());
     ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit",
                                           Qt::DirectConnection));
-    EXPECT_EQ(model.calls, QStringList({"stopLiveDebug@0", "stopLiveDebug@0"}));
+    EXPECT_EQ(fixture.liveDebug->stops, 2);
 }
 
 } // namespace

@@ -104,6 +104,8 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndKeychainAccountsOnl
     model.applyPaneTails({pane}, kept.id);
     model.noteSampled(goneKey);
     model.noteSampled(keptKey);
+    model.noteInstructionCheck(gone.id);
+    model.noteInstructionCheck(kept.id);
 
     model.deleteServer(gone.id);
 
@@ -120,6 +122,8 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndKeychainAccountsOnl
     EXPECT_EQ(model.authRetryPausedServerIds.get(), QSet<QUuid>{kept.id});
     EXPECT_FALSE(model.remembersTail(goneKey));
     EXPECT_TRUE(model.remembersTail(keptKey));
+    EXPECT_EQ(model.remembersInstructionCheck(gone.id), (std::array{false, false, false}));
+    EXPECT_EQ(model.remembersInstructionCheck(kept.id), (std::array{true, true, true}));
     EXPECT_FALSE(model.cachedPaneTailSample(goneKey).has_value());
     EXPECT_TRUE(model.cachedPaneTailSample(keptKey).has_value());
     // What the table does not name stays.
