@@ -1,6 +1,7 @@
 // Session discovery per server: the listing, its merge and publication, the owner registry and
 // what hangs on the roster; trusting a changed host key.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/WhileAlive.h"
 
 #include "PelicarteCore/concurrency/NoneOnFailure.h"
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"
@@ -93,13 +94,14 @@ QCoro::Task<void> AppModel::refreshSessions(QUuid serverId, AppModelTaskScope sc
     const Server server = *found;
     const ConnectionStateAttempt attempt =
         beginConnectionStateAttempt(serverId, SessionWriteSource::refresh);
+    const QPointer<AppModel> alive(this);
     std::exception_ptr failure;
     try {
         co_await refreshSessionsOn(server, attempt, std::move(scope));
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure)
+    if (failure && alive)
         failRefresh(server, attempt, failure);
 }
 
@@ -108,13 +110,13 @@ QCoro::Task<void> AppModel::refreshSessionsOn(const Server& server,
                                               AppModelTaskScope scope) {
     const QUuid serverId = server.id;
     const CancellationToken& cancellation = scope.cancellation();
-    const std::shared_ptr<SSHConnection> connection = co_await connectTo(server);
+    const std::shared_ptr<SSHConnection> connection = co_await whileAlive(this, connectTo(server));
     const BackgroundClose closing{connection};
     const TmuxService service(connection);
-    co_await refreshRemoteHostname(serverId, service, cancellation);
+    co_await whileAlive(this, refreshRemoteHostname(serverId, service, cancellation));
     cancellation.throwIfCancelled();
     const TmuxService::SessionListing listing =
-        co_await service.listSessionsWithFailures(cancellation);
+        co_await whileAlive(this, service.listSessionsWithFailures(cancellation));
     const QList<TmuxSession> merged = mergeSessionList(serverId, listing.sessions);
     if (isCurrent(attempt.dataLease))
         sessionsByServerId.modify(
@@ -122,12 +124,13 @@ QCoro::Task<void> AppModel::refreshSessionsOn(const Server& server,
     finishConnectionStateAttempt(attempt, ConnectionState::connected(serverId));
     noteConnectOutcome(serverId, std::nullopt);
 
-    if (const std::optional<QString> registry = co_await connection->runCommandOptional(
-            QStringLiteral("refreshSessions#01"), ownershipRegistryCommand, scope)) {
+    if (const std::optional<QString> registry = co_await whileAlive(
+            this, connection->runCommandOptional(QStringLiteral("refreshSessions#01"),
+                                                 ownershipRegistryCommand, scope))) {
         SessionOwnership::OwnerMap owners = SessionOwnership::parse(*registry);
         // Without the pairings the owners come from the registry alone.
-        const auto pairings =
-            co_await noneOnFailure(service.listCrossAccountPairings(cancellation));
+        const auto pairings = co_await whileAlive(
+            this, noneOnFailure(service.listCrossAccountPairings(cancellation)));
         if (pairings && !pairings->isEmpty())
             owners = SessionOwnership::projectCrossAccountOwners(owners, *pairings);
         cancellation.throwIfCancelled();
@@ -142,14 +145,15 @@ QCoro::Task<void> AppModel::refreshSessionsOn(const Server& server,
     pruneStaleWorkspaceItems(serverId, merged, listing.failedSockets);
     backfillUnfiledSessions(serverId);
     backfillCachedTitles(serverId);
-    co_await applySidecarTitles(serverId, service, cancellation);
-    co_await refreshLastHumanTurns(serverId, service);
+    co_await whileAlive(this, applySidecarTitles(serverId, service, cancellation));
+    co_await whileAlive(this, refreshLastHumanTurns(serverId, service));
 
     const quint64 epoch = issuePaneTailAuthorityEpoch();
     // A failed sample leaves the states as they were; the server already shows as connected.
-    const auto tails = co_await noneOnFailure(service.sampleAllPaneTails(cancellation));
+    const auto tails =
+        co_await whileAlive(this, noneOnFailure(service.sampleAllPaneTails(cancellation)));
     if (tails)
-        co_await applyPaneTailsDetached(*tails, serverId, epoch);
+        co_await whileAlive(this, applyPaneTailsDetached(*tails, serverId, epoch));
 }
 
 void AppModel::failRefresh(const Server& server, const ConnectionStateAttempt& attempt,
@@ -183,7 +187,8 @@ QList<TmuxSession> AppModel::mergeSessionList(const QUuid& serverId,
 QCoro::Task<void> AppModel::refreshRemoteHostname(QUuid serverId, const TmuxService& service,
                                                   CancellationToken cancellation) {
     // A failed read leaves the name as it was.
-    const auto hostname = co_await noneOnFailure(service.remoteHostname(cancellation));
+    const auto hostname =
+        co_await whileAlive(this, noneOnFailure(service.remoteHostname(cancellation)));
     if (hostname && *hostname)
         rememberRemoteHostname(**hostname, serverId);
 }
@@ -216,7 +221,7 @@ QCoro::Task<void> AppModel::trustNewHostIdentityAndReconnect(QUuid serverId) {
         co_return;
     }
     m_reportedHostKeys.remove(serverId);
-    co_await refreshSessions(serverId);
+    co_await whileAlive(this, refreshSessions(serverId));
 }
 
 } // namespace pelicarte

@@ -1,5 +1,6 @@
 // Asking a server whether one session still exists, and letting it go when it does not.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/WhileAlive.h"
 
 #include "PelicarteCore/ssh/WithSSHConnection.h"
 #include "PelicarteCore/tmux/TmuxService.h"
@@ -30,9 +31,12 @@ QCoro::Task<bool> AppModel::checkAndPruneSession(const Server& server, QString s
     const auto connect = [&]() -> QCoro::Task<std::shared_ptr<SSHConnection>> {
         std::exception_ptr failure;
         try {
-            std::shared_ptr<SSHConnection> connection = co_await factory->connect(server);
+            std::shared_ptr<SSHConnection> connection =
+                co_await whileAlive(this, factory->connect(server));
             noteConnectOutcome(serverId, std::nullopt);
             co_return connection;
+        } catch (const CancellationError&) {
+            throw;
         } catch (...) {
             failure = std::current_exception();
         }
@@ -42,7 +46,8 @@ QCoro::Task<bool> AppModel::checkAndPruneSession(const Server& server, QString s
     };
     const auto body = [&](std::shared_ptr<SSHConnection> connection) -> QCoro::Task<bool> {
         const TmuxService service(std::move(connection));
-        const bool exists = co_await service.sessionExists(sessionName, socketName, cancellation);
+        const bool exists =
+            co_await whileAlive(this, service.sessionExists(sessionName, socketName, cancellation));
         if (!exists) {
             forgetSessionEverywhere(serverId, sessionName, socketName);
             const SessionStateKey key{serverId, sessionName, socketName};
@@ -51,7 +56,7 @@ QCoro::Task<bool> AppModel::checkAndPruneSession(const Server& server, QString s
                     [&](QHash<SessionStateKey, AwaitingState>& states) { states.remove(key); });
         }
         const TmuxService::SessionListing listing =
-            co_await service.listSessionsWithFailures(cancellation);
+            co_await whileAlive(this, service.listSessionsWithFailures(cancellation));
         const QList<TmuxSession> merged = mergeSessionList(serverId, listing.sessions);
         sessionsByServerId.modify(
             [&](QHash<QUuid, QList<TmuxSession>>& rosters) { rosters.insert(serverId, merged); });

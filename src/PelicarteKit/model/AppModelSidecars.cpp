@@ -1,5 +1,6 @@
 // Titles and conversation ids that agents publish beside their tmux sessions.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/WhileAlive.h"
 
 #include "PelicarteCore/model/SessionTitleFilter.h"
 #include "PelicarteCore/policy/FavoriteReconnect.h"
@@ -74,14 +75,16 @@ QCoro::Task<void> AppModel::applySidecarTitles(QUuid serverId, const TmuxService
                                                CancellationToken cancellation) {
     QList<TmuxListParser::SidecarTitle> sidecars;
     try {
-        sidecars = co_await service.discoverSidecarTitles(cancellation);
+        sidecars = co_await whileAlive(this, service.discoverSidecarTitles(cancellation));
     } catch (...) {
         co_return;
     }
     m_sweptServerIds.insert(serverId);
     std::optional<QList<TmuxListParser::AgentSessionId>> agentIds;
     try {
-        agentIds = co_await service.discoverAgentSessionIds(cancellation);
+        agentIds = co_await whileAlive(this, service.discoverAgentSessionIds(cancellation));
+    } catch (const CancellationError&) {
+        co_return;
     } catch (...) {
         // The other agents' paths and references stay as they were.
     }

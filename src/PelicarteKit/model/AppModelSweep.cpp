@@ -1,5 +1,6 @@
 // The status sweep of one server, its lost-contact bookkeeping and the stale-snapshot signal.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/WhileAlive.h"
 
 #include "PelicarteCore/concurrency/NoneOnFailure.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
@@ -38,12 +39,15 @@ QCoro::Task<void> AppModel::sampleSessionStatuses(QUuid serverId, AppModelTaskSc
         co_return;
     m_samplerTickInFlightSince.insert(serverId, now);
     const Server server = *found;
+    const QPointer<AppModel> alive(this);
     try {
         co_await sweep(server, std::move(scope));
     } catch (...) {
-        // Only a cancellation of the slower half reaches here; it ends the sweep quietly.
+        // Only a cancellation reaches here (of the slower half, or the model went); it ends the
+        // sweep quietly.
     }
-    m_samplerTickInFlightSince.remove(serverId);
+    if (alive)
+        m_samplerTickInFlightSince.remove(serverId);
 }
 
 QCoro::Task<void> AppModel::sweep(const Server& server, AppModelTaskScope scope) {
@@ -51,7 +55,9 @@ QCoro::Task<void> AppModel::sweep(const Server& server, AppModelTaskScope scope)
     const CancellationToken& cancellation = scope.cancellation();
     std::shared_ptr<SSHConnection> opened;
     try {
-        opened = co_await connectTo(server);
+        opened = co_await whileAlive(this, connectTo(server));
+    } catch (const CancellationError&) {
+        co_return;
     } catch (...) {
         noteSweepFailure(server, std::current_exception(), true);
         co_return;
@@ -62,15 +68,17 @@ QCoro::Task<void> AppModel::sweep(const Server& server, AppModelTaskScope scope)
     QList<PaneTail> tails;
     quint64 epoch = 0;
     try {
-        co_await refreshRemoteHostname(serverId, service, cancellation);
+        co_await whileAlive(this, refreshRemoteHostname(serverId, service, cancellation));
         cancellation.throwIfCancelled();
         epoch = issuePaneTailAuthorityEpoch();
-        tails = co_await service.sampleAllPaneTails(cancellation);
+        tails = co_await whileAlive(this, service.sampleAllPaneTails(cancellation));
+    } catch (const CancellationError&) {
+        co_return;
     } catch (...) {
         noteSweepFailure(server, std::current_exception(), false);
         co_return;
     }
-    co_await applyPaneTailsDetached(tails, serverId, epoch);
+    co_await whileAlive(this, applyPaneTailsDetached(tails, serverId, epoch));
 
     m_lastSuccessfulSweepAt.insert(serverId, m_dependencies.clock());
     m_consecutiveSweepFailures.insert(serverId, 0);
@@ -86,7 +94,7 @@ QCoro::Task<void> AppModel::sweep(const Server& server, AppModelTaskScope scope)
         last != m_lastSidecarTitleRefreshAt.cend() && last->msecsTo(now) < slowerHalfIntervalMs)
         co_return;
     m_lastSidecarTitleRefreshAt.insert(serverId, now);
-    co_await sweepSlowerHalf(server, service, std::move(scope));
+    co_await whileAlive(this, sweepSlowerHalf(server, service, std::move(scope)));
 }
 
 QCoro::Task<void> AppModel::sweepSlowerHalf(const Server& server, const TmuxService& service,
@@ -94,7 +102,8 @@ QCoro::Task<void> AppModel::sweepSlowerHalf(const Server& server, const TmuxServ
     const QUuid serverId = server.id;
     const CancellationToken& cancellation = scope.cancellation();
     // After a failed listing the extras run with the roster as it was.
-    const auto listed = co_await noneOnFailure(service.listSessions(cancellation));
+    const auto listed =
+        co_await whileAlive(this, noneOnFailure(service.listSessions(cancellation)));
     if (listed) {
         const QList<TmuxSession> roster =
             TmuxRosterMerge::adopt(*listed, sessionsByServerId.get().value(serverId));
@@ -103,11 +112,11 @@ QCoro::Task<void> AppModel::sweepSlowerHalf(const Server& server, const TmuxServ
     }
     if (!m_deputyDirectoryRefreshAttemptedServerIds.contains(serverId) &&
         isDeputyRoster(sessionsByServerId.get().value(serverId)))
-        co_await refreshDeputyDirectory(serverId, service);
+        co_await whileAlive(this, refreshDeputyDirectory(serverId, service));
     cancellation.throwIfCancelled();
-    co_await applySidecarTitles(serverId, service, cancellation);
-    co_await refreshLastHumanTurns(serverId, service);
-    co_await refreshAgentChildCounts(serverId, service);
+    co_await whileAlive(this, applySidecarTitles(serverId, service, cancellation));
+    co_await whileAlive(this, refreshLastHumanTurns(serverId, service));
+    co_await whileAlive(this, refreshAgentChildCounts(serverId, service));
 
     const auto startDetached = [this, serverId](QCoro::Task<void> (AppModel::*work)(QUuid)) {
         TaskHandle::start([model = QPointer<AppModel>(this), serverId,
@@ -124,8 +133,6 @@ QCoro::Task<void> AppModel::sweepSlowerHalf(const Server& server, const TmuxServ
 
 void AppModel::noteSweepFailure(const Server& server, const std::exception_ptr& error,
                                 bool fromConnection) {
-    if (isCancellation(error))
-        return;
     const qint64 failures = m_consecutiveSweepFailures.value(server.id, 0) + 1;
     m_consecutiveSweepFailures.insert(server.id, failures);
     if (fromConnection) {

@@ -1,0 +1,44 @@
+#include "ScriptedServer.h"
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using namespace pelicarte::testing;
+
+namespace {
+
+// Server operations suspended on a command outlive the model that started them: once it is gone
+// they end quietly, start no further step and close what they opened.
+TEST(AppModelTeardown, OperationsSuspendedWhenTheModelGoesStopQuietly) {
+    AppModelFixture fixture;
+    ScriptedServer scripted;
+    scripted.install(fixture);
+    const Server box = namedServer(QStringLiteral("Box"));
+    AppModel& model = fixture.make<ExtrasRecordingModel>();
+    model.servers.set({box});
+    scripted.hold = [](const QString&) { return true; };
+
+    auto sweep = model.sampleSessionStatuses(box.id);
+    auto refresh = model.refreshSessions(box.id);
+    auto check = model.pruneIfSessionGone(box.id, QStringLiteral("api"), std::nullopt);
+    auto aliveness = model.sessionAliveness(box.id, QStringLiteral("api"), std::nullopt);
+    ASSERT_EQ(scripted.connects, 4);
+    const qsizetype sentBefore = scripted.commands.size();
+
+    fixture.model.reset();
+    scripted.release();
+    runTask(std::move(sweep));
+    runTask(std::move(refresh));
+    EXPECT_FALSE(runTask(std::move(check)));
+    runTask(std::move(aliveness));
+    ManualSleeper::drain();
+
+    // Only the steps under way finish; the model's next steps (the sweep, the listing) never start.
+    const QStringList after = scripted.commands.mid(sentBefore);
+    EXPECT_FALSE(std::any_of(after.cbegin(), after.cend(), [](const QString& command) {
+        return isSweep(command) || isListing(command);
+    })) << after.join('\n').toStdString();
+    EXPECT_EQ(scripted.closes, scripted.connects);
+}
+
+} // namespace
