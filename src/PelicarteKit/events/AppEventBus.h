@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QVariant>
 
 namespace pelicarte {
 
@@ -15,12 +16,22 @@ public:
 
     static constexpr const char* didSignInName = "pelicarte.didSignIn";
     static constexpr const char* reloadSignInName = "pelicarte.reloadSignIn";
+    static constexpr const char* terminalUserTypedName = "PelicarteTerminalUserTyped";
+    static constexpr const char* userTypedClearsInputLineKey = "PelicarteUserTypedClearsInputLine";
+    static constexpr const char* terminalPaneSampleAcceptedName =
+        "PelicarteTerminalPaneSampleAccepted";
 
 Q_SIGNALS:
     // "pelicarte.didSignIn": a personal gateway key was minted and stored.
     void didSignIn();
     // "pelicarte.reloadSignIn": the sign-in page must forget its identity session and start over.
     void reloadSignIn();
+    // "PelicarteTerminalUserTyped": a pane forwarded the user's keystrokes; the object is the
+    // pane's identity, the user info holds "PelicarteUserTypedClearsInputLine".
+    void terminalUserTyped(const QString& paneIdentity, const QVariantMap& userInfo);
+    // "PelicarteTerminalPaneSampleAccepted": the status sampling accepted a pane sample; the
+    // object is a TerminalPaneSampleAuthority (anything else is ignored by the panes).
+    void terminalPaneSampleAccepted(const QVariant& object);
 
 private:
     AppEventBus() = default;
