@@ -186,6 +186,11 @@ void TerminalSessionModel::noteTerminalBufferChanged() {
                      });
 }
 
+void TerminalSessionModel::updateLiveTitle(const QString& title) {
+    if (m_dependencies.seams.updateLiveTitle)
+        m_dependencies.seams.updateLiveTitle(title);
+}
+
 // ---- Output ----
 
 void TerminalSessionModel::feedRenderer(const QByteArray& data,

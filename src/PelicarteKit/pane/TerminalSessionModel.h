@@ -124,6 +124,8 @@ public:
     void setTerminalView(kestrix::TerminalView* view);
     kestrix::TerminalView* terminalView() const;
     void noteTerminalBufferChanged();
+    // The title the terminal reported, handed to the live-title keeper.
+    void updateLiveTitle(const QString& title);
 
     // ---- Keystrokes, text and reply authority ----
     void send(const QByteArray& bytes);
