@@ -259,8 +259,8 @@ QCoro::Task<void> TerminalSessionModel::pump(QPointer<TerminalSessionModel> mode
         model->markConnectionEnded(channel->terminalCloseReason());
 }
 
-void TerminalSessionModel::startBytePath(std::shared_ptr<SSHTerminalChannel> channel,
-                                         std::uint64_t generation) {
+void TerminalSessionModel::pumpOutput(std::shared_ptr<SSHTerminalChannel> channel) {
+    const std::uint64_t generation = m_attachGate.currentGeneration();
     const auto coalescer = std::make_shared<TerminalChunkCoalescer>(coalescerCapacity);
     const CancellationToken reading;
     m_producerTask = reading;

@@ -118,6 +118,11 @@ public:
     // ---- Start and attach ----
     QCoro::Task<void> start(SessionStart request, AppModel* appModel);
 
+    // ---- Output ----
+    // Reads the channel on the pane's reader thread and feeds it to the renderer under the
+    // current attach generation; the last step of every start.
+    void pumpOutput(std::shared_ptr<SSHTerminalChannel> channel);
+
     // ---- Renderer ----
     void attachRenderer(TerminalRendererDelegate* renderer);
     TerminalRendererDelegate* terminalDelegate() const { return m_terminalDelegate; }
@@ -219,7 +224,6 @@ private:
     void markConnectionEnded(std::optional<TerminalCloseReason> closeReason);
     void scheduleRendererSizeReapply();
     void scheduleDisplayHealCheck();
-    void startBytePath(std::shared_ptr<SSHTerminalChannel> channel, std::uint64_t generation);
     SessionStart restartOfHeldSession(bool forceCleanRepaint, TerminalAttachTrigger trigger) const;
 
     // Output.

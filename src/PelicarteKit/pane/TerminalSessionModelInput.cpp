@@ -2,7 +2,6 @@
 
 #include "PelicarteCore/ssh/SSHError.h"
 
-#include <QCoreApplication>
 
 namespace pelicarte {
 
@@ -35,26 +34,15 @@ QString TerminalSessionModel::noLiveConnectionMessage() {
 
 void TerminalSessionModel::writeToChannel(std::shared_ptr<SSHTerminalChannel> channel,
                                           QByteArray bytes, bool clearsWarning) {
-    m_writer.enqueue([channel = std::move(channel), bytes = std::move(bytes),
-                      model = QPointer(this), clearsWarning]() -> QCoro::Task<void> {
-        std::optional<QString> failure;
-        try {
-            co_await channel->send(bytes);
-        } catch (...) {
-            failure = failureReason(std::current_exception());
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [model, failure, clearsWarning] {
-                if (!model)
-                    return;
-                if (failure)
-                    model->setChannelWarning(writeFailedPrefix + *failure);
-                else if (clearsWarning && model->channelWarning())
-                    model->channelWarning.set(std::nullopt);
-            },
-            Qt::QueuedConnection);
-    });
+    m_writer.enqueueSend(std::move(channel), std::move(bytes),
+                         [model = QPointer(this), clearsWarning](std::exception_ptr error) {
+                             if (!model)
+                                 return;
+                             if (error)
+                                 model->setChannelWarning(writeFailedPrefix + failureReason(error));
+                             else if (clearsWarning && model->channelWarning())
+                                 model->channelWarning.set(std::nullopt);
+                         });
 }
 
 void TerminalSessionModel::send(const QByteArray& bytes) {

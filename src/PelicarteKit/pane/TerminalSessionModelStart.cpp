@@ -243,7 +243,7 @@ QCoro::Task<void> TerminalSessionModel::attachAndGoLive(SessionStart request,
     } else if (request.trigger != TerminalAttachTrigger::autoReattach) {
         scheduleDisplayHealCheck();
     }
-    startBytePath(channel, generation);
+    pumpOutput(channel);
 }
 
 void TerminalSessionModel::scheduleRendererSizeReapply() {
