@@ -46,10 +46,32 @@ MacKeyEvent TerminalLineEditingMonitor::keyEventFrom(const QKeyEvent& event) {
     return key;
 }
 
+namespace {
+
+// Ctrl+Shift alone stands for the Command-only chords of the other platform.
+bool isChordOnly(const QKeyEvent& event) {
+    return event.modifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
+}
+
+bool isPasteChord(const QKeyEvent& event) {
+    return isChordOnly(event) && event.key() == Qt::Key_V;
+}
+
+} // namespace
+
 bool TerminalLineEditingMonitor::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !terminalHasFocus(watched))
+    const bool keyPress = event->type() == QEvent::KeyPress;
+    if ((!keyPress && event->type() != QEvent::ShortcutOverride) || !terminalHasFocus(watched))
         return false;
-    return handle(static_cast<const QKeyEvent&>(*event));
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    if (!keyPress) {
+        // The view's own paste shortcut would take the key before the image paste sees it.
+        if (!isPasteChord(key) || !m_coordinator->handleSmartPasteIfImage)
+            return false;
+        event->accept();
+        return true;
+    }
+    return handle(key);
 }
 
 bool TerminalLineEditingMonitor::terminalHasFocus(QObject* watched) const {
@@ -67,21 +89,23 @@ bool TerminalLineEditingMonitor::terminalHasFocus(QObject* watched) const {
 bool TerminalLineEditingMonitor::handle(const QKeyEvent& event) {
     TerminalSurfaceCoordinator& coordinator = *m_coordinator;
     const MacKeyEvent key = keyEventFrom(event);
-    // Ctrl+Shift alone stands for the Command-only chords of the other platform.
-    const bool chordOnly = event.modifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
     const QPointer<TerminalSessionModel> model = coordinator.sessionModel;
-    if (chordOnly && key.charactersIgnoringModifiers == u"v" &&
-        coordinator.handleSmartPasteIfImage && coordinator.handleSmartPasteIfImage()) {
-        QMetaObject::invokeMethod(
-            &coordinator,
-            [model] {
-                if (model)
-                    model->recordUserTyped(std::nullopt);
-            },
-            Qt::QueuedConnection);
+    if (isPasteChord(event) && coordinator.handleSmartPasteIfImage) {
+        if (coordinator.handleSmartPasteIfImage()) {
+            QMetaObject::invokeMethod(
+                &coordinator,
+                [model] {
+                    if (model)
+                        model->recordUserTyped(std::nullopt);
+                },
+                Qt::QueuedConnection);
+        } else {
+            // Declined: the terminal's ordinary paste, whose shortcut was held back for it.
+            coordinator.view->paste();
+        }
         return true;
     }
-    if (chordOnly && key.charactersIgnoringModifiers == u"a") {
+    if (isChordOnly(event) && key.charactersIgnoringModifiers == u"a") {
         coordinator.view->selectAll();
         return true;
     }
