@@ -76,7 +76,7 @@ public:
 
 QByteArray recordedAgentOutput() {
     QByteArray all;
-    const QDir folder(QStringLiteral(PELICARTE_AGENT_FIXTURES));
+    const QDir folder(QStringLiteral(PELICARTE_AGENT_SCREENS));
     for (const QString& name : folder.entryList({QStringLiteral("*.ansi")}, QDir::Files)) {
         QFile file(folder.filePath(name));
         if (file.open(QIODevice::ReadOnly))

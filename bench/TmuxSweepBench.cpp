@@ -1,15 +1,6 @@
 // Wall time of one pane sweep of a server with 100 tmux sessions (on two sockets, a fifth of
 // them running a stand-in agent), sent as one command to the loopback sshd fixture.
-#include "PelicarteCore/tmux/TmuxService.h"
-#include "support/RunTask.h"
-#include "support/SshServer.h"
-#include "support/SystemSshTestConnection.h"
-
-#include <QCoreApplication>
-
-#include <QCoro/QCoroTask>
-
-#include <benchmark/benchmark.h>
+#include "LoopbackBench.h"
 
 using namespace pelicarte;
 using pelicarte::testing::SshServer;
@@ -43,16 +34,10 @@ SshServer& serverWithSessions() {
 }
 
 void sweepOfOneHundredSessions(benchmark::State& state) {
-    SshServer& server = serverWithSessions();
-    // Through /usr/bin/ssh: the in-process connection aborted with heap corruption in this
-    // benchmark's runs so far.
-    const auto connection = pelicarte::testing::systemSshConnection(server);
-    const TmuxService service(connection);
-    qsizetype panes = 0;
-    for (auto _ : state) {
-        panes = pelicarte::testing::runTask(service.sampleAllPaneTails()).size();
-    }
-    pelicarte::testing::runTask(connection->close());
+    const qsizetype panes =
+        bench::timeOnService(state, serverWithSessions(), [](const TmuxService& service) {
+            return service.sampleAllPaneTails();
+        });
     state.counters["panes"] = static_cast<double>(panes);
 }
 
@@ -61,9 +46,5 @@ BENCHMARK(sweepOfOneHundredSessions)->Unit(benchmark::kMillisecond)->UseRealTime
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pelicarte::bench::runBenchmarks(argc, argv);
 }

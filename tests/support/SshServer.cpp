@@ -124,8 +124,10 @@ void SshServer::writeConfig() {
                        // The key user's shells get an empty HOME: the machine's own dotfiles (a
                        // version manager's shell hooks, say) would otherwise run in every test
                        // shell, taking seconds each and more when tests run side by side.
+                       // Its bin folder leads PATH, for tests that add stand-in tools.
                        "Match User %4\n"
-                       "    SetEnv TMUX_TMPDIR=%3 HOME=%5\n"
+                       "    SetEnv TMUX_TMPDIR=%3 HOME=%5 PATH=%5/bin:/usr/local/sbin:"
+                       "/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin\n"
                        "Match all\n"
                        "    SetEnv TMUX_TMPDIR=%3\n")
             .arg(m_port)

@@ -2,6 +2,7 @@
 
 #include "support/SshServer.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 namespace pelicarte::testing {
@@ -14,6 +15,34 @@ SystemSSHConnection::ExecutionFactory withConfig(const QString& program, const Q
             program, QStringList{QStringLiteral("-F"), config} + arguments);
     };
 }
+
+// The sharing folder of one connection. Its master outlives every command by design, and would
+// keep the test's output pipe open for its whole persist time: it is told to exit with the folder.
+class ControlFolder {
+public:
+    ControlFolder(QString alias, QString config)
+        : m_folder(QStringLiteral("/tmp/plc-XXXXXX")), m_alias(std::move(alias)),
+          m_config(std::move(config)) {}
+    ~ControlFolder() {
+        QProcess exit;
+        exit.setStandardOutputFile(QProcess::nullDevice());
+        exit.setStandardErrorFile(QProcess::nullDevice());
+        exit.start(
+            QString::fromLatin1(SystemSSHConnection::sshExecutable),
+            QStringList{QStringLiteral("-F"), m_config} +
+                SystemSSHConnection::controlMasterExitArguments(m_alias, std::nullopt, path()));
+        exit.waitForFinished();
+    }
+    ControlFolder(const ControlFolder&) = delete;
+    ControlFolder& operator=(const ControlFolder&) = delete;
+
+    QString path() const { return m_folder.path(); }
+
+private:
+    QTemporaryDir m_folder;
+    QString m_alias;
+    QString m_config;
+};
 
 } // namespace
 
@@ -29,7 +58,7 @@ std::shared_ptr<SystemSSHConnection> systemSshConnection(const SshServer& server
     if (!options.terminalLaunch.controlDirectory) {
         // A private sharing folder, so commands reuse one login instead of a handshake each. Its
         // path stays short: control socket paths are limited to about a hundred bytes.
-        const auto folder = std::make_shared<QTemporaryDir>(QStringLiteral("/tmp/plc-XXXXXX"));
+        const auto folder = std::make_shared<ControlFolder>(alias, config);
         options.terminalLaunch.controlDirectory = [folder] { return folder->path(); };
     }
     return std::make_shared<SystemSSHConnection>(alias, std::nullopt, options);

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace pelicarte {
 
@@ -122,8 +123,28 @@ void CommandPipeDrain::watchReadability(std::weak_ptr<CommandPipeDrain> drain,
     }
 }
 
-void CommandPipeDrain::drainReadableOutput(Stream stream) {
+void CommandPipeDrain::limitStandardOutput(qsizetype limit, Hook onExceeded) {
     const std::lock_guard guard(m_lock);
+    m_standardOutputLimit = limit;
+    m_onLimitExceeded = std::move(onExceeded);
+}
+
+void CommandPipeDrain::drainReadableOutput(Stream stream) {
+    Hook exceeded;
+    {
+        const std::lock_guard guard(m_lock);
+        drainReadableOutputLocked(stream);
+        if (m_standardOutputLimit && m_standardOutput.size() > *m_standardOutputLimit &&
+            m_onLimitExceeded) {
+            m_watch->stop(0);
+            exceeded = std::exchange(m_onLimitExceeded, nullptr);
+        }
+    }
+    if (exceeded)
+        exceeded();
+}
+
+void CommandPipeDrain::drainReadableOutputLocked(Stream stream) {
     if (m_finalizedOutput || m_handlersDetached)
         return;
     const std::size_t index = indexOf(stream);

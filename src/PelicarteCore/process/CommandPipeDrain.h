@@ -37,12 +37,16 @@ public:
     Output reap();
     // Stops watching without reading; after it nothing more is appended.
     void detachHandlers();
+    // Once the standard output holds more than limit bytes, stops reading it and calls
+    // onExceeded once, outside the drain's lock. Set it before the child starts.
+    void limitStandardOutput(qsizetype limit, Hook onExceeded);
 
 private:
     struct Watch;
     static void watchReadability(std::weak_ptr<CommandPipeDrain> drain,
                                  std::shared_ptr<Watch> watch);
     void stopWatchingLocked();
+    void drainReadableOutputLocked(Stream stream);
 
     const std::shared_ptr<Watch> m_watch;
     const Hook m_afterReadBeforeAppend;
@@ -51,6 +55,8 @@ private:
     QByteArray m_standardError;
     std::optional<Output> m_finalizedOutput;
     bool m_handlersDetached = false;
+    std::optional<qsizetype> m_standardOutputLimit;
+    Hook m_onLimitExceeded;
 };
 
 } // namespace pelicarte

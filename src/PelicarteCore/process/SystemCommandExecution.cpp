@@ -62,6 +62,9 @@ SystemCommandExecution SystemCommandExecution::foundation(const QString& executa
         drain->detachHandlers();
         process->setTerminationHandler(nullptr);
     };
+    execution.limitStandardOutput = [drain](qsizetype limit, std::function<void()> onExceeded) {
+        drain->limitStandardOutput(limit, std::move(onExceeded));
+    };
     return execution;
 }
 

@@ -18,6 +18,9 @@ struct SystemCommandExecution {
     std::shared_ptr<SystemCommandProcess> process;
     std::function<SystemCommandReapedOutput()> reapOutput;
     std::function<void()> detachPipes;
+    // Calls onExceeded once the standard output passes limit bytes and stops reading it; absent
+    // for executions that cannot watch their output.
+    std::function<void(qsizetype limit, std::function<void()> onExceeded)> limitStandardOutput;
 
     // The production child: the program with the application's environment and standard input,
     // its standard output and standard error drained from two pipes. Not launched yet.

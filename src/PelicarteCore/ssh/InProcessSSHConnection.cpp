@@ -137,8 +137,11 @@ ReadStep readAvailable(ssh_session session, ssh_channel channel) {
 }
 
 // Output of one exec request with standard error merged; a non-zero exit throws
-// CommandExitStatus. Holds only the worker, so it may outlive the connection it served.
+// CommandExitStatus, and output past maxOutputBytes stops the read with outputCeilingExceeded
+// (the channel closes with the last reference). Holds only the worker, so it may outlive the
+// connection it served.
 QCoro::Task<QByteArray> execute(std::shared_ptr<SSHSessionWorker> worker, QByteArray command,
+                                std::optional<qint64> maxOutputBytes,
                                 CancellationToken cancellation) {
     auto opening = worker->run([owner = worker.get(), command](ssh_session session) {
         ssh_channel raw = ssh_channel_new(session);
@@ -158,6 +161,8 @@ QCoro::Task<QByteArray> execute(std::shared_ptr<SSHSessionWorker> worker, QByteA
             [channel](ssh_session session) { return readAvailable(session, channel.get()); });
         const ReadStep step = co_await std::move(reading);
         output += step.bytes;
+        if (maxOutputBytes && output.size() > *maxOutputBytes)
+            throw SSHConnection::outputCeilingExceeded(*maxOutputBytes);
         if (step.ended)
             break;
     }
@@ -328,12 +333,24 @@ std::optional<QString> InProcessSSHConnection::reportedEndpointKey() const {
 
 QCoro::Task<QString> InProcessSSHConnection::doRunCommand(QString command,
                                                           CancellationToken cancellation) {
+    return runBounded(std::move(command), std::nullopt, std::move(cancellation));
+}
+
+QCoro::Task<QString>
+InProcessSSHConnection::doRunCommandWithOutputCeiling(QString command, qint64 maxOutputBytes,
+                                                      CancellationToken cancellation) {
+    return runBounded(std::move(command), maxOutputBytes, std::move(cancellation));
+}
+
+QCoro::Task<QString> InProcessSSHConnection::runBounded(QString command,
+                                                        std::optional<qint64> maxOutputBytes,
+                                                        CancellationToken cancellation) {
     std::exception_ptr failure;
     try {
         auto running = withCommandTimeout<QByteArray>(
             m_options.commandTimeoutSeconds, m_parameters.hostname, m_parameters.port,
-            [worker = m_worker, bytes = command.toUtf8()](CancellationToken token) {
-                return execute(worker, bytes, std::move(token));
+            [worker = m_worker, bytes = command.toUtf8(), maxOutputBytes](CancellationToken token) {
+                return execute(worker, bytes, maxOutputBytes, std::move(token));
             },
             std::move(cancellation));
         const QByteArray output = co_await std::move(running);

@@ -72,12 +72,16 @@ public:
 
 protected:
     QCoro::Task<QString> doRunCommand(QString command, CancellationToken cancellation) override;
+    QCoro::Task<QString> doRunCommandWithOutputCeiling(QString command, qint64 maxOutputBytes,
+                                                       CancellationToken cancellation) override;
     QCoro::Task<std::shared_ptr<SSHTerminalChannel>> doOpenTerminal(int initialColumns,
                                                                     int initialRows) override;
     QCoro::Task<void> doClose() override;
     QCoro::Task<void> doUploadFile(QString localPath, QString remotePath) override;
 
 private:
+    QCoro::Task<QString> runBounded(QString command, std::optional<qint64> maxOutputBytes,
+                                    CancellationToken cancellation);
     template <typename T>
     static QCoro::Task<void> deliverOutcome(std::shared_ptr<CrossThreadResult<T>> outcome,
                                             QCoro::Task<T> body);

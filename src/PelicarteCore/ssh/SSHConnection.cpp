@@ -23,6 +23,28 @@ QCoro::Task<QString> SSHConnection::runCommand(QString command, CancellationToke
     return doRunCommand(std::move(command), std::move(cancellation));
 }
 
+QCoro::Task<QString> SSHConnection::runCommandWithOutputCeiling(QString command,
+                                                                qint64 maxOutputBytes,
+                                                                CancellationToken cancellation) {
+    return doRunCommandWithOutputCeiling(std::move(command), maxOutputBytes,
+                                         std::move(cancellation));
+}
+
+SSHError SSHConnection::outputCeilingExceeded(qint64 maxOutputBytes) {
+    return SSHError::other(
+        QStringLiteral("The command printed more than %1 bytes.").arg(maxOutputBytes));
+}
+
+QCoro::Task<QString> SSHConnection::doRunCommandWithOutputCeiling(QString command,
+                                                                  qint64 maxOutputBytes,
+                                                                  CancellationToken cancellation) {
+    auto running = doRunCommand(std::move(command), std::move(cancellation));
+    QString output = co_await std::move(running);
+    if (output.toUtf8().size() > maxOutputBytes)
+        throw outputCeilingExceeded(maxOutputBytes);
+    co_return output;
+}
+
 QCoro::Task<std::shared_ptr<SSHTerminalChannel>> SSHConnection::openTerminal(int initialColumns,
                                                                              int initialRows) {
     return doOpenTerminal(initialColumns, initialRows);

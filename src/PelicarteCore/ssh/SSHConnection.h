@@ -3,6 +3,7 @@
 #include "PelicarteCore/channel/SSHTerminalChannel.h"
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/concurrency/CancellationToken.h"
+#include "PelicarteCore/ssh/SSHError.h"
 
 #include <QString>
 
@@ -25,6 +26,11 @@ public:
 
     // The command's output. Cancelling the token ends the wait with CancellationError.
     QCoro::Task<QString> runCommand(QString command, CancellationToken cancellation = {});
+    // The same, failing with outputCeilingExceeded once the standard output passes
+    // maxOutputBytes; the connections stop reading there instead of taking in all of it.
+    QCoro::Task<QString> runCommandWithOutputCeiling(QString command, qint64 maxOutputBytes,
+                                                     CancellationToken cancellation = {});
+    static SSHError outputCeilingExceeded(qint64 maxOutputBytes);
     QCoro::Task<std::shared_ptr<SSHTerminalChannel>> openTerminal(int initialColumns,
                                                                   int initialRows);
     // Never throws; closing twice closes once.
@@ -51,6 +57,10 @@ public:
 
 protected:
     virtual QCoro::Task<QString> doRunCommand(QString command, CancellationToken cancellation) = 0;
+    // By default the whole output is read, then measured.
+    virtual QCoro::Task<QString> doRunCommandWithOutputCeiling(QString command,
+                                                               qint64 maxOutputBytes,
+                                                               CancellationToken cancellation);
     virtual QCoro::Task<std::shared_ptr<SSHTerminalChannel>> doOpenTerminal(int initialColumns,
                                                                             int initialRows) = 0;
     virtual QCoro::Task<void> doClose() = 0;

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 
+#include <atomic>
 #include <csignal>
 
 namespace pelicarte {
@@ -177,13 +178,42 @@ SystemSSHConnection::makeLifecycle(SystemCommandExecution execution,
 
 QCoro::Task<QString> SystemSSHConnection::doRunCommand(QString command,
                                                        CancellationToken cancellation) {
+    return runBounded(std::move(command), std::nullopt, std::move(cancellation));
+}
+
+QCoro::Task<QString>
+SystemSSHConnection::doRunCommandWithOutputCeiling(QString command, qint64 maxOutputBytes,
+                                                   CancellationToken cancellation) {
+    return runBounded(std::move(command), maxOutputBytes, std::move(cancellation));
+}
+
+QCoro::Task<QString> SystemSSHConnection::runBounded(QString command,
+                                                     std::optional<qint64> maxOutputBytes,
+                                                     CancellationToken cancellation) {
+    // Output past the ceiling cancels the child; the cancellation then reads as the ceiling.
+    const auto exceeded = std::make_shared<std::atomic<bool>>(false);
+    const CancellationToken own = cancellation.child();
     // Built before the first suspension, outside any co_await expression.
-    const std::shared_ptr<SystemCommandLifecycle> lifecycle = commandLifecycle(command);
-    co_return co_await lifecycle->run(std::move(cancellation));
+    const std::shared_ptr<SystemCommandLifecycle> lifecycle =
+        commandLifecycle(command, maxOutputBytes, [exceeded, own] {
+            exceeded->store(true);
+            own.cancel();
+        });
+    QString output;
+    try {
+        output = co_await lifecycle->run(own);
+    } catch (const CancellationError&) {
+        if (!exceeded->load())
+            throw;
+    }
+    if (maxOutputBytes && (exceeded->load() || output.toUtf8().size() > *maxOutputBytes))
+        throw outputCeilingExceeded(*maxOutputBytes);
+    co_return output;
 }
 
 std::shared_ptr<SystemCommandLifecycle>
-SystemSSHConnection::commandLifecycle(const QString& command) const {
+SystemSSHConnection::commandLifecycle(const QString& command, std::optional<qint64> maxOutputBytes,
+                                      const std::function<void()>& onExceeded) const {
     refuseOptionLikeAlias(m_hostAlias);
     const QStringList arguments =
         commandArguments(m_hostAlias, m_port, m_options.terminalLaunch.controlDirectory(), command);
@@ -191,6 +221,8 @@ SystemSSHConnection::commandLifecycle(const QString& command) const {
         m_options.commandExecutionFactory
             ? m_options.commandExecutionFactory(arguments)
             : SystemCommandExecution::foundation(QString::fromLatin1(sshExecutable), arguments);
+    if (maxOutputBytes && execution.limitStandardOutput)
+        execution.limitStandardOutput(*maxOutputBytes, onExceeded);
     const ControlMasterTeardown teardown = m_options.commandControlMasterTeardown;
     return makeLifecycle(
         std::move(execution),

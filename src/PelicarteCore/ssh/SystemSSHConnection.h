@@ -75,13 +75,20 @@ public:
 
 protected:
     QCoro::Task<QString> doRunCommand(QString command, CancellationToken cancellation) override;
+    QCoro::Task<QString> doRunCommandWithOutputCeiling(QString command, qint64 maxOutputBytes,
+                                                       CancellationToken cancellation) override;
     QCoro::Task<std::shared_ptr<SSHTerminalChannel>> doOpenTerminal(int initialColumns,
                                                                     int initialRows) override;
     QCoro::Task<void> doClose() override;
     QCoro::Task<void> doUploadFile(QString localPath, QString remotePath) override;
 
 private:
-    std::shared_ptr<SystemCommandLifecycle> commandLifecycle(const QString& command) const;
+    QCoro::Task<QString> runBounded(QString command, std::optional<qint64> maxOutputBytes,
+                                    CancellationToken cancellation);
+    // onExceeded runs when the output passes maxOutputBytes, when the execution can tell.
+    std::shared_ptr<SystemCommandLifecycle>
+    commandLifecycle(const QString& command, std::optional<qint64> maxOutputBytes,
+                     const std::function<void()>& onExceeded) const;
     std::shared_ptr<SystemCommandLifecycle> uploadLifecycle(const QString& localPath,
                                                             const QString& remotePath) const;
     std::shared_ptr<SystemCommandLifecycle>

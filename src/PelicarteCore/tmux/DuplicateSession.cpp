@@ -85,9 +85,11 @@ std::optional<QString> buildScript(const Input& input) {
         assignment("NEW_UUID", input.newConversationId),
         assignment("RESUME_CMD", input.resumeCommand),
         assignment("FRESH_CMD", input.freshCommand)};
-    return prologue.join(QLatin1Char('\n')) +
-           QString::fromUtf8(tmuxscripts::duplicateSession.data(),
-                             static_cast<qsizetype>(tmuxscripts::duplicateSession.size()));
+    const auto text = [](std::string_view bytes) {
+        return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    };
+    return prologue.join(QLatin1Char('\n')) + QLatin1Char('\n') + text(tmuxscripts::exactSession) +
+           text(tmuxscripts::duplicateSession);
 }
 
 Result parseResult(const QString& output) {

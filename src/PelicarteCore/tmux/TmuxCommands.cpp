@@ -79,7 +79,27 @@ QString exactSessionId(const QString& sessionName, const QString& tmuxCall) {
            QStringLiteral(" ] && { printf %s \"${l%%:*}\"; exit; }; done; printf %s '$'; })");
 }
 
+// The discovery scripts share their helpers and hand them whole to the programs they run as
+// another user, so the helpers travel as text in PL_LIB as well as being defined.
+QString discoveryScript(std::string_view body) {
+    static const QString library = script(tmuxscripts::sessionHops) +
+                                   script(tmuxscripts::exactSession) +
+                                   script(tmuxscripts::discoveryLib);
+    return TmuxCommands::base64Transport(QStringLiteral("PL_LIB=$(cat <<'PLEOF'\n") + library +
+                                         QStringLiteral("PLEOF\n)\neval \"$PL_LIB\"\n") +
+                                         script(body));
+}
+
 } // namespace
+
+const QString TmuxCommands::discoverSidecarTitles = discoveryScript(tmuxscripts::sidecarTitles);
+
+const QString TmuxCommands::discoverAgentSessionIds =
+    QStringLiteral("{ kctmux --pelicarte-session-identities 2>/dev/null || true; ") +
+    discoveryScript(tmuxscripts::agentSessionIds) + QStringLiteral("; }");
+
+const QString TmuxCommands::listCrossAccountPairings =
+    discoveryScript(tmuxscripts::crossAccountPairings);
 
 QString TmuxCommands::sessionTarget(const QString& sessionName, const QString& tmuxCall) {
     return QStringLiteral("-t \"") + exactSessionId(sessionName, tmuxCall) + QLatin1Char('"');
@@ -264,6 +284,20 @@ QString claudeId(const QString& id) {
     return result;
 }
 
+// Sets f to the Claude transcript of id (hexadecimal digits and "-" only), looking beside a
+// projects folder that links out of $HOME too. quoteDouble when the text goes between single
+// quotes.
+QString claudeLookup(const QString& id, bool quoteDouble) {
+    const QString quote = quoteDouble ? QStringLiteral("\"") : QStringLiteral("'");
+    const QString name = quote + id + QStringLiteral(".jsonl") + quote;
+    return QStringLiteral("f=$(find -L \"$HOME/.claude/projects\" -name ") + name +
+           QStringLiteral(" 2>/dev/null | head -n 1)\n"
+                          "if [ -z \"$f\" ]; then real=$(cd \"$HOME/.claude/projects\" 2>/dev/null "
+                          "&& pwd -P); case \"$real\" in \"\"|\"$HOME\"|\"$HOME\"/*) ;; *) "
+                          "f=$(find -L \"$(dirname \"$real\")\" -maxdepth 4 -name ") +
+           name + QStringLiteral(" 2>/dev/null | head -n 1) ;; esac; fi\n");
+}
+
 QString cleanPath(const QString& path) {
     QString result;
     for (const QChar c : path.trimmed()) {
@@ -435,21 +469,39 @@ QString TmuxCommands::ownerWrapper(const QString& owner, const QString& script) 
 QString TmuxCommands::readClaudeTranscriptTail(const QString& sessionId,
                                                const OptionalText& ownerUser, qint64 maxBytes,
                                                bool filtered, const OptionalText& knownStat) {
-    const QString id = claudeId(sessionId);
-    const QString quote = usableOwner(ownerUser) ? QStringLiteral("\"") : QStringLiteral("'");
     const QString script =
-        QStringLiteral("f=$(find -L \"$HOME/.claude/projects\" -name ") + quote + id +
-        QStringLiteral(".jsonl") + quote +
-        QStringLiteral(" 2>/dev/null | head -n 1)\n"
-                       "if [ -z \"$f\" ]; then real=$(cd \"$HOME/.claude/projects\" 2>/dev/null "
-                       "&& pwd -P); case \"$real\" in \"\"|\"$HOME\"|\"$HOME\"/*) ;; *) "
-                       "f=$(find -L \"$(dirname \"$real\")\" -maxdepth 4 -name ") +
-        quote + id + QStringLiteral(".jsonl") + quote +
-        QStringLiteral(" 2>/dev/null | head -n 1) ;; esac; fi\nif [ -n \"$f\" ]; then\n") +
+        claudeLookup(claudeId(sessionId), usableOwner(ownerUser).has_value()) +
+        QStringLiteral("if [ -n \"$f\" ]; then\n") +
         QString(statMarkerLines).replace(QStringLiteral("$F"), QStringLiteral("$f")) +
         unlessUnchanged(cleanKnownStat(knownStat), claudeRead(clampedBudget(maxBytes), filtered)) +
         QStringLiteral("fi\ntrue\n");
     return asOwner(ownerUser, script);
+}
+
+QString TmuxCommands::lastHumanTurns(const QList<TranscriptOwnerPair>& pairs) {
+    static const QString reader = program(tmuxprograms::lastHumanTurn);
+    QStringList blocks;
+    QStringList seen;
+    for (const TranscriptOwnerPair& pair : pairs) {
+        const QString id = claudeId(pair.sessionId);
+        if (id.isEmpty() || seen.contains(id))
+            continue;
+        seen.append(id);
+        const QString owner = pair.ownerUser.value_or(QString()).trimmed();
+        const std::optional<QString> user = usableOwner(owner);
+        const QString block =
+            claudeLookup(id, user.has_value()) +
+            QStringLiteral(
+                "if [ -n \"$f\" ] && command -v python3 >/dev/null 2>&1; then ts=$(python3 "
+                "-c \"") +
+            decoded(reader) +
+            QStringLiteral("\" \"$f\" 2>/dev/null); if [ -n \"$ts\" ]; then echo \"") + id +
+            QStringLiteral("|$ts\"; fi\nfi");
+        blocks.append(user ? ownerWrapper(*user, block) : block);
+    }
+    if (blocks.isEmpty())
+        return QStringLiteral("true");
+    return base64Transport(blocks.join(QLatin1Char('\n')) + QStringLiteral("\ntrue\n"));
 }
 
 QString TmuxCommands::readCodexTranscriptTail(const QString& workingDirectory,

@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/tmux/TmuxAttachPeerPolicy.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -66,6 +67,22 @@ public:
     // The one-session sample, or nothing when either name is not a safe token.
     static std::optional<QString> samplePaneTail(const QString& sessionName,
                                                  const Socket& socketName);
+
+    // Agent discovery: session titles and Claude conversation ids from Claude's sidecars, the
+    // conversation files other agents hold open (after the lines of the maker's kctmux), and the
+    // relays to other local users, each already wrapped for transport.
+    static const QString discoverSidecarTitles;
+    static const QString discoverAgentSessionIds;
+    static const QString listCrossAccountPairings;
+
+    // A Claude conversation and the local user who owns it, when not the connected one.
+    struct TranscriptOwnerPair {
+        QString sessionId;
+        std::optional<QString> ownerUser;
+    };
+    // The time of the last human prompt of each conversation, wrapped for transport; "true" when
+    // no pair has a usable id.
+    static QString lastHumanTurns(const QList<TranscriptOwnerPair>& pairs);
 
     // Transcript fetches. Each prints its marker lines ("@@PELICARTE-READING-...@@") and then the
     // end of the file within the byte budget, or only the unchanged marker when the file still

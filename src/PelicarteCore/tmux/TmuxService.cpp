@@ -3,8 +3,7 @@
 #include "PelicarteCore/channel/HeavyTransferRegistry.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/tmux/AgentResumeScriptParser.h"
-#include "PelicarteCore/tmux/TmuxCommands.h"
-#include "PelicarteCore/tmux/TmuxListParser.h"
+#include "PelicarteCore/tmux/TmuxPrograms.h"
 #include "PelicarteCore/tmux/TmuxSocket.h"
 
 #include <QElapsedTimer>
@@ -50,18 +49,6 @@ template <typename T, typename Body> QCoro::Task<T> reportingRecoverErrors(Body 
         throw TmuxService::RecoverError::other(QString::fromUtf8(error.what()));
     }
 }
-
-const QString parentLinksProgram = QStringLiteral("import json,sys\n"
-                                                  "d=json.load(open(sys.argv[2]))\n"
-                                                  "aid=d.get('id') or '-'\n"
-                                                  "print('A',aid,d.get('parent_id') or '-')\n"
-                                                  "ps=d.get('provider_session') or '-'\n"
-                                                  "if ps!='-': print('C',ps,aid)\n"
-                                                  "md=d.get('metadata') or {}\n"
-                                                  "pa=md.get('parent_agent_id') or '-'\n"
-                                                  "if pa!='-': print('R',aid,pa)\n"
-                                                  "pu=md.get('parent_session_uuid') or '-'\n"
-                                                  "if ps!='-' and pu!='-': print('P',ps,pu)\n");
 
 // tmux lists no name that is empty or holds a control character (it writes them as escapes), so
 // such a name can only be a caller's mistake: refused before any command is sent.
@@ -279,17 +266,43 @@ TmuxService::samplePaneTail(QString sessionName, Socket socketName,
     co_return panes.isEmpty() ? std::nullopt : std::optional<PaneTail>(panes.first());
 }
 
+QCoro::Task<QList<TmuxListParser::SidecarTitle>>
+TmuxService::discoverSidecarTitles(CancellationToken cancellation) const {
+    co_return TmuxListParser::parseSidecarTitles(
+        co_await run(TmuxCommands::discoverSidecarTitles, cancellation));
+}
+
+QCoro::Task<QList<TmuxListParser::AgentSessionId>>
+TmuxService::discoverAgentSessionIds(CancellationToken cancellation) const {
+    co_return TmuxListParser::parseAgentSessionIds(
+        co_await run(TmuxCommands::discoverAgentSessionIds, cancellation));
+}
+
+QCoro::Task<QList<TmuxListParser::CrossAccountPairing>>
+TmuxService::listCrossAccountPairings(CancellationToken cancellation) const {
+    co_return TmuxListParser::parseCrossAccountPairings(
+        co_await run(TmuxCommands::listCrossAccountPairings, cancellation));
+}
+
+QCoro::Task<QList<TmuxListParser::LastHumanTurn>>
+TmuxService::lastHumanTurns(QList<TmuxCommands::TranscriptOwnerPair> pairs,
+                            CancellationToken cancellation) const {
+    const QString command = TmuxCommands::lastHumanTurns(pairs);
+    if (command == QLatin1String("true")) {
+        co_return {};
+    }
+    co_return TmuxListParser::parseLastHumanTurns(co_await run(command, cancellation));
+}
+
 QCoro::Task<QString> TmuxService::readTranscript(QString command, qint64 outputCeiling,
                                                  CancellationToken cancellation) const {
     // Bound before awaiting: temporaries inside a co_await expression are not safe with g++ 12.
-    const auto body = [this, command, cancellation]() { return run(command, cancellation); };
+    const auto body = [this, command, outputCeiling, cancellation]() {
+        return m_connection->runCommandWithOutputCeiling(command, outputCeiling, cancellation);
+    };
     auto transfer = HeavyTransferRegistry::shared().whileTransferring<QString>(
         m_connection->endpointKey(), body);
-    const QString output = co_await std::move(transfer);
-    if (output.toUtf8().size() > outputCeiling) {
-        throw SSHError::other(QStringLiteral("the transcript read printed more than its budget"));
-    }
-    co_return output;
+    co_return co_await std::move(transfer);
 }
 
 QCoro::Task<QString> TmuxService::readClaudeTranscript(QString sessionId,
@@ -446,7 +459,9 @@ QCoro::Task<QString> TmuxService::fetchAgentParentLinks(CancellationToken cancel
     static const QString command =
         QStringLiteral(
             R"X(bash -lc 'for f in "$HOME"/.claude/agent-session-ids/*; do [ -e "$f" ] && echo "S $(basename "$f") $(cat "$f" 2>/dev/null)"; done 2>/dev/null; for m in "$HOME"/.norvanta-agents/agents/*/meta.json; do [ -e "$m" ] && python3 -c "import base64,sys;exec(base64.b64decode(sys.argv[1]))" )X") +
-        QString::fromLatin1(parentLinksProgram.toUtf8().toBase64()) +
+        QString::fromLatin1(QByteArray(tmuxprograms::parentLinks.data(),
+                                       static_cast<qsizetype>(tmuxprograms::parentLinks.size()))
+                                .toBase64()) +
         QStringLiteral(R"X( "$m" 2>/dev/null; done 2>/dev/null')X");
     co_return (co_await m_connection->runCommandOptional(command, cancellation))
         .value_or(QString());

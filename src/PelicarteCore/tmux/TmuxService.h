@@ -9,6 +9,8 @@
 #include "PelicarteCore/tmux/KCRScriptParser.h"
 #include "PelicarteCore/tmux/PaneTail.h"
 #include "PelicarteCore/tmux/TmuxAttachPeerPolicy.h"
+#include "PelicarteCore/tmux/TmuxCommands.h"
+#include "PelicarteCore/tmux/TmuxListParser.h"
 
 #include <QList>
 #include <QString>
@@ -114,6 +116,17 @@ public:
     // One session; none without contacting the server when a name is not a safe token.
     QCoro::Task<std::optional<PaneTail>> samplePaneTail(QString sessionName, Socket socketName,
                                                         CancellationToken cancellation = {}) const;
+
+    // Agent discovery, one command each; lastHumanTurns sends nothing when no pair is usable.
+    QCoro::Task<QList<TmuxListParser::SidecarTitle>>
+    discoverSidecarTitles(CancellationToken cancellation = {}) const;
+    QCoro::Task<QList<TmuxListParser::AgentSessionId>>
+    discoverAgentSessionIds(CancellationToken cancellation = {}) const;
+    QCoro::Task<QList<TmuxListParser::CrossAccountPairing>>
+    listCrossAccountPairings(CancellationToken cancellation = {}) const;
+    QCoro::Task<QList<TmuxListParser::LastHumanTurn>>
+    lastHumanTurns(QList<TmuxCommands::TranscriptOwnerPair> pairs,
+                   CancellationToken cancellation = {}) const;
 
     // Transcript reads: the fetch script's output unchanged, marker lines included. Each runs as
     // a heavy transfer on the connection's endpoint; output beyond what the script can print

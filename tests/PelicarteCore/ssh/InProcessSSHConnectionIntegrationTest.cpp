@@ -235,3 +235,22 @@ TEST_F(InProcessSSHConnectionIntegration, RefusedLoginsAndUnusableKeys) {
             << c.arguments.join(' ').toStdString();
     }
 }
+
+// An endless producer would never end without the ceiling: the read stops once it is passed.
+TEST_F(InProcessSSHConnectionIntegration, OutputPastTheCeilingStopsTheRead) {
+    auto connection = open();
+    EXPECT_EQ(runTask(connection->runCommandWithOutputCeiling(QStringLiteral("printf 12345"), 5)),
+              QStringLiteral("12345"));
+    try {
+        runTask(connection->runCommandWithOutputCeiling(QStringLiteral("yes"), 100000));
+        ADD_FAILURE() << "no error";
+    } catch (const SSHError& error) {
+        EXPECT_EQ(error.rawMessage(), SSHConnection::outputCeilingExceeded(100000).rawMessage());
+    }
+    EXPECT_THROW(
+        runTask(connection->runCommandWithOutputCeiling(QStringLiteral("printf 123456"), 5)),
+        SSHError);
+    EXPECT_TRUE(runTask(connection->runCommand(QStringLiteral("echo still here")))
+                    .endsWith(QStringLiteral("still here\n")));
+    runTask(connection->close());
+}

@@ -214,3 +214,17 @@ TEST_F(SystemSSHIntegration, EarlyFailureShowsSshsMessageThenTheBanner) {
     EXPECT_EQ(readUntil(*quiet, QByteArray()), QByteArray());
     runTask(quiet->close());
 }
+
+// An endless producer would never end without the ceiling: the read stops once it is passed.
+TEST_F(SystemSSHIntegration, OutputPastTheCeilingStopsTheRead) {
+    const auto connection = connect(QStringLiteral("box"));
+    EXPECT_EQ(runTask(connection->runCommandWithOutputCeiling("printf 12345", 5)), "12345");
+    try {
+        runTask(connection->runCommandWithOutputCeiling("yes", 100000));
+        ADD_FAILURE() << "no error";
+    } catch (const SSHError& error) {
+        EXPECT_EQ(error.rawMessage(), SSHConnection::outputCeilingExceeded(100000).rawMessage());
+    }
+    EXPECT_THROW(runTask(connection->runCommandWithOutputCeiling("printf 123456", 5)), SSHError);
+    EXPECT_EQ(runTask(connection->runCommand("echo still here")), "still here\n");
+}

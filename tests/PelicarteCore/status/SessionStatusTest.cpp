@@ -43,6 +43,7 @@ TEST(SessionStatusDetect, AgentScreens) {
         {"claude-exited", std::nullopt, true, AwaitingState::shellAfterAgent},
         {"claude-exited", std::nullopt, false, std::nullopt},
         {"codex-ready-ghost", codex, true, AwaitingState::agentReady},
+        {"codex-fresh-wide", codex, true, AwaitingState::agentReady},
         {"codex-ready-after-turn", codex, true, AwaitingState::agentReady},
         {"codex-typing", codex, true, AwaitingState::agentReadyUserTyping},
         {"codex-busy", codex, true, AwaitingState::agentBusy},
@@ -286,8 +287,8 @@ TEST(SessionStatusTraces, MarkersInRawOrStrippedText) {
     EXPECT_FALSE(strippedTextContainsAgentTraces(QStringLiteral("OpenAI \x1b[1mCodex")));
 }
 
-// A fresh Codex screen in a 120-column pane, hand-made in the captured layout: the logo drawn
-// in Braille sits right above the composer.
+// A fresh Codex screen in the compact layout, where the logo drawn in Braille sits right above
+// the composer, within the window the spinner check reads (codex-fresh-wide is a real capture).
 TEST(SessionStatusDetect, BrailleArtIsNoSpinnerButASpinnerBesideItStillIs) {
     const QString logo = QStringLiteral("  ⠀⠀⠀⠀⠀⠀⠀⠀⣀⣤⣴⣶⣶⣶⣦⣤⣀⠀⠀⠀⠀⠀⠀⠀⠀\n"
                                         "  ⠀⠀⠀⠀⠀⣠⣾⣿⠿⠛⠉⠉⠉⠉⠛⠿⣿⣷⣄⠀⠀⠀⠀⠀\n"

@@ -1,6 +1,10 @@
 #include "PelicarteCore/tmux/TmuxCommands.h"
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -154,4 +158,98 @@ TEST(TmuxCommands, SamplePaneTailRefusesUnsafeNames) {
     EXPECT_FALSE(script->contains('\''));
     EXPECT_FALSE(script->contains(".plcprobe"));
     EXPECT_TRUE(TmuxCommands::samplePaneTail("work", QString("kc"))->startsWith("sock=\"kc\""));
+}
+
+namespace {
+
+QString decodedTransport(const QString& command) {
+    const qsizetype begin = command.indexOf("echo '") + 6;
+    const qsizetype end = command.indexOf("' | base64 -d | sh");
+    return QString::fromUtf8(QByteArray::fromBase64(command.mid(begin, end - begin).toLatin1()));
+}
+
+} // namespace
+
+TEST(TmuxCommands, DiscoveryScriptsTravelAsBase64WithKctmuxFirst) {
+    for (const QString& command :
+         {TmuxCommands::discoverSidecarTitles, TmuxCommands::listCrossAccountPairings}) {
+        EXPECT_TRUE(command.startsWith("echo '"));
+        EXPECT_TRUE(command.endsWith("' | base64 -d | sh"));
+        EXPECT_TRUE(decodedTransport(command).endsWith("true\n"));
+    }
+    const QString ids = TmuxCommands::discoverAgentSessionIds;
+    EXPECT_TRUE(
+        ids.startsWith("{ kctmux --pelicarte-session-identities 2>/dev/null || true; echo '"));
+    EXPECT_TRUE(ids.endsWith("' | base64 -d | sh; }"));
+}
+
+TEST(TmuxCommands, LastHumanTurnsCleansIdsAndOwners) {
+    using Pair = TmuxCommands::TranscriptOwnerPair;
+    EXPECT_EQ(TmuxCommands::lastHumanTurns({}), "true");
+    EXPECT_EQ(TmuxCommands::lastHumanTurns({{"xyz", std::nullopt}}), "true");
+
+    const QString cases = decodedTransport(TmuxCommands::lastHumanTurns({{"ab-12", std::nullopt},
+                                                                         {"AB-12", std::nullopt},
+                                                                         {"ab;-12", std::nullopt},
+                                                                         {"zz", std::nullopt}}));
+    EXPECT_EQ(cases.count("echo \"ab-12|$ts\""), 1);
+    EXPECT_EQ(cases.count("echo \"AB-12|$ts\""), 1);
+    EXPECT_EQ(cases.count("-name 'ab-12.jsonl'"), 2);
+    EXPECT_FALSE(cases.contains("sudo"));
+    EXPECT_TRUE(cases.endsWith("\ntrue\n"));
+
+    struct Case {
+        std::optional<QString> owner;
+        QString wrapper;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {QString(" bob \n"), "sudo -n -H -u 'bob' bash -lc 'f=$(find -L "
+                                  "\"$HOME/.claude/projects\" -name \"ab.jsonl\""},
+             {QString("-x"), "f=$(find -L \"$HOME/.claude/projects\" -name 'ab.jsonl'"},
+             {QString("a b"), "f=$(find -L \"$HOME/.claude/projects\" -name 'ab.jsonl'"},
+             {QString(""), "f=$(find -L \"$HOME/.claude/projects\" -name 'ab.jsonl'"}}) {
+        const QString script =
+            decodedTransport(TmuxCommands::lastHumanTurns({Pair{"ab", c.owner}}));
+        SCOPED_TRACE(c.owner->toStdString());
+        EXPECT_TRUE(script.startsWith(c.wrapper)) << script.left(200).toStdString();
+    }
+}
+
+// The script itself, on transcripts in Claude's shapes under a private HOME.
+TEST(TmuxCommands, LastHumanTurnsFindsTheNewestHumanPrompt) {
+    QTemporaryDir home;
+    const auto write = [&](const QString& id, const QStringList& lines) {
+        QDir().mkpath(home.path() + "/.claude/projects/-srv-app");
+        QFile file(home.path() + "/.claude/projects/-srv-app/" + id + ".jsonl");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(lines.join('\n').toUtf8() + '\n');
+    };
+    const auto user = [](const QString& content, const QString& time, const QString& extra = {}) {
+        return R"({"type":"user",)" + extra + R"("message":{"role":"user","content":)" + content +
+               R"(},"timestamp":")" + time + R"("})";
+    };
+    // Newest first, the skipped records: a tool result, a meta record, a sidechain, a slash
+    // command and a keep-alive; then the human prompt.
+    write("aaaa-1", {user(R"("fix the build")", "2025-03-01T10:00:00.250Z"),
+                     user(R"("  <command-name>/clear</command-name>")", "2025-03-01T11:00:00Z"),
+                     user(R"("[keepalive]")", "2025-03-01T11:01:00Z"),
+                     user(R"("side")", "2025-03-01T11:02:00Z", R"("isSidechain":true,)"),
+                     user(R"("meta")", "2025-03-01T11:03:00Z", R"("isMeta":true,)"),
+                     user(R"([{"type":"tool_result","content":"ok"}])", "2025-03-01T11:04:00Z"),
+                     R"({"type":"assistant","message":{"content":"done"}})", "not json"});
+    write("bbbb-2", {user(R"("no zone")", "2025-03-01T10:00:00")});
+    write("cccc-3", {user(R"("bad time")", "yesterday")});
+
+    QProcess shell;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    shell.setProcessEnvironment(environment);
+    const QString command = TmuxCommands::lastHumanTurns({{"aaaa-1", std::nullopt},
+                                                          {"bbbb-2", std::nullopt},
+                                                          {"cccc-3", std::nullopt},
+                                                          {"dddd-4", std::nullopt}});
+    shell.start("sh", {"-c", command});
+    ASSERT_TRUE(shell.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()),
+              "aaaa-1|1740823200\nbbbb-2|1740823200\n");
 }

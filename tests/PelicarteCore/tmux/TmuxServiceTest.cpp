@@ -360,3 +360,36 @@ TEST(TmuxService, EmptyOrControlCharacterNamesAreRefusedBeforeAnyCommand) {
     }
     EXPECT_TRUE(f.connection->commands.isEmpty());
 }
+
+TEST(TmuxService, DiscoveryRowsSendTheirScriptAndParseTheOutput) {
+    Fixture f;
+    f.connection->answer = [](const QString& command) -> QString {
+        if (command == TmuxCommands::discoverSidecarTitles)
+            return "default|work|0f8fad5b-d9cb-469f-a165-70867728950e||Fix login\n";
+        if (command == TmuxCommands::discoverAgentSessionIds)
+            return "kc|api|codex|abc|/h/.codex/sessions/rollout-abc.jsonl|\n";
+        if (command == TmuxCommands::listCrossAccountPairings)
+            return "default|relay|a_b\n";
+        return "0f8fad5b|1740823200\n";
+    };
+    const auto titles = runTask(f.service.discoverSidecarTitles());
+    ASSERT_EQ(titles.size(), 1);
+    EXPECT_EQ(titles[0].title, "Fix login");
+    const auto ids = runTask(f.service.discoverAgentSessionIds());
+    ASSERT_EQ(ids.size(), 1);
+    EXPECT_EQ(ids[0].sessionName, "api");
+    const auto pairs = runTask(f.service.listCrossAccountPairings());
+    ASSERT_EQ(pairs.size(), 1);
+    EXPECT_EQ(pairs[0].innerSession, "a_b");
+    const auto turns = runTask(f.service.lastHumanTurns({{"0f8fad5b", std::nullopt}}));
+    ASSERT_EQ(turns.size(), 1);
+    EXPECT_EQ(turns[0].at.toSecsSinceEpoch(), 1740823200);
+    EXPECT_EQ(f.connection->commands.size(), 4);
+}
+
+TEST(TmuxService, LastHumanTurnsWithoutUsablePairsSendsNothing) {
+    Fixture f;
+    EXPECT_TRUE(runTask(f.service.lastHumanTurns({})).isEmpty());
+    EXPECT_TRUE(runTask(f.service.lastHumanTurns({{"xyz", std::nullopt}})).isEmpty());
+    EXPECT_TRUE(f.connection->commands.isEmpty());
+}

@@ -9,8 +9,10 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -235,6 +237,35 @@ TEST_F(TranscriptReads, DuplicatesAGitSessionWithItsTranscript) {
     const auto again = DuplicateSession::parseResult(runTask(connection->runCommand(
         *DuplicateSession::buildScript({cwd, oldId, "src", "copy", newId, "touch typed", ""}))));
     EXPECT_EQ(again, DuplicateSession::Result(DuplicateSession::Failure{"new_session_failed"}));
+}
+
+// tmux reads "=$0" as the session with id $0: a copy named "$0" must be typed into itself, not into
+// the first session, whether the source name is an id look-alike or a prefix of another name.
+TEST_F(TranscriptReads, DuplicationAddressesSessionsByExactName) {
+    const QString victim = home + "/victim";
+    const QString cwd = home + "/plain";
+    QDir().mkpath(victim);
+    QDir().mkpath(cwd);
+    server->runAsKeyUser("tmux new-session -d -s victim -c '" + victim + "'");
+    server->runAsKeyUser("tmux new-session -d -s 'ab' -c '" + cwd + "'");
+    for (const QString& source : {QString("$0"), QString("a")}) {
+        SCOPED_TRACE(source.toStdString());
+        const auto script = DuplicateSession::buildScript({cwd, std::nullopt, source, "$0",
+                                                           "7c9e6679-7425-40de-944b-e07fc1f90ae7",
+                                                           "", "touch typed"});
+        ASSERT_TRUE(script);
+        const auto result = DuplicateSession::parseResult(runTask(connection->runCommand(*script)));
+        ASSERT_TRUE(std::holds_alternative<DuplicateSession::Success>(result));
+        const QString copy = std::get<DuplicateSession::Success>(result).directory;
+        QElapsedTimer timer;
+        timer.start();
+        while (!QFile::exists(copy + "/typed") && timer.elapsed() < 5000)
+            QThread::msleep(50);
+        EXPECT_TRUE(QFile::exists(copy + "/typed"));
+        EXPECT_FALSE(QFile::exists(victim + "/typed"));
+        server->runAsKeyUser("tmux kill-session -t \"$(tmux list-sessions -F "
+                             "'#{session_id}:#{session_name}' | grep ':[$]0$' | cut -d: -f1)\"");
+    }
 }
 
 TEST_F(TranscriptReads, InstallKeepsAPrivateBackup) {

@@ -43,7 +43,8 @@ rsync -a $RSYNC_EXCLUDE "$ORIG_CWD"/ "$NEW_DIR"/ >/dev/null 2>&1
 
 # Pass 2 with the pane's process group and its terminal's foreground group (where an agent runs
 # under job control) stopped; the trap and a watchdog resume both on every way out.
-PANE_PID=$(tmux list-panes -t "=$ORIG_TMUX" -F '#{pane_pid}' 2>/dev/null | head -n 1)
+ORIG_ID=$(pl_session_id "$ORIG_TMUX" tmux -u)
+PANE_PID=$(tmux list-panes -t "$ORIG_ID" -F '#{pane_pid}' 2>/dev/null | head -n 1)
 PGID=""
 FGID=""
 if [ -n "$PANE_PID" ]; then
@@ -93,10 +94,12 @@ case "$ORIG_UUID" in
 esac
 
 if [ "$TRANSCRIPT" = "forked" ]; then RUN="$RESUME_CMD"; else RUN="$FRESH_CMD"; fi
-if ! tmux new-session -d -s "$NEW_TMUX" -c "$NEW_DIR" >/dev/null 2>&1; then
+# The new session is addressed by the id tmux gives it, never by its name.
+if ! NEW_ID=$(tmux new-session -d -P -F '#{session_id}' -s "$NEW_TMUX" -c "$NEW_DIR" 2>/dev/null) ||
+  [ -z "$NEW_ID" ]; then
   echo "DUP_ERR reason=new_session_failed"; exit 0
 fi
-tmux send-keys -t "=$NEW_TMUX:" -l "$RUN" >/dev/null 2>&1
-tmux send-keys -t "=$NEW_TMUX:" Enter >/dev/null 2>&1
+tmux send-keys -t "$NEW_ID:" -l "$RUN" >/dev/null 2>&1
+tmux send-keys -t "$NEW_ID:" Enter >/dev/null 2>&1
 echo "DUP_DIR ${NEW_DIR}"
 echo "DUP_OK tmux=${NEW_TMUX} branch=${NEW_BRANCH} uuid=${NEW_UUID} transcript=${TRANSCRIPT}"

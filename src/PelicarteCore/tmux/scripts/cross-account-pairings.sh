@@ -1,0 +1,11 @@
+# Relays in local panes to another local user's tmux: outer socket|outer session|inner session.
+idx=$NL
+pl_index "$(pl_sockets)"
+ps -eo pid=,args= 2>/dev/null | while read -r rpid rargs; do
+  case "$rargs" in *ssh*@localhost*tmux*) ;; *) continue ;; esac
+  pl_hop "$rargs"
+  [ -n "$ie" ] || continue
+  pl_pane_of "$rpid" 6 || continue
+  printf "%s|%s\n" "$pane" "$ie"
+done | sort -u
+true

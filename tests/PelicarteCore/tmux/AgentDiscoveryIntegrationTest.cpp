@@ -1,0 +1,275 @@
+#include "PelicarteCore/ssh/SSHConnection.h"
+#include "PelicarteCore/tmux/TmuxService.h"
+#include "support/RunTask.h"
+#include "support/SshServer.h"
+#include "support/SystemSshTestConnection.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
+
+using namespace pelicarte;
+using pelicarte::testing::runProgram;
+using pelicarte::testing::runTask;
+using pelicarte::testing::SshServer;
+using Title = TmuxListParser::SidecarTitle;
+
+namespace pelicarte {
+
+// Readable failure messages.
+void PrintTo(const TmuxListParser::SidecarTitle& t, std::ostream* out) {
+    *out << "{" << t.socketName.value_or("-").toStdString() << "|" << t.sessionName.toStdString()
+         << "|" << t.claudeSessionId.value_or("-").toStdString() << "|"
+         << t.ownerUser.value_or("-").toStdString() << "|" << t.title.toStdString() << "}";
+}
+
+void PrintTo(const TmuxListParser::AgentSessionId& a, std::ostream* out) {
+    *out << "{" << a.sessionName.toStdString() << "|" << a.agent.toStdString() << "|"
+         << a.sessionId.toStdString() << "|" << a.filePath.toStdString() << "|"
+         << a.resumeProfile.value_or("-").toStdString() << "}";
+}
+
+} // namespace pelicarte
+
+namespace {
+
+const QString agentsDirectory = QStringLiteral(PELICARTE_AGENT_FIXTURES);
+
+// A real sshd whose key user has the stand-in agents and tools on PATH (its home's bin folder).
+class AgentDiscovery : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = new SshServer();
+        server->start();
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        home = server->keyUserHome();
+        QDir(home).removeRecursively();
+        QDir().mkpath(home + "/bin");
+        for (const QString& tool : QDir(agentsDirectory).entryList(QDir::Files))
+            QFile::copy(agentsDirectory + "/" + tool, home + "/bin/" + tool);
+        // Login shells (the launcher checks) reset PATH in /etc/profile.
+        write(".profile", "PATH=\"$HOME/bin:$PATH\"\n");
+        connection = pelicarte::testing::systemSshConnection(*server);
+        service = std::make_unique<TmuxService>(connection);
+    }
+    void TearDown() override {
+        runTask(connection->close());
+        server->runAsKeyUser("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && "
+                             "tmux -S \"$s\" kill-server; done; true");
+    }
+
+    void write(const QString& relative, const QByteArray& bytes) const {
+        const QString path = home + "/" + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    void startSession(const QString& name, const QString& command) const {
+        server->runAsKeyUser("tmux new-session -d -s '" + name + "' '" + command + "'");
+    }
+
+    // Waits until a folder holds count files: the stand-ins write their sidecars on start.
+    static void awaitFiles(const QString& folder, int count) {
+        QElapsedTimer timer;
+        timer.start();
+        while (QDir(folder).entryList(QDir::Files).size() < count && timer.elapsed() < 10000)
+            QThread::msleep(50);
+        ASSERT_GE(QDir(folder).entryList(QDir::Files).size(), count) << folder.toStdString();
+    }
+
+    static SshServer* server;
+    QString home;
+    std::shared_ptr<SSHConnection> connection;
+    std::unique_ptr<TmuxService> service;
+};
+
+SshServer* AgentDiscovery::server = nullptr;
+
+const QString idWork = "0f8fad5b-d9cb-469f-a165-70867728950e";
+const QString idOnly = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
+const QString idBoth = "16fd2706-8baf-433b-82eb-8c7fada847da";
+const QString idRelay = "886313e1-3b8a-5372-9b90-0c9aee199e5d";
+const QString idSwitch = "6ba7b810-9dad-41d1-80b4-00c04fd430c8";
+
+std::optional<Title> titleOf(const QList<Title>& titles, const QString& session) {
+    for (const Title& title : titles) {
+        if (title.sessionName == session)
+            return title;
+    }
+    return std::nullopt;
+}
+
+// The relay account, reached through sudo -n -u as the discovery scripts do.
+struct RelayAccount {
+    QString user = SshServer::passwordUser();
+    QString home;
+    QString socket = "pl-relay-" + QString::number(getpid());
+
+    RelayAccount() {
+        if (!getpwnam(user.toLocal8Bit().constData()))
+            SshServer::ensurePasswordAccount("relay-password");
+        home = QString::fromLocal8Bit(getpwnam(user.toLocal8Bit().constData())->pw_dir);
+    }
+    ~RelayAccount() {
+        try {
+            run({"tmux", "-L", socket, "kill-server"});
+        } catch (const std::exception&) {
+        }
+        for (const QString& file : createdFiles)
+            run({"rm", "-f", file});
+    }
+    QByteArray run(const QStringList& command) const {
+        return runProgram("sudo", QStringList{"-n", "-H", "-u", user} + command);
+    }
+    // Files the test made in the account's home, removed afterwards.
+    QStringList createdFiles;
+};
+
+} // namespace
+
+TEST_F(AgentDiscovery, SidecarsNameTheirSessionsAndScrollbackNamesExitedOnes) {
+    startSession("work", "$HOME/bin/claude " + idWork + " \"Fix login\"");
+    startSession("idonly", "$HOME/bin/claude " + idOnly + " \"\"");
+    startSession("both", "printf \"Session renamed to: Other\\n\"; exec $HOME/bin/claude " +
+                             idBoth + " \"Sidecar wins\"");
+    startSession("old", "printf \"x\\nSession renamed to:  Alpha\\n   beta\\n\"; exec sleep 1000");
+    startSession("prompt", "printf \"Session renamed to: Alpha\\n  $ ls\\n\"; exec sleep 1000");
+    startSession("boxed", "printf \"\\342\\224\\200\\342\\224\\200 Ship it \\342\\224\\200\\n\"; "
+                          "exec sleep 1000");
+    startSession("quoted", "printf \"\\\"Refactor\\\" 10:42 and \\\"Deploy\\\" 11:05\\n\"; "
+                           "exec sleep 1000");
+    awaitFiles(home + "/.claude/sessions", 3);
+
+    const auto titles = runTask(service->discoverSidecarTitles());
+    const std::pair<QString, Title> expected[] = {
+        {"work", {std::nullopt, "work", "Fix login", idWork, std::nullopt}},
+        {"idonly", {std::nullopt, "idonly", "", idOnly, std::nullopt}},
+        {"both", {std::nullopt, "both", "Sidecar wins", idBoth, std::nullopt}},
+        {"old", {std::nullopt, "old", "Alpha beta", std::nullopt, std::nullopt}},
+        {"prompt", {std::nullopt, "prompt", "Alpha", std::nullopt, std::nullopt}},
+        {"boxed", {std::nullopt, "boxed", "Ship it", std::nullopt, std::nullopt}},
+        {"quoted", {std::nullopt, "quoted", "Deploy", std::nullopt, std::nullopt}},
+    };
+    for (const auto& [session, title] : expected) {
+        SCOPED_TRACE(session.toStdString());
+        EXPECT_EQ(titleOf(titles, session), title);
+    }
+}
+
+TEST_F(AgentDiscovery, CodexIsFoundByItsOpenRolloutAndKctmuxLinesWin) {
+    const QString uuid = "01234567-89ab-4def-8123-456789abcdef";
+    const QString rollout =
+        home + "/.codex/sessions/2025/03/01/rollout-2025-03-01T10-00-00-" + uuid + ".jsonl";
+    write(rollout.mid(home.size() + 1), "{}\n");
+    startSession("api", "exec $HOME/bin/codex " + rollout);
+    startSession("shell", "exec sleep 1000");
+
+    QList<TmuxListParser::AgentSessionId> ids;
+    QElapsedTimer timer;
+    timer.start();
+    while (ids.isEmpty() && timer.elapsed() < 10000)
+        ids = runTask(service->discoverAgentSessionIds());
+    ASSERT_EQ(ids.size(), 1);
+    EXPECT_EQ(ids[0], (TmuxListParser::AgentSessionId{"codex", std::nullopt, "api", uuid, rollout,
+                                                      std::nullopt, std::nullopt}));
+
+    write("kctmux-identities", "default|api|codex|kc-id|/srv/kc.jsonl||fast\n");
+    ids = runTask(service->discoverAgentSessionIds());
+    ASSERT_EQ(ids.size(), 1);
+    EXPECT_EQ(ids[0],
+              (TmuxListParser::AgentSessionId{"codex", std::nullopt, "api", "kc-id",
+                                              "/srv/kc.jsonl", std::nullopt, QString("fast")}));
+}
+
+// A relay over ssh to another local user's tmux, and a switch to that user inside a pane: both
+// read the user's sidecars through sudo -n -u.
+TEST_F(AgentDiscovery, RelaysAndUserSwitchesReadTheOtherUsersSidecars) {
+    RelayAccount relay;
+    QTemporaryDir tools;
+    QFile::setPermissions(tools.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                            QFile::ReadOther | QFile::ExeOther);
+    const QString claude = tools.path() + "/claude";
+    ASSERT_TRUE(QFile::copy(agentsDirectory + "/claude", claude));
+    const QString sessions = relay.home + "/.claude/sessions";
+    const int before = QDir(sessions).entryList(QDir::Files).size();
+
+    relay.run({"tmux", "-L", relay.socket, "new-session", "-d", "-s", "a.b",
+               claude + " " + idRelay + " 'Relay title'"});
+    // An ssh client's command line, as a relay pane shows it.
+    write("bin/relay",
+          "#!/bin/bash\nexec -a \"ssh $1@localhost -t tmux -L $2 new -As a.b\" sleep 1000\n");
+    QFile::setPermissions(home + "/bin/relay", QFile::ReadOwner | QFile::ExeOwner);
+    startSession("relay", "exec $HOME/bin/relay " + relay.user + " " + relay.socket);
+    startSession("switch",
+                 "su - " + relay.user + " -c \"" + claude + " " + idSwitch + " Switched\"");
+    awaitFiles(sessions, before + 2);
+    const QString files = QString::fromUtf8(runProgram(
+        "sh", {"-c", "grep -l -e " + idRelay + " -e " + idSwitch + " " + sessions + "/*.json"}));
+    relay.createdFiles = files.split('\n', Qt::SkipEmptyParts);
+
+    const auto titles = runTask(service->discoverSidecarTitles());
+    EXPECT_EQ(titleOf(titles, "relay"),
+              (Title{std::nullopt, "relay", "Relay title", idRelay, relay.user}));
+    EXPECT_EQ(titleOf(titles, "switch"),
+              (Title{std::nullopt, "switch", "Switched", idSwitch, relay.user}));
+
+    const auto pairs = runTask(service->listCrossAccountPairings());
+    ASSERT_EQ(pairs.size(), 1);
+    EXPECT_FALSE(pairs[0].outerSocket);
+    EXPECT_EQ(pairs[0].outerSession, "relay");
+    EXPECT_EQ(pairs[0].innerSession, "a_b");
+}
+
+TEST_F(AgentDiscovery, LastHumanTurnsOfTheUserAndOfAnOwner) {
+    RelayAccount relay;
+    const QByteArray prompt =
+        R"({"type":"user","message":{"content":"go"},"timestamp":"2025-03-01T10:00:00Z"})"
+        "\n";
+    write(".claude/projects/-srv-app/" + idWork + ".jsonl", prompt);
+    const QString owned = relay.home + "/.claude/projects/-srv-app/" + idRelay + ".jsonl";
+    relay.run({"mkdir", "-p", QFileInfo(owned).path()});
+    runProgram("sudo", {"-n", "-u", relay.user, "tee", owned}, prompt);
+    relay.createdFiles = {owned};
+
+    const auto turns = runTask(service->lastHumanTurns(
+        {{idWork, std::nullopt}, {idRelay, " " + relay.user + " "}, {idOnly, std::nullopt}}));
+    ASSERT_EQ(turns.size(), 2);
+    EXPECT_EQ(turns[0].sessionId, idWork);
+    EXPECT_EQ(turns[1].sessionId, idRelay);
+    EXPECT_EQ(turns[1].at.toSecsSinceEpoch(), 1740823200);
+}
+
+TEST_F(AgentDiscovery, StandInLaunchersAnswerTheRecoveryListings) {
+    const auto claude = runTask(service->listRecoverableClaudeSessions());
+    ASSERT_EQ(claude.size(), 1);
+    EXPECT_EQ(claude[0].sessionId, idWork);
+    EXPECT_EQ(claude[0].title, "Fix the login flow");
+    const auto codex = runTask(service->listResumableAgentSessions(AgentKind::codex));
+    ASSERT_EQ(codex.size(), 1);
+    EXPECT_EQ(codex[0].sessionId, idOnly);
+    EXPECT_EQ(runTask(service->fetchAgentListJSON()), "[]");
+}
+
+TEST_F(AgentDiscovery, ParentLinksFromAgentFilesAndSessionIds) {
+    write(".claude/agent-session-ids/a1", "sess-1");
+    write(".norvanta-agents/agents/a1/meta.json",
+          R"({"id":"a1","parent_id":"a0","provider_session":"sess-1",)"
+          R"("metadata":{"parent_agent_id":"a0","parent_session_uuid":"sess-0"}})");
+    EXPECT_EQ(runTask(service->fetchAgentParentLinks()),
+              "S a1 sess-1\nA a1 a0\nC sess-1 a1\nR a1 a0\nP sess-1 sess-0\n");
+}
