@@ -10,8 +10,8 @@ namespace pelicarte::testing {
 // A TCP relay on 127.0.0.1 in front of a server. Freezing it stops forwarding in both
 // directions while every connection stays open: to both ends the link goes silent, as a dropped
 // network path does. Cutting it closes every live connection at once, as a server or router that
-// resets its links does, and keeps accepting new ones. It forwards on its own thread with plain sockets, so it needs no event loop
-// and keeps working while the test thread blocks.
+// resets its links does, and keeps accepting new ones. It forwards on its own thread with plain
+// sockets, so it needs no event loop and keeps working while the test thread blocks.
 class FreezableTcpRelay {
 public:
     FreezableTcpRelay(const QString& targetHost, int targetPort);

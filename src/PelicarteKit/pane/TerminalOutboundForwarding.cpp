@@ -18,11 +18,11 @@ void deliver(TerminalSessionModel& model, const TerminalOutboundPreparation& pre
                 model.writeToChannel(preparation.channel, delivery.bytes);
                 continue;
             }
-            model.outboundWriter().enqueue(
-                [handle = model.channelHandle(), channel = preparation.channel,
-                 bytes = delivery.bytes, authorization = delivery.authorizedBy] {
-                    return handle->sendGeneratedReply(bytes, authorization, channel);
-                });
+            model.outboundWriter().enqueue([handle = model.channelHandle(),
+                                            channel = preparation.channel, bytes = delivery.bytes,
+                                            authorization = delivery.authorizedBy] {
+                return handle->sendGeneratedReply(bytes, authorization, channel);
+            });
         }
     }
     if (preparation.userInput.isEmpty())

@@ -19,8 +19,8 @@ QCoro::Task<void> sendAndRing(std::shared_ptr<SSHTerminalChannel> channel, QByte
     }
     // The timer is only ever released on its own thread: this side keeps no reference.
     QTimer* const ring = done.get();
-    QMetaObject::invokeMethod(ring, [done = std::move(done)] { done->start(); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        ring, [done = std::move(done)] { done->start(); }, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -35,8 +35,7 @@ void TerminalOutboundWriter::enqueue(Write write) {
 
 void TerminalOutboundWriter::enqueueSend(std::shared_ptr<SSHTerminalChannel> channel,
                                          QByteArray bytes, Completion completion) {
-    enqueue([state = std::weak_ptr(m_state), channel = std::move(channel),
-             bytes = std::move(bytes),
+    enqueue([state = std::weak_ptr(m_state), channel = std::move(channel), bytes = std::move(bytes),
              completion = std::move(completion)]() -> QCoro::Task<void> {
         std::exception_ptr error;
         if (const std::shared_ptr<State> alive = state.lock()) {
@@ -68,10 +67,10 @@ QCoro::Task<void> TerminalOutboundWriter::sendOnWriterThread(
     done->setSingleShot(true);
     done->setInterval(0);
     auto error = std::make_shared<std::exception_ptr>();
-    state->thread.post([channel = std::move(channel), bytes = std::move(bytes), ring = done,
-                        error]() mutable {
-        sendAndRing(std::move(channel), std::move(bytes), std::move(ring), std::move(error));
-    });
+    state->thread.post(
+        [channel = std::move(channel), bytes = std::move(bytes), ring = done, error]() mutable {
+            sendAndRing(std::move(channel), std::move(bytes), std::move(ring), std::move(error));
+        });
     co_await qCoro(done.get(), &QTimer::timeout);
     if (*error)
         std::rethrow_exception(*error);

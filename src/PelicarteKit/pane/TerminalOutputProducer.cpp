@@ -29,10 +29,9 @@ TerminalOutputProducer::TerminalOutputProducer() : m_thread("pane-reader") {}
 void TerminalOutputProducer::start(std::shared_ptr<TerminalChunkStream> stream,
                                    std::shared_ptr<TerminalChunkCoalescer> coalescer,
                                    CancellationToken cancellation) {
-    m_thread.post([stream = std::move(stream), coalescer = std::move(coalescer),
-                   cancellation = std::move(cancellation)] {
-        produce(stream, coalescer, cancellation);
-    });
+    m_thread.post(
+        [stream = std::move(stream), coalescer = std::move(coalescer),
+         cancellation = std::move(cancellation)] { produce(stream, coalescer, cancellation); });
 }
 
 } // namespace pelicarte

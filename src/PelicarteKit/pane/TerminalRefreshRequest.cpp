@@ -31,7 +31,8 @@ TerminalRefreshRequest::fromUserInfo(const std::optional<QVariantMap>& userInfo)
     if (serverId.metaType() != QMetaType::fromType<QUuid>() ||
         sessionName.metaType() != QMetaType::fromType<QString>())
         return std::nullopt;
-    const DecodedSocketName socket = decodeSocketName(userInfo->value(QStringLiteral("socketName")));
+    const DecodedSocketName socket =
+        decodeSocketName(userInfo->value(QStringLiteral("socketName")));
     if (!socket.isValid)
         return std::nullopt;
     return TerminalRefreshRequest{serverId.toUuid(), sessionName.toString(), socket.value};

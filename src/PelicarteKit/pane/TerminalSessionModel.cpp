@@ -51,7 +51,8 @@ TerminalSessionModel::~TerminalSessionModel() {
 }
 
 const QByteArray& TerminalSessionModel::clearTerminalDisplayBytes() {
-    static const QByteArray bytes("\x1b" "c\x1b[3J\x1b[2J\x1b[H");
+    static const QByteArray bytes("\x1b"
+                                  "c\x1b[3J\x1b[2J\x1b[H");
     return bytes;
 }
 
@@ -90,22 +91,21 @@ void TerminalSessionModel::cancelPeriodicRearm() {
     cancelTask(m_periodicRecoveryRearmTask);
 }
 
-TaskHandle
-TerminalSessionModel::startDelayed(std::chrono::nanoseconds delay, bool runWhenCancelled,
-                                   DelayedWork then) {
-    return TaskHandle::start([self = QPointer(this), sleep = m_dependencies.sleep, delay,
-                              runWhenCancelled,
-                              then = std::move(then)](CancellationToken token) -> QCoro::Task<void> {
-        bool cancelled = false;
-        try {
-            co_await sleep(delay, token);
-        } catch (const CancellationError&) {
-            cancelled = true;
-        }
-        if (!self || ((cancelled || token.isCancelled()) && !runWhenCancelled))
-            co_return;
-        co_await then(*self, token);
-    });
+TaskHandle TerminalSessionModel::startDelayed(std::chrono::nanoseconds delay, bool runWhenCancelled,
+                                              DelayedWork then) {
+    return TaskHandle::start(
+        [self = QPointer(this), sleep = m_dependencies.sleep, delay, runWhenCancelled,
+         then = std::move(then)](CancellationToken token) -> QCoro::Task<void> {
+            bool cancelled = false;
+            try {
+                co_await sleep(delay, token);
+            } catch (const CancellationError&) {
+                cancelled = true;
+            }
+            if (!self || ((cancelled || token.isCancelled()) && !runWhenCancelled))
+                co_return;
+            co_await then(*self, token);
+        });
 }
 
 void TerminalSessionModel::closeInBackground(std::shared_ptr<SSHTerminalChannel> channel) {
@@ -164,9 +164,8 @@ void TerminalSessionModel::attachRenderer(TerminalRendererDelegate* renderer) {
     renderer->setOutboundGeneration(m_attachGate.currentGeneration());
     if (!m_pendingPreDelegateBytes.isEmpty()) {
         const QByteArray bytes = std::exchange(m_pendingPreDelegateBytes, {});
-        const std::uint64_t generation =
-            std::exchange(m_pendingPreDelegateGeneration, std::nullopt)
-                .value_or(m_attachGate.currentGeneration());
+        const std::uint64_t generation = std::exchange(m_pendingPreDelegateGeneration, std::nullopt)
+                                             .value_or(m_attachGate.currentGeneration());
         renderer->feed(bytes, generation);
         noteTerminalBufferChanged();
     }
@@ -238,9 +237,8 @@ QCoro::Task<void> TerminalSessionModel::pump(QPointer<TerminalSessionModel> mode
         if (cancellation.isCancelled() || !model)
             co_return;
         TerminalChunkCoalescer::Drained drained = coalescer->drain(pumpStepBytes);
-        const bool dropped =
-            drained.overflowed &&
-            model->handleTerminalBacklogOverflow(coalescer->totalOverflowCount());
+        const bool dropped = drained.overflowed &&
+                             model->handleTerminalBacklogOverflow(coalescer->totalOverflowCount());
         if (!drained.data.isEmpty() && !dropped) {
             if (!model->m_attachGate.isCurrent(generation))
                 break;

@@ -214,8 +214,8 @@ private:
                                                           const PaneInspection& inspection);
     QCoro::Task<PaneInspection> inspectPane(const SessionStart& request);
     QCoro::Task<std::shared_ptr<SSHConnection>>
-    connectWithTransientRetry(std::shared_ptr<SSHConnectionFactoryProviding> factory,
-                              Server server, CancellationToken cancellation);
+    connectWithTransientRetry(std::shared_ptr<SSHConnectionFactoryProviding> factory, Server server,
+                              CancellationToken cancellation);
     QCoro::Task<void> cleanupFailedStartAttempt(std::shared_ptr<SSHConnection> connection,
                                                 std::uint64_t generation);
     void handleStartFailure(const std::exception_ptr& error, const SessionStart& request,
@@ -241,8 +241,7 @@ private:
     void endReattachLoop(bool succeeded, int attempts);
 
     // A wait on the injected sleep, in a follow-up task that holds the model weakly.
-    using DelayedWork =
-        std::function<QCoro::Task<void>(TerminalSessionModel&, CancellationToken)>;
+    using DelayedWork = std::function<QCoro::Task<void>(TerminalSessionModel&, CancellationToken)>;
     TaskHandle startDelayed(std::chrono::nanoseconds delay, bool runWhenCancelled,
                             DelayedWork then);
 

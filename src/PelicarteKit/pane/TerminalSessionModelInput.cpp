@@ -2,7 +2,6 @@
 
 #include "PelicarteCore/ssh/SSHError.h"
 
-
 namespace pelicarte {
 
 namespace {

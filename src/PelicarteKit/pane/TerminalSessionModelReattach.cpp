@@ -147,13 +147,13 @@ void TerminalSessionModel::schedulePeriodicRecoveryRearmIfNeeded() {
     if (!decision.shouldSchedule)
         return;
     ++m_periodicRecoveryRearmsScheduled;
-    m_periodicRecoveryRearmTask = startDelayed(
-        std::chrono::nanoseconds(std::llround(decision.delaySeconds * 1e9)), false,
-        [](TerminalSessionModel& model, CancellationToken) -> QCoro::Task<void> {
-            model.m_periodicRecoveryRearmTask.reset();
-            model.reArmAfterRecoveryTrigger();
-            co_return;
-        });
+    m_periodicRecoveryRearmTask =
+        startDelayed(std::chrono::nanoseconds(std::llround(decision.delaySeconds * 1e9)), false,
+                     [](TerminalSessionModel& model, CancellationToken) -> QCoro::Task<void> {
+                         model.m_periodicRecoveryRearmTask.reset();
+                         model.reArmAfterRecoveryTrigger();
+                         co_return;
+                     });
 }
 
 QCoro::Task<void> TerminalSessionModel::detach() {

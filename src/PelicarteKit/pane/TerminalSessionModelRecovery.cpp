@@ -13,7 +13,8 @@ namespace {
 
 constexpr int displayHealCaptureLines = 400;
 const QString navCategory = QStringLiteral("nav");
-const QString applySkippedMessage = QStringLiteral("size: apply skipped \u2014 no renderer size yet");
+const QString applySkippedMessage =
+    QStringLiteral("size: apply skipped \u2014 no renderer size yet");
 
 } // namespace
 
@@ -56,9 +57,9 @@ void TerminalSessionModel::applyRendererSizeToChannel() {
         log().info(navCategory, applySkippedMessage);
         return;
     }
-    log().info(navCategory, QStringLiteral("size: applying %1x%2 to channel")
-                                .arg(size->first)
-                                .arg(size->second));
+    log().info(
+        navCategory,
+        QStringLiteral("size: applying %1x%2 to channel").arg(size->first).arg(size->second));
     resize(size->first, size->second);
 }
 
@@ -87,8 +88,12 @@ QCoro::Task<void> TerminalSessionModel::refresh(AppModel* appModel,
     if (!self)
         co_return;
     if (m_attachGate.isCurrent(refreshGeneration))
-        co_await start({plan->serverId, plan->sessionName, plan->socketName, false,
-                        TerminalAttachTrigger::manualRefresh, {}},
+        co_await start({plan->serverId,
+                        plan->sessionName,
+                        plan->socketName,
+                        false,
+                        TerminalAttachTrigger::manualRefresh,
+                        {}},
                        appModel);
     if (self)
         m_manualRefreshInProgress = false;
@@ -97,8 +102,12 @@ QCoro::Task<void> TerminalSessionModel::refresh(AppModel* appModel,
 TerminalSessionModel::SessionStart
 TerminalSessionModel::restartOfHeldSession(bool forceCleanRepaint,
                                            TerminalAttachTrigger trigger) const {
-    return {*m_liveTitleServerId, *m_liveTitleSessionName, m_liveTitleSocketName,
-            forceCleanRepaint, trigger, {}};
+    return {*m_liveTitleServerId,
+            *m_liveTitleSessionName,
+            m_liveTitleSocketName,
+            forceCleanRepaint,
+            trigger,
+            {}};
 }
 
 QCoro::Task<void> TerminalSessionModel::checkAndAutoHealDisplay(CancellationToken cancellation) {
@@ -138,14 +147,15 @@ bool TerminalSessionModel::handleTerminalBacklogOverflow(std::int64_t totalOverf
         performOverflowRecovery();
         return true;
     }
-    const double seconds = std::max(std::get<OverflowRecoveryPolicy::DeferBy>(verdict).seconds, 0.0);
-    m_deferredOverflowRecoveryTask = startDelayed(
-        std::chrono::nanoseconds(std::llround(seconds * 1e9)), false,
-        [](TerminalSessionModel& model, CancellationToken) -> QCoro::Task<void> {
-            model.m_deferredOverflowRecoveryTask.reset();
-            model.performOverflowRecovery();
-            co_return;
-        });
+    const double seconds =
+        std::max(std::get<OverflowRecoveryPolicy::DeferBy>(verdict).seconds, 0.0);
+    m_deferredOverflowRecoveryTask =
+        startDelayed(std::chrono::nanoseconds(std::llround(seconds * 1e9)), false,
+                     [](TerminalSessionModel& model, CancellationToken) -> QCoro::Task<void> {
+                         model.m_deferredOverflowRecoveryTask.reset();
+                         model.performOverflowRecovery();
+                         co_return;
+                     });
     return false;
 }
 
@@ -154,13 +164,14 @@ void TerminalSessionModel::performOverflowRecovery() {
         return;
     m_lastOverflowRecoveryAt = now();
     // A task of its own, so the pump that overflowed finishes its step first.
-    TaskHandle::start([self = QPointer(this), appModel = m_appModel,
-                       request = restartOfHeldSession(true, TerminalAttachTrigger::overflowRecovery)](
-                          CancellationToken token) -> QCoro::Task<void> {
-        co_await cancellableSleep(std::chrono::nanoseconds(0), token);
-        if (self)
-            co_await self->start(request, appModel);
-    });
+    TaskHandle::start(
+        [self = QPointer(this), appModel = m_appModel,
+         request = restartOfHeldSession(true, TerminalAttachTrigger::overflowRecovery)](
+            CancellationToken token) -> QCoro::Task<void> {
+            co_await cancellableSleep(std::chrono::nanoseconds(0), token);
+            if (self)
+                co_await self->start(request, appModel);
+        });
 }
 
 } // namespace pelicarte

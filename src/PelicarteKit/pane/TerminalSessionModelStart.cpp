@@ -257,16 +257,16 @@ void TerminalSessionModel::scheduleRendererSizeReapply() {
 
 void TerminalSessionModel::scheduleDisplayHealCheck() {
     cancelTask(m_displayHealTask);
-    m_displayHealTask = startDelayed(
-        displayHealCheckDelay, false,
-        [](TerminalSessionModel& model, CancellationToken token) -> QCoro::Task<void> {
-            co_await model.checkAndAutoHealDisplay(token);
-        });
+    m_displayHealTask =
+        startDelayed(displayHealCheckDelay, false,
+                     [](TerminalSessionModel& model, CancellationToken token) -> QCoro::Task<void> {
+                         co_await model.checkAndAutoHealDisplay(token);
+                     });
 }
 
-QCoro::Task<std::shared_ptr<SSHConnection>>
-TerminalSessionModel::connectWithTransientRetry(std::shared_ptr<SSHConnectionFactoryProviding> factory,
-                                                Server server, CancellationToken cancellation) {
+QCoro::Task<std::shared_ptr<SSHConnection>> TerminalSessionModel::connectWithTransientRetry(
+    std::shared_ptr<SSHConnectionFactoryProviding> factory, Server server,
+    CancellationToken cancellation) {
     static constexpr std::array<std::chrono::nanoseconds, 2> waits{1s, 3s};
     for (std::size_t attempt = 0;; ++attempt) {
         try {

@@ -14,9 +14,8 @@
 namespace pelicarte {
 
 TerminalSurfaceCoordinator::TerminalSurfaceCoordinator(QObject* parent)
-    : TerminalRendererDelegate(parent), openUrl([](const QUrl& url) {
-          QDesktopServices::openUrl(url);
-      }) {}
+    : TerminalRendererDelegate(parent),
+      openUrl([](const QUrl& url) { QDesktopServices::openUrl(url); }) {}
 
 TerminalSurfaceCoordinator::~TerminalSurfaceCoordinator() {
     removeLineEditingMonitor();
@@ -107,12 +106,11 @@ void TerminalSurfaceCoordinator::send(kestrix::TerminalView&,
     QList<TerminalForwardingSegment> segments;
     segments.reserve(static_cast<qsizetype>(outbound.segments.size()));
     for (const kestrix::TerminalOutboundSegment& segment : outbound.segments) {
-        segments.append(
-            {segment.origin == kestrix::TerminalOutboundOrigin::userInput
-                 ? TerminalOutboundOrigin::userInput
-                 : TerminalOutboundOrigin::emulatorGeneratedReply,
-             QByteArray(reinterpret_cast<const char*>(segment.bytes.data()),
-                        static_cast<qsizetype>(segment.bytes.size()))});
+        segments.append({segment.origin == kestrix::TerminalOutboundOrigin::userInput
+                             ? TerminalOutboundOrigin::userInput
+                             : TerminalOutboundOrigin::emulatorGeneratedReply,
+                         QByteArray(reinterpret_cast<const char*>(segment.bytes.data()),
+                                    static_cast<qsizetype>(segment.bytes.size()))});
     }
     TerminalOutboundForwarding::forward(*sessionModel, outbound.generation, segments,
                                         QDateTime::currentDateTimeUtc());

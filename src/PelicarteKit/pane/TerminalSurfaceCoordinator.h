@@ -60,7 +60,8 @@ public:
     void hostCurrentDirectoryUpdate(kestrix::TerminalView& source,
                                     const std::optional<std::string>& directory) override;
     void send(kestrix::TerminalView& source, Bytes data) override;
-    void send(kestrix::TerminalView& source, const kestrix::TerminalOutboundEvent& outbound) override;
+    void send(kestrix::TerminalView& source,
+              const kestrix::TerminalOutboundEvent& outbound) override;
     void scrolled(kestrix::TerminalView& source, double position) override;
     // Opens http, https and mailto links only: the program on the server names the target.
     void requestOpenLink(kestrix::TerminalView& source, const std::string& link,

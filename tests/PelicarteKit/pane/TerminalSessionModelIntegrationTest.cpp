@@ -91,7 +91,9 @@ protected:
         dependencies.clock = [this] { return clock; };
         if (!dependencies.seams.forgetSessionEverywhere)
             dependencies.seams.forgetSessionEverywhere =
-                [this](TerminalSessionSeams::SessionIdentity id) { forgotten.append(id.sessionName); };
+                [this](TerminalSessionSeams::SessionIdentity id) {
+                    forgotten.append(id.sessionName);
+                };
         panes.push_back(std::make_unique<TerminalSessionModel>(std::move(dependencies)));
         return *panes.back();
     }
@@ -108,7 +110,8 @@ protected:
     // A detached session with a shell and no status line, so the pane is the whole client.
     static void newSession(const QString& name, const QString& then = {}) {
         tmux("tmux new-session -d -x 80 -y 24 -s " + quoted(name) + " && tmux set-option -t " +
-             quoted("=" + name + ":") + " status off" + (then.isEmpty() ? QString() : " && " + then));
+             quoted("=" + name + ":") + " status off" +
+             (then.isEmpty() ? QString() : " && " + then));
     }
     static void type(const QString& name, const QString& line) {
         tmux("tmux send-keys -t " + quoted("=" + name + ":") + " -l " + quoted(line) +
@@ -127,9 +130,8 @@ protected:
                                             QDateTime::currentDateTimeUtc());
     }
     static bool showsLine(const EngineRenderer& renderer, const QString& line) {
-        return renderer.text().contains(
-            QRegularExpression("^" + QRegularExpression::escape(line) + "\\s*$",
-                               QRegularExpression::MultilineOption));
+        return renderer.text().contains(QRegularExpression(
+            "^" + QRegularExpression::escape(line) + "\\s*$", QRegularExpression::MultilineOption));
     }
 
     // Advances virtual time in steps until the condition holds (real time runs meanwhile).
@@ -156,9 +158,8 @@ SshServer* TerminalSessionModelIntegration::sshd = nullptr;
 TEST_F(TerminalSessionModelIntegration, StartFeedsClearHistoryThenLiveOutput) {
     newSession("work");
     type("work", "echo earlier-output");
-    ASSERT_TRUE(waitUntil([] {
-        return tmux("tmux capture-pane -p -t '=work:'").contains("\nearlier-output");
-    }));
+    ASSERT_TRUE(waitUntil(
+        [] { return tmux("tmux capture-pane -p -t '=work:'").contains("\nearlier-output"); }));
     const Server server = serverRecord(sshd->port());
     TerminalSessionModel& model = pane();
     EngineRenderer renderer;
@@ -181,7 +182,8 @@ TEST_F(TerminalSessionModelIntegration, StartFeedsClearHistoryThenLiveOutput) {
     EXPECT_TRUE(prelude.contains("earlier-output"));
 
     typeInPane(model, "echo hi\r");
-    EXPECT_TRUE(waitUntil([&] { return showsLine(renderer, "hi"); })) << renderer.text().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return showsLine(renderer, "hi"); }))
+        << renderer.text().toStdString();
     typeInPane(model, "stty size\r");
     EXPECT_TRUE(waitUntil([&] { return showsLine(renderer, "30 100"); }))
         << renderer.text().toStdString();

@@ -117,9 +117,9 @@ TEST_F(TerminalSessionModelTest, ReplyAuthorityAppliesOnlyNewerEpochsOfTheCurren
                           {43, M::bareShell, M::bareShell},
                           {42, M::liveTUI, M::bareShell}};
     for (const Case& c : cases) {
-        Q_EMIT AppEventBus::shared().terminalPaneSampleAccepted(QVariant::fromValue(
-            TerminalPaneSampleAuthority{serverId, QStringLiteral("build"), std::nullopt, c.mode,
-                                        c.epoch}));
+        Q_EMIT AppEventBus::shared().terminalPaneSampleAccepted(
+            QVariant::fromValue(TerminalPaneSampleAuthority{serverId, QStringLiteral("build"),
+                                                            std::nullopt, c.mode, c.epoch}));
         ManualSleeper::drain();
         EXPECT_EQ(pane.terminalReplyMode(), c.expected) << c.epoch;
     }
@@ -150,16 +150,17 @@ TEST_F(TerminalSessionModelTest, OutboundEventsKeepTheirOrderAndStaleOnesWriteNo
 
     TerminalOutboundForwarding::forward(pane, current - 1, {{O::userInput, "stale"}}, clock);
     TerminalOutboundForwarding::forward(
-        pane, current, {{O::userInput, "a"}, {O::emulatorGeneratedReply, "\x1b[0n"}, {O::userInput, "b"}},
-        clock);
+        pane, current,
+        {{O::userInput, "a"}, {O::emulatorGeneratedReply, "\x1b[0n"}, {O::userInput, "b"}}, clock);
     for (int i = 0; i < 50; ++i)
-        TerminalOutboundForwarding::forward(pane, current, {{O::userInput, QByteArray::number(i % 10)}},
-                                            clock);
+        TerminalOutboundForwarding::forward(pane, current,
+                                            {{O::userInput, QByteArray::number(i % 10)}}, clock);
 
     QByteArray expected = "a\x1b[0nb";
     for (int i = 0; i < 50; ++i)
         expected += QByteArray::number(i % 10);
-    ASSERT_TRUE(waitUntil([&] { return channel->written() == expected; })) << channel->written().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return channel->written() == expected; }))
+        << channel->written().toStdString();
     EXPECT_EQ(pane.userTypedTick(), 51);
     EXPECT_EQ(pane.lastUserInputChunk(), QByteArray("9"));
     ASSERT_EQ(typed.count(), 51);
@@ -172,9 +173,8 @@ TEST_F(TerminalSessionModelTest, TypingWithoutAChannelWarnsOncePerConnection) {
     startUnknownServer(pane); // activated, nothing installed
     int warnings = 0;
     QObject context;
-    pane.channelWarning.subscribe(&context, [&](const std::optional<QString>& value) {
-        warnings += value.has_value();
-    });
+    pane.channelWarning.subscribe(
+        &context, [&](const std::optional<QString>& value) { warnings += value.has_value(); });
     for (const char* key : {"x", "y", "\r"})
         TerminalOutboundForwarding::forward(pane, pane.attachGate().currentGeneration(),
                                             {{TerminalOutboundOrigin::userInput, key}}, clock);
@@ -264,7 +264,8 @@ TEST_F(TerminalSessionModelTest, BufferRevisionPublishesOncePerWindow) {
     TerminalSessionModel& pane = make();
     QList<quint64> published;
     QObject context;
-    pane.terminalBufferRevision.subscribe(&context, [&](quint64 value) { published.append(value); });
+    pane.terminalBufferRevision.subscribe(&context,
+                                          [&](quint64 value) { published.append(value); });
     pane.noteTerminalBufferChanged();
     sleeper.advance(10ms);
     pane.noteTerminalBufferChanged();
@@ -302,8 +303,9 @@ TEST_F(TerminalSessionModelTest, RendererSizeIsKeptUntilAChannelExists) {
     pane.noteRendererSize(120, 40);
     pane.noteRendererSize(120, 0);
     EXPECT_EQ(pane.lastReportedRendererSize(), std::pair(120, 40));
-    EXPECT_EQ(logMessages(fixture.log, "nav"),
-              QStringList{"size: renderer reported 120x40 before channel \u2014 stashed for replay"});
+    EXPECT_EQ(
+        logMessages(fixture.log, "nav"),
+        QStringList{"size: renderer reported 120x40 before channel \u2014 stashed for replay"});
 }
 
 TEST(TerminalRefreshRequestTest, DecodesTheUserInfo) {
@@ -331,7 +333,8 @@ TEST(TerminalRefreshRequestTest, DecodesTheUserInfo) {
         {{{"serverId", id}}, std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TerminalRefreshRequest::fromUserInfo(c.info), c.expected) << c.info.keys().join(",").toStdString();
+        EXPECT_EQ(TerminalRefreshRequest::fromUserInfo(c.info), c.expected)
+            << c.info.keys().join(",").toStdString();
     EXPECT_EQ(TerminalRefreshRequest::fromUserInfo(std::nullopt), std::nullopt);
     EXPECT_EQ(TerminalRefreshPlan::clearDisplayBytes(), QByteArray("\x1b[2J\x1b[H"));
 }

@@ -39,7 +39,8 @@ protected:
         layout->addWidget(surface);
         model.channelHandle()->install(channel,
                                        {QUuid::createUuid(), "work", std::nullopt,
-                                        QUuid::createUuid(), model.attachGate().currentGeneration()},
+                                        QUuid::createUuid(),
+                                        model.attachGate().currentGeneration()},
                                        TerminalReplyMode::liveTUI);
         window.resize(640, 400);
         if (show)
@@ -172,12 +173,12 @@ TEST_F(TerminalSurfaceGuiTest, OnlyWebAndMailLinksOpen) {
     build({}, false);
     QList<QUrl> opened;
     surface->coordinator().openUrl = [&](const QUrl& url) { opened.append(url); };
-    for (const char* link : {"https://example.com/a", "mailto:someone@example.com",
-                             "file:///etc/passwd", "javascript:alert(1)", "ssh://host",
-                             "not a url at all"})
+    for (const char* link :
+         {"https://example.com/a", "mailto:someone@example.com", "file:///etc/passwd",
+          "javascript:alert(1)", "ssh://host", "not a url at all"})
         surface->coordinator().requestOpenLink(view(), link, {});
-    EXPECT_EQ(opened, (QList<QUrl>{QUrl("https://example.com/a"),
-                                   QUrl("mailto:someone@example.com")}));
+    EXPECT_EQ(opened,
+              (QList<QUrl>{QUrl("https://example.com/a"), QUrl("mailto:someone@example.com")}));
 }
 
 TEST_F(TerminalSurfaceGuiTest, ClipboardTakesOnlyNonEmptyUtf8) {
@@ -187,7 +188,8 @@ TEST_F(TerminalSurfaceGuiTest, ClipboardTakesOnlyNonEmptyUtf8) {
     surface->coordinator().clipboardCopy(view(), {0xff, 0xfe, 'x'});
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
     const std::string copied = "copi\xc3\xa9";
-    surface->coordinator().clipboardCopy(view(), std::vector<uint8_t>(copied.begin(), copied.end()));
+    surface->coordinator().clipboardCopy(view(),
+                                         std::vector<uint8_t>(copied.begin(), copied.end()));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("copi\xc3\xa9"));
 }
 
@@ -216,8 +218,8 @@ TEST(TerminalThemeSwatchGuiTest, DrawsTheThemeAtTwiceThePointSize) {
     EXPECT_EQ(swatch.size(), QSize(36, 26));
     EXPECT_EQ(swatch.devicePixelRatio(), 2.0);
     EXPECT_EQ(swatch.pixelColor(18, 13).rgb(), QColor(0xED, 0xED, 0xED).rgb()); // the bar
-    EXPECT_EQ(swatch.pixelColor(8, 6).rgb(), QColor(0, 0, 0).rgb());          // the face
-    EXPECT_EQ(swatch.pixelColor(0, 0).alpha(), 0);                             // round corner
+    EXPECT_EQ(swatch.pixelColor(8, 6).rgb(), QColor(0, 0, 0).rgb());            // the face
+    EXPECT_EQ(swatch.pixelColor(0, 0).alpha(), 0);                              // round corner
     EXPECT_EQ(TerminalThemePalette::background(TerminalTheme::sand), QColor(0xF3, 0xEC, 0xE0));
     EXPECT_EQ(TerminalThemePalette::foreground(TerminalTheme::lemon), QColor(0x33, 0x31, 0x0F));
 }
