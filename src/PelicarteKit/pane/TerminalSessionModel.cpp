@@ -114,6 +114,21 @@ void TerminalSessionModel::closeInBackground(std::shared_ptr<SSHTerminalChannel>
     }(std::move(channel));
 }
 
+void TerminalSessionModel::stopOutput() {
+    cancelTask(m_streamTask);
+    if (m_producerTask)
+        m_producerTask->cancel();
+    m_producerTask.reset();
+}
+
+void TerminalSessionModel::revokeReplyAuthority() {
+    m_channelHandle->invalidate();
+    m_terminalReplyIdentity.reset();
+    m_terminalReplyMode = TerminalReplyMode::unknown;
+    m_terminalReplyAuthorityEpochCutoff.reset();
+    m_lastAcceptedTerminalReplyAuthorityEpoch.reset();
+}
+
 std::shared_ptr<SSHTerminalChannel> TerminalSessionModel::tearDownLocalState() {
     cancelTask(m_autoReattachTask);
     setAutoReattachTask(std::nullopt);
@@ -121,15 +136,8 @@ std::shared_ptr<SSHTerminalChannel> TerminalSessionModel::tearDownLocalState() {
     m_periodicRecoveryRearmsScheduled = 0;
     m_awaitingConnectivityRecovery = false;
     m_lastReArmAt.reset();
-    cancelTask(m_streamTask);
-    if (m_producerTask)
-        m_producerTask->cancel();
-    m_producerTask.reset();
-    m_channelHandle->invalidate();
-    m_terminalReplyIdentity.reset();
-    m_terminalReplyMode = TerminalReplyMode::unknown;
-    m_terminalReplyAuthorityEpochCutoff.reset();
-    m_lastAcceptedTerminalReplyAuthorityEpoch.reset();
+    stopOutput();
+    revokeReplyAuthority();
     std::shared_ptr<SSHTerminalChannel> old = std::exchange(m_channel, nullptr);
     m_liveTmuxService.reset();
     cancelTask(m_displayHealTask);

@@ -202,6 +202,10 @@ private:
     DiagnosticLog& log() const;
     void setAutoReattachTask(std::optional<TaskHandle> task);
     void cancelPeriodicRearm();
+    // Cancels the pump and the producer.
+    void stopOutput();
+    // Drops the reply identity and the handle's authority.
+    void revokeReplyAuthority();
     static void cancelTask(std::optional<TaskHandle>& task);
     std::shared_ptr<SSHTerminalChannel> tearDownLocalState();
     void closeInBackground(std::shared_ptr<SSHTerminalChannel> channel);

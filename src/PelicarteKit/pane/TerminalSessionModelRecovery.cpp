@@ -87,14 +87,12 @@ QCoro::Task<void> TerminalSessionModel::refresh(AppModel* appModel,
         co_await old->close();
     if (!self)
         co_return;
-    if (m_attachGate.isCurrent(refreshGeneration))
-        co_await start({plan->serverId,
-                        plan->sessionName,
-                        plan->socketName,
-                        false,
-                        TerminalAttachTrigger::manualRefresh,
-                        {}},
-                       appModel);
+    if (m_attachGate.isCurrent(refreshGeneration)) {
+        // Named: a braced temporary inside co_await is destroyed twice by this compiler.
+        const SessionStart restart =
+            restartOfHeldSession(false, TerminalAttachTrigger::manualRefresh);
+        co_await start(restart, appModel);
+    }
     if (self)
         m_manualRefreshInProgress = false;
 }
@@ -131,7 +129,8 @@ QCoro::Task<void> TerminalSessionModel::checkAndAutoHealDisplay(CancellationToke
                QStringLiteral("Auto-healing duplicate status bars \u2014 running clean repaint "
                               "without the user pressing Fix display."));
     // The repair's own start cancels this check's task: it runs on a token of its own.
-    co_await start(restartOfHeldSession(true, TerminalAttachTrigger::displaySelfHeal), m_appModel);
+    const SessionStart repair = restartOfHeldSession(true, TerminalAttachTrigger::displaySelfHeal);
+    co_await start(repair, m_appModel);
 }
 
 bool TerminalSessionModel::handleTerminalBacklogOverflow(std::int64_t totalOverflows) {

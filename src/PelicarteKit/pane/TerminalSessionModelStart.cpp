@@ -83,10 +83,7 @@ QCoro::Task<void> TerminalSessionModel::start(SessionStart request, AppModel* ap
     connectionEnded.set(false);
     m_lastAttachSessionGone = false;
 
-    cancelTask(m_streamTask);
-    if (m_producerTask)
-        m_producerTask->cancel();
-    m_producerTask.reset();
+    stopOutput();
     cancelTask(m_deferredOverflowRecoveryTask);
     const std::shared_ptr<SSHTerminalChannel> old = std::exchange(m_channel, nullptr);
     m_liveTmuxService.reset();
@@ -166,12 +163,15 @@ TerminalSessionModel::historyPrelude(const SessionStart& request,
                                      const PaneInspection& inspection) {
     const std::shared_ptr<TmuxService> tmux = m_liveTmuxService;
     if (request.forceCleanRepaint) {
-        if (m_dependencies.seams.recordDuplicateBarDiagnostic)
-            co_await m_dependencies.seams.recordDuplicateBarDiagnostic(
-                {tmux,
-                 {request.serverId, request.sessionName, request.socketName},
-                 inspection.isAlt,
-                 inspection.layout});
+        if (m_dependencies.seams.recordDuplicateBarDiagnostic) {
+            // Named: a braced temporary inside co_await is destroyed twice by this compiler.
+            const TerminalSessionSeams::DuplicateBarDiagnostic diagnostic{
+                tmux,
+                {request.serverId, request.sessionName, request.socketName},
+                inspection.isAlt,
+                inspection.layout};
+            co_await m_dependencies.seams.recordDuplicateBarDiagnostic(diagnostic);
+        }
         co_return std::nullopt;
     }
     if (inspection.isAlt || (inspection.layout && inspection.layout->isMultiPane()))
@@ -283,15 +283,8 @@ QCoro::Task<void>
 TerminalSessionModel::cleanupFailedStartAttempt(std::shared_ptr<SSHConnection> connection,
                                                 std::uint64_t generation) {
     if (m_attachGate.isCurrent(generation)) {
-        cancelTask(m_streamTask);
-        if (m_producerTask)
-            m_producerTask->cancel();
-        m_producerTask.reset();
-        m_channelHandle->invalidate();
-        m_terminalReplyIdentity.reset();
-        m_terminalReplyMode = TerminalReplyMode::unknown;
-        m_terminalReplyAuthorityEpochCutoff.reset();
-        m_lastAcceptedTerminalReplyAuthorityEpoch.reset();
+        stopOutput();
+        revokeReplyAuthority();
         m_channel.reset();
         m_liveTmuxService.reset();
         m_liveConnection.reset();

@@ -81,11 +81,14 @@ private:
 class ScriptedChannel : public SSHTerminalChannel, public SSHTerminalChannelCloseReasonReporting {
 public:
     QCoro::Task<void> send(QByteArray data) override {
+        if (holdWrites)
+            holdWrites();
         if (failWith)
             throw *failWith;
         const std::lock_guard guard(m_lock);
         m_written += data;
         ++m_writes;
+        writerThread = QThread::currentThread();
         co_return;
     }
     std::shared_ptr<TerminalChunkStream> receive() override { return m_stream; }
@@ -120,6 +123,9 @@ public:
     }
 
     std::optional<SSHError> failWith;
+    // Runs inside each write before it lands, on the writing thread (a slow reader).
+    std::function<void()> holdWrites;
+    std::atomic<QThread*> writerThread = nullptr;
     std::atomic<bool> closed = false;
     std::optional<TerminalCloseReason> reason;
 

@@ -302,6 +302,32 @@ TEST_F(TerminalSessionModelIntegration, DetachClosesTheChannelAndLeavesTheSessio
     EXPECT_EQ(model.channelWarning(), TerminalSessionModel::noLiveConnectionMessage());
 }
 
+TEST_F(TerminalSessionModelIntegration, RefreshBlanksTheScreenAndAttachesAgain) {
+    newSession("fresh");
+    const Server server = serverRecord(sshd->port());
+    TerminalSessionModel& model = pane();
+    EngineRenderer renderer;
+    model.attachRenderer(&renderer);
+    runTask(model.start(request(server, "fresh"), &app()));
+    ASSERT_TRUE(model.channel());
+    const auto firstChannel = model.channel();
+
+    // A request of a superseded generation does nothing.
+    runTask(model.refresh(&app(), model.attachGate().currentGeneration() - 1));
+    EXPECT_EQ(model.channel(), firstChannel);
+
+    const int fedBefore = renderer.feeds.size();
+    runTask(model.refresh(&app(), model.attachGate().currentGeneration()));
+    ASSERT_GT(renderer.feeds.size(), fedBefore + 1);
+    EXPECT_EQ(renderer.feeds[fedBefore].bytes, TerminalRefreshPlan::clearDisplayBytes());
+    EXPECT_EQ(renderer.feeds[fedBefore + 1].bytes,
+              TerminalSessionModel::clearTerminalDisplayBytes());
+    ASSERT_TRUE(model.channel());
+    EXPECT_NE(model.channel(), firstChannel);
+    EXPECT_FALSE(model.manualRefreshInProgress());
+    EXPECT_TRUE(waitUntil([] { return attachedClients("fresh") == 1; }));
+}
+
 TEST_F(TerminalSessionModelIntegration, ACutLinkReattachesAfterTwoToTwoAndAHalfSeconds) {
     FreezableTcpRelay relay(sshd->host(), sshd->port());
     newSession("cut");

@@ -9,6 +9,7 @@
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
 
 #include <QCoro/QCoroSignal>
@@ -166,6 +167,27 @@ TEST_F(TerminalSessionModelTest, OutboundEventsKeepTheirOrderAndStaleOnesWriteNo
     ASSERT_EQ(typed.count(), 51);
     EXPECT_EQ(typed.first().at(0).toString(), pane.paneIdentityString());
     EXPECT_EQ(notedTyped.size(), 51);
+}
+
+TEST_F(TerminalSessionModelTest, AWriteThatWaitsForASlowReaderLeavesTheGuiRunning) {
+    TerminalSessionModel& pane = make();
+    startUnknownServer(pane);
+    const auto channel = std::make_shared<ScriptedChannel>();
+    std::atomic<bool> reading = false;
+    channel->holdWrites = [&reading] {
+        while (!reading)
+            QThread::msleep(1);
+    };
+    installOnHandle(pane, channel);
+    TerminalOutboundForwarding::forward(
+        pane, pane.attachGate().currentGeneration(),
+        {{TerminalOutboundOrigin::userInput, QByteArray(1024 * 1024, 'p')}}, clock);
+    bool ticked = false;
+    QTimer::singleShot(0, [&] { ticked = true; });
+    EXPECT_TRUE(waitUntil([&] { return ticked; }, 1000)); // the GUI thread is not held
+    reading = true;
+    ASSERT_TRUE(waitUntil([&] { return channel->written().size() == 1024 * 1024; }));
+    EXPECT_NE(channel->writerThread.load(), QThread::currentThread());
 }
 
 TEST_F(TerminalSessionModelTest, TypingWithoutAChannelWarnsOncePerConnection) {
