@@ -125,7 +125,6 @@ public:
 
     // ---- Renderer ----
     void attachRenderer(TerminalRendererDelegate* renderer);
-    TerminalRendererDelegate* terminalDelegate() const { return m_terminalDelegate; }
     void setTerminalView(kestrix::TerminalView* view);
     kestrix::TerminalView* terminalView() const;
     void noteTerminalBufferChanged();
@@ -168,12 +167,8 @@ public:
     // ---- State read by the pane and its pieces ----
     AttachGenerationGate& attachGate() { return m_attachGate; }
     const std::shared_ptr<SSHTerminalChannel>& channel() const { return m_channel; }
-    const std::shared_ptr<SSHConnection>& liveConnection() const { return m_liveConnection; }
-    bool hasAutoReattachTask() const { return m_autoReattachTask.has_value(); }
     bool awaitingConnectivityRecovery() const { return m_awaitingConnectivityRecovery; }
     bool manualRefreshInProgress() const { return m_manualRefreshInProgress; }
-    bool lastAttachSessionGone() const { return m_lastAttachSessionGone; }
-    int periodicRecoveryRearmsScheduled() const { return m_periodicRecoveryRearmsScheduled; }
     bool hasPeriodicRecoveryRearmTask() const { return m_periodicRecoveryRearmTask.has_value(); }
     TerminalReplyMode terminalReplyMode() const { return m_terminalReplyMode; }
     const std::optional<QByteArray>& lastUserInputChunk() const { return m_lastUserInputChunk; }

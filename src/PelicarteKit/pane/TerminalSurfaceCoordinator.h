@@ -42,7 +42,6 @@ public:
     // pane's terminal has focus in the active window).
     void installLineEditingMonitorIfNeeded();
     void removeLineEditingMonitor();
-    bool hasLineEditingMonitor() const { return m_lineEditingMonitor != nullptr; }
 
     // Feeds host output; a user who scrolled back keeps the rows under their eyes, one at the
     // bottom keeps following the output.
