@@ -1,6 +1,7 @@
 // GPU frames of a 200 × 60 terminal view on OpenGL (run under Xvfb with Mesa llvmpipe, for example
 // `xvfb-run -a env LIBGL_ALWAYS_SOFTWARE=1 build/release/bench/GpuFrameBench`): a full frame with
-// every row rebuilt, and a frame in which nothing changed. Each frame waits for the GPU to finish.
+// every row rebuilt, the CPU side of that frame alone, and a frame in which nothing changed. Each
+// drawn frame waits for the GPU to finish.
 #include "BusyScreen.h"
 #include "Kestrix/view/GlFunctions.h"
 #include "Kestrix/view/MetalTerminalRenderer.h"
@@ -56,6 +57,17 @@ void BM_FullFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FullFrame)->Unit(benchmark::kMillisecond);
+
+// The CPU side of a full frame alone: every row's draw data and buffers, nothing drawn.
+void BM_FullFrameDrawData(benchmark::State& state) {
+    GpuScreen screen;
+    auto& buffer = screen.view->getTerminal().buffer();
+    for (auto _ : state) {
+        screen.view->metalDirtyRange = std::pair{buffer.yDisp(), buffer.yDisp() + 59};
+        benchmark::DoNotOptimize(screen.gpu->renderer()->buildDrawData(1.0));
+    }
+}
+BENCHMARK(BM_FullFrameDrawData)->Unit(benchmark::kMillisecond);
 
 void BM_UnchangedFrame(benchmark::State& state) {
     GpuScreen screen;

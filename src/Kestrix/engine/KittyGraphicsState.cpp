@@ -1,5 +1,7 @@
 #include "Kestrix/engine/KittyGraphicsState.h"
 
+#include "Kestrix/engine/Fnv1a.h"
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -10,11 +12,12 @@ void KittyGraphicsState::store(KittyGraphicsPayload payload, std::uint32_t image
                                std::optional<std::uint32_t> imageNumber) {
     const std::int64_t byteSize = payload.byteSize();
     const std::uint64_t accessTick = tick();
+    const auto contentHash = fnv1a<std::uint64_t>(payload.bytes.data(), payload.bytes.size());
     if (const auto old = imagesById.find(imageId); old != imagesById.end()) {
         subtractBytes(old->second.byteSize);
     }
-    imagesById.insert_or_assign(imageId,
-                                KittyGraphicsImage{std::move(payload), byteSize, accessTick});
+    imagesById.insert_or_assign(
+        imageId, KittyGraphicsImage{std::move(payload), byteSize, accessTick, contentHash});
     totalImageBytes += byteSize;
     if (imageNumber) {
         imageNumbers.insert_or_assign(*imageNumber, imageId);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kestrix/view/KittyCacheStamp.h"
+
 #include <QString>
 
 namespace kestrix {
@@ -17,6 +19,7 @@ struct CacheSignature {
     QString fontName;
     double fontSize = 0;
     bool isAltBuffer = false;
+    KittyCacheStamp kittyStamp;
     bool operator==(const CacheSignature&) const = default;
 };
 

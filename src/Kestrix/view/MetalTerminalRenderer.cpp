@@ -65,6 +65,8 @@ void MetalTerminalRenderer::releaseGpu() {
     rowCache_.clear();
     glyphCache_.clear();
     customGlyphCache_.clear();
+    imageTextureCache_.clear();
+    kittyTextureCache_.clear();
     cacheSignature_.reset();
     inFlight_.reset();
     bufferPool_.reset();
@@ -162,38 +164,38 @@ void MetalTerminalRenderer::pollFrame() {
 
 void MetalTerminalRenderer::encodeRows(const DrawData& data, QSizeF viewport) {
     using Pipeline = GpuPipelines::Pipeline;
-    struct Layer {
-        GpuBufferPtr RowDrawBuffers::*buffer;
-        int RowDrawBuffers::*count;
-        Pipeline pipeline;
-        GLuint texture;
-    };
-    const Layer layers[] = {
-        {&RowDrawBuffers::backgroundBuffer, &RowDrawBuffers::backgroundCount, Pipeline::cellColor,
-         0},
-        {&RowDrawBuffers::glyphGrayBuffer, &RowDrawBuffers::glyphGrayCount, Pipeline::cellTextGray,
-         grayscaleAtlas_->texture()},
-        {&RowDrawBuffers::glyphColorBuffer, &RowDrawBuffers::glyphColorCount, Pipeline::cellText,
-         colorAtlas_->texture()},
-        {&RowDrawBuffers::decorationBuffer, &RowDrawBuffers::decorationCount, Pipeline::cellColor,
-         0},
-    };
-    for (const Layer& layer : layers) {
+    const auto cells = [&](GpuBufferPtr RowDrawBuffers::*buffer, int RowDrawBuffers::*count,
+                           Pipeline pipeline, GLuint texture) {
         for (const RowDrawBuffers& row : data.rows) {
-            if (row.*layer.buffer && row.*layer.count > 0) {
-                pipelines_->draw(layer.pipeline, *(row.*layer.buffer), row.*layer.count, viewport,
-                                 layer.texture);
+            if (row.*buffer && row.*count > 0) {
+                pipelines_->draw(pipeline, *(row.*buffer), row.*count, viewport, texture);
             }
         }
-    }
+    };
+    cells(&RowDrawBuffers::backgroundBuffer, &RowDrawBuffers::backgroundCount, Pipeline::cellColor,
+          0);
+    drawImageRows(data.rows, &RowDrawBuffers::underImageBuffers, viewport);
+    cells(&RowDrawBuffers::glyphGrayBuffer, &RowDrawBuffers::glyphGrayCount, Pipeline::cellTextGray,
+          grayscaleAtlas_->texture());
+    cells(&RowDrawBuffers::glyphColorBuffer, &RowDrawBuffers::glyphColorCount, Pipeline::cellText,
+          colorAtlas_->texture());
+    cells(&RowDrawBuffers::decorationBuffer, &RowDrawBuffers::decorationCount, Pipeline::cellColor,
+          0);
+    drawImageRows(data.rows, &RowDrawBuffers::placeholderImageBuffers, viewport);
+    drawImageRows(data.rows, &RowDrawBuffers::overImageBuffers, viewport);
+    drawImageRows(data.rows, &RowDrawBuffers::otherImageBuffers, viewport);
 }
 
 void MetalTerminalRenderer::encodeFrame(const FrameDrawData& frame, QSizeF viewport) {
     using Pipeline = GpuPipelines::Pipeline;
     drawList(frame.backgroundCells, Pipeline::cellColor, 0, viewport);
+    drawImageBatches(frame.underImageDraws, viewport);
     drawList(frame.glyphCellsGray, Pipeline::cellTextGray, grayscaleAtlas_->texture(), viewport);
     drawList(frame.glyphCellsColor, Pipeline::cellText, colorAtlas_->texture(), viewport);
     drawList(frame.decorationCells, Pipeline::cellColor, 0, viewport);
+    drawImageBatches(frame.placeholderImageDraws, viewport);
+    drawImageBatches(frame.overImageDraws, viewport);
+    drawImageBatches(frame.otherImageDraws, viewport);
 }
 
 void MetalTerminalRenderer::encodeCursor(const CursorDrawData& cursor, QSizeF viewport) {

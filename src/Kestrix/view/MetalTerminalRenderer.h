@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kestrix/engine/KittyPlacementRecord.h"
 #include "Kestrix/view/AtlasRegion.h"
 #include "Kestrix/view/BufferPool.h"
 #include "Kestrix/view/CacheSignature.h"
@@ -11,6 +12,9 @@
 #include "Kestrix/view/GlyphKey.h"
 #include "Kestrix/view/GlyphRasterizer.h"
 #include "Kestrix/view/GpuPipelines.h"
+#include "Kestrix/view/GpuTexture.h"
+#include "Kestrix/view/KittyImageSignature.h"
+#include "Kestrix/view/RecentFontNames.h"
 #include "Kestrix/view/RowCacheEntry.h"
 #include "Kestrix/view/ShaderLibrary.h"
 #include "Kestrix/view/ShaperCache.h"
@@ -24,9 +28,12 @@
 #include <QRawFont>
 #include <QTimer>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
+#include <unordered_map>
 
 class QOpenGLWidget;
 
@@ -34,6 +41,7 @@ namespace kestrix {
 
 class Buffer;
 class TerminalView;
+struct KittyGraphicsImage;
 
 // The terminal's GPU renderer: draws the view's rows and cursor with OpenGL 3.3 into the child
 // QOpenGLWidget that covers the view, rebuilding only the rows that changed since the last frame.
@@ -50,6 +58,7 @@ public:
         const ViewLineSegment* segment = nullptr;
         std::vector<ShapedRun> runs;
     };
+    using VirtualPlacements = std::unordered_map<uint32_t, std::vector<KittyPlacementRecord>>;
     struct CustomGlyphEntry {
         AtlasRegion region;
         QSize size;
@@ -79,7 +88,7 @@ public:
     DrawData buildDrawData(double scale);
     RowDrawData buildRowDrawData(int row, Buffer& buffer, int yDisp, double cellWidth,
                                  double cellHeight, double yOffset, double viewWidthPx,
-                                 double scale);
+                                 double scale, const VirtualPlacements& virtualPlacements);
     CursorDrawData buildCursorDrawData(double scale, double cellWidth, double cellHeight,
                                        double lineDescent, double lineLeading, int yDisp,
                                        int firstRow, int lastRow);
@@ -91,6 +100,21 @@ public:
                                                      int cellHeightPx, double scale,
                                                      int baseThicknessPx, bool antiAlias);
     void updateCursorBlinkTimer(bool shouldBlink);
+
+    // Images: one texture per line image object (dropped once the image is gone) and one per
+    // Kitty image id, remade when the image's contents change.
+    GpuTexturePtr texture(const TerminalImagePtr& image);
+    GpuTexturePtr kittyTexture(uint32_t imageId);
+    void pruneKittyTextureCache();
+    // The quad of one image placement: rect in points, uvRect in texture coordinates, both with
+    // y growing upward; none when the clip rectangle leaves nothing of it.
+    static std::optional<ImageDraw> imageDraw(const GpuTexturePtr& texture, const QRectF& rect,
+                                              const QRectF& uvRect, BufferLine::RenderLineMode mode,
+                                              const std::optional<ClipRect>& clip, double pivotY,
+                                              double scale);
+    // 32-bit FNV-1a of the first min(size, limit) bytes; 0 when that is no byte at all.
+    static uint32_t hashBytes(std::span<const uint8_t> bytes, std::size_t limit);
+    static KittyImageSignature kittySignature(const KittyGraphicsImage& image);
 
     const FrameCounters& counters() const { return counters_; }
     GlyphAtlas& grayscaleAtlas() { return *grayscaleAtlas_; }
@@ -106,6 +130,9 @@ private:
     void encodeRows(const DrawData& data, QSizeF viewport);
     void encodeFrame(const FrameDrawData& frame, QSizeF viewport);
     void encodeCursor(const CursorDrawData& cursor, QSizeF viewport);
+    void drawImageRows(const std::vector<RowDrawBuffers>& rows,
+                       std::vector<ImageDrawBuffer> RowDrawBuffers::*list, QSizeF viewport);
+    void drawImageBatches(const std::vector<ImageDraw>& draws, QSizeF viewport);
     // One pool buffer for the whole list; a list that gets none is left out of the frame.
     template <typename Record>
     void drawList(const std::vector<Record>& list, GpuPipelines::Pipeline pipeline, GLuint texture,
@@ -115,6 +142,24 @@ private:
         }
     }
     void pollFrame();
+    // Where one row lies and how its render mode maps it, in drawable pixels.
+    struct RowPlacement {
+        double scale = 1;
+        double cellWidth = 0;
+        double cellHeight = 0;
+        double rowBottom = 0;
+        BufferLine::RenderLineMode mode = BufferLine::RenderLineMode::single;
+        std::optional<ClipRect> clip;
+        double pivotY = 0;
+    };
+    // The line's render mode applied to a rectangle, normalised.
+    static std::array<float, 4> transformRect(double x0, double y0, double x1, double y1,
+                                              BufferLine::RenderLineMode mode, double pivotY);
+    void appendLineImages(const std::optional<std::vector<TerminalImagePtr>>& images,
+                          const RowPlacement& placement, RowDrawData& out);
+    void appendPlaceholderImages(const std::vector<KittyPlaceholderCell>& cells,
+                                 const VirtualPlacements& virtualPlacements,
+                                 const RowPlacement& placement, RowDrawData& out);
     void appendUnderlineSegments(float x0, float x1, float yCenter, float thickness,
                                  const std::array<float, 4>& color, UnderlineStyle style,
                                  float patternScale, BufferLine::RenderLineMode mode,
@@ -130,6 +175,7 @@ private:
     std::unique_ptr<GlyphAtlas> grayscaleAtlas_;
     std::unique_ptr<GlyphAtlas> colorAtlas_;
     GlyphRasterizer rasterizer_;
+    RecentFontNames<QRawFont> fontNames_;
     QHash<GlyphKey, GlyphEntry> glyphCache_;
     QHash<GlyphKey, QRawFont> scaledFontCache_;
     QHash<CustomGlyphKey, CustomGlyphEntry> customGlyphCache_;
@@ -146,6 +192,12 @@ private:
     bool pendingRedraw_ = false;
     FrameCounters counters_;
     QPointer<TerminalView> terminalView_;
+    struct KittyTextureEntry {
+        KittyImageSignature signature;
+        GpuTexturePtr texture;
+    };
+    std::map<std::weak_ptr<TerminalImage>, GpuTexturePtr, std::owner_less<>> imageTextureCache_;
+    std::unordered_map<uint32_t, KittyTextureEntry> kittyTextureCache_;
 };
 
 } // namespace kestrix

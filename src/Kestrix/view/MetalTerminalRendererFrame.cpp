@@ -39,6 +39,7 @@ DrawData MetalTerminalRenderer::buildDrawData(double scale) {
     ++counters_.builds;
     counters_.rowsRebuilt = 0;
     atlasResetDuringBuild_ = false;
+    pruneKittyTextureCache();
     TerminalView& view = *terminalView_;
     Terminal& terminal = view.terminal();
     Buffer& buffer = terminal.buffer();
@@ -64,6 +65,7 @@ DrawData MetalTerminalRenderer::buildDrawData(double scale) {
     }
 
     const QFont& font = view.fontSet().normal;
+    const KittyGraphicsState& kitty = terminal.kittyGraphicsState;
     const CacheSignature signature{scale,
                                    cw,
                                    ch,
@@ -74,7 +76,10 @@ DrawData MetalTerminalRenderer::buildDrawData(double scale) {
                                    buffer.cols(),
                                    font.key(),
                                    font.pointSizeF(),
-                                   &buffer == &terminal.altBuffer()};
+                                   &buffer == &terminal.altBuffer(),
+                                   KittyCacheStamp{kitty.imagesById.size(),
+                                                   kitty.placementsByKey.size(), kitty.nextImageId,
+                                                   kitty.nextPlacementId}};
     bool signatureChanged = false;
     if (cacheSignature_ != signature) {
         rowCache_.clear();
@@ -100,6 +105,7 @@ DrawData MetalTerminalRenderer::buildDrawData(double scale) {
     if (mode == MetalBufferingMode::perFrameAggregated) {
         result.frame = FrameDrawData{};
     }
+    const VirtualPlacements virtualPlacements = view.virtualPlacementsByImageId();
     const QFontMetricsF metrics(font);
     const double yOffset = std::ceil(metrics.descent() + metrics.leading());
     const double viewWidthPx = scale * view.width();
@@ -111,10 +117,10 @@ DrawData MetalTerminalRenderer::buildDrawData(double scale) {
         const bool inForced = forced && row >= forced->first && row <= forced->second;
         if (rebuildAll || inForced || !valid) {
             ++counters_.rowsRebuilt;
-            RowCacheEntry entry{
-                line, line->generation,
-                buildRowDrawData(row, buffer, yDisp, cw, ch, yOffset, viewWidthPx, scale),
-                std::nullopt};
+            RowCacheEntry entry{line, line->generation,
+                                buildRowDrawData(row, buffer, yDisp, cw, ch, yOffset, viewWidthPx,
+                                                 scale, virtualPlacements),
+                                std::nullopt};
             if (mode == MetalBufferingMode::perRowPersistent) {
                 entry.buffers = RowDrawBuffers::make(gl_, *entry.data);
             }

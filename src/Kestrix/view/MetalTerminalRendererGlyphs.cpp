@@ -76,7 +76,7 @@ MetalTerminalRenderer::buildShapedSegments(const std::vector<ViewLineSegment>& s
 }
 
 QRawFont MetalTerminalRenderer::scaledFontFor(const QRawFont& font, double scale) {
-    const GlyphKey key{fontName(font), font.pixelSize() * scale, 0};
+    const GlyphKey key{fontNames_.nameOf(font, fontName), font.pixelSize() * scale, 0};
     if (const auto found = scaledFontCache_.constFind(key); found != scaledFontCache_.constEnd()) {
         return *found;
     }
@@ -98,7 +98,7 @@ GlyphAtlas& MetalTerminalRenderer::atlasFor(const GlyphEntry& entry) {
 }
 
 std::optional<GlyphEntry> MetalTerminalRenderer::glyphEntry(const QRawFont& font, quint32 glyph) {
-    const GlyphKey key{fontName(font), font.pixelSize(), glyph};
+    const GlyphKey key{fontNames_.nameOf(font, fontName), font.pixelSize(), glyph};
     if (const auto found = glyphCache_.constFind(key); found != glyphCache_.constEnd()) {
         return *found;
     }

@@ -21,22 +21,6 @@ std::array<float, 4> toFloats(const QColor& color) {
             static_cast<float>(rgb.blueF()), static_cast<float>(rgb.alphaF())};
 }
 
-// The line's render mode applied to a rectangle: doubled x for every mode but single, doubled y
-// around the pivot for the double-height halves.
-std::array<float, 4> transformRect(double x0, double y0, double x1, double y1, RenderMode mode,
-                                   double pivotY) {
-    if (mode != RenderMode::single) {
-        x0 *= 2;
-        x1 *= 2;
-    }
-    if (mode == RenderMode::doubledTop || mode == RenderMode::doubledDown) {
-        y0 = pivotY + 2 * (y0 - pivotY);
-        y1 = pivotY + 2 * (y1 - pivotY);
-    }
-    return {static_cast<float>(std::min(x0, x1)), static_cast<float>(std::min(y0, y1)),
-            static_cast<float>(std::max(x0, x1)), static_cast<float>(std::max(y0, y1))};
-}
-
 void appendColorCell(std::vector<ColorCell>& output, const std::array<float, 4>& rect,
                      const std::array<float, 4>& color, const std::optional<ClipRect>& clip) {
     const auto cut = ClipRect::clip(rect, clip);
@@ -87,6 +71,21 @@ UnderlineStyle strikethroughStyle(int value) {
 
 } // namespace
 
+std::array<float, 4> MetalTerminalRenderer::transformRect(double x0, double y0, double x1,
+                                                          double y1, RenderMode mode,
+                                                          double pivotY) {
+    if (mode != RenderMode::single) {
+        x0 *= 2;
+        x1 *= 2;
+    }
+    if (mode == RenderMode::doubledTop || mode == RenderMode::doubledDown) {
+        y0 = pivotY + 2 * (y0 - pivotY);
+        y1 = pivotY + 2 * (y1 - pivotY);
+    }
+    return {static_cast<float>(std::min(x0, x1)), static_cast<float>(std::min(y0, y1)),
+            static_cast<float>(std::max(x0, x1)), static_cast<float>(std::max(y0, y1))};
+}
+
 void MetalTerminalRenderer::appendUnderlineSegments(
     float x0, float x1, float yCenter, float thickness, const std::array<float, 4>& color,
     UnderlineStyle style, float patternScale, RenderMode mode, const std::optional<ClipRect>& clip,
@@ -130,7 +129,8 @@ void MetalTerminalRenderer::appendUnderlineSegments(
 RowDrawData MetalTerminalRenderer::buildRowDrawData(int row, Buffer& buffer, int yDisp,
                                                     double cellWidth, double cellHeight,
                                                     double yOffset, double viewWidthPx,
-                                                    double scale) {
+                                                    double scale,
+                                                    const VirtualPlacements& virtualPlacements) {
     RowDrawData out;
     if (!terminalView_ || row < 0 || row >= buffer.lines().count()) {
         return out;
@@ -196,6 +196,12 @@ RowDrawData MetalTerminalRenderer::buildRowDrawData(int row, Buffer& buffer, int
         appendTextCell(out.glyphCellsGray,
                        transformRect(x0, y0, x1, y0 + cellHeightPx, mode, pivotY), entry->region,
                        grayscaleAtlas_->size(), toFloats(item.foregroundColor), clip);
+    }
+
+    const RowPlacement placement{s, cw, ch, rowBottom, mode, clip, pivotY};
+    appendLineImages(info.images, placement, out);
+    if (!info.kittyPlaceholders.empty() && !virtualPlacements.empty()) {
+        appendPlaceholderImages(info.kittyPlaceholders, virtualPlacements, placement, out);
     }
 
     const QColor nativeBackground = view.nativeBackgroundColor();

@@ -22,6 +22,28 @@ RowDrawBuffers RowDrawBuffers::make(GlFunctions* gl, const RowDrawData& data) {
     fill(gl, data.glyphCellsGray, buffers.glyphGrayBuffer, buffers.glyphGrayCount);
     fill(gl, data.glyphCellsColor, buffers.glyphColorBuffer, buffers.glyphColorCount);
     fill(gl, data.decorationCells, buffers.decorationBuffer, buffers.decorationCount);
+    buffers.underImageBuffers = makeImageDrawBuffers(gl, data.underImageDraws);
+    buffers.placeholderImageBuffers = makeImageDrawBuffers(gl, data.placeholderImageDraws);
+    buffers.overImageBuffers = makeImageDrawBuffers(gl, data.overImageDraws);
+    buffers.otherImageBuffers = makeImageDrawBuffers(gl, data.otherImageDraws);
+    return buffers;
+}
+
+std::vector<ImageDrawBuffer>
+RowDrawBuffers::makeImageDrawBuffers(GlFunctions* gl, const std::vector<ImageDraw>& draws) {
+    std::vector<ImageDrawBuffer> buffers;
+    for (const ImageDraw& draw : draws) {
+        if (draw.vertices.empty()) {
+            continue;
+        }
+        GpuBufferPtr buffer = GpuBuffer::withBytes(
+            gl, draw.vertices.data(),
+            static_cast<qsizetype>(draw.vertices.size() * sizeof(GlyphVertex)));
+        if (buffer) {
+            buffers.push_back(ImageDrawBuffer{draw.texture, std::move(buffer),
+                                              static_cast<int>(draw.vertices.size())});
+        }
+    }
     return buffers;
 }
 

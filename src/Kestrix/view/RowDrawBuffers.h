@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Kestrix/view/GpuBuffer.h"
+#include "Kestrix/view/ImageDraw.h"
 #include "Kestrix/view/RowDrawData.h"
 
 namespace kestrix {
 
 // A line's lists copied into vertex buffers of their own, kept in the row cache. A buffer is null
-// (count 0) when its list was empty or the context refused it.
+// (count 0) when its list was empty or the context refused it; an image quad without a buffer is
+// left out.
 struct RowDrawBuffers {
     GpuBufferPtr backgroundBuffer;
     int backgroundCount = 0;
@@ -16,8 +18,14 @@ struct RowDrawBuffers {
     int glyphColorCount = 0;
     GpuBufferPtr decorationBuffer;
     int decorationCount = 0;
+    std::vector<ImageDrawBuffer> underImageBuffers;
+    std::vector<ImageDrawBuffer> placeholderImageBuffers;
+    std::vector<ImageDrawBuffer> overImageBuffers;
+    std::vector<ImageDrawBuffer> otherImageBuffers;
 
     static RowDrawBuffers make(GlFunctions* gl, const RowDrawData& data);
+    static std::vector<ImageDrawBuffer> makeImageDrawBuffers(GlFunctions* gl,
+                                                             const std::vector<ImageDraw>& draws);
 };
 
 } // namespace kestrix

@@ -16,6 +16,10 @@ void RowDrawData::append(const RowDrawData& other) {
     appendList(glyphCellsGray, other.glyphCellsGray);
     appendList(glyphCellsColor, other.glyphCellsColor);
     appendList(decorationCells, other.decorationCells);
+    appendList(underImageDraws, other.underImageDraws);
+    appendList(placeholderImageDraws, other.placeholderImageDraws);
+    appendList(overImageDraws, other.overImageDraws);
+    appendList(otherImageDraws, other.otherImageDraws);
 }
 
 } // namespace kestrix

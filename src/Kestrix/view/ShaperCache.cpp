@@ -14,14 +14,20 @@ size_t qHash(const ShaperCache::Key& key, size_t seed) {
 }
 
 ShaperCache::Key ShaperCache::keyFor(const QString& text, const QFont& font) {
-    return Key{font.key(), font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize(), text};
+    return keyFor(text, font, font.key());
+}
+
+ShaperCache::Key ShaperCache::keyFor(const QString& text, const QFont& font,
+                                     const QString& fontKey) {
+    return Key{fontKey, font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize(), text};
 }
 
 std::optional<ShaperCache::Run> ShaperCache::shape(const QString& text, const QFont& font) {
     if (text.isEmpty()) {
         return std::nullopt;
     }
-    const Key key = keyFor(text, font);
+    const Key key =
+        keyFor(text, font, fontKeys_.nameOf(font, [](const QFont& f) { return f.key(); }));
     if (const auto found = cache_.constFind(key); found != cache_.constEnd()) {
         return *found;
     }

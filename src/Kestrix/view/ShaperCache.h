@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kestrix/view/RecentFontNames.h"
+
 #include <QFont>
 #include <QHash>
 #include <QPointF>
@@ -48,6 +50,9 @@ public:
     int shapingCount() const { return shapingCount_; }
 
 private:
+    static Key keyFor(const QString& text, const QFont& font, const QString& fontKey);
+
+    RecentFontNames<QFont> fontKeys_;
     QHash<Key, Run> cache_;
     std::deque<Key> order_;
     int shapingCount_ = 0;

@@ -318,6 +318,11 @@ public:
                      bool preserveAspectRatio);
     std::optional<QImage> kittyPlaceholderImage(uint32_t imageId, ImageCache& cache);
     static QRectF kittyAspectFitRect(QSizeF imageSize, const QRectF& rect);
+    // The virtual placements of the active buffer by image id, in the state's order.
+    KittyVirtualPlacements virtualPlacementsByImageId() const;
+    // The first placement of the cell's image that covers its placeholder row and column.
+    static const KittyPlacementRecord* placementFor(const KittyPlaceholderCell& cell,
+                                                    const KittyVirtualPlacements& placements);
     // The image drawn whole, centred and aspect-kept, into a new image of the target size.
     static QImage scaleImage(const QImage& image, QSizeF size);
 
@@ -432,7 +437,6 @@ private:
                          QPointF lineOrigin) const;
     void drawRow(QPainter& painter, const QRect& dirtyRect, int row, double rowTop,
                  const KittyVirtualPlacements& virtualPlacements, ImageCache& placeholderCache);
-    KittyVirtualPlacements virtualPlacementsByImageId() const;
     void drawLineImages(QPainter& painter, const std::vector<TerminalImagePtr>& images,
                         double rowTop, bool withOffsets) const;
     void drawPlaceholders(QPainter& painter, const std::vector<KittyPlaceholderCell>& cells,

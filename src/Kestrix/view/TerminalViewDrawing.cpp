@@ -2,6 +2,7 @@
 #include "Kestrix/engine/SelectionService.h"
 #include "Kestrix/view/BlockElementMapping.h"
 #include "Kestrix/view/BoxDrawingRenderer.h"
+#include "Kestrix/view/LineImageLayers.h"
 #include "Kestrix/view/TerminalView.h"
 
 #include <QFontMetricsF>
@@ -172,38 +173,6 @@ std::vector<GlyphRun> gridRuns(const ViewLineSegment& segment) {
     return runs;
 }
 
-// A row's images by layer: Kitty images under the text (negative z) and over it, each in z then
-// id order, and the other inline images.
-struct ImageLayers {
-    std::vector<TerminalImagePtr> under;
-    std::vector<TerminalImagePtr> over;
-    std::vector<TerminalImagePtr> other;
-};
-
-ImageLayers splitImages(const std::optional<std::vector<TerminalImagePtr>>& images) {
-    ImageLayers layers;
-    if (!images) {
-        return layers;
-    }
-    for (const TerminalImagePtr& image : *images) {
-        const KittyPlacementImage* kitty = image->kittyPlacement();
-        if (kitty == nullptr || !kitty->kittyIsKitty) {
-            layers.other.push_back(image);
-        } else {
-            (kitty->kittyZIndex < 0 ? layers.under : layers.over).push_back(image);
-        }
-    }
-    const auto byZ = [](const TerminalImagePtr& a, const TerminalImagePtr& b) {
-        const KittyPlacementImage& ka = *a->kittyPlacement();
-        const KittyPlacementImage& kb = *b->kittyPlacement();
-        return std::pair(ka.kittyZIndex, ka.kittyImageId.value_or(0)) <
-               std::pair(kb.kittyZIndex, kb.kittyImageId.value_or(0));
-    };
-    std::stable_sort(layers.under.begin(), layers.under.end(), byZ);
-    std::stable_sort(layers.over.begin(), layers.over.end(), byZ);
-    return layers;
-}
-
 } // namespace
 
 void TerminalView::drawTerminalContents(const QRect& dirtyRect, QPainter& painter,
@@ -287,7 +256,7 @@ void TerminalView::drawRow(QPainter& painter, const QRect& dirtyRect, int row, d
             painter.fillRect(QRectF(x, rowTop, width, cellHeight), *color);
         }
     }
-    const ImageLayers images = splitImages(info.images);
+    const LineImageLayers images = LineImageLayers::split(info.images);
     drawLineImages(painter, images.under, rowTop, true);
     const QPointF lineOrigin(0, rowTop);
     if (!info.boxDrawings.empty()) {

@@ -280,6 +280,20 @@ TerminalView::KittyVirtualPlacements TerminalView::virtualPlacementsByImageId() 
     return placements;
 }
 
+const KittyPlacementRecord* TerminalView::placementFor(const KittyPlaceholderCell& cell,
+                                                       const KittyVirtualPlacements& placements) {
+    const auto records = placements.find(cell.imageId);
+    if (records == placements.end()) {
+        return nullptr;
+    }
+    const auto record = std::find_if(
+        records->second.begin(), records->second.end(), [&](const KittyPlacementRecord& r) {
+            return (cell.placementId == 0 || r.placementId == cell.placementId) && r.cols >= 1 &&
+                   r.rows >= 1 && r.cols > cell.placeholderCol && r.rows > cell.placeholderRow;
+        });
+    return record == records->second.end() ? nullptr : &*record;
+}
+
 void TerminalView::drawLineImages(QPainter& painter, const std::vector<TerminalImagePtr>& images,
                                   double rowTop, bool withOffsets) const {
     const double scale = backingScaleFactor();
@@ -305,17 +319,8 @@ void TerminalView::drawPlaceholders(QPainter& painter,
     const double cellWidth = cellDimension_.width;
     const double cellHeight = cellDimension_.height;
     for (const KittyPlaceholderCell& cell : cells) {
-        const auto records = virtualPlacements.find(cell.imageId);
-        if (records == virtualPlacements.end()) {
-            continue;
-        }
-        const auto record = std::find_if(
-            records->second.begin(), records->second.end(), [&](const KittyPlacementRecord& r) {
-                return (cell.placementId == 0 || r.placementId == cell.placementId) &&
-                       r.cols >= 1 && r.rows >= 1 && r.cols > cell.placeholderCol &&
-                       r.rows > cell.placeholderRow;
-            });
-        if (record == records->second.end()) {
+        const KittyPlacementRecord* record = placementFor(cell, virtualPlacements);
+        if (record == nullptr) {
             continue;
         }
         const std::optional<QImage> image = kittyPlaceholderImage(cell.imageId, cache);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PelicarteCore/channel/TerminalPaneSampleAuthority.h"
+
 #include <QObject>
 #include <QVariant>
 
@@ -29,9 +31,9 @@ Q_SIGNALS:
     // "PelicarteTerminalUserTyped": a pane forwarded the user's keystrokes; the object is the
     // pane's identity, the user info holds "PelicarteUserTypedClearsInputLine".
     void terminalUserTyped(const QString& paneIdentity, const QVariantMap& userInfo);
-    // "PelicarteTerminalPaneSampleAccepted": the status sampling accepted a pane sample; the
-    // object is a TerminalPaneSampleAuthority (anything else is ignored by the panes).
-    void terminalPaneSampleAccepted(const QVariant& object);
+    // "PelicarteTerminalPaneSampleAccepted": a status sweep grants reply authority to the panes
+    // of one session.
+    void terminalPaneSampleAccepted(const pelicarte::TerminalPaneSampleAuthority& authority);
 
 private:
     AppEventBus() = default;

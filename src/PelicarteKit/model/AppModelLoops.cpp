@@ -36,7 +36,8 @@ QCoro::Task<void> statusSamplerLoop(QPointer<AppModel> model, std::chrono::nanos
             if (cancellation.isCancelled())
                 break;
             if (model)
-                co_await model->sampleSessionStatuses(id);
+                co_await model->sampleSessionStatuses(
+                    id, AppModelTaskScope().withCancellation(cancellation));
         }
         co_await pause(sleep, interval, cancellation);
     }
@@ -212,14 +213,6 @@ void AppModel::startAutoCloudBackup() {
 }
 
 // ---- Work of features built elsewhere ----
-
-QCoro::Task<void> AppModel::refreshSessions(QUuid) {
-    co_return;
-}
-
-QCoro::Task<void> AppModel::sampleSessionStatuses(QUuid) {
-    co_return;
-}
 
 QCoro::Task<void> AppModel::refreshAllDetachedClaudeSessions() {
     co_return;

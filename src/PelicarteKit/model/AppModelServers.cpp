@@ -53,6 +53,7 @@ void AppModel::deleteServer(const QUuid& serverId) {
     }
     forgetDetachedClaudeSessions(serverId);
     removeKeysOf(m_recentScrollbackTails, serverId);
+    removeKeysOf(m_recentPaneTailSamples, serverId);
     m_consecutiveAuthFailuresByServer.remove(serverId);
     authRetryPausedServerIds.modify([&](QSet<QUuid>& ids) { ids.remove(serverId); });
     saveServers();

@@ -39,9 +39,8 @@ TerminalSessionModel::TerminalSessionModel(Dependencies dependencies, QObject* p
     // The sampler's grants arrive queued, so each is taken up in a later turn of the loop.
     m_paneSampleObserver = connect(
         &AppEventBus::shared(), &AppEventBus::terminalPaneSampleAccepted, this,
-        [this](const QVariant& object) {
-            if (object.metaType() == QMetaType::fromType<TerminalPaneSampleAuthority>())
-                acceptTerminalReplyAuthority(object.value<TerminalPaneSampleAuthority>());
+        [this](const TerminalPaneSampleAuthority& authority) {
+            acceptTerminalReplyAuthority(authority);
         },
         Qt::QueuedConnection);
 }

@@ -48,9 +48,7 @@ QCoro::Task<void> TerminalSessionModel::start(SessionStart request, AppModel* ap
     const QPointer self(this);
     const QPointer appModel(appModelArgument);
     const std::uint64_t generation = m_attachGate.claim();
-    const std::uint64_t epoch = m_dependencies.seams.lastIssuedPaneTailAuthorityEpoch
-                                    ? m_dependencies.seams.lastIssuedPaneTailAuthorityEpoch()
-                                    : 0;
+    const std::uint64_t epoch = appModel ? appModel->lastIssuedPaneTailAuthorityEpoch() : 0;
 
     const TerminalChannelIdentity identity{request.serverId, request.sessionName,
                                            request.socketName, QUuid::createUuid(), generation};
@@ -307,9 +305,9 @@ void TerminalSessionModel::handleStartFailure(const std::exception_ptr& error,
             m_lastAttachSessionGone = true;
             startupError.set(QStringLiteral("The session \u201c") + failure.name() +
                              QStringLiteral("\u201d isn't running on the server anymore."));
-            if (appModel && m_dependencies.seams.forgetSessionEverywhere)
-                m_dependencies.seams.forgetSessionEverywhere(
-                    {request.serverId, request.sessionName, request.socketName});
+            if (appModel)
+                appModel->forgetSessionEverywhere(request.serverId, request.sessionName,
+                                                  request.socketName);
             return;
         }
         raw = failure.rawMessage();

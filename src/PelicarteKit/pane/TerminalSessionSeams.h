@@ -16,7 +16,7 @@ namespace pelicarte {
 
 // What a pane's session model needs of the application model and of its neighbours beyond what
 // the application model offers itself. Each absent entry does nothing (no confirmation needed,
-// epoch 0, nothing recorded or spoken).
+// nothing recorded or spoken).
 struct TerminalSessionSeams {
     struct SessionIdentity {
         QUuid serverId;
@@ -26,10 +26,7 @@ struct TerminalSessionSeams {
 
     // Asks the owner to confirm the use of a saved login; throws SSHError when declined.
     std::function<QCoro::Task<void>(Server)> authorizeStoredCredentialAccess;
-    std::function<void(SessionIdentity)> forgetSessionEverywhere;
     std::function<void(SessionIdentity)> noteUserTyped;
-    // The newest epoch the status sampling put on a pane-sample authority.
-    std::function<std::uint64_t()> lastIssuedPaneTailAuthorityEpoch;
     // The record a forced clean repaint makes of the server-side pane before it attaches.
     struct DuplicateBarDiagnostic {
         std::shared_ptr<TmuxService> tmux;

@@ -1,23 +1,15 @@
-#include "TerminalTestSupport.h"
+#include "TmuxPaneOutput.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <thread>
 #include <unistd.h>
 
 using namespace kestrix;
 using namespace kestrix::test;
 
 namespace {
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 // The position of the first row holding text, as a buffer position of its first character.
 std::optional<Position> find(Terminal& terminal, const std::string& text) {
@@ -41,25 +33,13 @@ TEST(HyperlinkIntegrationTest, LinksWrittenByLsInATmuxPane) {
     std::filesystem::create_directories(dir / "files");
     std::ofstream(dir / "files" / "alpha.txt") << "a";
     std::ofstream(dir / "files" / "beta notes.md") << "b";
-    std::ofstream(dir / "tmux.conf") << "set -g status off\n";
-    const std::filesystem::path captured = dir / "pane.bytes";
-    const std::string tmux = "tmux -L " + name + " -f '" + (dir / "tmux.conf").string() + "' ";
-
-    runCommand(tmux + "new-session -d -x 100 -y 20 'sleep 60'");
-    runCommand(tmux + "pipe-pane -o 'cat > \"" + captured.string() + "\"'");
-    runCommand(tmux + "respawn-pane -k 'ls --hyperlink=always --color=never -1 \"" +
-               (dir / "files").string() + "\"; sleep 60'");
     // Done once the last name's link has been closed again.
-    const auto complete = [](const std::string& text) {
-        const size_t last = text.find("notes.md");
-        return last != std::string::npos && text.find("\x1b]8;;", last) != std::string::npos;
-    };
-    std::string bytes;
-    for (int attempt = 0; attempt < 100 && !complete(bytes); ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        bytes = readFile(captured);
-    }
-    runCommand(tmux + "kill-server 2>/dev/null");
+    const std::string bytes = tmuxPaneOutput(
+        "ls --hyperlink=always --color=never -1 \"" + (dir / "files").string() + "\"",
+        [](const std::string& text) {
+            const size_t last = text.find("notes.md");
+            return last != std::string::npos && text.find("\x1b]8;;", last) != std::string::npos;
+        });
     std::filesystem::remove_all(dir);
     ASSERT_NE(bytes.find("\x1b]8;"), std::string::npos) << bytes;
 

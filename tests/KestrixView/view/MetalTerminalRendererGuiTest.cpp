@@ -7,45 +7,25 @@
 #include "Kestrix/view/SystemLog.h"
 #include "Kestrix/view/TerminalView.h"
 
-#include "ViewFixture.h"
+#include "GpuFixture.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace kestrix {
 namespace {
 
+using testing::gpuFrame;
+using testing::gpuView;
+using testing::metalViewOf;
 using testing::near;
 using testing::shownView;
-
-MetalView* metalViewOf(TerminalView& view) {
-    return qobject_cast<MetalView*>(view.metalView());
-}
-
-// Waits until the GPU view drew and its frame left the GPU, then grabs it.
-QImage gpuFrame(TerminalView& view) {
-    QApplication::processEvents();
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(!view.pendingDisplay(), 1000); }();
-    MetalView* gpu = metalViewOf(view);
-    EXPECT_NE(gpu, nullptr);
-    gpu->update();
-    [&] {
-        QTRY_VERIFY_WITH_TIMEOUT(
-            gpu->renderer()->counters().frames > 0 && !gpu->renderer()->frameInFlight(), 2000);
-    }();
-    return gpu->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
-}
-
-std::unique_ptr<TerminalView> gpuView(int cols = 20, int rows = 5) {
-    auto view = shownView(cols, rows);
-    view->setUseMetal(true);
-    EXPECT_TRUE(view->isUsingMetalRenderer());
-    return view;
-}
 
 // A shader source without one required function, in place of the built-in one while alive.
 class BrokenShaders {
@@ -117,6 +97,9 @@ TEST_F(RowCacheGuiTest, RebuildsOnlyWhatChanged) {
     EXPECT_EQ(build(), 0);
     view->metalBufferingMode = MetalBufferingMode::perRowPersistent;
     EXPECT_EQ(build(), 0);
+    // A new Kitty image, even one shown nowhere, voids every row.
+    view->feed(std::string_view("\x1b_Ga=t,q=2,f=32,s=1,v=1,i=9;/wAA/w==\x1b\\"));
+    EXPECT_EQ(build(), 5);
 }
 
 TEST_F(RowCacheGuiTest, ScrollingOneLineRebuildsEveryRow) {
@@ -215,20 +198,64 @@ TEST(MetalSwitchGuiTest, MovingToAnotherWindowRebindsOrFallsBackOnce) {
 namespace kestrix {
 namespace {
 
-// Mean colour of one 8 × 16 cell of an image at scale 1.
-QColor cellMean(const QImage& image, int col, int row) {
+// Mean colour of a rectangle of an image at scale 1.
+QColor meanOf(const QImage& image, const QRect& area) {
     long r = 0;
     long g = 0;
     long b = 0;
-    for (int y = row * 16; y < row * 16 + 16; ++y) {
-        for (int x = col * 8; x < col * 8 + 8; ++x) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
             const QColor c = image.pixelColor(x, y);
             r += c.red();
             g += c.green();
             b += c.blue();
         }
     }
-    return QColor(static_cast<int>(r / 128), static_cast<int>(g / 128), static_cast<int>(b / 128));
+    const long n = static_cast<long>(area.width()) * area.height();
+    return QColor(static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n));
+}
+
+// Compares two frames of 8 × 16 cells: each cell's background (its lower-left pixel) within ±2
+// per channel, and the mean ink of each half of the cell (upper, lower, left, right) within a
+// tolerance, so that a shape drawn in the wrong place shows even when its area is right. Cells
+// whose lower-left pixel is ink on both paths can be left out of the background test.
+void expectSameCells(const QImage& gpu, const QImage& painted, int cols, int rows, const char* what,
+                     const std::function<bool(int col, int row)>& inkAtCorner = {}) {
+    for (int row = 0; row < rows; ++row) {
+        for (int col = 0; col < cols; ++col) {
+            const QColor corner = painted.pixelColor(col * 8, row * 16 + 15);
+            const QColor gpuCorner = gpu.pixelColor(col * 8, row * 16 + 15);
+            EXPECT_TRUE((inkAtCorner && inkAtCorner(col, row)) || near(gpuCorner, corner, 2))
+                << what << ": background " << col << "," << row << " gpu "
+                << gpuCorner.name().toStdString() << " painted " << corner.name().toStdString();
+            const QRect halves[] = {{col * 8, row * 16, 8, 8},
+                                    {col * 8, row * 16 + 8, 8, 8},
+                                    {col * 8, row * 16, 4, 16},
+                                    {col * 8 + 4, row * 16, 4, 16}};
+            for (const QRect& half : halves) {
+                EXPECT_TRUE(near(meanOf(gpu, half), meanOf(painted, half), 24))
+                    << what << ": ink " << col << "," << row << " gpu "
+                    << meanOf(gpu, half).name().toStdString() << " painted "
+                    << meanOf(painted, half).name().toStdString();
+            }
+        }
+    }
+}
+
+// The same screen drawn by QPainter and then by the GPU; both images are kept in the temporary
+// folder for a look.
+std::pair<QImage, QImage> bothFrames(const std::string& screen, int cols, int rows,
+                                     const std::function<void(TerminalView&)>& prepare,
+                                     const QString& name) {
+    auto view = shownView(cols, rows);
+    view->setCaretViewTracksFocus(false);
+    prepare(*view);
+    const QImage painted = testing::feedAndGrab(*view, screen);
+    view->setUseMetal(true);
+    const QImage gpu = gpuFrame(*view);
+    painted.save(QDir::temp().filePath(QStringLiteral("kestrix-%1-qpainter.png").arg(name)));
+    gpu.save(QDir::temp().filePath(QStringLiteral("kestrix-%1-gpu.png").arg(name)));
+    return {gpu, painted};
 }
 
 TEST(MetalTerminalRendererGuiTest, GpuFrameMatchesTheQPainterFrame) {
@@ -239,26 +266,76 @@ TEST(MetalTerminalRendererGuiTest, GpuFrameMatchesTheQPainterFrame) {
         "\x1b#6wide row\r\n"
         "\x1b[38;2;200;100;50mtrue colour\x1b[0m\r\n"
         "$ ";
-    auto view = shownView(24, 6);
-    view->setCaretViewTracksFocus(false);
-    const QImage painted = testing::feedAndGrab(*view, screen);
-    view->setUseMetal(true);
-    const QImage gpu = gpuFrame(*view);
-    painted.save(QDir::temp().filePath(QStringLiteral("kestrix-qpainter.png")));
-    gpu.save(QDir::temp().filePath(QStringLiteral("kestrix-gpu.png")));
-
+    const auto [gpu, painted] = bothFrames(
+        screen, 24, 6, [](TerminalView&) {}, "mixed");
     // The view draws the text area; the scroller strip at the right edge is not compared.
-    for (int row = 0; row < 6; ++row) {
-        for (int col = 0; col < 24; ++col) {
-            const QColor corner = painted.pixelColor(col * 8, row * 16 + 15);
-            EXPECT_TRUE(near(gpu.pixelColor(col * 8, row * 16 + 15), corner, 2))
-                << "background " << col << "," << row;
-            EXPECT_TRUE(near(cellMean(gpu, col, row), cellMean(painted, col, row), 24))
-                << "ink " << col << "," << row << " gpu "
-                << cellMean(gpu, col, row).name().toStdString() << " painted "
-                << cellMean(painted, col, row).name().toStdString();
-        }
+    expectSameCells(gpu, painted, 24, 6, "mixed");
+}
+
+TEST(MetalTerminalRendererGuiTest, SelectionAndDoubleHeightRowsMatchTheQPainterFrame) {
+    const auto select = [](TerminalView& view) {
+        view.preserveSelectionDuringStreaming = true;
+        view.setSelectedTextBackgroundColor(QColor(10, 200, 90));
+        view.feed(std::string_view("\x1b[41m    \x1b[0m selected text"));
+        view.selection().setSelection({2, 0}, {10, 0});
+    };
+    const auto [selectedGpu, selectedPainted] = bothFrames("", 20, 3, select, "selection");
+    expectSameCells(selectedGpu, selectedPainted, 20, 3, "selection");
+    EXPECT_EQ(selectedGpu.pixelColor(5 * 8, 15), QColor(10, 200, 90));
+
+    // The doubled glyphs reach the lower edge of the upper half: there their corners are ink
+    // (QPainter draws them at twice the size, the GPU stretches their bitmaps, so edges differ a
+    // little); the blue run goes on behind them and after them.
+    const auto [tallGpu, tallPainted] = bothFrames(
+        "\x1b#3\x1b[44mTall  \x1b[0m\r\n\x1b#4\x1b[44mTall  \x1b[0m\r\nlow", 20, 4,
+        [](TerminalView&) {}, "double-height");
+    expectSameCells(tallGpu, tallPainted, 20, 4, "double height",
+                    [](int col, int row) { return row == 0 && col < 8; });
+    EXPECT_TRUE(near(tallGpu.pixelColor(9 * 8, 15), QColor(0x49, 0x2E, 0xE1)));
+}
+
+TEST(MetalTerminalRendererGuiTest, EveryCursorShapeMatchesTheQPainterCaret) {
+    const QColor caret(0, 255, 0);
+    for (const char* style : {"1", "2", "3", "4", "5", "6"}) {
+        const auto [gpu, painted] = bothFrames(
+            std::string("ab\x1b[D\x1b[") + style + " q", 6, 2,
+            [&](TerminalView& view) { view.setCaretColor(caret); },
+            QStringLiteral("cursor-%1").arg(QLatin1String(style)));
+        expectSameCells(gpu, painted, 6, 2, style);
     }
+}
+
+TEST(MetalTerminalRendererGuiTest, UnfocusedCursorIsAHollowBoxWithThreePixelEdges) {
+    auto view = gpuView(6, 2);
+    view->setCaretColor(QColor(0, 255, 0));
+    view->setCaretViewTracksFocus(true);
+    view->clearFocus();
+    const QImage gpu = testing::feedAndGrabOn(*view, "\x1b[2 q\x1b[2C");
+    // The cursor cell is columns 16 to 23 of the top row.
+    for (const QPoint edge : {QPoint(19, 0), QPoint(19, 2), QPoint(19, 15), QPoint(16, 8),
+                              QPoint(18, 8), QPoint(23, 8)}) {
+        EXPECT_EQ(gpu.pixelColor(edge), QColor(0, 255, 0)) << edge.x() << "," << edge.y();
+    }
+    for (const QPoint inside : {QPoint(19, 3), QPoint(19, 12), QPoint(19, 8), QPoint(20, 8)}) {
+        EXPECT_EQ(gpu.pixelColor(inside), QColor(0, 0, 0)) << inside.x() << "," << inside.y();
+    }
+}
+
+TEST(MetalTerminalRendererGuiTest, AFrameWithNothingToDrawStillClears) {
+    auto view = gpuView(6, 2);
+    const QImage red = testing::feedAndGrabOn(*view, "\x1b[41m\x1b[2J");
+    EXPECT_TRUE(near(red.pixelColor(20, 20), QColor(0xC2, 0x36, 0x21)));
+    // No line left to show: only the clear remains, in the new background colour (the widget's
+    // own wipe would use the colour of the frame before).
+    const QColor background(20, 40, 90);
+    view->setNativeBackgroundColor(background);
+    auto& lines = view->getTerminal().buffer().lines();
+    const int count = lines.count();
+    lines.setCount(0);
+    const QImage empty = gpuFrame(*view);
+    lines.setCount(count);
+    EXPECT_EQ(empty.pixelColor(20, 20), background);
+    EXPECT_EQ(metalViewOf(*view)->renderer()->counters().rowsRebuilt, 0);
 }
 
 } // namespace

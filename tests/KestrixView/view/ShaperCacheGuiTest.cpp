@@ -2,6 +2,8 @@
 
 #include <QFont>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace kestrix {
@@ -33,6 +35,24 @@ TEST(ShaperCacheGuiTest, KeysTellSizesApartAndHashNegativeZeroAsZero) {
               ShaperCache::keyFor(QStringLiteral("a"), mono(12.5)));
     EXPECT_EQ(qHash(ShaperCache::Key{QStringLiteral("f"), 0.0, QStringLiteral("a")}),
               qHash(ShaperCache::Key{QStringLiteral("f"), -0.0, QStringLiteral("a")}));
+}
+
+TEST(ShaperCacheGuiTest, TheSameTextInAnotherFontIsShapedAgain) {
+    ShaperCache cache;
+    QFont bold = mono();
+    bold.setBold(true);
+    // More fonts than the remembered names, and back to the first ones.
+    std::vector<QFont> fonts{mono(), bold};
+    for (int i = 0; i < 9; ++i) {
+        fonts.push_back(mono(13 + i));
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (const QFont& font : fonts) {
+            ASSERT_TRUE(cache.shape(QStringLiteral("x"), font));
+        }
+    }
+    EXPECT_EQ(cache.size(), static_cast<int>(fonts.size()));
+    EXPECT_EQ(cache.shapingCount(), static_cast<int>(fonts.size()));
 }
 
 TEST(ShaperCacheGuiTest, EvictsFirstInFirstOut) {

@@ -1,7 +1,7 @@
+#include "GpuFixture.h"
 #include "Kestrix/engine/Base64.h"
 #include "Kestrix/engine/KittyPlaceholder.h"
 #include "Kestrix/view/LineImage.h"
-#include "ViewFixture.h"
 
 #include <QPainter>
 #include <QProcess>
@@ -12,7 +12,9 @@
 namespace kestrix {
 namespace {
 
+using testing::DrawingPath;
 using testing::feedAndGrab;
+using testing::feedAndGrabOn;
 using testing::near;
 using testing::pixelAt;
 using testing::shownView;
@@ -149,7 +151,27 @@ TEST(TerminalViewImagesTest, KittyPlacementRecordsAndMovesTheCursor) {
     EXPECT_EQ(view->getTerminal().buffer().y(), 5);
 }
 
-TEST(TerminalViewImagesTest, ChafaSixelCoversItsCells) {
+// A placeholder cell of image 7 showing the given row and column of its placement.
+std::string placeholder(int row, int col) {
+    const auto diacritic = [](int index) {
+        for (const auto& [scalar, value] : KittyPlaceholder::diacriticIndex()) {
+            if (value == index) {
+                return QString::fromUcs4(&scalar, 1).toStdString();
+            }
+        }
+        return std::string();
+    };
+    const char32_t mark = 0x10EEEE;
+    return QString::fromUcs4(&mark, 1).toStdString() + diacritic(row) + diacritic(col);
+}
+
+// The drawing tests run on the QPainter path and on the GPU in both buffering modes.
+class ImageDrawingGuiTest : public ::testing::TestWithParam<DrawingPath> {
+protected:
+    std::unique_ptr<TerminalView> viewOn() { return testing::viewOn(GetParam(), 20, 5); }
+};
+
+TEST_P(ImageDrawingGuiTest, ChafaSixelCoversItsCells) {
     QTemporaryDir dir;
     QImage red(80, 48, QImage::Format_RGB32);
     red.fill(Qt::red);
@@ -160,34 +182,36 @@ TEST(TerminalViewImagesTest, ChafaSixelCoversItsCells) {
     ASSERT_TRUE(chafa.waitForFinished(20000));
     const QByteArray sixel = chafa.readAllStandardOutput();
     ASSERT_TRUE(sixel.startsWith("\x1bP"));
-    auto view = shownView(20, 5);
-    const QImage shot = feedAndGrab(*view, sixel.toStdString());
+    auto view = viewOn();
+    const QImage shot = feedAndGrabOn(*view, sixel.toStdString());
     EXPECT_TRUE(near(pixelAt(shot, 4, 4), Qt::red));
     EXPECT_TRUE(near(pixelAt(shot, 60, 20), Qt::red));
     EXPECT_FALSE(near(pixelAt(shot, 140, 4), Qt::red));
 }
 
-TEST(TerminalViewImagesTest, KittyLayersAroundTheText) {
+TEST_P(ImageDrawingGuiTest, KittyLayersAroundTheText) {
     const std::vector<uint8_t> red = solid(16, 16, Qt::red);
     for (const auto& [z, expectRed] : {std::pair{"-1", false}, std::pair{"0", true}}) {
-        auto view = shownView(20, 5);
+        auto view = viewOn();
         // Full blocks under the image's first cell.
         view->feed(std::string_view("\x1b[97m\u2588\u2588\x1b[m\x1b[H"));
-        const QImage shot =
-            feedAndGrab(*view, kittyCommand(std::string("a=T,q=2,f=32,s=16,v=16,i=9,z=") + z, red));
+        const QImage shot = feedAndGrabOn(
+            *view, kittyCommand(std::string("a=T,q=2,f=32,s=16,v=16,i=9,z=") + z, red));
         EXPECT_EQ(near(pixelAt(shot, 4, 8), Qt::red), expectRed) << z;
     }
 }
 
-TEST(TerminalViewImagesTest, PlaceholderCellsShowTheirSlices) {
-    const auto diacritic = [](int index) {
-        for (const auto& [scalar, value] : KittyPlaceholder::diacriticIndex()) {
-            if (value == index) {
-                return QString::fromUcs4(&scalar, 1).toStdString();
-            }
-        }
-        return std::string();
-    };
+TEST_P(ImageDrawingGuiTest, KittyPixelOffsetsMoveTheImageRightAndDown) {
+    auto view = viewOn();
+    const QImage shot = feedAndGrabOn(
+        *view, kittyCommand("a=T,q=2,f=32,s=8,v=8,i=4,X=4,Y=6", solid(8, 8, Qt::red)));
+    EXPECT_FALSE(near(pixelAt(shot, 2, 8), Qt::red));
+    EXPECT_FALSE(near(pixelAt(shot, 6, 3), Qt::red));
+    EXPECT_TRUE(near(pixelAt(shot, 6, 8), Qt::red));
+    EXPECT_TRUE(near(pixelAt(shot, 10, 13), Qt::red));
+}
+
+TEST_P(ImageDrawingGuiTest, PlaceholderCellsShowTheirSlices) {
     // 2 × 1 cells: red on the left, blue on the right.
     std::vector<uint8_t> pixels;
     for (int y = 0; y < 16; ++y) {
@@ -196,16 +220,39 @@ TEST(TerminalViewImagesTest, PlaceholderCellsShowTheirSlices) {
                           {uint8_t(x < 16 ? 255 : 0), 0, uint8_t(x < 16 ? 0 : 255), 255});
         }
     }
-    auto view = shownView(20, 5);
+    auto view = viewOn();
     view->feed(kittyCommand("a=t,q=2,f=32,s=32,v=16,i=7", pixels));
     view->feed(kittyCommand("a=p,q=2,U=1,i=7,c=2,r=1"));
-    const char32_t mark = 0x10EEEE;
-    const std::string cell = QString::fromUcs4(&mark, 1).toStdString();
-    const QImage shot = feedAndGrab(*view, "\x1b[38;5;7m" + cell + diacritic(0) + diacritic(0) +
-                                               cell + diacritic(0) + diacritic(1) + "\x1b[m");
+    const QImage shot =
+        feedAndGrabOn(*view, "\x1b[38;5;7m" + placeholder(0, 0) + placeholder(0, 1) + "\x1b[m");
     EXPECT_TRUE(near(pixelAt(shot, 4, 8), Qt::red));
     EXPECT_TRUE(near(pixelAt(shot, 12, 8), Qt::blue));
 }
+
+TEST_P(ImageDrawingGuiTest, KittyImageSentAgainUnderItsIdShowsItsNewPixels) {
+    // 8 × 16 pixels: the first 64 bytes (two rows) stay red, the rest turns from red to blue.
+    const auto picture = [](QColor lower) {
+        std::vector<uint8_t> pixels = solid(8, 2, Qt::red);
+        const std::vector<uint8_t> rest = solid(8, 14, lower);
+        pixels.insert(pixels.end(), rest.begin(), rest.end());
+        return pixels;
+    };
+    auto view = viewOn();
+    view->feed(kittyCommand("a=t,q=2,f=32,s=8,v=16,i=7", picture(Qt::red)));
+    view->feed(kittyCommand("a=p,q=2,U=1,i=7,c=1,r=1"));
+    const QImage before = feedAndGrabOn(*view, "\x1b[38;5;7m" + placeholder(0, 0) + "\x1b[m");
+    EXPECT_TRUE(near(pixelAt(before, 4, 12), Qt::red));
+    const QImage after =
+        feedAndGrabOn(*view, kittyCommand("a=t,q=2,f=32,s=8,v=16,i=7", picture(Qt::blue)));
+    EXPECT_TRUE(near(pixelAt(after, 4, 1), Qt::red));
+    EXPECT_TRUE(near(pixelAt(after, 4, 12), Qt::blue))
+        << pixelAt(after, 4, 12).name().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ImageDrawingGuiTest,
+                         ::testing::Values(DrawingPath::qpainter, DrawingPath::gpuPerRow,
+                                           DrawingPath::gpuPerFrame),
+                         testing::pathName);
 
 } // namespace
 } // namespace kestrix

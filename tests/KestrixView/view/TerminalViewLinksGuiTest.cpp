@@ -1,3 +1,4 @@
+#include "Kestrix/engine/TmuxPaneOutput.h"
 #include "Kestrix/view/TerminalView.h"
 #include "OutboundRecorder.h"
 #include "UrlCatcher.h"
@@ -10,7 +11,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -102,18 +102,20 @@ TEST_F(TerminalViewLinksTest, OnlyAControlClickOnAnExplicitLinkOpensIt) {
     EXPECT_EQ(catcher.opened.size(), 3);
 }
 
-TEST_F(TerminalViewLinksTest, FileLinksFromLsAskFirst) {
+TEST_F(TerminalViewLinksTest, FileLinksFromLsInATmuxPaneAskFirst) {
     QTemporaryDir dir;
     QFile file(dir.filePath("notes.txt"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    QProcess ls;
-    ls.setWorkingDirectory(dir.path());
-    ls.start("ls", {"--hyperlink=always", "notes.txt"});
-    ASSERT_TRUE(ls.waitForFinished(10000));
-    const QByteArray output = ls.readAllStandardOutput();
-    ASSERT_TRUE(output.contains("\x1b]8;;file://"));
-    view->feed(output.toStdString());
+    // The bytes ls wrote into a real tmux pane, once its link is closed again.
+    const std::string output = test::tmuxPaneOutput(
+        "cd \"" + dir.path().toStdString() + "\" && ls --hyperlink=always notes.txt",
+        [](const std::string& text) {
+            const size_t name = text.find("notes.txt");
+            return name != std::string::npos && text.find("\x1b]8;;", name) != std::string::npos;
+        });
+    ASSERT_NE(output.find("\x1b]8;;file://"), std::string::npos) << output;
+    view->feed(output);
     click(cell(2, 0), Qt::ControlModifier);
     ASSERT_EQ(host.asked.size(), 1u);
     EXPECT_TRUE(QString::fromStdString(host.asked[0]).startsWith("file://"));

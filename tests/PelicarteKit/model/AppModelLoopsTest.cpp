@@ -53,6 +53,17 @@ TEST_F(AppModelLoopsTest, ACancelledPassSamplesNoFurtherServer) {
               QStringList({"sample:A@0", "sample:A@1", "sample:B@4"}));
 }
 
+TEST_F(AppModelLoopsTest, AStoppedSamplerFinishesItsSweepAndSamplesNoMore) {
+    RecordingAppModel& model = make();
+    model.samplingTakes = 3s;
+    model.startStatusSampler(8s);
+    sleeper.advance(1s);
+    model.stopStatusSampler();
+    EXPECT_FALSE(model.statusSamplerRunning());
+    sleeper.advance(30s);
+    EXPECT_EQ(model.callsTo(QStringLiteral("sample")), QStringList({"sample:A@0"}));
+}
+
 TEST_F(AppModelLoopsTest, SnapshotsAreTakenAtOnceThenEverySixtySecondsAndAfreshOnRestart) {
     RecordingAppModel& model = make();
     model.startPerformanceSnapshotLoop();

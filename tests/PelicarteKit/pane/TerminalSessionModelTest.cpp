@@ -98,12 +98,13 @@ TEST_F(TerminalSessionModelTest, ReplyAuthorityAppliesOnlyNewerEpochsOfTheCurren
     auto release = std::make_shared<QTimer>();
     release->setSingleShot(true);
     TerminalSessionModel::Dependencies dependencies;
-    dependencies.seams.lastIssuedPaneTailAuthorityEpoch = [] { return std::uint64_t(40); };
     dependencies.terminalReplyActivationHook =
         [release](TerminalChannelIdentity) -> QCoro::Task<void> {
         co_await qCoro(release.get(), &QTimer::timeout);
     };
     TerminalSessionModel& pane = make(std::move(dependencies));
+    while (appModel().lastIssuedPaneTailAuthorityEpoch() < 40)
+        appModel().issuePaneTailAuthorityEpoch();
     auto starting = pane.start(request(), &appModel());
 
     struct Case {
@@ -119,23 +120,21 @@ TEST_F(TerminalSessionModelTest, ReplyAuthorityAppliesOnlyNewerEpochsOfTheCurren
                           {42, M::liveTUI, M::bareShell}};
     for (const Case& c : cases) {
         Q_EMIT AppEventBus::shared().terminalPaneSampleAccepted(
-            QVariant::fromValue(TerminalPaneSampleAuthority{serverId, QStringLiteral("build"),
-                                                            std::nullopt, c.mode, c.epoch}));
+            TerminalPaneSampleAuthority{serverId, "build", std::nullopt, c.mode, c.epoch});
         ManualSleeper::drain();
         EXPECT_EQ(pane.terminalReplyMode(), c.expected) << c.epoch;
     }
-    // Another socket, another kind of object: ignored.
-    Q_EMIT AppEventBus::shared().terminalPaneSampleAccepted(QVariant::fromValue(
-        TerminalPaneSampleAuthority{serverId, "build", QStringLiteral("kc"), M::liveTUI, 50}));
-    Q_EMIT AppEventBus::shared().terminalPaneSampleAccepted(QVariant(50));
+    // Another socket: ignored.
+    Q_EMIT AppEventBus::shared().terminalPaneSampleAccepted(
+        (TerminalPaneSampleAuthority{serverId, "build", QStringLiteral("kc"), M::liveTUI, 50}));
     ManualSleeper::drain();
     EXPECT_EQ(pane.terminalReplyMode(), M::bareShell);
 
     release->start(0);
     runTask(std::move(starting));
     pane.tearDown();
-    Q_EMIT AppEventBus::shared().terminalPaneSampleAccepted(QVariant::fromValue(
-        TerminalPaneSampleAuthority{serverId, "build", std::nullopt, M::liveTUI, 99}));
+    Q_EMIT AppEventBus::shared().terminalPaneSampleAccepted(
+        (TerminalPaneSampleAuthority{serverId, "build", std::nullopt, M::liveTUI, 99}));
     ManualSleeper::drain();
     EXPECT_EQ(pane.terminalReplyMode(), M::unknown);
 }

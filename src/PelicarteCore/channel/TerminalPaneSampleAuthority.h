@@ -2,26 +2,23 @@
 
 #include "PelicarteCore/channel/TerminalReplyMode.h"
 
-#include <QMetaType>
 #include <QString>
 #include <QUuid>
 
-#include <cstdint>
 #include <optional>
 
 namespace pelicarte {
 
-// What the status sampling saw on one pane's screen, under the epoch it issued for the sample.
+// Reply authority granted by one status sweep to the panes of one session: a pane takes it only
+// when the epoch is newer than its attach and than the last one it accepted.
 struct TerminalPaneSampleAuthority {
     QUuid serverId;
     QString sessionName;
-    std::optional<QString> socketName; // none for the default socket
+    std::optional<QString> socketName;
     TerminalReplyMode mode = TerminalReplyMode::unknown;
-    std::uint64_t epoch = 0;
+    quint64 epoch = 0;
 
     bool operator==(const TerminalPaneSampleAuthority&) const = default;
 };
 
 } // namespace pelicarte
-
-Q_DECLARE_METATYPE(pelicarte::TerminalPaneSampleAuthority)

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Kestrix/view/MetalTerminalRenderer.h"
+#include "Kestrix/view/MetalView.h"
+#include "ViewFixture.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kestrix::testing {
+
+inline MetalView* metalViewOf(TerminalView& view) {
+    return qobject_cast<MetalView*>(view.metalView());
+}
+
+// Waits until the GPU view drew and its frame left the GPU, then grabs it.
+inline QImage gpuFrame(TerminalView& view) {
+    QApplication::processEvents();
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(!view.pendingDisplay(), 1000); }();
+    MetalView* gpu = metalViewOf(view);
+    EXPECT_NE(gpu, nullptr);
+    const int before = gpu->renderer()->counters().frames;
+    gpu->update();
+    [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            gpu->renderer()->counters().frames > before && !gpu->renderer()->frameInFlight(), 2000);
+    }();
+    return gpu->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+}
+
+inline std::unique_ptr<TerminalView> gpuView(int cols = 20, int rows = 5) {
+    auto view = shownView(cols, rows);
+    view->setUseMetal(true);
+    EXPECT_TRUE(view->isUsingMetalRenderer());
+    return view;
+}
+
+// How a pixel test draws: the QPainter path or the GPU in one of its buffering modes.
+enum class DrawingPath { qpainter, gpuPerRow, gpuPerFrame };
+
+inline std::string pathName(const ::testing::TestParamInfo<DrawingPath>& info) {
+    switch (info.param) {
+    case DrawingPath::qpainter:
+        return "QPainter";
+    case DrawingPath::gpuPerRow:
+        return "GpuPerRow";
+    case DrawingPath::gpuPerFrame:
+        return "GpuPerFrame";
+    }
+    return {};
+}
+
+inline std::unique_ptr<TerminalView> viewOn(DrawingPath path, int cols = 20, int rows = 5) {
+    if (path == DrawingPath::qpainter) {
+        return shownView(cols, rows);
+    }
+    auto view = gpuView(cols, rows);
+    view->metalBufferingMode = path == DrawingPath::gpuPerRow
+                                   ? MetalBufferingMode::perRowPersistent
+                                   : MetalBufferingMode::perFrameAggregated;
+    return view;
+}
+
+// Feeds the bytes and grabs the next frame of whichever path the view draws with.
+inline QImage feedAndGrabOn(TerminalView& view, std::string_view bytes) {
+    if (!view.isUsingMetalRenderer()) {
+        return feedAndGrab(view, bytes);
+    }
+    view.feed(bytes);
+    return gpuFrame(view);
+}
+
+} // namespace kestrix::testing
