@@ -89,11 +89,6 @@ protected:
         if (!dependencies.sleep)
             dependencies.sleep = sleeper.function();
         dependencies.clock = [this] { return clock; };
-        if (!dependencies.seams.forgetSessionEverywhere)
-            dependencies.seams.forgetSessionEverywhere =
-                [this](TerminalSessionSeams::SessionIdentity id) {
-                    forgotten.append(id.sessionName);
-                };
         panes.push_back(std::make_unique<TerminalSessionModel>(std::move(dependencies)));
         return *panes.back();
     }
@@ -149,7 +144,6 @@ protected:
     QDateTime clock = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
     ManualSleeper sleeper;
     AppModelFixture fixture;
-    QStringList forgotten;
     std::vector<std::unique_ptr<TerminalSessionModel>> panes;
 };
 
@@ -221,12 +215,17 @@ TEST_F(TerminalSessionModelIntegration, NoHistoryOnTheAlternateScreenOrWithSever
 
 TEST_F(TerminalSessionModelIntegration, AVanishedSessionIsForgottenWithoutRecovery) {
     const Server server = serverRecord(sshd->port());
+    RecentlyUsedSession recent;
+    recent.serverId = server.id;
+    recent.tmuxSessionName = "gone";
+    recent.lastUsedAt = QDateTime::currentDateTimeUtc();
+    app().recentlyUsedSessions.set({recent});
     TerminalSessionModel& model = pane();
     runTask(model.start(request(server, "gone"), &app()));
     EXPECT_EQ(model.startupError(),
               QStringLiteral("The session \u201cgone\u201d isn't running on the server anymore."));
     EXPECT_EQ(model.startupDiagnostic(), std::nullopt);
-    EXPECT_EQ(forgotten, QStringList{"gone"});
+    EXPECT_TRUE(app().recentlyUsedSessions().isEmpty()); // forgotten everywhere
     EXPECT_FALSE(model.awaitingConnectivityRecovery());
     EXPECT_FALSE(model.hasPeriodicRecoveryRearmTask());
     EXPECT_FALSE(model.channel());
