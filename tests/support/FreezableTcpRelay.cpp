@@ -92,6 +92,8 @@ FreezableTcpRelay::~FreezableTcpRelay() {
 void FreezableTcpRelay::run(std::stop_token stop) {
     std::vector<Pair> pairs;
     while (!stop.stop_requested()) {
+        if (m_cutRequested.exchange(false))
+            pairs.clear();
         // Frozen pairs are not polled: their bytes stay unread in the kernel, so neither end
         // sees them or an error.
         const bool frozen = m_frozen;

@@ -9,8 +9,9 @@ namespace pelicarte::testing {
 
 // A TCP relay on 127.0.0.1 in front of a server. Freezing it stops forwarding in both
 // directions while every connection stays open: to both ends the link goes silent, as a dropped
-// network path does. It forwards on its own thread with plain sockets, so it needs no event loop
-// and keeps working while the test thread blocks.
+// network path does. Cutting it closes every live connection at once, as a server or router that
+// resets its links does, and keeps accepting new ones. It forwards on its own thread with plain
+// sockets, so it needs no event loop and keeps working while the test thread blocks.
 class FreezableTcpRelay {
 public:
     FreezableTcpRelay(const QString& targetHost, int targetPort);
@@ -20,6 +21,8 @@ public:
 
     int port() const { return m_port; }
     void freeze() { m_frozen = true; }
+    // Takes effect within one polling round (50 ms).
+    void cut() { m_cutRequested = true; }
 
 private:
     void run(std::stop_token stop);
@@ -29,6 +32,7 @@ private:
     int m_listener = -1;
     int m_port = 0;
     std::atomic<bool> m_frozen = false;
+    std::atomic<bool> m_cutRequested = false;
     std::jthread m_thread;
 };
 

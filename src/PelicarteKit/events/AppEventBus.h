@@ -3,6 +3,7 @@
 #include "PelicarteCore/channel/TerminalPaneSampleAuthority.h"
 
 #include <QObject>
+#include <QVariant>
 
 namespace pelicarte {
 
@@ -17,6 +18,8 @@ public:
 
     static constexpr const char* didSignInName = "pelicarte.didSignIn";
     static constexpr const char* reloadSignInName = "pelicarte.reloadSignIn";
+    static constexpr const char* terminalUserTypedName = "PelicarteTerminalUserTyped";
+    static constexpr const char* userTypedClearsInputLineKey = "PelicarteUserTypedClearsInputLine";
     static constexpr const char* terminalPaneSampleAcceptedName =
         "PelicarteTerminalPaneSampleAccepted";
 
@@ -25,6 +28,9 @@ Q_SIGNALS:
     void didSignIn();
     // "pelicarte.reloadSignIn": the sign-in page must forget its identity session and start over.
     void reloadSignIn();
+    // "PelicarteTerminalUserTyped": a pane forwarded the user's keystrokes; the object is the
+    // pane's identity, the user info holds "PelicarteUserTypedClearsInputLine".
+    void terminalUserTyped(const QString& paneIdentity, const QVariantMap& userInfo);
     // "PelicarteTerminalPaneSampleAccepted": a status sweep grants reply authority to the panes
     // of one session.
     void terminalPaneSampleAccepted(const pelicarte::TerminalPaneSampleAuthority& authority);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "PelicarteKit/pane/PaneWorkerThread.h"
+
+#include "PelicarteCore/channel/TerminalChunkCoalescer.h"
+#include "PelicarteCore/channel/TerminalChunkStream.h"
+#include "PelicarteCore/concurrency/CancellationToken.h"
+
+#include <memory>
+
+namespace pelicarte {
+
+// Reads one channel's stream into a coalescer on the pane's reader thread, and marks the
+// coalescer finished when the stream ends or the reading is cancelled. Never touches the model.
+class TerminalOutputProducer {
+public:
+    TerminalOutputProducer();
+
+    void start(std::shared_ptr<TerminalChunkStream> stream,
+               std::shared_ptr<TerminalChunkCoalescer> coalescer, CancellationToken cancellation);
+
+private:
+    PaneWorkerThread m_thread;
+};
+
+} // namespace pelicarte

@@ -1,0 +1,106 @@
+#include "PelicarteKit/pane/TerminalSessionModel.h"
+
+#include "PelicarteCore/ssh/SSHError.h"
+
+namespace pelicarte {
+
+namespace {
+
+const QString writeFailedPrefix = QStringLiteral("Keystrokes aren't reaching the server: ");
+const QString droppedWhileReconnectingMessage =
+    QStringLiteral("Keystrokes aren't reaching the server \u2014 reconnecting\u2026");
+const QString droppedWithoutConnectionMessage =
+    QStringLiteral("Keystrokes aren't reaching the server \u2014 no live connection. Refresh or "
+                   "reconnect this session to keep typing.");
+
+QString failureReason(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const SSHError& failure) {
+        return failure.rawMessage();
+    } catch (const std::exception& failure) {
+        return QString::fromUtf8(failure.what());
+    } catch (...) {
+    }
+    return QStringLiteral("unknown error");
+}
+
+} // namespace
+
+QString TerminalSessionModel::noLiveConnectionMessage() {
+    return QStringLiteral("No live connection \u2014 start a session first.");
+}
+
+void TerminalSessionModel::writeToChannel(std::shared_ptr<SSHTerminalChannel> channel,
+                                          QByteArray bytes, bool clearsWarning) {
+    m_writer.enqueueSend(std::move(channel), std::move(bytes),
+                         [model = QPointer(this), clearsWarning](std::exception_ptr error) {
+                             if (!model)
+                                 return;
+                             if (error)
+                                 model->setChannelWarning(writeFailedPrefix + failureReason(error));
+                             else if (clearsWarning && model->channelWarning())
+                                 model->channelWarning.set(std::nullopt);
+                         });
+}
+
+void TerminalSessionModel::send(const QByteArray& bytes) {
+    if (!m_channel) {
+        setChannelWarning(noLiveConnectionMessage());
+        return;
+    }
+    writeToChannel(m_channel, bytes, true);
+}
+
+void TerminalSessionModel::sendUserText(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    if (!bytes.isEmpty())
+        send(bytes);
+}
+
+void TerminalSessionModel::setChannelWarning(const QString& text) {
+    if (channelWarning() != text)
+        channelWarning.set(text);
+}
+
+void TerminalSessionModel::warnKeystrokesDropped() {
+    if (std::exchange(m_warnedKeystrokeDropThisEpisode, true))
+        return;
+    setChannelWarning(m_autoReattachTask ? droppedWhileReconnectingMessage
+                                         : droppedWithoutConnectionMessage);
+}
+
+void TerminalSessionModel::recordUserTyped(const std::optional<QByteArray>& chunk) {
+    m_lastUserInputChunk =
+        chunk ? std::optional<QByteArray>(chunk->left(lastUserInputLimit)) : std::nullopt;
+    userTypedTick.set(userTypedTick() + 1);
+    recordRemoteControlTyped();
+}
+
+void TerminalSessionModel::recordRemoteControlTyped() {
+    if (m_appModel && hasSessionIdentity() && m_dependencies.seams.noteUserTyped)
+        m_dependencies.seams.noteUserTyped(
+            {*m_liveTitleServerId, *m_liveTitleSessionName, m_liveTitleSocketName});
+}
+
+void TerminalSessionModel::acceptTerminalReplyAuthority(
+    const TerminalPaneSampleAuthority& authority) {
+    if (!m_terminalReplyIdentity || !m_terminalReplyAuthorityEpochCutoff)
+        return;
+    const TerminalChannelIdentity& identity = *m_terminalReplyIdentity;
+    const ReplyAuthorityCutoff cutoff = *m_terminalReplyAuthorityEpochCutoff;
+    if (cutoff.generation != identity.generation ||
+        cutoff.generation != m_attachGate.currentGeneration())
+        return;
+    if (authority.serverId != identity.serverId || authority.sessionName != identity.sessionName ||
+        authority.socketName != identity.socketName)
+        return;
+    if (authority.epoch <= cutoff.epoch ||
+        authority.epoch <= m_lastAcceptedTerminalReplyAuthorityEpoch.value_or(cutoff.epoch))
+        return;
+    m_terminalReplyMode = authority.mode;
+    m_lastAcceptedTerminalReplyAuthorityEpoch = authority.epoch;
+    m_channelHandle->updateMode(authority.mode, identity);
+}
+
+} // namespace pelicarte

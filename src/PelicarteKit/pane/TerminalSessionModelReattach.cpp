@@ -1,0 +1,168 @@
+#include "PelicarteKit/pane/AutomatedReattachSerializer.h"
+#include "PelicarteKit/pane/TerminalSessionModel.h"
+
+#include "PelicarteKit/model/AppModel.h"
+
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteCore/diagnostics/TelemetryEvents.h"
+
+#include <cmath>
+
+namespace pelicarte {
+
+namespace {
+
+const QString reconnectingMessage = QStringLiteral("Reconnecting to the server\u2026");
+const QString reconnectCategory = QStringLiteral("reconnect");
+
+bool retriesPaused(const QPointer<AppModel>& appModel, const QUuid& serverId) {
+    return appModel && appModel->authRetryPausedServerIds().contains(serverId);
+}
+
+} // namespace
+
+bool TerminalSessionModel::beginAutoReattachIfWarranted() {
+    if (m_autoReattachTask)
+        return true;
+    if (!hasSessionIdentity() || !m_appModel || retriesPaused(m_appModel, *m_liveTitleServerId))
+        return false;
+    setAutoReattachTask(TaskHandle::start(
+        [self = QPointer(this), appModel = m_appModel,
+         request = restartOfHeldSession(false, TerminalAttachTrigger::autoReattach),
+         startedAt = now()](CancellationToken token) -> QCoro::Task<void> {
+            // The loop begins in a later turn, once the handle is stored.
+            co_await cancellableSleep(std::chrono::nanoseconds(0), token);
+            if (self)
+                co_await self->reattachLoop(appModel, request, startedAt, token);
+        }));
+    return true;
+}
+
+QCoro::Task<void> TerminalSessionModel::reattachLoop(QPointer<AppModel> appModel,
+                                                     SessionStart request, QDateTime startedAt,
+                                                     CancellationToken cancellation) {
+    const QPointer self(this);
+    request.cancellation = cancellation;
+    int attempts = 0;
+    bool succeeded = false;
+    for (;;) {
+        const SessionReattachPolicy::Decision reattach = m_reattachPolicy.decide(attempts);
+        const AutoReconnectPolicy::Decision reconnect =
+            m_autoReconnectPolicy.decide(true, attempts, startedAt, now());
+        if (!reattach.shouldReattach || !reconnect.shouldReconnect || !appModel ||
+            retriesPaused(appModel, request.serverId))
+            break;
+        qint64 delayMs = std::max(reattach.delayMs, reconnect.delayMs);
+        if (delayMs >= 1)
+            delayMs += m_dependencies.jitter(delayMs / 4);
+        if (channelWarning() != reconnectingMessage)
+            channelWarning.set(reconnectingMessage);
+        startupError.set(std::nullopt);
+        try {
+            co_await m_dependencies.sleep(std::chrono::milliseconds(delayMs), cancellation);
+        } catch (const CancellationError&) {
+            co_return;
+        }
+        if (!self || cancellation.isCancelled())
+            co_return;
+        co_await AutomatedReattachSerializer::shared().acquire(request.serverId);
+        if (!self || cancellation.isCancelled()) {
+            AutomatedReattachSerializer::shared().release(request.serverId);
+            co_return;
+        }
+        co_await start(request, appModel);
+        AutomatedReattachSerializer::shared().release(request.serverId);
+        if (!self || cancellation.isCancelled())
+            co_return;
+        if (m_channel && !startupError()) {
+            succeeded = true;
+            break;
+        }
+        if (m_lastAttachSessionGone)
+            break;
+        ++attempts;
+    }
+    if (!self || cancellation.isCancelled())
+        co_return;
+    endReattachLoop(succeeded, attempts);
+}
+
+void TerminalSessionModel::endReattachLoop(bool succeeded, int attempts) {
+    setAutoReattachTask(std::nullopt);
+    if (channelWarning())
+        channelWarning.set(std::nullopt);
+    if (succeeded) {
+        m_awaitingConnectivityRecovery = false;
+        cancelPeriodicRearm();
+        m_periodicRecoveryRearmsScheduled = 0;
+        return;
+    }
+    connectionEnded.set(true);
+    const QString sessionName = *m_liveTitleSessionName;
+    log().warning(reconnectCategory,
+                  QStringLiteral("Auto-reattach gave up for '%1' after %2 attempt(s)")
+                          .arg(sessionName)
+                          .arg(attempts) +
+                      (m_lastAttachSessionGone
+                           ? QStringLiteral(" \u2014 the session itself is gone on the server.")
+                           : QStringLiteral(" \u2014 budget exhausted without recovering.")));
+    TelemetryEvents::emitLine(
+        FleetEventType::reconnectGaveUp, reconnectCategory,
+        {{QStringLiteral("session"), sessionName},
+         {QStringLiteral("server"), m_liveTitleServerId->toString(QUuid::WithoutBraces).toUpper()},
+         {QStringLiteral("attempts"), QString::number(attempts)},
+         {QStringLiteral("session_gone"),
+          m_lastAttachSessionGone ? QStringLiteral("true") : QStringLiteral("false")}},
+        log());
+    if (m_lastAttachSessionGone) {
+        m_awaitingConnectivityRecovery = false;
+        cancelPeriodicRearm();
+        m_periodicRecoveryRearmsScheduled = 0;
+    } else {
+        m_awaitingConnectivityRecovery = true;
+        schedulePeriodicRecoveryRearmIfNeeded();
+    }
+}
+
+void TerminalSessionModel::reArmAfterRecoveryTrigger() {
+    if (!m_recoveryPolicy
+             .decide(m_awaitingConnectivityRecovery, hasSessionIdentity(),
+                     m_autoReattachTask.has_value(), m_lastReArmAt, now())
+             .shouldReArm)
+        return;
+    cancelPeriodicRearm();
+    m_lastReArmAt = now();
+    connectionEnded.set(false);
+    startupError.set(std::nullopt);
+    m_awaitingConnectivityRecovery = false;
+    if (!beginAutoReattachIfWarranted())
+        connectionEnded.set(true);
+}
+
+void TerminalSessionModel::schedulePeriodicRecoveryRearmIfNeeded() {
+    const PeriodicRecoveryRearmPolicy::Decision decision = m_periodicRecoveryRearmPolicy.decide(
+        m_awaitingConnectivityRecovery, m_lastAttachSessionGone, hasSessionIdentity(),
+        m_autoReattachTask.has_value(), m_periodicRecoveryRearmTask.has_value(),
+        m_periodicRecoveryRearmsScheduled);
+    if (!decision.shouldSchedule)
+        return;
+    ++m_periodicRecoveryRearmsScheduled;
+    m_periodicRecoveryRearmTask =
+        startDelayed(std::chrono::nanoseconds(std::llround(decision.delaySeconds * 1e9)), false,
+                     [](TerminalSessionModel& model, CancellationToken) -> QCoro::Task<void> {
+                         model.m_periodicRecoveryRearmTask.reset();
+                         model.reArmAfterRecoveryTrigger();
+                         co_return;
+                     });
+}
+
+QCoro::Task<void> TerminalSessionModel::detach() {
+    // Closing the channel ends the tmux client; typed detach keys would reach the program when
+    // the session uses another prefix.
+    if (!m_channel)
+        setChannelWarning(noLiveConnectionMessage());
+    tearDown();
+    co_return;
+}
+
+} // namespace pelicarte

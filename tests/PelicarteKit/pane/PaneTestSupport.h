@@ -1,0 +1,140 @@
+#pragma once
+
+#include "PelicarteKit/pane/TerminalRendererDelegate.h"
+
+#include "PelicarteCore/channel/SSHTerminalChannel.h"
+#include "PelicarteCore/ssh/SSHError.h"
+
+#include "Kestrix/engine/Terminal.h"
+#include "Kestrix/engine/TerminalDelegate.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <QCoro/QCoroTask>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+namespace pelicarte::testing {
+
+// Turns the event loop until the condition holds or the time is up; returns the condition.
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return condition();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// A renderer over the headless engine: feeds go to a real terminal, and each is recorded.
+class EngineRenderer : public TerminalRendererDelegate, private kestrix::TerminalDelegate {
+public:
+    struct Feed {
+        QByteArray bytes;
+        std::uint64_t generation;
+    };
+
+    EngineRenderer() : terminal(this) {}
+
+    void setOutboundGeneration(std::uint64_t generation) override {
+        terminal.setOutboundGeneration(generation);
+    }
+    void feed(const QByteArray& bytes, std::uint64_t generation) override {
+        feeds.append({bytes, generation});
+        terminal.setOutboundGeneration(generation);
+        terminal.feed(std::string_view(bytes.constData(), size_t(bytes.size())));
+    }
+    std::optional<std::pair<int, int>> currentTerminalSize() const override {
+        return std::pair(terminal.cols(), terminal.rows());
+    }
+
+    // Every line of the active buffer, scrollback included.
+    QString text() const {
+        const std::vector<uint8_t> data =
+            terminal.getBufferAsData(kestrix::Terminal::BufferKind::active, "UTF-8");
+        return QString::fromUtf8(reinterpret_cast<const char*>(data.data()),
+                                 qsizetype(data.size()));
+    }
+    QByteArray fedBytes() const {
+        QByteArray all;
+        for (const Feed& f : feeds)
+            all += f.bytes;
+        return all;
+    }
+
+    QList<Feed> feeds;
+    kestrix::Terminal terminal;
+
+private:
+    using kestrix::TerminalDelegate::send;
+    void send(kestrix::Terminal&, Bytes) override {}
+};
+
+// A channel the test drives: it pushes the output, and reads what the pane wrote.
+class ScriptedChannel : public SSHTerminalChannel, public SSHTerminalChannelCloseReasonReporting {
+public:
+    QCoro::Task<void> send(QByteArray data) override {
+        if (holdWrites)
+            holdWrites();
+        if (failWith)
+            throw *failWith;
+        const std::lock_guard guard(m_lock);
+        m_written += data;
+        ++m_writes;
+        writerThread = QThread::currentThread();
+        co_return;
+    }
+    std::shared_ptr<TerminalChunkStream> receive() override { return m_stream; }
+    QCoro::Task<void> resize(int columns, int rows) override {
+        const std::lock_guard guard(m_lock);
+        m_sizes.append({columns, rows});
+        co_return;
+    }
+    QCoro::Task<void> close() override {
+        closed = true;
+        m_stream->finish();
+        co_return;
+    }
+    std::optional<TerminalCloseReason> closeReason() const override { return reason; }
+
+    void push(const QByteArray& chunk) { m_stream->push(chunk); }
+    void end(TerminalCloseReason why) {
+        reason = why;
+        m_stream->finish();
+    }
+    QByteArray written() const {
+        const std::lock_guard guard(m_lock);
+        return m_written;
+    }
+    int writes() const {
+        const std::lock_guard guard(m_lock);
+        return m_writes;
+    }
+    QList<std::pair<int, int>> sizes() const {
+        const std::lock_guard guard(m_lock);
+        return m_sizes;
+    }
+
+    std::optional<SSHError> failWith;
+    // Runs inside each write before it lands, on the writing thread (a slow reader).
+    std::function<void()> holdWrites;
+    std::atomic<QThread*> writerThread = nullptr;
+    std::atomic<bool> closed = false;
+    std::optional<TerminalCloseReason> reason;
+
+private:
+    mutable std::mutex m_lock;
+    QByteArray m_written;
+    int m_writes = 0;
+    QList<std::pair<int, int>> m_sizes;
+    std::shared_ptr<TerminalChunkStream> m_stream = std::make_shared<TerminalChunkStream>();
+};
+
+} // namespace pelicarte::testing

@@ -1,0 +1,453 @@
+#include "PaneTestSupport.h"
+
+#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/ManualSleeper.h"
+#include "PelicarteKit/pane/TerminalOutboundForwarding.h"
+#include "PelicarteKit/pane/TerminalSessionModel.h"
+
+#include "PelicarteCore/tmux/TmuxCommands.h"
+
+#include "support/FreezableTcpRelay.h"
+#include "support/SshServer.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using namespace pelicarte::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString keyAccount = QStringLiteral("pane-test-key");
+
+// The real factory, failing on demand first: unreachable for the first `unreachableTries`
+// calls, then with `failWith` while it is set.
+class FlakyFactory : public SSHConnectionFactoryProviding {
+public:
+    explicit FlakyFactory(std::shared_ptr<SSHConnectionFactoryProviding> real)
+        : m_real(std::move(real)) {}
+
+    QCoro::Task<std::shared_ptr<SSHConnection>> connect(Server server) override {
+        ++calls;
+        if (unreachableTries > 0) {
+            --unreachableTries;
+            throw SSHError::unreachable(server.hostname, int(server.port), "Connection refused");
+        }
+        if (failWith)
+            throw *failWith;
+        co_return co_await m_real->connect(std::move(server));
+    }
+
+    int calls = 0;
+    int unreachableTries = 0;
+    std::optional<SSHError> failWith;
+
+private:
+    std::shared_ptr<SSHConnectionFactoryProviding> m_real;
+};
+
+// A real sshd with tmux, reached through the real connection factory (in-process SSH with the
+// client key from the keychain), optionally through a relay that the test can cut.
+class TerminalSessionModelIntegration : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sshd = new SshServer();
+        sshd->start();
+    }
+    static void TearDownTestSuite() {
+        delete sshd;
+        sshd = nullptr;
+    }
+
+    TerminalSessionModelIntegration() : sleeper(clock) {
+        fixture.keychain->save(sshd->clientPrivateKey(), keyAccount);
+        fixture.make();
+    }
+    ~TerminalSessionModelIntegration() override {
+        panes.clear();
+        tmux("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && tmux -S \"$s\" "
+             "kill-server; done; true");
+    }
+
+    AppModel& app() { return *fixture.model; }
+
+    Server serverRecord(int port) {
+        Server server = namedServer(QStringLiteral("Loop"));
+        server.hostname = sshd->host();
+        server.port = port;
+        server.username = sshd->keyUser();
+        server.authMethod = ServerAuthMethod::importedKey(keyAccount);
+        app().servers.set({server});
+        return server;
+    }
+
+    TerminalSessionModel& pane(TerminalSessionModel::Dependencies dependencies = {}) {
+        dependencies.tmuxTiming = TmuxService::Timing{50ms, 10000ms, 20ms};
+        dependencies.log = &fixture.log;
+        if (!dependencies.sleep)
+            dependencies.sleep = sleeper.function();
+        dependencies.clock = [this] { return clock; };
+        panes.push_back(std::make_unique<TerminalSessionModel>(std::move(dependencies)));
+        return *panes.back();
+    }
+
+    static TerminalSessionModel::SessionStart request(const Server& server, const QString& name) {
+        TerminalSessionModel::SessionStart start;
+        start.serverId = server.id;
+        start.sessionName = name;
+        return start;
+    }
+
+    static QByteArray tmux(const QString& command) { return sshd->runAsKeyUser(command); }
+    static QString quoted(const QString& value) { return "'" + TmuxCommands::escape(value) + "'"; }
+    // A detached session with a shell and no status line, so the pane is the whole client.
+    static void newSession(const QString& name, const QString& then = {}) {
+        tmux("tmux new-session -d -x 80 -y 24 -s " + quoted(name) + " && tmux set-option -t " +
+             quoted("=" + name + ":") + " status off" +
+             (then.isEmpty() ? QString() : " && " + then));
+    }
+    static void type(const QString& name, const QString& line) {
+        tmux("tmux send-keys -t " + quoted("=" + name + ":") + " -l " + quoted(line) +
+             " && tmux send-keys -t " + quoted("=" + name + ":") + " Enter");
+    }
+    static int attachedClients(const QString& name) {
+        return QString::fromUtf8(tmux("tmux list-clients -t " + quoted("=" + name)))
+            .split('\n', Qt::SkipEmptyParts)
+            .size();
+    }
+
+    // Types a line into the pane as the emulator would hand it over.
+    static void typeInPane(TerminalSessionModel& model, const QByteArray& keys) {
+        TerminalOutboundForwarding::forward(model, model.attachGate().currentGeneration(),
+                                            {{TerminalOutboundOrigin::userInput, keys}},
+                                            QDateTime::currentDateTimeUtc());
+    }
+    static bool showsLine(const EngineRenderer& renderer, const QString& line) {
+        return renderer.text().contains(QRegularExpression(
+            "^" + QRegularExpression::escape(line) + "\\s*$", QRegularExpression::MultilineOption));
+    }
+
+    // Advances virtual time in steps until the condition holds (real time runs meanwhile).
+    bool advanceUntil(const std::function<bool()>& condition, std::chrono::seconds limit,
+                      std::chrono::milliseconds step = 250ms) {
+        for (auto passed = 0ms; passed < limit; passed += step) {
+            if (waitUntil(condition, 20))
+                return true;
+            sleeper.advance(step);
+        }
+        return condition();
+    }
+
+    static SshServer* sshd;
+    QDateTime clock = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    ManualSleeper sleeper;
+    AppModelFixture fixture;
+    std::vector<std::unique_ptr<TerminalSessionModel>> panes;
+};
+
+SshServer* TerminalSessionModelIntegration::sshd = nullptr;
+
+TEST_F(TerminalSessionModelIntegration, StartFeedsClearHistoryThenLiveOutput) {
+    newSession("work");
+    type("work", "echo earlier-output");
+    ASSERT_TRUE(waitUntil(
+        [] { return tmux("tmux capture-pane -p -t '=work:'").contains("\nearlier-output"); }));
+    const Server server = serverRecord(sshd->port());
+    TerminalSessionModel& model = pane();
+    EngineRenderer renderer;
+    renderer.terminal.resize(100, 30);
+    model.attachRenderer(&renderer);
+
+    runTask(model.start(request(server, "work"), &app()));
+    ASSERT_EQ(model.startupError(), std::nullopt);
+    ASSERT_TRUE(model.channel());
+    ASSERT_GE(renderer.feeds.size(), 2);
+    EXPECT_EQ(renderer.feeds[0].bytes.toHex(' '), "1b 63 1b 5b 33 4a 1b 5b 32 4a 1b 5b 48");
+    const QByteArray prelude = renderer.feeds[1].bytes;
+    const QByteArray opening = QStringLiteral("\r\n\u2014 recent history \u2014\r\n\r\n").toUtf8();
+    const QByteArray closing =
+        QStringLiteral("\r\n\r\n\u2014 end of history; live session below \u2014\r\n\r\n").toUtf8();
+    EXPECT_EQ(opening.size(), 28);
+    EXPECT_EQ(closing.size(), 50);
+    EXPECT_TRUE(prelude.startsWith(opening));
+    EXPECT_TRUE(prelude.endsWith(closing));
+    EXPECT_TRUE(prelude.contains("earlier-output"));
+
+    typeInPane(model, "echo hi\r");
+    EXPECT_TRUE(waitUntil([&] { return showsLine(renderer, "hi"); }))
+        << renderer.text().toStdString();
+    typeInPane(model, "stty size\r");
+    EXPECT_TRUE(waitUntil([&] { return showsLine(renderer, "30 100"); }))
+        << renderer.text().toStdString();
+    // Programmatic text and typed keys share one road: they arrive in the order given.
+    model.sendUserText(QStringLiteral("echo o"));
+    typeInPane(model, "r");
+    model.sendUserText(QStringLiteral("der\r"));
+    EXPECT_TRUE(waitUntil([&] { return showsLine(renderer, "order"); }));
+}
+
+TEST_F(TerminalSessionModelIntegration, NoHistoryOnTheAlternateScreenOrWithSeveralPanes) {
+    const Server server = serverRecord(sshd->port());
+    struct Case {
+        QString name;
+        QString setUp;
+    };
+    const Case cases[] = {
+        {"alt", "tmux send-keys -t '=alt:' \"printf '\\\\033[?1049h'; echo on-alt\" Enter"},
+        {"split", "tmux split-window -t '=split:'"},
+        {"windows", "tmux new-window -t '=windows:'"},
+    };
+    for (const Case& c : cases) {
+        newSession(c.name, "tmux send-keys -t " + quoted("=" + c.name + ":") +
+                               " 'echo some-history' Enter && " + c.setUp);
+        QThread::msleep(300);
+        TerminalSessionModel& model = pane();
+        EngineRenderer renderer;
+        model.attachRenderer(&renderer);
+        runTask(model.start(request(server, c.name), &app()));
+        ASSERT_TRUE(model.channel()) << c.name.toStdString();
+        EXPECT_FALSE(renderer.fedBytes().contains("recent history")) << c.name.toStdString();
+        model.tearDown();
+    }
+}
+
+TEST_F(TerminalSessionModelIntegration, AVanishedSessionIsForgottenWithoutRecovery) {
+    const Server server = serverRecord(sshd->port());
+    RecentlyUsedSession recent;
+    recent.serverId = server.id;
+    recent.tmuxSessionName = "gone";
+    recent.lastUsedAt = QDateTime::currentDateTimeUtc();
+    app().recentlyUsedSessions.set({recent});
+    TerminalSessionModel& model = pane();
+    runTask(model.start(request(server, "gone"), &app()));
+    EXPECT_EQ(model.startupError(),
+              QStringLiteral("The session \u201cgone\u201d isn't running on the server anymore."));
+    EXPECT_EQ(model.startupDiagnostic(), std::nullopt);
+    EXPECT_TRUE(app().recentlyUsedSessions().isEmpty()); // forgotten everywhere
+    EXPECT_FALSE(model.awaitingConnectivityRecovery());
+    EXPECT_FALSE(model.hasPeriodicRecoveryRearmTask());
+    EXPECT_FALSE(model.channel());
+}
+
+TEST_F(TerminalSessionModelIntegration, TransientConnectFailuresAreRetriedAfterOneAndThreeSeconds) {
+    newSession("retry");
+    const Server server = serverRecord(sshd->port());
+    struct Case {
+        int unreachable;
+        std::optional<SSHError> failWith;
+        int calls;
+        bool live;
+        std::vector<std::chrono::nanoseconds> waits;
+    };
+    const Case cases[] = {
+        {2, std::nullopt, 3, true, {1s, 3s}},
+        {3, std::nullopt, 3, false, {1s, 3s}},
+        {0, SSHError::authenticationFailed("Permission denied"), 1, false, {}},
+    };
+    for (const Case& c : cases) {
+        auto factory = std::make_shared<FlakyFactory>(app().makeConnectionFactory());
+        factory->unreachableTries = c.unreachable;
+        factory->failWith = c.failWith;
+        std::vector<std::chrono::nanoseconds> waits;
+        TerminalSessionModel::Dependencies dependencies;
+        dependencies.connectionFactoryProvider = factory;
+        dependencies.transientRetrySleep = [&waits](std::chrono::nanoseconds wait,
+                                                    CancellationToken) -> QCoro::Task<void> {
+            waits.push_back(wait);
+            co_return;
+        };
+        TerminalSessionModel& model = pane(std::move(dependencies));
+        runTask(model.start(request(server, "retry"), &app()));
+        EXPECT_EQ(factory->calls, c.calls);
+        EXPECT_EQ(waits, c.waits);
+        EXPECT_EQ(model.channel() != nullptr, c.live);
+        EXPECT_EQ(model.startupError().has_value(), !c.live);
+        model.tearDown();
+    }
+}
+
+TEST_F(TerminalSessionModelIntegration, ASecondStartLeavesOnlyItsOwnChannel) {
+    newSession("twice");
+    const Server server = serverRecord(sshd->port());
+    TerminalSessionModel& model = pane();
+    auto first = model.start(request(server, "twice"), &app());
+    auto second = model.start(request(server, "twice"), &app());
+    runTask(std::move(first));
+    runTask(std::move(second));
+    ASSERT_TRUE(model.channel());
+    EXPECT_EQ(model.startupError(), std::nullopt);
+    EXPECT_TRUE(waitUntil([] { return attachedClients("twice") == 1; }));
+}
+
+TEST_F(TerminalSessionModelIntegration, DetachClosesTheChannelAndLeavesTheSessionRunning) {
+    // Under another prefix the classic detach keys would reach the program.
+    newSession("keep", "tmux set-option -t '=keep:' prefix C-a");
+    const Server server = serverRecord(sshd->port());
+    TerminalSessionModel& model = pane();
+    runTask(model.start(request(server, "keep"), &app()));
+    ASSERT_TRUE(model.channel());
+    ASSERT_TRUE(waitUntil([] { return attachedClients("keep") == 1; }));
+
+    runTask(model.detach());
+    EXPECT_FALSE(model.channel());
+    EXPECT_TRUE(waitUntil([] { return attachedClients("keep") == 0; }));
+    EXPECT_EQ(tmux("tmux has-session -t '=keep' && echo present").trimmed(), "present");
+    EXPECT_FALSE(model.connectionEnded());
+    EXPECT_EQ(model.channelWarning(), std::nullopt);
+
+    runTask(model.detach());
+    EXPECT_EQ(model.channelWarning(), TerminalSessionModel::noLiveConnectionMessage());
+}
+
+TEST_F(TerminalSessionModelIntegration, RefreshBlanksTheScreenAndAttachesAgain) {
+    newSession("fresh");
+    const Server server = serverRecord(sshd->port());
+    TerminalSessionModel& model = pane();
+    EngineRenderer renderer;
+    model.attachRenderer(&renderer);
+    runTask(model.start(request(server, "fresh"), &app()));
+    ASSERT_TRUE(model.channel());
+    const auto firstChannel = model.channel();
+
+    // A request of a superseded generation does nothing.
+    runTask(model.refresh(&app(), model.attachGate().currentGeneration() - 1));
+    EXPECT_EQ(model.channel(), firstChannel);
+
+    const int fedBefore = renderer.feeds.size();
+    runTask(model.refresh(&app(), model.attachGate().currentGeneration()));
+    ASSERT_GT(renderer.feeds.size(), fedBefore + 1);
+    EXPECT_EQ(renderer.feeds[fedBefore].bytes, TerminalRefreshPlan::clearDisplayBytes());
+    EXPECT_EQ(renderer.feeds[fedBefore + 1].bytes,
+              TerminalSessionModel::clearTerminalDisplayBytes());
+    ASSERT_TRUE(model.channel());
+    EXPECT_NE(model.channel(), firstChannel);
+    EXPECT_FALSE(model.manualRefreshInProgress());
+    EXPECT_TRUE(waitUntil([] { return attachedClients("fresh") == 1; }));
+}
+
+TEST_F(TerminalSessionModelIntegration, ACutLinkReattachesAfterTwoToTwoAndAHalfSeconds) {
+    FreezableTcpRelay relay(sshd->host(), sshd->port());
+    newSession("cut");
+    const Server server = serverRecord(relay.port());
+    int starts = 0;
+    TerminalSessionModel::Dependencies dependencies;
+    dependencies.terminalReplyActivationHook = [&starts](TerminalChannelIdentity) {
+        ++starts;
+        return []() -> QCoro::Task<void> { co_return; }();
+    };
+    TerminalSessionModel& model = pane(std::move(dependencies));
+    EngineRenderer renderer;
+    model.attachRenderer(&renderer);
+    runTask(model.start(request(server, "cut"), &app()));
+    ASSERT_TRUE(model.channel());
+
+    const std::size_t before = sleeper.requested.size();
+    relay.cut();
+    const auto firstLongSleep = [&]() -> std::optional<std::chrono::nanoseconds> {
+        for (std::size_t i = before; i < sleeper.requested.size(); ++i)
+            if (sleeper.requested[i] >= 1s)
+                return sleeper.requested[i];
+        return std::nullopt;
+    };
+    ASSERT_TRUE(waitUntil([&] { return firstLongSleep().has_value(); }));
+    EXPECT_TRUE(model.reconnectLoopActive());
+    EXPECT_EQ(model.channelWarning(), QStringLiteral("Reconnecting to the server\u2026"));
+    const auto wait = *firstLongSleep();
+    EXPECT_GE(wait, 2000ms);
+    EXPECT_LE(wait, 2500ms);
+
+    sleeper.advance(std::chrono::duration_cast<std::chrono::milliseconds>(wait) - 1ms);
+    QThread::msleep(200);
+    ManualSleeper::drain();
+    EXPECT_TRUE(model.reconnectLoopActive());
+    EXPECT_EQ(starts, 1); // no attach yet
+    sleeper.advance(1ms);
+    ASSERT_TRUE(waitUntil([&] { return !model.reconnectLoopActive(); }));
+    ASSERT_TRUE(model.channel());
+    EXPECT_EQ(model.channelWarning(), std::nullopt);
+    EXPECT_FALSE(model.connectionEnded());
+    typeInPane(model, "echo back-again\r");
+    EXPECT_TRUE(waitUntil([&] { return showsLine(renderer, "back-again"); }));
+}
+
+TEST_F(TerminalSessionModelIntegration, PanesOfOneServerReattachOneAfterTheOther) {
+    FreezableTcpRelay relay(sshd->host(), sshd->port());
+    newSession("one");
+    newSession("two");
+    const Server server = serverRecord(relay.port());
+    // Each reattach notes whether the other pane was live when it began.
+    QStringList attaches;
+    std::array<TerminalSessionModel*, 2> models{};
+    auto hookFor = [&](int index) {
+        return [&, index](TerminalChannelIdentity identity) -> QCoro::Task<void> {
+            const TerminalSessionModel* other = models[1 - index];
+            attaches.append(identity.sessionName +
+                            (other && !other->reconnectLoopActive() ? "+" : "-"));
+            co_return;
+        };
+    };
+    for (int index : {0, 1}) {
+        TerminalSessionModel::Dependencies dependencies;
+        dependencies.terminalReplyActivationHook = hookFor(index);
+        dependencies.jitter = [](qint64) { return qint64(0); };
+        models[index] = &pane(std::move(dependencies));
+        runTask(models[index]->start(request(server, index == 0 ? "one" : "two"), &app()));
+        ASSERT_TRUE(models[index]->channel());
+    }
+    attaches.clear();
+    relay.cut();
+    ASSERT_TRUE(waitUntil(
+        [&] { return models[0]->reconnectLoopActive() && models[1]->reconnectLoopActive(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return std::count(sleeper.requested.begin(), sleeper.requested.end(), 2000ms) == 2;
+    }));
+    sleeper.advance(2000ms); // both waits end together (no jitter)
+    ASSERT_TRUE(waitUntil(
+        [&] { return !models[0]->reconnectLoopActive() && !models[1]->reconnectLoopActive(); },
+        30000));
+    EXPECT_EQ(models[0]->startupError(), std::nullopt);
+    EXPECT_EQ(models[1]->startupError(), std::nullopt);
+    ASSERT_EQ(attaches.size(), 2);
+    // The first attach began with the other pane down; the second only after the first was live.
+    EXPECT_TRUE(attaches[0].endsWith('-'));
+    EXPECT_TRUE(attaches[1].endsWith('+'));
+}
+
+TEST_F(TerminalSessionModelIntegration, FiveFailedReattachesGiveUpThenRecoveryReArms) {
+    FreezableTcpRelay relay(sshd->host(), sshd->port());
+    newSession("lost");
+    const Server server = serverRecord(relay.port());
+    auto factory = std::make_shared<FlakyFactory>(app().makeConnectionFactory());
+    TerminalSessionModel::Dependencies dependencies;
+    dependencies.connectionFactoryProvider = factory;
+    dependencies.jitter = [](qint64 bound) { return bound; };
+    TerminalSessionModel& model = pane(std::move(dependencies));
+    runTask(model.start(request(server, "lost"), &app()));
+    ASSERT_TRUE(model.channel());
+
+    factory->failWith = SSHError::authenticationFailed("Permission denied (publickey).");
+    relay.cut();
+    const auto gaveUp = [&] { return logMessages(fixture.log, "reconnect").size(); };
+    ASSERT_TRUE(advanceUntil([&] { return gaveUp() == 2; }, 120s, 2500ms));
+    EXPECT_EQ(logMessages(fixture.log, "reconnect")[0],
+              "Auto-reattach gave up for 'lost' after 5 attempt(s) \u2014 budget exhausted without "
+              "recovering.");
+    EXPECT_TRUE(logMessages(fixture.log, "reconnect")[1].startsWith(
+        "PLT-EVENT|reconnect_gave_up|reconnect|{\"attempts\":\"5\",\"server\":\"" +
+        server.id.toString(QUuid::WithoutBraces).toUpper() + "\",\"session\":\"lost\","));
+    EXPECT_TRUE(model.connectionEnded());
+    EXPECT_TRUE(model.awaitingConnectivityRecovery());
+    EXPECT_EQ(factory->calls, 6);
+
+    // Each give-up re-arms later: after 20 s, 60 s, 180 s, then every 300 s.
+    ASSERT_TRUE(advanceUntil([&] { return gaveUp() == 10; }, 1500s, 2500ms));
+    std::vector<std::chrono::nanoseconds> rearms;
+    for (const auto wait : sleeper.requested)
+        if (wait == 20s || wait == 60s || wait == 180s || wait == 300s)
+            rearms.push_back(wait);
+    EXPECT_EQ(rearms, (std::vector<std::chrono::nanoseconds>{20s, 60s, 180s, 300s, 300s}));
+}
+
+} // namespace

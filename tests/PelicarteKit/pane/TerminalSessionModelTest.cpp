@@ -1,0 +1,389 @@
+#include "PaneTestSupport.h"
+
+#include "PelicarteKit/events/AppEventBus.h"
+#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/ManualSleeper.h"
+#include "PelicarteKit/pane/AutomatedReattachSerializer.h"
+#include "PelicarteKit/pane/TerminalOutboundForwarding.h"
+#include "PelicarteKit/pane/TerminalRefreshRequest.h"
+#include "PelicarteKit/pane/TerminalSessionModel.h"
+
+#include <QSignalSpy>
+#include <QThread>
+#include <QTimer>
+
+#include <QCoro/QCoroSignal>
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using namespace pelicarte::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QUuid serverId = QUuid::fromString(QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}"));
+
+// A pane's model over an application model that does not know the pane's server, so a start
+// stops at the server lookup: the identity, reply authority and handle are set, nothing opens.
+class TerminalSessionModelTest : public ::testing::Test {
+protected:
+    TerminalSessionModelTest() : sleeper(clock) {}
+
+    TerminalSessionModel& make(TerminalSessionModel::Dependencies dependencies = {}) {
+        if (!dependencies.sleep)
+            dependencies.sleep = sleeper.function();
+        dependencies.clock = [this] { return clock; };
+        dependencies.log = &fixture.log;
+        dependencies.seams.noteUserTyped = [this](TerminalSessionSeams::SessionIdentity id) {
+            notedTyped.append(id.sessionName);
+        };
+        model = std::make_unique<TerminalSessionModel>(std::move(dependencies));
+        return *model;
+    }
+
+    // A start that stops at the server lookup, leaving the identity and the handle's authority.
+    void startUnknownServer(TerminalSessionModel& pane, std::optional<QString> socket = {}) {
+        runTask(pane.start(request(std::move(socket)), &appModel()));
+    }
+
+    static TerminalSessionModel::SessionStart request(std::optional<QString> socket = {}) {
+        TerminalSessionModel::SessionStart start;
+        start.serverId = serverId;
+        start.sessionName = QStringLiteral("build");
+        start.socketName = std::move(socket);
+        return start;
+    }
+
+    AppModel& appModel() {
+        if (!fixture.model)
+            fixture.make();
+        return *fixture.model;
+    }
+
+    // Installs channel on the handle for the current attach, as a live start does.
+    void installOnHandle(TerminalSessionModel& pane, std::shared_ptr<SSHTerminalChannel> channel,
+                         TerminalReplyMode mode = TerminalReplyMode::liveTUI) {
+        pane.channelHandle()->install(std::move(channel),
+                                      {serverId, QStringLiteral("build"), std::nullopt,
+                                       QUuid::createUuid(), pane.attachGate().currentGeneration()},
+                                      mode);
+    }
+
+    QDateTime clock = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    ManualSleeper sleeper;
+    AppModelFixture fixture;
+    QStringList notedTyped;
+    std::unique_ptr<TerminalSessionModel> model;
+};
+
+TEST_F(TerminalSessionModelTest, PaneIdentityJoinsServerSocketAndSession) {
+    struct Case {
+        std::optional<QString> socket;
+        QString expected;
+    };
+    const QString id = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
+    for (const Case& c : {Case{std::nullopt, id + "||build"}, Case{"kc", id + "|kc|build"}}) {
+        TerminalSessionModel& pane = make();
+        EXPECT_EQ(pane.paneIdentityString(), std::nullopt);
+        startUnknownServer(pane, c.socket);
+        EXPECT_EQ(pane.paneIdentityString(), c.expected);
+        EXPECT_EQ(pane.startupError(), QStringLiteral("That server isn't in your list anymore."));
+        EXPECT_FALSE(pane.awaitingConnectivityRecovery());
+    }
+}
+
+TEST_F(TerminalSessionModelTest, ReplyAuthorityAppliesOnlyNewerEpochsOfTheCurrentAttach) {
+    // The start waits in its activation hook, after it wrote the cutoff (epoch 40).
+    auto release = std::make_shared<QTimer>();
+    release->setSingleShot(true);
+    TerminalSessionModel::Dependencies dependencies;
+    dependencies.terminalReplyActivationHook =
+        [release](TerminalChannelIdentity) -> QCoro::Task<void> {
+        co_await qCoro(release.get(), &QTimer::timeout);
+    };
+    TerminalSessionModel& pane = make(std::move(dependencies));
+    while (appModel().lastIssuedPaneTailAuthorityEpoch() < 40)
+        appModel().issuePaneTailAuthorityEpoch();
+    auto starting = pane.start(request(), &appModel());
+
+    struct Case {
+        std::uint64_t epoch;
+        TerminalReplyMode mode;
+        TerminalReplyMode expected;
+    };
+    using M = TerminalReplyMode;
+    const Case cases[] = {{40, M::liveTUI, M::unknown},
+                          {41, M::liveTUI, M::liveTUI},
+                          {41, M::bareShell, M::liveTUI},
+                          {43, M::bareShell, M::bareShell},
+                          {42, M::liveTUI, M::bareShell}};
+    for (const Case& c : cases) {
+        Q_EMIT AppEventBus::shared().terminalPaneSampleAccepted(
+            TerminalPaneSampleAuthority{serverId, "build", std::nullopt, c.mode, c.epoch});
+        ManualSleeper::drain();
+        EXPECT_EQ(pane.terminalReplyMode(), c.expected) << c.epoch;
+    }
+    // Another socket: ignored.
+    Q_EMIT AppEventBus::shared().terminalPaneSampleAccepted(
+        (TerminalPaneSampleAuthority{serverId, "build", QStringLiteral("kc"), M::liveTUI, 50}));
+    ManualSleeper::drain();
+    EXPECT_EQ(pane.terminalReplyMode(), M::bareShell);
+
+    release->start(0);
+    runTask(std::move(starting));
+    pane.tearDown();
+    Q_EMIT AppEventBus::shared().terminalPaneSampleAccepted(
+        (TerminalPaneSampleAuthority{serverId, "build", std::nullopt, M::liveTUI, 99}));
+    ManualSleeper::drain();
+    EXPECT_EQ(pane.terminalReplyMode(), M::unknown);
+}
+
+TEST_F(TerminalSessionModelTest, OutboundEventsKeepTheirOrderAndStaleOnesWriteNothing) {
+    TerminalSessionModel& pane = make();
+    startUnknownServer(pane);
+    const auto channel = std::make_shared<ScriptedChannel>();
+    installOnHandle(pane, channel);
+    QSignalSpy typed(&AppEventBus::shared(), &AppEventBus::terminalUserTyped);
+    const std::uint64_t current = pane.attachGate().currentGeneration();
+    using O = TerminalOutboundOrigin;
+
+    TerminalOutboundForwarding::forward(pane, current - 1, {{O::userInput, "stale"}}, clock);
+    TerminalOutboundForwarding::forward(
+        pane, current,
+        {{O::userInput, "a"}, {O::emulatorGeneratedReply, "\x1b[0n"}, {O::userInput, "b"}}, clock);
+    for (int i = 0; i < 50; ++i)
+        TerminalOutboundForwarding::forward(pane, current,
+                                            {{O::userInput, QByteArray::number(i % 10)}}, clock);
+
+    QByteArray expected = "a\x1b[0nb";
+    for (int i = 0; i < 50; ++i)
+        expected += QByteArray::number(i % 10);
+    ASSERT_TRUE(waitUntil([&] { return channel->written() == expected; }))
+        << channel->written().toStdString();
+    EXPECT_EQ(pane.userTypedTick(), 51);
+    EXPECT_EQ(pane.lastUserInputChunk(), QByteArray("9"));
+    ASSERT_EQ(typed.count(), 51);
+    EXPECT_EQ(typed.first().at(0).toString(), pane.paneIdentityString());
+    EXPECT_EQ(notedTyped.size(), 51);
+}
+
+TEST_F(TerminalSessionModelTest, AWriteThatWaitsForASlowReaderLeavesTheGuiRunning) {
+    TerminalSessionModel& pane = make();
+    startUnknownServer(pane);
+    const auto channel = std::make_shared<ScriptedChannel>();
+    std::atomic<bool> reading = false;
+    channel->holdWrites = [&reading] {
+        while (!reading)
+            QThread::msleep(1);
+    };
+    installOnHandle(pane, channel);
+    TerminalOutboundForwarding::forward(
+        pane, pane.attachGate().currentGeneration(),
+        {{TerminalOutboundOrigin::userInput, QByteArray(1024 * 1024, 'p')}}, clock);
+    bool ticked = false;
+    QTimer::singleShot(0, [&] { ticked = true; });
+    EXPECT_TRUE(waitUntil([&] { return ticked; }, 1000)); // the GUI thread is not held
+    reading = true;
+    ASSERT_TRUE(waitUntil([&] { return channel->written().size() == 1024 * 1024; }));
+    EXPECT_NE(channel->writerThread.load(), QThread::currentThread());
+}
+
+TEST_F(TerminalSessionModelTest, TypingWithoutAChannelWarnsOncePerConnection) {
+    TerminalSessionModel& pane = make();
+    startUnknownServer(pane); // activated, nothing installed
+    int warnings = 0;
+    QObject context;
+    pane.channelWarning.subscribe(
+        &context, [&](const std::optional<QString>& value) { warnings += value.has_value(); });
+    for (const char* key : {"x", "y", "\r"})
+        TerminalOutboundForwarding::forward(pane, pane.attachGate().currentGeneration(),
+                                            {{TerminalOutboundOrigin::userInput, key}}, clock);
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(pane.channelWarning(),
+              QStringLiteral("Keystrokes aren't reaching the server \u2014 no live connection. "
+                             "Refresh or reconnect this session to keep typing."));
+    EXPECT_EQ(pane.userTypedTick(), 3);
+
+    pane.sendUserText(QStringLiteral("hello"));
+    pane.sendUserText(QStringLiteral("again"));
+    EXPECT_EQ(warnings, 2);
+    EXPECT_EQ(pane.channelWarning(), TerminalSessionModel::noLiveConnectionMessage());
+}
+
+TEST_F(TerminalSessionModelTest, RecordingTypedChunks) {
+    TerminalSessionModel& pane = make();
+    pane.recordUserTyped(QByteArray(100, 'k'));
+    EXPECT_EQ(pane.lastUserInputChunk(), QByteArray(32, 'k'));
+    pane.recordUserTyped(std::nullopt);
+    EXPECT_EQ(pane.lastUserInputChunk(), std::nullopt);
+    EXPECT_EQ(pane.userTypedTick(), 2);
+    EXPECT_TRUE(notedTyped.isEmpty()); // no identity yet
+
+    startUnknownServer(pane);
+    pane.recordRemoteControlTyped();
+    EXPECT_EQ(pane.userTypedTick(), 2);
+    EXPECT_EQ(notedTyped, QStringList{QStringLiteral("build")});
+}
+
+TEST_F(TerminalSessionModelTest, OutputBeforeARendererKeepsOneMebibyteOfOneGeneration) {
+    TerminalSessionModel& pane = make();
+    const auto first = std::make_shared<ScriptedChannel>();
+    first->push(QByteArray(1024 * 1024, 'a') + QByteArray(512 * 1024, 'b'));
+    first->end(TerminalCloseReason::cleanDetach);
+    pane.pumpOutput(first);
+    ASSERT_TRUE(waitUntil([&] { return pane.connectionEnded(); }));
+    EXPECT_EQ(pane.pendingPreDelegateBytes(), QByteArray(1024 * 1024, 'a'));
+    EXPECT_EQ(pane.pendingPreDelegateGeneration(), pane.attachGate().currentGeneration());
+
+    const std::uint64_t newer = pane.attachGate().claim();
+    const auto second = std::make_shared<ScriptedChannel>();
+    second->push("newer");
+    pane.pumpOutput(second);
+    ASSERT_TRUE(waitUntil([&] { return pane.pendingPreDelegateBytes() == "newer"; }));
+    EXPECT_EQ(pane.pendingPreDelegateGeneration(), newer);
+
+    EngineRenderer renderer;
+    pane.attachRenderer(&renderer);
+    ASSERT_EQ(renderer.feeds.size(), 1);
+    EXPECT_EQ(renderer.feeds[0].bytes, "newer");
+    EXPECT_EQ(renderer.feeds[0].generation, newer);
+    EXPECT_TRUE(pane.pendingPreDelegateBytes().isEmpty());
+    pane.tearDown();
+}
+
+TEST_F(TerminalSessionModelTest, PendingOutputAtStreamEndIsFedInMebibyteSteps) {
+    TerminalSessionModel& pane = make();
+    EngineRenderer renderer;
+    pane.attachRenderer(&renderer);
+    const auto channel = std::make_shared<ScriptedChannel>();
+    channel->push(QByteArray(3 * 1024 * 1024, 'z'));
+    channel->end(TerminalCloseReason::cleanDetach);
+    pane.pumpOutput(channel);
+    ASSERT_TRUE(waitUntil([&] { return pane.connectionEnded(); }));
+    ASSERT_EQ(renderer.feeds.size(), 3);
+    for (const EngineRenderer::Feed& feed : renderer.feeds)
+        EXPECT_EQ(feed.bytes.size(), 1024 * 1024);
+    EXPECT_EQ(pane.liveTerminalBufferRevision(), 3u);
+    EXPECT_EQ(logMessages(fixture.log, "nav").filter("render: first live chunk").size(), 1);
+
+    // A pump torn down while its stream is open never marks the connection ended.
+    pane.connectionEnded.set(false);
+    const auto open = std::make_shared<ScriptedChannel>();
+    pane.pumpOutput(open);
+    open->push("live");
+    ASSERT_TRUE(waitUntil([&] { return renderer.feeds.size() == 4; }));
+    pane.tearDown();
+    open->end(TerminalCloseReason::networkDrop);
+    ManualSleeper::drain();
+    QThread::msleep(50);
+    ManualSleeper::drain();
+    EXPECT_FALSE(pane.connectionEnded());
+}
+
+TEST_F(TerminalSessionModelTest, BufferRevisionPublishesOncePerWindow) {
+    TerminalSessionModel& pane = make();
+    QList<quint64> published;
+    QObject context;
+    pane.terminalBufferRevision.subscribe(&context,
+                                          [&](quint64 value) { published.append(value); });
+    pane.noteTerminalBufferChanged();
+    sleeper.advance(10ms);
+    pane.noteTerminalBufferChanged();
+    sleeper.advance(139ms);
+    EXPECT_EQ(published, QList<quint64>{0});
+    sleeper.advance(1ms);
+    EXPECT_EQ(published, (QList<quint64>{0, 2}));
+}
+
+TEST_F(TerminalSessionModelTest, OverflowRecoversAtMostEveryThirtySeconds) {
+    TerminalSessionModel& pane = make();
+    EXPECT_TRUE(pane.handleTerminalBacklogOverflow(1)); // no identity: dropped, nothing started
+    startUnknownServer(pane);
+    const std::uint64_t before = pane.attachGate().currentGeneration();
+    EXPECT_TRUE(pane.handleTerminalBacklogOverflow(2));
+    ManualSleeper::drain(); // the recovery's start claims a generation
+    EXPECT_EQ(pane.attachGate().currentGeneration(), before + 1);
+
+    sleeper.advance(10s);
+    EXPECT_FALSE(pane.handleTerminalBacklogOverflow(3));
+    EXPECT_FALSE(pane.handleTerminalBacklogOverflow(4)); // pending: neither logged nor timed
+    EXPECT_EQ(logMessages(fixture.log, "terminal").size(), 3);
+    EXPECT_TRUE(logMessages(fixture.log, "terminal")
+                    .last()
+                    .startsWith("Render backlog overflowed its cap (episode 3) \u2014 dropped"));
+    sleeper.advance(19s);
+    EXPECT_EQ(pane.attachGate().currentGeneration(), before + 1);
+    sleeper.advance(1s);
+    EXPECT_EQ(pane.attachGate().currentGeneration(), before + 2);
+}
+
+TEST_F(TerminalSessionModelTest, RendererSizeIsKeptUntilAChannelExists) {
+    TerminalSessionModel& pane = make();
+    pane.noteRendererSize(0, 30);
+    pane.noteRendererSize(120, 40);
+    pane.noteRendererSize(120, 0);
+    EXPECT_EQ(pane.lastReportedRendererSize(), std::pair(120, 40));
+    EXPECT_EQ(
+        logMessages(fixture.log, "nav"),
+        QStringList{"size: renderer reported 120x40 before channel \u2014 stashed for replay"});
+}
+
+TEST(TerminalRefreshRequestTest, DecodesTheUserInfo) {
+    const QUuid id = QUuid::createUuid();
+    struct Case {
+        QVariantMap info;
+        std::optional<TerminalRefreshRequest> expected;
+    };
+    const Case cases[] = {
+        {{{"serverId", id}, {"sessionName", "work"}}, TerminalRefreshRequest{id, "work", {}}},
+        {{{"serverId", id}, {"sessionName", "work"}, {"socketName", QVariant::fromValue(nullptr)}},
+         TerminalRefreshRequest{id, "work", {}}},
+        {{{"serverId", id}, {"sessionName", "work"}, {"socketName", "kc"}},
+         TerminalRefreshRequest{id, "work", "kc"}},
+        {{{"serverId", id},
+          {"sessionName", "work"},
+          {"socketName", QVariant::fromValue(std::optional<QString>("kc"))}},
+         TerminalRefreshRequest{id, "work", "kc"}},
+        {{{"serverId", id},
+          {"sessionName", "work"},
+          {"socketName", QVariant::fromValue(std::optional<QString>())}},
+         TerminalRefreshRequest{id, "work", {}}},
+        {{{"serverId", id}, {"sessionName", "work"}, {"socketName", 7}}, std::nullopt},
+        {{{"serverId", id.toString()}, {"sessionName", "work"}}, std::nullopt},
+        {{{"serverId", id}}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TerminalRefreshRequest::fromUserInfo(c.info), c.expected)
+            << c.info.keys().join(",").toStdString();
+    EXPECT_EQ(TerminalRefreshRequest::fromUserInfo(std::nullopt), std::nullopt);
+    EXPECT_EQ(TerminalRefreshPlan::clearDisplayBytes(), QByteArray("\x1b[2J\x1b[H"));
+}
+
+TEST(AutomatedReattachSerializerTest, PanesOfOneServerTakeTheSlotInArrivalOrder) {
+    AutomatedReattachSerializer serializer;
+    const QUuid one = QUuid::createUuid();
+    const QUuid other = QUuid::createUuid();
+    QStringList order;
+    auto take = [&](QUuid server, QString name) -> QCoro::Task<void> {
+        co_await serializer.acquire(server);
+        order.append(name);
+    };
+    auto a = take(one, "a");
+    auto b = take(one, "b");
+    auto c = take(one, "c");
+    auto d = take(other, "d");
+    ManualSleeper::drain();
+    EXPECT_EQ(order, (QStringList{"a", "d"}));
+    serializer.release(one);
+    ManualSleeper::drain();
+    EXPECT_EQ(order, (QStringList{"a", "d", "b"}));
+    serializer.release(one);
+    serializer.release(one);
+    ManualSleeper::drain();
+    EXPECT_EQ(order, (QStringList{"a", "d", "b", "c"}));
+    EXPECT_FALSE(serializer.isBusy(one));
+    EXPECT_TRUE(serializer.isBusy(other));
+}
+
+} // namespace
