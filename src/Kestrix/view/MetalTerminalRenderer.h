@@ -95,7 +95,10 @@ public:
 
     std::vector<ShapedSegment> buildShapedSegments(const std::vector<ViewLineSegment>& segments);
     QRawFont scaledFontFor(const QRawFont& font, double scale);
-    std::optional<GlyphEntry> glyphEntry(const QRawFont& font, quint32 glyph);
+    // The glyphs of one scaled font: looked up once per glyph run, then by glyph index alone.
+    using GlyphTable = QHash<quint32, GlyphEntry>;
+    GlyphTable& glyphTableFor(const QRawFont& font);
+    std::optional<GlyphEntry> glyphEntry(GlyphTable& table, const QRawFont& font, quint32 glyph);
     std::optional<CustomGlyphEntry> customGlyphEntry(quint32 codePoint, int cellWidthPx,
                                                      int cellHeightPx, double scale,
                                                      int baseThicknessPx, bool antiAlias);
@@ -176,7 +179,8 @@ private:
     std::unique_ptr<GlyphAtlas> colorAtlas_;
     GlyphRasterizer rasterizer_;
     RecentFontNames<QRawFont> fontNames_;
-    QHash<GlyphKey, GlyphEntry> glyphCache_;
+    // Keyed by font and size (glyph 0); a reset empties the tables but keeps them in place.
+    QHash<GlyphKey, GlyphTable> glyphCache_;
     QHash<GlyphKey, QRawFont> scaledFontCache_;
     QHash<CustomGlyphKey, CustomGlyphEntry> customGlyphCache_;
     std::map<int, RowCacheEntry> rowCache_;

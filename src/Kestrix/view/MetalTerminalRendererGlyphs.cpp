@@ -58,13 +58,9 @@ MetalTerminalRenderer::buildShapedSegments(const std::vector<ViewLineSegment>& s
     for (const ViewLineSegment& segment : segments) {
         ShapedSegment result{&segment, {}};
         for (const AttributedRun& run : segment.attributedString) {
-            QString text;
-            for (const QString& character : run.characters) {
-                text += character;
-            }
             const QFont& font =
                 run.attributes ? run.attributes->font : terminalView_->fontSet().normal;
-            if (auto shapedRun = shaperCache_.shape(text, font)) {
+            if (auto shapedRun = shaperCache_.shape(run.text, font)) {
                 result.runs.push_back(ShapedRun{run.attributes, std::move(*shapedRun)});
             }
         }
@@ -87,7 +83,9 @@ QRawFont MetalTerminalRenderer::scaledFontFor(const QRawFont& font, double scale
 }
 
 void MetalTerminalRenderer::invalidateGlyphs() {
-    glyphCache_.clear();
+    for (GlyphTable& table : glyphCache_) {
+        table.clear();
+    }
     customGlyphCache_.clear();
     rowCache_.clear();
     atlasResetDuringBuild_ = true;
@@ -97,9 +95,13 @@ GlyphAtlas& MetalTerminalRenderer::atlasFor(const GlyphEntry& entry) {
     return entry.atlasKind == GlyphAtlasKind::color ? *colorAtlas_ : *grayscaleAtlas_;
 }
 
-std::optional<GlyphEntry> MetalTerminalRenderer::glyphEntry(const QRawFont& font, quint32 glyph) {
-    const GlyphKey key{fontNames_.nameOf(font, fontName), font.pixelSize(), glyph};
-    if (const auto found = glyphCache_.constFind(key); found != glyphCache_.constEnd()) {
+MetalTerminalRenderer::GlyphTable& MetalTerminalRenderer::glyphTableFor(const QRawFont& font) {
+    return glyphCache_[GlyphKey{fontNames_.nameOf(font, fontName), font.pixelSize(), 0}];
+}
+
+std::optional<GlyphEntry> MetalTerminalRenderer::glyphEntry(GlyphTable& table, const QRawFont& font,
+                                                            quint32 glyph) {
+    if (const auto found = table.constFind(glyph); found != table.constEnd()) {
         return *found;
     }
     const auto bitmap = rasterizer_.rasterize(font, glyph);
@@ -119,7 +121,7 @@ std::optional<GlyphEntry> MetalTerminalRenderer::glyphEntry(const QRawFont& font
     const GlyphEntry entry{*region, QSize(bitmap->width, bitmap->height), bitmap->bearing,
                            bitmap->isColor,
                            bitmap->isColor ? GlyphAtlasKind::color : GlyphAtlasKind::grayscale};
-    glyphCache_.insert(key, entry);
+    table.insert(glyph, entry);
     return entry;
 }
 

@@ -30,17 +30,18 @@ bool rangesOverlap(int lower, int upper, int c, int w) {
 struct RowBuilder {
     ViewLineInfo info;
     std::optional<ViewLineSegment> segment;
-    std::vector<QString> pending;
-    std::shared_ptr<const TextAttributes> pendingAttributes;
+    AttributedRun pending;
     std::optional<KittyPlaceholderCell> previousPlaceholder;
     std::optional<Attribute> previousPlaceholderAttribute;
 
     void flush() {
-        if (!pending.empty() && segment) {
-            segment->attributedString.push_back({std::move(pending), pendingAttributes});
+        if (!pending.characterEnds.empty() && segment) {
+            segment->attributedString.push_back(
+                {std::move(pending.text), std::move(pending.characterEnds), pending.attributes});
             ++segment->characterCount;
         }
-        pending.clear();
+        pending.text.clear();
+        pending.characterEnds.clear();
     }
     void close() {
         flush();
@@ -49,10 +50,14 @@ struct RowBuilder {
         }
         segment.reset();
     }
+    void appendCharacter(QStringView character) {
+        pending.text.append(character);
+        pending.characterEnds.push_back(pending.text.size());
+    }
     // A cell drawn by other means keeps its place with a space carrying its attributes.
-    void appendStandIn(const std::shared_ptr<const TextAttributes>& attributes) {
+    void appendStandIn() {
         flush();
-        segment->attributedString.push_back({{QStringLiteral(" ")}, attributes});
+        segment->attributedString.push_back({QStringLiteral(" "), {1}, pending.attributes});
         ++segment->characterCount;
     }
 };
@@ -97,51 +102,58 @@ ViewLineInfo TerminalView::buildAttributedString(int row, const BufferLine& line
                         (linkHighlightMode_ == LinkHighlightMode::always || commandActive);
             break;
         }
-        std::shared_ptr<const TextAttributes> attributes = getAttributes(cell.attribute, highlight);
         if (!builder.segment || builder.segment->columnWidth != w) {
             builder.close();
             builder.segment = ViewLineSegment{c, w, 0, {}};
         }
         const bool isSelected = selected && rangesOverlap(selected->first, selected->second, c, w);
         const RunKey key{cell.attribute, highlight, isSelected};
+        // Neighbours with equal attributes share the run's dictionary.
         if (runKey != key) {
             builder.flush();
             runKey = key;
+            std::shared_ptr<const TextAttributes> attributes =
+                getAttributes(cell.attribute, highlight);
+            if (isSelected) {
+                auto withSelection = std::make_shared<TextAttributes>(*attributes);
+                withSelection->selectionBackgroundColor = selectedTextBackgroundColor_;
+                attributes = std::move(withSelection);
+            }
+            builder.pending.attributes = std::move(attributes);
         }
-        if (isSelected) {
-            auto withSelection = std::make_shared<TextAttributes>(*attributes);
-            withSelection->selectionBackgroundColor = selectedTextBackgroundColor_;
-            attributes = std::move(withSelection);
-        }
+        const TextAttributes& attributes = *builder.pending.attributes;
         const std::vector<BlockElementRect>* blockRects =
             customBlockGlyphs_ ? BlockElementMapping::rects(static_cast<uint32_t>(cell.code))
                                : nullptr;
         if (customBlockGlyphs_ && (isBoxDrawing(cell.code) || blockRects != nullptr)) {
-            const QColor fg = attributes->foregroundColor.value_or(nativeFg_);
+            const QColor fg = attributes.foregroundColor.value_or(nativeFg_);
             const auto code = static_cast<uint32_t>(cell.code);
             if (blockRects != nullptr) {
                 builder.info.blockElements.push_back({c, w, code, *blockRects, fg});
             } else {
                 builder.info.boxDrawings.push_back({c, w, code, fg});
             }
-            builder.appendStandIn(attributes);
+            builder.appendStandIn();
+            builder.previousPlaceholder.reset();
+        } else if (cell.code >= 0 && cell.code < 0xD800) {
+            // A plain character of the basic plane, the common case: no cluster, no placeholder.
+            const QChar character = cell.code == 0 ? QChar(u' ') : QChar(cell.code);
+            builder.appendCharacter(QStringView(&character, 1));
             builder.previousPlaceholder.reset();
         } else {
-            const std::u32string character =
-                cell.code == 0 ? std::u32string(U" ") : terminal_->character(cell.code);
+            const std::u32string character = terminal_->character(cell.code);
             const auto placeholder = KittyPlaceholderDecoder::decode(
                 character, cell.attribute, row, c, builder.previousPlaceholder,
                 builder.previousPlaceholderAttribute);
             if (placeholder) {
                 builder.info.kittyPlaceholders.push_back(*placeholder);
-                builder.appendStandIn(attributes);
+                builder.appendStandIn();
                 builder.previousPlaceholderAttribute = cell.attribute;
             } else {
-                builder.pending.push_back(QString::fromStdU32String(character));
+                builder.appendCharacter(QString::fromStdU32String(character));
             }
             builder.previousPlaceholder = placeholder;
         }
-        builder.pendingAttributes = std::move(attributes);
         c += w;
     }
     builder.close();
@@ -163,7 +175,7 @@ std::vector<GlyphRun> gridRuns(const ViewLineSegment& segment) {
     std::vector<GlyphRun> runs;
     int column = segment.column;
     for (const AttributedRun& run : segment.attributedString) {
-        const int count = static_cast<int>(run.characters.size());
+        const int count = static_cast<int>(run.characterCount());
         if (count == 0) {
             continue;
         }
@@ -277,13 +289,13 @@ void TerminalView::drawRow(QPainter& painter, const QRect& dirtyRect, int row, d
             painter.setFont(attributes.font);
             painter.setPen(attributes.foregroundColor.value_or(nativeFg_));
             std::vector<QPointF> positions;
-            positions.reserve(run.run->characters.size());
-            for (size_t i = 0; i < run.run->characters.size(); ++i) {
+            positions.reserve(run.run->characterCount());
+            for (size_t i = 0; i < run.run->characterCount(); ++i) {
                 const QPointF at(cellWidth * (run.start + int(i) * columnWidth), baseline);
                 positions.push_back(at);
-                const QString& character = run.run->characters[i];
-                if (character != QLatin1String(" ")) {
-                    painter.drawText(at, character);
+                const QStringView character = run.run->character(i);
+                if (character != u" ") {
+                    painter.drawText(at, character.toString());
                 }
             }
             drawRunAttributes(painter, attributes, positions);

@@ -14,10 +14,19 @@
 
 namespace kestrix {
 
-// One piece of a segment: one character per cell group, all carrying the same attributes.
+// One piece of a segment: one character per cell group, all carrying the same attributes. The
+// characters lie back to back in one string, so that shaping takes the run as it is.
 struct AttributedRun {
-    std::vector<QString> characters;
+    QString text;
+    // Where each character ends in text.
+    std::vector<qsizetype> characterEnds;
     std::shared_ptr<const TextAttributes> attributes;
+
+    std::size_t characterCount() const { return characterEnds.size(); }
+    QStringView character(std::size_t index) const {
+        const qsizetype start = index == 0 ? 0 : characterEnds[index - 1];
+        return QStringView(text).mid(start, characterEnds[index] - start);
+    }
 };
 
 // A run of cells of equal column width, laid out for drawing.

@@ -200,7 +200,7 @@ TEST(TerminalViewRowTest, SegmentsFollowWidthsSelectionAndCustomGlyphs) {
     // Stand-in spaces keep the columns: 80 cells, 78 narrow ones after the wide one.
     size_t narrow = 0;
     for (const AttributedRun& run : info.segments[2].attributedString) {
-        narrow += run.characters.size();
+        narrow += run.characterCount();
     }
     EXPECT_EQ(narrow, 76u);
 
@@ -212,7 +212,7 @@ TEST(TerminalViewRowTest, SegmentsFollowWidthsSelectionAndCustomGlyphs) {
     const ViewLineInfo selected = view.buildAttributedString(0, line, 80);
     int withSelection = 0;
     for (const AttributedRun& run : selected.segments[2].attributedString) {
-        withSelection += run.attributes->selectionBackgroundColor ? int(run.characters.size()) : 0;
+        withSelection += run.attributes->selectionBackgroundColor ? int(run.characterCount()) : 0;
     }
     EXPECT_EQ(withSelection, 2);
     EXPECT_TRUE(view.buildAttributedString(0, line, 0).segments.empty());
