@@ -34,13 +34,15 @@ struct RowBuilder {
     std::optional<KittyPlaceholderCell> previousPlaceholder;
     std::optional<Attribute> previousPlaceholderAttribute;
 
+    // The pending run's storage stays for the next run; the stored run gets an exact copy.
     void flush() {
-        if (!pending.characterEnds.empty() && segment) {
+        if (!pending.text.isEmpty() && segment) {
             segment->attributedString.push_back(
-                {std::move(pending.text), std::move(pending.characterEnds), pending.attributes});
+                {QString(pending.text.constData(), pending.text.size()), pending.characterEnds,
+                 pending.attributes});
             ++segment->characterCount;
         }
-        pending.text.clear();
+        pending.text.resize(0);
         pending.characterEnds.clear();
     }
     void close() {
@@ -50,14 +52,10 @@ struct RowBuilder {
         }
         segment.reset();
     }
-    void appendCharacter(QStringView character) {
-        pending.text.append(character);
-        pending.characterEnds.push_back(pending.text.size());
-    }
     // A cell drawn by other means keeps its place with a space carrying its attributes.
     void appendStandIn() {
         flush();
-        segment->attributedString.push_back({QStringLiteral(" "), {1}, pending.attributes});
+        segment->attributedString.push_back({QStringLiteral(" "), {}, pending.attributes});
         ++segment->characterCount;
     }
 };
@@ -138,7 +136,7 @@ ViewLineInfo TerminalView::buildAttributedString(int row, const BufferLine& line
         } else if (cell.code >= 0 && cell.code < 0xD800) {
             // A plain character of the basic plane, the common case: no cluster, no placeholder.
             const QChar character = cell.code == 0 ? QChar(u' ') : QChar(cell.code);
-            builder.appendCharacter(QStringView(&character, 1));
+            builder.pending.append(QStringView(&character, 1));
             builder.previousPlaceholder.reset();
         } else {
             const std::u32string character = terminal_->character(cell.code);
@@ -150,7 +148,7 @@ ViewLineInfo TerminalView::buildAttributedString(int row, const BufferLine& line
                 builder.appendStandIn();
                 builder.previousPlaceholderAttribute = cell.attribute;
             } else {
-                builder.appendCharacter(QString::fromStdU32String(character));
+                builder.pending.append(QString::fromStdU32String(character));
             }
             builder.previousPlaceholder = placeholder;
         }

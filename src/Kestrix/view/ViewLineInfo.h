@@ -18,14 +18,31 @@ namespace kestrix {
 // characters lie back to back in one string, so that shaping takes the run as it is.
 struct AttributedRun {
     QString text;
-    // Where each character ends in text.
+    // Where each character ends in text; empty while every character is one UTF-16 unit.
     std::vector<qsizetype> characterEnds;
     std::shared_ptr<const TextAttributes> attributes;
 
-    std::size_t characterCount() const { return characterEnds.size(); }
+    std::size_t characterCount() const {
+        return characterEnds.empty() ? static_cast<std::size_t>(text.size()) : characterEnds.size();
+    }
     QStringView character(std::size_t index) const {
+        if (characterEnds.empty()) {
+            return QStringView(text).mid(static_cast<qsizetype>(index), 1);
+        }
         const qsizetype start = index == 0 ? 0 : characterEnds[index - 1];
         return QStringView(text).mid(start, characterEnds[index] - start);
+    }
+    void append(QStringView character) {
+        const bool tracked = !characterEnds.empty() || character.size() != 1;
+        if (tracked && characterEnds.empty()) {
+            for (qsizetype end = 1; end <= text.size(); ++end) {
+                characterEnds.push_back(end);
+            }
+        }
+        text.append(character);
+        if (tracked) {
+            characterEnds.push_back(text.size());
+        }
     }
 };
 

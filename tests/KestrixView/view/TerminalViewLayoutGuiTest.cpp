@@ -218,6 +218,31 @@ TEST(TerminalViewRowTest, SegmentsFollowWidthsSelectionAndCustomGlyphs) {
     EXPECT_TRUE(view.buildAttributedString(0, line, 0).segments.empty());
 }
 
+TEST(TerminalViewRowTest, RunsKeepOneCharacterPerCellAcrossClustersAndSurrogates) {
+    TerminalView view;
+    view.getTerminal().logSink = [](std::string_view) {};
+    // Plain letters, a combining cluster, a narrow letter above the basic plane, and a run that
+    // starts with such a letter.
+    view.feed(std::string_view("ae\u0301\U0001D400b\x1b[31m\U0001D400y\x1b[0m"));
+    const BufferLine& line = *view.getTerminal().buffer().lines()[0];
+    const ViewLineInfo info = view.buildAttributedString(0, line, 10);
+    ASSERT_EQ(info.segments.size(), 1u);
+    const auto& runs = info.segments[0].attributedString;
+    ASSERT_EQ(runs.size(), 3u);
+    const std::vector<std::vector<QString>> expected{
+        {"a", QString::fromUtf8("e\u0301"), QString::fromUtf8("\U0001D400"), "b"},
+        {QString::fromUtf8("\U0001D400"), "y"},
+        {" ", " ", " ", " "}};
+    for (size_t r = 0; r < runs.size(); ++r) {
+        ASSERT_EQ(runs[r].characterCount(), expected[r].size()) << r;
+        for (size_t i = 0; i < expected[r].size(); ++i) {
+            EXPECT_EQ(runs[r].character(i), expected[r][i]) << r << ":" << i;
+        }
+    }
+    EXPECT_EQ(runs[1].attributes->foregroundColor,
+              view.mapColor(Attribute::Color::ansi256(1), true, false, true));
+}
+
 TEST(TerminalViewRowTest, SelectedColumnsAcrossRows) {
     TerminalView view;
     view.getTerminal().logSink = [](std::string_view) {};
