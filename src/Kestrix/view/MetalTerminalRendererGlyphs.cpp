@@ -71,19 +71,23 @@ MetalTerminalRenderer::buildShapedSegments(const std::vector<ViewLineSegment>& s
     return shaped;
 }
 
-QRawFont MetalTerminalRenderer::scaledFontFor(const QRawFont& font, double scale) {
-    const GlyphKey key{fontNames_.nameOf(font, fontName), font.pixelSize() * scale, 0};
-    if (const auto found = scaledFontCache_.constFind(key); found != scaledFontCache_.constEnd()) {
-        return *found;
-    }
-    QRawFont scaled = font;
-    scaled.setPixelSize(font.pixelSize() * scale);
-    scaledFontCache_.insert(key, scaled);
-    return scaled;
+MetalTerminalRenderer::ScaledFont MetalTerminalRenderer::scaledFontFor(const QRawFont& font,
+                                                                       double scale) {
+    return scaledFonts_.valueOf({font, scale}, [&](const auto&) {
+        const GlyphKey key{fontNames_.valueOf(font, fontName), font.pixelSize() * scale, 0};
+        const auto found = scaledFontCache_.constFind(key);
+        QRawFont scaled = found != scaledFontCache_.constEnd() ? *found : font;
+        if (found == scaledFontCache_.constEnd()) {
+            scaled.setPixelSize(font.pixelSize() * scale);
+            scaledFontCache_.insert(key, scaled);
+        }
+        const GlyphKey tableKey{fontNames_.valueOf(scaled, fontName), scaled.pixelSize(), 0};
+        return ScaledFont{scaled, &glyphCache_[tableKey]};
+    });
 }
 
 void MetalTerminalRenderer::invalidateGlyphs() {
-    for (GlyphTable& table : glyphCache_) {
+    for (auto& [font, table] : glyphCache_) {
         table.clear();
     }
     customGlyphCache_.clear();
@@ -95,16 +99,12 @@ GlyphAtlas& MetalTerminalRenderer::atlasFor(const GlyphEntry& entry) {
     return entry.atlasKind == GlyphAtlasKind::color ? *colorAtlas_ : *grayscaleAtlas_;
 }
 
-MetalTerminalRenderer::GlyphTable& MetalTerminalRenderer::glyphTableFor(const QRawFont& font) {
-    return glyphCache_[GlyphKey{fontNames_.nameOf(font, fontName), font.pixelSize(), 0}];
-}
-
-std::optional<GlyphEntry> MetalTerminalRenderer::glyphEntry(GlyphTable& table, const QRawFont& font,
-                                                            quint32 glyph) {
+std::optional<GlyphEntry> MetalTerminalRenderer::glyphEntry(const ScaledFont& font, quint32 glyph) {
+    GlyphTable& table = *font.glyphs;
     if (const auto found = table.constFind(glyph); found != table.constEnd()) {
         return *found;
     }
-    const auto bitmap = rasterizer_.rasterize(font, glyph);
+    const auto bitmap = rasterizer_.rasterize(font.font, glyph);
     if (!bitmap) {
         return std::nullopt;
     }

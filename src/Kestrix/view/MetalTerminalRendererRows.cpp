@@ -273,10 +273,9 @@ RowDrawData MetalTerminalRenderer::buildRowDrawData(int row, Buffer& buffer, int
                                         : nativeForeground;
             int h = 0;
             for (const ShaperCache::GlyphRun& glyphRun : run.shaperRun.glyphRuns) {
-                const QRawFont scaled = scaledFontFor(glyphRun.font, s);
-                GlyphTable& glyphs = glyphTableFor(scaled);
+                const ScaledFont scaled = scaledFontFor(glyphRun.font, s);
                 for (qsizetype k = 0; k < glyphRun.glyphs.size(); ++k) {
-                    const auto entry = glyphEntry(glyphs, scaled, glyphRun.glyphs[k]);
+                    const auto entry = glyphEntry(scaled, glyphRun.glyphs[k]);
                     if (!entry || entry->size.width() <= 0 || entry->size.height() <= 0) {
                         continue;
                     }
@@ -416,10 +415,9 @@ CursorDrawData MetalTerminalRenderer::buildCursorDrawData(double scale, double c
     }
     const auto textFloats = toFloats(textColor);
     for (const ShaperCache::GlyphRun& glyphRun : shaped->glyphRuns) {
-        const QRawFont scaled = scaledFontFor(glyphRun.font, s);
-        GlyphTable& glyphs = glyphTableFor(scaled);
+        const ScaledFont scaled = scaledFontFor(glyphRun.font, s);
         for (qsizetype k = 0; k < glyphRun.glyphs.size(); ++k) {
-            const auto entry = glyphEntry(glyphs, scaled, glyphRun.glyphs[k]);
+            const auto entry = glyphEntry(scaled, glyphRun.glyphs[k]);
             if (!entry || entry->size.width() <= 0 || entry->size.height() <= 0) {
                 continue;
             }

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 
 namespace kestrix {
 
@@ -30,20 +31,37 @@ bool rangesOverlap(int lower, int upper, int c, int w) {
 struct RowBuilder {
     ViewLineInfo info;
     std::optional<ViewLineSegment> segment;
-    AttributedRun pending;
+    // The run being collected, in storage kept from run to run.
+    std::u16string pendingText;
+    std::vector<qsizetype> pendingEnds;
+    std::shared_ptr<const TextAttributes> pendingAttributes;
     std::optional<KittyPlaceholderCell> previousPlaceholder;
     std::optional<Attribute> previousPlaceholderAttribute;
 
-    // The pending run's storage stays for the next run; the stored run gets an exact copy.
     void flush() {
-        if (!pending.text.isEmpty() && segment) {
+        if (!pendingText.empty() && segment) {
             segment->attributedString.push_back(
-                {QString(pending.text.constData(), pending.text.size()), pending.characterEnds,
-                 pending.attributes});
+                {QString(reinterpret_cast<const QChar*>(pendingText.data()),
+                         static_cast<qsizetype>(pendingText.size())),
+                 pendingEnds, pendingAttributes});
             ++segment->characterCount;
         }
-        pending.text.resize(0);
-        pending.characterEnds.clear();
+        pendingText.clear();
+        pendingEnds.clear();
+    }
+    // Character offsets are only kept once a character is not one UTF-16 unit.
+    void append(QStringView character) {
+        const bool tracked = !pendingEnds.empty() || character.size() != 1;
+        if (tracked && pendingEnds.empty()) {
+            for (std::size_t end = 1; end <= pendingText.size(); ++end) {
+                pendingEnds.push_back(static_cast<qsizetype>(end));
+            }
+        }
+        pendingText.append(reinterpret_cast<const char16_t*>(character.data()),
+                           static_cast<std::size_t>(character.size()));
+        if (tracked) {
+            pendingEnds.push_back(static_cast<qsizetype>(pendingText.size()));
+        }
     }
     void close() {
         flush();
@@ -55,7 +73,7 @@ struct RowBuilder {
     // A cell drawn by other means keeps its place with a space carrying its attributes.
     void appendStandIn() {
         flush();
-        segment->attributedString.push_back({QStringLiteral(" "), {}, pending.attributes});
+        segment->attributedString.push_back({QStringLiteral(" "), {}, pendingAttributes});
         ++segment->characterCount;
     }
 };
@@ -71,6 +89,7 @@ struct RunKey {
 
 ViewLineInfo TerminalView::buildAttributedString(int row, const BufferLine& line, int cols) {
     RowBuilder builder;
+    builder.pendingText.reserve(static_cast<std::size_t>(std::max(cols, 0)));
     builder.info.images = line.images;
     const auto selected = selectedColumnsRange(row, cols);
     std::optional<RunKey> runKey;
@@ -117,9 +136,9 @@ ViewLineInfo TerminalView::buildAttributedString(int row, const BufferLine& line
                 withSelection->selectionBackgroundColor = selectedTextBackgroundColor_;
                 attributes = std::move(withSelection);
             }
-            builder.pending.attributes = std::move(attributes);
+            builder.pendingAttributes = std::move(attributes);
         }
-        const TextAttributes& attributes = *builder.pending.attributes;
+        const TextAttributes& attributes = *builder.pendingAttributes;
         const std::vector<BlockElementRect>* blockRects =
             customBlockGlyphs_ ? BlockElementMapping::rects(static_cast<uint32_t>(cell.code))
                                : nullptr;
@@ -135,8 +154,8 @@ ViewLineInfo TerminalView::buildAttributedString(int row, const BufferLine& line
             builder.previousPlaceholder.reset();
         } else if (cell.code >= 0 && cell.code < 0xD800) {
             // A plain character of the basic plane, the common case: no cluster, no placeholder.
-            const QChar character = cell.code == 0 ? QChar(u' ') : QChar(cell.code);
-            builder.pending.append(QStringView(&character, 1));
+            const char16_t character = cell.code == 0 ? u' ' : static_cast<char16_t>(cell.code);
+            builder.append(QStringView(&character, 1));
             builder.previousPlaceholder.reset();
         } else {
             const std::u32string character = terminal_->character(cell.code);
@@ -148,7 +167,7 @@ ViewLineInfo TerminalView::buildAttributedString(int row, const BufferLine& line
                 builder.appendStandIn();
                 builder.previousPlaceholderAttribute = cell.attribute;
             } else {
-                builder.pending.append(QString::fromStdU32String(character));
+                builder.append(QString::fromStdU32String(character));
             }
             builder.previousPlaceholder = placeholder;
         }

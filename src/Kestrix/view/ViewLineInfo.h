@@ -32,18 +32,6 @@ struct AttributedRun {
         const qsizetype start = index == 0 ? 0 : characterEnds[index - 1];
         return QStringView(text).mid(start, characterEnds[index] - start);
     }
-    void append(QStringView character) {
-        const bool tracked = !characterEnds.empty() || character.size() != 1;
-        if (tracked && characterEnds.empty()) {
-            for (qsizetype end = 1; end <= text.size(); ++end) {
-                characterEnds.push_back(end);
-            }
-        }
-        text.append(character);
-        if (tracked) {
-            characterEnds.push_back(text.size());
-        }
-    }
 };
 
 // A run of cells of equal column width, laid out for drawing.
