@@ -27,6 +27,33 @@ qsizetype timeOnService(benchmark::State& state, testing::SshServer& server, Ope
     return size;
 }
 
+// The fixture with 100 tmux sessions (on two sockets, a fifth of them running a stand-in agent),
+// started once per process.
+inline testing::SshServer& serverWithOneHundredSessions() {
+    constexpr int sessionCount = 100;
+    static testing::SshServer server;
+    static const bool ready = [] {
+        server.start();
+        const QString bin = server.directory() + "/bin";
+        server.runAsKeyUser(QStringLiteral("mkdir -p %1 && cp /bin/sleep %1/claude").arg(bin));
+        // Batches keep each set-up command short on a busy machine.
+        constexpr int batch = 10;
+        for (int first = 1; first <= sessionCount; first += batch) {
+            server.runAsKeyUser(
+                QStringLiteral("for i in $(seq %1 %2); do s=''; [ $((i % 2)) = 0 ] && s='-L work'; "
+                               "a=''; [ $((i % 5)) = 0 ] && a='; %3/claude 1000'; "
+                               "tmux $s new-session -d -x 120 -y 40 -s bench-$i && "
+                               "tmux $s send-keys -t \"=bench-$i:\" \"seq 1 400$a\" Enter; done")
+                    .arg(first)
+                    .arg(first + batch - 1)
+                    .arg(bin));
+        }
+        return true;
+    }();
+    (void)ready;
+    return server;
+}
+
 inline int runBenchmarks(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -1,17 +1,7 @@
 // Cost of one full pass of what the views ask the model while rendering: every computed group,
 // the sessions needing the user and the label of every filed session, for 20 servers of 100
 // sessions each and 2,000 workspace items. Goal: under 5 ms per pass.
-#include "PelicarteKit/account/GatewaySession.h"
-#include "PelicarteKit/events/RecoveryTriggerSources.h"
-#include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DefaultsStore.h"
-
-#include "PelicarteCore/persistence/InMemoryKeychainStore.h"
-#include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
-#include "PelicarteCore/persistence/InMemoryServerStore.h"
-#include "PelicarteCore/persistence/InMemoryWorkspaceStore.h"
-
-#include <QTemporaryDir>
+#include "EphemeralModel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,16 +16,7 @@ constexpr AwaitingState states[] = {AwaitingState::agentBusy, AwaitingState::age
                                     AwaitingState::shellAfterAgent};
 
 std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
-    AppModelDependencies d;
-    d.serverStore = std::make_shared<InMemoryServerStore>();
-    d.workspaceStore = std::make_shared<InMemoryWorkspaceStore>();
-    d.keychain = std::make_shared<InMemoryKeychainStore>();
-    d.knownHosts = std::make_shared<InMemoryKnownHostsStore>();
-    d.gatewaySession = std::make_shared<GatewaySession>(false, GatewaySession::LoadDependencies{});
-    d.storageIsEphemeral = true;
-    d.standardDefaults = DefaultsStore::inFile(folder.filePath(QStringLiteral("defaults.ini")));
-    d.recoveryTriggers = std::make_shared<RecoveryTriggerSources>();
-    auto model = std::make_unique<AppModel>(d);
+    auto model = ephemeralModel(folder);
 
     const QDateTime start = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
     QList<Server> servers;

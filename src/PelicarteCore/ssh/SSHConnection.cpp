@@ -1,23 +1,9 @@
 #include "PelicarteCore/ssh/SSHConnection.h"
 
+#include "PelicarteCore/concurrency/NoneOnFailure.h"
 #include "PelicarteCore/ssh/SSHError.h"
 
 namespace pelicarte {
-
-namespace {
-
-QCoro::Task<std::optional<QString>> outputOrNone(QCoro::Task<QString> command) {
-    try {
-        co_return co_await std::move(command);
-    } catch (const CancellationError&) {
-        throw CancellationError();
-    } catch (...) {
-        // Any other failure means "no output"; callers needing the reason use the failing form.
-    }
-    co_return std::nullopt;
-}
-
-} // namespace
 
 QCoro::Task<QString> SSHConnection::runCommand(QString command, CancellationToken cancellation) {
     return doRunCommand(std::move(command), std::move(cancellation));
@@ -70,12 +56,12 @@ QCoro::Task<QString> SSHConnection::runCommand(QString appModelSite, QString com
 
 QCoro::Task<std::optional<QString>>
 SSHConnection::runCommandOptional(QString appModelSite, QString command, AppModelTaskScope scope) {
-    return outputOrNone(runCommand(std::move(appModelSite), std::move(command), std::move(scope)));
+    return noneOnFailure(runCommand(std::move(appModelSite), std::move(command), std::move(scope)));
 }
 
 QCoro::Task<std::optional<QString>>
 SSHConnection::runCommandOptional(QString command, CancellationToken cancellation) {
-    return outputOrNone(runCommand(std::move(command), std::move(cancellation)));
+    return noneOnFailure(runCommand(std::move(command), std::move(cancellation)));
 }
 
 std::optional<QString> SSHConnection::endpointKey() const {

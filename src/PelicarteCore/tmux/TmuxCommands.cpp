@@ -207,9 +207,13 @@ const QString TmuxCommands::listFormat =
 const QString TmuxCommands::listSessions = QStringLiteral("tmux -u list-sessions -F '") +
                                            listFormat + QStringLiteral("' 2>/dev/null || true");
 
-const QString TmuxCommands::listAllSessions =
-    forEachSocket(QStringLiteral("tmux -u -L \"$name\" list-sessions -F \"$name\x1f") + listFormat +
-                  QStringLiteral("\" 2>/dev/null"));
+// A socket whose server is gone lists nothing; any other failure prints the failure marker with
+// the socket's name, so a socket that could not answer is never read as one without sessions.
+const QString TmuxCommands::listAllSessions = forEachSocket(
+    QStringLiteral("if ! { err=$(tmux -u -L \"$name\" list-sessions -F \"$name\x1f") + listFormat +
+    QStringLiteral("\" 2>&1 1>&3 3>&-); } 3>&1; then case \"$err\" in *\"no server running "
+                   "on \"*|*\"(No such file or directory)\"*) ;; *) printf '%s\\037%s\\n' '") +
+    QLatin1String(listingFailureMarker) + QStringLiteral("' \"$name\";; esac; fi"));
 
 const QString TmuxCommands::remoteHostname =
     QStringLiteral("(hostname -f 2>/dev/null || hostname 2>/dev/null || uname -n 2>/dev/null || "

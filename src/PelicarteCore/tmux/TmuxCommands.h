@@ -54,6 +54,8 @@ public:
     static const QString listFormat;
     static const QString listSessions;
     static const QString listAllSessions;
+    // The first field of the line listAllSessions prints for a socket that failed to answer.
+    static constexpr const char* listingFailureMarker = "@@PELICARTE-LIST-FAILED";
     static const QString remoteHostname;
     static const QString agentListJSON;
     static const QString fetchDeputyDirectoryScript;

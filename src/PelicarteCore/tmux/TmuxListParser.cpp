@@ -1,5 +1,6 @@
 #include "PelicarteCore/tmux/TmuxListParser.h"
 
+#include "PelicarteCore/tmux/TmuxCommands.h"
 #include "PelicarteCore/tmux/TmuxSocket.h"
 
 #include <QByteArray>
@@ -299,6 +300,15 @@ template <typename T> std::optional<QString> noKey(const T&) {
 QList<TmuxSession> TmuxListParser::parse(const QString& output) {
     return collect<TmuxSession>(unitLines(output), sessionFieldCount, sessionFromFields,
                                 noKey<TmuxSession>);
+}
+
+QList<std::optional<QString>> TmuxListParser::parseFailedSockets(const QString& output) {
+    QList<std::optional<QString>> sockets;
+    for (const Line& line : unitLines(output))
+        if (line.fields.size() == 2 &&
+            line.fields[0] == QLatin1String(TmuxCommands::listingFailureMarker))
+            sockets.append(TmuxSocket::fromField(line.fields[1]));
+    return sockets;
 }
 
 QList<PaneTail> TmuxListParser::parsePaneTails(const QString& output) {

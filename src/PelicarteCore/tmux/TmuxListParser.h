@@ -50,6 +50,8 @@ public:
     };
 
     static QList<TmuxSession> parse(const QString& output);
+    // The sockets of a listAllSessions output that failed to answer (the default one as absent).
+    static QList<std::optional<QString>> parseFailedSockets(const QString& output);
     static QList<PaneTail> parsePaneTails(const QString& output);
     static QList<SidecarTitle> parseSidecarTitles(const QString& output);
     static QList<AgentSessionId> parseAgentSessionIds(const QString& output);

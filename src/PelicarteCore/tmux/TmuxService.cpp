@@ -86,7 +86,14 @@ QCoro::Task<QString> TmuxService::run(QString command,
 }
 
 QCoro::Task<QList<TmuxSession>> TmuxService::listSessions(CancellationToken cancellation) const {
-    co_return TmuxListParser::parse(co_await run(TmuxCommands::listAllSessions, cancellation));
+    co_return (co_await listSessionsWithFailures(std::move(cancellation))).sessions;
+}
+
+QCoro::Task<TmuxService::SessionListing>
+TmuxService::listSessionsWithFailures(CancellationToken cancellation) const {
+    const QString output = co_await run(TmuxCommands::listAllSessions, cancellation);
+    co_return SessionListing{TmuxListParser::parse(output),
+                             TmuxListParser::parseFailedSockets(output)};
 }
 
 QCoro::Task<std::optional<QString>>

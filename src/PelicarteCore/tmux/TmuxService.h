@@ -80,7 +80,15 @@ public:
 
     const std::shared_ptr<SSHConnection>& connection() const { return m_connection; }
 
+    // Every session on every socket, and the sockets whose server failed to answer (a socket
+    // without a server is no failure: it simply lists nothing).
+    struct SessionListing {
+        QList<TmuxSession> sessions;
+        QList<Socket> failedSockets;
+    };
+
     QCoro::Task<QList<TmuxSession>> listSessions(CancellationToken cancellation = {}) const;
+    QCoro::Task<SessionListing> listSessionsWithFailures(CancellationToken cancellation = {}) const;
     QCoro::Task<std::optional<QString>> remoteHostname(CancellationToken cancellation = {}) const;
     QCoro::Task<QList<AgentInstructionReadinessRow>>
     agentInstructionReadiness(CancellationToken cancellation = {}) const;

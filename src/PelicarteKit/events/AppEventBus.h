@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PelicarteCore/channel/TerminalPaneSampleAuthority.h"
+
 #include <QObject>
 
 namespace pelicarte {
@@ -15,12 +17,17 @@ public:
 
     static constexpr const char* didSignInName = "pelicarte.didSignIn";
     static constexpr const char* reloadSignInName = "pelicarte.reloadSignIn";
+    static constexpr const char* terminalPaneSampleAcceptedName =
+        "PelicarteTerminalPaneSampleAccepted";
 
 Q_SIGNALS:
     // "pelicarte.didSignIn": a personal gateway key was minted and stored.
     void didSignIn();
     // "pelicarte.reloadSignIn": the sign-in page must forget its identity session and start over.
     void reloadSignIn();
+    // "PelicarteTerminalPaneSampleAccepted": a status sweep grants reply authority to the panes
+    // of one session.
+    void terminalPaneSampleAccepted(const pelicarte::TerminalPaneSampleAuthority& authority);
 
 private:
     AppEventBus() = default;

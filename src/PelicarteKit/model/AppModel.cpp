@@ -7,10 +7,12 @@
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteCore/dispatch/OpenAIChatError.h"
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/model/AppDistribution.h"
 #include "PelicarteCore/model/CannedPromptSeed.h"
 #include "PelicarteCore/persistence/AppPaths.h"
+#include "PelicarteCore/services/PerformanceTracker.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
 #include "PelicarteCore/ssh/DeviceKeyFileStore.h"
 
@@ -125,6 +127,22 @@ void saveSeed(const std::shared_ptr<ListStoring<T>>& store, const QList<T>& seed
     }
 }
 
+// Stand-ins for the services a build does not configure.
+class UnconfiguredChatClient final : public OpenAIChatClienting {
+public:
+    QCoro::Task<QString> send(OpenAIChatRequest, QString) override {
+        throw OpenAIChatError::transport(QStringLiteral("the AI gateway is not configured"));
+        co_return QString();
+    }
+};
+
+class InactiveLiveDebugSession final : public LiveDebugSessioning {
+public:
+    void start(QString) override {}
+    void stop() override {}
+    void sendMutationOutcome(const LiveDebugMutationOutcome&) override {}
+};
+
 } // namespace
 
 AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
@@ -160,6 +178,12 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
         d.diagnosticLog = &DiagnosticLog::shared();
     if (!d.recoveryTriggers)
         d.recoveryTriggers = RecoveryTriggerSources::system();
+    if (!d.steeringChatClient)
+        d.steeringChatClient = std::make_shared<UnconfiguredChatClient>();
+    if (!d.liveDebugSessionFactory)
+        d.liveDebugSessionFactory = [](LiveDebugSessioning::Callbacks) {
+            return std::make_unique<InactiveLiveDebugSession>();
+        };
 
     // Initial values computed at construction, stored without an announcement.
     m_runStartedAt = d.clock();
@@ -472,6 +496,12 @@ void AppModel::setDefaultNewTerminalCommand(const QString& command) {
 }
 
 // ---- Small derived values ----
+
+std::optional<QString> AppModel::scrollbackText(const QUuid& serverId, const QString& sessionName,
+                                                const std::optional<QString>& socketName) const {
+    const auto found = m_recentScrollbackTails.constFind({serverId, sessionName, socketName});
+    return found == m_recentScrollbackTails.cend() ? std::nullopt : std::optional(*found);
+}
 
 qsizetype AppModel::totalLiveSessionCount() const {
     qsizetype total = 0;

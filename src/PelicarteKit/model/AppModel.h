@@ -1,17 +1,21 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/model/AgentInstructionReadinessLoadState.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/ConnectionStateAttempt.h"
 #include "PelicarteKit/model/LiveTitleKey.h"
 #include "PelicarteKit/model/MissingLauncherHint.h"
+#include "PelicarteKit/model/PendingLiveDebugMutation.h"
 #include "PelicarteKit/model/PseudoWorkspaceKind.h"
+#include "PelicarteKit/model/ServerFreshness.h"
 #include "PelicarteKit/model/ServerLoadNotice.h"
 #include "PelicarteKit/model/SessionRef.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/model/WorkspaceLoadNotice.h"
 
+#include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/diagnostics/ConnectionFailureCategory.h"
 #include "PelicarteCore/dispatch/DispatchHistoryEntry.h"
@@ -19,13 +23,18 @@
 #include "PelicarteCore/model/CannedPrompt.h"
 #include "PelicarteCore/model/DispatchDestination.h"
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
+#include "PelicarteCore/model/PerformanceSnapshot.h"
 #include "PelicarteCore/model/ProviderSessionRef.h"
 #include "PelicarteCore/model/RecentlyUsedSession.h"
 #include "PelicarteCore/model/Server.h"
+#include "PelicarteCore/model/SessionIdentity.h"
+#include "PelicarteCore/model/SessionNavigationTarget.h"
 #include "PelicarteCore/model/SessionTag.h"
+#include "PelicarteCore/model/SessionWindowOpenRequest.h"
 #include "PelicarteCore/model/SettingsSyncPayload.h"
 #include "PelicarteCore/model/StarredSession.h"
 #include "PelicarteCore/model/SteeringPrompt.h"
+#include "PelicarteCore/model/SteeringSuggestion.h"
 #include "PelicarteCore/model/Tag.h"
 #include "PelicarteCore/model/TerminalLauncher.h"
 #include "PelicarteCore/model/TerminalTheme.h"
@@ -34,12 +43,18 @@
 #include "PelicarteCore/persistence/FrontmostWindowMarker.h"
 #include "PelicarteCore/persistence/OpenSessionWindow.h"
 #include "PelicarteCore/policy/AuthFailureCircuitBreakerPolicy.h"
+#include "PelicarteCore/policy/DoSomethingForMeWatcher.h"
 #include "PelicarteCore/presentation/IdentityResolver.h"
+#include "PelicarteCore/presentation/OpenSessionWindowRestore.h"
 #include "PelicarteCore/presentation/SessionViewMode.h"
+#include "PelicarteCore/presentation/SessionWindowExpandSignal.h"
 #include "PelicarteCore/presentation/SessionWriteOwnershipRegistry.h"
 #include "PelicarteCore/status/AwaitingState.h"
+#include "PelicarteCore/status/SessionActivityNotifier.h"
 #include "PelicarteCore/tmux/DeputyDirectoryCard.h"
 #include "PelicarteCore/tmux/KCRScriptParser.h"
+#include "PelicarteCore/tmux/PaneTail.h"
+#include "PelicarteCore/tmux/TmuxListParser.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -51,6 +66,12 @@
 #include <utility>
 
 namespace pelicarte {
+
+class PerformanceTracker;
+class TmuxService;
+namespace FavoriteReconnect {
+struct LiveSnapshot;
+}
 
 // The one application model: the state every window sees, on the GUI thread. Construction only
 // wires it together and reads the preferences; bootstrap() fills it from the stores. Published
@@ -169,6 +190,19 @@ public:
     Published<bool> isCategorizingAllWorkspaces{this, false};
     Published<QHash<QString, QString>> resumeOnAnotherAccountErrors{this, {}};
 
+    // Steering suggestions staged to be sent by their terminal pane, by steering key.
+    Published<QHash<QString, SteeringSuggestion>> autoSubmitRequests{this, {}};
+    // The one change proposed by support that waits for the user; dropped when live debug ends.
+    Published<std::optional<PendingLiveDebugMutation>> pendingLiveDebugMutation{this, {}};
+
+    // The scrollback text last captured under exactly this key (socket as given); reads only.
+    std::optional<QString> scrollbackText(const QUuid& serverId, const QString& sessionName,
+                                          const std::optional<QString>& socketName) const;
+
+    // The services the model holds for the whole run.
+    OpenAIChatClienting& steeringChatClient() const { return *m_dependencies.steeringChatClient; }
+    LiveDebugSessioning& liveDebug() const { return *m_liveDebug; }
+
     // Fills the model from the stores, repairs what it finds and makes sure the device key
     // exists. Never throws; a second call repeats every step.
     QCoro::Task<void> bootstrap();
@@ -250,6 +284,10 @@ public:
     void startDetachedRefreshLoop(std::chrono::nanoseconds interval);
     void startDeputyDirectoryRefreshLoop(std::chrono::nanoseconds interval);
     void startPerformanceSnapshotLoop();
+    // The snapshots the performance window shows, oldest first.
+    Published<QList<PerformanceSnapshot>> performanceSnapshots{this, {}};
+    // Built on first use over the support folder's "performance-snapshots.json"; kept for the run.
+    PerformanceTracker& performanceTracker();
     void stopLiveDebug();
     const std::optional<QDateTime>& liveDebugStartedAt() const { return m_liveDebugStartedAt; }
 
@@ -288,16 +326,20 @@ public:
 
     // The work of other features that the loops, observers and recovery call; each does nothing
     // until its feature is built.
-    virtual QCoro::Task<void> refreshSessions(QUuid serverId);
-    virtual QCoro::Task<void> sampleSessionStatuses(QUuid serverId);
     virtual QCoro::Task<void> refreshAllDetachedClaudeSessions();
     virtual QCoro::Task<void> refreshAllDeputyDirectories();
     virtual QCoro::Task<void> takePerformanceSnapshot();
     virtual void loadCachedProfileAvatar();
     virtual QCoro::Task<void> refreshProfileAvatar();
     virtual void rebuildDetachedClaudeSessions();
-    virtual void stopLiveDebugSession();
+    virtual AppStateSnapshot liveDebugSnapshot() const;
+    virtual void handleLiveDebugProposal(const LiveDebugMutationProposal& proposal);
+    virtual QCoro::Task<void> autoBackUpToCloud();
+
+    // Backs up after edits settle: a new call replaces the pending backup.
     virtual void scheduleAutoBackup();
+    // The merges at launch only add: a workspace's pending session hashes, then the tags and
+    // prompts whose ids are new here. Merging the same backup again changes and saves nothing.
     virtual void mergeSyncedWorkspaces(const QList<SyncedWorkspace>& workspaces);
     virtual void mergeTagsAdditively(const QList<Tag>& tags);
     virtual void mergeCannedPromptsAdditively(const QList<CannedPrompt>& prompts);
@@ -307,6 +349,9 @@ public:
 
     // The deputy cards last read from each server's directory.
     Published<QHash<QUuid, QList<DeputyDirectoryCard>>> deputyDirectoryCardsByServerId{this, {}};
+    // Where each server's check of the agents' instruction files stands.
+    Published<QHash<QUuid, AgentInstructionReadinessLoadState>> agentInstructionReadinessByServerId{
+        this, {}};
 
     // Logins, persons and administrators of shared servers; empty unless configured.
     const IdentityResolver& multiuserIdentity() const { return m_multiuserIdentity; }
@@ -418,6 +463,211 @@ public:
     void recordSessionViewMode(const QString& identity, SessionViewMode mode);
     void removeSessionViewMode(const QString& identity);
 
+    // ---- Session discovery, status sweeps, session checks, titles, filing and pruning ----
+
+    // Lists the server's sessions over one connection, publishes the roster while the refresh's
+    // data lease holds, reads the owners and brings what hangs on the roster up to date. The
+    // outcome shows in the connection state and the server's presentation; nothing is thrown.
+    virtual QCoro::Task<void> refreshSessions(QUuid serverId, AppModelTaskScope scope = {});
+    // One status-sampler tick for the server: a pane-tail sample every time, the roster and the
+    // slower extras at most every 16 s. Never throws.
+    virtual QCoro::Task<void> sampleSessionStatuses(QUuid serverId, AppModelTaskScope scope = {});
+    // The listing, then the sessions of the current roster it missed that still have a state.
+    QList<TmuxSession> mergeSessionList(const QUuid& serverId,
+                                        const QList<TmuxSession>& fresh) const;
+    // Pins the host key the server's last mismatch reported, then refreshes the server.
+    QCoro::Task<void> trustNewHostIdentityAndReconnect(QUuid serverId);
+
+    // Live while the server answers sweeps; stale after three misses in a row following a success.
+    ServerFreshness serverFreshness(const QUuid& serverId) const;
+    void updateStaleSnapshotSignal(const QUuid& serverId);
+    // The last authority epoch handed to a pane-tail sample by discovery or a sweep.
+    quint64 lastIssuedPaneTailAuthorityEpoch() const { return m_lastIssuedPaneTailAuthorityEpoch; }
+    // Servers whose sidecar titles were read at least once since launch.
+    const QSet<QUuid>& sweptServerIds() const { return m_sweptServerIds; }
+
+    // Asking a server whether one session still exists.
+    enum class SessionAliveness { alive, gone, unknown };
+    // True when the server said the session is gone; it is then forgotten and the server
+    // re-listed. Every failure gives false.
+    QCoro::Task<bool> pruneIfSessionGone(QUuid serverId, QString sessionName,
+                                         std::optional<QString> socketName,
+                                         AppModelTaskScope scope = {});
+    QCoro::Task<SessionAliveness> sessionAliveness(QUuid serverId, QString sessionName,
+                                                   std::optional<QString> socketName,
+                                                   AppModelTaskScope scope = {});
+
+    // Removes the session (canonical socket) from every workspace and its recent entries (socket
+    // as given); its star stays until a listing lacks it.
+    void forgetSessionEverywhere(const QUuid& serverId, const QString& sessionName,
+                                 const std::optional<QString>& socketName);
+    // Ended sessions the user dismissed: never filed into the default workspace while listed.
+    const QSet<SessionStateKey>& dismissedEndedSessions() const { return m_dismissedEndedSessions; }
+    void dismissEndedSession(const SessionStateKey& key);
+
+    // Remembered titles, under the canonical socket; true when the remembered text changed.
+    bool noteRestoredSessionTitle(const LiveTitleKey& key, const QString& title);
+    // Saves the newest 2000 remembered titles; a failed save is dropped.
+    void persistSessionTitles();
+    // Records the name the server gives itself and scrubs titles that are only noise now.
+    void rememberRemoteHostname(const QString& hostname, const QUuid& serverId);
+    // The first non-empty cached title of the first workspace item of that session (exact socket).
+    std::optional<QString> firstCachedTitle(const QUuid& serverId, const QString& sessionName,
+                                            const std::optional<QString>& socketName) const;
+
+    // Favourites and recents.
+    void saveStarred();
+    void saveRecentlyUsed();
+    // Removes recent entries of exactly this server, name and stored socket spelling.
+    void forgetRecentlyUsed(const QUuid& serverId, const QString& sessionName,
+                            const std::optional<QString>& socketName);
+
+    // Classifies a sweep's rows off the GUI thread, then publishes them here.
+    virtual QCoro::Task<void> applyPaneTailsDetached(QList<PaneTail> tails, QUuid serverId,
+                                                     std::optional<quint64> authorityEpoch);
+    // The per-server work of other features that discovery and the sweep run; each does nothing
+    // until its feature is built.
+    virtual QCoro::Task<void> refreshLastHumanTurns(QUuid serverId, const TmuxService& service);
+    virtual void evictOtherTerminalsFromCatchAll();
+    virtual void refreshOtherTerminalDisplayIfChanged();
+    virtual QCoro::Task<void> refreshDeputyDirectory(QUuid serverId, const TmuxService& service);
+    virtual QCoro::Task<void> refreshAgentChildCounts(QUuid serverId, const TmuxService& service);
+    virtual QCoro::Task<void> runSessionOrganizer(QUuid serverId);
+    virtual QCoro::Task<void> reconcileDerivedSessionNames(QUuid serverId);
+
+    // ---- Session windows, per-session read services, status sampling and publication ----
+
+    // Session windows: how many show each session, the open ones (saved on every change), the
+    // frontmost one and the one-time restore at launch.
+    Published<QSet<SessionIdentity>> poppedOutSessions{this, {}};
+    Published<std::optional<SessionNavigationTarget>> pendingSidebarSession{this, {}};
+    void registerPoppedOutWindow(const QUuid& serverId, const QString& sessionName,
+                                 const std::optional<QString>& socketName);
+    void unregisterPoppedOutWindow(const QUuid& serverId, const QString& sessionName,
+                                   const std::optional<QString>& socketName);
+    bool isPoppedOut(const QUuid& serverId, const QString& sessionName,
+                     const std::optional<QString>& socketName) const;
+    void recordOpenSessionWindow(const QUuid& serverId, const QString& sessionName,
+                                 const std::optional<QString>& socketName,
+                                 const std::optional<QString>& title);
+    void persistOpenSessionWindows();
+    bool isTerminating() const { return m_isTerminating; }
+    void beginTerminationAndPersistOpenWindows();
+    void forgetOpenSessionWindow(const QUuid& serverId, const QString& sessionName,
+                                 const std::optional<QString>& socketName);
+    bool hasOpenSessionWindow(const QUuid& serverId, const QString& sessionName,
+                              const std::optional<QString>& socketName) const;
+    void noteFrontmostWindow(const FrontmostWindowMarker& marker);
+    QList<OpenSessionWindow> sessionWindowsToRestore() const;
+    // Absent while not ready; the windows once; empty afterwards.
+    std::optional<QList<OpenSessionWindow>> consumeSessionWindowsToRestore();
+    QList<OpenSessionWindow> forceConsumeSessionWindowsToRestore();
+    OpenSessionWindowRestore::RestorePlan
+    planWindowRestore(const QList<OpenSessionWindow>& reopened) const;
+    void migrateRenamedSessionViewModes(const QList<OpenSessionWindow>& restored);
+    QSet<ExistingSessionRef> currentExistingSessionRefs() const;
+    QHash<ExistingSessionRef, QString> currentLiveConversationIds() const;
+    QHash<ExistingSessionRef, ProviderSessionRef> currentLiveProviderSessionRefs() const;
+    const std::optional<FrontmostWindowMarker>& currentFrontmostMarker() const {
+        return m_currentFrontmostMarker;
+    }
+
+    // The conversation best known for a tmux session: live discovery first, then workspace items.
+    std::optional<QString> bestKnownConversationId(const QUuid& serverId,
+                                                   const QString& sessionName,
+                                                   const std::optional<QString>& socketName) const;
+    std::optional<ProviderSessionRef>
+    bestKnownProviderSessionRef(const QUuid& serverId, const QString& sessionName,
+                                const std::optional<QString>& socketName) const;
+
+    // Read services over the sampling caches and the session lists.
+    struct SessionScrollbackSnapshot {
+        QUuid serverId;
+        QString sessionName;
+        std::optional<QString> socketName;
+        QString label;
+        QString serverName;
+        QString capturedText;
+        QString id() const;
+        bool operator==(const SessionScrollbackSnapshot&) const = default;
+    };
+    // The session's last sampled row while it is under 10 s old.
+    std::optional<PaneTail> cachedPaneTailSample(const SessionStateKey& key) const;
+    QList<SessionScrollbackSnapshot>
+    sessionScrollbackSnapshots(const std::optional<SessionStateKey>& excludingCurrent) const;
+    QString displayLabel(const TmuxSession& session, const QUuid& serverId) const;
+    // Leading "*" and "✳" busy marks and surrounding blanks removed.
+    static QString cleanAssistantTitle(const QString& title);
+
+    // Coordination between windows: reply boxes holding text, window requests, the viewed
+    // session and the focus game's last order.
+    Published<std::optional<SessionWindowOpenRequest>> sessionWindowOpenRequest{this, {}};
+    Published<SessionWindowExpandSignal> sessionWindowExpandSignal{this, {}};
+    Published<QList<SessionRef>> lastComputedFocusOrder{this, {}};
+    void noteReplyComposing(const QString& paneIdentity, bool hasText);
+    bool isComposingReply(const QString& paneIdentity) const;
+
+    // Logins and administrators of shared servers as configured for this application, read once.
+    static const IdentityResolver& defaultMultiuserIdentity();
+    static constexpr const char* sessionOwnershipRegistryPath =
+        "/srv/agents/pelicarte/ownership.jsonl";
+    static constexpr const char* sessionOwnershipRecorderPath =
+        "/srv/agents/bin/pelicarte-record-owner";
+
+    // Status sampling: one sweep's rows classified off the GUI thread, then published.
+    struct PaneSampleClassification {
+        SessionStateKey key;
+        QString cleanedTail;
+        std::optional<AwaitingState> state;
+        AgentKind agentKind = AgentKind::unknown;
+        bool scrollbackHasAgentTraces = false;
+        qint64 subagentCount = 0;
+        bool awaitingPromptIsRateLimit = false;
+        QString outputSignature;
+        int consecutiveAgentDead = 0;
+        bool operator==(const PaneSampleClassification&) const = default;
+    };
+    static QList<PaneSampleClassification>
+    classifyPaneSamples(const QList<PaneTail>& tails, const QUuid& serverId,
+                        const QSet<SessionStateKey>& everSawAgent,
+                        const QHash<SessionStateKey, int>& consecutiveAgentDead);
+    void applyPaneTails(const QList<PaneTail>& tails, const QUuid& serverId);
+    // Cancels the sampler loop, if any; a sweep already running finishes its own work.
+    void stopStatusSampler();
+    bool statusSamplerRunning() const { return m_statusSamplerTask.has_value(); }
+    // Draws the next reply-authority epoch for a sweep; the first drawn is 1.
+    quint64 issuePaneTailAuthorityEpoch() { return ++m_lastIssuedPaneTailAuthorityEpoch; }
+    // True when PELICARTE_DEBUG_STATUS is exactly "1" at first use.
+    static bool debugStatusSamplerEnabled();
+    // The session that "Do Something For Me" watches, if any.
+    std::optional<SessionStateKey> doSomethingForMeWatchKey;
+    DoSomethingForMeWatcher::Memory doSomethingForMeWatcherMemory;
+
+    // Live titles and view-mode pruning.
+    void recordLiveSessionTitle(const QUuid& serverId, const QString& sessionName,
+                                const std::optional<QString>& socketName, const QString& title);
+    void pruneSessionViewModes(const QUuid& serverId, const QSet<QString>& liveIdentities,
+                               const QSet<QString>& restorableIdentities);
+
+    // Follow-ups of the publication that other features build; each does nothing until then.
+    virtual void ensureWaitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
+                                              const std::optional<QString>& socketName,
+                                              AwaitingState state);
+    virtual void clearWaitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
+                                             const std::optional<QString>& socketName);
+    virtual void evictWaitingDecisionState(const SessionStateKey& key);
+    virtual void considerSteering(const SessionStateKey& key, std::optional<AwaitingState> state,
+                                  const QString& scrollbackTail);
+    enum class AutoResumeTrigger { rateLimited, deadShell };
+    virtual void considerAutoResumeInPlace(const SessionStateKey& key, AutoResumeTrigger trigger);
+    virtual void emitDoSomethingForMeUpdate(DoSomethingForMeWatcher::Event event,
+                                            const SessionStateKey& key, const QString& rawTail);
+    virtual void emitSessionActivityNotification(SessionActivityNotifier::Event event,
+                                                 const SessionStateKey& key,
+                                                 const QString& rawTail);
+    virtual void emitServerRebootNotification(const QUuid& serverId, qsizetype droppedCount);
+    virtual void removeDeliveredNotification(const QString& identifier);
+
 Q_SIGNALS:
     // Emitted before any published property changes.
     void aboutToChange();
@@ -462,6 +712,7 @@ private:
     QString serverName(const QUuid& serverId) const;
     DiagnosticLog& log() const;
     void installObservers();
+    void installLiveDebugSession();
     void applySteeringKeyAvailability(const std::optional<QString>& apiKey, bool expired);
     void installConnectivityRecoveryTriggers();
     void signalConnectivityRecovery();
@@ -487,6 +738,11 @@ private:
     QMetaObject::Connection m_liveDebugTerminateObserver;
     std::optional<std::optional<QString>> m_lastAvatarApiKey;
     std::optional<TaskHandle> m_detachedRosterDebounce;
+    // The hashes of the sessions filed in a workspace whose servers are saved.
+    QSet<QString> currentItemHashes(const Workspace& workspace) const;
+    std::unique_ptr<LiveDebugSessioning> m_liveDebug;
+    std::unique_ptr<PerformanceTracker> m_performanceTracker;
+    std::optional<TaskHandle> m_autoBackupTask;
     // Lives while the automatic backup watches its properties; set once.
     QObject* m_autoBackupSubscription = nullptr;
     bool m_autoBackupSkippedFirst = false;
@@ -494,6 +750,8 @@ private:
 
     // ---- Servers, workspaces and their items; session references, groups and visibility ----
     qsizetype workspaceIndex(const QUuid& workspaceId) const;
+    // One more than the largest sortIndex of list; 0 for an empty list.
+    static qint64 nextWorkspaceSortIndex(const QList<Workspace>& list);
     const Server* savedServer(const QUuid& serverId) const;
     bool mergeSavedFields(const WorkspaceItem& source, qsizetype itemIndex,
                           qsizetype workspaceIndex);
@@ -520,13 +778,120 @@ private:
     QList<SessionRef> stablyDedupedDeputies(const QList<SessionRef>& refs) const;
     void persistSessionViewModes();
 
-    IdentityResolver m_multiuserIdentity;
+    IdentityResolver m_multiuserIdentity = defaultMultiuserIdentity();
+
+    // ---- Session windows, per-session read services, status sampling and publication ----
+    QString displayLabel(const QUuid& serverId, const QString& sessionName,
+                         const std::optional<QString>& socketName,
+                         const std::optional<QString>& cachedTitle,
+                         const std::optional<QString>& paneTitle) const;
+    OpenSessionWindowRestore::LiveSessions liveSessionsForRestore() const;
+    QList<OpenSessionWindow> handOutRestoredWindows(const QList<OpenSessionWindow>& windows);
+    void saveFrontmostMarker(const FrontmostWindowMarker& marker);
+    void publishPaneSamples(const QList<PaneTail>& rows,
+                            const QList<PaneSampleClassification>& classifications,
+                            const QUuid& serverId, std::optional<quint64> authorityEpoch);
+    void publishPaneSample(const PaneTail& row, const PaneSampleClassification& classification,
+                           const QUuid& serverId, std::optional<quint64> authorityEpoch,
+                           const QDateTime& now);
+    void publishSampledState(const PaneSampleClassification& classification);
+    void followSampledState(const PaneTail& row, const PaneSampleClassification& classification,
+                            const QUuid& serverId);
+    void prunePaneSamples(const QList<PaneTail>& rows, const QUuid& serverId);
+    void forgetSessionState(const SessionStateKey& key);
+
+    QHash<SessionIdentity, int> m_poppedOutRefCounts;
+    bool m_isTerminating = false;
+    bool m_didRestoreSessionWindows = false;
+    std::optional<FrontmostWindowMarker> m_currentFrontmostMarker;
+    struct TimedPaneTail {
+        PaneTail sample;
+        QDateTime at;
+    };
+    QHash<SessionStateKey, TimedPaneTail> m_recentPaneTailSamples;
+    QHash<SessionStateKey, int> m_sessionsConsecutiveAgentDead;
+    QHash<SessionStateKey, int> m_unclassifiedSampleCounts;
+    QHash<SessionStateKey, int> m_sessionsMissingFromSampleCounts;
+    QHash<SessionStateKey, SessionActivityNotifier::Memory> m_activityNotifierMemory;
+    const SessionActivityNotifier m_activityNotifier{90, 30};
+    QSet<SessionStateKey> m_sessionsAutoResumedInPlace;
+    QHash<SessionStateKey, int> m_autoResumeAttemptCounts;
+    QHash<QUuid, qsizetype> m_previousSessionCountsByServerId;
+
+    // ---- Session discovery, status sweeps, session checks, titles, filing and pruning ----
+    QCoro::Task<void> refreshSessionsOn(const Server& server, const ConnectionStateAttempt& attempt,
+                                        AppModelTaskScope scope);
+    QCoro::Task<void> sweep(const Server& server, AppModelTaskScope scope);
+    QCoro::Task<void> sweepSlowerHalf(const Server& server, const TmuxService& service,
+                                      AppModelTaskScope scope);
+    void noteSweepFailure(const Server& server, const std::exception_ptr& error,
+                          bool fromConnection);
+    // The connection of one operation: opened through the background factory; when the
+    // operation ends, however it ends, its close is started and never awaited.
+    QCoro::Task<std::shared_ptr<SSHConnection>> connectTo(const Server& server);
+    struct BackgroundClose {
+        std::shared_ptr<SSHConnection> connection;
+        ~BackgroundClose();
+    };
+    static bool isCancellation(const std::exception_ptr& error);
+    // The transport's raw message, else the error's full text.
+    static QString rawMessageOf(const std::exception_ptr& error);
+    static ConnectionDiagnostic diagnosticOf(const std::exception_ptr& error);
+    // The first favourite of the session (canonical socket) takes the live snapshot when it is
+    // worth saving; true when it did.
+    bool captureFavoriteSnapshot(const QUuid& serverId, const QString& sessionName,
+                                 const std::optional<QString>& socketName,
+                                 const FavoriteReconnect::LiveSnapshot& live);
+    void failRefresh(const Server& server, const ConnectionStateAttempt& attempt,
+                     const std::exception_ptr& error);
+    // Applies change to every item of the server and dates the workspaces it changed; true when
+    // any changed. Nothing is saved.
+    bool changeItemsOf(const QUuid& serverId, const std::function<bool(WorkspaceItem&)>& change);
+    void rememberReportedHostKey(const QUuid& serverId, const std::exception_ptr& error);
+    QCoro::Task<bool> checkAndPruneSession(const Server& server, QString sessionName,
+                                           std::optional<QString> socketName,
+                                           AppModelTaskScope scope);
+
+    quint64 m_lastIssuedPaneTailAuthorityEpoch = 0;
+    QHash<QUuid, QDateTime> m_samplerTickInFlightSince;
+    QHash<QUuid, QDateTime> m_lastSuccessfulSweepAt;
+    QHash<QUuid, qint64> m_consecutiveSweepFailures;
+    QSet<QUuid> m_loggedStaleOutage;
+    QHash<QUuid, QDateTime> m_lastSidecarTitleRefreshAt;
+    QSet<SessionStateKey> m_dismissedEndedSessions;
+    // The key a host-key mismatch of each server reported: what trusting the new identity pins.
+    QHash<QUuid, QString> m_reportedHostKeys;
+
+protected:
+    // Run by the model itself after a listing; reachable by subclasses for their checks.
+    // Sessions of a socket that failed to answer count as listed.
+    void pruneStaleWorkspaceItems(const QUuid& serverId, const QList<TmuxSession>& liveSessions,
+                                  const QList<std::optional<QString>>& unansweredSockets = {});
+    void backfillUnfiledSessions(const QUuid& serverId);
+    void fileSessionsBySyncedHash(const QUuid& serverId);
+    void backfillCachedTitles(const QUuid& serverId);
+    void scrubCachedTitleNoise(const QUuid& serverId);
+    QCoro::Task<void> refreshRemoteHostname(QUuid serverId, const TmuxService& service,
+                                            CancellationToken cancellation);
+    QCoro::Task<void> applySidecarTitles(QUuid serverId, const TmuxService& service,
+                                         CancellationToken cancellation);
+    void ingestAgentSessionIds(const QList<TmuxListParser::AgentSessionId>& records,
+                               const QUuid& serverId);
+    // The sidecar pass over what the agents publish beside their sessions, with its saves.
+    void applySidecarRecords(const QUuid& serverId,
+                             const QList<TmuxListParser::SidecarTitle>& records);
 
 protected:
     // Written by the status sampling and the deputy-directory refresh.
     QHash<SessionStateKey, QString> m_recentScrollbackTails;
     QSet<SessionStateKey> m_sessionsEverSawAgent;
     QSet<QUuid> m_deputyDirectoryRefreshAttemptedServerIds;
+    // Written by the instruction-file check: the newest check's generation and the last settled
+    // (loaded or failed) state per server.
+    QHash<QUuid, quint64> m_agentInstructionReadinessGenerationByServerId;
+    QHash<QUuid, AgentInstructionReadinessLoadState> m_agentInstructionReadinessStableByServerId;
+    // Servers whose session metadata sweep completed at least once.
+    QSet<QUuid> m_sweptServerIds;
 };
 
 } // namespace pelicarte

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "PelicarteKit/model/LiveDebugSessioning.h"
+
 #include "PelicarteCore/concurrency/CancellationToken.h"
+#include "PelicarteCore/dispatch/OpenAIChatClienting.h"
 #include "PelicarteCore/persistence/CannedPromptsStore.h"
 #include "PelicarteCore/persistence/DispatchDestinationsStore.h"
 #include "PelicarteCore/persistence/FrontmostWindowStoring.h"
@@ -51,6 +54,10 @@ using CommandPollingSleep =
 using LoopSleep =
     std::function<QCoro::Task<void>(std::chrono::nanoseconds duration, CancellationToken)>;
 
+// Makes the one live-debug session of the model from the callbacks the model hands it.
+using LiveDebugSessionFactory =
+    std::function<std::unique_ptr<LiveDebugSessioning>(LiveDebugSessioning::Callbacks)>;
+
 // Everything the application model is built from. The server and workspace stores, the keychain,
 // the known hosts and the signed-in state are required; an absent optional store stays absent.
 // Absent defaults stores and seams get the process's own: the standard defaults domain for all
@@ -94,6 +101,10 @@ struct AppModelDependencies {
     LoopSleep loopSleep;
     std::shared_ptr<RecoveryTriggerSources> recoveryTriggers;
     std::shared_ptr<SettingsSyncFetching> settingsSyncClient;
+    // The maker's services the model holds. None: a steering client that reports the AI
+    // gateway as not configured, and a live-debug session that never starts.
+    std::shared_ptr<OpenAIChatClienting> steeringChatClient;
+    LiveDebugSessionFactory liveDebugSessionFactory;
 };
 
 } // namespace pelicarte

@@ -3,7 +3,11 @@
 
 #include "PelicarteKit/account/GatewaySession.h"
 
+#include "PelicarteCore/persistence/AppPaths.h"
+#include "PelicarteCore/services/PerformanceTracker.h"
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QPointer>
 
 #include <utility>
@@ -15,6 +19,7 @@ namespace {
 constexpr std::chrono::seconds performanceSnapshotInterval{60};
 constexpr std::chrono::milliseconds detachedRosterDebounceInterval{250};
 constexpr std::chrono::seconds autoBackupDebounceInterval{5};
+constexpr std::chrono::seconds liveDebugSessionTTL{1800};
 
 // A loop's pause: a cancelled sleep ends early and the loop sees the cancellation at its check.
 QCoro::Task<void> pause(LoopSleep sleep, std::chrono::nanoseconds interval,
@@ -36,7 +41,8 @@ QCoro::Task<void> statusSamplerLoop(QPointer<AppModel> model, std::chrono::nanos
             if (cancellation.isCancelled())
                 break;
             if (model)
-                co_await model->sampleSessionStatuses(id);
+                co_await model->sampleSessionStatuses(
+                    id, AppModelTaskScope().withCancellation(cancellation));
         }
         co_await pause(sleep, interval, cancellation);
     }
@@ -63,6 +69,13 @@ QCoro::Task<void> performanceSnapshotLoop(QPointer<AppModel> model, LoopSleep sl
         if (model)
             co_await model->takePerformanceSnapshot();
     }
+}
+
+// What live debug answers from when there is nothing to tell.
+AppStateSnapshot snapshotWithoutModel() {
+    AppStateSnapshot snapshot;
+    snapshot.connectionState = QStringLiteral("idle");
+    return snapshot;
 }
 
 void replace(std::optional<TaskHandle>& slot, TaskHandle::Body body) {
@@ -98,15 +111,36 @@ void AppModel::startIntervalLoop(std::optional<TaskHandle>& slot, std::chrono::n
 }
 
 void AppModel::startPerformanceSnapshotLoop() {
-    // The snapshots kept from earlier runs are shown once the performance tracker exists.
+    if (m_performanceSnapshotTask)
+        m_performanceSnapshotTask->cancel();
+    // The window shows what earlier runs recorded before the first snapshot of this one.
+    TaskHandle::start([model = QPointer<AppModel>(this)](CancellationToken) -> QCoro::Task<void> {
+        if (model)
+            model->performanceSnapshots.set(model->performanceTracker().allSnapshots());
+        co_return;
+    });
     replace(m_performanceSnapshotTask, [model = QPointer<AppModel>(this),
                                         sleep = m_dependencies.loopSleep](CancellationToken token) {
         return performanceSnapshotLoop(model, sleep, std::move(token));
     });
 }
 
+PerformanceTracker& AppModel::performanceTracker() {
+    if (!m_performanceTracker) {
+        const QString fileName = QStringLiteral("performance-snapshots.json");
+        QString path;
+        try {
+            path = QDir(AppPaths::applicationSupport()).filePath(fileName);
+        } catch (const std::exception&) {
+            path = QDir::temp().filePath(QStringLiteral("pelicarte-") + fileName);
+        }
+        m_performanceTracker = std::make_unique<PerformanceTracker>(path);
+    }
+    return *m_performanceTracker;
+}
+
 void AppModel::stopLiveDebug() {
-    stopLiveDebugSession();
+    m_liveDebug->stop();
     m_liveDebugStartedAt.reset();
 }
 
@@ -124,9 +158,9 @@ void AppModel::debounce(std::optional<TaskHandle>& slot, std::chrono::nanosecond
 // Every loop and pending debounce ends with the model: a loop left running would sleep and wake
 // for nothing for the rest of the process.
 void AppModel::tearDownBackgroundWork() {
-    for (const auto* slot :
-         {&m_deputyDirectoryRefreshTask, &m_statusSamplerTask, &m_detachedRefreshTask,
-          &m_performanceSnapshotTask, &m_detachedRosterDebounce, &m_autoBackupDebounce})
+    for (const auto* slot : {&m_deputyDirectoryRefreshTask, &m_statusSamplerTask,
+                             &m_detachedRefreshTask, &m_performanceSnapshotTask,
+                             &m_detachedRosterDebounce, &m_autoBackupDebounce, &m_autoBackupTask})
         if (*slot)
             (*slot)->cancel();
     disconnect(m_liveDebugTerminateObserver);
@@ -174,6 +208,7 @@ void AppModel::installObservers() {
                 });
         });
     });
+    installLiveDebugSession();
     sessionsByServerId.subscribe(this, [this](const QHash<QUuid, QList<TmuxSession>>&) {
         debounce(m_detachedRosterDebounce, detachedRosterDebounceInterval,
                  &AppModel::rebuildDetachedClaudeSessions);
@@ -181,6 +216,34 @@ void AppModel::installObservers() {
     if (QCoreApplication* application = QCoreApplication::instance())
         m_liveDebugTerminateObserver =
             connect(application, &QCoreApplication::aboutToQuit, this, &AppModel::stopLiveDebug);
+}
+
+// The one live-debug session of the run; when it ends, its start time and any change awaiting
+// the user's approval go with it.
+void AppModel::installLiveDebugSession() {
+    const QPointer<AppModel> model(this);
+    m_liveDebug = m_dependencies.liveDebugSessionFactory(
+        {.sessionTTL = liveDebugSessionTTL,
+         .snapshotProvider =
+             [model] { return model ? model->liveDebugSnapshot() : snapshotWithoutModel(); },
+         .onMutationProposal =
+             [model](const LiveDebugMutationProposal& proposal) {
+                 if (model)
+                     model->handleLiveDebugProposal(proposal);
+             }});
+    connect(m_liveDebug.get(), &LiveDebugSessioning::aboutToChange, this, &AppModel::aboutToChange,
+            Qt::QueuedConnection);
+    m_liveDebug->isActive.subscribe(this, [this](bool active) {
+        if (active)
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_liveDebugStartedAt.reset();
+                pendingLiveDebugMutation.set(std::nullopt);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 // ---- Automatic backup trigger ----
@@ -211,15 +274,15 @@ void AppModel::startAutoCloudBackup() {
         property->subscribe(context, changed);
 }
 
+void AppModel::scheduleAutoBackup() {
+    replace(m_autoBackupTask,
+            [model = QPointer<AppModel>(this)](CancellationToken) -> QCoro::Task<void> {
+                if (model)
+                    co_await model->autoBackUpToCloud();
+            });
+}
+
 // ---- Work of features built elsewhere ----
-
-QCoro::Task<void> AppModel::refreshSessions(QUuid) {
-    co_return;
-}
-
-QCoro::Task<void> AppModel::sampleSessionStatuses(QUuid) {
-    co_return;
-}
 
 QCoro::Task<void> AppModel::refreshAllDetachedClaudeSessions() {
     co_return;
@@ -241,16 +304,14 @@ QCoro::Task<void> AppModel::refreshProfileAvatar() {
 
 void AppModel::rebuildDetachedClaudeSessions() {}
 
-void AppModel::stopLiveDebugSession() {}
+AppStateSnapshot AppModel::liveDebugSnapshot() const {
+    return snapshotWithoutModel();
+}
 
-void AppModel::scheduleAutoBackup() {}
+void AppModel::handleLiveDebugProposal(const LiveDebugMutationProposal&) {}
 
-void AppModel::mergeSyncedWorkspaces(const QList<SyncedWorkspace>&) {}
-
-void AppModel::mergeTagsAdditively(const QList<Tag>&) {}
-
-void AppModel::mergeCannedPromptsAdditively(const QList<CannedPrompt>&) {}
-
-void AppModel::mergeSteeringPromptsAdditively(const QList<SteeringPrompt>&) {}
+QCoro::Task<void> AppModel::autoBackUpToCloud() {
+    co_return;
+}
 
 } // namespace pelicarte

@@ -79,7 +79,7 @@ QCoro::Task<void> AppModel::refreshAllServersAfterWake(CancellationToken cancell
         if (wakeRefreshSessionsOverride)
             co_await wakeRefreshSessionsOverride(server.id);
         else
-            co_await refreshSessions(server.id);
+            co_await refreshSessions(server.id, AppModelTaskScope().withCancellation(cancellation));
         if (cancellation.isCancelled())
             co_return;
         const ServerPresentationProjection projection = presentationProjection(server.id);
@@ -98,7 +98,8 @@ QCoro::Task<void> AppModel::refreshAllServersAfterWake(CancellationToken cancell
         if (wakeSampleSessionStatusesOverride)
             co_await wakeSampleSessionStatusesOverride(server.id);
         else
-            co_await sampleSessionStatuses(server.id);
+            co_await sampleSessionStatuses(server.id,
+                                           AppModelTaskScope().withCancellation(cancellation));
     }
 }
 

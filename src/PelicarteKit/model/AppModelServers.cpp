@@ -44,6 +44,9 @@ void AppModel::deleteServer(const QUuid& serverId) {
     sessionsByServerId.modify([&](auto& map) { map.remove(serverId); });
     deputyDirectoryCardsByServerId.modify([&](auto& map) { map.remove(serverId); });
     m_deputyDirectoryRefreshAttemptedServerIds.remove(serverId);
+    agentInstructionReadinessByServerId.modify([&](auto& map) { map.remove(serverId); });
+    m_agentInstructionReadinessGenerationByServerId.remove(serverId);
+    m_agentInstructionReadinessStableByServerId.remove(serverId);
     for (const QString& account : expectedKeychainAccounts(serverId)) {
         try {
             m_dependencies.keychain->remove(account);
@@ -53,6 +56,7 @@ void AppModel::deleteServer(const QUuid& serverId) {
     }
     forgetDetachedClaudeSessions(serverId);
     removeKeysOf(m_recentScrollbackTails, serverId);
+    removeKeysOf(m_recentPaneTailSamples, serverId);
     m_consecutiveAuthFailuresByServer.remove(serverId);
     authRetryPausedServerIds.modify([&](QSet<QUuid>& ids) { ids.remove(serverId); });
     saveServers();

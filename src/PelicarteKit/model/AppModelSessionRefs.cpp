@@ -12,7 +12,6 @@
 #include <QVariantMap>
 
 #include <algorithm>
-#include <array>
 
 namespace pelicarte {
 
@@ -22,14 +21,6 @@ const QString sessionViewModesKey = QStringLiteral("pelicarte.sessionViewModes")
 
 bool isBlank(const QString& text) {
     return text.trimmed().isEmpty();
-}
-
-// The three spellings under which one socket may have been stored, in lookup order.
-std::array<LiveTitleKey, 3> spellings(const QUuid& serverId, const QString& sessionName,
-                                      const std::optional<QString>& socketName) {
-    return {LiveTitleKey{serverId, sessionName, socketName},
-            LiveTitleKey{serverId, sessionName, std::nullopt},
-            LiveTitleKey{serverId, sessionName, Workspace::canonicalSocket(socketName)}};
 }
 
 } // namespace
@@ -176,7 +167,7 @@ std::optional<QString>
 AppModel::titleAcrossSocketSpellings(const QHash<LiveTitleKey, QString>& titles,
                                      const QUuid& serverId, const QString& sessionName,
                                      const std::optional<QString>& socketName) {
-    for (const LiveTitleKey& key : spellings(serverId, sessionName, socketName))
+    for (const LiveTitleKey& key : LiveTitleKey::socketSpellings(serverId, sessionName, socketName))
         if (const auto title = titles.constFind(key); title != titles.cend() && !title->isEmpty())
             return *title;
     return std::nullopt;
@@ -186,7 +177,7 @@ std::optional<AgentKind>
 AppModel::agentKindAcrossSocketSpellings(const QUuid& serverId, const QString& sessionName,
                                          const std::optional<QString>& socketName) const {
     const auto& kinds = sessionAgentKinds.get();
-    for (const LiveTitleKey& key : spellings(serverId, sessionName, socketName))
+    for (const LiveTitleKey& key : LiveTitleKey::socketSpellings(serverId, sessionName, socketName))
         if (const auto kind = kinds.constFind({key.serverId, key.sessionName, key.socketName});
             kind != kinds.cend() && *kind != AgentKind::unknown)
             return *kind;
@@ -227,22 +218,30 @@ std::optional<QString> AppModel::resolvedClaudeSessionId(const QUuid& serverId,
 
 QString AppModel::displayLabel(const WorkspaceItem& item) const {
     const TmuxSession* listed = listedSession(item.serverId, item.tmuxSessionName, item.socketName);
+    return displayLabel(item.serverId, item.tmuxSessionName, item.socketName, item.cachedTitle,
+                        listed ? listed->title : std::nullopt);
+}
+
+QString AppModel::displayLabel(const QUuid& serverId, const QString& sessionName,
+                               const std::optional<QString>& socketName,
+                               const std::optional<QString>& cachedTitle,
+                               const std::optional<QString>& paneTitle) const {
     const std::optional<AgentKind> kind =
-        agentKindAcrossSocketSpellings(item.serverId, item.tmuxSessionName, item.socketName);
+        agentKindAcrossSocketSpellings(serverId, sessionName, socketName);
     const SessionNameResolver::Inputs inputs{
-        .assistantLabel = sessionAssistantLabel(item.serverId, item.tmuxSessionName),
+        .assistantLabel = sessionAssistantLabel(serverId, sessionName),
         .liveTitle = std::nullopt,
-        .sharedLiveTitle = titleAcrossSocketSpellings(liveSessionTitles.get(), item.serverId,
-                                                      item.tmuxSessionName, item.socketName),
-        .cachedTitle = item.cachedTitle,
-        .paneTitle = listed ? listed->title : std::nullopt,
-        .restoredTitle = titleAcrossSocketSpellings(restoredSessionTitles.get(), item.serverId,
-                                                    item.tmuxSessionName, item.socketName),
-        .sessionName = item.tmuxSessionName,
+        .sharedLiveTitle =
+            titleAcrossSocketSpellings(liveSessionTitles.get(), serverId, sessionName, socketName),
+        .cachedTitle = cachedTitle,
+        .paneTitle = paneTitle,
+        .restoredTitle = titleAcrossSocketSpellings(restoredSessionTitles.get(), serverId,
+                                                    sessionName, socketName),
+        .sessionName = sessionName,
         .fallbackAgentLabel =
             kind ? std::optional(AgentProfile::forKind(*kind).displayName) : std::nullopt};
     return SessionNameResolver::resolve(
-        inputs, [&](const QString& title) { return isUsefulSessionTitle(title, item.serverId); });
+        inputs, [&](const QString& title) { return isUsefulSessionTitle(title, serverId); });
 }
 
 std::optional<QDateTime> AppModel::lastActivity(const WorkspaceItem& item) const {

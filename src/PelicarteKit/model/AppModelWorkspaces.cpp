@@ -34,18 +34,19 @@ void gatherReference(std::optional<ProviderSessionRef>& result, const ProviderSe
 
 // ---- Workspaces ----
 
+qint64 AppModel::nextWorkspaceSortIndex(const QList<Workspace>& list) {
+    if (list.isEmpty())
+        return 0;
+    const qint64 largest =
+        std::max_element(list.cbegin(), list.cend(), [](const Workspace& a, const Workspace& b) {
+            return a.sortIndex < b.sortIndex;
+        })->sortIndex;
+    // At the largest integer one more cannot be formed: the new one shares that index.
+    return largest == std::numeric_limits<qint64>::max() ? largest : largest + 1;
+}
+
 QUuid AppModel::addWorkspace(const QString& name) {
-    const QList<Workspace>& list = workspaces.get();
-    qint64 sortIndex = 0;
-    if (!list.isEmpty()) {
-        const qint64 largest = std::max_element(list.cbegin(), list.cend(),
-                                                [](const Workspace& a, const Workspace& b) {
-                                                    return a.sortIndex < b.sortIndex;
-                                                })
-                                   ->sortIndex;
-        // At the largest integer one more cannot be formed: the new one shares that index.
-        sortIndex = largest == std::numeric_limits<qint64>::max() ? largest : largest + 1;
-    }
+    const qint64 sortIndex = nextWorkspaceSortIndex(workspaces.get());
     const QDateTime createdAt = m_dependencies.clock();
     const Workspace created{.id = QUuid::createUuid(),
                             .name = name,

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <array>
 #include <optional>
 
 namespace pelicarte {
@@ -15,6 +16,12 @@ struct LiveTitleKey {
     std::optional<QString> socketName;
 
     bool operator==(const LiveTitleKey&) const = default;
+
+    // The three spellings under which one session's socket may have been stored, in lookup
+    // order: as given, absent, canonical.
+    static std::array<LiveTitleKey, 3> socketSpellings(const QUuid& serverId,
+                                                       const QString& sessionName,
+                                                       const std::optional<QString>& socketName);
 };
 
 size_t qHash(const LiveTitleKey& key, size_t seed = 0);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -132,12 +133,17 @@ struct RelayAccount {
         }
         for (const QString& file : createdFiles)
             run({"rm", "-f", file});
+        // su -c puts its command in a session of its own, so no hang-up from the pane reaches it.
+        if (!startedProgram.isEmpty())
+            QProcess::execute("sudo", {"-n", "-u", user, "pkill", "-f", startedProgram});
     }
     QByteArray run(const QStringList& command) const {
         return runProgram("sudo", QStringList{"-n", "-H", "-u", user} + command);
     }
     // Files the test made in the account's home, removed afterwards.
     QStringList createdFiles;
+    // A program the test ran as the account, stopped afterwards.
+    QString startedProgram;
 };
 
 } // namespace
@@ -205,6 +211,7 @@ TEST_F(AgentDiscovery, RelaysAndUserSwitchesReadTheOtherUsersSidecars) {
                                             QFile::ReadOther | QFile::ExeOther);
     const QString claude = tools.path() + "/claude";
     ASSERT_TRUE(QFile::copy(agentsDirectory + "/claude", claude));
+    relay.startedProgram = claude;
     const QString sessions = relay.home + "/.claude/sessions";
     const int before = QDir(sessions).entryList(QDir::Files).size();
 

@@ -117,6 +117,26 @@ TEST_F(TmuxServiceIntegration, ListsSessionsOnEverySocket) {
     EXPECT_FALSE(runTask(service->sessionExists("bui", std::nullopt)));
 }
 
+// A socket whose server is gone (its file left behind) lists nothing; a socket whose server
+// answers and hangs up is reported as failed, never as a socket without sessions.
+TEST_F(TmuxServiceIntegration, ListingTellsAFailedSocketFromOneWithoutAServer) {
+    newSession("main");
+    newSession("stale", "gone");
+    tmux("kill -9 $(tmux -L gone display-message -p '#{pid}')");
+    // Only the listener goes to the background: a background list would keep ssh's output open.
+    tmux("cd \"$TMUX_TMPDIR/tmux-$(id -u)\" && { setsid python3 -c 'import socket\n"
+         "s = socket.socket(socket.AF_UNIX)\ns.bind(\"broken\")\ns.listen(4)\n"
+         "for _ in range(4): s.accept()[0].close()' >/dev/null 2>&1 < /dev/null &\n"
+         "echo $! > broken.pid; } && sleep 0.3");
+
+    const TmuxService::SessionListing listing = runTask(service->listSessionsWithFailures());
+    ASSERT_EQ(listing.sessions.size(), 1);
+    EXPECT_EQ(listing.sessions[0].name, "main");
+    EXPECT_EQ(listing.failedSockets, QList<TmuxService::Socket>{QStringLiteral("broken")});
+    tmux("cd \"$TMUX_TMPDIR/tmux-$(id -u)\" && kill $(cat broken.pid) && rm -f broken gone "
+         "broken.pid");
+}
+
 TEST_F(TmuxServiceIntegration, SweepReturnsOnePaneTailPerSession) {
     newSession("agent", {}, "claude");
     newSession("shell");

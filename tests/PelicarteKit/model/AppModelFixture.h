@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FakeLiveDebugSession.h"
+
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/events/RecoveryTriggerSources.h"
 #include "PelicarteKit/model/AppModel.h"
@@ -42,6 +44,11 @@ public:
         dependencies.clock = [this] { return now; };
         dependencies.diagnosticLog = &log;
         dependencies.recoveryTriggers = recoveryTriggers;
+        dependencies.liveDebugSessionFactory = [this](LiveDebugSessioning::Callbacks callbacks) {
+            auto session = std::make_unique<FakeLiveDebugSession>(std::move(callbacks));
+            liveDebug = session.get();
+            return session;
+        };
     }
     ~AppModelFixture() { qputenv("XDG_DATA_HOME", m_previousDataHome); }
 
@@ -84,6 +91,8 @@ public:
         std::make_shared<RecoveryTriggerSources>();
     AppModelDependencies dependencies;
     std::unique_ptr<AppModel> model;
+    // The live-debug session of the newest model.
+    FakeLiveDebugSession* liveDebug = nullptr;
 
 private:
     QTemporaryDir m_folder;

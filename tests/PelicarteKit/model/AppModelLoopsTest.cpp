@@ -53,6 +53,17 @@ TEST_F(AppModelLoopsTest, ACancelledPassSamplesNoFurtherServer) {
               QStringList({"sample:A@0", "sample:A@1", "sample:B@4"}));
 }
 
+TEST_F(AppModelLoopsTest, AStoppedSamplerFinishesItsSweepAndSamplesNoMore) {
+    RecordingAppModel& model = make();
+    model.samplingTakes = 3s;
+    model.startStatusSampler(8s);
+    sleeper.advance(1s);
+    model.stopStatusSampler();
+    EXPECT_FALSE(model.statusSamplerRunning());
+    sleeper.advance(30s);
+    EXPECT_EQ(model.callsTo(QStringLiteral("sample")), QStringList({"sample:A@0"}));
+}
+
 TEST_F(AppModelLoopsTest, SnapshotsAreTakenAtOnceThenEverySixtySecondsAndAfreshOnRestart) {
     RecordingAppModel& model = make();
     model.startPerformanceSnapshotLoop();
@@ -97,11 +108,11 @@ TEST_F(AppModelLoopsTest, LoopsEndWithTheModel) {
 TEST_F(AppModelLoopsTest, StoppingLiveDebugAndQuittingStopTheSession) {
     RecordingAppModel& model = make();
     model.stopLiveDebug();
-    EXPECT_EQ(model.calls, QStringList({"stopLiveDebug@0"}));
+    EXPECT_EQ(fixture.liveDebug->stops, 1);
     EXPECT_FALSE(model.liveDebugStartedAt());
     ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit",
                                           Qt::DirectConnection));
-    EXPECT_EQ(model.calls, QStringList({"stopLiveDebug@0", "stopLiveDebug@0"}));
+    EXPECT_EQ(fixture.liveDebug->stops, 2);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "AppModelFixture.h"
+#include "ManualSleeper.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
 
@@ -9,6 +10,7 @@
 
 using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::ManualSleeper;
 
 namespace {
 
@@ -46,6 +48,18 @@ TEST(AppModelPreferences, EphemeralConstructionReadsOnlyThemeOverridesAndHiddenS
     EXPECT_EQ(model.focusStreak.get(), 0);
     EXPECT_FALSE(model.defaultToBriefView.get());
     EXPECT_EQ(model.terminalLaunchers.get().size(), 5);
+
+    // No connectivity trigger is installed; the observers are, the live-debug session with them.
+    Q_EMIT fixture.recoveryTriggers->applicationActivated();
+    Q_EMIT fixture.recoveryTriggers->machineWoke();
+    Q_EMIT fixture.recoveryTriggers->networkPathChanged(false);
+    Q_EMIT fixture.recoveryTriggers->networkPathChanged(true);
+    ManualSleeper::drain();
+    EXPECT_EQ(model.connectivityRecoveryTick.get(), 0);
+    EXPECT_EQ(&model.liveDebug(), fixture.liveDebug);
+    fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
+    ManualSleeper::drain();
+    EXPECT_TRUE(model.hasSteeringAPIKey.get());
 
     // Only the theme and hidden servers are written in an ephemeral run.
     const QStringList before = keysOf(*fixture.writtenStandard());

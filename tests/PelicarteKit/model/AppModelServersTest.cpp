@@ -98,8 +98,14 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndKeychainAccountsOnl
     model.authRetryPausedServerIds.set({gone.id, kept.id});
     model.sessionAgentKinds.set({{goneKey, AgentKind::claude}});
     const SessionStateKey keptKey{kept.id, QStringLiteral("s"), {}};
+    PaneTail pane;
+    pane.sessionName = QStringLiteral("s");
+    model.applyPaneTails({pane}, gone.id);
+    model.applyPaneTails({pane}, kept.id);
     model.noteSampled(goneKey);
     model.noteSampled(keptKey);
+    model.noteInstructionCheck(gone.id);
+    model.noteInstructionCheck(kept.id);
 
     model.deleteServer(gone.id);
 
@@ -116,6 +122,10 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndKeychainAccountsOnl
     EXPECT_EQ(model.authRetryPausedServerIds.get(), QSet<QUuid>{kept.id});
     EXPECT_FALSE(model.remembersTail(goneKey));
     EXPECT_TRUE(model.remembersTail(keptKey));
+    EXPECT_EQ(model.remembersInstructionCheck(gone.id), (std::array{false, false, false}));
+    EXPECT_EQ(model.remembersInstructionCheck(kept.id), (std::array{true, true, true}));
+    EXPECT_FALSE(model.cachedPaneTailSample(goneKey).has_value());
+    EXPECT_TRUE(model.cachedPaneTailSample(keptKey).has_value());
     // What the table does not name stays.
     EXPECT_EQ(model.workspaces.get().last().items, QList<WorkspaceItem>{item});
     EXPECT_EQ(model.starredSessions.get().size(), 1);

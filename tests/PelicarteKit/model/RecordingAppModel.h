@@ -19,11 +19,11 @@ class RecordingAppModel : public AppModel {
 public:
     using AppModel::AppModel;
 
-    QCoro::Task<void> refreshSessions(QUuid serverId) override {
+    QCoro::Task<void> refreshSessions(QUuid serverId, AppModelTaskScope = {}) override {
         note(QStringLiteral("refresh:") + name(serverId));
         co_return;
     }
-    QCoro::Task<void> sampleSessionStatuses(QUuid serverId) override {
+    QCoro::Task<void> sampleSessionStatuses(QUuid serverId, AppModelTaskScope = {}) override {
         note(QStringLiteral("sample:") + name(serverId));
         if (sleeper && samplingTakes.count() > 0)
             co_await sleeper->sleep(samplingTakes, CancellationToken());
@@ -45,7 +45,9 @@ public:
         co_return;
     }
     void rebuildDetachedClaudeSessions() override { note(QStringLiteral("roster")); }
-    void stopLiveDebugSession() override { note(QStringLiteral("stopLiveDebug")); }
+    void handleLiveDebugProposal(const LiveDebugMutationProposal& proposal) override {
+        note(QStringLiteral("proposal:") + proposal.id);
+    }
     void scheduleAutoBackup() override { note(QStringLiteral("backup")); }
     void mergeSyncedWorkspaces(const QList<SyncedWorkspace>&) override {
         note(QStringLiteral("mergeWorkspaces"));

@@ -17,6 +17,20 @@ public:
     bool remembersTail(const SessionStateKey& key) const {
         return m_recentScrollbackTails.contains(key);
     }
+    // A finished check of the agents' instruction files, as the check records it.
+    void noteInstructionCheck(const QUuid& serverId) {
+        const auto loaded = AgentInstructionReadinessLoadState::loaded({});
+        agentInstructionReadinessByServerId.modify(
+            [&](auto& map) { map.insert(serverId, loaded); });
+        m_agentInstructionReadinessGenerationByServerId.insert(serverId, 1);
+        m_agentInstructionReadinessStableByServerId.insert(serverId, loaded);
+    }
+    // The server's entries in the published state and the check's generation and settled state.
+    std::array<bool, 3> remembersInstructionCheck(const QUuid& serverId) const {
+        return {agentInstructionReadinessByServerId.get().contains(serverId),
+                m_agentInstructionReadinessGenerationByServerId.contains(serverId),
+                m_agentInstructionReadinessStableByServerId.contains(serverId)};
+    }
 };
 
 } // namespace pelicarte::testing

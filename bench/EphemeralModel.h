@@ -1,0 +1,31 @@
+#pragma once
+
+#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/events/RecoveryTriggerSources.h"
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/DefaultsStore.h"
+
+#include "PelicarteCore/persistence/InMemoryKeychainStore.h"
+#include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
+#include "PelicarteCore/persistence/InMemoryServerStore.h"
+#include "PelicarteCore/persistence/InMemoryWorkspaceStore.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+// An empty application model over in-memory stores that writes nothing but its defaults file in
+// folder, for the model benchmarks.
+inline std::unique_ptr<pelicarte::AppModel> ephemeralModel(const QTemporaryDir& folder) {
+    using namespace pelicarte;
+    AppModelDependencies d;
+    d.serverStore = std::make_shared<InMemoryServerStore>();
+    d.workspaceStore = std::make_shared<InMemoryWorkspaceStore>();
+    d.keychain = std::make_shared<InMemoryKeychainStore>();
+    d.knownHosts = std::make_shared<InMemoryKnownHostsStore>();
+    d.gatewaySession = std::make_shared<GatewaySession>(false, GatewaySession::LoadDependencies{});
+    d.storageIsEphemeral = true;
+    d.standardDefaults = DefaultsStore::inFile(folder.filePath(QStringLiteral("defaults.ini")));
+    d.recoveryTriggers = std::make_shared<RecoveryTriggerSources>();
+    return std::make_unique<AppModel>(d);
+}

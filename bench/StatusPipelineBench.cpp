@@ -1,0 +1,93 @@
+// Cost of one status round for a server with 100 panes: classifying the sweep's captures (a
+// worker thread) and publishing them (the GUI thread). Goal: under 160 ms of CPU in all per 8 s
+// round, the GUI thread's share under 10 ms. The captures are the real screens of the status
+// fixtures, each under 160 lines of real build output, as a 200-line sweep returns them.
+#include "EphemeralModel.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <QCoro/QCoroTask>
+
+#include <benchmark/benchmark.h>
+
+using namespace pelicarte;
+
+namespace {
+
+constexpr int paneCount = 100;
+const QUuid serverId = QUuid::fromString(QStringLiteral("12345678-9ABC-DEF0-1234-56789ABCDEF0"));
+
+QString readFixture(const QString& name) {
+    QFile file(QStringLiteral(PELICARTE_STATUS_FIXTURES "/") + name);
+    file.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(file.readAll());
+}
+
+// The agent named by a fixture's file name, as the pane's foreground command.
+std::optional<QString> commandOf(const QString& fixture) {
+    for (const char* agent : {"claude", "codex", "gemini", "qwen", "grok"})
+        if (fixture.startsWith(QLatin1String(agent)) && !fixture.contains(QLatin1String("exited")))
+            return QString::fromLatin1(agent);
+    return std::nullopt;
+}
+
+QList<PaneTail> sweep() {
+    const QStringList fixtures =
+        QDir(QStringLiteral(PELICARTE_STATUS_FIXTURES)).entryList({QStringLiteral("*.ansi")});
+    QStringList scrollback = readFixture(QStringLiteral("build-output.ansi")).split(u'\n');
+    while (scrollback.size() < 160)
+        scrollback += scrollback;
+    const QString above = scrollback.mid(0, 160).join(u'\n') + u'\n';
+    QList<PaneTail> rows;
+    for (int i = 0; i < paneCount; ++i) {
+        const QString fixture = fixtures[i % fixtures.size()];
+        const QString screen = readFixture(fixture);
+        PaneTail row;
+        row.sessionName = QStringLiteral("session-%1").arg(i);
+        row.tail = above + screen;
+        row.escapedBottom = screen.split(u'\n').mid(screen.count(u'\n') - 6).join(u'\n');
+        row.currentCommand = commandOf(fixture);
+        row.agentAlive = row.currentCommand.has_value();
+        row.isAlternateScreen = false;
+        row.paneTitle = QStringLiteral("✳ Task %1").arg(i);
+        rows.append(row);
+    }
+    return rows;
+}
+
+// The worker's share: the text work over one sweep.
+void ClassifySweep(benchmark::State& state) {
+    const QList<PaneTail> rows = sweep();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AppModel::classifyPaneSamples(rows, serverId, {}, {}));
+}
+BENCHMARK(ClassifySweep)->Unit(benchmark::kMillisecond);
+
+// A steady round, as the sampler runs it: classification on a pool thread, publication here.
+// CPU time is this (the GUI) thread's share; the process variant counts both.
+void ApplySweepDetached(benchmark::State& state) {
+    const QTemporaryDir folder;
+    const std::unique_ptr<AppModel> appModel = ephemeralModel(folder);
+    const QList<PaneTail> rows = sweep();
+    quint64 epoch = 0;
+    QCoro::waitFor(appModel->applyPaneTailsDetached(rows, serverId, ++epoch));
+    for (auto _ : state)
+        QCoro::waitFor(appModel->applyPaneTailsDetached(rows, serverId, ++epoch));
+}
+BENCHMARK(ApplySweepDetached)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ApplySweepDetached)
+    ->Name("ApplySweepDetached/process")
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace pelicarte {
+
+// One proposal of the steering engine for one session; kept in memory only.
+struct SteeringSuggestion {
+    // What the engine decided; coded as "submit", "suggest", "nothing".
+    enum class Action { submit, suggest, nothing };
+
+    QUuid id;
+    QDateTime producedAt;
+    Action action = Action::nothing;
+    QString text;
+    QString reason;
+    QString promptLabel;
+    QUuid promptId;
+    bool usedStrongerModel = false;
+    // The numbered option on the agent's screen that the suggestion picks, when it picks one.
+    std::optional<qint64> selectionNumber;
+
+    bool operator==(const SteeringSuggestion&) const = default;
+};
+
+} // namespace pelicarte

@@ -1,0 +1,222 @@
+// Session discovery per server: the listing, its merge and publication, the owner registry and
+// what hangs on the roster; trusting a changed host key.
+#include "PelicarteKit/model/AppModel.h"
+
+#include "PelicarteCore/concurrency/NoneOnFailure.h"
+#include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteCore/presentation/SessionOwnership.h"
+#include "PelicarteCore/ssh/SSHError.h"
+#include "PelicarteCore/tmux/TmuxRosterMerge.h"
+#include "PelicarteCore/tmux/TmuxService.h"
+
+#include <cstdio>
+
+namespace pelicarte {
+
+namespace {
+
+const QString hostKeyCategory = QStringLiteral("hostkey");
+const QString ownershipRegistryCommand =
+    QStringLiteral("cat /srv/agents/pelicarte/ownership.jsonl 2>/dev/null || true");
+
+// The error's full text description.
+QString fullDescriptionOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        return textFormOf(failure);
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+} // namespace
+
+// ---- Connections of the model's operations ----
+
+QCoro::Task<std::shared_ptr<SSHConnection>> AppModel::connectTo(const Server& server) {
+    const std::shared_ptr<SSHConnectionFactoryProviding> factory = backgroundConnectionFactory();
+    co_return co_await factory->connect(server);
+}
+
+AppModel::BackgroundClose::~BackgroundClose() {
+    if (connection)
+        TaskHandle::start([closing = connection](CancellationToken) -> QCoro::Task<void> {
+            co_await closing->close();
+        });
+}
+
+bool AppModel::isCancellation(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+QString AppModel::rawMessageOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const SSHError& failure) {
+        return failure.rawMessage();
+    } catch (...) {
+        return fullDescriptionOf(error);
+    }
+}
+
+ConnectionDiagnostic AppModel::diagnosticOf(const std::exception_ptr& error) {
+    return ConnectionDiagnostics::translate(rawMessageOf(error));
+}
+
+// A changed host key is pinned only as the mismatch reported it, never as whatever key the
+// reconnect meets.
+void AppModel::rememberReportedHostKey(const QUuid& serverId, const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const SSHError& failure) {
+        if (failure.kind() == SSHError::Kind::hostKeyMismatch &&
+            !failure.actualFingerprint().isEmpty())
+            m_reportedHostKeys.insert(serverId, failure.actualFingerprint());
+    } catch (...) {
+    }
+}
+
+// ---- Refreshing one server ----
+
+QCoro::Task<void> AppModel::refreshSessions(QUuid serverId, AppModelTaskScope scope) {
+    const Server* found = savedServer(serverId);
+    if (!found)
+        co_return;
+    const Server server = *found;
+    const ConnectionStateAttempt attempt =
+        beginConnectionStateAttempt(serverId, SessionWriteSource::refresh);
+    std::exception_ptr failure;
+    try {
+        co_await refreshSessionsOn(server, attempt, std::move(scope));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        failRefresh(server, attempt, failure);
+}
+
+QCoro::Task<void> AppModel::refreshSessionsOn(const Server& server,
+                                              const ConnectionStateAttempt& attempt,
+                                              AppModelTaskScope scope) {
+    const QUuid serverId = server.id;
+    const CancellationToken& cancellation = scope.cancellation();
+    const std::shared_ptr<SSHConnection> connection = co_await connectTo(server);
+    const BackgroundClose closing{connection};
+    const TmuxService service(connection);
+    co_await refreshRemoteHostname(serverId, service, cancellation);
+    cancellation.throwIfCancelled();
+    const TmuxService::SessionListing listing =
+        co_await service.listSessionsWithFailures(cancellation);
+    const QList<TmuxSession> merged = mergeSessionList(serverId, listing.sessions);
+    if (isCurrent(attempt.dataLease))
+        sessionsByServerId.modify(
+            [&](QHash<QUuid, QList<TmuxSession>>& rosters) { rosters.insert(serverId, merged); });
+    finishConnectionStateAttempt(attempt, ConnectionState::connected(serverId));
+    noteConnectOutcome(serverId, std::nullopt);
+
+    if (const std::optional<QString> registry = co_await connection->runCommandOptional(
+            QStringLiteral("refreshSessions#01"), ownershipRegistryCommand, scope)) {
+        SessionOwnership::OwnerMap owners = SessionOwnership::parse(*registry);
+        // Without the pairings the owners come from the registry alone.
+        const auto pairings =
+            co_await noneOnFailure(service.listCrossAccountPairings(cancellation));
+        if (pairings && !pairings->isEmpty())
+            owners = SessionOwnership::projectCrossAccountOwners(owners, *pairings);
+        cancellation.throwIfCancelled();
+        sessionOwnersByServerId.modify([&](QHash<QUuid, QHash<QString, QSet<QString>>>& map) {
+            map.insert(serverId, owners);
+        });
+        sessionLabelsByServerId.modify([&](QHash<QUuid, QHash<QString, QString>>& map) {
+            map.insert(serverId, SessionOwnership::parseLabels(*registry));
+        });
+    }
+
+    pruneStaleWorkspaceItems(serverId, merged, listing.failedSockets);
+    backfillUnfiledSessions(serverId);
+    backfillCachedTitles(serverId);
+    co_await applySidecarTitles(serverId, service, cancellation);
+    co_await refreshLastHumanTurns(serverId, service);
+
+    const quint64 epoch = issuePaneTailAuthorityEpoch();
+    // A failed sample leaves the states as they were; the server already shows as connected.
+    const auto tails = co_await noneOnFailure(service.sampleAllPaneTails(cancellation));
+    if (tails)
+        co_await applyPaneTailsDetached(*tails, serverId, epoch);
+}
+
+void AppModel::failRefresh(const Server& server, const ConnectionStateAttempt& attempt,
+                           const std::exception_ptr& error) {
+    if (isCancellation(error)) {
+        cancelConnectionStateAttempt(attempt);
+        return;
+    }
+    const QByteArray line =
+        (QStringLiteral("PELICARTE_DIAG: refreshSessions failed: ") + rawMessageOf(error) +
+         QStringLiteral(" | full=") + fullDescriptionOf(error) + QLatin1Char('\n'))
+            .toUtf8();
+    std::fputs(line.constData(), stderr);
+    rememberReportedHostKey(server.id, error);
+    const ConnectionDiagnostic diagnostic =
+        diagnosticOf(error).withEndpoint(server.hostname, static_cast<int>(server.port));
+    finishConnectionStateAttempt(attempt, ConnectionState::failed(server.id, diagnostic));
+    noteConnectOutcome(server.id, diagnostic.category);
+}
+
+QList<TmuxSession> AppModel::mergeSessionList(const QUuid& serverId,
+                                              const QList<TmuxSession>& fresh) const {
+    QSet<QString> activeNames;
+    for (auto it = sessionStates.get().cbegin(); it != sessionStates.get().cend(); ++it)
+        if (it.key().serverId == serverId)
+            activeNames.insert(it.key().sessionName);
+    return TmuxRosterMerge::preservingActive(fresh, sessionsByServerId.get().value(serverId),
+                                             activeNames);
+}
+
+QCoro::Task<void> AppModel::refreshRemoteHostname(QUuid serverId, const TmuxService& service,
+                                                  CancellationToken cancellation) {
+    // A failed read leaves the name as it was.
+    const auto hostname = co_await noneOnFailure(service.remoteHostname(cancellation));
+    if (hostname && *hostname)
+        rememberRemoteHostname(**hostname, serverId);
+}
+
+// ---- Trusting a changed host key ----
+
+QCoro::Task<void> AppModel::trustNewHostIdentityAndReconnect(QUuid serverId) {
+    const Server* found = savedServer(serverId);
+    if (!found)
+        co_return;
+    const Server server = *found;
+    const int port = static_cast<int>(server.port);
+    const QString endpoint = KnownHostsStoring::endpointKey(server.hostname, port);
+    const std::optional<QString> reported = m_reportedHostKeys.contains(serverId)
+                                                ? std::optional(m_reportedHostKeys.value(serverId))
+                                                : std::nullopt;
+    if (!reported) {
+        log().error(hostKeyCategory, QStringLiteral("No changed host key was reported for ") +
+                                         endpoint + QStringLiteral("; nothing to trust."));
+        co_return;
+    }
+    if (!revokeTrustedHostIdentity(server.hostname, port))
+        co_return;
+    try {
+        m_dependencies.knownHosts->trust(server.hostname, port, *reported);
+    } catch (const std::exception& error) {
+        log().error(hostKeyCategory, QStringLiteral("Couldn't pin the new fingerprint for ") +
+                                         endpoint + QStringLiteral(": ") +
+                                         QString::fromUtf8(error.what()));
+        co_return;
+    }
+    m_reportedHostKeys.remove(serverId);
+    co_await refreshSessions(serverId);
+}
+
+} // namespace pelicarte

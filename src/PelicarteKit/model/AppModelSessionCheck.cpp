@@ -1,0 +1,86 @@
+// Asking a server whether one session still exists, and letting it go when it does not.
+#include "PelicarteKit/model/AppModel.h"
+
+#include "PelicarteCore/ssh/WithSSHConnection.h"
+#include "PelicarteCore/tmux/TmuxService.h"
+
+namespace pelicarte {
+
+QCoro::Task<bool> AppModel::pruneIfSessionGone(QUuid serverId, QString sessionName,
+                                               std::optional<QString> socketName,
+                                               AppModelTaskScope scope) {
+    const Server* found = savedServer(serverId);
+    if (!found || automaticRetriesPaused(serverId))
+        co_return false;
+    const Server server = *found;
+    try {
+        co_return co_await checkAndPruneSession(server, std::move(sessionName),
+                                                std::move(socketName), std::move(scope));
+    } catch (...) {
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> AppModel::checkAndPruneSession(const Server& server, QString sessionName,
+                                                 std::optional<QString> socketName,
+                                                 AppModelTaskScope scope) {
+    const QUuid serverId = server.id;
+    const CancellationToken cancellation = scope.cancellation();
+    const std::shared_ptr<SSHConnectionFactoryProviding> factory = backgroundConnectionFactory();
+    const auto connect = [&]() -> QCoro::Task<std::shared_ptr<SSHConnection>> {
+        std::exception_ptr failure;
+        try {
+            std::shared_ptr<SSHConnection> connection = co_await factory->connect(server);
+            noteConnectOutcome(serverId, std::nullopt);
+            co_return connection;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        rememberReportedHostKey(serverId, failure);
+        noteConnectOutcome(serverId, diagnosticOf(failure).category);
+        std::rethrow_exception(failure);
+    };
+    const auto body = [&](std::shared_ptr<SSHConnection> connection) -> QCoro::Task<bool> {
+        const TmuxService service(std::move(connection));
+        const bool exists = co_await service.sessionExists(sessionName, socketName, cancellation);
+        if (!exists) {
+            forgetSessionEverywhere(serverId, sessionName, socketName);
+            const SessionStateKey key{serverId, sessionName, socketName};
+            if (sessionStates.get().contains(key))
+                sessionStates.modify(
+                    [&](QHash<SessionStateKey, AwaitingState>& states) { states.remove(key); });
+        }
+        const TmuxService::SessionListing listing =
+            co_await service.listSessionsWithFailures(cancellation);
+        const QList<TmuxSession> merged = mergeSessionList(serverId, listing.sessions);
+        sessionsByServerId.modify(
+            [&](QHash<QUuid, QList<TmuxSession>>& rosters) { rosters.insert(serverId, merged); });
+        pruneStaleWorkspaceItems(serverId, merged, listing.failedSockets);
+        co_return !exists;
+    };
+    co_return co_await withSSHConnection<bool>(connect, body);
+}
+
+QCoro::Task<AppModel::SessionAliveness>
+AppModel::sessionAliveness(QUuid serverId, QString sessionName, std::optional<QString> socketName,
+                           AppModelTaskScope scope) {
+    const Server* found = savedServer(serverId);
+    if (!found)
+        co_return SessionAliveness::unknown;
+    const Server server = *found;
+    const std::shared_ptr<SSHConnectionFactoryProviding> factory = backgroundConnectionFactory();
+    const CancellationToken cancellation = scope.cancellation();
+    try {
+        const bool exists = co_await withSSHConnection<bool>(
+            [&] { return factory->connect(server); },
+            [&](std::shared_ptr<SSHConnection> connection) -> QCoro::Task<bool> {
+                const TmuxService service(std::move(connection));
+                co_return co_await service.sessionExists(sessionName, socketName, cancellation);
+            });
+        co_return exists ? SessionAliveness::alive : SessionAliveness::gone;
+    } catch (...) {
+        co_return SessionAliveness::unknown;
+    }
+}
+
+} // namespace pelicarte

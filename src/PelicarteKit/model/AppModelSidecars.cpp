@@ -1,0 +1,251 @@
+// Titles and conversation ids that agents publish beside their tmux sessions.
+#include "PelicarteKit/model/AppModel.h"
+
+#include "PelicarteCore/model/SessionTitleFilter.h"
+#include "PelicarteCore/policy/FavoriteReconnect.h"
+#include "PelicarteCore/tmux/TmuxService.h"
+
+#include <algorithm>
+
+namespace pelicarte {
+
+namespace {
+
+// Starred entries are not rewritten for a fresher sighting alone more often than this.
+constexpr double favoriteRestampSeconds = 30;
+
+// The new reference, with what a stored sighting of the same conversation adds.
+ProviderSessionRef mergedReference(ProviderSessionRef fresh,
+                                   const std::optional<ProviderSessionRef>& stored) {
+    if (fresh.isUsable() && stored && stored->isUsable())
+        fresh.mergeMissingMetadata(*stored);
+    return fresh;
+}
+
+// Trims blanks but not line breaks.
+QString trimmedBlanks(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    const auto blank = [](QChar c) { return c.isSpace() && c != u'\n' && c != u'\r'; };
+    while (begin < end && blank(text[begin]))
+        ++begin;
+    while (end > begin && blank(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+bool sameSession(const QString& sessionName, const std::optional<QString>& socket,
+                 const QString& otherName, const std::optional<QString>& otherSocket) {
+    return sessionName == otherName &&
+           Workspace::canonicalSocket(socket) == Workspace::canonicalSocket(otherSocket);
+}
+
+template <typename Value>
+bool storeIfDifferent(Published<QHash<LiveTitleKey, Value>>& map, const LiveTitleKey& key,
+                      const Value& value) {
+    const auto stored = map.get().constFind(key);
+    if (stored != map.get().cend() && *stored == value)
+        return false;
+    map.modify([&](QHash<LiveTitleKey, Value>& entries) { entries.insert(key, value); });
+    return true;
+}
+
+// How an agent-id record is kept: its path always, a reference only for these kinds; nothing at
+// all for an agent not listed here.
+struct AgentRecordForm {
+    std::optional<AgentKind> referenceKind;
+};
+
+std::optional<AgentRecordForm> recordForm(const QString& agent) {
+    if (agent == u"codex")
+        return AgentRecordForm{AgentKind::codex};
+    if (agent == u"gemini")
+        return AgentRecordForm{AgentKind::gemini};
+    if (agent == u"qwen")
+        return AgentRecordForm{AgentKind::qwen};
+    if (agent == u"antigravity")
+        return AgentRecordForm{std::nullopt};
+    return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<void> AppModel::applySidecarTitles(QUuid serverId, const TmuxService& service,
+                                               CancellationToken cancellation) {
+    QList<TmuxListParser::SidecarTitle> sidecars;
+    try {
+        sidecars = co_await service.discoverSidecarTitles(cancellation);
+    } catch (...) {
+        co_return;
+    }
+    m_sweptServerIds.insert(serverId);
+    std::optional<QList<TmuxListParser::AgentSessionId>> agentIds;
+    try {
+        agentIds = co_await service.discoverAgentSessionIds(cancellation);
+    } catch (...) {
+        // The other agents' paths and references stay as they were.
+    }
+    if (agentIds)
+        ingestAgentSessionIds(*agentIds, serverId);
+    if (!sidecars.isEmpty())
+        applySidecarRecords(serverId, sidecars);
+}
+
+bool AppModel::captureFavoriteSnapshot(const QUuid& serverId, const QString& sessionName,
+                                       const std::optional<QString>& socketName,
+                                       const FavoriteReconnect::LiveSnapshot& live) {
+    const QList<StarredSession>& starred = starredSessions.get();
+    const auto entry =
+        std::find_if(starred.cbegin(), starred.cend(), [&](const StarredSession& candidate) {
+            return candidate.serverId == serverId &&
+                   sameSession(sessionName, socketName, candidate.tmuxSessionName,
+                               candidate.socketName);
+        });
+    if (entry == starred.cend())
+        return false;
+    const StarredSession snapshot =
+        FavoriteReconnect::capturingLiveSnapshot(*entry, live, m_dependencies.clock());
+    if (!FavoriteReconnect::snapshotWorthPersisting(*entry, snapshot, favoriteRestampSeconds))
+        return false;
+    const qsizetype index = entry - starred.cbegin();
+    starredSessions.modify([&](QList<StarredSession>& list) { list[index] = snapshot; });
+    return true;
+}
+
+void AppModel::applySidecarRecords(const QUuid& serverId,
+                                   const QList<TmuxListParser::SidecarTitle>& records) {
+    bool workspacesChanged = false;
+    bool titlesChanged = false;
+    bool starredChanged = false;
+    bool idsChanged = false;
+    for (const TmuxListParser::SidecarTitle& record : records) {
+        const QString title = SessionTitleFilter::clean(record.title);
+        const std::optional<QString> id =
+            record.claudeSessionId && !record.claudeSessionId->isEmpty() ? record.claudeSessionId
+                                                                         : std::nullopt;
+        if (!id && !title.isEmpty() && !isUsefulSessionTitle(title, serverId))
+            continue;
+        const LiveTitleKey key{serverId, record.sessionName, record.socketName};
+        if (!title.isEmpty()) {
+            storeIfDifferent(liveSessionTitles, key, title);
+            if (noteRestoredSessionTitle(key, title))
+                titlesChanged = true;
+        }
+        std::optional<ProviderSessionRef> reference;
+        if (id) {
+            if (storeIfDifferent(claudeSessionIdsByTmux, key, *id))
+                idsChanged = true;
+            reference = ProviderSessionRef::claude(*id, record.ownerUser);
+            const ProviderSessionRef merged = mergedReference(
+                *reference, savedItemFields(serverId, record.sessionName, record.socketName)
+                                .providerSessionRef);
+            storeIfDifferent(providerSessionRefsByTmux, key, merged);
+        }
+        if (record.ownerUser)
+            if (const QString owner = trimmedBlanks(*record.ownerUser); !owner.isEmpty())
+                storeIfDifferent(claudeOwnerUsersByTmux, key, owner);
+        FavoriteReconnect::LiveSnapshot live;
+        live.conversationId = record.claudeSessionId;
+        live.ownerUser = record.ownerUser;
+        live.title = title.isEmpty() ? std::nullopt : std::optional(title);
+        if (record.claudeSessionId)
+            live.providerSessionRef =
+                ProviderSessionRef::claude(*record.claudeSessionId, record.ownerUser);
+        if (captureFavoriteSnapshot(serverId, record.sessionName, record.socketName, live))
+            starredChanged = true;
+        if (changeItemsOf(serverId, [&](WorkspaceItem& item) {
+                if (!sameSession(record.sessionName, record.socketName, item.tmuxSessionName,
+                                 item.socketName))
+                    return false;
+                bool changed = false;
+                if (!title.isEmpty() && item.cachedTitle != title) {
+                    item.cachedTitle = title;
+                    changed = true;
+                }
+                if (id) {
+                    if (item.claudeConversationId != id) {
+                        item.claudeConversationId = id;
+                        changed = true;
+                    }
+                    const std::optional<ProviderSessionRef> merged =
+                        mergedReference(*reference, item.providerSessionRef);
+                    if (item.providerSessionRef != merged) {
+                        item.providerSessionRef = merged;
+                        changed = true;
+                    }
+                }
+                return changed;
+            }))
+            workspacesChanged = true;
+    }
+    if (workspacesChanged)
+        saveWorkspaces();
+    if (titlesChanged)
+        persistSessionTitles();
+    if (starredChanged)
+        saveStarred();
+    if (idsChanged)
+        rebuildDetachedClaudeSessions();
+}
+
+void AppModel::ingestAgentSessionIds(const QList<TmuxListParser::AgentSessionId>& records,
+                                     const QUuid& serverId) {
+    QHash<LiveTitleKey, QString> codexPaths = codexSessionPathsByTmux.get();
+    QHash<LiveTitleKey, QString> geminiPaths = geminiSessionPathsByTmux.get();
+    QHash<LiveTitleKey, QString> owners = agentSessionOwnersByTmux.get();
+    QHash<LiveTitleKey, ProviderSessionRef> references = providerSessionRefsByTmux.get();
+    const auto ofServer = [&](const LiveTitleKey& key) { return key.serverId == serverId; };
+    codexPaths.removeIf([&](const auto& entry) { return ofServer(entry.key()); });
+    geminiPaths.removeIf([&](const auto& entry) { return ofServer(entry.key()); });
+    owners.removeIf([&](const auto& entry) { return ofServer(entry.key()); });
+    references.removeIf([&](const auto& entry) {
+        return ofServer(entry.key()) && entry.value().agentKind != AgentKind::claude;
+    });
+
+    bool workspacesChanged = false;
+    bool starredChanged = false;
+    for (const TmuxListParser::AgentSessionId& record : records) {
+        const std::optional<AgentRecordForm> form = recordForm(record.agent);
+        if (!form)
+            continue;
+        const std::optional<AgentKind>& kind = form->referenceKind;
+        const LiveTitleKey key{serverId, record.sessionName, record.socketName};
+        (record.agent == u"codex" ? codexPaths : geminiPaths).insert(key, record.filePath);
+        if (record.ownerUser)
+            if (const QString owner = trimmedBlanks(*record.ownerUser); !owner.isEmpty())
+                owners.insert(key, owner);
+        if (!kind || record.sessionId.trimmed().isEmpty())
+            continue;
+        const ProviderSessionRef merged = mergedReference(
+            ProviderSessionRef{*kind, record.sessionId, record.ownerUser, record.resumeProfile},
+            savedItemFields(serverId, record.sessionName, record.socketName).providerSessionRef);
+        references.insert(key, merged);
+        if (changeItemsOf(serverId, [&](WorkspaceItem& item) {
+                if (!sameSession(record.sessionName, record.socketName, item.tmuxSessionName,
+                                 item.socketName))
+                    return false;
+                const std::optional<ProviderSessionRef> next =
+                    mergedReference(merged, item.providerSessionRef);
+                if (item.providerSessionRef == next)
+                    return false;
+                item.providerSessionRef = next;
+                return true;
+            }))
+            workspacesChanged = true;
+        FavoriteReconnect::LiveSnapshot live;
+        live.ownerUser = record.ownerUser;
+        live.providerSessionRef = merged;
+        if (captureFavoriteSnapshot(serverId, record.sessionName, record.socketName, live))
+            starredChanged = true;
+    }
+    codexSessionPathsByTmux.set(codexPaths);
+    geminiSessionPathsByTmux.set(geminiPaths);
+    agentSessionOwnersByTmux.set(owners);
+    providerSessionRefsByTmux.set(references);
+    if (workspacesChanged)
+        saveWorkspaces();
+    if (starredChanged)
+        saveStarred();
+}
+
+} // namespace pelicarte

@@ -1,0 +1,198 @@
+// The status sweep of one server, its lost-contact bookkeeping and the stale-snapshot signal.
+#include "PelicarteKit/model/AppModel.h"
+
+#include "PelicarteCore/concurrency/NoneOnFailure.h"
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteCore/diagnostics/TelemetryEvents.h"
+#include "PelicarteCore/tmux/DeputySessionFilter.h"
+#include "PelicarteCore/tmux/TmuxRosterMerge.h"
+#include "PelicarteCore/tmux/TmuxService.h"
+
+#include <QPointer>
+
+namespace pelicarte {
+
+namespace {
+
+const QString statusPollCategory = QStringLiteral("status-poll");
+constexpr qint64 sweepInFlightLimitMs = 120'000;
+constexpr qint64 slowerHalfIntervalMs = 16'000;
+// Failed sweeps in a row after which a server's states are a stale snapshot.
+constexpr qint64 staleAfterMisses = 3;
+
+bool isDeputyRoster(const QList<TmuxSession>& roster) {
+    return std::any_of(roster.cbegin(), roster.cend(), [](const TmuxSession& session) {
+        return DeputySessionFilter::isDeputySession(session.socketName, session.name);
+    });
+}
+
+} // namespace
+
+QCoro::Task<void> AppModel::sampleSessionStatuses(QUuid serverId, AppModelTaskScope scope) {
+    const Server* found = savedServer(serverId);
+    if (!found || automaticRetriesPaused(serverId))
+        co_return;
+    const QDateTime now = m_dependencies.clock();
+    if (const auto began = m_samplerTickInFlightSince.constFind(serverId);
+        began != m_samplerTickInFlightSince.cend() && began->msecsTo(now) < sweepInFlightLimitMs)
+        co_return;
+    m_samplerTickInFlightSince.insert(serverId, now);
+    const Server server = *found;
+    try {
+        co_await sweep(server, std::move(scope));
+    } catch (...) {
+        // Only a cancellation of the slower half reaches here; it ends the sweep quietly.
+    }
+    m_samplerTickInFlightSince.remove(serverId);
+}
+
+QCoro::Task<void> AppModel::sweep(const Server& server, AppModelTaskScope scope) {
+    const QUuid serverId = server.id;
+    const CancellationToken& cancellation = scope.cancellation();
+    std::shared_ptr<SSHConnection> opened;
+    try {
+        opened = co_await connectTo(server);
+    } catch (...) {
+        noteSweepFailure(server, std::current_exception(), true);
+        co_return;
+    }
+    noteConnectOutcome(serverId, std::nullopt);
+    const BackgroundClose connection{opened};
+    const TmuxService service(opened);
+    QList<PaneTail> tails;
+    quint64 epoch = 0;
+    try {
+        co_await refreshRemoteHostname(serverId, service, cancellation);
+        cancellation.throwIfCancelled();
+        epoch = issuePaneTailAuthorityEpoch();
+        tails = co_await service.sampleAllPaneTails(cancellation);
+    } catch (...) {
+        noteSweepFailure(server, std::current_exception(), false);
+        co_return;
+    }
+    co_await applyPaneTailsDetached(tails, serverId, epoch);
+
+    m_lastSuccessfulSweepAt.insert(serverId, m_dependencies.clock());
+    m_consecutiveSweepFailures.insert(serverId, 0);
+    if (m_loggedStaleOutage.remove(serverId))
+        log().info(statusPollCategory, QStringLiteral("Reconnected to ") + server.displayName +
+                                           QStringLiteral(" — live status resumed."));
+    updateStaleSnapshotSignal(serverId);
+    evictOtherTerminalsFromCatchAll();
+    refreshOtherTerminalDisplayIfChanged();
+
+    const QDateTime now = m_dependencies.clock();
+    if (const auto last = m_lastSidecarTitleRefreshAt.constFind(serverId);
+        last != m_lastSidecarTitleRefreshAt.cend() && last->msecsTo(now) < slowerHalfIntervalMs)
+        co_return;
+    m_lastSidecarTitleRefreshAt.insert(serverId, now);
+    co_await sweepSlowerHalf(server, service, std::move(scope));
+}
+
+QCoro::Task<void> AppModel::sweepSlowerHalf(const Server& server, const TmuxService& service,
+                                            AppModelTaskScope scope) {
+    const QUuid serverId = server.id;
+    const CancellationToken& cancellation = scope.cancellation();
+    // After a failed listing the extras run with the roster as it was.
+    const auto listed = co_await noneOnFailure(service.listSessions(cancellation));
+    if (listed) {
+        const QList<TmuxSession> roster =
+            TmuxRosterMerge::adopt(*listed, sessionsByServerId.get().value(serverId));
+        sessionsByServerId.modify(
+            [&](QHash<QUuid, QList<TmuxSession>>& rosters) { rosters.insert(serverId, roster); });
+    }
+    if (!m_deputyDirectoryRefreshAttemptedServerIds.contains(serverId) &&
+        isDeputyRoster(sessionsByServerId.get().value(serverId)))
+        co_await refreshDeputyDirectory(serverId, service);
+    cancellation.throwIfCancelled();
+    co_await applySidecarTitles(serverId, service, cancellation);
+    co_await refreshLastHumanTurns(serverId, service);
+    co_await refreshAgentChildCounts(serverId, service);
+
+    const auto startDetached = [this, serverId](QCoro::Task<void> (AppModel::*work)(QUuid)) {
+        TaskHandle::start([model = QPointer<AppModel>(this), serverId,
+                           work](CancellationToken) -> QCoro::Task<void> {
+            if (model)
+                co_await (model.data()->*work)(serverId);
+        });
+    };
+    if (autoFileSessionsEnabled.get() || autoNameUnnamedSessionsEnabled.get())
+        startDetached(&AppModel::runSessionOrganizer);
+    if (autoNameUnnamedSessionsEnabled.get())
+        startDetached(&AppModel::reconcileDerivedSessionNames);
+}
+
+void AppModel::noteSweepFailure(const Server& server, const std::exception_ptr& error,
+                                bool fromConnection) {
+    if (isCancellation(error))
+        return;
+    const qint64 failures = m_consecutiveSweepFailures.value(server.id, 0) + 1;
+    m_consecutiveSweepFailures.insert(server.id, failures);
+    if (fromConnection) {
+        rememberReportedHostKey(server.id, error);
+        noteConnectOutcome(server.id, diagnosticOf(error).category);
+    }
+    if (failures >= staleAfterMisses && !m_loggedStaleOutage.contains(server.id)) {
+        m_loggedStaleOutage.insert(server.id);
+        const QString misses = QString::number(failures);
+        log().warning(statusPollCategory,
+                      QStringLiteral("Lost contact with ") + server.displayName +
+                          QStringLiteral(" — ") + misses +
+                          QStringLiteral(" status checks missed in a row; on-screen status is now "
+                                         "a stale snapshot."));
+        log().warning(statusPollCategory,
+                      TelemetryEvents::line(FleetEventType::rosterStale, statusPollCategory,
+                                            {{QStringLiteral("server"), server.displayName},
+                                             {QStringLiteral("misses"), misses}}));
+    }
+    updateStaleSnapshotSignal(server.id);
+}
+
+ServerFreshness AppModel::serverFreshness(const QUuid& serverId) const {
+    const qint64 failures = m_consecutiveSweepFailures.value(serverId, 0);
+    const auto lastSuccess = m_lastSuccessfulSweepAt.constFind(serverId);
+    if (failures < staleAfterMisses || lastSuccess == m_lastSuccessfulSweepAt.cend())
+        return ServerFreshness::live();
+    return ServerFreshness::stale(*lastSuccess, failures);
+}
+
+void AppModel::updateStaleSnapshotSignal(const QUuid& serverId) {
+    const ServerFreshness freshness = serverFreshness(serverId);
+    const QHash<QUuid, QDateTime>& signal = staleSnapshotSince.get();
+    if (freshness.isStale()) {
+        if (const auto shown = signal.constFind(serverId);
+            shown == signal.cend() || *shown != freshness.lastContact)
+            staleSnapshotSince.modify(
+                [&](QHash<QUuid, QDateTime>& map) { map.insert(serverId, freshness.lastContact); });
+    } else if (signal.contains(serverId)) {
+        staleSnapshotSince.modify([&](QHash<QUuid, QDateTime>& map) { map.remove(serverId); });
+    }
+}
+
+// ---- Work of features built elsewhere ----
+
+QCoro::Task<void> AppModel::refreshLastHumanTurns(QUuid, const TmuxService&) {
+    co_return;
+}
+
+void AppModel::evictOtherTerminalsFromCatchAll() {}
+
+void AppModel::refreshOtherTerminalDisplayIfChanged() {}
+
+QCoro::Task<void> AppModel::refreshDeputyDirectory(QUuid, const TmuxService&) {
+    co_return;
+}
+
+QCoro::Task<void> AppModel::refreshAgentChildCounts(QUuid, const TmuxService&) {
+    co_return;
+}
+
+QCoro::Task<void> AppModel::runSessionOrganizer(QUuid) {
+    co_return;
+}
+
+QCoro::Task<void> AppModel::reconcileDerivedSessionNames(QUuid) {
+    co_return;
+}
+
+} // namespace pelicarte

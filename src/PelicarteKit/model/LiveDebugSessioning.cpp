@@ -1,0 +1,10 @@
+#include "PelicarteKit/model/LiveDebugSessioning.h"
+
+namespace pelicarte {
+
+LiveDebugSessioning::LiveDebugSessioning() {
+    connect(&isActive, &PublishedNotifier::aboutToChange, this,
+            &LiveDebugSessioning::aboutToChange);
+}
+
+} // namespace pelicarte

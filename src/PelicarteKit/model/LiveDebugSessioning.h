@@ -1,0 +1,46 @@
+#pragma once
+
+#include "PelicarteKit/events/Published.h"
+
+#include "PelicarteCore/services/AppStateSnapshot.h"
+#include "PelicarteCore/services/LiveDebugMutationOutcome.h"
+#include "PelicarteCore/services/LiveDebugMutationProposal.h"
+
+#include <QObject>
+
+#include <chrono>
+#include <functional>
+
+namespace pelicarte {
+
+// The live-debug session with support, as the application model drives it. aboutToChange
+// announces every coming change of its state, isActive's included.
+class LiveDebugSessioning : public QObject {
+    Q_OBJECT
+
+public:
+    // What the model hands the session it creates: the session's lifetime, the snapshot every
+    // query is answered from and the receiver of support's proposed changes.
+    struct Callbacks {
+        std::chrono::seconds sessionTTL{0};
+        std::function<AppStateSnapshot()> snapshotProvider;
+        std::function<void(const LiveDebugMutationProposal&)> onMutationProposal;
+    };
+
+    LiveDebugSessioning();
+
+    // True while a session with support runs; subscribers get the current value at once.
+    Published<bool> isActive{this, false};
+
+    // Starts a session with the identity service's session cookie as its token.
+    virtual void start(QString sessionToken) = 0;
+    // Ends a running or connecting session; does nothing otherwise.
+    virtual void stop() = 0;
+    // Sends the outcome while a session runs; drops it otherwise.
+    virtual void sendMutationOutcome(const LiveDebugMutationOutcome& outcome) = 0;
+
+Q_SIGNALS:
+    void aboutToChange();
+};
+
+} // namespace pelicarte

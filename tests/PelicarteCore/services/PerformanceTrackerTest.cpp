@@ -1,0 +1,89 @@
+#include "PelicarteCore/services/PerformanceTracker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+
+namespace {
+
+const QByteArray first =
+    R"({"broken":0,"detached":1,"inProgress":2,"starred":0,"timestamp":"2026-12-01T10:00:00Z",)"
+    R"("totalSessions":3,"waitingForYou":1,"started":null})";
+const QByteArray second =
+    R"({"broken":1,"completed":2,"detached":0,"inProgress":1,"starred":2,"started":1,)"
+    R"("timestamp":"2026-12-01T10:01:00Z","totalSessions":4,"waitingForYou":2,"extra":true})";
+
+class PerformanceTrackerTest : public ::testing::Test {
+protected:
+    QString path() const { return m_folder.filePath(QStringLiteral("performance-snapshots.json")); }
+    void write(const QByteArray& bytes) const {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QStringList others() const {
+        QStringList names = QDir(m_folder.path()).entryList(QDir::Files);
+        names.removeAll(QStringLiteral("performance-snapshots.json"));
+        return names;
+    }
+
+private:
+    QTemporaryDir m_folder;
+};
+
+} // namespace
+
+TEST_F(PerformanceTrackerTest, LoadsTheHistoryWithItsLastTimeAndOptionalCounts) {
+    write("[" + first + "," + second + "]");
+    const PerformanceTracker tracker(path());
+    const QList<PerformanceSnapshot> snapshots = tracker.allSnapshots();
+    ASSERT_EQ(snapshots.size(), 2);
+    EXPECT_EQ(snapshots[0].started, std::nullopt);
+    EXPECT_EQ(snapshots[0].completed, std::nullopt);
+    EXPECT_EQ(snapshots[1],
+              (PerformanceSnapshot{QDateTime::fromString("2026-12-01T10:01:00Z", Qt::ISODate), 2, 1,
+                                   1, 0, 2, 4, 1, 2}));
+    EXPECT_EQ(tracker.lastSnapshotTimestamp(), snapshots[1].timestamp);
+}
+
+TEST_F(PerformanceTrackerTest, AMissingFileOrAnEmptyArrayGivesAnEmptyHistory) {
+    for (const bool present : {false, true}) {
+        if (present)
+            write("[]");
+        const PerformanceTracker tracker(path());
+        EXPECT_TRUE(tracker.allSnapshots().isEmpty());
+        EXPECT_EQ(tracker.lastSnapshotTimestamp(), std::nullopt);
+        EXPECT_TRUE(others().isEmpty());
+    }
+}
+
+TEST_F(PerformanceTrackerTest, AnUndecodableFileIsMovedAsideAndTheHistoryStartsEmpty) {
+    QByteArray withoutTotal = second;
+    withoutTotal.replace(R"("totalSessions":4,)", "");
+    QByteArray textCount = second;
+    textCount.replace(R"("broken":1)", R"("broken":"1")");
+    QByteArray fraction = second;
+    fraction.replace(R"("broken":1)", R"("broken":1.5)");
+    for (const QByteArray& bytes : {QByteArray("not json"), "[" + first + "," + withoutTotal + "]",
+                                    "[" + textCount + "]", "[" + fraction + "]"}) {
+        write(bytes);
+        const PerformanceTracker tracker(path());
+        EXPECT_TRUE(tracker.allSnapshots().isEmpty()) << bytes.constData();
+        EXPECT_EQ(tracker.lastSnapshotTimestamp(), std::nullopt);
+        EXPECT_FALSE(QFile::exists(path()));
+        const QStringList aside = others();
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^performance-snapshots\.corrupt-)"
+                                                      R"(\d{4}-\d\d-\d\dT\d\d-\d\d-\d\dZ\.json$)"))
+                        .match(aside[0])
+                        .hasMatch())
+            << aside[0].toStdString();
+        QFile::remove(QDir(QFileInfo(path()).dir()).filePath(aside[0]));
+    }
+}

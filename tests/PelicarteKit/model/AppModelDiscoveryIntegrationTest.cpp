@@ -1,0 +1,172 @@
+#include "ScriptedServer.h"
+#include "SessionEntries.h"
+
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteCore/persistence/RecentlyUsedStore.h"
+#include "PelicarteCore/persistence/StarredSessionsStore.h"
+
+#include "support/SshServer.h"
+
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using namespace pelicarte::testing;
+
+namespace {
+
+// The model against a real sshd and tmux through the real connection factory: sessions on the
+// default socket and on "kc".
+class AppModelDiscoveryIntegration : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sshd = new SshServer();
+        sshd->start();
+    }
+    static void TearDownTestSuite() {
+        delete sshd;
+        sshd = nullptr;
+    }
+    void SetUp() override {
+        fixture.keychain->save(sshd->clientPrivateKey(), QStringLiteral("box-key"));
+        fixture.dependencies.recentlyUsedStore = std::make_shared<InMemoryRecentlyUsedStore>();
+        fixture.dependencies.starredSessionsStore =
+            std::make_shared<InMemoryStarredSessionsStore>();
+        box.hostname = sshd->host();
+        box.port = sshd->port();
+        box.username = sshd->keyUser();
+        box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
+        model = &fixture.make<ExtrasRecordingModel>();
+        model->servers.set({box});
+        model->workspaces.set({workspace("Default", {})});
+    }
+    void TearDown() override {
+        ManualSleeper::drain();
+        sshd->runAsKeyUser("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && tmux "
+                           "-S \"$s\" kill-server; done; true");
+    }
+    static void tmux(const QString& command) { sshd->runAsKeyUser(command); }
+    QList<TmuxSession> roster() const { return model->sessionsByServerId.get().value(box.id); }
+    QStringList filed() const { return names(model->workspaces.get()[0].items); }
+
+    static SshServer* sshd;
+    AppModelFixture fixture;
+    ExtrasRecordingModel* model = nullptr;
+    Server box = namedServer(QStringLiteral("Box"));
+};
+
+SshServer* AppModelDiscoveryIntegration::sshd = nullptr;
+
+TEST_F(AppModelDiscoveryIntegration, ARefreshConnectsPublishesTheRosterAndEmptyOwnerMaps) {
+    tmux("tmux new-session -d -s alpha && tmux -L kc new-session -d -s beta");
+    QList<ConnectionState> states;
+    QObject watcher;
+    model->connectionState.subscribe(&watcher,
+                                     [&](const ConnectionState& state) { states.append(state); });
+
+    runTask(model->refreshSessions(box.id));
+    EXPECT_EQ(states,
+              QList<ConnectionState>({ConnectionState::idle(), ConnectionState::connecting(box.id),
+                                      ConnectionState::connected(box.id)}));
+    QStringList listed = names(roster());
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({"alpha", "beta"}));
+    EXPECT_EQ(model->sessionOwnersByServerId.get().value(box.id, {{"x", {}}}),
+              (QHash<QString, QSet<QString>>{}));
+    EXPECT_TRUE(model->sessionLabelsByServerId.get().contains(box.id));
+    EXPECT_TRUE(model->sessionLabelsByServerId.get().value(box.id).isEmpty());
+    EXPECT_EQ(filed().size(), 2);
+    EXPECT_EQ(model->calls, QStringList({"humanTurns", "apply@1"}));
+    EXPECT_TRUE(model->sweptServerIds().contains(box.id));
+}
+
+TEST_F(AppModelDiscoveryIntegration, ARefusedConnectionFailsWithTheSavedEndpoint) {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    box.port = probe.serverPort();
+    probe.close();
+    model->servers.set({box});
+    model->authRetryPausedServerIds.set({box.id});
+
+    ::testing::internal::CaptureStderr();
+    runTask(model->refreshSessions(box.id));
+    const QString console = QString::fromStdString(::testing::internal::GetCapturedStderr());
+
+    const std::optional<ConnectionDiagnostic> diagnostic =
+        model->presentationProjection(box.id).failureDiagnostic();
+    ASSERT_TRUE(diagnostic);
+    EXPECT_EQ(diagnostic->category, ConnectionFailureCategory::unreachable);
+    EXPECT_EQ(diagnostic->host, box.hostname);
+    EXPECT_EQ(diagnostic->port, box.port);
+    EXPECT_EQ(model->connectionState.get(), ConnectionState::failed(box.id, *diagnostic));
+    EXPECT_TRUE(console.startsWith("PELICARTE_DIAG: refreshSessions failed: "))
+        << console.toStdString();
+    EXPECT_TRUE(console.contains(" | full=unreachable(")) << console.toStdString();
+    // The breaker heard an outcome that is no rejected login.
+    EXPECT_FALSE(model->automaticRetriesPaused(box.id));
+    EXPECT_FALSE(model->sessionsByServerId.get().contains(box.id));
+}
+
+// A killed session leaves with its items, recent entry and star; another server's entries and a
+// killed session whose state is still held stay.
+TEST_F(AppModelDiscoveryIntegration, KilledSessionsArePrunedByTheNextRefresh) {
+    tmux("tmux new-session -d -s alpha && tmux -L kc new-session -d -s beta && tmux new-session "
+         "-d -s keep");
+    runTask(model->refreshSessions(box.id));
+    ASSERT_EQ(filed().size(), 3);
+    const QUuid elsewhere = QUuid::createUuid();
+    model->recentlyUsedSessions.set({recent(box.id, "alpha"), recent(elsewhere, "alpha")});
+    model->starredSessions.set({star(box.id, "alpha"), star(elsewhere, "alpha")});
+    model->workspaces.modify(
+        [&](QList<Workspace>& list) { list[0].items.append(item(elsewhere, "alpha")); });
+    model->sessionStates.set({{{box.id, "beta", QString("kc")}, AwaitingState::agentBusy}});
+
+    tmux("tmux kill-session -t alpha && tmux -L kc kill-session -t beta");
+    runTask(model->refreshSessions(box.id));
+    QStringList shown = names(roster());
+    shown.sort();
+    EXPECT_EQ(shown, QStringList({"beta", "keep"}));
+    QStringList kept = filed();
+    kept.sort();
+    EXPECT_EQ(kept, QStringList({"alpha", "beta", "keep"}));
+    EXPECT_EQ(model->recentlyUsedSessions.get(), QList({recent(elsewhere, "alpha")}));
+    EXPECT_EQ(model->starredSessions.get(), QList({star(elsewhere, "alpha")}));
+}
+
+TEST_F(AppModelDiscoveryIntegration, CheckingOneSessionReListsAndForgetsOnlyWhatIsGone) {
+    tmux("tmux new-session -d -s alpha && tmux -L kc new-session -d -s beta && tmux new-session "
+         "-d -s gamma");
+    runTask(model->refreshSessions(box.id));
+    tmux("tmux kill-session -t gamma");
+
+    // Alive (found by the scan on "kc" though asked on the default socket): false, yet the
+    // re-listing prunes gamma.
+    EXPECT_FALSE(runTask(model->pruneIfSessionGone(box.id, "beta", std::nullopt)));
+    QStringList kept = filed();
+    kept.sort();
+    EXPECT_EQ(kept, QStringList({"alpha", "beta"}));
+
+    tmux("tmux kill-session -t alpha");
+    model->recentlyUsedSessions.set({recent(box.id, "alpha")});
+    model->sessionStates.set({{{box.id, "alpha", std::nullopt}, AwaitingState::agentBusy}});
+    EXPECT_TRUE(runTask(model->pruneIfSessionGone(box.id, "alpha", std::nullopt)));
+    EXPECT_EQ(filed(), QStringList{"beta"});
+    EXPECT_TRUE(model->recentlyUsedSessions.get().isEmpty());
+    EXPECT_TRUE(model->sessionStates.get().isEmpty());
+    EXPECT_EQ(names(roster()), QStringList{"beta"});
+
+    // A paused server is not asked, yet its aliveness is.
+    model->authRetryPausedServerIds.set({box.id});
+    model->sessionsByServerId.set({});
+    EXPECT_FALSE(runTask(model->pruneIfSessionGone(box.id, "beta", QString("kc"))));
+    EXPECT_TRUE(model->sessionsByServerId.get().isEmpty());
+    EXPECT_EQ(runTask(model->sessionAliveness(box.id, "beta", QString("kc"))),
+              AppModel::SessionAliveness::alive);
+    EXPECT_EQ(runTask(model->sessionAliveness(box.id, "alpha", std::nullopt)),
+              AppModel::SessionAliveness::gone);
+    EXPECT_EQ(runTask(model->sessionAliveness(QUuid::createUuid(), "beta", std::nullopt)),
+              AppModel::SessionAliveness::unknown);
+}
+
+} // namespace

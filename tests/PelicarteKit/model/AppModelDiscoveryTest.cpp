@@ -1,0 +1,190 @@
+#include "ScriptedServer.h"
+#include "SessionEntries.h"
+
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace pelicarte;
+using namespace pelicarte::testing;
+
+namespace {
+
+bool isRegistryRead(const QString& command) {
+    return command.contains(QStringLiteral("ownership.jsonl"));
+}
+
+class AppModelDiscovery : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scripted.install(fixture);
+        model = &fixture.make<ExtrasRecordingModel>();
+        model->servers.set({box});
+    }
+    void replyWithListing(QString listing) {
+        scripted.reply = [listing](const QString& command) {
+            return ScriptedReply::text(isListing(command) ? listing : QString());
+        };
+    }
+    QList<TmuxSession> roster() const { return model->sessionsByServerId.get().value(box.id); }
+
+    AppModelFixture fixture;
+    ScriptedServer scripted;
+    ExtrasRecordingModel* model = nullptr;
+    const Server box = namedServer(QStringLiteral("Box"));
+};
+
+TEST_F(AppModelDiscovery, AnUnknownServerIsLeftAlone) {
+    runTask(model->refreshSessions(QUuid::createUuid()));
+    EXPECT_EQ(scripted.connects, 0);
+    EXPECT_EQ(model->connectionState.get(), ConnectionState::idle());
+}
+
+// A refresh overtaken by a later one for the same server does not publish its roster.
+TEST_F(AppModelDiscovery, ASupersededRefreshPublishesNoRoster) {
+    replyWithListing(listingLine("early"));
+    scripted.hold = [held = false](const QString& command) mutable {
+        return isListing(command) && !std::exchange(held, true);
+    };
+    auto early = model->refreshSessions(box.id);
+    replyWithListing(listingLine("late"));
+    runTask(model->refreshSessions(box.id));
+    ASSERT_EQ(roster().size(), 1);
+    EXPECT_EQ(roster()[0].name, "late");
+
+    scripted.release();
+    runTask(std::move(early));
+    ManualSleeper::drain();
+    EXPECT_EQ(roster()[0].name, "late");
+    EXPECT_TRUE(model->presentationProjection(box.id).isConnected());
+    EXPECT_EQ(scripted.closes, 2);
+}
+
+// A missed session that still has a state stays after the listed ones and keeps its items; one
+// without a state goes with its items.
+TEST_F(AppModelDiscovery, TheMergeKeepsMissedSessionsThatStillHaveAState) {
+    model->sessionsByServerId.set({{box.id, {listed("stateful"), listed("stateless")}}});
+    model->sessionStates.set({{{box.id, "stateful", QString("kc")}, AwaitingState::agentBusy}});
+    model->workspaces.set({workspace("A", {item(box.id, "stateful"), item(box.id, "stateless")})});
+    replyWithListing(listingLine("fresh"));
+    runTask(model->refreshSessions(box.id));
+    EXPECT_EQ(names(roster()), QStringList({"fresh", "stateful"}));
+    EXPECT_EQ(names(model->workspaces.get()[0].items), QStringList({"stateful", "fresh"}));
+    EXPECT_EQ(model->calls, QStringList({"humanTurns", "apply@1"}));
+}
+
+TEST_F(AppModelDiscovery, OwnersAreReplacedOnlyWhenTheRegistryCouldBeRead) {
+    const QHash<QString, QSet<QString>> before{{"s", {"ann"}}};
+    model->sessionOwnersByServerId.set({{box.id, before}});
+    scripted.reply = [](const QString& command) {
+        return isRegistryRead(command)
+                   ? ScriptedReply::error(SSHError::remoteCommandFailed(126, "denied"))
+                   : ScriptedReply::text(isListing(command) ? listingLine("s") : QString());
+    };
+    runTask(model->refreshSessions(box.id));
+    EXPECT_EQ(model->sessionOwnersByServerId.get().value(box.id), before);
+    EXPECT_EQ(names(roster()), QStringList{"s"});
+
+    scripted.reply = [](const QString& command) {
+        return ScriptedReply::text(
+            isRegistryRead(command)
+                ? QStringLiteral(R"({"session":"s","owner":"bob","label":"Bob's"})"
+                                 "\n")
+                : QString());
+    };
+    runTask(model->refreshSessions(box.id));
+    EXPECT_EQ(model->sessionOwnersByServerId.get().value(box.id),
+              (QHash<QString, QSet<QString>>{{"s", {"bob"}}}));
+    EXPECT_EQ(model->sessionLabelsByServerId.get().value(box.id).value("s"), "Bob's");
+    EXPECT_EQ(scripted.sent(TmuxCommands::listCrossAccountPairings), 1);
+}
+
+TEST_F(AppModelDiscovery, AFailedPaneSampleStillShowsTheServerConnected) {
+    scripted.reply = [](const QString& command) {
+        return isSweep(command) ? ScriptedReply::error(SSHError::channelClosed())
+                                : ScriptedReply::text({});
+    };
+    runTask(model->refreshSessions(box.id));
+    EXPECT_TRUE(model->presentationProjection(box.id).isConnected());
+    EXPECT_EQ(model->count("apply@"), 0);
+    EXPECT_EQ(model->lastIssuedPaneTailAuthorityEpoch(), 1u);
+}
+
+TEST_F(AppModelDiscovery, ACancelledRefreshRestoresThePresentationQuietly) {
+    model->sessionsByServerId.set({{box.id, {listed("kept")}}});
+    scripted.hold = isListing;
+    CancellationToken cancellation;
+    ::testing::internal::CaptureStderr();
+    auto refresh =
+        model->refreshSessions(box.id, AppModelTaskScope().withCancellation(cancellation));
+    EXPECT_TRUE(model->presentationProjection(box.id).isConnecting());
+    cancellation.cancel();
+    scripted.release();
+    runTask(std::move(refresh));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(model->presentationProjection(box.id).phase,
+              ServerPresentationProjection::Phase::idle());
+    EXPECT_EQ(names(roster()), QStringList{"kept"});
+}
+
+TEST_F(AppModelDiscovery, APausedServerIsNotCheckedButItsAlivenessIsAsked) {
+    model->authRetryPausedServerIds.set({box.id});
+    EXPECT_FALSE(runTask(model->pruneIfSessionGone(box.id, "s", std::nullopt)));
+    EXPECT_EQ(scripted.connects, 0);
+    scripted.reply = [](const QString& command) {
+        return ScriptedReply::text(command.contains("has-session") ? "present" : "");
+    };
+    EXPECT_EQ(runTask(model->sessionAliveness(box.id, "s", std::nullopt)),
+              AppModel::SessionAliveness::alive);
+    EXPECT_EQ(scripted.connects, 1);
+    EXPECT_EQ(scripted.closes, 1);
+}
+
+class ThrowingRevoke : public KnownHostsStoring {
+public:
+    std::optional<QString> fingerprint(const QString&, int) override { return std::nullopt; }
+    void trust(const QString&, int, const QString&) override {}
+    void revoke(const QString&, int) override { throw std::runtime_error("read-only file"); }
+};
+
+// Trusting the new identity pins the key the mismatch reported, so the reconnect refuses any
+// other key it might meet.
+TEST_F(AppModelDiscovery, TrustingANewIdentityPinsTheReportedKey) {
+    fixture.dependencies.knownHosts->trust(box.hostname, box.port, "SHA256:old");
+    runTask(model->trustNewHostIdentityAndReconnect(box.id));
+    EXPECT_EQ(scripted.connects, 0);
+    EXPECT_EQ(fixture.dependencies.knownHosts->fingerprint(box.hostname, box.port), "SHA256:old");
+
+    scripted.connectFailure =
+        std::make_exception_ptr(SSHError::hostKeyMismatch("SHA256:old", "SHA256:new"));
+    runTask(model->refreshSessions(box.id));
+    EXPECT_EQ(model->presentationProjection(box.id).failureDiagnostic()->category,
+              ConnectionFailureCategory::hostKeyMismatch);
+
+    scripted.connectFailure = nullptr;
+    runTask(model->trustNewHostIdentityAndReconnect(box.id));
+    EXPECT_EQ(fixture.dependencies.knownHosts->fingerprint(box.hostname, box.port), "SHA256:new");
+    EXPECT_EQ(scripted.connects, 2);
+    EXPECT_TRUE(model->presentationProjection(box.id).isConnected());
+    EXPECT_EQ(logMessages(fixture.log, "hostkey").last(),
+              "User chose to trust the new identity for box.example:22 — old fingerprint "
+              "revoked; reconnecting.");
+}
+
+TEST_F(AppModelDiscovery, ARevokeTheStoreRefusesDoesNotReconnect) {
+    fixture.dependencies.knownHosts = std::make_shared<ThrowingRevoke>();
+    model = &fixture.make<ExtrasRecordingModel>();
+    model->servers.set({box});
+    scripted.connectFailure =
+        std::make_exception_ptr(SSHError::hostKeyMismatch("SHA256:old", "SHA256:new"));
+    runTask(model->refreshSessions(box.id));
+    scripted.connectFailure = nullptr;
+    runTask(model->trustNewHostIdentityAndReconnect(box.id));
+    EXPECT_EQ(scripted.connects, 1);
+    EXPECT_EQ(logMessages(fixture.log, "hostkey").last(),
+              "Couldn't revoke the pinned fingerprint for box.example:22: read-only file");
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+#include "ScriptedServer.h"
+#include "SessionEntries.h"
+
+#include "PelicarteCore/model/WorkspaceSyncHash.h"
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using namespace pelicarte::testing;
+
+namespace {
+
+class AppModelFiling : public ::testing::Test {
+protected:
+    void SetUp() override {
+        model = &fixture.make<ExtrasRecordingModel>();
+        model->servers.set({box});
+    }
+    void list(QList<TmuxSession> sessions) {
+        model->sessionsByServerId.modify(
+            [&](QHash<QUuid, QList<TmuxSession>>& rosters) { rosters.insert(box.id, sessions); });
+    }
+    QString hashOf(const QString& name, Socket socket = {}) const {
+        return WorkspaceSyncHash::session(box.hostname, box.port, box.username, name, socket);
+    }
+    QStringList namesIn(qsizetype workspaceIndex) const {
+        return names(model->workspaces.get().at(workspaceIndex).items);
+    }
+
+    AppModelFixture fixture;
+    ExtrasRecordingModel* model = nullptr;
+    const Server box = namedServer(QStringLiteral("Box"));
+};
+
+TEST_F(AppModelFiling, UnfiledSessionsGoToTheDefaultWorkspaceOnce) {
+    Workspace other = workspace("Other", {item(box.id, "elsewhere")}, 1);
+    model->workspaces.set({workspace("Main", {}, 0), other});
+    list({listed("new"), listed("new"), listed("elsewhere"), listed("on-kc", "kc")});
+    model->backfillUnfiledSessions(box.id);
+    EXPECT_EQ(namesIn(0), QStringList({"new", "on-kc"}));
+    EXPECT_EQ(model->workspaces.get()[0].items[1].socketName, "kc");
+    EXPECT_EQ(model->workspaces.get()[0].updatedAt, fixture.now);
+    EXPECT_EQ(model->workspaces.get()[1], other);
+    EXPECT_EQ(fixture.workspaces->loadAll(), model->workspaces.get());
+}
+
+// An item stored under "default" or "" files the session listed on the default socket: it is
+// neither filed again nor moved.
+TEST_F(AppModelFiling, DefaultSocketSpellingsCountAsFiled) {
+    for (const QString& spelling : {QStringLiteral("default"), QString("")}) {
+        const Workspace filed = workspace("Main", {item(box.id, "s", spelling)});
+        model->workspaces.set({filed});
+        list({listed("s")});
+        model->backfillUnfiledSessions(box.id);
+        EXPECT_EQ(model->workspaces.get(), QList<Workspace>{filed}) << spelling.toStdString();
+    }
+}
+
+TEST_F(AppModelFiling, ASyncedHashFilesIntoTheFirstWorkspaceCarryingItWhateverTheOtherRules) {
+    Workspace first = workspace("First", {}, 2);
+    first.syncedSessionHashes = QList<QString>{hashOf("dismissed"), "unrelated"};
+    Workspace second = workspace("Second", {}, 3);
+    second.syncedSessionHashes = QList<QString>{hashOf("shell", "default")};
+    Workspace third = workspace("Third", {}, 4);
+    third.syncedSessionHashes = QList<QString>{hashOf("dismissed")};
+    model->workspaces.set({workspace("Main", {}, 0), first, second, third});
+    list({listed("dismissed"), listed("shell")});
+    model->dismissEndedSession({box.id, "dismissed", std::nullopt});
+    model->noteSampledShell({box.id, "shell", std::nullopt});
+
+    model->backfillUnfiledSessions(box.id);
+    EXPECT_EQ(namesIn(0), QStringList{});
+    EXPECT_EQ(namesIn(1), QStringList{"dismissed"});
+    EXPECT_EQ(namesIn(2), QStringList{"shell"});
+    EXPECT_EQ(namesIn(3), QStringList{});
+    EXPECT_EQ(model->workspaces.get()[1].syncedSessionHashes, QList<QString>{"unrelated"});
+    EXPECT_EQ(model->workspaces.get()[2].syncedSessionHashes, std::nullopt);
+    EXPECT_EQ(model->workspaces.get()[3].syncedSessionHashes, QList<QString>{hashOf("dismissed")});
+}
+
+TEST_F(AppModelFiling, DismissedAndShellOnlySessionsStayOutOfTheDefaultWorkspace) {
+    model->workspaces.set({workspace("Main", {})});
+    list({listed("dismissed"), listed("shell"), listed("kept")});
+    model->dismissEndedSession({box.id, "dismissed", std::nullopt});
+    const SessionStateKey elsewhere{QUuid::createUuid(), "x", std::nullopt};
+    model->dismissEndedSession(elsewhere);
+    model->noteSampledShell({box.id, "shell", std::nullopt});
+    model->backfillUnfiledSessions(box.id);
+    EXPECT_EQ(namesIn(0), QStringList{"kept"});
+
+    // An empty roster files nothing and drops this server's dismissals only.
+    list({});
+    model->backfillUnfiledSessions(box.id);
+    EXPECT_EQ(model->dismissedEndedSessions(), QSet<SessionStateKey>{elsewhere});
+}
+
+TEST_F(AppModelFiling, WithoutAnyWorkspaceNothingIsFiledOrForgotten) {
+    list({listed("s")});
+    model->dismissEndedSession({box.id, "gone", std::nullopt});
+    model->backfillUnfiledSessions(box.id);
+    EXPECT_TRUE(model->workspaces.get().isEmpty());
+    EXPECT_EQ(model->dismissedEndedSessions().size(), 1);
+}
+
+} // namespace

@@ -1,0 +1,308 @@
+#include "PublishingAppModel.h"
+
+#include "PelicarteKit/events/AppEventBus.h"
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using namespace pelicarte::testing;
+
+namespace {
+
+// The debug switch is read once per process: on for this whole binary, before any test runs,
+// so the lines can be checked (other tests only print more).
+const bool debugLinesOn = qputenv("PELICARTE_DEBUG_STATUS", "1");
+
+const QUuid server = QUuid::fromString(QStringLiteral("12345678-9ABC-DEF0-1234-56789ABCDEF0"));
+
+PaneTail row(const QString& session, const QString& tail,
+             std::optional<QString> command = QStringLiteral("claude"),
+             std::optional<QString> socket = std::nullopt) {
+    PaneTail pane;
+    pane.sessionName = session;
+    pane.socketName = std::move(socket);
+    pane.tail = tail;
+    pane.currentCommand = std::move(command);
+    return pane;
+}
+
+PaneTail screen(const QString& session, const QString& fixture,
+                std::optional<QString> command = QStringLiteral("claude")) {
+    return row(session, agentScreen(fixture), std::move(command));
+}
+
+SessionStateKey keyOf(const QString& session, std::optional<QString> socket = std::nullopt) {
+    return {server, session, std::move(socket)};
+}
+
+std::optional<AwaitingState> stateOf(const AppModel& model, const QString& session) {
+    const auto found = model.sessionStates.get().constFind(keyOf(session));
+    return found == model.sessionStates.get().cend() ? std::nullopt : std::optional(*found);
+}
+
+TmuxSession listed(const QString& name) {
+    TmuxSession session;
+    session.name = name;
+    return session;
+}
+
+class PaneSamples : public ::testing::Test {
+protected:
+    PublishingAppModel& make() {
+        PublishingAppModel& made = fixture.make<PublishingAppModel>();
+        return made;
+    }
+    // Publishes as the sampler does and returns what it printed.
+    std::string publish(PublishingAppModel& model, const QList<PaneTail>& rows) {
+        ::testing::internal::CaptureStdout();
+        runTask(model.applyPaneTailsDetached(rows, server, model.issuePaneTailAuthorityEpoch()));
+        return ::testing::internal::GetCapturedStdout();
+    }
+
+    AppModelFixture fixture;
+};
+
+} // namespace
+
+TEST_F(PaneSamples, AgentScreensMoveThePublishedState) {
+    ASSERT_TRUE(debugLinesOn);
+    PublishingAppModel& model = make();
+    for (const auto& [fixtureName, expected] : claudeScreenSteps) {
+        const std::optional<QString> command =
+            expected == AwaitingState::shellAfterAgent ? std::nullopt : std::optional("claude");
+        publish(model, {screen("work", fixtureName, command)});
+        EXPECT_EQ(stateOf(model, "work"), expected) << fixtureName;
+    }
+    EXPECT_EQ(model.sessionAgentKinds.get().value(keyOf("work")), AgentKind::claude);
+    EXPECT_EQ(model.callsTo("summary:"),
+              (QStringList{"summary:work:agentAwaitingDecision", "summary:work:agentReady",
+                           "summary:work:agentReadyUserTyping"}));
+    EXPECT_EQ(model.callsTo("steer:").size(), 5);
+    EXPECT_FALSE(model.callsTo("activity:").isEmpty());
+}
+
+TEST_F(PaneSamples, AmbiguousSamplesKeepTheStateTwiceAndClearItAtTheThird) {
+    PublishingAppModel& model = make();
+    publish(model, {row("quiet", QString())}); // ambiguous with no state: nothing at all
+    EXPECT_TRUE(model.sessionStates.get().isEmpty());
+
+    publish(model, {screen("work", "claude-busy")});
+    const PaneTail ambiguous = row("work", QString(), std::nullopt);
+    EXPECT_EQ(publish(model, {ambiguous}),
+              "[pelicarte][status] work: ambiguous sample 1/3, keeping last state agentBusy\n");
+    EXPECT_EQ(publish(model, {ambiguous}),
+              "[pelicarte][status] work: ambiguous sample 2/3, keeping last state agentBusy\n");
+    EXPECT_EQ(stateOf(model, "work"), AwaitingState::agentBusy);
+    EXPECT_EQ(publish(model, {ambiguous}),
+              "[pelicarte][status] work: clearing after 3 ambiguous samples\n");
+    EXPECT_EQ(stateOf(model, "work"), std::nullopt);
+
+    // A classified sample in between starts the count again.
+    EXPECT_EQ(publish(model, {screen("work", "claude-busy")}),
+              "[pelicarte][status] work: nil -> agentBusy\n");
+    publish(model, {ambiguous});
+    publish(model, {screen("work", "claude-busy")});
+    EXPECT_EQ(publish(model, {ambiguous}),
+              "[pelicarte][status] work: ambiguous sample 1/3, keeping last state agentBusy\n");
+}
+
+TEST_F(PaneSamples, RateLimitIsMarkedAndResumedOnce) {
+    PublishingAppModel& model = make();
+    const PaneTail limited = screen("qwen", "qwen-rate-limit", QStringLiteral("qwen"));
+    publish(model, {limited});
+    publish(model, {limited});
+    EXPECT_TRUE(model.rateLimitedSessionKeys.get().contains(keyOf("qwen")));
+    EXPECT_EQ(model.callsTo("autoResume:"), QStringList{"autoResume:qwen"});
+    publish(model, {screen("qwen", "qwen-busy", QStringLiteral("qwen"))});
+    EXPECT_FALSE(model.rateLimitedSessionKeys.get().contains(keyOf("qwen")));
+
+    // The standing "Do Something For Me" session is marked, never resumed; on another socket
+    // the same name is an ordinary session.
+    PaneTail standing = limited;
+    standing.sessionName = "Do Something For Me";
+    standing.socketName = "kc";
+    PaneTail ordinary = standing;
+    ordinary.socketName = "work";
+    publish(model, {standing, ordinary});
+    EXPECT_TRUE(model.rateLimitedSessionKeys.get().contains(keyOf("Do Something For Me", "kc")));
+    EXPECT_EQ(model.callsTo("autoResume:"),
+              (QStringList{"autoResume:qwen", "autoResume:Do Something For Me"}));
+}
+
+TEST_F(PaneSamples, VanishedSessionsArePrunedWithHysteresisAndTheRebootNotice) {
+    PublishingAppModel& model = make();
+    publish(model, {screen("a", "claude-busy"), screen("b", "claude-busy")});
+    publish(model, {screen("a", "claude-busy")});
+    EXPECT_EQ(stateOf(model, "b"), AwaitingState::agentBusy); // one absence is tolerated
+    publish(model, {screen("a", "claude-busy"), screen("b", "claude-busy")});
+    publish(model, {screen("a", "claude-busy")});
+    EXPECT_EQ(stateOf(model, "b"), AwaitingState::agentBusy); // the count started again
+    publish(model, {screen("a", "claude-busy")});
+    EXPECT_EQ(stateOf(model, "b"), std::nullopt);
+    EXPECT_FALSE(model.sessionAgentKinds.get().contains(keyOf("b")));
+    EXPECT_TRUE(model.callsTo("evict:").contains("evict:b"));
+
+    // An empty sweep forgets at once every session the roster no longer lists.
+    model.sessionsByServerId.set({{server, {listed("a")}}});
+    publish(model, {screen("c", "claude-busy")});
+    publish(model, {});
+    EXPECT_EQ(stateOf(model, "a"), AwaitingState::agentBusy);
+    EXPECT_EQ(stateOf(model, "c"), std::nullopt);
+
+    struct Case {
+        QList<qsizetype> listedCounts;
+        QStringList reboots;
+    };
+    for (const Case& c :
+         {Case{{5, 3}, {"reboot:2"}}, Case{{5, 4}, {}}, Case{{1, 0}, {}}, Case{{3}, {}}}) {
+        AppModelFixture other;
+        auto& fresh = other.make<PublishingAppModel>();
+        for (const qsizetype count : c.listedCounts) {
+            QList<TmuxSession> roster;
+            for (qsizetype i = 0; i < count; ++i)
+                roster.append(listed(QString::number(i)));
+            fresh.sessionsByServerId.set({{server, roster}});
+            fresh.applyPaneTails({}, server);
+        }
+        EXPECT_EQ(fresh.callsTo("reboot:"), c.reboots) << c.listedCounts.first();
+    }
+}
+
+TEST_F(PaneSamples, OneAuthorityPerSampleOnlyWithAnEpoch) {
+    PublishingAppModel& model = make();
+    QList<TerminalPaneSampleAuthority> granted;
+    QObject context;
+    QObject::connect(
+        &AppEventBus::shared(), &AppEventBus::terminalPaneSampleAccepted, &context,
+        [&](const TerminalPaneSampleAuthority& authority) { granted.append(authority); });
+    PaneTail tui = screen("tui", "claude-busy");
+    tui.isAlternateScreen = true;
+    PaneTail shell = row("shell", "$ ", std::nullopt, QStringLiteral("kc"));
+    shell.isAlternateScreen = false;
+    const PaneTail untold = row("untold", "$ ", std::nullopt);
+    publish(model, {tui, shell, untold});
+    publish(model, {tui});
+    ASSERT_EQ(granted.size(), 4);
+    EXPECT_EQ(granted[0], (TerminalPaneSampleAuthority{server, "tui", std::nullopt,
+                                                       TerminalReplyMode::liveTUI, 1}));
+    EXPECT_EQ(granted[1].mode, TerminalReplyMode::bareShell);
+    EXPECT_EQ(granted[1].socketName, "kc");
+    EXPECT_EQ(granted[2].mode, TerminalReplyMode::unknown);
+    EXPECT_EQ(granted[3].epoch, 2u);
+    EXPECT_EQ(model.lastIssuedPaneTailAuthorityEpoch(), 2u);
+
+    model.applyPaneTails({tui}, server);
+    EXPECT_EQ(granted.size(), 4);
+}
+
+TEST(PaneSampleClassification, DeadProbesSubagentsAndRateLimits) {
+    QHash<SessionStateKey, int> dead;
+    QList<int> counts;
+    for (const std::optional<bool> alive :
+         {std::optional(false), std::optional(false), std::optional(false), std::optional(true)}) {
+        PaneTail pane = row("work", agentScreen("claude-busy"));
+        pane.agentAlive = alive;
+        const auto result = AppModel::classifyPaneSamples({pane}, server, {}, dead).first();
+        counts.append(result.consecutiveAgentDead);
+        dead.insert(result.key, result.consecutiveAgentDead);
+    }
+    EXPECT_EQ(counts, (QList<int>{1, 2, 2, 0}));
+
+    const QString footer = QStringLiteral("\nRunning 3 tasks");
+    struct Case {
+        PaneTail pane;
+        qint64 subagents;
+        bool rateLimit;
+    };
+    const Case cases[] = {
+        {row("c", agentScreen("claude-busy") + footer), 3, false},
+        {row("x", agentScreen("codex-busy") + footer, QStringLiteral("codex")), 0, false},
+        {screen("q", "qwen-rate-limit", QStringLiteral("qwen")), 0, true},
+        {screen("p", "claude-permission"), 0, false},
+        {row("b", QStringLiteral("You've hit your rate limit\n") + agentScreen("claude-busy")), 0,
+         false},
+    };
+    for (const Case& c : cases) {
+        const auto result = AppModel::classifyPaneSamples({c.pane}, server, {}, {}).first();
+        EXPECT_EQ(result.subagentCount, c.subagents) << c.pane.sessionName.toStdString();
+        EXPECT_EQ(result.awaitingPromptIsRateLimit, c.rateLimit)
+            << c.pane.sessionName.toStdString();
+    }
+    EXPECT_EQ(AppModel::classifyPaneSamples({cases[4].pane}, server, {}, {}).first().state,
+              AwaitingState::agentBusy); // the limit is only mentioned
+    // Already known to have had an agent: no traces are looked for.
+    EXPECT_FALSE(
+        AppModel::classifyPaneSamples({screen("c", "claude-busy")}, server, {keyOf("c")}, {})
+            .first()
+            .scrollbackHasAgentTraces);
+    EXPECT_TRUE(AppModel::classifyPaneSamples({}, server, {}, {}).isEmpty());
+}
+
+TEST_F(PaneSamples, LiveTitlesReachEveryWorkspaceFilingTheSessionOnce) {
+    auto workspaceStore = std::make_shared<CountingWorkspaceStore>();
+    fixture.dependencies.workspaceStore = workspaceStore;
+    auto titleStore = std::make_shared<CountingListStore<PersistedSessionTitle>>();
+    fixture.dependencies.sessionTitleStore = titleStore;
+    PublishingAppModel& model = make();
+    const auto filed = [](std::optional<QString> socket, std::optional<QString> title) {
+        WorkspaceItem item;
+        item.id = QUuid::createUuid();
+        item.serverId = server;
+        item.tmuxSessionName = "work";
+        item.socketName = std::move(socket);
+        item.cachedTitle = std::move(title);
+        return item;
+    };
+    const QDateTime before = fixture.now.addDays(-1);
+    model.workspaces.set(
+        {Workspace{
+             QUuid::createUuid(), "A", {filed("default", {})}, 0, before, before, std::nullopt},
+         Workspace{QUuid::createUuid(), "B", {filed({}, {})}, 1, before, before, std::nullopt},
+         Workspace{
+             QUuid::createUuid(), "C", {filed({}, "Fix tests")}, 2, before, before, std::nullopt}});
+    PaneTail titled = screen("work", "claude-busy");
+    titled.paneTitle = QStringLiteral("✳ Fix tests");
+    publish(model, {titled});
+    EXPECT_EQ(model.liveSessionTitles.get().value({server, "work", std::nullopt}), "Fix tests");
+    EXPECT_EQ(workspaceStore->saves, 1);
+    for (const Workspace& w : model.workspaces.get())
+        EXPECT_EQ(w.items[0].cachedTitle, "Fix tests") << w.name.toStdString();
+    EXPECT_EQ(model.workspaces.get()[0].updatedAt, fixture.now);
+    EXPECT_EQ(model.workspaces.get()[2].updatedAt, before);
+    EXPECT_EQ(model.restoredSessionTitles.get().value({server, "work", std::nullopt}), "Fix tests");
+    EXPECT_EQ(titleStore->saves, 1);
+
+    int titleWrites = 0;
+    QObject context;
+    model.liveSessionTitles.subscribe(&context, [&](const auto&) { ++titleWrites; });
+    titleWrites = 0;
+    publish(model, {titled});
+    EXPECT_EQ(workspaceStore->saves, 1);
+    EXPECT_EQ(titleStore->saves, 1);
+
+    for (const QString noise : {"✳ * ", "work"}) {
+        titled.paneTitle = noise;
+        publish(model, {titled});
+    }
+    EXPECT_EQ(titleWrites, 0);
+    EXPECT_EQ(titleStore->saves, 1);
+}
+
+TEST_F(PaneSamples, ViewModesOfSessionsNeitherLiveNorRestorableArePruned) {
+    PublishingAppModel& model = make();
+    const QString live = keyOf("live").identity();
+    const QString windowed = keyOf("windowed").identity();
+    const QString gone = keyOf("gone").identity();
+    const QString elsewhere = SessionStateKey{QUuid::createUuid(), "x", std::nullopt}.identity();
+    for (const QString& identity : {live, windowed, gone, elsewhere})
+        model.recordSessionViewMode(identity, SessionViewMode::reading);
+    model.openSessionWindows.set({OpenSessionWindow{server, "windowed", std::nullopt, {}, {}, {}}});
+    publish(model, {}); // an empty sweep prunes no view mode
+    EXPECT_EQ(model.persistedSessionViewModes().size(), 4);
+    publish(model, {screen("live", "claude-busy")});
+    const auto modes = model.persistedSessionViewModes().keys();
+    EXPECT_EQ(QSet<QString>(modes.cbegin(), modes.cend()),
+              (QSet<QString>{live, windowed, elsewhere}));
+    EXPECT_FALSE(
+        fixture.writtenStandard()->value("pelicarte.sessionViewModes").toMap().contains(gone));
+}

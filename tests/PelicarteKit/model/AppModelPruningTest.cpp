@@ -1,0 +1,150 @@
+#include "ScriptedServer.h"
+#include "SessionEntries.h"
+
+#include "PelicarteCore/persistence/RecentlyUsedStore.h"
+#include "PelicarteCore/persistence/StarredSessionsStore.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace pelicarte;
+using namespace pelicarte::testing;
+
+namespace {
+
+template <typename T> class RefusingStore : public ListStoring<T> {
+public:
+    QList<T> loadAll() override { return {}; }
+    void saveAll(const QList<T>&) override { throw std::runtime_error("disk full"); }
+};
+
+class AppModelPruning : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fixture.dependencies.recentlyUsedStore = recents;
+        fixture.dependencies.starredSessionsStore = stars;
+    }
+    ExtrasRecordingModel& make() {
+        ExtrasRecordingModel& model = fixture.make<ExtrasRecordingModel>();
+        model.servers.set({box, other});
+        return model;
+    }
+
+    AppModelFixture fixture;
+    std::shared_ptr<InMemoryRecentlyUsedStore> recents =
+        std::make_shared<InMemoryRecentlyUsedStore>();
+    std::shared_ptr<InMemoryStarredSessionsStore> stars =
+        std::make_shared<InMemoryStarredSessionsStore>();
+    const Server box = namedServer(QStringLiteral("Box"));
+    const Server other = namedServer(QStringLiteral("Other"));
+};
+
+TEST_F(AppModelPruning, AListingRemovesGoneSessionsInOnePassAndOnlyOfItsServer) {
+    ExtrasRecordingModel& model = make();
+    const QDateTime old = QDateTime::fromSecsSinceEpoch(1'000, Qt::UTC);
+    model.workspaces.set({workspace("A", {item(box.id, "gone"), item(box.id, "live")}),
+                          workspace("B", {item(box.id, "gone")}),
+                          workspace("C", {item(other.id, "gone")})});
+    model.recentlyUsedSessions.set(
+        {recent(box.id, "gone"), recent(box.id, "live"), recent(other.id, "gone")});
+    model.starredSessions.set({star(box.id, "gone"), star(other.id, "gone")});
+
+    model.pruneStaleWorkspaceItems(box.id, {listed("live")});
+
+    const QList<Workspace> saved = fixture.workspaces->loadAll();
+    ASSERT_EQ(saved.size(), 3);
+    EXPECT_EQ(names(saved[0].items), QStringList{"live"});
+    EXPECT_EQ(names(saved[1].items), QStringList{});
+    EXPECT_EQ(names(saved[2].items), QStringList{"gone"});
+    EXPECT_EQ(saved[0].updatedAt, fixture.now);
+    EXPECT_EQ(saved[1].updatedAt, fixture.now);
+    EXPECT_EQ(saved[2].updatedAt, old);
+    EXPECT_EQ(recents->loadAll(), QList({recent(box.id, "live"), recent(other.id, "gone")}));
+    EXPECT_EQ(stars->loadAll(), QList({star(other.id, "gone")}));
+
+    model.pruneStaleWorkspaceItems(box.id, {});
+    EXPECT_TRUE(model.workspaces.get()[0].items.isEmpty());
+    EXPECT_EQ(model.recentlyUsedSessions.get(), QList({recent(other.id, "gone")}));
+    EXPECT_EQ(model.starredSessions.get(), QList({star(other.id, "gone")}));
+}
+
+// The default socket is one socket however an entry spells it; other names count exactly. A
+// socket that failed to answer keeps its entries, whatever the listing lacks.
+TEST_F(AppModelPruning, SocketsCompareCanonicallyAndAFailedSocketKeepsItsEntries) {
+    struct Case {
+        Socket stored;
+        QList<Socket> unanswered;
+        bool kept;
+    };
+    const QList<Case> cases{
+        {std::nullopt, {}, true},
+        {QString(""), {}, true},
+        {QString("default"), {}, true},
+        {QString("kc"), {}, false},
+        {QString("kc"), {QString("kc")}, true},
+        {QString("KC"), {QString("kc")}, false},
+        {QString("default"), {std::nullopt}, true},
+    };
+    for (const Case& c : cases) {
+        ExtrasRecordingModel& model = make();
+        // The listing has "s" on the default socket only; "t" is listed nowhere.
+        model.workspaces.set(
+            {workspace("A", {item(box.id, "s", c.stored), item(box.id, "t", c.stored)})});
+        model.recentlyUsedSessions.set({recent(box.id, "s", c.stored)});
+        model.starredSessions.set({star(box.id, "s", c.stored)});
+        model.pruneStaleWorkspaceItems(box.id, {listed("s")}, c.unanswered);
+        const QStringList expected =
+            !Workspace::canonicalSocket(c.stored) ? QStringList{"s"} : QStringList{};
+        const QString label = c.stored.value_or("<absent>");
+        if (c.kept) {
+            EXPECT_EQ(model.workspaces.get()[0].items.size(), c.unanswered.isEmpty() ? 1 : 2)
+                << label.toStdString();
+            EXPECT_EQ(model.recentlyUsedSessions.get().size(), 1) << label.toStdString();
+            EXPECT_EQ(model.starredSessions.get().size(), 1) << label.toStdString();
+        } else {
+            EXPECT_EQ(names(model.workspaces.get()[0].items), expected) << label.toStdString();
+            EXPECT_TRUE(model.recentlyUsedSessions.get().isEmpty()) << label.toStdString();
+            EXPECT_TRUE(model.starredSessions.get().isEmpty()) << label.toStdString();
+        }
+    }
+}
+
+TEST_F(AppModelPruning, ForgettingFoldsTheSocketForItemsButNotForRecents) {
+    ExtrasRecordingModel& model = make();
+    const QDateTime old = QDateTime::fromSecsSinceEpoch(1'000, Qt::UTC);
+    model.workspaces.set({workspace("A", {item(box.id, "s"), item(box.id, "s", "kc")}),
+                          workspace("B", {item(other.id, "s")})});
+    model.recentlyUsedSessions.set({recent(box.id, "s"), recent(box.id, "s", "default")});
+    model.starredSessions.set({star(box.id, "s")});
+
+    model.forgetSessionEverywhere(box.id, "s", QString("default"));
+    EXPECT_EQ(model.workspaces.get()[0].items.size(), 1);
+    EXPECT_EQ(model.workspaces.get()[0].items[0].socketName, "kc");
+    EXPECT_EQ(model.workspaces.get()[0].updatedAt, fixture.now);
+    EXPECT_EQ(model.workspaces.get()[1].updatedAt, old);
+    EXPECT_EQ(recents->loadAll(), QList({recent(box.id, "s")}));
+    EXPECT_EQ(model.starredSessions.get().size(), 1);
+
+    // Held by no workspace: no workspace changes, the recent entry still goes.
+    model.forgetSessionEverywhere(box.id, "s", std::nullopt);
+    EXPECT_EQ(model.workspaces.get()[0].items.size(), 1);
+    EXPECT_TRUE(model.recentlyUsedSessions.get().isEmpty());
+}
+
+TEST_F(AppModelPruning, FailedSavesKeepTheChangeAndSayWhichList) {
+    fixture.dependencies.starredSessionsStore = std::make_shared<RefusingStore<StarredSession>>();
+    fixture.dependencies.recentlyUsedStore = std::make_shared<RefusingStore<RecentlyUsedSession>>();
+    ExtrasRecordingModel& model = make();
+    model.starredSessions.set({star(box.id, "gone")});
+    model.recentlyUsedSessions.set({recent(box.id, "gone")});
+
+    model.saveRecentlyUsed();
+    EXPECT_EQ(model.lastSaveError.get(), "Couldn't save your recently-used sessions: disk full.");
+    model.pruneStaleWorkspaceItems(box.id, {});
+    EXPECT_TRUE(model.starredSessions.get().isEmpty());
+    EXPECT_EQ(model.lastSaveError.get(), "Couldn't save your starred sessions: disk full.");
+    EXPECT_EQ(model.saveErrorSource(), "starred");
+}
+
+} // namespace

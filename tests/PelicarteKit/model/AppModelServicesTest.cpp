@@ -1,0 +1,138 @@
+#include "RecordingAppModel.h"
+#include "SampledAppModel.h"
+
+#include "PelicarteCore/dispatch/OpenAIChatError.h"
+#include "PelicarteCore/services/PerformanceTracker.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using namespace std::chrono_literals;
+using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::ManualSleeper;
+using pelicarte::testing::RecordingAppModel;
+using pelicarte::testing::runTask;
+using pelicarte::testing::SampledAppModel;
+
+namespace {
+
+class EchoChatClient final : public OpenAIChatClienting {
+public:
+    QCoro::Task<QString> send(OpenAIChatRequest request, QString apiKey) override {
+        co_return request.userContent + QLatin1Char('/') + apiKey;
+    }
+};
+
+PendingLiveDebugMutation pendingChange() {
+    PendingLiveDebugMutation pending;
+    pending.id = QStringLiteral("p1");
+    pending.session = QStringLiteral("s1");
+    pending.plan.summary = QStringLiteral("port 22 → 2222");
+    return pending;
+}
+
+} // namespace
+
+TEST(AppModelServices, TheSteeringClientIsTheInjectedOneElseOneThatIsNotConfigured) {
+    AppModelFixture fixture;
+    OpenAIChatRequest request;
+    request.userContent = QStringLiteral("hello");
+    try {
+        runTask(fixture.make().steeringChatClient().send(request, QStringLiteral("k")));
+        FAIL() << "an unconfigured client answered";
+    } catch (const OpenAIChatError& error) {
+        EXPECT_EQ(error.kind(), OpenAIChatErrorKind::transport);
+    }
+
+    const auto injected = std::make_shared<EchoChatClient>();
+    fixture.dependencies.steeringChatClient = injected;
+    AppModel& model = fixture.make();
+    EXPECT_EQ(&model.steeringChatClient(), injected.get());
+    EXPECT_EQ(runTask(model.steeringChatClient().send(request, QStringLiteral("k"))), "hello/k");
+}
+
+TEST(AppModelServices, TheLiveDebugSessionServesTheModelWhileItLives) {
+    AppModelFixture fixture;
+    RecordingAppModel& model = fixture.make<RecordingAppModel>();
+    const LiveDebugSessioning::Callbacks& callbacks = fixture.liveDebug->callbacks;
+    EXPECT_EQ(callbacks.sessionTTL, 1800s);
+    EXPECT_EQ(callbacks.snapshotProvider().connectionState, "idle");
+
+    LiveDebugMutationProposal proposal;
+    proposal.id = QStringLiteral("p1");
+    callbacks.onMutationProposal(proposal);
+    EXPECT_EQ(model.calls, QStringList{"proposal:p1"});
+
+    // Announcements of the session reach the model's observers on a later turn.
+    ManualSleeper::drain();
+    int announcements = 0;
+    QObject::connect(&model, &AppModel::aboutToChange, [&] { ++announcements; });
+    Q_EMIT fixture.liveDebug->aboutToChange();
+    EXPECT_EQ(announcements, 0);
+    ManualSleeper::drain();
+    EXPECT_EQ(announcements, 1);
+
+    // Once the model is gone the session answers from an empty snapshot and drops proposals.
+    const LiveDebugSessioning::Callbacks kept = callbacks;
+    model.calls.clear();
+    fixture.model.reset();
+    EXPECT_EQ(kept.snapshotProvider().connectionState, "idle");
+    EXPECT_TRUE(kept.snapshotProvider().servers.isEmpty());
+    kept.onMutationProposal(proposal);
+}
+
+TEST(AppModelServices, AChangeAwaitingApprovalIsDroppedWhenLiveDebugEnds) {
+    AppModelFixture fixture;
+    AppModel& model = fixture.make();
+    ManualSleeper::drain();
+    fixture.liveDebug->isActive.set(true);
+    model.pendingLiveDebugMutation.set(pendingChange());
+    ManualSleeper::drain();
+    EXPECT_EQ(model.pendingLiveDebugMutation.get(), pendingChange());
+
+    fixture.liveDebug->isActive.set(false);
+    EXPECT_TRUE(model.pendingLiveDebugMutation.get()) << "cleared on a later turn, not inside";
+    ManualSleeper::drain();
+    EXPECT_FALSE(model.pendingLiveDebugMutation.get());
+    EXPECT_FALSE(model.liveDebugStartedAt());
+}
+
+TEST(AppModelServices, ScrollbackTextIsFoundUnderExactlyItsSocketSpelling) {
+    AppModelFixture fixture;
+    SampledAppModel& model = fixture.make<SampledAppModel>();
+    const QUuid server = QUuid::createUuid();
+    model.noteSampled({server, QStringLiteral("s"), std::nullopt});
+    EXPECT_EQ(model.scrollbackText(server, QStringLiteral("s"), std::nullopt), "$ ");
+    for (const std::optional<QString>& socket :
+         {std::optional<QString>(QString()), std::optional<QString>(QStringLiteral("default"))})
+        EXPECT_EQ(model.scrollbackText(server, QStringLiteral("s"), socket), std::nullopt);
+    EXPECT_EQ(model.scrollbackText(QUuid::createUuid(), QStringLiteral("s"), std::nullopt),
+              std::nullopt);
+}
+
+TEST(AppModelServices, TheSnapshotLoopFirstShowsTheHistoryOfEarlierRuns) {
+    AppModelFixture fixture;
+    const QString folder = fixture.dataHome() + QStringLiteral("/Pelicarte");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile file(folder + QStringLiteral("/performance-snapshots.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"([{"broken":0,"detached":1,"inProgress":2,"starred":0,)"
+               R"("timestamp":"2026-12-01T10:00:00Z","totalSessions":3,"waitingForYou":1},)"
+               R"({"broken":1,"completed":0,"detached":1,"inProgress":1,"starred":2,"started":1,)"
+               R"("timestamp":"2026-12-01T10:01:00Z","totalSessions":4,"waitingForYou":2}])");
+    file.close();
+
+    RecordingAppModel& model = fixture.make<RecordingAppModel>();
+    EXPECT_TRUE(model.performanceSnapshots.get().isEmpty());
+    model.startPerformanceSnapshotLoop();
+    ManualSleeper::drain();
+    const QList<PerformanceSnapshot>& shown = model.performanceSnapshots.get();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1].totalSessions, 4);
+    EXPECT_EQ(shown[1].started, 1);
+    EXPECT_EQ(&model.performanceTracker(), &model.performanceTracker());
+    EXPECT_EQ(model.performanceTracker().storagePath(), file.fileName());
+}

@@ -1,0 +1,180 @@
+#include "PublishingAppModel.h"
+
+#include "PelicarteKit/events/SessionNotificationCoordinator.h"
+
+#include "PelicarteCore/persistence/InMemoryFrontmostWindowStore.h"
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using namespace pelicarte::testing;
+
+namespace {
+
+class CountingFrontmostStore final : public InMemoryFrontmostWindowStore {
+public:
+    void save(const std::optional<FrontmostWindowMarker>& marker) override {
+        ++saves;
+        InMemoryFrontmostWindowStore::save(marker);
+    }
+    int saves = 0;
+};
+
+class SessionWindows : public ::testing::Test {
+protected:
+    SessionWindows() {
+        fixture.dependencies.openSessionWindowsStore = windowStore;
+        fixture.dependencies.frontmostWindowStore = frontmostStore;
+    }
+    AppModel& make() {
+        AppModel& model = fixture.make();
+        runTask(model.bootstrap());
+        windowStore->saves = 0;
+        frontmostStore->saves = 0;
+        return model;
+    }
+    QList<OpenSessionWindow> saved() { return windowStore->loadAll(); }
+
+    AppModelFixture fixture;
+    std::shared_ptr<CountingListStore<OpenSessionWindow>> windowStore =
+        std::make_shared<CountingListStore<OpenSessionWindow>>();
+    std::shared_ptr<CountingFrontmostStore> frontmostStore =
+        std::make_shared<CountingFrontmostStore>();
+    const QUuid server = QUuid::createUuid();
+};
+
+OpenSessionWindow savedWindow(const QUuid& server, const QString& name,
+                              std::optional<QString> conversation = std::nullopt) {
+    return {server, name, std::nullopt, QStringLiteral("t"), conversation, std::nullopt};
+}
+
+TmuxSession listed(const QString& name) {
+    TmuxSession session;
+    session.name = name;
+    return session;
+}
+
+} // namespace
+
+TEST_F(SessionWindows, PopOutCountsAndTheRecordedList) {
+    AppModel& model = make();
+    model.registerPoppedOutWindow(server, "work", std::nullopt);
+    model.registerPoppedOutWindow(server, "work", std::nullopt);
+    model.unregisterPoppedOutWindow(server, "work", std::nullopt);
+    EXPECT_TRUE(model.isPoppedOut(server, "work", std::nullopt));
+    model.unregisterPoppedOutWindow(server, "work", std::nullopt);
+    EXPECT_FALSE(model.isPoppedOut(server, "work", std::nullopt));
+    model.unregisterPoppedOutWindow(server, "never", std::nullopt); // nothing to do
+
+    // The saved copy carries the best-known conversation; the list keeps its own.
+    model.claudeSessionIdsByTmux.set({{{server, "work", std::nullopt}, "conv-live"}});
+    model.recordOpenSessionWindow(server, "work", std::nullopt, QStringLiteral("Fix"));
+    model.recordOpenSessionWindow(server, "work", std::nullopt, QStringLiteral("Fix"));
+    EXPECT_EQ(windowStore->saves, 1);
+    model.recordOpenSessionWindow(server, "work", std::nullopt, QStringLiteral("Other"));
+    EXPECT_EQ(windowStore->saves, 2);
+    ASSERT_EQ(model.openSessionWindows.get().size(), 1);
+    EXPECT_EQ(model.openSessionWindows.get()[0].title, "Other");
+    EXPECT_EQ(model.openSessionWindows.get()[0].claudeConversationId, std::nullopt);
+    EXPECT_EQ(saved()[0].claudeConversationId, "conv-live");
+    EXPECT_TRUE(model.hasOpenSessionWindow(server, "work", std::nullopt));
+
+    const QString identity = model.openSessionWindows.get()[0].identity();
+    model.sessionWindowExpandSignal.modify([&](auto& signal) { signal.request(identity); });
+    model.forgetOpenSessionWindow(server, "work", std::nullopt);
+    EXPECT_TRUE(saved().isEmpty());
+    EXPECT_EQ(model.sessionWindowExpandSignal.get().epoch(identity), 0u);
+    model.forgetOpenSessionWindow(server, "work", std::nullopt);
+    EXPECT_EQ(windowStore->saves, 3);
+}
+
+TEST_F(SessionWindows, WindowsClosedDuringTerminationStaySaved) {
+    AppModel& model = make();
+    model.recordOpenSessionWindow(server, "a", std::nullopt, std::nullopt);
+    model.recordOpenSessionWindow(server, "b", QStringLiteral("kc"), std::nullopt);
+    model.noteFrontmostWindow(FrontmostWindowMarker::main());
+    model.noteFrontmostWindow(FrontmostWindowMarker::main());
+    EXPECT_EQ(frontmostStore->saves, 1);
+    const QString b = savedWindow(server, "b").identity();
+    model.noteFrontmostWindow(FrontmostWindowMarker::session(b));
+    EXPECT_EQ(SessionNotificationCoordinator::shared().focusedSessionIdentity(), b);
+
+    model.beginTerminationAndPersistOpenWindows();
+    EXPECT_TRUE(model.isTerminating());
+    model.forgetOpenSessionWindow(server, "a", std::nullopt);
+    model.forgetOpenSessionWindow(server, "b", QStringLiteral("kc"));
+    EXPECT_EQ(saved().size(), 2);
+    EXPECT_EQ(frontmostStore->load(), FrontmostWindowMarker::session(b));
+    model.noteFrontmostWindow(FrontmostWindowMarker::main());
+    EXPECT_EQ(SessionNotificationCoordinator::shared().focusedSessionIdentity(), std::nullopt);
+}
+
+TEST_F(SessionWindows, RestoreAnswersAbsentBeforeBootstrapThenTheWindowsOnceThenEmpty) {
+    const Server configured = namedServer("Configured");
+    const QUuid removedServer = QUuid::createUuid();
+    windowStore->saveAll(
+        {savedWindow(configured.id, "old", "conv"), savedWindow(removedServer, "elsewhere", "x")});
+    auto& model = fixture.make<PublishingAppModel>();
+    EXPECT_EQ(model.consumeSessionWindowsToRestore(), std::nullopt); // not loaded yet
+    runTask(model.bootstrap());
+    model.servers.set({configured});
+    EXPECT_EQ(model.consumeSessionWindowsToRestore(), std::nullopt); // no listing yet
+
+    // The conversation moved to a renamed session; its view mode follows it.
+    model.recordSessionViewMode(savedWindow(configured.id, "old").identity(),
+                                SessionViewMode::reading);
+    model.sessionsByServerId.set({{configured.id, {listed("renamed")}}});
+    model.claudeSessionIdsByTmux.set({{{configured.id, "renamed", std::nullopt}, "CONV"}});
+    EXPECT_EQ(model.consumeSessionWindowsToRestore(), std::nullopt); // not swept yet
+    model.noteSwept(configured.id);
+    const auto windows = model.consumeSessionWindowsToRestore();
+    ASSERT_TRUE(windows.has_value());
+    ASSERT_EQ(windows->size(), 1);
+    EXPECT_EQ((*windows)[0].sessionName, "renamed");
+    EXPECT_EQ((*windows)[0].claudeConversationId, "CONV");
+    const QString renamed = (*windows)[0].identity();
+    EXPECT_TRUE(model.sessionIdentitiesRestoringThisLaunch().contains(renamed));
+    EXPECT_EQ(model.persistedSessionViewModes(),
+              (QHash<QString, SessionViewMode>{{renamed, SessionViewMode::reading}}));
+
+    EXPECT_EQ(model.consumeSessionWindowsToRestore(), QList<OpenSessionWindow>());
+    EXPECT_TRUE(model.forceConsumeSessionWindowsToRestore().isEmpty());
+}
+
+TEST_F(SessionWindows, ForcedRestoreAndPlanUseWhatIsKnown) {
+    windowStore->saveAll({savedWindow(server, "a"), savedWindow(server, "b")});
+    frontmostStore->save(FrontmostWindowMarker::session(savedWindow(server, "a").identity()));
+    AppModel& model = make();
+    model.sessionsByServerId.set({{server, {listed("a"), listed("b")}}});
+    const QList<OpenSessionWindow> windows = model.forceConsumeSessionWindowsToRestore();
+    const auto plan = model.planWindowRestore(windows);
+    ASSERT_EQ(plan.windows.size(), 2);
+    EXPECT_EQ(plan.windows[1].sessionName, "a");
+    EXPECT_FALSE(plan.raiseMainAfter);
+    EXPECT_EQ(model.consumeSessionWindowsToRestore(), QList<OpenSessionWindow>());
+}
+
+TEST(SessionCoordination, ReplyComposingNotifiesOnlyOnChange) {
+    AppModelFixture fixture;
+    AppModel& model = fixture.make();
+    int writes = 0;
+    QObject context;
+    model.sessionsComposingReply.subscribe(&context, [&](const QSet<QString>&) { ++writes; });
+    writes = 0;
+    model.noteReplyComposing("pane", true);
+    model.noteReplyComposing("pane", true);
+    model.noteReplyComposing("other", false);
+    EXPECT_EQ(writes, 1);
+    EXPECT_TRUE(model.isComposingReply("pane"));
+    model.noteReplyComposing("pane", false);
+    EXPECT_FALSE(model.isComposingReply("pane"));
+    EXPECT_EQ(writes, 2);
+}
+
+TEST(SessionCoordination, NoConfiguredIdentityMeansNoAdministrator) {
+    AppModelFixture fixture;
+    AppModel& model = fixture.make();
+    model.servers.set({namedServer("A")});
+    EXPECT_FALSE(model.currentViewerIsAdmin());
+    EXPECT_STREQ(AppModel::sessionOwnershipRegistryPath, "/srv/agents/pelicarte/ownership.jsonl");
+}

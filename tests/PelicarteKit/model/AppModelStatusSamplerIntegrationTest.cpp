@@ -1,0 +1,133 @@
+#include "PublishingAppModel.h"
+
+#include "PelicarteCore/tmux/TmuxCommands.h"
+
+#include "support/SshServer.h"
+
+#include <QCoro/QCoroTimer>
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using namespace pelicarte::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The stand-in agents: a script named like the real program that replays the captured screens
+// of the status fixtures when a screen's name is written to its control pipe; "exit" shows the
+// exit screen and ends it, leaving the shell.
+const char* const agentScript = R"(#!/bin/bash
+fifo="$1"; screens="$2"
+while true; do
+    read -r name < "$fifo" || continue
+    printf '\033[H\033[2J'; tmux clear-history
+    cat "$screens/$name.ansi"
+    [ "$name" = "claude-exited" ] && exit 0
+done
+)";
+
+class StatusSampler : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = new SshServer();
+        server->start();
+        const QString bin = server->directory() + "/bin";
+        QFile script(server->directory() + "/agent.sh");
+        script.open(QIODevice::WriteOnly);
+        script.write(agentScript);
+        script.close();
+        server->runAsKeyUser(QStringLiteral("mkdir -p %1 && for n in claude qwen; do cp %2 %1/$n "
+                                            "&& chmod +x %1/$n; done")
+                                 .arg(bin, script.fileName()));
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    // The model's own sweep, through the real connection factory, on a short interval.
+    void SetUp() override {
+        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("loopback-key"));
+        remote.hostname = server->host();
+        remote.port = server->port();
+        remote.username = server->keyUser();
+        remote.authMethod = ServerAuthMethod::importedKey(QStringLiteral("loopback-key"));
+        model = &fixture.make<PublishingAppModel>();
+        model->servers.set({remote});
+        model->startStatusSampler(100ms);
+    }
+    void TearDown() override {
+        // A sweep already running finishes its own work: let it end before the model goes.
+        model->stopStatusSampler();
+        QCoro::waitFor(QCoro::sleepFor(2s));
+        fixture.model.reset();
+        tmux("tmux kill-server; true");
+    }
+
+    static QByteArray tmux(const QString& command) { return server->runAsKeyUser(command); }
+    static QString quoted(const QString& value) { return "'" + TmuxCommands::escape(value) + "'"; }
+
+    // A session sized like the captures, its agent started from the shell as a user would.
+    void startAgent(const QString& session, const QString& agent, int columns, int rows) {
+        const QString fifo = server->directory() + "/" + session + ".ctl";
+        const QString start =
+            server->directory() + "/bin/" + agent + " " + quoted(fifo) + " " +
+            quoted(QStringLiteral(QT_TESTCASE_SOURCEDIR "/PelicarteCore/status/fixtures"));
+        tmux(QStringLiteral("rm -f %1 && mkfifo %1 && tmux new-session -d -x %2 -y %3 -s %4 && "
+                            "tmux send-keys -t %5 -l %6 && tmux send-keys -t %5 Enter")
+                 .arg(quoted(fifo))
+                 .arg(columns)
+                 .arg(rows)
+                 .arg(quoted(session), quoted("=" + session + ":"), quoted(start)));
+    }
+    void show(const QString& session, const QString& screen) {
+        tmux(QStringLiteral("echo %1 > %2")
+                 .arg(screen, quoted(server->directory() + "/" + session + ".ctl")));
+    }
+    // Lets the sampler run until the condition holds (at most 60 s, for a loaded machine).
+    bool eventually(const std::function<bool()>& condition) {
+        for (int i = 0; i < 1200 && !condition(); ++i)
+            QCoro::waitFor(QCoro::sleepFor(50ms));
+        return condition();
+    }
+    std::optional<AwaitingState> state(const QString& session) const {
+        const auto& states = model->sessionStates.get();
+        const auto found = states.constFind({remote.id, session, std::nullopt});
+        return found == states.cend() ? std::nullopt : std::optional(*found);
+    }
+
+    static SshServer* server;
+    AppModelFixture fixture;
+    Server remote = namedServer("Loopback");
+    PublishingAppModel* model = nullptr;
+};
+
+SshServer* StatusSampler::server = nullptr;
+
+} // namespace
+
+TEST_F(StatusSampler, DrivingTheAgentsMovesTheirStates) {
+    startAgent("work", "claude", 100, 41);
+    startAgent("limits", "qwen", 104, 25);
+    for (const auto& [screen, expected] : claudeScreenSteps) {
+        show("work", screen);
+        EXPECT_TRUE(eventually([&] { return state("work") == expected; }))
+            << screen << ": " << (state("work") ? int(*state("work")) : -1);
+    }
+    EXPECT_EQ(model->sessionAgentKinds.get().value({remote.id, "work", std::nullopt}),
+              AgentKind::claude);
+
+    show("limits", "qwen-rate-limit");
+    const SessionStateKey limits{remote.id, "limits", std::nullopt};
+    EXPECT_TRUE(eventually([&] { return model->rateLimitedSessionKeys.get().contains(limits); }));
+    const quint64 epochAtLimit = model->lastIssuedPaneTailAuthorityEpoch();
+    EXPECT_TRUE(
+        eventually([&] { return model->lastIssuedPaneTailAuthorityEpoch() > epochAtLimit + 2; }));
+    EXPECT_EQ(model->callsTo("autoResume:"), QStringList{"autoResume:limits"});
+
+    // A killed session's facts go at the second sweep without it.
+    tmux("tmux kill-session -t '=limits'");
+    EXPECT_TRUE(eventually([&] { return !model->sessionStates.get().contains(limits); }));
+    EXPECT_FALSE(model->rateLimitedSessionKeys.get().contains(limits));
+    EXPECT_TRUE(state("work").has_value());
+}

@@ -1,0 +1,190 @@
+#include "ScriptedServer.h"
+
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using namespace pelicarte::testing;
+
+namespace {
+
+const QString statusPoll = QStringLiteral("status-poll");
+
+class AppModelSweep : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scripted.install(fixture);
+        model = &fixture.make<ExtrasRecordingModel>();
+        model->servers.set({box});
+    }
+
+    void sweepAt(double seconds) {
+        fixture.now = start.addMSecs(qint64(seconds * 1000));
+        runTask(model->sampleSessionStatuses(box.id));
+        ManualSleeper::drain();
+    }
+    void failSamplesFromNowOn() {
+        scripted.reply = [](const QString& command) {
+            return isSweep(command) ? ScriptedReply::error(SSHError::channelClosed())
+                                    : ScriptedReply::text({});
+        };
+    }
+
+    AppModelFixture fixture;
+    ScriptedServer scripted;
+    ExtrasRecordingModel* model = nullptr;
+    const Server box = namedServer(QStringLiteral("Box"));
+    const QDateTime start = fixture.now;
+};
+
+TEST_F(AppModelSweep, PausedOrUnknownServersOpenNothing) {
+    model->authRetryPausedServerIds.set({box.id});
+    sweepAt(0);
+    runTask(model->sampleSessionStatuses(QUuid::createUuid()));
+    EXPECT_EQ(scripted.connects, 0);
+    EXPECT_TRUE(model->calls.isEmpty());
+}
+
+// A sweep that began 119 s ago still holds the server; at 120 s it no longer does.
+TEST_F(AppModelSweep, ASweepInFlightHoldsOffOthersFor120Seconds) {
+    scripted.hold = isSweep;
+    auto first = model->sampleSessionStatuses(box.id);
+    ASSERT_EQ(scripted.connects, 1);
+    sweepAt(119);
+    EXPECT_EQ(scripted.connects, 1);
+    fixture.now = start.addSecs(120);
+    auto second = model->sampleSessionStatuses(box.id);
+    EXPECT_EQ(scripted.connects, 2);
+    scripted.release();
+    runTask(std::move(first));
+    runTask(std::move(second));
+    ManualSleeper::drain();
+    EXPECT_EQ(scripted.closes, 2);
+    EXPECT_EQ(model->count("apply@"), 2);
+}
+
+TEST_F(AppModelSweep, LostContactIsLoggedOnceAndTheStatusGoesStaleSinceTheLastSuccess) {
+    sweepAt(0);
+    failSamplesFromNowOn();
+    sweepAt(8);
+    sweepAt(16);
+    EXPECT_TRUE(logMessages(fixture.log, statusPoll).isEmpty());
+    EXPECT_EQ(model->serverFreshness(box.id), ServerFreshness::live());
+
+    sweepAt(24);
+    sweepAt(32);
+    const QStringList lines = logMessages(fixture.log, statusPoll);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "Lost contact with Box — 3 status checks missed in a row; on-screen "
+                        "status is now a stale snapshot.");
+    EXPECT_EQ(lines[1], R"(PLT-EVENT|roster_stale|status-poll|{"misses":"3","server":"Box"})");
+    EXPECT_EQ(model->serverFreshness(box.id), ServerFreshness::stale(start, 4));
+    EXPECT_EQ(model->staleSnapshotSince.get().value(box.id), start);
+    // A failed sample is no rejected login.
+    EXPECT_FALSE(model->automaticRetriesPaused(box.id));
+
+    scripted.reply = [](const QString&) { return ScriptedReply::text({}); };
+    sweepAt(40);
+    sweepAt(48);
+    const QStringList after = logMessages(fixture.log, statusPoll);
+    ASSERT_EQ(after.size(), 3);
+    EXPECT_EQ(after[2], "Reconnected to Box — live status resumed.");
+    EXPECT_EQ(model->serverFreshness(box.id), ServerFreshness::live());
+    EXPECT_FALSE(model->staleSnapshotSince.get().contains(box.id));
+}
+
+TEST_F(AppModelSweep, AServerThatNeverAnsweredStaysLiveThoughItsLossIsLogged) {
+    failSamplesFromNowOn();
+    for (int sweep = 0; sweep < 4; ++sweep)
+        sweepAt(sweep * 8);
+    EXPECT_EQ(logMessages(fixture.log, statusPoll).size(), 2);
+    EXPECT_EQ(model->serverFreshness(box.id), ServerFreshness::live());
+    EXPECT_TRUE(model->staleSnapshotSince.get().isEmpty());
+}
+
+TEST_F(AppModelSweep, RejectedLoginsReachTheBreakerUntilItPausesTheServer) {
+    scripted.connectFailure =
+        std::make_exception_ptr(SSHError::authenticationFailed("Permission denied (publickey)."));
+    for (int sweep = 0; sweep < 5; ++sweep)
+        sweepAt(sweep * 8);
+    EXPECT_EQ(scripted.connects, 3);
+    EXPECT_TRUE(model->automaticRetriesPaused(box.id));
+}
+
+// Epochs grow by one per sample; the slower half runs on the first sweep and then only 16 s or
+// more after it last ran.
+TEST_F(AppModelSweep, TheSlowerHalfRunsAtMostEvery16Seconds) {
+    for (const double at : {0.0, 8.0, 16.0, 24.0})
+        sweepAt(at);
+    EXPECT_EQ(model->calls.filter("apply@"),
+              QStringList({"apply@1", "apply@2", "apply@3", "apply@4"}));
+    EXPECT_EQ(scripted.sent(TmuxCommands::listAllSessions), 2);
+    EXPECT_EQ(model->count("childCounts"), 2);
+    EXPECT_EQ(model->count("humanTurns"), 2);
+}
+
+TEST_F(AppModelSweep, AnEmptyListingKeepsTheRosterAndAFullOneReplacesIt) {
+    TmuxSession old;
+    old.name = QStringLiteral("old");
+    model->sessionsByServerId.set({{box.id, {old}}});
+    sweepAt(0);
+    EXPECT_EQ(model->sessionsByServerId.get().value(box.id), QList<TmuxSession>{old});
+
+    scripted.reply = [](const QString& command) {
+        return ScriptedReply::text(isListing(command) ? listingLine("new") : QString());
+    };
+    sweepAt(16);
+    const QList<TmuxSession> roster = model->sessionsByServerId.get().value(box.id);
+    ASSERT_EQ(roster.size(), 1);
+    EXPECT_EQ(roster[0].name, "new");
+}
+
+TEST_F(AppModelSweep, OrganizerTasksFollowTheirSettingsAndTheDeputyDirectoryIsAskedOnce) {
+    scripted.reply = [](const QString& command) {
+        return ScriptedReply::text(isListing(command) ? listingLine("agent-night-owl", "kcstartup")
+                                                      : QString());
+    };
+    struct Case {
+        bool autoFile;
+        bool autoName;
+        qsizetype organizers;
+        qsizetype reconciles;
+    };
+    const QList<Case> cases{{false, false, 0, 0}, {true, false, 1, 0}, {false, true, 1, 1}};
+    double at = 0;
+    qsizetype deputies = 0;
+    for (const Case& c : cases) {
+        deputies += model->count("deputy");
+        model->calls.clear();
+        model->autoFileSessionsEnabled.set(c.autoFile);
+        model->autoNameUnnamedSessionsEnabled.set(c.autoName);
+        sweepAt(at);
+        at += 16;
+        EXPECT_EQ(model->count("organizer"), c.organizers) << c.autoFile << c.autoName;
+        EXPECT_EQ(model->count("reconcile"), c.reconciles) << c.autoFile << c.autoName;
+    }
+    sweepAt(at);
+    deputies += model->count("deputy");
+    EXPECT_EQ(deputies, 1);
+}
+
+TEST_F(AppModelSweep, ACancelledSweepCountsNothing) {
+    scripted.hold = isSweep;
+    CancellationToken cancellation;
+    auto sweep =
+        model->sampleSessionStatuses(box.id, AppModelTaskScope().withCancellation(cancellation));
+    cancellation.cancel();
+    scripted.release();
+    runTask(std::move(sweep));
+    ManualSleeper::drain();
+    EXPECT_EQ(model->count("apply@"), 0);
+    for (int again = 0; again < 3; ++again) {
+        runTask(model->sampleSessionStatuses(box.id,
+                                             AppModelTaskScope().withCancellation(cancellation)));
+    }
+    EXPECT_TRUE(logMessages(fixture.log, statusPoll).isEmpty());
+    EXPECT_EQ(scripted.closes, 4);
+}
+
+} // namespace

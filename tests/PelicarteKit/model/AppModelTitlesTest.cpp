@@ -1,0 +1,136 @@
+#include "ScriptedServer.h"
+#include "SessionEntries.h"
+
+#include "PelicarteCore/persistence/SessionTitleStore.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace pelicarte;
+using namespace pelicarte::testing;
+
+namespace {
+
+class AppModelTitles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fixture.dependencies.sessionTitleStore = store;
+        model = &fixture.make<ExtrasRecordingModel>();
+        model->servers.set({box, other});
+    }
+
+    AppModelFixture fixture;
+    std::shared_ptr<InMemorySessionTitleStore> store =
+        std::make_shared<InMemorySessionTitleStore>();
+    ExtrasRecordingModel* model = nullptr;
+    const Server box = namedServer(QStringLiteral("Box"));
+    const Server other = namedServer(QStringLiteral("Other"));
+};
+
+TEST_F(AppModelTitles, RememberedTitlesShareOneRecordPerDefaultSocketSpelling) {
+    const LiveTitleKey absent{box.id, "s", std::nullopt};
+    EXPECT_FALSE(model->noteRestoredSessionTitle(absent, "  \n "));
+    EXPECT_TRUE(model->restoredSessionTitleSeenAt().isEmpty());
+
+    EXPECT_TRUE(model->noteRestoredSessionTitle({box.id, "s", QString("default")}, " Fix tests "));
+    const QDateTime first = fixture.now;
+    fixture.now = fixture.now.addSecs(60);
+    EXPECT_FALSE(model->noteRestoredSessionTitle({box.id, "s", QString("")}, "Fix tests"));
+    EXPECT_FALSE(model->noteRestoredSessionTitle(absent, "Fix tests"));
+    EXPECT_TRUE(model->noteRestoredSessionTitle({box.id, "s", QString("kc")}, "Fix tests"));
+
+    EXPECT_EQ(model->restoredSessionTitles.get(),
+              (QHash<LiveTitleKey, QString>{{absent, "Fix tests"},
+                                            {{box.id, "s", QString("kc")}, "Fix tests"}}));
+    EXPECT_NE(model->restoredSessionTitleSeenAt().value(absent), first);
+    EXPECT_EQ(model->restoredSessionTitleSeenAt().value(absent), fixture.now);
+}
+
+// At most 2000 titles are saved: the oldest seen ones go, from the file and from memory.
+TEST_F(AppModelTitles, TheTitleCapKeepsTheNewest2000) {
+    const QDateTime base = fixture.now;
+    for (int i = 0; i < AppModel::restoredSessionTitlesCap; ++i) {
+        fixture.now = base.addSecs(i + 1);
+        model->noteRestoredSessionTitle({box.id, QString::number(i), std::nullopt}, "title");
+    }
+    model->persistSessionTitles();
+    EXPECT_EQ(store->loadAll().size(), 2000);
+
+    fixture.now = base;
+    model->noteRestoredSessionTitle({box.id, "oldest", std::nullopt}, "title");
+    model->persistSessionTitles();
+    const QList<PersistedSessionTitle> saved = store->loadAll();
+    EXPECT_EQ(saved.size(), 2000);
+    EXPECT_TRUE(std::none_of(saved.cbegin(), saved.cend(), [](const PersistedSessionTitle& t) {
+        return t.tmuxSessionName == "oldest";
+    }));
+    const LiveTitleKey oldest{box.id, "oldest", std::nullopt};
+    EXPECT_FALSE(model->restoredSessionTitles.get().contains(oldest));
+    EXPECT_FALSE(model->restoredSessionTitleSeenAt().contains(oldest));
+    EXPECT_EQ(model->restoredSessionTitles.get().size(), 2000);
+}
+
+TEST_F(AppModelTitles, ListedTitlesFillEmptyCachedTitlesOnly) {
+    model->workspaces.set(
+        {workspace("A", {item(box.id, "empty", QString("default"), QString("")),
+                         item(box.id, "kept", std::nullopt, QString("Mine")), item(box.id, "named"),
+                         item(box.id, "spinner"), item(box.id, "host")})});
+    model->sessionsByServerId.set({{box.id,
+                                    {listed("empty", std::nullopt, QString("⠋ Refactor parser")),
+                                     listed("kept", std::nullopt, QString("Other title")),
+                                     listed("named", std::nullopt, QString("named")),
+                                     listed("spinner", std::nullopt, QString("⠋⠙ ")),
+                                     listed("host", std::nullopt, QString("box.example"))}}});
+
+    model->backfillCachedTitles(box.id);
+    const QList<WorkspaceItem>& items = model->workspaces.get()[0].items;
+    EXPECT_EQ(items[0].cachedTitle, "Refactor parser");
+    EXPECT_EQ(items[1].cachedTitle, "Mine");
+    EXPECT_EQ(items[2].cachedTitle, std::nullopt);
+    EXPECT_EQ(items[3].cachedTitle, std::nullopt);
+    EXPECT_EQ(items[4].cachedTitle, std::nullopt);
+    EXPECT_EQ(model->restoredSessionTitles.get().size(), 2);
+    EXPECT_EQ(store->loadAll().size(), 2);
+    EXPECT_EQ(fixture.workspaces->loadAll(), model->workspaces.get());
+}
+
+// Once the server's own name is known, titles that are only that name are noise, for this server.
+TEST_F(AppModelTitles, ALearntHostNameScrubsItsNoiseFromThatServerOnly) {
+    model->rememberRemoteHostname(" \n", box.id);
+    EXPECT_TRUE(model->remoteHostnamesByServerId.get().isEmpty());
+
+    const QString noise = QStringLiteral("ip-10-0-0-7");
+    model->workspaces.set({workspace("A", {item(box.id, "a", std::nullopt, noise),
+                                           item(box.id, "b", std::nullopt, QString("Useful")),
+                                           item(other.id, "a", std::nullopt, noise)})});
+    model->liveSessionTitles.set(
+        {{{box.id, "a", std::nullopt}, noise}, {{other.id, "a", std::nullopt}, noise}});
+    model->noteRestoredSessionTitle({box.id, "a", std::nullopt}, noise);
+    model->noteRestoredSessionTitle({other.id, "a", std::nullopt}, noise);
+
+    model->rememberRemoteHostname(noise + "\n", box.id);
+    EXPECT_EQ(model->remoteHostnamesByServerId.get().value(box.id), noise);
+    const QList<WorkspaceItem>& items = model->workspaces.get()[0].items;
+    EXPECT_EQ(items[0].cachedTitle, std::nullopt);
+    EXPECT_EQ(items[1].cachedTitle, "Useful");
+    EXPECT_EQ(items[2].cachedTitle, noise);
+    EXPECT_EQ(model->liveSessionTitles.get().keys(),
+              QList<LiveTitleKey>({{other.id, "a", std::nullopt}}));
+    EXPECT_EQ(model->restoredSessionTitles.get().keys(),
+              QList<LiveTitleKey>({{other.id, "a", std::nullopt}}));
+    EXPECT_EQ(store->loadAll().size(), 1);
+}
+
+TEST_F(AppModelTitles, FirstCachedTitleLooksOnlyAtEachWorkspacesFirstMatch) {
+    model->workspaces.set(
+        {workspace("A", {item(box.id, "s", std::nullopt, QString("")),
+                         item(box.id, "s", std::nullopt, QString("Later in A"))}),
+         workspace("B", {item(box.id, "s", QString("default"), QString("Default spelling")),
+                         item(box.id, "s", std::nullopt, QString("From B"))})});
+    EXPECT_EQ(model->firstCachedTitle(box.id, "s", std::nullopt), "From B");
+    EXPECT_EQ(model->firstCachedTitle(box.id, "s", QString("default")), "Default spelling");
+    EXPECT_EQ(model->firstCachedTitle(box.id, "t", std::nullopt), std::nullopt);
+}
+
+} // namespace

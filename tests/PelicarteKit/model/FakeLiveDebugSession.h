@@ -1,0 +1,27 @@
+#pragma once
+
+#include "PelicarteKit/model/LiveDebugSessioning.h"
+
+#include <QStringList>
+
+namespace pelicarte::testing {
+
+// A live-debug session that only records what the model asks of it and keeps the callbacks the
+// model built it with; a test turns it on and off through isActive.
+class FakeLiveDebugSession final : public LiveDebugSessioning {
+public:
+    explicit FakeLiveDebugSession(Callbacks given) : callbacks(std::move(given)) {}
+
+    void start(QString sessionToken) override { starts.append(sessionToken); }
+    void stop() override { ++stops; }
+    void sendMutationOutcome(const LiveDebugMutationOutcome& outcome) override {
+        outcomes.append(outcome);
+    }
+
+    Callbacks callbacks;
+    QStringList starts;
+    int stops = 0;
+    QList<LiveDebugMutationOutcome> outcomes;
+};
+
+} // namespace pelicarte::testing

@@ -1,0 +1,197 @@
+#pragma once
+
+#include "AppModelFixture.h"
+#include "ManualSleeper.h"
+
+#include "PelicarteKit/model/AppModel.h"
+
+#include "PelicarteCore/ssh/SSHConnectionFactory.h"
+#include "PelicarteCore/ssh/SSHError.h"
+#include "PelicarteCore/tmux/TmuxCommands.h"
+
+#include <QTimer>
+
+#include <QCoro/QCoroSignal>
+
+#include <functional>
+#include <memory>
+
+namespace pelicarte::testing {
+
+// What a scripted server does with one command: print text, or fail.
+struct ScriptedReply {
+    QString output;
+    std::exception_ptr failure;
+
+    static ScriptedReply text(QString output) { return {std::move(output), nullptr}; }
+    template <typename Error> static ScriptedReply error(Error error) {
+        return {{}, std::make_exception_ptr(std::move(error))};
+    }
+};
+
+// A server whose tmux answers come from the test: every command is recorded and answered by
+// reply (by default the listing, the sweep and the rest print nothing). A command for which hold
+// returns true waits until release() is called.
+class ScriptedServer {
+public:
+    class Connection : public SSHConnection {
+    public:
+        explicit Connection(ScriptedServer& server) : m_server(server) {}
+        int closes = 0;
+
+    protected:
+        QCoro::Task<QString> doRunCommand(QString command,
+                                          CancellationToken cancellation) override {
+            m_server.commands.append(command);
+            if (m_server.hold && m_server.hold(command)) {
+                const auto gate = m_server.m_gate;
+                co_await qCoro(gate.get(), &QTimer::timeout);
+            }
+            cancellation.throwIfCancelled();
+            const ScriptedReply reply = m_server.reply(command);
+            if (reply.failure)
+                std::rethrow_exception(reply.failure);
+            co_return reply.output;
+        }
+        QCoro::Task<std::shared_ptr<SSHTerminalChannel>> doOpenTerminal(int, int) override {
+            throw SSHError::channelClosed();
+        }
+        QCoro::Task<void> doClose() override {
+            ++closes;
+            ++m_server.closes;
+            co_return;
+        }
+
+    private:
+        ScriptedServer& m_server;
+    };
+
+    class Factory : public SSHConnectionFactoryProviding {
+    public:
+        explicit Factory(ScriptedServer& server) : m_server(server) {}
+        QCoro::Task<std::shared_ptr<SSHConnection>> connect(Server) override {
+            ++m_server.connects;
+            if (m_server.connectFailure)
+                std::rethrow_exception(m_server.connectFailure);
+            co_return std::make_shared<Connection>(m_server);
+        }
+
+    private:
+        ScriptedServer& m_server;
+    };
+
+    // Makes the fixture's models connect here.
+    void install(AppModelFixture& fixture) {
+        fixture.dependencies.backgroundConnectionFactoryProvider =
+            [this](std::shared_ptr<KeychainStoring>, std::shared_ptr<KnownHostsStoring>) {
+                return std::make_shared<Factory>(*this);
+            };
+    }
+
+    void release() {
+        hold = nullptr;
+        m_gate->start(0);
+    }
+
+    // The commands sent so far that contain text.
+    qsizetype sent(const QString& text) const {
+        return std::count_if(commands.cbegin(), commands.cend(),
+                             [&](const QString& command) { return command.contains(text); });
+    }
+
+    std::function<ScriptedReply(const QString&)> reply = [](const QString&) {
+        return ScriptedReply::text({});
+    };
+    std::function<bool(const QString&)> hold;
+    std::exception_ptr connectFailure;
+    QStringList commands;
+    int connects = 0;
+    int closes = 0;
+
+private:
+    std::shared_ptr<QTimer> m_gate = [] {
+        auto timer = std::make_shared<QTimer>();
+        timer->setSingleShot(true);
+        return timer;
+    }();
+};
+
+// One listing line of a session as listAllSessions prints it.
+inline QString listingLine(const QString& name, const QString& socket = QStringLiteral("default"),
+                           const QString& title = {}) {
+    return QStringList{socket,
+                       QStringLiteral("$1"),
+                       name,
+                       QStringLiteral("1"),
+                       QStringLiteral("0"),
+                       QStringLiteral("1700000000"),
+                       QStringLiteral("1700000000"),
+                       QStringLiteral("bash"),
+                       title}
+               .join(QChar(0x1f)) +
+           QLatin1Char('\n');
+}
+
+inline bool isListing(const QString& command) {
+    return command == TmuxCommands::listAllSessions;
+}
+
+inline bool isSweep(const QString& command) {
+    return command == TmuxCommands::captureAllPaneTails();
+}
+
+// A model whose per-server extras of other features are recorded ("apply@<epoch>",
+// "organizer", "reconcile", "deputy", "humanTurns", "childCounts"), with the operations it runs
+// for itself open to tests.
+class ExtrasRecordingModel : public AppModel {
+public:
+    using AppModel::applySidecarRecords;
+    using AppModel::applySidecarTitles;
+    using AppModel::AppModel;
+    using AppModel::backfillCachedTitles;
+    using AppModel::backfillUnfiledSessions;
+    using AppModel::fileSessionsBySyncedHash;
+    using AppModel::ingestAgentSessionIds;
+    using AppModel::pruneStaleWorkspaceItems;
+
+    QCoro::Task<void> applyPaneTailsDetached(QList<PaneTail>, QUuid,
+                                             std::optional<quint64> epoch) override {
+        calls.append(QStringLiteral("apply@") + QString::number(epoch.value_or(0)));
+        co_return;
+    }
+    QCoro::Task<void> refreshLastHumanTurns(QUuid, const TmuxService&) override {
+        calls.append(QStringLiteral("humanTurns"));
+        co_return;
+    }
+    QCoro::Task<void> refreshDeputyDirectory(QUuid serverId, const TmuxService&) override {
+        calls.append(QStringLiteral("deputy"));
+        m_deputyDirectoryRefreshAttemptedServerIds.insert(serverId);
+        co_return;
+    }
+    QCoro::Task<void> refreshAgentChildCounts(QUuid, const TmuxService&) override {
+        calls.append(QStringLiteral("childCounts"));
+        co_return;
+    }
+    QCoro::Task<void> runSessionOrganizer(QUuid) override {
+        calls.append(QStringLiteral("organizer"));
+        co_return;
+    }
+    QCoro::Task<void> reconcileDerivedSessionNames(QUuid) override {
+        calls.append(QStringLiteral("reconcile"));
+        co_return;
+    }
+
+    // A sampled pane with no agent and no title: the session belongs only under Other terminals.
+    void noteSampledShell(const SessionStateKey& key) {
+        m_recentScrollbackTails.insert(key, QStringLiteral("$ "));
+    }
+
+    qsizetype count(const QString& prefix) const {
+        return std::count_if(calls.cbegin(), calls.cend(),
+                             [&](const QString& call) { return call.startsWith(prefix); });
+    }
+
+    QStringList calls;
+};
+
+} // namespace pelicarte::testing
