@@ -74,6 +74,10 @@ Map buildMapping() {
 } // namespace
 
 const std::vector<BlockElementRect>* BlockElementMapping::rects(uint32_t codePoint) {
+    // Asked for every cell: most are far outside the block.
+    if (codePoint < 0x2580 || codePoint > 0x259F) {
+        return nullptr;
+    }
     static const Map mapping = buildMapping();
     const auto it = mapping.find(codePoint);
     return it == mapping.end() ? nullptr : &it->second;

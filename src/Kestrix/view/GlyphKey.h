@@ -18,6 +18,10 @@ inline size_t qHash(const GlyphKey& key, size_t seed = 0) {
     return qHashMulti(seed, key.fontName, key.size == 0 ? 0.0 : key.size, key.glyph);
 }
 
+struct GlyphKeyHash {
+    size_t operator()(const GlyphKey& key) const { return qHash(key); }
+};
+
 // A box-drawing or block-element glyph drawn for one cell size, thickness and smoothing.
 struct CustomGlyphKey {
     quint32 codePoint = 0;

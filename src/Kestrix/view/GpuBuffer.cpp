@@ -8,6 +8,16 @@ GpuBuffer::GpuBuffer(GlFunctions* gl, GLuint id, qsizetype length)
     : gl_(gl), id_(id), length_(length) {}
 
 std::shared_ptr<GpuBuffer> GpuBuffer::create(GlFunctions* gl, qsizetype length) {
+    return make(gl, length, nullptr);
+}
+
+std::shared_ptr<GpuBuffer> GpuBuffer::withBytes(GlFunctions* gl, const void* bytes,
+                                                qsizetype length) {
+    // Filled as it is made: one upload instead of an allocation and a copy.
+    return make(gl, length, bytes);
+}
+
+std::shared_ptr<GpuBuffer> GpuBuffer::make(GlFunctions* gl, qsizetype length, const void* bytes) {
     if (gl == nullptr || length <= 0) {
         return nullptr;
     }
@@ -17,21 +27,12 @@ std::shared_ptr<GpuBuffer> GpuBuffer::create(GlFunctions* gl, qsizetype length) 
         return nullptr;
     }
     gl->glBindBuffer(GL_ARRAY_BUFFER, id);
-    gl->glBufferData(GL_ARRAY_BUFFER, length, nullptr, GL_DYNAMIC_DRAW);
+    gl->glBufferData(GL_ARRAY_BUFFER, length, bytes, GL_DYNAMIC_DRAW);
     if (gl->glGetError() != GL_NO_ERROR) {
         gl->glDeleteBuffers(1, &id);
         return nullptr;
     }
     return std::shared_ptr<GpuBuffer>(new GpuBuffer(gl, id, length));
-}
-
-std::shared_ptr<GpuBuffer> GpuBuffer::withBytes(GlFunctions* gl, const void* bytes,
-                                                qsizetype length) {
-    auto buffer = create(gl, length);
-    if (buffer) {
-        buffer->write(bytes, length);
-    }
-    return buffer;
 }
 
 GpuBuffer::~GpuBuffer() {

@@ -26,6 +26,8 @@ public:
 
 private:
     GpuBuffer(GlFunctions* gl, GLuint id, qsizetype length);
+    // The new buffer starts with these bytes, or undefined ones when bytes is null.
+    static std::shared_ptr<GpuBuffer> make(GlFunctions* gl, qsizetype length, const void* bytes);
 
     GlFunctions* gl_;
     GLuint id_;

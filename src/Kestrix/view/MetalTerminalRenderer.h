@@ -14,7 +14,7 @@
 #include "Kestrix/view/GpuPipelines.h"
 #include "Kestrix/view/GpuTexture.h"
 #include "Kestrix/view/KittyImageSignature.h"
-#include "Kestrix/view/RecentFontNames.h"
+#include "Kestrix/view/RecentFonts.h"
 #include "Kestrix/view/RowCacheEntry.h"
 #include "Kestrix/view/ShaderLibrary.h"
 #include "Kestrix/view/ShaperCache.h"
@@ -94,8 +94,15 @@ public:
                                        int firstRow, int lastRow);
 
     std::vector<ShapedSegment> buildShapedSegments(const std::vector<ViewLineSegment>& segments);
-    QRawFont scaledFontFor(const QRawFont& font, double scale);
-    std::optional<GlyphEntry> glyphEntry(const QRawFont& font, quint32 glyph);
+    // The glyphs of one scaled font, found by glyph index alone.
+    using GlyphTable = QHash<quint32, GlyphEntry>;
+    // A font at the drawable scale with its glyph table, looked up once per glyph run.
+    struct ScaledFont {
+        QRawFont font;
+        GlyphTable* glyphs = nullptr;
+    };
+    ScaledFont scaledFontFor(const QRawFont& font, double scale);
+    std::optional<GlyphEntry> glyphEntry(const ScaledFont& font, quint32 glyph);
     std::optional<CustomGlyphEntry> customGlyphEntry(quint32 codePoint, int cellWidthPx,
                                                      int cellHeightPx, double scale,
                                                      int baseThicknessPx, bool antiAlias);
@@ -175,8 +182,11 @@ private:
     std::unique_ptr<GlyphAtlas> grayscaleAtlas_;
     std::unique_ptr<GlyphAtlas> colorAtlas_;
     GlyphRasterizer rasterizer_;
-    RecentFontNames<QRawFont> fontNames_;
-    QHash<GlyphKey, GlyphEntry> glyphCache_;
+    RecentFonts<QRawFont> fontNames_;
+    RecentFonts<std::pair<QRawFont, double>, ScaledFont> scaledFonts_;
+    // Keyed by font and size (glyph 0). A reset empties the tables but keeps them in place, and
+    // the map's nodes never move: the scaled fonts above point into it.
+    std::unordered_map<GlyphKey, GlyphTable, GlyphKeyHash> glyphCache_;
     QHash<GlyphKey, QRawFont> scaledFontCache_;
     QHash<CustomGlyphKey, CustomGlyphEntry> customGlyphCache_;
     std::map<int, RowCacheEntry> rowCache_;

@@ -58,13 +58,9 @@ MetalTerminalRenderer::buildShapedSegments(const std::vector<ViewLineSegment>& s
     for (const ViewLineSegment& segment : segments) {
         ShapedSegment result{&segment, {}};
         for (const AttributedRun& run : segment.attributedString) {
-            QString text;
-            for (const QString& character : run.characters) {
-                text += character;
-            }
             const QFont& font =
                 run.attributes ? run.attributes->font : terminalView_->fontSet().normal;
-            if (auto shapedRun = shaperCache_.shape(text, font)) {
+            if (auto shapedRun = shaperCache_.shape(run.text, font)) {
                 result.runs.push_back(ShapedRun{run.attributes, std::move(*shapedRun)});
             }
         }
@@ -75,19 +71,25 @@ MetalTerminalRenderer::buildShapedSegments(const std::vector<ViewLineSegment>& s
     return shaped;
 }
 
-QRawFont MetalTerminalRenderer::scaledFontFor(const QRawFont& font, double scale) {
-    const GlyphKey key{fontNames_.nameOf(font, fontName), font.pixelSize() * scale, 0};
-    if (const auto found = scaledFontCache_.constFind(key); found != scaledFontCache_.constEnd()) {
-        return *found;
-    }
-    QRawFont scaled = font;
-    scaled.setPixelSize(font.pixelSize() * scale);
-    scaledFontCache_.insert(key, scaled);
-    return scaled;
+MetalTerminalRenderer::ScaledFont MetalTerminalRenderer::scaledFontFor(const QRawFont& font,
+                                                                       double scale) {
+    return scaledFonts_.valueOf({font, scale}, [&](const auto&) {
+        const GlyphKey key{fontNames_.valueOf(font, fontName), font.pixelSize() * scale, 0};
+        const auto found = scaledFontCache_.constFind(key);
+        QRawFont scaled = found != scaledFontCache_.constEnd() ? *found : font;
+        if (found == scaledFontCache_.constEnd()) {
+            scaled.setPixelSize(font.pixelSize() * scale);
+            scaledFontCache_.insert(key, scaled);
+        }
+        const GlyphKey tableKey{fontNames_.valueOf(scaled, fontName), scaled.pixelSize(), 0};
+        return ScaledFont{scaled, &glyphCache_[tableKey]};
+    });
 }
 
 void MetalTerminalRenderer::invalidateGlyphs() {
-    glyphCache_.clear();
+    for (auto& [font, table] : glyphCache_) {
+        table.clear();
+    }
     customGlyphCache_.clear();
     rowCache_.clear();
     atlasResetDuringBuild_ = true;
@@ -97,12 +99,12 @@ GlyphAtlas& MetalTerminalRenderer::atlasFor(const GlyphEntry& entry) {
     return entry.atlasKind == GlyphAtlasKind::color ? *colorAtlas_ : *grayscaleAtlas_;
 }
 
-std::optional<GlyphEntry> MetalTerminalRenderer::glyphEntry(const QRawFont& font, quint32 glyph) {
-    const GlyphKey key{fontNames_.nameOf(font, fontName), font.pixelSize(), glyph};
-    if (const auto found = glyphCache_.constFind(key); found != glyphCache_.constEnd()) {
+std::optional<GlyphEntry> MetalTerminalRenderer::glyphEntry(const ScaledFont& font, quint32 glyph) {
+    GlyphTable& table = *font.glyphs;
+    if (const auto found = table.constFind(glyph); found != table.constEnd()) {
         return *found;
     }
-    const auto bitmap = rasterizer_.rasterize(font, glyph);
+    const auto bitmap = rasterizer_.rasterize(font.font, glyph);
     if (!bitmap) {
         return std::nullopt;
     }
@@ -119,7 +121,7 @@ std::optional<GlyphEntry> MetalTerminalRenderer::glyphEntry(const QRawFont& font
     const GlyphEntry entry{*region, QSize(bitmap->width, bitmap->height), bitmap->bearing,
                            bitmap->isColor,
                            bitmap->isColor ? GlyphAtlasKind::color : GlyphAtlasKind::grayscale};
-    glyphCache_.insert(key, entry);
+    table.insert(glyph, entry);
     return entry;
 }
 

@@ -59,6 +59,21 @@ void appendQuad(std::vector<ColorVertex>& output, float x0, float y0, float x1, 
     }
 }
 
+// Room for a background per run, one past the last column, and a glyph per cell.
+void reserveRecords(const std::vector<MetalTerminalRenderer::ShapedSegment>& shaped,
+                    RowDrawData& out) {
+    std::size_t runs = 1;
+    std::size_t glyphs = 0;
+    for (const auto& segment : shaped) {
+        runs += segment.runs.size();
+        for (const auto& run : segment.runs) {
+            glyphs += static_cast<std::size_t>(run.shaperRun.glyphCount);
+        }
+    }
+    out.backgroundCells.reserve(out.backgroundCells.size() + runs);
+    out.glyphCellsGray.reserve(out.glyphCellsGray.size() + glyphs);
+}
+
 UnderlineStyle strikethroughStyle(int value) {
     if ((value & 0x100) != 0) {
         return UnderlineStyle::dotted;
@@ -204,6 +219,7 @@ RowDrawData MetalTerminalRenderer::buildRowDrawData(int row, Buffer& buffer, int
         appendPlaceholderImages(info.kittyPlaceholders, virtualPlacements, placement, out);
     }
 
+    reserveRecords(shaped, out);
     const QColor nativeBackground = view.nativeBackgroundColor();
     const auto nativeForeground = toFloats(view.nativeForegroundColor());
     for (const ShapedSegment& segment : shaped) {
@@ -257,7 +273,7 @@ RowDrawData MetalTerminalRenderer::buildRowDrawData(int row, Buffer& buffer, int
                                         : nativeForeground;
             int h = 0;
             for (const ShaperCache::GlyphRun& glyphRun : run.shaperRun.glyphRuns) {
-                const QRawFont scaled = scaledFontFor(glyphRun.font, s);
+                const ScaledFont scaled = scaledFontFor(glyphRun.font, s);
                 for (qsizetype k = 0; k < glyphRun.glyphs.size(); ++k) {
                     const auto entry = glyphEntry(scaled, glyphRun.glyphs[k]);
                     if (!entry || entry->size.width() <= 0 || entry->size.height() <= 0) {
@@ -399,7 +415,7 @@ CursorDrawData MetalTerminalRenderer::buildCursorDrawData(double scale, double c
     }
     const auto textFloats = toFloats(textColor);
     for (const ShaperCache::GlyphRun& glyphRun : shaped->glyphRuns) {
-        const QRawFont scaled = scaledFontFor(glyphRun.font, s);
+        const ScaledFont scaled = scaledFontFor(glyphRun.font, s);
         for (qsizetype k = 0; k < glyphRun.glyphs.size(); ++k) {
             const auto entry = glyphEntry(scaled, glyphRun.glyphs[k]);
             if (!entry || entry->size.width() <= 0 || entry->size.height() <= 0) {

@@ -27,7 +27,7 @@ std::optional<ShaperCache::Run> ShaperCache::shape(const QString& text, const QF
         return std::nullopt;
     }
     const Key key =
-        keyFor(text, font, fontKeys_.nameOf(font, [](const QFont& f) { return f.key(); }));
+        keyFor(text, font, fontKeys_.valueOf(font, [](const QFont& f) { return f.key(); }));
     if (const auto found = cache_.constFind(key); found != cache_.constEnd()) {
         return *found;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kestrix/view/RecentFontNames.h"
+#include "Kestrix/view/RecentFonts.h"
 
 #include <QFont>
 #include <QHash>
@@ -52,7 +52,7 @@ public:
 private:
     static Key keyFor(const QString& text, const QFont& font, const QString& fontKey);
 
-    RecentFontNames<QFont> fontKeys_;
+    RecentFonts<QFont> fontKeys_;
     QHash<Key, Run> cache_;
     std::deque<Key> order_;
     int shapingCount_ = 0;

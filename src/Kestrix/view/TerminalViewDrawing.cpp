@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 
 namespace kestrix {
 
@@ -30,17 +31,37 @@ bool rangesOverlap(int lower, int upper, int c, int w) {
 struct RowBuilder {
     ViewLineInfo info;
     std::optional<ViewLineSegment> segment;
-    std::vector<QString> pending;
+    // The run being collected, in storage kept from run to run.
+    std::u16string pendingText;
+    std::vector<qsizetype> pendingEnds;
     std::shared_ptr<const TextAttributes> pendingAttributes;
     std::optional<KittyPlaceholderCell> previousPlaceholder;
     std::optional<Attribute> previousPlaceholderAttribute;
 
     void flush() {
-        if (!pending.empty() && segment) {
-            segment->attributedString.push_back({std::move(pending), pendingAttributes});
+        if (!pendingText.empty() && segment) {
+            segment->attributedString.push_back(
+                {QString(reinterpret_cast<const QChar*>(pendingText.data()),
+                         static_cast<qsizetype>(pendingText.size())),
+                 pendingEnds, pendingAttributes});
             ++segment->characterCount;
         }
-        pending.clear();
+        pendingText.clear();
+        pendingEnds.clear();
+    }
+    // Character offsets are only kept once a character is not one UTF-16 unit.
+    void append(QStringView character) {
+        const bool tracked = !pendingEnds.empty() || character.size() != 1;
+        if (tracked && pendingEnds.empty()) {
+            for (std::size_t end = 1; end <= pendingText.size(); ++end) {
+                pendingEnds.push_back(static_cast<qsizetype>(end));
+            }
+        }
+        pendingText.append(reinterpret_cast<const char16_t*>(character.data()),
+                           static_cast<std::size_t>(character.size()));
+        if (tracked) {
+            pendingEnds.push_back(static_cast<qsizetype>(pendingText.size()));
+        }
     }
     void close() {
         flush();
@@ -50,9 +71,9 @@ struct RowBuilder {
         segment.reset();
     }
     // A cell drawn by other means keeps its place with a space carrying its attributes.
-    void appendStandIn(const std::shared_ptr<const TextAttributes>& attributes) {
+    void appendStandIn() {
         flush();
-        segment->attributedString.push_back({{QStringLiteral(" ")}, attributes});
+        segment->attributedString.push_back({QStringLiteral(" "), {}, pendingAttributes});
         ++segment->characterCount;
     }
 };
@@ -68,6 +89,7 @@ struct RunKey {
 
 ViewLineInfo TerminalView::buildAttributedString(int row, const BufferLine& line, int cols) {
     RowBuilder builder;
+    builder.pendingText.reserve(static_cast<std::size_t>(std::max(cols, 0)));
     builder.info.images = line.images;
     const auto selected = selectedColumnsRange(row, cols);
     std::optional<RunKey> runKey;
@@ -97,51 +119,58 @@ ViewLineInfo TerminalView::buildAttributedString(int row, const BufferLine& line
                         (linkHighlightMode_ == LinkHighlightMode::always || commandActive);
             break;
         }
-        std::shared_ptr<const TextAttributes> attributes = getAttributes(cell.attribute, highlight);
         if (!builder.segment || builder.segment->columnWidth != w) {
             builder.close();
             builder.segment = ViewLineSegment{c, w, 0, {}};
         }
         const bool isSelected = selected && rangesOverlap(selected->first, selected->second, c, w);
         const RunKey key{cell.attribute, highlight, isSelected};
+        // Neighbours with equal attributes share the run's dictionary.
         if (runKey != key) {
             builder.flush();
             runKey = key;
+            std::shared_ptr<const TextAttributes> attributes =
+                getAttributes(cell.attribute, highlight);
+            if (isSelected) {
+                auto withSelection = std::make_shared<TextAttributes>(*attributes);
+                withSelection->selectionBackgroundColor = selectedTextBackgroundColor_;
+                attributes = std::move(withSelection);
+            }
+            builder.pendingAttributes = std::move(attributes);
         }
-        if (isSelected) {
-            auto withSelection = std::make_shared<TextAttributes>(*attributes);
-            withSelection->selectionBackgroundColor = selectedTextBackgroundColor_;
-            attributes = std::move(withSelection);
-        }
+        const TextAttributes& attributes = *builder.pendingAttributes;
         const std::vector<BlockElementRect>* blockRects =
             customBlockGlyphs_ ? BlockElementMapping::rects(static_cast<uint32_t>(cell.code))
                                : nullptr;
         if (customBlockGlyphs_ && (isBoxDrawing(cell.code) || blockRects != nullptr)) {
-            const QColor fg = attributes->foregroundColor.value_or(nativeFg_);
+            const QColor fg = attributes.foregroundColor.value_or(nativeFg_);
             const auto code = static_cast<uint32_t>(cell.code);
             if (blockRects != nullptr) {
                 builder.info.blockElements.push_back({c, w, code, *blockRects, fg});
             } else {
                 builder.info.boxDrawings.push_back({c, w, code, fg});
             }
-            builder.appendStandIn(attributes);
+            builder.appendStandIn();
+            builder.previousPlaceholder.reset();
+        } else if (cell.code >= 0 && cell.code < 0xD800) {
+            // A plain character of the basic plane, the common case: no cluster, no placeholder.
+            const char16_t character = cell.code == 0 ? u' ' : static_cast<char16_t>(cell.code);
+            builder.append(QStringView(&character, 1));
             builder.previousPlaceholder.reset();
         } else {
-            const std::u32string character =
-                cell.code == 0 ? std::u32string(U" ") : terminal_->character(cell.code);
+            const std::u32string character = terminal_->character(cell.code);
             const auto placeholder = KittyPlaceholderDecoder::decode(
                 character, cell.attribute, row, c, builder.previousPlaceholder,
                 builder.previousPlaceholderAttribute);
             if (placeholder) {
                 builder.info.kittyPlaceholders.push_back(*placeholder);
-                builder.appendStandIn(attributes);
+                builder.appendStandIn();
                 builder.previousPlaceholderAttribute = cell.attribute;
             } else {
-                builder.pending.push_back(QString::fromStdU32String(character));
+                builder.append(QString::fromStdU32String(character));
             }
             builder.previousPlaceholder = placeholder;
         }
-        builder.pendingAttributes = std::move(attributes);
         c += w;
     }
     builder.close();
@@ -163,7 +192,7 @@ std::vector<GlyphRun> gridRuns(const ViewLineSegment& segment) {
     std::vector<GlyphRun> runs;
     int column = segment.column;
     for (const AttributedRun& run : segment.attributedString) {
-        const int count = static_cast<int>(run.characters.size());
+        const int count = static_cast<int>(run.characterCount());
         if (count == 0) {
             continue;
         }
@@ -277,13 +306,13 @@ void TerminalView::drawRow(QPainter& painter, const QRect& dirtyRect, int row, d
             painter.setFont(attributes.font);
             painter.setPen(attributes.foregroundColor.value_or(nativeFg_));
             std::vector<QPointF> positions;
-            positions.reserve(run.run->characters.size());
-            for (size_t i = 0; i < run.run->characters.size(); ++i) {
+            positions.reserve(run.run->characterCount());
+            for (size_t i = 0; i < run.run->characterCount(); ++i) {
                 const QPointF at(cellWidth * (run.start + int(i) * columnWidth), baseline);
                 positions.push_back(at);
-                const QString& character = run.run->characters[i];
-                if (character != QLatin1String(" ")) {
-                    painter.drawText(at, character);
+                const QStringView character = run.run->character(i);
+                if (character != u" ") {
+                    painter.drawText(at, character.toString());
                 }
             }
             drawRunAttributes(painter, attributes, positions);

@@ -14,10 +14,24 @@
 
 namespace kestrix {
 
-// One piece of a segment: one character per cell group, all carrying the same attributes.
+// One piece of a segment: one character per cell group, all carrying the same attributes. The
+// characters lie back to back in one string, so that shaping takes the run as it is.
 struct AttributedRun {
-    std::vector<QString> characters;
+    QString text;
+    // Where each character ends in text; empty while every character is one UTF-16 unit.
+    std::vector<qsizetype> characterEnds;
     std::shared_ptr<const TextAttributes> attributes;
+
+    std::size_t characterCount() const {
+        return characterEnds.empty() ? static_cast<std::size_t>(text.size()) : characterEnds.size();
+    }
+    QStringView character(std::size_t index) const {
+        if (characterEnds.empty()) {
+            return QStringView(text).mid(static_cast<qsizetype>(index), 1);
+        }
+        const qsizetype start = index == 0 ? 0 : characterEnds[index - 1];
+        return QStringView(text).mid(start, characterEnds[index] - start);
+    }
 };
 
 // A run of cells of equal column width, laid out for drawing.

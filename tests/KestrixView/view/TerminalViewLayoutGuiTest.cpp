@@ -200,7 +200,7 @@ TEST(TerminalViewRowTest, SegmentsFollowWidthsSelectionAndCustomGlyphs) {
     // Stand-in spaces keep the columns: 80 cells, 78 narrow ones after the wide one.
     size_t narrow = 0;
     for (const AttributedRun& run : info.segments[2].attributedString) {
-        narrow += run.characters.size();
+        narrow += run.characterCount();
     }
     EXPECT_EQ(narrow, 76u);
 
@@ -212,10 +212,35 @@ TEST(TerminalViewRowTest, SegmentsFollowWidthsSelectionAndCustomGlyphs) {
     const ViewLineInfo selected = view.buildAttributedString(0, line, 80);
     int withSelection = 0;
     for (const AttributedRun& run : selected.segments[2].attributedString) {
-        withSelection += run.attributes->selectionBackgroundColor ? int(run.characters.size()) : 0;
+        withSelection += run.attributes->selectionBackgroundColor ? int(run.characterCount()) : 0;
     }
     EXPECT_EQ(withSelection, 2);
     EXPECT_TRUE(view.buildAttributedString(0, line, 0).segments.empty());
+}
+
+TEST(TerminalViewRowTest, RunsKeepOneCharacterPerCellAcrossClustersAndSurrogates) {
+    TerminalView view;
+    view.getTerminal().logSink = [](std::string_view) {};
+    // Plain letters, a combining cluster, a narrow letter above the basic plane, and a run that
+    // starts with such a letter.
+    view.feed(std::string_view("ae\u0301\U0001D400b\x1b[31m\U0001D400y\x1b[0m"));
+    const BufferLine& line = *view.getTerminal().buffer().lines()[0];
+    const ViewLineInfo info = view.buildAttributedString(0, line, 10);
+    ASSERT_EQ(info.segments.size(), 1u);
+    const auto& runs = info.segments[0].attributedString;
+    ASSERT_EQ(runs.size(), 3u);
+    const std::vector<std::vector<QString>> expected{
+        {"a", QString::fromUtf8("e\u0301"), QString::fromUtf8("\U0001D400"), "b"},
+        {QString::fromUtf8("\U0001D400"), "y"},
+        {" ", " ", " ", " "}};
+    for (size_t r = 0; r < runs.size(); ++r) {
+        ASSERT_EQ(runs[r].characterCount(), expected[r].size()) << r;
+        for (size_t i = 0; i < expected[r].size(); ++i) {
+            EXPECT_EQ(runs[r].character(i), expected[r][i]) << r << ":" << i;
+        }
+    }
+    EXPECT_EQ(runs[1].attributes->foregroundColor,
+              view.mapColor(Attribute::Color::ansi256(1), true, false, true));
 }
 
 TEST(TerminalViewRowTest, SelectedColumnsAcrossRows) {

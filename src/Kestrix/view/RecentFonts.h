@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <deque>
+#include <utility>
+
+namespace kestrix {
+
+// Values made from the last few fonts asked for, such as their names. Making one costs a string or
+// two, and a frame asks for the same two or three fonts once per run or glyph.
+template <typename Font, typename Value = QString> class RecentFonts {
+public:
+    static constexpr std::size_t capacity = 8;
+
+    // The remembered value of an equal font, else make(font), remembered.
+    template <typename Make> Value valueOf(const Font& font, Make make) {
+        for (const auto& [known, value] : entries_) {
+            if (known == font) {
+                return value;
+            }
+        }
+        if (entries_.size() == capacity) {
+            entries_.pop_front();
+        }
+        entries_.emplace_back(font, make(font));
+        return entries_.back().second;
+    }
+
+private:
+    std::deque<std::pair<Font, Value>> entries_;
+};
+
+} // namespace kestrix
