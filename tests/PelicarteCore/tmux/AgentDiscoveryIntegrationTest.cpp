@@ -1,7 +1,7 @@
 #include "PelicarteCore/ssh/SSHConnection.h"
 #include "PelicarteCore/tmux/TmuxService.h"
 #include "support/RunTask.h"
-#include "support/SshServer.h"
+#include "support/SshServerSuite.h"
 #include "support/SystemSshTestConnection.h"
 
 #include <QCoreApplication>
@@ -45,16 +45,8 @@ namespace {
 const QString agentsDirectory = QStringLiteral(PELICARTE_AGENT_FIXTURES);
 
 // A real sshd whose key user has the stand-in agents and tools on PATH (its home's bin folder).
-class AgentDiscovery : public ::testing::Test {
+class AgentDiscovery : public pelicarte::testing::SshServerSuite {
 protected:
-    static void SetUpTestSuite() {
-        server = new SshServer();
-        server->start();
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
     void SetUp() override {
         home = server->keyUserHome();
         QDir(home).removeRecursively();
@@ -93,13 +85,10 @@ protected:
         ASSERT_GE(QDir(folder).entryList(QDir::Files).size(), count) << folder.toStdString();
     }
 
-    static SshServer* server;
     QString home;
     std::shared_ptr<SSHConnection> connection;
     std::unique_ptr<TmuxService> service;
 };
-
-SshServer* AgentDiscovery::server = nullptr;
 
 const QString idWork = "0f8fad5b-d9cb-469f-a165-70867728950e";
 const QString idOnly = "7c9e6679-7425-40de-944b-e07fc1f90ae7";

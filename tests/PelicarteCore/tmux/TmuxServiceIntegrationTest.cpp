@@ -4,7 +4,7 @@
 #include "PelicarteCore/tmux/TmuxCommands.h"
 #include "PelicarteCore/tmux/TmuxService.h"
 #include "support/RunTask.h"
-#include "support/SshServer.h"
+#include "support/SshServerSuite.h"
 #include "support/SystemSshTestConnection.h"
 
 #include <QDir>
@@ -24,21 +24,16 @@ namespace {
 
 // A real sshd with tmux sessions on the default socket and on named ones; the sessions run
 // stand-in agents, small scripts named like the real programs.
-class TmuxServiceIntegration : public ::testing::Test {
+class TmuxServiceIntegration : public pelicarte::testing::SshServerSuite {
 protected:
     static void SetUpTestSuite() {
-        server = new SshServer();
-        server->start();
+        SshServerSuite::SetUpTestSuite();
         const QString bin = server->directory() + "/bin";
         // Agents are found by process name, so the stand-ins are real programs under those names.
         server->runAsKeyUser(
             QStringLiteral(
                 "mkdir -p %1 && for n in claude codex node; do cp /bin/sleep %1/$n; done")
                 .arg(bin));
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
     }
     void SetUp() override {
         connection = pelicarte::testing::systemSshConnection(*server);
@@ -74,12 +69,9 @@ protected:
     static QString quoted(const QString& value) { return "'" + TmuxCommands::escape(value) + "'"; }
 
     static constexpr TmuxService::Timing timing{50ms, 10000ms, 20ms};
-    static SshServer* server;
     std::shared_ptr<SSHConnection> connection;
     std::unique_ptr<TmuxService> service;
 };
-
-SshServer* TmuxServiceIntegration::server = nullptr;
 
 const PaneTail* find(const QList<PaneTail>& panes, const QString& name) {
     const auto it = std::find_if(panes.begin(), panes.end(),

@@ -4,7 +4,7 @@
 #include "PelicarteCore/tmux/TmuxCommands.h"
 #include "PelicarteCore/tmux/TmuxService.h"
 #include "support/RunTask.h"
-#include "support/SshServer.h"
+#include "support/SshServerSuite.h"
 #include "support/SystemSshTestConnection.h"
 
 #include <QDateTime>
@@ -23,16 +23,8 @@ using pelicarte::testing::SshServer;
 namespace {
 
 // A real sshd; the key user's home holds agent transcripts in their real shapes.
-class TranscriptReads : public ::testing::Test {
+class TranscriptReads : public pelicarte::testing::SshServerSuite {
 protected:
-    static void SetUpTestSuite() {
-        server = new SshServer();
-        server->start();
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
     void SetUp() override {
         home = server->keyUserHome();
         QDir(home).removeRecursively();
@@ -70,13 +62,10 @@ protected:
             .trimmed();
     }
 
-    static SshServer* server;
     QString home;
     std::shared_ptr<SSHConnection> connection;
     std::unique_ptr<TmuxService> service;
 };
-
-SshServer* TranscriptReads::server = nullptr;
 
 const QString claudeId = "0f8fad5b-d9cb-469f-a165-70867728950e";
 

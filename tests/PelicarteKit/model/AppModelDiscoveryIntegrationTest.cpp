@@ -5,7 +5,7 @@
 #include "PelicarteCore/persistence/RecentlyUsedStore.h"
 #include "PelicarteCore/persistence/StarredSessionsStore.h"
 
-#include "support/SshServer.h"
+#include "support/SshServerSuite.h"
 
 #include <QTcpServer>
 
@@ -18,24 +18,16 @@ namespace {
 
 // The model against a real sshd and tmux through the real connection factory: sessions on the
 // default socket and on "kc".
-class AppModelDiscoveryIntegration : public ::testing::Test {
+class AppModelDiscoveryIntegration : public pelicarte::testing::SshServerSuite {
 protected:
-    static void SetUpTestSuite() {
-        sshd = new SshServer();
-        sshd->start();
-    }
-    static void TearDownTestSuite() {
-        delete sshd;
-        sshd = nullptr;
-    }
     void SetUp() override {
-        fixture.keychain->save(sshd->clientPrivateKey(), QStringLiteral("box-key"));
+        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("box-key"));
         fixture.dependencies.recentlyUsedStore = std::make_shared<InMemoryRecentlyUsedStore>();
         fixture.dependencies.starredSessionsStore =
             std::make_shared<InMemoryStarredSessionsStore>();
-        box.hostname = sshd->host();
-        box.port = sshd->port();
-        box.username = sshd->keyUser();
+        box.hostname = server->host();
+        box.port = server->port();
+        box.username = server->keyUser();
         box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
         model = &fixture.make<ExtrasRecordingModel>();
         model->servers.set({box});
@@ -43,20 +35,17 @@ protected:
     }
     void TearDown() override {
         ManualSleeper::drain();
-        sshd->runAsKeyUser("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && tmux "
-                           "-S \"$s\" kill-server; done; true");
+        server->runAsKeyUser("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && tmux "
+                             "-S \"$s\" kill-server; done; true");
     }
-    static void tmux(const QString& command) { sshd->runAsKeyUser(command); }
+    static void tmux(const QString& command) { server->runAsKeyUser(command); }
     QList<TmuxSession> roster() const { return model->sessionsByServerId.get().value(box.id); }
     QStringList filed() const { return names(model->workspaces.get()[0].items); }
 
-    static SshServer* sshd;
     AppModelFixture fixture;
     ExtrasRecordingModel* model = nullptr;
     Server box = namedServer(QStringLiteral("Box"));
 };
-
-SshServer* AppModelDiscoveryIntegration::sshd = nullptr;
 
 TEST_F(AppModelDiscoveryIntegration, ARefreshConnectsPublishesTheRosterAndEmptyOwnerMaps) {
     tmux("tmux new-session -d -s alpha && tmux -L kc new-session -d -s beta");

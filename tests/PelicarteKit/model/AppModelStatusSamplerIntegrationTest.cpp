@@ -2,7 +2,7 @@
 
 #include "PelicarteCore/tmux/TmuxCommands.h"
 
-#include "support/SshServer.h"
+#include "support/SshServerSuite.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -27,11 +27,10 @@ while true; do
 done
 )";
 
-class StatusSampler : public ::testing::Test {
+class StatusSampler : public pelicarte::testing::SshServerSuite {
 protected:
     static void SetUpTestSuite() {
-        server = new SshServer();
-        server->start();
+        SshServerSuite::SetUpTestSuite();
         const QString bin = server->directory() + "/bin";
         QFile script(server->directory() + "/agent.sh");
         script.open(QIODevice::WriteOnly);
@@ -40,10 +39,6 @@ protected:
         server->runAsKeyUser(QStringLiteral("mkdir -p %1 && for n in claude qwen; do cp %2 %1/$n "
                                             "&& chmod +x %1/$n; done")
                                  .arg(bin, script.fileName()));
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
     }
     // The model's own sweep, through the real connection factory, on a short interval.
     void SetUp() override {
@@ -96,13 +91,10 @@ protected:
         return found == states.cend() ? std::nullopt : std::optional(*found);
     }
 
-    static SshServer* server;
     AppModelFixture fixture;
     Server remote = namedServer("Loopback");
     PublishingAppModel* model = nullptr;
 };
-
-SshServer* StatusSampler::server = nullptr;
 
 } // namespace
 
