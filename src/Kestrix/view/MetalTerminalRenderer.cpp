@@ -97,8 +97,12 @@ double MetalTerminalRenderer::frameScale() const {
     return std::max(scale, 1.0);
 }
 
+const LogSink* MetalTerminalRenderer::logSink() const {
+    return terminalView_ ? &terminalView_->terminal().logSink : nullptr;
+}
+
 void MetalTerminalRenderer::draw() {
-    const ProfileInterval drawInterval("Metal.Draw");
+    const ProfileInterval drawInterval("Metal.Draw", logSink());
     // The frame slot is tried, never waited for.
     if (inFlight_ && !inFlight_->poll()) {
         pendingRedraw_ = true;
@@ -116,10 +120,10 @@ void MetalTerminalRenderer::draw() {
 
     DrawData data;
     {
-        const ProfileInterval buildInterval("Metal.BuildDrawData");
+        const ProfileInterval buildInterval("Metal.BuildDrawData", logSink());
         data = buildDrawData(scale);
     }
-    const ProfileInterval encodeInterval("Metal.Encode");
+    const ProfileInterval encodeInterval("Metal.Encode", logSink());
     const QSizeF viewport(view_->width() * scale, view_->height() * scale);
     const QColor background = terminalView_->nativeBackgroundColor();
     gl_->glViewport(0, 0, static_cast<GLsizei>(viewport.width()),
@@ -142,7 +146,7 @@ void MetalTerminalRenderer::draw() {
         encodeRows(data, viewport);
     }
     encodeCursor(data.cursor, viewport);
-    const ProfileInterval commitInterval("Metal.Commit");
+    const ProfileInterval commitInterval("Metal.Commit", logSink());
     bufferPool_->commit(*fence);
     fence->commit();
     inFlight_ = std::move(fence);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kestrix/buffer/LogSink.h"
 #include "Kestrix/engine/KittyPlacementRecord.h"
 #include "Kestrix/view/AtlasRegion.h"
 #include "Kestrix/view/BufferPool.h"
@@ -134,6 +135,8 @@ private:
     void invalidateGlyphs();
     GlyphAtlas& atlasFor(const GlyphEntry& entry);
     double frameScale() const;
+    // Where profile lines go: the terminal's log sink, when there is a terminal.
+    const LogSink* logSink() const;
     void encodeRows(const DrawData& data, QSizeF viewport);
     void encodeFrame(const FrameDrawData& frame, QSizeF viewport);
     void encodeCursor(const CursorDrawData& cursor, QSizeF viewport);

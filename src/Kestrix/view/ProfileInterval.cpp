@@ -6,7 +6,7 @@
 
 namespace kestrix {
 
-ProfileInterval::ProfileInterval(const char* name) : name_(name) {
+ProfileInterval::ProfileInterval(const char* name, const LogSink* sink) : name_(name), sink_(sink) {
     if (MetalTerminalRenderer::profileEnabled()) {
         timer_.start();
     }
@@ -14,9 +14,10 @@ ProfileInterval::ProfileInterval(const char* name) : name_(name) {
 
 ProfileInterval::~ProfileInterval() {
     if (timer_.isValid()) {
-        std::printf("[Kestrix profile] %s %.3f ms\n", name_,
-                    static_cast<double>(timer_.nsecsElapsed()) / 1e6);
-        std::fflush(stdout);
+        char line[128];
+        std::snprintf(line, sizeof line, "[Kestrix profile] %s %.3f ms", name_,
+                      static_cast<double>(timer_.nsecsElapsed()) / 1e6);
+        (sink_ ? *sink_ : writeLogLineToStandardOutput)(line);
     }
 }
 

@@ -1,20 +1,24 @@
 #pragma once
 
+#include "Kestrix/buffer/LogSink.h"
+
 #include <QElapsedTimer>
 
 namespace kestrix {
 
-// A named interval of the frame loop: when profiling is on, one timed trace line on standard output
-// as the interval ends ("[Kestrix profile] Metal.Draw 0.412 ms").
+// A named interval of the frame loop: when profiling is on, one timed trace line through the
+// terminal's log sink (standard output without a terminal) as the interval ends
+// ("[Kestrix profile] Metal.Draw 0.412 ms").
 class ProfileInterval {
 public:
-    explicit ProfileInterval(const char* name);
+    ProfileInterval(const char* name, const LogSink* sink);
     ~ProfileInterval();
     ProfileInterval(const ProfileInterval&) = delete;
     ProfileInterval& operator=(const ProfileInterval&) = delete;
 
 private:
     const char* name_;
+    const LogSink* sink_;
     QElapsedTimer timer_;
 };
 

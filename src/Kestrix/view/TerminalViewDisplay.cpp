@@ -15,7 +15,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <iostream>
 
 namespace kestrix {
 
@@ -337,16 +336,16 @@ void TerminalView::scrollerActivated(int action) {
         return;
     }
     case QAbstractSlider::SliderSingleStepSub:
-        std::cout << "Scroller .decrementLine clicked\n";
+        terminal_->logSink("Scroller .decrementLine clicked");
         return;
     case QAbstractSlider::SliderSingleStepAdd:
-        std::cout << "Scroller .incrementLine clicked\n";
+        terminal_->logSink("Scroller .incrementLine clicked");
         return;
     case QAbstractSlider::SliderNoAction:
-        std::cout << "Scroller .noPart clicked\n";
+        terminal_->logSink("Scroller .noPart clicked");
         return;
     default:
-        std::cout << "Scroller: New value introduced\n";
+        terminal_->logSink("Scroller: New value introduced");
         return;
     }
     // The slider would apply its own page step after this; the terminal's position wins.
@@ -492,7 +491,8 @@ TerminalView::windowCommand(Terminal&, const WindowManipulationCommand& command)
     std::string reply;
     switch (command.kind) {
     case WindowManipulationCommand::Kind::resizeWindowTo:
-        std::cout << "Request to resize to " << command.first << "x" << command.second << "\n";
+        terminal_->logSink("Request to resize to " + std::to_string(command.first) + "x" +
+                           std::to_string(command.second));
         return std::nullopt;
     case WindowManipulationCommand::Kind::reportTextAreaPixelDimension:
         reply = windowPixelReport('4', cellDimension_.height * scale * terminal_->rows(),

@@ -10,8 +10,6 @@
 #include <QCursor>
 #include <QKeyEvent>
 
-#include <iostream>
-
 namespace kestrix {
 
 namespace {
@@ -459,7 +457,7 @@ void TerminalView::legacyDoCommand(EditingCommand command) {
         send(EscapeSequences::emacsForward);
         break;
     default:
-        std::cout << "Unhandle selector " << editingCommandName(command) << std::endl;
+        terminal_->logSink("Unhandle selector " + std::string(editingCommandName(command)));
     }
 }
 

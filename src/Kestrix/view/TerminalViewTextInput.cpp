@@ -14,8 +14,6 @@
 #include <QLabel>
 #include <QStyleHints>
 
-#include <iostream>
-
 namespace kestrix {
 
 bool TerminalView::isPlainPrintableText(const QString& text) {
@@ -224,7 +222,7 @@ bool TerminalView::validateUserInterfaceItem(const QAction* item) const {
     bool ok = false;
     const int kind = item->data().toInt(&ok);
     if (!ok) {
-        std::cout << "Validating User Interface Item: " << item->text().toStdString() << std::endl;
+        terminal_->logSink("Validating User Interface Item: " + item->text().toStdString());
         return false;
     }
     switch (EditAction(kind)) {
