@@ -388,6 +388,9 @@ public:
     // Drops every image of the active buffer's lines (and of the alternate buffer's while the
     // normal one is active), the Kitty image store and all placement records.
     void clearAllKittyImages();
+    // Records the Kitty placement a delegate is creating, when it names an image and a
+    // placement, over `cols` by `rows` cells from the cursor.
+    void recordKittyPlacement(int cols, int rows);
 
     // Kitty graphics: the image store and placement records of both buffers, and the placement
     // a delegate is creating, present only during that call.

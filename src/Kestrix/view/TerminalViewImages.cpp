@@ -132,25 +132,7 @@ void TerminalView::insertImage(const QImage& source, ImageSizeRequest widthReque
     const int startRow = startBuffer.yBase() + startBuffer.y();
     const int startCol = startBuffer.x();
 
-    if (context && context->imageId && context->placementId) {
-        KittyPlacementRecord record;
-        record.imageId = *context->imageId;
-        record.placementId = *context->placementId;
-        record.parentImageId = context->parentImageId;
-        record.parentPlacementId = context->parentPlacementId;
-        record.parentOffsetH = context->parentOffsetH;
-        record.parentOffsetV = context->parentOffsetV;
-        record.pixelOffsetX = context->pixelOffsetX;
-        record.pixelOffsetY = context->pixelOffsetY;
-        record.col = startCol;
-        record.row = startRow;
-        record.cols = cols;
-        record.rows = rows;
-        record.zIndex = context->zIndex;
-        record.isAlternateBuffer = terminal_->isCurrentBufferAlternate();
-        terminal_->kittyGraphicsState.placementsByKey[{record.imageId, record.placementId}] =
-            record;
-    }
+    terminal_->recordKittyPlacement(cols, rows);
 
     const QSizeF stripSize(width, cellHeight);
     const QSize stripPixels(static_cast<int>(width), static_cast<int>(cellHeight));

@@ -100,25 +100,7 @@ private:
         const int col = buffer.x();
         const int topRow = buffer.y() + buffer.yBase();
         const std::optional<KittyPlacementContext>& context = terminal.kittyPlacementContext;
-        if (context && context->imageId && context->placementId) {
-            KittyPlacementRecord record;
-            record.imageId = *context->imageId;
-            record.placementId = *context->placementId;
-            record.parentImageId = context->parentImageId;
-            record.parentPlacementId = context->parentPlacementId;
-            record.parentOffsetH = context->parentOffsetH;
-            record.parentOffsetV = context->parentOffsetV;
-            record.pixelOffsetX = context->pixelOffsetX;
-            record.pixelOffsetY = context->pixelOffsetY;
-            record.col = col;
-            record.row = topRow;
-            record.cols = cols;
-            record.rows = rows;
-            record.zIndex = context->zIndex;
-            record.isAlternateBuffer = terminal.isCurrentBufferAlternate();
-            terminal.kittyGraphicsState.placementsByKey[{record.imageId, record.placementId}] =
-                record;
-        }
+        terminal.recordKittyPlacement(cols, rows);
         for (int slice = 0; slice < rows; ++slice) {
             auto image = std::make_shared<TestImage>(static_cast<int>(w), cellHeight, col);
             if (context) {
