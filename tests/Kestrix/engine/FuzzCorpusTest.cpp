@@ -8,8 +8,7 @@
 
 namespace {
 
-const std::filesystem::path corpus =
-    std::filesystem::path(__FILE__).parent_path() / "../../../fuzz/corpus";
+const std::filesystem::path corpus = KESTRIX_FUZZ_CORPUS;
 
 } // namespace
 

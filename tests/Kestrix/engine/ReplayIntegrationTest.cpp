@@ -16,7 +16,7 @@ using namespace kestrix;
 
 namespace {
 
-const std::filesystem::path fixtures = std::filesystem::path(__FILE__).parent_path() / "fixtures";
+const std::filesystem::path fixtures = KESTRIX_REPLAY_FIXTURES;
 
 using test::runCommand;
 
