@@ -34,6 +34,9 @@ struct Attribute {
     int offset;
 };
 
+// Both vertex records (GlyphVertex, ColorVertex) are 32 bytes.
+constexpr GLsizei vertexStride = 32;
+
 const void* byteOffset(int offset) {
     return reinterpret_cast<const void*>(static_cast<quintptr>(offset));
 }
@@ -68,6 +71,7 @@ GpuPipelines::GpuPipelines(GlFunctions* gl, const ShaderLibrary& library) : gl_(
             programs_[i].viewport = gl_->glGetUniformLocation(program, "viewport");
             gl_->glUseProgram(program);
             gl_->glUniform1i(gl_->glGetUniformLocation(program, "atlas"), 0);
+            gl_->glUniform1i(gl_->glGetUniformLocation(program, "records"), recordUnit);
         }
         gl_->glGenSamplers(1, &sampler_);
         if (sampler_ == 0) {
@@ -84,6 +88,7 @@ GpuPipelines::GpuPipelines(GlFunctions* gl, const ShaderLibrary& library) : gl_(
     gl_->glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl_->glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     gl_->glGenVertexArrays(1, &vertexArray_);
+    gl_->glGenTextures(1, &recordTexture_);
 }
 
 GpuPipelines::~GpuPipelines() {
@@ -108,6 +113,10 @@ void GpuPipelines::release() {
         gl_->glDeleteVertexArrays(1, &vertexArray_);
         vertexArray_ = 0;
     }
+    if (recordTexture_ != 0) {
+        gl_->glDeleteTextures(1, &recordTexture_);
+        recordTexture_ = 0;
+    }
 }
 
 GLuint GpuPipelines::compile(const ShaderLibrary& library, const QString& function, GLenum type) {
@@ -130,37 +139,38 @@ GLuint GpuPipelines::compile(const ShaderLibrary& library, const QString& functi
                      function + QStringLiteral(": ") + QString::fromUtf8(log).trimmed());
 }
 
+bool GpuPipelines::isCellPipeline(Pipeline pipeline) {
+    return pipeline == Pipeline::cellText || pipeline == Pipeline::cellTextGray ||
+           pipeline == Pipeline::cellColor;
+}
+
 void GpuPipelines::bindLayout(Pipeline pipeline) {
-    static const std::vector<Attribute> cellColor = {{0, 2, 0}, {1, 2, 8}, {2, 4, 16}};
-    static const std::vector<Attribute> cellText = {
-        {0, 2, 0}, {1, 2, 8}, {2, 2, 16}, {3, 2, 24}, {4, 4, 32}};
     static const std::vector<Attribute> glyphVertex = {{0, 2, 0}, {1, 2, 8}, {2, 4, 16}};
     static const std::vector<Attribute> colorVertex = {{0, 2, 0}, {2, 4, 16}};
-    const bool instanced = pipeline == Pipeline::cellText || pipeline == Pipeline::cellTextGray ||
-                           pipeline == Pipeline::cellColor;
-    const std::vector<Attribute>* layout = &glyphVertex;
-    int stride = 32;
-    if (pipeline == Pipeline::cellColor) {
-        layout = &cellColor;
-    } else if (instanced) {
-        layout = &cellText;
-        stride = 48;
-    } else if (pipeline == Pipeline::color) {
-        layout = &colorVertex;
-    }
-    for (GLuint location = 0; location < 5; ++location) {
+    const std::vector<Attribute>& layout = pipeline == Pipeline::color ? colorVertex : glyphVertex;
+    for (GLuint location = 0; location < 3; ++location) {
         gl_->glDisableVertexAttribArray(location);
     }
-    for (const Attribute& attribute : *layout) {
+    for (const Attribute& attribute : layout) {
         gl_->glEnableVertexAttribArray(attribute.location);
         gl_->glVertexAttribPointer(attribute.location, attribute.components, GL_FLOAT, GL_FALSE,
-                                   stride, byteOffset(attribute.offset));
-        gl_->glVertexAttribDivisor(attribute.location, instanced ? 1 : 0);
+                                   vertexStride, byteOffset(attribute.offset));
+    }
+}
+
+void GpuPipelines::setBlend(bool textBlend) {
+    gl_->glEnable(GL_BLEND);
+    gl_->glBlendEquation(GL_FUNC_ADD);
+    if (textBlend) {
+        gl_->glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        gl_->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                                 GL_ONE_MINUS_SRC_ALPHA);
     }
 }
 
 void GpuPipelines::draw(Pipeline pipeline, const GpuBuffer& buffer, int count, QSizeF viewport,
-                        GLuint texture) {
+                        GLuint texture, bool opaque) {
     if (count <= 0) {
         return;
     }
@@ -168,26 +178,29 @@ void GpuPipelines::draw(Pipeline pipeline, const GpuBuffer& buffer, int count, Q
     gl_->glUseProgram(programs_[index].id);
     gl_->glUniform2f(programs_[index].viewport, static_cast<float>(viewport.width()),
                      static_cast<float>(viewport.height()));
-    gl_->glEnable(GL_BLEND);
-    gl_->glBlendEquation(GL_FUNC_ADD);
-    if (specs[index].textBlend) {
-        gl_->glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (opaque) {
+        gl_->glDisable(GL_BLEND);
     } else {
-        gl_->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
-                                 GL_ONE_MINUS_SRC_ALPHA);
+        setBlend(specs[index].textBlend);
     }
+    const bool cells = isCellPipeline(pipeline);
+    if (cells) {
+        gl_->glActiveTexture(GL_TEXTURE0 + recordUnit);
+        gl_->glBindTexture(GL_TEXTURE_BUFFER, recordTexture_);
+        gl_->glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, buffer.id());
+    }
+    gl_->glActiveTexture(GL_TEXTURE0);
     if (texture != 0) {
-        gl_->glActiveTexture(GL_TEXTURE0);
         gl_->glBindTexture(GL_TEXTURE_2D, texture);
         gl_->glBindSampler(0, sampler_);
     }
     gl_->glBindVertexArray(vertexArray_);
-    gl_->glBindBuffer(GL_ARRAY_BUFFER, buffer.id());
-    bindLayout(pipeline);
-    if (pipeline == Pipeline::cellText || pipeline == Pipeline::cellTextGray ||
-        pipeline == Pipeline::cellColor) {
-        gl_->glDrawArraysInstanced(GL_TRIANGLES, 0, 6, count);
+    if (cells) {
+        // One pass over count × 6 vertices: the vertex shader finds its record by vertex index.
+        gl_->glDrawArrays(GL_TRIANGLES, 0, count * 6);
     } else {
+        gl_->glBindBuffer(GL_ARRAY_BUFFER, buffer.id());
+        bindLayout(pipeline);
         gl_->glDrawArrays(GL_TRIANGLES, 0, count);
     }
     gl_->glBindVertexArray(0);

@@ -12,8 +12,9 @@ namespace kestrix {
 class ShaderLibrary;
 
 // The six GLSL programs of the renderer with their blend setups, the vertex array they share and
-// the one sampler (linear, clamped to the edge). Cell records are drawn instanced, six vertices
-// each; vertex records as plain triangle lists.
+// the one sampler (linear, clamped to the edge). Cell records are read by the vertex shader from
+// a buffer texture over their buffer, six vertices each, so a whole list is one plain draw; vertex
+// records are plain triangle lists.
 class GpuPipelines {
 public:
     enum class Pipeline { text, textGray, cellText, cellTextGray, color, cellColor };
@@ -25,23 +26,30 @@ public:
     GpuPipelines(const GpuPipelines&) = delete;
     GpuPipelines& operator=(const GpuPipelines&) = delete;
 
-    // Draws count records of the buffer; texture 0 for the untextured pipelines.
+    // Draws count records of the buffer; texture 0 for the untextured pipelines. Opaque records
+    // (alpha 1 throughout) replace what lies under them whatever the blend, so they skip it.
     void draw(Pipeline pipeline, const GpuBuffer& buffer, int count, QSizeF viewport,
-              GLuint texture = 0);
+              GLuint texture = 0, bool opaque = false);
 
 private:
     struct Program {
         GLuint id = 0;
         GLint viewport = -1;
     };
+    // Texture unit of the cell records' buffer texture; the atlas uses unit 0.
+    static constexpr GLint recordUnit = 1;
+
+    static bool isCellPipeline(Pipeline pipeline);
     GLuint compile(const ShaderLibrary& library, const QString& function, GLenum type);
     void bindLayout(Pipeline pipeline);
+    void setBlend(bool textBlend);
     void release();
 
     GlFunctions* gl_;
     std::array<Program, 6> programs_{};
     GLuint vertexArray_ = 0;
     GLuint sampler_ = 0;
+    GLuint recordTexture_ = 0;
 };
 
 } // namespace kestrix

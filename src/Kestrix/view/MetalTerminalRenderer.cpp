@@ -169,15 +169,17 @@ void MetalTerminalRenderer::pollFrame() {
 void MetalTerminalRenderer::encodeRows(const DrawData& data, QSizeF viewport) {
     using Pipeline = GpuPipelines::Pipeline;
     const auto cells = [&](GpuBufferPtr RowDrawBuffers::*buffer, int RowDrawBuffers::*count,
-                           Pipeline pipeline, GLuint texture) {
+                           Pipeline pipeline, GLuint texture,
+                           bool RowDrawBuffers::*opaque = nullptr) {
         for (const RowDrawBuffers& row : data.rows) {
             if (row.*buffer && row.*count > 0) {
-                pipelines_->draw(pipeline, *(row.*buffer), row.*count, viewport, texture);
+                pipelines_->draw(pipeline, *(row.*buffer), row.*count, viewport, texture,
+                                 opaque != nullptr && row.*opaque);
             }
         }
     };
     cells(&RowDrawBuffers::backgroundBuffer, &RowDrawBuffers::backgroundCount, Pipeline::cellColor,
-          0);
+          0, &RowDrawBuffers::backgroundOpaque);
     drawImageRows(data.rows, &RowDrawBuffers::underImageBuffers, viewport);
     cells(&RowDrawBuffers::glyphGrayBuffer, &RowDrawBuffers::glyphGrayCount, Pipeline::cellTextGray,
           grayscaleAtlas_->texture());
@@ -192,7 +194,8 @@ void MetalTerminalRenderer::encodeRows(const DrawData& data, QSizeF viewport) {
 
 void MetalTerminalRenderer::encodeFrame(const FrameDrawData& frame, QSizeF viewport) {
     using Pipeline = GpuPipelines::Pipeline;
-    drawList(frame.backgroundCells, Pipeline::cellColor, 0, viewport);
+    drawList(frame.backgroundCells, Pipeline::cellColor, 0, viewport,
+             allOpaque(frame.backgroundCells));
     drawImageBatches(frame.underImageDraws, viewport);
     drawList(frame.glyphCellsGray, Pipeline::cellTextGray, grayscaleAtlas_->texture(), viewport);
     drawList(frame.glyphCellsColor, Pipeline::cellText, colorAtlas_->texture(), viewport);

@@ -146,9 +146,10 @@ private:
     // One pool buffer for the whole list; a list that gets none is left out of the frame.
     template <typename Record>
     void drawList(const std::vector<Record>& list, GpuPipelines::Pipeline pipeline, GLuint texture,
-                  QSizeF viewport) {
+                  QSizeF viewport, bool opaque = false) {
         if (const GpuBufferPtr buffer = bufferPool_->makeBuffer(list)) {
-            pipelines_->draw(pipeline, *buffer, static_cast<int>(list.size()), viewport, texture);
+            pipelines_->draw(pipeline, *buffer, static_cast<int>(list.size()), viewport, texture,
+                             opaque);
         }
     }
     void pollFrame();

@@ -19,6 +19,7 @@ void fill(GlFunctions* gl, const std::vector<Record>& records, GpuBufferPtr& buf
 RowDrawBuffers RowDrawBuffers::make(GlFunctions* gl, const RowDrawData& data) {
     RowDrawBuffers buffers;
     fill(gl, data.backgroundCells, buffers.backgroundBuffer, buffers.backgroundCount);
+    buffers.backgroundOpaque = allOpaque(data.backgroundCells);
     fill(gl, data.glyphCellsGray, buffers.glyphGrayBuffer, buffers.glyphGrayCount);
     fill(gl, data.glyphCellsColor, buffers.glyphColorBuffer, buffers.glyphColorCount);
     fill(gl, data.decorationCells, buffers.decorationBuffer, buffers.decorationCount);

@@ -12,6 +12,7 @@ namespace kestrix {
 struct RowDrawBuffers {
     GpuBufferPtr backgroundBuffer;
     int backgroundCount = 0;
+    bool backgroundOpaque = false;
     GpuBufferPtr glyphGrayBuffer;
     int glyphGrayCount = 0;
     GpuBufferPtr glyphColorBuffer;

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -292,6 +293,35 @@ TEST(MetalTerminalRendererGuiTest, SelectionAndDoubleHeightRowsMatchTheQPainterF
     expectSameCells(tallGpu, tallPainted, 20, 4, "double height",
                     [](int col, int row) { return row == 0 && col < 8; });
     EXPECT_TRUE(near(tallGpu.pixelColor(9 * 8, 15), QColor(0x49, 0x2E, 0xE1)));
+}
+
+// Opaque backgrounds are drawn without blending; a translucent selection colour must still mix
+// with the view's background, in both buffering modes, as it does on the QPainter path.
+TEST(MetalTerminalRendererGuiTest, TranslucentSelectionBlendsLikeTheQPainterFrame) {
+    using testing::DrawingPath;
+    std::map<DrawingPath, std::pair<QColor, QColor>> seen;
+    for (const DrawingPath path :
+         {DrawingPath::qpainter, DrawingPath::gpuPerRow, DrawingPath::gpuPerFrame}) {
+        auto view = testing::viewOn(path, 20, 3);
+        view->preserveSelectionDuringStreaming = true;
+        view->setSelectedTextBackgroundColor(QColor(255, 0, 0, 128));
+        view->feed(std::string_view("\x1b[42m    \x1b[0m      \r\n\x1b[44m  \x1b[0m"));
+        view->selection().setSelection({2, 0}, {8, 0});
+        const QImage image = testing::feedAndGrabOn(*view, "");
+        // A selected cell, and the opaque green cell before the selection.
+        seen[path] = {image.pixelColor(3 * 8, 15), image.pixelColor(0, 15)};
+        EXPECT_TRUE(near(image.pixelColor(0, 31), QColor(0x49, 0x2E, 0xE1), 2))
+            << "the opaque blue run of the next row";
+    }
+    const auto [selected, green] = seen[DrawingPath::qpainter];
+    // Half of the red over the black background.
+    EXPECT_TRUE(near(selected, QColor(128, 0, 0), 2)) << selected.name().toStdString();
+    for (const DrawingPath path : {DrawingPath::gpuPerRow, DrawingPath::gpuPerFrame}) {
+        EXPECT_TRUE(near(seen[path].first, selected, 2))
+            << static_cast<int>(path) << " " << seen[path].first.name().toStdString();
+        EXPECT_TRUE(near(seen[path].second, green, 2))
+            << static_cast<int>(path) << " " << seen[path].second.name().toStdString();
+    }
 }
 
 TEST(MetalTerminalRendererGuiTest, EveryCursorShapeMatchesTheQPainterCaret) {

@@ -1,6 +1,7 @@
 // Terminal renderer shaders (GLSL 3.30 core). Each section starts at a line "//! <name>". Vertex
 // functions (names ending in "_vertex") are compiled after the "vertex_common" section. Positions
-// are drawable pixels with the origin at the bottom-left corner.
+// are drawable pixels with the origin at the bottom-left corner. Every quad has one colour, so
+// colours are flat: the rasteriser has nothing to interpolate for them.
 
 //! vertex_common
 uniform vec2 viewport;
@@ -15,29 +16,30 @@ vec2 cellCorner(int vertex) {
 }
 
 //! terminal_cell_color_vertex
-layout(location = 0) in vec2 position;
-layout(location = 1) in vec2 size;
-layout(location = 2) in vec4 color;
-out vec4 vColor;
+// A ColorCell is two texels of the record buffer: position and size, then colour.
+uniform samplerBuffer records;
+flat out vec4 vColor;
 void main() {
-    vec2 p = position + size * cellCorner(gl_VertexID);
-    gl_Position = toClip(p);
-    vColor = color;
+    int base = gl_VertexID / 6 * 2;
+    vec4 rect = texelFetch(records, base);
+    gl_Position = toClip(rect.xy + rect.zw * cellCorner(gl_VertexID));
+    vColor = texelFetch(records, base + 1);
 }
 
 //! terminal_cell_text_vertex
-layout(location = 0) in vec2 position;
-layout(location = 1) in vec2 size;
-layout(location = 2) in vec2 texOrigin;
-layout(location = 3) in vec2 texSize;
-layout(location = 4) in vec4 color;
+// A TextCell is three texels of the record buffer: position and size, atlas origin and size, then
+// colour.
+uniform samplerBuffer records;
 out vec2 vTexCoord;
-out vec4 vColor;
+flat out vec4 vColor;
 void main() {
+    int base = gl_VertexID / 6 * 3;
+    vec4 rect = texelFetch(records, base);
+    vec4 region = texelFetch(records, base + 1);
     vec2 corner = cellCorner(gl_VertexID);
-    gl_Position = toClip(position + size * corner);
-    vTexCoord = texOrigin + texSize * corner;
-    vColor = color;
+    gl_Position = toClip(rect.xy + rect.zw * corner);
+    vTexCoord = region.xy + region.zw * corner;
+    vColor = texelFetch(records, base + 2);
 }
 
 //! terminal_text_vertex
@@ -45,7 +47,7 @@ layout(location = 0) in vec2 position;
 layout(location = 1) in vec2 texCoord;
 layout(location = 2) in vec4 color;
 out vec2 vTexCoord;
-out vec4 vColor;
+flat out vec4 vColor;
 void main() {
     gl_Position = toClip(position);
     vTexCoord = texCoord;
@@ -55,7 +57,7 @@ void main() {
 //! terminal_color_vertex
 layout(location = 0) in vec2 position;
 layout(location = 2) in vec4 color;
-out vec4 vColor;
+flat out vec4 vColor;
 void main() {
     gl_Position = toClip(position);
     vColor = color;
@@ -63,7 +65,7 @@ void main() {
 
 //! terminal_text_fragment
 in vec2 vTexCoord;
-in vec4 vColor;
+flat in vec4 vColor;
 uniform sampler2D atlas;
 out vec4 fragColor;
 void main() {
@@ -72,7 +74,7 @@ void main() {
 
 //! terminal_text_fragment_gray
 in vec2 vTexCoord;
-in vec4 vColor;
+flat in vec4 vColor;
 uniform sampler2D atlas;
 out vec4 fragColor;
 void main() {
@@ -81,7 +83,7 @@ void main() {
 }
 
 //! terminal_color_fragment
-in vec4 vColor;
+flat in vec4 vColor;
 out vec4 fragColor;
 void main() {
     fragColor = vColor;
