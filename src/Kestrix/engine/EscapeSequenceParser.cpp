@@ -267,12 +267,10 @@ inline DigitRun shortDigitRun(const uint8_t* p) {
     // The flag of the first non-digit sits 8 * length + 7 bits up (32 when all four are digits).
     const int flag = std::countr_zero(notDigit);
     const auto length = static_cast<size_t>(flag >> 3);
-    if (length == 0) {
-        return {0, 0};
-    }
-    // The digits move to the top of the word behind zero digits, then pairs and the quad are
-    // combined with one multiplication each: arithmetic only, so the length costs no branch.
-    uint64_t v = static_cast<uint32_t>(d << ((39 - flag) & 31));
+    // The digits move to the top of the word behind zero digits (all of them shifted out when
+    // there are none), then pairs and the quad are combined with one multiplication each:
+    // arithmetic only, so the length costs no branch.
+    uint64_t v = static_cast<uint32_t>(uint64_t{d} << (39 - flag));
     v = ((v * 0xA01) >> 8) & 0x00FF00FFU;
     v = ((v * 0x640001) >> 16) & 0xFFFFU;
     return {static_cast<int64_t>(v), length};
@@ -345,6 +343,44 @@ inline size_t EscapeSequenceParser::scanParameters(const uint8_t* bytes, size_t 
     parsTxtCount_ = separators;
     parametersOverflow_ = overflow;
     return i;
+}
+
+// A whole CSI sequence of parameters of at most three digits joined by ";" and its final byte,
+// all in this chunk: the bulk of cursor and colour traffic. Parsed in one pass with nothing kept
+// between bytes, then dispatched; returns the index past the final byte, or 0 to leave the
+// sequence to the general path, which starts it over.
+inline size_t EscapeSequenceParser::parsePlainCsi(const uint8_t* bytes, size_t i, size_t n) {
+    size_t separators = 0;
+    for (;;) {
+        if (i + 4 > n) {
+            return 0;
+        }
+        const DigitRun run = shortDigitRun(bytes + i);
+        if (run.length == 4) {
+            return 0;
+        }
+        pars_[separators] = run.value;
+        i += run.length;
+        if (bytes[i] != ';') {
+            break;
+        }
+        if (separators + 1 == maxParameters) {
+            return 0;
+        }
+        parsTxt_[separators++] = ';';
+        ++i;
+    }
+    const uint8_t code = bytes[i];
+    if (code < 0x40 || code > 0x7E) {
+        return 0;
+    }
+    parCount_ = separators + 1;
+    parsTxtCount_ = separators;
+    parametersOverflow_ = false;
+    collectCount_ = 0;
+    resetPrintState();
+    dispatchCsi(code, parameters(), collect());
+    return i + 1;
 }
 
 // CSI fast path: digits and ";" accumulate in a tight loop, and a final byte dispatches at once;
@@ -469,6 +505,10 @@ inline void EscapeSequenceParser::printRun(ByteSlice run, bool ascii) {
         }
         if (b != 0x1B || i + 1 == n || bytes[i + 1] != '[') {
             return i;
+        }
+        if (const size_t end = parsePlainCsi(bytes, i + 2, n); end != 0) {
+            i = end;
+            continue;
         }
         clearSequence();
         state = S::csiEntry;
