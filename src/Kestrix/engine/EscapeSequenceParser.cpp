@@ -256,7 +256,7 @@ struct DigitRun {
 
 // The leading ASCII digits of four bytes when there are at most three, and their value, without
 // a branch per byte: parameter lengths vary at random, and a loop would mispredict its exit once
-// per parameter. A length of 4 means the run may go on; its value is not computed.
+// per parameter. A length of 4 means the run may go on; its value is then meaningless.
 inline DigitRun shortDigitRun(const uint8_t* p) {
     uint32_t w;
     std::memcpy(&w, p, 4);
@@ -305,20 +305,12 @@ inline size_t EscapeSequenceParser::scanParameters(const uint8_t* bytes, size_t 
     bool overflow = parametersOverflow_;
     int64_t value = pars_[count - 1];
     for (;;) {
-        // A fresh parameter of up to three digits with four bytes in view is read in one step;
-        // anything else goes digit by digit.
-        const DigitRun run = value == 0 && i + 4 <= n ? shortDigitRun(bytes + i) : DigitRun{0, 4};
-        if (run.length < 4) {
-            value = run.value;
-            i += run.length;
-        } else {
-            for (; i < n; ++i) {
-                const auto digit = static_cast<uint8_t>(bytes[i] - '0');
-                if (digit >= 10) {
-                    break;
-                }
-                value = appendDigit(value, digit);
+        for (; i < n; ++i) {
+            const auto digit = static_cast<uint8_t>(bytes[i] - '0');
+            if (digit >= 10) {
+                break;
             }
+            value = appendDigit(value, digit);
         }
         if (i == n || bytes[i] != ';') {
             break;
