@@ -265,8 +265,9 @@ inline DigitRun shortDigitRun(const uint8_t* p) {
     const uint32_t d = w - 0x30303030U;
     const uint32_t notDigit = ((d + 0x76767676U) | d) & 0x80808080U;
     // The flag of the first non-digit sits 8 * length + 7 bits up (32 when all four are digits).
-    const int flag = std::countr_zero(notDigit);
-    const auto length = static_cast<size_t>(flag >> 3);
+    const auto flag = static_cast<unsigned>(std::countr_zero(notDigit));
+    // Unsigned all the way: the length feeds the next read's address, so no sign extension.
+    const size_t length = flag >> 3;
     // The digits move to the top of the word behind zero digits (all of them shifted out when
     // there are none), then pairs and the quad are combined with one multiplication each:
     // arithmetic only, so the length costs no branch.
