@@ -256,7 +256,7 @@ struct DigitRun {
 
 // The leading ASCII digits of four bytes when there are at most three, and their value, without
 // a branch per byte: parameter lengths vary at random, and a loop would mispredict its exit once
-// per parameter. A length of 4 means the run may go on; its value is not computed.
+// per parameter. A length of 4 means the run may go on; its value is then meaningless.
 inline DigitRun shortDigitRun(const uint8_t* p) {
     uint32_t w;
     std::memcpy(&w, p, 4);
@@ -265,14 +265,13 @@ inline DigitRun shortDigitRun(const uint8_t* p) {
     const uint32_t d = w - 0x30303030U;
     const uint32_t notDigit = ((d + 0x76767676U) | d) & 0x80808080U;
     // The flag of the first non-digit sits 8 * length + 7 bits up (32 when all four are digits).
-    const int flag = std::countr_zero(notDigit);
-    const auto length = static_cast<size_t>(flag >> 3);
-    if (length == 0) {
-        return {0, 0};
-    }
-    // The digits move to the top of the word behind zero digits, then pairs and the quad are
-    // combined with one multiplication each: arithmetic only, so the length costs no branch.
-    uint64_t v = static_cast<uint32_t>(d << ((39 - flag) & 31));
+    const auto flag = static_cast<unsigned>(std::countr_zero(notDigit));
+    // Unsigned all the way: the length feeds the next read's address, so no sign extension.
+    const size_t length = flag >> 3;
+    // The digits move to the top of the word behind zero digits (all of them shifted out when
+    // there are none), then pairs and the quad are combined with one multiplication each:
+    // arithmetic only, so the length costs no branch.
+    uint64_t v = static_cast<uint32_t>(uint64_t{d} << (39 - flag));
     v = ((v * 0xA01) >> 8) & 0x00FF00FFU;
     v = ((v * 0x640001) >> 16) & 0xFFFFU;
     return {static_cast<int64_t>(v), length};
@@ -307,20 +306,12 @@ inline size_t EscapeSequenceParser::scanParameters(const uint8_t* bytes, size_t 
     bool overflow = parametersOverflow_;
     int64_t value = pars_[count - 1];
     for (;;) {
-        // A fresh parameter of up to three digits with four bytes in view is read in one step;
-        // anything else goes digit by digit.
-        const DigitRun run = value == 0 && i + 4 <= n ? shortDigitRun(bytes + i) : DigitRun{0, 4};
-        if (run.length < 4) {
-            value = run.value;
-            i += run.length;
-        } else {
-            for (; i < n; ++i) {
-                const auto digit = static_cast<uint8_t>(bytes[i] - '0');
-                if (digit >= 10) {
-                    break;
-                }
-                value = appendDigit(value, digit);
+        for (; i < n; ++i) {
+            const auto digit = static_cast<uint8_t>(bytes[i] - '0');
+            if (digit >= 10) {
+                break;
             }
+            value = appendDigit(value, digit);
         }
         if (i == n || bytes[i] != ';') {
             break;
@@ -345,6 +336,44 @@ inline size_t EscapeSequenceParser::scanParameters(const uint8_t* bytes, size_t 
     parsTxtCount_ = separators;
     parametersOverflow_ = overflow;
     return i;
+}
+
+// A whole CSI sequence of parameters of at most three digits joined by ";" and its final byte,
+// all in this chunk: the bulk of cursor and colour traffic. Parsed in one pass with nothing kept
+// between bytes, then dispatched; returns the index past the final byte, or 0 to leave the
+// sequence to the general path, which starts it over.
+inline size_t EscapeSequenceParser::parsePlainCsi(const uint8_t* bytes, size_t i, size_t n) {
+    size_t separators = 0;
+    for (;;) {
+        if (i + 4 > n) {
+            return 0;
+        }
+        const DigitRun run = shortDigitRun(bytes + i);
+        if (run.length == 4) {
+            return 0;
+        }
+        pars_[separators] = run.value;
+        i += run.length;
+        if (bytes[i] != ';') {
+            break;
+        }
+        if (separators + 1 == maxParameters) {
+            return 0;
+        }
+        parsTxt_[separators++] = ';';
+        ++i;
+    }
+    const uint8_t code = bytes[i];
+    if (code < 0x40 || code > 0x7E) {
+        return 0;
+    }
+    parCount_ = separators + 1;
+    parsTxtCount_ = separators;
+    parametersOverflow_ = false;
+    collectCount_ = 0;
+    resetPrintState();
+    dispatchCsi(code, parameters(), collect());
+    return i + 1;
 }
 
 // CSI fast path: digits and ";" accumulate in a tight loop, and a final byte dispatches at once;
@@ -469,6 +498,10 @@ inline void EscapeSequenceParser::printRun(ByteSlice run, bool ascii) {
         }
         if (b != 0x1B || i + 1 == n || bytes[i + 1] != '[') {
             return i;
+        }
+        if (const size_t end = parsePlainCsi(bytes, i + 2, n); end != 0) {
+            i = end;
+            continue;
         }
         clearSequence();
         state = S::csiEntry;

@@ -67,6 +67,24 @@ struct ParserCase {
     std::string expected;
 };
 
+// Print runs may be cut in two by a chunk boundary; everything else must match exactly.
+std::string mergePrintRuns(const std::vector<std::string>& log) {
+    std::vector<std::string> merged;
+    for (const std::string& entry : log) {
+        if (!merged.empty() && entry.rfind("print ", 0) == 0 &&
+            merged.back().rfind("print ", 0) == 0) {
+            merged.back() += entry.substr(6);
+        } else {
+            merged.push_back(entry);
+        }
+    }
+    std::string joined;
+    for (const std::string& entry : merged) {
+        joined += (joined.empty() ? "" : "; ") + entry;
+    }
+    return joined;
+}
+
 } // namespace
 
 TEST(EscapeSequenceParserTest, SplitsBytesIntoPrintRunsAndSequences) {
@@ -125,29 +143,60 @@ TEST(EscapeSequenceParserTest, OverlongParameterWrapsInsteadOfOverflowing) {
     EXPECT_LE(seen, EscapeSequenceParser::parameterLimit);
 }
 
+// Whole CSI sequences of plain parameters are read in one pass; a sequence cut by a chunk
+// boundary, or fed a byte at a time, goes through the state machine instead. Both must agree,
+// at the parameter limits and with every byte that makes a sequence unusual.
 TEST(EscapeSequenceParserTest, SequencesSplitAcrossChunksDispatchAsWhole) {
-    const std::string input = "ab\x1b[12;34Hcd\x1b]2;t\x1b\\e\x1b[?1m\x1b[1;234;5678;0009m";
-    Recorder whole;
-    const std::string expected = whole.run(input);
-    for (size_t cut = 0; cut <= input.size(); ++cut) {
-        Recorder split;
-        split.feed(input.substr(0, cut));
-        split.feed(input.substr(cut));
-        std::vector<std::string> merged;
-        for (const std::string& entry : split.log) {
-            // Print runs may be cut in two; everything else must match exactly.
-            if (!merged.empty() && entry.rfind("print ", 0) == 0 &&
-                merged.back().rfind("print ", 0) == 0) {
-                merged.back() += entry.substr(6);
-            } else {
-                merged.push_back(entry);
-            }
+    std::string many;
+    for (int i = 1; i <= 40; ++i) {
+        many += std::to_string(i) + ";";
+    }
+    const std::vector<std::string> sequences = {
+        "\x1b[12;34H",
+        "\x1b[38;5;123m",
+        "\x1b[38;2;255;0;7m",
+        "\x1b[m",
+        "\x1b[;5H",
+        "\x1b[;;m",
+        "\x1b[1;234;5678;0009m",
+        "\x1b[99999999999999999999999;5H",
+        "\x1b[" + many.substr(0, many.find("31;") + 3) + "9m",
+        "\x1b[" + many.substr(0, many.find("32;") + 3) + "9m",
+        "\x1b[" + many + "9m",
+        "\x1b[4:3m",
+        "\x1b[38:2::1:2:3m",
+        "\x1b[?25h",
+        "\x1b[>1u",
+        "\x1b[1?h",
+        "\x1b[2 q",
+        "\x1b[1$z",
+        "\x1b[1;\n2H",
+        "\x1b[3\x08;4H",
+        "\x1b[1\x7f;2H",
+        "\x1b[12\x1b[3m",
+        "\x1b[12\x18m",
+        "\x1b[1\xc3m",
+        "\x1b[5@",
+        "\x1b[5~",
+        "\x1b]2;t\x1b\\",
+    };
+    for (const std::string& sequence : sequences) {
+        // Text on both sides, so that the whole sequence has the bytes after it in view.
+        const std::string input = "ab" + sequence + "cdefgh";
+        Recorder whole;
+        whole.feed(input);
+        const std::string expected = mergePrintRuns(whole.log);
+        Recorder bytewise;
+        for (const char byte : input) {
+            bytewise.feed(std::string(1, byte));
         }
-        std::string joined;
-        for (const std::string& entry : merged) {
-            joined += (joined.empty() ? "" : "; ") + entry;
+        EXPECT_EQ(mergePrintRuns(bytewise.log), expected) << "byte by byte: " << sequence;
+        for (size_t cut = 0; cut <= input.size(); ++cut) {
+            Recorder split;
+            split.feed(input.substr(0, cut));
+            split.feed(input.substr(cut));
+            EXPECT_EQ(mergePrintRuns(split.log), expected) << "cut at " << cut << ": " << sequence;
         }
-        EXPECT_EQ(joined, expected) << "cut at " << cut;
     }
 }
 
