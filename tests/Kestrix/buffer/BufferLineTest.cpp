@@ -267,7 +267,8 @@ TEST(BufferLineTest, StylesStayRightThroughManyEdits) {
     };
     const auto table = std::make_shared<StyleTable>();
     // Rows 0 to shared - 1 share the table, the next one is a copy of one of them held aside
-    // unchanged for a long time, and the last has a table of its own.
+    // unchanged for a long time (as selections and renderers hold rows), and the last has a table
+    // of its own, as the other screen's rows do.
     std::vector<BufferLinePtr> lines;
     for (int i = 0; i < shared; ++i) {
         lines.push_back(std::make_shared<BufferLine>(cols, std::nullopt, false, table));
