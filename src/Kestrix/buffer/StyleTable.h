@@ -40,13 +40,16 @@ public:
 private:
     // Below this many styles the table is never compacted.
     static constexpr std::size_t minCompactAt = 4096;
-    static constexpr std::size_t recentCount = 1024;
+    static constexpr std::size_t recentCount = 4096;
 
     std::uint32_t find(CellStyle style);
+    // Styles often differ in one byte only: the mix spreads every input bit over the slot.
     static std::size_t recentSlot(const CellStyle& style) {
-        const std::uint64_t h =
-            (style.colours ^ (style.rest * 0x9E3779B97F4A7C15)) * 0xBF58476D1CE4E5B9;
-        return static_cast<std::size_t>(h >> 54); // the top ten bits: one of recentCount
+        std::uint64_t h = (style.colours * 0x9E3779B97F4A7C15) ^ style.rest;
+        h ^= h >> 32;
+        h *= 0xD6E8FEB86659FD93;
+        h ^= h >> 32;
+        return static_cast<std::size_t>(h % recentCount);
     }
     // Drops the styles no registered cell uses, keeping the order of the rest.
     void compact();
