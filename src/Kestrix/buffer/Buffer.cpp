@@ -24,8 +24,9 @@ int Buffer::ringCapacity(int rows, std::optional<int> scrollbackRows) {
 
 CircularBufferLineList Buffer::makeRing(int capacity) {
     // The ring lives inside this buffer, so its callbacks may hold the buffer by plain pointer.
-    CircularBufferLineList ring(
-        capacity, [this](int) { return std::make_shared<BufferLine>(cols_, CharData{}, false, styles_); });
+    CircularBufferLineList ring(capacity, [this](int) {
+        return std::make_shared<BufferLine>(cols_, CharData{}, false, styles_);
+    });
     ring.onLineRecycled = [this](bool hadImages) {
         if (hadImages) {
             --linesWithImagesCount_;

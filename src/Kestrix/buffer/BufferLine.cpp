@@ -18,8 +18,7 @@ bool isPlainDefault(const Attribute& attribute) {
 
 BufferLine::BufferLine(int cols, const std::optional<CharData>& fillData, bool wrapped,
                        std::shared_ptr<StyleTable> styles)
-    : isWrapped(wrapped),
-      styles_(styles ? std::move(styles) : std::make_shared<StyleTable>()),
+    : isWrapped(wrapped), styles_(styles ? std::move(styles) : std::make_shared<StyleTable>()),
       fillCharacter_(fillData.value_or(CharData::Null)), dataSize_(std::max(cols, 0)) {
     styles_->registerLine(*this);
     const CellWords fill(fillCharacter_);
