@@ -24,8 +24,9 @@ int Buffer::ringCapacity(int rows, std::optional<int> scrollbackRows) {
 
 CircularBufferLineList Buffer::makeRing(int capacity) {
     // The ring lives inside this buffer, so its callbacks may hold the buffer by plain pointer.
-    CircularBufferLineList ring(
-        capacity, [this](int) { return std::make_shared<BufferLine>(cols_, CharData{}, false); });
+    CircularBufferLineList ring(capacity, [this](int) {
+        return std::make_shared<BufferLine>(cols_, CharData{}, false, styles_);
+    });
     ring.onLineRecycled = [this](bool hadImages) {
         if (hadImages) {
             --linesWithImagesCount_;
@@ -69,7 +70,8 @@ void Buffer::fillViewportRows(const std::optional<Attribute>& attribute) {
 }
 
 BufferLinePtr Buffer::getBlankLine(const Attribute& attribute, bool isWrapped) const {
-    return std::make_shared<BufferLine>(cols_, CharData{0, 1, TinyAtom{}, attribute}, isWrapped);
+    return std::make_shared<BufferLine>(cols_, CharData{0, 1, TinyAtom{}, attribute}, isWrapped,
+                                        styles_);
 }
 
 CharData Buffer::getNullCell(const std::optional<Attribute>& attribute) {
@@ -273,7 +275,7 @@ int Buffer::addScreenRows(int newRows, int newCols) {
                 --yDisp_;
             }
         } else {
-            lines_.push(std::make_shared<BufferLine>(newCols, CharData::Null, false));
+            lines_.push(std::make_shared<BufferLine>(newCols, CharData::Null, false, styles_));
         }
     }
     return taken;

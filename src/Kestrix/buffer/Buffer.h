@@ -30,6 +30,8 @@ public:
     // Where the buffer and its ring report inconsistencies.
     LogSink logSink = writeLogLineToStandardOutput;
 
+    // The styles that this buffer's rows index.
+    const std::shared_ptr<StyleTable>& styleTable() const { return styles_; }
     CircularBufferLineList& lines() { return lines_; }
     const CircularBufferLineList& lines() const { return lines_; }
 
@@ -139,6 +141,7 @@ private:
     int addScreenRows(int newRows, int newCols);
     void reportNarrowRows(int newCols) const;
 
+    std::shared_ptr<StyleTable> styles_ = std::make_shared<StyleTable>();
     CircularBufferLineList lines_;
     int yDisp_ = 0;
     int x_ = 0;

@@ -16,82 +16,34 @@ bool isPlainDefault(const Attribute& attribute) {
 
 } // namespace
 
-BufferLine::BufferLine(int cols, const std::optional<CharData>& fillData, bool wrapped)
-    : isWrapped(wrapped), fillCharacter_(fillData.value_or(CharData::Null)),
-      dataSize_(std::max(cols, 0)) {
+BufferLine::BufferLine(int cols, const std::optional<CharData>& fillData, bool wrapped,
+                       std::shared_ptr<StyleTable> styles)
+    : isWrapped(wrapped), styles_(styles ? std::move(styles) : std::make_shared<StyleTable>()),
+      fillCharacter_(fillData.value_or(CharData::Null)), dataSize_(std::max(cols, 0)) {
+    styles_->registerLine(*this);
     const CellWords fill(fillCharacter_);
-    cells_.assign(static_cast<std::size_t>(dataSize_), fill.word);
-    styles_.push_back(fill.style);
+    cells_.assign(static_cast<std::size_t>(dataSize_),
+                  storedCell::withStyle(fill.word, styleIndex(fill.style)));
+}
+
+BufferLine::~BufferLine() {
+    styles_->unregisterLine(*this);
 }
 
 BufferLinePtr BufferLine::copyOf(const BufferLine& other) {
-    auto line = std::make_shared<BufferLine>(0);
+    auto line = std::make_shared<BufferLine>(0, std::nullopt, false, other.styles_);
     line->isWrapped = other.isWrapped;
     line->renderMode = other.renderMode;
     line->fillCharacter_ = other.fillCharacter_;
     line->images = other.images;
     line->cells_.assign(other.cells_.begin(), other.cells_.begin() + other.dataSize_);
     line->dataSize_ = other.dataSize_;
-    line->styles_ = other.styles_;
-    line->lastStyle_ = other.lastStyle_;
-    line->compactAt_ = other.compactAt_;
     return line;
 }
 
 void BufferLine::reportIndexOutOfRange() {
     std::puts("BufferLine: You passed an index out of range, adjusting to prevent crash, but "
               "you should debug");
-}
-
-std::uint32_t BufferLine::findOrAddStyle(const CellStyle& style) {
-    // A row written once alternates between a few styles: looking for them keeps its table short
-    // in the scrollback. Past that, the row is being rewritten and new styles are simply added.
-    const std::size_t size = styles_.size();
-    if (size <= searchedStyles) {
-        const auto found = std::find(styles_.begin(), styles_.end(), style);
-        if (found != styles_.end()) {
-            lastStyle_ = static_cast<std::uint32_t>(found - styles_.begin());
-            return lastStyle_;
-        }
-    } else if (size >= compactAt_) {
-        compactStyles();
-    }
-    styles_.push_back(style);
-    lastStyle_ = static_cast<std::uint32_t>(styles_.size() - 1);
-    return lastStyle_;
-}
-
-void BufferLine::compactStyles() {
-    constexpr std::uint32_t unused = ~std::uint32_t{0};
-    // Per thread and kept between calls: compaction runs while colourful programs write.
-    thread_local std::vector<std::uint32_t> remap;
-    remap.assign(styles_.size(), unused);
-    for (const std::uint64_t cell : cells_) {
-        remap[storedCell::style(cell)] = 0;
-    }
-    // Kept styles move down in table order, so they can be moved in place.
-    std::uint32_t kept = 0;
-    for (std::size_t i = 0; i < styles_.size(); ++i) {
-        if (remap[i] != unused) {
-            styles_[kept] = styles_[i];
-            remap[i] = kept++;
-        }
-    }
-    if (kept == 0) {
-        kept = 1; // a row without cells keeps its first style: the table is never empty
-    }
-    styles_.resize(kept);
-    for (std::uint64_t& cell : cells_) {
-        cell = storedCell::withStyle(cell, remap[storedCell::style(cell)]);
-    }
-    lastStyle_ = 0;
-    compactAt_ = std::clamp(8 * kept, minCompactAt, storedCell::maxStyleIndex);
-}
-
-void BufferLine::resetStyles(const CellStyle& style) {
-    styles_.assign(1, style);
-    lastStyle_ = 0;
-    compactAt_ = minCompactAt;
 }
 
 void BufferLine::fillStored(int from, int count, const CellWords& cell) {
@@ -160,7 +112,7 @@ int BufferLine::getTrimmedLength() const {
 bool BufferLine::hasContent(int index) const {
     const std::uint64_t cell = stored(index);
     return storedCell::code(cell) != 0 ||
-           !isPlainDefault(styles_[storedCell::style(cell)].attribute());
+           !isPlainDefault((*styles_)[storedCell::style(cell)].attribute());
 }
 
 bool BufferLine::hasAnyContent() const {
@@ -222,9 +174,7 @@ void BufferLine::resize(int cols, const CharData& fillData) {
 }
 
 void BufferLine::fill(const CharData& cell) {
-    const CellWords words(cell);
-    resetStyles(words.style);
-    std::fill(cells_.begin(), cells_.end(), words.word);
+    fillStored(0, static_cast<int>(cells_.size()), CellWords(cell));
     ++generation;
 }
 
@@ -248,38 +198,34 @@ void BufferLine::clear(const Attribute& attribute) {
 }
 
 void BufferLine::copyFrom(const BufferLine& source, int srcCol, int dstCol, int len) {
+    copyCells(source, srcCol, dstCol, len);
+    ++generation;
+}
+
+void BufferLine::copyCells(const BufferLine& source, int srcCol, int dstCol, int len) {
     const auto from = source.cells_.begin() + srcCol;
     const auto to = cells_.begin() + dstCol;
-    if (&source == this) {
-        if (dstCol > srcCol) {
+    if (source.styles_ == styles_) {
+        if (&source == this && dstCol > srcCol) {
             std::copy_backward(from, from + len, to + len);
         } else {
             std::copy_n(from, len, to);
         }
-    } else {
-        // Another row's style indexes mean nothing here: each style is looked up in this row.
-        for (int i = 0; i < len; ++i) {
-            const std::uint64_t cell = from[i];
-            to[i] =
-                storedCell::withStyle(cell, styleIndex(source.styles_[storedCell::style(cell)]));
-        }
+        return;
     }
-    ++generation;
+    // Another table's indexes mean nothing here: each style is looked up in this row's table.
+    for (int i = 0; i < len; ++i) {
+        const std::uint64_t cell = from[i];
+        to[i] = storedCell::withStyle(cell, styleIndex((*source.styles_)[storedCell::style(cell)]));
+    }
 }
 
 void BufferLine::copyFrom(const BufferLine& line) {
     if (&line != this) {
-        const auto size = static_cast<std::size_t>(line.dataSize_);
-        if (cells_.size() < size) {
-            cells_.assign(line.cells_.begin(), line.cells_.begin() + line.dataSize_);
-        } else {
-            std::copy_n(line.cells_.begin(), size, cells_.begin());
-            // Stored cells past the row would index the old table.
-            std::fill(cells_.begin() + line.dataSize_, cells_.end(), storedCell::pack(0, 1, 0));
+        if (cells_.size() < static_cast<std::size_t>(line.dataSize_)) {
+            cells_.resize(static_cast<std::size_t>(line.dataSize_), storedCell::pack(0, 1, 0));
         }
-        styles_ = line.styles_;
-        lastStyle_ = line.lastStyle_;
-        compactAt_ = line.compactAt_;
+        copyCells(line, 0, 0, line.dataSize_);
         dataSize_ = line.dataSize_;
         isWrapped = line.isWrapped;
     }

@@ -2,6 +2,7 @@
 
 #include "Kestrix/buffer/CellWords.h"
 #include "Kestrix/buffer/CharData.h"
+#include "Kestrix/buffer/StyleTable.h"
 #include "Kestrix/buffer/TerminalImage.h"
 
 #include <algorithm>
@@ -22,8 +23,8 @@ using TerminalImagePtr = std::shared_ptr<TerminalImage>;
 
 // One row of the screen or the scrollback: a contiguous block of cells, row flags and a change
 // counter. Every edit advances `generation`; renderers redraw a row when it moved.
-// Cells are stored as single words (see storedCell) that index the row's own table of styles,
-// since attributes repeat along a row; readers get whole CharData values built from both.
+// Cells are stored as single words (see storedCell) that index a table of styles shared with the
+// other rows of the screen; readers get whole CharData values built from both.
 class BufferLine {
 public:
     enum class RenderLineMode : std::uint8_t { single, doubleWidth, doubledTop, doubledDown };
@@ -31,10 +32,13 @@ public:
     // Text of a cell for translateToString; the default takes the code as a scalar.
     using CharacterProvider = std::function<std::u32string(const CharData&)>;
 
+    // Without a table of styles the row makes one of its own.
     explicit BufferLine(int cols, const std::optional<CharData>& fillData = std::nullopt,
-                        bool isWrapped = false);
-    // A deep copy: flags, fill cell, the same image objects and the meaningful cells; generation 0.
+                        bool isWrapped = false, std::shared_ptr<StyleTable> styles = nullptr);
+    // A deep copy sharing the table of styles: flags, fill cell, the same image objects and the
+    // meaningful cells; generation 0.
     static BufferLinePtr copyOf(const BufferLine& other);
+    ~BufferLine();
 
     BufferLine(const BufferLine&) = delete;
     BufferLine& operator=(const BufferLine&) = delete;
@@ -47,6 +51,7 @@ public:
     int dataSize() const { return dataSize_; }
     int capacity() const { return static_cast<int>(cells_.size()); }
     const CharData& fillCharacter() const { return fillCharacter_; }
+    const std::shared_ptr<StyleTable>& styleTable() const { return styles_; }
 
     // Reading past the row reads its last cell. Inline: the printer reads and writes per cell.
     CharData operator[](int index) const { return cellData(stored(index)); }
@@ -108,53 +113,61 @@ public:
     void attach(const TerminalImagePtr& image);
 
 private:
-    // The table is compacted when it reaches this many styles, or eight times what it kept last
-    // time, so that compaction stays rare while a program keeps changing the styles of a row.
-    static constexpr std::uint32_t minCompactAt = 32;
-    // Tables up to this size are searched for a style before it is added; larger ones are not:
-    // colourful full-screen programs change style with almost every word they write.
-    static constexpr std::size_t searchedStyles = 8;
+    // Compaction renumbers the cells of every row of its table.
+    friend class StyleTable;
 
     int clampedIndex(int index) const { return std::min(index, dataSize_ - 1); }
     std::uint64_t stored(int index) const {
         return cells_[static_cast<std::size_t>(clampedIndex(index))];
     }
     CharData cellData(std::uint64_t cell) const {
-        const CellStyle& style = styles_[storedCell::style(cell)];
+        const CellStyle& style = (*styles_)[storedCell::style(cell)];
         return CharData{storedCell::code(cell), static_cast<std::int8_t>(storedCell::width(cell)),
                         style.payload(), style.attribute()};
     }
-    // The style's index in the table, added when new. Inline for the common case: a row is
-    // mostly written with the style it was written with last.
-    std::uint32_t styleIndex(const CellStyle& style) {
-        if (styles_[lastStyle_] == style) [[likely]] {
-            return lastStyle_;
-        }
-        return findOrAddStyle(style);
-    }
-    std::uint32_t findOrAddStyle(const CellStyle& style);
-    // Drops the styles no cell uses, keeping the order of the rest.
-    void compactStyles();
-    // Makes the style the table's only entry; every stored cell must be rewritten with it.
-    void resetStyles(const CellStyle& style);
+    std::uint32_t styleIndex(const CellStyle& style) { return styles_->indexOf(style); }
     void fillStored(int from, int count, const CellWords& cell);
     void setAsciiCells(int col, std::span<const std::uint8_t> bytes, const Attribute& attribute) {
-        const std::uint64_t blank = storedCell::pack(0, 1, styleIndex(CellStyle(attribute)));
-        std::uint64_t* const out = cells_.data() + col;
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            out[i] = blank | bytes[i];
+        storeAscii(cells_.data() + col, bytes,
+                   storedCell::pack(0, 1, styleIndex(CellStyle(attribute))));
+    }
+    // Words of up to eight letters get overlapping stores rather than a loop that runs out at a
+    // length varying from word to word (a cell written twice gets the same word both times);
+    // longer runs take the loop, which the compiler vectorizes.
+    static void storeAscii(std::uint64_t* out, std::span<const std::uint8_t> bytes,
+                           std::uint64_t blank) {
+        const std::uint8_t* const in = bytes.data();
+        const std::size_t n = bytes.size();
+        if (n > 8) {
+            for (std::size_t i = 0; i < n; ++i) {
+                out[i] = blank | in[i];
+            }
+        } else if (n >= 4) {
+            storeFour(out, in, blank);
+            storeFour(out + n - 4, in + n - 4, blank);
+        } else if (n > 0) {
+            out[0] = blank | in[0];
+            out[n / 2] = blank | in[n / 2];
+            out[n - 1] = blank | in[n - 1];
         }
     }
+    static void storeFour(std::uint64_t* out, const std::uint8_t* in, std::uint64_t blank) {
+        out[0] = blank | in[0];
+        out[1] = blank | in[1];
+        out[2] = blank | in[2];
+        out[3] = blank | in[3];
+    }
+    // Another row's cells, with their styles looked up in this row's table when it is another.
+    void copyCells(const BufferLine& source, int srcCol, int dstCol, int len);
     void setAsciiPastEnd(int col, std::span<const std::uint8_t> bytes, const Attribute& attribute);
     // Out of line and cold, so the inline setter stays small.
     [[gnu::cold]] static void reportIndexOutOfRange();
 
-    std::vector<std::uint64_t> cells_; // size is the capacity
-    std::vector<CellStyle> styles_;    // never empty; every cell's index lies inside
+    std::vector<std::uint64_t> cells_; // size is the capacity; every cell's style index is valid
+    std::shared_ptr<StyleTable> styles_;
     CharData fillCharacter_;
     int dataSize_ = 0;
-    std::uint32_t lastStyle_ = 0;
-    std::uint32_t compactAt_ = minCompactAt;
+    std::uint32_t tableSlot_ = 0; // where the table keeps this row
 };
 
 } // namespace kestrix

@@ -31,8 +31,10 @@ CharData Terminal::eraseCell() const {
 
 void Terminal::prepareBlankLine() {
     const Attribute attribute = eraseAttribute();
-    if (blankLine_->dataSize() != buffer_->cols()) {
-        blankLine_ = std::make_shared<BufferLine>(buffer_->cols(), blankCell(0, attribute));
+    if (blankLine_->dataSize() != buffer_->cols() ||
+        blankLine_->styleTable() != buffer_->styleTable()) {
+        blankLine_ = std::make_shared<BufferLine>(buffer_->cols(), blankCell(0, attribute), false,
+                                                  buffer_->styleTable());
     } else if ((*blankLine_)[0].attribute != attribute) {
         // Refilled in place: a background change costs no allocation.
         blankLine_->fill(blankCell(0, attribute));
@@ -66,7 +68,7 @@ BufferLinePtr Terminal::recycledLine(int index, const CharData& fill) {
     b.clearImagesFromLine(index);
     BufferLinePtr line = b.lines()[index];
     if (line.use_count() > 2 || line->capacity() < b.cols()) {
-        return std::make_shared<BufferLine>(b.cols(), fill);
+        return std::make_shared<BufferLine>(b.cols(), fill, false, b.styleTable());
     }
     line->resize(b.cols(), fill);
     line->fill(fill);

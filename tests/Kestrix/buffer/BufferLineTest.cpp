@@ -243,14 +243,18 @@ TEST(BufferLineTest, CellsKeepEveryAttributeField) {
     EXPECT_EQ(line.getData(), std::vector<CharData>(std::begin(cells), std::end(cells)));
 }
 
-// Rows look styles up in a table of their own that drops unused styles as it grows: a long run of
-// edits with many styles, checked against plain cells after every edit.
+// Rows of a screen index one shared table of styles, which drops unused styles and renumbers
+// every row that uses it once it has grown: a long run of edits with many styles, on rows that
+// share the table, a copy held aside and a row with a table of its own, checked against plain
+// cells after every edit.
 TEST(BufferLineTest, StylesStayRightThroughManyEdits) {
     constexpr int cols = 24;
+    constexpr int shared = 3;
     std::mt19937 random(3);
     const auto anyAttribute = [&random] {
         Attribute attribute;
-        attribute.fg = Attribute::Color::trueColor(static_cast<std::uint8_t>(random() % 40), 0, 0);
+        attribute.fg = Attribute::Color::trueColor(static_cast<std::uint8_t>(random()),
+                                                   static_cast<std::uint8_t>(random() % 8), 0);
         if (random() % 3 == 0) {
             attribute.underlineColor =
                 Attribute::Color::ansi256(static_cast<std::uint8_t>(random()));
@@ -261,40 +265,67 @@ TEST(BufferLineTest, StylesStayRightThroughManyEdits) {
         return CharData{static_cast<std::int32_t>(U'a' + random() % 26), 1,
                         TinyAtom{static_cast<std::uint16_t>(random() % 3)}, anyAttribute()};
     };
-    BufferLine line(cols);
-    BufferLine other(cols);
-    std::vector<CharData> expected(cols, CharData::Null);
-    std::vector<CharData> otherExpected(cols, CharData::Null);
-    for (int step = 0; step < 3000; ++step) {
+    const auto table = std::make_shared<StyleTable>();
+    // Rows 0 to shared - 1 share the table, the next one is a copy of one of them held aside
+    // unchanged for a long time (as selections and renderers hold rows), and the last has a table
+    // of its own, as the other screen's rows do.
+    std::vector<BufferLinePtr> lines;
+    for (int i = 0; i < shared; ++i) {
+        lines.push_back(std::make_shared<BufferLine>(cols, std::nullopt, false, table));
+    }
+    lines.push_back(BufferLine::copyOf(*lines[0]));
+    lines.push_back(std::make_shared<BufferLine>(cols));
+    std::vector<std::vector<CharData>> expected(lines.size(),
+                                                std::vector<CharData>(cols, CharData::Null));
+    for (int step = 0; step < 40000; ++step) {
+        auto target = static_cast<std::size_t>(random() % (lines.size() - 1));
+        target += target == shared ? 1 : 0;
+        const auto source = static_cast<std::size_t>(random() % lines.size());
+        BufferLine& line = *lines[target];
+        std::vector<CharData>& cells = expected[target];
         const int col = static_cast<int>(random() % cols);
         const int len = static_cast<int>(random() % (cols - col)) + 1;
-        switch (random() % 4) {
+        switch (random() % 6) {
         case 0: {
             const CharData cell = anyCell();
             line.set(col, cell);
-            expected[static_cast<std::size_t>(col)] = cell;
+            cells[static_cast<std::size_t>(col)] = cell;
             break;
         }
         case 1: {
             const Attribute attribute = anyAttribute();
             const std::vector<std::uint8_t> bytes(static_cast<std::size_t>(len), 'q');
             line.setAscii(col, bytes, attribute);
-            std::fill_n(expected.begin() + col, len, CharData{'q', 1, {}, attribute});
+            std::fill_n(cells.begin() + col, len, CharData{'q', 1, {}, attribute});
             break;
         }
         case 2: {
             const CharData cell = anyCell();
-            other.fill(cell, col, len);
-            std::fill_n(otherExpected.begin() + col, len, cell);
+            line.fill(cell, col, len);
+            std::fill_n(cells.begin() + col, len, cell);
             break;
         }
+        case 3:
+            line.copyFrom(*lines[source], col, cols - len, len);
+            std::copy_n(expected[source].begin() + col, len, cells.end() - len);
+            break;
+        case 4:
+            if (random() % 8 == 0) {
+                line.copyFrom(*lines[source]);
+                cells = expected[source];
+            }
+            break;
         default:
-            line.copyFrom(other, col, cols - len, len);
-            std::copy_n(otherExpected.begin() + col, len, expected.end() - len);
+            // A new copy replaces the one held aside, which leaves its table.
+            if (random() % 512 == 0) {
+                lines[shared] = BufferLine::copyOf(*lines[source % shared]);
+                expected[shared] = expected[source % shared];
+            }
             break;
         }
-        ASSERT_EQ(line.getData(), expected) << "step " << step;
-        ASSERT_EQ(other.getData(), otherExpected) << "step " << step;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            ASSERT_EQ(lines[i]->getData(), expected[i]) << "step " << step << ", row " << i;
+        }
     }
 }
 

@@ -1,0 +1,78 @@
+#include "Kestrix/buffer/StyleTable.h"
+
+#include "Kestrix/buffer/BufferLine.h"
+
+#include <algorithm>
+
+namespace kestrix {
+
+StyleTable::StyleTable() {
+    styles_.emplace_back();
+}
+
+void StyleTable::registerLine(BufferLine& line) {
+    line.tableSlot_ = static_cast<std::uint32_t>(lines_.size());
+    lines_.push_back(&line);
+}
+
+void StyleTable::unregisterLine(BufferLine& line) {
+    BufferLine* const moved = lines_.back();
+    lines_[line.tableSlot_] = moved;
+    moved->tableSlot_ = line.tableSlot_;
+    lines_.pop_back();
+}
+
+// Takes the style by value: the caller's may live in styles_, which changes here.
+std::uint32_t StyleTable::find(CellStyle style) {
+    std::uint32_t& recent = recent_[recentSlot(style)];
+    if (styles_[recent] == style) {
+        last_ = recent;
+        return last_;
+    }
+    if (styles_.size() >= compactAt_) {
+        compact();
+    }
+    last_ = static_cast<std::uint32_t>(styles_.size());
+    styles_.push_back(style);
+    recent = last_;
+    return last_;
+}
+
+void StyleTable::compact() {
+    constexpr std::uint32_t unused = ~std::uint32_t{0};
+    remap_.assign(styles_.size(), unused);
+    remap_[last_] = 0; // the cached style stays, so the table is never empty
+    std::size_t cells = 0;
+    for (const BufferLine* line : lines_) {
+        for (const std::uint64_t cell : line->cells_) {
+            remap_[storedCell::style(cell)] = 0;
+        }
+        cells += line->cells_.size();
+    }
+    // Kept styles move down in table order, so they can be moved in place.
+    std::uint32_t kept = 0;
+    for (std::size_t i = 0; i < styles_.size(); ++i) {
+        if (remap_[i] != unused) {
+            styles_[kept] = styles_[i];
+            remap_[i] = kept++;
+        }
+    }
+    styles_.resize(kept);
+    for (BufferLine* line : lines_) {
+        for (std::uint64_t& cell : line->cells_) {
+            cell = storedCell::withStyle(cell, remap_[storedCell::style(cell)]);
+        }
+    }
+    last_ = remap_[last_];
+    for (std::uint32_t& recent : recent_) {
+        recent = remap_[recent] == unused ? last_ : remap_[recent];
+    }
+    // Each compaction reads every cell twice: wait for several times the styles in use, or for
+    // as many as half the cells, so that a program changing colour with every word pays a few
+    // steps per word for it.
+    compactAt_ = std::min<std::size_t>(
+        std::max<std::size_t>({minCompactAt, 4 * std::size_t{kept}, cells / 2}),
+        storedCell::maxStyleIndex);
+}
+
+} // namespace kestrix

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Kestrix/buffer/CellStyle.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kestrix {
+
+class BufferLine;
+
+// The styles that the cells of many rows index, so that a colour change costs one lookup and no
+// row keeps a table of its own. Rows register themselves: when the table has grown well past
+// what they use, one pass over every registered row drops the unused styles and renumbers the
+// cells, wherever the rows are held.
+class StyleTable {
+public:
+    StyleTable();
+    StyleTable(const StyleTable&) = delete;
+    StyleTable& operator=(const StyleTable&) = delete;
+
+    const CellStyle& operator[](std::uint32_t index) const { return styles_[index]; }
+    std::size_t size() const { return styles_.size(); }
+
+    // The style's index, added when it is not among the recently used ones: a style may then be
+    // stored twice, which costs an entry and nothing else. Adding may renumber the cells of every
+    // registered row. Inline for the common case: text goes on in the style it was last written in.
+    std::uint32_t indexOf(const CellStyle& style) {
+        if (styles_[last_] == style) [[likely]] {
+            return last_;
+        }
+        return find(style);
+    }
+
+    void registerLine(BufferLine& line);
+    void unregisterLine(BufferLine& line);
+
+private:
+    // Below this many styles the table is never compacted.
+    static constexpr std::size_t minCompactAt = 4096;
+    static constexpr std::size_t recentCount = 4096;
+
+    std::uint32_t find(CellStyle style);
+    // Styles often differ in one byte only: the mix spreads every input bit over the slot.
+    static std::size_t recentSlot(const CellStyle& style) {
+        std::uint64_t h = (style.colours * 0x9E3779B97F4A7C15) ^ style.rest;
+        h ^= h >> 32;
+        h *= 0xD6E8FEB86659FD93;
+        h ^= h >> 32;
+        return static_cast<std::size_t>(h % recentCount);
+    }
+    // Drops the styles no registered cell uses, keeping the order of the rest.
+    void compact();
+
+    std::vector<CellStyle> styles_;    // never empty; every registered cell's index lies inside
+    std::vector<BufferLine*> lines_;   // each line knows its position here
+    std::vector<std::uint32_t> remap_; // kept between compactions
+    // The index last stored under each hash of a style; every entry is a valid index.
+    std::array<std::uint32_t, recentCount> recent_{};
+    std::uint32_t last_ = 0;
+    std::size_t compactAt_ = minCompactAt;
+};
+
+} // namespace kestrix
