@@ -7,7 +7,9 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -233,13 +235,27 @@ QString SshServer::passwordUser() {
     return QStringLiteral("pelicartetest");
 }
 
-QString SshServer::ensurePasswordAccount(const QString& password) {
-    if (!getpwnam(passwordUser().toLocal8Bit().constData())) {
-        runProgram(QStringLiteral("useradd"), {QStringLiteral("-m"), QStringLiteral("-s"),
-                                               QStringLiteral("/bin/bash"), passwordUser()});
+QString SshServer::accountPassword() {
+    return QStringLiteral("pelicarte-test-password");
+}
+
+QString SshServer::ensurePasswordAccount() {
+    const int lock = ::open("/tmp/pelicarte-password-account.lock", O_RDWR | O_CREAT | O_CLOEXEC,
+                            0600);
+    if (lock < 0 || ::flock(lock, LOCK_EX) != 0)
+        throw std::runtime_error("cannot lock the password account");
+    try {
+        if (!getpwnam(passwordUser().toLocal8Bit().constData())) {
+            runProgram(QStringLiteral("useradd"), {QStringLiteral("-m"), QStringLiteral("-s"),
+                                                   QStringLiteral("/bin/bash"), passwordUser()});
+        }
+        runProgram(QStringLiteral("chpasswd"), {},
+                   (passwordUser() + QLatin1Char(':') + accountPassword()).toUtf8());
+    } catch (...) {
+        ::close(lock);
+        throw;
     }
-    runProgram(QStringLiteral("chpasswd"), {},
-               (passwordUser() + QLatin1Char(':') + password).toUtf8());
+    ::close(lock);
     return passwordUser();
 }
 

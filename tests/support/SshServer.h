@@ -42,9 +42,12 @@ public:
     QString keyUserHome() const;
     QString log() const;
 
-    // An account that logs in with a password; created once per machine, password reset each call.
+    // An account that logs in with accountPassword(), shared by every test binary of the machine:
+    // created once, its password set under a machine-wide lock, so binaries running side by side
+    // neither race useradd and chpasswd nor change the password under each other.
     static QString passwordUser();
-    static QString ensurePasswordAccount(const QString& password);
+    static QString accountPassword();
+    static QString ensurePasswordAccount();
 
     // A client configuration for /usr/bin/ssh with a Host entry named alias that reaches this
     // server with the client key and a private known-hosts file.

@@ -189,8 +189,8 @@ TEST_F(InProcessSSHConnectionIntegration, UploadsWritePrivateFilesAndTruncate) {
 }
 
 TEST_F(InProcessSSHConnectionIntegration, RefusedLoginsAndUnusableKeys) {
-    const QString password = QStringLiteral("pelicarte-test-password");
-    const QString user = SshServer::ensurePasswordAccount(password);
+    const QString password = SshServer::accountPassword();
+    const QString user = SshServer::ensurePasswordAccount();
     SSHConnectionParameters login{server.host(), server.port(), user,
                                   SSHConnectionParameters::Password{password}, std::nullopt};
     runTask(runTask(InProcessSSHConnection::open(login, knownHosts))->close());

@@ -30,7 +30,7 @@ protected:
     // The password account is shared by every test of the machine: one test alone changes it.
     void startServerWithPasswordAccount() {
         server.start();
-        user = SshServer::ensurePasswordAccount(password);
+        user = SshServer::ensurePasswordAccount();
         // An earlier key whose line lacks its line break.
         server.runAsKeyUser(QStringLiteral("install -d -o %1 -m 700 ~%1/.ssh && "
                                            "printf 'ssh-ed25519 AAAAold old' > "
@@ -59,7 +59,7 @@ protected:
     }
 
     SshServer server;
-    const QString password = QStringLiteral("pelicarte-test-password");
+    const QString password = SshServer::accountPassword();
     QString user;
     QTemporaryDir folder;
     InMemoryKeychainStore keychain;

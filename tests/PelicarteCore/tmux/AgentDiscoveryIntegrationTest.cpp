@@ -112,7 +112,7 @@ struct RelayAccount {
 
     RelayAccount() {
         if (!getpwnam(user.toLocal8Bit().constData()))
-            SshServer::ensurePasswordAccount("relay-password");
+            SshServer::ensurePasswordAccount();
         home = QString::fromLocal8Bit(getpwnam(user.toLocal8Bit().constData())->pw_dir);
     }
     ~RelayAccount() {

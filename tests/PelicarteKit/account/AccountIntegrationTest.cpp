@@ -74,8 +74,8 @@ TEST(AccountIntegrationTest, WithoutASecretServiceNothingIsStoredAndSignInSaysSo
 }
 
 TEST(AccountIntegrationTest, PamTakesTheRightPasswordAndRefusesAWrongOne) {
-    const QString user = testing::SshServer::ensurePasswordAccount("Right-Pass-42");
-    EXPECT_TRUE(BiometricGate::checkPassword(user, "Right-Pass-42"));
+    const QString user = testing::SshServer::ensurePasswordAccount();
+    EXPECT_TRUE(BiometricGate::checkPassword(user, testing::SshServer::accountPassword()));
     EXPECT_FALSE(testing::runTask(BiometricGate::checkPasswordInBackground(user, "wrong")));
     // No screen to ask on (this binary has no GUI): refused at once.
     EXPECT_FALSE(testing::runTask(BiometricGate::authorize("Turn on live debug")));
