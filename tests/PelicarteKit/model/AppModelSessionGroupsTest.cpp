@@ -1,5 +1,6 @@
 #include "AppModelFixture.h"
 #include "SampledAppModel.h"
+#include "SessionEntries.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
 
@@ -207,12 +208,7 @@ TEST_F(AppModelSessionGroupsTest, OtherTerminalLabelFallsBackToCommandThenName) 
 TEST_F(AppModelSessionGroupsTest, ShownWorkspaceItems) {
     const auto item = [](const QString& name, std::optional<QString> socket,
                          std::optional<QString> title, std::optional<QString> conversation) {
-        WorkspaceItem filed;
-        filed.id = QUuid::createUuid();
-        filed.serverId = serverA;
-        filed.tmuxSessionName = name;
-        filed.socketName = std::move(socket);
-        filed.cachedTitle = std::move(title);
+        WorkspaceItem filed = pelicarte::testing::item(serverA, name, std::move(socket), std::move(title));
         filed.claudeConversationId = std::move(conversation);
         return filed;
     };

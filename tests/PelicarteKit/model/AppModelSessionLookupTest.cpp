@@ -1,4 +1,5 @@
 #include "PublishingAppModel.h"
+#include "SessionEntries.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,7 @@ const QUuid server = QUuid::fromString(QStringLiteral("12345678-9ABC-DEF0-1234-5
 WorkspaceItem item(const QString& session, std::optional<QString> socket,
                    std::optional<QString> conversation,
                    std::optional<ProviderSessionRef> provider = std::nullopt) {
-    WorkspaceItem result;
-    result.id = QUuid::createUuid();
-    result.serverId = server;
-    result.tmuxSessionName = session;
-    result.socketName = std::move(socket);
+    WorkspaceItem result = pelicarte::testing::item(server, session, std::move(socket));
     result.claudeConversationId = std::move(conversation);
     result.providerSessionRef = std::move(provider);
     return result;

@@ -1,4 +1,5 @@
 #include "AppModelFixture.h"
+#include "SessionEntries.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
 
@@ -14,13 +15,7 @@ const QString activeKey = QStringLiteral("pelicarte.activeWorkspaceId");
 
 WorkspaceItem item(const QString& session, std::optional<QString> socket = std::nullopt,
                    std::optional<QString> title = std::nullopt) {
-    WorkspaceItem filed;
-    filed.id = QUuid::createUuid();
-    filed.serverId = serverA;
-    filed.tmuxSessionName = session;
-    filed.socketName = std::move(socket);
-    filed.cachedTitle = std::move(title);
-    return filed;
+    return pelicarte::testing::item(serverA, session, std::move(socket), std::move(title));
 }
 
 class AppModelWorkspaceUpkeepTest : public ::testing::Test {
