@@ -208,7 +208,8 @@ TEST_F(AppModelSessionGroupsTest, OtherTerminalLabelFallsBackToCommandThenName) 
 TEST_F(AppModelSessionGroupsTest, ShownWorkspaceItems) {
     const auto item = [](const QString& name, std::optional<QString> socket,
                          std::optional<QString> title, std::optional<QString> conversation) {
-        WorkspaceItem filed = pelicarte::testing::item(serverA, name, std::move(socket), std::move(title));
+        WorkspaceItem filed =
+            pelicarte::testing::item(serverA, name, std::move(socket), std::move(title));
         filed.claudeConversationId = std::move(conversation);
         return filed;
     };
