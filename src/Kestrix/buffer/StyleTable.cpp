@@ -24,9 +24,12 @@ void StyleTable::unregisterLine(BufferLine& line) {
 
 // Takes the style by value: the caller's may live in styles_, which changes here.
 std::uint32_t StyleTable::find(CellStyle style) {
-    std::uint32_t& recent = recent_[recentSlot(style)];
-    if (styles_[recent] == style) {
-        last_ = recent;
+    const std::uint64_t hash = mix(style);
+    const std::uint64_t tag = hash & ~std::uint64_t{0xFFFFFFFF};
+    std::uint64_t& recent = recent_[hash % recentCount];
+    if ((recent & ~std::uint64_t{0xFFFFFFFF}) == tag &&
+        styles_[static_cast<std::uint32_t>(recent)] == style) {
+        last_ = static_cast<std::uint32_t>(recent);
         return last_;
     }
     if (styles_.size() >= compactAt_) {
@@ -34,7 +37,7 @@ std::uint32_t StyleTable::find(CellStyle style) {
     }
     last_ = static_cast<std::uint32_t>(styles_.size());
     styles_.push_back(style);
-    recent = last_;
+    recent = tag | last_;
     return last_;
 }
 
@@ -64,8 +67,9 @@ void StyleTable::compact() {
         }
     }
     last_ = remap_[last_];
-    for (std::uint32_t& recent : recent_) {
-        recent = remap_[recent] == unused ? last_ : remap_[recent];
+    for (std::uint64_t& recent : recent_) {
+        const std::uint32_t index = remap_[static_cast<std::uint32_t>(recent)];
+        recent = (recent & ~std::uint64_t{0xFFFFFFFF}) | (index == unused ? last_ : index);
     }
     // Each compaction reads every cell twice: wait for several times the styles in use, or for
     // as many as half the cells, so that a program changing colour with every word pays a few

@@ -43,13 +43,13 @@ private:
     static constexpr std::size_t recentCount = 4096;
 
     std::uint32_t find(CellStyle style);
-    // Styles often differ in one byte only: the mix spreads every input bit over the slot.
-    static std::size_t recentSlot(const CellStyle& style) {
+    // Styles often differ in one byte only: the mix spreads every input bit over the whole word,
+    // whose low bits pick the slot and whose high half tags it.
+    static std::uint64_t mix(const CellStyle& style) {
         std::uint64_t h = (style.colours * 0x9E3779B97F4A7C15) ^ style.rest;
         h ^= h >> 32;
         h *= 0xD6E8FEB86659FD93;
-        h ^= h >> 32;
-        return static_cast<std::size_t>(h % recentCount);
+        return h ^ (h >> 32);
     }
     // Drops the styles no registered cell uses, keeping the order of the rest.
     void compact();
@@ -57,8 +57,9 @@ private:
     std::vector<CellStyle> styles_;    // never empty; every registered cell's index lies inside
     std::vector<BufferLine*> lines_;   // each line knows its position here
     std::vector<std::uint32_t> remap_; // kept between compactions
-    // The index last stored under each hash of a style; every entry is a valid index.
-    std::array<std::uint32_t, recentCount> recent_{};
+    // The index last stored under each hash of a style in the low half, every one valid, and the
+    // high half of that hash: a new style mostly fails on the tag, before the table is read.
+    std::array<std::uint64_t, recentCount> recent_{};
     std::uint32_t last_ = 0;
     std::size_t compactAt_ = minCompactAt;
 };
