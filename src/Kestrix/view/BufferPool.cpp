@@ -9,16 +9,39 @@ namespace kestrix {
 BufferPool::BufferPool(GlFunctions* gl) : gl_(gl) {}
 
 GpuBufferPtr BufferPool::makeBuffer(const void* bytes, qsizetype length) {
+    GpuBufferPtr buffer = frameBuffer(length);
+    if (buffer) {
+        buffer->write(bytes, length);
+    }
+    return buffer;
+}
+
+GpuBufferPtr BufferPool::joinBuffers(const std::vector<const GpuBuffer*>& parts) {
+    qsizetype length = 0;
+    for (const GpuBuffer* part : parts) {
+        length += part->length();
+    }
+    GpuBufferPtr buffer = frameBuffer(length);
+    if (!buffer) {
+        return nullptr;
+    }
+    qsizetype offset = 0;
+    for (const GpuBuffer* part : parts) {
+        buffer->copyFrom(*part, offset);
+        offset += part->length();
+    }
+    return buffer;
+}
+
+GpuBufferPtr BufferPool::frameBuffer(qsizetype length) {
     if (length <= 0) {
         return nullptr;
     }
     const qsizetype rounded = (length + alignment - 1) / alignment * alignment;
     GpuBufferPtr buffer = dequeue(rounded);
-    if (!buffer) {
-        return nullptr;
+    if (buffer) {
+        frameBuffers_.push_back(buffer);
     }
-    buffer->write(bytes, length);
-    frameBuffers_.push_back(buffer);
     return buffer;
 }
 

@@ -24,6 +24,9 @@ public:
     // A buffer of the rounded length holding the bytes at its start; null for 0 bytes or when the
     // context refuses a new buffer.
     GpuBufferPtr makeBuffer(const void* bytes, qsizetype length);
+    // A buffer holding the parts one after another, copied on the GPU; null when they hold no byte
+    // or when the context refuses a new buffer.
+    GpuBufferPtr joinBuffers(const std::vector<const GpuBuffer*>& parts);
     GpuBufferPtr dequeue(qsizetype length);
     void beginFrame();
     // Hands this frame's buffers back to the pool when the frame's fence completes.
@@ -33,6 +36,9 @@ public:
     int idleCount(qsizetype length) const;
 
 private:
+    // A buffer of at least length bytes that returns to the pool with this frame.
+    GpuBufferPtr frameBuffer(qsizetype length);
+
     GlFunctions* gl_;
     std::map<qsizetype, std::vector<GpuBufferPtr>> available_;
     std::vector<GpuBufferPtr> frameBuffers_;

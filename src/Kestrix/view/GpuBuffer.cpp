@@ -47,4 +47,11 @@ void GpuBuffer::write(const void* bytes, qsizetype length) {
     gl_->glBufferSubData(GL_ARRAY_BUFFER, 0, qMin(length, length_), bytes);
 }
 
+void GpuBuffer::copyFrom(const GpuBuffer& source, qsizetype offset) {
+    gl_->glBindBuffer(GL_COPY_READ_BUFFER, source.id_);
+    gl_->glBindBuffer(GL_COPY_WRITE_BUFFER, id_);
+    gl_->glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, offset,
+                             qMin(source.length_, length_ - offset));
+}
+
 } // namespace kestrix

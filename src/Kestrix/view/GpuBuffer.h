@@ -23,6 +23,8 @@ public:
     GLuint id() const { return id_; }
     qsizetype length() const { return length_; }
     void write(const void* bytes, qsizetype length);
+    // Copies all of source into this buffer from offset on, without a trip through the CPU side.
+    void copyFrom(const GpuBuffer& source, qsizetype offset);
 
 private:
     GpuBuffer(GlFunctions* gl, GLuint id, qsizetype length);

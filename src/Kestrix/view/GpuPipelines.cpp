@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QOpenGLContext>
 
+#include <algorithm>
 #include <memory>
 
 namespace kestrix {
@@ -33,6 +34,10 @@ struct Attribute {
     GLint components;
     int offset;
 };
+
+// Records per submitted slice of a cell draw. A software rasteriser works on what was flushed while
+// the next slice is being set up; a few thousand keeps the flushes few and the overlap large.
+constexpr int cellsPerFlush = 4096;
 
 // Both vertex records (GlyphVertex, ColorVertex) are 32 bytes.
 constexpr GLsizei vertexStride = 32;
@@ -196,14 +201,22 @@ void GpuPipelines::draw(Pipeline pipeline, const GpuBuffer& buffer, int count, Q
     }
     gl_->glBindVertexArray(vertexArray_);
     if (cells) {
-        // One pass over count × 6 vertices: the vertex shader finds its record by vertex index.
-        gl_->glDrawArrays(GL_TRIANGLES, 0, count * 6);
+        drawCells(count);
     } else {
         gl_->glBindBuffer(GL_ARRAY_BUFFER, buffer.id());
         bindLayout(pipeline);
         gl_->glDrawArrays(GL_TRIANGLES, 0, count);
     }
     gl_->glBindVertexArray(0);
+}
+
+void GpuPipelines::drawCells(int count) {
+    // Six vertices per record: the vertex shader finds its record by vertex index.
+    for (int first = 0; first < count; first += cellsPerFlush) {
+        const int slice = std::min(cellsPerFlush, count - first);
+        gl_->glDrawArrays(GL_TRIANGLES, first * 6, slice * 6);
+        gl_->glFlush();
+    }
 }
 
 } // namespace kestrix

@@ -13,8 +13,9 @@ class ShaderLibrary;
 
 // The six GLSL programs of the renderer with their blend setups, the vertex array they share and
 // the one sampler (linear, clamped to the edge). Cell records are read by the vertex shader from
-// a buffer texture over their buffer, six vertices each, so a whole list is one plain draw; vertex
-// records are plain triangle lists.
+// a buffer texture over their buffer, six vertices each, so a whole list is one plain draw (flushed
+// in slices, which a software rasteriser draws while the next slice is set up); vertex records are
+// plain triangle lists.
 class GpuPipelines {
 public:
     enum class Pipeline { text, textGray, cellText, cellTextGray, color, cellColor };
@@ -42,6 +43,7 @@ private:
     static bool isCellPipeline(Pipeline pipeline);
     GLuint compile(const ShaderLibrary& library, const QString& function, GLenum type);
     void bindLayout(Pipeline pipeline);
+    void drawCells(int count);
     void setBlend(bool textBlend);
     void release();
 

@@ -168,14 +168,23 @@ void MetalTerminalRenderer::pollFrame() {
 
 void MetalTerminalRenderer::encodeRows(const DrawData& data, QSizeF viewport) {
     using Pipeline = GpuPipelines::Pipeline;
+    // A cell layer is one draw over the rows' buffers joined in row order: a draw costs far more
+    // than copying its records.
     const auto cells = [&](GpuBufferPtr RowDrawBuffers::*buffer, int RowDrawBuffers::*count,
                            Pipeline pipeline, GLuint texture,
                            bool RowDrawBuffers::*opaque = nullptr) {
+        std::vector<const GpuBuffer*> parts;
+        int records = 0;
+        bool allOpaque = opaque != nullptr;
         for (const RowDrawBuffers& row : data.rows) {
             if (row.*buffer && row.*count > 0) {
-                pipelines_->draw(pipeline, *(row.*buffer), row.*count, viewport, texture,
-                                 opaque != nullptr && row.*opaque);
+                parts.push_back((row.*buffer).get());
+                records += row.*count;
+                allOpaque = allOpaque && row.*opaque;
             }
+        }
+        if (const GpuBufferPtr joined = bufferPool_->joinBuffers(parts)) {
+            pipelines_->draw(pipeline, *joined, records, viewport, texture, allOpaque);
         }
     };
     cells(&RowDrawBuffers::backgroundBuffer, &RowDrawBuffers::backgroundCount, Pipeline::cellColor,

@@ -44,6 +44,35 @@ TEST_F(BufferPoolGuiTest, RoundsLengthsAndCopiesExactlyTheRecords) {
     }
 }
 
+TEST_F(BufferPoolGuiTest, JoinsBuffersInOrderIntoOneFrameBuffer) {
+    BufferPool pool(gl);
+    const std::vector<char> first(100, 'a');
+    const std::vector<char> second(200, 'b');
+    const GpuBufferPtr a = GpuBuffer::withBytes(gl, first.data(), 100);
+    const GpuBufferPtr b = GpuBuffer::withBytes(gl, second.data(), 200);
+    EXPECT_EQ(pool.joinBuffers({}), nullptr);
+
+    pool.beginFrame();
+    const GpuBufferPtr joined = pool.joinBuffers({a.get(), b.get(), a.get()});
+    ASSERT_NE(joined, nullptr);
+    EXPECT_EQ(joined->length(), 512);
+    std::vector<char> expected = first;
+    expected.insert(expected.end(), second.begin(), second.end());
+    expected.insert(expected.end(), first.begin(), first.end());
+    std::vector<char> back(expected.size());
+    gl->glBindBuffer(GL_ARRAY_BUFFER, joined->id());
+    gl->glGetBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(back.size()), back.data());
+    EXPECT_EQ(back, expected);
+
+    // It belongs to the frame like any other pool buffer.
+    FrameFence fence(gl);
+    pool.commit(fence);
+    fence.commit();
+    gl->glFinish();
+    EXPECT_TRUE(fence.poll());
+    EXPECT_EQ(pool.idleCount(512), 1);
+}
+
 TEST_F(BufferPoolGuiTest, FrameBuffersReturnWhenTheFenceCompletesAndAtMostFourStayIdle) {
     BufferPool pool(gl);
     std::vector<TextCell> cells(3);
