@@ -25,10 +25,9 @@ void StyleTable::unregisterLine(BufferLine& line) {
 // Takes the style by value: the caller's may live in styles_, which changes here.
 std::uint32_t StyleTable::find(CellStyle style) {
     const std::uint64_t hash = mix(style);
-    const std::uint64_t tag = hash & ~std::uint64_t{0xFFFFFFFF};
+    const std::uint64_t tag = hash & tagMask;
     std::uint64_t& recent = recent_[hash % recentCount];
-    if ((recent & ~std::uint64_t{0xFFFFFFFF}) == tag &&
-        styles_[static_cast<std::uint32_t>(recent)] == style) {
+    if ((recent & tagMask) == tag && styles_[static_cast<std::uint32_t>(recent)] == style) {
         last_ = static_cast<std::uint32_t>(recent);
         return last_;
     }
@@ -69,7 +68,7 @@ void StyleTable::compact() {
     last_ = remap_[last_];
     for (std::uint64_t& recent : recent_) {
         const std::uint32_t index = remap_[static_cast<std::uint32_t>(recent)];
-        recent = (recent & ~std::uint64_t{0xFFFFFFFF}) | (index == unused ? last_ : index);
+        recent = (recent & tagMask) | (index == unused ? last_ : index);
     }
     // Each compaction reads every cell twice: wait for several times the styles in use, or for
     // as many as half the cells, so that a program changing colour with every word pays a few

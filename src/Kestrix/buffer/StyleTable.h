@@ -41,6 +41,8 @@ private:
     // Below this many styles the table is never compacted.
     static constexpr std::size_t minCompactAt = 4096;
     static constexpr std::size_t recentCount = 4096;
+    // The high half of a recent slot: the tag.
+    static constexpr std::uint64_t tagMask = ~std::uint64_t{0xFFFFFFFF};
 
     std::uint32_t find(CellStyle style);
     // Styles often differ in one byte only: the mix spreads every input bit over the whole word,
