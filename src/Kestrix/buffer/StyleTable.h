@@ -22,7 +22,6 @@ public:
     StyleTable& operator=(const StyleTable&) = delete;
 
     const CellStyle& operator[](std::uint32_t index) const { return styles_[index]; }
-    std::size_t size() const { return styles_.size(); }
 
     // The style's index, added when it is not among the recently used ones: a style may then be
     // stored twice, which costs an entry and nothing else. Adding may renumber the cells of every

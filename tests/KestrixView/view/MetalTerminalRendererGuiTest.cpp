@@ -273,6 +273,23 @@ TEST(MetalTerminalRendererGuiTest, GpuFrameMatchesTheQPainterFrame) {
     expectSameCells(gpu, painted, 24, 6, "mixed");
 }
 
+// More glyphs than one submitted slice of a draw holds: every slice must land where its records
+// say.
+TEST(MetalTerminalRendererGuiTest, AScreenOfManyGlyphsMatchesTheQPainterFrame) {
+    constexpr int cols = 100;
+    constexpr int rows = 45;
+    std::string screen;
+    for (int row = 0; row < rows; ++row) {
+        for (int col = 0; col < cols; ++col) {
+            screen += static_cast<char>('a' + (row + col) % 26);
+        }
+        screen += row + 1 < rows ? "\r\n" : "";
+    }
+    const auto [gpu, painted] = bothFrames(
+        screen, cols, rows, [](TerminalView&) {}, "many-glyphs");
+    expectSameCells(gpu, painted, cols, rows, "many glyphs");
+}
+
 TEST(MetalTerminalRendererGuiTest, SelectionAndDoubleHeightRowsMatchTheQPainterFrame) {
     const auto select = [](TerminalView& view) {
         view.preserveSelectionDuringStreaming = true;
