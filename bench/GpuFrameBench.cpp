@@ -45,6 +45,7 @@ struct GpuScreen {
         gpu->renderer()->draw();
         kestrix::currentGlFunctions()->glFinish();
         state.counters["rowsRebuilt"] = gpu->renderer()->counters().rowsRebuilt;
+        state.counters["gridGlyphs"] = gpu->renderer()->counters().gridGlyphs;
     }
 };
 

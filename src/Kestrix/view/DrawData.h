@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kestrix/view/CellGrid.h"
 #include "Kestrix/view/CursorDrawData.h"
 #include "Kestrix/view/RowDrawBuffers.h"
 #include "Kestrix/view/RowDrawData.h"
@@ -10,10 +11,13 @@
 namespace kestrix {
 
 // Everything one frame draws: per-line buffers (per-row persistent mode) or one aggregated set of
-// lists (per-frame aggregated mode), and the cursor.
+// lists (per-frame aggregated mode), the cell grid and the cursor.
 struct DrawData {
     std::vector<RowDrawBuffers> rows;
     std::optional<FrameDrawData> frame;
+    // The cells drawn in one pass instead of as quads (per-row buffers on whole-pixel cells); the
+    // rows' buffers then hold only the records it left.
+    std::optional<CellGrid::Frame> grid;
     CursorDrawData cursor;
 };
 

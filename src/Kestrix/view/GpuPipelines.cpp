@@ -57,26 +57,21 @@ GpuPipelines::GpuPipelines(GlFunctions* gl, const ShaderLibrary& library) : gl_(
     };
     try {
         for (const QString& name : ShaderLibrary::requiredFunctions()) {
-            const GLenum type =
-                name.endsWith(QStringLiteral("_vertex")) ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER;
-            shaders.insert(name, compile(library, name, type));
+            shaders.insert(name, compile(library, name));
         }
         for (std::size_t i = 0; i < specs.size(); ++i) {
-            const GLuint program = gl_->glCreateProgram();
-            gl_->glAttachShader(program, shaders.value(QString::fromLatin1(specs[i].vertex)));
-            gl_->glAttachShader(program, shaders.value(QString::fromLatin1(specs[i].fragment)));
-            gl_->glLinkProgram(program);
-            GLint linked = GL_FALSE;
-            gl_->glGetProgramiv(program, GL_LINK_STATUS, &linked);
-            programs_[i].id = program;
-            if (linked != GL_TRUE) {
-                throw MetalError(MetalError::Kind::pipelineCreationFailed,
-                                 QStringLiteral("text/color/cell"));
-            }
-            programs_[i].viewport = gl_->glGetUniformLocation(program, "viewport");
-            gl_->glUseProgram(program);
-            gl_->glUniform1i(gl_->glGetUniformLocation(program, "atlas"), 0);
-            gl_->glUniform1i(gl_->glGetUniformLocation(program, "records"), recordUnit);
+            programs_[i] = link(shaders.value(QString::fromLatin1(specs[i].vertex)),
+                                shaders.value(QString::fromLatin1(specs[i].fragment)));
+        }
+        // The grid pass only speeds drawing up: a source without it draws every cell as a quad.
+        const QString gridVertex = QStringLiteral("terminal_cell_grid_vertex");
+        const QString gridFragment = QStringLiteral("terminal_cell_grid_fragment");
+        if (!library.shaderSource(gridVertex).isEmpty() &&
+            !library.shaderSource(gridFragment).isEmpty()) {
+            shaders.insert(gridVertex, compile(library, gridVertex));
+            shaders.insert(gridFragment, compile(library, gridFragment));
+            gridProgram_ = link(shaders.value(gridVertex), shaders.value(gridFragment));
+            gl_->glUniform1i(gl_->glGetUniformLocation(gridProgram_.id, "grid"), recordUnit);
         }
         gl_->glGenSamplers(1, &sampler_);
         if (sampler_ == 0) {
@@ -104,12 +99,14 @@ void GpuPipelines::release() {
     if (QOpenGLContext::currentContext() == nullptr) {
         return;
     }
-    for (Program& program : programs_) {
+    const auto drop = [&](Program& program) {
         if (program.id != 0) {
             gl_->glDeleteProgram(program.id);
             program.id = 0;
         }
-    }
+    };
+    std::for_each(programs_.begin(), programs_.end(), drop);
+    drop(gridProgram_);
     if (sampler_ != 0) {
         gl_->glDeleteSamplers(1, &sampler_);
         sampler_ = 0;
@@ -124,7 +121,9 @@ void GpuPipelines::release() {
     }
 }
 
-GLuint GpuPipelines::compile(const ShaderLibrary& library, const QString& function, GLenum type) {
+GLuint GpuPipelines::compile(const ShaderLibrary& library, const QString& function) {
+    const GLenum type =
+        function.endsWith(QStringLiteral("_vertex")) ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER;
     const QByteArray source = library.shaderSource(function).toUtf8();
     const GLuint shader = gl_->glCreateShader(type);
     const char* text = source.constData();
@@ -142,6 +141,26 @@ GLuint GpuPipelines::compile(const ShaderLibrary& library, const QString& functi
     gl_->glDeleteShader(shader);
     throw MetalError(MetalError::Kind::shaderCompilationFailed,
                      function + QStringLiteral(": ") + QString::fromUtf8(log).trimmed());
+}
+
+GpuPipelines::Program GpuPipelines::link(GLuint vertex, GLuint fragment) {
+    Program program;
+    program.id = gl_->glCreateProgram();
+    gl_->glAttachShader(program.id, vertex);
+    gl_->glAttachShader(program.id, fragment);
+    gl_->glLinkProgram(program.id);
+    GLint linked = GL_FALSE;
+    gl_->glGetProgramiv(program.id, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+        gl_->glDeleteProgram(program.id);
+        throw MetalError(MetalError::Kind::pipelineCreationFailed,
+                         QStringLiteral("text/color/cell"));
+    }
+    program.viewport = gl_->glGetUniformLocation(program.id, "viewport");
+    gl_->glUseProgram(program.id);
+    gl_->glUniform1i(gl_->glGetUniformLocation(program.id, "atlas"), 0);
+    gl_->glUniform1i(gl_->glGetUniformLocation(program.id, "records"), recordUnit);
+    return program;
 }
 
 bool GpuPipelines::isCellPipeline(Pipeline pipeline) {
@@ -217,6 +236,41 @@ void GpuPipelines::drawCells(int count) {
         gl_->glDrawArrays(GL_TRIANGLES, first * 6, slice * 6);
         gl_->glFlush();
     }
+}
+
+void GpuPipelines::drawGrid(const GridRows& rows, int layers, QSizeF viewport, GLuint atlas,
+                            const QColor& clearColor) {
+    const CellGrid::Layout& layout = rows.layout;
+    const GLuint id = gridProgram_.id;
+    gl_->glUseProgram(id);
+    gl_->glUniform2f(gridProgram_.viewport, static_cast<float>(viewport.width()),
+                     static_cast<float>(viewport.height()));
+    gl_->glUniform2f(gl_->glGetUniformLocation(id, "gridOrigin"), 0.0F,
+                     static_cast<float>(layout.originY));
+    gl_->glUniform2f(gl_->glGetUniformLocation(id, "cellSize"),
+                     static_cast<float>(layout.cellWidth), static_cast<float>(layout.cellHeight));
+    gl_->glUniform1i(gl_->glGetUniformLocation(id, "columns"), layout.cols);
+    gl_->glUniform1i(gl_->glGetUniformLocation(id, "firstRow"), rows.firstRow);
+    gl_->glUniform1i(gl_->glGetUniformLocation(id, "rowCount"), rows.rowCount);
+    gl_->glUniform1i(gl_->glGetUniformLocation(id, "layers"), layers);
+    gl_->glUniform4f(gl_->glGetUniformLocation(id, "clearColor"),
+                     static_cast<float>(clearColor.redF()), static_cast<float>(clearColor.greenF()),
+                     static_cast<float>(clearColor.blueF()),
+                     static_cast<float>(clearColor.alphaF()));
+    if ((layers & gridBackgrounds) != 0) {
+        gl_->glDisable(GL_BLEND);
+    } else {
+        setBlend(true);
+    }
+    gl_->glActiveTexture(GL_TEXTURE0 + recordUnit);
+    gl_->glBindTexture(GL_TEXTURE_BUFFER, recordTexture_);
+    gl_->glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32UI, rows.texels.id());
+    gl_->glActiveTexture(GL_TEXTURE0);
+    gl_->glBindTexture(GL_TEXTURE_2D, atlas);
+    gl_->glBindSampler(0, 0);
+    gl_->glBindVertexArray(vertexArray_);
+    gl_->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    gl_->glBindVertexArray(0);
 }
 
 } // namespace kestrix

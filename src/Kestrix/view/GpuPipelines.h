@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Kestrix/view/CellGrid.h"
 #include "Kestrix/view/GlFunctions.h"
 #include "Kestrix/view/GpuBuffer.h"
 
+#include <QColor>
 #include <QSizeF>
 
 #include <array>
@@ -11,11 +13,12 @@ namespace kestrix {
 
 class ShaderLibrary;
 
-// The six GLSL programs of the renderer with their blend setups, the vertex array they share and
-// the one sampler (linear, clamped to the edge). Cell records are read by the vertex shader from
-// a buffer texture over their buffer, six vertices each, so a whole list is one plain draw (flushed
-// in slices, which a software rasteriser draws while the next slice is set up); vertex records are
-// plain triangle lists.
+// The six GLSL programs of the renderer with their blend setups, the cell grid's program, the
+// vertex array they share and the one sampler (linear, clamped to the edge). Cell records are read
+// by the vertex shader from a buffer texture over their buffer, six vertices each, so a whole list
+// is one plain draw (flushed in slices, which a software rasteriser draws while the next slice is
+// set up); vertex records are plain triangle lists; the grid is one rectangle whose fragments read
+// their cell's texel.
 class GpuPipelines {
 public:
     enum class Pipeline { text, textGray, cellText, cellTextGray, color, cellColor };
@@ -32,16 +35,35 @@ public:
     void draw(Pipeline pipeline, const GpuBuffer& buffer, int count, QSizeF viewport,
               GLuint texture = 0, bool opaque = false);
 
+    // Whether the source held the grid pass.
+    bool hasGrid() const { return gridProgram_.id != 0; }
+    // Layer bits of the grid pass.
+    static constexpr int gridBackgrounds = 1;
+    static constexpr int gridGlyphs = 2;
+    // One pass over rowCount rows of the grid from firstRow (counted from the bottom), whose
+    // texels the buffer holds. With the backgrounds it replaces what is there (cells without one
+    // show clearColor), so it comes first; glyphs alone are drawn over what is there.
+    struct GridRows {
+        const CellGrid::Layout& layout;
+        const GpuBuffer& texels;
+        int firstRow;
+        int rowCount;
+    };
+    void drawGrid(const GridRows& rows, int layers, QSizeF viewport, GLuint atlas,
+                  const QColor& clearColor);
+
 private:
     struct Program {
         GLuint id = 0;
         GLint viewport = -1;
     };
-    // Texture unit of the cell records' buffer texture; the atlas uses unit 0.
+    // Texture unit of the buffer texture over cell records or grid texels; the atlas uses unit 0.
     static constexpr GLint recordUnit = 1;
 
     static bool isCellPipeline(Pipeline pipeline);
-    GLuint compile(const ShaderLibrary& library, const QString& function, GLenum type);
+    GLuint compile(const ShaderLibrary& library, const QString& function);
+    // Links a program and points its samplers at their units; throws pipelineCreationFailed.
+    Program link(GLuint vertex, GLuint fragment);
     void bindLayout(Pipeline pipeline);
     void drawCells(int count);
     void setBlend(bool textBlend);
@@ -52,6 +74,7 @@ private:
     GLuint vertexArray_ = 0;
     GLuint sampler_ = 0;
     GLuint recordTexture_ = 0;
+    Program gridProgram_;
 };
 
 } // namespace kestrix

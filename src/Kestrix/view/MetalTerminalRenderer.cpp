@@ -118,12 +118,6 @@ void MetalTerminalRenderer::draw() {
     Terminal& terminal = terminalView_->terminal();
     updateCursorBlinkTimer(isBlinking(terminal.options().cursorStyle) && !terminal.cursorHidden);
 
-    DrawData data;
-    {
-        const ProfileInterval buildInterval("Metal.BuildDrawData", logSink());
-        data = buildDrawData(scale);
-    }
-    const ProfileInterval encodeInterval("Metal.Encode", logSink());
     const QSizeF viewport(view_->width() * scale, view_->height() * scale);
     const QColor background = terminalView_->nativeBackgroundColor();
     gl_->glViewport(0, 0, static_cast<GLsizei>(viewport.width()),
@@ -131,7 +125,21 @@ void MetalTerminalRenderer::draw() {
     gl_->glClearColor(background.redF(), background.greenF(), background.blueF(),
                       background.alphaF());
     gl_->glClear(GL_COLOR_BUFFER_BIT);
+    bufferPool_->beginFrame();
 
+    DrawData data;
+    bool gridDrawn = false;
+    {
+        const ProfileInterval buildInterval("Metal.BuildDrawData", logSink());
+        data = buildDrawData(scale, [&](const CellGrid::Frame& grid, int firstRow, int rowCount) {
+            drawGridRows(grid, firstRow, rowCount,
+                         GpuPipelines::gridBackgrounds | GpuPipelines::gridGlyphs, viewport);
+            // A software rasteriser draws the band while the next one is built.
+            gl_->glFlush();
+            gridDrawn = true;
+        });
+    }
+    const ProfileInterval encodeInterval("Metal.Encode", logSink());
     auto fence = std::make_unique<FrameFence>(gl_);
     fence->addCompletionHandler([this] {
         if (pendingRedraw_ && view_) {
@@ -139,13 +147,15 @@ void MetalTerminalRenderer::draw() {
             view_->update();
         }
     });
-    bufferPool_->beginFrame();
     if (data.frame) {
         encodeFrame(*data.frame, viewport);
     } else {
-        encodeRows(data, viewport);
+        encodeRows(data, viewport, gridDrawn);
     }
     encodeCursor(data.cursor, viewport);
+    if (data.grid) {
+        spareGridCells_ = std::move(data.grid->cells);
+    }
     const ProfileInterval commitInterval("Metal.Commit", logSink());
     bufferPool_->commit(*fence);
     fence->commit();
@@ -166,7 +176,7 @@ void MetalTerminalRenderer::pollFrame() {
     view_->doneCurrent();
 }
 
-void MetalTerminalRenderer::encodeRows(const DrawData& data, QSizeF viewport) {
+void MetalTerminalRenderer::encodeRows(const DrawData& data, QSizeF viewport, bool gridDrawn) {
     using Pipeline = GpuPipelines::Pipeline;
     // A cell layer is one draw over the rows' buffers joined in row order: a draw costs far more
     // than copying its records.
@@ -187,9 +197,25 @@ void MetalTerminalRenderer::encodeRows(const DrawData& data, QSizeF viewport) {
             pipelines_->draw(pipeline, *joined, records, viewport, texture, allOpaque);
         }
     };
+    // The grid's cells come first, opaque: the backgrounds left as quads lie outside its cells
+    // or cover cells whose glyphs were left as quads too. Images under the text lie between the
+    // grid's two layers, so with them the bands drawn during the build are drawn over.
+    const bool underImages = std::any_of(data.rows.begin(), data.rows.end(), [](const auto& row) {
+        return !row.underImageBuffers.empty();
+    });
+    const int rows = data.grid ? data.grid->layout.rows : 0;
+    if (data.grid && (underImages || !gridDrawn)) {
+        drawGridRows(*data.grid, 0, rows,
+                     underImages ? GpuPipelines::gridBackgrounds
+                                 : GpuPipelines::gridBackgrounds | GpuPipelines::gridGlyphs,
+                     viewport);
+    }
     cells(&RowDrawBuffers::backgroundBuffer, &RowDrawBuffers::backgroundCount, Pipeline::cellColor,
           0, &RowDrawBuffers::backgroundOpaque);
     drawImageRows(data.rows, &RowDrawBuffers::underImageBuffers, viewport);
+    if (data.grid && underImages) {
+        drawGridRows(*data.grid, 0, rows, GpuPipelines::gridGlyphs, viewport);
+    }
     cells(&RowDrawBuffers::glyphGrayBuffer, &RowDrawBuffers::glyphGrayCount, Pipeline::cellTextGray,
           grayscaleAtlas_->texture());
     cells(&RowDrawBuffers::glyphColorBuffer, &RowDrawBuffers::glyphColorCount, Pipeline::cellText,
@@ -199,6 +225,18 @@ void MetalTerminalRenderer::encodeRows(const DrawData& data, QSizeF viewport) {
     drawImageRows(data.rows, &RowDrawBuffers::placeholderImageBuffers, viewport);
     drawImageRows(data.rows, &RowDrawBuffers::overImageBuffers, viewport);
     drawImageRows(data.rows, &RowDrawBuffers::otherImageBuffers, viewport);
+}
+
+void MetalTerminalRenderer::drawGridRows(const CellGrid::Frame& grid, int firstRow, int rowCount,
+                                         int layers, QSizeF viewport) {
+    const qsizetype cols = grid.layout.cols;
+    const GpuBufferPtr texels =
+        bufferPool_->makeBuffer(grid.cells.data() + firstRow * cols,
+                                rowCount * cols * static_cast<qsizetype>(sizeof(GridCell)));
+    if (texels) {
+        pipelines_->drawGrid({grid.layout, *texels, firstRow, rowCount}, layers, viewport,
+                             grayscaleAtlas_->texture(), terminalView_->nativeBackgroundColor());
+    }
 }
 
 void MetalTerminalRenderer::encodeFrame(const FrameDrawData& frame, QSizeF viewport) {

@@ -30,6 +30,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -67,6 +68,7 @@ public:
     // How many rows the last frame rebuilt and how many frames ran (for tests and benchmarks).
     struct FrameCounters {
         int rowsRebuilt = 0;
+        int gridGlyphs = 0; // glyphs the last frame drew from the cell grid
         int builds = 0;
         int frames = 0;
     };
@@ -86,7 +88,12 @@ public:
     void releaseGpu();
     // One frame, called from the view's paintGL with its context current.
     void draw();
-    DrawData buildDrawData(double scale);
+    // Told, while a frame is built, of each band of grid rows as soon as it is complete (rows
+    // firstRow to firstRow + rowCount - 1, counted from the bottom), so that the GPU can draw it
+    // while the rest is built.
+    using GridBandHandler =
+        std::function<void(const CellGrid::Frame& grid, int firstRow, int rowCount)>;
+    DrawData buildDrawData(double scale, const GridBandHandler& onGridBand = {});
     RowDrawData buildRowDrawData(int row, Buffer& buffer, int yDisp, double cellWidth,
                                  double cellHeight, double yOffset, double viewWidthPx,
                                  double scale, const VirtualPlacements& virtualPlacements);
@@ -137,7 +144,10 @@ private:
     double frameScale() const;
     // Where profile lines go: the terminal's log sink, when there is a terminal.
     const LogSink* logSink() const;
-    void encodeRows(const DrawData& data, QSizeF viewport);
+    // gridDrawn: the grid's bands were drawn, both layers, while the frame was built.
+    void encodeRows(const DrawData& data, QSizeF viewport, bool gridDrawn);
+    void drawGridRows(const CellGrid::Frame& grid, int firstRow, int rowCount, int layers,
+                      QSizeF viewport);
     void encodeFrame(const FrameDrawData& frame, QSizeF viewport);
     void encodeCursor(const CursorDrawData& cursor, QSizeF viewport);
     void drawImageRows(const std::vector<RowDrawBuffers>& rows,
@@ -194,6 +204,8 @@ private:
     QHash<GlyphKey, QRawFont> scaledFontCache_;
     QHash<CustomGlyphKey, CustomGlyphEntry> customGlyphCache_;
     std::map<int, RowCacheEntry> rowCache_;
+    // The last frame's grid texels, whose memory the next frame reuses.
+    std::vector<GridCell> spareGridCells_;
     std::optional<MetalBufferingMode> cacheBufferingMode_;
     std::optional<CacheSignature> cacheSignature_;
     bool atlasResetDuringBuild_ = false;

@@ -11,6 +11,11 @@ namespace kestrix {
 
 namespace {
 
+// Rows of the grid handed over at a time while a frame is built, once rows are being rebuilt: a
+// few bands keep the rasteriser busy early without many draws. Rows taken from the cache come so
+// fast that they go in one band.
+constexpr int gridBandRows = 16;
+
 struct VisibleRows {
     int first = 0;
     int last = 0;
@@ -32,7 +37,7 @@ std::optional<VisibleRows> visibleRowRange(Buffer& buffer) {
 
 } // namespace
 
-DrawData MetalTerminalRenderer::buildDrawData(double scale) {
+DrawData MetalTerminalRenderer::buildDrawData(double scale, const GridBandHandler& onGridBand) {
     if (!terminalView_) {
         return {};
     }
@@ -105,25 +110,40 @@ DrawData MetalTerminalRenderer::buildDrawData(double scale) {
     if (mode == MetalBufferingMode::perFrameAggregated) {
         result.frame = FrameDrawData{};
     }
+    const std::optional<CellGrid::Layout> gridLayout =
+        mode == MetalBufferingMode::perRowPersistent && pipelines_ && pipelines_->hasGrid()
+            ? CellGrid::layout(scale * cw, scale * ch, scale * view.height(), buffer.cols(),
+                               buffer.rows())
+            : std::nullopt;
+    if (gridLayout) {
+        result.grid = CellGrid::frame(*gridLayout, std::move(spareGridCells_));
+    }
     const VirtualPlacements virtualPlacements = view.virtualPlacementsByImageId();
     const QFontMetricsF metrics(font);
     const double yOffset = std::ceil(metrics.descent() + metrics.leading());
     const double viewWidthPx = scale * view.width();
 
+    // Grid rows count from the bottom, so a band of rows built top down ends at its first row.
+    int bandTop = 0;
+    int bandRows = 0;
+    const auto flushBand = [&] {
+        if (bandRows > 0 && onGridBand) {
+            onGridBand(*result.grid, bandTop - bandRows + 1, bandRows);
+        }
+        bandRows = 0;
+    };
     for (int row = first; row <= last; ++row) {
         const BufferLinePtr& line = buffer.lines()[row];
         auto found = rowCache_.find(row);
         const bool valid = found != rowCache_.end() && found->second.isValidFor(line);
         const bool inForced = forced && row >= forced->first && row <= forced->second;
-        if (rebuildAll || inForced || !valid) {
+        const bool rebuilt = rebuildAll || inForced || !valid;
+        if (rebuilt) {
             ++counters_.rowsRebuilt;
             RowCacheEntry entry{line, line->generation,
                                 buildRowDrawData(row, buffer, yDisp, cw, ch, yOffset, viewWidthPx,
                                                  scale, virtualPlacements),
-                                std::nullopt};
-            if (mode == MetalBufferingMode::perRowPersistent) {
-                entry.buffers = RowDrawBuffers::make(gl_, *entry.data);
-            }
+                                std::nullopt, std::nullopt};
             found = rowCache_.insert_or_assign(row, std::move(entry)).first;
         }
         // Every stored entry carries its lists; only its buffers may be missing.
@@ -132,11 +152,25 @@ DrawData MetalTerminalRenderer::buildDrawData(double scale) {
             result.frame->append(*entry.data);
         } else {
             if (!entry.buffers) {
-                entry.buffers = RowDrawBuffers::make(gl_, *entry.data);
+                entry.grid = gridLayout ? std::optional(CellGrid::split(
+                                              *gridLayout, row - yDisp, entry.data->backgroundCells,
+                                              entry.data->glyphCellsGray, grayscaleAtlas_->size()))
+                                        : std::nullopt;
+                entry.buffers =
+                    RowDrawBuffers::make(gl_, *entry.data, entry.grid ? &*entry.grid : nullptr);
             }
             result.rows.push_back(*entry.buffers);
+            if (result.grid && entry.grid) {
+                CellGrid::place(*result.grid, *entry.grid);
+                bandTop = bandRows == 0 ? entry.grid->index : bandTop;
+                if (++bandRows >= gridBandRows && rebuilt) {
+                    flushBand();
+                }
+            }
         }
     }
+    flushBand();
+    counters_.gridGlyphs = result.grid ? result.grid->glyphCount : 0;
     result.cursor = buildCursorDrawData(scale, cw, ch, metrics.descent(), metrics.leading(), yDisp,
                                         first, last);
 
@@ -144,7 +178,7 @@ DrawData MetalTerminalRenderer::buildDrawData(double scale) {
         atlasResetHandled_ = true;
         rowCache_.clear();
         const int rebuiltBefore = counters_.rowsRebuilt;
-        DrawData again = buildDrawData(scale);
+        DrawData again = buildDrawData(scale, onGridBand);
         counters_.rowsRebuilt += rebuiltBefore;
         return again;
     }

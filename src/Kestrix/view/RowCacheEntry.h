@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kestrix/buffer/BufferLine.h"
+#include "Kestrix/view/CellGrid.h"
 #include "Kestrix/view/RowDrawBuffers.h"
 #include "Kestrix/view/RowDrawData.h"
 
@@ -16,6 +17,8 @@ struct RowCacheEntry {
     std::uint64_t generation = 0;
     std::optional<RowDrawData> data;
     std::optional<RowDrawBuffers> buffers;
+    // What the cell grid draws of the row, when the frame has a grid (per-row buffers only).
+    std::optional<CellGrid::Row> grid;
 
     bool isValidFor(const BufferLinePtr& line) const {
         return lineRef == line && line && generation == line->generation;

@@ -16,11 +16,14 @@ void fill(GlFunctions* gl, const std::vector<Record>& records, GpuBufferPtr& buf
 
 } // namespace
 
-RowDrawBuffers RowDrawBuffers::make(GlFunctions* gl, const RowDrawData& data) {
+RowDrawBuffers RowDrawBuffers::make(GlFunctions* gl, const RowDrawData& data,
+                                    const CellGrid::Row* grid) {
     RowDrawBuffers buffers;
-    fill(gl, data.backgroundCells, buffers.backgroundBuffer, buffers.backgroundCount);
-    buffers.backgroundOpaque = allOpaque(data.backgroundCells);
-    fill(gl, data.glyphCellsGray, buffers.glyphGrayBuffer, buffers.glyphGrayCount);
+    const auto& backgrounds = grid != nullptr ? grid->backgrounds : data.backgroundCells;
+    fill(gl, backgrounds, buffers.backgroundBuffer, buffers.backgroundCount);
+    buffers.backgroundOpaque = allOpaque(backgrounds);
+    fill(gl, grid != nullptr ? grid->glyphs : data.glyphCellsGray, buffers.glyphGrayBuffer,
+         buffers.glyphGrayCount);
     fill(gl, data.glyphCellsColor, buffers.glyphColorBuffer, buffers.glyphColorCount);
     fill(gl, data.decorationCells, buffers.decorationBuffer, buffers.decorationCount);
     buffers.underImageBuffers = makeImageDrawBuffers(gl, data.underImageDraws);

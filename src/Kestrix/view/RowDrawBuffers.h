@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kestrix/view/CellGrid.h"
 #include "Kestrix/view/GpuBuffer.h"
 #include "Kestrix/view/ImageDraw.h"
 #include "Kestrix/view/RowDrawData.h"
@@ -24,7 +25,9 @@ struct RowDrawBuffers {
     std::vector<ImageDrawBuffer> overImageBuffers;
     std::vector<ImageDrawBuffer> otherImageBuffers;
 
-    static RowDrawBuffers make(GlFunctions* gl, const RowDrawData& data);
+    // With a grid row, the backgrounds and grayscale glyphs are those the grid left.
+    static RowDrawBuffers make(GlFunctions* gl, const RowDrawData& data,
+                               const CellGrid::Row* grid = nullptr);
     static std::vector<ImageDrawBuffer> makeImageDrawBuffers(GlFunctions* gl,
                                                              const std::vector<ImageDraw>& draws);
 };

@@ -273,6 +273,43 @@ TEST(MetalTerminalRendererGuiTest, GpuFrameMatchesTheQPainterFrame) {
     expectSameCells(gpu, painted, 24, 6, "mixed");
 }
 
+// The per-row mode draws whole-pixel cells from the cell grid, the per-frame mode draws every
+// record as a quad: both frames must be the same, pixel for pixel, with a translucent selection
+// over coloured cells and glyphs that the grid cannot take (emoji, a double-width row).
+TEST(MetalTerminalRendererGuiTest, TheCellGridDrawsWhatTheQuadsDraw) {
+    const std::string_view screen =
+        "\x1b[41m  \x1b[42;30mok\x1b[0m \x1b[4munder\x1b[0m \x1b[9mstrike\x1b[0m\r\n"
+        "\x1b[33m\u250c\u2500\u2500\u2510\u2588\u2593\u2592\u2591\x1b[0m \x1b[1;34mbold\x1b[0m "
+        "\U0001F680 \x1b[44mblue to the edge\x1b[K\r\n"
+        "\x1b#6wide row\r\n"
+        "\x1b[38;2;200;100;50;48;5;236mtrue colour\x1b[0m\r\n"
+        "$ ";
+    const auto frameIn = [&](MetalBufferingMode mode) {
+        auto view = gpuView(24, 6);
+        view->metalBufferingMode = mode;
+        view->preserveSelectionDuringStreaming = true;
+        view->setSelectedTextBackgroundColor(QColor(10, 200, 90, 128));
+        view->feed(screen);
+        view->selection().setSelection({3, 0}, {9, 1});
+        const QImage frame = gpuFrame(*view);
+        return std::pair(frame, metalViewOf(*view)->renderer()->counters().gridGlyphs);
+    };
+    const auto [grid, gridGlyphs] = frameIn(MetalBufferingMode::perRowPersistent);
+    const auto [quads, quadGridGlyphs] = frameIn(MetalBufferingMode::perFrameAggregated);
+    EXPECT_GT(gridGlyphs, 40);
+    EXPECT_EQ(quadGridGlyphs, 0);
+    ASSERT_EQ(grid.size(), quads.size());
+    int different = 0;
+    for (int y = 0; y < grid.height(); ++y) {
+        for (int x = 0; x < grid.width(); ++x) {
+            different += near(grid.pixelColor(x, y), quads.pixelColor(x, y)) ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(different, 0);
+    grid.save(QDir::temp().filePath(QStringLiteral("kestrix-cell-grid.png")));
+    quads.save(QDir::temp().filePath(QStringLiteral("kestrix-cell-grid-quads.png")));
+}
+
 // More glyphs than one submitted slice of a draw holds: every slice must land where its records
 // say.
 TEST(MetalTerminalRendererGuiTest, AScreenOfManyGlyphsMatchesTheQPainterFrame) {

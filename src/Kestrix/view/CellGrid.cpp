@@ -1,0 +1,163 @@
+#include "Kestrix/view/CellGrid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace kestrix {
+
+namespace {
+
+constexpr int maxCellSide = 255;
+
+// Records hold whole pixels exactly when they lie on them.
+std::optional<int> wholeNumber(float value) {
+    if (!(std::abs(value) < 1e6F)) {
+        return std::nullopt;
+    }
+    const auto whole = static_cast<int>(value);
+    return static_cast<float>(whole) == value ? std::optional(whole) : std::nullopt;
+}
+
+std::uint32_t packColor(float red, float green, float blue, float alpha) {
+    const auto byte = [](float value) {
+        return static_cast<std::uint32_t>(std::clamp(value, 0.0F, 1.0F) * 255.0F + 0.5F);
+    };
+    return byte(red) | byte(green) << 8 | byte(blue) << 16 | byte(alpha) << 24;
+}
+
+// A background that covers whole cells of the row fills them; a part past the grid's right edge
+// stays a quad. Rows' backgrounds never overlap; were they to, the later one would win, as it
+// does drawn opaque.
+bool takeBackground(const CellGrid::Layout& layout, int bottom, const ColorCell& cell,
+                    std::vector<GridCell>& cells, std::vector<ColorCell>& left) {
+    const auto x0 = wholeNumber(cell.position[0]);
+    const auto width = wholeNumber(cell.size[0]);
+    const int right = layout.cols * layout.cellWidth;
+    if (!x0 || !width || *width <= 0 || cell.position[1] != static_cast<float>(bottom) ||
+        cell.size[1] != static_cast<float>(layout.cellHeight) || *x0 < 0 || *x0 >= right ||
+        *x0 % layout.cellWidth != 0 || (*x0 + *width < right && *width % layout.cellWidth != 0)) {
+        return false;
+    }
+    const float alpha = cell.color[3];
+    const std::uint32_t color =
+        packColor(cell.color[0] * alpha, cell.color[1] * alpha, cell.color[2] * alpha, alpha);
+    const int end = std::min(*x0 + *width, right);
+    for (int col = *x0 / layout.cellWidth; col < end / layout.cellWidth; ++col) {
+        cells[col].background = color;
+    }
+    if (*x0 + *width > right) {
+        ColorCell margin = cell;
+        margin.position[0] = static_cast<float>(right);
+        margin.size[0] = static_cast<float>(*x0 + *width - right);
+        left.push_back(margin);
+    }
+    return true;
+}
+
+// The columns of the row that a background left as a quad touches: drawn after the grid, it
+// would cover their glyphs, which therefore stay quads too.
+void markCovered(const CellGrid::Layout& layout, int bottom, const ColorCell& cell,
+                 std::vector<bool>& covered) {
+    const float y0 = cell.position[1];
+    const float y1 = y0 + cell.size[1];
+    if (y1 <= static_cast<float>(bottom) || y0 >= static_cast<float>(bottom + layout.cellHeight)) {
+        return;
+    }
+    const float x0 = std::max(cell.position[0], 0.0F);
+    const float x1 = cell.position[0] + cell.size[0];
+    const int first = static_cast<int>(x0) / layout.cellWidth;
+    const int last = std::min(
+        static_cast<int>(std::ceil(x1 / static_cast<float>(layout.cellWidth))), layout.cols);
+    for (int col = first; col < last; ++col) {
+        covered[col] = true;
+    }
+}
+
+// A glyph drawn at its own size on whole pixels inside one cell, the first in that cell, draws the
+// same pixels from the grid.
+bool takeGlyph(const CellGrid::Layout& layout, int bottom, const TextCell& cell, int atlasSize,
+               const std::vector<bool>& covered, std::vector<GridCell>& cells, int& glyphCount) {
+    const auto x0 = wholeNumber(cell.position[0]);
+    const auto y0 = wholeNumber(cell.position[1]);
+    const auto width = wholeNumber(cell.size[0]);
+    const auto height = wholeNumber(cell.size[1]);
+    const auto atlasX = wholeNumber(cell.texOrigin[0] * atlasSize);
+    const auto atlasY = wholeNumber(cell.texOrigin[1] * atlasSize);
+    const auto atlasWidth = wholeNumber(cell.texSize[0] * atlasSize);
+    const auto atlasHeight = wholeNumber(cell.texSize[1] * atlasSize);
+    if (!x0 || !y0 || !width || !height || !atlasX || !atlasY || atlasWidth != width ||
+        atlasHeight != height || *width <= 0 || *height <= 0 || *x0 < 0) {
+        return false;
+    }
+    const int col = *x0 / layout.cellWidth;
+    const int left = *x0 - col * layout.cellWidth;
+    const int lower = *y0 - bottom;
+    if (col >= layout.cols || left + *width > layout.cellWidth || lower < 0 ||
+        lower + *height > layout.cellHeight || cells[col].glyphBox != 0 || covered[col]) {
+        return false;
+    }
+    GridCell& target = cells[col];
+    target.foreground = packColor(cell.color[0], cell.color[1], cell.color[2], cell.color[3]);
+    target.atlasOrigin = static_cast<std::uint16_t>(*atlasX - left) |
+                         static_cast<std::uint32_t>(static_cast<std::uint16_t>(*atlasY - lower))
+                             << 16;
+    target.glyphBox = static_cast<std::uint32_t>(left) | static_cast<std::uint32_t>(lower) << 8 |
+                      static_cast<std::uint32_t>(left + *width) << 16 |
+                      static_cast<std::uint32_t>(lower + *height) << 24;
+    ++glyphCount;
+    return true;
+}
+
+} // namespace
+
+std::optional<CellGrid::Layout> CellGrid::layout(double cellWidth, double cellHeight, double top,
+                                                 int cols, int rows) {
+    const auto whole = [](double value) { return std::abs(value - std::round(value)) < 1e-6; };
+    if (!whole(cellWidth) || !whole(cellHeight) || !whole(top) || cellWidth < 0.5 ||
+        cellWidth > maxCellSide + 0.5 || cellHeight < 0.5 || cellHeight > maxCellSide + 0.5 ||
+        std::abs(top) > 1e6 || cols < 1 || rows < 1) {
+        return std::nullopt;
+    }
+    const auto height = static_cast<int>(std::lround(cellHeight));
+    return Layout{cols, rows, static_cast<int>(std::lround(cellWidth)), height,
+                  static_cast<int>(std::lround(top)) - rows * height};
+}
+
+CellGrid::Row CellGrid::split(const Layout& layout, int screenRow,
+                              const std::vector<ColorCell>& backgrounds,
+                              const std::vector<TextCell>& glyphs, int atlasSize) {
+    Row row;
+    row.index = layout.rows - 1 - screenRow;
+    row.cells.resize(static_cast<std::size_t>(layout.cols));
+    const int bottom = layout.originY + row.index * layout.cellHeight;
+    std::vector<bool> covered(row.cells.size());
+    for (const ColorCell& cell : backgrounds) {
+        if (!takeBackground(layout, bottom, cell, row.cells, row.backgrounds)) {
+            markCovered(layout, bottom, cell, covered);
+            row.backgrounds.push_back(cell);
+        }
+    }
+    for (const TextCell& cell : glyphs) {
+        if (!takeGlyph(layout, bottom, cell, atlasSize, covered, row.cells, row.glyphCount)) {
+            row.glyphs.push_back(cell);
+        }
+    }
+    return row;
+}
+
+CellGrid::Frame CellGrid::frame(const Layout& layout, std::vector<GridCell> storage) {
+    storage.assign(static_cast<std::size_t>(layout.cols) * layout.rows, GridCell{});
+    return Frame{layout, std::move(storage), 0};
+}
+
+void CellGrid::place(Frame& frame, const Row& row) {
+    if (row.index < 0 || row.index >= frame.layout.rows) {
+        return;
+    }
+    std::copy(row.cells.begin(), row.cells.end(),
+              frame.cells.begin() + static_cast<std::ptrdiff_t>(row.index) * frame.layout.cols);
+    frame.glyphCount += row.glyphCount;
+}
+
+} // namespace kestrix

@@ -1,0 +1,122 @@
+#include "Kestrix/view/CellGrid.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrix {
+namespace {
+
+TEST(CellGrid, LayoutNeedsCellsOfWholePixels) {
+    const auto layout = CellGrid::layout(8, 16, 100, 10, 5);
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->cellWidth, 8);
+    EXPECT_EQ(layout->cellHeight, 16);
+    // The bottom row's lower edge: the top less five rows.
+    EXPECT_EQ(layout->originY, 20);
+    EXPECT_FALSE(CellGrid::layout(7.5, 16, 100, 10, 5)); // a fractional scale
+    EXPECT_FALSE(CellGrid::layout(8, 16, 100.5, 10, 5));
+    EXPECT_FALSE(CellGrid::layout(256, 16, 100, 10, 5)); // past a byte of the glyph box
+    EXPECT_FALSE(CellGrid::layout(8, 16, 100, 0, 5));
+}
+
+// 10 columns of 8 × 16 pixels, 3 rows; screen row 1 lies from y = 16 to 32. The atlas is 64
+// texels wide.
+class CellGridSplit : public ::testing::Test {
+protected:
+    static constexpr int atlasSize = 64;
+    const CellGrid::Layout layout = *CellGrid::layout(8, 16, 48, 10, 3);
+
+    static ColorCell background(float x, float width, float y = 16, float height = 16) {
+        return ColorCell{{x, y}, {width, height}, {1, 0, 0, 0.5F}};
+    }
+    // A glyph of width × height at (x, y), drawn from atlas texel (10, 20) at its own size unless
+    // the atlas region is given another size.
+    static TextCell glyph(float x, float y, float width = 5, float height = 9,
+                          float atlasWidth = 0) {
+        const float side = atlasSize;
+        return TextCell{{x, y},
+                        {width, height},
+                        {10 / side, 20 / side},
+                        {(atlasWidth > 0 ? atlasWidth : width) / side, height / side},
+                        {0, 0, 1, 1}};
+    }
+    CellGrid::Row split(const std::vector<ColorCell>& backgrounds,
+                        const std::vector<TextCell>& glyphs) const {
+        return CellGrid::split(layout, 1, backgrounds, glyphs, atlasSize);
+    }
+};
+
+TEST_F(CellGridSplit, BackgroundsOfWholeCellsGoToTheGrid) {
+    // Columns 2 to 4, then a run from column 8 on past the grid's right edge (80) to 90.
+    const auto row = split({background(16, 24), background(64, 26), background(3, 8)}, {});
+    EXPECT_EQ(row.index, 1);
+    // Red at half alpha, premultiplied.
+    const std::uint32_t halfRed = 128 | 128U << 24;
+    for (int col = 0; col < 10; ++col) {
+        const bool filled = (col >= 2 && col < 5) || col >= 8;
+        EXPECT_EQ(row.cells[col].background, filled ? halfRed : 0) << col;
+    }
+    // What stays a quad: the part in the margin and the run off the cell edges.
+    ASSERT_EQ(row.backgrounds.size(), 2u);
+    EXPECT_EQ(row.backgrounds[0].position[0], 80);
+    EXPECT_EQ(row.backgrounds[0].size[0], 10);
+    EXPECT_EQ(row.backgrounds[1].position[0], 3);
+}
+
+TEST_F(CellGridSplit, AGlyphInsideItsCellGoesToTheGridWithItsPlace) {
+    // Column 3 starts at x = 24: the glyph sits 1 pixel in and 2 up.
+    const auto row = split({}, {glyph(25, 18)});
+    EXPECT_TRUE(row.glyphs.empty());
+    EXPECT_EQ(row.glyphCount, 1);
+    const GridCell& cell = row.cells[3];
+    EXPECT_EQ(cell.foreground, 0xFFFF0000U);
+    EXPECT_EQ(cell.glyphBox, 1U | 2U << 8 | 6U << 16 | 11U << 24);
+    // The atlas texel under the cell's corner.
+    EXPECT_EQ(cell.atlasOrigin, 9U | 18U << 16);
+}
+
+TEST_F(CellGridSplit, GlyphsThatDoNotFitOneCellStayQuads) {
+    const struct {
+        const char* what;
+        TextCell cell;
+    } cases[] = {
+        {"past the cell's right edge", glyph(28, 18)},
+        {"below the row", glyph(25, 14)},
+        {"above the row", glyph(25, 24)},
+        {"between pixels", glyph(25.5F, 18)},
+        {"scaled from the atlas", glyph(25, 18, 5, 9, 10)},
+        {"left of the grid", glyph(-2, 18)},
+    };
+    for (const auto& test : cases) {
+        const auto row = split({}, {test.cell});
+        EXPECT_EQ(row.glyphs.size(), 1u) << test.what;
+        EXPECT_EQ(row.glyphCount, 0) << test.what;
+    }
+}
+
+TEST_F(CellGridSplit, LaterGlyphsOfACellAndGlyphsUnderQuadBackgroundsStayQuads) {
+    // Drawn after the grid, a second glyph of column 3 still lands over the first; a background
+    // left as a quad over column 6 would cover a glyph the grid drew there.
+    const auto row = split({background(50, 4)}, {glyph(25, 18), glyph(26, 18), glyph(49, 18)});
+    EXPECT_EQ(row.glyphCount, 1);
+    ASSERT_EQ(row.glyphs.size(), 2u);
+    EXPECT_EQ(row.glyphs[0].position[0], 26);
+    EXPECT_EQ(row.glyphs[1].position[0], 49);
+}
+
+TEST(CellGridFrame, RowsLandAtTheirIndexFromTheBottom) {
+    const auto layout = *CellGrid::layout(8, 16, 48, 2, 3);
+    CellGrid::Frame frame = CellGrid::frame(layout);
+    CellGrid::Row row;
+    row.index = 2;
+    row.cells = {GridCell{1, 0, 0, 0}, GridCell{2, 0, 0, 0}};
+    row.glyphCount = 1;
+    CellGrid::place(frame, row);
+    ASSERT_EQ(frame.cells.size(), 6u);
+    EXPECT_EQ(frame.cells[4].background, 1u);
+    EXPECT_EQ(frame.cells[5].background, 2u);
+    EXPECT_EQ(frame.cells[0].background, 0u);
+    EXPECT_EQ(frame.glyphCount, 1);
+}
+
+} // namespace
+} // namespace kestrix
