@@ -15,7 +15,7 @@ namespace kestrix {
 struct DrawData {
     std::vector<RowDrawBuffers> rows;
     std::optional<FrameDrawData> frame;
-    // The cells drawn in one pass instead of as quads (per-row buffers on whole-pixel cells); the
+    // The cells drawn from texels instead of as quads (per-row buffers on whole-pixel cells); the
     // rows' buffers then hold only the records it left.
     std::optional<CellGrid::Frame> grid;
     CursorDrawData cursor;
