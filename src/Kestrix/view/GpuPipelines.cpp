@@ -209,9 +209,7 @@ void GpuPipelines::draw(Pipeline pipeline, const GpuBuffer& buffer, int count, Q
     }
     const bool cells = isCellPipeline(pipeline);
     if (cells) {
-        gl_->glActiveTexture(GL_TEXTURE0 + recordUnit);
-        gl_->glBindTexture(GL_TEXTURE_BUFFER, recordTexture_);
-        gl_->glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, buffer.id());
+        bindRecords(GL_RGBA32F, buffer);
     }
     gl_->glActiveTexture(GL_TEXTURE0);
     if (texture != 0) {
@@ -227,6 +225,12 @@ void GpuPipelines::draw(Pipeline pipeline, const GpuBuffer& buffer, int count, Q
         gl_->glDrawArrays(GL_TRIANGLES, 0, count);
     }
     gl_->glBindVertexArray(0);
+}
+
+void GpuPipelines::bindRecords(GLenum format, const GpuBuffer& buffer) {
+    gl_->glActiveTexture(GL_TEXTURE0 + recordUnit);
+    gl_->glBindTexture(GL_TEXTURE_BUFFER, recordTexture_);
+    gl_->glTexBuffer(GL_TEXTURE_BUFFER, format, buffer.id());
 }
 
 void GpuPipelines::drawCells(int count) {
@@ -262,9 +266,7 @@ void GpuPipelines::drawGrid(const GridRows& rows, int layers, QSizeF viewport, G
     } else {
         setBlend(true);
     }
-    gl_->glActiveTexture(GL_TEXTURE0 + recordUnit);
-    gl_->glBindTexture(GL_TEXTURE_BUFFER, recordTexture_);
-    gl_->glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32UI, rows.texels.id());
+    bindRecords(GL_RGBA32UI, rows.texels);
     gl_->glActiveTexture(GL_TEXTURE0);
     gl_->glBindTexture(GL_TEXTURE_2D, atlas);
     gl_->glBindSampler(0, 0);

@@ -17,8 +17,8 @@ class ShaderLibrary;
 // vertex array they share and the one sampler (linear, clamped to the edge). Cell records are read
 // by the vertex shader from a buffer texture over their buffer, six vertices each, so a whole list
 // is one plain draw (flushed in slices, which a software rasteriser draws while the next slice is
-// set up); vertex records are plain triangle lists; the grid is one rectangle whose fragments read
-// their cell's texel.
+// set up); vertex records are plain triangle lists; the grid is one rectangle per band of rows
+// whose fragments read their cell's texel.
 class GpuPipelines {
 public:
     enum class Pipeline { text, textGray, cellText, cellTextGray, color, cellColor };
@@ -65,6 +65,8 @@ private:
     // Links a program and points its samplers at their units; throws pipelineCreationFailed.
     Program link(GLuint vertex, GLuint fragment);
     void bindLayout(Pipeline pipeline);
+    // Points the buffer texture on recordUnit at the buffer, read as texels of the format.
+    void bindRecords(GLenum format, const GpuBuffer& buffer);
     void drawCells(int count);
     void setBlend(bool textBlend);
     void release();

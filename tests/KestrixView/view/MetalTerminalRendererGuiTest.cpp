@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -313,21 +312,8 @@ TEST(MetalTerminalRendererGuiTest, TheCellGridDrawsWhatTheQuadsDraw) {
 
 // The same at device pixel ratio 2, in a child run of this binary.
 TEST(MetalTerminalRendererGuiTest, TheCellGridDrawsWhatTheQuadsDrawAtScaleFactorTwo) {
-    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
-        GTEST_SUCCEED() << "already the scaled run";
-        return;
-    }
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_SCALE_FACTOR", "2");
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=MetalTerminalRendererGuiTest.TheCellGridDrawsWhatTheQuadsDraw"});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << output.right(4000).toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.right(2000).toStdString();
+    testing::expectPassingAtScaleFactorTwo(
+        QStringLiteral("MetalTerminalRendererGuiTest.TheCellGridDrawsWhatTheQuadsDraw"), "1 test");
 }
 
 // More glyphs than one submitted slice of a draw holds: every slice must land where its records

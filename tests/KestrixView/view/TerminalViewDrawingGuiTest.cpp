@@ -4,9 +4,6 @@
 
 #include "ViewFixture.h"
 
-#include <QApplication>
-#include <QProcess>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -189,21 +186,8 @@ TEST(TerminalViewDrawingTest, CaretShapesFocusedAndUnfocused) {
 
 // The pixel tests again at device pixel ratio 2, in a child run of this binary.
 TEST(TerminalViewDrawingTest, PixelTestsHoldAtScaleFactorTwo) {
-    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
-        GTEST_SUCCEED() << "already the scaled run";
-        return;
-    }
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_SCALE_FACTOR", "2");
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=TerminalViewDrawingTest.*-*ScaleFactorTwo"});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << output.right(4000).toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 7 tests")) << output.right(2000).toStdString();
+    testing::expectPassingAtScaleFactorTwo(
+        QStringLiteral("TerminalViewDrawingTest.*-*ScaleFactorTwo"), "7 tests");
 }
 
 } // namespace

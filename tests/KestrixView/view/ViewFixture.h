@@ -2,8 +2,10 @@
 
 #include "Kestrix/view/TerminalView.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QImage>
+#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -51,6 +53,28 @@ inline bool near(const QColor& a, const QColor& b, int tolerance = 2) {
     return std::abs(a.red() - b.red()) <= tolerance &&
            std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Runs the tests the gtest filter picks again at device pixel ratio 2, in a child run of this
+// binary, and expects the child to report them passed ("[  PASSED  ] " followed by passed, such
+// as "7 tests"). In the child itself there is nothing to do.
+inline void expectPassingAtScaleFactorTwo(const QString& filter, const char* passed) {
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+        GTEST_SUCCEED() << "already the scaled run";
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_SCALE_FACTOR", "2");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=") + filter});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.right(4000).toStdString();
+    EXPECT_TRUE(output.contains(QByteArray("[  PASSED  ] ") + passed))
+        << output.right(2000).toStdString();
 }
 
 } // namespace kestrix::testing
