@@ -19,11 +19,26 @@ std::optional<int> wholeNumber(float value) {
     return static_cast<float>(whole) == value ? std::optional(whole) : std::nullopt;
 }
 
-std::uint32_t packColor(float red, float green, float blue, float alpha) {
+// Premultiplied channels, red in the low byte.
+std::uint32_t pack(float red, float green, float blue, float alpha) {
     const auto byte = [](float value) {
         return static_cast<std::uint32_t>(std::clamp(value, 0.0F, 1.0F) * 255.0F + 0.5F);
     };
     return byte(red) | byte(green) << 8 | byte(blue) << 16 | byte(alpha) << 24;
+}
+
+std::uint32_t premultiplied(const float color[4]) {
+    return pack(color[0] * color[3], color[1] * color[3], color[2] * color[3], color[3]);
+}
+
+// A straight colour drawn over a packed premultiplied one.
+std::uint32_t over(const float color[4], std::uint32_t under) {
+    const float alpha = color[3];
+    const auto channel = [&](int index) {
+        const float below = static_cast<float>(under >> (8 * index) & 0xFFU) / 255.0F;
+        return (index < 3 ? color[index] * alpha : alpha) + below * (1 - alpha);
+    };
+    return pack(channel(0), channel(1), channel(2), channel(3));
 }
 
 // A background that covers whole cells of the row fills them; a part past the grid's right edge
@@ -39,9 +54,7 @@ bool takeBackground(const CellGrid::Layout& layout, int bottom, const ColorCell&
         *x0 % layout.cellWidth != 0 || (*x0 + *width < right && *width % layout.cellWidth != 0)) {
         return false;
     }
-    const float alpha = cell.color[3];
-    const std::uint32_t color =
-        packColor(cell.color[0] * alpha, cell.color[1] * alpha, cell.color[2] * alpha, alpha);
+    const std::uint32_t color = over(cell.color, layout.clear);
     const int end = std::min(*x0 + *width, right);
     for (int col = *x0 / layout.cellWidth; col < end / layout.cellWidth; ++col) {
         cells[col].background = color;
@@ -98,7 +111,7 @@ bool takeGlyph(const CellGrid::Layout& layout, int bottom, const TextCell& cell,
         return false;
     }
     GridCell& target = cells[col];
-    target.foreground = packColor(cell.color[0], cell.color[1], cell.color[2], cell.color[3]);
+    target.foreground = premultiplied(cell.color);
     target.atlasOrigin = static_cast<std::uint16_t>(*atlasX - left) |
                          static_cast<std::uint32_t>(static_cast<std::uint16_t>(*atlasY - lower))
                              << 16;
@@ -112,7 +125,7 @@ bool takeGlyph(const CellGrid::Layout& layout, int bottom, const TextCell& cell,
 } // namespace
 
 std::optional<CellGrid::Layout> CellGrid::layout(double cellWidth, double cellHeight, double top,
-                                                 int cols, int rows) {
+                                                 int cols, int rows, const QColor& clear) {
     const auto whole = [](double value) { return std::abs(value - std::round(value)) < 1e-6; };
     if (!whole(cellWidth) || !whole(cellHeight) || !whole(top) || cellWidth < 0.5 ||
         cellWidth > maxCellSide + 0.5 || cellHeight < 0.5 || cellHeight > maxCellSide + 0.5 ||
@@ -120,8 +133,15 @@ std::optional<CellGrid::Layout> CellGrid::layout(double cellWidth, double cellHe
         return std::nullopt;
     }
     const auto height = static_cast<int>(std::lround(cellHeight));
-    return Layout{cols, rows, static_cast<int>(std::lround(cellWidth)), height,
-                  static_cast<int>(std::lround(top)) - rows * height};
+    const float clearColor[4] = {
+        static_cast<float>(clear.redF()), static_cast<float>(clear.greenF()),
+        static_cast<float>(clear.blueF()), static_cast<float>(clear.alphaF())};
+    return Layout{cols,
+                  rows,
+                  static_cast<int>(std::lround(cellWidth)),
+                  height,
+                  static_cast<int>(std::lround(top)) - rows * height,
+                  premultiplied(clearColor)};
 }
 
 CellGrid::Row CellGrid::split(const Layout& layout, int screenRow,
@@ -129,7 +149,7 @@ CellGrid::Row CellGrid::split(const Layout& layout, int screenRow,
                               const std::vector<TextCell>& glyphs, int atlasSize) {
     Row row;
     row.index = layout.rows - 1 - screenRow;
-    row.cells.resize(static_cast<std::size_t>(layout.cols));
+    row.cells.assign(static_cast<std::size_t>(layout.cols), GridCell{layout.clear});
     const int bottom = layout.originY + row.index * layout.cellHeight;
     std::vector<bool> covered(row.cells.size());
     for (const ColorCell& cell : backgrounds) {
@@ -147,7 +167,7 @@ CellGrid::Row CellGrid::split(const Layout& layout, int screenRow,
 }
 
 CellGrid::Frame CellGrid::frame(const Layout& layout, std::vector<GridCell> storage) {
-    storage.assign(static_cast<std::size_t>(layout.cols) * layout.rows, GridCell{});
+    storage.assign(static_cast<std::size_t>(layout.cols) * layout.rows, GridCell{layout.clear});
     return Frame{layout, std::move(storage), 0};
 }
 
@@ -158,6 +178,20 @@ void CellGrid::place(Frame& frame, const Row& row) {
     std::copy(row.cells.begin(), row.cells.end(),
               frame.cells.begin() + static_cast<std::ptrdiff_t>(row.index) * frame.layout.cols);
     frame.glyphCount += row.glyphCount;
+}
+
+std::vector<QRect> CellGrid::outside(const Layout& layout, QSize size) {
+    const int right = layout.cols * layout.cellWidth;
+    const int top = layout.originY + layout.rows * layout.cellHeight;
+    std::vector<QRect> parts;
+    for (const QRect& part : {QRect(right, 0, size.width() - right, size.height()),
+                              QRect(0, 0, std::min(right, size.width()), layout.originY),
+                              QRect(0, top, std::min(right, size.width()), size.height() - top)}) {
+        if (part.width() > 0 && part.height() > 0) {
+            parts.push_back(part);
+        }
+    }
+    return parts;
 }
 
 } // namespace kestrix

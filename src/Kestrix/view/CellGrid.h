@@ -4,6 +4,10 @@
 #include "Kestrix/view/GridCell.h"
 #include "Kestrix/view/TextCell.h"
 
+#include <QColor>
+#include <QRect>
+
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -21,7 +25,9 @@ public:
         int rows = 0;
         int cellWidth = 0;
         int cellHeight = 0;
-        int originY = 0; // the lower edge of the bottom row
+        int originY = 0;         // the lower edge of the bottom row
+        std::uint32_t clear = 0; // the colour under every cell, premultiplied
+        bool operator==(const Layout&) const = default;
     };
     // One screen row's share: its texels and the records left to quads.
     struct Row {
@@ -38,10 +44,10 @@ public:
         int glyphCount = 0;
     };
 
-    // Cells of whole pixels, at most 255 each way, under a top edge on a whole pixel; none
-    // otherwise.
+    // Cells of whole pixels, at most 255 each way, under a top edge on a whole pixel, over the
+    // clear colour; none otherwise.
     static std::optional<Layout> layout(double cellWidth, double cellHeight, double top, int cols,
-                                        int rows);
+                                        int rows, const QColor& clear = Qt::transparent);
     // Splits the backgrounds and grayscale glyphs of screen row screenRow (0 at the top); glyph
     // atlas coordinates are fractions of atlasSize.
     static Row split(const Layout& layout, int screenRow, const std::vector<ColorCell>& backgrounds,
@@ -49,6 +55,8 @@ public:
     // An empty frame in storage, whose memory it keeps.
     static Frame frame(const Layout& layout, std::vector<GridCell> storage = {});
     static void place(Frame& frame, const Row& row);
+    // The parts of a drawable of size pixels that the grid's cells leave uncovered.
+    static std::vector<QRect> outside(const Layout& layout, QSize size);
 };
 
 } // namespace kestrix

@@ -44,6 +44,8 @@ GpuBuffer::~GpuBuffer() {
 
 void GpuBuffer::write(const void* bytes, qsizetype length) {
     gl_->glBindBuffer(GL_ARRAY_BUFFER, id_);
+    // Fresh storage first: a software rasteriser otherwise waits until earlier draws are done.
+    gl_->glBufferData(GL_ARRAY_BUFFER, length_, nullptr, GL_DYNAMIC_DRAW);
     gl_->glBufferSubData(GL_ARRAY_BUFFER, 0, qMin(length, length_), bytes);
 }
 

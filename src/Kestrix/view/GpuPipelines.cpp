@@ -242,8 +242,7 @@ void GpuPipelines::drawCells(int count) {
     }
 }
 
-void GpuPipelines::drawGrid(const GridRows& rows, int layers, QSizeF viewport, GLuint atlas,
-                            const QColor& clearColor) {
+void GpuPipelines::drawGrid(const GridRows& rows, int layers, QSizeF viewport, GLuint atlas) {
     const CellGrid::Layout& layout = rows.layout;
     const GLuint id = gridProgram_.id;
     gl_->glUseProgram(id);
@@ -257,10 +256,6 @@ void GpuPipelines::drawGrid(const GridRows& rows, int layers, QSizeF viewport, G
     gl_->glUniform1i(gl_->glGetUniformLocation(id, "firstRow"), rows.firstRow);
     gl_->glUniform1i(gl_->glGetUniformLocation(id, "rowCount"), rows.rowCount);
     gl_->glUniform1i(gl_->glGetUniformLocation(id, "layers"), layers);
-    gl_->glUniform4f(gl_->glGetUniformLocation(id, "clearColor"),
-                     static_cast<float>(clearColor.redF()), static_cast<float>(clearColor.greenF()),
-                     static_cast<float>(clearColor.blueF()),
-                     static_cast<float>(clearColor.alphaF()));
     if ((layers & gridBackgrounds) != 0) {
         gl_->glDisable(GL_BLEND);
     } else {

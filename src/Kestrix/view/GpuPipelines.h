@@ -42,15 +42,15 @@ public:
     static constexpr int gridGlyphs = 2;
     // One pass over rowCount rows of the grid from firstRow (counted from the bottom), whose
     // texels the buffer holds. With the backgrounds it replaces what is there (cells without one
-    // show clearColor), so it comes first; glyphs alone are drawn over what is there.
+    // show the layout's clear colour), so it comes first; glyphs alone are drawn over what is
+    // there.
     struct GridRows {
         const CellGrid::Layout& layout;
         const GpuBuffer& texels;
         int firstRow;
         int rowCount;
     };
-    void drawGrid(const GridRows& rows, int layers, QSizeF viewport, GLuint atlas,
-                  const QColor& clearColor);
+    void drawGrid(const GridRows& rows, int layers, QSizeF viewport, GLuint atlas);
 
 private:
     struct Program {

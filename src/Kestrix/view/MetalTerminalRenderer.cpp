@@ -119,12 +119,13 @@ void MetalTerminalRenderer::draw() {
     updateCursorBlinkTimer(isBlinking(terminal.options().cursorStyle) && !terminal.cursorHidden);
 
     const QSizeF viewport(view_->width() * scale, view_->height() * scale);
+    const QSize drawable(static_cast<int>(viewport.width()), static_cast<int>(viewport.height()));
     const QColor background = terminalView_->nativeBackgroundColor();
-    gl_->glViewport(0, 0, static_cast<GLsizei>(viewport.width()),
-                    static_cast<GLsizei>(viewport.height()));
+    gl_->glViewport(0, 0, drawable.width(), drawable.height());
     gl_->glClearColor(background.redF(), background.greenF(), background.blueF(),
                       background.alphaF());
-    gl_->glClear(GL_COLOR_BUFFER_BIT);
+    const std::optional<CellGrid::Layout> layout = gridLayout(scale);
+    clear(layout, drawable);
     bufferPool_->beginFrame();
 
     DrawData data;
@@ -138,6 +139,9 @@ void MetalTerminalRenderer::draw() {
             gl_->glFlush();
             gridDrawn = true;
         });
+    }
+    if (layout && !data.grid) {
+        clear(std::nullopt, drawable);
     }
     const ProfileInterval encodeInterval("Metal.Encode", logSink());
     auto fence = std::make_unique<FrameFence>(gl_);
@@ -161,6 +165,21 @@ void MetalTerminalRenderer::draw() {
     fence->commit();
     inFlight_ = std::move(fence);
     fencePoll_.start();
+}
+
+void MetalTerminalRenderer::clear(const std::optional<CellGrid::Layout>& grid, QSize drawable) {
+    if (!grid) {
+        gl_->glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
+    // The grid paints the clear colour under its own cells, and clearing costs a software
+    // rasteriser a pass over every pixel.
+    gl_->glEnable(GL_SCISSOR_TEST);
+    for (const QRect& part : CellGrid::outside(*grid, drawable)) {
+        gl_->glScissor(part.x(), part.y(), part.width(), part.height());
+        gl_->glClear(GL_COLOR_BUFFER_BIT);
+    }
+    gl_->glDisable(GL_SCISSOR_TEST);
 }
 
 void MetalTerminalRenderer::pollFrame() {
@@ -235,7 +254,7 @@ void MetalTerminalRenderer::drawGridRows(const CellGrid::Frame& grid, int firstR
                                 rowCount * cols * static_cast<qsizetype>(sizeof(GridCell)));
     if (texels) {
         pipelines_->drawGrid({grid.layout, *texels, firstRow, rowCount}, layers, viewport,
-                             grayscaleAtlas_->texture(), terminalView_->nativeBackgroundColor());
+                             grayscaleAtlas_->texture());
     }
 }
 

@@ -90,7 +90,7 @@ public:
     void draw();
     // Told, while a frame is built, of each band of grid rows as soon as it is complete (rows
     // firstRow to firstRow + rowCount - 1, counted from the bottom), so that the GPU can draw it
-    // while the rest is built.
+    // while the rest is built. Together the bands cover every row of the grid.
     using GridBandHandler =
         std::function<void(const CellGrid::Frame& grid, int firstRow, int rowCount)>;
     DrawData buildDrawData(double scale, const GridBandHandler& onGridBand = {});
@@ -142,8 +142,12 @@ private:
     void invalidateGlyphs();
     GlyphAtlas& atlasFor(const GlyphEntry& entry);
     double frameScale() const;
+    // The grid the frame's cells are drawn on, when they lie on whole pixels in per-row mode.
+    std::optional<CellGrid::Layout> gridLayout(double scale) const;
     // Where profile lines go: the terminal's log sink, when there is a terminal.
     const LogSink* logSink() const;
+    // Clears the drawable, or with a grid only what its cells leave uncovered.
+    void clear(const std::optional<CellGrid::Layout>& grid, QSize drawable);
     // gridDrawn: the grid's bands were drawn, both layers, while the frame was built.
     void encodeRows(const DrawData& data, QSizeF viewport, bool gridDrawn);
     void drawGridRows(const CellGrid::Frame& grid, int firstRow, int rowCount, int layers,
@@ -207,6 +211,7 @@ private:
     // The last frame's grid texels, whose memory the next frame reuses.
     std::vector<GridCell> spareGridCells_;
     std::optional<MetalBufferingMode> cacheBufferingMode_;
+    std::optional<CellGrid::Layout> cacheGridLayout_;
     std::optional<CacheSignature> cacheSignature_;
     bool atlasResetDuringBuild_ = false;
     bool atlasResetHandled_ = false;

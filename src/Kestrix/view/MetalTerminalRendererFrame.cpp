@@ -60,13 +60,14 @@ DrawData MetalTerminalRenderer::buildDrawData(double scale, const GridBandHandle
     const auto [first, last, yDisp] = *visible;
 
     const MetalBufferingMode mode = view.metalBufferingMode;
-    if (cacheBufferingMode_ != mode) {
-        if (mode == MetalBufferingMode::perFrameAggregated) {
-            for (auto& [row, entry] : rowCache_) {
-                entry.buffers.reset();
-            }
+    const std::optional<CellGrid::Layout> gridLayout = this->gridLayout(scale);
+    // Rows' buffers and grid texels hold for one mode and one grid, its clear colour included.
+    if (cacheBufferingMode_ != mode || cacheGridLayout_ != gridLayout) {
+        for (auto& [row, entry] : rowCache_) {
+            entry.buffers.reset();
         }
         cacheBufferingMode_ = mode;
+        cacheGridLayout_ = gridLayout;
     }
 
     const QFont& font = view.fontSet().normal;
@@ -110,11 +111,6 @@ DrawData MetalTerminalRenderer::buildDrawData(double scale, const GridBandHandle
     if (mode == MetalBufferingMode::perFrameAggregated) {
         result.frame = FrameDrawData{};
     }
-    const std::optional<CellGrid::Layout> gridLayout =
-        mode == MetalBufferingMode::perRowPersistent && pipelines_ && pipelines_->hasGrid()
-            ? CellGrid::layout(scale * cw, scale * ch, scale * view.height(), buffer.cols(),
-                               buffer.rows())
-            : std::nullopt;
     if (gridLayout) {
         result.grid = CellGrid::frame(*gridLayout, std::move(spareGridCells_));
     }
@@ -123,14 +119,14 @@ DrawData MetalTerminalRenderer::buildDrawData(double scale, const GridBandHandle
     const double yOffset = std::ceil(metrics.descent() + metrics.leading());
     const double viewWidthPx = scale * view.width();
 
-    // Grid rows count from the bottom, so a band of rows built top down ends at its first row.
-    int bandTop = 0;
-    int bandRows = 0;
-    const auto flushBand = [&] {
-        if (bandRows > 0 && onGridBand) {
-            onGridBand(*result.grid, bandTop - bandRows + 1, bandRows);
+    // Grid rows count from the bottom and are built top down, so each band runs from the highest
+    // row not yet drawn down to the row just built; the last one reaches the bottom.
+    int undrawnTop = gridLayout ? gridLayout->rows - 1 : -1;
+    const auto drawBand = [&](int bottom) {
+        if (onGridBand && result.grid && undrawnTop >= bottom) {
+            onGridBand(*result.grid, bottom, undrawnTop - bottom + 1);
+            undrawnTop = bottom - 1;
         }
-        bandRows = 0;
     };
     for (int row = first; row <= last; ++row) {
         const BufferLinePtr& line = buffer.lines()[row];
@@ -162,14 +158,13 @@ DrawData MetalTerminalRenderer::buildDrawData(double scale, const GridBandHandle
             result.rows.push_back(*entry.buffers);
             if (result.grid && entry.grid) {
                 CellGrid::place(*result.grid, *entry.grid);
-                bandTop = bandRows == 0 ? entry.grid->index : bandTop;
-                if (++bandRows >= gridBandRows && rebuilt) {
-                    flushBand();
+                if (rebuilt && undrawnTop - entry.grid->index + 1 >= gridBandRows) {
+                    drawBand(entry.grid->index);
                 }
             }
         }
     }
-    flushBand();
+    drawBand(0);
     counters_.gridGlyphs = result.grid ? result.grid->glyphCount : 0;
     result.cursor = buildCursorDrawData(scale, cw, ch, metrics.descent(), metrics.leading(), yDisp,
                                         first, last);
@@ -184,6 +179,19 @@ DrawData MetalTerminalRenderer::buildDrawData(double scale, const GridBandHandle
     }
     atlasResetHandled_ = false;
     return result;
+}
+
+std::optional<CellGrid::Layout> MetalTerminalRenderer::gridLayout(double scale) const {
+    if (!terminalView_ ||
+        terminalView_->metalBufferingMode != MetalBufferingMode::perRowPersistent || !pipelines_ ||
+        !pipelines_->hasGrid()) {
+        return std::nullopt;
+    }
+    const auto cell = terminalView_->cellDimension();
+    const Buffer& buffer = terminalView_->terminal().buffer();
+    return CellGrid::layout(scale * cell.width, scale * cell.height,
+                            scale * terminalView_->height(), buffer.cols(), buffer.rows(),
+                            terminalView_->nativeBackgroundColor());
 }
 
 } // namespace kestrix

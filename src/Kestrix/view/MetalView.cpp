@@ -17,7 +17,8 @@ MetalView::MetalView(QWidget* parent) : QOpenGLWidget(parent) {
     format.setBlueBufferSize(8);
     format.setAlphaBufferSize(8);
     setFormat(format);
-    setUpdateBehavior(QOpenGLWidget::NoPartialUpdate);
+    // Each frame covers every pixel; a frame skipped while the last one is in flight keeps it.
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 

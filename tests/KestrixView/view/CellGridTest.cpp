@@ -1,5 +1,8 @@
 #include "Kestrix/view/CellGrid.h"
 
+#include <algorithm>
+#include <array>
+
 #include <gtest/gtest.h>
 
 namespace kestrix {
@@ -16,6 +19,25 @@ TEST(CellGrid, LayoutNeedsCellsOfWholePixels) {
     EXPECT_FALSE(CellGrid::layout(8, 16, 100.5, 10, 5));
     EXPECT_FALSE(CellGrid::layout(256, 16, 100, 10, 5)); // past a byte of the glyph box
     EXPECT_FALSE(CellGrid::layout(8, 16, 100, 0, 5));
+}
+
+TEST(CellGrid, OutsideIsWhatTheCellsLeaveUncovered) {
+    // 10 columns of 8 × 16 pixels, 3 rows under a top edge.
+    const auto grid = [](int top) { return *CellGrid::layout(8, 16, top, 10, 3); };
+    const struct {
+        const char* what;
+        CellGrid::Layout layout;
+        QSize size;
+        std::vector<QRect> outside;
+    } cases[] = {
+        {"an exact fit", grid(48), {80, 48}, {}},
+        {"a margin right and above", grid(48), {85, 60}, {{80, 0, 5, 60}, {0, 48, 80, 12}}},
+        {"a margin below", grid(60), {80, 60}, {{0, 0, 80, 12}}},
+        {"cells past the top and right", grid(70), {70, 60}, {{0, 0, 70, 22}}},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(CellGrid::outside(test.layout, test.size), test.outside) << test.what;
+    }
 }
 
 // 10 columns of 8 × 16 pixels, 3 rows; screen row 1 lies from y = 16 to 32. The atlas is 64
@@ -101,6 +123,19 @@ TEST_F(CellGridSplit, LaterGlyphsOfACellAndGlyphsUnderQuadBackgroundsStayQuads) 
     ASSERT_EQ(row.glyphs.size(), 2u);
     EXPECT_EQ(row.glyphs[0].position[0], 26);
     EXPECT_EQ(row.glyphs[1].position[0], 49);
+}
+
+// Colours go premultiplied; backgrounds over the clear colour, which cells without one keep.
+TEST_F(CellGridSplit, ColoursArePremultipliedAndBackgroundsLieOverTheClearColour) {
+    const auto blue = *CellGrid::layout(8, 16, 48, 10, 3, QColor(0, 0, 255));
+    TextCell halfGreen = glyph(25, 18);
+    std::copy_n(std::array{0.0F, 1.0F, 0.0F, 0.5F}.begin(), 4, halfGreen.color);
+    const auto row = CellGrid::split(blue, 1, {background(16, 8)}, {halfGreen}, atlasSize);
+    const std::uint32_t opaqueBlue = 255U << 16 | 255U << 24;
+    EXPECT_EQ(row.cells[2].background, 128U | 128U << 16 | 255U << 24);
+    EXPECT_EQ(row.cells[3].background, opaqueBlue);
+    EXPECT_EQ(row.cells[3].foreground, 128U << 8 | 128U << 24);
+    EXPECT_EQ(CellGrid::frame(blue).cells.front().background, opaqueBlue);
 }
 
 TEST(CellGridFrame, RowsLandAtTheirIndexFromTheBottom) {

@@ -103,6 +103,22 @@ TEST_F(RowCacheGuiTest, RebuildsOnlyWhatChanged) {
     EXPECT_EQ(build(), 5);
 }
 
+// Cached rows keep their grid texels, in which a translucent background lies over the clear
+// colour: a new clear colour must reach them though no row changed.
+TEST_F(RowCacheGuiTest, ANewClearColourReachesTheGridOfCachedRows) {
+    view->setSelectedTextBackgroundColor(QColor(10, 200, 90, 128));
+    view->selection().setSelection({0, 0}, {3, 0});
+    view->metalDirtyRange = std::pair{0, 0};
+    build();
+    view->setNativeBackgroundColor(QColor(20, 40, 90));
+    view->metalDirtyRange.reset();
+    const DrawData data = renderer->buildDrawData(1.0);
+    EXPECT_EQ(renderer->counters().rowsRebuilt, 0);
+    ASSERT_TRUE(data.grid);
+    // The top row's second cell: the selection colour at half alpha over the new clear colour.
+    EXPECT_EQ(data.grid->cells[4 * 20 + 1].background, 15U | 120U << 8 | 90U << 16 | 255U << 24);
+}
+
 TEST_F(RowCacheGuiTest, ScrollingOneLineRebuildsEveryRow) {
     view->feed(std::string_view("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8"));
     build();
@@ -408,6 +424,29 @@ TEST(MetalTerminalRendererGuiTest, UnfocusedCursorIsAHollowBoxWithThreePixelEdge
     }
     for (const QPoint inside : {QPoint(19, 3), QPoint(19, 12), QPoint(19, 8), QPoint(20, 8)}) {
         EXPECT_EQ(gpu.pixelColor(inside), QColor(0, 0, 0)) << inside.x() << "," << inside.y();
+    }
+}
+
+// The grid paints the clear colour under its cells and only the margins around it are cleared:
+// a new background colour must reach both.
+TEST(MetalTerminalRendererGuiTest, ANewBackgroundColourReachesTheCellsAndTheMargins) {
+    auto view = gpuView(6, 2);
+    const auto cell = view->cellDimension();
+    view->QWidget::resize(static_cast<int>(cell.width * 6) + view->scrollerWidth() + 5,
+                          static_cast<int>(cell.height * 2) + 7);
+    view->feed(std::string_view("ab"));
+    gpuFrame(*view);
+    const QPoint emptyCell(static_cast<int>(cell.width * 4.5), static_cast<int>(cell.height * 1.5));
+    const QPoint rightMargin(static_cast<int>(cell.width * 6) + 2, 4);
+    const QPoint bottomMargin(4, static_cast<int>(cell.height * 2) + 3);
+    for (const QColor& background : {QColor(20, 40, 90), QColor(200, 180, 30)}) {
+        view->setNativeBackgroundColor(background);
+        const QImage frame = gpuFrame(*view);
+        for (const QPoint point : {emptyCell, rightMargin, bottomMargin}) {
+            EXPECT_TRUE(near(frame.pixelColor(point), background))
+                << point.x() << "," << point.y() << " "
+                << frame.pixelColor(point).name().toStdString();
+        }
     }
 }
 

@@ -80,9 +80,9 @@ void main() {
 }
 
 //! terminal_cell_grid_fragment
-// A texel per cell: background (premultiplied), glyph colour, the atlas texel under the cell's
-// corner and the glyph's box in the cell. Layer bit 1 draws the backgrounds over the clear colour,
-// opaque; bit 2 the glyphs, premultiplied.
+// A texel per cell: background (over the clear colour), glyph colour, both premultiplied, the
+// atlas texel under the cell's corner and the glyph's box in the cell. Layer bit 1 draws the
+// backgrounds, opaque; bit 2 the glyphs.
 in vec2 vCell;
 // The drawn rows' texels, row by row.
 uniform usamplerBuffer grid;
@@ -91,7 +91,6 @@ uniform vec2 cellSize;
 uniform int columns;
 uniform int firstRow;
 uniform int layers;
-uniform vec4 clearColor;
 out vec4 fragColor;
 vec4 unpackColor(uint value) {
     return vec4((uvec4(value) >> uvec4(0u, 8u, 16u, 24u)) & 0xFFu) / 255.0;
@@ -106,11 +105,8 @@ void main() {
         ivec2 origin = ivec2(int(texel.z << 16) >> 16, int(texel.z) >> 16);
         coverage = texelFetch(atlas, origin + local, 0).r;
     }
-    vec4 color = unpackColor(texel.y);
-    vec4 ink = vec4(color.rgb * color.a, color.a) * coverage;
-    vec4 background = unpackColor(texel.x);
-    vec4 base = background + clearColor * (1.0 - background.a);
-    fragColor = (layers & 1) != 0 ? ink + base * (1.0 - ink.a) : ink;
+    vec4 ink = unpackColor(texel.y) * coverage;
+    fragColor = (layers & 1) != 0 ? ink + unpackColor(texel.x) * (1.0 - ink.a) : ink;
 }
 
 //! terminal_text_fragment
