@@ -27,10 +27,6 @@ std::uint32_t pack(float red, float green, float blue, float alpha) {
     return byte(red) | byte(green) << 8 | byte(blue) << 16 | byte(alpha) << 24;
 }
 
-std::uint32_t premultiplied(const float color[4]) {
-    return pack(color[0] * color[3], color[1] * color[3], color[2] * color[3], color[3]);
-}
-
 // A straight colour drawn over a packed premultiplied one.
 std::uint32_t over(const float color[4], std::uint32_t under) {
     const float alpha = color[3];
@@ -39,6 +35,10 @@ std::uint32_t over(const float color[4], std::uint32_t under) {
         return (index < 3 ? color[index] * alpha : alpha) + below * (1 - alpha);
     };
     return pack(channel(0), channel(1), channel(2), channel(3));
+}
+
+std::uint32_t premultiplied(const float color[4]) {
+    return over(color, 0);
 }
 
 // A background that covers whole cells of the row fills them; a part past the grid's right edge

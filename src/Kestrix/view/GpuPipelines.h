@@ -4,7 +4,6 @@
 #include "Kestrix/view/GlFunctions.h"
 #include "Kestrix/view/GpuBuffer.h"
 
-#include <QColor>
 #include <QSizeF>
 
 #include <array>

@@ -129,7 +129,6 @@ void MetalTerminalRenderer::draw() {
     bufferPool_->beginFrame();
 
     DrawData data;
-    bool gridDrawn = false;
     {
         const ProfileInterval buildInterval("Metal.BuildDrawData", logSink());
         data = buildDrawData(scale, [&](const CellGrid::Frame& grid, int firstRow, int rowCount) {
@@ -137,7 +136,6 @@ void MetalTerminalRenderer::draw() {
                          GpuPipelines::gridBackgrounds | GpuPipelines::gridGlyphs, viewport);
             // A software rasteriser draws the band while the next one is built.
             gl_->glFlush();
-            gridDrawn = true;
         });
     }
     if (layout && !data.grid) {
@@ -154,7 +152,7 @@ void MetalTerminalRenderer::draw() {
     if (data.frame) {
         encodeFrame(*data.frame, viewport);
     } else {
-        encodeRows(data, viewport, gridDrawn);
+        encodeRows(data, viewport);
     }
     encodeCursor(data.cursor, viewport);
     if (data.grid) {
@@ -195,7 +193,7 @@ void MetalTerminalRenderer::pollFrame() {
     view_->doneCurrent();
 }
 
-void MetalTerminalRenderer::encodeRows(const DrawData& data, QSizeF viewport, bool gridDrawn) {
+void MetalTerminalRenderer::encodeRows(const DrawData& data, QSizeF viewport) {
     using Pipeline = GpuPipelines::Pipeline;
     // A cell layer is one draw over the rows' buffers joined in row order: a draw costs far more
     // than copying its records.
@@ -216,23 +214,21 @@ void MetalTerminalRenderer::encodeRows(const DrawData& data, QSizeF viewport, bo
             pipelines_->draw(pipeline, *joined, records, viewport, texture, allOpaque);
         }
     };
-    // The grid's cells come first, opaque: the backgrounds left as quads lie outside its cells
-    // or cover cells whose glyphs were left as quads too. Images under the text lie between the
-    // grid's two layers, so with them the bands drawn during the build are drawn over.
-    const bool underImages = std::any_of(data.rows.begin(), data.rows.end(), [](const auto& row) {
-        return !row.underImageBuffers.empty();
-    });
+    // The grid's cells, drawn in bands while the frame was built, come first, opaque: the
+    // backgrounds left as quads lie outside its cells or cover cells whose glyphs were left as
+    // quads too. Images under the text lie between the grid's two layers, so with them the grid is
+    // drawn again in two passes.
+    const bool underImages =
+        data.grid && std::any_of(data.rows.begin(), data.rows.end(),
+                                 [](const auto& row) { return !row.underImageBuffers.empty(); });
     const int rows = data.grid ? data.grid->layout.rows : 0;
-    if (data.grid && (underImages || !gridDrawn)) {
-        drawGridRows(*data.grid, 0, rows,
-                     underImages ? GpuPipelines::gridBackgrounds
-                                 : GpuPipelines::gridBackgrounds | GpuPipelines::gridGlyphs,
-                     viewport);
+    if (underImages) {
+        drawGridRows(*data.grid, 0, rows, GpuPipelines::gridBackgrounds, viewport);
     }
     cells(&RowDrawBuffers::backgroundBuffer, &RowDrawBuffers::backgroundCount, Pipeline::cellColor,
           0, &RowDrawBuffers::backgroundOpaque);
     drawImageRows(data.rows, &RowDrawBuffers::underImageBuffers, viewport);
-    if (data.grid && underImages) {
+    if (underImages) {
         drawGridRows(*data.grid, 0, rows, GpuPipelines::gridGlyphs, viewport);
     }
     cells(&RowDrawBuffers::glyphGrayBuffer, &RowDrawBuffers::glyphGrayCount, Pipeline::cellTextGray,

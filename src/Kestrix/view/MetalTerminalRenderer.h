@@ -148,8 +148,7 @@ private:
     const LogSink* logSink() const;
     // Clears the drawable, or with a grid only what its cells leave uncovered.
     void clear(const std::optional<CellGrid::Layout>& grid, QSize drawable);
-    // gridDrawn: the grid's bands were drawn, both layers, while the frame was built.
-    void encodeRows(const DrawData& data, QSizeF viewport, bool gridDrawn);
+    void encodeRows(const DrawData& data, QSizeF viewport);
     void drawGridRows(const CellGrid::Frame& grid, int firstRow, int rowCount, int layers,
                       QSizeF viewport);
     void encodeFrame(const FrameDrawData& frame, QSizeF viewport);
