@@ -66,12 +66,39 @@ inline size_t SgrInterpreter::parseExtendedColor(Params pars, Separators separat
     return n;
 }
 
+// One extended colour alone with ";" ("38;2;r;g;b", "48;5;n"), what colourful programs send
+// most: set without the general loop and its frame. False for anything else.
+inline bool SgrInterpreter::applyLoneColor(Attribute& a, Params pars, Separators separators) {
+    if ((pars.size() != 3 && pars.size() != 5) || (!separators.empty() && separators[0] == ':')) {
+        return false;
+    }
+    std::optional<Attribute::Color> colour;
+    if (parseExtendedColor(pars, separators, 1, false, colour) + 1 != pars.size() || !colour) {
+        return false;
+    }
+    if (pars[0] == 38) {
+        a.fg = *colour;
+    } else if (pars[0] == 48) {
+        a.bg = *colour;
+    } else if (pars[0] == 58) {
+        a.underlineColor = *colour;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void SgrInterpreter::apply(Attribute& a, Params pars, Separators separators,
                            const Terminal& logTo) {
     if (pars.size() == 1 && pars[0] == 0) {
         a = Attribute();
-        return;
+    } else if (!applyLoneColor(a, pars, separators)) {
+        applyList(a, pars, separators, logTo);
     }
+}
+
+[[gnu::noinline]] void SgrInterpreter::applyList(Attribute& a, Params pars, Separators separators,
+                                                 const Terminal& logTo) {
     const auto colonAfter = [&](size_t i) { return i < separators.size() && separators[i] == ':'; };
     size_t i = 0;
     while (i < pars.size()) {

@@ -24,6 +24,12 @@ struct SgrInterpreter {
     // parameters name none; returns how many parameters it used.
     static size_t parseExtendedColor(Params pars, Separators separators, size_t start,
                                      bool usesColon, std::optional<Attribute::Color>& colour);
+
+private:
+    static bool applyLoneColor(Attribute& attribute, Params pars, Separators separators);
+    // Every code in turn; out of line, so that a lone colour needs no stack frame.
+    static void applyList(Attribute& attribute, Params pars, Separators separators,
+                          const Terminal& logTo);
 };
 
 } // namespace kestrix

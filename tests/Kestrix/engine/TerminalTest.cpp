@@ -429,6 +429,11 @@ TEST(TerminalTest, GraphicRenditionSetsTheCurrentAttribute) {
         {"\x1b[38:2::10:20:30m", C::trueColor(10, 20, 30), C::defaultColor(), 0},
         {"\x1b[38:2:10:20:30m", C::trueColor(10, 20, 30), C::defaultColor(), 0},
         {"\x1b[38;5;999m", C::ansi256(255), C::defaultColor(), 0},
+        {"\x1b[48;2;7;8;9m", C::defaultColor(), C::trueColor(7, 8, 9), 0},
+        {"\x1b[48;5;17m", C::defaultColor(), C::ansi256(17), 0},
+        {"\x1b[38;2;300;0;128m", C::trueColor(255, 0, 128), C::defaultColor(), 0},
+        {"\x1b[5;5;5m", C::defaultColor(), C::defaultColor(), CharacterStyle::blink},
+        {"\x1b[38;5;1;2m", C::ansi256(1), C::defaultColor(), CharacterStyle::dim},
         {"\x1b[38;2;1m", C::defaultColor(), C::defaultColor(), CharacterStyle::bold},
         {"\x1b[95;104m", C::ansi256(13), C::ansi256(12), 0},
         {"\x1b[1;2;3m\x1b[22m", C::defaultColor(), C::defaultColor(), CharacterStyle::italic},
@@ -441,6 +446,9 @@ TEST(TerminalTest, GraphicRenditionSetsTheCurrentAttribute) {
         EXPECT_EQ(terminal.curAttr.style.rawValue, c.style) << "input: " << c.input;
     }
     Terminal terminal(nullptr, smallOptions(10, 3));
+    terminal.feed("\x1b[58;2;1;2;3m");
+    EXPECT_EQ(terminal.curAttr.underlineColor, C::trueColor(1, 2, 3));
+    EXPECT_EQ(terminal.curAttr.fg, C::defaultColor());
     terminal.feed("\x1b[4:3m");
     EXPECT_EQ(terminal.curAttr.underlineStyle, UnderlineStyle::curly);
     terminal.feed("\x1b[4:0m");
