@@ -19,6 +19,23 @@ uint8_t component(int64_t value) {
     logTo.log("Unknown SGR attribute: " + std::to_string(code) + " " + Terminal::decimalList(pars));
 }
 
+// Sets the colour that 38, 48 or 58 names; false for any other code.
+bool setExtendedColor(Attribute& a, int64_t code, Attribute::Color colour) {
+    switch (code) {
+    case 38:
+        a.fg = colour;
+        return true;
+    case 48:
+        a.bg = colour;
+        return true;
+    case 58:
+        a.underlineColor = colour;
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 // The colour goes out through a
@@ -73,19 +90,8 @@ inline bool SgrInterpreter::applyLoneColor(Attribute& a, Params pars, Separators
         return false;
     }
     std::optional<Attribute::Color> colour;
-    if (parseExtendedColor(pars, separators, 1, false, colour) + 1 != pars.size() || !colour) {
-        return false;
-    }
-    if (pars[0] == 38) {
-        a.fg = *colour;
-    } else if (pars[0] == 48) {
-        a.bg = *colour;
-    } else if (pars[0] == 58) {
-        a.underlineColor = *colour;
-    } else {
-        return false;
-    }
-    return true;
+    return parseExtendedColor(pars, separators, 1, false, colour) + 1 == pars.size() && colour &&
+           setExtendedColor(a, pars[0], *colour);
 }
 
 void SgrInterpreter::apply(Attribute& a, Params pars, Separators separators,
@@ -189,12 +195,7 @@ void SgrInterpreter::apply(Attribute& a, Params pars, Separators separators,
             const size_t used = parseExtendedColor(pars, separators, i + 1, colonAfter(i), colour);
             next = i + 1 + std::max<size_t>(used, 1);
             if (colour) {
-                if (p == 38)
-                    a.fg = *colour;
-                else if (p == 48)
-                    a.bg = *colour;
-                else
-                    a.underlineColor = *colour;
+                setExtendedColor(a, p, *colour);
             }
             break;
         }

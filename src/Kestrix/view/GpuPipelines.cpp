@@ -71,7 +71,12 @@ GpuPipelines::GpuPipelines(GlFunctions* gl, const ShaderLibrary& library) : gl_(
             shaders.insert(gridVertex, compile(library, gridVertex));
             shaders.insert(gridFragment, compile(library, gridFragment));
             gridProgram_ = link(shaders.value(gridVertex), shaders.value(gridFragment));
-            gl_->glUniform1i(gl_->glGetUniformLocation(gridProgram_.id, "grid"), recordUnit);
+            const auto uniform = [&](const char* name) {
+                return gl_->glGetUniformLocation(gridProgram_.id, name);
+            };
+            gl_->glUniform1i(uniform("grid"), recordUnit);
+            gridUniforms_ = {uniform("gridOrigin"), uniform("cellSize"), uniform("columns"),
+                             uniform("firstRow"),   uniform("rowCount"), uniform("layers")};
         }
         gl_->glGenSamplers(1, &sampler_);
         if (sampler_ == 0) {
@@ -244,18 +249,17 @@ void GpuPipelines::drawCells(int count) {
 
 void GpuPipelines::drawGrid(const GridRows& rows, int layers, QSizeF viewport, GLuint atlas) {
     const CellGrid::Layout& layout = rows.layout;
-    const GLuint id = gridProgram_.id;
-    gl_->glUseProgram(id);
+    const GridUniforms& u = gridUniforms_;
+    gl_->glUseProgram(gridProgram_.id);
     gl_->glUniform2f(gridProgram_.viewport, static_cast<float>(viewport.width()),
                      static_cast<float>(viewport.height()));
-    gl_->glUniform2f(gl_->glGetUniformLocation(id, "gridOrigin"), 0.0F,
-                     static_cast<float>(layout.originY));
-    gl_->glUniform2f(gl_->glGetUniformLocation(id, "cellSize"),
-                     static_cast<float>(layout.cellWidth), static_cast<float>(layout.cellHeight));
-    gl_->glUniform1i(gl_->glGetUniformLocation(id, "columns"), layout.cols);
-    gl_->glUniform1i(gl_->glGetUniformLocation(id, "firstRow"), rows.firstRow);
-    gl_->glUniform1i(gl_->glGetUniformLocation(id, "rowCount"), rows.rowCount);
-    gl_->glUniform1i(gl_->glGetUniformLocation(id, "layers"), layers);
+    gl_->glUniform2f(u.origin, 0.0F, static_cast<float>(layout.originY));
+    gl_->glUniform2f(u.cellSize, static_cast<float>(layout.cellWidth),
+                     static_cast<float>(layout.cellHeight));
+    gl_->glUniform1i(u.columns, layout.cols);
+    gl_->glUniform1i(u.firstRow, rows.firstRow);
+    gl_->glUniform1i(u.rowCount, rows.rowCount);
+    gl_->glUniform1i(u.layers, layers);
     if ((layers & gridBackgrounds) != 0) {
         gl_->glDisable(GL_BLEND);
     } else {

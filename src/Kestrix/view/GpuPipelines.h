@@ -76,6 +76,15 @@ private:
     GLuint sampler_ = 0;
     GLuint recordTexture_ = 0;
     Program gridProgram_;
+    // The grid program's own uniforms, looked up once at link time.
+    struct GridUniforms {
+        GLint origin = -1;
+        GLint cellSize = -1;
+        GLint columns = -1;
+        GLint firstRow = -1;
+        GLint rowCount = -1;
+        GLint layers = -1;
+    } gridUniforms_;
 };
 
 } // namespace kestrix
