@@ -282,7 +282,13 @@ void TerminalView::drawRow(QPainter& painter, const QRect& dirtyRect, int row, d
                                      nativeBg_);
                 }
             }
-            painter.fillRect(QRectF(x, rowTop, width, cellHeight), *color);
+            const QRectF cells(x, rowTop, width, cellHeight);
+            if (color->alpha() < 255) {
+                // Paints are opaque and nothing is cleared first: a translucent colour goes over
+                // the view's background, not over the last frame.
+                painter.fillRect(cells, nativeBg_);
+            }
+            painter.fillRect(cells, *color);
         }
     }
     const LineImageLayers images = LineImageLayers::split(info.images);

@@ -131,6 +131,22 @@ TEST(TerminalViewDrawingTest, SelectionColoursItsCellsOverTheirBackground) {
     EXPECT_TRUE(near(cellCentre(image, 3, 0), QColor(0xC2, 0x36, 0x21)));
 }
 
+// The view paints opaquely without clearing first: a translucent selection must mix with the
+// view's background, not with whatever the paint device held (the last frame on screen).
+TEST(TerminalViewDrawingTest, TranslucentSelectionMixesWithTheBackgroundNotTheLastFrame) {
+    auto view = shownView();
+    view->preserveSelectionDuringStreaming = true;
+    view->setSelectedTextBackgroundColor(QColor(255, 0, 0, 128));
+    view->feed(std::string_view("      "));
+    view->selection().setSelection({1, 0}, {3, 0});
+    feedAndGrab(*view, "");
+    QImage image(view->size(), QImage::Format_RGB32);
+    image.fill(QColor(0, 255, 0));
+    view->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    EXPECT_TRUE(near(cellCentre(image, 1, 0), QColor(128, 0, 0)))
+        << cellCentre(image, 1, 0).name().toStdString();
+}
+
 TEST(TerminalViewDrawingTest, CaretShapesFocusedAndUnfocused) {
     struct Case {
         const char* sequence;
@@ -187,7 +203,7 @@ TEST(TerminalViewDrawingTest, CaretShapesFocusedAndUnfocused) {
 // The pixel tests again at device pixel ratio 2, in a child run of this binary.
 TEST(TerminalViewDrawingTest, PixelTestsHoldAtScaleFactorTwo) {
     testing::expectPassingAtScaleFactorTwo(
-        QStringLiteral("TerminalViewDrawingTest.*-*ScaleFactorTwo"), "7 tests");
+        QStringLiteral("TerminalViewDrawingTest.*-*ScaleFactorTwo"), "8 tests");
 }
 
 } // namespace
