@@ -338,33 +338,64 @@ inline size_t EscapeSequenceParser::scanParameters(const uint8_t* bytes, size_t 
     return i;
 }
 
+namespace {
+
+// A parameter of at most three digits at i and the byte after it; false when it is longer or
+// fewer than four bytes remain. i moves past both.
+inline bool readShortParameter(const uint8_t* bytes, size_t& i, size_t n, int64_t& value,
+                               uint8_t& after) {
+    if (i + 4 > n) {
+        return false;
+    }
+    const DigitRun run = shortDigitRun(bytes + i);
+    if (run.length == 4) {
+        return false;
+    }
+    value = run.value;
+    after = bytes[i + run.length];
+    i += run.length + 1;
+    return true;
+}
+
+} // namespace
+
 // A whole CSI sequence of parameters of at most three digits joined by ";" and its final byte,
 // all in this chunk: the bulk of cursor and colour traffic. Parsed in one pass with nothing kept
 // between bytes, then dispatched; returns the index past the final byte, or 0 to leave the
-// sequence to the general path, which starts it over.
+// sequence to the general path, which starts it over. The first two parameters stay in registers:
+// followed by "H" they are a cursor position, the commonest sequence of all, which skips the table.
 inline size_t EscapeSequenceParser::parsePlainCsi(const uint8_t* bytes, size_t i, size_t n) {
+    int64_t first = 0;
+    int64_t second = 0;
+    uint8_t after = 0;
     size_t separators = 0;
-    for (;;) {
-        if (i + 4 > n) {
+    if (!readShortParameter(bytes, i, n, first, after)) {
+        return 0;
+    }
+    if (after == ';') {
+        if (!readShortParameter(bytes, i, n, second, after)) {
             return 0;
         }
-        const DigitRun run = shortDigitRun(bytes + i);
-        if (run.length == 4) {
-            return 0;
-        }
-        pars_[separators] = run.value;
-        i += run.length;
-        if (bytes[i] != ';') {
-            break;
-        }
+        separators = 1;
+    }
+    if (after == 'H' && terminal != nullptr) { // CUP
+        resetPrintState();
+        terminal->cmdCursorPosition(first, second);
+        return i;
+    }
+    pars_[0] = first;
+    pars_[1] = second;
+    parsTxt_[0] = ';';
+    while (after == ';') {
         if (separators + 1 == maxParameters) {
             return 0;
         }
         parsTxt_[separators++] = ';';
-        ++i;
+        if (!readShortParameter(bytes, i, n, pars_[separators], after)) {
+            return 0;
+        }
     }
-    const uint8_t code = bytes[i];
-    if (code < 0x40 || code > 0x7E) {
+    if (after < 0x40 || after > 0x7E) {
         return 0;
     }
     parCount_ = separators + 1;
@@ -372,8 +403,60 @@ inline size_t EscapeSequenceParser::parsePlainCsi(const uint8_t* bytes, size_t i
     parametersOverflow_ = false;
     collectCount_ = 0;
     resetPrintState();
-    dispatchCsi(code, parameters(), collect());
-    return i + 1;
+    dispatchCsi(after, parameters(), collect());
+    return i;
+}
+
+// SGR 38, 48 or 58 alone, with ";" between its parameters: "38;2;r;g;bm" and "38;5;nm", the form
+// of most colour changes. Read and dispatched with no parameter stored; returns the index past
+// "m", or 0 for any other shape, which the general path then reads from the start.
+inline size_t EscapeSequenceParser::extendedColorShortcut(const uint8_t* bytes, size_t i,
+                                                          size_t n) {
+    if (i + 8 > n) {
+        return 0;
+    }
+    // "8;" and the ";" after the mode in one comparison; the code's first digit and the mode apart.
+    uint64_t head;
+    std::memcpy(&head, bytes + i, 8);
+    constexpr uint64_t fixedBytes = 0xFF'00'FF'FF'00ULL;
+    constexpr uint64_t fixedText = uint64_t{';'} << 32 | uint64_t{';'} << 16 | uint64_t{'8'} << 8;
+    const auto tens = static_cast<uint8_t>(bytes[i] - '0');
+    if ((head & fixedBytes) != fixedText || tens < 3 || tens > 5) {
+        return 0;
+    }
+    const uint8_t mode = bytes[i + 3];
+    i += 5;
+    // A channel or palette index and the byte that must follow it.
+    const auto next = [&](uint8_t end, uint8_t& value) {
+        int64_t read = 0;
+        uint8_t after = 0;
+        if (!readShortParameter(bytes, i, n, read, after) || after != end) {
+            return false;
+        }
+        value = SgrInterpreter::component(read);
+        return true;
+    };
+    Attribute::Color colour;
+    if (mode == '2') {
+        uint8_t red = 0;
+        uint8_t green = 0;
+        uint8_t blue = 0;
+        if (!next(';', red) || !next(';', green) || !next('m', blue)) {
+            return 0;
+        }
+        colour = Attribute::Color::trueColor(red, green, blue);
+    } else if (mode == '5') {
+        uint8_t index = 0;
+        if (!next('m', index)) {
+            return 0;
+        }
+        colour = Attribute::Color::ansi256(index);
+    } else {
+        return 0;
+    }
+    resetPrintState();
+    terminal->cmdExtendedColor(tens * 10 + 8, colour);
+    return i;
 }
 
 // CSI fast path: digits and ";" accumulate in a tight loop, and a final byte dispatches at once;
@@ -498,6 +581,12 @@ inline void EscapeSequenceParser::printRun(ByteSlice run, bool ascii) {
         }
         if (b != 0x1B || i + 1 == n || bytes[i + 1] != '[') {
             return i;
+        }
+        if (terminal != nullptr) {
+            if (const size_t end = extendedColorShortcut(bytes, i + 2, n); end != 0) {
+                i = end;
+                continue;
+            }
         }
         if (const size_t end = parsePlainCsi(bytes, i + 2, n); end != 0) {
             i = end;

@@ -72,6 +72,7 @@ private:
     void addSeparator(uint8_t byte);
     void addParamByte(uint8_t byte);
     size_t scanParameters(const uint8_t* bytes, size_t i, size_t n);
+    size_t extendedColorShortcut(const uint8_t* bytes, size_t i, size_t n);
     size_t parsePlainCsi(const uint8_t* bytes, size_t i, size_t n);
     size_t csiFastPath(const uint8_t* bytes, size_t i, size_t n, ParserState& state);
     void appendString(ParserState state, ByteSlice data);

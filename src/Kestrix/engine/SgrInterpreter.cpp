@@ -9,31 +9,10 @@ namespace kestrix {
 
 namespace {
 
-uint8_t component(int64_t value) {
-    return static_cast<uint8_t>(std::clamp<int64_t>(value, 0, 255));
-}
-
 // Out of line: building the line inside apply would make every SGR pay for its stack frame.
 [[gnu::cold, gnu::noinline]] void reportUnknown(const Terminal& logTo, int64_t code,
                                                 std::span<const int64_t> pars) {
     logTo.log("Unknown SGR attribute: " + std::to_string(code) + " " + Terminal::decimalList(pars));
-}
-
-// Sets the colour that 38, 48 or 58 names; false for any other code.
-bool setExtendedColor(Attribute& a, int64_t code, Attribute::Color colour) {
-    switch (code) {
-    case 38:
-        a.fg = colour;
-        return true;
-    case 48:
-        a.bg = colour;
-        return true;
-    case 58:
-        a.underlineColor = colour;
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace

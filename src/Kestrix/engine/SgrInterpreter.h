@@ -2,6 +2,7 @@
 
 #include "Kestrix/buffer/Attribute.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -24,6 +25,26 @@ struct SgrInterpreter {
     // parameters name none; returns how many parameters it used.
     static size_t parseExtendedColor(Params pars, Separators separators, size_t start,
                                      bool usesColon, std::optional<Attribute::Color>& colour);
+    // Sets the colour that 38, 48 or 58 names; false for any other code.
+    static bool setExtendedColor(Attribute& attribute, int64_t code, Attribute::Color colour) {
+        switch (code) {
+        case 38:
+            attribute.fg = colour;
+            return true;
+        case 48:
+            attribute.bg = colour;
+            return true;
+        case 58:
+            attribute.underlineColor = colour;
+            return true;
+        default:
+            return false;
+        }
+    }
+    // A colour channel or palette index; out-of-range values are clamped.
+    static uint8_t component(int64_t value) {
+        return static_cast<uint8_t>(std::clamp<int64_t>(value, 0, 255));
+    }
 
 private:
     static bool applyLoneColor(Attribute& attribute, Params pars, Separators separators);

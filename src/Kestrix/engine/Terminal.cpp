@@ -281,6 +281,7 @@ void Terminal::updateFullScreen() {
     refreshEnd_ = rows_;
     scrollInvariantRefreshStart_ = buffer_->yDisp();
     scrollInvariantRefreshEnd_ = buffer_->yDisp() + rows_;
+    lastMarkedRow_ = noMarkedRow;
 }
 
 std::optional<std::pair<int, int>> Terminal::getUpdateRange() const {
@@ -301,6 +302,7 @@ std::optional<std::pair<int, int>> Terminal::getScrollInvariantUpdateRange() con
 void Terminal::clearUpdateRange() {
     refreshStart_ = scrollInvariantRefreshStart_ = std::numeric_limits<int>::max();
     refreshEnd_ = scrollInvariantRefreshEnd_ = -1;
+    lastMarkedRow_ = noMarkedRow;
 }
 
 // MARK: - Lines and cells

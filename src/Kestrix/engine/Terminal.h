@@ -19,6 +19,7 @@
 #include "Kestrix/engine/LinkRowEdgeInfo.h"
 #include "Kestrix/engine/OscPayload.h"
 #include "Kestrix/engine/ProgressReport.h"
+#include "Kestrix/engine/SgrInterpreter.h"
 #include "Kestrix/engine/TaskScheduler.h"
 #include "Kestrix/engine/TerminalDelegate.h"
 #include "Kestrix/engine/TerminalOptions.h"
@@ -152,10 +153,16 @@ public:
     void setTerminalFocus(bool focused);
 
     // Redraw ranges.
-    // Marks a screen row for redraw; inline because every handler calls it.
+    // Marks a screen row for redraw; inline because every handler calls it. A row is often marked
+    // twice in a row (the cursor moves there, then text goes there), so the last one is kept
+    // until the ranges are reset, and marking it again costs a comparison.
     void updateRange(int y, bool scrolling = false) {
         if (!scrolling) {
             const int e = buffer_->yDisp() + y;
+            if (y == lastMarkedRow_.screen && e == lastMarkedRow_.scrollInvariant) {
+                return;
+            }
+            lastMarkedRow_ = {y, e};
             if (e >= 0) {
                 scrollInvariantRefreshStart_ = std::min(scrollInvariantRefreshStart_, e);
                 scrollInvariantRefreshEnd_ = std::max(scrollInvariantRefreshEnd_, e);
@@ -315,6 +322,10 @@ public:
     void cmdCursorPrecedingLine(Params pars);
     void cmdCursorCharAbsolute(Params pars);
     void cmdCursorPosition(Params pars);
+    // CUP with its parameters read; 0 and 1 both name the first row or column.
+    void cmdCursorPosition(int64_t row, int64_t column) {
+        setCursor(positionParameter(column), positionParameter(row));
+    }
     void cmdCharPosAbsolute(Params pars);
     void cmdHPositionRelative(Params pars);
     void cmdLinePosAbsolute(Params pars);
@@ -352,6 +363,10 @@ public:
     void cmdSetSend8bit(bool on);
     void cmdSetMouseShiftCapture(Params pars);
     void cmdCharAttributes(Params pars);
+    // SGR 38, 48 or 58 alone, its colour read.
+    void cmdExtendedColor(int64_t code, Attribute::Color colour) {
+        SgrInterpreter::setExtendedColor(curAttr, code, colour);
+    }
     void oscChangeOrQueryColorIndex(ByteSlice data);
     void oscSetTitle(ByteSlice data, bool icon);
     // False when the data is no progress report.
@@ -447,6 +462,9 @@ private:
     static int clampInt(int64_t value, int64_t low, int64_t high) {
         return static_cast<int>(std::clamp(value, low, high));
     }
+    static int positionParameter(int64_t value) {
+        return value > 1 ? clampInt(value - 1, 0, countLimit) : 0;
+    }
     static CharData blankCell(int32_t value, const Attribute& attribute);
     static int64_t count(Params pars);
     static int64_t param(Params pars, size_t index, int64_t fallback);
@@ -539,6 +557,12 @@ private:
     int refreshEnd_ = -1;
     int scrollInvariantRefreshStart_ = std::numeric_limits<int>::max();
     int scrollInvariantRefreshEnd_ = -1;
+    struct MarkedRow {
+        int screen;
+        int scrollInvariant;
+    };
+    static constexpr MarkedRow noMarkedRow{std::numeric_limits<int>::min(), 0};
+    MarkedRow lastMarkedRow_ = noMarkedRow;
 
     ClusterTable clusters_;
     std::array<LastBufferStorage, 2> lastBufferStorage_{};

@@ -177,10 +177,7 @@ void Terminal::cmdCursorCharAbsolute(Params pars) {
 }
 
 void Terminal::cmdCursorPosition(Params pars) {
-    const auto position = [&](size_t i) {
-        return i < pars.size() && pars[i] > 1 ? clampInt(pars[i] - 1, 0, countLimit) : 0;
-    };
-    setCursor(position(1), position(0));
+    cmdCursorPosition(param(pars, 0, 0), param(pars, 1, 0));
 }
 
 void Terminal::cmdCharPosAbsolute(Params pars) {

@@ -327,6 +327,22 @@ TEST(TerminalTest, RedrawRangesAccumulateUntilCleared) {
     EXPECT_FALSE(terminal.getScrollInvariantUpdateRange());
     terminal.updateFullScreen();
     EXPECT_EQ(terminal.getUpdateRange(), std::make_pair(0, 24));
+
+    // Marking the row marked last again is skipped only while the ranges still hold it.
+    terminal.updateRange(1);
+    terminal.clearUpdateRange();
+    terminal.updateRange(1);
+    EXPECT_EQ(terminal.getUpdateRange(), std::make_pair(1, 1));
+    EXPECT_EQ(terminal.getScrollInvariantUpdateRange(), std::make_pair(1, 1));
+    Terminal scrolled(nullptr, smallOptions(10, 3));
+    scrolled.feed("1\r\n2\r\n3\r\n4\r\n5\r\n6");
+    scrolled.buffer().setYDisp(0);
+    scrolled.updateRange(1);
+    scrolled.buffer().setYDisp(3);
+    scrolled.updateFullScreen();
+    scrolled.buffer().setYDisp(0);
+    scrolled.updateRange(1);
+    EXPECT_EQ(scrolled.getScrollInvariantUpdateRange(), std::make_pair(1, 6));
 }
 
 TEST(TerminalTest, ColourSettersNotifyOnceAndRebuildByStrategy) {
@@ -453,6 +469,48 @@ TEST(TerminalTest, GraphicRenditionSetsTheCurrentAttribute) {
     EXPECT_EQ(terminal.curAttr.underlineStyle, UnderlineStyle::curly);
     terminal.feed("\x1b[4:0m");
     EXPECT_EQ(terminal.curAttr.underlineStyle, UnderlineStyle::none);
+}
+
+// A colour or cursor sequence whole in its chunk is read on a shorter road than one cut by chunk
+// boundaries; both must leave the same attribute, cursor and screen, whatever the parameters.
+TEST(TerminalTest, ColourAndCursorSequencesActAlikeWholeOrSplit) {
+    const std::vector<std::string> sequences{
+        "\x1b[38;2;300;0;128m",
+        "\x1b[48;5;17m",
+        "\x1b[58;2;1;2;3m",
+        "\x1b[38;5;999m",
+        "\x1b[48;2;;;m",
+        "\x1b[38;2;1;2m",
+        "\x1b[38;2;1;2;3;1m",
+        "\x1b[38;5;1;2m",
+        "\x1b[28;2;1;2;3m",
+        "\x1b[68;5;1m",
+        "\x1b[38;3;1m",
+        "\x1b[38;2;1000;2;3m",
+        "\x1b[38:2:1:2:3m",
+        "\x1b[H",
+        "\x1b[2H",
+        "\x1b[2;7H",
+        "\x1b[;7H",
+        "\x1b[0;0H",
+        "\x1b[999;999H",
+        "\x1b[2;3;4H",
+        "\x1b[1000;2H",
+        "\x1b[2;4r\x1b[?6h\x1b[2;3H",
+    };
+    const auto cursor = [](Terminal& t) { return std::pair{t.buffer().x(), t.buffer().y()}; };
+    for (const std::string& sequence : sequences) {
+        const std::string input = "ab\x1b[1;4H" + sequence + "cd";
+        Terminal whole(nullptr, smallOptions(10, 5));
+        whole.feed(input);
+        Terminal split(nullptr, smallOptions(10, 5));
+        for (const char byte : input) {
+            split.feed(std::string(1, byte));
+        }
+        EXPECT_EQ(whole.curAttr, split.curAttr) << sequence;
+        EXPECT_EQ(cursor(whole), cursor(split)) << sequence;
+        EXPECT_EQ(screen(whole), screen(split)) << sequence;
+    }
 }
 
 TEST(TerminalTest, SmallEncodersAndParsers) {
