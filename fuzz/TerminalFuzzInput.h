@@ -39,7 +39,9 @@ inline void playTerminalInput(std::span<const uint8_t> input) {
                 (void)row.size();
             break;
         default: {
-            const size_t length = std::min<size_t>(1 + op / 8 * 8 + next(), input.size() - at);
+            // The operand is read before what remains is measured: it is one byte of the input.
+            const size_t wanted = 1 + op / 8 * 8 + next();
+            const size_t length = std::min(wanted, input.size() - at);
             terminal.feed(
                 std::string_view(reinterpret_cast<const char*>(input.data() + at), length));
             at += length;

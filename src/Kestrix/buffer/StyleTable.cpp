@@ -74,7 +74,7 @@ void StyleTable::compact() {
     // as many as half the cells, so that a program changing colour with every word pays a few
     // steps per word for it.
     compactAt_ = std::min<std::size_t>(
-        std::max<std::size_t>({minCompactAt, 4 * std::size_t{kept}, cells / 2}),
+        std::max<std::size_t>({minCompactAt, 8 * std::size_t{kept}, cells / 2}),
         storedCell::maxStyleIndex);
 }
 

@@ -436,7 +436,7 @@ inline size_t EscapeSequenceParser::extendedColorShortcut(const uint8_t* bytes, 
         value = SgrInterpreter::component(read);
         return true;
     };
-    Attribute::Color colour;
+    const int64_t code = tens * 10 + 8;
     if (mode == '2') {
         uint8_t red = 0;
         uint8_t green = 0;
@@ -444,18 +444,16 @@ inline size_t EscapeSequenceParser::extendedColorShortcut(const uint8_t* bytes, 
         if (!next(';', red) || !next(';', green) || !next('m', blue)) {
             return 0;
         }
-        colour = Attribute::Color::trueColor(red, green, blue);
-    } else if (mode == '5') {
-        uint8_t index = 0;
-        if (!next('m', index)) {
-            return 0;
-        }
-        colour = Attribute::Color::ansi256(index);
-    } else {
+        resetPrintState();
+        terminal->cmdExtendedColor(code, Attribute::Color::trueColor(red, green, blue));
+        return i;
+    }
+    uint8_t index = 0;
+    if (mode != '5' || !next('m', index)) {
         return 0;
     }
     resetPrintState();
-    terminal->cmdExtendedColor(tens * 10 + 8, colour);
+    terminal->cmdExtendedColor(code, Attribute::Color::ansi256(index));
     return i;
 }
 
