@@ -62,28 +62,12 @@ inline size_t SgrInterpreter::parseExtendedColor(Params pars, Separators separat
     return n;
 }
 
-// One extended colour alone with ";" ("38;2;r;g;b", "48;5;n"), what colourful programs send
-// most: set without the general loop and its frame. False for anything else.
-inline bool SgrInterpreter::applyLoneColor(Attribute& a, Params pars, Separators separators) {
-    if ((pars.size() != 3 && pars.size() != 5) || (!separators.empty() && separators[0] == ':')) {
-        return false;
-    }
-    std::optional<Attribute::Color> colour;
-    return parseExtendedColor(pars, separators, 1, false, colour) + 1 == pars.size() && colour &&
-           setExtendedColor(a, pars[0], *colour);
-}
-
 void SgrInterpreter::apply(Attribute& a, Params pars, Separators separators,
                            const Terminal& logTo) {
     if (pars.size() == 1 && pars[0] == 0) {
         a = Attribute();
-    } else if (!applyLoneColor(a, pars, separators)) {
-        applyList(a, pars, separators, logTo);
+        return;
     }
-}
-
-[[gnu::noinline]] void SgrInterpreter::applyList(Attribute& a, Params pars, Separators separators,
-                                                 const Terminal& logTo) {
     const auto colonAfter = [&](size_t i) { return i < separators.size() && separators[i] == ':'; };
     size_t i = 0;
     while (i < pars.size()) {

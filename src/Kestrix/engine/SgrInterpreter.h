@@ -25,32 +25,20 @@ struct SgrInterpreter {
     // parameters name none; returns how many parameters it used.
     static size_t parseExtendedColor(Params pars, Separators separators, size_t start,
                                      bool usesColon, std::optional<Attribute::Color>& colour);
-    // Sets the colour that 38, 48 or 58 names; false for any other code.
-    static bool setExtendedColor(Attribute& attribute, int64_t code, Attribute::Color colour) {
-        switch (code) {
-        case 38:
+    // Sets the colour that 38, 48 or 58 names; another code changes nothing.
+    static void setExtendedColor(Attribute& attribute, int64_t code, Attribute::Color colour) {
+        if (code == 38) {
             attribute.fg = colour;
-            return true;
-        case 48:
+        } else if (code == 48) {
             attribute.bg = colour;
-            return true;
-        case 58:
+        } else if (code == 58) {
             attribute.underlineColor = colour;
-            return true;
-        default:
-            return false;
         }
     }
     // A colour channel or palette index; out-of-range values are clamped.
     static uint8_t component(int64_t value) {
         return static_cast<uint8_t>(std::clamp<int64_t>(value, 0, 255));
     }
-
-private:
-    static bool applyLoneColor(Attribute& attribute, Params pars, Separators separators);
-    // Every code in turn; out of line, so that a lone colour needs no stack frame.
-    static void applyList(Attribute& attribute, Params pars, Separators separators,
-                          const Terminal& logTo);
 };
 
 } // namespace kestrix
