@@ -131,17 +131,22 @@ private:
         storeAscii(cells_.data() + col, bytes,
                    storedCell::pack(0, 1, styleIndex(CellStyle(attribute))));
     }
-    // Words of up to eight letters get overlapping stores rather than a loop that runs out at a
+    // Words of up to sixteen letters get overlapping stores rather than a loop that runs out at a
     // length varying from word to word (a cell written twice gets the same word both times);
     // longer runs take the loop, which the compiler vectorizes.
     static void storeAscii(std::uint64_t* out, std::span<const std::uint8_t> bytes,
                            std::uint64_t blank) {
         const std::uint8_t* const in = bytes.data();
         const std::size_t n = bytes.size();
-        if (n > 8) {
+        if (n > 16) {
             for (std::size_t i = 0; i < n; ++i) {
                 out[i] = blank | in[i];
             }
+        } else if (n > 8) {
+            storeFour(out, in, blank);
+            storeFour(out + 4, in + 4, blank);
+            storeFour(out + n - 8, in + n - 8, blank);
+            storeFour(out + n - 4, in + n - 4, blank);
         } else if (n >= 4) {
             storeFour(out, in, blank);
             storeFour(out + n - 4, in + n - 4, blank);

@@ -31,13 +31,24 @@ std::uint32_t StyleTable::find(CellStyle style) {
         last_ = static_cast<std::uint32_t>(recent);
         return last_;
     }
-    if (styles_.size() >= compactAt_) {
-        compact();
+    if (styles_.size() >= compactAt_ || styles_.size() == styles_.capacity()) [[unlikely]] {
+        return findAfterMakingRoom(style);
     }
     last_ = static_cast<std::uint32_t>(styles_.size());
     styles_.push_back(style);
     recent = tag | last_;
     return last_;
+}
+
+// Out of line and reached by a tail call, so that the common append saves no registers for the
+// calls made here. The second lookup then has room to append: compaction leaves the table below
+// its next threshold.
+[[gnu::noinline]] std::uint32_t StyleTable::findAfterMakingRoom(CellStyle style) {
+    if (styles_.size() >= compactAt_) {
+        compact();
+    }
+    styles_.reserve(2 * styles_.size());
+    return find(style);
 }
 
 void StyleTable::compact() {
@@ -51,13 +62,16 @@ void StyleTable::compact() {
         }
         cells += line->cells_.size();
     }
-    // Kept styles move down in table order, so they can be moved in place.
+    // Kept styles move down in table order, so they can be moved in place. Which ones are kept
+    // follows no pattern a branch would predict: every style is copied, and a dropped one is
+    // overwritten by the next one kept or cut off below.
     std::uint32_t kept = 0;
     for (std::size_t i = 0; i < styles_.size(); ++i) {
-        if (remap_[i] != unused) {
-            styles_[kept] = styles_[i];
-            remap_[i] = kept++;
-        }
+        // 1 or 0; minus one, all bits or none, so a dropped style keeps `unused`.
+        const std::uint32_t keep = remap_[i] != unused ? 1 : 0;
+        styles_[kept] = styles_[i];
+        remap_[i] = kept | (keep - 1);
+        kept += keep;
     }
     styles_.resize(kept);
     for (BufferLine* line : lines_) {
@@ -73,9 +87,10 @@ void StyleTable::compact() {
     // Each compaction reads every cell twice: wait for several times the styles in use, or for
     // as many as half the cells, so that a program changing colour with every word pays a few
     // steps per word for it.
-    compactAt_ = std::min<std::size_t>(
-        std::max<std::size_t>({minCompactAt, 8 * std::size_t{kept}, cells / 2}),
-        storedCell::maxStyleIndex);
+    compactAt_ = std::max<std::size_t>(
+        kept + 1, std::min<std::size_t>(
+                      std::max<std::size_t>({minCompactAt, 8 * std::size_t{kept}, cells / 2}),
+                      storedCell::maxStyleIndex));
 }
 
 } // namespace kestrix

@@ -52,6 +52,8 @@ private:
         h *= 0xD6E8FEB86659FD93;
         return h ^ (h >> 32);
     }
+    // Compacts the table when it is due and leaves room for one more style, then looks again.
+    std::uint32_t findAfterMakingRoom(CellStyle style);
     // Drops the styles no registered cell uses, keeping the order of the rest.
     void compact();
 

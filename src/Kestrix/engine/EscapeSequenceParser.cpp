@@ -340,13 +340,9 @@ inline size_t EscapeSequenceParser::scanParameters(const uint8_t* bytes, size_t 
 
 namespace {
 
-// A parameter of at most three digits at i and the byte after it; false when it is longer or
-// fewer than four bytes remain. i moves past both.
-inline bool readShortParameter(const uint8_t* bytes, size_t& i, size_t n, int64_t& value,
-                               uint8_t& after) {
-    if (i + 4 > n) {
-        return false;
-    }
+// A parameter of at most three digits at i and the byte after it, where the caller has made sure
+// that four bytes can be read; false when it is longer. i moves past both.
+inline bool readShortParameter(const uint8_t* bytes, size_t& i, int64_t& value, uint8_t& after) {
     const DigitRun run = shortDigitRun(bytes + i);
     if (run.length == 4) {
         return false;
@@ -355,6 +351,12 @@ inline bool readShortParameter(const uint8_t* bytes, size_t& i, size_t n, int64_
     after = bytes[i + run.length];
     i += run.length + 1;
     return true;
+}
+
+// The same, also false when fewer than four bytes remain.
+inline bool readShortParameter(const uint8_t* bytes, size_t& i, size_t n, int64_t& value,
+                               uint8_t& after) {
+    return i + 4 <= n && readShortParameter(bytes, i, value, after);
 }
 
 } // namespace
@@ -369,11 +371,12 @@ inline size_t EscapeSequenceParser::parsePlainCsi(const uint8_t* bytes, size_t i
     int64_t second = 0;
     uint8_t after = 0;
     size_t separators = 0;
-    if (!readShortParameter(bytes, i, n, first, after)) {
+    // Room for both reads at once.
+    if (i + 8 > n || !readShortParameter(bytes, i, first, after)) {
         return 0;
     }
     if (after == ';') {
-        if (!readShortParameter(bytes, i, n, second, after)) {
+        if (!readShortParameter(bytes, i, second, after)) {
             return 0;
         }
         separators = 1;
@@ -412,7 +415,8 @@ inline size_t EscapeSequenceParser::parsePlainCsi(const uint8_t* bytes, size_t i
 // "m", or 0 for any other shape, which the general path then reads from the start.
 inline size_t EscapeSequenceParser::extendedColorShortcut(const uint8_t* bytes, size_t i,
                                                           size_t n) {
-    if (i + 8 > n) {
+    // Room for the longest form: the colour values need no check of their own.
+    if (i + 17 > n) {
         return 0;
     }
     // "8;" and the ";" after the mode in one comparison; the code's first digit and the mode apart.
@@ -430,7 +434,7 @@ inline size_t EscapeSequenceParser::extendedColorShortcut(const uint8_t* bytes, 
     const auto next = [&](uint8_t end, uint8_t& value) {
         int64_t read = 0;
         uint8_t after = 0;
-        if (!readShortParameter(bytes, i, n, read, after) || after != end) {
+        if (!readShortParameter(bytes, i, read, after) || after != end) {
             return false;
         }
         value = SgrInterpreter::component(read);
