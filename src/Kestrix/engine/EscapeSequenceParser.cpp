@@ -249,33 +249,43 @@ inline int64_t appendDigit(int64_t value, int digit) {
     return appendDigitNearLimit(value, digit);
 }
 
-struct DigitRun {
-    int64_t value;
-    size_t length;
-};
+// Four or eight bytes of a parameter list read at once: where their first two runs of digits
+// end, and the value of a run of at most three digits, with no branch per byte. Parameter lengths
+// vary at random, so a loop would mispredict its exit once per parameter; and where the second
+// run ends waits neither for the first run's value nor for another read.
+template <typename Word> class ParameterWord {
+public:
+    explicit ParameterWord(const uint8_t* p) {
+        Word w;
+        std::memcpy(&w, p, sizeof w);
+        digits_ = w - ones * '0';
+        // Borrows and carries only run towards later bytes, and neither digits nor ";" start
+        // one, so every flag up to the first other byte comes out exact.
+        nonDigits_ = ((digits_ + ones * 0x76) | digits_) & (ones * 0x80);
+    }
+    // Where the first run of digits ends, and the second one after it; the word's size when the
+    // word does not say. The second is only exact when the first run ends in ";". Unsigned all
+    // the way: these feed the next read's address, so no sign extension.
+    size_t firstEnd() const { return static_cast<unsigned>(std::countr_zero(nonDigits_)) >> 3; }
+    size_t secondEnd() const {
+        return static_cast<unsigned>(std::countr_zero(nonDigits_ & (nonDigits_ - 1))) >> 3;
+    }
+    // The value of the digits in [start, end), at most three of them. They move to the top of a
+    // 32-bit word behind zero digits (all of them shifted out when there are none), then pairs
+    // and the quad are combined with one multiplication each: the length costs no branch.
+    int64_t value(size_t start, size_t end) const {
+        uint64_t v =
+            static_cast<uint32_t>((uint64_t{digits_} >> (8 * start)) << (32 - 8 * (end - start)));
+        v = ((v * 0xA01) >> 8) & 0x00FF00FFU;
+        v = ((v * 0x640001) >> 16) & 0xFFFFU;
+        return static_cast<int64_t>(v);
+    }
 
-// The leading ASCII digits of four bytes when there are at most three, and their value, without
-// a branch per byte: parameter lengths vary at random, and a loop would mispredict its exit once
-// per parameter. A length of 4 means the run may go on; its value is then meaningless.
-inline DigitRun shortDigitRun(const uint8_t* p) {
-    uint32_t w;
-    std::memcpy(&w, p, 4);
-    // Borrows and carries only run towards later bytes, so every byte up to the first
-    // non-digit comes out exact.
-    const uint32_t d = w - 0x30303030U;
-    const uint32_t notDigit = ((d + 0x76767676U) | d) & 0x80808080U;
-    // The flag of the first non-digit sits 8 * length + 7 bits up (32 when all four are digits).
-    const auto flag = static_cast<unsigned>(std::countr_zero(notDigit));
-    // Unsigned all the way: the length feeds the next read's address, so no sign extension.
-    const size_t length = flag >> 3;
-    // The digits move to the top of the word behind zero digits (all of them shifted out when
-    // there are none), then pairs and the quad are combined with one multiplication each:
-    // arithmetic only, so the length costs no branch.
-    uint64_t v = static_cast<uint32_t>(uint64_t{d} << (39 - flag));
-    v = ((v * 0xA01) >> 8) & 0x00FF00FFU;
-    v = ((v * 0x640001) >> 16) & 0xFFFFU;
-    return {static_cast<int64_t>(v), length};
-}
+private:
+    static constexpr Word ones = ~Word{0} / 0xFF;
+    Word digits_;
+    Word nonDigits_;
+};
 
 } // namespace
 
@@ -340,23 +350,22 @@ inline size_t EscapeSequenceParser::scanParameters(const uint8_t* bytes, size_t 
 
 namespace {
 
-// A parameter of at most three digits at i and the byte after it, where the caller has made sure
-// that four bytes can be read; false when it is longer. i moves past both.
-inline bool readShortParameter(const uint8_t* bytes, size_t& i, int64_t& value, uint8_t& after) {
-    const DigitRun run = shortDigitRun(bytes + i);
-    if (run.length == 4) {
-        return false;
-    }
-    value = run.value;
-    after = bytes[i + run.length];
-    i += run.length + 1;
-    return true;
-}
-
-// The same, also false when fewer than four bytes remain.
+// A parameter of at most three digits at i and the byte after it; false when it is longer or
+// fewer than four bytes remain. i moves past both.
 inline bool readShortParameter(const uint8_t* bytes, size_t& i, size_t n, int64_t& value,
                                uint8_t& after) {
-    return i + 4 <= n && readShortParameter(bytes, i, value, after);
+    if (i + 4 > n) {
+        return false;
+    }
+    const ParameterWord<uint32_t> word(bytes + i);
+    const size_t end = word.firstEnd();
+    if (end > 3) {
+        return false;
+    }
+    value = word.value(0, end);
+    after = bytes[i + end];
+    i += end + 1;
+    return true;
 }
 
 } // namespace
@@ -366,21 +375,31 @@ inline bool readShortParameter(const uint8_t* bytes, size_t& i, size_t n, int64_
 // between bytes, then dispatched; returns the index past the final byte, or 0 to leave the
 // sequence to the general path, which starts it over. The first two parameters stay in registers:
 // followed by "H" they are a cursor position, the commonest sequence of all, which skips the table.
-inline size_t EscapeSequenceParser::parsePlainCsi(const uint8_t* bytes, size_t i, size_t n) {
-    int64_t first = 0;
-    int64_t second = 0;
-    uint8_t after = 0;
-    size_t separators = 0;
-    // Room for both reads at once.
-    if (i + 8 > n || !readShortParameter(bytes, i, first, after)) {
+[[gnu::always_inline]] inline size_t EscapeSequenceParser::parsePlainCsi(const uint8_t* bytes,
+                                                                         size_t i, size_t n) {
+    if (i + 8 > n) {
         return 0;
     }
+    const ParameterWord<uint64_t> word(bytes + i);
+    const size_t firstEnd = word.firstEnd();
+    if (firstEnd > 3) {
+        return 0;
+    }
+    const int64_t first = word.value(0, firstEnd);
+    int64_t second = 0;
+    size_t separators = 0;
+    uint8_t after = bytes[i + firstEnd];
+    size_t end = firstEnd;
     if (after == ';') {
-        if (!readShortParameter(bytes, i, second, after)) {
+        end = word.secondEnd();
+        if (end - firstEnd > 4) {
             return 0;
         }
+        second = word.value(firstEnd + 1, end);
+        after = bytes[i + end];
         separators = 1;
     }
+    i += end + 1;
     if (after == 'H' && terminal != nullptr) { // CUP
         resetPrintState();
         terminal->cmdCursorPosition(first, second);
@@ -413,8 +432,8 @@ inline size_t EscapeSequenceParser::parsePlainCsi(const uint8_t* bytes, size_t i
 // SGR 38, 48 or 58 alone, with ";" between its parameters: "38;2;r;g;bm" and "38;5;nm", the form
 // of most colour changes. Read and dispatched with no parameter stored; returns the index past
 // "m", or 0 for any other shape, which the general path then reads from the start.
-inline size_t EscapeSequenceParser::extendedColorShortcut(const uint8_t* bytes, size_t i,
-                                                          size_t n) {
+[[gnu::always_inline]] inline size_t
+EscapeSequenceParser::extendedColorShortcut(const uint8_t* bytes, size_t i, size_t n) {
     // Room for the longest form: the colour values need no check of their own.
     if (i + 17 > n) {
         return 0;
@@ -430,35 +449,39 @@ inline size_t EscapeSequenceParser::extendedColorShortcut(const uint8_t* bytes, 
     }
     const uint8_t mode = bytes[i + 3];
     i += 5;
-    // A channel or palette index and the byte that must follow it.
-    const auto next = [&](uint8_t end, uint8_t& value) {
-        int64_t read = 0;
-        uint8_t after = 0;
-        if (!readShortParameter(bytes, i, read, after) || after != end) {
-            return false;
-        }
-        value = SgrInterpreter::component(read);
-        return true;
-    };
+    const ParameterWord<uint64_t> word(bytes + i);
+    const size_t firstEnd = word.firstEnd();
+    if (firstEnd > 3) {
+        return 0;
+    }
     const int64_t code = tens * 10 + 8;
     if (mode == '2') {
-        uint8_t red = 0;
-        uint8_t green = 0;
-        uint8_t blue = 0;
-        if (!next(';', red) || !next(';', green) || !next('m', blue)) {
+        // Red and green from one word, blue from the next.
+        const size_t secondEnd = word.secondEnd();
+        if (bytes[i + firstEnd] != ';' || secondEnd - firstEnd > 4 || bytes[i + secondEnd] != ';') {
+            return 0;
+        }
+        const size_t blueStart = i + secondEnd + 1;
+        const ParameterWord<uint32_t> blueWord(bytes + blueStart);
+        const size_t blueEnd = blueWord.firstEnd();
+        if (blueEnd > 3 || bytes[blueStart + blueEnd] != 'm') {
             return 0;
         }
         resetPrintState();
-        terminal->cmdExtendedColor(code, Attribute::Color::trueColor(red, green, blue));
-        return i;
+        terminal->cmdExtendedColor(
+            code, Attribute::Color::trueColor(
+                      SgrInterpreter::component(word.value(0, firstEnd)),
+                      SgrInterpreter::component(word.value(firstEnd + 1, secondEnd)),
+                      SgrInterpreter::component(blueWord.value(0, blueEnd))));
+        return blueStart + blueEnd + 1;
     }
-    uint8_t index = 0;
-    if (mode != '5' || !next('m', index)) {
+    if (mode != '5' || bytes[i + firstEnd] != 'm') {
         return 0;
     }
+    const uint8_t index = SgrInterpreter::component(word.value(0, firstEnd));
     resetPrintState();
     terminal->cmdExtendedColor(code, Attribute::Color::ansi256(index));
-    return i;
+    return i + firstEnd + 1;
 }
 
 // CSI fast path: digits and ";" accumulate in a tight loop, and a final byte dispatches at once;

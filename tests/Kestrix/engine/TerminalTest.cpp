@@ -487,6 +487,9 @@ TEST(TerminalTest, ColourAndCursorSequencesActAlikeWholeOrSplit) {
         "\x1b[68;5;1m",
         "\x1b[38;3;1m",
         "\x1b[38;2;1000;2;3m",
+        "\x1b[38;2;1;1000;3m",
+        "\x1b[38;2;1;2;1000m",
+        "\x1b[38;2;12;255;7m",
         "\x1b[38:2:1:2:3m",
         "\x1b[H",
         "\x1b[2H",
@@ -496,6 +499,8 @@ TEST(TerminalTest, ColourAndCursorSequencesActAlikeWholeOrSplit) {
         "\x1b[999;999H",
         "\x1b[2;3;4H",
         "\x1b[1000;2H",
+        "\x1b[2;1000H",
+        "\x1b[12;345H",
         "\x1b[2;4r\x1b[?6h\x1b[2;3H",
     };
     const auto cursor = [](Terminal& t) { return std::pair{t.buffer().x(), t.buffer().y()}; };
