@@ -598,14 +598,14 @@ inline void EscapeSequenceParser::printRun(ByteSlice run, bool ascii) {
             i = end;
             continue;
         }
-        if (b != 0x1B && b != 0x19) {
+        if (b != 0x1B || i + 1 == n || bytes[i + 1] != '[') {
+            if (b == 0x1B || b == 0x19) {
+                return i;
+            }
             // Every other C0 byte executes in ground, line ends above all.
             dispatchExecute(b);
             ++i;
             continue;
-        }
-        if (b != 0x1B || i + 1 == n || bytes[i + 1] != '[') {
-            return i;
         }
         if (terminal != nullptr) {
             if (const size_t end = extendedColorShortcut(bytes, i + 2, n); end != 0) {
