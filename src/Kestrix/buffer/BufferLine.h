@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <functional>
 #include <memory>
 #include <optional>
@@ -156,11 +160,26 @@ private:
             out[n - 1] = blank | in[n - 1];
         }
     }
+    // Four letters widened to cells in two 16-byte stores: stores, not arithmetic, limit how
+    // fast short words go out.
     static void storeFour(std::uint64_t* out, const std::uint8_t* in, std::uint64_t blank) {
+#ifdef __SSE2__
+        std::int32_t four;
+        std::memcpy(&four, in, 4);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i fill = _mm_set1_epi64x(static_cast<long long>(blank));
+        const __m128i dwords =
+            _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_or_si128(_mm_unpacklo_epi32(dwords, zero), fill));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2),
+                         _mm_or_si128(_mm_unpackhi_epi32(dwords, zero), fill));
+#else
         out[0] = blank | in[0];
         out[1] = blank | in[1];
         out[2] = blank | in[2];
         out[3] = blank | in[3];
+#endif
     }
     // Another row's cells, with their styles looked up in this row's table when it is another.
     void copyCells(const BufferLine& source, int srcCol, int dstCol, int len);
