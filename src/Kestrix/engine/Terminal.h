@@ -164,13 +164,20 @@ public:
             }
             lastMarkedRow_ = {y, e};
             if (e >= 0) {
-                scrollInvariantRefreshStart_ = std::min(scrollInvariantRefreshStart_, e);
-                scrollInvariantRefreshEnd_ = std::max(scrollInvariantRefreshEnd_, e);
+                widen(scrollInvariantRefreshStart_, scrollInvariantRefreshEnd_, e);
             }
         }
         if (y >= 0) {
-            refreshStart_ = std::min(refreshStart_, y);
-            refreshEnd_ = std::max(refreshEnd_, y);
+            widen(refreshStart_, refreshEnd_, y);
+        }
+    }
+    // Stores only when the range grows: once it spans the screen, marking a row writes nothing.
+    static void widen(int& start, int& end, int row) {
+        if (row < start) {
+            start = row;
+        }
+        if (row > end) {
+            end = row;
         }
     }
     void refresh(int startRow, int endRow);

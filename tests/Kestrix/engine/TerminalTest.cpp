@@ -317,12 +317,15 @@ TEST(TerminalTest, RedrawRangesAccumulateUntilCleared) {
     Terminal terminal(nullptr, smallOptions(10, 24));
     EXPECT_FALSE(terminal.getUpdateRange());
     terminal.updateRange(3);
+    terminal.updateRange(2);
+    EXPECT_EQ(terminal.getUpdateRange(), std::make_pair(2, 3));
     terminal.updateRange(1);
-    EXPECT_EQ(terminal.getUpdateRange(), std::make_pair(1, 3));
+    terminal.updateRange(4);
+    EXPECT_EQ(terminal.getUpdateRange(), std::make_pair(1, 4));
     terminal.updateRange(-1);
     terminal.updateRange(5, true);
     EXPECT_EQ(terminal.getUpdateRange(), std::make_pair(1, 5));
-    EXPECT_EQ(terminal.getScrollInvariantUpdateRange(), std::make_pair(1, 3));
+    EXPECT_EQ(terminal.getScrollInvariantUpdateRange(), std::make_pair(1, 4));
     terminal.clearUpdateRange();
     EXPECT_FALSE(terminal.getScrollInvariantUpdateRange());
     terminal.updateFullScreen();
