@@ -1,8 +1,11 @@
 # Helpers that keep every module and test target alike. Sources are globbed per folder so that a new
 # type is one header and one source dropped into its area, with no list to edit.
 
+# Warnings are errors in Debug (CI's build) only: optimised builds warn inside library headers the
+# optimiser cannot see through.
 set(PELICARTE_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
-    -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough -Werror
+    -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough
+    $<$<CONFIG:Debug>:-Werror>
     # GCC 12 reports these falsely under optimisation (inlined std::optional and std::string).
     $<$<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Debug>>>:-Wno-maybe-uninitialized>
     $<$<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Debug>>>:-Wno-restrict>

@@ -3,6 +3,8 @@
 #include "Kestrix/view/TextCell.h"
 #include "KestrixView/view/GlTestContext.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -56,9 +58,10 @@ TEST_F(BufferPoolGuiTest, JoinsBuffersInOrderIntoOneFrameBuffer) {
     const GpuBufferPtr joined = pool.joinBuffers({a.get(), b.get(), a.get()});
     ASSERT_NE(joined, nullptr);
     EXPECT_EQ(joined->length(), 512);
-    std::vector<char> expected = first;
-    expected.insert(expected.end(), second.begin(), second.end());
-    expected.insert(expected.end(), first.begin(), first.end());
+    // a, then b, then a again; filled in place: GCC 12 at -O3 warns falsely inside
+    // vector::insert.
+    std::vector<char> expected(first.size() * 2 + second.size(), 'a');
+    std::fill_n(expected.begin() + static_cast<std::ptrdiff_t>(first.size()), second.size(), 'b');
     std::vector<char> back(expected.size());
     gl->glBindBuffer(GL_ARRAY_BUFFER, joined->id());
     gl->glGetBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(back.size()), back.data());
