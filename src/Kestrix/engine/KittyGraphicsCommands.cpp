@@ -11,8 +11,6 @@ namespace kestrix {
 
 namespace {
 
-const std::string badPayload = "EINVAL: bad payload";
-
 void appendId(std::string& body, char key, std::optional<std::uint32_t> id, bool& first) {
     if (!id) {
         return;
@@ -48,7 +46,7 @@ void KittyGraphicsCommands::handle(ByteSlice data) {
             KittyGraphicsMedia::dataLimit) {
             const KittyGraphicsControl first = state_.pending->control;
             state_.pending.reset();
-            sendError(terminal_, first, badPayload);
+            sendError(terminal_, first, KittyGraphicsMedia::badPayload);
             return;
         }
         text.insert(text.end(), payload.begin(), payload.end());
@@ -69,7 +67,7 @@ void KittyGraphicsCommands::process(const KittyGraphicsControl& control, ByteSli
         if (KittyGraphicsMedia::decodeDirect(control, base64Payload)) {
             sendOk(terminal_, control, control.imageId, control.imageNumber, control.placementId);
         } else {
-            sendError(terminal_, control, badPayload);
+            sendError(terminal_, control, KittyGraphicsMedia::badPayload);
         }
         break;
     case 't':
@@ -98,7 +96,7 @@ void KittyGraphicsCommands::transmit(const KittyGraphicsControl& control, ByteSl
     auto [payload, error] =
         KittyGraphicsMedia::load(control, base64Payload, terminal_.options().allowKittyLocalMedia);
     if (!payload) {
-        sendError(terminal_, control, error.value_or(badPayload));
+        sendError(terminal_, control, error.value_or(KittyGraphicsMedia::badPayload));
         return;
     }
     std::optional<std::uint32_t> imageId;

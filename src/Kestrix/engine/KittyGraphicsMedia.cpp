@@ -19,7 +19,6 @@ namespace kestrix {
 
 namespace {
 
-const std::string badPayload = "EINVAL: bad payload";
 const std::string badPath = "EINVAL: bad path";
 
 KittyGraphicsMedia::Result failure(const std::string& message) {
@@ -110,13 +109,14 @@ KittyGraphicsMedia::Result KittyGraphicsMedia::load(const KittyGraphicsControl& 
     switch (control.transmission) {
     case 'd': {
         auto payload = decodeDirect(control, base64Payload);
-        return payload ? Result{std::move(payload), std::nullopt} : failure(badPayload);
+        return payload ? Result{std::move(payload), std::nullopt}
+                       : failure(KittyGraphicsMedia::badPayload);
     }
     case 'f':
     case 't':
     case 's':
         if (!localMediaAllowed) {
-            return failure(badPayload);
+            return failure(KittyGraphicsMedia::badPayload);
         }
         return control.transmission == 's'
                    ? loadSharedMemory(control, base64Payload)
@@ -229,7 +229,7 @@ KittyGraphicsMedia::Result KittyGraphicsMedia::loadFile(const KittyGraphicsContr
                                                         ByteSlice base64Payload, bool temporary) {
     const auto path = decodeName(base64Payload);
     if (!path) {
-        return failure(badPayload);
+        return failure(KittyGraphicsMedia::badPayload);
     }
     if (!isCleanText(*path)) {
         return failure(badPath);
@@ -250,11 +250,11 @@ KittyGraphicsMedia::Result KittyGraphicsMedia::loadSharedMemory(const KittyGraph
                                                                 ByteSlice base64Payload) {
     const auto name = decodeName(base64Payload);
     if (!name || !isCleanText(*name)) {
-        return failure(badPayload);
+        return failure(KittyGraphicsMedia::badPayload);
     }
     const auto expected = expectedDataSize(control);
     if (control.format != 100 && !expected) {
-        return failure(badPayload);
+        return failure(KittyGraphicsMedia::badPayload);
     }
     return decodeLoaded(control,
                         readSharedMemory(*name, expected, control.dataOffset, control.dataSize));
@@ -263,14 +263,15 @@ KittyGraphicsMedia::Result KittyGraphicsMedia::loadSharedMemory(const KittyGraph
 KittyGraphicsMedia::Result KittyGraphicsMedia::decodeLoaded(const KittyGraphicsControl& control,
                                                             std::optional<Bytes> data) {
     if (!data) {
-        return failure(badPayload);
+        return failure(KittyGraphicsMedia::badPayload);
     }
     auto raw = decompress(*data, control.compression);
     if (!raw) {
-        return failure(badPayload);
+        return failure(KittyGraphicsMedia::badPayload);
     }
     auto payload = decodeData(control, std::move(*raw));
-    return payload ? Result{std::move(payload), std::nullopt} : failure(badPayload);
+    return payload ? Result{std::move(payload), std::nullopt}
+                   : failure(KittyGraphicsMedia::badPayload);
 }
 
 std::optional<KittyGraphicsMedia::Bytes> KittyGraphicsMedia::readFileData(const std::string& path,

@@ -22,6 +22,8 @@ public:
     // Bounds decoded base64, decompressed data, files and shared-memory objects.
     static constexpr std::int64_t dataLimit = 419430400;
     static constexpr std::int64_t maxDimension = 10000;
+    // The error text for a payload that cannot be read.
+    static inline const std::string badPayload = "EINVAL: bad payload";
 
     struct Result {
         std::optional<KittyGraphicsPayload> payload;

@@ -15,7 +15,7 @@ std::string_view textOf(Terminal::ByteSlice data) {
     return {reinterpret_cast<const char*>(data.data()), data.size()};
 }
 
-bool isAscii(Terminal::ByteSlice data) {
+bool isAsciiText(Terminal::ByteSlice data) {
     return std::all_of(data.begin(), data.end(), [](uint8_t b) { return b < 0x80; });
 }
 
@@ -130,7 +130,7 @@ void Terminal::oscHyperlink(ByteSlice data) {
     const int cursorRow = buffer_->yBase() + buffer_->y();
     if (textOf(data) != ";") {
         hyperLinkTracking = HyperlinkTracking{{buffer_->x(), cursorRow},
-                                              isAscii(data) ? std::string(textOf(data)) : ""};
+                                              isAsciiText(data) ? std::string(textOf(data)) : ""};
         return;
     }
     if (!hyperLinkTracking) {
@@ -221,7 +221,7 @@ void Terminal::oscResetColor(ByteSlice data) {
         resetAllColors();
         return;
     }
-    if (!isAscii(data)) {
+    if (!isAsciiText(data)) {
         return;
     }
     for (const std::string_view piece : split(textOf(data), ';', false)) {
@@ -255,7 +255,7 @@ void Terminal::oscClipboard(ByteSlice data) {
             return;
         }
         const std::string letters =
-            selection.empty() || !isAscii(selection) ? "c" : std::string(textOf(selection));
+            selection.empty() || !isAsciiText(selection) ? "c" : std::string(textOf(selection));
         sendResponse(std::string(oscIntroducer()) + "52;" + letters + ";" + base64Encode(*content) +
                      std::string(stringTerminator()));
         return;

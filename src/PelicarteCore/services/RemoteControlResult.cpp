@@ -5,7 +5,7 @@
 namespace pelicarte {
 
 namespace {
-const auto integerJson = [](qint64 value) { return QJsonValue(value); };
+const auto integerValue = [](qint64 value) { return QJsonValue(value); };
 }
 
 QJsonObject RemoteControlSessionEntry::toJson() const {
@@ -33,15 +33,15 @@ QJsonObject RemoteControlResult::toJson() const {
                          });
     json::insertOptional(object, QStringLiteral("readingContent"), readingContent);
     json::insertOptional(object, QStringLiteral("readingMessageCount"), readingMessageCount,
-                         integerJson);
+                         integerValue);
     json::insertOptional(object, QStringLiteral("readingTranscriptRecords"),
-                         readingTranscriptRecords, integerJson);
+                         readingTranscriptRecords, integerValue);
     json::insertOptional(object, QStringLiteral("readingStaleGood"), readingStaleGood);
     json::insertOptional(object, QStringLiteral("readingRenderTick"), readingRenderTick,
-                         integerJson);
+                         integerValue);
     json::insertOptional(object, QStringLiteral("readingHasRendered"), readingHasRendered);
     json::insertOptional(object, QStringLiteral("readingLastTickMs"), readingLastTickMs,
-                         integerJson);
+                         integerValue);
     return object;
 }
 

@@ -115,7 +115,7 @@ void readStep(const std::weak_ptr<SSHSessionWorker>& worker, const std::shared_p
         alive->post([worker, pty, state](ssh_session next) { readStep(worker, pty, state, next); });
 }
 
-[[noreturn]] void throwLibraryError(ssh_session session) {
+[[noreturn]] void throwSessionError(ssh_session session) {
     throw std::runtime_error(ssh_get_error(session));
 }
 
@@ -143,13 +143,13 @@ InProcessTerminalChannel::open(std::shared_ptr<SSHSessionWorker> worker, int col
         return worker->run([owner = worker.get(), columns, rows](ssh_session session) {
             ssh_channel raw = ssh_channel_new(session);
             if (!raw)
-                throwLibraryError(session);
+                throwSessionError(session);
             auto owned = owner->adoptChannel(raw);
             // The session gets no environment: nothing local leaks to the server.
             if (ssh_channel_open_session(raw) != SSH_OK ||
                 ssh_channel_request_pty_size(raw, "xterm-256color", columns, rows) != SSH_OK ||
                 ssh_channel_request_shell(raw) != SSH_OK)
-                throwLibraryError(session);
+                throwSessionError(session);
             return owned;
         });
     };
@@ -297,7 +297,7 @@ QCoro::Task<void> InProcessTerminalChannel::send(QByteArray data) {
             const int written = ssh_channel_write(pty->channel.get(), data.constData() + offset,
                                                   static_cast<uint32_t>(data.size() - offset));
             if (written == SSH_ERROR)
-                throwLibraryError(session);
+                throwSessionError(session);
             offset += written;
         }
     });
@@ -314,7 +314,7 @@ QCoro::Task<void> InProcessTerminalChannel::resize(int columns, int rows) {
         if (!pty->channel)
             throw SSHError::channelClosed();
         if (ssh_channel_change_pty_size(pty->channel.get(), columns, rows) == SSH_ERROR)
-            throwLibraryError(session);
+            throwSessionError(session);
     });
     co_await std::move(resizing);
 }

@@ -20,7 +20,7 @@ constexpr double forcedExitObservationSeconds = 2.0;
 constexpr double quarantineBackstopSeconds = 30.0;
 constexpr double teardownGuardSeconds = 4.0;
 
-QString descriptionOf(const std::exception_ptr& error) {
+QString messageOf(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& exception) {
@@ -227,7 +227,7 @@ SystemSSHConnection::commandLifecycle(const QString& command, std::optional<qint
     return makeLifecycle(
         std::move(execution),
         [alias = m_hostAlias](std::exception_ptr error) {
-            return std::make_exception_ptr(SSHError::unreachable(alias, 0, descriptionOf(error)));
+            return std::make_exception_ptr(SSHError::unreachable(alias, 0, messageOf(error)));
         },
         [teardown](const SystemCommandReapedOutput& output) -> QString {
             if (output.status == 0)
@@ -260,7 +260,7 @@ SystemSSHConnection::uploadLifecycle(const QString& localPath, const QString& re
         std::move(execution),
         [](std::exception_ptr error) {
             return std::make_exception_ptr(SSHError::other(
-                QStringLiteral("Couldn't start the file upload: ") + descriptionOf(error)));
+                QStringLiteral("Couldn't start the file upload: ") + messageOf(error)));
         },
         [](const SystemCommandReapedOutput& output) -> QString {
             if (output.status != 0)

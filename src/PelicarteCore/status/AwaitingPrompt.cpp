@@ -43,15 +43,6 @@ constexpr qsizetype questionWindow = 10;
 constexpr qsizetype questionLines = 3;
 constexpr qsizetype maxQuoteParts = 6;
 
-template <std::size_t N>
-bool containsAny(QStringView text, const std::array<QStringView, N>& phrases) {
-    for (const QStringView phrase : phrases) {
-        if (text.contains(phrase))
-            return true;
-    }
-    return false;
-}
-
 std::optional<QString> bottomMostLineContaining(const QStringList& lines, QStringView phrase,
                                                 Qt::CaseSensitivity cs) {
     for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
@@ -106,8 +97,8 @@ std::optional<AwaitingPrompt> permissionRequest(const QStringList& candidates) {
 std::optional<AwaitingPrompt> yesNoQuestion(const QStringList& candidates) {
     for (const QString& line : candidates) {
         const QString lower = line.toLower();
-        if (containsAny(lower, yesNoChoices) ||
-            (lower.endsWith(u'?') && containsAny(lower, questionWords)))
+        if (ScreenText::containsAny(lower, yesNoChoices) ||
+            (lower.endsWith(u'?') && ScreenText::containsAny(lower, questionWords)))
             return AwaitingPrompt{WaitingPromptKind::yesNo, line};
     }
     return std::nullopt;

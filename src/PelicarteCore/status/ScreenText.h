@@ -4,6 +4,9 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <array>
+#include <cstddef>
+
 // The text primitives shared by every rule that reads a pane's screen. A "character" here is a
 // user-perceived character (an extended grapheme cluster); counts and cuts never split one.
 namespace pelicarte::ScreenText {
@@ -37,5 +40,15 @@ QStringView lastCharacters(QStringView text, qsizetype count);
 QStringView lastCharacter(QStringView text);
 // The first `count` characters followed by "…" when the text is longer, else the text whole.
 QString cutWithEllipsis(QStringView text, qsizetype count);
+
+// Whether the text contains any of the phrases.
+template <std::size_t N>
+bool containsAny(QStringView text, const std::array<QStringView, N>& phrases) {
+    for (const QStringView phrase : phrases) {
+        if (text.contains(phrase))
+            return true;
+    }
+    return false;
+}
 
 } // namespace pelicarte::ScreenText

@@ -85,15 +85,6 @@ bool containsAny(QStringView text, const QStringList& markers) {
     return false;
 }
 
-template <std::size_t N>
-bool containsAny(QStringView text, const std::array<QStringView, N>& markers) {
-    for (const QStringView marker : markers) {
-        if (text.contains(marker))
-            return true;
-    }
-    return false;
-}
-
 bool isBraille(QChar c) {
     return c.unicode() >= 0x2800 && c.unicode() <= 0x28FF;
 }
@@ -191,7 +182,7 @@ QString stripANSI(QStringView text) {
 }
 
 bool strippedTextContainsAgentTraces(QStringView strippedText) {
-    return containsAny(strippedText, agentTraceMarkers);
+    return ScreenText::containsAny(strippedText, agentTraceMarkers);
 }
 
 bool scrollbackContainsAgentTraces(QStringView rawTail) {
@@ -260,7 +251,7 @@ bool looksLikeChrome(QStringView line) {
     if (line.isEmpty() || line == u"❯" || line == u"›")
         return true;
     const QString lower = line.toString().toLower();
-    if (containsAny(lower, chromePhrases))
+    if (ScreenText::containsAny(lower, chromePhrases))
         return true;
     for (const char32_t scalar : line.toUcs4()) {
         if (!isRuleScalar(scalar))
@@ -273,7 +264,7 @@ bool isBareShellOrLoginNoise(QStringView line) {
     if (line.size() == 1 && isPromptSign(line))
         return true;
     const QString lower = line.toString().toLower();
-    if (lower == u"logout" || containsAny(lower, loginNoisePhrases))
+    if (lower == u"logout" || ScreenText::containsAny(lower, loginNoisePhrases))
         return true;
     if (lower.contains(u"connection to ") && lower.contains(u"closed"))
         return true;

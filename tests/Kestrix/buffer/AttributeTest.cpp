@@ -7,9 +7,10 @@
 namespace kestrix {
 namespace {
 
-using Color = Attribute::Color;
+using AttributeColor = Attribute::Color;
 
-Attribute withColors(Color fg, Color bg, std::uint8_t style = CharacterStyle::none) {
+Attribute withColors(AttributeColor fg, AttributeColor bg,
+                     std::uint8_t style = CharacterStyle::none) {
     Attribute attribute;
     attribute.fg = fg;
     attribute.bg = bg;
@@ -27,25 +28,30 @@ TEST(AttributeTest, ToSgrReportsStylesAndColoursInOrder) {
     const SgrCase cases[] = {
         {"empty", Attribute::empty, "0m"},
         {"nothing set", Attribute{}, "0m"},
-        {"bright fg", withColors(Color::ansi256(9), Color::defaultColor()), "0;91m"},
-        {"fg 16", withColors(Color::ansi256(16), Color::defaultColor()), "0;38;5;16m"},
-        {"fg 7", withColors(Color::ansi256(7), Color::defaultColor()), "0;37m"},
-        {"bg 0", withColors(Color::defaultColor(), Color::ansi256(0)), "0;40m"},
-        {"bg 15", withColors(Color::defaultColor(), Color::ansi256(15)), "0;107m"},
-        {"bg true colour", withColors(Color::defaultColor(), Color::trueColor(1, 2, 3)),
+        {"bright fg", withColors(AttributeColor::ansi256(9), AttributeColor::defaultColor()),
+         "0;91m"},
+        {"fg 16", withColors(AttributeColor::ansi256(16), AttributeColor::defaultColor()),
+         "0;38;5;16m"},
+        {"fg 7", withColors(AttributeColor::ansi256(7), AttributeColor::defaultColor()), "0;37m"},
+        {"bg 0", withColors(AttributeColor::defaultColor(), AttributeColor::ansi256(0)), "0;40m"},
+        {"bg 15", withColors(AttributeColor::defaultColor(), AttributeColor::ansi256(15)),
+         "0;107m"},
+        {"bg true colour",
+         withColors(AttributeColor::defaultColor(), AttributeColor::trueColor(1, 2, 3)),
          "0;48;2;1;2;3m"},
-        {"fg true colour", withColors(Color::trueColor(255, 0, 10), Color::defaultColor()),
+        {"fg true colour",
+         withColors(AttributeColor::trueColor(255, 0, 10), AttributeColor::defaultColor()),
          "0;38;2;255;0;10m"},
         {"bold red on 200",
-         withColors(Color::ansi256(1), Color::ansi256(200), CharacterStyle::bold),
+         withColors(AttributeColor::ansi256(1), AttributeColor::ansi256(200), CharacterStyle::bold),
          "0;1;31;48;5;200m"},
         {"every reported style",
-         withColors(Color::defaultInvertedColor(), Color::defaultColor(),
+         withColors(AttributeColor::defaultInvertedColor(), AttributeColor::defaultColor(),
                     CharacterStyle::bold | CharacterStyle::underline | CharacterStyle::blink |
                         CharacterStyle::inverse | CharacterStyle::invisible),
          "0;1;4;5;7;8m"},
         {"unreported styles",
-         withColors(Color::defaultColor(), Color::defaultColor(),
+         withColors(AttributeColor::defaultColor(), AttributeColor::defaultColor(),
                     CharacterStyle::dim | CharacterStyle::italic | CharacterStyle::crossedOut),
          "0m"},
     };
@@ -56,28 +62,28 @@ TEST(AttributeTest, ToSgrReportsStylesAndColoursInOrder) {
 
 TEST(AttributeTest, UnderlineColourAbsentDiffersFromDefaultColour) {
     Attribute withDefault;
-    withDefault.underlineColor = Color::defaultColor();
+    withDefault.underlineColor = AttributeColor::defaultColor();
     EXPECT_NE(Attribute{}, withDefault);
     Attribute other;
-    other.underlineColor = Color::defaultColor();
+    other.underlineColor = AttributeColor::defaultColor();
     EXPECT_EQ(withDefault, other);
 }
 
 TEST(AttributeTest, ColoursCompareByCaseThenPayload) {
-    EXPECT_EQ(Color::ansi256(5), Color::ansi256(5));
-    EXPECT_NE(Color::ansi256(5), Color::ansi256(6));
-    EXPECT_NE(Color::ansi256(0), Color::defaultColor());
-    EXPECT_NE(Color::defaultColor(), Color::defaultInvertedColor());
-    EXPECT_NE(Color::trueColor(1, 2, 3), Color::trueColor(1, 2, 4));
-    EXPECT_EQ(sizeof(Color), 4u);
+    EXPECT_EQ(AttributeColor::ansi256(5), AttributeColor::ansi256(5));
+    EXPECT_NE(AttributeColor::ansi256(5), AttributeColor::ansi256(6));
+    EXPECT_NE(AttributeColor::ansi256(0), AttributeColor::defaultColor());
+    EXPECT_NE(AttributeColor::defaultColor(), AttributeColor::defaultInvertedColor());
+    EXPECT_NE(AttributeColor::trueColor(1, 2, 3), AttributeColor::trueColor(1, 2, 4));
+    EXPECT_EQ(sizeof(AttributeColor), 4u);
 }
 
 TEST(AttributeTest, AttributesServeAsHashKeys) {
     std::unordered_set<Attribute> seen;
     seen.insert(Attribute{});
     seen.insert(Attribute::empty);
-    seen.insert(withColors(Color::ansi256(1), Color::defaultColor()));
-    seen.insert(withColors(Color::ansi256(1), Color::defaultColor()));
+    seen.insert(withColors(AttributeColor::ansi256(1), AttributeColor::defaultColor()));
+    seen.insert(withColors(AttributeColor::ansi256(1), AttributeColor::defaultColor()));
     EXPECT_EQ(seen.size(), 3u);
 }
 

@@ -1,6 +1,7 @@
 #include "PelicarteCore/channel/HeavyTransferRegistry.h"
 #include "PelicarteCore/channel/ScreenDrawAccumulator.h"
 
+#include "support/EscapeBytes.h"
 #include "support/RunTask.h"
 
 #include <QCoro/QCoroTask>
@@ -10,6 +11,7 @@
 #include <stdexcept>
 
 using namespace pelicarte;
+using pelicarte::testing::esc;
 
 TEST(HeavyTransferRegistry, OverlappingTransfersAndUnmatchedEnds) {
     HeavyTransferRegistry registry;
@@ -49,14 +51,6 @@ TEST(HeavyTransferRegistry, WhileTransferringCoversTheBodyEvenWhenItThrows) {
         std::nullopt, [&]() -> QCoro::Task<bool> { co_return registry.isActive(""); }));
     EXPECT_FALSE(keyless);
 }
-
-namespace {
-
-QByteArray esc(const char* rest) {
-    return QByteArray("\x1b") + rest;
-}
-
-} // namespace
 
 TEST(ScreenDrawAccumulator, PaintMarkers) {
     const struct {

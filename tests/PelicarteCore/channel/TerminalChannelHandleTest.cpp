@@ -32,7 +32,7 @@ private:
     std::shared_ptr<TerminalChunkStream> m_stream = std::make_shared<TerminalChunkStream>();
 };
 
-const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+const QDateTime handleStart = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
 const QByteArray cursorReport("\x1b[24;80R");
 
 TerminalChannelIdentity identity(std::uint64_t generation) {
@@ -50,12 +50,12 @@ TerminalForwardingSegment reply(const QByteArray& bytes) {
     return {TerminalOutboundOrigin::emulatorGeneratedReply, bytes};
 }
 
-struct Fixture {
+struct ChannelHandleFixture {
     TerminalChannelHandle handle;
     std::shared_ptr<RecordingChannel> channel = std::make_shared<RecordingChannel>();
 
-    explicit Fixture(TerminalReplyMode mode = TerminalReplyMode::liveTUI,
-                     double maxReplyAge = TerminalGeneratedReplyFramer::defaultMaxAge)
+    explicit ChannelHandleFixture(TerminalReplyMode mode = TerminalReplyMode::liveTUI,
+                                  double maxReplyAge = TerminalGeneratedReplyFramer::defaultMaxAge)
         : handle(&QDateTime::currentDateTimeUtc,
                  TerminalGeneratedReplyFramer::defaultMaxBufferedBytes, maxReplyAge) {
         handle.activate(identity(7), TerminalReplyMode::unknown);
@@ -67,14 +67,14 @@ struct Fixture {
 
 TEST(TerminalChannelHandle, StatesDecideWhatIsStale) {
     TerminalChannelHandle handle;
-    EXPECT_TRUE(handle.prepareOutbound(7, {user("a")}, t0).stale);
+    EXPECT_TRUE(handle.prepareOutbound(7, {user("a")}, handleStart).stale);
     EXPECT_TRUE(handle.prepareUnprovenUserInput("a").stale);
 
     handle.activate(identity(7), TerminalReplyMode::unknown);
-    const auto armed = handle.prepareOutbound(7, {user("a")}, t0);
+    const auto armed = handle.prepareOutbound(7, {user("a")}, handleStart);
     EXPECT_FALSE(armed.stale);
     EXPECT_EQ(armed.channel, nullptr);
-    EXPECT_TRUE(handle.prepareOutbound(6, {user("a")}, t0).stale);
+    EXPECT_TRUE(handle.prepareOutbound(6, {user("a")}, handleStart).stale);
 
     const auto channel = std::make_shared<RecordingChannel>();
     handle.install(channel, identity(7), TerminalReplyMode::liveTUI);
@@ -83,14 +83,14 @@ TEST(TerminalChannelHandle, StatesDecideWhatIsStale) {
 
     handle.invalidate();
     EXPECT_EQ(handle.current(), nullptr);
-    EXPECT_TRUE(handle.prepareOutbound(7, {user("a")}, t0).stale);
+    EXPECT_TRUE(handle.prepareOutbound(7, {user("a")}, handleStart).stale);
     EXPECT_TRUE(handle.prepareUnprovenUserInput("a").stale);
 }
 
 TEST(TerminalChannelHandle, DeliveriesFollowTheMode) {
     const QList<TerminalForwardingSegment> event{user("a"), reply(cursorReport), user("b")};
-    Fixture live(TerminalReplyMode::liveTUI);
-    const auto livePreparation = live.handle.prepareOutbound(7, event, t0);
+    ChannelHandleFixture live(TerminalReplyMode::liveTUI);
+    const auto livePreparation = live.handle.prepareOutbound(7, event, handleStart);
     ASSERT_EQ(livePreparation.deliveries.size(), 3);
     EXPECT_EQ(livePreparation.deliveries[0], TerminalOutboundDelivery::userInput("a"));
     EXPECT_EQ(livePreparation.deliveries[1].kind,
@@ -99,30 +99,32 @@ TEST(TerminalChannelHandle, DeliveriesFollowTheMode) {
     EXPECT_EQ(livePreparation.deliveries[2], TerminalOutboundDelivery::userInput("b"));
     EXPECT_EQ(livePreparation.userInput, "ab");
 
-    Fixture shell(TerminalReplyMode::bareShell);
-    const auto shellPreparation = shell.handle.prepareOutbound(7, event, t0);
+    ChannelHandleFixture shell(TerminalReplyMode::bareShell);
+    const auto shellPreparation = shell.handle.prepareOutbound(7, event, handleStart);
     EXPECT_EQ(shellPreparation.deliveries,
               QList<TerminalOutboundDelivery>{TerminalOutboundDelivery::userInput("ab")});
-    EXPECT_TRUE(shell.handle.prepareOutbound(7, {reply(cursorReport)}, t0).deliveries.isEmpty());
+    EXPECT_TRUE(
+        shell.handle.prepareOutbound(7, {reply(cursorReport)}, handleStart).deliveries.isEmpty());
 
-    const auto mouse = shell.handle.prepareOutbound(7, {reply("\x1b[<0;5;5M")}, t0);
+    const auto mouse = shell.handle.prepareOutbound(7, {reply("\x1b[<0;5;5M")}, handleStart);
     ASSERT_EQ(mouse.deliveries.size(), 1) << "mouse reports pass in every mode";
     EXPECT_EQ(mouse.deliveries[0].bytes, "\x1b[<0;5;5M");
 }
 
 TEST(TerminalChannelHandle, OlderGenerationIsStaleAndLeavesHeldBytes) {
-    Fixture fixture;
-    fixture.handle.prepareOutbound(7, {reply("\x1b[24")}, t0);
-    EXPECT_TRUE(fixture.handle.prepareOutbound(6, {reply(";80R")}, t0).stale);
-    const auto completed = fixture.handle.prepareOutbound(7, {reply(";80R")}, t0);
+    ChannelHandleFixture fixture;
+    fixture.handle.prepareOutbound(7, {reply("\x1b[24")}, handleStart);
+    EXPECT_TRUE(fixture.handle.prepareOutbound(6, {reply(";80R")}, handleStart).stale);
+    const auto completed = fixture.handle.prepareOutbound(7, {reply(";80R")}, handleStart);
     ASSERT_EQ(completed.deliveries.size(), 1);
     EXPECT_EQ(completed.deliveries[0].bytes, cursorReport);
 }
 
 TEST(TerminalChannelHandle, ReplyAuthorisation) {
-    Fixture fixture;
+    ChannelHandleFixture fixture;
     auto prepared = [&] {
-        return fixture.handle.prepareOutbound(7, {reply(cursorReport)}, t0).deliveries.at(0);
+        return fixture.handle.prepareOutbound(7, {reply(cursorReport)}, handleStart)
+            .deliveries.at(0);
     };
     auto sendReply = [&](const TerminalOutboundDelivery& delivery,
                          std::shared_ptr<SSHTerminalChannel> channel) {
@@ -162,8 +164,8 @@ TEST(TerminalChannelHandle, ReplyAuthorisation) {
 }
 
 TEST(TerminalChannelHandle, InvalidateDropsHeldReplyBytes) {
-    Fixture fixture;
-    fixture.handle.prepareOutbound(7, {reply("\x1b[24")}, t0);
+    ChannelHandleFixture fixture;
+    fixture.handle.prepareOutbound(7, {reply("\x1b[24")}, handleStart);
     EXPECT_TRUE(fixture.handle.holdsReplyBytes());
     fixture.handle.invalidate();
     EXPECT_FALSE(fixture.handle.holdsReplyBytes());
@@ -183,7 +185,7 @@ void processEventsFor(int milliseconds) {
 
 TEST(TerminalChannelHandle, ExpiredFragmentIsWrittenRawOnlyInLiveMode) {
     for (const auto mode : {TerminalReplyMode::liveTUI, TerminalReplyMode::bareShell}) {
-        Fixture fixture(mode, 0.03);
+        ChannelHandleFixture fixture(mode, 0.03);
         const auto now = QDateTime::currentDateTimeUtc();
         const auto preparation = fixture.handle.prepareOutbound(7, {reply("\x1b[24")}, now);
         EXPECT_TRUE(preparation.deliveries.isEmpty());
@@ -194,7 +196,7 @@ TEST(TerminalChannelHandle, ExpiredFragmentIsWrittenRawOnlyInLiveMode) {
         EXPECT_FALSE(fixture.handle.holdsReplyBytes());
     }
 
-    Fixture completed(TerminalReplyMode::liveTUI, 0.03);
+    ChannelHandleFixture completed(TerminalReplyMode::liveTUI, 0.03);
     const auto now = QDateTime::currentDateTimeUtc();
     completed.handle.prepareOutbound(7, {reply("\x1b[24")}, now);
     completed.handle.prepareOutbound(7, {reply(";80R")}, now);

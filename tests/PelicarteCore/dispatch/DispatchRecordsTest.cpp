@@ -14,25 +14,25 @@ using pelicarte::testing::objectFrom;
 
 namespace {
 
-const QUuid server(QStringLiteral("12345678-9abc-def0-1234-56789abcdef0"));
+const QUuid dispatchServer(QStringLiteral("12345678-9abc-def0-1234-56789abcdef0"));
 
 } // namespace
 
 TEST(DispatchRecords, IdsJoinUpperCaseServerSocketAndSession) {
     const auto candidate = [](std::optional<QString> socket) {
-        return DispatchCandidate{server, "api", socket, "api", {}, {}, false, {}};
+        return DispatchCandidate{dispatchServer, "api", socket, "api", {}, {}, false, {}};
     };
     EXPECT_EQ(candidate(std::nullopt).id(), "12345678-9ABC-DEF0-1234-56789ABCDEF0||api");
     EXPECT_EQ(candidate(QString("")).id(), candidate(std::nullopt).id());
     EXPECT_EQ(candidate(QString("default")).id(),
               "12345678-9ABC-DEF0-1234-56789ABCDEF0|default|api");
-    EXPECT_EQ((DispatchDestination{server, "api", "kc", {}}).id(),
+    EXPECT_EQ((DispatchDestination{dispatchServer, "api", "kc", {}}).id(),
               "12345678-9ABC-DEF0-1234-56789ABCDEF0|kc|api");
 }
 
 TEST(DispatchRecords, DestinationCodesIsoDatesAndLeavesOutAnAbsentSocket) {
     const DispatchDestination destination{
-        server, "api", std::nullopt,
+        dispatchServer, "api", std::nullopt,
         QDateTime(QDate(2025, 4, 5), QTime(6, 7, 8), QTimeZone::utc())};
     const QJsonObject object = destination.toJson();
     EXPECT_EQ(object.keys(), (QStringList{"markedAt", "serverId", "tmuxSessionName"}));
@@ -60,9 +60,9 @@ TEST(DispatchRecords, ModelReplyToleratesMissingOptionalsOnly) {
 }
 
 TEST(DispatchRecords, CandidateRoundTripsWithItsOptionals) {
-    const DispatchCandidate candidate{server, "api", "kc", "API", "Work", "/src", true, 3};
+    const DispatchCandidate candidate{dispatchServer, "api", "kc", "API", "Work", "/src", true, 3};
     EXPECT_EQ(DispatchCandidate::fromJson(candidate.toJson()), candidate);
-    const DispatchCandidate bare{server, "api", {}, "API", {}, {}, false, {}};
+    const DispatchCandidate bare{dispatchServer, "api", {}, "API", {}, {}, false, {}};
     EXPECT_EQ(bare.toJson().keys(),
               (QStringList{"displayName", "isPreferredDestination", "serverId", "sessionName"}));
 }

@@ -11,7 +11,7 @@ using pelicarte::testing::objectFrom;
 
 namespace {
 
-const QUuid server(QStringLiteral("12345678-9abc-def0-1234-56789abcdef0"));
+const QUuid steeredServer(QStringLiteral("12345678-9abc-def0-1234-56789abcdef0"));
 
 } // namespace
 
@@ -34,10 +34,10 @@ TEST(SteeringRecords, StorageKeyFoldsTheDefaultSocketSpellings) {
     const QString expected = "12345678-9ABC-DEF0-1234-56789ABCDEF0||s";
     for (const std::optional<QString>& socket :
          {std::optional<QString>(), std::optional<QString>(""), std::optional<QString>("default")})
-        EXPECT_EQ(PerSessionSteeringConfig::storageKey(server, socket, "s"), expected);
-    EXPECT_EQ(PerSessionSteeringConfig::storageKey(server, QString("Default"), "s"),
+        EXPECT_EQ(PerSessionSteeringConfig::storageKey(steeredServer, socket, "s"), expected);
+    EXPECT_EQ(PerSessionSteeringConfig::storageKey(steeredServer, QString("Default"), "s"),
               "12345678-9ABC-DEF0-1234-56789ABCDEF0|Default|s");
-    EXPECT_EQ(PerSessionSteeringConfig::storageKey(server, QString(" default"), "s"),
+    EXPECT_EQ(PerSessionSteeringConfig::storageKey(steeredServer, QString(" default"), "s"),
               "12345678-9ABC-DEF0-1234-56789ABCDEF0| default|s");
 }
 
@@ -45,8 +45,8 @@ TEST(SteeringRecords, ConfigDecodingIsStrictExceptForTheTwoOptionals) {
     const auto config = PerSessionSteeringConfig::fromJson(objectFrom(R"({
         "serverId": "12345678-9ABC-DEF0-1234-56789ABCDEF0", "sessionName": "s",
         "mode": "autoSteer", "extraInstructions": "", "context": ""})"));
-    EXPECT_EQ(config,
-              (PerSessionSteeringConfig{server, {}, "s", SteeringMode::autoSteer, {}, "", ""}));
+    EXPECT_EQ(config, (PerSessionSteeringConfig{
+                          steeredServer, {}, "s", SteeringMode::autoSteer, {}, "", ""}));
 
     const char* bad[] = {
         R"({"serverId": "12345678-9ABC-DEF0-1234-56789ABCDEF0", "sessionName": "s",

@@ -9,7 +9,7 @@ using namespace pelicarte;
 
 namespace {
 
-const QUuid server(QStringLiteral("12345678-9abc-def0-1234-56789abcdef0"));
+const QUuid windowServer(QStringLiteral("12345678-9abc-def0-1234-56789abcdef0"));
 const QUuid otherServer(QStringLiteral("00000000-0000-0000-0000-000000000002"));
 
 OpenSessionWindow window(QUuid id, std::optional<QString> conversation,
@@ -24,7 +24,7 @@ ProviderSessionRef ref(AgentKind kind, const QString& sessionId) {
 } // namespace
 
 TEST(OpenSessionWindow, IdentityJoinsServerSocketAndSession) {
-    OpenSessionWindow record{server, "work", std::nullopt, {}, {}, {}};
+    OpenSessionWindow record{windowServer, "work", std::nullopt, {}, {}, {}};
     EXPECT_EQ(record.identity(), "12345678-9ABC-DEF0-1234-56789ABCDEF0||work");
     OpenSessionWindow empty = record;
     empty.socketName = "";
@@ -32,7 +32,7 @@ TEST(OpenSessionWindow, IdentityJoinsServerSocketAndSession) {
     EXPECT_NE(empty, record);
     record.socketName = "alt";
     EXPECT_EQ(record.identity(), "12345678-9ABC-DEF0-1234-56789ABCDEF0|alt|work");
-    EXPECT_EQ((ExistingSessionRef{server, "work", "alt"}).identity(), record.identity());
+    EXPECT_EQ((ExistingSessionRef{windowServer, "work", "alt"}).identity(), record.identity());
 }
 
 TEST(OpenSessionWindow, SameUnderlyingSessionByConversationThenProviderReference) {
@@ -41,18 +41,18 @@ TEST(OpenSessionWindow, SameUnderlyingSessionByConversationThenProviderReference
         OpenSessionWindow b;
         bool same;
     } cases[] = {
-        {window(server, "ABC"), window(server, "abc"), true},
-        {window(server, " "), window(server, " "), true},
-        {window(server, "abc"), window(otherServer, "abc"), false},
-        {window(server, "a", ref(AgentKind::codex, "X1")),
-         window(server, "b", ref(AgentKind::codex, "x1")), true},
-        {window(server, {}, ref(AgentKind::claude, "x")),
-         window(server, {}, ref(AgentKind::codex, "x")), false},
-        {window(server, {}, ref(AgentKind::codex, " ")),
-         window(server, {}, ref(AgentKind::codex, " ")), false},
-        {window(server, {}, ref(AgentKind::unknown, "x")),
-         window(server, {}, ref(AgentKind::unknown, "x")), false},
-        {window(server, ""), window(server, ""), false},
+        {window(windowServer, "ABC"), window(windowServer, "abc"), true},
+        {window(windowServer, " "), window(windowServer, " "), true},
+        {window(windowServer, "abc"), window(otherServer, "abc"), false},
+        {window(windowServer, "a", ref(AgentKind::codex, "X1")),
+         window(windowServer, "b", ref(AgentKind::codex, "x1")), true},
+        {window(windowServer, {}, ref(AgentKind::claude, "x")),
+         window(windowServer, {}, ref(AgentKind::codex, "x")), false},
+        {window(windowServer, {}, ref(AgentKind::codex, " ")),
+         window(windowServer, {}, ref(AgentKind::codex, " ")), false},
+        {window(windowServer, {}, ref(AgentKind::unknown, "x")),
+         window(windowServer, {}, ref(AgentKind::unknown, "x")), false},
+        {window(windowServer, ""), window(windowServer, ""), false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.a.isSameUnderlyingSession(c.b), c.same)
@@ -62,9 +62,9 @@ TEST(OpenSessionWindow, SameUnderlyingSessionByConversationThenProviderReference
 }
 
 TEST(OpenSessionWindow, JsonLeavesOutAbsentKeysAndNeedsServerAndSession) {
-    const OpenSessionWindow record{server, "work", "alt", {}, {}, {}};
+    const OpenSessionWindow record{windowServer, "work", "alt", {}, {}, {}};
     EXPECT_EQ(record.toJson().keys(), (QStringList{"serverId", "sessionName", "socketName"}));
-    const OpenSessionWindow full{server, "w", {}, "T", "c", ref(AgentKind::gemini, "g")};
+    const OpenSessionWindow full{windowServer, "w", {}, "T", "c", ref(AgentKind::gemini, "g")};
     EXPECT_EQ(OpenSessionWindow::fromJson(full.toJson()), full);
     QJsonObject noSession = record.toJson();
     noSession.remove("sessionName");

@@ -19,7 +19,7 @@ struct FakeClock {
     }
 };
 
-struct Fixture {
+struct BackupFixture {
     StoreTestFolder folder;
     FakeClock clock;
     RollingJSONBackup backup{folder.path("servers.json"), 10, [this] { return clock(); }};
@@ -38,7 +38,7 @@ struct Fixture {
 } // namespace
 
 TEST(RollingJSONBackup, FirstWriteCreatesTheCopyAndItsOrder) {
-    Fixture f;
+    BackupFixture f;
     f.backup.writeBackup("[1]");
     EXPECT_EQ(f.listedNames(), QStringList{"servers-20250102-030405-000.json"});
     EXPECT_EQ(f.folder.read("backups/servers-20250102-030405-000.json"), QByteArray("[1]"));
@@ -49,7 +49,7 @@ TEST(RollingJSONBackup, FirstWriteCreatesTheCopyAndItsOrder) {
 }
 
 TEST(RollingJSONBackup, IdenticalBytesAreNotCopiedTwiceInARow) {
-    Fixture f;
+    BackupFixture f;
     f.backup.writeBackup("A");
     f.backup.writeBackup("A");
     EXPECT_EQ(f.backup.listBackups().size(), 1);
@@ -59,7 +59,7 @@ TEST(RollingJSONBackup, IdenticalBytesAreNotCopiedTwiceInARow) {
 }
 
 TEST(RollingJSONBackup, ElevenDistinctWritesKeepTheNewestTen) {
-    Fixture f;
+    BackupFixture f;
     for (int i = 0; i < 11; ++i)
         f.backup.writeBackup(QByteArray::number(i));
     const QStringList paths = f.backup.listBackups();
@@ -72,7 +72,7 @@ TEST(RollingJSONBackup, ElevenDistinctWritesKeepTheNewestTen) {
 }
 
 TEST(RollingJSONBackup, SameMillisecondWritesAreNumberedAndListedNewestFirst) {
-    Fixture f;
+    BackupFixture f;
     f.clock.frozen = true;
     f.backup.writeBackup("A");
     f.backup.writeBackup("B");
@@ -83,7 +83,7 @@ TEST(RollingJSONBackup, SameMillisecondWritesAreNumberedAndListedNewestFirst) {
 }
 
 TEST(RollingJSONBackup, SequenceNumbersOutrankAClockSetBackwards) {
-    Fixture f;
+    BackupFixture f;
     f.clock.millisecond = 500;
     f.backup.writeBackup("late clock");
     f.clock.millisecond = 100;
@@ -92,7 +92,7 @@ TEST(RollingJSONBackup, SequenceNumbersOutrankAClockSetBackwards) {
 }
 
 TEST(RollingJSONBackup, RebuildsAMissingOrInconsistentOrderFromTheNames) {
-    Fixture f;
+    BackupFixture f;
     f.backup.writeBackup("A");
     f.backup.writeBackup("B");
     f.folder.write("backups/servers-old.json", "hand made");
@@ -129,7 +129,7 @@ TEST(RollingJSONBackup, RebuildsAMissingOrInconsistentOrderFromTheNames) {
 }
 
 TEST(RollingJSONBackup, IgnoresOtherStoresAndHiddenFiles) {
-    Fixture f;
+    BackupFixture f;
     f.folder.write("backups/workspaces-20250101-000000-000.json", "w");
     f.folder.write("backups/.servers-hidden.json", "h");
     for (int i = 0; i < 12; ++i)

@@ -7,7 +7,7 @@ using namespace pelicarte::testing;
 
 namespace {
 
-struct Fixture {
+struct ServerStoreFixture {
     StoreTestFolder folder;
     QString file = folder.path("servers.json");
     ServerStore store{file};
@@ -25,7 +25,7 @@ struct Fixture {
 } // namespace
 
 TEST(ServerStore, MissingOrEmptyFileLoadsEmptyWithoutWriting) {
-    Fixture f;
+    ServerStoreFixture f;
     EXPECT_EQ(f.store.loadWithRecovery(), ServerLoadResult{});
     EXPECT_FALSE(f.folder.has("servers.json"));
     f.plant({});
@@ -35,7 +35,7 @@ TEST(ServerStore, MissingOrEmptyFileLoadsEmptyWithoutWriting) {
 }
 
 TEST(ServerStore, MissingLifetimeTokensAreMadePermanent) {
-    Fixture f;
+    ServerStoreFixture f;
     QJsonObject withoutToken = server(1).toJson();
     withoutToken.remove("lifetimeToken");
     QJsonObject nullToken = server(2).toJson();
@@ -61,7 +61,7 @@ TEST(ServerStore, UnreadableEntriesAreDroppedAndTheRestKept) {
     } cases[] = {{{lacksHost, server(2).toJson(), server(3).toJson()}},
                  {{server(2).toJson(), 42, server(3).toJson()}}};
     for (const auto& c : cases) {
-        Fixture f;
+        ServerStoreFixture f;
         f.plant(c.entries);
         const ServerLoadResult result = f.store.loadWithRecovery();
         EXPECT_EQ(result.servers, (QList<Server>{server(2), server(3)}));
@@ -76,7 +76,7 @@ TEST(ServerStore, UnreadableEntriesAreDroppedAndTheRestKept) {
 }
 
 TEST(ServerStore, AnUnreadableFileIsRestoredFromTheNewestReadableBackup) {
-    Fixture f;
+    ServerStoreFixture f;
     f.store.saveAll({server(1)});
     f.store.saveAll({server(1), server(2)});
     // The newest copy is damaged: the one before it is used.
@@ -93,7 +93,7 @@ TEST(ServerStore, AnUnreadableFileIsRestoredFromTheNewestReadableBackup) {
 }
 
 TEST(ServerStore, WithoutAReadableBackupTheLoadFailsAndTheFileStays) {
-    Fixture f;
+    ServerStoreFixture f;
     const QByteArray numbers = "[1, 2, 3]";
     f.folder.write("servers.json", numbers);
     EXPECT_THROW(f.store.loadWithRecovery(), json::DecodeError);
@@ -122,7 +122,7 @@ TEST(ServerStore, SavesKeepAtMostOneDefault) {
         {{server(1), server(2)}, {false, false}},
     };
     for (const auto& c : cases) {
-        Fixture f;
+        ServerStoreFixture f;
         InMemoryServerStore twin;
         f.store.saveAll(c.saved);
         twin.saveAll(c.saved);
@@ -135,7 +135,7 @@ TEST(ServerStore, SavesKeepAtMostOneDefault) {
 }
 
 TEST(ServerStore, AStrictLoadLeavesTwoDefaultsButARepairAppliesTheRule) {
-    Fixture f;
+    ServerStoreFixture f;
     f.plant({server(1, true).toJson(), server(2, true).toJson()});
     const QList<Server> loaded = f.store.loadAll();
     EXPECT_TRUE(loaded[0].isDefault && loaded[1].isDefault);
@@ -147,7 +147,7 @@ TEST(ServerStore, AStrictLoadLeavesTwoDefaultsButARepairAppliesTheRule) {
 }
 
 TEST(ServerStore, SavingTheSameListTwiceWritesOneBackupAndNoTemporaryStays) {
-    Fixture f;
+    ServerStoreFixture f;
     f.store.saveAll({server(1)});
     f.store.saveAll({server(1)});
     EXPECT_EQ(f.backups().size(), 1);
@@ -170,7 +170,7 @@ TEST(ServerStore, AFailedWriteRaisesAndLeavesTheOldFile) {
 // Writers killed between writing and renaming leave temporary files; the next save, which holds
 // the locks every writer takes, removes them beside the file and among the backups.
 TEST(ServerStore, LeftoverTemporaryFilesGoAtTheNextTransaction) {
-    Fixture f;
+    ServerStoreFixture f;
     const QString uuid = "0C8D2C5E-7F3A-4B1E-9D6A-1234567890AB";
     const QStringList leftovers = {"servers.json.tmp-" + uuid,
                                    "backups/servers-2025-01-01-000000.json.tmp-" + uuid,

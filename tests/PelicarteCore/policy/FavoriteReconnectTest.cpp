@@ -1,15 +1,14 @@
 #include "PelicarteCore/policy/FavoriteReconnect.h"
 
-#include <QTimeZone>
+#include "support/TestClock.h"
 
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
+using pelicarte::testing::t0;
 using namespace pelicarte::FavoriteReconnect;
 
 namespace {
-
-const QDateTime t0(QDate(2025, 3, 4), QTime(5, 0), QTimeZone::utc());
 
 StarredSession favorite() {
     StarredSession star{QUuid::createUuid(), "agent", QString("sock"), t0};

@@ -1,16 +1,11 @@
 #include "PelicarteCore/policy/LaunchRestoreRetryPolicy.h"
 
-#include <QTimeZone>
+#include "support/TestClock.h"
 
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
-
-namespace {
-
-const QDateTime t0(QDate(2025, 3, 4), QTime(5, 0), QTimeZone::utc());
-
-} // namespace
+using pelicarte::testing::t0;
 
 TEST(LaunchRestoreRetryPolicy, ElapsedBoundIsExclusive) {
     const LaunchRestoreRetryPolicy policy{3, 10};

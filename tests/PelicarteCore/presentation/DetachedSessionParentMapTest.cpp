@@ -71,7 +71,7 @@ TEST(DetachedSessionParentMap, ParseParentLinks) {
         {"empty output", "", {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(parse(c.lines), c.expected) << c.name;
+        EXPECT_EQ(DetachedSessionParentMap::parse(c.lines), c.expected) << c.name;
 }
 
 TEST(DetachedSessionParentMap, Nest) {

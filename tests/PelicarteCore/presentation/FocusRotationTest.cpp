@@ -8,15 +8,14 @@
 
 using namespace pelicarte;
 using pelicarte::testing::at;
+using pelicarte::testing::t0;
 
 namespace {
-
-const QDateTime now = at(0);
 
 FocusRotation::Inputs ranked(const QStringList& keys) {
     FocusRotation::Inputs inputs;
     inputs.orderedKeys = keys;
-    inputs.now = now;
+    inputs.now = t0;
     return inputs;
 }
 
@@ -39,7 +38,7 @@ TEST(FocusRotation, Order) {
          [](auto& in) { in.snoozedUntil.insert("B", at(1)); },
          {"A", "C"}},
         {"a snooze ending exactly now is offered",
-         [](auto& in) { in.snoozedUntil.insert("B", now); },
+         [](auto& in) { in.snoozedUntil.insert("B", t0); },
          {"A", "B", "C"}},
         {"hidden while unchanged",
          [](auto& in) {
@@ -122,8 +121,7 @@ TEST(FocusRotation, OffersExactlyTheKeysNeitherSnoozedNorHidden) {
                 skip(inputs, key, random.bounded(5), random.bounded(2));
             if (pick() != 0)
                 inputs.currentFingerprint.insert(key, random.bounded(2));
-            const bool snoozed =
-                inputs.snoozedUntil.contains(key) && now < inputs.snoozedUntil[key];
+            const bool snoozed = inputs.snoozedUntil.contains(key) && t0 < inputs.snoozedUntil[key];
             const bool hidden =
                 inputs.hiddenUntilChangedFingerprint.contains(key) &&
                 inputs.currentFingerprint.contains(key) &&

@@ -80,10 +80,10 @@ TEST(SessionOwnership, OwnersSinceTheLastRelease) {
     };
     for (const Case& c : cases) {
         const QString text = lines(c.records);
-        EXPECT_EQ(parse(text), c.expected) << c.name;
+        EXPECT_EQ(SessionOwnership::parse(text), c.expected) << c.name;
         EXPECT_EQ(parseBoth(text).owners, c.expected) << c.name;
     }
-    EXPECT_EQ(parse(""), OwnerMap());
+    EXPECT_EQ(SessionOwnership::parse(""), OwnerMap());
 }
 
 TEST(SessionOwnership, LastNonEmptyLabelSinceTheLastRelease) {

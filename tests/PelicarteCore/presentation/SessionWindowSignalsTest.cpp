@@ -8,24 +8,24 @@ using namespace pelicarte;
 
 namespace {
 
-const QString window = "6F9619FF-8B86-D011-B42D-00C04FC964FF||agent";
+const QString windowKey = "6F9619FF-8B86-D011-B42D-00C04FC964FF||agent";
 
 } // namespace
 
 TEST(SessionWindowExpandSignal, CountersGrowPerIdentityUntilForgotten) {
     SessionWindowExpandSignal signal;
-    EXPECT_EQ(signal.request(window), 1u);
-    EXPECT_EQ(signal.request(window), 2u);
-    EXPECT_EQ(signal.epoch(window), 2u);
-    EXPECT_EQ(signal.epoch(window + "2"), 0u);
+    EXPECT_EQ(signal.request(windowKey), 1u);
+    EXPECT_EQ(signal.request(windowKey), 2u);
+    EXPECT_EQ(signal.epoch(windowKey), 2u);
+    EXPECT_EQ(signal.epoch(windowKey + "2"), 0u);
 
     const SessionWindowExpandSignal before = signal;
     signal.forget("unknown");
     EXPECT_EQ(signal, before);
 
-    signal.forget(window);
-    EXPECT_EQ(signal.epoch(window), 0u);
-    EXPECT_EQ(signal.request(window), 1u);
+    signal.forget(windowKey);
+    EXPECT_EQ(signal.epoch(windowKey), 0u);
+    EXPECT_EQ(signal.request(windowKey), 1u);
 }
 
 TEST(SessionWindowTypingExpansion, Decisions) {
@@ -38,13 +38,13 @@ TEST(SessionWindowTypingExpansion, Decisions) {
     };
     const Case cases[] = {
         {std::nullopt, true, false, std::nullopt},
-        {window.toLower(), true, false, std::nullopt},
-        {window + "x", true, true, std::nullopt},
-        {window, true, true, Decision{false, true}},
-        {window, false, false, Decision{true, false}},
+        {windowKey.toLower(), true, false, std::nullopt},
+        {windowKey + "x", true, true, std::nullopt},
+        {windowKey, true, true, Decision{false, true}},
+        {windowKey, false, false, Decision{true, false}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(SessionWindowTypingExpansion::decision({.windowIdentity = window,
+        EXPECT_EQ(SessionWindowTypingExpansion::decision({.windowIdentity = windowKey,
                                                           .typedPaneIdentity = c.typedPane,
                                                           .windowCollapsed = c.collapsed,
                                                           .clearedInputLine = c.cleared}),

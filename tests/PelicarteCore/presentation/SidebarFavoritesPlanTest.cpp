@@ -9,10 +9,10 @@
 using namespace pelicarte;
 using namespace pelicarte::SidebarFavoritesPlan;
 using pelicarte::testing::at;
+using pelicarte::testing::t0;
 
 namespace {
 
-const QDateTime now = at(0);
 const QStringList aToH{"A", "B", "C", "D", "E", "F", "G", "H"};
 
 // The sidebar's settings: cap 5, 48 hours for starred, 40 minutes for active sessions.
@@ -20,7 +20,7 @@ RecentsInput<QString> sidebar(const QStringList& recents) {
     RecentsInput<QString> input;
     input.recents = recents;
     input.cap = 5;
-    input.now = now;
+    input.now = t0;
     input.window = 172800;
     input.activeWindow = 2400;
     return input;
@@ -101,8 +101,8 @@ TEST(SidebarFavoritesPlan, VisibleRecentsWithStarred) {
              in.activeWindow = -1;
              in.starred = {"H"};
              in.activeIds = {"G"};
-             in.lastUsedById.insert("H", now);
-             in.lastUsedById.insert("G", now);
+             in.lastUsedById.insert("H", t0);
+             in.lastUsedById.insert("G", t0);
          },
          {"A", "B", "C", "D", "E"}},
         {"negative cap", [](auto& in) { in.cap = -1; }, {"A", "B", "C", "D", "E", "F", "G", "H"}},
@@ -110,7 +110,7 @@ TEST(SidebarFavoritesPlan, VisibleRecentsWithStarred) {
          [](auto& in) {
              in.recents = {"A", "B", "A", "C", "B", "D", "E", "F"};
              in.starred = {"F"};
-             in.lastUsedById.insert("F", now);
+             in.lastUsedById.insert("F", t0);
          },
          {"A", "B", "C", "F"}},
     };

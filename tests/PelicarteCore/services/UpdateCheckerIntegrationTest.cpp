@@ -17,7 +17,7 @@ using fakes::FakeUpdateServer;
 
 namespace {
 
-const QByteArray path = "/installers/pelicarte-latest.json";
+const QByteArray manifestPath = "/installers/pelicarte-latest.json";
 const QString unreachable =
     "Couldn't reach the update server. Check your internet connection and try again.";
 
@@ -50,7 +50,7 @@ protected:
 
     UpdateCheckOutcome check(const QString& address = {}) {
         const UpdateChecker checker(
-            QUrl((address.isEmpty() ? m_server->address() : address) + path), 10);
+            QUrl((address.isEmpty() ? m_server->address() : address) + manifestPath), 10);
         return pelicarte::testing::runTask(checker.check("1.4.2", "119"));
     }
 
@@ -63,32 +63,35 @@ protected:
 } // namespace
 
 TEST_F(UpdateServers, ManifestOverHttpsAndStatusErrors) {
-    m_server->script(path, {200, R"({"version":"1.5.0","url":"https://dl.example/p"})", {}});
+    m_server->script(manifestPath,
+                     {200, R"({"version":"1.5.0","url":"https://dl.example/p"})", {}});
     const auto outcome = check();
     ASSERT_EQ(outcome.kind, UpdateCheckOutcome::Kind::updateAvailable)
         << outcome.reason.toStdString();
     EXPECT_EQ(outcome.manifest->version, "1.5.0");
-    EXPECT_EQ(m_server->requestedPaths(), QList<QByteArray>{path});
+    EXPECT_EQ(m_server->requestedPaths(), QList<QByteArray>{manifestPath});
 
-    m_server->script(path, {404, "gone", {}});
+    m_server->script(manifestPath, {404, "gone", {}});
     EXPECT_EQ(check(), UpdateCheckOutcome::failed(
                            "The update server returned an unexpected response (404)."));
 }
 
 TEST_F(UpdateServers, RedirectsStayWithinTheOrigin) {
-    m_other->script(path, {200, R"({"version":"9.0","url":"https://evil.example/p"})", {}});
-    m_server->script(path, {302, {}, {{"Location", (m_other->address() + path).toUtf8()}}});
+    m_other->script(manifestPath, {200, R"({"version":"9.0","url":"https://evil.example/p"})", {}});
+    m_server->script(manifestPath,
+                     {302, {}, {{"Location", (m_other->address() + manifestPath).toUtf8()}}});
     EXPECT_EQ(check(), UpdateCheckOutcome::failed(unreachable));
     EXPECT_TRUE(m_other->requestedPaths().isEmpty());
 
-    m_server->script(path, {301, {}, {{"Location", "/moved.json"}}});
+    m_server->script(manifestPath, {301, {}, {{"Location", "/moved.json"}}});
     m_server->script("/moved.json",
                      {200, R"({"version":"1.4.2","url":"https://dl.example/p"})", {}});
     EXPECT_EQ(check(), UpdateCheckOutcome::upToDate("1.4.2"));
 }
 
 TEST_F(UpdateServers, OversizedManifestAndUnreachableServer) {
-    m_server->script(path, {200, QByteArray(UpdateChecker::maxManifestBytes + 10, ' '), {}});
+    m_server->script(manifestPath,
+                     {200, QByteArray(UpdateChecker::maxManifestBytes + 10, ' '), {}});
     EXPECT_EQ(check(),
               UpdateCheckOutcome::failed("The update information was in an unexpected format."));
 

@@ -63,7 +63,7 @@ protected:
 
 const TmuxService::Timing fastTiming{1ms, 30ms, 1ms};
 
-struct Fixture {
+struct TmuxServiceFixture {
     std::shared_ptr<ScriptedConnection> connection = std::make_shared<ScriptedConnection>();
     TmuxService service{connection, fastTiming};
 };
@@ -115,7 +115,7 @@ TEST(TmuxService, TextHelpers) {
 }
 
 TEST(TmuxService, SimpleOperationsSendTheirLineAndReadTheOutput) {
-    Fixture f;
+    TmuxServiceFixture f;
     f.connection->answer = [](const QString& command) -> QString {
         if (command == TmuxCommands::remoteHostname) {
             return "host.example\n";
@@ -145,7 +145,7 @@ TEST(TmuxService, SimpleOperationsSendTheirLineAndReadTheOutput) {
 }
 
 TEST(TmuxService, SamplePaneTailRefusesUnsafeNamesWithoutContactingTheServer) {
-    Fixture f;
+    TmuxServiceFixture f;
     EXPECT_EQ(runTask(f.service.samplePaneTail("two words", std::nullopt)), std::nullopt);
     EXPECT_TRUE(f.connection->commands.isEmpty());
 
@@ -165,7 +165,7 @@ TEST(TmuxService, SamplePaneTailRefusesUnsafeNamesWithoutContactingTheServer) {
 }
 
 TEST(TmuxService, AttachProbesThreeTimesThenReportsTheSessionGone) {
-    Fixture f;
+    TmuxServiceFixture f;
     f.connection->answer = [](const QString& command) {
         return command.contains("has-session -t '=gone'") && !command.startsWith("dir=")
                    ? QString("missing\n")
@@ -184,7 +184,7 @@ TEST(TmuxService, AttachProbesThreeTimesThenReportsTheSessionGone) {
 }
 
 TEST(TmuxService, AttachUsesTheSocketTheScanFound) {
-    Fixture f;
+    TmuxServiceFixture f;
     int scans = 0;
     f.connection->answer = [&](const QString& command) {
         if (command.startsWith("dir=")) {
@@ -206,7 +206,7 @@ TEST(TmuxService, AttachUsesTheSocketTheScanFound) {
 }
 
 TEST(TmuxService, AttachClosesTheChannelWhenSendingOrDrawingFails) {
-    Fixture f;
+    TmuxServiceFixture f;
     f.connection->answer = [](const QString&) { return QString("present\n"); };
     f.connection->channel->failSend = true;
     EXPECT_THROW(runTask(f.service.attach("s", std::nullopt, 80, 24, false,
@@ -247,7 +247,7 @@ TmuxService::RecoverError::Kind recoverErrorOf(const std::function<void()>& call
 } // namespace
 
 TEST(TmuxService, DetachedTranscriptRefusesBadIdsAndOwnersWithoutSending) {
-    Fixture f;
+    TmuxServiceFixture f;
     const struct {
         QString id;
         std::optional<QString> owner;
@@ -272,7 +272,7 @@ TEST(TmuxService, DetachedTranscriptRefusesBadIdsAndOwnersWithoutSending) {
 }
 
 TEST(TmuxService, RecoveryListingsNeedTheirLauncher) {
-    Fixture f;
+    TmuxServiceFixture f;
     EXPECT_EQ(recoverErrorOf([&] { runTask(f.service.listRecoverableClaudeSessions()); }),
               TmuxService::RecoverError::Kind::kcrNotInstalled);
     EXPECT_EQ(f.connection->commands, QStringList{"bash -lc 'command -v kcr' 2>/dev/null || true"});
@@ -300,7 +300,7 @@ TEST(TmuxService, RecoveryListingsNeedTheirLauncher) {
 }
 
 TEST(TmuxService, TranscriptReadsAcceptOnlyWhatTheirScriptCanPrint) {
-    Fixture f;
+    TmuxServiceFixture f;
     f.connection->answer = [](const QString&) { return QString(1000 + 4096, u'x'); };
     EXPECT_EQ(
         runTask(f.service.readCodexTranscript("/w", std::nullopt, std::nullopt, 1000, std::nullopt))
@@ -326,13 +326,13 @@ TEST(TmuxService, TranscriptReadsAcceptOnlyWhatTheirScriptCanPrint) {
 }
 
 TEST(TmuxService, ParentLinksAreEmptyWhenTheCommandFails) {
-    Fixture f;
+    TmuxServiceFixture f;
     f.connection->answer = [](const QString&) -> QString { throw SSHError::other("x"); };
     EXPECT_EQ(runTask(f.service.fetchAgentParentLinks()), QString());
 }
 
 TEST(TmuxService, EmptyOrControlCharacterNamesAreRefusedBeforeAnyCommand) {
-    Fixture f;
+    TmuxServiceFixture f;
     const auto& s = f.service;
     const std::optional<QString> none;
     const QString names[] = {"",      "a\nb",  QString("a") + QChar(0) + "b", "\t",
@@ -362,7 +362,7 @@ TEST(TmuxService, EmptyOrControlCharacterNamesAreRefusedBeforeAnyCommand) {
 }
 
 TEST(TmuxService, DiscoveryRowsSendTheirScriptAndParseTheOutput) {
-    Fixture f;
+    TmuxServiceFixture f;
     f.connection->answer = [](const QString& command) -> QString {
         if (command == TmuxCommands::discoverSidecarTitles)
             return "default|work|0f8fad5b-d9cb-469f-a165-70867728950e||Fix login\n";
@@ -388,7 +388,7 @@ TEST(TmuxService, DiscoveryRowsSendTheirScriptAndParseTheOutput) {
 }
 
 TEST(TmuxService, LastHumanTurnsWithoutUsablePairsSendsNothing) {
-    Fixture f;
+    TmuxServiceFixture f;
     EXPECT_TRUE(runTask(f.service.lastHumanTurns({})).isEmpty());
     EXPECT_TRUE(runTask(f.service.lastHumanTurns({{"xyz", std::nullopt}})).isEmpty());
     EXPECT_TRUE(f.connection->commands.isEmpty());
