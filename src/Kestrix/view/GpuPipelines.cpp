@@ -29,7 +29,7 @@ constexpr std::array<PipelineSpec, 6> specs = {{
     {"terminal_cell_color_vertex", "terminal_color_fragment", false},
 }};
 
-struct Attribute {
+struct VertexAttribute {
     GLuint location;
     GLint components;
     int offset;
@@ -174,13 +174,14 @@ bool GpuPipelines::isCellPipeline(Pipeline pipeline) {
 }
 
 void GpuPipelines::bindLayout(Pipeline pipeline) {
-    static const std::vector<Attribute> glyphVertex = {{0, 2, 0}, {1, 2, 8}, {2, 4, 16}};
-    static const std::vector<Attribute> colorVertex = {{0, 2, 0}, {2, 4, 16}};
-    const std::vector<Attribute>& layout = pipeline == Pipeline::color ? colorVertex : glyphVertex;
+    static const std::vector<VertexAttribute> glyphVertex = {{0, 2, 0}, {1, 2, 8}, {2, 4, 16}};
+    static const std::vector<VertexAttribute> colorVertex = {{0, 2, 0}, {2, 4, 16}};
+    const std::vector<VertexAttribute>& layout =
+        pipeline == Pipeline::color ? colorVertex : glyphVertex;
     for (GLuint location = 0; location < 3; ++location) {
         gl_->glDisableVertexAttribArray(location);
     }
-    for (const Attribute& attribute : layout) {
+    for (const VertexAttribute& attribute : layout) {
         gl_->glEnableVertexAttribArray(attribute.location);
         gl_->glVertexAttribPointer(attribute.location, attribute.components, GL_FLOAT, GL_FALSE,
                                    vertexStride, byteOffset(attribute.offset));

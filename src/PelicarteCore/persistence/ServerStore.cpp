@@ -10,7 +10,7 @@ namespace pelicarte {
 
 namespace {
 
-constexpr int backupsKept = 10;
+constexpr int serverBackupsKept = 10;
 
 QDateTime timeKey(const Server& server) {
     return server.lastConnectedAt.value_or(server.createdAt);
@@ -34,7 +34,7 @@ ServerStore::ServerStore(const std::optional<QString>& fileURL,
       m_atomicWrite(std::move(atomicWrite)),
       m_lockContentionObserver(std::move(lockContentionObserver)) {
     try {
-        m_backup = std::make_unique<RollingJSONBackup>(m_fileURL, backupsKept);
+        m_backup = std::make_unique<RollingJSONBackup>(m_fileURL, serverBackupsKept);
     } catch (const std::exception&) {
         // Without its folder the store still works, only without backups.
     }

@@ -8,7 +8,7 @@ namespace pelicarte {
 
 namespace {
 
-constexpr int backupsKept = 10;
+constexpr int workspaceBackupsKept = 10;
 
 QList<Workspace> decodeWorkspaces(const QByteArray& bytes) {
     return AtomicJSONFile::decodeArray<Workspace>(bytes, &Workspace::fromJson);
@@ -20,7 +20,7 @@ WorkspaceStore::WorkspaceStore(const std::optional<QString>& fileURL)
     : m_file(fileURL ? *fileURL : AppPaths::storeFile(QLatin1String(AppPaths::workspacesFileName)),
              ListStoreForm::strict) {
     try {
-        m_backup = std::make_unique<RollingJSONBackup>(m_file.fileURL(), backupsKept);
+        m_backup = std::make_unique<RollingJSONBackup>(m_file.fileURL(), workspaceBackupsKept);
     } catch (const std::exception&) {
         // Without its folder the store still works, only without backups.
     }
