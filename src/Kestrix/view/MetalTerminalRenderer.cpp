@@ -14,7 +14,7 @@ namespace kestrix {
 
 namespace {
 
-constexpr int atlasSize = 1024;
+constexpr int initialAtlasSize = 1024;
 constexpr int atlasMaxSize = 2048;
 
 bool isBlinking(CursorStyle style) {
@@ -83,8 +83,8 @@ void MetalTerminalRenderer::initializeGpu() {
     }
     bufferPool_ = std::make_unique<BufferPool>(gl_);
     grayscaleAtlas_ =
-        GlyphAtlas::create(gl_, atlasSize, atlasMaxSize, GlyphAtlas::Format::grayscale);
-    colorAtlas_ = GlyphAtlas::create(gl_, atlasSize, atlasMaxSize, GlyphAtlas::Format::bgra);
+        GlyphAtlas::create(gl_, initialAtlasSize, atlasMaxSize, GlyphAtlas::Format::grayscale);
+    colorAtlas_ = GlyphAtlas::create(gl_, initialAtlasSize, atlasMaxSize, GlyphAtlas::Format::bgra);
     if (!grayscaleAtlas_ || !colorAtlas_) {
         throw MetalError(MetalError::Kind::atlasUnavailable);
     }
