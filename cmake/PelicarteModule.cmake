@@ -6,6 +6,9 @@
 set(PELICARTE_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
     -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough
     $<$<CONFIG:Debug>:-Werror>
+    # Unity batches include sources as headers, and GCC then flags a source's own class that holds
+    # a type of its anonymous namespace.
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>
     # GCC 12 reports these falsely under optimisation (inlined std::optional and std::string).
     $<$<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Debug>>>:-Wno-maybe-uninitialized>
     $<$<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Debug>>>:-Wno-restrict>
@@ -22,10 +25,30 @@ function(pelicarte_sources out)
     set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# pelicarte_library(<name> [NO_QT] DIRS <dir>... [LINKS <target>...]): a static library of our own
-# code; NO_QT keeps Qt's code generators away from it.
+# Sources compile in batches of this many files (unity builds): each batch parses the shared
+# headers once. Chosen by measuring cold builds; larger batches saved little more CPU and cost
+# parallelism.
+set(PELICARTE_UNITY_BATCH_SIZE 16)
+
+# pelicarte_compile_fast(<target> [PCH <header>...] [REUSE_PCH <target>]): unity batches and a
+# precompiled header of the outside headers the target's files include most (or the one another
+# target built with the same compile options).
+function(pelicarte_compile_fast target)
+    cmake_parse_arguments(ARG "" "REUSE_PCH" "PCH" ${ARGN})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+        UNITY_BUILD_BATCH_SIZE ${PELICARTE_UNITY_BATCH_SIZE})
+    if(ARG_REUSE_PCH)
+        target_precompile_headers(${target} REUSE_FROM ${ARG_REUSE_PCH})
+    elseif(ARG_PCH)
+        target_precompile_headers(${target} PRIVATE ${ARG_PCH})
+    endif()
+endfunction()
+
+# pelicarte_library(<name> [NO_QT] DIRS <dir>... [LINKS <target>...] [PCH <header>...]): a static
+# library of our own code; NO_QT keeps Qt's code generators away from it. PCH lists the outside
+# headers to precompile; the module's tests precompile them too.
 function(pelicarte_library name)
-    cmake_parse_arguments(ARG "NO_QT" "" "DIRS;LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "NO_QT" "" "DIRS;LINKS;PCH" ${ARGN})
     pelicarte_sources(sources ${ARG_DIRS})
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
     if(NOT sources)
@@ -41,6 +64,7 @@ function(pelicarte_library name)
     target_compile_options(${name} PRIVATE ${PELICARTE_WARNINGS})
     target_link_libraries(${name} PUBLIC ${ARG_LINKS})
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    pelicarte_compile_fast(${name} PCH ${ARG_PCH})
     if(NOT ARG_NO_QT)
         set_target_properties(${name} PROPERTIES AUTOMOC ON)
     endif()
@@ -48,9 +72,17 @@ endfunction()
 
 # pelicarte_tests(<module> <dir> LINKS <target>...): up to three test executables for one module,
 # split by file name: *IntegrationTest.cpp (label integration), *GuiTest.cpp (label gui), every
-# other *Test.cpp (label unit). Each links the shared test support library.
+# other *Test.cpp (label unit). Each links the shared test support library. They precompile
+# gtest and the headers of the first linked library, once for every test binary of that library:
+# the library's own header cannot serve them (it compiles position-independent, without gtest).
 function(pelicarte_tests module dir)
     cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+    list(GET ARG_LINKS 0 library)
+    get_target_property(pch ${library} PRECOMPILE_HEADERS)
+    if(NOT pch)
+        set(pch)
+    endif()
+    get_target_property(pchOwner ${library} PELICARTE_TEST_PCH)
     file(GLOB_RECURSE all CONFIGURE_DEPENDS "${dir}/*Test.cpp")
     file(GLOB_RECURSE helpers CONFIGURE_DEPENDS "${dir}/*.h")
     set(unit)
@@ -78,6 +110,13 @@ function(pelicarte_tests module dir)
         target_link_libraries(${target} PRIVATE ${ARG_LINKS} PelicarteTestSupport
             GTest::gmock GTest::gtest)
         set_target_properties(${target} PROPERTIES AUTOMOC ON)
+        if(pchOwner)
+            pelicarte_compile_fast(${target} REUSE_PCH ${pchOwner})
+        else()
+            pelicarte_compile_fast(${target} PCH ${pch} <gtest/gtest.h>)
+            set(pchOwner ${target})
+            set_target_properties(${library} PROPERTIES PELICARTE_TEST_PCH ${target})
+        endif()
         gtest_discover_tests(${target}
             DISCOVERY_MODE PRE_TEST
             DISCOVERY_TIMEOUT 60

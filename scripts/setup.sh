@@ -8,6 +8,7 @@ packages=(
     cmake
     ninja-build
     ccache
+    mold
     git
     pkg-config
     qt6-base-dev
