@@ -7,7 +7,7 @@ namespace pelicarte {
 
 namespace {
 
-constexpr unsigned char escape = 0x1b;
+constexpr unsigned char escapeByte = 0x1b;
 constexpr unsigned char bell = 0x07;
 constexpr unsigned char stringTerminator = 0x9c;
 constexpr unsigned char c1DeviceControl = 0x90;
@@ -107,7 +107,7 @@ TerminalGeneratedReplyFramer::replyLength(const char* bytes, qsizetype size) {
     if (size == 0)
         return {Verdict::incomplete};
     const unsigned char first = byteAt(bytes, 0);
-    if (first == escape) {
+    if (first == escapeByte) {
         if (size == 1)
             return {Verdict::incomplete};
         switch (byteAt(bytes, 1)) {
@@ -171,7 +171,7 @@ TerminalGeneratedReplyFramer::scanString(const char* bytes, qsizetype size, qsiz
                                          bool bellEnds) {
     for (qsizetype index = start; index < size; ++index) {
         const unsigned char byte = byteAt(bytes, index);
-        if (byte == escape) {
+        if (byte == escapeByte) {
             if (index + 1 == size)
                 return {Verdict::incomplete};
             return bytes[index + 1] == '\\' ? ParseResult{Verdict::complete, index + 2}

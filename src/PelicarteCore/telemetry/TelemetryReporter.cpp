@@ -35,7 +35,7 @@ const QString crashWatermarkKey = QStringLiteral("telemetry.crashSweep.watermark
 const QString crashHashesKey = QStringLiteral("telemetry.crashSweep.reportedHashes");
 const QString telemetryCategory = QStringLiteral("telemetry");
 
-double secondsBetween(const QDateTime& from, const QDateTime& to) {
+double elapsedSeconds(const QDateTime& from, const QDateTime& to) {
     return static_cast<double>(from.msecsTo(to)) / 1000.0;
 }
 
@@ -187,7 +187,7 @@ QString TelemetryReporter::deviceID() {
 
 bool TelemetryReporter::rateLimitAllows(const QString& eventType, const QDateTime& now) {
     const auto found = m_perTypeWindow.find(eventType);
-    if (found == m_perTypeWindow.end() || secondsBetween(found->start, now) >= rateWindowSeconds) {
+    if (found == m_perTypeWindow.end() || elapsedSeconds(found->start, now) >= rateWindowSeconds) {
         m_perTypeWindow.insert(eventType, {now, 1});
         return true;
     }
@@ -253,11 +253,11 @@ void TelemetryReporter::registerSensitiveIdentity(const QString& hostname,
 }
 
 bool TelemetryReporter::flushDecision(const QDateTime& now) const {
-    const double elapsed = m_firstPendingAt ? secondsBetween(*m_firstPendingAt, now) : 0;
+    const double elapsed = m_firstPendingAt ? elapsedSeconds(*m_firstPendingAt, now) : 0;
     if (!TelemetryQueue::shouldFlush(m_pending.size(), elapsed))
         return false;
     return TelemetryQueue::retryAllowed(
-        m_lastUploadFailureAt ? std::optional(secondsBetween(*m_lastUploadFailureAt, now))
+        m_lastUploadFailureAt ? std::optional(elapsedSeconds(*m_lastUploadFailureAt, now))
                               : std::nullopt);
 }
 
