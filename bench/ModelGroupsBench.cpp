@@ -2,6 +2,10 @@
 // the sessions needing the user and the label of every filed session, for 20 servers of 100
 // sessions each and 2,000 workspace items. Goal: under 5 ms per pass.
 #include "EphemeralModel.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,12 +69,12 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
     for (int w = 0; w < 10; ++w)
         workspaces.append(Workspace{QUuid::createUuid(), QStringLiteral("W%1").arg(w),
                                     items.mid(w * 200, 200), w, start, start, std::nullopt});
-    model->servers.set(servers);
-    model->sessionsByServerId.set(listed);
-    model->sessionStates.set(sampled);
-    model->rateLimitedSessionKeys.set(limited);
-    model->liveSessionTitles.set(live);
-    model->workspaces.set(workspaces);
+    model->sessionDirectory().servers.set(servers);
+    model->sessionDirectory().sessionsByServerId.set(listed);
+    model->statusSampling().sessionStates.set(sampled);
+    model->statusSampling().rateLimitedSessionKeys.set(limited);
+    model->sessionTitles().liveSessionTitles.set(live);
+    model->workspaceList().workspaces.set(workspaces);
     return model;
 }
 
@@ -86,7 +90,7 @@ void FullRenderPass(benchmark::State& state) {
         for (const PseudoWorkspaceKind group : groups)
             benchmark::DoNotOptimize(model->sessionRefs(group));
         benchmark::DoNotOptimize(model->sessionsNeedingYou());
-        for (const Workspace& workspace : model->workspaces.get())
+        for (const Workspace& workspace : model->workspaceList().workspaces.get())
             for (const WorkspaceItem& item : workspace.items)
                 benchmark::DoNotOptimize(model->displayLabel(item));
     }

@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/SessionDirectory.h"
 
 #include "LoopbackBench.h"
 
@@ -47,7 +48,7 @@ void sweep(benchmark::State& state, bool systemSsh) {
     box.port = server.port();
     box.username = server.keyUser();
     box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("bench-key"));
-    model.servers.set({box});
+    model.sessionDirectory().servers.set({box});
 
     double guiMs = 0;
     for (auto _ : state) {
@@ -59,7 +60,7 @@ void sweep(benchmark::State& state, bool systemSsh) {
     }
     state.counters["gui_ms"] = benchmark::Counter(guiMs, benchmark::Counter::kAvgIterations);
     state.counters["sessions"] =
-        static_cast<double>(model.sessionsByServerId.get().value(box.id).size());
+        static_cast<double>(model.sessionDirectory().sessionsByServerId.get().value(box.id).size());
 }
 
 void sweepInProcess(benchmark::State& state) {

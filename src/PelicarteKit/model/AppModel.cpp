@@ -2,8 +2,21 @@
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/events/RecoveryTriggerSources.h"
+#include "PelicarteKit/model/AccountState.h"
+#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionFreshnessCadence.h"
+#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/Steering.h"
+#include "PelicarteKit/model/StorageNotices.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
@@ -146,7 +159,18 @@ public:
 } // namespace
 
 AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
-    : QObject(parent), m_dependencies(std::move(dependencies)),
+    : QObject(parent), m_sessionDirectory(std::make_unique<SessionDirectory>(this)),
+      m_workspaceList(std::make_unique<WorkspaceList>(this)),
+      m_favorites(std::make_unique<Favorites>(this)), m_curation(std::make_unique<Curation>(this)),
+      m_detachedSessions(std::make_unique<DetachedSessions>(this)),
+      m_connectionLoops(std::make_unique<ConnectionLoops>(this)),
+      m_statusSampling(std::make_unique<StatusSampling>(this)),
+      m_sessionTitles(std::make_unique<SessionTitles>(this)),
+      m_sessionWindows(std::make_unique<SessionWindows>(this)),
+      m_account(std::make_unique<AccountState>(this)),
+      m_storageNotices(std::make_unique<StorageNotices>(this)),
+      m_steering(std::make_unique<Steering>(this)),
+      m_preferences(std::make_unique<Preferences>(this)), m_dependencies(std::move(dependencies)),
       m_storageIsEphemeral(m_dependencies.storageIsEphemeral) {
     for (PublishedNotifier* property : findChildren<PublishedNotifier*>(Qt::FindDirectChildrenOnly))
         connect(property, &PublishedNotifier::aboutToChange, this, &AppModel::aboutToChange);
@@ -192,8 +216,8 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
          d.standardDefaults->stringArray(hiddenServersKey).value_or(QStringList()))
         if (const auto id = uuidFrom(text))
             hidden.insert(*id);
-    hiddenServerIds.setQuietly(hidden);
-    hasSteeringAPIKey.setQuietly(signedInWithUsableKey());
+    sessionDirectory().hiddenServerIds.setQuietly(hidden);
+    steering().hasSteeringAPIKey.setQuietly(signedInWithUsableKey());
 
     installPreferenceObservers();
     readPreferences();
@@ -257,45 +281,45 @@ QString preferenceKey(const char* property) {
 } // namespace
 
 std::array<std::pair<Published<bool>*, const char*>, 10> AppModel::standardSwitches() {
-    return {{{&steeringEscalationEnabled, "steeringEscalationEnabled"},
-             {&autoFileSessionsEnabled, "autoFileSessionsEnabled"},
-             {&autoNameUnnamedSessionsEnabled, "autoNameUnnamedSessionsEnabled"},
-             {&notifyOnSessionReady, "notifyOnSessionReady"},
-             {&notifyOnSessionStuck, "notifyOnSessionStuck"},
-             {&notifyOnSessionExited, "notifyOnSessionExited"},
-             {&notifyOnSessionQuestion, "notifyOnSessionQuestion"},
-             {&autoResumeExitedAgents, "autoResumeExitedAgents"},
-             {&notifyOnDoSomethingForMe, "notifyOnDoSomethingForMe"},
-             {&defaultToBriefView, "defaultToBriefView"}}};
+    return {{{&steering().steeringEscalationEnabled, "steeringEscalationEnabled"},
+             {&preferences().autoFileSessionsEnabled, "autoFileSessionsEnabled"},
+             {&preferences().autoNameUnnamedSessionsEnabled, "autoNameUnnamedSessionsEnabled"},
+             {&preferences().notifyOnSessionReady, "notifyOnSessionReady"},
+             {&preferences().notifyOnSessionStuck, "notifyOnSessionStuck"},
+             {&preferences().notifyOnSessionExited, "notifyOnSessionExited"},
+             {&preferences().notifyOnSessionQuestion, "notifyOnSessionQuestion"},
+             {&preferences().autoResumeExitedAgents, "autoResumeExitedAgents"},
+             {&preferences().notifyOnDoSomethingForMe, "notifyOnDoSomethingForMe"},
+             {&preferences().defaultToBriefView, "defaultToBriefView"}}};
 }
 
 void AppModel::installPreferenceObservers() {
     const auto& standard = m_dependencies.standardDefaults;
-    persistOnChange(terminalTheme, m_dependencies.themeDefaults, themeKey, [](TerminalTheme theme) {
-        return QVariant(TerminalThemes::storedValue(theme));
-    });
+    persistOnChange(
+        preferences().terminalTheme, m_dependencies.themeDefaults, themeKey,
+        [](TerminalTheme theme) { return QVariant(TerminalThemes::storedValue(theme)); });
     // An ephemeral run leaves no other trace.
     if (m_storageIsEphemeral)
         return;
-    persistOnChange(steeringModelName, standard, steeringModelKey, plain<QString>);
+    persistOnChange(steering().steeringModelName, standard, steeringModelKey, plain<QString>);
     for (const auto& [property, name] : standardSwitches())
         persistOnChange(*property, standard, preferenceKey(name), plain<bool>);
     const std::pair<Published<bool>*, const char*> laterSwitches[] = {
-        {&preferCloudDictation, "preferCloudDictation"},
-        {&showAllUsersSessions, "showAllUsersSessions"},
-        {&focusStreakResetsOnClose, "focusStreakResetsOnClose"}};
+        {&preferences().preferCloudDictation, "preferCloudDictation"},
+        {&preferences().showAllUsersSessions, "showAllUsersSessions"},
+        {&preferences().focusStreakResetsOnClose, "focusStreakResetsOnClose"}};
     for (const auto& [property, name] : laterSwitches)
         persistOnChange(*property, standard, preferenceKey(name), plain<bool>);
-    persistOnChange(hideContentWhileWorking, m_dependencies.preferenceDefaults,
+    persistOnChange(preferences().hideContentWhileWorking, m_dependencies.preferenceDefaults,
                     preferenceKey("hideContentWhileWorking"), plain<bool>);
-    persistOnChange(dictationSilenceTimeoutMinutes, standard,
+    persistOnChange(preferences().dictationSilenceTimeoutMinutes, standard,
                     preferenceKey("dictationSilenceTimeoutMinutes"), plain<qint64>);
-    persistOnChange(focusStreak, standard, focusStreakKey, plain<qint64>);
-    persistOnChange(activeWorkspaceId, m_dependencies.preferenceDefaults, activeWorkspaceKey,
-                    uuidOrNothing);
-    persistOnChange(defaultLauncherId, standard, defaultLauncherKey, uuidOrNothing);
-    terminalLaunchers.observe([this](const QList<TerminalLauncher>& old) {
-        if (terminalLaunchers.get() != old)
+    persistOnChange(preferences().focusStreak, standard, focusStreakKey, plain<qint64>);
+    persistOnChange(workspaceList().activeWorkspaceId, m_dependencies.preferenceDefaults,
+                    activeWorkspaceKey, uuidOrNothing);
+    persistOnChange(preferences().defaultLauncherId, standard, defaultLauncherKey, uuidOrNothing);
+    preferences().terminalLaunchers.observe([this](const QList<TerminalLauncher>& old) {
+        if (preferences().terminalLaunchers.get() != old)
             persistTerminalLaunchers();
     });
 }
@@ -304,8 +328,8 @@ void AppModel::readPreferences() {
     const DefaultsStore& theme = *m_dependencies.themeDefaults;
     if (const auto stored = theme.string(themeKey))
         if (const auto known = TerminalThemes::fromStoredValue(*stored))
-            terminalTheme.set(*known);
-    terminalThemeOverrides.set(loadTerminalThemeOverrides(theme));
+            preferences().terminalTheme.set(*known);
+    preferences().terminalThemeOverrides.set(loadTerminalThemeOverrides(theme));
     if (m_storageIsEphemeral)
         return;
 
@@ -317,63 +341,65 @@ void AppModel::readPreferences() {
             property.set(store.boolValue(key));
     };
     if (const auto model = standard.string(steeringModelKey); model && !model->isEmpty())
-        steeringModelName.set(*model);
+        steering().steeringModelName.set(*model);
     loadTerminalLaunchers();
     for (const auto& [property, name] : standardSwitches())
         readSwitch(*property, standard, name);
     if (!standard.contains(briefViewResetMarkerKey)) {
         // Once per defaults domain the readable view stops being the default.
         DefaultsStore& writable = *m_dependencies.standardDefaults;
-        defaultToBriefView.set(false);
+        preferences().defaultToBriefView.set(false);
         writable.set(defaultToBriefViewKey, false);
         writable.set(briefViewResetMarkerKey, true);
     }
     m_persistedSessionViewModes = loadSessionViewModes(standard);
-    readSwitch(hideContentWhileWorking, *m_dependencies.preferenceDefaults,
+    readSwitch(preferences().hideContentWhileWorking, *m_dependencies.preferenceDefaults,
                "hideContentWhileWorking");
-    readSwitch(preferCloudDictation, standard, "preferCloudDictation");
+    readSwitch(preferences().preferCloudDictation, standard, "preferCloudDictation");
     const QString timeoutKey = preferenceKey("dictationSilenceTimeoutMinutes");
     if (standard.contains(timeoutKey))
-        dictationSilenceTimeoutMinutes.set(standard.integerValue(timeoutKey));
-    readSwitch(showAllUsersSessions, standard, "showAllUsersSessions");
-    focusStreak.set(standard.integerValue(focusStreakKey));
-    readSwitch(focusStreakResetsOnClose, standard, "focusStreakResetsOnClose");
+        preferences().dictationSilenceTimeoutMinutes.set(standard.integerValue(timeoutKey));
+    readSwitch(preferences().showAllUsersSessions, standard, "showAllUsersSessions");
+    preferences().focusStreak.set(standard.integerValue(focusStreakKey));
+    readSwitch(preferences().focusStreakResetsOnClose, standard, "focusStreakResetsOnClose");
     const double syncedAt = standard.doubleValue(cloudSyncAtKey);
     if (syncedAt > 0)
-        lastCloudSyncAt.set(QDateTime::fromMSecsSinceEpoch(std::llround(syncedAt * 1000), Qt::UTC));
+        account().lastCloudSyncAt.set(
+            QDateTime::fromMSecsSinceEpoch(std::llround(syncedAt * 1000), Qt::UTC));
 }
 
 void AppModel::setServerHidden(const QUuid& serverId, bool hidden) {
     if (hidden == isServerHidden(serverId))
         return;
-    hiddenServerIds.modify([&](QSet<QUuid>& ids) {
+    sessionDirectory().hiddenServerIds.modify([&](QSet<QUuid>& ids) {
         if (hidden)
             ids.insert(serverId);
         else
             ids.remove(serverId);
     });
     QStringList texts;
-    for (const QUuid& id : hiddenServerIds.get())
+    for (const QUuid& id : sessionDirectory().hiddenServerIds.get())
         texts.append(json::uuidText(id));
     m_dependencies.standardDefaults->set(hiddenServersKey, texts);
 }
 
 bool AppModel::isServerHidden(const QUuid& serverId) const {
-    return hiddenServerIds.get().contains(serverId);
+    return sessionDirectory().hiddenServerIds.get().contains(serverId);
 }
 
 // ---- Terminal theme overrides and view modes ----
 
 TerminalTheme AppModel::effectiveTerminalTheme(const QString& paneId) const {
-    return terminalThemeOverrides.get().value(paneId, terminalTheme.get());
+    return preferences().terminalThemeOverrides.get().value(paneId,
+                                                            preferences().terminalTheme.get());
 }
 
 void AppModel::setTerminalThemeOverride(std::optional<TerminalTheme> theme, const QString& paneId) {
-    const auto current = terminalThemeOverrides.get().constFind(paneId);
-    const bool present = current != terminalThemeOverrides.get().cend();
+    const auto current = preferences().terminalThemeOverrides.get().constFind(paneId);
+    const bool present = current != preferences().terminalThemeOverrides.get().cend();
     if (theme ? present && *current == *theme : !present)
         return;
-    terminalThemeOverrides.modify([&](QHash<QString, TerminalTheme>& overrides) {
+    preferences().terminalThemeOverrides.modify([&](QHash<QString, TerminalTheme>& overrides) {
         if (theme)
             overrides.insert(paneId, *theme);
         else
@@ -384,8 +410,8 @@ void AppModel::setTerminalThemeOverride(std::optional<TerminalTheme> theme, cons
 
 void AppModel::persistTerminalThemeOverrides() {
     QVariantMap stored;
-    for (auto it = terminalThemeOverrides.get().cbegin(); it != terminalThemeOverrides.get().cend();
-         ++it)
+    for (auto it = preferences().terminalThemeOverrides.get().cbegin();
+         it != preferences().terminalThemeOverrides.get().cend(); ++it)
         stored.insert(it.key(), TerminalThemes::storedValue(it.value()));
     m_dependencies.themeDefaults->set(themeOverridesKey, stored);
 }
@@ -446,8 +472,8 @@ void AppModel::loadTerminalLaunchers() {
                                       .legacyAlternateCommands =
                                           standard.stringArray(legacyAlternatesKey)};
     const LaunchersAtLaunch resolved = resolveLaunchersAtLaunch(saved);
-    terminalLaunchers.set(resolved.launchers);
-    defaultLauncherId.set(resolved.defaultId);
+    preferences().terminalLaunchers.set(resolved.launchers);
+    preferences().defaultLauncherId.set(resolved.defaultId);
     if (!saved.savedListData)
         persistTerminalLaunchers();
 }
@@ -456,17 +482,17 @@ void AppModel::persistTerminalLaunchers() {
     if (m_storageIsEphemeral)
         return;
     QJsonArray array;
-    for (const TerminalLauncher& launcher : terminalLaunchers.get())
+    for (const TerminalLauncher& launcher : preferences().terminalLaunchers.get())
         array.append(launcher.toJson());
     m_dependencies.standardDefaults->set(launchersKey,
                                          QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
 std::optional<TerminalLauncher> AppModel::defaultLauncher() const {
-    const QList<TerminalLauncher>& launchers = terminalLaunchers.get();
+    const QList<TerminalLauncher>& launchers = preferences().terminalLaunchers.get();
     if (launchers.isEmpty())
         return std::nullopt;
-    if (const auto id = defaultLauncherId.get())
+    if (const auto id = preferences().defaultLauncherId.get())
         for (const TerminalLauncher& launcher : launchers)
             if (launcher.id == *id)
                 return launcher;
@@ -483,7 +509,7 @@ void AppModel::setDefaultNewTerminalCommand(const QString& command) {
     if (const auto current = defaultLauncher()) {
         if (current->command == trimmed)
             return;
-        terminalLaunchers.modify([&](QList<TerminalLauncher>& launchers) {
+        preferences().terminalLaunchers.modify([&](QList<TerminalLauncher>& launchers) {
             for (TerminalLauncher& launcher : launchers)
                 if (launcher.id == current->id)
                     launcher.command = trimmed;
@@ -491,8 +517,8 @@ void AppModel::setDefaultNewTerminalCommand(const QString& command) {
         return;
     }
     const TerminalLauncher created{QUuid::createUuid(), QStringLiteral("Claude"), trimmed};
-    terminalLaunchers.set({created});
-    defaultLauncherId.set(created.id);
+    preferences().terminalLaunchers.set({created});
+    preferences().defaultLauncherId.set(created.id);
 }
 
 // ---- Small derived values ----
@@ -505,15 +531,15 @@ std::optional<QString> AppModel::scrollbackText(const QUuid& serverId, const QSt
 
 qsizetype AppModel::totalLiveSessionCount() const {
     qsizetype total = 0;
-    for (const QList<TmuxSession>& sessions : sessionsByServerId.get())
+    for (const QList<TmuxSession>& sessions : sessionDirectory().sessionsByServerId.get())
         total += sessions.size();
     return total;
 }
 
 void AppModel::dismissMissingLauncherHint(const QUuid& serverId, const QString& sessionName) {
-    const auto& hint = missingLauncherHint.get();
+    const auto& hint = detachedSessions().missingLauncherHint.get();
     if (hint && hint->serverId == serverId && hint->sessionName == sessionName)
-        missingLauncherHint.set(std::nullopt);
+        detachedSessions().missingLauncherHint.set(std::nullopt);
 }
 
 // ---- Save errors ----
@@ -521,19 +547,19 @@ void AppModel::dismissMissingLauncherHint(const QUuid& serverId, const QString& 
 void AppModel::noteSaveSucceeded(const QString& source) {
     if (m_saveErrorSource != source)
         return;
-    lastSaveError.set(std::nullopt);
+    storageNotices().lastSaveError.set(std::nullopt);
     m_saveErrorSource.reset();
 }
 
 void AppModel::reportSaveFailure(const QString& source, const QString& message) {
-    lastSaveError.set(message);
+    storageNotices().lastSaveError.set(message);
     m_saveErrorSource = source;
 }
 
 void AppModel::persistSteeringConfigs() {
     if (const auto& store = m_dependencies.steeringConfigStore) {
         try {
-            store->saveAll(steeringConfigs.get().values());
+            store->saveAll(steering().steeringConfigs.get().values());
         } catch (const std::exception& error) {
             reportSaveFailure(steeringConfigsSource,
                               QStringLiteral("Couldn't save steering settings: ") +
@@ -548,7 +574,7 @@ void AppModel::persistSteeringConfigs() {
 
 Workspace::ServerKey AppModel::endpointServerKey() const {
     QHash<QUuid, QString> keys;
-    for (const Server& server : servers.get())
+    for (const Server& server : sessionDirectory().servers.get())
         keys.insert(server.id, server.hostname.toLower() + QLatin1Char('|') +
                                    QString::number(server.port) + QLatin1Char('|') +
                                    server.username.toLower());
@@ -573,12 +599,12 @@ QList<Workspace> withDeduplicatedItems(QList<Workspace> list, const Workspace::S
 } // namespace
 
 void AppModel::saveWorkspaces() {
-    const QList<Workspace> cleaned =
-        withDeduplicatedItems(workspaces.get(), endpointServerKey(), m_dependencies.clock());
-    if (cleaned != workspaces.get())
-        workspaces.set(cleaned);
+    const QList<Workspace> cleaned = withDeduplicatedItems(
+        workspaceList().workspaces.get(), endpointServerKey(), m_dependencies.clock());
+    if (cleaned != workspaceList().workspaces.get())
+        workspaceList().workspaces.set(cleaned);
     try {
-        m_dependencies.workspaceStore->saveAll(workspaces.get());
+        m_dependencies.workspaceStore->saveAll(workspaceList().workspaces.get());
     } catch (const std::exception& error) {
         reportSaveFailure(workspacesSource,
                           QStringLiteral("Couldn't save your workspaces: ") + errorText(error) +
@@ -594,7 +620,7 @@ void AppModel::deduplicateWorkspaceItems() {
         QDateTime updatedAt;
         qint64 sortIndex;
     };
-    QList<Workspace> list = workspaces.get();
+    QList<Workspace> list = workspaceList().workspaces.get();
     QHash<SessionStateKey, QList<Placement>> placements;
     const auto keyOf = [](const WorkspaceItem& item) {
         return SessionStateKey{item.serverId, item.tmuxSessionName,
@@ -629,7 +655,7 @@ void AppModel::deduplicateWorkspaceItems() {
     }
     if (!changed)
         return;
-    workspaces.set(list);
+    workspaceList().workspaces.set(list);
     saveWorkspaces();
 }
 
@@ -644,7 +670,7 @@ QCoro::Task<void> AppModel::bootstrap() {
     loadCannedPrompts();
     loadSteeringPrompts();
     loadSteeringConfigs();
-    hasSteeringAPIKey.set(signedInWithUsableKey());
+    steering().hasSteeringAPIKey.set(signedInWithUsableKey());
     TaskHandle::start([model = QPointer<AppModel>(this)](CancellationToken) -> QCoro::Task<void> {
         if (model)
             co_await model->autoSyncFromCloudOnLaunch();
@@ -662,15 +688,15 @@ QCoro::Task<void> AppModel::bootstrap() {
 void AppModel::loadServers() {
     try {
         const ServerLoadResult result = m_dependencies.serverStore->loadWithRecovery();
-        servers.set(result.servers);
+        sessionDirectory().servers.set(result.servers);
         if (result.recoveredFromBackup)
-            serverLoadNotice.set(ServerLoadNotice::restoredFromBackup());
+            storageNotices().serverLoadNotice.set(ServerLoadNotice::restoredFromBackup());
         else if (result.discardedCorruptEntries > 0)
-            serverLoadNotice.set(
+            storageNotices().serverLoadNotice.set(
                 ServerLoadNotice::discardedCorruptServerEntries(result.discardedCorruptEntries));
     } catch (const std::exception&) {
-        servers.set({});
-        serverLoadNotice.set(ServerLoadNotice::couldNotRead());
+        sessionDirectory().servers.set({});
+        storageNotices().serverLoadNotice.set(ServerLoadNotice::couldNotRead());
     }
 }
 
@@ -683,19 +709,19 @@ void AppModel::loadWorkspaces() {
         std::stable_sort(
             repaired.begin(), repaired.end(),
             [](const Workspace& a, const Workspace& b) { return a.sortIndex < b.sortIndex; });
-        workspaces.set(repaired);
+        workspaceList().workspaces.set(repaired);
         if (result.recoveredFromBackup)
-            workspaceLoadNotice.set(WorkspaceLoadNotice::restoredFromBackup);
+            storageNotices().workspaceLoadNotice.set(WorkspaceLoadNotice::restoredFromBackup);
         if (result.recoveredFromBackup || repaired != result.workspaces)
             saveWorkspaces();
     } catch (const std::exception&) {
-        workspaces.set({});
-        workspaceLoadNotice.set(WorkspaceLoadNotice::couldNotRead);
+        workspaceList().workspaces.set({});
+        storageNotices().workspaceLoadNotice.set(WorkspaceLoadNotice::couldNotRead);
     }
-    if (!workspaces.get().isEmpty())
+    if (!workspaceList().workspaces.get().isEmpty())
         return;
     const QDateTime now = m_dependencies.clock();
-    workspaces.modify([&](QList<Workspace>& list) {
+    workspaceList().workspaces.modify([&](QList<Workspace>& list) {
         list.append(Workspace{.id = QUuid::createUuid(),
                               .name = QStringLiteral("Default"),
                               .items = {},
@@ -712,30 +738,33 @@ void AppModel::restoreActiveWorkspace() {
     if (!m_storageIsEphemeral)
         stored = uuidFrom(
             m_dependencies.preferenceDefaults->string(activeWorkspaceKey).value_or(QString()));
-    const QList<Workspace>& list = workspaces.get();
+    const QList<Workspace>& list = workspaceList().workspaces.get();
     const bool exists = stored && std::any_of(list.cbegin(), list.cend(),
                                               [&](const Workspace& w) { return w.id == *stored; });
     if (exists)
-        activeWorkspaceId.set(stored);
+        workspaceList().activeWorkspaceId.set(stored);
     else
-        activeWorkspaceId.set(list.isEmpty() ? std::nullopt : std::optional(list.first().id));
+        workspaceList().activeWorkspaceId.set(list.isEmpty() ? std::nullopt
+                                                             : std::optional(list.first().id));
 }
 
 void AppModel::loadOptionalLists() {
     const auto& d = m_dependencies;
     loadOptional(d.recentlyUsedStore, [this](QList<RecentlyUsedSession> list) {
-        recentlyUsedSessions.set(newestFirst(std::move(list), &RecentlyUsedSession::lastUsedAt));
+        favorites().recentlyUsedSessions.set(
+            newestFirst(std::move(list), &RecentlyUsedSession::lastUsedAt));
     });
     loadOptional(d.starredSessionsStore, [this](QList<StarredSession> list) {
-        starredSessions.set(newestFirst(std::move(list), &StarredSession::starredAt));
+        favorites().starredSessions.set(newestFirst(std::move(list), &StarredSession::starredAt));
     });
     loadOptional(d.dispatchDestinationsStore, [this](QList<DispatchDestination> list) {
-        dispatchDestinations.set(newestFirst(std::move(list), &DispatchDestination::markedAt));
+        curation().dispatchDestinations.set(
+            newestFirst(std::move(list), &DispatchDestination::markedAt));
     });
     loadOptional(d.openSessionWindowsStore, [this](QList<OpenSessionWindow> list) {
-        openSessionWindows.set(std::move(list));
+        sessionWindows().openSessionWindows.set(std::move(list));
     });
-    for (const OpenSessionWindow& window : openSessionWindows.get())
+    for (const OpenSessionWindow& window : sessionWindows().openSessionWindows.get())
         m_sessionIdentitiesRestoringThisLaunch.insert(window.identity());
     m_openSessionWindowsLoaded = true;
     if (d.frontmostWindowStore) {
@@ -745,20 +774,20 @@ void AppModel::loadOptionalLists() {
             m_loadedFrontmostMarker.reset();
         }
     }
-    loadOptional(d.tagStore, [this](QList<Tag> list) { tags.set(std::move(list)); });
+    loadOptional(d.tagStore, [this](QList<Tag> list) { curation().tags.set(std::move(list)); });
     loadOptional(d.sessionTagsStore,
-                 [this](QList<SessionTag> list) { sessionTags.set(std::move(list)); });
+                 [this](QList<SessionTag> list) { curation().sessionTags.set(std::move(list)); });
     loadOptional(d.provisionalTitlesStore, [this](const QList<ProvisionalTitle>& list) {
         QHash<QString, QString> titles;
         for (const ProvisionalTitle& title : list)
             titles.insert(title.sessionId, title.title);
-        provisionalTitlesBySessionId.set(titles);
+        sessionTitles().provisionalTitlesBySessionId.set(titles);
     });
     if (!d.sessionTitleStore)
         return;
     try {
         const QList<PersistedSessionTitle> stored = d.sessionTitleStore->loadAll();
-        restoredSessionTitles.modify([&](QHash<LiveTitleKey, QString>& titles) {
+        sessionTitles().restoredSessionTitles.modify([&](QHash<LiveTitleKey, QString>& titles) {
             for (const PersistedSessionTitle& title : stored) {
                 const LiveTitleKey key{title.serverId, title.tmuxSessionName,
                                        Workspace::canonicalSocket(title.socketName)};
@@ -767,7 +796,7 @@ void AppModel::loadOptionalLists() {
             }
         });
     } catch (const std::exception&) {
-        restoredSessionTitles.set({});
+        sessionTitles().restoredSessionTitles.set({});
         m_restoredSessionTitleSeenAt.clear();
     }
 }
@@ -776,7 +805,7 @@ void AppModel::loadCannedPrompts() {
     const auto& store = m_dependencies.cannedPromptsStore;
     const std::optional<QList<CannedPrompt>> loaded = loadedList(store);
     if (!loaded) {
-        cannedPrompts.set(CannedPromptSeed::starter());
+        curation().cannedPrompts.set(CannedPromptSeed::starter());
         return;
     }
     // A user who deleted every prompt keeps an empty library: only a missing file is seeded.
@@ -787,11 +816,11 @@ void AppModel::loadCannedPrompts() {
     } catch (const std::exception&) {
     }
     if (!loaded->isEmpty() || fileExists) {
-        cannedPrompts.set(*loaded);
+        curation().cannedPrompts.set(*loaded);
         return;
     }
-    cannedPrompts.set(CannedPromptSeed::starter());
-    saveSeed(store, cannedPrompts.get());
+    curation().cannedPrompts.set(CannedPromptSeed::starter());
+    saveSeed(store, curation().cannedPrompts.get());
 }
 
 void AppModel::loadSteeringPrompts() {
@@ -799,10 +828,10 @@ void AppModel::loadSteeringPrompts() {
     const QList<SteeringPrompt> seeded{SteeringPrompt::seedBuiltIn()};
     const std::optional<QList<SteeringPrompt>> loaded = loadedList(store);
     if (loaded && !loaded->isEmpty()) {
-        steeringPrompts.set(*loaded);
+        steering().steeringPrompts.set(*loaded);
         return;
     }
-    steeringPrompts.set(seeded);
+    steering().steeringPrompts.set(seeded);
     // An empty stored list is reseeded at every launch.
     if (loaded)
         saveSeed(store, seeded);
@@ -832,7 +861,7 @@ void AppModel::loadSteeringConfigs() {
         }
         configs.insert(key, config);
     }
-    steeringConfigs.set(configs);
+    steering().steeringConfigs.set(configs);
     if (changed)
         persistSteeringConfigs();
 }
@@ -844,7 +873,7 @@ void AppModel::ensureDeviceKey() {
         const std::unique_ptr<DeviceKeyFileStoring> fileStore = m_dependencies.deviceKeyFileStore();
         key = DeviceKey::ensureExists(keychain, *fileStore);
     } catch (const std::exception& error) {
-        keychainPersistenceWarning.set(errorText(error));
+        storageNotices().keychainPersistenceWarning.set(errorText(error));
         bool readFailed = false;
         try {
             if (const auto stored = keychain.load(DeviceKey::keychainAccount))
@@ -863,7 +892,7 @@ void AppModel::ensureDeviceKey() {
             }
         }
     }
-    devicePublicKeyOpenSSH.set(DeviceKey::publicKeyOpenSSHString(*key, deviceKeyComment));
+    account().devicePublicKeyOpenSSH.set(DeviceKey::publicKeyOpenSSHString(*key, deviceKeyComment));
 }
 
 } // namespace pelicarte

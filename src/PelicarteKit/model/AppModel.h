@@ -67,6 +67,19 @@
 
 namespace pelicarte {
 
+struct AccountState;
+struct ConnectionLoops;
+struct Curation;
+struct DetachedSessions;
+struct Favorites;
+struct Preferences;
+struct SessionDirectory;
+struct SessionTitles;
+struct SessionWindows;
+struct StatusSampling;
+struct Steering;
+struct StorageNotices;
+struct WorkspaceList;
 class PerformanceTracker;
 class TmuxService;
 namespace FavoriteReconnect {
@@ -90,110 +103,34 @@ public:
     explicit AppModel(AppModelDependencies dependencies, QObject* parent = nullptr);
     ~AppModel() override;
 
-    // Published state, in the order of the model's stored properties; the feature operations that
-    // write each live with their features.
-    Published<QList<Server>> servers{this, {}};
-    Published<QList<Workspace>> workspaces{this, {}};
-    Published<std::optional<QUuid>> activeWorkspaceId{this, {}};
-    Published<QHash<QUuid, QList<TmuxSession>>> sessionsByServerId{this, {}};
-    Published<QHash<SessionStateKey, AwaitingState>> sessionStates{this, {}};
-    Published<QSet<SessionStateKey>> rateLimitedSessionKeys{this, {}};
-    Published<QSet<SessionStateKey>> sessionsWithRunningSubagents{this, {}};
-    Published<QHash<SessionStateKey, qint64>> sessionRunningSubagentCounts{this, {}};
-    Published<QHash<SessionStateKey, qint64>> sessionAgentChildCounts{this, {}};
-    Published<QHash<SessionStateKey, QString>> sessionWorkingDirs{this, {}};
-    Published<QHash<SessionStateKey, AgentKind>> sessionAgentKinds{this, {}};
-    Published<QSet<QUuid>> hiddenServerIds{this, {}};
-    Published<QList<RecentlyUsedSession>> recentlyUsedSessions{this, {}};
-    Published<QList<StarredSession>> starredSessions{this, {}};
-    Published<QList<DispatchDestination>> dispatchDestinations{this, {}};
-    Published<QList<Tag>> tags{this, {}};
-    Published<QList<SessionTag>> sessionTags{this, {}};
-    Published<QList<CannedPrompt>> cannedPrompts{this, {}};
-    Published<QHash<QUuid, QList<KCRScriptParser::Entry>>> detachedClaudeSessionsByServerId{this,
-                                                                                            {}};
-    Published<QHash<QUuid, QList<KCRScriptParser::Entry>>> detachedAgentSessionsByServerId{this,
-                                                                                           {}};
-    Published<QHash<QUuid, QHash<QString, QString>>> detachedParentLinksByServerId{this, {}};
-    Published<qint64> detachedClaudeSessionsTotal{this, 0};
-    Published<bool> detachedRefreshInFlight{this, false};
-    Published<QHash<QString, QString>> provisionalTitlesBySessionId{this, {}};
-    Published<QSet<QString>> provisionalTitleInFlight{this, {}};
-    Published<QSet<QString>> resumeAssessmentInFlight{this, {}};
-    Published<bool> resumeScanInProgress{this, false};
-    Published<bool> bulkRecoverInFlight{this, false};
-    Published<qint64> bulkRecoverTotal{this, 0};
-    Published<qint64> bulkRecoverCompleted{this, 0};
-    Published<qint64> bulkRecoverSucceeded{this, 0};
-    Published<bool> duplicateInFlight{this, false};
-    Published<std::optional<QString>> duplicateStatusMessage{this, {}};
-    Published<std::optional<MissingLauncherHint>> missingLauncherHint{this, {}};
-    Published<TerminalTheme> terminalTheme{this, TerminalThemes::defaultTheme};
-    Published<QHash<QString, TerminalTheme>> terminalThemeOverrides{this, {}};
-    Published<QList<DispatchHistoryEntry>> dispatchHistory{this, {}};
-    Published<QString> steeringModelName{this, QString::fromLatin1(defaultSteeringModelName)};
-    Published<QList<SteeringPrompt>> steeringPrompts{this, {}};
-    Published<QHash<QString, PerSessionSteeringConfig>> steeringConfigs{this, {}};
-    Published<bool> hasSteeringAPIKey{this, false};
-    Published<bool> steeringEscalationEnabled{this, true};
-    Published<QList<TerminalLauncher>> terminalLaunchers{this,
-                                                         TerminalLauncher::defaultLaunchers()};
-    Published<std::optional<QUuid>> defaultLauncherId{this, {}};
-    Published<bool> autoFileSessionsEnabled{this, false};
-    Published<bool> autoNameUnnamedSessionsEnabled{this, true};
-    Published<bool> notifyOnSessionReady{this, true};
-    Published<bool> notifyOnSessionStuck{this, true};
-    Published<bool> notifyOnSessionExited{this, true};
-    Published<bool> notifyOnSessionQuestion{this, true};
-    Published<bool> autoResumeExitedAgents{this, false};
-    Published<bool> notifyOnDoSomethingForMe{this, true};
-    Published<bool> defaultToBriefView{this, false};
-    Published<bool> hideContentWhileWorking{this, false};
-    Published<QSet<QString>> sessionsComposingReply{this, {}};
-    Published<bool> preferCloudDictation{this, true};
-    Published<qint64> dictationSilenceTimeoutMinutes{this, defaultDictationSilenceTimeoutMinutes};
-    Published<QHash<QUuid, QHash<QString, QSet<QString>>>> sessionOwnersByServerId{this, {}};
-    Published<QHash<QUuid, QHash<QString, QString>>> sessionLabelsByServerId{this, {}};
-    Published<bool> showAllUsersSessions{this, false};
-    Published<qint64> focusStreak{this, 0};
-    Published<bool> focusStreakResetsOnClose{this, false};
-    Published<std::optional<QUuid>> currentlyViewingServerId{this, {}};
-    Published<std::optional<QString>> currentlyViewingSessionName{this, {}};
-    Published<std::optional<QString>> currentlyViewingSocketName{this, {}};
-    Published<QList<OpenSessionWindow>> openSessionWindows{this, {}};
-    Published<QSet<QUuid>> tokenRefreshInFlight{this, {}};
-    Published<QHash<LiveTitleKey, QString>> liveSessionTitles{this, {}};
-    Published<QHash<QUuid, QString>> remoteHostnamesByServerId{this, {}};
-    Published<QHash<LiveTitleKey, QString>> restoredSessionTitles{this, {}};
-    Published<QHash<LiveTitleKey, QString>> claudeSessionIdsByTmux{this, {}};
-    Published<QHash<LiveTitleKey, QString>> claudeOwnerUsersByTmux{this, {}};
-    Published<QHash<LiveTitleKey, QString>> codexSessionPathsByTmux{this, {}};
-    Published<QHash<LiveTitleKey, QString>> geminiSessionPathsByTmux{this, {}};
-    Published<QHash<LiveTitleKey, QString>> agentSessionOwnersByTmux{this, {}};
-    Published<QHash<LiveTitleKey, ProviderSessionRef>> providerSessionRefsByTmux{this, {}};
-    Published<QHash<QString, QDateTime>> lastHumanTurnBySessionId{this, {}};
-    Published<quint64> presentationConnectedTick{this, 0};
-    Published<QString> devicePublicKeyOpenSSH{this, {}};
-    Published<qint64> connectivityRecoveryTick{this, 0};
-    Published<QSet<QUuid>> authRetryPausedServerIds{this, {}};
-    Published<std::optional<QString>> keychainPersistenceWarning{this, {}};
-    Published<std::optional<ServerLoadNotice>> serverLoadNotice{this, {}};
-    Published<std::optional<WorkspaceLoadNotice>> workspaceLoadNotice{this, {}};
-    Published<std::optional<QString>> lastSaveError{this, {}};
-    Published<QHash<QUuid, QDateTime>> staleSnapshotSince{this, {}};
-    Published<QSet<SessionStateKey>> sessionsHidingToolActivity{this, {}};
-    Published<std::optional<QString>> cloudSyncStatus{this, {}};
-    Published<bool> cloudSyncInFlight{this, false};
-    Published<std::optional<QDateTime>> lastCloudSyncAt{this, {}};
-    Published<QSet<QUuid>> bulkCategorizingWorkspaceIds{this, {}};
-    Published<QSet<QUuid>> bulkCleaningWorkspaceIds{this, {}};
-    Published<bool> isCategorizingAllWorkspaces{this, false};
-    Published<QHash<QString, QString>> resumeOnAnotherAccountErrors{this, {}};
-
-    // Steering suggestions staged to be sent by their terminal pane, by steering key.
-    Published<QHash<QString, SteeringSuggestion>> autoSubmitRequests{this, {}};
-    // The one change proposed by support that waits for the user; dropped when live debug ends.
-    Published<std::optional<PendingLiveDebugMutation>> pendingLiveDebugMutation{this, {}};
+    // Published state, one holder per feature; a view includes the headers of the features it
+    // reads. Every value relays its announcements through aboutToChange().
+    SessionDirectory& sessionDirectory() { return *m_sessionDirectory; }
+    const SessionDirectory& sessionDirectory() const { return *m_sessionDirectory; }
+    WorkspaceList& workspaceList() { return *m_workspaceList; }
+    const WorkspaceList& workspaceList() const { return *m_workspaceList; }
+    Favorites& favorites() { return *m_favorites; }
+    const Favorites& favorites() const { return *m_favorites; }
+    Curation& curation() { return *m_curation; }
+    const Curation& curation() const { return *m_curation; }
+    DetachedSessions& detachedSessions() { return *m_detachedSessions; }
+    const DetachedSessions& detachedSessions() const { return *m_detachedSessions; }
+    ConnectionLoops& connectionLoops() { return *m_connectionLoops; }
+    const ConnectionLoops& connectionLoops() const { return *m_connectionLoops; }
+    StatusSampling& statusSampling() { return *m_statusSampling; }
+    const StatusSampling& statusSampling() const { return *m_statusSampling; }
+    SessionTitles& sessionTitles() { return *m_sessionTitles; }
+    const SessionTitles& sessionTitles() const { return *m_sessionTitles; }
+    SessionWindows& sessionWindows() { return *m_sessionWindows; }
+    const SessionWindows& sessionWindows() const { return *m_sessionWindows; }
+    AccountState& account() { return *m_account; }
+    const AccountState& account() const { return *m_account; }
+    StorageNotices& storageNotices() { return *m_storageNotices; }
+    const StorageNotices& storageNotices() const { return *m_storageNotices; }
+    Steering& steering() { return *m_steering; }
+    const Steering& steering() const { return *m_steering; }
+    Preferences& preferences() { return *m_preferences; }
+    const Preferences& preferences() const { return *m_preferences; }
 
     // The scrollback text last captured under exactly this key (socket as given); reads only.
     std::optional<QString> scrollbackText(const QUuid& serverId, const QString& sessionName,
@@ -276,16 +213,11 @@ public:
 
     // ---- Background loops, connection attempts, the auth breaker and recovery ----
 
-    // The outcome the connection attempt published last, whatever its server.
-    Published<ConnectionState> connectionState{this, ConnectionState::idle()};
-
     // Each starter replaces the loop of its kind; a pass runs at once, then the loop sleeps.
     void startStatusSampler(std::chrono::nanoseconds interval);
     void startDetachedRefreshLoop(std::chrono::nanoseconds interval);
     void startDeputyDirectoryRefreshLoop(std::chrono::nanoseconds interval);
     void startPerformanceSnapshotLoop();
-    // The snapshots the performance window shows, oldest first.
-    Published<QList<PerformanceSnapshot>> performanceSnapshots{this, {}};
     // Built on first use over the support folder's "performance-snapshots.json"; kept for the run.
     PerformanceTracker& performanceTracker();
     void stopLiveDebug();
@@ -346,12 +278,6 @@ public:
     virtual void mergeSteeringPromptsAdditively(const QList<SteeringPrompt>& prompts);
 
     // ---- Servers, workspaces and their items; session references, groups and visibility ----
-
-    // The deputy cards last read from each server's directory.
-    Published<QHash<QUuid, QList<DeputyDirectoryCard>>> deputyDirectoryCardsByServerId{this, {}};
-    // Where each server's check of the agents' instruction files stands.
-    Published<QHash<QUuid, AgentInstructionReadinessLoadState>> agentInstructionReadinessByServerId{
-        this, {}};
 
     // Logins, persons and administrators of shared servers; empty unless configured.
     const IdentityResolver& multiuserIdentity() const { return m_multiuserIdentity; }
@@ -539,8 +465,6 @@ public:
 
     // Session windows: how many show each session, the open ones (saved on every change), the
     // frontmost one and the one-time restore at launch.
-    Published<QSet<SessionIdentity>> poppedOutSessions{this, {}};
-    Published<std::optional<SessionNavigationTarget>> pendingSidebarSession{this, {}};
     void registerPoppedOutWindow(const QUuid& serverId, const QString& sessionName,
                                  const std::optional<QString>& socketName);
     void unregisterPoppedOutWindow(const QUuid& serverId, const QString& sessionName,
@@ -599,11 +523,7 @@ public:
     // Leading "*" and "✳" busy marks and surrounding blanks removed.
     static QString cleanAssistantTitle(const QString& title);
 
-    // Coordination between windows: reply boxes holding text, window requests, the viewed
-    // session and the focus game's last order.
-    Published<std::optional<SessionWindowOpenRequest>> sessionWindowOpenRequest{this, {}};
-    Published<SessionWindowExpandSignal> sessionWindowExpandSignal{this, {}};
-    Published<QList<SessionRef>> lastComputedFocusOrder{this, {}};
+    // Reply boxes holding text.
     void noteReplyComposing(const QString& paneIdentity, bool hasText);
     bool isComposingReply(const QString& paneIdentity) const;
 
@@ -673,6 +593,21 @@ Q_SIGNALS:
     void aboutToChange();
 
 private:
+    // The features' state, built before the constructor's body so that it finds their values.
+    const std::unique_ptr<SessionDirectory> m_sessionDirectory;
+    const std::unique_ptr<WorkspaceList> m_workspaceList;
+    const std::unique_ptr<Favorites> m_favorites;
+    const std::unique_ptr<Curation> m_curation;
+    const std::unique_ptr<DetachedSessions> m_detachedSessions;
+    const std::unique_ptr<ConnectionLoops> m_connectionLoops;
+    const std::unique_ptr<StatusSampling> m_statusSampling;
+    const std::unique_ptr<SessionTitles> m_sessionTitles;
+    const std::unique_ptr<SessionWindows> m_sessionWindows;
+    const std::unique_ptr<AccountState> m_account;
+    const std::unique_ptr<StorageNotices> m_storageNotices;
+    const std::unique_ptr<Steering> m_steering;
+    const std::unique_ptr<Preferences> m_preferences;
+
     bool signedInWithUsableKey() const;
     // The Boolean preferences of the standard defaults read first, in their reading order.
     std::array<std::pair<Published<bool>*, const char*>, 10> standardSwitches();
@@ -728,7 +663,6 @@ private:
     std::optional<TaskHandle> m_performanceSnapshotTask;
     std::optional<QDateTime> m_liveDebugStartedAt;
     SessionWriteOwnershipRegistry m_presentationRegistry;
-    Published<QHash<QUuid, ServerPresentationProjection>> m_serverPresentation{this, {}};
     const AuthFailureCircuitBreakerPolicy m_authFailureBreakerPolicy{3};
     QHash<QUuid, int> m_consecutiveAuthFailuresByServer;
     std::optional<QDateTime> m_lastRecoveryTickAt;

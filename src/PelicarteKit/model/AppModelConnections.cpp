@@ -1,5 +1,7 @@
 // Connection attempts, the auth-failure breaker, saved servers and pinned host keys.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/SessionDirectory.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/json/JsonCoding.h"
@@ -23,7 +25,7 @@ DiagnosticLog& AppModel::log() const {
 // ---- Connection attempts ----
 
 void AppModel::bindServerLifetime(const QUuid& serverId) {
-    for (const Server& server : servers.get())
+    for (const Server& server : sessionDirectory().servers.get())
         if (server.id == serverId) {
             m_presentationRegistry.ensureLifetime(serverId, server.lifetimeToken);
             return;
@@ -34,10 +36,11 @@ ConnectionStateAttempt AppModel::beginConnectionStateAttempt(const QUuid& server
                                                              SessionWriteSource source) {
     bindServerLifetime(serverId);
     const PresentationClaim claim = m_presentationRegistry.claimPresentation(serverId, source);
-    m_serverPresentation.modify([&](QHash<QUuid, ServerPresentationProjection>& map) {
-        map.insert(serverId, claim.projection);
-    });
-    connectionState.set(ConnectionState::connecting(serverId));
+    connectionLoops().serverPresentation.modify(
+        [&](QHash<QUuid, ServerPresentationProjection>& map) {
+            map.insert(serverId, claim.projection);
+        });
+    connectionLoops().connectionState.set(ConnectionState::connecting(serverId));
     return {claim.lease, m_presentationRegistry.claimDataLease(serverId, source)};
 }
 
@@ -60,12 +63,14 @@ bool AppModel::cancelConnectionStateAttempt(const ConnectionStateAttempt& attemp
 }
 
 void AppModel::publishPresentation(const ServerPresentationProjection& projection) {
-    m_serverPresentation.modify([&](QHash<QUuid, ServerPresentationProjection>& map) {
-        map.insert(projection.serverId, projection);
-    });
-    connectionState.set(ConnectionState::shownBy(projection));
+    connectionLoops().serverPresentation.modify(
+        [&](QHash<QUuid, ServerPresentationProjection>& map) {
+            map.insert(projection.serverId, projection);
+        });
+    connectionLoops().connectionState.set(ConnectionState::shownBy(projection));
     if (projection.isConnected())
-        presentationConnectedTick.set(presentationConnectedTick.get() + 1);
+        connectionLoops().presentationConnectedTick.set(
+            connectionLoops().presentationConnectedTick.get() + 1);
 }
 
 ServerPresentationProjection AppModel::presentationProjection(const QUuid& serverId) {
@@ -80,14 +85,14 @@ bool AppModel::isCurrent(const SessionWriteLease& dataLease) const {
 // ---- Auth-failure breaker ----
 
 QString AppModel::serverName(const QUuid& serverId) const {
-    for (const Server& server : servers.get())
+    for (const Server& server : sessionDirectory().servers.get())
         if (server.id == serverId)
             return server.displayName;
     return json::uuidText(serverId);
 }
 
 bool AppModel::automaticRetriesPaused(const QUuid& serverId) const {
-    return authRetryPausedServerIds.get().contains(serverId);
+    return connectionLoops().authRetryPausedServerIds.get().contains(serverId);
 }
 
 void AppModel::noteConnectOutcome(const QUuid& serverId,
@@ -98,7 +103,8 @@ void AppModel::noteConnectOutcome(const QUuid& serverId,
     if (failureCategory != ConnectionFailureCategory::authenticationFailed) {
         if (!automaticRetriesPaused(serverId))
             return;
-        authRetryPausedServerIds.modify([&](QSet<QUuid>& ids) { ids.remove(serverId); });
+        connectionLoops().authRetryPausedServerIds.modify(
+            [&](QSet<QUuid>& ids) { ids.remove(serverId); });
         log().info(authBreakerCategory,
                    QStringLiteral("Connect outcome for ") + serverName(serverId) +
                        QStringLiteral(" no longer looks like a rejected login — automatic "
@@ -107,7 +113,8 @@ void AppModel::noteConnectOutcome(const QUuid& serverId,
     }
     if (!m_authFailureBreakerPolicy.shouldPause(count) || automaticRetriesPaused(serverId))
         return;
-    authRetryPausedServerIds.modify([&](QSet<QUuid>& ids) { ids.insert(serverId); });
+    connectionLoops().authRetryPausedServerIds.modify(
+        [&](QSet<QUuid>& ids) { ids.insert(serverId); });
     log().warning(authBreakerCategory,
                   serverName(serverId) + QStringLiteral(" rejected our login ") +
                       QString::number(count) +
@@ -118,7 +125,8 @@ void AppModel::noteConnectOutcome(const QUuid& serverId,
 
 QCoro::Task<void> AppModel::resumeAutomaticRetries(QUuid serverId) {
     m_consecutiveAuthFailuresByServer.insert(serverId, 0);
-    authRetryPausedServerIds.modify([&](QSet<QUuid>& ids) { ids.remove(serverId); });
+    connectionLoops().authRetryPausedServerIds.modify(
+        [&](QSet<QUuid>& ids) { ids.remove(serverId); });
     log().info(authBreakerCategory, QStringLiteral("User asked to retry ") + serverName(serverId) +
                                         QStringLiteral(" — automatic retries resumed."));
     co_await refreshSessions(serverId);
@@ -127,20 +135,21 @@ QCoro::Task<void> AppModel::resumeAutomaticRetries(QUuid serverId) {
 // ---- Saved servers and pinned host keys ----
 
 void AppModel::addServer(Server server) {
-    servers.modify([&](QList<Server>& list) { list.append(std::move(server)); });
-    if (servers.get().size() == 1)
-        servers.modify([](QList<Server>& list) { list.first().isDefault = true; });
+    sessionDirectory().servers.modify([&](QList<Server>& list) { list.append(std::move(server)); });
+    if (sessionDirectory().servers.get().size() == 1)
+        sessionDirectory().servers.modify(
+            [](QList<Server>& list) { list.first().isDefault = true; });
     saveServers();
 }
 
 void AppModel::updateServer(const Server& server) {
-    const QList<Server>& list = servers.get();
+    const QList<Server>& list = sessionDirectory().servers.get();
     const auto found = std::find_if(list.cbegin(), list.cend(),
                                     [&](const Server& saved) { return saved.id == server.id; });
     if (found == list.cend())
         return;
     const qsizetype index = found - list.cbegin();
-    servers.modify([&](QList<Server>& changed) { changed[index] = server; });
+    sessionDirectory().servers.modify([&](QList<Server>& changed) { changed[index] = server; });
     saveServers();
 }
 

@@ -1,6 +1,8 @@
 // Session discovery per server: the listing, its merge and publication, the owner registry and
 // what hangs on the roster; trusting a changed host key.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
 #include "PelicarteCore/concurrency/NoneOnFailure.h"
@@ -119,7 +121,7 @@ QCoro::Task<void> AppModel::refreshSessionsOn(const Server& server,
         co_await whileAlive(this, service.listSessionsWithFailures(cancellation));
     const QList<TmuxSession> merged = mergeSessionList(serverId, listing.sessions);
     if (isCurrent(attempt.dataLease))
-        sessionsByServerId.modify(
+        sessionDirectory().sessionsByServerId.modify(
             [&](QHash<QUuid, QList<TmuxSession>>& rosters) { rosters.insert(serverId, merged); });
     finishConnectionStateAttempt(attempt, ConnectionState::connected(serverId));
     noteConnectOutcome(serverId, std::nullopt);
@@ -134,12 +136,14 @@ QCoro::Task<void> AppModel::refreshSessionsOn(const Server& server,
         if (pairings && !pairings->isEmpty())
             owners = SessionOwnership::projectCrossAccountOwners(owners, *pairings);
         cancellation.throwIfCancelled();
-        sessionOwnersByServerId.modify([&](QHash<QUuid, QHash<QString, QSet<QString>>>& map) {
-            map.insert(serverId, owners);
-        });
-        sessionLabelsByServerId.modify([&](QHash<QUuid, QHash<QString, QString>>& map) {
-            map.insert(serverId, SessionOwnership::parseLabels(*registry));
-        });
+        sessionDirectory().sessionOwnersByServerId.modify(
+            [&](QHash<QUuid, QHash<QString, QSet<QString>>>& map) {
+                map.insert(serverId, owners);
+            });
+        sessionDirectory().sessionLabelsByServerId.modify(
+            [&](QHash<QUuid, QHash<QString, QString>>& map) {
+                map.insert(serverId, SessionOwnership::parseLabels(*registry));
+            });
     }
 
     pruneStaleWorkspaceItems(serverId, merged, listing.failedSockets);
@@ -177,11 +181,12 @@ void AppModel::failRefresh(const Server& server, const ConnectionStateAttempt& a
 QList<TmuxSession> AppModel::mergeSessionList(const QUuid& serverId,
                                               const QList<TmuxSession>& fresh) const {
     QSet<QString> activeNames;
-    for (auto it = sessionStates.get().cbegin(); it != sessionStates.get().cend(); ++it)
+    for (auto it = statusSampling().sessionStates.get().cbegin();
+         it != statusSampling().sessionStates.get().cend(); ++it)
         if (it.key().serverId == serverId)
             activeNames.insert(it.key().sessionName);
-    return TmuxRosterMerge::preservingActive(fresh, sessionsByServerId.get().value(serverId),
-                                             activeNames);
+    return TmuxRosterMerge::preservingActive(
+        fresh, sessionDirectory().sessionsByServerId.get().value(serverId), activeNames);
 }
 
 QCoro::Task<void> AppModel::refreshRemoteHostname(QUuid serverId, const TmuxService& service,

@@ -1,5 +1,7 @@
 // Filing listed sessions that no workspace holds: by synced hash, else into the default workspace.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/model/WorkspaceSyncHash.h"
 
@@ -40,12 +42,12 @@ bool carriesHashes(const Workspace& workspace) {
 } // namespace
 
 void AppModel::fileSessionsBySyncedHash(const QUuid& serverId) {
-    QList<Workspace> list = workspaces.get();
+    QList<Workspace> list = workspaceList().workspaces.get();
     if (std::none_of(list.cbegin(), list.cend(), carriesHashes))
         return;
     const Server* server = savedServer(serverId);
-    const auto roster = sessionsByServerId.get().constFind(serverId);
-    if (!server || roster == sessionsByServerId.get().cend())
+    const auto roster = sessionDirectory().sessionsByServerId.get().constFind(serverId);
+    if (!server || roster == sessionDirectory().sessionsByServerId.get().cend())
         return;
     QSet<SessionStateKey> filed = filedSessions(list);
     bool changed = false;
@@ -70,18 +72,18 @@ void AppModel::fileSessionsBySyncedHash(const QUuid& serverId) {
     }
     if (!changed)
         return;
-    workspaces.set(list);
+    workspaceList().workspaces.set(list);
     saveWorkspaces();
 }
 
 void AppModel::backfillUnfiledSessions(const QUuid& serverId) {
     fileSessionsBySyncedHash(serverId);
     const std::optional<QUuid> defaultId = defaultWorkspaceId();
-    const auto roster = sessionsByServerId.get().constFind(serverId);
-    if (!defaultId || roster == sessionsByServerId.get().cend())
+    const auto roster = sessionDirectory().sessionsByServerId.get().constFind(serverId);
+    if (!defaultId || roster == sessionDirectory().sessionsByServerId.get().cend())
         return;
     const QList<TmuxSession> sessions = *roster;
-    QList<Workspace> list = workspaces.get();
+    QList<Workspace> list = workspaceList().workspaces.get();
     QSet<SessionStateKey> filed = filedSessions(list);
     bool changed = false;
     for (const TmuxSession& session : sessions) {
@@ -100,7 +102,7 @@ void AppModel::backfillUnfiledSessions(const QUuid& serverId) {
         changed = true;
     }
     if (changed) {
-        workspaces.set(list);
+        workspaceList().workspaces.set(list);
         saveWorkspaces();
     }
     if (m_dismissedEndedSessions.isEmpty())

@@ -1,6 +1,8 @@
 // Live titles of sampled sessions and the pruning of remembered view modes.
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/model/SessionTitleFilter.h"
@@ -15,13 +17,13 @@ void AppModel::recordLiveSessionTitle(const QUuid& serverId, const QString& sess
     if (cleaned.isEmpty() || cleaned == sessionName || !isUsefulSessionTitle(cleaned, serverId))
         return;
     const LiveTitleKey key{serverId, sessionName, socketName};
-    setEntry(liveSessionTitles, key, std::optional(cleaned));
+    setEntry(sessionTitles().liveSessionTitles, key, std::optional(cleaned));
     if (noteRestoredSessionTitle(key, cleaned))
         persistSessionTitles();
 
     const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
     const QDateTime now = m_dependencies.clock();
-    QList<Workspace> list = workspaces.get();
+    QList<Workspace> list = workspaceList().workspaces.get();
     bool changed = false;
     for (Workspace& workspace : list) {
         bool workspaceChanged = false;
@@ -39,7 +41,7 @@ void AppModel::recordLiveSessionTitle(const QUuid& serverId, const QString& sess
     }
     if (!changed)
         return;
-    workspaces.set(std::move(list));
+    workspaceList().workspaces.set(std::move(list));
     saveWorkspaces();
 }
 

@@ -2,6 +2,12 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/Steering.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/persistence/AppPaths.h"
 #include "PelicarteCore/services/PerformanceTracker.h"
@@ -35,7 +41,7 @@ QCoro::Task<void> statusSamplerLoop(QPointer<AppModel> model, std::chrono::nanos
     while (!cancellation.isCancelled()) {
         QList<QUuid> ids;
         if (model)
-            for (const Server& server : model->servers.get())
+            for (const Server& server : model->sessionDirectory().servers.get())
                 ids.append(server.id);
         for (const QUuid& id : ids) {
             if (cancellation.isCancelled())
@@ -116,7 +122,8 @@ void AppModel::startPerformanceSnapshotLoop() {
     // The window shows what earlier runs recorded before the first snapshot of this one.
     TaskHandle::start([model = QPointer<AppModel>(this)](CancellationToken) -> QCoro::Task<void> {
         if (model)
-            model->performanceSnapshots.set(model->performanceTracker().allSnapshots());
+            model->connectionLoops().performanceSnapshots.set(
+                model->performanceTracker().allSnapshots());
         co_return;
     });
     replace(m_performanceSnapshotTask, [model = QPointer<AppModel>(this),
@@ -173,8 +180,8 @@ void AppModel::tearDownBackgroundWork() {
 
 void AppModel::applySteeringKeyAvailability(const std::optional<QString>& apiKey, bool expired) {
     const bool available = !apiKey.value_or(QString()).isEmpty() && !expired;
-    if (available != hasSteeringAPIKey.get())
-        hasSteeringAPIKey.set(available);
+    if (available != steering().hasSteeringAPIKey.get())
+        steering().hasSteeringAPIKey.set(available);
     else
         Q_EMIT aboutToChange();
 }
@@ -209,10 +216,11 @@ void AppModel::installObservers() {
         });
     });
     installLiveDebugSession();
-    sessionsByServerId.subscribe(this, [this](const QHash<QUuid, QList<TmuxSession>>&) {
-        debounce(m_detachedRosterDebounce, detachedRosterDebounceInterval,
-                 &AppModel::rebuildDetachedClaudeSessions);
-    });
+    sessionDirectory().sessionsByServerId.subscribe(
+        this, [this](const QHash<QUuid, QList<TmuxSession>>&) {
+            debounce(m_detachedRosterDebounce, detachedRosterDebounceInterval,
+                     &AppModel::rebuildDetachedClaudeSessions);
+        });
     if (QCoreApplication* application = QCoreApplication::instance())
         m_liveDebugTerminateObserver =
             connect(application, &QCoreApplication::aboutToQuit, this, &AppModel::stopLiveDebug);
@@ -240,7 +248,7 @@ void AppModel::installLiveDebugSession() {
             this,
             [this] {
                 m_liveDebugStartedAt.reset();
-                pendingLiveDebugMutation.set(std::nullopt);
+                connectionLoops().pendingLiveDebugMutation.set(std::nullopt);
             },
             Qt::QueuedConnection);
     });
@@ -260,17 +268,19 @@ void AppModel::startAutoCloudBackup() {
         debounce(m_autoBackupDebounce, autoBackupDebounceInterval, &AppModel::scheduleAutoBackup);
     };
     QObject* context = m_autoBackupSubscription;
-    workspaces.subscribe(context, changed);
-    tags.subscribe(context, changed);
-    cannedPrompts.subscribe(context, changed);
-    steeringPrompts.subscribe(context, changed);
-    terminalLaunchers.subscribe(context, changed);
-    defaultLauncherId.subscribe(context, changed);
-    steeringModelName.subscribe(context, changed);
+    workspaceList().workspaces.subscribe(context, changed);
+    curation().tags.subscribe(context, changed);
+    curation().cannedPrompts.subscribe(context, changed);
+    steering().steeringPrompts.subscribe(context, changed);
+    preferences().terminalLaunchers.subscribe(context, changed);
+    preferences().defaultLauncherId.subscribe(context, changed);
+    steering().steeringModelName.subscribe(context, changed);
     for (Published<bool>* property :
-         {&steeringEscalationEnabled, &autoFileSessionsEnabled, &autoNameUnnamedSessionsEnabled,
-          &notifyOnSessionReady, &notifyOnSessionStuck, &notifyOnSessionExited,
-          &notifyOnSessionQuestion, &notifyOnDoSomethingForMe, &autoResumeExitedAgents})
+         {&steering().steeringEscalationEnabled, &preferences().autoFileSessionsEnabled,
+          &preferences().autoNameUnnamedSessionsEnabled, &preferences().notifyOnSessionReady,
+          &preferences().notifyOnSessionStuck, &preferences().notifyOnSessionExited,
+          &preferences().notifyOnSessionQuestion, &preferences().notifyOnDoSomethingForMe,
+          &preferences().autoResumeExitedAgents})
         property->subscribe(context, changed);
 }
 

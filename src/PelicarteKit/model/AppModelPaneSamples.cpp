@@ -3,6 +3,9 @@
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/model/StatusSampling.h"
 
 #include "PelicarteCore/status/SessionStatus.h"
 
@@ -88,7 +91,7 @@ void AppModel::publishPaneSample(const PaneTail& row,
              *authorityEpoch});
     const bool everSaw = m_sessionsEverSawAgent.contains(key);
     if (classification.agentKind != AgentKind::unknown)
-        setEntry(sessionAgentKinds, key, std::optional(classification.agentKind));
+        setEntry(statusSampling().sessionAgentKinds, key, std::optional(classification.agentKind));
     const std::optional<AwaitingState> state = classification.state;
     if (state == AwaitingState::agentAwaitingDecision || state == AwaitingState::agentReady ||
         state == AwaitingState::agentReadyUserTyping)
@@ -102,8 +105,8 @@ void AppModel::publishPaneSample(const PaneTail& row,
     else
         m_sessionsConsecutiveAgentDead.insert(key, classification.consecutiveAgentDead);
     const qint64 subagents = classification.subagentCount;
-    setMembership(sessionsWithRunningSubagents, key, subagents > 0);
-    setEntry(sessionRunningSubagentCounts, key,
+    setMembership(statusSampling().sessionsWithRunningSubagents, key, subagents > 0);
+    setEntry(statusSampling().sessionRunningSubagentCounts, key,
              subagents > 0 ? std::optional(subagents) : std::nullopt);
     publishSampledState(classification);
     followSampledState(row, classification, serverId);
@@ -111,9 +114,10 @@ void AppModel::publishPaneSample(const PaneTail& row,
 
 void AppModel::publishSampledState(const PaneSampleClassification& classification) {
     const SessionStateKey& key = classification.key;
-    const auto published = sessionStates.get().constFind(key);
+    const auto published = statusSampling().sessionStates.get().constFind(key);
     const std::optional<AwaitingState> previous =
-        published == sessionStates.get().cend() ? std::nullopt : std::optional(*published);
+        published == statusSampling().sessionStates.get().cend() ? std::nullopt
+                                                                 : std::optional(*published);
     if (!classification.state) {
         if (!previous)
             return;
@@ -128,9 +132,9 @@ void AppModel::publishSampledState(const PaneSampleClassification& classificatio
         }
         debugLine(key.sessionName,
                   QStringLiteral("clearing after %1 ambiguous samples").arg(count));
-        setEntry(sessionStates, key, std::optional<AwaitingState>());
+        setEntry(statusSampling().sessionStates, key, std::optional<AwaitingState>());
         m_unclassifiedSampleCounts.remove(key);
-        setMembership(rateLimitedSessionKeys, key, false);
+        setMembership(statusSampling().rateLimitedSessionKeys, key, false);
         return;
     }
     const AwaitingState state = *classification.state;
@@ -140,16 +144,16 @@ void AppModel::publishSampledState(const PaneSampleClassification& classificatio
         m_sessionsAutoResumedInPlace.remove(key);
         m_autoResumeAttemptCounts.remove(key);
     }
-    setEntry(sessionStates, key, std::optional(state));
+    setEntry(statusSampling().sessionStates, key, std::optional(state));
     m_unclassifiedSampleCounts.remove(key);
     const bool rateLimited = classification.awaitingPromptIsRateLimit;
-    const bool wasRateLimited = rateLimitedSessionKeys.get().contains(key);
+    const bool wasRateLimited = statusSampling().rateLimitedSessionKeys.get().contains(key);
     if (rateLimited && !wasRateLimited) {
-        setMembership(rateLimitedSessionKeys, key, true);
+        setMembership(statusSampling().rateLimitedSessionKeys, key, true);
         if (!isStandingDoSomethingForMe(key))
             considerAutoResumeInPlace(key, AutoResumeTrigger::rateLimited);
     } else if (!rateLimited && wasRateLimited) {
-        setMembership(rateLimitedSessionKeys, key, false);
+        setMembership(statusSampling().rateLimitedSessionKeys, key, false);
         m_sessionsAutoResumedInPlace.remove(key);
         m_autoResumeAttemptCounts.remove(key);
     }
@@ -160,9 +164,10 @@ void AppModel::followSampledState(const PaneTail& row,
                                   const PaneSampleClassification& classification,
                                   const QUuid& serverId) {
     const SessionStateKey& key = classification.key;
-    const auto published = sessionStates.get().constFind(key);
+    const auto published = statusSampling().sessionStates.get().constFind(key);
     const std::optional<AwaitingState> current =
-        published == sessionStates.get().cend() ? std::nullopt : std::optional(*published);
+        published == statusSampling().sessionStates.get().cend() ? std::nullopt
+                                                                 : std::optional(*published);
     if (doSomethingForMeWatchKey == key) {
         if (const auto event =
                 DoSomethingForMeWatcher().step(doSomethingForMeWatcherMemory, current))
@@ -183,7 +188,7 @@ void AppModel::followSampledState(const PaneTail& row,
 
 void AppModel::prunePaneSamples(const QList<PaneTail>& rows, const QUuid& serverId) {
     QSet<SessionStateKey> listed;
-    for (const TmuxSession& session : sessionsByServerId.get().value(serverId))
+    for (const TmuxSession& session : sessionDirectory().sessionsByServerId.get().value(serverId))
         listed.insert({serverId, session.name, session.socketName});
     QSet<SessionStateKey> sampled;
     for (const PaneTail& row : rows)
@@ -194,13 +199,13 @@ void AppModel::prunePaneSamples(const QList<PaneTail>& rows, const QUuid& server
     QSet<SessionStateKey> confirmedMissing;
     if (hadRows) {
         QSet<SessionStateKey> candidates;
-        addKeysOf(sessionStates.get(), serverId, candidates);
+        addKeysOf(statusSampling().sessionStates.get(), serverId, candidates);
         addKeysOf(m_activityNotifierMemory, serverId, candidates);
         addKeysOf(m_recentScrollbackTails, serverId, candidates);
-        addKeysOf(sessionAgentChildCounts.get(), serverId, candidates);
-        addKeysOf(sessionWorkingDirs.get(), serverId, candidates);
-        addKeysOf(sessionAgentKinds.get(), serverId, candidates);
-        addMembersOf(sessionsHidingToolActivity.get(), serverId, candidates);
+        addKeysOf(statusSampling().sessionAgentChildCounts.get(), serverId, candidates);
+        addKeysOf(statusSampling().sessionWorkingDirs.get(), serverId, candidates);
+        addKeysOf(statusSampling().sessionAgentKinds.get(), serverId, candidates);
+        addMembersOf(statusSampling().sessionsHidingToolActivity.get(), serverId, candidates);
         addKeysOf(m_recentPaneTailSamples, serverId, candidates);
         if (doSomethingForMeWatchKey && doSomethingForMeWatchKey->serverId == serverId)
             candidates.insert(*doSomethingForMeWatchKey);
@@ -220,20 +225,20 @@ void AppModel::prunePaneSamples(const QList<PaneTail>& rows, const QUuid& server
                (!hadRows || confirmedMissing.contains(key));
     };
 
-    for (const SessionStateKey& key : keysWhere(sessionStates.get(), shouldPrune))
+    for (const SessionStateKey& key : keysWhere(statusSampling().sessionStates.get(), shouldPrune))
         forgetSessionState(key);
     for (const SessionStateKey& key : keysWhere(m_activityNotifierMemory, shouldPrune))
         m_activityNotifierMemory.remove(key);
     for (const SessionStateKey& key : keysWhere(m_recentScrollbackTails, shouldPrune))
         m_recentScrollbackTails.remove(key);
     QSet<SessionStateKey> viewKeys;
-    for (const SessionStateKey& key : sessionsHidingToolActivity.get())
+    for (const SessionStateKey& key : statusSampling().sessionsHidingToolActivity.get())
         if (shouldPrune(key))
             viewKeys.insert(key);
     for (const SessionStateKey& key : keysWhere(m_recentPaneTailSamples, shouldPrune))
         viewKeys.insert(key);
     for (const SessionStateKey& key : viewKeys) {
-        setMembership(sessionsHidingToolActivity, key, false);
+        setMembership(statusSampling().sessionsHidingToolActivity, key, false);
         m_recentPaneTailSamples.remove(key);
         evictWaitingDecisionState(key);
     }
@@ -242,19 +247,22 @@ void AppModel::prunePaneSamples(const QList<PaneTail>& rows, const QUuid& server
         doSomethingForMeWatcherMemory = {};
         removeDeliveredNotification(doSomethingForMeNotificationId);
     }
-    for (const SessionStateKey& key : keysWhere(sessionAgentChildCounts.get(), shouldPrune))
-        setEntry(sessionAgentChildCounts, key, std::optional<qint64>());
-    for (const SessionStateKey& key : keysWhere(sessionWorkingDirs.get(), shouldPrune))
-        setEntry(sessionWorkingDirs, key, std::optional<QString>());
-    for (const SessionStateKey& key : keysWhere(sessionAgentKinds.get(), shouldPrune))
-        setEntry(sessionAgentKinds, key, std::optional<AgentKind>());
+    for (const SessionStateKey& key :
+         keysWhere(statusSampling().sessionAgentChildCounts.get(), shouldPrune))
+        setEntry(statusSampling().sessionAgentChildCounts, key, std::optional<qint64>());
+    for (const SessionStateKey& key :
+         keysWhere(statusSampling().sessionWorkingDirs.get(), shouldPrune))
+        setEntry(statusSampling().sessionWorkingDirs, key, std::optional<QString>());
+    for (const SessionStateKey& key :
+         keysWhere(statusSampling().sessionAgentKinds.get(), shouldPrune))
+        setEntry(statusSampling().sessionAgentKinds, key, std::optional<AgentKind>());
 
     if (hadRows) {
         QSet<QString> liveIdentities;
         for (const SessionStateKey& key : listed + sampled)
             liveIdentities.insert(key.identity());
         QSet<QString> restorableIdentities;
-        for (const OpenSessionWindow& window : openSessionWindows.get())
+        for (const OpenSessionWindow& window : sessionWindows().openSessionWindows.get())
             if (window.serverId == serverId)
                 restorableIdentities.insert(window.identity());
         pruneSessionViewModes(serverId, liveIdentities, restorableIdentities);
@@ -268,13 +276,13 @@ void AppModel::prunePaneSamples(const QList<PaneTail>& rows, const QUuid& server
 
 // Every fact the publication keeps for a session whose state is forgotten.
 void AppModel::forgetSessionState(const SessionStateKey& key) {
-    setEntry(sessionStates, key, std::optional<AwaitingState>());
+    setEntry(statusSampling().sessionStates, key, std::optional<AwaitingState>());
     m_sessionsEverSawAgent.remove(key);
     m_sessionsConsecutiveAgentDead.remove(key);
     m_unclassifiedSampleCounts.remove(key);
     m_sessionsMissingFromSampleCounts.remove(key);
     m_activityNotifierMemory.remove(key);
-    setMembership(rateLimitedSessionKeys, key, false);
+    setMembership(statusSampling().rateLimitedSessionKeys, key, false);
     m_sessionsAutoResumedInPlace.remove(key);
     m_autoResumeAttemptCounts.remove(key);
     evictWaitingDecisionState(key);

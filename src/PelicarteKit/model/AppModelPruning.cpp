@@ -1,5 +1,7 @@
 // Letting go of sessions that have gone, and saving the favourites and recents.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 
 namespace pelicarte {
 
@@ -92,24 +94,26 @@ void AppModel::pruneStaleWorkspaceItems(const QUuid& serverId,
                                         const QList<TmuxSession>& liveSessions,
                                         const QList<std::optional<QString>>& unansweredSockets) {
     const ListedSessions listed(serverId, liveSessions, unansweredSockets);
-    if (removeItems(workspaces, m_dependencies.clock(), [&](const WorkspaceItem& item) {
-            return item.serverId == serverId &&
-                   !listed.keeps(item.tmuxSessionName, item.socketName);
-        }))
+    if (removeItems(workspaceList().workspaces, m_dependencies.clock(),
+                    [&](const WorkspaceItem& item) {
+                        return item.serverId == serverId &&
+                               !listed.keeps(item.tmuxSessionName, item.socketName);
+                    }))
         saveWorkspaces();
-    if (removeGone(recentlyUsedSessions, serverId, listed))
+    if (removeGone(favorites().recentlyUsedSessions, serverId, listed))
         saveRecentlyUsed();
-    if (removeGone(starredSessions, serverId, listed))
+    if (removeGone(favorites().starredSessions, serverId, listed))
         saveStarred();
 }
 
 void AppModel::forgetSessionEverywhere(const QUuid& serverId, const QString& sessionName,
                                        const std::optional<QString>& socketName) {
     const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
-    if (removeItems(workspaces, m_dependencies.clock(), [&](const WorkspaceItem& item) {
-            return item.serverId == serverId && item.tmuxSessionName == sessionName &&
-                   Workspace::canonicalSocket(item.socketName) == socket;
-        }))
+    if (removeItems(workspaceList().workspaces, m_dependencies.clock(),
+                    [&](const WorkspaceItem& item) {
+                        return item.serverId == serverId && item.tmuxSessionName == sessionName &&
+                               Workspace::canonicalSocket(item.socketName) == socket;
+                    }))
         saveWorkspaces();
     forgetRecentlyUsed(serverId, sessionName, socketName);
 }
@@ -119,7 +123,8 @@ void AppModel::dismissEndedSession(const SessionStateKey& key) {
 }
 
 void AppModel::saveStarred() {
-    if (const auto error = saveList(starredSessions.get(), m_dependencies.starredSessionsStore))
+    if (const auto error =
+            saveList(favorites().starredSessions.get(), m_dependencies.starredSessionsStore))
         reportSaveFailure(starredSource, QStringLiteral("Couldn't save your starred sessions: ") +
                                              *error + QLatin1Char('.'));
     else
@@ -127,7 +132,8 @@ void AppModel::saveStarred() {
 }
 
 void AppModel::saveRecentlyUsed() {
-    if (const auto error = saveList(recentlyUsedSessions.get(), m_dependencies.recentlyUsedStore))
+    if (const auto error =
+            saveList(favorites().recentlyUsedSessions.get(), m_dependencies.recentlyUsedStore))
         reportSaveFailure(recentlyUsedSource,
                           QStringLiteral("Couldn't save your recently-used sessions: ") + *error +
                               QLatin1Char('.'));
@@ -135,7 +141,7 @@ void AppModel::saveRecentlyUsed() {
 
 void AppModel::forgetRecentlyUsed(const QUuid& serverId, const QString& sessionName,
                                   const std::optional<QString>& socketName) {
-    if (removeEntries(recentlyUsedSessions, [&](const RecentlyUsedSession& entry) {
+    if (removeEntries(favorites().recentlyUsedSessions, [&](const RecentlyUsedSession& entry) {
             return entry.serverId == serverId && entry.tmuxSessionName == sessionName &&
                    entry.socketName == socketName;
         }))

@@ -4,8 +4,14 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/SessionExpiry.h"
 #include "PelicarteKit/events/RecoveryTriggerSources.h"
+#include "PelicarteKit/model/AccountState.h"
+#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SettingsSyncFetching.h"
+#include "PelicarteKit/model/Steering.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/diagnostics/TelemetryEvents.h"
@@ -49,8 +55,8 @@ void AppModel::signalConnectivityRecovery() {
     if (m_lastRecoveryTickAt && m_lastRecoveryTickAt->msecsTo(now) < recoveryThrottleMs)
         return;
     m_lastRecoveryTickAt = now;
-    connectivityRecoveryTick.set(
-        static_cast<qint64>(static_cast<quint64>(connectivityRecoveryTick.get()) + 1));
+    connectionLoops().connectivityRecoveryTick.set(static_cast<qint64>(
+        static_cast<quint64>(connectionLoops().connectivityRecoveryTick.get()) + 1));
 }
 
 void AppModel::installWakeFromSleepRefresh() {
@@ -70,7 +76,7 @@ QCoro::Task<void> AppModel::refreshAllServersAfterWake() {
 }
 
 QCoro::Task<void> AppModel::refreshAllServersAfterWake(CancellationToken cancellation) {
-    const QList<Server> list = servers.get();
+    const QList<Server> list = sessionDirectory().servers.get();
     for (const Server& server : list) {
         if (cancellation.isCancelled())
             co_return;
@@ -135,7 +141,7 @@ QCoro::Task<void> AppModel::autoSyncFromCloudOnLaunch() {
     mergeCannedPromptsAdditively(payload->cannedPrompts);
     mergeSteeringPromptsAdditively(payload->steeringPrompts);
     const QDateTime now = m_dependencies.clock();
-    lastCloudSyncAt.set(now);
+    account().lastCloudSyncAt.set(now);
     defaults.set(cloudSyncAtKey, static_cast<double>(now.toMSecsSinceEpoch()) / 1000.0);
 }
 

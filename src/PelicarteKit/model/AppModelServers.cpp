@@ -1,4 +1,8 @@
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StorageNotices.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
 
@@ -17,7 +21,7 @@ void removeKeysOf(QHash<Key, Value>& map, const QUuid& serverId) {
 
 void AppModel::saveServers() {
     try {
-        m_dependencies.serverStore->saveAll(servers.get());
+        m_dependencies.serverStore->saveAll(sessionDirectory().servers.get());
     } catch (const std::exception& error) {
         reportSaveFailure(serversSource,
                           QStringLiteral("Couldn't save your server list: ") +
@@ -26,10 +30,10 @@ void AppModel::saveServers() {
         return;
     }
     noteSaveSucceeded(serversSource);
-    const auto& notice = serverLoadNotice.get();
+    const auto& notice = storageNotices().serverLoadNotice.get();
     if (notice && notice->kind() == ServerLoadNotice::Kind::couldNotRead &&
-        !servers.get().isEmpty())
-        serverLoadNotice.set(std::nullopt);
+        !sessionDirectory().servers.get().isEmpty())
+        storageNotices().serverLoadNotice.set(std::nullopt);
 }
 
 QStringList AppModel::expectedKeychainAccounts(const QUuid& serverId) {
@@ -38,13 +42,15 @@ QStringList AppModel::expectedKeychainAccounts(const QUuid& serverId) {
 }
 
 void AppModel::deleteServer(const QUuid& serverId) {
-    servers.modify([&](QList<Server>& list) {
+    sessionDirectory().servers.modify([&](QList<Server>& list) {
         list.removeIf([&](const Server& server) { return server.id == serverId; });
     });
-    sessionsByServerId.modify([&](auto& map) { map.remove(serverId); });
-    deputyDirectoryCardsByServerId.modify([&](auto& map) { map.remove(serverId); });
+    sessionDirectory().sessionsByServerId.modify([&](auto& map) { map.remove(serverId); });
+    sessionDirectory().deputyDirectoryCardsByServerId.modify(
+        [&](auto& map) { map.remove(serverId); });
     m_deputyDirectoryRefreshAttemptedServerIds.remove(serverId);
-    agentInstructionReadinessByServerId.modify([&](auto& map) { map.remove(serverId); });
+    sessionDirectory().agentInstructionReadinessByServerId.modify(
+        [&](auto& map) { map.remove(serverId); });
     m_agentInstructionReadinessGenerationByServerId.remove(serverId);
     m_agentInstructionReadinessStableByServerId.remove(serverId);
     for (const QString& account : expectedKeychainAccounts(serverId)) {
@@ -58,28 +64,34 @@ void AppModel::deleteServer(const QUuid& serverId) {
     removeKeysOf(m_recentScrollbackTails, serverId);
     removeKeysOf(m_recentPaneTailSamples, serverId);
     m_consecutiveAuthFailuresByServer.remove(serverId);
-    authRetryPausedServerIds.modify([&](QSet<QUuid>& ids) { ids.remove(serverId); });
+    connectionLoops().authRetryPausedServerIds.modify(
+        [&](QSet<QUuid>& ids) { ids.remove(serverId); });
     saveServers();
 }
 
 void AppModel::forgetDetachedClaudeSessions(const QUuid& serverId) {
-    const bool hadClaude = detachedClaudeSessionsByServerId.get().contains(serverId);
-    const bool hadOther = detachedAgentSessionsByServerId.get().contains(serverId);
+    const bool hadClaude =
+        detachedSessions().detachedClaudeSessionsByServerId.get().contains(serverId);
+    const bool hadOther =
+        detachedSessions().detachedAgentSessionsByServerId.get().contains(serverId);
     if (hadClaude)
-        detachedClaudeSessionsByServerId.modify([&](auto& map) { map.remove(serverId); });
+        detachedSessions().detachedClaudeSessionsByServerId.modify(
+            [&](auto& map) { map.remove(serverId); });
     if (hadOther)
-        detachedAgentSessionsByServerId.modify([&](auto& map) { map.remove(serverId); });
-    if (detachedParentLinksByServerId.get().contains(serverId))
-        detachedParentLinksByServerId.modify([&](auto& map) { map.remove(serverId); });
+        detachedSessions().detachedAgentSessionsByServerId.modify(
+            [&](auto& map) { map.remove(serverId); });
+    if (detachedSessions().detachedParentLinksByServerId.get().contains(serverId))
+        detachedSessions().detachedParentLinksByServerId.modify(
+            [&](auto& map) { map.remove(serverId); });
     if (hadClaude || hadOther)
         rebuildDetachedClaudeSessions();
 }
 
 void AppModel::makeDefault(const QUuid& serverId) {
-    QList<Server> list = servers.get();
+    QList<Server> list = sessionDirectory().servers.get();
     for (Server& server : list)
         server.isDefault = server.id == serverId;
-    servers.set(list);
+    sessionDirectory().servers.set(list);
     saveServers();
 }
 

@@ -1,5 +1,7 @@
 // Asking a server whether one session still exists, and letting it go when it does not.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
 #include "PelicarteCore/ssh/WithSSHConnection.h"
@@ -51,14 +53,14 @@ QCoro::Task<bool> AppModel::checkAndPruneSession(const Server& server, QString s
         if (!exists) {
             forgetSessionEverywhere(serverId, sessionName, socketName);
             const SessionStateKey key{serverId, sessionName, socketName};
-            if (sessionStates.get().contains(key))
-                sessionStates.modify(
+            if (statusSampling().sessionStates.get().contains(key))
+                statusSampling().sessionStates.modify(
                     [&](QHash<SessionStateKey, AwaitingState>& states) { states.remove(key); });
         }
         const TmuxService::SessionListing listing =
             co_await whileAlive(this, service.listSessionsWithFailures(cancellation));
         const QList<TmuxSession> merged = mergeSessionList(serverId, listing.sessions);
-        sessionsByServerId.modify(
+        sessionDirectory().sessionsByServerId.modify(
             [&](QHash<QUuid, QList<TmuxSession>>& rosters) { rosters.insert(serverId, merged); });
         pruneStaleWorkspaceItems(serverId, merged, listing.failedSockets);
         co_return !exists;

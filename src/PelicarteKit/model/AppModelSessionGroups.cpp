@@ -1,4 +1,8 @@
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/model/TextOrder.h"
 #include "PelicarteCore/policy/SessionRowKind.h"
@@ -44,9 +48,9 @@ void forEachListedSession(const QHash<QUuid, QList<TmuxSession>>& byServer,
 } // namespace
 
 QList<SessionRef> AppModel::sampledGroup(bool (*keep)(AwaitingState, bool rateLimited)) const {
-    const auto& rateLimited = rateLimitedSessionKeys.get();
+    const auto& rateLimited = statusSampling().rateLimitedSessionKeys.get();
     QList<SessionRef> refs;
-    const auto& states = sessionStates.get();
+    const auto& states = statusSampling().sessionStates.get();
     for (auto it = states.cbegin(); it != states.cend(); ++it) {
         const SessionStateKey& key = it.key();
         if (!keep(it.value(), rateLimited.contains(key)) ||
@@ -90,14 +94,16 @@ bool AppModel::hasListedTitle(const TmuxSession& session, const QUuid& serverId)
 QList<SessionRef> AppModel::otherTerminalSessions() const {
     QList<SessionRef> refs;
     forEachListedSession(
-        sessionsByServerId.get(), hiddenServerIds.get(),
+        sessionDirectory().sessionsByServerId.get(), sessionDirectory().hiddenServerIds.get(),
         [&](const QUuid& serverId, const TmuxSession& session) {
             if (!sessionVisibleToCurrentViewer(serverId, session.name) ||
                 DeputySessionFilter::isDeputySession(session.socketName, session.name))
                 return;
             const SessionStateKey key{serverId, session.name, session.socketName};
-            if (sessionStates.get().contains(key) || m_sessionsEverSawAgent.contains(key) ||
-                liveSessionTitles.get().contains({serverId, session.name, session.socketName}) ||
+            if (statusSampling().sessionStates.get().contains(key) ||
+                m_sessionsEverSawAgent.contains(key) ||
+                sessionTitles().liveSessionTitles.get().contains(
+                    {serverId, session.name, session.socketName}) ||
                 hasListedTitle(session, serverId))
                 return;
             refs.append(
@@ -116,12 +122,12 @@ QString AppModel::otherTerminalLabel(const SessionRef& ref) const {
 QList<SessionRef> AppModel::deputySessions() const {
     QList<SessionRef> refs;
     forEachListedSession(
-        sessionsByServerId.get(), hiddenServerIds.get(),
+        sessionDirectory().sessionsByServerId.get(), sessionDirectory().hiddenServerIds.get(),
         [&](const QUuid& serverId, const TmuxSession& session) {
             if (!DeputySessionFilter::isDeputySession(session.socketName, session.name) ||
                 !sessionVisibleToCurrentViewer(serverId, session.name))
                 return;
-            const auto& states = sessionStates.get();
+            const auto& states = statusSampling().sessionStates.get();
             const auto state = states.constFind({serverId, session.name, session.socketName});
             refs.append({serverId, session.name, session.socketName,
                          state == states.cend() ? std::nullopt : std::optional(*state),
@@ -133,13 +139,13 @@ QList<SessionRef> AppModel::deputySessions() const {
 std::optional<DeputyDirectoryCard> AppModel::deputyDirectoryCard(const QString& slug,
                                                                  const QUuid& serverId) const {
     QStringList hostnames;
-    if (const auto remote = remoteHostnamesByServerId.get().constFind(serverId);
-        remote != remoteHostnamesByServerId.get().cend())
+    if (const auto remote = sessionDirectory().remoteHostnamesByServerId.get().constFind(serverId);
+        remote != sessionDirectory().remoteHostnamesByServerId.get().cend())
         hostnames.append(*remote);
     if (const Server* server = savedServer(serverId))
         hostnames.append(server->hostname);
-    return DeputyDirectoryParser::card(slug, hostnames,
-                                       deputyDirectoryCardsByServerId.get().value(serverId));
+    return DeputyDirectoryParser::card(
+        slug, hostnames, sessionDirectory().deputyDirectoryCardsByServerId.get().value(serverId));
 }
 
 QList<SessionRef> AppModel::stablyDedupedDeputies(const QList<SessionRef>& refs) const {
@@ -152,10 +158,10 @@ QList<SessionRef> AppModel::stablyDedupedDeputies(const QList<SessionRef>& refs)
     ranked.reserve(refs.size());
     for (const SessionRef& ref : refs) {
         const auto slug = DeputySessionFilter::slug(ref.sessionName);
-        ranked.append(
-            {slug && deputyDirectoryCard(*slug, ref.serverId).has_value(),
-             liveSessionTitles.get().contains({ref.serverId, ref.sessionName, ref.socketName}),
-             ref});
+        ranked.append({slug && deputyDirectoryCard(*slug, ref.serverId).has_value(),
+                       sessionTitles().liveSessionTitles.get().contains(
+                           {ref.serverId, ref.sessionName, ref.socketName}),
+                       ref});
     }
     std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
         if (a.hasCard != b.hasCard)
@@ -210,9 +216,10 @@ std::optional<QString> AppModel::deputySubtitle(const SessionRef& ref) const {
 bool AppModel::sessionBelongsOnlyInOtherTerminals(const QUuid& serverId, const QString& sessionName,
                                                   const std::optional<QString>& socketName) const {
     const SessionStateKey key{serverId, sessionName, socketName};
-    if (!m_recentScrollbackTails.contains(key) || sessionStates.get().contains(key) ||
+    if (!m_recentScrollbackTails.contains(key) ||
+        statusSampling().sessionStates.get().contains(key) ||
         m_sessionsEverSawAgent.contains(key) ||
-        liveSessionTitles.get().contains({serverId, sessionName, socketName}))
+        sessionTitles().liveSessionTitles.get().contains({serverId, sessionName, socketName}))
         return false;
     const TmuxSession* session = listedSession(serverId, sessionName, socketName);
     return !(session && hasListedTitle(*session, serverId));
@@ -233,8 +240,9 @@ QList<WorkspaceItem> AppModel::visibleWorkspaceItems(const Workspace& workspace)
 
 QList<SessionRef> AppModel::sessionRefsInWorkspace(const QUuid& workspaceId) const {
     const qsizetype index = workspaceIndex(workspaceId);
-    return index < 0 ? QList<SessionRef>()
-                     : sessionRefsFrom(visibleWorkspaceItems(workspaces.get().at(index)));
+    return index < 0
+               ? QList<SessionRef>()
+               : sessionRefsFrom(visibleWorkspaceItems(workspaceList().workspaces.get().at(index)));
 }
 
 QList<SessionRef> AppModel::sessionRefs(PseudoWorkspaceKind group) const {
@@ -265,7 +273,7 @@ QList<SessionRef> AppModel::sessionRefs(PseudoWorkspaceKind group) const {
 }
 
 std::optional<QUuid> AppModel::defaultWorkspaceId() const {
-    const QList<Workspace>& list = workspaces.get();
+    const QList<Workspace>& list = workspaceList().workspaces.get();
     const auto first =
         std::min_element(list.cbegin(), list.cend(), [](const Workspace& a, const Workspace& b) {
             return a.sortIndex != b.sortIndex ? a.sortIndex < b.sortIndex

@@ -1,5 +1,11 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/model/SessionTitleFilter.h"
 #include "PelicarteCore/model/TextOrder.h"
@@ -30,9 +36,10 @@ void AppModel::setMultiuserIdentity(IdentityResolver identity) {
 }
 
 const Server* AppModel::savedServer(const QUuid& serverId) const {
-    const auto found = std::find_if(servers.get().cbegin(), servers.get().cend(),
+    const auto found = std::find_if(sessionDirectory().servers.get().cbegin(),
+                                    sessionDirectory().servers.get().cend(),
                                     [&](const Server& server) { return server.id == serverId; });
-    return found == servers.get().cend() ? nullptr : &*found;
+    return found == sessionDirectory().servers.get().cend() ? nullptr : &*found;
 }
 
 // ---- The viewer on shared servers ----
@@ -43,7 +50,7 @@ QString AppModel::viewerLogin(const QUuid& serverId) const {
 }
 
 const QHash<QString, QSet<QString>>* AppModel::recordedOwners(const QUuid& serverId) const {
-    const auto& owners = sessionOwnersByServerId.get();
+    const auto& owners = sessionDirectory().sessionOwnersByServerId.get();
     const auto entry = owners.constFind(serverId);
     return entry == owners.cend() || entry->isEmpty() ? nullptr : &*entry;
 }
@@ -51,9 +58,9 @@ const QHash<QString, QSet<QString>>* AppModel::recordedOwners(const QUuid& serve
 bool AppModel::sessionVisibleToCurrentViewer(const QUuid& serverId,
                                              const QString& sessionName) const {
     const auto* owners = recordedOwners(serverId);
-    return !owners ||
-           SessionVisibility::isVisible(owners->value(sessionName), viewerLogin(serverId),
-                                        m_multiuserIdentity, showAllUsersSessions.get());
+    return !owners || SessionVisibility::isVisible(owners->value(sessionName),
+                                                   viewerLogin(serverId), m_multiuserIdentity,
+                                                   preferences().showAllUsersSessions.get());
 }
 
 bool AppModel::currentViewerOwnsSession(const QUuid& serverId, const QString& sessionName) const {
@@ -63,9 +70,9 @@ bool AppModel::currentViewerOwnsSession(const QUuid& serverId, const QString& se
 }
 
 bool AppModel::currentViewerIsAdmin() const {
-    return std::any_of(servers.get().cbegin(), servers.get().cend(), [this](const Server& server) {
-        return m_multiuserIdentity.isAdmin(server.username);
-    });
+    return std::any_of(
+        sessionDirectory().servers.get().cbegin(), sessionDirectory().servers.get().cend(),
+        [this](const Server& server) { return m_multiuserIdentity.isAdmin(server.username); });
 }
 
 std::optional<QString> AppModel::sessionOwner(const QUuid& serverId,
@@ -81,7 +88,7 @@ std::optional<QString> AppModel::sessionOwner(const QUuid& serverId,
 
 std::optional<QString> AppModel::sessionAssistantLabel(const QUuid& serverId,
                                                        const QString& sessionName) const {
-    const auto labels = sessionLabelsByServerId.get().value(serverId);
+    const auto labels = sessionDirectory().sessionLabelsByServerId.get().value(serverId);
     const auto label = labels.constFind(sessionName);
     if (label == labels.cend() || isBlank(*label))
         return std::nullopt;
@@ -89,7 +96,7 @@ std::optional<QString> AppModel::sessionAssistantLabel(const QUuid& serverId,
 }
 
 QList<TmuxSession> AppModel::visibleSessions(const QUuid& serverId) const {
-    QList<TmuxSession> visible = sessionsByServerId.get().value(serverId);
+    QList<TmuxSession> visible = sessionDirectory().sessionsByServerId.get().value(serverId);
     visible.removeIf([&](const TmuxSession& session) {
         return !sessionVisibleToCurrentViewer(serverId, session.name);
     });
@@ -107,7 +114,7 @@ AppModel::switchableOtherSessions(const QUuid& serverId, const QString& excludin
 }
 
 QList<RecentlyUsedSession> AppModel::switchableRecentSessions() const {
-    QList<RecentlyUsedSession> recents = recentlyUsedSessions.get();
+    QList<RecentlyUsedSession> recents = favorites().recentlyUsedSessions.get();
     recents.removeIf([this](const RecentlyUsedSession& recent) {
         return !shownInGroups(recent.serverId, recent.tmuxSessionName);
     });
@@ -124,7 +131,7 @@ QList<WorkspaceItem> AppModel::switchableWorkspaceItems(const Workspace& workspa
 
 // Not on a hidden server and visible to the viewer.
 bool AppModel::shownInGroups(const QUuid& serverId, const QString& sessionName) const {
-    return !hiddenServerIds.get().contains(serverId) &&
+    return !sessionDirectory().hiddenServerIds.get().contains(serverId) &&
            sessionVisibleToCurrentViewer(serverId, sessionName);
 }
 
@@ -132,7 +139,7 @@ bool AppModel::shownInGroups(const QUuid& serverId, const QString& sessionName) 
 
 const TmuxSession* AppModel::listedSession(const QUuid& serverId, const QString& sessionName,
                                            const std::optional<QString>& socketName) const {
-    const auto& byServer = sessionsByServerId.get();
+    const auto& byServer = sessionDirectory().sessionsByServerId.get();
     const auto list = byServer.constFind(serverId);
     if (list == byServer.cend())
         return nullptr;
@@ -154,8 +161,8 @@ bool AppModel::isUsefulSessionTitle(const QString& title, const QUuid& serverId)
     if (!server)
         return !isBlank(title);
     QList<QString> additional;
-    if (const auto remote = remoteHostnamesByServerId.get().constFind(serverId);
-        remote != remoteHostnamesByServerId.get().cend())
+    if (const auto remote = sessionDirectory().remoteHostnamesByServerId.get().constFind(serverId);
+        remote != sessionDirectory().remoteHostnamesByServerId.get().cend())
         additional.append(*remote);
     if (server->authMethod.kind == ServerAuthMethod::Kind::systemSSHConfig)
         additional.append(server->authMethod.payload);
@@ -176,7 +183,7 @@ AppModel::titleAcrossSocketSpellings(const QHash<LiveTitleKey, QString>& titles,
 std::optional<AgentKind>
 AppModel::agentKindAcrossSocketSpellings(const QUuid& serverId, const QString& sessionName,
                                          const std::optional<QString>& socketName) const {
-    const auto& kinds = sessionAgentKinds.get();
+    const auto& kinds = statusSampling().sessionAgentKinds.get();
     for (const LiveTitleKey& key : LiveTitleKey::socketSpellings(serverId, sessionName, socketName))
         if (const auto kind = kinds.constFind({key.serverId, key.sessionName, key.socketName});
             kind != kinds.cend() && *kind != AgentKind::unknown)
@@ -188,7 +195,7 @@ std::optional<QString> AppModel::resolvedClaudeSessionId(const QUuid& serverId,
                                                          const QString& sessionName,
                                                          const std::optional<QString>& socketName,
                                                          const LiveTitleKey& exactKey) const {
-    const auto& live = claudeSessionIdsByTmux.get();
+    const auto& live = sessionTitles().claudeSessionIdsByTmux.get();
     if (const auto exact = live.constFind(exactKey); exact != live.cend() && !exact->isEmpty())
         return *exact;
     const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
@@ -204,12 +211,12 @@ std::optional<QString> AppModel::resolvedClaudeSessionId(const QUuid& serverId,
         return id == serverId && name == sessionName &&
                Workspace::canonicalSocket(itemSocket) == socket;
     };
-    for (const Workspace& workspace : workspaces.get())
+    for (const Workspace& workspace : workspaceList().workspaces.get())
         for (const WorkspaceItem& item : workspace.items)
             if (sameSession(item.serverId, item.tmuxSessionName, item.socketName) &&
                 !item.claudeConversationId.value_or(QString()).isEmpty())
                 return item.claudeConversationId;
-    for (const StarredSession& star : starredSessions.get())
+    for (const StarredSession& star : favorites().starredSessions.get())
         if (sameSession(star.serverId, star.tmuxSessionName, star.socketName) &&
             !star.claudeConversationId.value_or(QString()).isEmpty())
             return star.claudeConversationId;
@@ -231,12 +238,12 @@ QString AppModel::displayLabel(const QUuid& serverId, const QString& sessionName
     const SessionNameResolver::Inputs inputs{
         .assistantLabel = sessionAssistantLabel(serverId, sessionName),
         .liveTitle = std::nullopt,
-        .sharedLiveTitle =
-            titleAcrossSocketSpellings(liveSessionTitles.get(), serverId, sessionName, socketName),
+        .sharedLiveTitle = titleAcrossSocketSpellings(sessionTitles().liveSessionTitles.get(),
+                                                      serverId, sessionName, socketName),
         .cachedTitle = cachedTitle,
         .paneTitle = paneTitle,
-        .restoredTitle = titleAcrossSocketSpellings(restoredSessionTitles.get(), serverId,
-                                                    sessionName, socketName),
+        .restoredTitle = titleAcrossSocketSpellings(sessionTitles().restoredSessionTitles.get(),
+                                                    serverId, sessionName, socketName),
         .sessionName = sessionName,
         .fallbackAgentLabel =
             kind ? std::optional(AgentProfile::forKind(*kind).displayName) : std::nullopt};
@@ -251,14 +258,15 @@ std::optional<QDateTime> AppModel::lastActivity(const WorkspaceItem& item) const
 
 bool AppModel::sessionHasRunningSubagents(const QUuid& serverId, const QString& sessionName,
                                           const std::optional<QString>& socketName) const {
-    return sessionsWithRunningSubagents.get().contains({serverId, sessionName, socketName});
+    return statusSampling().sessionsWithRunningSubagents.get().contains(
+        {serverId, sessionName, socketName});
 }
 
 qint64 AppModel::sessionRunningSubagentCount(const QUuid& serverId, const QString& sessionName,
                                              const std::optional<QString>& socketName) const {
     const SessionStateKey key{serverId, sessionName, socketName};
-    return sessionRunningSubagentCounts.get().value(key, 0) +
-           sessionAgentChildCounts.get().value(key, 0);
+    return statusSampling().sessionRunningSubagentCounts.get().value(key, 0) +
+           statusSampling().sessionAgentChildCounts.get().value(key, 0);
 }
 
 void AppModel::recordSessionViewMode(const QString& identity, SessionViewMode mode) {
@@ -290,7 +298,7 @@ template <typename Addressable>
 QList<SessionRef> AppModel::sessionRefsFrom(const QList<Addressable>& values) const {
     QList<SessionRef> refs;
     refs.reserve(values.size());
-    const auto& states = sessionStates.get();
+    const auto& states = statusSampling().sessionStates.get();
     for (const Addressable& value : values) {
         if (!shownInGroups(value.serverId, value.tmuxSessionName))
             continue;
@@ -308,19 +316,20 @@ template QList<SessionRef> AppModel::sessionRefsFrom(const QList<WorkspaceItem>&
 
 QList<SessionRef> AppModel::starredSessionRefs() const {
     return sessionRefsFrom(SidebarFavoritesPlan::prioritySorted(
-        starredSessions.get(), [](const StarredSession& star) { return star.priority; }));
+        favorites().starredSessions.get(),
+        [](const StarredSession& star) { return star.priority; }));
 }
 
 QList<SessionRef> AppModel::recentlyUsedSessionRefs() const {
-    return sessionRefsFrom(recentlyUsedSessions.get());
+    return sessionRefsFrom(favorites().recentlyUsedSessions.get());
 }
 
 QHash<QString, QDateTime> AppModel::recentlyUsedHumanTurnById() const {
     QHash<QString, QDateTime> turns;
-    const auto& lastTurns = lastHumanTurnBySessionId.get();
+    const auto& lastTurns = sessionTitles().lastHumanTurnBySessionId.get();
     if (lastTurns.isEmpty())
         return turns;
-    for (const RecentlyUsedSession& recent : recentlyUsedSessions.get()) {
+    for (const RecentlyUsedSession& recent : favorites().recentlyUsedSessions.get()) {
         const auto conversation =
             resolvedClaudeSessionId(recent.serverId, recent.tmuxSessionName, recent.socketName,
                                     {recent.serverId, recent.tmuxSessionName, recent.socketName});
@@ -353,7 +362,7 @@ QList<SessionRef> AppModel::recentlyUsedSessionRefsOrdered() const {
 
 QHash<QString, QDateTime> AppModel::recentlyUsedLastUsedById() const {
     QHash<QString, QDateTime> lastUsed;
-    for (const RecentlyUsedSession& recent : recentlyUsedSessions.get())
+    for (const RecentlyUsedSession& recent : favorites().recentlyUsedSessions.get())
         if (const QString id = recent.id(); !lastUsed.contains(id))
             lastUsed.insert(id, recent.lastUsedAt);
     return lastUsed;
@@ -420,9 +429,9 @@ QList<SessionRef> AppModel::stablyDeduped(const QList<SessionRef>& refs) const {
     QList<Ranked> ranked;
     ranked.reserve(refs.size());
     for (const SessionRef& ref : refs)
-        ranked.append(
-            {liveSessionTitles.get().contains({ref.serverId, ref.sessionName, ref.socketName}),
-             ref});
+        ranked.append({sessionTitles().liveSessionTitles.get().contains(
+                           {ref.serverId, ref.sessionName, ref.socketName}),
+                       ref});
     std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
         if (a.hasLiveTitle != b.hasLiveTitle)
             return a.hasLiveTitle;

@@ -2,6 +2,10 @@
 // labels of listed sessions, reply composing and the configured multi-user identity.
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/model/SessionRowId.h"
 
@@ -28,12 +32,12 @@ bool isBusyMark(QChar character) {
 std::optional<QString>
 AppModel::bestKnownConversationId(const QUuid& serverId, const QString& sessionName,
                                   const std::optional<QString>& socketName) const {
-    const auto& live = claudeSessionIdsByTmux.get();
+    const auto& live = sessionTitles().claudeSessionIdsByTmux.get();
     if (const auto id = live.constFind({serverId, sessionName, socketName});
         id != live.cend() && !id->isEmpty())
         return *id;
     const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
-    for (const Workspace& workspace : workspaces.get())
+    for (const Workspace& workspace : workspaceList().workspaces.get())
         for (const WorkspaceItem& item : workspace.items)
             if (item.serverId == serverId && item.tmuxSessionName == sessionName &&
                 Workspace::canonicalSocket(item.socketName) == socket &&
@@ -45,12 +49,12 @@ AppModel::bestKnownConversationId(const QUuid& serverId, const QString& sessionN
 std::optional<ProviderSessionRef>
 AppModel::bestKnownProviderSessionRef(const QUuid& serverId, const QString& sessionName,
                                       const std::optional<QString>& socketName) const {
-    const auto& live = providerSessionRefsByTmux.get();
+    const auto& live = sessionTitles().providerSessionRefsByTmux.get();
     for (const LiveTitleKey& key : LiveTitleKey::socketSpellings(serverId, sessionName, socketName))
         if (const auto ref = live.constFind(key); ref != live.cend() && ref->isUsable())
             return *ref;
     const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
-    for (const Workspace& workspace : workspaces.get())
+    for (const Workspace& workspace : workspaceList().workspaces.get())
         for (const WorkspaceItem& item : workspace.items) {
             if (item.serverId != serverId || item.tmuxSessionName != sessionName ||
                 Workspace::canonicalSocket(item.socketName) != socket)
@@ -82,10 +86,10 @@ QString AppModel::SessionScrollbackSnapshot::id() const {
 QList<AppModel::SessionScrollbackSnapshot>
 AppModel::sessionScrollbackSnapshots(const std::optional<SessionStateKey>& excludingCurrent) const {
     QHash<QUuid, QString> serverNames;
-    for (const Server& server : servers.get())
+    for (const Server& server : sessionDirectory().servers.get())
         serverNames.insert(server.id, server.displayName);
     QList<SessionScrollbackSnapshot> snapshots;
-    const auto& lists = sessionsByServerId.get();
+    const auto& lists = sessionDirectory().sessionsByServerId.get();
     for (auto list = lists.cbegin(); list != lists.cend(); ++list)
         for (const TmuxSession& session : visibleSessions(list.key())) {
             const SessionStateKey key{list.key(), session.name, session.socketName};
@@ -117,11 +121,11 @@ QString AppModel::cleanAssistantTitle(const QString& title) {
 // ---- Coordination between windows ----
 
 void AppModel::noteReplyComposing(const QString& paneIdentity, bool hasText) {
-    setMembership(sessionsComposingReply, paneIdentity, hasText);
+    setMembership(sessionWindows().sessionsComposingReply, paneIdentity, hasText);
 }
 
 bool AppModel::isComposingReply(const QString& paneIdentity) const {
-    return sessionsComposingReply.get().contains(paneIdentity);
+    return sessionWindows().sessionsComposingReply.get().contains(paneIdentity);
 }
 
 // ---- Multi-user identity ----

@@ -1,6 +1,8 @@
 // Session windows: pop-out counts, the saved open windows, the frontmost window and the restore.
 #include "PelicarteKit/events/SessionNotificationCoordinator.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionWindows.h"
 
 #include <algorithm>
 
@@ -22,7 +24,8 @@ void AppModel::registerPoppedOutWindow(const QUuid& serverId, const QString& ses
                                        const std::optional<QString>& socketName) {
     const SessionIdentity identity{serverId, sessionName, socketName};
     ++m_poppedOutRefCounts[identity];
-    poppedOutSessions.modify([&](QSet<SessionIdentity>& set) { set.insert(identity); });
+    sessionWindows().poppedOutSessions.modify(
+        [&](QSet<SessionIdentity>& set) { set.insert(identity); });
 }
 
 void AppModel::unregisterPoppedOutWindow(const QUuid& serverId, const QString& sessionName,
@@ -36,12 +39,13 @@ void AppModel::unregisterPoppedOutWindow(const QUuid& serverId, const QString& s
         return;
     }
     m_poppedOutRefCounts.erase(count);
-    poppedOutSessions.modify([&](QSet<SessionIdentity>& set) { set.remove(identity); });
+    sessionWindows().poppedOutSessions.modify(
+        [&](QSet<SessionIdentity>& set) { set.remove(identity); });
 }
 
 bool AppModel::isPoppedOut(const QUuid& serverId, const QString& sessionName,
                            const std::optional<QString>& socketName) const {
-    return poppedOutSessions.get().contains({serverId, sessionName, socketName});
+    return sessionWindows().poppedOutSessions.get().contains({serverId, sessionName, socketName});
 }
 
 // ---- The open windows ----
@@ -50,7 +54,7 @@ void AppModel::recordOpenSessionWindow(const QUuid& serverId, const QString& ses
                                        const std::optional<QString>& socketName,
                                        const std::optional<QString>& title) {
     const OpenSessionWindow record = windowRecord(serverId, sessionName, socketName, title);
-    QList<OpenSessionWindow> windows = openSessionWindows.get();
+    QList<OpenSessionWindow> windows = sessionWindows().openSessionWindows.get();
     const auto found =
         std::find_if(windows.begin(), windows.end(), [&](const OpenSessionWindow& window) {
             return window.identity() == record.identity();
@@ -61,7 +65,7 @@ void AppModel::recordOpenSessionWindow(const QUuid& serverId, const QString& ses
         return;
     else
         *found = record;
-    openSessionWindows.set(std::move(windows));
+    sessionWindows().openSessionWindows.set(std::move(windows));
     persistOpenSessionWindows();
 }
 
@@ -70,7 +74,7 @@ void AppModel::recordOpenSessionWindow(const QUuid& serverId, const QString& ses
 void AppModel::persistOpenSessionWindows() {
     if (!m_dependencies.openSessionWindowsStore)
         return;
-    QList<OpenSessionWindow> enriched = openSessionWindows.get();
+    QList<OpenSessionWindow> enriched = sessionWindows().openSessionWindows.get();
     for (OpenSessionWindow& window : enriched) {
         if (const auto id =
                 bestKnownConversationId(window.serverId, window.sessionName, window.socketName);
@@ -100,21 +104,21 @@ void AppModel::forgetOpenSessionWindow(const QUuid& serverId, const QString& ses
     if (m_isTerminating)
         return;
     const QString identity = windowRecord(serverId, sessionName, socketName).identity();
-    QList<OpenSessionWindow> windows = openSessionWindows.get();
+    QList<OpenSessionWindow> windows = sessionWindows().openSessionWindows.get();
     if (windows.removeIf([&](const OpenSessionWindow& w) { return w.identity() == identity; }) >
         0) {
-        openSessionWindows.set(std::move(windows));
+        sessionWindows().openSessionWindows.set(std::move(windows));
         persistOpenSessionWindows();
     }
-    if (sessionWindowExpandSignal.get().epochs.contains(identity))
-        sessionWindowExpandSignal.modify(
+    if (sessionWindows().sessionWindowExpandSignal.get().epochs.contains(identity))
+        sessionWindows().sessionWindowExpandSignal.modify(
             [&](SessionWindowExpandSignal& signal) { signal.forget(identity); });
 }
 
 bool AppModel::hasOpenSessionWindow(const QUuid& serverId, const QString& sessionName,
                                     const std::optional<QString>& socketName) const {
     const QString identity = windowRecord(serverId, sessionName, socketName).identity();
-    const auto& windows = openSessionWindows.get();
+    const auto& windows = sessionWindows().openSessionWindows.get();
     return std::any_of(windows.cbegin(), windows.cend(),
                        [&](const OpenSessionWindow& w) { return w.identity() == identity; });
 }
@@ -144,7 +148,7 @@ void AppModel::saveFrontmostMarker(const FrontmostWindowMarker& marker) {
 
 QSet<ExistingSessionRef> AppModel::currentExistingSessionRefs() const {
     QSet<ExistingSessionRef> refs;
-    const auto& lists = sessionsByServerId.get();
+    const auto& lists = sessionDirectory().sessionsByServerId.get();
     for (auto list = lists.cbegin(); list != lists.cend(); ++list)
         for (const TmuxSession& session : list.value())
             refs.insert({list.key(), session.name, session.socketName});
@@ -178,7 +182,7 @@ OpenSessionWindowRestore::LiveSessions AppModel::liveSessionsForRestore() const 
 }
 
 QList<OpenSessionWindow> AppModel::sessionWindowsToRestore() const {
-    return OpenSessionWindowRestore::windowsToReopen(openSessionWindows.get(),
+    return OpenSessionWindowRestore::windowsToReopen(sessionWindows().openSessionWindows.get(),
                                                      liveSessionsForRestore());
 }
 
@@ -187,10 +191,10 @@ std::optional<QList<OpenSessionWindow>> AppModel::consumeSessionWindowsToRestore
         return QList<OpenSessionWindow>();
     OpenSessionWindowRestore::ReadinessInputs inputs;
     inputs.loaded = m_openSessionWindowsLoaded;
-    inputs.persisted = openSessionWindows.get();
-    for (const Server& server : servers.get())
+    inputs.persisted = sessionWindows().openSessionWindows.get();
+    for (const Server& server : sessionDirectory().servers.get())
         inputs.configuredServerIds.insert(server.id);
-    const auto& lists = sessionsByServerId.get();
+    const auto& lists = sessionDirectory().sessionsByServerId.get();
     for (auto list = lists.cbegin(); list != lists.cend(); ++list)
         inputs.reportedServerIds.insert(list.key());
     inputs.live = liveSessionsForRestore();
@@ -223,8 +227,8 @@ AppModel::planWindowRestore(const QList<OpenSessionWindow>& reopened) const {
 }
 
 void AppModel::migrateRenamedSessionViewModes(const QList<OpenSessionWindow>& restored) {
-    for (const auto& migration :
-         OpenSessionWindowRestore::renamedViewModeMigrations(restored, openSessionWindows.get())) {
+    for (const auto& migration : OpenSessionWindowRestore::renamedViewModeMigrations(
+             restored, sessionWindows().openSessionWindows.get())) {
         if (m_persistedSessionViewModes.contains(migration.newIdentity))
             continue;
         const auto old = m_persistedSessionViewModes.constFind(migration.oldIdentity);

@@ -1,5 +1,9 @@
 // The additive merges of a settings backup into this device's lists.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/Steering.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/model/WorkspaceSyncHash.h"
 
@@ -45,15 +49,15 @@ std::optional<QStringList> unlessEmpty(QStringList hashes) {
 } // namespace
 
 void AppModel::mergeTagsAdditively(const QList<Tag>& incoming) {
-    mergeAdditively(tags, incoming, m_dependencies.tagStore);
+    mergeAdditively(curation().tags, incoming, m_dependencies.tagStore);
 }
 
 void AppModel::mergeCannedPromptsAdditively(const QList<CannedPrompt>& incoming) {
-    mergeAdditively(cannedPrompts, incoming, m_dependencies.cannedPromptsStore);
+    mergeAdditively(curation().cannedPrompts, incoming, m_dependencies.cannedPromptsStore);
 }
 
 void AppModel::mergeSteeringPromptsAdditively(const QList<SteeringPrompt>& incoming) {
-    mergeAdditively(steeringPrompts, incoming, m_dependencies.steeringPromptStore);
+    mergeAdditively(steering().steeringPrompts, incoming, m_dependencies.steeringPromptStore);
 }
 
 QSet<QString> AppModel::currentItemHashes(const Workspace& workspace) const {
@@ -71,7 +75,7 @@ QSet<QString> AppModel::currentItemHashes(const Workspace& workspace) const {
 void AppModel::mergeSyncedWorkspaces(const QList<SyncedWorkspace>& incoming) {
     if (incoming.isEmpty())
         return;
-    QList<Workspace> list = workspaces.get();
+    QList<Workspace> list = workspaceList().workspaces.get();
     const QDateTime now = m_dependencies.clock();
     bool changed = false;
     for (const SyncedWorkspace& entry : incoming) {
@@ -104,9 +108,9 @@ void AppModel::mergeSyncedWorkspaces(const QList<SyncedWorkspace>& incoming) {
     }
     if (!changed)
         return;
-    workspaces.set(list);
+    workspaceList().workspaces.set(list);
     saveWorkspaces();
-    for (const QUuid& serverId : sessionsByServerId.get().keys())
+    for (const QUuid& serverId : sessionDirectory().sessionsByServerId.get().keys())
         fileSessionsBySyncedHash(serverId);
 }
 

@@ -1,5 +1,7 @@
 // Titles and conversation ids that agents publish beside their tmux sessions.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
 #include "PelicarteCore/model/SessionTitleFilter.h"
@@ -97,7 +99,7 @@ QCoro::Task<void> AppModel::applySidecarTitles(QUuid serverId, const TmuxService
 bool AppModel::captureFavoriteSnapshot(const QUuid& serverId, const QString& sessionName,
                                        const std::optional<QString>& socketName,
                                        const FavoriteReconnect::LiveSnapshot& live) {
-    const QList<StarredSession>& starred = starredSessions.get();
+    const QList<StarredSession>& starred = favorites().starredSessions.get();
     const auto entry =
         std::find_if(starred.cbegin(), starred.cend(), [&](const StarredSession& candidate) {
             return candidate.serverId == serverId &&
@@ -111,7 +113,8 @@ bool AppModel::captureFavoriteSnapshot(const QUuid& serverId, const QString& ses
     if (!FavoriteReconnect::snapshotWorthPersisting(*entry, snapshot, favoriteRestampSeconds))
         return false;
     const qsizetype index = entry - starred.cbegin();
-    starredSessions.modify([&](QList<StarredSession>& list) { list[index] = snapshot; });
+    favorites().starredSessions.modify(
+        [&](QList<StarredSession>& list) { list[index] = snapshot; });
     return true;
 }
 
@@ -130,23 +133,23 @@ void AppModel::applySidecarRecords(const QUuid& serverId,
             continue;
         const LiveTitleKey key{serverId, record.sessionName, record.socketName};
         if (!title.isEmpty()) {
-            storeIfDifferent(liveSessionTitles, key, title);
+            storeIfDifferent(sessionTitles().liveSessionTitles, key, title);
             if (noteRestoredSessionTitle(key, title))
                 titlesChanged = true;
         }
         std::optional<ProviderSessionRef> reference;
         if (id) {
-            if (storeIfDifferent(claudeSessionIdsByTmux, key, *id))
+            if (storeIfDifferent(sessionTitles().claudeSessionIdsByTmux, key, *id))
                 idsChanged = true;
             reference = ProviderSessionRef::claude(*id, record.ownerUser);
             const ProviderSessionRef merged = mergedReference(
                 *reference, savedItemFields(serverId, record.sessionName, record.socketName)
                                 .providerSessionRef);
-            storeIfDifferent(providerSessionRefsByTmux, key, merged);
+            storeIfDifferent(sessionTitles().providerSessionRefsByTmux, key, merged);
         }
         if (record.ownerUser)
             if (const QString owner = trimmedBlanks(*record.ownerUser); !owner.isEmpty())
-                storeIfDifferent(claudeOwnerUsersByTmux, key, owner);
+                storeIfDifferent(sessionTitles().claudeOwnerUsersByTmux, key, owner);
         FavoriteReconnect::LiveSnapshot live;
         live.conversationId = record.claudeSessionId;
         live.ownerUser = record.ownerUser;
@@ -193,10 +196,11 @@ void AppModel::applySidecarRecords(const QUuid& serverId,
 
 void AppModel::ingestAgentSessionIds(const QList<TmuxListParser::AgentSessionId>& records,
                                      const QUuid& serverId) {
-    QHash<LiveTitleKey, QString> codexPaths = codexSessionPathsByTmux.get();
-    QHash<LiveTitleKey, QString> geminiPaths = geminiSessionPathsByTmux.get();
-    QHash<LiveTitleKey, QString> owners = agentSessionOwnersByTmux.get();
-    QHash<LiveTitleKey, ProviderSessionRef> references = providerSessionRefsByTmux.get();
+    QHash<LiveTitleKey, QString> codexPaths = sessionTitles().codexSessionPathsByTmux.get();
+    QHash<LiveTitleKey, QString> geminiPaths = sessionTitles().geminiSessionPathsByTmux.get();
+    QHash<LiveTitleKey, QString> owners = sessionTitles().agentSessionOwnersByTmux.get();
+    QHash<LiveTitleKey, ProviderSessionRef> references =
+        sessionTitles().providerSessionRefsByTmux.get();
     const auto ofServer = [&](const LiveTitleKey& key) { return key.serverId == serverId; };
     codexPaths.removeIf([&](const auto& entry) { return ofServer(entry.key()); });
     geminiPaths.removeIf([&](const auto& entry) { return ofServer(entry.key()); });
@@ -241,10 +245,10 @@ void AppModel::ingestAgentSessionIds(const QList<TmuxListParser::AgentSessionId>
         if (captureFavoriteSnapshot(serverId, record.sessionName, record.socketName, live))
             starredChanged = true;
     }
-    codexSessionPathsByTmux.set(codexPaths);
-    geminiSessionPathsByTmux.set(geminiPaths);
-    agentSessionOwnersByTmux.set(owners);
-    providerSessionRefsByTmux.set(references);
+    sessionTitles().codexSessionPathsByTmux.set(codexPaths);
+    sessionTitles().geminiSessionPathsByTmux.set(geminiPaths);
+    sessionTitles().agentSessionOwnersByTmux.set(owners);
+    sessionTitles().providerSessionRefsByTmux.set(references);
     if (workspacesChanged)
         saveWorkspaces();
     if (starredChanged)

@@ -1,5 +1,7 @@
 // The status sweep of one server, its lost-contact bookkeeping and the stale-snapshot signal.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
 #include "PelicarteCore/concurrency/NoneOnFailure.h"
@@ -105,13 +107,13 @@ QCoro::Task<void> AppModel::sweepSlowerHalf(const Server& server, const TmuxServ
     const auto listed =
         co_await whileAlive(this, noneOnFailure(service.listSessions(cancellation)));
     if (listed) {
-        const QList<TmuxSession> roster =
-            TmuxRosterMerge::adopt(*listed, sessionsByServerId.get().value(serverId));
-        sessionsByServerId.modify(
+        const QList<TmuxSession> roster = TmuxRosterMerge::adopt(
+            *listed, sessionDirectory().sessionsByServerId.get().value(serverId));
+        sessionDirectory().sessionsByServerId.modify(
             [&](QHash<QUuid, QList<TmuxSession>>& rosters) { rosters.insert(serverId, roster); });
     }
     if (!m_deputyDirectoryRefreshAttemptedServerIds.contains(serverId) &&
-        isDeputyRoster(sessionsByServerId.get().value(serverId)))
+        isDeputyRoster(sessionDirectory().sessionsByServerId.get().value(serverId)))
         co_await whileAlive(this, refreshDeputyDirectory(serverId, service));
     cancellation.throwIfCancelled();
     co_await whileAlive(this, applySidecarTitles(serverId, service, cancellation));
@@ -125,9 +127,10 @@ QCoro::Task<void> AppModel::sweepSlowerHalf(const Server& server, const TmuxServ
                 co_await (model.data()->*work)(serverId);
         });
     };
-    if (autoFileSessionsEnabled.get() || autoNameUnnamedSessionsEnabled.get())
+    if (preferences().autoFileSessionsEnabled.get() ||
+        preferences().autoNameUnnamedSessionsEnabled.get())
         startDetached(&AppModel::runSessionOrganizer);
-    if (autoNameUnnamedSessionsEnabled.get())
+    if (preferences().autoNameUnnamedSessionsEnabled.get())
         startDetached(&AppModel::reconcileDerivedSessionNames);
 }
 
@@ -165,14 +168,15 @@ ServerFreshness AppModel::serverFreshness(const QUuid& serverId) const {
 
 void AppModel::updateStaleSnapshotSignal(const QUuid& serverId) {
     const ServerFreshness freshness = serverFreshness(serverId);
-    const QHash<QUuid, QDateTime>& signal = staleSnapshotSince.get();
+    const QHash<QUuid, QDateTime>& signal = sessionDirectory().staleSnapshotSince.get();
     if (freshness.isStale()) {
         if (const auto shown = signal.constFind(serverId);
             shown == signal.cend() || *shown != freshness.lastContact)
-            staleSnapshotSince.modify(
+            sessionDirectory().staleSnapshotSince.modify(
                 [&](QHash<QUuid, QDateTime>& map) { map.insert(serverId, freshness.lastContact); });
     } else if (signal.contains(serverId)) {
-        staleSnapshotSince.modify([&](QHash<QUuid, QDateTime>& map) { map.remove(serverId); });
+        sessionDirectory().staleSnapshotSince.modify(
+            [&](QHash<QUuid, QDateTime>& map) { map.remove(serverId); });
     }
 }
 

@@ -1,5 +1,8 @@
 // The session title cache: remembered titles, cached titles of filed sessions and host-name noise.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/model/SessionTitleFilter.h"
 
@@ -17,7 +20,7 @@ bool holdsText(const std::optional<QString>& text) {
 
 bool AppModel::changeItemsOf(const QUuid& serverId,
                              const std::function<bool(WorkspaceItem&)>& change) {
-    QList<Workspace> list = workspaces.get();
+    QList<Workspace> list = workspaceList().workspaces.get();
     bool changed = false;
     for (Workspace& workspace : list) {
         bool workspaceChanged = false;
@@ -30,7 +33,7 @@ bool AppModel::changeItemsOf(const QUuid& serverId,
         }
     }
     if (changed)
-        workspaces.set(list);
+        workspaceList().workspaces.set(list);
     return changed;
 }
 
@@ -41,10 +44,10 @@ bool AppModel::noteRestoredSessionTitle(const LiveTitleKey& key, const QString& 
     const LiveTitleKey canonical{key.serverId, key.sessionName,
                                  Workspace::canonicalSocket(key.socketName)};
     m_restoredSessionTitleSeenAt.insert(canonical, m_dependencies.clock());
-    const QHash<LiveTitleKey, QString>& titles = restoredSessionTitles.get();
+    const QHash<LiveTitleKey, QString>& titles = sessionTitles().restoredSessionTitles.get();
     if (const auto known = titles.constFind(canonical); known != titles.cend() && *known == trimmed)
         return false;
-    restoredSessionTitles.modify(
+    sessionTitles().restoredSessionTitles.modify(
         [&](QHash<LiveTitleKey, QString>& map) { map.insert(canonical, trimmed); });
     return true;
 }
@@ -55,7 +58,7 @@ void AppModel::persistSessionTitles() {
         return;
     const QDateTime now = m_dependencies.clock();
     QList<PersistedSessionTitle> records;
-    const QHash<LiveTitleKey, QString>& titles = restoredSessionTitles.get();
+    const QHash<LiveTitleKey, QString>& titles = sessionTitles().restoredSessionTitles.get();
     for (auto it = titles.cbegin(); it != titles.cend(); ++it)
         records.append({it.key().serverId, it.key().sessionName, it.key().socketName, it.value(),
                         m_restoredSessionTitleSeenAt.value(it.key(), now)});
@@ -72,7 +75,7 @@ void AppModel::persistSessionTitles() {
             kept.insert(key, record.title);
             m_restoredSessionTitleSeenAt.insert(key, record.updatedAt);
         }
-        restoredSessionTitles.set(kept);
+        sessionTitles().restoredSessionTitles.set(kept);
     }
     try {
         store->saveAll(records);
@@ -82,7 +85,7 @@ void AppModel::persistSessionTitles() {
 }
 
 void AppModel::backfillCachedTitles(const QUuid& serverId) {
-    const QList<TmuxSession> sessions = sessionsByServerId.get().value(serverId);
+    const QList<TmuxSession> sessions = sessionDirectory().sessionsByServerId.get().value(serverId);
     bool titlesChanged = false;
     bool workspacesChanged = false;
     for (const TmuxSession& session : sessions) {
@@ -114,8 +117,8 @@ void AppModel::rememberRemoteHostname(const QString& hostname, const QUuid& serv
     const QString trimmed = hostname.trimmed();
     if (trimmed.isEmpty())
         return;
-    if (remoteHostnamesByServerId.get().value(serverId) != trimmed)
-        remoteHostnamesByServerId.modify(
+    if (sessionDirectory().remoteHostnamesByServerId.get().value(serverId) != trimmed)
+        sessionDirectory().remoteHostnamesByServerId.modify(
             [&](QHash<QUuid, QString>& names) { names.insert(serverId, trimmed); });
     scrubCachedTitleNoise(serverId);
 }
@@ -137,15 +140,16 @@ void AppModel::scrubCachedTitleNoise(const QUuid& serverId) {
                 keys.append(it.key());
         return keys;
     };
-    if (const QList<LiveTitleKey> live = noise(liveSessionTitles.get()); !live.isEmpty())
-        liveSessionTitles.modify([&](QHash<LiveTitleKey, QString>& titles) {
+    if (const QList<LiveTitleKey> live = noise(sessionTitles().liveSessionTitles.get());
+        !live.isEmpty())
+        sessionTitles().liveSessionTitles.modify([&](QHash<LiveTitleKey, QString>& titles) {
             for (const LiveTitleKey& key : live)
                 titles.remove(key);
         });
-    const QList<LiveTitleKey> restored = noise(restoredSessionTitles.get());
+    const QList<LiveTitleKey> restored = noise(sessionTitles().restoredSessionTitles.get());
     if (restored.isEmpty())
         return;
-    restoredSessionTitles.modify([&](QHash<LiveTitleKey, QString>& titles) {
+    sessionTitles().restoredSessionTitles.modify([&](QHash<LiveTitleKey, QString>& titles) {
         for (const LiveTitleKey& key : restored) {
             titles.remove(key);
             m_restoredSessionTitleSeenAt.remove(key);
@@ -156,7 +160,7 @@ void AppModel::scrubCachedTitleNoise(const QUuid& serverId) {
 
 std::optional<QString> AppModel::firstCachedTitle(const QUuid& serverId, const QString& sessionName,
                                                   const std::optional<QString>& socketName) const {
-    for (const Workspace& workspace : workspaces.get()) {
+    for (const Workspace& workspace : workspaceList().workspaces.get()) {
         const auto item = std::find_if(
             workspace.items.cbegin(), workspace.items.cend(), [&](const WorkspaceItem& candidate) {
                 return candidate.serverId == serverId && candidate.tmuxSessionName == sessionName &&

@@ -1,4 +1,5 @@
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 
 #include <algorithm>
 #include <limits>
@@ -46,7 +47,7 @@ qint64 AppModel::nextWorkspaceSortIndex(const QList<Workspace>& list) {
 }
 
 QUuid AppModel::addWorkspace(const QString& name) {
-    const qint64 sortIndex = nextWorkspaceSortIndex(workspaces.get());
+    const qint64 sortIndex = nextWorkspaceSortIndex(workspaceList().workspaces.get());
     const QDateTime createdAt = m_dependencies.clock();
     const Workspace created{.id = QUuid::createUuid(),
                             .name = name,
@@ -55,8 +56,8 @@ QUuid AppModel::addWorkspace(const QString& name) {
                             .createdAt = createdAt,
                             .updatedAt = m_dependencies.clock(),
                             .syncedSessionHashes = std::nullopt};
-    workspaces.modify([&](QList<Workspace>& changed) { changed.append(created); });
-    activeWorkspaceId.set(created.id);
+    workspaceList().workspaces.modify([&](QList<Workspace>& changed) { changed.append(created); });
+    workspaceList().activeWorkspaceId.set(created.id);
     saveWorkspaces();
     return created.id;
 }
@@ -65,7 +66,7 @@ void AppModel::renameWorkspace(const QUuid& workspaceId, const QString& name) {
     const qsizetype index = workspaceIndex(workspaceId);
     if (index < 0)
         return;
-    workspaces.modify([&](QList<Workspace>& list) {
+    workspaceList().workspaces.modify([&](QList<Workspace>& list) {
         list[index].name = name;
         list[index].updatedAt = m_dependencies.clock();
     });
@@ -73,16 +74,17 @@ void AppModel::renameWorkspace(const QUuid& workspaceId, const QString& name) {
 }
 
 void AppModel::deleteWorkspace(const QUuid& workspaceId) {
-    QList<Workspace> list = workspaces.get();
+    QList<Workspace> list = workspaceList().workspaces.get();
     if (list.removeIf([&](const Workspace& w) { return w.id == workspaceId; }) > 0)
-        workspaces.set(list);
-    if (activeWorkspaceId.get() == workspaceId)
-        activeWorkspaceId.set(list.isEmpty() ? std::nullopt : std::optional(list.first().id));
+        workspaceList().workspaces.set(list);
+    if (workspaceList().activeWorkspaceId.get() == workspaceId)
+        workspaceList().activeWorkspaceId.set(list.isEmpty() ? std::nullopt
+                                                             : std::optional(list.first().id));
     saveWorkspaces();
 }
 
 void AppModel::moveWorkspaces(const QSet<qsizetype>& offsets, qsizetype destination) {
-    const QList<Workspace>& list = workspaces.get();
+    const QList<Workspace>& list = workspaceList().workspaces.get();
     QList<Workspace> moved;
     QList<Workspace> kept;
     qsizetype insertAt = destination;
@@ -102,16 +104,16 @@ void AppModel::moveWorkspaces(const QSet<qsizetype>& offsets, qsizetype destinat
         reordered[position].sortIndex = position;
         reordered[position].updatedAt = now;
     }
-    workspaces.set(reordered);
+    workspaceList().workspaces.set(reordered);
     saveWorkspaces();
 }
 
 void AppModel::setActiveWorkspace(const QUuid& workspaceId) {
-    activeWorkspaceId.set(workspaceId);
+    workspaceList().activeWorkspaceId.set(workspaceId);
 }
 
 qsizetype AppModel::workspaceIndex(const QUuid& workspaceId) const {
-    const QList<Workspace>& list = workspaces.get();
+    const QList<Workspace>& list = workspaceList().workspaces.get();
     const auto found = std::find_if(list.cbegin(), list.cend(),
                                     [&](const Workspace& w) { return w.id == workspaceId; });
     return found == list.cend() ? -1 : found - list.cbegin();
@@ -124,7 +126,7 @@ AppModel::savedItemFields(const QUuid& serverId, const QString& sessionName,
                           const std::optional<QString>& socketName) const {
     const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
     SavedItemFields fields;
-    for (const Workspace& workspace : workspaces.get())
+    for (const Workspace& workspace : workspaceList().workspaces.get())
         for (const WorkspaceItem& item : workspace.items) {
             if (!namesSession(item, serverId, sessionName, socket))
                 continue;
@@ -140,7 +142,7 @@ AppModel::savedItemFields(const QUuid& serverId, const QString& sessionName,
 
 bool AppModel::mergeSavedFields(const WorkspaceItem& source, qsizetype itemIndex,
                                 qsizetype workspaceIndex) {
-    WorkspaceItem merged = workspaces.get().at(workspaceIndex).items.at(itemIndex);
+    WorkspaceItem merged = workspaceList().workspaces.get().at(workspaceIndex).items.at(itemIndex);
     if (isEmptyText(merged.cachedTitle) && !isEmptyText(source.cachedTitle))
         merged.cachedTitle = source.cachedTitle;
     if (isEmptyText(merged.claudeConversationId) && !isEmptyText(source.claudeConversationId))
@@ -151,9 +153,9 @@ bool AppModel::mergeSavedFields(const WorkspaceItem& source, qsizetype itemIndex
         else
             merged.providerSessionRef->mergeMissingMetadata(*source.providerSessionRef);
     }
-    if (merged == workspaces.get().at(workspaceIndex).items.at(itemIndex))
+    if (merged == workspaceList().workspaces.get().at(workspaceIndex).items.at(itemIndex))
         return false;
-    workspaces.modify(
+    workspaceList().workspaces.modify(
         [&](QList<Workspace>& list) { list[workspaceIndex].items[itemIndex] = merged; });
     return true;
 }
@@ -188,10 +190,10 @@ void AppModel::addItem(const WorkspaceItem& item, const QUuid& workspaceId) {
     const qsizetype target = workspaceIndex(workspaceId);
     if (target < 0)
         return;
-    const qsizetype existing = itemIndexOf(workspaces.get().at(target), item);
+    const qsizetype existing = itemIndexOf(workspaceList().workspaces.get().at(target), item);
     if (existing >= 0 && !mergeSavedFields(item, existing, target))
         return;
-    workspaces.modify([&](QList<Workspace>& list) {
+    workspaceList().workspaces.modify([&](QList<Workspace>& list) {
         if (existing < 0)
             list[target].items.append(item);
         list[target].updatedAt = m_dependencies.clock();
@@ -208,16 +210,16 @@ void AppModel::moveItem(const QUuid& serverId, const QString& sessionName,
     const WorkspaceItem arriving = movedItem(serverId, sessionName, socketName);
     const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
     if (const qsizetype source = from ? workspaceIndex(*from) : -1; source >= 0)
-        workspaces.modify([&](QList<Workspace>& list) {
+        workspaceList().workspaces.modify([&](QList<Workspace>& list) {
             list[source].items.removeIf([&](const WorkspaceItem& item) {
                 return namesSession(item, serverId, sessionName, socket);
             });
             list[source].updatedAt = m_dependencies.clock();
         });
     const qsizetype target = workspaceIndex(to);
-    const qsizetype existing = itemIndexOf(workspaces.get().at(target), arriving);
+    const qsizetype existing = itemIndexOf(workspaceList().workspaces.get().at(target), arriving);
     if (existing < 0 || mergeSavedFields(arriving, existing, target))
-        workspaces.modify([&](QList<Workspace>& list) {
+        workspaceList().workspaces.modify([&](QList<Workspace>& list) {
             if (existing < 0)
                 list[target].items.append(arriving);
             list[target].updatedAt = m_dependencies.clock();
@@ -232,7 +234,7 @@ void AppModel::moveItemAcrossWorkspaces(const QUuid& serverId, const QString& se
         return;
     const WorkspaceItem arriving = movedItem(serverId, sessionName, socketName);
     const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
-    QList<Workspace> list = workspaces.get();
+    QList<Workspace> list = workspaceList().workspaces.get();
     bool swept = false;
     for (Workspace& workspace : list) {
         if (workspace.id == to)
@@ -245,7 +247,7 @@ void AppModel::moveItemAcrossWorkspaces(const QUuid& serverId, const QString& se
         }
     }
     if (swept)
-        workspaces.set(list);
+        workspaceList().workspaces.set(list);
     addItem(arriving, to);
     saveWorkspaces();
 }
@@ -254,7 +256,7 @@ void AppModel::removeItem(const QUuid& itemId, const QUuid& workspaceId) {
     const qsizetype index = workspaceIndex(workspaceId);
     if (index < 0)
         return;
-    workspaces.modify([&](QList<Workspace>& list) {
+    workspaceList().workspaces.modify([&](QList<Workspace>& list) {
         list[index].items.removeIf([&](const WorkspaceItem& item) { return item.id == itemId; });
         list[index].updatedAt = m_dependencies.clock();
     });
@@ -264,11 +266,13 @@ void AppModel::removeItem(const QUuid& itemId, const QUuid& workspaceId) {
 void AppModel::moveAllItems(const QUuid& from, const QUuid& to) {
     const qsizetype source = workspaceIndex(from);
     const qsizetype target = workspaceIndex(to);
-    if (from == to || source < 0 || target < 0 || workspaces.get().at(source).items.isEmpty())
+    if (from == to || source < 0 || target < 0 ||
+        workspaceList().workspaces.get().at(source).items.isEmpty())
         return;
-    const QList<WorkspaceItem> items = workspaces.get().at(source).items;
+    const QList<WorkspaceItem> items = workspaceList().workspaces.get().at(source).items;
     for (const WorkspaceItem& item : items) {
-        if (const qsizetype existing = itemIndexOf(workspaces.get().at(target), item);
+        if (const qsizetype existing =
+                itemIndexOf(workspaceList().workspaces.get().at(target), item);
             existing >= 0) {
             mergeSavedFields(item, existing, target);
             continue;
@@ -276,9 +280,10 @@ void AppModel::moveAllItems(const QUuid& from, const QUuid& to) {
         WorkspaceItem copy = item;
         copy.id = QUuid::createUuid();
         copy.layout = std::nullopt;
-        workspaces.modify([&](QList<Workspace>& list) { list[target].items.append(copy); });
+        workspaceList().workspaces.modify(
+            [&](QList<Workspace>& list) { list[target].items.append(copy); });
     }
-    workspaces.modify([&](QList<Workspace>& list) {
+    workspaceList().workspaces.modify([&](QList<Workspace>& list) {
         list[source].items.clear();
         list[source].updatedAt = m_dependencies.clock();
         list[target].updatedAt = m_dependencies.clock();
@@ -291,13 +296,13 @@ void AppModel::updatePaneLayout(const PaneLayout& layout, const QUuid& itemId,
     const qsizetype index = workspaceIndex(workspaceId);
     if (index < 0)
         return;
-    const QList<WorkspaceItem>& items = workspaces.get().at(index).items;
+    const QList<WorkspaceItem>& items = workspaceList().workspaces.get().at(index).items;
     const auto found = std::find_if(items.cbegin(), items.cend(),
                                     [&](const WorkspaceItem& item) { return item.id == itemId; });
     if (found == items.cend())
         return;
     const qsizetype itemIndex = found - items.cbegin();
-    workspaces.modify([&](QList<Workspace>& list) {
+    workspaceList().workspaces.modify([&](QList<Workspace>& list) {
         list[index].items[itemIndex].layout = layout;
         list[index].updatedAt = m_dependencies.clock();
     });

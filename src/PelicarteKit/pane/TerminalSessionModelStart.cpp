@@ -1,6 +1,7 @@
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionDirectory.h"
 
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"
 #include "PelicarteCore/policy/StartupAttachRecoveryPolicy.h"
@@ -97,7 +98,7 @@ QCoro::Task<void> TerminalSessionModel::start(SessionStart request, AppModel* ap
 
     if (!appModel)
         co_return;
-    const QList<Server> servers = appModel->servers();
+    const QList<Server> servers = appModel->sessionDirectory().servers();
     const auto server = std::find_if(servers.begin(), servers.end(), [&](const Server& candidate) {
         return candidate.id == request.serverId;
     });

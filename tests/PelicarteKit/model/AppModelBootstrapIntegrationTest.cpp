@@ -3,6 +3,8 @@
 #include "PelicarteCore/persistence/KeychainStore.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
 
+#include "PelicarteKit/model/AccountState.h"
+#include "PelicarteKit/model/StorageNotices.h"
 #include "support/SecretServiceBus.h"
 
 #include <gtest/gtest.h>
@@ -22,9 +24,9 @@ TEST(AppModelBootstrapKeychain, TheDeviceKeyLivesInTheSecretServiceAcrossLaunche
         fixture.dependencies.keychain = keychain;
         AppModel& model = fixture.make();
         runTask(model.bootstrap());
-        firstLine = model.devicePublicKeyOpenSSH.get();
+        firstLine = model.account().devicePublicKeyOpenSSH.get();
         EXPECT_TRUE(firstLine.endsWith(" Pelicarte@device"));
-        EXPECT_EQ(model.keychainPersistenceWarning.get(), std::nullopt);
+        EXPECT_EQ(model.storageNotices().keychainPersistenceWarning.get(), std::nullopt);
         const auto stored = keychain->load(DeviceKey::keychainAccount);
         ASSERT_TRUE(stored);
         EXPECT_EQ(DeviceKey::publicKeyOpenSSHString(
@@ -36,7 +38,7 @@ TEST(AppModelBootstrapKeychain, TheDeviceKeyLivesInTheSecretServiceAcrossLaunche
     fixture.dependencies.keychain = keychain;
     AppModel& model = fixture.make();
     runTask(model.bootstrap());
-    EXPECT_EQ(model.devicePublicKeyOpenSSH.get(), firstLine);
+    EXPECT_EQ(model.account().devicePublicKeyOpenSSH.get(), firstLine);
 }
 
 TEST(AppModelBootstrapKeychain, WithoutASecretServiceTheRunHasAKeyAndAWarning) {
@@ -45,7 +47,7 @@ TEST(AppModelBootstrapKeychain, WithoutASecretServiceTheRunHasAKeyAndAWarning) {
     fixture.dependencies.keychain = std::make_shared<KeychainStore>();
     AppModel& model = fixture.make();
     runTask(model.bootstrap());
-    ASSERT_TRUE(model.keychainPersistenceWarning.get());
-    EXPECT_FALSE(model.keychainPersistenceWarning.get()->isEmpty());
-    EXPECT_TRUE(model.devicePublicKeyOpenSSH.get().endsWith(" Pelicarte@device"));
+    ASSERT_TRUE(model.storageNotices().keychainPersistenceWarning.get());
+    EXPECT_FALSE(model.storageNotices().keychainPersistenceWarning.get()->isEmpty());
+    EXPECT_TRUE(model.account().devicePublicKeyOpenSSH.get().endsWith(" Pelicarte@device"));
 }

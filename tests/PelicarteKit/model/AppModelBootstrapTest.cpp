@@ -4,6 +4,14 @@
 #include "PelicarteCore/model/CannedPromptSeed.h"
 #include "PelicarteCore/persistence/InMemoryFrontmostWindowStore.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
+#include "PelicarteKit/model/AccountState.h"
+#include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/Steering.h"
+#include "PelicarteKit/model/StorageNotices.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 
 #include <QDir>
 
@@ -94,33 +102,34 @@ TEST(AppModelBootstrap, FirstLaunchMakesOneDefaultWorkspaceSeedsThePromptsAndThe
     AppModel& model = fixture.make();
     runTask(model.bootstrap());
 
-    EXPECT_EQ(model.serverLoadNotice.get(), std::nullopt);
-    EXPECT_EQ(model.workspaceLoadNotice.get(), std::nullopt);
-    ASSERT_EQ(model.workspaces.get().size(), 1);
-    const Workspace& created = model.workspaces.get().first();
+    EXPECT_EQ(model.storageNotices().serverLoadNotice.get(), std::nullopt);
+    EXPECT_EQ(model.storageNotices().workspaceLoadNotice.get(), std::nullopt);
+    ASSERT_EQ(model.workspaceList().workspaces.get().size(), 1);
+    const Workspace& created = model.workspaceList().workspaces.get().first();
     EXPECT_EQ(created.name, "Default");
     EXPECT_EQ(created.createdAt, fixture.now);
-    EXPECT_EQ(fixture.workspaces->loadAll(), model.workspaces.get());
-    EXPECT_EQ(model.activeWorkspaceId.get(), created.id);
+    EXPECT_EQ(fixture.workspaces->loadAll(), model.workspaceList().workspaces.get());
+    EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), created.id);
     EXPECT_EQ(fixture.writtenStandard()->value("pelicarte.activeWorkspaceId").toString(),
               json::uuidText(created.id));
 
-    EXPECT_EQ(model.cannedPrompts.get(), CannedPromptSeed::starter());
+    EXPECT_EQ(model.curation().cannedPrompts.get(), CannedPromptSeed::starter());
     EXPECT_EQ(canned->loadAll(), CannedPromptSeed::starter());
-    EXPECT_EQ(model.steeringPrompts.get(), QList<SteeringPrompt>{SteeringPrompt::seedBuiltIn()});
-    EXPECT_EQ(steering->loadAll(), model.steeringPrompts.get());
+    EXPECT_EQ(model.steering().steeringPrompts.get(),
+              QList<SteeringPrompt>{SteeringPrompt::seedBuiltIn()});
+    EXPECT_EQ(steering->loadAll(), model.steering().steeringPrompts.get());
 
-    EXPECT_TRUE(model.devicePublicKeyOpenSSH.get().startsWith("ssh-ed25519 "));
-    EXPECT_TRUE(model.devicePublicKeyOpenSSH.get().endsWith(" Pelicarte@device"));
+    EXPECT_TRUE(model.account().devicePublicKeyOpenSSH.get().startsWith("ssh-ed25519 "));
+    EXPECT_TRUE(model.account().devicePublicKeyOpenSSH.get().endsWith(" Pelicarte@device"));
     EXPECT_TRUE(fixture.keychain->load(DeviceKey::keychainAccount));
-    EXPECT_EQ(model.keychainPersistenceWarning.get(), std::nullopt);
+    EXPECT_EQ(model.storageNotices().keychainPersistenceWarning.get(), std::nullopt);
     EXPECT_TRUE(model.openSessionWindowsLoaded());
 
     // A second pass keeps the same key and the same single workspace.
-    const QString key = model.devicePublicKeyOpenSSH.get();
+    const QString key = model.account().devicePublicKeyOpenSSH.get();
     runTask(model.bootstrap());
-    EXPECT_EQ(model.devicePublicKeyOpenSSH.get(), key);
-    EXPECT_EQ(model.workspaces.get().size(), 1);
+    EXPECT_EQ(model.account().devicePublicKeyOpenSSH.get(), key);
+    EXPECT_EQ(model.workspaceList().workspaces.get().size(), 1);
 }
 
 TEST(AppModelBootstrap, AnEmptyPromptsFileStaysEmptyAndAnEmptySteeringListIsReseeded) {
@@ -133,7 +142,7 @@ TEST(AppModelBootstrap, AnEmptyPromptsFileStaysEmptyAndAnEmptySteeringListIsRese
     fixture.dependencies.steeringPromptStore = steering;
     AppModel& model = fixture.make();
     runTask(model.bootstrap());
-    EXPECT_TRUE(model.cannedPrompts.get().isEmpty());
+    EXPECT_TRUE(model.curation().cannedPrompts.get().isEmpty());
     EXPECT_TRUE(canned->loadAll().isEmpty());
     EXPECT_EQ(steering->loadAll().size(), 1);
 
@@ -142,7 +151,7 @@ TEST(AppModelBootstrap, AnEmptyPromptsFileStaysEmptyAndAnEmptySteeringListIsRese
     fixture.dependencies.cannedPromptsStore = unreadable;
     AppModel& second = fixture.make();
     runTask(second.bootstrap());
-    EXPECT_EQ(second.cannedPrompts.get(), CannedPromptSeed::starter());
+    EXPECT_EQ(second.curation().cannedPrompts.get(), CannedPromptSeed::starter());
     EXPECT_EQ(unreadable->saves, 0);
 }
 
@@ -172,8 +181,9 @@ TEST(AppModelBootstrap, SteeringSettingsFoldSocketsKeepTheSteeringOneAndAreWritt
         ASSERT_EQ(written.size(), 1) << c.name;
         EXPECT_EQ(written[0].mode, c.kept) << c.name;
         EXPECT_EQ(written[0].socketName, std::nullopt) << c.name;
-        EXPECT_EQ(model.steeringConfigs.get().value("12345678-9ABC-DEF0-1234-56789ABCDEF0||s"),
-                  written[0])
+        EXPECT_EQ(
+            model.steering().steeringConfigs.get().value("12345678-9ABC-DEF0-1234-56789ABCDEF0||s"),
+            written[0])
             << c.name;
     }
 }
@@ -195,7 +205,7 @@ TEST(AppModelBootstrap, ServerAndWorkspaceLoadsReportWhatHappened) {
         fixture.dependencies.serverStore = std::make_shared<ScriptedServerStore>(c.servers);
         AppModel& model = fixture.make();
         runTask(model.bootstrap());
-        EXPECT_EQ(model.serverLoadNotice.get(), c.notice) << c.name;
+        EXPECT_EQ(model.storageNotices().serverLoadNotice.get(), c.notice) << c.name;
     }
 
     // An unreadable workspace list starts a fresh, saved Default workspace.
@@ -204,8 +214,8 @@ TEST(AppModelBootstrap, ServerAndWorkspaceLoadsReportWhatHappened) {
     fixture.dependencies.workspaceStore = unreadable;
     AppModel& model = fixture.make();
     runTask(model.bootstrap());
-    EXPECT_EQ(model.workspaceLoadNotice.get(), WorkspaceLoadNotice::couldNotRead);
-    ASSERT_EQ(model.workspaces.get().size(), 1);
+    EXPECT_EQ(model.storageNotices().workspaceLoadNotice.get(), WorkspaceLoadNotice::couldNotRead);
+    ASSERT_EQ(model.workspaceList().workspaces.get().size(), 1);
     EXPECT_EQ(unreadable->saved.size(), 1);
 }
 
@@ -229,9 +239,9 @@ TEST(AppModelBootstrap, WorkspacesAreSortedSavedOnlyWhenChangedAndTheActiveOneRe
         });
         AppModel& model = fixture.make();
         runTask(model.bootstrap());
-        EXPECT_EQ(model.workspaces.get(), inOrder) << c.name;
+        EXPECT_EQ(model.workspaceList().workspaces.get(), inOrder) << c.name;
         EXPECT_EQ(store->saved.size(), c.saved ? 1 : 0) << c.name;
-        EXPECT_EQ(model.activeWorkspaceId.get(), inOrder[1].id) << c.name;
+        EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), inOrder[1].id) << c.name;
     }
 
     // A stored id naming no workspace, and any stored id in an ephemeral run, give the first.
@@ -246,7 +256,7 @@ TEST(AppModelBootstrap, WorkspacesAreSortedSavedOnlyWhenChangedAndTheActiveOneRe
         });
         AppModel& model = fixture.make();
         runTask(model.bootstrap());
-        EXPECT_EQ(model.activeWorkspaceId.get(), inOrder[0].id) << ephemeral;
+        EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), inOrder[0].id) << ephemeral;
     }
 }
 
@@ -267,16 +277,18 @@ TEST(AppModelBootstrap, OptionalListsLoadSortedAndKeyed) {
     fixture.dependencies.tagStore = std::make_shared<UnreadableListStore<Tag>>();
     fixture.dependencies.frontmostWindowStore = std::make_shared<InMemoryFrontmostWindowStore>();
     AppModel& model = fixture.make();
-    model.tags.set({Tag{}});
+    model.curation().tags.set({Tag{}});
     runTask(model.bootstrap());
 
-    EXPECT_EQ(model.recentlyUsedSessions.get(), (QList<RecentlyUsedSession>{newer, older}));
+    EXPECT_EQ(model.favorites().recentlyUsedSessions.get(),
+              (QList<RecentlyUsedSession>{newer, older}));
     const LiveTitleKey key{serverA, "s", std::nullopt};
-    EXPECT_EQ(model.restoredSessionTitles.get(), (QHash<LiveTitleKey, QString>{{key, "second"}}));
+    EXPECT_EQ(model.sessionTitles().restoredSessionTitles.get(),
+              (QHash<LiveTitleKey, QString>{{key, "second"}}));
     EXPECT_EQ(model.restoredSessionTitleSeenAt().value(key), day2);
     EXPECT_EQ(model.sessionIdentitiesRestoringThisLaunch(),
               QSet<QString>{"12345678-9ABC-DEF0-1234-56789ABCDEF0||w"});
-    EXPECT_TRUE(model.tags.get().isEmpty());
+    EXPECT_TRUE(model.curation().tags.get().isEmpty());
     EXPECT_EQ(model.loadedFrontmostMarker(), std::nullopt);
 }
 
@@ -286,9 +298,9 @@ TEST(AppModelBootstrap, AnUnreadableKeychainKeepsItsItemAndTheRunGetsAFreshKey) 
     fixture.dependencies.keychain = keychain;
     AppModel& model = fixture.make();
     runTask(model.bootstrap());
-    EXPECT_EQ(model.keychainPersistenceWarning.get(), "the keyring is locked");
+    EXPECT_EQ(model.storageNotices().keychainPersistenceWarning.get(), "the keyring is locked");
     EXPECT_EQ(keychain->saves, 0);
-    EXPECT_TRUE(model.devicePublicKeyOpenSSH.get().endsWith(" Pelicarte@device"));
+    EXPECT_TRUE(model.account().devicePublicKeyOpenSSH.get().endsWith(" Pelicarte@device"));
 
     // A key file that cannot be made: the keychain's key serves and the warning names the error.
     AppModelFixture broken;
@@ -299,7 +311,7 @@ TEST(AppModelBootstrap, AnUnreadableKeychainKeepsItsItemAndTheRunGetsAFreshKey) 
     };
     AppModel& second = broken.make();
     runTask(second.bootstrap());
-    EXPECT_EQ(second.keychainPersistenceWarning.get(), "no folder");
-    EXPECT_EQ(second.devicePublicKeyOpenSSH.get(),
+    EXPECT_EQ(second.storageNotices().keychainPersistenceWarning.get(), "no folder");
+    EXPECT_EQ(second.account().devicePublicKeyOpenSSH.get(),
               DeviceKey::publicKeyOpenSSHString(stored, "Pelicarte@device"));
 }

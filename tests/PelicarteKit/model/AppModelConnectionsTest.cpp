@@ -3,6 +3,8 @@
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/ssh/FileKnownHostsStore.h"
+#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/SessionDirectory.h"
 
 #include <QDir>
 
@@ -44,14 +46,15 @@ TEST_F(AppModelConnectionsTest, OnlyTheNewestAttemptForAServerPublishes) {
     const ServerPresentationProjection during = model.presentationProjection(id);
     EXPECT_EQ(during.phase.kind(), Kind::connecting);
     EXPECT_EQ(during.source, SessionWriteSource::newTerminal);
-    EXPECT_EQ(model.connectionState.get(), ConnectionState::connecting(id));
-    EXPECT_EQ(model.presentationConnectedTick.get(), 0u);
+    EXPECT_EQ(model.connectionLoops().connectionState.get(), ConnectionState::connecting(id));
+    EXPECT_EQ(model.connectionLoops().presentationConnectedTick.get(), 0u);
 
     EXPECT_TRUE(
         model.finishConnectionStateAttempt(b, ConnectionState::failed(id, diagnostic("x"))));
     EXPECT_EQ(model.presentationProjection(id).failureDiagnostic(), diagnostic("x"));
-    EXPECT_EQ(model.connectionState.get(), ConnectionState::failed(id, diagnostic("x")));
-    EXPECT_EQ(model.presentationConnectedTick.get(), 0u);
+    EXPECT_EQ(model.connectionLoops().connectionState.get(),
+              ConnectionState::failed(id, diagnostic("x")));
+    EXPECT_EQ(model.connectionLoops().presentationConnectedTick.get(), 0u);
 }
 
 TEST_F(AppModelConnectionsTest, CancellingTheFirstAttemptEverRestoresIdle) {
@@ -59,7 +62,7 @@ TEST_F(AppModelConnectionsTest, CancellingTheFirstAttemptEverRestoresIdle) {
     const auto attempt = model.beginConnectionStateAttempt(id, SessionWriteSource::refresh);
     EXPECT_TRUE(model.cancelConnectionStateAttempt(attempt));
     EXPECT_EQ(model.presentationProjection(id).phase.kind(), Kind::idle);
-    EXPECT_EQ(model.connectionState.get(), ConnectionState::idle());
+    EXPECT_EQ(model.connectionLoops().connectionState.get(), ConnectionState::idle());
 }
 
 TEST_F(AppModelConnectionsTest, CancellingTheNewestAfterAConnectedPhaseShowsConnectedAgain) {
@@ -68,17 +71,17 @@ TEST_F(AppModelConnectionsTest, CancellingTheNewestAfterAConnectedPhaseShowsConn
     const auto first = model.beginConnectionStateAttempt(id, SessionWriteSource::refresh);
     // The state names the attempt's own server, whatever server the caller wrote.
     EXPECT_TRUE(model.finishConnectionStateAttempt(first, ConnectionState::connected(other)));
-    EXPECT_EQ(model.connectionState.get(), ConnectionState::connected(id));
-    EXPECT_EQ(model.presentationConnectedTick.get(), 1u);
+    EXPECT_EQ(model.connectionLoops().connectionState.get(), ConnectionState::connected(id));
+    EXPECT_EQ(model.connectionLoops().presentationConnectedTick.get(), 1u);
 
     const auto older = model.beginConnectionStateAttempt(id, SessionWriteSource::recovery);
     const auto newest = model.beginConnectionStateAttempt(id, SessionWriteSource::refresh);
     const auto elsewhere = model.beginConnectionStateAttempt(other, SessionWriteSource::refresh);
-    EXPECT_EQ(model.connectionState.get(), ConnectionState::connecting(other));
+    EXPECT_EQ(model.connectionLoops().connectionState.get(), ConnectionState::connecting(other));
     EXPECT_TRUE(model.cancelConnectionStateAttempt(newest));
     EXPECT_EQ(model.presentationProjection(id).phase.kind(), Kind::connected);
-    EXPECT_EQ(model.connectionState.get(), ConnectionState::connected(id));
-    EXPECT_EQ(model.presentationConnectedTick.get(), 2u);
+    EXPECT_EQ(model.connectionLoops().connectionState.get(), ConnectionState::connected(id));
+    EXPECT_EQ(model.connectionLoops().presentationConnectedTick.get(), 2u);
     EXPECT_FALSE(model.cancelConnectionStateAttempt(older));
     EXPECT_EQ(model.presentationProjection(other).phase.kind(), Kind::connecting);
     EXPECT_TRUE(model.isCurrent(elsewhere.dataLease));
@@ -89,7 +92,7 @@ TEST_F(AppModelConnectionsTest, CancellingTheNewestAfterAConnectedPhaseShowsConn
 TEST_F(AppModelConnectionsTest, ThreeRejectedLoginsInARowPauseTheServerOnce) {
     AppModel& model = fixture.make();
     const Server box = namedServer(QStringLiteral("Box"));
-    model.servers.set({box});
+    model.sessionDirectory().servers.set({box});
     const auto rejected = ConnectionFailureCategory::authenticationFailed;
     for (const auto outcome : {std::optional(rejected), std::optional(rejected),
                                std::optional<ConnectionFailureCategory>(), std::optional(rejected),
@@ -134,23 +137,23 @@ TEST_F(AppModelConnectionsTest, TheFirstServerAddedBecomesTheDefault) {
     Server second = namedServer(QStringLiteral("Second"));
     model.addServer(first);
     model.addServer(second);
-    ASSERT_EQ(model.servers.get().size(), 2);
-    EXPECT_TRUE(model.servers.get()[0].isDefault);
-    EXPECT_FALSE(model.servers.get()[1].isDefault);
-    EXPECT_EQ(fixture.servers->loadAll(), model.servers.get());
+    ASSERT_EQ(model.sessionDirectory().servers.get().size(), 2);
+    EXPECT_TRUE(model.sessionDirectory().servers.get()[0].isDefault);
+    EXPECT_FALSE(model.sessionDirectory().servers.get()[1].isDefault);
+    EXPECT_EQ(fixture.servers->loadAll(), model.sessionDirectory().servers.get());
 
     // The same value twice: an update changes only the first.
     model.addServer(second);
     second.displayName = QStringLiteral("Renamed");
     model.updateServer(second);
-    EXPECT_EQ(model.servers.get()[1].displayName, QStringLiteral("Renamed"));
-    EXPECT_EQ(model.servers.get()[2].displayName, QStringLiteral("Second"));
-    EXPECT_EQ(fixture.servers->loadAll(), model.servers.get());
+    EXPECT_EQ(model.sessionDirectory().servers.get()[1].displayName, QStringLiteral("Renamed"));
+    EXPECT_EQ(model.sessionDirectory().servers.get()[2].displayName, QStringLiteral("Second"));
+    EXPECT_EQ(fixture.servers->loadAll(), model.sessionDirectory().servers.get());
 
-    const QList<Server> before = model.servers.get();
+    const QList<Server> before = model.sessionDirectory().servers.get();
     fixture.servers->saveAll({});
     model.updateServer(namedServer(QStringLiteral("Stranger")));
-    EXPECT_EQ(model.servers.get(), before);
+    EXPECT_EQ(model.sessionDirectory().servers.get(), before);
     EXPECT_TRUE(fixture.servers->loadAll().isEmpty());
 }
 

@@ -5,6 +5,11 @@
 #include "PelicarteCore/persistence/RecentlyUsedStore.h"
 #include "PelicarteCore/persistence/StarredSessionsStore.h"
 
+#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 #include "support/SshServerSuite.h"
 
 #include <QTcpServer>
@@ -30,8 +35,8 @@ protected:
         box.username = server->keyUser();
         box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
         model = &fixture.make<ExtrasRecordingModel>();
-        model->servers.set({box});
-        model->workspaces.set({workspace("Default", {})});
+        model->sessionDirectory().servers.set({box});
+        model->workspaceList().workspaces.set({workspace("Default", {})});
     }
     void TearDown() override {
         ManualSleeper::drain();
@@ -39,8 +44,10 @@ protected:
                              "-S \"$s\" kill-server; done; true");
     }
     static void tmux(const QString& command) { server->runAsKeyUser(command); }
-    QList<TmuxSession> roster() const { return model->sessionsByServerId.get().value(box.id); }
-    QStringList filed() const { return names(model->workspaces.get()[0].items); }
+    QList<TmuxSession> roster() const {
+        return model->sessionDirectory().sessionsByServerId.get().value(box.id);
+    }
+    QStringList filed() const { return names(model->workspaceList().workspaces.get()[0].items); }
 
     AppModelFixture fixture;
     ExtrasRecordingModel* model = nullptr;
@@ -51,8 +58,8 @@ TEST_F(AppModelDiscoveryIntegration, ARefreshConnectsPublishesTheRosterAndEmptyO
     tmux("tmux new-session -d -s alpha && tmux -L kc new-session -d -s beta");
     QList<ConnectionState> states;
     QObject watcher;
-    model->connectionState.subscribe(&watcher,
-                                     [&](const ConnectionState& state) { states.append(state); });
+    model->connectionLoops().connectionState.subscribe(
+        &watcher, [&](const ConnectionState& state) { states.append(state); });
 
     runTask(model->refreshSessions(box.id));
     EXPECT_EQ(states,
@@ -61,10 +68,10 @@ TEST_F(AppModelDiscoveryIntegration, ARefreshConnectsPublishesTheRosterAndEmptyO
     QStringList listed = names(roster());
     listed.sort();
     EXPECT_EQ(listed, QStringList({"alpha", "beta"}));
-    EXPECT_EQ(model->sessionOwnersByServerId.get().value(box.id, {{"x", {}}}),
+    EXPECT_EQ(model->sessionDirectory().sessionOwnersByServerId.get().value(box.id, {{"x", {}}}),
               (QHash<QString, QSet<QString>>{}));
-    EXPECT_TRUE(model->sessionLabelsByServerId.get().contains(box.id));
-    EXPECT_TRUE(model->sessionLabelsByServerId.get().value(box.id).isEmpty());
+    EXPECT_TRUE(model->sessionDirectory().sessionLabelsByServerId.get().contains(box.id));
+    EXPECT_TRUE(model->sessionDirectory().sessionLabelsByServerId.get().value(box.id).isEmpty());
     EXPECT_EQ(filed().size(), 2);
     EXPECT_EQ(model->calls, QStringList({"humanTurns", "apply@1"}));
     EXPECT_TRUE(model->sweptServerIds().contains(box.id));
@@ -75,8 +82,8 @@ TEST_F(AppModelDiscoveryIntegration, ARefusedConnectionFailsWithTheSavedEndpoint
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
     box.port = probe.serverPort();
     probe.close();
-    model->servers.set({box});
-    model->authRetryPausedServerIds.set({box.id});
+    model->sessionDirectory().servers.set({box});
+    model->connectionLoops().authRetryPausedServerIds.set({box.id});
 
     ::testing::internal::CaptureStderr();
     runTask(model->refreshSessions(box.id));
@@ -88,13 +95,14 @@ TEST_F(AppModelDiscoveryIntegration, ARefusedConnectionFailsWithTheSavedEndpoint
     EXPECT_EQ(diagnostic->category, ConnectionFailureCategory::unreachable);
     EXPECT_EQ(diagnostic->host, box.hostname);
     EXPECT_EQ(diagnostic->port, box.port);
-    EXPECT_EQ(model->connectionState.get(), ConnectionState::failed(box.id, *diagnostic));
+    EXPECT_EQ(model->connectionLoops().connectionState.get(),
+              ConnectionState::failed(box.id, *diagnostic));
     EXPECT_TRUE(console.startsWith("PELICARTE_DIAG: refreshSessions failed: "))
         << console.toStdString();
     EXPECT_TRUE(console.contains(" | full=unreachable(")) << console.toStdString();
     // The breaker heard an outcome that is no rejected login.
     EXPECT_FALSE(model->automaticRetriesPaused(box.id));
-    EXPECT_FALSE(model->sessionsByServerId.get().contains(box.id));
+    EXPECT_FALSE(model->sessionDirectory().sessionsByServerId.get().contains(box.id));
 }
 
 // A killed session leaves with its items, recent entry and star; another server's entries and a
@@ -105,11 +113,13 @@ TEST_F(AppModelDiscoveryIntegration, KilledSessionsArePrunedByTheNextRefresh) {
     runTask(model->refreshSessions(box.id));
     ASSERT_EQ(filed().size(), 3);
     const QUuid elsewhere = QUuid::createUuid();
-    model->recentlyUsedSessions.set({recent(box.id, "alpha"), recent(elsewhere, "alpha")});
-    model->starredSessions.set({star(box.id, "alpha"), star(elsewhere, "alpha")});
-    model->workspaces.modify(
+    model->favorites().recentlyUsedSessions.set(
+        {recent(box.id, "alpha"), recent(elsewhere, "alpha")});
+    model->favorites().starredSessions.set({star(box.id, "alpha"), star(elsewhere, "alpha")});
+    model->workspaceList().workspaces.modify(
         [&](QList<Workspace>& list) { list[0].items.append(item(elsewhere, "alpha")); });
-    model->sessionStates.set({{{box.id, "beta", QString("kc")}, AwaitingState::agentBusy}});
+    model->statusSampling().sessionStates.set(
+        {{{box.id, "beta", QString("kc")}, AwaitingState::agentBusy}});
 
     tmux("tmux kill-session -t alpha && tmux -L kc kill-session -t beta");
     runTask(model->refreshSessions(box.id));
@@ -119,8 +129,8 @@ TEST_F(AppModelDiscoveryIntegration, KilledSessionsArePrunedByTheNextRefresh) {
     QStringList kept = filed();
     kept.sort();
     EXPECT_EQ(kept, QStringList({"alpha", "beta", "keep"}));
-    EXPECT_EQ(model->recentlyUsedSessions.get(), QList({recent(elsewhere, "alpha")}));
-    EXPECT_EQ(model->starredSessions.get(), QList({star(elsewhere, "alpha")}));
+    EXPECT_EQ(model->favorites().recentlyUsedSessions.get(), QList({recent(elsewhere, "alpha")}));
+    EXPECT_EQ(model->favorites().starredSessions.get(), QList({star(elsewhere, "alpha")}));
 }
 
 TEST_F(AppModelDiscoveryIntegration, CheckingOneSessionReListsAndForgetsOnlyWhatIsGone) {
@@ -137,19 +147,20 @@ TEST_F(AppModelDiscoveryIntegration, CheckingOneSessionReListsAndForgetsOnlyWhat
     EXPECT_EQ(kept, QStringList({"alpha", "beta"}));
 
     tmux("tmux kill-session -t alpha");
-    model->recentlyUsedSessions.set({recent(box.id, "alpha")});
-    model->sessionStates.set({{{box.id, "alpha", std::nullopt}, AwaitingState::agentBusy}});
+    model->favorites().recentlyUsedSessions.set({recent(box.id, "alpha")});
+    model->statusSampling().sessionStates.set(
+        {{{box.id, "alpha", std::nullopt}, AwaitingState::agentBusy}});
     EXPECT_TRUE(runTask(model->pruneIfSessionGone(box.id, "alpha", std::nullopt)));
     EXPECT_EQ(filed(), QStringList{"beta"});
-    EXPECT_TRUE(model->recentlyUsedSessions.get().isEmpty());
-    EXPECT_TRUE(model->sessionStates.get().isEmpty());
+    EXPECT_TRUE(model->favorites().recentlyUsedSessions.get().isEmpty());
+    EXPECT_TRUE(model->statusSampling().sessionStates.get().isEmpty());
     EXPECT_EQ(names(roster()), QStringList{"beta"});
 
     // A paused server is not asked, yet its aliveness is.
-    model->authRetryPausedServerIds.set({box.id});
-    model->sessionsByServerId.set({});
+    model->connectionLoops().authRetryPausedServerIds.set({box.id});
+    model->sessionDirectory().sessionsByServerId.set({});
     EXPECT_FALSE(runTask(model->pruneIfSessionGone(box.id, "beta", QString("kc"))));
-    EXPECT_TRUE(model->sessionsByServerId.get().isEmpty());
+    EXPECT_TRUE(model->sessionDirectory().sessionsByServerId.get().isEmpty());
     EXPECT_EQ(runTask(model->sessionAliveness(box.id, "beta", QString("kc"))),
               AppModel::SessionAliveness::alive);
     EXPECT_EQ(runTask(model->sessionAliveness(box.id, "alpha", std::nullopt)),

@@ -2,6 +2,10 @@
 #include "SessionEntries.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +25,16 @@ protected:
     void SetUp() override {
         scripted.install(fixture);
         model = &fixture.make<ExtrasRecordingModel>();
-        model->servers.set({box});
+        model->sessionDirectory().servers.set({box});
     }
     void replyWithListing(QString listing) {
         scripted.reply = [listing](const QString& command) {
             return ScriptedReply::text(isListing(command) ? listing : QString());
         };
     }
-    QList<TmuxSession> roster() const { return model->sessionsByServerId.get().value(box.id); }
+    QList<TmuxSession> roster() const {
+        return model->sessionDirectory().sessionsByServerId.get().value(box.id);
+    }
 
     AppModelFixture fixture;
     ScriptedServer scripted;
@@ -39,7 +45,7 @@ protected:
 TEST_F(AppModelDiscovery, AnUnknownServerIsLeftAlone) {
     runTask(model->refreshSessions(QUuid::createUuid()));
     EXPECT_EQ(scripted.connects, 0);
-    EXPECT_EQ(model->connectionState.get(), ConnectionState::idle());
+    EXPECT_EQ(model->connectionLoops().connectionState.get(), ConnectionState::idle());
 }
 
 // A refresh overtaken by a later one for the same server does not publish its roster.
@@ -65,26 +71,30 @@ TEST_F(AppModelDiscovery, ASupersededRefreshPublishesNoRoster) {
 // A missed session that still has a state stays after the listed ones and keeps its items; one
 // without a state goes with its items.
 TEST_F(AppModelDiscovery, TheMergeKeepsMissedSessionsThatStillHaveAState) {
-    model->sessionsByServerId.set({{box.id, {listed("stateful"), listed("stateless")}}});
-    model->sessionStates.set({{{box.id, "stateful", QString("kc")}, AwaitingState::agentBusy}});
-    model->workspaces.set({workspace("A", {item(box.id, "stateful"), item(box.id, "stateless")})});
+    model->sessionDirectory().sessionsByServerId.set(
+        {{box.id, {listed("stateful"), listed("stateless")}}});
+    model->statusSampling().sessionStates.set(
+        {{{box.id, "stateful", QString("kc")}, AwaitingState::agentBusy}});
+    model->workspaceList().workspaces.set(
+        {workspace("A", {item(box.id, "stateful"), item(box.id, "stateless")})});
     replyWithListing(listingLine("fresh"));
     runTask(model->refreshSessions(box.id));
     EXPECT_EQ(names(roster()), QStringList({"fresh", "stateful"}));
-    EXPECT_EQ(names(model->workspaces.get()[0].items), QStringList({"stateful", "fresh"}));
+    EXPECT_EQ(names(model->workspaceList().workspaces.get()[0].items),
+              QStringList({"stateful", "fresh"}));
     EXPECT_EQ(model->calls, QStringList({"humanTurns", "apply@1"}));
 }
 
 TEST_F(AppModelDiscovery, OwnersAreReplacedOnlyWhenTheRegistryCouldBeRead) {
     const QHash<QString, QSet<QString>> before{{"s", {"ann"}}};
-    model->sessionOwnersByServerId.set({{box.id, before}});
+    model->sessionDirectory().sessionOwnersByServerId.set({{box.id, before}});
     scripted.reply = [](const QString& command) {
         return isRegistryRead(command)
                    ? ScriptedReply::error(SSHError::remoteCommandFailed(126, "denied"))
                    : ScriptedReply::text(isListing(command) ? listingLine("s") : QString());
     };
     runTask(model->refreshSessions(box.id));
-    EXPECT_EQ(model->sessionOwnersByServerId.get().value(box.id), before);
+    EXPECT_EQ(model->sessionDirectory().sessionOwnersByServerId.get().value(box.id), before);
     EXPECT_EQ(names(roster()), QStringList{"s"});
 
     scripted.reply = [](const QString& command) {
@@ -95,9 +105,10 @@ TEST_F(AppModelDiscovery, OwnersAreReplacedOnlyWhenTheRegistryCouldBeRead) {
                 : QString());
     };
     runTask(model->refreshSessions(box.id));
-    EXPECT_EQ(model->sessionOwnersByServerId.get().value(box.id),
+    EXPECT_EQ(model->sessionDirectory().sessionOwnersByServerId.get().value(box.id),
               (QHash<QString, QSet<QString>>{{"s", {"bob"}}}));
-    EXPECT_EQ(model->sessionLabelsByServerId.get().value(box.id).value("s"), "Bob's");
+    EXPECT_EQ(model->sessionDirectory().sessionLabelsByServerId.get().value(box.id).value("s"),
+              "Bob's");
     EXPECT_EQ(scripted.sent(TmuxCommands::listCrossAccountPairings), 1);
 }
 
@@ -113,7 +124,7 @@ TEST_F(AppModelDiscovery, AFailedPaneSampleStillShowsTheServerConnected) {
 }
 
 TEST_F(AppModelDiscovery, ACancelledRefreshRestoresThePresentationQuietly) {
-    model->sessionsByServerId.set({{box.id, {listed("kept")}}});
+    model->sessionDirectory().sessionsByServerId.set({{box.id, {listed("kept")}}});
     scripted.hold = isListing;
     CancellationToken cancellation;
     ::testing::internal::CaptureStderr();
@@ -130,7 +141,7 @@ TEST_F(AppModelDiscovery, ACancelledRefreshRestoresThePresentationQuietly) {
 }
 
 TEST_F(AppModelDiscovery, APausedServerIsNotCheckedButItsAlivenessIsAsked) {
-    model->authRetryPausedServerIds.set({box.id});
+    model->connectionLoops().authRetryPausedServerIds.set({box.id});
     EXPECT_FALSE(runTask(model->pruneIfSessionGone(box.id, "s", std::nullopt)));
     EXPECT_EQ(scripted.connects, 0);
     scripted.reply = [](const QString& command) {
@@ -176,7 +187,7 @@ TEST_F(AppModelDiscovery, TrustingANewIdentityPinsTheReportedKey) {
 TEST_F(AppModelDiscovery, ARevokeTheStoreRefusesDoesNotReconnect) {
     fixture.dependencies.knownHosts = std::make_shared<ThrowingRevoke>();
     model = &fixture.make<ExtrasRecordingModel>();
-    model->servers.set({box});
+    model->sessionDirectory().servers.set({box});
     scripted.connectFailure =
         std::make_exception_ptr(SSHError::hostKeyMismatch("SHA256:old", "SHA256:new"));
     runTask(model->refreshSessions(box.id));

@@ -2,6 +2,8 @@
 #include "SessionEntries.h"
 
 #include "PelicarteCore/model/WorkspaceSyncHash.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +16,17 @@ class AppModelFiling : public ::testing::Test {
 protected:
     void SetUp() override {
         model = &fixture.make<ExtrasRecordingModel>();
-        model->servers.set({box});
+        model->sessionDirectory().servers.set({box});
     }
     void list(QList<TmuxSession> sessions) {
-        model->sessionsByServerId.modify(
+        model->sessionDirectory().sessionsByServerId.modify(
             [&](QHash<QUuid, QList<TmuxSession>>& rosters) { rosters.insert(box.id, sessions); });
     }
     QString hashOf(const QString& name, Socket socket = {}) const {
         return WorkspaceSyncHash::session(box.hostname, box.port, box.username, name, socket);
     }
     QStringList namesIn(qsizetype workspaceIndex) const {
-        return names(model->workspaces.get().at(workspaceIndex).items);
+        return names(model->workspaceList().workspaces.get().at(workspaceIndex).items);
     }
 
     AppModelFixture fixture;
@@ -34,14 +36,14 @@ protected:
 
 TEST_F(AppModelFiling, UnfiledSessionsGoToTheDefaultWorkspaceOnce) {
     Workspace other = workspace("Other", {item(box.id, "elsewhere")}, 1);
-    model->workspaces.set({workspace("Main", {}, 0), other});
+    model->workspaceList().workspaces.set({workspace("Main", {}, 0), other});
     list({listed("new"), listed("new"), listed("elsewhere"), listed("on-kc", "kc")});
     model->backfillUnfiledSessions(box.id);
     EXPECT_EQ(namesIn(0), QStringList({"new", "on-kc"}));
-    EXPECT_EQ(model->workspaces.get()[0].items[1].socketName, "kc");
-    EXPECT_EQ(model->workspaces.get()[0].updatedAt, fixture.now);
-    EXPECT_EQ(model->workspaces.get()[1], other);
-    EXPECT_EQ(fixture.workspaces->loadAll(), model->workspaces.get());
+    EXPECT_EQ(model->workspaceList().workspaces.get()[0].items[1].socketName, "kc");
+    EXPECT_EQ(model->workspaceList().workspaces.get()[0].updatedAt, fixture.now);
+    EXPECT_EQ(model->workspaceList().workspaces.get()[1], other);
+    EXPECT_EQ(fixture.workspaces->loadAll(), model->workspaceList().workspaces.get());
 }
 
 // An item stored under "default" or "" files the session listed on the default socket: it is
@@ -49,10 +51,11 @@ TEST_F(AppModelFiling, UnfiledSessionsGoToTheDefaultWorkspaceOnce) {
 TEST_F(AppModelFiling, DefaultSocketSpellingsCountAsFiled) {
     for (const QString& spelling : {QStringLiteral("default"), QString("")}) {
         const Workspace filed = workspace("Main", {item(box.id, "s", spelling)});
-        model->workspaces.set({filed});
+        model->workspaceList().workspaces.set({filed});
         list({listed("s")});
         model->backfillUnfiledSessions(box.id);
-        EXPECT_EQ(model->workspaces.get(), QList<Workspace>{filed}) << spelling.toStdString();
+        EXPECT_EQ(model->workspaceList().workspaces.get(), QList<Workspace>{filed})
+            << spelling.toStdString();
     }
 }
 
@@ -63,7 +66,7 @@ TEST_F(AppModelFiling, ASyncedHashFilesIntoTheFirstWorkspaceCarryingItWhateverTh
     second.syncedSessionHashes = QList<QString>{hashOf("shell", "default")};
     Workspace third = workspace("Third", {}, 4);
     third.syncedSessionHashes = QList<QString>{hashOf("dismissed")};
-    model->workspaces.set({workspace("Main", {}, 0), first, second, third});
+    model->workspaceList().workspaces.set({workspace("Main", {}, 0), first, second, third});
     list({listed("dismissed"), listed("shell")});
     model->dismissEndedSession({box.id, "dismissed", std::nullopt});
     model->noteSampledShell({box.id, "shell", std::nullopt});
@@ -73,13 +76,15 @@ TEST_F(AppModelFiling, ASyncedHashFilesIntoTheFirstWorkspaceCarryingItWhateverTh
     EXPECT_EQ(namesIn(1), QStringList{"dismissed"});
     EXPECT_EQ(namesIn(2), QStringList{"shell"});
     EXPECT_EQ(namesIn(3), QStringList{});
-    EXPECT_EQ(model->workspaces.get()[1].syncedSessionHashes, QList<QString>{"unrelated"});
-    EXPECT_EQ(model->workspaces.get()[2].syncedSessionHashes, std::nullopt);
-    EXPECT_EQ(model->workspaces.get()[3].syncedSessionHashes, QList<QString>{hashOf("dismissed")});
+    EXPECT_EQ(model->workspaceList().workspaces.get()[1].syncedSessionHashes,
+              QList<QString>{"unrelated"});
+    EXPECT_EQ(model->workspaceList().workspaces.get()[2].syncedSessionHashes, std::nullopt);
+    EXPECT_EQ(model->workspaceList().workspaces.get()[3].syncedSessionHashes,
+              QList<QString>{hashOf("dismissed")});
 }
 
 TEST_F(AppModelFiling, DismissedAndShellOnlySessionsStayOutOfTheDefaultWorkspace) {
-    model->workspaces.set({workspace("Main", {})});
+    model->workspaceList().workspaces.set({workspace("Main", {})});
     list({listed("dismissed"), listed("shell"), listed("kept")});
     model->dismissEndedSession({box.id, "dismissed", std::nullopt});
     const SessionStateKey elsewhere{QUuid::createUuid(), "x", std::nullopt};
@@ -98,7 +103,7 @@ TEST_F(AppModelFiling, WithoutAnyWorkspaceNothingIsFiledOrForgotten) {
     list({listed("s")});
     model->dismissEndedSession({box.id, "gone", std::nullopt});
     model->backfillUnfiledSessions(box.id);
-    EXPECT_TRUE(model->workspaces.get().isEmpty());
+    EXPECT_TRUE(model->workspaceList().workspaces.get().isEmpty());
     EXPECT_EQ(model->dismissedEndedSessions().size(), 1);
 }
 

@@ -1,3 +1,4 @@
+#include "PelicarteKit/model/SessionDirectory.h"
 #include "RecordingAppModel.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,8 @@ class AppModelLoopsTest : public ::testing::Test, protected SleepingModelFixture
 protected:
     RecordingAppModel& make() {
         RecordingAppModel& model = SleepingModelFixture::make();
-        model.servers.set({namedServer(QStringLiteral("A")), namedServer(QStringLiteral("B"))});
+        model.sessionDirectory().servers.set(
+            {namedServer(QStringLiteral("A")), namedServer(QStringLiteral("B"))});
         return model;
     }
 };
@@ -78,7 +80,7 @@ TEST_F(AppModelLoopsTest, SnapshotsAreTakenAtOnceThenEverySixtySecondsAndAfreshO
 
 TEST_F(AppModelLoopsTest, BootstrapStartsEachLoopWithItsFirstPassAndItsInterval) {
     RecordingAppModel& model = make();
-    fixture.servers->saveAll(model.servers.get());
+    fixture.servers->saveAll(model.sessionDirectory().servers.get());
     sleeper.requested.clear();
     runTask(model.bootstrap());
     EXPECT_EQ(model.callsTo(QStringLiteral("sample")).size(), 2);

@@ -1,6 +1,11 @@
 #include "PublishingAppModel.h"
 
 #include "PelicarteKit/events/AppEventBus.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +41,9 @@ SessionStateKey keyOf(const QString& session, std::optional<QString> socket = st
 }
 
 std::optional<AwaitingState> stateOf(const AppModel& model, const QString& session) {
-    const auto found = model.sessionStates.get().constFind(keyOf(session));
-    return found == model.sessionStates.get().cend() ? std::nullopt : std::optional(*found);
+    const auto found = model.statusSampling().sessionStates.get().constFind(keyOf(session));
+    return found == model.statusSampling().sessionStates.get().cend() ? std::nullopt
+                                                                      : std::optional(*found);
 }
 
 TmuxSession listed(const QString& name) {
@@ -73,7 +79,8 @@ TEST_F(PaneSamples, AgentScreensMoveThePublishedState) {
         publish(model, {screen("work", fixtureName, command)});
         EXPECT_EQ(stateOf(model, "work"), expected) << fixtureName;
     }
-    EXPECT_EQ(model.sessionAgentKinds.get().value(keyOf("work")), AgentKind::claude);
+    EXPECT_EQ(model.statusSampling().sessionAgentKinds.get().value(keyOf("work")),
+              AgentKind::claude);
     EXPECT_EQ(model.callsTo("summary:"),
               (QStringList{"summary:work:agentAwaitingDecision", "summary:work:agentReady",
                            "summary:work:agentReadyUserTyping"}));
@@ -84,7 +91,7 @@ TEST_F(PaneSamples, AgentScreensMoveThePublishedState) {
 TEST_F(PaneSamples, AmbiguousSamplesKeepTheStateTwiceAndClearItAtTheThird) {
     PublishingAppModel& model = make();
     publish(model, {row("quiet", QString())}); // ambiguous with no state: nothing at all
-    EXPECT_TRUE(model.sessionStates.get().isEmpty());
+    EXPECT_TRUE(model.statusSampling().sessionStates.get().isEmpty());
 
     publish(model, {screen("work", "claude-busy")});
     const PaneTail ambiguous = row("work", QString(), std::nullopt);
@@ -111,10 +118,10 @@ TEST_F(PaneSamples, RateLimitIsMarkedAndResumedOnce) {
     const PaneTail limited = screen("qwen", "qwen-rate-limit", QStringLiteral("qwen"));
     publish(model, {limited});
     publish(model, {limited});
-    EXPECT_TRUE(model.rateLimitedSessionKeys.get().contains(keyOf("qwen")));
+    EXPECT_TRUE(model.statusSampling().rateLimitedSessionKeys.get().contains(keyOf("qwen")));
     EXPECT_EQ(model.callsTo("autoResume:"), QStringList{"autoResume:qwen"});
     publish(model, {screen("qwen", "qwen-busy", QStringLiteral("qwen"))});
-    EXPECT_FALSE(model.rateLimitedSessionKeys.get().contains(keyOf("qwen")));
+    EXPECT_FALSE(model.statusSampling().rateLimitedSessionKeys.get().contains(keyOf("qwen")));
 
     // The standing "Do Something For Me" session is marked, never resumed; on another socket
     // the same name is an ordinary session.
@@ -124,7 +131,8 @@ TEST_F(PaneSamples, RateLimitIsMarkedAndResumedOnce) {
     PaneTail ordinary = standing;
     ordinary.socketName = "work";
     publish(model, {standing, ordinary});
-    EXPECT_TRUE(model.rateLimitedSessionKeys.get().contains(keyOf("Do Something For Me", "kc")));
+    EXPECT_TRUE(model.statusSampling().rateLimitedSessionKeys.get().contains(
+        keyOf("Do Something For Me", "kc")));
     EXPECT_EQ(model.callsTo("autoResume:"),
               (QStringList{"autoResume:qwen", "autoResume:Do Something For Me"}));
 }
@@ -139,11 +147,11 @@ TEST_F(PaneSamples, VanishedSessionsArePrunedWithHysteresisAndTheRebootNotice) {
     EXPECT_EQ(stateOf(model, "b"), AwaitingState::agentBusy); // the count started again
     publish(model, {screen("a", "claude-busy")});
     EXPECT_EQ(stateOf(model, "b"), std::nullopt);
-    EXPECT_FALSE(model.sessionAgentKinds.get().contains(keyOf("b")));
+    EXPECT_FALSE(model.statusSampling().sessionAgentKinds.get().contains(keyOf("b")));
     EXPECT_TRUE(model.callsTo("evict:").contains("evict:b"));
 
     // An empty sweep forgets at once every session the roster no longer lists.
-    model.sessionsByServerId.set({{server, {listed("a")}}});
+    model.sessionDirectory().sessionsByServerId.set({{server, {listed("a")}}});
     publish(model, {screen("c", "claude-busy")});
     publish(model, {});
     EXPECT_EQ(stateOf(model, "a"), AwaitingState::agentBusy);
@@ -161,7 +169,7 @@ TEST_F(PaneSamples, VanishedSessionsArePrunedWithHysteresisAndTheRebootNotice) {
             QList<TmuxSession> roster;
             for (qsizetype i = 0; i < count; ++i)
                 roster.append(listed(QString::number(i)));
-            fresh.sessionsByServerId.set({{server, roster}});
+            fresh.sessionDirectory().sessionsByServerId.set({{server, roster}});
             fresh.applyPaneTails({}, server);
         }
         EXPECT_EQ(fresh.callsTo("reboot:"), c.reboots) << c.listedCounts.first();
@@ -254,7 +262,7 @@ TEST_F(PaneSamples, LiveTitlesReachEveryWorkspaceFilingTheSessionOnce) {
         return item;
     };
     const QDateTime before = fixture.now.addDays(-1);
-    model.workspaces.set(
+    model.workspaceList().workspaces.set(
         {Workspace{
              QUuid::createUuid(), "A", {filed("default", {})}, 0, before, before, std::nullopt},
          Workspace{QUuid::createUuid(), "B", {filed({}, {})}, 1, before, before, std::nullopt},
@@ -263,18 +271,22 @@ TEST_F(PaneSamples, LiveTitlesReachEveryWorkspaceFilingTheSessionOnce) {
     PaneTail titled = screen("work", "claude-busy");
     titled.paneTitle = QStringLiteral("✳ Fix tests");
     publish(model, {titled});
-    EXPECT_EQ(model.liveSessionTitles.get().value({server, "work", std::nullopt}), "Fix tests");
+    EXPECT_EQ(model.sessionTitles().liveSessionTitles.get().value({server, "work", std::nullopt}),
+              "Fix tests");
     EXPECT_EQ(workspaceStore->saves, 1);
-    for (const Workspace& w : model.workspaces.get())
+    for (const Workspace& w : model.workspaceList().workspaces.get())
         EXPECT_EQ(w.items[0].cachedTitle, "Fix tests") << w.name.toStdString();
-    EXPECT_EQ(model.workspaces.get()[0].updatedAt, fixture.now);
-    EXPECT_EQ(model.workspaces.get()[2].updatedAt, before);
-    EXPECT_EQ(model.restoredSessionTitles.get().value({server, "work", std::nullopt}), "Fix tests");
+    EXPECT_EQ(model.workspaceList().workspaces.get()[0].updatedAt, fixture.now);
+    EXPECT_EQ(model.workspaceList().workspaces.get()[2].updatedAt, before);
+    EXPECT_EQ(
+        model.sessionTitles().restoredSessionTitles.get().value({server, "work", std::nullopt}),
+        "Fix tests");
     EXPECT_EQ(titleStore->saves, 1);
 
     int titleWrites = 0;
     QObject context;
-    model.liveSessionTitles.subscribe(&context, [&](const auto&) { ++titleWrites; });
+    model.sessionTitles().liveSessionTitles.subscribe(&context,
+                                                      [&](const auto&) { ++titleWrites; });
     titleWrites = 0;
     publish(model, {titled});
     EXPECT_EQ(workspaceStore->saves, 1);
@@ -296,7 +308,8 @@ TEST_F(PaneSamples, ViewModesOfSessionsNeitherLiveNorRestorableArePruned) {
     const QString elsewhere = SessionStateKey{QUuid::createUuid(), "x", std::nullopt}.identity();
     for (const QString& identity : {live, windowed, gone, elsewhere})
         model.recordSessionViewMode(identity, SessionViewMode::reading);
-    model.openSessionWindows.set({OpenSessionWindow{server, "windowed", std::nullopt, {}, {}, {}}});
+    model.sessionWindows().openSessionWindows.set(
+        {OpenSessionWindow{server, "windowed", std::nullopt, {}, {}, {}}});
     publish(model, {}); // an empty sweep prunes no view mode
     EXPECT_EQ(model.persistedSessionViewModes().size(), 4);
     publish(model, {screen("live", "claude-busy")});

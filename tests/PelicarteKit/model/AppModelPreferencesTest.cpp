@@ -2,6 +2,12 @@
 #include "ManualSleeper.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteKit/model/AccountState.h"
+#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/Steering.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -40,14 +46,14 @@ TEST(AppModelPreferences, EphemeralConstructionReadsOnlyThemeOverridesAndHiddenS
     fixture.dependencies.storageIsEphemeral = true;
     AppModel& model = fixture.make();
 
-    EXPECT_EQ(model.terminalTheme.get(), TerminalTheme::dark);
-    EXPECT_EQ(model.terminalThemeOverrides.get().value("pane"), TerminalTheme::sky);
-    EXPECT_EQ(model.hiddenServerIds.get(), QSet<QUuid>{serverA});
-    EXPECT_TRUE(model.notifyOnSessionReady.get());
-    EXPECT_EQ(model.steeringModelName.get(), "pelicarte_steering");
-    EXPECT_EQ(model.focusStreak.get(), 0);
-    EXPECT_FALSE(model.defaultToBriefView.get());
-    EXPECT_EQ(model.terminalLaunchers.get().size(), 5);
+    EXPECT_EQ(model.preferences().terminalTheme.get(), TerminalTheme::dark);
+    EXPECT_EQ(model.preferences().terminalThemeOverrides.get().value("pane"), TerminalTheme::sky);
+    EXPECT_EQ(model.sessionDirectory().hiddenServerIds.get(), QSet<QUuid>{serverA});
+    EXPECT_TRUE(model.preferences().notifyOnSessionReady.get());
+    EXPECT_EQ(model.steering().steeringModelName.get(), "pelicarte_steering");
+    EXPECT_EQ(model.preferences().focusStreak.get(), 0);
+    EXPECT_FALSE(model.preferences().defaultToBriefView.get());
+    EXPECT_EQ(model.preferences().terminalLaunchers.get().size(), 5);
 
     // No connectivity trigger is installed; the observers are, the live-debug session with them.
     Q_EMIT fixture.recoveryTriggers->applicationActivated();
@@ -55,20 +61,20 @@ TEST(AppModelPreferences, EphemeralConstructionReadsOnlyThemeOverridesAndHiddenS
     Q_EMIT fixture.recoveryTriggers->networkPathChanged(false);
     Q_EMIT fixture.recoveryTriggers->networkPathChanged(true);
     ManualSleeper::drain();
-    EXPECT_EQ(model.connectivityRecoveryTick.get(), 0);
+    EXPECT_EQ(model.connectionLoops().connectivityRecoveryTick.get(), 0);
     EXPECT_EQ(&model.liveDebug(), fixture.liveDebug);
     fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
     ManualSleeper::drain();
-    EXPECT_TRUE(model.hasSteeringAPIKey.get());
+    EXPECT_TRUE(model.steering().hasSteeringAPIKey.get());
 
     // Only the theme and hidden servers are written in an ephemeral run.
     const QStringList before = keysOf(*fixture.writtenStandard());
-    model.notifyOnSessionReady.set(false);
-    model.terminalLaunchers.set({});
+    model.preferences().notifyOnSessionReady.set(false);
+    model.preferences().terminalLaunchers.set({});
     EXPECT_EQ(keysOf(*fixture.writtenStandard()), before);
     EXPECT_FALSE(
         fixture.writtenStandard()->contains("pelicarte.readingDefaultDisabledUntilFast.v1"));
-    model.terminalTheme.set(TerminalTheme::light);
+    model.preferences().terminalTheme.set(TerminalTheme::light);
     model.setServerHidden(serverA, false);
     const auto written = fixture.writtenStandard();
     EXPECT_EQ(written->value("pelicarte.terminalTheme").toString(), "light");
@@ -78,14 +84,14 @@ TEST(AppModelPreferences, EphemeralConstructionReadsOnlyThemeOverridesAndHiddenS
 TEST(AppModelPreferences, FirstLaunchTurnsTheReadableDefaultOffOnceAndWritesBothKeys) {
     AppModelFixture fixture;
     fixture.seedStandard([](QSettings& s) { s.setValue("pelicarte.defaultToBriefView", true); });
-    EXPECT_FALSE(fixture.make().defaultToBriefView.get());
+    EXPECT_FALSE(fixture.make().preferences().defaultToBriefView.get());
     auto written = fixture.writtenStandard();
     EXPECT_EQ(written->value("pelicarte.defaultToBriefView").toBool(), false);
     EXPECT_EQ(written->value("pelicarte.readingDefaultDisabledUntilFast.v1").toBool(), true);
 
     // The next launch honours the user's choice.
     fixture.dependencies.standardDefaults->set("pelicarte.defaultToBriefView", true);
-    EXPECT_TRUE(fixture.make().defaultToBriefView.get());
+    EXPECT_TRUE(fixture.make().preferences().defaultToBriefView.get());
 }
 
 TEST(AppModelPreferences, StoredValuesReadBackFromTheIniFileAsStored) {
@@ -106,19 +112,19 @@ TEST(AppModelPreferences, StoredValuesReadBackFromTheIniFileAsStored) {
     });
     const AppModel& model = fixture.make();
 
-    EXPECT_FALSE(model.notifyOnSessionReady.get());
-    EXPECT_TRUE(model.autoFileSessionsEnabled.get());
-    EXPECT_EQ(model.hiddenServerIds.get(), QSet<QUuid>{serverA});
+    EXPECT_FALSE(model.preferences().notifyOnSessionReady.get());
+    EXPECT_TRUE(model.preferences().autoFileSessionsEnabled.get());
+    EXPECT_EQ(model.sessionDirectory().hiddenServerIds.get(), QSet<QUuid>{serverA});
     // One value that is not text makes the whole dictionary count as absent.
-    EXPECT_TRUE(model.terminalThemeOverrides.get().isEmpty());
+    EXPECT_TRUE(model.preferences().terminalThemeOverrides.get().isEmpty());
     EXPECT_EQ(model.persistedSessionViewModes(),
               (QHash<QString, SessionViewMode>{{"a", SessionViewMode::reading},
                                                {"b", SessionViewMode::terminal}}));
-    EXPECT_EQ(model.terminalTheme.get(), TerminalTheme::light);
-    EXPECT_EQ(model.steeringModelName.get(), "pelicarte_steering");
-    EXPECT_EQ(model.dictationSilenceTimeoutMinutes.get(), 0); // no range check
-    EXPECT_EQ(model.focusStreak.get(), 0);
-    EXPECT_EQ(model.lastCloudSyncAt.get(), std::nullopt);
+    EXPECT_EQ(model.preferences().terminalTheme.get(), TerminalTheme::light);
+    EXPECT_EQ(model.steering().steeringModelName.get(), "pelicarte_steering");
+    EXPECT_EQ(model.preferences().dictationSilenceTimeoutMinutes.get(), 0); // no range check
+    EXPECT_EQ(model.preferences().focusStreak.get(), 0);
+    EXPECT_EQ(model.account().lastCloudSyncAt.get(), std::nullopt);
     EXPECT_FALSE(fixture.writtenStandard()->contains("pelicarte.focusStreak"));
 }
 
@@ -129,20 +135,20 @@ TEST(AppModelPreferences, ObserversWriteOnlyRealChanges) {
         s.setValue("pelicarte.cloudSyncAt", 1'700'000'000.5);
     });
     AppModel& model = fixture.make();
-    EXPECT_EQ(model.lastCloudSyncAt.get(),
+    EXPECT_EQ(model.account().lastCloudSyncAt.get(),
               QDateTime::fromMSecsSinceEpoch(1'700'000'000'500, Qt::UTC));
     const QStringList before = keysOf(*fixture.writtenStandard());
 
-    model.notifyOnSessionReady.set(true); // already true
-    model.focusStreak.set(0);
-    model.activeWorkspaceId.set(std::nullopt);
+    model.preferences().notifyOnSessionReady.set(true); // already true
+    model.preferences().focusStreak.set(0);
+    model.workspaceList().activeWorkspaceId.set(std::nullopt);
     model.setServerHidden(serverA, false); // not hidden
     EXPECT_EQ(keysOf(*fixture.writtenStandard()), before);
 
-    model.notifyOnSessionReady.set(false);
-    model.focusStreak.set(4);
-    model.hideContentWhileWorking.set(true);
-    model.activeWorkspaceId.set(serverA);
+    model.preferences().notifyOnSessionReady.set(false);
+    model.preferences().focusStreak.set(4);
+    model.preferences().hideContentWhileWorking.set(true);
+    model.workspaceList().activeWorkspaceId.set(serverA);
     model.setServerHidden(serverA, true);
     auto written = fixture.writtenStandard();
     EXPECT_FALSE(written->value("pelicarte.notifyOnSessionReady").toBool());
@@ -156,7 +162,7 @@ TEST(AppModelPreferences, ObserversWriteOnlyRealChanges) {
     // Hiding again writes nothing; clearing the workspace removes its key.
     fixture.dependencies.standardDefaults->remove("pelicarte.hiddenServerIds");
     model.setServerHidden(serverA, true);
-    model.activeWorkspaceId.set(std::nullopt);
+    model.workspaceList().activeWorkspaceId.set(std::nullopt);
     written = fixture.writtenStandard();
     EXPECT_FALSE(written->contains("pelicarte.hiddenServerIds"));
     EXPECT_FALSE(written->contains("pelicarte.activeWorkspaceId"));
@@ -174,7 +180,7 @@ TEST(AppModelPreferences, ThemeOverridesChangeOnlyWhenTheyDiffer) {
     model.setTerminalThemeOverride(TerminalTheme::mint, "pane"); // the same again
     EXPECT_EQ(announcements, 1);
     EXPECT_EQ(model.effectiveTerminalTheme("pane"), TerminalTheme::mint);
-    model.terminalTheme.set(TerminalTheme::dark);
+    model.preferences().terminalTheme.set(TerminalTheme::dark);
     EXPECT_EQ(model.effectiveTerminalTheme("elsewhere"), TerminalTheme::dark);
 
     model.setTerminalThemeOverride(std::nullopt, "pane");
@@ -196,7 +202,7 @@ TEST(AppModelLaunchers, FreshInstallStoresTheFiveBuiltInLaunchers) {
         commands.append(launcher.toObject().value("command").toString());
     EXPECT_EQ(commands, (QStringList{"claude", "codex", "gemini", "qwen", "grok"}));
     EXPECT_EQ(written->value("pelicarte.defaultLauncherId").toString(),
-              json::uuidText(model.terminalLaunchers.get().first().id));
+              json::uuidText(model.preferences().terminalLaunchers.get().first().id));
     EXPECT_EQ(model.defaultNewTerminalCommand(), "claude");
 }
 
@@ -208,13 +214,13 @@ TEST(AppModelLaunchers, LegacyCommandsMigrateOnceAndStayUntouched) {
                    QStringList{"codex --full-auto", "kc next", "", "codex --full-auto"});
     });
     const AppModel& model = fixture.make();
-    const QList<TerminalLauncher>& launchers = model.terminalLaunchers.get();
+    const QList<TerminalLauncher>& launchers = model.preferences().terminalLaunchers.get();
     ASSERT_EQ(launchers.size(), 2);
     EXPECT_EQ(launchers[0].label, "Claude");
     EXPECT_EQ(launchers[0].command, "kc next");
     EXPECT_EQ(launchers[1].label, "Codex");
     EXPECT_EQ(launchers[1].command, "codex --full-auto");
-    EXPECT_EQ(model.defaultLauncherId.get(), launchers[0].id);
+    EXPECT_EQ(model.preferences().defaultLauncherId.get(), launchers[0].id);
     const auto written = fixture.writtenStandard();
     EXPECT_TRUE(written->contains("pelicarte.terminalLaunchers"));
     EXPECT_TRUE(written->contains("pelicarte.defaultLauncherId"));
@@ -261,16 +267,17 @@ TEST(AppModelLaunchers, SettingTheDefaultCommand) {
     model.setDefaultNewTerminalCommand("  claude \n");
     EXPECT_EQ(announcements, 0);
     // A default id naming no launcher falls back to the first.
-    model.defaultLauncherId.set(QUuid::createUuid());
+    model.preferences().defaultLauncherId.set(QUuid::createUuid());
     model.setDefaultNewTerminalCommand(" claude --resume ");
-    EXPECT_EQ(model.terminalLaunchers.get().first().command, "claude --resume");
-    EXPECT_EQ(model.terminalLaunchers.get().first().label, "Claude");
+    EXPECT_EQ(model.preferences().terminalLaunchers.get().first().command, "claude --resume");
+    EXPECT_EQ(model.preferences().terminalLaunchers.get().first().label, "Claude");
 
-    model.terminalLaunchers.set({});
+    model.preferences().terminalLaunchers.set({});
     EXPECT_EQ(model.defaultNewTerminalCommand(), "");
     model.setDefaultNewTerminalCommand("kx");
-    ASSERT_EQ(model.terminalLaunchers.get().size(), 1);
-    EXPECT_EQ(model.terminalLaunchers.get().first().label, "Claude");
-    EXPECT_EQ(model.defaultLauncherId.get(), model.terminalLaunchers.get().first().id);
+    ASSERT_EQ(model.preferences().terminalLaunchers.get().size(), 1);
+    EXPECT_EQ(model.preferences().terminalLaunchers.get().first().label, "Claude");
+    EXPECT_EQ(model.preferences().defaultLauncherId.get(),
+              model.preferences().terminalLaunchers.get().first().id);
     EXPECT_EQ(model.defaultNewTerminalCommand(), "kx");
 }

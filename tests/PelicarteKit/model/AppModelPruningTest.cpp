@@ -3,6 +3,10 @@
 
 #include "PelicarteCore/persistence/RecentlyUsedStore.h"
 #include "PelicarteCore/persistence/StarredSessionsStore.h"
+#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StorageNotices.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +31,7 @@ protected:
     }
     ExtrasRecordingModel& make() {
         ExtrasRecordingModel& model = fixture.make<ExtrasRecordingModel>();
-        model.servers.set({box, other});
+        model.sessionDirectory().servers.set({box, other});
         return model;
     }
 
@@ -43,12 +47,12 @@ protected:
 TEST_F(AppModelPruning, AListingRemovesGoneSessionsInOnePassAndOnlyOfItsServer) {
     ExtrasRecordingModel& model = make();
     const QDateTime old = QDateTime::fromSecsSinceEpoch(1'000, Qt::UTC);
-    model.workspaces.set({workspace("A", {item(box.id, "gone"), item(box.id, "live")}),
-                          workspace("B", {item(box.id, "gone")}),
-                          workspace("C", {item(other.id, "gone")})});
-    model.recentlyUsedSessions.set(
+    model.workspaceList().workspaces.set(
+        {workspace("A", {item(box.id, "gone"), item(box.id, "live")}),
+         workspace("B", {item(box.id, "gone")}), workspace("C", {item(other.id, "gone")})});
+    model.favorites().recentlyUsedSessions.set(
         {recent(box.id, "gone"), recent(box.id, "live"), recent(other.id, "gone")});
-    model.starredSessions.set({star(box.id, "gone"), star(other.id, "gone")});
+    model.favorites().starredSessions.set({star(box.id, "gone"), star(other.id, "gone")});
 
     model.pruneStaleWorkspaceItems(box.id, {listed("live")});
 
@@ -64,9 +68,9 @@ TEST_F(AppModelPruning, AListingRemovesGoneSessionsInOnePassAndOnlyOfItsServer) 
     EXPECT_EQ(stars->loadAll(), QList({star(other.id, "gone")}));
 
     model.pruneStaleWorkspaceItems(box.id, {});
-    EXPECT_TRUE(model.workspaces.get()[0].items.isEmpty());
-    EXPECT_EQ(model.recentlyUsedSessions.get(), QList({recent(other.id, "gone")}));
-    EXPECT_EQ(model.starredSessions.get(), QList({star(other.id, "gone")}));
+    EXPECT_TRUE(model.workspaceList().workspaces.get()[0].items.isEmpty());
+    EXPECT_EQ(model.favorites().recentlyUsedSessions.get(), QList({recent(other.id, "gone")}));
+    EXPECT_EQ(model.favorites().starredSessions.get(), QList({star(other.id, "gone")}));
 }
 
 // The default socket is one socket however an entry spells it; other names count exactly. A
@@ -89,23 +93,27 @@ TEST_F(AppModelPruning, SocketsCompareCanonicallyAndAFailedSocketKeepsItsEntries
     for (const Case& c : cases) {
         ExtrasRecordingModel& model = make();
         // The listing has "s" on the default socket only; "t" is listed nowhere.
-        model.workspaces.set(
+        model.workspaceList().workspaces.set(
             {workspace("A", {item(box.id, "s", c.stored), item(box.id, "t", c.stored)})});
-        model.recentlyUsedSessions.set({recent(box.id, "s", c.stored)});
-        model.starredSessions.set({star(box.id, "s", c.stored)});
+        model.favorites().recentlyUsedSessions.set({recent(box.id, "s", c.stored)});
+        model.favorites().starredSessions.set({star(box.id, "s", c.stored)});
         model.pruneStaleWorkspaceItems(box.id, {listed("s")}, c.unanswered);
         const QStringList expected =
             !Workspace::canonicalSocket(c.stored) ? QStringList{"s"} : QStringList{};
         const QString label = c.stored.value_or("<absent>");
         if (c.kept) {
-            EXPECT_EQ(model.workspaces.get()[0].items.size(), c.unanswered.isEmpty() ? 1 : 2)
+            EXPECT_EQ(model.workspaceList().workspaces.get()[0].items.size(),
+                      c.unanswered.isEmpty() ? 1 : 2)
                 << label.toStdString();
-            EXPECT_EQ(model.recentlyUsedSessions.get().size(), 1) << label.toStdString();
-            EXPECT_EQ(model.starredSessions.get().size(), 1) << label.toStdString();
+            EXPECT_EQ(model.favorites().recentlyUsedSessions.get().size(), 1)
+                << label.toStdString();
+            EXPECT_EQ(model.favorites().starredSessions.get().size(), 1) << label.toStdString();
         } else {
-            EXPECT_EQ(names(model.workspaces.get()[0].items), expected) << label.toStdString();
-            EXPECT_TRUE(model.recentlyUsedSessions.get().isEmpty()) << label.toStdString();
-            EXPECT_TRUE(model.starredSessions.get().isEmpty()) << label.toStdString();
+            EXPECT_EQ(names(model.workspaceList().workspaces.get()[0].items), expected)
+                << label.toStdString();
+            EXPECT_TRUE(model.favorites().recentlyUsedSessions.get().isEmpty())
+                << label.toStdString();
+            EXPECT_TRUE(model.favorites().starredSessions.get().isEmpty()) << label.toStdString();
         }
     }
 }
@@ -113,37 +121,41 @@ TEST_F(AppModelPruning, SocketsCompareCanonicallyAndAFailedSocketKeepsItsEntries
 TEST_F(AppModelPruning, ForgettingFoldsTheSocketForItemsButNotForRecents) {
     ExtrasRecordingModel& model = make();
     const QDateTime old = QDateTime::fromSecsSinceEpoch(1'000, Qt::UTC);
-    model.workspaces.set({workspace("A", {item(box.id, "s"), item(box.id, "s", "kc")}),
-                          workspace("B", {item(other.id, "s")})});
-    model.recentlyUsedSessions.set({recent(box.id, "s"), recent(box.id, "s", "default")});
-    model.starredSessions.set({star(box.id, "s")});
+    model.workspaceList().workspaces.set(
+        {workspace("A", {item(box.id, "s"), item(box.id, "s", "kc")}),
+         workspace("B", {item(other.id, "s")})});
+    model.favorites().recentlyUsedSessions.set(
+        {recent(box.id, "s"), recent(box.id, "s", "default")});
+    model.favorites().starredSessions.set({star(box.id, "s")});
 
     model.forgetSessionEverywhere(box.id, "s", QString("default"));
-    EXPECT_EQ(model.workspaces.get()[0].items.size(), 1);
-    EXPECT_EQ(model.workspaces.get()[0].items[0].socketName, "kc");
-    EXPECT_EQ(model.workspaces.get()[0].updatedAt, fixture.now);
-    EXPECT_EQ(model.workspaces.get()[1].updatedAt, old);
+    EXPECT_EQ(model.workspaceList().workspaces.get()[0].items.size(), 1);
+    EXPECT_EQ(model.workspaceList().workspaces.get()[0].items[0].socketName, "kc");
+    EXPECT_EQ(model.workspaceList().workspaces.get()[0].updatedAt, fixture.now);
+    EXPECT_EQ(model.workspaceList().workspaces.get()[1].updatedAt, old);
     EXPECT_EQ(recents->loadAll(), QList({recent(box.id, "s")}));
-    EXPECT_EQ(model.starredSessions.get().size(), 1);
+    EXPECT_EQ(model.favorites().starredSessions.get().size(), 1);
 
     // Held by no workspace: no workspace changes, the recent entry still goes.
     model.forgetSessionEverywhere(box.id, "s", std::nullopt);
-    EXPECT_EQ(model.workspaces.get()[0].items.size(), 1);
-    EXPECT_TRUE(model.recentlyUsedSessions.get().isEmpty());
+    EXPECT_EQ(model.workspaceList().workspaces.get()[0].items.size(), 1);
+    EXPECT_TRUE(model.favorites().recentlyUsedSessions.get().isEmpty());
 }
 
 TEST_F(AppModelPruning, FailedSavesKeepTheChangeAndSayWhichList) {
     fixture.dependencies.starredSessionsStore = std::make_shared<RefusingStore<StarredSession>>();
     fixture.dependencies.recentlyUsedStore = std::make_shared<RefusingStore<RecentlyUsedSession>>();
     ExtrasRecordingModel& model = make();
-    model.starredSessions.set({star(box.id, "gone")});
-    model.recentlyUsedSessions.set({recent(box.id, "gone")});
+    model.favorites().starredSessions.set({star(box.id, "gone")});
+    model.favorites().recentlyUsedSessions.set({recent(box.id, "gone")});
 
     model.saveRecentlyUsed();
-    EXPECT_EQ(model.lastSaveError.get(), "Couldn't save your recently-used sessions: disk full.");
+    EXPECT_EQ(model.storageNotices().lastSaveError.get(),
+              "Couldn't save your recently-used sessions: disk full.");
     model.pruneStaleWorkspaceItems(box.id, {});
-    EXPECT_TRUE(model.starredSessions.get().isEmpty());
-    EXPECT_EQ(model.lastSaveError.get(), "Couldn't save your starred sessions: disk full.");
+    EXPECT_TRUE(model.favorites().starredSessions.get().isEmpty());
+    EXPECT_EQ(model.storageNotices().lastSaveError.get(),
+              "Couldn't save your starred sessions: disk full.");
     EXPECT_EQ(model.saveErrorSource(), "starred");
 }
 

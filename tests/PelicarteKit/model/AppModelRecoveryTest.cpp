@@ -1,6 +1,11 @@
 #include "RecordingAppModel.h"
 
+#include "PelicarteKit/model/AccountState.h"
+#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SettingsSyncFetching.h"
+#include "PelicarteKit/model/Steering.h"
 
 #include "PelicarteCore/model/SettingsSyncError.h"
 
@@ -30,7 +35,7 @@ TEST_F(AppModelRecoveryTest, TriggersInsideOneAndAHalfSecondsAreDropped) {
         Q_EMIT fixture.recoveryTriggers->applicationActivated();
         fixture.now = fixture.now.addMSecs(qint64(c.gapSeconds * 1000));
         Q_EMIT fixture.recoveryTriggers->machineWoke();
-        EXPECT_EQ(model.connectivityRecoveryTick.get(), c.ticks) << c.gapSeconds;
+        EXPECT_EQ(model.connectionLoops().connectivityRecoveryTick.get(), c.ticks) << c.gapSeconds;
     }
 }
 
@@ -40,7 +45,7 @@ TEST_F(AppModelRecoveryTest, OnlyANetworkPathBecomingUsableTicks) {
         fixture.now = fixture.now.addSecs(10);
         Q_EMIT fixture.recoveryTriggers->networkPathChanged(satisfied);
         ManualSleeper::drain();
-        return model.connectivityRecoveryTick.get();
+        return model.connectionLoops().connectivityRecoveryTick.get();
     };
     EXPECT_EQ(path(false), 0); // the first report only records
     EXPECT_EQ(path(true), 1);
@@ -51,7 +56,7 @@ TEST_F(AppModelRecoveryTest, OnlyANetworkPathBecomingUsableTicks) {
     fixture.dependencies.storageIsEphemeral = true;
     AppModel& ephemeral = make();
     Q_EMIT fixture.recoveryTriggers->applicationActivated();
-    EXPECT_EQ(ephemeral.connectivityRecoveryTick.get(), 0);
+    EXPECT_EQ(ephemeral.connectionLoops().connectivityRecoveryTick.get(), 0);
 }
 
 TEST_F(AppModelRecoveryTest, AWakeRefreshesThenSamplesEveryServerThatIsNotPaused) {
@@ -77,7 +82,7 @@ TEST_F(AppModelRecoveryTest, OverridesReplaceTheWakeStepsAndAFailureLogsTwoWarni
     RecordingAppModel& model = make();
     const Server a = namedServer(QStringLiteral("Alpha"));
     const Server b = namedServer(QStringLiteral("Beta"));
-    model.servers.set({a, b});
+    model.sessionDirectory().servers.set({a, b});
     QStringList steps;
     ConnectionDiagnostic refused;
     refused.category = ConnectionFailureCategory::authenticationFailed;
@@ -114,7 +119,7 @@ TEST_F(AppModelRecoveryTest, OnlyARealChangeOfTheApiKeyRefreshesTheAvatar) {
     EXPECT_TRUE(model.callsTo(QStringLiteral("avatar")).isEmpty()); // delivered later
     ManualSleeper::drain();
     EXPECT_EQ(model.callsTo(QStringLiteral("avatar")).size(), 1);
-    EXPECT_TRUE(model.hasSteeringAPIKey.get());
+    EXPECT_TRUE(model.steering().hasSteeringAPIKey.get());
 
     for (const auto& key :
          {std::optional<QString>(QStringLiteral("key-1")),
@@ -123,16 +128,16 @@ TEST_F(AppModelRecoveryTest, OnlyARealChangeOfTheApiKeyRefreshesTheAvatar) {
         session.apiKey.set(key);
     ManualSleeper::drain();
     EXPECT_EQ(model.callsTo(QStringLiteral("avatar")).size(), 3);
-    EXPECT_FALSE(model.hasSteeringAPIKey.get());
+    EXPECT_FALSE(model.steering().hasSteeringAPIKey.get());
 
     session.apiKey.set(QStringLiteral("key-3"));
     session.sessionExpired.set(true);
     ManualSleeper::drain();
-    EXPECT_FALSE(model.hasSteeringAPIKey.get());
+    EXPECT_FALSE(model.steering().hasSteeringAPIKey.get());
     session.sessionExpired.set(false);
-    EXPECT_FALSE(model.hasSteeringAPIKey.get()); // not inside the change
+    EXPECT_FALSE(model.steering().hasSteeringAPIKey.get()); // not inside the change
     ManualSleeper::drain();
-    EXPECT_TRUE(model.hasSteeringAPIKey.get());
+    EXPECT_TRUE(model.steering().hasSteeringAPIKey.get());
 }
 
 TEST_F(AppModelRecoveryTest, ABurstOfRosterChangesRebuildsOnce) {
@@ -140,7 +145,7 @@ TEST_F(AppModelRecoveryTest, ABurstOfRosterChangesRebuildsOnce) {
     sleeper.advance(300ms);
     EXPECT_EQ(model.callsTo(QStringLiteral("roster")), QStringList({"roster@0.25"}));
     for (int change = 0; change < 10; ++change) {
-        model.sessionsByServerId.set({{QUuid::createUuid(), {}}});
+        model.sessionDirectory().sessionsByServerId.set({{QUuid::createUuid(), {}}});
         sleeper.advance(200ms);
     }
     EXPECT_EQ(model.callsTo(QStringLiteral("roster")).size(), 1);
@@ -155,7 +160,7 @@ TEST_F(AppModelRecoveryTest, OneBackupFollowsTheStartAndABurstOfEditsGivesOneMor
     sleeper.advance(6s);
     EXPECT_EQ(model.callsTo(QStringLiteral("backup")), QStringList({"backup@5"}));
     for (const bool value : {false, true, false}) {
-        model.notifyOnSessionReady.set(value);
+        model.preferences().notifyOnSessionReady.set(value);
         sleeper.advance(2s);
     }
     sleeper.advance(10s);
@@ -214,14 +219,14 @@ TEST_F(AppModelRecoveryTest, TheLaunchSyncMergesOnlyWhatItCanRead) {
         const auto written = local.writtenStandard();
         EXPECT_EQ(written->contains(QStringLiteral("pelicarte.cloudSyncVersion")),
                   c.versionRecorded);
-        EXPECT_EQ(model.lastCloudSyncAt.get().has_value(), c.merged);
+        EXPECT_EQ(model.account().lastCloudSyncAt.get().has_value(), c.merged);
         EXPECT_EQ(written->contains(QStringLiteral("pelicarte.cloudSyncAt")), c.merged);
         EXPECT_EQ(model.callsTo(QStringLiteral("merge")),
                   c.merged ? QStringList({"mergeWorkspaces", "mergeTags", "mergeCannedPrompts",
                                           "mergeSteeringPrompts"})
                            : QStringList());
         if (c.merged) {
-            EXPECT_EQ(model.lastCloudSyncAt.get(), local.now);
+            EXPECT_EQ(model.account().lastCloudSyncAt.get(), local.now);
         }
     }
 }

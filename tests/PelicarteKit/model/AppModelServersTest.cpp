@@ -1,4 +1,11 @@
 #include "AppModelFixture.h"
+#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/StorageNotices.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 #include "SampledAppModel.h"
 
 #include <gtest/gtest.h>
@@ -75,7 +82,7 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndKeychainAccountsOnl
     SampledAppModel& model = make();
     const Server gone = server(QStringLiteral("gone"));
     const Server kept = server(QStringLiteral("kept"));
-    model.servers.set({gone, kept});
+    model.sessionDirectory().servers.set({gone, kept});
     keychain->save("device", QString::fromLatin1(KeychainStoring::deviceKeyAccount));
     const QString id = gone.id.toString(QUuid::WithoutBraces).toUpper();
 
@@ -86,17 +93,19 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndKeychainAccountsOnl
     Workspace holder;
     holder.id = QUuid::createUuid();
     holder.items = {item};
-    model.workspaces.modify([&](QList<Workspace>& list) { list.append(holder); });
-    model.starredSessions.set({StarredSession{gone.id, QStringLiteral("s"), {}, fixture.now}});
+    model.workspaceList().workspaces.modify([&](QList<Workspace>& list) { list.append(holder); });
+    model.favorites().starredSessions.set(
+        {StarredSession{gone.id, QStringLiteral("s"), {}, fixture.now}});
     const SessionStateKey goneKey{gone.id, QStringLiteral("s"), {}};
     TmuxSession listed;
     listed.name = QStringLiteral("s");
-    model.sessionsByServerId.set({{gone.id, {listed}}, {kept.id, {listed}}});
-    model.deputyDirectoryCardsByServerId.set({{gone.id, {DeputyDirectoryCard{}}}});
-    model.detachedClaudeSessionsByServerId.set({{gone.id, {}}});
-    model.detachedParentLinksByServerId.set({{gone.id, {}}});
-    model.authRetryPausedServerIds.set({gone.id, kept.id});
-    model.sessionAgentKinds.set({{goneKey, AgentKind::claude}});
+    model.sessionDirectory().sessionsByServerId.set({{gone.id, {listed}}, {kept.id, {listed}}});
+    model.sessionDirectory().deputyDirectoryCardsByServerId.set(
+        {{gone.id, {DeputyDirectoryCard{}}}});
+    model.detachedSessions().detachedClaudeSessionsByServerId.set({{gone.id, {}}});
+    model.detachedSessions().detachedParentLinksByServerId.set({{gone.id, {}}});
+    model.connectionLoops().authRetryPausedServerIds.set({gone.id, kept.id});
+    model.statusSampling().sessionAgentKinds.set({{goneKey, AgentKind::claude}});
     const SessionStateKey keptKey{kept.id, QStringLiteral("s"), {}};
     PaneTail pane;
     pane.sessionName = QStringLiteral("s");
@@ -112,14 +121,14 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndKeychainAccountsOnl
     EXPECT_EQ(keychain->removed,
               (QStringList{id + QStringLiteral(".key"), id + QStringLiteral(".password")}));
     EXPECT_TRUE(keychain->load(QString::fromLatin1(KeychainStoring::deviceKeyAccount)));
-    EXPECT_EQ(model.servers.get(), QList<Server>{kept});
+    EXPECT_EQ(model.sessionDirectory().servers.get(), QList<Server>{kept});
     EXPECT_EQ(store->loadAll(), QList<Server>{kept});
-    EXPECT_EQ(model.sessionsByServerId.get().keys(), QList<QUuid>{kept.id});
-    EXPECT_TRUE(model.deputyDirectoryCardsByServerId.get().isEmpty());
-    EXPECT_TRUE(model.detachedClaudeSessionsByServerId.get().isEmpty());
-    EXPECT_TRUE(model.detachedParentLinksByServerId.get().isEmpty());
+    EXPECT_EQ(model.sessionDirectory().sessionsByServerId.get().keys(), QList<QUuid>{kept.id});
+    EXPECT_TRUE(model.sessionDirectory().deputyDirectoryCardsByServerId.get().isEmpty());
+    EXPECT_TRUE(model.detachedSessions().detachedClaudeSessionsByServerId.get().isEmpty());
+    EXPECT_TRUE(model.detachedSessions().detachedParentLinksByServerId.get().isEmpty());
     EXPECT_EQ(model.calls, QStringList{QStringLiteral("roster")});
-    EXPECT_EQ(model.authRetryPausedServerIds.get(), QSet<QUuid>{kept.id});
+    EXPECT_EQ(model.connectionLoops().authRetryPausedServerIds.get(), QSet<QUuid>{kept.id});
     EXPECT_FALSE(model.remembersTail(goneKey));
     EXPECT_TRUE(model.remembersTail(keptKey));
     EXPECT_EQ(model.remembersInstructionCheck(gone.id), (std::array{false, false, false}));
@@ -127,17 +136,18 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndKeychainAccountsOnl
     EXPECT_FALSE(model.cachedPaneTailSample(goneKey).has_value());
     EXPECT_TRUE(model.cachedPaneTailSample(keptKey).has_value());
     // What the table does not name stays.
-    EXPECT_EQ(model.workspaces.get().last().items, QList<WorkspaceItem>{item});
-    EXPECT_EQ(model.starredSessions.get().size(), 1);
-    EXPECT_TRUE(model.sessionAgentKinds.get().contains(goneKey));
+    EXPECT_EQ(model.workspaceList().workspaces.get().last().items, QList<WorkspaceItem>{item});
+    EXPECT_EQ(model.favorites().starredSessions.get().size(), 1);
+    EXPECT_TRUE(model.statusSampling().sessionAgentKinds.get().contains(goneKey));
 }
 
 TEST_F(AppModelServersTest, ParentLinksAloneAreForgottenWithoutARebuild) {
     SampledAppModel& model = make();
     const QUuid id = QUuid::createUuid();
-    model.detachedParentLinksByServerId.set({{id, {{QStringLiteral("c"), QStringLiteral("p")}}}});
+    model.detachedSessions().detachedParentLinksByServerId.set(
+        {{id, {{QStringLiteral("c"), QStringLiteral("p")}}}});
     model.forgetDetachedClaudeSessions(id);
-    EXPECT_TRUE(model.detachedParentLinksByServerId.get().isEmpty());
+    EXPECT_TRUE(model.detachedSessions().detachedParentLinksByServerId.get().isEmpty());
     EXPECT_TRUE(model.calls.isEmpty());
 }
 
@@ -145,42 +155,44 @@ TEST_F(AppModelServersTest, MakeDefaultMarksExactlyTheNamedServer) {
     SampledAppModel& model = make();
     const Server a = server(QStringLiteral("a"), true);
     const Server b = server(QStringLiteral("b"));
-    model.servers.set({a, b});
+    model.sessionDirectory().servers.set({a, b});
     model.makeDefault(b.id);
-    EXPECT_FALSE(model.servers.get()[0].isDefault);
-    EXPECT_TRUE(model.servers.get()[1].isDefault);
+    EXPECT_FALSE(model.sessionDirectory().servers.get()[0].isDefault);
+    EXPECT_TRUE(model.sessionDirectory().servers.get()[1].isDefault);
     model.makeDefault(QUuid::createUuid());
-    EXPECT_FALSE(model.servers.get()[0].isDefault || model.servers.get()[1].isDefault);
-    EXPECT_EQ(store->loadAll(), model.servers.get());
+    EXPECT_FALSE(model.sessionDirectory().servers.get()[0].isDefault ||
+                 model.sessionDirectory().servers.get()[1].isDefault);
+    EXPECT_EQ(store->loadAll(), model.sessionDirectory().servers.get());
 }
 
 TEST_F(AppModelServersTest, SaveErrorsAndTheUnreadableListNotice) {
     SampledAppModel& model = make();
-    model.serverLoadNotice.set(ServerLoadNotice::couldNotRead());
+    model.storageNotices().serverLoadNotice.set(ServerLoadNotice::couldNotRead());
 
     // An empty list saved keeps the notice.
     model.makeDefault(QUuid());
-    EXPECT_EQ(model.serverLoadNotice.get(), ServerLoadNotice::couldNotRead());
+    EXPECT_EQ(model.storageNotices().serverLoadNotice.get(), ServerLoadNotice::couldNotRead());
 
     store->failing = true;
-    model.servers.set({server(QStringLiteral("a"))});
+    model.sessionDirectory().servers.set({server(QStringLiteral("a"))});
     model.makeDefault(QUuid());
-    EXPECT_EQ(model.lastSaveError.get(),
+    EXPECT_EQ(model.storageNotices().lastSaveError.get(),
               QStringLiteral("Couldn't save your server list: disk full. Recent changes may be "
                              "lost when the app quits."));
     EXPECT_EQ(model.saveErrorSource(), QStringLiteral("servers"));
-    EXPECT_EQ(model.serverLoadNotice.get(), ServerLoadNotice::couldNotRead());
+    EXPECT_EQ(model.storageNotices().serverLoadNotice.get(), ServerLoadNotice::couldNotRead());
 
     // A workspace save does not clear the server list's error; a server save does.
     model.saveWorkspaces();
-    EXPECT_TRUE(model.lastSaveError.get().has_value());
+    EXPECT_TRUE(model.storageNotices().lastSaveError.get().has_value());
     store->failing = false;
     model.makeDefault(QUuid());
-    EXPECT_FALSE(model.lastSaveError.get().has_value());
-    EXPECT_FALSE(model.serverLoadNotice.get().has_value());
+    EXPECT_FALSE(model.storageNotices().lastSaveError.get().has_value());
+    EXPECT_FALSE(model.storageNotices().serverLoadNotice.get().has_value());
 
     // A restored-from-backup notice is never cleared here.
-    model.serverLoadNotice.set(ServerLoadNotice::restoredFromBackup());
+    model.storageNotices().serverLoadNotice.set(ServerLoadNotice::restoredFromBackup());
     model.makeDefault(QUuid());
-    EXPECT_EQ(model.serverLoadNotice.get(), ServerLoadNotice::restoredFromBackup());
+    EXPECT_EQ(model.storageNotices().serverLoadNotice.get(),
+              ServerLoadNotice::restoredFromBackup());
 }

@@ -3,6 +3,8 @@
 
 #include "PelicarteCore/dispatch/OpenAIChatError.h"
 #include "PelicarteCore/services/PerformanceTracker.h"
+#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/SessionDirectory.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,14 +91,15 @@ TEST(AppModelServices, AChangeAwaitingApprovalIsDroppedWhenLiveDebugEnds) {
     AppModel& model = fixture.make();
     ManualSleeper::drain();
     fixture.liveDebug->isActive.set(true);
-    model.pendingLiveDebugMutation.set(pendingChange());
+    model.connectionLoops().pendingLiveDebugMutation.set(pendingChange());
     ManualSleeper::drain();
-    EXPECT_EQ(model.pendingLiveDebugMutation.get(), pendingChange());
+    EXPECT_EQ(model.connectionLoops().pendingLiveDebugMutation.get(), pendingChange());
 
     fixture.liveDebug->isActive.set(false);
-    EXPECT_TRUE(model.pendingLiveDebugMutation.get()) << "cleared on a later turn, not inside";
+    EXPECT_TRUE(model.connectionLoops().pendingLiveDebugMutation.get())
+        << "cleared on a later turn, not inside";
     ManualSleeper::drain();
-    EXPECT_FALSE(model.pendingLiveDebugMutation.get());
+    EXPECT_FALSE(model.connectionLoops().pendingLiveDebugMutation.get());
     EXPECT_FALSE(model.liveDebugStartedAt());
 }
 
@@ -126,10 +129,10 @@ TEST(AppModelServices, TheSnapshotLoopFirstShowsTheHistoryOfEarlierRuns) {
     file.close();
 
     RecordingAppModel& model = fixture.make<RecordingAppModel>();
-    EXPECT_TRUE(model.performanceSnapshots.get().isEmpty());
+    EXPECT_TRUE(model.connectionLoops().performanceSnapshots.get().isEmpty());
     model.startPerformanceSnapshotLoop();
     ManualSleeper::drain();
-    const QList<PerformanceSnapshot>& shown = model.performanceSnapshots.get();
+    const QList<PerformanceSnapshot>& shown = model.connectionLoops().performanceSnapshots.get();
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[1].totalSessions, 4);
     EXPECT_EQ(shown[1].started, 1);

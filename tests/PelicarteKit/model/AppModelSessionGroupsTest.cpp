@@ -3,6 +3,12 @@
 #include "SessionEntries.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 
 #include <gtest/gtest.h>
 
@@ -45,13 +51,15 @@ QStringList namesOf(const QList<SessionRef>& refs) {
 class AppModelSessionGroupsTest : public ::testing::Test {
 protected:
     AppModelSessionGroupsTest() : model(fixture.make<SampledAppModel>()) {
-        model.servers.set(
+        model.sessionDirectory().servers.set(
             {server(serverA, QStringLiteral("alice")), server(serverB, QStringLiteral("bob"))});
     }
 
     void sample(const QUuid& id, const QString& name, AwaitingState state,
                 std::optional<QString> socket = std::nullopt) {
-        model.sessionStates.modify([&](auto& states) { states.insert({id, name, socket}, state); });
+        model.statusSampling().sessionStates.modify([&](auto& states) {
+            states.insert({id, name, socket}, state);
+        });
     }
     // Listed sessions on serverA whose activity dates follow their order, newest first.
     void listInOrder(const QStringList& names) {
@@ -61,7 +69,7 @@ protected:
             s.lastActivityAt = fixture.now.addSecs(-i);
             sessions.append(s);
         }
-        model.sessionsByServerId.set({{serverA, sessions}});
+        model.sessionDirectory().sessionsByServerId.set({{serverA, sessions}});
     }
 
     AppModelFixture fixture;
@@ -79,7 +87,8 @@ TEST_F(AppModelSessionGroupsTest, SampledStatesFallIntoExactlyOneGroup) {
     sample(serverA, "typing", AwaitingState::agentReadyUserTyping);
     sample(serverA, "busy", AwaitingState::agentBusy);
     sample(serverA, "shell", AwaitingState::shellAfterAgent);
-    model.rateLimitedSessionKeys.set({{serverA, QStringLiteral("limited"), std::nullopt}});
+    model.statusSampling().rateLimitedSessionKeys.set(
+        {{serverA, QStringLiteral("limited"), std::nullopt}});
 
     EXPECT_EQ(namesOf(model.rateLimitedSessions()), QStringList{"limited"});
     const QList<SessionRef> attention = model.attentionNeededSessions();
@@ -101,8 +110,9 @@ TEST_F(AppModelSessionGroupsTest, SessionsNeedingYouListAttentionThenLimitsThenW
         sample(serverA, name, AwaitingState::agentReady);
     for (const char* name : {"a1", "r1", "r2"})
         sample(serverA, name, AwaitingState::agentAwaitingDecision);
-    model.rateLimitedSessionKeys.set({{serverA, QStringLiteral("r1"), std::nullopt},
-                                      {serverA, QStringLiteral("r2"), std::nullopt}});
+    model.statusSampling().rateLimitedSessionKeys.set(
+        {{serverA, QStringLiteral("r1"), std::nullopt},
+         {serverA, QStringLiteral("r2"), std::nullopt}});
 
     const QStringList expected{"a1", "r1", "r2", "w1", "w2", "w3"};
     EXPECT_EQ(namesOf(model.sessionsNeedingYou()), expected);
@@ -115,7 +125,8 @@ TEST_F(AppModelSessionGroupsTest, OneSessionNameAcrossServersKeepsTheCopyWithALi
     sample(serverA, "dup", AwaitingState::agentBusy);
     sample(serverB, "dup", AwaitingState::agentBusy);
     EXPECT_EQ(model.inProgressSessions().value(0).serverId, serverA) << "lowest server id";
-    model.liveSessionTitles.set({{{serverB, QStringLiteral("dup"), std::nullopt}, "Live"}});
+    model.sessionTitles().liveSessionTitles.set(
+        {{{serverB, QStringLiteral("dup"), std::nullopt}, "Live"}});
     const QList<SessionRef> shown = model.inProgressSessions();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].serverId, serverB);
@@ -128,7 +139,7 @@ TEST_F(AppModelSessionGroupsTest, RecentActivityOrder) {
     TmuxSession recent = listed("recent");
     recent.createdAt = fixture.now.addDays(-3);
     recent.lastActivityAt = fixture.now;
-    model.sessionsByServerId.set({{serverA, {late, recent}}});
+    model.sessionDirectory().sessionsByServerId.set({{serverA, {late, recent}}});
     for (const char* name : {"late", "recent", "b-undated", "A-undated"})
         sample(serverA, name, AwaitingState::agentBusy);
     EXPECT_EQ(namesOf(model.inProgressSessions()),
@@ -145,7 +156,7 @@ TEST_F(AppModelSessionGroupsTest, RecentActivityOrder) {
 // ---- Other terminals and deputies ----
 
 TEST_F(AppModelSessionGroupsTest, PlainShellsAreOtherTerminalsUntilAnAgentOrTitleShows) {
-    model.sessionsByServerId.set(
+    model.sessionDirectory().sessionsByServerId.set(
         {{serverA,
           {listed("shell", std::nullopt, QStringLiteral("box.example")),
            listed("agent-build-2", kcstartup), listed("agent-x_y", kcstartup),
@@ -172,7 +183,7 @@ TEST_F(AppModelSessionGroupsTest, DeputyDetectionAndRowTexts) {
     for (const Case& c : {Case{"agent-build-2", kcstartup, true}, Case{"agent-", kcstartup, false},
                           Case{"agent-a--b", kcstartup, false}, Case{"agent-x_y", kcstartup, false},
                           Case{"agent-build-2", QStringLiteral("kc"), false}}) {
-        model.sessionsByServerId.set({{serverA, {listed(c.session, c.socket)}}});
+        model.sessionDirectory().sessionsByServerId.set({{serverA, {listed(c.session, c.socket)}}});
         EXPECT_EQ(model.deputySessions().size(), c.deputy ? 1 : 0) << c.session;
         EXPECT_EQ(model.otherTerminalSessions().size(), c.deputy ? 0 : 1) << c.session;
     }
@@ -184,13 +195,14 @@ TEST_F(AppModelSessionGroupsTest, DeputyDetectionAndRowTexts) {
     EXPECT_EQ(model.deputyLabel(ref("agent-build--x")), QStringLiteral("Build X"));
     EXPECT_EQ(model.deputySubtitle(ref("agent-code-review")), QStringLiteral("Box"));
 
-    model.deputyDirectoryCardsByServerId.set(
+    model.sessionDirectory().deputyDirectoryCardsByServerId.set(
         {{serverA,
           {DeputyDirectoryCard{" \n Reviewer\n ", "code-review-box", "  Reads diffs ", "live"}}}});
     EXPECT_EQ(model.deputyLabel(ref("agent-code-review")), QStringLiteral("Reviewer"));
     EXPECT_EQ(model.deputySubtitle(ref("agent-code-review")),
               QStringLiteral("Box \u00B7 Reads diffs"));
-    model.servers.modify([](QList<Server>& list) { list[0].displayName = QStringLiteral("  "); });
+    model.sessionDirectory().servers.modify(
+        [](QList<Server>& list) { list[0].displayName = QStringLiteral("  "); });
     EXPECT_EQ(model.deputySubtitle(ref("agent-code-review")), QStringLiteral("Reads diffs"));
     EXPECT_EQ(model.deputySubtitle(ref("agent-other")), std::nullopt);
 }
@@ -198,7 +210,7 @@ TEST_F(AppModelSessionGroupsTest, DeputyDetectionAndRowTexts) {
 TEST_F(AppModelSessionGroupsTest, OtherTerminalLabelFallsBackToCommandThenName) {
     TmuxSession zsh = listed("z", std::nullopt, QStringLiteral(" "));
     zsh.currentCommand = QStringLiteral("zsh  ");
-    model.sessionsByServerId.set({{serverA, {zsh, listed("bare")}}});
+    model.sessionDirectory().sessionsByServerId.set({{serverA, {zsh, listed("bare")}}});
     EXPECT_EQ(model.otherTerminalLabel({serverA, "z", {}, {}, {}}), QStringLiteral("zsh"));
     EXPECT_EQ(model.otherTerminalLabel({serverA, "bare", {}, {}, {}}), QStringLiteral("bare"));
 }
@@ -213,7 +225,7 @@ TEST_F(AppModelSessionGroupsTest, ShownWorkspaceItems) {
         filed.claudeConversationId = std::move(conversation);
         return filed;
     };
-    model.sessionsByServerId.set({{serverA, {listed("shell")}}});
+    model.sessionDirectory().sessionsByServerId.set({{serverA, {listed("shell")}}});
     model.noteSampled({serverA, QStringLiteral("shell"), std::nullopt});
     Workspace workspace;
     workspace.id = QUuid::createUuid();
@@ -221,7 +233,7 @@ TEST_F(AppModelSessionGroupsTest, ShownWorkspaceItems) {
                        item("shell", {}, {}, QStringLiteral("conv")),
                        item("agent-build-2", kcstartup, QStringLiteral("Named"), {}),
                        item("unsampled", {}, {}, {})};
-    model.workspaces.set({workspace});
+    model.workspaceList().workspaces.set({workspace});
     QStringList shown;
     for (const WorkspaceItem& i : model.visibleWorkspaceItems(workspace))
         shown.append(i.claudeConversationId.value_or(i.tmuxSessionName));
@@ -238,7 +250,7 @@ TEST_F(AppModelSessionGroupsTest, DefaultWorkspaceIsTheLowestIndexCreatedFirst) 
                          fixture.now.addDays(day), fixture.now, std::nullopt};
     };
     const QList<Workspace> list{made(3, 0), made(1, 2), made(1, 1)};
-    model.workspaces.set(list);
+    model.workspaceList().workspaces.set(list);
     EXPECT_EQ(model.defaultWorkspaceId(), list[2].id);
 }
 
@@ -250,22 +262,23 @@ TEST_F(AppModelSessionGroupsTest, StarredAndRecentReferences) {
         s.priority = priority;
         return s;
     };
-    model.starredSessions.set({star("none", std::nullopt), star("two", 2), star("one", 1),
-                               StarredSession{serverB, "hidden", std::nullopt, fixture.now}});
+    model.favorites().starredSessions.set(
+        {star("none", std::nullopt), star("two", 2), star("one", 1),
+         StarredSession{serverB, "hidden", std::nullopt, fixture.now}});
     model.setServerHidden(serverB, true);
     EXPECT_EQ(namesOf(model.starredSessionRefs()), (QStringList{"one", "two", "none"}));
 
     const auto recent = [&](const QUuid& id, const QString& name) {
         return RecentlyUsedSession{id, name, std::nullopt, fixture.now};
     };
-    model.recentlyUsedSessions.set({recent(serverA, "r1"), recent(serverA, "r2"),
-                                    recent(serverA, "r3"), recent(serverB, "h")});
+    model.favorites().recentlyUsedSessions.set({recent(serverA, "r1"), recent(serverA, "r2"),
+                                                recent(serverA, "r3"), recent(serverB, "h")});
     EXPECT_EQ(namesOf(model.recentlyUsedSessionRefsOrdered()), (QStringList{"r1", "r2", "r3"}));
     EXPECT_EQ(model.recentlyUsedLastUsedById().size(), 4) << "hidden servers count here";
 
-    model.claudeSessionIdsByTmux.set(
+    model.sessionTitles().claudeSessionIdsByTmux.set(
         {{{serverA, QStringLiteral("r2"), QStringLiteral("default")}, QStringLiteral("conv-2")}});
-    model.lastHumanTurnBySessionId.set({{QStringLiteral("conv-2"), fixture.now}});
+    model.sessionTitles().lastHumanTurnBySessionId.set({{QStringLiteral("conv-2"), fixture.now}});
     EXPECT_EQ(namesOf(model.recentlyUsedSessionRefsOrdered()), (QStringList{"r2", "r1", "r3"}));
 }
 
@@ -297,12 +310,12 @@ TEST_F(AppModelSessionGroupsTest, VisibilityAndOwnershipOnSharedServers) {
          }) {
         model.setMultiuserIdentity(IdentityResolver(
             {{QStringLiteral("al"), QStringLiteral("Alice")}}, {QStringLiteral("root")}));
-        model.servers.set({server(serverA, c.viewer)});
-        model.showAllUsersSessions.set(c.showAll);
+        model.sessionDirectory().servers.set({server(serverA, c.viewer)});
+        model.preferences().showAllUsersSessions.set(c.showAll);
         QHash<QString, QSet<QString>> owners{{QStringLiteral("other"), {QStringLiteral("x")}}};
         if (!c.owners.isEmpty())
             owners.insert(QStringLiteral("s"), c.owners);
-        model.sessionOwnersByServerId.set({{serverA, owners}});
+        model.sessionDirectory().sessionOwnersByServerId.set({{serverA, owners}});
         EXPECT_EQ(model.sessionVisibleToCurrentViewer(serverA, "s"), c.visible) << c.name;
         EXPECT_EQ(model.currentViewerOwnsSession(serverA, "s"), c.owned) << c.name;
         EXPECT_EQ(model.currentViewerIsAdmin(), c.admin) << c.name;
@@ -316,13 +329,14 @@ TEST_F(AppModelSessionGroupsTest, VisibilityAndOwnershipOnSharedServers) {
 TEST_F(AppModelSessionGroupsTest, AdministratorThroughTheSecondServer) {
     model.setMultiuserIdentity(IdentityResolver({}, {QStringLiteral("bob")}));
     EXPECT_TRUE(model.currentViewerIsAdmin());
-    model.servers.set({});
+    model.sessionDirectory().servers.set({});
     EXPECT_FALSE(model.currentViewerIsAdmin());
 }
 
 TEST_F(AppModelSessionGroupsTest, OwnerAndLabelTexts) {
-    model.sessionOwnersByServerId.set({{serverA, {{"s", {"zoe", "amy"}}}}});
-    model.sessionLabelsByServerId.set({{serverA, {{"s", " Fixer "}, {"blank", "   "}}}});
+    model.sessionDirectory().sessionOwnersByServerId.set({{serverA, {{"s", {"zoe", "amy"}}}}});
+    model.sessionDirectory().sessionLabelsByServerId.set(
+        {{serverA, {{"s", " Fixer "}, {"blank", "   "}}}});
     EXPECT_EQ(model.sessionOwner(serverA, "s"), QStringLiteral("amy, zoe"));
     EXPECT_EQ(model.sessionOwner(serverA, "unknown"), std::nullopt);
     EXPECT_EQ(model.sessionAssistantLabel(serverA, "s"), QStringLiteral(" Fixer "));
@@ -330,7 +344,7 @@ TEST_F(AppModelSessionGroupsTest, OwnerAndLabelTexts) {
 }
 
 TEST_F(AppModelSessionGroupsTest, SwitcherLists) {
-    model.sessionsByServerId.set(
+    model.sessionDirectory().sessionsByServerId.set(
         {{serverA, {listed("s"), listed("s", QStringLiteral("kc")), listed("t")}}});
     const QList<TmuxSession> others =
         model.switchableOtherSessions(serverA, "s", QStringLiteral("kc"));
@@ -338,7 +352,7 @@ TEST_F(AppModelSessionGroupsTest, SwitcherLists) {
     EXPECT_EQ(others[0].socketName, std::nullopt);
 
     model.setServerHidden(serverB, true);
-    model.recentlyUsedSessions.set(
+    model.favorites().recentlyUsedSessions.set(
         {{serverA, "s", std::nullopt, fixture.now}, {serverB, "s", std::nullopt, fixture.now}});
     EXPECT_EQ(model.switchableRecentSessions().size(), 1);
 }
@@ -353,29 +367,31 @@ TEST_F(AppModelSessionGroupsTest, DisplayLabelPicksTheMostTellingName) {
     item.socketName = QStringLiteral("default");
     const SessionStateKey exact{serverA, QStringLiteral("box"), QStringLiteral("default")};
     const SessionStateKey absent{serverA, QStringLiteral("box"), std::nullopt};
-    model.sessionAgentKinds.set({{exact, AgentKind::unknown}, {absent, AgentKind::claude}});
+    model.statusSampling().sessionAgentKinds.set(
+        {{exact, AgentKind::unknown}, {absent, AgentKind::claude}});
     EXPECT_EQ(model.displayLabel(item), QStringLiteral("Claude Code"));
 
     WorkspaceItem hostTitled = item;
     hostTitled.cachedTitle = QStringLiteral("box.example");
-    model.sessionAgentKinds.set({});
+    model.statusSampling().sessionAgentKinds.set({});
     EXPECT_EQ(model.displayLabel(hostTitled), QStringLiteral("box")) << "friendly fallback";
 
     hostTitled.cachedTitle = QStringLiteral("Cached name");
-    model.liveSessionTitles.set({{{serverA, QStringLiteral("box"), std::nullopt}, "   "}});
+    model.sessionTitles().liveSessionTitles.set(
+        {{{serverA, QStringLiteral("box"), std::nullopt}, "   "}});
     EXPECT_EQ(model.displayLabel(hostTitled), QStringLiteral("Cached name"));
-    model.sessionLabelsByServerId.set({{serverA, {{"box", "Assistant"}}}});
+    model.sessionDirectory().sessionLabelsByServerId.set({{serverA, {{"box", "Assistant"}}}});
     EXPECT_EQ(model.displayLabel(hostTitled), QStringLiteral("Assistant"));
 
     // The listing names the default socket as absent: no exact match for "default".
     TmuxSession listedWork = listed("box");
     listedWork.lastActivityAt = fixture.now;
-    model.sessionsByServerId.set({{serverA, {listedWork}}});
+    model.sessionDirectory().sessionsByServerId.set({{serverA, {listedWork}}});
     EXPECT_EQ(model.lastActivity(item), std::nullopt);
     WorkspaceItem onDefault = item;
     onDefault.socketName = std::nullopt;
     EXPECT_EQ(model.lastActivity(onDefault), fixture.now);
-    model.sessionsByServerId.set({});
+    model.sessionDirectory().sessionsByServerId.set({});
     EXPECT_EQ(model.lastActivity(onDefault), std::nullopt);
 }
 
@@ -383,9 +399,9 @@ TEST_F(AppModelSessionGroupsTest, DisplayLabelPicksTheMostTellingName) {
 
 TEST_F(AppModelSessionGroupsTest, SubagentCountsUseExactKeys) {
     const SessionStateKey key{serverA, QStringLiteral("s"), std::nullopt};
-    model.sessionRunningSubagentCounts.set({{key, 2}});
-    model.sessionAgentChildCounts.set({{key, 3}});
-    model.sessionsWithRunningSubagents.set({key});
+    model.statusSampling().sessionRunningSubagentCounts.set({{key, 2}});
+    model.statusSampling().sessionAgentChildCounts.set({{key, 3}});
+    model.statusSampling().sessionsWithRunningSubagents.set({key});
     EXPECT_EQ(model.sessionRunningSubagentCount(serverA, "s", std::nullopt), 5);
     EXPECT_TRUE(model.sessionHasRunningSubagents(serverA, "s", std::nullopt));
     EXPECT_EQ(model.sessionRunningSubagentCount(serverA, "s", QStringLiteral("default")), 0);

@@ -1,3 +1,6 @@
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 #include "PublishingAppModel.h"
 #include "SessionEntries.h"
 
@@ -44,13 +47,14 @@ TEST(SessionLookup, BestKnownConversationAndProviderReferences) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
     const std::optional<QString> none;
-    model.claudeSessionIdsByTmux.set({{{server, "live-empty", none}, ""},
-                                      {{server, "live", QStringLiteral("default")}, "live-id"}});
-    model.providerSessionRefsByTmux.set(
+    model.sessionTitles().claudeSessionIdsByTmux.set(
+        {{{server, "live-empty", none}, ""},
+         {{server, "live", QStringLiteral("default")}, "live-id"}});
+    model.sessionTitles().providerSessionRefsByTmux.set(
         {{{server, "p", none}, ref(AgentKind::codex, "codex-id")},
          {{server, "skip", QStringLiteral("kc")}, ref(AgentKind::unknown, "x")},
          {{server, "skip", none}, ref(AgentKind::gemini, "  ")}});
-    model.workspaces.set(
+    model.workspaceList().workspaces.set(
         {workspaceOf({item("live-empty", QStringLiteral("default"), "from-item"),
                       item("named", QStringLiteral("kc"), "kc-id"), item("walk", none, none),
                       item("skip", QStringLiteral("kc"), "skip-id")}),
@@ -96,17 +100,17 @@ TEST(SessionLookup, ScrollbackSnapshotsOfVisibleSessionsWithText) {
     configured.id = server;
     configured.username = "me";
     AppModel& model = fixture.make();
-    model.servers.set({configured});
+    model.sessionDirectory().servers.set({configured});
     const QUuid unknownServer = QUuid::createUuid();
     const auto session = [](const QString& name) {
         TmuxSession s;
         s.name = name;
         return s;
     };
-    model.sessionsByServerId.set(
+    model.sessionDirectory().sessionsByServerId.set(
         {{server, {session("mine"), session("current"), session("blank"), session("theirs")}},
          {unknownServer, {session("far")}}});
-    model.sessionOwnersByServerId.set(
+    model.sessionDirectory().sessionOwnersByServerId.set(
         {{server, {{"mine", {"me"}}, {"current", {"me"}}, {"theirs", {"someone"}}}}});
     model.applyPaneTails({row("mine"), row("current"), row("blank", ""), row("theirs")}, server);
     model.applyPaneTails({row("far")}, unknownServer);

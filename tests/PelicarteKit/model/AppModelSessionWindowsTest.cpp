@@ -1,6 +1,9 @@
 #include "PublishingAppModel.h"
 
 #include "PelicarteKit/events/SessionNotificationCoordinator.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/SessionWindows.h"
 
 #include "PelicarteCore/persistence/InMemoryFrontmostWindowStore.h"
 
@@ -20,9 +23,9 @@ public:
     int saves = 0;
 };
 
-class SessionWindows : public ::testing::Test {
+class AppModelSessionWindows : public ::testing::Test {
 protected:
-    SessionWindows() {
+    AppModelSessionWindows() {
         fixture.dependencies.openSessionWindowsStore = windowStore;
         fixture.dependencies.frontmostWindowStore = frontmostStore;
     }
@@ -56,7 +59,7 @@ TmuxSession listed(const QString& name) {
 
 } // namespace
 
-TEST_F(SessionWindows, PopOutCountsAndTheRecordedList) {
+TEST_F(AppModelSessionWindows, PopOutCountsAndTheRecordedList) {
     AppModel& model = make();
     model.registerPoppedOutWindow(server, "work", std::nullopt);
     model.registerPoppedOutWindow(server, "work", std::nullopt);
@@ -67,28 +70,31 @@ TEST_F(SessionWindows, PopOutCountsAndTheRecordedList) {
     model.unregisterPoppedOutWindow(server, "never", std::nullopt); // nothing to do
 
     // The saved copy carries the best-known conversation; the list keeps its own.
-    model.claudeSessionIdsByTmux.set({{{server, "work", std::nullopt}, "conv-live"}});
+    model.sessionTitles().claudeSessionIdsByTmux.set(
+        {{{server, "work", std::nullopt}, "conv-live"}});
     model.recordOpenSessionWindow(server, "work", std::nullopt, QStringLiteral("Fix"));
     model.recordOpenSessionWindow(server, "work", std::nullopt, QStringLiteral("Fix"));
     EXPECT_EQ(windowStore->saves, 1);
     model.recordOpenSessionWindow(server, "work", std::nullopt, QStringLiteral("Other"));
     EXPECT_EQ(windowStore->saves, 2);
-    ASSERT_EQ(model.openSessionWindows.get().size(), 1);
-    EXPECT_EQ(model.openSessionWindows.get()[0].title, "Other");
-    EXPECT_EQ(model.openSessionWindows.get()[0].claudeConversationId, std::nullopt);
+    ASSERT_EQ(model.sessionWindows().openSessionWindows.get().size(), 1);
+    EXPECT_EQ(model.sessionWindows().openSessionWindows.get()[0].title, "Other");
+    EXPECT_EQ(model.sessionWindows().openSessionWindows.get()[0].claudeConversationId,
+              std::nullopt);
     EXPECT_EQ(saved()[0].claudeConversationId, "conv-live");
     EXPECT_TRUE(model.hasOpenSessionWindow(server, "work", std::nullopt));
 
-    const QString identity = model.openSessionWindows.get()[0].identity();
-    model.sessionWindowExpandSignal.modify([&](auto& signal) { signal.request(identity); });
+    const QString identity = model.sessionWindows().openSessionWindows.get()[0].identity();
+    model.sessionWindows().sessionWindowExpandSignal.modify(
+        [&](auto& signal) { signal.request(identity); });
     model.forgetOpenSessionWindow(server, "work", std::nullopt);
     EXPECT_TRUE(saved().isEmpty());
-    EXPECT_EQ(model.sessionWindowExpandSignal.get().epoch(identity), 0u);
+    EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal.get().epoch(identity), 0u);
     model.forgetOpenSessionWindow(server, "work", std::nullopt);
     EXPECT_EQ(windowStore->saves, 3);
 }
 
-TEST_F(SessionWindows, WindowsClosedDuringTerminationStaySaved) {
+TEST_F(AppModelSessionWindows, WindowsClosedDuringTerminationStaySaved) {
     AppModel& model = make();
     model.recordOpenSessionWindow(server, "a", std::nullopt, std::nullopt);
     model.recordOpenSessionWindow(server, "b", QStringLiteral("kc"), std::nullopt);
@@ -109,7 +115,7 @@ TEST_F(SessionWindows, WindowsClosedDuringTerminationStaySaved) {
     EXPECT_EQ(SessionNotificationCoordinator::shared().focusedSessionIdentity(), std::nullopt);
 }
 
-TEST_F(SessionWindows, RestoreAnswersAbsentBeforeBootstrapThenTheWindowsOnceThenEmpty) {
+TEST_F(AppModelSessionWindows, RestoreAnswersAbsentBeforeBootstrapThenTheWindowsOnceThenEmpty) {
     const Server configured = namedServer("Configured");
     const QUuid removedServer = QUuid::createUuid();
     windowStore->saveAll(
@@ -117,14 +123,15 @@ TEST_F(SessionWindows, RestoreAnswersAbsentBeforeBootstrapThenTheWindowsOnceThen
     auto& model = fixture.make<PublishingAppModel>();
     EXPECT_EQ(model.consumeSessionWindowsToRestore(), std::nullopt); // not loaded yet
     runTask(model.bootstrap());
-    model.servers.set({configured});
+    model.sessionDirectory().servers.set({configured});
     EXPECT_EQ(model.consumeSessionWindowsToRestore(), std::nullopt); // no listing yet
 
     // The conversation moved to a renamed session; its view mode follows it.
     model.recordSessionViewMode(savedWindow(configured.id, "old").identity(),
                                 SessionViewMode::reading);
-    model.sessionsByServerId.set({{configured.id, {listed("renamed")}}});
-    model.claudeSessionIdsByTmux.set({{{configured.id, "renamed", std::nullopt}, "CONV"}});
+    model.sessionDirectory().sessionsByServerId.set({{configured.id, {listed("renamed")}}});
+    model.sessionTitles().claudeSessionIdsByTmux.set(
+        {{{configured.id, "renamed", std::nullopt}, "CONV"}});
     EXPECT_EQ(model.consumeSessionWindowsToRestore(), std::nullopt); // not swept yet
     model.noteSwept(configured.id);
     const auto windows = model.consumeSessionWindowsToRestore();
@@ -141,11 +148,11 @@ TEST_F(SessionWindows, RestoreAnswersAbsentBeforeBootstrapThenTheWindowsOnceThen
     EXPECT_TRUE(model.forceConsumeSessionWindowsToRestore().isEmpty());
 }
 
-TEST_F(SessionWindows, ForcedRestoreAndPlanUseWhatIsKnown) {
+TEST_F(AppModelSessionWindows, ForcedRestoreAndPlanUseWhatIsKnown) {
     windowStore->saveAll({savedWindow(server, "a"), savedWindow(server, "b")});
     frontmostStore->save(FrontmostWindowMarker::session(savedWindow(server, "a").identity()));
     AppModel& model = make();
-    model.sessionsByServerId.set({{server, {listed("a"), listed("b")}}});
+    model.sessionDirectory().sessionsByServerId.set({{server, {listed("a"), listed("b")}}});
     const QList<OpenSessionWindow> windows = model.forceConsumeSessionWindowsToRestore();
     const auto plan = model.planWindowRestore(windows);
     ASSERT_EQ(plan.windows.size(), 2);
@@ -159,7 +166,8 @@ TEST(SessionCoordination, ReplyComposingNotifiesOnlyOnChange) {
     AppModel& model = fixture.make();
     int writes = 0;
     QObject context;
-    model.sessionsComposingReply.subscribe(&context, [&](const QSet<QString>&) { ++writes; });
+    model.sessionWindows().sessionsComposingReply.subscribe(
+        &context, [&](const QSet<QString>&) { ++writes; });
     writes = 0;
     model.noteReplyComposing("pane", true);
     model.noteReplyComposing("pane", true);
@@ -174,7 +182,7 @@ TEST(SessionCoordination, ReplyComposingNotifiesOnlyOnChange) {
 TEST(SessionCoordination, NoConfiguredIdentityMeansNoAdministrator) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
-    model.servers.set({namedServer("A")});
+    model.sessionDirectory().servers.set({namedServer("A")});
     EXPECT_FALSE(model.currentViewerIsAdmin());
     EXPECT_STREQ(AppModel::sessionOwnershipRegistryPath, "/srv/agents/pelicarte/ownership.jsonl");
 }

@@ -3,6 +3,10 @@
 
 #include "PelicarteCore/model/WorkspaceSyncHash.h"
 #include "PelicarteCore/persistence/InMemoryListStore.h"
+#include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/Steering.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 
 #include <gtest/gtest.h>
 
@@ -62,11 +66,11 @@ TEST_F(AppModelSettingsMergeTest, MergesOnlyAddEntriesWhoseIdsAreNewAndSaveWhenT
     Tag backedUp = mine;
     backedUp.name = QStringLiteral("old name");
     const Tag added = tag(QStringLiteral("from the backup"));
-    model.tags.set({mine});
+    model.curation().tags.set({mine});
 
     model.mergeTagsAdditively({backedUp, added});
-    EXPECT_EQ(model.tags.get(), QList<Tag>({mine, added}));
-    EXPECT_EQ(tagStore->loadAll(), model.tags.get());
+    EXPECT_EQ(model.curation().tags.get(), QList<Tag>({mine, added}));
+    EXPECT_EQ(tagStore->loadAll(), model.curation().tags.get());
 
     // The same backup again changes, announces and saves nothing.
     tagStore->saveAll({});
@@ -78,21 +82,21 @@ TEST_F(AppModelSettingsMergeTest, MergesOnlyAddEntriesWhoseIdsAreNewAndSaveWhenT
 
     const CannedPrompt prompt{QUuid::createUuid(), QStringLiteral("Go"), QStringLiteral("go on"),
                               QDateTime()};
-    model.cannedPrompts.set({});
+    model.curation().cannedPrompts.set({});
     model.mergeCannedPromptsAdditively({prompt});
     EXPECT_EQ(promptStore->loadAll(), QList<CannedPrompt>{prompt});
     // Without a store the merged list lives in memory.
     const SteeringPrompt steering{QUuid::createUuid(), QStringLiteral("S"), QStringLiteral("b"),
                                   false, false};
-    model.steeringPrompts.set({});
+    model.steering().steeringPrompts.set({});
     model.mergeSteeringPromptsAdditively({steering});
-    EXPECT_EQ(model.steeringPrompts.get(), QList<SteeringPrompt>{steering});
+    EXPECT_EQ(model.steering().steeringPrompts.get(), QList<SteeringPrompt>{steering});
 }
 
 TEST_F(AppModelSettingsMergeTest, WorkspacesMergeByNameAndOnlyLearnSessionsTheyLack) {
     SyncingAppModel& model = make();
     const Server server = namedServer(QStringLiteral("S"));
-    model.servers.set({server});
+    model.sessionDirectory().servers.set({server});
     WorkspaceItem filed;
     filed.id = QUuid::createUuid();
     filed.serverId = server.id;
@@ -102,10 +106,11 @@ TEST_F(AppModelSettingsMergeTest, WorkspacesMergeByNameAndOnlyLearnSessionsTheyL
                                           sessionName, std::nullopt);
     };
     const Workspace work = workspace(QStringLiteral("work"), 0, {filed});
-    model.workspaces.set({work, workspace(QStringLiteral("x"), 3), workspace("y", 1)});
+    model.workspaceList().workspaces.set(
+        {work, workspace(QStringLiteral("x"), 3), workspace("y", 1)});
     TmuxSession listed;
     listed.name = QStringLiteral("b");
-    model.sessionsByServerId.set({{server.id, {listed}}});
+    model.sessionDirectory().sessionsByServerId.set({{server.id, {listed}}});
 
     // "a" is filed already; "b" is listed, so it is filed at once; "h2" stays pending.
     const QList<SyncedWorkspace> backup{
@@ -114,7 +119,7 @@ TEST_F(AppModelSettingsMergeTest, WorkspacesMergeByNameAndOnlyLearnSessionsTheyL
         {QStringLiteral("NEW"), 7, {"h4"}}};
     model.mergeSyncedWorkspaces(backup);
 
-    const QList<Workspace>& merged = model.workspaces.get();
+    const QList<Workspace>& merged = model.workspaceList().workspaces.get();
     ASSERT_EQ(merged.size(), 4);
     EXPECT_EQ(merged[0].syncedSessionHashes, QStringList{"h2"});
     ASSERT_EQ(merged[0].items.size(), 2);
@@ -130,16 +135,16 @@ TEST_F(AppModelSettingsMergeTest, WorkspacesMergeByNameAndOnlyLearnSessionsTheyL
     const QList<Workspace> once = merged;
     fixture.workspaces->saveAll({});
     model.mergeSyncedWorkspaces(backup);
-    EXPECT_EQ(model.workspaces.get(), once);
+    EXPECT_EQ(model.workspaceList().workspaces.get(), once);
     EXPECT_TRUE(fixture.workspaces->loadAll().isEmpty());
 }
 
 TEST_F(AppModelSettingsMergeTest, ANegativeSortIndexOnAnEmptyListGivesZero) {
     SyncingAppModel& model = make();
     model.mergeSyncedWorkspaces({{QStringLiteral("solo"), -1, {}}});
-    ASSERT_EQ(model.workspaces.get().size(), 1);
-    EXPECT_EQ(model.workspaces.get()[0].sortIndex, 0);
-    EXPECT_EQ(model.workspaces.get()[0].syncedSessionHashes, std::nullopt);
+    ASSERT_EQ(model.workspaceList().workspaces.get().size(), 1);
+    EXPECT_EQ(model.workspaceList().workspaces.get()[0].sortIndex, 0);
+    EXPECT_EQ(model.workspaceList().workspaces.get()[0].syncedSessionHashes, std::nullopt);
 }
 
 TEST_F(AppModelSettingsMergeTest, AScheduledBackupRunsTheBackup) {

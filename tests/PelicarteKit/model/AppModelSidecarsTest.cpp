@@ -3,6 +3,10 @@
 
 #include "PelicarteCore/persistence/StarredSessionsStore.h"
 #include "PelicarteCore/tmux/TmuxService.h"
+#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +23,10 @@ protected:
     void SetUp() override {
         fixture.dependencies.starredSessionsStore = stars;
         model = &fixture.make<ExtrasRecordingModel>();
-        model->servers.set({box});
+        model->sessionDirectory().servers.set({box});
     }
     const WorkspaceItem& itemAt(qsizetype workspace, qsizetype index = 0) const {
-        return model->workspaces.get().at(workspace).items.at(index);
+        return model->workspaceList().workspaces.get().at(workspace).items.at(index);
     }
 
     AppModelFixture fixture;
@@ -34,60 +38,67 @@ protected:
 
 // A record with a conversation id is never dropped for its title; one without is, whole.
 TEST_F(AppModelSidecars, AConversationIdCarriesEvenATitleThatIsOnlyNoise) {
-    model->workspaces.set({workspace("A", {item(box.id, "s", QString("default"))}),
-                           workspace("B", {item(box.id, "s")})});
-    model->starredSessions.set({star(box.id, "s")});
+    model->workspaceList().workspaces.set({workspace("A", {item(box.id, "s", QString("default"))}),
+                                           workspace("B", {item(box.id, "s")})});
+    model->favorites().starredSessions.set({star(box.id, "s")});
     model->applySidecarRecords(
         box.id, {Sidecar{std::nullopt, "s", "box.example", QString("conv-1"), std::nullopt},
                  Sidecar{std::nullopt, "t", "box.example", std::nullopt, std::nullopt}});
 
     const LiveTitleKey key{box.id, "s", std::nullopt};
-    EXPECT_EQ(model->liveSessionTitles.get(), (QHash<LiveTitleKey, QString>{{key, "box.example"}}));
-    EXPECT_EQ(model->restoredSessionTitles.get().value(key), "box.example");
-    EXPECT_EQ(model->claudeSessionIdsByTmux.get().value(key), "conv-1");
+    EXPECT_EQ(model->sessionTitles().liveSessionTitles.get(),
+              (QHash<LiveTitleKey, QString>{{key, "box.example"}}));
+    EXPECT_EQ(model->sessionTitles().restoredSessionTitles.get().value(key), "box.example");
+    EXPECT_EQ(model->sessionTitles().claudeSessionIdsByTmux.get().value(key), "conv-1");
     for (qsizetype w = 0; w < 2; ++w) {
         EXPECT_EQ(itemAt(w).cachedTitle, "box.example");
         EXPECT_EQ(itemAt(w).claudeConversationId, "conv-1");
         EXPECT_EQ(itemAt(w).providerSessionRef, ProviderSessionRef::claude("conv-1", std::nullopt));
-        EXPECT_EQ(model->workspaces.get()[w].updatedAt, fixture.now);
+        EXPECT_EQ(model->workspaceList().workspaces.get()[w].updatedAt, fixture.now);
     }
-    EXPECT_EQ(model->starredSessions.get()[0].lastTitle, "box.example");
-    EXPECT_EQ(stars->loadAll(), model->starredSessions.get());
-    EXPECT_FALSE(model->restoredSessionTitles.get().contains({box.id, "t", std::nullopt}));
+    EXPECT_EQ(model->favorites().starredSessions.get()[0].lastTitle, "box.example");
+    EXPECT_EQ(stars->loadAll(), model->favorites().starredSessions.get());
+    EXPECT_FALSE(
+        model->sessionTitles().restoredSessionTitles.get().contains({box.id, "t", std::nullopt}));
 }
 
 TEST_F(AppModelSidecars, WithoutIdOrTitleOnlyTheOwnerAndTheFavouritesSightingChange) {
-    model->workspaces.set({workspace("A", {item(box.id, "s")})});
-    const Workspace before = model->workspaces.get()[0];
-    model->starredSessions.set({star(box.id, "s")});
+    model->workspaceList().workspaces.set({workspace("A", {item(box.id, "s")})});
+    const Workspace before = model->workspaceList().workspaces.get()[0];
+    model->favorites().starredSessions.set({star(box.id, "s")});
     model->applySidecarRecords(box.id,
                                {Sidecar{std::nullopt, "s", "  ", std::nullopt, QString("ann")}});
-    EXPECT_EQ(model->claudeOwnerUsersByTmux.get().value({box.id, "s", std::nullopt}), "ann");
-    EXPECT_TRUE(model->liveSessionTitles.get().isEmpty());
-    EXPECT_EQ(model->workspaces.get()[0], before);
-    EXPECT_EQ(model->starredSessions.get()[0].lastSeenConnected, fixture.now);
+    EXPECT_EQ(
+        model->sessionTitles().claudeOwnerUsersByTmux.get().value({box.id, "s", std::nullopt}),
+        "ann");
+    EXPECT_TRUE(model->sessionTitles().liveSessionTitles.get().isEmpty());
+    EXPECT_EQ(model->workspaceList().workspaces.get()[0], before);
+    EXPECT_EQ(model->favorites().starredSessions.get()[0].lastSeenConnected, fixture.now);
 
     // Seen again 10 s later with nothing new: not rewritten; 30 s later it is.
     const QDateTime firstSighting = fixture.now;
     fixture.now = firstSighting.addSecs(10);
     model->applySidecarRecords(box.id,
                                {Sidecar{std::nullopt, "s", "", std::nullopt, QString("ann")}});
-    EXPECT_EQ(model->starredSessions.get()[0].lastSeenConnected, firstSighting);
+    EXPECT_EQ(model->favorites().starredSessions.get()[0].lastSeenConnected, firstSighting);
     fixture.now = firstSighting.addSecs(30);
     model->applySidecarRecords(box.id,
                                {Sidecar{std::nullopt, "s", "", std::nullopt, QString("ann")}});
-    EXPECT_EQ(model->starredSessions.get()[0].lastSeenConnected, fixture.now);
+    EXPECT_EQ(model->favorites().starredSessions.get()[0].lastSeenConnected, fixture.now);
 }
 
 TEST_F(AppModelSidecars, AKnownOwnerStaysForTheSameConversationAndGoesWithADifferentOne) {
     WorkspaceItem filed = item(box.id, "s");
     filed.claudeConversationId = QStringLiteral("conv-1");
     filed.providerSessionRef = ProviderSessionRef::claude("conv-1", QString("ann"));
-    model->workspaces.set({workspace("A", {filed})});
+    model->workspaceList().workspaces.set({workspace("A", {filed})});
 
     model->applySidecarRecords(box.id, {Sidecar{std::nullopt, "s", "", QString("CONV-1 "), {}}});
     EXPECT_EQ(itemAt(0).providerSessionRef->ownerUser, "ann");
-    EXPECT_EQ(model->providerSessionRefsByTmux.get().value({box.id, "s", std::nullopt}).ownerUser,
+    EXPECT_EQ(model->sessionTitles()
+                  .providerSessionRefsByTmux.get()
+                  .value({box.id, "s", std::nullopt})
+                  .ownerUser,
               "ann");
 
     model->applySidecarRecords(box.id, {Sidecar{std::nullopt, "s", "", QString("conv-2"), {}}});
@@ -99,7 +110,7 @@ TEST_F(AppModelSidecars, AgentIdsRewriteTheOtherAgentsMapsOfTheirServerOnly) {
     const QUuid elsewhere = QUuid::createUuid();
     const LiveTitleKey claudeKey{box.id, "c", std::nullopt};
     const LiveTitleKey otherServerKey{elsewhere, "x", std::nullopt};
-    model->providerSessionRefsByTmux.set(
+    model->sessionTitles().providerSessionRefsByTmux.set(
         {{claudeKey, ProviderSessionRef::claude("conv", std::nullopt)},
          {otherServerKey, ProviderSessionRef{AgentKind::codex, "x", {}, {}}}});
     model->ingestAgentSessionIds(
@@ -109,27 +120,29 @@ TEST_F(AppModelSidecars, AgentIdsRewriteTheOtherAgentsMapsOfTheirServerOnly) {
         box.id);
     const LiveTitleKey codexKey{box.id, "k", std::nullopt};
     const LiveTitleKey agKey{box.id, "g", QString("kc")};
-    EXPECT_EQ(model->codexSessionPathsByTmux.get().value(codexKey), "/h/.codex/k.jsonl");
-    EXPECT_EQ(model->geminiSessionPathsByTmux.get().value(agKey), "/h/ag.json");
-    EXPECT_EQ(model->agentSessionOwnersByTmux.get().value(agKey), "eve");
-    EXPECT_EQ(model->providerSessionRefsByTmux.get().value(codexKey),
+    EXPECT_EQ(model->sessionTitles().codexSessionPathsByTmux.get().value(codexKey),
+              "/h/.codex/k.jsonl");
+    EXPECT_EQ(model->sessionTitles().geminiSessionPathsByTmux.get().value(agKey), "/h/ag.json");
+    EXPECT_EQ(model->sessionTitles().agentSessionOwnersByTmux.get().value(agKey), "eve");
+    EXPECT_EQ(model->sessionTitles().providerSessionRefsByTmux.get().value(codexKey),
               (ProviderSessionRef{AgentKind::codex, "cx-1", QString("bob"), {}}));
-    EXPECT_FALSE(model->providerSessionRefsByTmux.get().contains(agKey));
-    EXPECT_FALSE(model->codexSessionPathsByTmux.get().contains({box.id, "z", std::nullopt}));
+    EXPECT_FALSE(model->sessionTitles().providerSessionRefsByTmux.get().contains(agKey));
+    EXPECT_FALSE(
+        model->sessionTitles().codexSessionPathsByTmux.get().contains({box.id, "z", std::nullopt}));
 
     model->ingestAgentSessionIds({}, box.id);
-    EXPECT_TRUE(model->codexSessionPathsByTmux.get().isEmpty());
-    EXPECT_TRUE(model->geminiSessionPathsByTmux.get().isEmpty());
-    EXPECT_TRUE(model->agentSessionOwnersByTmux.get().isEmpty());
-    EXPECT_EQ(model->providerSessionRefsByTmux.get().keys().size(), 2);
-    EXPECT_TRUE(model->providerSessionRefsByTmux.get().contains(claudeKey));
-    EXPECT_TRUE(model->providerSessionRefsByTmux.get().contains(otherServerKey));
+    EXPECT_TRUE(model->sessionTitles().codexSessionPathsByTmux.get().isEmpty());
+    EXPECT_TRUE(model->sessionTitles().geminiSessionPathsByTmux.get().isEmpty());
+    EXPECT_TRUE(model->sessionTitles().agentSessionOwnersByTmux.get().isEmpty());
+    EXPECT_EQ(model->sessionTitles().providerSessionRefsByTmux.get().keys().size(), 2);
+    EXPECT_TRUE(model->sessionTitles().providerSessionRefsByTmux.get().contains(claudeKey));
+    EXPECT_TRUE(model->sessionTitles().providerSessionRefsByTmux.get().contains(otherServerKey));
 }
 
 TEST_F(AppModelSidecars, AFailedSidecarReadChangesNothingAtAll) {
     ScriptedServer scripted;
     const LiveTitleKey key{box.id, "k", std::nullopt};
-    model->codexSessionPathsByTmux.set({{key, "/old"}});
+    model->sessionTitles().codexSessionPathsByTmux.set({{key, "/old"}});
     scripted.reply = [](const QString& command) {
         return command == TmuxCommands::discoverSidecarTitles
                    ? ScriptedReply::error(SSHError::remoteCommandFailed(1, "boom"))
@@ -137,14 +150,14 @@ TEST_F(AppModelSidecars, AFailedSidecarReadChangesNothingAtAll) {
     };
     const TmuxService service(std::make_shared<ScriptedServer::Connection>(scripted));
     runTask(model->applySidecarTitles(box.id, service, {}));
-    EXPECT_EQ(model->codexSessionPathsByTmux.get().value(key), "/old");
+    EXPECT_EQ(model->sessionTitles().codexSessionPathsByTmux.get().value(key), "/old");
     EXPECT_FALSE(model->sweptServerIds().contains(box.id));
     EXPECT_EQ(scripted.sent(TmuxCommands::discoverAgentSessionIds), 0);
 
     scripted.reply = [](const QString&) { return ScriptedReply::text({}); };
     runTask(model->applySidecarTitles(box.id, service, {}));
     EXPECT_TRUE(model->sweptServerIds().contains(box.id));
-    EXPECT_TRUE(model->codexSessionPathsByTmux.get().isEmpty());
+    EXPECT_TRUE(model->sessionTitles().codexSessionPathsByTmux.get().isEmpty());
 }
 
 } // namespace

@@ -1,4 +1,9 @@
 #include "AppModelFixture.h"
+#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/Steering.h"
+#include "PelicarteKit/model/StorageNotices.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 
 #include <gtest/gtest.h>
 
@@ -47,17 +52,17 @@ TEST(AppModelState, SubscriberSeesTheOldListWhileTheNewOneIsDelivered) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
     const QList<Server> first{server(serverA, "a")};
-    model.servers.set(first);
+    model.sessionDirectory().servers.set(first);
 
     QObject context;
     std::vector<std::pair<qsizetype, qsizetype>> seen; // (delivered, stored during delivery)
-    model.servers.subscribe(&context, [&](const QList<Server>& delivered) {
-        seen.emplace_back(delivered.size(), model.servers.get().size());
+    model.sessionDirectory().servers.subscribe(&context, [&](const QList<Server>& delivered) {
+        seen.emplace_back(delivered.size(), model.sessionDirectory().servers.get().size());
     });
     int announcements = 0;
     QObject::connect(&model, &AppModel::aboutToChange, [&] { ++announcements; });
-    model.servers.set({});
-    model.servers.set({}); // equal writes announce and deliver too
+    model.sessionDirectory().servers.set({});
+    model.sessionDirectory().servers.set({}); // equal writes announce and deliver too
 
     EXPECT_EQ(seen, (std::vector<std::pair<qsizetype, qsizetype>>{{1, 1}, {0, 1}, {0, 0}}));
     EXPECT_EQ(announcements, 2);
@@ -121,26 +126,28 @@ TEST(AppModelState, SaveErrorsBelongToTheirSource) {
     AppModel& model = fixture.make();
 
     model.saveWorkspaces();
-    EXPECT_EQ(model.lastSaveError.get(), "Couldn't save your workspaces: disk full. Recent "
-                                         "changes may be lost when the app quits.");
+    EXPECT_EQ(model.storageNotices().lastSaveError.get(),
+              "Couldn't save your workspaces: disk full. Recent "
+              "changes may be lost when the app quits.");
     EXPECT_EQ(model.saveErrorSource(), "workspaces");
 
     // The steering repair at bootstrap saves, fails, and takes the error over.
     runTask(model.bootstrap());
-    EXPECT_EQ(model.lastSaveError.get(), "Couldn't save steering settings: read-only");
+    EXPECT_EQ(model.storageNotices().lastSaveError.get(),
+              "Couldn't save steering settings: read-only");
     EXPECT_EQ(model.saveErrorSource(), "steeringConfigs");
     model.noteSaveSucceeded("workspaces");
     EXPECT_EQ(model.saveErrorSource(), "steeringConfigs");
     model.noteSaveSucceeded("steeringConfigs");
-    EXPECT_EQ(model.lastSaveError.get(), std::nullopt);
+    EXPECT_EQ(model.storageNotices().lastSaveError.get(), std::nullopt);
     EXPECT_EQ(model.saveErrorSource(), std::nullopt);
 
     // A save with nothing to repair still writes the list and clears its own error.
     model.saveWorkspaces();
     workspaces->failing = false;
     model.saveWorkspaces();
-    EXPECT_EQ(model.lastSaveError.get(), std::nullopt);
-    EXPECT_EQ(workspaces->saved, model.workspaces.get());
+    EXPECT_EQ(model.storageNotices().lastSaveError.get(), std::nullopt);
+    EXPECT_EQ(workspaces->saved, model.workspaceList().workspaces.get());
     EXPECT_EQ(workspaces->saved.size(), 1);
 }
 
@@ -148,16 +155,16 @@ TEST(AppModelState, SmallDerivedValues) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
     EXPECT_EQ(model.totalLiveSessionCount(), 0);
-    model.sessionsByServerId.set(
+    model.sessionDirectory().sessionsByServerId.set(
         {{serverA, {TmuxSession{}, TmuxSession{}}}, {QUuid::createUuid(), {TmuxSession{}}}});
-    model.hiddenServerIds.set({serverA});
+    model.sessionDirectory().hiddenServerIds.set({serverA});
     EXPECT_EQ(model.totalLiveSessionCount(), 3);
 
-    model.missingLauncherHint.set(MissingLauncherHint{serverA, "s", "kc next"});
+    model.detachedSessions().missingLauncherHint.set(MissingLauncherHint{serverA, "s", "kc next"});
     model.dismissMissingLauncherHint(serverA, "other");
-    EXPECT_TRUE(model.missingLauncherHint.get());
+    EXPECT_TRUE(model.detachedSessions().missingLauncherHint.get());
     model.dismissMissingLauncherHint(serverA, "s");
-    EXPECT_FALSE(model.missingLauncherHint.get());
+    EXPECT_FALSE(model.detachedSessions().missingLauncherHint.get());
 }
 
 TEST(AppModelState, SignedInKeyDecidesTheSteeringFlag) {
@@ -172,11 +179,11 @@ TEST(AppModelState, SignedInKeyDecidesTheSteeringFlag) {
         fixture.dependencies.gatewaySession->apiKey.set(c.key);
         fixture.dependencies.gatewaySession->sessionExpired.set(c.expired);
         AppModel& model = fixture.make();
-        EXPECT_EQ(model.hasSteeringAPIKey.get(), c.expected);
+        EXPECT_EQ(model.steering().hasSteeringAPIKey.get(), c.expected);
         // Bootstrap works it out again from the state at that time.
         fixture.dependencies.gatewaySession->sessionExpired.set(!c.expired);
         runTask(model.bootstrap());
-        EXPECT_EQ(model.hasSteeringAPIKey.get(), c.key.value_or("") != "" && c.expired);
+        EXPECT_EQ(model.steering().hasSteeringAPIKey.get(), c.key.value_or("") != "" && c.expired);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "PelicarteCore/tmux/TmuxCommands.h"
 
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StatusSampling.h"
 #include "support/SshServerSuite.h"
 
 #include <QCoro/QCoroTimer>
@@ -48,7 +50,7 @@ protected:
         remote.username = server->keyUser();
         remote.authMethod = ServerAuthMethod::importedKey(QStringLiteral("loopback-key"));
         model = &fixture.make<PublishingAppModel>();
-        model->servers.set({remote});
+        model->sessionDirectory().servers.set({remote});
         model->startStatusSampler(100ms);
     }
     void TearDown() override {
@@ -86,7 +88,7 @@ protected:
         return condition();
     }
     std::optional<AwaitingState> state(const QString& session) const {
-        const auto& states = model->sessionStates.get();
+        const auto& states = model->statusSampling().sessionStates.get();
         const auto found = states.constFind({remote.id, session, std::nullopt});
         return found == states.cend() ? std::nullopt : std::optional(*found);
     }
@@ -106,12 +108,14 @@ TEST_F(StatusSampler, DrivingTheAgentsMovesTheirStates) {
         EXPECT_TRUE(eventually([&] { return state("work") == expected; }))
             << screen << ": " << (state("work") ? int(*state("work")) : -1);
     }
-    EXPECT_EQ(model->sessionAgentKinds.get().value({remote.id, "work", std::nullopt}),
-              AgentKind::claude);
+    EXPECT_EQ(
+        model->statusSampling().sessionAgentKinds.get().value({remote.id, "work", std::nullopt}),
+        AgentKind::claude);
 
     show("limits", "qwen-rate-limit");
     const SessionStateKey limits{remote.id, "limits", std::nullopt};
-    EXPECT_TRUE(eventually([&] { return model->rateLimitedSessionKeys.get().contains(limits); }));
+    EXPECT_TRUE(eventually(
+        [&] { return model->statusSampling().rateLimitedSessionKeys.get().contains(limits); }));
     const quint64 epochAtLimit = model->lastIssuedPaneTailAuthorityEpoch();
     EXPECT_TRUE(
         eventually([&] { return model->lastIssuedPaneTailAuthorityEpoch() > epochAtLimit + 2; }));
@@ -119,7 +123,8 @@ TEST_F(StatusSampler, DrivingTheAgentsMovesTheirStates) {
 
     // A killed session's facts go at the second sweep without it.
     tmux("tmux kill-session -t '=limits'");
-    EXPECT_TRUE(eventually([&] { return !model->sessionStates.get().contains(limits); }));
-    EXPECT_FALSE(model->rateLimitedSessionKeys.get().contains(limits));
+    EXPECT_TRUE(
+        eventually([&] { return !model->statusSampling().sessionStates.get().contains(limits); }));
+    EXPECT_FALSE(model->statusSampling().rateLimitedSessionKeys.get().contains(limits));
     EXPECT_TRUE(state("work").has_value());
 }

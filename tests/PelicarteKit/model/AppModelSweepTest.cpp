@@ -1,6 +1,9 @@
 #include "ScriptedServer.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SessionDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +19,7 @@ protected:
     void SetUp() override {
         scripted.install(fixture);
         model = &fixture.make<ExtrasRecordingModel>();
-        model->servers.set({box});
+        model->sessionDirectory().servers.set({box});
     }
 
     void sweepAt(double seconds) {
@@ -39,7 +42,7 @@ protected:
 };
 
 TEST_F(AppModelSweep, PausedOrUnknownServersOpenNothing) {
-    model->authRetryPausedServerIds.set({box.id});
+    model->connectionLoops().authRetryPausedServerIds.set({box.id});
     sweepAt(0);
     runTask(model->sampleSessionStatuses(QUuid::createUuid()));
     EXPECT_EQ(scripted.connects, 0);
@@ -80,7 +83,7 @@ TEST_F(AppModelSweep, LostContactIsLoggedOnceAndTheStatusGoesStaleSinceTheLastSu
                         "status is now a stale snapshot.");
     EXPECT_EQ(lines[1], R"(PLT-EVENT|roster_stale|status-poll|{"misses":"3","server":"Box"})");
     EXPECT_EQ(model->serverFreshness(box.id), ServerFreshness::stale(start, 4));
-    EXPECT_EQ(model->staleSnapshotSince.get().value(box.id), start);
+    EXPECT_EQ(model->sessionDirectory().staleSnapshotSince.get().value(box.id), start);
     // A failed sample is no rejected login.
     EXPECT_FALSE(model->automaticRetriesPaused(box.id));
 
@@ -91,7 +94,7 @@ TEST_F(AppModelSweep, LostContactIsLoggedOnceAndTheStatusGoesStaleSinceTheLastSu
     ASSERT_EQ(after.size(), 3);
     EXPECT_EQ(after[2], "Reconnected to Box — live status resumed.");
     EXPECT_EQ(model->serverFreshness(box.id), ServerFreshness::live());
-    EXPECT_FALSE(model->staleSnapshotSince.get().contains(box.id));
+    EXPECT_FALSE(model->sessionDirectory().staleSnapshotSince.get().contains(box.id));
 }
 
 TEST_F(AppModelSweep, AServerThatNeverAnsweredStaysLiveThoughItsLossIsLogged) {
@@ -100,7 +103,7 @@ TEST_F(AppModelSweep, AServerThatNeverAnsweredStaysLiveThoughItsLossIsLogged) {
         sweepAt(sweep * 8);
     EXPECT_EQ(logMessages(fixture.log, statusPoll).size(), 2);
     EXPECT_EQ(model->serverFreshness(box.id), ServerFreshness::live());
-    EXPECT_TRUE(model->staleSnapshotSince.get().isEmpty());
+    EXPECT_TRUE(model->sessionDirectory().staleSnapshotSince.get().isEmpty());
 }
 
 TEST_F(AppModelSweep, RejectedLoginsReachTheBreakerUntilItPausesTheServer) {
@@ -127,15 +130,17 @@ TEST_F(AppModelSweep, TheSlowerHalfRunsAtMostEvery16Seconds) {
 TEST_F(AppModelSweep, AnEmptyListingKeepsTheRosterAndAFullOneReplacesIt) {
     TmuxSession old;
     old.name = QStringLiteral("old");
-    model->sessionsByServerId.set({{box.id, {old}}});
+    model->sessionDirectory().sessionsByServerId.set({{box.id, {old}}});
     sweepAt(0);
-    EXPECT_EQ(model->sessionsByServerId.get().value(box.id), QList<TmuxSession>{old});
+    EXPECT_EQ(model->sessionDirectory().sessionsByServerId.get().value(box.id),
+              QList<TmuxSession>{old});
 
     scripted.reply = [](const QString& command) {
         return ScriptedReply::text(isListing(command) ? listingLine("new") : QString());
     };
     sweepAt(16);
-    const QList<TmuxSession> roster = model->sessionsByServerId.get().value(box.id);
+    const QList<TmuxSession> roster =
+        model->sessionDirectory().sessionsByServerId.get().value(box.id);
     ASSERT_EQ(roster.size(), 1);
     EXPECT_EQ(roster[0].name, "new");
 }
@@ -157,8 +162,8 @@ TEST_F(AppModelSweep, OrganizerTasksFollowTheirSettingsAndTheDeputyDirectoryIsAs
     for (const Case& c : cases) {
         deputies += model->count("deputy");
         model->calls.clear();
-        model->autoFileSessionsEnabled.set(c.autoFile);
-        model->autoNameUnnamedSessionsEnabled.set(c.autoName);
+        model->preferences().autoFileSessionsEnabled.set(c.autoFile);
+        model->preferences().autoNameUnnamedSessionsEnabled.set(c.autoName);
         sweepAt(at);
         at += 16;
         EXPECT_EQ(model->count("organizer"), c.organizers) << c.autoFile << c.autoName;

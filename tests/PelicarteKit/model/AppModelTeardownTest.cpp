@@ -1,3 +1,4 @@
+#include "PelicarteKit/model/SessionDirectory.h"
 #include "ScriptedServer.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ TEST(AppModelTeardown, OperationsSuspendedWhenTheModelGoesStopQuietly) {
     scripted.install(fixture);
     const Server box = namedServer(QStringLiteral("Box"));
     AppModel& model = fixture.make<ExtrasRecordingModel>();
-    model.servers.set({box});
+    model.sessionDirectory().servers.set({box});
     scripted.hold = [](const QString&) { return true; };
 
     auto sweep = model.sampleSessionStatuses(box.id);

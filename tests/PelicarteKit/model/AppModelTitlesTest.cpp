@@ -2,6 +2,9 @@
 #include "SessionEntries.h"
 
 #include "PelicarteCore/persistence/SessionTitleStore.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +20,7 @@ protected:
     void SetUp() override {
         fixture.dependencies.sessionTitleStore = store;
         model = &fixture.make<ExtrasRecordingModel>();
-        model->servers.set({box, other});
+        model->sessionDirectory().servers.set({box, other});
     }
 
     AppModelFixture fixture;
@@ -40,7 +43,7 @@ TEST_F(AppModelTitles, RememberedTitlesShareOneRecordPerDefaultSocketSpelling) {
     EXPECT_FALSE(model->noteRestoredSessionTitle(absent, "Fix tests"));
     EXPECT_TRUE(model->noteRestoredSessionTitle({box.id, "s", QString("kc")}, "Fix tests"));
 
-    EXPECT_EQ(model->restoredSessionTitles.get(),
+    EXPECT_EQ(model->sessionTitles().restoredSessionTitles.get(),
               (QHash<LiveTitleKey, QString>{{absent, "Fix tests"},
                                             {{box.id, "s", QString("kc")}, "Fix tests"}}));
     EXPECT_NE(model->restoredSessionTitleSeenAt().value(absent), first);
@@ -66,64 +69,66 @@ TEST_F(AppModelTitles, TheTitleCapKeepsTheNewest2000) {
         return t.tmuxSessionName == "oldest";
     }));
     const LiveTitleKey oldest{box.id, "oldest", std::nullopt};
-    EXPECT_FALSE(model->restoredSessionTitles.get().contains(oldest));
+    EXPECT_FALSE(model->sessionTitles().restoredSessionTitles.get().contains(oldest));
     EXPECT_FALSE(model->restoredSessionTitleSeenAt().contains(oldest));
-    EXPECT_EQ(model->restoredSessionTitles.get().size(), 2000);
+    EXPECT_EQ(model->sessionTitles().restoredSessionTitles.get().size(), 2000);
 }
 
 TEST_F(AppModelTitles, ListedTitlesFillEmptyCachedTitlesOnly) {
-    model->workspaces.set(
+    model->workspaceList().workspaces.set(
         {workspace("A", {item(box.id, "empty", QString("default"), QString("")),
                          item(box.id, "kept", std::nullopt, QString("Mine")), item(box.id, "named"),
                          item(box.id, "spinner"), item(box.id, "host")})});
-    model->sessionsByServerId.set({{box.id,
-                                    {listed("empty", std::nullopt, QString("⠋ Refactor parser")),
-                                     listed("kept", std::nullopt, QString("Other title")),
-                                     listed("named", std::nullopt, QString("named")),
-                                     listed("spinner", std::nullopt, QString("⠋⠙ ")),
-                                     listed("host", std::nullopt, QString("box.example"))}}});
+    model->sessionDirectory().sessionsByServerId.set(
+        {{box.id,
+          {listed("empty", std::nullopt, QString("⠋ Refactor parser")),
+           listed("kept", std::nullopt, QString("Other title")),
+           listed("named", std::nullopt, QString("named")),
+           listed("spinner", std::nullopt, QString("⠋⠙ ")),
+           listed("host", std::nullopt, QString("box.example"))}}});
 
     model->backfillCachedTitles(box.id);
-    const QList<WorkspaceItem>& items = model->workspaces.get()[0].items;
+    const QList<WorkspaceItem>& items = model->workspaceList().workspaces.get()[0].items;
     EXPECT_EQ(items[0].cachedTitle, "Refactor parser");
     EXPECT_EQ(items[1].cachedTitle, "Mine");
     EXPECT_EQ(items[2].cachedTitle, std::nullopt);
     EXPECT_EQ(items[3].cachedTitle, std::nullopt);
     EXPECT_EQ(items[4].cachedTitle, std::nullopt);
-    EXPECT_EQ(model->restoredSessionTitles.get().size(), 2);
+    EXPECT_EQ(model->sessionTitles().restoredSessionTitles.get().size(), 2);
     EXPECT_EQ(store->loadAll().size(), 2);
-    EXPECT_EQ(fixture.workspaces->loadAll(), model->workspaces.get());
+    EXPECT_EQ(fixture.workspaces->loadAll(), model->workspaceList().workspaces.get());
 }
 
 // Once the server's own name is known, titles that are only that name are noise, for this server.
 TEST_F(AppModelTitles, ALearntHostNameScrubsItsNoiseFromThatServerOnly) {
     model->rememberRemoteHostname(" \n", box.id);
-    EXPECT_TRUE(model->remoteHostnamesByServerId.get().isEmpty());
+    EXPECT_TRUE(model->sessionDirectory().remoteHostnamesByServerId.get().isEmpty());
 
     const QString noise = QStringLiteral("ip-10-0-0-7");
-    model->workspaces.set({workspace("A", {item(box.id, "a", std::nullopt, noise),
-                                           item(box.id, "b", std::nullopt, QString("Useful")),
-                                           item(other.id, "a", std::nullopt, noise)})});
-    model->liveSessionTitles.set(
+    model->workspaceList().workspaces.set(
+        {workspace("A", {item(box.id, "a", std::nullopt, noise),
+                         item(box.id, "b", std::nullopt, QString("Useful")),
+                         item(other.id, "a", std::nullopt, noise)})});
+    model->sessionTitles().liveSessionTitles.set(
         {{{box.id, "a", std::nullopt}, noise}, {{other.id, "a", std::nullopt}, noise}});
     model->noteRestoredSessionTitle({box.id, "a", std::nullopt}, noise);
     model->noteRestoredSessionTitle({other.id, "a", std::nullopt}, noise);
 
     model->rememberRemoteHostname(noise + "\n", box.id);
-    EXPECT_EQ(model->remoteHostnamesByServerId.get().value(box.id), noise);
-    const QList<WorkspaceItem>& items = model->workspaces.get()[0].items;
+    EXPECT_EQ(model->sessionDirectory().remoteHostnamesByServerId.get().value(box.id), noise);
+    const QList<WorkspaceItem>& items = model->workspaceList().workspaces.get()[0].items;
     EXPECT_EQ(items[0].cachedTitle, std::nullopt);
     EXPECT_EQ(items[1].cachedTitle, "Useful");
     EXPECT_EQ(items[2].cachedTitle, noise);
-    EXPECT_EQ(model->liveSessionTitles.get().keys(),
+    EXPECT_EQ(model->sessionTitles().liveSessionTitles.get().keys(),
               QList<LiveTitleKey>({{other.id, "a", std::nullopt}}));
-    EXPECT_EQ(model->restoredSessionTitles.get().keys(),
+    EXPECT_EQ(model->sessionTitles().restoredSessionTitles.get().keys(),
               QList<LiveTitleKey>({{other.id, "a", std::nullopt}}));
     EXPECT_EQ(store->loadAll().size(), 1);
 }
 
 TEST_F(AppModelTitles, FirstCachedTitleLooksOnlyAtEachWorkspacesFirstMatch) {
-    model->workspaces.set(
+    model->workspaceList().workspaces.set(
         {workspace("A", {item(box.id, "s", std::nullopt, QString("")),
                          item(box.id, "s", std::nullopt, QString("Later in A"))}),
          workspace("B", {item(box.id, "s", QString("default"), QString("Default spelling")),

@@ -2,6 +2,7 @@
 #include "SessionEntries.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 
 #include <gtest/gtest.h>
 
@@ -28,17 +29,19 @@ protected:
         for (qsizetype i = 0; i < names.size(); ++i)
             list.append(Workspace{QUuid::createUuid(), names[i], items.value(i), i, earlier,
                                   earlier, std::nullopt});
-        model.workspaces.set(list);
+        model.workspaceList().workspaces.set(list);
         QList<QUuid> ids;
         for (const Workspace& w : list)
             ids.append(w.id);
         return ids;
     }
 
-    const Workspace& at(qsizetype index) const { return model.workspaces.get().at(index); }
+    const Workspace& at(qsizetype index) const {
+        return model.workspaceList().workspaces.get().at(index);
+    }
     QStringList names() const {
         QStringList result;
-        for (const Workspace& w : model.workspaces.get())
+        for (const Workspace& w : model.workspaceList().workspaces.get())
             result.append(w.name);
         return result;
     }
@@ -59,36 +62,36 @@ protected:
 
 TEST_F(AppModelWorkspaceUpkeepTest, ANewWorkspaceTakesOneMoreThanTheLargestIndexAndBecomesActive) {
     seed({"a", "b"});
-    model.workspaces.modify([](QList<Workspace>& list) { list[1].sortIndex = 5; });
+    model.workspaceList().workspaces.modify([](QList<Workspace>& list) { list[1].sortIndex = 5; });
     const QUuid id = model.addWorkspace(QStringLiteral("c"));
     EXPECT_EQ(at(2).sortIndex, 6);
     EXPECT_EQ(at(2).createdAt, fixture.now);
-    EXPECT_EQ(model.activeWorkspaceId.get(), id);
+    EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), id);
     EXPECT_EQ(storedActive(), json::uuidText(id));
-    EXPECT_EQ(fixture.workspaces->loadAll(), model.workspaces.get());
+    EXPECT_EQ(fixture.workspaces->loadAll(), model.workspaceList().workspaces.get());
 
-    model.workspaces.set({});
+    model.workspaceList().workspaces.set({});
     model.addWorkspace(QStringLiteral("first"));
     EXPECT_EQ(at(0).sortIndex, 0);
 }
 
 TEST_F(AppModelWorkspaceUpkeepTest, DeletingTheActiveWorkspaceActivatesTheFirstInListOrder) {
     const QList<QUuid> ids = seed({"a", "b", "c"});
-    model.workspaces.modify([](QList<Workspace>& list) { list[0].sortIndex = 9; });
+    model.workspaceList().workspaces.modify([](QList<Workspace>& list) { list[0].sortIndex = 9; });
     model.setActiveWorkspace(ids[1]);
     model.deleteWorkspace(ids[2]);
-    EXPECT_EQ(model.activeWorkspaceId.get(), ids[1]);
+    EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), ids[1]);
     model.deleteWorkspace(ids[1]);
-    EXPECT_EQ(model.activeWorkspaceId.get(), ids[0]);
+    EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), ids[0]);
     EXPECT_EQ(at(0).sortIndex, 9);
 
     // A stale active id resets to the first workspace.
     model.setActiveWorkspace(ids[2]);
     model.deleteWorkspace(ids[2]);
-    EXPECT_EQ(model.activeWorkspaceId.get(), ids[0]);
+    EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), ids[0]);
 
     model.deleteWorkspace(ids[0]);
-    EXPECT_EQ(model.activeWorkspaceId.get(), std::nullopt);
+    EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), std::nullopt);
     EXPECT_EQ(storedActive(), std::nullopt);
     EXPECT_TRUE(fixture.workspaces->loadAll().isEmpty());
 }
@@ -100,7 +103,7 @@ TEST_F(AppModelWorkspaceUpkeepTest, RenameStoresTheNameAsGivenAndIgnoresUnknownI
     model.renameWorkspace(ids[0], QString());
     EXPECT_EQ(names(), QStringList{""});
     EXPECT_EQ(at(0).updatedAt, fixture.now);
-    EXPECT_EQ(fixture.workspaces->loadAll(), model.workspaces.get());
+    EXPECT_EQ(fixture.workspaces->loadAll(), model.workspaceList().workspaces.get());
 }
 
 TEST_F(AppModelWorkspaceUpkeepTest, MovingRenumbersEveryWorkspace) {
@@ -154,7 +157,7 @@ TEST_F(AppModelWorkspaceUpkeepTest, FilingAgainOnlyFillsEmptyFieldsAndSavesOnCha
     EXPECT_EQ(at(0).items[0].cachedTitle, QStringLiteral("Title"));
     EXPECT_EQ(at(0).items[0].id, existing.id);
     EXPECT_EQ(at(0).updatedAt, fixture.now);
-    EXPECT_EQ(fixture.workspaces->loadAll(), model.workspaces.get());
+    EXPECT_EQ(fixture.workspaces->loadAll(), model.workspaceList().workspaces.get());
 
     fixture.now = fixture.now.addSecs(60);
     model.addItem(item("s", std::nullopt, QStringLiteral("Other")), ids[0]);
@@ -218,15 +221,15 @@ TEST_F(AppModelWorkspaceUpkeepTest, MovingCarriesFieldsFromEveryWorkspace) {
     EXPECT_TRUE(at(1).items.isEmpty());
     EXPECT_TRUE(at(2).items.isEmpty());
     EXPECT_EQ(at(1).updatedAt, fixture.now);
-    EXPECT_EQ(fixture.workspaces->loadAll(), model.workspaces.get());
+    EXPECT_EQ(fixture.workspaces->loadAll(), model.workspaceList().workspaces.get());
 }
 
 TEST_F(AppModelWorkspaceUpkeepTest, MovesToAMissingWorkspaceChangeNothing) {
     const QList<QUuid> ids = seed({"a", "b"}, {{item("s")}, {item("s")}});
-    const QList<Workspace> before = model.workspaces.get();
+    const QList<Workspace> before = model.workspaceList().workspaces.get();
     model.moveItem(serverA, QStringLiteral("s"), std::nullopt, ids[0], QUuid::createUuid());
     model.moveItemAcrossWorkspaces(serverA, QStringLiteral("s"), std::nullopt, QUuid::createUuid());
-    EXPECT_EQ(model.workspaces.get(), before);
+    EXPECT_EQ(model.workspaceList().workspaces.get(), before);
 }
 
 TEST_F(AppModelWorkspaceUpkeepTest, MovingEverythingCollapsesDuplicatesAndEmptiesTheSource) {

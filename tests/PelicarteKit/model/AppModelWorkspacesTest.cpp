@@ -1,4 +1,6 @@
 #include "AppModelFixture.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 
 #include <gtest/gtest.h>
 
@@ -60,13 +62,13 @@ TEST(AppModelWorkspaces, ASessionInTwoWorkspacesStaysInTheNewerOne) {
         AppModelFixture fixture;
         AppModel& model = fixture.make();
         // The same session with "default" and absent sockets is one session across workspaces.
-        model.workspaces.set(
+        model.workspaceList().workspaces.set(
             {workspace("A", {item(serverA, "s", QString("default")), item(serverA, "t")},
                        c.updatedA, c.sortA),
              workspace("B", {item(serverA, "s")}, c.updatedB, c.sortB)});
         model.deduplicateWorkspaceItems();
 
-        const QList<Workspace>& result = model.workspaces.get();
+        const QList<Workspace>& result = model.workspaceList().workspaces.get();
         EXPECT_EQ(sessionsIn(result[0]).contains("s"), c.keptInA) << c.name;
         EXPECT_EQ(sessionsIn(result[1]).contains("s"), !c.keptInA) << c.name;
         EXPECT_EQ((c.keptInA ? result[1] : result[0]).updatedAt, fixture.now) << c.name;
@@ -77,13 +79,14 @@ TEST(AppModelWorkspaces, ASessionInTwoWorkspacesStaysInTheNewerOne) {
 TEST(AppModelWorkspaces, RepeatsInsideTheKeeperStayForTheSaveToMerge) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
-    model.workspaces.set({workspace("keeper", {item(serverA, "s"), item(serverA, "s")}, today),
-                          workspace("B", {item(serverA, "s")}, yesterday),
-                          workspace("C", {item(serverA, "s"), item(serverB, "s")}, yesterday)});
+    model.workspaceList().workspaces.set(
+        {workspace("keeper", {item(serverA, "s"), item(serverA, "s")}, today),
+         workspace("B", {item(serverA, "s")}, yesterday),
+         workspace("C", {item(serverA, "s"), item(serverB, "s")}, yesterday)});
     fixture.workspaces->saveAll({});
     model.deduplicateWorkspaceItems();
     // The keeper's own repeat is then merged by the save that follows.
-    const QList<Workspace>& result = model.workspaces.get();
+    const QList<Workspace>& result = model.workspaceList().workspaces.get();
     EXPECT_EQ(sessionsIn(result[0]), QStringList{"s"});
     EXPECT_TRUE(result[1].items.isEmpty());
     EXPECT_EQ(result[2].items.size(), 1);
@@ -99,17 +102,18 @@ TEST(AppModelWorkspaces, SavingMergesItemsOfOneEndpointAndCanonicalisesSockets) 
     AppModelFixture fixture;
     AppModel& model = fixture.make();
     const QUuid unknown = QUuid::createUuid();
-    model.servers.set(
+    model.sessionDirectory().servers.set(
         {server(serverA, "Host.Example", "Me"), server(serverB, "host.example", "me")});
-    model.workspaces.set({workspace("W",
-                                    {item(serverA, "s"), item(serverB, "s", QString("default")),
-                                     item(unknown, "s"), item(unknown, "s", QString(""))},
-                                    yesterday),
-                          workspace("Lone", {item(serverA, "x", QString("default"))}, yesterday),
-                          workspace("Clean", {item(serverA, "y")}, yesterday)});
+    model.workspaceList().workspaces.set(
+        {workspace("W",
+                   {item(serverA, "s"), item(serverB, "s", QString("default")), item(unknown, "s"),
+                    item(unknown, "s", QString(""))},
+                   yesterday),
+         workspace("Lone", {item(serverA, "x", QString("default"))}, yesterday),
+         workspace("Clean", {item(serverA, "y")}, yesterday)});
     model.saveWorkspaces();
 
-    const QList<Workspace>& result = model.workspaces.get();
+    const QList<Workspace>& result = model.workspaceList().workspaces.get();
     ASSERT_EQ(result[0].items.size(), 2);
     EXPECT_EQ(result[0].items[0].serverId, serverA);
     EXPECT_EQ(result[0].items[1].serverId, unknown);

@@ -4,6 +4,7 @@
 #include "ManualSleeper.h"
 
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionDirectory.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -72,7 +73,7 @@ public:
 
 private:
     QString name(const QUuid& id) const {
-        for (const Server& server : servers.get())
+        for (const Server& server : sessionDirectory().servers.get())
             if (server.id == id)
                 return server.displayName;
         return id.toString(QUuid::WithoutBraces);

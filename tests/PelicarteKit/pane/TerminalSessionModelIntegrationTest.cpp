@@ -1,7 +1,9 @@
 #include "PaneTestSupport.h"
 
 #include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/ManualSleeper.h"
+#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/pane/TerminalOutboundForwarding.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 
@@ -79,7 +81,7 @@ protected:
         server.port = port;
         server.username = sshd->keyUser();
         server.authMethod = ServerAuthMethod::importedKey(keyAccount);
-        app().servers.set({server});
+        app().sessionDirectory().servers.set({server});
         return server;
     }
 
@@ -219,13 +221,13 @@ TEST_F(TerminalSessionModelIntegration, AVanishedSessionIsForgottenWithoutRecove
     recent.serverId = server.id;
     recent.tmuxSessionName = "gone";
     recent.lastUsedAt = QDateTime::currentDateTimeUtc();
-    app().recentlyUsedSessions.set({recent});
+    app().favorites().recentlyUsedSessions.set({recent});
     TerminalSessionModel& model = pane();
     runTask(model.start(request(server, "gone"), &app()));
     EXPECT_EQ(model.startupError(),
               QStringLiteral("The session \u201cgone\u201d isn't running on the server anymore."));
     EXPECT_EQ(model.startupDiagnostic(), std::nullopt);
-    EXPECT_TRUE(app().recentlyUsedSessions().isEmpty()); // forgotten everywhere
+    EXPECT_TRUE(app().favorites().recentlyUsedSessions().isEmpty()); // forgotten everywhere
     EXPECT_FALSE(model.awaitingConnectivityRecovery());
     EXPECT_FALSE(model.hasPeriodicRecoveryRearmTask());
     EXPECT_FALSE(model.channel());

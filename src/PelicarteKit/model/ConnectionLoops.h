@@ -1,0 +1,34 @@
+#pragma once
+
+#include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/model/ConnectionState.h"
+#include "PelicarteKit/model/ModelFeature.h"
+#include "PelicarteKit/model/PendingLiveDebugMutation.h"
+
+#include "PelicarteCore/model/PerformanceSnapshot.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QUuid>
+
+namespace pelicarte {
+
+// Connection attempts and what they show per server, the auth breaker's pauses, connectivity
+// recovery, and the products of the background loops.
+struct ConnectionLoops : ModelFeature {
+    using ModelFeature::ModelFeature;
+
+    // The outcome the connection attempt published last, whatever its server.
+    Published<ConnectionState> connectionState{model, ConnectionState::idle()};
+    Published<QHash<QUuid, ServerPresentationProjection>> serverPresentation{model, {}};
+    Published<quint64> presentationConnectedTick{model, 0};
+    Published<QSet<QUuid>> authRetryPausedServerIds{model, {}};
+    Published<qint64> connectivityRecoveryTick{model, 0};
+    // The snapshots the performance window shows, oldest first.
+    Published<QList<PerformanceSnapshot>> performanceSnapshots{model, {}};
+    // The one change proposed by support that waits for the user; dropped when live debug ends.
+    Published<std::optional<PendingLiveDebugMutation>> pendingLiveDebugMutation{model, {}};
+};
+
+} // namespace pelicarte

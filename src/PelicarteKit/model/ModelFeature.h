@@ -1,0 +1,15 @@
+#pragma once
+
+class QObject;
+
+namespace pelicarte {
+
+// The base of one feature's state in the application model. The feature builds its published
+// values as children of the model, which finds them there and relays their announcements.
+struct ModelFeature {
+    explicit ModelFeature(QObject* owner) : model(owner) {}
+
+    QObject* const model;
+};
+
+} // namespace pelicarte

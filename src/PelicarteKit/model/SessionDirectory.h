@@ -1,0 +1,39 @@
+#pragma once
+
+#include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/model/AgentInstructionReadinessLoadState.h"
+#include "PelicarteKit/model/ModelFeature.h"
+
+#include "PelicarteCore/model/Server.h"
+#include "PelicarteCore/model/TmuxSession.h"
+#include "PelicarteCore/tmux/DeputyDirectoryCard.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+namespace pelicarte {
+
+// The saved servers and what each one lists: its sessions, their owners and labels, its own
+// name, its deputies and whether its sweeps still answer.
+struct SessionDirectory : ModelFeature {
+    using ModelFeature::ModelFeature;
+
+    Published<QList<Server>> servers{model, {}};
+    Published<QSet<QUuid>> hiddenServerIds{model, {}};
+    Published<QHash<QUuid, QList<TmuxSession>>> sessionsByServerId{model, {}};
+    Published<QHash<QUuid, QHash<QString, QSet<QString>>>> sessionOwnersByServerId{model, {}};
+    Published<QHash<QUuid, QHash<QString, QString>>> sessionLabelsByServerId{model, {}};
+    Published<QHash<QUuid, QString>> remoteHostnamesByServerId{model, {}};
+    Published<QHash<QUuid, QDateTime>> staleSnapshotSince{model, {}};
+    // The deputy cards last read from each server's directory.
+    Published<QHash<QUuid, QList<DeputyDirectoryCard>>> deputyDirectoryCardsByServerId{model, {}};
+    // Where each server's check of the agents' instruction files stands.
+    Published<QHash<QUuid, AgentInstructionReadinessLoadState>> agentInstructionReadinessByServerId{
+        model, {}};
+};
+
+} // namespace pelicarte

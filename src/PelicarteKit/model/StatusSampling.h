@@ -1,0 +1,30 @@
+#pragma once
+
+#include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/model/ModelFeature.h"
+#include "PelicarteKit/model/SessionStateKey.h"
+
+#include "PelicarteCore/model/AgentKind.h"
+#include "PelicarteCore/status/AwaitingState.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+namespace pelicarte {
+
+// What the status sampler reads from each session's pane.
+struct StatusSampling : ModelFeature {
+    using ModelFeature::ModelFeature;
+
+    Published<QHash<SessionStateKey, AwaitingState>> sessionStates{model, {}};
+    Published<QSet<SessionStateKey>> rateLimitedSessionKeys{model, {}};
+    Published<QSet<SessionStateKey>> sessionsWithRunningSubagents{model, {}};
+    Published<QHash<SessionStateKey, qint64>> sessionRunningSubagentCounts{model, {}};
+    Published<QHash<SessionStateKey, qint64>> sessionAgentChildCounts{model, {}};
+    Published<QHash<SessionStateKey, QString>> sessionWorkingDirs{model, {}};
+    Published<QHash<SessionStateKey, AgentKind>> sessionAgentKinds{model, {}};
+    Published<QSet<SessionStateKey>> sessionsHidingToolActivity{model, {}};
+};
+
+} // namespace pelicarte
