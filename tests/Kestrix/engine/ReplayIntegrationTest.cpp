@@ -5,9 +5,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -20,18 +22,29 @@ const std::filesystem::path fixtures = KESTRIX_REPLAY_FIXTURES;
 
 using test::runCommand;
 
-// tmux on a private socket and configuration; each stream is shown in an 80 x 24 pane of its own.
+// tmux on a socket and configuration of its own in a fresh folder, so that no two tests share a
+// server; each stream is shown in an 80 x 24 pane of its own. The server has exited when the
+// object is gone.
 class TmuxServer {
 public:
     TmuxServer() {
-        const std::string name = "kestrix-replay-" + std::to_string(getpid());
-        config_ = std::filesystem::temp_directory_path() / (name + ".conf");
-        std::ofstream(config_) << "set -g status off\n";
-        tmux_ = "tmux -L " + name + " -f " + config_.string() + " ";
+        std::string folder =
+            (std::filesystem::temp_directory_path() / "kestrix-replay-XXXXXX").string();
+        if (mkdtemp(folder.data()) == nullptr) {
+            throw std::runtime_error("no temporary folder for tmux");
+        }
+        dir_ = folder;
+        std::ofstream(dir_ / "tmux.conf") << "set -g status off\n";
+        tmux_ = "tmux -S '" + (dir_ / "socket").string() + "' -f '" +
+                (dir_ / "tmux.conf").string() + "' ";
     }
     ~TmuxServer() {
+        const int pid = std::atoi(runCommand(tmux_ + "display -p '#{pid}' 2>/dev/null").c_str());
         runCommand(tmux_ + "kill-server 2>/dev/null");
-        std::filesystem::remove(config_);
+        if (pid > 0) {
+            waitForExit(pid);
+        }
+        std::filesystem::remove_all(dir_);
     }
     TmuxServer(const TmuxServer&) = delete;
     TmuxServer& operator=(const TmuxServer&) = delete;
@@ -56,7 +69,20 @@ public:
     }
 
 private:
-    std::filesystem::path config_;
+    // Gone, or a zombie that nobody reaps: either way it serves no socket.
+    static void waitForExit(int pid) {
+        const std::filesystem::path stat = "/proc/" + std::to_string(pid) + "/stat";
+        for (int attempt = 0; attempt < 500; ++attempt) {
+            std::ifstream file(stat);
+            std::string pidField, name, state;
+            if (!(file >> pidField >> name >> state) || state == "Z") {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    std::filesystem::path dir_;
     std::string tmux_;
     int sessions_ = 0;
 };
