@@ -206,6 +206,8 @@ TEST(TerminalScrollingTest, ScrollRegionAndMarginsFromTheirSequences) {
         {"\x1b[?6h\x1b[5;10r", 4, 9, 0, 79, {0, 4}},
         {"\x1b[5;10r\x1b[3;3H\x1b[10;5r", 4, 9, 0, 79, {0, 0}},
         {"\x1b[5;10r\x1b[30r", 4, 9, 0, 79, {0, 0}},
+        // A region of one row is refused; the cursor still goes home.
+        {"\x1b[5;10r\x1b[3;3H\x1b[5;5r", 4, 9, 0, 79, {0, 0}},
         {"\x1b[5;10r\x1b[r", 0, 23, 0, 79, {0, 0}},
         {"\x1b[5;10r\x1b[1;0r", 0, 23, 0, 79, {0, 0}},
         {"\x1b[99999999999;999999999999r", 0, 23, 0, 79, {0, 0}},
