@@ -500,7 +500,8 @@ private:
     void printByte(uint8_t b);
     void printScalar(char32_t s);
     bool attach(char32_t s);
-    bool regionalIndicatorCellAtLeft(int x);
+    std::optional<int> joinColumn();
+    bool joinCellIsRegionalIndicator();
     std::u32string_view clusterOf(int32_t code, char32_t& single) const {
         return clusters_.clusterOf(code, single);
     }
@@ -575,6 +576,8 @@ private:
     std::array<LastBufferStorage, 2> lastBufferStorage_{};
     // Whether the character stored last ended in a zero width joiner.
     bool lastStoredJoiner_ = false;
+    // The cell of the graphic character printed last, which REP repeats.
+    std::optional<CharData> lastGraphic_;
     std::array<uint8_t, 4> putback_{};
     size_t putbackLength_ = 0;
     BufferLinePtr blankLine_;

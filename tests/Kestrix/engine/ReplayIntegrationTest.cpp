@@ -128,6 +128,11 @@ const std::vector<std::pair<std::string, std::string>>& editingStreams() {
              "\x1b[6;5H\x1b[7X\x1b[20;10H\x1b[J\x1b[2;3H\x1b[1J\x1b[0m\x1b[12;1Hplain"},
         {"pending wrap", std::string(80, 'K') + "\x1b[@Z\r\n\r\n" + std::string(80, 'Q') +
                              "\x1b[AX\r\n\r\n" + std::string(80, 'W') + "\x1b[BY"},
+        {"combining mark after moves",
+         "def\x1b[2D\u0301\x1b[3;1H\u0301y\x1b[5;1H" + std::string(80, 'K') + "\u0301Z"},
+        {"tab at the pending wrap", std::string(80, 'T') + "\tZ"},
+        {"index below the region",
+         filledScreen() + "\x1b[5;15r\x1b[24;1H\x1b" + "D\x1b" + "Dx\x1b[20;1H\x1b" + "Dy"},
     };
     return streams;
 }
@@ -195,6 +200,70 @@ std::string ourBackgrounds(const std::string& bytes) {
 
 } // namespace
 
+namespace {
+
+// Each cell's scalars in hexadecimal, "." for an empty one, row by row, then the cursor.
+std::string libvtermCells(const std::string& bytes) {
+    const std::unique_ptr<VTerm, decltype(&vterm_free)> vt(vterm_new(24, 80), &vterm_free);
+    vterm_set_utf8(vt.get(), 1);
+    VTermScreen* screen = vterm_obtain_screen(vt.get());
+    vterm_screen_reset(screen, 1);
+    vterm_input_write(vt.get(), bytes.data(), bytes.size());
+    std::ostringstream text;
+    text << std::hex;
+    for (int row = 0; row < 24; ++row) {
+        for (int col = 0; col < 80; ++col) {
+            VTermScreenCell cell;
+            vterm_screen_get_cell(screen, VTermPos{row, col}, &cell);
+            text << (cell.chars[0] == 0 ? "." : "");
+            for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+                text << "<" << cell.chars[i] << ">";
+            }
+        }
+        text << "\n";
+    }
+    VTermPos cursor;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt.get()), &cursor);
+    text << std::dec << "cursor " << cursor.row << " " << cursor.col << "\n";
+    return text.str();
+}
+
+std::string ourCells(const std::string& bytes) {
+    Terminal terminal(nullptr, test::smallOptions(80, 24));
+    terminal.feed(bytes);
+    std::ostringstream text;
+    text << std::hex;
+    for (int row = 0; row < 24; ++row) {
+        for (int col = 0; col < 80; ++col) {
+            const std::u32string cluster =
+                terminal.getCharData(col, row)->code == 0 ? U"" : *terminal.getCharacter(col, row);
+            text << (cluster.empty() ? "." : "");
+            for (const char32_t scalar : cluster) {
+                text << "<" << static_cast<uint32_t>(scalar) << ">";
+            }
+        }
+        text << "\n";
+    }
+    const auto [x, y] = terminal.getCursorLocation();
+    text << std::dec << "cursor " << y << " " << x << "\n";
+    return text.str();
+}
+
+} // namespace
+
+// tmux repeats only right after the character, and joins a mark to a blank cell: these streams
+// are compared with libvterm.
+TEST(ReplayIntegrationTest, RepeatAndLoneMarksAsInLibvterm) {
+    const std::vector<std::pair<std::string, std::string>> streams = {
+        {"repeat after a carriage return", "abc\r\x1b[3b"},
+        {"repeat after moves and an erase", "abc\x1b[3;1Hx\x1b[K\x1b[5;7H\x1b[2b\r\n\x1b[b"},
+        {"mark after a move to an empty cell", "abc\x1b[5;5H\u0301x"},
+    };
+    for (const auto& [name, bytes] : streams) {
+        EXPECT_EQ(ourCells(bytes), libvtermCells(bytes)) << name;
+    }
+}
+
 // capture-pane leaves out the colour of blank cells, so blanks are compared with libvterm.
 TEST(ReplayIntegrationTest, ErasedCellsTakeTheBackgroundAsInLibvterm) {
     const std::vector<std::pair<std::string, std::string>> streams = {
@@ -203,6 +272,7 @@ TEST(ReplayIntegrationTest, ErasedCellsTakeTheBackgroundAsInLibvterm) {
         {"erase in display", "\x1b[43m\x1b[20;10H\x1b[J\x1b[44m\x1b[2;3H\x1b[1J"},
         {"erase all", "\x1b[45m\x1b[2J"},
         {"insert and delete lines", "\x1b[46m\x1b[3;12r\x1b[5;1H\x1b[2L\x1b[9;4H\x1b[3M"},
+        {"scroll up and down", "\x1b[41m\x1b[3;12r\x1b[2S\x1b[42m\x1b[T\x1b[r\x1b[43m\x1b[S"},
     };
     for (const auto& [name, edits] : streams) {
         const std::string bytes = filledScreen() + edits;

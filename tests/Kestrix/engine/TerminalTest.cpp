@@ -47,7 +47,10 @@ TEST(TerminalTest, ScreenEditingCommands) {
             {"1\r\n2\r\n3\x1b[1;1H\x1b[2M", "3"},
             {"1\r\n2\r\n3\x1b[2S", "3"},
             {"ab\x1b[3b", "abbbb"},
-            {"\x1b[3bx", "   x"},
+            // REP repeats the character printed last, wherever the cursor went since.
+            {"\x1b[3bx", "x"},
+            {"abc\r\x1b[2b", "ccc"},
+            {"abc\r\x1b[K\x1b[2;2H\x1b[b", "| c"},
             {"abcdef\x1b[1;2H\x1b[2'~", "adef"},
             {"abcdef\x1b[1;2H\x1b[99'~", "a"},
             {"a\x1b[99999999999999999999@b", "ab"},
@@ -81,7 +84,8 @@ TEST(TerminalTest, CursorMovesAndTabs) {
         {"\t\t", "9,0"},
         {"\x1b[I", "8,0"},
         {"\x1b[9;9H\x1b[Z", "0,5"},
-        {"abcdefghij\t", "9,0"},
+        // HT at the pending-wrap position keeps the wrap pending.
+        {"abcdefghij\t", "10,0"},
         {"\x1b[3;3H\x1b"
          "7\x1b[H\x1b"
          "8",
@@ -598,12 +602,14 @@ TEST(TerminalTest, OriginModeAndEraseCommands) {
     EXPECT_FALSE(lines.getUpdateRange());
     EXPECT_EQ(ScreenSnapshot::rows(lines)[7], "x");
 
-    // Scroll up fills with default colours; delete lines with the current background.
+    // Scroll up, scroll down and delete lines open lines in the current background.
     Terminal colours(nullptr, smallOptions(20, 4));
     colours.feed("\x1b[44m\x1b[S");
-    EXPECT_EQ((*colours.getLine(3))[0].attribute.bg, Attribute::Color::defaultColor());
-    colours.feed("\x1b[M");
     EXPECT_EQ((*colours.getLine(3))[0].attribute.bg, Attribute::Color::ansi256(4));
+    colours.feed("\x1b[45m\x1b[T");
+    EXPECT_EQ((*colours.getLine(0))[0].attribute.bg, Attribute::Color::ansi256(5));
+    colours.feed("\x1b[46m\x1b[M");
+    EXPECT_EQ((*colours.getLine(3))[0].attribute.bg, Attribute::Color::ansi256(6));
 }
 
 TEST(TerminalTest, EraseSavedLinesDropsTheScrollback) {
