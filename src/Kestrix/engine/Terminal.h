@@ -403,6 +403,8 @@ public:
     static void encodeMouseUtf(std::vector<uint8_t>& data, int value);
     static std::vector<std::string>
     getEnvironmentVariables(const std::optional<std::string>& termName, bool trueColor);
+    // The LANG that getEnvironmentVariables hands a child.
+    static std::string childLanguage();
 
     // Hooks for protocols handled elsewhere in the engine.
     std::unique_ptr<DcsHandler> makeDcsHandler(ByteSlice collect, uint8_t flag);

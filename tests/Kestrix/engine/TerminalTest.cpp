@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <random>
+
+#include <locale.h>
 
 using namespace kestrix;
 using namespace kestrix::test;
@@ -558,12 +563,46 @@ TEST(TerminalTest, SmallEncodersAndParsers) {
     EXPECT_EQ(cursorStyleFromString("steadyBar"), CursorStyle::steadyBar);
     EXPECT_EQ(cursorStyleFromString("SteadyBar"), std::nullopt);
     EXPECT_EQ(cursorStyleFromString("bar"), std::nullopt);
+}
 
-    const std::vector<std::string> environment =
-        Terminal::getEnvironmentVariables(std::nullopt, false);
-    ASSERT_GE(environment.size(), 2u);
-    EXPECT_EQ(environment[0], "TERM=xterm-256color");
-    EXPECT_EQ(environment[1], "LANG=en_US.UTF-8");
+namespace {
+
+bool localeInstalled(const std::string& name) {
+    const locale_t probe = ::newlocale(LC_ALL_MASK, name.c_str(), locale_t{});
+    if (probe != locale_t{}) {
+        ::freelocale(probe);
+    }
+    return probe != locale_t{};
+}
+
+} // namespace
+
+TEST(TerminalTest, ChildEnvironmentKeepsTheUsersLocaleOrOneThatIsInstalled) {
+    {
+        const ScopedEnvironment lang("LANG", "de_DE.UTF-8");
+        const ScopedEnvironment all("LC_ALL", "C.UTF-8");
+        const ScopedEnvironment ctype("LC_CTYPE", "C.UTF-8");
+        const ScopedEnvironment misspelt("LC_TYPE", "ignored");
+        const std::vector<std::string> environment =
+            Terminal::getEnvironmentVariables(std::nullopt, false);
+        ASSERT_GE(environment.size(), 2u);
+        EXPECT_EQ(environment[0], "TERM=xterm-256color");
+        EXPECT_EQ(environment[1], "LANG=de_DE.UTF-8");
+        for (const std::string entry : {"LC_ALL=C.UTF-8", "LC_CTYPE=C.UTF-8"}) {
+            EXPECT_NE(std::find(environment.begin(), environment.end(), entry), environment.end())
+                << entry;
+        }
+        EXPECT_EQ(std::find(environment.begin(), environment.end(), "LC_TYPE=ignored"),
+                  environment.end());
+    }
+    const ScopedEnvironment lang("LANG", nullptr);
+    const std::vector<std::string> environment = Terminal::getEnvironmentVariables("xterm", true);
+    ASSERT_GE(environment.size(), 3u);
+    EXPECT_EQ(environment[1], "COLORTERM=truecolor");
+    ASSERT_EQ(environment[2].rfind("LANG=", 0), 0u);
+    const std::string language = environment[2].substr(5);
+    EXPECT_TRUE(localeInstalled(language)) << language;
+    EXPECT_EQ(language, localeInstalled("en_US.UTF-8") ? "en_US.UTF-8" : "C.UTF-8");
 }
 
 TEST(TerminalTest, OutboundEventsCompareByOriginBytesAndGeneration) {
