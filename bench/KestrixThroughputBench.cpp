@@ -120,6 +120,37 @@ std::string wideCharacters() {
     return out;
 }
 
+// Runs of 1 to 20 characters after a random cursor move, so that new characters land on halves
+// of earlier wide ones: Greek, CJK, Hangul, emoji and symbols of one or two columns.
+std::string wideAtRandomPositions(ScreenSize size) {
+    std::mt19937 random(13);
+    std::string out;
+    while (out.size() < streamSize) {
+        out += "\x1b[" + std::to_string(1 + random() % size.rows) + ";" +
+               std::to_string(1 + random() % size.cols) + "H";
+        const unsigned length = 1 + random() % 20;
+        for (unsigned i = 0; i < length; ++i) {
+            const unsigned pick = random() % 5;
+            char32_t c = 0;
+            if (pick == 0) {
+                c = 0x3B1 + random() % 25;
+            } else if (pick == 1) {
+                c = 0x4E00 + random() % 0x5000;
+            } else if (pick == 2) {
+                c = 0xAC00 + random() % 0x2000;
+            } else if (pick == 3) {
+                c = 0x1F600 + random() % 0x40;
+            } else {
+                static constexpr std::array<char32_t, 8> symbols{0x2713, 0x2717, 0x2605, 0x28FF,
+                                                                 0x280B, 0x2192, 0x2022, 0x03A9};
+                c = symbols[random() % symbols.size()];
+            }
+            out += utf8(c);
+        }
+    }
+    return out;
+}
+
 std::string sgrHeavy() {
     std::mt19937 random(11);
     std::string out;
@@ -147,6 +178,7 @@ Streams makeStreams(ScreenSize size) {
         {"scrolling full lines", scrolling(size, true)},
         {"CJK and emoji", wideCharacters()},
         {"cursor writes", cursorWrites(size, Colour::none)},
+        {"wide text at random positions", wideAtRandomPositions(size)},
     };
 }
 
@@ -237,7 +269,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-8s %-26s %12s %13s %8s\n", "size", "stream", "kestrix MB/s", "libvterm MB/s",
+    std::printf("\n%-8s %-30s %12s %13s %8s\n", "size", "stream", "kestrix MB/s", "libvterm MB/s",
                 "ratio");
     for (const auto& [size, streams] : all) {
         for (const auto& [name, stream] : streams) {
@@ -245,7 +277,7 @@ int main(int argc, char** argv) {
             const double ours = reporter.rates["kestrix/" + id] / 1e6;
             const double theirs = reporter.rates["libvterm/" + id] / 1e6;
             if (ours > 0 || theirs > 0) {
-                std::printf("%-8s %-26s %12.1f %13.1f %8.2f\n", sizeName(size).c_str(),
+                std::printf("%-8s %-30s %12.1f %13.1f %8.2f\n", sizeName(size).c_str(),
                             name.c_str(), ours, theirs, theirs > 0 ? ours / theirs : 0.0);
             }
         }

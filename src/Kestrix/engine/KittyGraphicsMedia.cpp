@@ -94,8 +94,7 @@ bool isForbiddenPath(const std::string& path) {
 
 // Pixels of a raw format, or nothing when the size keys are out of range.
 std::optional<std::int64_t> rawPixelCount(const KittyGraphicsControl& control) {
-    if (!KittyGraphicsMedia::isValidDimension(control.width) ||
-        !KittyGraphicsMedia::isValidDimension(control.height)) {
+    if (!KittyPng::isValidDimension(control.width) || !KittyPng::isValidDimension(control.height)) {
         return std::nullopt;
     }
     return control.width * control.height;

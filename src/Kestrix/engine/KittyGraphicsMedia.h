@@ -21,7 +21,6 @@ public:
 
     // Bounds decoded base64, decompressed data, files and shared-memory objects.
     static constexpr std::int64_t dataLimit = 419430400;
-    static constexpr std::int64_t maxDimension = 10000;
     // The error text for a payload that cannot be read.
     static inline const std::string badPayload = "EINVAL: bad payload";
 
@@ -29,10 +28,6 @@ public:
         std::optional<KittyGraphicsPayload> payload;
         std::optional<std::string> error;
     };
-
-    static bool isValidDimension(std::int64_t pixels) {
-        return pixels >= 1 && pixels <= maxDimension;
-    }
 
     // With local media off, files, temporary files and shared memory are refused unread.
     static Result load(const KittyGraphicsControl& control, ByteSlice base64Payload,

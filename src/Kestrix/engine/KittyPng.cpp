@@ -1,7 +1,5 @@
 #include "Kestrix/engine/KittyPng.h"
 
-#include "Kestrix/engine/KittyGraphicsMedia.h"
-
 #include <png.h>
 
 #include <vector>
@@ -43,15 +41,14 @@ std::optional<std::pair<int, int>> KittyPng::pixelSize(ByteSlice data) {
 
 bool KittyPng::validateDimensions(ByteSlice data) {
     const auto size = pixelSize(data);
-    return size && KittyGraphicsMedia::isValidDimension(size->first) &&
-           KittyGraphicsMedia::isValidDimension(size->second);
+    return size && isValidDimension(size->first) && isValidDimension(size->second);
 }
 
 std::optional<KittyGraphicsPayload> KittyPng::decodeToRgba(ByteSlice data) {
     PngReader reader(data);
     png_image& image = reader.image();
-    if (!reader.ok() || !KittyGraphicsMedia::isValidDimension(static_cast<int64_t>(image.width)) ||
-        !KittyGraphicsMedia::isValidDimension(static_cast<int64_t>(image.height))) {
+    if (!reader.ok() || !isValidDimension(static_cast<int64_t>(image.width)) ||
+        !isValidDimension(static_cast<int64_t>(image.height))) {
         return std::nullopt;
     }
     image.format = PNG_FORMAT_RGBA;

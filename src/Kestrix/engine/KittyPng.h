@@ -14,6 +14,12 @@ class KittyPng {
 public:
     using ByteSlice = std::span<const std::uint8_t>;
 
+    // The image size range of every Kitty image, whatever its format.
+    static constexpr std::int64_t maxDimension = 10000;
+    static bool isValidDimension(std::int64_t pixels) {
+        return pixels >= 1 && pixels <= maxDimension;
+    }
+
     // Pixel width and height from the header, without a range test.
     static std::optional<std::pair<int, int>> pixelSize(ByteSlice data);
     // Both sides within the image size range.

@@ -2,12 +2,33 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <new>
 
 namespace kestrix {
+
+namespace {
+
+// A child starts with every signal at its default and none blocked, whatever this process ignores
+// or blocks: a shell started from a program that ignores SIGINT must still stop on Ctrl+C. Only
+// calls that are safe between fork and exec.
+void resetSignals() {
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    ::sigemptyset(&standard.sa_mask);
+    for (int number = 1; number < NSIG; ++number) {
+        // SIGKILL, SIGSTOP and the signals the thread library keeps refuse: nothing to undo there.
+        ::sigaction(number, &standard, nullptr);
+    }
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+} // namespace
 
 std::optional<PseudoTerminalHelpers::CStringArray>
 PseudoTerminalHelpers::allocateCStringArray(const std::vector<std::string>& strings) {
@@ -61,6 +82,7 @@ PseudoTerminalHelpers::fork(const ExecImage& image, winsize& desiredWindowSize) 
         return std::nullopt;
     }
     if (pid == 0) {
+        resetSignals();
         if (image.currentDirectory) {
             [[maybe_unused]] const int ignored = ::chdir(image.currentDirectory->c_str());
         }

@@ -5,6 +5,7 @@
 #include "Kestrix/engine/SgrInterpreter.h"
 
 #include <cstdlib>
+#include <locale.h>
 #include <unordered_set>
 
 namespace kestrix {
@@ -545,14 +546,27 @@ void Terminal::garbageCollectPayload() {
     });
 }
 
+// The user's own LANG; without one en_US.UTF-8 where that locale is installed, else C.UTF-8,
+// which every system has: a child told of a missing locale warns on every start.
+std::string Terminal::childLanguage() {
+    if (const char* lang = std::getenv("LANG"); lang != nullptr && *lang != '\0') {
+        return lang;
+    }
+    if (const locale_t probe = ::newlocale(LC_ALL_MASK, "en_US.UTF-8", locale_t{}); probe) {
+        ::freelocale(probe);
+        return "en_US.UTF-8";
+    }
+    return "C.UTF-8";
+}
+
 std::vector<std::string>
 Terminal::getEnvironmentVariables(const std::optional<std::string>& termName, bool trueColor) {
     std::vector<std::string> entries{"TERM=" + termName.value_or("xterm-256color")};
     if (trueColor) {
         entries.emplace_back("COLORTERM=truecolor");
     }
-    entries.emplace_back("LANG=en_US.UTF-8");
-    for (const char* name : {"LOGNAME", "USER", "DISPLAY", "LC_TYPE", "HOME"}) {
+    entries.push_back("LANG=" + childLanguage());
+    for (const char* name : {"LOGNAME", "USER", "DISPLAY", "LC_CTYPE", "LC_ALL", "HOME"}) {
         if (const char* value = std::getenv(name)) {
             entries.push_back(std::string(name) + "=" + value);
         }

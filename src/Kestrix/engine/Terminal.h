@@ -403,6 +403,8 @@ public:
     static void encodeMouseUtf(std::vector<uint8_t>& data, int value);
     static std::vector<std::string>
     getEnvironmentVariables(const std::optional<std::string>& termName, bool trueColor);
+    // The LANG that getEnvironmentVariables hands a child.
+    static std::string childLanguage();
 
     // Hooks for protocols handled elsewhere in the engine.
     std::unique_ptr<DcsHandler> makeDcsHandler(ByteSlice collect, uint8_t flag);
@@ -500,7 +502,8 @@ private:
     void printByte(uint8_t b);
     void printScalar(char32_t s);
     bool attach(char32_t s);
-    bool regionalIndicatorCellAtLeft(int x);
+    std::optional<int> joinColumn();
+    bool joinCellIsRegionalIndicator();
     std::u32string_view clusterOf(int32_t code, char32_t& single) const {
         return clusters_.clusterOf(code, single);
     }
@@ -575,6 +578,8 @@ private:
     std::array<LastBufferStorage, 2> lastBufferStorage_{};
     // Whether the character stored last ended in a zero width joiner.
     bool lastStoredJoiner_ = false;
+    // The cell of the graphic character printed last, which REP repeats.
+    std::optional<CharData> lastGraphic_;
     std::array<uint8_t, 4> putback_{};
     size_t putbackLength_ = 0;
     BufferLinePtr blankLine_;

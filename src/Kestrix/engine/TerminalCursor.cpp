@@ -66,6 +66,10 @@ void Terminal::cmdBackspace() {
 }
 
 void Terminal::cmdHorizontalTab() {
+    // At the pending-wrap position the wrap stays pending: the next character starts a new row.
+    if (buffer_->x() >= cols_) {
+        return;
+    }
     const int next = buffer_->nextTabStop(marginMode, -1);
     if (next >= 0) {
         buffer_->setX(next);

@@ -210,31 +210,29 @@ void Terminal::cmdScrollUp(Params pars) {
     const int n = clampInt(count(pars), 1, b.scrollBottom() - b.scrollTop() + 1);
     for (int k = 0; k < n; ++k) {
         if (!marginMode) {
-            spliceLines(b.yBase() + b.scrollTop(), b.yBase() + b.scrollBottom(), CharData::Null);
+            spliceLines(b.yBase() + b.scrollTop(), b.yBase() + b.scrollBottom(), eraseCell());
             continue;
         }
         for (int r = b.scrollTop(); r < b.scrollBottom(); ++r) {
             copyMarginCells(b.yBase() + r + 1, b.yBase() + r);
         }
-        blankMarginCells(b.yBase() + b.scrollBottom(), CharData::Null);
+        blankMarginCells(b.yBase() + b.scrollBottom(), eraseCell());
     }
     updateRange(b.scrollTop());
     updateRange(b.scrollBottom());
 }
 
+// Repeats the graphic character printed last, wherever the cursor has moved since: the cell
+// left of the cursor may have been erased or never printed.
 void Terminal::cmdRepeatPrecedingCharacter(Params pars) {
-    Buffer& b = *buffer_;
-    BufferLine& line = cursorLine();
-    CharData cell = CharData::Null;
-    if (b.x() > 0) {
-        const int x = std::min(b.x() - 1, line.dataSize() - 1);
-        // Left of the cursor may be the second column of a wide character: repeat the character.
-        cell = line[x].width == 0 && x > 0 ? line[x - 1] : line[x];
+    if (!lastGraphic_) {
+        return;
     }
+    Buffer& b = *buffer_;
     // Copies past the edge all overwrite the last column, so a row's worth is enough.
     const int n = clampInt(count(pars), 1, cols_ + 1);
     for (int k = 0; k < n; ++k) {
-        b.insertCharacter(cell);
+        b.insertCharacter(*lastGraphic_);
     }
     updateRange(b.y());
 }

@@ -71,6 +71,7 @@ void Terminal::printAscii(ByteSlice run) {
     lastBufferStorage_[&b == altBuffer_.get() ? 1 : 0] = {b.yBase() + b.y(), b.x() - 1, cols_,
                                                           rows_};
     lastStoredJoiner_ = false;
+    lastGraphic_ = CharData{run.back(), 1, {}, curAttr};
 }
 
 // Out of line: the common case above stays small.
@@ -118,6 +119,7 @@ void Terminal::insertCell(int32_t code, int width) {
         }
     }
     lastStorage() = {b.yBase() + b.y(), x, cols_, rows_};
+    lastGraphic_ = CharData{code, static_cast<int8_t>(width), {}, curAttr};
     line.set(x, CellWords(curAttr, code, width));
     ++x;
     if (width > 1 && x < cols_) {
@@ -330,6 +332,9 @@ void Terminal::storeCellRun(std::span<const int32_t> codes, std::span<const int8
         b.setX(x);
     }
     lastStoredJoiner_ = false;
+    if (!codes.empty()) {
+        lastGraphic_ = CharData{codes.back(), widths.back(), {}, curAttr};
+    }
 }
 
 void Terminal::printScalar(char32_t s) {
@@ -355,68 +360,62 @@ void Terminal::printScalar(char32_t s) {
     }
     // The flag only filters: the cell itself decides.
     if (lastStoredJoiner_ && lastStorageValid()) {
-        const LastBufferStorage last = lastStorage();
-        BufferLine& line = lineAt(last.y);
-        char32_t single = 0;
-        const std::u32string_view cluster =
-            clusterOf(line[std::min(last.x, line.dataSize() - 1)].code, single);
-        if (!cluster.empty() && cluster.back() == GraphemeRules::zeroWidthJoiner) {
-            if (!attach(s)) {
-                storeCell(s, width);
+        if (const std::optional<int> col = joinColumn()) {
+            char32_t single = 0;
+            const std::u32string_view cluster = clusterOf(cursorLine()[*col].code, single);
+            if (!cluster.empty() && cluster.back() == GraphemeRules::zeroWidthJoiner) {
+                if (!attach(s)) {
+                    storeCell(s, width);
+                }
+                return;
             }
-            return;
         }
     }
-    if (regional) {
-        bool attached = false;
-        if (!narrow) {
-            attached = lastStorageValid() && regionalIndicatorCellAtLeft(-1) && attach(s);
-        } else {
-            const int x = buffer_->x();
-            if (lastStorageValid() && x == lastStorage().x + 1) {
-                attached = regionalIndicatorCellAtLeft(-1) && attach(s);
-            }
-            if (!attached && x >= 1 && regionalIndicatorCellAtLeft(x - 1)) {
-                lastStorage() = {buffer_->yBase() + buffer_->y(), x - 1, cols_, rows_};
-                attached = attach(s);
-            }
+    if (regional && joinCellIsRegionalIndicator()) {
+        if (narrow) {
+            // A narrow indicator pairs with its neighbour even after a resize.
+            lastStorage() = {buffer_->yBase() + buffer_->y(), buffer_->x() - 1, cols_, rows_};
         }
-        if (attached) {
+        if (attach(s)) {
             return;
         }
     }
     storeCell(s, width);
 }
 
-// Whether the cell last stored (col -1), or the cell at col of the cursor row, is exactly one
-// regional indicator; a cell given by column must also be one column wide.
-bool Terminal::regionalIndicatorCellAtLeft(int col) {
-    CharData cell;
-    if (col < 0) {
-        const LastBufferStorage last = lastStorage();
-        BufferLine& line = lineAt(last.y);
-        cell = line[std::min(last.x, line.dataSize() - 1)];
-    } else {
-        cell = cursorLine()[col];
-        if (cell.width != 1) {
-            return false;
-        }
+// The column of the cell a joining character belongs to: the cell left of the cursor on the
+// cursor's row, or the cell under a pending wrap; the second column of a wide character stands
+// for the character. None at column 0.
+std::optional<int> Terminal::joinColumn() {
+    const BufferLine& line = cursorLine();
+    const int x = std::min({buffer_->x(), cols_, line.dataSize()}) - 1;
+    if (x < 0) {
+        return std::nullopt;
+    }
+    if (line[x].width == 0 && x > 0 && line[x - 1].width == 2) {
+        return x - 1;
+    }
+    return x;
+}
+
+// Whether the cell a character would join is exactly one regional indicator.
+bool Terminal::joinCellIsRegionalIndicator() {
+    const std::optional<int> col = joinColumn();
+    if (!col) {
+        return false;
     }
     char32_t single = 0;
-    const std::u32string_view cluster = clusterOf(cell.code, single);
+    const std::u32string_view cluster = clusterOf(cursorLine()[*col].code, single);
     return cluster.size() == 1 && GraphemeRules::isRegionalIndicator(cluster[0]);
 }
 
 bool Terminal::attach(char32_t s) {
-    if (!lastStorageValid()) {
+    const std::optional<int> joined = joinColumn();
+    if (!lastStorageValid() || !joined) {
         return false;
     }
-    const LastBufferStorage last = lastStorage();
-    BufferLine& line = lineAt(last.y);
-    const int col = std::min({last.x, cols_ - 1, line.dataSize() - 1});
-    if (col < 0) {
-        return false;
-    }
+    const int col = *joined;
+    BufferLine& line = cursorLine();
     CharData base = line[col];
     char32_t single = 0;
     const std::u32string_view cluster = clusterOf(base.code, single);
@@ -455,7 +454,8 @@ bool Terminal::attach(char32_t s) {
     base.setValue(code(std::u32string_view(text.data(), cluster.size() + 1)), width);
     line.set(col, base);
     lastStoredJoiner_ = s == GraphemeRules::zeroWidthJoiner;
-    updateRange(last.y - b.yBase());
+    lastGraphic_ = base;
+    updateRange(b.y());
     return true;
 }
 

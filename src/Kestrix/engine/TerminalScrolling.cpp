@@ -157,6 +157,13 @@ void Terminal::scroll(bool isWrapped) {
 void Terminal::cmdIndex() {
     restrictCursor(true);
     Buffer& b = *buffer_;
+    if (b.y() > b.scrollBottom()) {
+        // Below the region nothing scrolls: the cursor moves down until the last row.
+        if (b.y() < rows_ - 1) {
+            b.setY(b.y() + 1);
+        }
+        return;
+    }
     const int x = b.x();
     const bool roomBelow = b.y() + 1 <= b.scrollBottom();
     if (marginMode && x < b.marginLeft()) {
@@ -277,20 +284,21 @@ void Terminal::cmdSetMargins(Params pars) {
     buffer_->setMarginRight(right);
 }
 
-// SD: lines move down inside the region; the opened lines keep the default background.
+// SD: lines move down inside the region; the opened lines take the current background, as
+// every other erase does.
 void Terminal::cmdScrollDown(Params pars) {
     Buffer& b = *buffer_;
     const int64_t first = param(pars, 0, 1);
     const int n = clampInt(first >= 2 ? first : 1, 1, rows_);
     for (int k = 0; k < n; ++k) {
         if (!marginMode) {
-            spliceLines(b.yBase() + b.scrollBottom(), b.yBase() + b.scrollTop(), CharData::Null);
+            spliceLines(b.yBase() + b.scrollBottom(), b.yBase() + b.scrollTop(), eraseCell());
             continue;
         }
         for (int r = b.scrollBottom() - 1; r >= b.scrollTop(); --r) {
             copyMarginCells(b.yBase() + r, b.yBase() + r + 1);
         }
-        blankMarginCells(b.yBase() + b.scrollTop(), CharData::Null);
+        blankMarginCells(b.yBase() + b.scrollTop(), eraseCell());
     }
     updateRange(b.scrollTop());
     updateRange(b.scrollBottom());

@@ -30,6 +30,15 @@ LocalProcessTerminalView::LocalProcessTerminalView(QWidget* parent) : TerminalVi
 
 LocalProcessTerminalView::~LocalProcessTerminalView() = default;
 
+LocalProcessTerminalViewDelegate* LocalProcessTerminalView::processDelegate() const {
+    return processDelegateLifetime_.expired() ? nullptr : processDelegate_;
+}
+
+void LocalProcessTerminalView::setProcessDelegate(LocalProcessTerminalViewDelegate* delegate) {
+    processDelegate_ = delegate;
+    processDelegateLifetime_ = delegate ? delegate->lifetime() : std::weak_ptr<const void>();
+}
+
 void LocalProcessTerminalView::startProcess(
     const std::string& executable, const std::vector<std::string>& args,
     const std::optional<std::vector<std::string>>& environment,
@@ -54,21 +63,21 @@ void LocalProcessTerminalView::sizeChanged(TerminalView&, int newCols, int newRo
     }
     winsize size = getWindowSize();
     PseudoTerminalHelpers::setWinSize(process_->childfd(), size);
-    if (processDelegate != nullptr) {
-        processDelegate->sizeChanged(*this, newCols, newRows);
+    if (LocalProcessTerminalViewDelegate* host = processDelegate()) {
+        host->sizeChanged(*this, newCols, newRows);
     }
 }
 
 void LocalProcessTerminalView::setTerminalTitle(TerminalView&, const std::string& title) {
-    if (processDelegate != nullptr) {
-        processDelegate->setTerminalTitle(*this, title);
+    if (LocalProcessTerminalViewDelegate* host = processDelegate()) {
+        host->setTerminalTitle(*this, title);
     }
 }
 
 void LocalProcessTerminalView::hostCurrentDirectoryUpdate(
     TerminalView& source, const std::optional<std::string>& directory) {
-    if (processDelegate != nullptr) {
-        processDelegate->hostCurrentDirectoryUpdate(source, directory);
+    if (LocalProcessTerminalViewDelegate* host = processDelegate()) {
+        host->hostCurrentDirectoryUpdate(source, directory);
     }
 }
 
@@ -105,8 +114,8 @@ std::optional<std::vector<uint8_t>> LocalProcessTerminalView::clipboardRead(Term
 }
 
 void LocalProcessTerminalView::processTerminated(LocalProcess&, std::optional<int32_t> exitCode) {
-    if (processDelegate != nullptr) {
-        processDelegate->processTerminated(*this, exitCode);
+    if (LocalProcessTerminalViewDelegate* host = processDelegate()) {
+        host->processTerminated(*this, exitCode);
     }
 }
 

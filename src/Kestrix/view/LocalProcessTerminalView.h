@@ -11,16 +11,30 @@ namespace kestrix {
 
 class LocalProcessTerminalView;
 
-// What the host of a local-process terminal view is told.
+// What the host of a local-process terminal view is told. The view holds it weakly: it watches
+// lifetime() and stops calling once the host is destroyed.
 class LocalProcessTerminalViewDelegate {
 public:
+    LocalProcessTerminalViewDelegate() = default;
+    // A copy is another host with a lifetime of its own.
+    LocalProcessTerminalViewDelegate(const LocalProcessTerminalViewDelegate&)
+        : lifetime_(std::make_shared<int>(0)) {}
+    LocalProcessTerminalViewDelegate& operator=(const LocalProcessTerminalViewDelegate&) {
+        return *this;
+    }
     virtual ~LocalProcessTerminalViewDelegate() = default;
+
+    std::weak_ptr<const void> lifetime() const { return lifetime_; }
+
     virtual void sizeChanged(LocalProcessTerminalView& source, int newCols, int newRows) = 0;
     virtual void setTerminalTitle(LocalProcessTerminalView& source, const std::string& title) = 0;
     virtual void hostCurrentDirectoryUpdate(TerminalView& source,
                                             const std::optional<std::string>& directory) = 0;
     virtual void processTerminated(LocalProcessTerminalView& source,
                                    std::optional<int32_t> exitCode) = 0;
+
+private:
+    std::shared_ptr<const int> lifetime_ = std::make_shared<int>(0);
 };
 
 // A terminal view bound to a child process on a local pseudo-terminal: the child's output is
@@ -36,8 +50,9 @@ public:
     ~LocalProcessTerminalView() override;
 
     LocalProcess& process() { return *process_; }
-    // Not owned; the host clears it before going away.
-    LocalProcessTerminalViewDelegate* processDelegate = nullptr;
+    // Not owned: none once the host has been destroyed, so a host may go first.
+    LocalProcessTerminalViewDelegate* processDelegate() const;
+    void setProcessDelegate(LocalProcessTerminalViewDelegate* delegate);
 
     // Does nothing while a child runs.
     void startProcess(const std::string& executable, const std::vector<std::string>& args = {},
@@ -78,6 +93,8 @@ public:
 
 private:
     std::unique_ptr<LocalProcess> process_;
+    LocalProcessTerminalViewDelegate* processDelegate_ = nullptr;
+    std::weak_ptr<const void> processDelegateLifetime_;
 };
 
 } // namespace kestrix

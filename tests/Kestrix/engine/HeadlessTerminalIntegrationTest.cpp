@@ -16,6 +16,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using test::ScopedEnvironment;
+
 // Runs a program under a headless terminal and waits for its end.
 struct HeadlessRun {
     explicit HeadlessRun(TerminalOptions options = test::smallOptions(80, 25))
@@ -39,20 +41,6 @@ struct HeadlessRun {
 };
 
 // Sets or clears an environment variable for one test and puts it back afterwards.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        value ? setenv(name, value, 1) : unsetenv(name);
-    }
-    ~ScopedEnvironment() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 } // namespace
 
@@ -67,6 +55,7 @@ TEST(HeadlessTerminalIntegrationTest, OutputLandsInTheScreenAndTheEndGetsTheRawS
 
 TEST(HeadlessTerminalIntegrationTest, DefaultEnvironmentPassesOnlyTheChosenVariables) {
     const ScopedEnvironment user("USER", "agent");
+    const ScopedEnvironment language("LANG", "de_DE.UTF-8");
     const ScopedEnvironment display("DISPLAY", nullptr);
     const ScopedEnvironment secret("KESTRIX_TEST_SECRET", "hunter2");
     HeadlessRun run;
@@ -78,11 +67,11 @@ TEST(HeadlessTerminalIntegrationTest, DefaultEnvironmentPassesOnlyTheChosenVaria
         names.insert(entry.substr(0, entry.find('=')));
     }
     for (const char* expected :
-         {"TERM=xterm-256color", "COLORTERM=truecolor", "LANG=en_US.UTF-8", "USER=agent"}) {
+         {"TERM=xterm-256color", "COLORTERM=truecolor", "LANG=de_DE.UTF-8", "USER=agent"}) {
         EXPECT_NE(run.screen().find(expected), std::string::npos) << expected;
     }
-    const std::set<std::string> allowed{"TERM", "COLORTERM", "LANG",    "LOGNAME",
-                                        "USER", "DISPLAY",   "LC_TYPE", "HOME"};
+    const std::set<std::string> allowed{"TERM",    "COLORTERM", "LANG",   "LOGNAME", "USER",
+                                        "DISPLAY", "LC_CTYPE",  "LC_ALL", "HOME"};
     for (const std::string& name : names) {
         EXPECT_TRUE(allowed.contains(name)) << name;
     }

@@ -105,6 +105,7 @@ TEST(KittyKeyboardEncoderTest, AllKeysWithTextCarriesTheTypedText) {
     composingShift.composing = true;
     expectEncodings({
         {"a", flags, text('a', "a"), "\x1b[97;;97u"},
+        {"space keeps its text", flags, text(' ', " "), "\x1b[32;;32u"},
         {"shift a", flags, text('a', "A", Mods::shift), "\x1b[97;2;65u"},
         {"ctrl a drops text", flags, text('a', "\x01", Mods::ctrl), "\x1b[97;5u"},
         {"enter", flags, functional(Key::enter), "\x1b[13u"},

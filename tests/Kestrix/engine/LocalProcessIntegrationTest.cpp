@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -210,6 +213,54 @@ TEST(LocalProcessIntegrationTest, TerminateReapsTheChild) {
     EXPECT_EQ(process.childfd(), -1);
     EXPECT_TRUE(waitUntilGone(pid)) << "child left as " << (isZombieOrGone(pid) ? "zombie" : "?");
     EXPECT_FALSE(delegate.status.has_value());
+}
+
+namespace {
+
+// SIGINT ignored and blocked in this process for one scope, as in a program started in the
+// background by a script.
+class IgnoredInterrupt {
+public:
+    IgnoredInterrupt() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGINT, &ignore, &previous_);
+        sigset_t interrupt;
+        ::sigemptyset(&interrupt);
+        ::sigaddset(&interrupt, SIGINT);
+        ::pthread_sigmask(SIG_BLOCK, &interrupt, &previousMask_);
+    }
+    ~IgnoredInterrupt() {
+        ::pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+        ::sigaction(SIGINT, &previous_, nullptr);
+    }
+    IgnoredInterrupt(const IgnoredInterrupt&) = delete;
+    IgnoredInterrupt& operator=(const IgnoredInterrupt&) = delete;
+
+private:
+    struct sigaction previous_ {};
+    sigset_t previousMask_{};
+};
+
+} // namespace
+
+TEST(LocalProcessIntegrationTest, ChildDiesOfCtrlCEvenWhenTheParentIgnoresIt) {
+    RecordingProcessDelegate delegate;
+    LocalProcess process(&delegate);
+    {
+        const IgnoredInterrupt ignored;
+        process.startProcess("/bin/sh", {"-c", "printf ready; exec sleep 20"});
+    }
+    for (int attempt = 0; attempt < 500 && delegate.output() != "ready"; ++attempt) {
+        std::this_thread::sleep_for(10ms);
+    }
+    const std::string interrupt = "\x03";
+    process.send({reinterpret_cast<const uint8_t*>(interrupt.data()), interrupt.size()});
+    ASSERT_TRUE(delegate.waitForExit());
+    ASSERT_TRUE(delegate.status.has_value());
+    EXPECT_TRUE(WIFSIGNALED(*delegate.status)) << *delegate.status;
+    EXPECT_EQ(WTERMSIG(*delegate.status), SIGINT);
 }
 
 TEST(LocalProcessIntegrationTest, TerminateWithoutAChildSendsNothing) {

@@ -5,9 +5,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -20,18 +22,29 @@ const std::filesystem::path fixtures = KESTRIX_REPLAY_FIXTURES;
 
 using test::runCommand;
 
-// tmux on a private socket and configuration; each stream is shown in an 80 x 24 pane of its own.
+// tmux on a socket and configuration of its own in a fresh folder, so that no two tests share a
+// server; each stream is shown in an 80 x 24 pane of its own. The server has exited when the
+// object is gone.
 class TmuxServer {
 public:
     TmuxServer() {
-        const std::string name = "kestrix-replay-" + std::to_string(getpid());
-        config_ = std::filesystem::temp_directory_path() / (name + ".conf");
-        std::ofstream(config_) << "set -g status off\n";
-        tmux_ = "tmux -L " + name + " -f " + config_.string() + " ";
+        std::string folder =
+            (std::filesystem::temp_directory_path() / "kestrix-replay-XXXXXX").string();
+        if (mkdtemp(folder.data()) == nullptr) {
+            throw std::runtime_error("no temporary folder for tmux");
+        }
+        dir_ = folder;
+        std::ofstream(dir_ / "tmux.conf") << "set -g status off\n";
+        tmux_ = "tmux -S '" + (dir_ / "socket").string() + "' -f '" +
+                (dir_ / "tmux.conf").string() + "' ";
     }
     ~TmuxServer() {
+        const int pid = std::atoi(runCommand(tmux_ + "display -p '#{pid}' 2>/dev/null").c_str());
         runCommand(tmux_ + "kill-server 2>/dev/null");
-        std::filesystem::remove(config_);
+        if (pid > 0) {
+            waitForExit(pid);
+        }
+        std::filesystem::remove_all(dir_);
     }
     TmuxServer(const TmuxServer&) = delete;
     TmuxServer& operator=(const TmuxServer&) = delete;
@@ -56,7 +69,20 @@ public:
     }
 
 private:
-    std::filesystem::path config_;
+    // Gone, or a zombie that nobody reaps: either way it serves no socket.
+    static void waitForExit(int pid) {
+        const std::filesystem::path stat = "/proc/" + std::to_string(pid) + "/stat";
+        for (int attempt = 0; attempt < 500; ++attempt) {
+            std::ifstream file(stat);
+            std::string pidField, name, state;
+            if (!(file >> pidField >> name >> state) || state == "Z") {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    std::filesystem::path dir_;
     std::string tmux_;
     int sessions_ = 0;
 };
@@ -102,6 +128,11 @@ const std::vector<std::pair<std::string, std::string>>& editingStreams() {
              "\x1b[6;5H\x1b[7X\x1b[20;10H\x1b[J\x1b[2;3H\x1b[1J\x1b[0m\x1b[12;1Hplain"},
         {"pending wrap", std::string(80, 'K') + "\x1b[@Z\r\n\r\n" + std::string(80, 'Q') +
                              "\x1b[AX\r\n\r\n" + std::string(80, 'W') + "\x1b[BY"},
+        {"combining mark after moves",
+         "def\x1b[2D\u0301\x1b[3;1H\u0301y\x1b[5;1H" + std::string(80, 'K') + "\u0301Z"},
+        {"tab at the pending wrap", std::string(80, 'T') + "\tZ"},
+        {"index below the region",
+         filledScreen() + "\x1b[5;15r\x1b[24;1H\x1b" + "D\x1b" + "Dx\x1b[20;1H\x1b" + "Dy"},
     };
     return streams;
 }
@@ -169,6 +200,70 @@ std::string ourBackgrounds(const std::string& bytes) {
 
 } // namespace
 
+namespace {
+
+// Each cell's scalars in hexadecimal, "." for an empty one, row by row, then the cursor.
+std::string libvtermCells(const std::string& bytes) {
+    const std::unique_ptr<VTerm, decltype(&vterm_free)> vt(vterm_new(24, 80), &vterm_free);
+    vterm_set_utf8(vt.get(), 1);
+    VTermScreen* screen = vterm_obtain_screen(vt.get());
+    vterm_screen_reset(screen, 1);
+    vterm_input_write(vt.get(), bytes.data(), bytes.size());
+    std::ostringstream text;
+    text << std::hex;
+    for (int row = 0; row < 24; ++row) {
+        for (int col = 0; col < 80; ++col) {
+            VTermScreenCell cell;
+            vterm_screen_get_cell(screen, VTermPos{row, col}, &cell);
+            text << (cell.chars[0] == 0 ? "." : "");
+            for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+                text << "<" << cell.chars[i] << ">";
+            }
+        }
+        text << "\n";
+    }
+    VTermPos cursor;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt.get()), &cursor);
+    text << std::dec << "cursor " << cursor.row << " " << cursor.col << "\n";
+    return text.str();
+}
+
+std::string ourCells(const std::string& bytes) {
+    Terminal terminal(nullptr, test::smallOptions(80, 24));
+    terminal.feed(bytes);
+    std::ostringstream text;
+    text << std::hex;
+    for (int row = 0; row < 24; ++row) {
+        for (int col = 0; col < 80; ++col) {
+            const std::u32string cluster =
+                terminal.getCharData(col, row)->code == 0 ? U"" : *terminal.getCharacter(col, row);
+            text << (cluster.empty() ? "." : "");
+            for (const char32_t scalar : cluster) {
+                text << "<" << static_cast<uint32_t>(scalar) << ">";
+            }
+        }
+        text << "\n";
+    }
+    const auto [x, y] = terminal.getCursorLocation();
+    text << std::dec << "cursor " << y << " " << x << "\n";
+    return text.str();
+}
+
+} // namespace
+
+// tmux repeats only right after the character, and joins a mark to a blank cell: these streams
+// are compared with libvterm.
+TEST(ReplayIntegrationTest, RepeatAndLoneMarksAsInLibvterm) {
+    const std::vector<std::pair<std::string, std::string>> streams = {
+        {"repeat after a carriage return", "abc\r\x1b[3b"},
+        {"repeat after moves and an erase", "abc\x1b[3;1Hx\x1b[K\x1b[5;7H\x1b[2b\r\n\x1b[b"},
+        {"mark after a move to an empty cell", "abc\x1b[5;5H\u0301x"},
+    };
+    for (const auto& [name, bytes] : streams) {
+        EXPECT_EQ(ourCells(bytes), libvtermCells(bytes)) << name;
+    }
+}
+
 // capture-pane leaves out the colour of blank cells, so blanks are compared with libvterm.
 TEST(ReplayIntegrationTest, ErasedCellsTakeTheBackgroundAsInLibvterm) {
     const std::vector<std::pair<std::string, std::string>> streams = {
@@ -177,6 +272,7 @@ TEST(ReplayIntegrationTest, ErasedCellsTakeTheBackgroundAsInLibvterm) {
         {"erase in display", "\x1b[43m\x1b[20;10H\x1b[J\x1b[44m\x1b[2;3H\x1b[1J"},
         {"erase all", "\x1b[45m\x1b[2J"},
         {"insert and delete lines", "\x1b[46m\x1b[3;12r\x1b[5;1H\x1b[2L\x1b[9;4H\x1b[3M"},
+        {"scroll up and down", "\x1b[41m\x1b[3;12r\x1b[2S\x1b[42m\x1b[T\x1b[r\x1b[43m\x1b[S"},
     };
     for (const auto& [name, edits] : streams) {
         const std::string bytes = filledScreen() + edits;

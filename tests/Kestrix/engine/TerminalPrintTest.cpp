@@ -79,6 +79,26 @@ TEST(TerminalPrintTest, PendingWrapAndWideCharacterFaults) {
         80, 3);
 }
 
+TEST(TerminalPrintTest, CombiningMarkJoinsTheCellLeftOfTheCursor) {
+    const std::string row(20, 'K');
+    expectScreens(
+        {
+            // Not the last cell stored: after a move the mark belongs where the cursor is.
+            {"abc\x1b[2;5H\u0301", "abc", 4},
+            {"abc\x1b[2D\u0301", "a\u0301bc", 1},
+            {"abc\r\u0301", "abc", 0},
+            {"\u4e2d\u4e2d\x1b[2D\u0301", "\u4e2d\u0301\u4e2d", 2},
+            // Under a pending wrap the mark joins the last column and the wrap stays pending.
+            {row + "\u0301Z", std::string(19, 'K') + "K\u0301|Z", 1},
+            {std::string(18, 'K') + "\u4e2d\u0301Z", std::string(18, 'K') + "\u4e2d\u0301|Z", 1},
+        },
+        20, 3);
+}
+
+TEST(TerminalPrintTest, TabAtThePendingWrapKeepsTheWrapPending) {
+    expectScreens({{std::string(20, 'K') + "\tZ", std::string(20, 'K') + "|Z", 1}}, 20, 3);
+}
+
 TEST(TerminalPrintTest, CellsCarryTheWidthTheyShowWith) {
     Terminal terminal(nullptr, smallOptions(20, 3));
     terminal.feed("\u2764\ufe0f\u4e2dA");

@@ -70,6 +70,9 @@ TEST(TerminalReportsTest, KittyKeyboardFlagsPushPopSetAndQuery) {
         {"\x1b[>1u\x1b[>3u\x1b[?u", "\x1b[?3u"},
         {"\x1b[>1u\x1b[>3u\x1b[<u\x1b[?u", "\x1b[?1u"},
         {"\x1b[>1u\x1b[>3u\x1b[<u\x1b[<5u\x1b[?u\x1b[<u\x1b[?u", "\x1b[?0u\x1b[?0u"},
+        // Popping two entries, then exactly the whole stack.
+        {"\x1b[>1u\x1b[>2u\x1b[>3u\x1b[>4u\x1b[<2u\x1b[?u\x1b[<u\x1b[?u", "\x1b[?2u\x1b[?1u"},
+        {"\x1b[=5u\x1b[>1u\x1b[>2u\x1b[<2u\x1b[?u", "\x1b[?5u"},
         {"\x1b[>255u\x1b[?u", "\x1b[?31u"},
         {"\x1b[=1u\x1b[=5;2u\x1b[?u\x1b[=4;3u\x1b[?u\x1b[=8;9u\x1b[?u", "\x1b[?5u\x1b[?1u\x1b[?1u"},
         // Each screen keeps its own flags.

@@ -46,8 +46,11 @@ TEST(TerminalScrollingTest, LineFeedAndIndexAtTheEdgesOfARegion) {
     moveTo(*terminal, 0, 4);
     terminal->feed("\x1b"
                    "D");
-    EXPECT_EQ(screen(*terminal), "0|2|3||4|5") << "index below the region scrolls it";
-    EXPECT_EQ(terminal->getCursorLocation().second, 4);
+    EXPECT_EQ(terminal->getCursorLocation().second, 5) << "index below the region moves down";
+    terminal->feed("\x1b"
+                   "D");
+    EXPECT_EQ(screen(*terminal), "0|1|2|3|4|5") << "index below the region on the last row";
+    EXPECT_EQ(terminal->getCursorLocation().second, 5);
 }
 
 TEST(TerminalScrollingTest, MarginsLimitWhatMoves) {
@@ -206,6 +209,8 @@ TEST(TerminalScrollingTest, ScrollRegionAndMarginsFromTheirSequences) {
         {"\x1b[?6h\x1b[5;10r", 4, 9, 0, 79, {0, 4}},
         {"\x1b[5;10r\x1b[3;3H\x1b[10;5r", 4, 9, 0, 79, {0, 0}},
         {"\x1b[5;10r\x1b[30r", 4, 9, 0, 79, {0, 0}},
+        // A region of one row is refused; the cursor still goes home.
+        {"\x1b[5;10r\x1b[3;3H\x1b[5;5r", 4, 9, 0, 79, {0, 0}},
         {"\x1b[5;10r\x1b[r", 0, 23, 0, 79, {0, 0}},
         {"\x1b[5;10r\x1b[1;0r", 0, 23, 0, 79, {0, 0}},
         {"\x1b[99999999999;999999999999r", 0, 23, 0, 79, {0, 0}},
@@ -229,7 +234,7 @@ TEST(TerminalScrollingTest, ScrollRegionAndMarginsFromTheirSequences) {
     }
 }
 
-TEST(TerminalScrollingTest, ScrollDownMovesTheRegionAndOpensDefaultBlanks) {
+TEST(TerminalScrollingTest, ScrollDownMovesTheRegionAndOpensBlanksInTheBackground) {
     struct Case {
         std::string input;
         std::string screen;
@@ -250,5 +255,5 @@ TEST(TerminalScrollingTest, ScrollDownMovesTheRegionAndOpensDefaultBlanks) {
     }
     auto terminal = numberedRows();
     terminal->feed("\x1b[44m\x1b[T");
-    EXPECT_EQ((*terminal->getLine(0))[3].attribute.bg, Attribute::Color::defaultColor());
+    EXPECT_EQ((*terminal->getLine(0))[3].attribute.bg, Attribute::Color::ansi256(4));
 }

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <random>
+
+#include <locale.h>
 
 using namespace kestrix;
 using namespace kestrix::test;
@@ -47,7 +52,10 @@ TEST(TerminalTest, ScreenEditingCommands) {
             {"1\r\n2\r\n3\x1b[1;1H\x1b[2M", "3"},
             {"1\r\n2\r\n3\x1b[2S", "3"},
             {"ab\x1b[3b", "abbbb"},
-            {"\x1b[3bx", "   x"},
+            // REP repeats the character printed last, wherever the cursor went since.
+            {"\x1b[3bx", "x"},
+            {"abc\r\x1b[2b", "ccc"},
+            {"abc\r\x1b[K\x1b[2;2H\x1b[b", "| c"},
             {"abcdef\x1b[1;2H\x1b[2'~", "adef"},
             {"abcdef\x1b[1;2H\x1b[99'~", "a"},
             {"a\x1b[99999999999999999999@b", "ab"},
@@ -81,7 +89,8 @@ TEST(TerminalTest, CursorMovesAndTabs) {
         {"\t\t", "9,0"},
         {"\x1b[I", "8,0"},
         {"\x1b[9;9H\x1b[Z", "0,5"},
-        {"abcdefghij\t", "9,0"},
+        // HT at the pending-wrap position keeps the wrap pending.
+        {"abcdefghij\t", "10,0"},
         {"\x1b[3;3H\x1b"
          "7\x1b[H\x1b"
          "8",
@@ -554,12 +563,46 @@ TEST(TerminalTest, SmallEncodersAndParsers) {
     EXPECT_EQ(cursorStyleFromString("steadyBar"), CursorStyle::steadyBar);
     EXPECT_EQ(cursorStyleFromString("SteadyBar"), std::nullopt);
     EXPECT_EQ(cursorStyleFromString("bar"), std::nullopt);
+}
 
-    const std::vector<std::string> environment =
-        Terminal::getEnvironmentVariables(std::nullopt, false);
-    ASSERT_GE(environment.size(), 2u);
-    EXPECT_EQ(environment[0], "TERM=xterm-256color");
-    EXPECT_EQ(environment[1], "LANG=en_US.UTF-8");
+namespace {
+
+bool localeInstalled(const std::string& name) {
+    const locale_t probe = ::newlocale(LC_ALL_MASK, name.c_str(), locale_t{});
+    if (probe != locale_t{}) {
+        ::freelocale(probe);
+    }
+    return probe != locale_t{};
+}
+
+} // namespace
+
+TEST(TerminalTest, ChildEnvironmentKeepsTheUsersLocaleOrOneThatIsInstalled) {
+    {
+        const ScopedEnvironment lang("LANG", "de_DE.UTF-8");
+        const ScopedEnvironment all("LC_ALL", "C.UTF-8");
+        const ScopedEnvironment ctype("LC_CTYPE", "C.UTF-8");
+        const ScopedEnvironment misspelt("LC_TYPE", "ignored");
+        const std::vector<std::string> environment =
+            Terminal::getEnvironmentVariables(std::nullopt, false);
+        ASSERT_GE(environment.size(), 2u);
+        EXPECT_EQ(environment[0], "TERM=xterm-256color");
+        EXPECT_EQ(environment[1], "LANG=de_DE.UTF-8");
+        for (const std::string entry : {"LC_ALL=C.UTF-8", "LC_CTYPE=C.UTF-8"}) {
+            EXPECT_NE(std::find(environment.begin(), environment.end(), entry), environment.end())
+                << entry;
+        }
+        EXPECT_EQ(std::find(environment.begin(), environment.end(), "LC_TYPE=ignored"),
+                  environment.end());
+    }
+    const ScopedEnvironment lang("LANG", nullptr);
+    const std::vector<std::string> environment = Terminal::getEnvironmentVariables("xterm", true);
+    ASSERT_GE(environment.size(), 3u);
+    EXPECT_EQ(environment[1], "COLORTERM=truecolor");
+    ASSERT_EQ(environment[2].rfind("LANG=", 0), 0u);
+    const std::string language = environment[2].substr(5);
+    EXPECT_TRUE(localeInstalled(language)) << language;
+    EXPECT_EQ(language, localeInstalled("en_US.UTF-8") ? "en_US.UTF-8" : "C.UTF-8");
 }
 
 TEST(TerminalTest, OutboundEventsCompareByOriginBytesAndGeneration) {
@@ -598,12 +641,14 @@ TEST(TerminalTest, OriginModeAndEraseCommands) {
     EXPECT_FALSE(lines.getUpdateRange());
     EXPECT_EQ(ScreenSnapshot::rows(lines)[7], "x");
 
-    // Scroll up fills with default colours; delete lines with the current background.
+    // Scroll up, scroll down and delete lines open lines in the current background.
     Terminal colours(nullptr, smallOptions(20, 4));
     colours.feed("\x1b[44m\x1b[S");
-    EXPECT_EQ((*colours.getLine(3))[0].attribute.bg, Attribute::Color::defaultColor());
-    colours.feed("\x1b[M");
     EXPECT_EQ((*colours.getLine(3))[0].attribute.bg, Attribute::Color::ansi256(4));
+    colours.feed("\x1b[45m\x1b[T");
+    EXPECT_EQ((*colours.getLine(0))[0].attribute.bg, Attribute::Color::ansi256(5));
+    colours.feed("\x1b[46m\x1b[M");
+    EXPECT_EQ((*colours.getLine(3))[0].attribute.bg, Attribute::Color::ansi256(6));
 }
 
 TEST(TerminalTest, EraseSavedLinesDropsTheScrollback) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace kestrix {
 namespace {
 
@@ -46,7 +48,7 @@ TEST(LocalProcessTerminalViewTest, WindowSizeRecordAtABackingScale) {
 TEST(LocalProcessTerminalViewTest, ShellFollowsAResizeAndExitIsReportedOnce) {
     RecordingProcessHost host;
     LocalProcessTerminalView view;
-    view.processDelegate = &host;
+    view.setProcessDelegate(&host);
     view.resize(70, 20);
     EXPECT_TRUE(host.sizes.empty());
 
@@ -61,6 +63,24 @@ TEST(LocalProcessTerminalViewTest, ShellFollowsAResizeAndExitIsReportedOnce) {
     QTest::qWait(50);
     ASSERT_EQ(host.exits.size(), 1u);
     EXPECT_EQ(host.exits[0], 3 << 8);
+}
+
+TEST(LocalProcessTerminalViewTest, HostDestroyedFirstIsNeverCalled) {
+    std::optional<RecordingProcessHost> host(std::in_place);
+    LocalProcessTerminalView view;
+    view.resize(70, 20);
+    view.setProcessDelegate(&*host);
+    view.startProcess("/bin/sh", {"-c", "read line; exit 4"});
+    host.reset();
+    EXPECT_EQ(view.processDelegate(), nullptr);
+    // Another host in the same place is not the one the view was given.
+    host.emplace();
+    view.resize(91, 33);
+    view.send(std::string_view("\n"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.process().running(); }, 10000));
+    QTest::qWait(200);
+    EXPECT_TRUE(host->sizes.empty());
+    EXPECT_TRUE(host->exits.empty());
 }
 
 TEST(LocalProcessTerminalViewTest, PastedEndMarkerDoesNotLeaveTheBracket) {
