@@ -330,7 +330,9 @@ void TerminalView::drawRow(QPainter& painter, const QRect& dirtyRect, int row, d
                 }
                 if (isCluster(character)) {
                     painter.save();
-                    painter.setClipRect(QRectF(at.x(), rowTop, cellWidth * columnWidth, cellHeight),
+                    // Sideways only: marks may reach above or below the row.
+                    painter.setClipRect(QRectF(at.x(), rowTop - cellHeight, cellWidth * columnWidth,
+                                               3 * cellHeight),
                                         Qt::IntersectClip);
                     painter.drawText(at, character.toString());
                     painter.restore();
