@@ -43,6 +43,7 @@ packages=(
     libgl1-mesa-dri
     fonts-noto-color-emoji
     xdotool
+    at-spi2-core
     shellcheck
     python3
     lsof

@@ -43,4 +43,12 @@ std::optional<std::array<float, 4>> ClipRect::clip(std::array<float, 4> rect,
     return std::array<float, 4>{cx0, cy0, cx1, cy1};
 }
 
+ClipRect ClipRect::intersect(const std::optional<ClipRect>& a, const ClipRect& b) {
+    if (!a) {
+        return b;
+    }
+    return {std::max(a->minX, b.minX), std::max(a->minY, b.minY), std::min(a->maxX, b.maxX),
+            std::min(a->maxY, b.maxY)};
+}
+
 } // namespace kestrix

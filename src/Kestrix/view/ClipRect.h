@@ -19,6 +19,8 @@ struct ClipRect {
     // A plain rectangle (x0, y0, x1, y1) cut to the clip; none when the intersection is empty.
     static std::optional<std::array<float, 4>> clip(std::array<float, 4> rect,
                                                     const std::optional<ClipRect>& clip);
+    // The part of b inside a (b itself without a).
+    static ClipRect intersect(const std::optional<ClipRect>& a, const ClipRect& b);
 };
 
 } // namespace kestrix

@@ -46,4 +46,44 @@ QColor dimmedColor(const QColor& color, const QColor& towards) {
                             (a.blueF() + b.blueF()) / 2, a.alphaF());
 }
 
+QColor over(const QColor& color, const QColor& below) {
+    const QColor a = color.toRgb();
+    const QColor b = below.toRgb();
+    const float alpha = a.alphaF();
+    const auto mix = [alpha](float top, float bottom) {
+        return top * alpha + bottom * (1 - alpha);
+    };
+    return QColor::fromRgbF(mix(a.redF(), b.redF()), mix(a.greenF(), b.greenF()),
+                            mix(a.blueF(), b.blueF()));
+}
+
+namespace {
+
+double relativeLuminance(const QColor& color) {
+    const QColor rgb = color.toRgb();
+    const auto linear = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) +
+           0.0722 * linear(rgb.blueF());
+}
+
+} // namespace
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readableOn(const QColor& foreground, const QColor& background) {
+    constexpr double minimum = 4.5;
+    if (contrastRatio(foreground, background) >= minimum) {
+        return foreground;
+    }
+    const QColor black(Qt::black);
+    const QColor white(Qt::white);
+    return contrastRatio(black, background) >= contrastRatio(white, background) ? black : white;
+}
+
 } // namespace kestrix::ColorConversions

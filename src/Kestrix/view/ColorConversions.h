@@ -18,6 +18,13 @@ Color getTerminalColor(const QColor& color);
 QColor inverseColor(const QColor& color);
 // Channel-wise mean with the other colour, keeping this colour's alpha.
 QColor dimmedColor(const QColor& color, const QColor& towards);
+// The colour as it shows when painted over an opaque one.
+QColor over(const QColor& color, const QColor& below);
+// The contrast ratio of two opaque colours by their relative luminance, 1 to 21.
+double contrastRatio(const QColor& a, const QColor& b);
+// The foreground when it keeps at least 4.5:1 against the background; else black or white,
+// whichever contrasts more.
+QColor readableOn(const QColor& foreground, const QColor& background);
 
 } // namespace ColorConversions
 

@@ -10,13 +10,14 @@ namespace kestrix {
 
 namespace {
 
-// White coverage has equal colour channels; any other pixel means a colour bitmap.
+// White coverage, premultiplied, has every channel equal to its alpha; any other pixel means a
+// colour bitmap, also one drawn only in greys (a family emoji's silhouettes).
 bool hasColor(const QImage& image) {
     for (int y = 0; y < image.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x) {
             const QRgb p = row[x];
-            if (qRed(p) != qGreen(p) || qGreen(p) != qBlue(p)) {
+            if (qRed(p) != qGreen(p) || qGreen(p) != qBlue(p) || qBlue(p) != qAlpha(p)) {
                 return true;
             }
         }

@@ -53,8 +53,19 @@ class MetalTerminalRenderer : public QObject {
 
 public:
     struct ShapedRun {
+        const AttributedRun* source = nullptr;
         std::shared_ptr<const TextAttributes> attributes;
         ShaperCache::Run shaperRun;
+    };
+    // A glyph of a run with the character (cell group) it belongs to.
+    struct PlacedGlyph {
+        int character = 0;
+        const ShaperCache::GlyphRun* glyphRun = nullptr;
+        quint32 glyph = 0;
+        // From the character's origin on the baseline, y upward.
+        QPointF offset;
+        // The character is a cluster of code points, drawn inside its cells.
+        bool inCluster = false;
     };
     struct ShapedSegment {
         const ViewLineSegment* segment = nullptr;
@@ -102,6 +113,10 @@ public:
                                        int firstRow, int lastRow);
 
     std::vector<ShapedSegment> buildShapedSegments(const std::vector<ViewLineSegment>& segments);
+    // Every glyph of a run with its character, in the fonts (fallbacks included) and styles that
+    // shaping chose.
+    void forEachPlacedGlyph(const ShapedRun& run,
+                            const std::function<void(const PlacedGlyph&)>& place);
     // The glyphs of one scaled font, found by glyph index alone.
     using GlyphTable = QHash<quint32, GlyphEntry>;
     // A font at the drawable scale with its glyph table, looked up once per glyph run.

@@ -14,8 +14,11 @@ namespace kestrix {
 
 namespace {
 
+// The face's name and the style Qt drew it in: a face without an italic is slanted (and one
+// without a bold emboldened) by Qt, under the upright face's name.
 QString fontName(const QRawFont& font) {
-    return font.familyName() + QLatin1Char(' ') + font.styleName();
+    return font.familyName() + QLatin1Char(' ') + font.styleName() + QLatin1Char(' ') +
+           QString::number(font.style()) + QLatin1Char(' ') + QString::number(font.weight());
 }
 
 QByteArray imageBytes(const QImage& image) {
@@ -60,15 +63,49 @@ MetalTerminalRenderer::buildShapedSegments(const std::vector<ViewLineSegment>& s
         for (const AttributedRun& run : segment.attributedString) {
             const QFont& font =
                 run.attributes ? run.attributes->font : terminalView_->fontSet().normal;
-            if (auto shapedRun = shaperCache_.shape(run.text, font)) {
-                result.runs.push_back(ShapedRun{run.attributes, std::move(*shapedRun)});
-            }
+            result.runs.push_back(
+                ShapedRun{&run, run.attributes,
+                          shaperCache_.shape(run.text, font).value_or(ShaperCache::Run{})});
         }
         if (!result.runs.empty()) {
             shaped.push_back(std::move(result));
         }
     }
     return shaped;
+}
+
+void MetalTerminalRenderer::forEachPlacedGlyph(
+    const ShapedRun& run, const std::function<void(const PlacedGlyph&)>& place) {
+    const ShaperCache::Run& shaped = run.shaperRun;
+    const int characters = static_cast<int>(run.source->characterCount());
+    // The common case: one font and one glyph per character, in the characters' order.
+    if (shaped.glyphRuns.size() == 1 && shaped.glyphCount == characters) {
+        const ShaperCache::GlyphRun& glyphRun = shaped.glyphRuns.front();
+        for (int k = 0; k < characters; ++k) {
+            place({k, &glyphRun, glyphRun.glyphs[k], QPointF(0, glyphRun.positions[k].y()), false});
+        }
+        return;
+    }
+    // Fallback fonts and clusters: Qt gathers a line's glyphs by font, so their order says nothing
+    // of their cells. Each character is shaped on its own (cached), its glyphs placed from its
+    // cell.
+    const QFont& font = run.attributes ? run.attributes->font : terminalView_->fontSet().normal;
+    for (int i = 0; i < characters; ++i) {
+        const QStringView character = run.source->character(static_cast<std::size_t>(i));
+        if (character == u" ") {
+            continue;
+        }
+        const auto alone = shaperCache_.shape(character.toString(), font);
+        if (!alone) {
+            continue;
+        }
+        const bool inCluster = isCluster(character);
+        for (const ShaperCache::GlyphRun& glyphRun : alone->glyphRuns) {
+            for (qsizetype k = 0; k < glyphRun.glyphs.size(); ++k) {
+                place({i, &glyphRun, glyphRun.glyphs[k], glyphRun.positions[k], inCluster});
+            }
+        }
+    }
 }
 
 MetalTerminalRenderer::ScaledFont MetalTerminalRenderer::scaledFontFor(const QRawFont& font,

@@ -67,7 +67,7 @@ void reserveRecords(const std::vector<MetalTerminalRenderer::ShapedSegment>& sha
     for (const auto& segment : shaped) {
         runs += segment.runs.size();
         for (const auto& run : segment.runs) {
-            glyphs += static_cast<std::size_t>(run.shaperRun.glyphCount);
+            glyphs += run.source->characterCount();
         }
     }
     out.backgroundCells.reserve(out.backgroundCells.size() + runs);
@@ -225,7 +225,7 @@ RowDrawData MetalTerminalRenderer::buildRowDrawData(int row, Buffer& buffer, int
     for (const ShapedSegment& segment : shaped) {
         int g = 0;
         for (const ShapedRun& run : segment.runs) {
-            const int n = run.shaperRun.glyphCount;
+            const int n = static_cast<int>(run.source->characterCount());
             if (n == 0) {
                 continue;
             }
@@ -261,44 +261,57 @@ RowDrawData MetalTerminalRenderer::buildRowDrawData(int row, Buffer& buffer, int
         const int columnWidth = segment.segment->columnWidth;
         int g = 0;
         for (const ShapedRun& run : segment.runs) {
-            const int n = run.shaperRun.glyphCount;
+            const int n = static_cast<int>(run.source->characterCount());
             if (n == 0) {
                 continue;
             }
             const int c0 = segment.segment->column + g * columnWidth;
             g += n;
             const TextAttributes& attributes = *run.attributes;
+            if (attributes.concealed) {
+                continue;
+            }
             const auto foreground = attributes.foregroundColor
                                         ? toFloats(*attributes.foregroundColor)
                                         : nativeForeground;
-            int h = 0;
-            for (const ShaperCache::GlyphRun& glyphRun : run.shaperRun.glyphRuns) {
-                const ScaledFont scaled = scaledFontFor(glyphRun.font, s);
-                for (qsizetype k = 0; k < glyphRun.glyphs.size(); ++k) {
-                    const auto entry = glyphEntry(scaled, glyphRun.glyphs[k]);
-                    if (!entry || entry->size.width() <= 0 || entry->size.height() <= 0) {
-                        continue;
-                    }
-                    const int c = c0 + (h + static_cast<int>(k)) * columnWidth;
-                    const double x0 = s * cw * c + entry->bearing.x();
-                    const double y0 =
-                        s * (baseline + glyphRun.positions[k].y()) + entry->bearing.y();
-                    appendTextCell(entry->isColor ? out.glyphCellsColor : out.glyphCellsGray,
-                                   transformRect(x0, y0, x0 + entry->size.width(),
-                                                 y0 + entry->size.height(), mode, pivotY),
-                                   entry->region, atlasFor(*entry).size(),
-                                   entry->isColor ? std::array<float, 4>{1, 1, 1, 1} : foreground,
-                                   clip);
+            const ShaperCache::GlyphRun* lastRun = nullptr;
+            ScaledFont scaled;
+            forEachPlacedGlyph(run, [&](const PlacedGlyph& placed) {
+                if (placed.glyphRun != lastRun) {
+                    scaled = scaledFontFor(placed.glyphRun->font, s);
+                    lastRun = placed.glyphRun;
                 }
-                h += static_cast<int>(glyphRun.glyphs.size());
-            }
+                const auto entry = glyphEntry(scaled, placed.glyph);
+                if (!entry || entry->size.width() <= 0 || entry->size.height() <= 0) {
+                    return;
+                }
+                const int c = c0 + placed.character * columnWidth;
+                // Whole pixels from the cell's edge keep the bitmap unfiltered.
+                const double x0 =
+                    s * cw * c + std::round(s * placed.offset.x()) + entry->bearing.x();
+                const double y0 = s * (baseline + placed.offset.y()) + entry->bearing.y();
+                std::optional<ClipRect> glyphClip = clip;
+                if (placed.inCluster) {
+                    const auto [x0Cells, y0Cells, x1Cells, y1Cells] =
+                        transformRect(s * cw * c, rowBottomPx - s * ch, s * cw * (c + columnWidth),
+                                      rowBottomPx + 2 * s * ch, mode, pivotY);
+                    glyphClip =
+                        ClipRect::intersect(clip, ClipRect{x0Cells, y0Cells, x1Cells, y1Cells});
+                }
+                appendTextCell(entry->isColor ? out.glyphCellsColor : out.glyphCellsGray,
+                               transformRect(x0, y0, x0 + entry->size.width(),
+                                             y0 + entry->size.height(), mode, pivotY),
+                               entry->region, atlasFor(*entry).size(),
+                               entry->isColor ? std::array<float, 4>{1, 1, 1, 1} : foreground,
+                               glyphClip);
+            });
 
             const auto decorate = [&](UnderlineStyle style, const std::array<float, 4>& color,
                                       double thickness, auto yCenterFor, bool second,
                                       double secondOffset) {
                 for (int k = 0; k < n; ++k) {
                     const int c = c0 + k * columnWidth;
-                    const double glyphY = run.shaperRun.positions[k].y();
+                    const double glyphY = 0;
                     const auto x0 = static_cast<float>(s * cw * c);
                     const auto x1 = static_cast<float>(s * (cw * c + std::ceil(cw)));
                     const double y = yCenterFor(glyphY);

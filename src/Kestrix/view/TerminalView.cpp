@@ -462,6 +462,7 @@ std::shared_ptr<const TextAttributes> TerminalView::getAttributes(const Attribut
     }
     result->foregroundColor = fg;
     result->backgroundColor = bg;
+    result->concealed = style.contains(CharacterStyle::invisible);
     if (style.contains(CharacterStyle::underline)) {
         result->underlineColor = attribute.underlineColor ? mapColor(*attribute.underlineColor,
                                                                      true, isBold, useBrightColors_)
@@ -492,6 +493,7 @@ TextAttributes TerminalView::getAttributedValue(const Attribute& attribute, cons
     result.font = fontFor(fontSet_, isBold, style.contains(CharacterStyle::italic));
     result.foregroundColor = inverse ? bg : fg;
     result.backgroundColor = inverse ? fg : bg;
+    result.concealed = style.contains(CharacterStyle::invisible);
     if (style.contains(CharacterStyle::underline)) {
         result.underlineColor = attribute.underlineColor
                                     ? const_cast<TerminalView*>(this)->mapColor(

@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QMetaObject>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -210,6 +211,8 @@ public:
     QWidget* metalView() const { return metalView_; }
     void setMetalView(QWidget* view);
     std::optional<std::pair<int, int>> metalDirtyRange;
+    // Joins lines to the range the next GPU frame redraws.
+    void widenMetalDirtyRange(std::optional<std::pair<int, int>> lines);
     std::optional<RenderedCursor> lastRenderedCursor;
 
     // Scrolling.
@@ -297,6 +300,8 @@ public:
     // Enables each edit action as validateUserInterfaceItem says.
     void updateEditActions();
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    // The grid index (row × columns + column) of the cell under a point of the view.
+    qsizetype characterIndex(QPointF point) const;
 
     // Find.
     bool findNext(const std::string& term, const SearchOptions& options, bool scrollToResult);
@@ -424,6 +429,11 @@ private:
     void resizeCaretToCell();
     void restartCaretAnimation();
     void syncTrace(const std::string& line) const;
+    // The text of a displayed row, trailing blanks left out.
+    QString screenRowText(int row) const;
+    // The text of cells [from, to) of a line; to -1 is the line's end.
+    QString lineText(const BufferLine& line, bool trimRight, int from = 0, int to = -1) const;
+    void announceChangedRows(int start, int end);
     void notifyScrolled();
     int maxScroll() const;
     std::string windowPixelReport(char kind, double height, double width, bool round) const;
@@ -451,6 +461,8 @@ private:
     QAction* addEditAction(const QString& text, const QKeySequence& shortcut, EditAction kind,
                            std::function<void()> run);
     KittyKeyboardFlags activeKittyFlags() const;
+    // The key is the shortcut of one of the view's edit actions, enabled or not.
+    bool isEditShortcut(const QKeyEvent& event) const;
     void legacyKeyDown(const KeyInput& event);
     void kittyKeyDown(const KeyInput& event);
     // F1 to F12, Forward Delete, Page Up and Page Down; false for other function keys.
@@ -468,6 +480,14 @@ private:
               bool forward);
     void deactivateSelection();
     void layoutFindBar();
+    struct SurroundingText {
+        QString text;
+        int cursor = 0;
+        int anchor = 0;
+    };
+    SurroundingText surroundingText() const;
+    // The cursor's cell in view coordinates, where an input method opens its window.
+    QRectF cursorCellRect() const;
     void hideFindBar();
 
     std::unique_ptr<Terminal> terminal_;
@@ -503,6 +523,10 @@ private:
     bool pendingMetalDisplay_ = false;
     bool hasFocus_ = false;
     ClickCounter clickCounter_{400, 4};
+    // Where the primary button went down, the anchor of a drag selection.
+    std::optional<Position> dragAnchor_;
+    // The text of each screen row as assistive tools were last told it.
+    QStringList accessibleRows_;
     QLabel* markedTextOverlay_ = nullptr;
     TerminalFindBarView* findBar_ = nullptr;
     QLabel* urlPreview_ = nullptr;

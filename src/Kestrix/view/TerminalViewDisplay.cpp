@@ -4,6 +4,7 @@
 #include "Kestrix/view/TerminalDebugView.h"
 #include "Kestrix/view/TerminalView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPaintEvent>
@@ -45,7 +46,6 @@ void TerminalView::queuePendingDisplay() {
 }
 
 void TerminalView::updateDisplay(bool notifyAccessibility) {
-    Q_UNUSED(notifyAccessibility);
     if (terminal_->synchronizedOutputActive) {
         syncTrace("paint-blocked sync=true");
         pendingDisplay_ = false;
@@ -85,19 +85,18 @@ void TerminalView::updateDisplay(bool notifyAccessibility) {
     if (metalView_) {
         const int maxLine = buffer.lines().count() - 1;
         const int visibleEnd = std::min(buffer.yDisp() + terminal_->rows() - 1, maxLine);
-        metalDirtyRange.reset();
-        bool placed = false;
+        std::optional<std::pair<int, int>> changed;
         if (maxLine >= 0 && start >= 0 && end >= start && end < terminal_->rows()) {
             const int lo = std::min(maxLine, buffer.yDisp() + start);
             const int hi = std::max(std::min(maxLine, buffer.yDisp() + end), 0);
             if (lo <= hi) {
-                metalDirtyRange = std::pair{std::max(lo, 0), hi};
-                placed = true;
+                changed = std::pair{std::max(lo, 0), hi};
             }
         }
-        if (!placed && maxLine >= 0 && visibleEnd >= buffer.yDisp()) {
-            metalDirtyRange = std::pair{buffer.yDisp(), visibleEnd};
+        if (!changed && maxLine >= 0 && visibleEnd >= buffer.yDisp()) {
+            changed = std::pair{buffer.yDisp(), visibleEnd};
         }
+        widenMetalDirtyRange(changed);
         lastRenderedCursor = cursor;
         metalView_->update();
     } else {
@@ -106,7 +105,68 @@ void TerminalView::updateDisplay(bool notifyAccessibility) {
     if (debug_) {
         debug_->refresh();
     }
+    if (notifyAccessibility) {
+        announceChangedRows(start, end);
+    }
     pendingDisplay_ = false;
+}
+
+QString TerminalView::screenRowText(int row) const {
+    Buffer& buffer = terminal_->buffer();
+    const int line = buffer.yDisp() + row;
+    if (line < 0 || line >= buffer.lines().count()) {
+        return {};
+    }
+    return lineText(*buffer.lines()[line], true);
+}
+
+QString TerminalView::lineText(const BufferLine& line, bool trimRight, int from, int to) const {
+    return QString::fromStdU32String(
+        line.translateToString(trimRight, from, to, true, [this](const CharData& cell) {
+            return cell.code == 0 ? std::u32string(U" ") : terminal_->getCharacter(cell);
+        }));
+}
+
+void TerminalView::announceChangedRows(int start, int end) {
+    // Assistive tools are told which rows' text became what, against the text they were last
+    // told; positions count row × columns + column, as selectedRange() does. Without a listening
+    // tool Qt drops the event, so the text is not even read.
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    const int rows = terminal_->rows();
+    accessibleRows_.resize(rows);
+    const int first = std::max(start, 0);
+    const int last = std::min(end, rows - 1);
+    if (first > last) {
+        return;
+    }
+    QString before;
+    QString after;
+    for (int row = first; row <= last; ++row) {
+        QString text = screenRowText(row);
+        if (row > first) {
+            before += QLatin1Char('\n');
+            after += QLatin1Char('\n');
+        }
+        before += accessibleRows_[row];
+        after += text;
+        accessibleRows_[row] = std::move(text);
+    }
+    QAccessibleTextUpdateEvent event(this, first * terminal_->cols(), before, after);
+    QAccessible::updateAccessibility(&event);
+}
+
+void TerminalView::widenMetalDirtyRange(std::optional<std::pair<int, int>> lines) {
+    // A range the renderer has not taken yet still needs drawing: replacing it would leave those
+    // rows stale (a cleared selection's highlight) until they change again.
+    if (lines && metalDirtyRange) {
+        lines = std::pair{std::min(lines->first, metalDirtyRange->first),
+                          std::max(lines->second, metalDirtyRange->second)};
+    }
+    if (lines) {
+        metalDirtyRange = lines;
+    }
 }
 
 void TerminalView::updateCursorPosition() {
@@ -266,7 +326,8 @@ void TerminalView::notifyScrolled() {
     }
 }
 
-// The scroller's range is fixed at 0…scrollerRange; its page step stands for the knob size.
+// The scroller runs 0…scrollerRange (0…0 with nothing to scroll); its page step stands for the
+// knob size.
 namespace {
 constexpr int scrollerRange = 10000;
 }
@@ -275,7 +336,8 @@ void TerminalView::updateScroller() {
     const QSignalBlocker blocker(scroller_);
     scroller_->setEnabled(canScroll());
     const double thumb = scrollThumbsize();
-    // Qt sizes the knob as pageStep / (range + pageStep).
+    // Qt sizes the knob as pageStep / (range + pageStep): a whole-track knob needs an empty range.
+    scroller_->setMaximum(thumb >= 1 ? 0 : scrollerRange);
     const int pageStep = thumb >= 1
                              ? scrollerRange
                              : static_cast<int>(std::lround(scrollerRange * thumb / (1 - thumb)));
@@ -551,17 +613,23 @@ void TerminalView::bell(Terminal&) {
 
 void TerminalView::selectionChanged(Terminal&) {
     updateEditActions();
+    if (QAccessible::isActive()) {
+        const TextRange selected = selectedRange();
+        QAccessibleTextSelectionEvent announced(
+            this, static_cast<int>(selected.location),
+            static_cast<int>(selected.location + selected.length));
+        QAccessible::updateAccessibility(&announced);
+    }
     if (!metalView_) {
         update();
         return;
     }
     const Buffer& buffer = terminal_->buffer();
-    metalDirtyRange.reset();
     if (buffer.lines().count() > 0) {
         const int first = buffer.yDisp();
         const int last = std::min(first + terminal_->rows() - 1, buffer.lines().count() - 1);
         if (last >= first) {
-            metalDirtyRange = std::pair{first, last};
+            widenMetalDirtyRange(std::pair{first, last});
         }
     }
     queueMetalDisplay();

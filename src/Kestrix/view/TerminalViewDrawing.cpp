@@ -2,6 +2,7 @@
 #include "Kestrix/engine/SelectionService.h"
 #include "Kestrix/view/BlockElementMapping.h"
 #include "Kestrix/view/BoxDrawingRenderer.h"
+#include "Kestrix/view/ColorConversions.h"
 #include "Kestrix/view/LineImageLayers.h"
 #include "Kestrix/view/TerminalView.h"
 
@@ -134,6 +135,10 @@ ViewLineInfo TerminalView::buildAttributedString(int row, const BufferLine& line
             if (isSelected) {
                 auto withSelection = std::make_shared<TextAttributes>(*attributes);
                 withSelection->selectionBackgroundColor = selectedTextBackgroundColor_;
+                // Selected text and find hits stay readable on the selection colour.
+                withSelection->foregroundColor = ColorConversions::readableOn(
+                    attributes->foregroundColor.value_or(nativeFg_),
+                    ColorConversions::over(selectedTextBackgroundColor_, nativeBg_));
                 attributes = std::move(withSelection);
             }
             builder.pendingAttributes = std::move(attributes);
@@ -309,6 +314,9 @@ void TerminalView::drawRow(QPainter& painter, const QRect& dirtyRect, int row, d
         const int columnWidth = info.segments[s].columnWidth;
         for (const GlyphRun& run : runs[s]) {
             const TextAttributes& attributes = *run.run->attributes;
+            if (attributes.concealed) {
+                continue;
+            }
             painter.setFont(attributes.font);
             painter.setPen(attributes.foregroundColor.value_or(nativeFg_));
             std::vector<QPointF> positions;
@@ -317,7 +325,18 @@ void TerminalView::drawRow(QPainter& painter, const QRect& dirtyRect, int row, d
                 const QPointF at(cellWidth * (run.start + int(i) * columnWidth), baseline);
                 positions.push_back(at);
                 const QStringView character = run.run->character(i);
-                if (character != u" ") {
+                if (character == u" ") {
+                    continue;
+                }
+                if (isCluster(character)) {
+                    painter.save();
+                    // Sideways only: marks may reach above or below the row.
+                    painter.setClipRect(QRectF(at.x(), rowTop - cellHeight, cellWidth * columnWidth,
+                                               3 * cellHeight),
+                                        Qt::IntersectClip);
+                    painter.drawText(at, character.toString());
+                    painter.restore();
+                } else {
                     painter.drawText(at, character.toString());
                 }
             }

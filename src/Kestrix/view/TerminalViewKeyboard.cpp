@@ -7,8 +7,11 @@
 #include "Kestrix/engine/SelectionService.h"
 #include "Kestrix/view/KittyKeyMapping.h"
 
+#include <QAction>
 #include <QCursor>
 #include <QKeyEvent>
+
+#include <algorithm>
 
 namespace kestrix {
 
@@ -95,7 +98,21 @@ bool TerminalView::focusNextPrevChild(bool) {
     return false;
 }
 
+bool TerminalView::isEditShortcut(const QKeyEvent& event) const {
+    const QKeySequence pressed(event.keyCombination());
+    const QList<QAction*> edits = actions();
+    return std::any_of(edits.begin(), edits.end(), [&](const QAction* action) {
+        return !action->shortcut().isEmpty() && action->shortcut() == pressed;
+    });
+}
+
 void TerminalView::keyPressEvent(QKeyEvent* event) {
+    // A disabled edit action (Copy without a selection) leaves its key here; its chord still
+    // belongs to the view, never to the program (Ctrl+Shift+C must not become Ctrl+C).
+    if (isEditShortcut(*event)) {
+        event->accept();
+        return;
+    }
     const KeyInput input = KeyInput::fromEvent(*event);
     if (isModifierKey(input.qtKey)) {
         flagsChanged(input, true);
@@ -106,13 +123,16 @@ void TerminalView::keyPressEvent(QKeyEvent* event) {
 }
 
 void TerminalView::keyReleaseEvent(QKeyEvent* event) {
+    event->accept();
+    if (isEditShortcut(*event)) {
+        return;
+    }
     const KeyInput input = KeyInput::fromEvent(*event);
     if (isModifierKey(input.qtKey)) {
         flagsChanged(input, false);
     } else if (!input.autoRepeat) {
         keyUp(input);
     }
-    event->accept();
 }
 
 void TerminalView::keyDown(const KeyInput& event) {

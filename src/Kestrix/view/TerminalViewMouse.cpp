@@ -81,6 +81,7 @@ void TerminalView::mousePressEvent(QMouseEvent* event) {
         return;
     }
     const MouseHit hit = calculateMouseHit(event->position());
+    dragAnchor_ = hit.grid;
     if (clickCount == 2) {
         selection_->selectWordOrExpression(hit.grid, terminal_->buffer());
     } else if (clickCount == 1) {
@@ -102,6 +103,7 @@ void TerminalView::mouseReleaseEvent(QMouseEvent* event) {
         QWidget::mouseReleaseEvent(event);
         return;
     }
+    dragAnchor_.reset();
     const Position grid = calculateMouseHit(event->position()).grid;
     const bool command = event->modifiers().testFlag(Qt::ControlModifier);
     updateHoverLink(grid, commandActive || command);
@@ -148,11 +150,11 @@ void TerminalView::mouseMoveEvent(QMouseEvent* event) {
         }
     }
     if (!selection_->active()) {
-        selection_->setSoftStart(hit.grid);
+        // The pointer may be cells away by its first motion event: the press is the anchor.
+        selection_->setSoftStart(dragAnchor_.value_or(hit.grid));
         selection_->startSelection();
-    } else {
-        selection_->dragExtend(hit.grid);
     }
+    selection_->dragExtend(hit.grid);
     didSelectionDrag = true;
     update();
 }

@@ -155,18 +155,66 @@ void TerminalView::inputMethodEvent(QInputMethodEvent* event) {
     event->accept();
 }
 
+QRectF TerminalView::cursorCellRect() const {
+    const Buffer& buffer = terminal_->buffer();
+    const int row = buffer.yBase() + buffer.y() - buffer.yDisp();
+    const double cellWidth = cellDimension_.width;
+    return {cellWidth * buffer.x(), cellDimension_.height * row, cellWidth, cellDimension_.height};
+}
+
+// The cursor's row as an input method sees the text around its insertion point: the row up to
+// the cursor, then the rest without its trailing blanks. Positions count UTF-16 units of it.
+TerminalView::SurroundingText TerminalView::surroundingText() const {
+    Buffer& buffer = terminal_->buffer();
+    const int line = buffer.yBase() + buffer.y();
+    if (line < 0 || line >= buffer.lines().count()) {
+        return {};
+    }
+    const BufferLine& row = *buffer.lines()[line];
+    const auto textOf = [&](bool trim, int from, int to) { return lineText(row, trim, from, to); };
+    const int cursor = std::min(buffer.x(), buffer.cols());
+    SurroundingText result;
+    result.text = textOf(false, 0, cursor);
+    result.cursor = static_cast<int>(result.text.size());
+    result.text += textOf(true, cursor, buffer.cols());
+    result.anchor = result.cursor;
+    // A selection on the cursor's row anchors at its start.
+    if (selection_->active() && selection_->start.row == line && selection_->end.row == line) {
+        const int from = std::min(selection_->start.col, selection_->end.col);
+        result.anchor = static_cast<int>(textOf(false, 0, from).size());
+        if (result.anchor == result.cursor) {
+            result.anchor = static_cast<int>(
+                textOf(false, 0, std::max(selection_->start.col, selection_->end.col)).size());
+        }
+    }
+    return result;
+}
+
+qsizetype TerminalView::characterIndex(QPointF point) const {
+    const auto column = static_cast<qsizetype>(point.x() / std::max(cellDimension_.width, 1.0));
+    const auto row = static_cast<qsizetype>(point.y() / std::max(cellDimension_.height, 1.0));
+    return row * terminal_->cols() + column;
+}
+
 QVariant TerminalView::inputMethodQuery(Qt::InputMethodQuery query) const {
     switch (query) {
     case Qt::ImEnabled:
         return true;
     case Qt::ImCursorRectangle:
-        return QRectF(caretFrame());
+        return cursorCellRect();
     case Qt::ImFont:
         return fontSet().normal;
     case Qt::ImCursorPosition:
-        return int(markedSelectedRange.location < 0 ? 0 : markedSelectedRange.location);
+        return surroundingText().cursor;
+    case Qt::ImAnchorPosition:
+        return surroundingText().anchor;
     case Qt::ImSurroundingText:
-        return markedTextStorage;
+        return surroundingText().text;
+    case Qt::ImCurrentSelection:
+        return QString::fromStdString(selection_->active() ? selection_->getSelectedText() : "");
+    case Qt::ImHints:
+        // Keys go to a program, not into prose.
+        return int(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText | Qt::ImhPreferLatin);
     default:
         return QWidget::inputMethodQuery(query);
     }

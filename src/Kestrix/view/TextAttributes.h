@@ -29,6 +29,8 @@ struct TextAttributes {
     std::optional<QColor> strikethroughColor;
     // "Kestrix_selectionBackgroundColor": set on selected cells.
     std::optional<QColor> selectionBackgroundColor;
+    // Concealed text (SGR 8): its cells keep their background, its glyphs are not drawn.
+    bool concealed = false;
 
     bool isEmpty() const {
         return !foregroundColor && !backgroundColor && !underlineStyle && !underlineColor &&

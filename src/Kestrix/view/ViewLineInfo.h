@@ -34,6 +34,12 @@ struct AttributedRun {
     }
 };
 
+// A character of more than one code point (a base with marks, a ZWJ sequence): whatever glyphs the
+// fonts make of it are drawn inside its cells.
+inline bool isCluster(QStringView character) {
+    return character.size() > 2 || (character.size() == 2 && !character.front().isHighSurrogate());
+}
+
 // A run of cells of equal column width, laid out for drawing.
 struct ViewLineSegment {
     int column = 0;

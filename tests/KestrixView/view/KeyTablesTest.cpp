@@ -32,6 +32,7 @@ TEST(KeyInputTest, CharactersIgnoringModifiersKeepOnlyShift) {
         {Qt::Key_Space, Qt::ControlModifier, " "},
         {Qt::Key_Return, {}, "\r"},
         {Qt::Key_Backspace, {}, QString(QChar(0x7f))},
+        {Qt::Key_Backtab, Qt::AltModifier | Qt::ShiftModifier, QString(QChar(0x19))},
         {Qt::Key_Right, Qt::AltModifier, QString(QChar(0xF703))},
         {Qt::Key_F5, {}, QString(QChar(0xF708))},
         {Qt::Key_Shift, Qt::ShiftModifier, ""},

@@ -467,5 +467,77 @@ TEST(MetalTerminalRendererGuiTest, AFrameWithNothingToDrawStillClears) {
     EXPECT_EQ(metalViewOf(*view)->renderer()->counters().rowsRebuilt, 0);
 }
 
+// Ink of one quarter of a cell (top-left, top-right, bottom-left, bottom-right): the sum over its
+// pixels of how far each lies from the black background, at any device pixel ratio.
+std::array<double, 4> quarterInk(const QImage& image, int col, int row, QSizeF cell) {
+    const double ratio = image.devicePixelRatio();
+    std::array<double, 4> ink{};
+    const int x0 = static_cast<int>(col * cell.width() * ratio);
+    const int y0 = static_cast<int>(row * cell.height() * ratio);
+    const int w = static_cast<int>(cell.width() * ratio);
+    const int h = static_cast<int>(cell.height() * ratio);
+    for (int y = y0; y < y0 + h; ++y) {
+        for (int x = x0; x < x0 + w; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int quarter = (y - y0 < h / 2 ? 0 : 2) + (x - x0 < w / 2 ? 0 : 1);
+            ink[quarter] += std::max({c.red(), c.green(), c.blue()}) / 255.0;
+        }
+    }
+    return ink;
+}
+
+// The glyphs agents print (spinners, check marks, Braille, emoji) come from fallback fonts; the
+// GPU draws each in its own cell, in the font and style that shaping found, as QPainter does.
+TEST(MetalTerminalRendererGuiTest, FallbackGlyphsLandInTheirCellsLikeTheQPainterFrame) {
+    const std::string screen = "a \u2713 b | \u28ff x | xx \u2605 yy | \u03a9 \u2717 \u280b\r\n"
+                               "\x1b[3mitalic\x1b[0m \U0001F468\u200D\U0001F469\u200D\U0001F467 "
+                               "\x1b[32m\u2713\x1b[31m\u2717\x1b[0m";
+    constexpr int cols = 30;
+    constexpr int rows = 2;
+    const QString scale =
+        qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? QStringLiteral("@2x") : QString();
+    const auto [gpu, painted] = bothFrames(
+        screen, cols, rows, [](TerminalView&) {}, QStringLiteral("agent-glyphs") + scale);
+    const QSizeF cell(8, 16);
+    const QRect family(7 * 8, 16, 2 * 8, 16);
+    for (int row = 0; row < rows; ++row) {
+        for (int col = 0; col < cols; ++col) {
+            // The emoji's bitmap is scaled by each path in its own way; it is checked below.
+            if (family.contains(QPoint(col * 8, row * 16))) {
+                continue;
+            }
+            const auto g = quarterInk(gpu, col, row, cell);
+            const auto p = quarterInk(painted, col, row, cell);
+            for (int q = 0; q < 4; ++q) {
+                // Glyph edges differ a little between the two rasterisers; a glyph drawn
+                // elsewhere, missing or upright differs by far more.
+                const double tolerance = 0.3 * std::max(g[q], p[q]) + 1.5 * gpu.devicePixelRatio();
+                EXPECT_NEAR(g[q], p[q], tolerance)
+                    << "cell " << col << "," << row << " quarter " << q;
+            }
+        }
+    }
+    // The family emoji is drawn in its own greys and whites, not tinted with the text colour (a
+    // grey square).
+    const auto brightest = [](const QImage& image, QRect cells) {
+        const double ratio = image.devicePixelRatio();
+        int most = 0;
+        for (int y = int(cells.top() * ratio); y < int((cells.bottom() + 1) * ratio); ++y) {
+            for (int x = int(cells.left() * ratio); x < int((cells.right() + 1) * ratio); ++x) {
+                most = std::max(most, image.pixelColor(x, y).lightness());
+            }
+        }
+        return most;
+    };
+    EXPECT_GT(brightest(gpu, family), 200);
+    EXPECT_NEAR(brightest(gpu, family), brightest(painted, family), 30);
+}
+
+TEST(MetalTerminalRendererGuiTest, FallbackGlyphsLandInTheirCellsAtScaleFactorTwo) {
+    testing::expectPassingAtScaleFactorTwo(
+        QStringLiteral("MetalTerminalRendererGuiTest.FallbackGlyphsLandInTheirCellsLike*"),
+        "1 test");
+}
+
 } // namespace
 } // namespace kestrix

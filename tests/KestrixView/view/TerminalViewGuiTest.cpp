@@ -5,7 +5,9 @@
 #include "RecordingViewDelegate.h"
 #include "ViewFixture.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QProcess>
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -282,6 +284,111 @@ TEST(TerminalViewDisplayTest, RangeReportsOnlyWhenAskedFor) {
     // Nothing marked: the cursor row is reported.
     EXPECT_EQ(host.ranges[1], (std::pair{4, 4}));
     EXPECT_EQ(lines.back(), "[Kestrix sync] paint-norange (cursor-only)");
+}
+
+} // namespace
+} // namespace kestrix
+
+namespace kestrix {
+namespace {
+
+// What assistive tools are told, kept by an update handler in place of the platform bridge.
+struct Announcement {
+    QAccessible::Event type;
+    QObject* object = nullptr;
+    int position = 0;
+    QString removed;
+    QString inserted;
+};
+std::vector<Announcement>& announcements() {
+    static std::vector<Announcement> seen;
+    return seen;
+}
+
+void keepAnnouncement(QAccessibleEvent* event) {
+    Announcement seen{event->type(), event->object(), 0, {}, {}};
+    if (event->type() == QAccessible::TextUpdated) {
+        const auto* update = static_cast<QAccessibleTextUpdateEvent*>(event);
+        seen.position = update->changePosition();
+        seen.removed = update->textRemoved();
+        seen.inserted = update->textInserted();
+    } else if (event->type() == QAccessible::TextSelectionChanged) {
+        const auto* selection = static_cast<QAccessibleTextSelectionEvent*>(event);
+        seen.position = selection->selectionStart();
+        seen.inserted = QString::number(selection->selectionEnd());
+    }
+    announcements().push_back(seen);
+}
+
+// Qt passes accessibility events on only while an assistive tool listens: the test runs in a child
+// of this binary on a private session bus whose accessibility bus has Qt's bridge switched on.
+TEST(TerminalViewAccessibilityTest, ScreenAndSelectionChangesAreAnnounced) {
+    if (!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON")) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        env.remove("DBUS_SESSION_BUS_ADDRESS");
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral("dbus-run-session"),
+                    {QStringLiteral("--"), QCoreApplication::applicationFilePath(),
+                     QStringLiteral("--gtest_filter=TerminalViewAccessibilityTest.*")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QByteArray output = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << output.right(4000).toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.right(2000).toStdString();
+        return;
+    }
+    // Starting the accessibility bus is what an assistive tool does first; Qt's bridge follows.
+    QProcess::execute(QStringLiteral("dbus-send"),
+                      {QStringLiteral("--session"), QStringLiteral("--dest=org.a11y.Bus"),
+                       QStringLiteral("--print-reply"), QStringLiteral("/org/a11y/bus"),
+                       QStringLiteral("org.a11y.Bus.GetAddress")});
+    ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, 10000));
+    TerminalView view;
+    view.resize(20, 5);
+    announcements().clear();
+    const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(keepAnnouncement);
+    const auto lastOf = [](QAccessible::Event type) -> std::optional<Announcement> {
+        for (auto it = announcements().rbegin(); it != announcements().rend(); ++it) {
+            if (it->type == type) {
+                return *it;
+            }
+        }
+        return std::nullopt;
+    };
+    const auto painted = [&](std::string_view bytes) {
+        announcements().clear();
+        view.feed(bytes);
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!view.pendingDisplay(), 1000); }();
+        return lastOf(QAccessible::TextUpdated);
+    };
+
+    auto update = painted("hello");
+    ASSERT_TRUE(update);
+    EXPECT_EQ(update->object, &view);
+    EXPECT_EQ(update->position, 0);
+    EXPECT_TRUE(update->inserted.startsWith(QStringLiteral("hello\n")))
+        << update->inserted.toStdString();
+    // A row written over is announced with what it said before.
+    update = painted("\r\nworld\rW");
+    ASSERT_TRUE(update);
+    EXPECT_TRUE(update->inserted.endsWith(QStringLiteral("World")))
+        << update->inserted.toStdString();
+    update = painted("\rold ");
+    ASSERT_TRUE(update);
+    EXPECT_EQ(update->position, 20);
+    EXPECT_EQ(update->removed, QStringLiteral("World"));
+    EXPECT_EQ(update->inserted, QStringLiteral("old d"));
+
+    announcements().clear();
+    view.selection().setSelection({1, 0}, {4, 0});
+    const auto selection = lastOf(QAccessible::TextSelectionChanged);
+    ASSERT_TRUE(selection);
+    EXPECT_EQ(selection->object, &view);
+    EXPECT_EQ(selection->position, 1);
+    EXPECT_EQ(selection->inserted, QStringLiteral("4"));
+    QAccessible::installUpdateHandler(previous);
 }
 
 } // namespace

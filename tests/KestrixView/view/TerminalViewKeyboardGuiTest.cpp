@@ -57,6 +57,9 @@ TEST_F(TerminalViewKeyboardTest, LegacyKeysSendTheirSequences) {
         {Qt::Key_Backspace, {}, {}, {"\x7f"}},
         {Qt::Key_Return, {}, "\r", {"\r"}},
         {Qt::Key_Tab, {}, "\t", {"\t"}},
+        {Qt::Key_Backtab, Qt::ShiftModifier, {}, {"\x1b[Z"}},
+        // Alt+Shift+Tab: Meta then the backtab character (EM), not the sequence of Shift+Tab.
+        {Qt::Key_Backtab, Qt::AltModifier | Qt::ShiftModifier, {}, {"\x1b", "\x19"}},
         {Qt::Key_X, Qt::AltModifier, "x", {"\x1b", "x"}},
         {Qt::Key_A, Qt::AltModifier | Qt::ShiftModifier, "A", {"\x1b", "A"}},
         {Qt::Key_Right,

@@ -100,12 +100,13 @@ TEST_F(TerminalViewMouseTest, ClickCountsSelectWordRowOrClear) {
     EXPECT_FALSE(view.selection().active());
 }
 
-TEST_F(TerminalViewMouseTest, DragSelectsFromTheFirstDragPosition) {
+TEST_F(TerminalViewMouseTest, DragSelectsFromThePress) {
     mouse(QEvent::MouseButtonPress, cell(0, 1));
-    mouse(QEvent::MouseMove, cell(1, 1));
+    mouse(QEvent::MouseMove, cell(3, 1));
     mouse(QEvent::MouseMove, cell(5, 1));
     EXPECT_TRUE(view.didSelectionDrag);
-    EXPECT_EQ(view.selection().start, (Position{1, 1}));
+    EXPECT_EQ(view.selection().start, (Position{0, 1}));
+    EXPECT_EQ(view.selection().end, (Position{5, 1}));
     mouse(QEvent::MouseButtonRelease, cell(5, 1), {}, {});
     EXPECT_FALSE(view.didSelectionDrag);
     EXPECT_TRUE(view.selection().active());

@@ -3,6 +3,7 @@
 #include "Kestrix/view/TerminalFindBarView.h"
 #include "Kestrix/view/TerminalView.h"
 #include "OutboundRecorder.h"
+#include "ViewFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -154,6 +155,45 @@ TEST_F(TerminalViewFindTest, FindBarKeysReachTheView) {
     // The find string stays for the next command with the bar closed.
     view.performFindPanelAction(TerminalView::EditAction::findNext);
     EXPECT_EQ(view.selection().start.row, 90);
+}
+
+} // namespace
+} // namespace kestrix
+
+namespace kestrix {
+namespace {
+
+// An input method asks where the cursor is and what text surrounds it, to place its window and
+// to know what it composes against.
+TEST(TerminalViewInputMethodTest, QueriesAnswerFromTheBuffer) {
+    TerminalView view(testing::pinnedFont());
+    view.resize(40, 10);
+    // Wide characters take two cells but one UTF-16 unit each; the cursor ends before " log".
+    view.feed(std::string_view("first line\r\n$ git \u4e16\u754c log\x1b[4D"));
+    const Qt::InputMethodQueries asked = Qt::ImCursorRectangle | Qt::ImSurroundingText |
+                                         Qt::ImCursorPosition | Qt::ImAnchorPosition | Qt::ImHints |
+                                         Qt::ImEnabled;
+    QInputMethodQueryEvent query(asked);
+    QCoreApplication::sendEvent(&view, &query);
+    EXPECT_TRUE(query.value(Qt::ImEnabled).toBool());
+    EXPECT_EQ(query.value(Qt::ImCursorRectangle).toRectF(), QRectF(10 * 8, 16, 8, 16));
+    EXPECT_EQ(query.value(Qt::ImSurroundingText).toString(),
+              QStringLiteral("$ git \u4e16\u754c log"));
+    EXPECT_EQ(query.value(Qt::ImCursorPosition).toInt(), 8);
+    EXPECT_EQ(query.value(Qt::ImAnchorPosition).toInt(), 8);
+    const auto hints = Qt::InputMethodHints(query.value(Qt::ImHints).toInt());
+    EXPECT_TRUE(hints.testFlag(Qt::ImhNoAutoUppercase));
+    EXPECT_TRUE(hints.testFlag(Qt::ImhNoPredictiveText));
+
+    // A selection on the cursor's row anchors at its start.
+    view.selection().setSelection({2, 1}, {5, 1});
+    QInputMethodQueryEvent selected(Qt::ImAnchorPosition | Qt::ImCursorPosition);
+    QCoreApplication::sendEvent(&view, &selected);
+    EXPECT_EQ(selected.value(Qt::ImAnchorPosition).toInt(), 2);
+    EXPECT_EQ(selected.value(Qt::ImCursorPosition).toInt(), 8);
+
+    // The cell under a point, as a grid index.
+    EXPECT_EQ(view.characterIndex(QPointF(3 * 8 + 2, 16 + 5)), 40 + 3);
 }
 
 } // namespace

@@ -1,6 +1,10 @@
+#include "Kestrix/engine/SelectionService.h"
 #include "Kestrix/view/TerminalView.h"
 #include "OutboundRecorder.h"
+#include "ViewFixture.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
 
@@ -37,6 +41,76 @@ TEST(TerminalViewX11Test, RealKeyEventsReachTheHost) {
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("alt+x")}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return host.events.size() >= 2; }, 5000));
     EXPECT_EQ(host.events, (Events{"\x1b", "x"}));
+}
+
+// A shown view on the pinned font that has the keyboard focus of the X server.
+class FocusedViewX11Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        view = testing::shownView(30, 4);
+        view->setTerminalDelegate(&host);
+        window = QString::number(view->winId());
+        ASSERT_TRUE(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }, 5000));
+        host.clear();
+    }
+
+    // Sends the keys, then "x", and gives back what reached the host before the "x".
+    Events keysThenX(const QString& keys) {
+        host.clear();
+        EXPECT_TRUE(xdotool({QStringLiteral("key"), keys, QStringLiteral("x")}));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !host.events.empty() && host.events.back() == "x"; }, 5000));
+        Events before = host.events;
+        if (!before.empty()) {
+            before.pop_back();
+        }
+        return before;
+    }
+
+    // The pointer position of a cell's centre, relative to the window.
+    QStringList cellPoint(int col, int row) const {
+        const auto cell = view->cellDimension();
+        return {QString::number(static_cast<int>((col + 0.5) * cell.width)),
+                QString::number(static_cast<int>((row + 0.5) * cell.height))};
+    }
+
+    testing::OutboundRecorder host;
+    std::unique_ptr<TerminalView> view;
+    QString window;
+};
+
+TEST_F(FocusedViewX11Test, CopyChordNeverReachesTheProgram) {
+    view->feed(std::string_view("alpha beta gamma"));
+    ASSERT_FALSE(view->selection().active());
+    EXPECT_EQ(keysThenX(QStringLiteral("ctrl+shift+c")), Events{});
+
+    // Output that arrives between selecting and copying clears the selection; the chord is
+    // still the view's.
+    view->selection().selectAll();
+    view->feed(std::string_view("\r\nmore output"));
+    ASSERT_FALSE(view->selection().active());
+    EXPECT_EQ(keysThenX(QStringLiteral("ctrl+shift+c")), Events{});
+    EXPECT_EQ(keysThenX(QStringLiteral("ctrl+c")), Events{"\x03"});
+}
+
+TEST_F(FocusedViewX11Test, DragSelectsFromThePressAndCopies) {
+    view->feed(std::string_view("alpha beta gamma"));
+    // Down on "b" of beta, the first motion already past its last letter.
+    const QStringList press = cellPoint(6, 0);
+    const QStringList release = cellPoint(10, 0);
+    ASSERT_TRUE(xdotool(
+        QStringList{QStringLiteral("mousemove"), QStringLiteral("--window"), window} + press +
+        QStringList{QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                    QStringLiteral("--window"), window} +
+        release + QStringList{QStringLiteral("mouseup"), QStringLiteral("1")}));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return view->selection().active() && view->selection().end.col == 10; }, 5000));
+    EXPECT_EQ(view->selection().getSelectedText(), "beta");
+
+    QGuiApplication::clipboard()->clear();
+    EXPECT_EQ(keysThenX(QStringLiteral("ctrl+shift+c")), Events{});
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("beta"));
 }
 
 TEST(TerminalViewX11Test, CopyInOneProcessPastesInAnother) {

@@ -3,9 +3,13 @@
 #include "Kestrix/view/TerminalView.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QImage>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -14,6 +18,48 @@
 #include <string_view>
 
 namespace kestrix::testing {
+
+// The fonts of every drawing test, the same on every machine: those scripts/setup.sh installs
+// (fonts-dejavu-core and fonts-noto-color-emoji), so a fallback glyph comes from the same font
+// wherever the tests run. Set up before main, ahead of the first font lookup.
+class PinnedFontSet {
+public:
+    PinnedFontSet() {
+        const QStringList files = {
+            QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"),
+            QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"),
+            QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"),
+            QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf"),
+            QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"),
+            QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf"),
+            QStringLiteral("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"),
+        };
+        const QDir folder(folder_.path());
+        folder.mkdir(QStringLiteral("fonts"));
+        for (const QString& file : files) {
+            QFile::link(file,
+                        folder.filePath(QStringLiteral("fonts/") + QFileInfo(file).fileName()));
+        }
+        QFile config(folder.filePath(QStringLiteral("fonts.conf")));
+        if (!config.open(QIODevice::WriteOnly)) {
+            return;
+        }
+        config.write(
+            QStringLiteral("<?xml version=\"1.0\"?>\n<fontconfig>\n"
+                           "  <dir>%1</dir>\n  <cachedir>%2</cachedir>\n"
+                           "  <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n"
+                           "</fontconfig>\n")
+                .arg(folder.filePath(QStringLiteral("fonts")),
+                     folder.filePath(QStringLiteral("cache")))
+                .toUtf8());
+        config.close();
+        qputenv("FONTCONFIG_FILE", config.fileName().toUtf8());
+    }
+
+private:
+    QTemporaryDir folder_;
+};
+inline const PinnedFontSet pinnedFontSet;
 
 // The pinned font of every pixel test: DejaVu Sans Mono at 13 px gives 8 × 16 cells.
 inline QFont pinnedFont() {

@@ -1,0 +1,139 @@
+// What the cells of a row show, the same on the QPainter path and on the GPU.
+
+#include "Kestrix/engine/SelectionService.h"
+#include "Kestrix/view/ColorConversions.h"
+#include "Kestrix/view/TerminalView.h"
+
+#include "GpuFixture.h"
+
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+namespace kestrix {
+namespace {
+
+using testing::DrawingPath;
+
+constexpr int cw = 8;
+constexpr int ch = 16;
+
+// Pixels of the cells [fromCol, toCol) of a row that differ from the black background.
+int inkIn(const QImage& image, int row, int fromCol, int toCol) {
+    const double ratio = image.devicePixelRatio();
+    int ink = 0;
+    for (int y = static_cast<int>(row * ch * ratio); y < static_cast<int>((row + 1) * ch * ratio);
+         ++y) {
+        for (int x = static_cast<int>(fromCol * cw * ratio);
+             x < static_cast<int>(toCol * cw * ratio); ++x) {
+            ink += image.pixelColor(x, y) != QColor(0, 0, 0) ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
+class CellsOnEveryPath : public ::testing::TestWithParam<DrawingPath> {
+protected:
+    std::unique_ptr<TerminalView> view(int cols = 20, int rows = 3) {
+        auto shown = testing::viewOn(GetParam(), cols, rows);
+        shown->setCaretViewTracksFocus(false);
+        // The cursor stays out of the compared cells.
+        shown->feed(std::string_view("\x1b[?25l"));
+        return shown;
+    }
+};
+
+TEST_P(CellsOnEveryPath, ConcealedTextKeepsItsBackgroundButNoGlyphs) {
+    auto shown = view();
+    const QImage image =
+        testing::feedAndGrabOn(*shown, "\x1b[8mHIDE\x1b[0m \x1b[8;41mXY\x1b[0m show");
+    EXPECT_EQ(inkIn(image, 0, 0, 4), 0);
+    // The concealed red cells are plain red.
+    const QColor red = image.pixelColor(5 * cw + 1, 2);
+    for (int y = 0; y < ch; ++y) {
+        for (int x = 5 * cw; x < 7 * cw; ++x) {
+            ASSERT_EQ(image.pixelColor(x, y), red) << x << "," << y;
+        }
+    }
+    EXPECT_GT(inkIn(image, 0, 8, 12), 0);
+}
+
+// A ZWJ sequence that the engine gives two cells is drawn inside them, whatever glyphs the fonts
+// make of it, and the next character stays visible.
+TEST_P(CellsOnEveryPath, AClusterStaysInsideItsCells) {
+    auto withCluster = view();
+    const QImage cluster =
+        testing::feedAndGrabOn(*withCluster, "B\U0001F3F3\uFE0F\u200D\U0001F308C");
+    ASSERT_EQ(withCluster->terminal().buffer().x(), 4);
+    auto withSpaces = view();
+    const QImage spaces = testing::feedAndGrabOn(*withSpaces, "B  C");
+
+    EXPECT_GT(inkIn(cluster, 0, 1, 3), 0);
+    EXPECT_EQ(inkIn(cluster, 0, 4, 20), 0) << "ink beyond the C";
+    // The C is drawn as it is without the cluster before it.
+    const double ratio = cluster.devicePixelRatio();
+    for (int y = 0; y < static_cast<int>(ch * ratio); ++y) {
+        for (int x = static_cast<int>(3 * cw * ratio); x < static_cast<int>(4 * cw * ratio); ++x) {
+            ASSERT_TRUE(testing::near(cluster.pixelColor(x, y), spaces.pixelColor(x, y), 8))
+                << x << "," << y;
+        }
+    }
+}
+
+// The default grey text on the default selection colour is about 1.1:1; selected cells take a
+// foreground that keeps 4.5:1.
+TEST_P(CellsOnEveryPath, SelectedCellsStayReadable) {
+    auto shown = view();
+    shown->preserveSelectionDuringStreaming = true;
+    const QColor selection = shown->selectedTextBackgroundColor();
+    // Full blocks show the foreground over their whole cell.
+    shown->feed(std::string_view("\u2588\u2588\u2588 \x1b[38;2;255;255;0m\u2588\x1b[0m"));
+    shown->selection().setSelection({0, 0}, {5, 0});
+    const QImage image = testing::feedAndGrabOn(*shown, "");
+    const QColor text = image.pixelColor(cw / 2, ch / 2);
+    EXPECT_GE(ColorConversions::contrastRatio(text, selection), 4.5)
+        << text.name().toStdString() << " on " << selection.name().toStdString();
+    EXPECT_TRUE(testing::near(image.pixelColor(3 * cw + cw / 2, ch / 2), selection));
+    // A foreground that is readable already stays.
+    if (ColorConversions::contrastRatio(QColor(255, 255, 0), selection) >= 4.5) {
+        EXPECT_EQ(image.pixelColor(4 * cw + cw / 2, ch / 2), QColor(255, 255, 0));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, CellsOnEveryPath,
+                         ::testing::Values(DrawingPath::qpainter, DrawingPath::gpuPerRow,
+                                           DrawingPath::gpuPerFrame),
+                         testing::pathName);
+
+// Output that clears the selection takes its highlight away in the same frame, also on rows the
+// output did not touch.
+TEST(CellsOnTheGpu, OutputThatClearsTheSelectionTakesItsHighlight) {
+    auto shown = testing::gpuView(20, 5);
+    const QColor selection(10, 200, 90);
+    shown->setSelectedTextBackgroundColor(selection);
+    shown->feed(std::string_view("alpha beta\r\n\r\n\r\n"));
+    shown->selection().setSelection({0, 0}, {9, 0});
+    EXPECT_EQ(testing::gpuFrame(*shown).pixelColor(2 * cw, ch - 1), selection);
+
+    shown->feed(std::string_view("zz"));
+    ASSERT_FALSE(shown->selection().active());
+    EXPECT_EQ(testing::gpuFrame(*shown).pixelColor(2 * cw, ch - 1), QColor(0, 0, 0));
+}
+
+TEST(ScrollerKnob, CoversTheTrackUntilThereIsSomethingToScroll) {
+    auto shown = testing::shownView(20, 5);
+    const QScrollBar& scroller = shown->scroller();
+    const auto knob = [&] {
+        return double(scroller.pageStep()) /
+               (scroller.maximum() - scroller.minimum() + scroller.pageStep());
+    };
+    EXPECT_DOUBLE_EQ(knob(), 1.0);
+    for (int i = 0; i < 15; ++i) {
+        shown->feed(std::string_view("line\r\n"));
+    }
+    // Five rows of sixteen lines.
+    EXPECT_NEAR(knob(), 5.0 / 16, 0.01);
+}
+
+} // namespace
+} // namespace kestrix
