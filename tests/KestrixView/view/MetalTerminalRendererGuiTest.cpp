@@ -291,7 +291,8 @@ TEST(MetalTerminalRendererGuiTest, GpuFrameMatchesTheQPainterFrame) {
 
 // The per-row mode draws whole-pixel cells from the cell grid, the per-frame mode draws every
 // record as a quad: both frames must be the same, pixel for pixel, with a translucent selection
-// over coloured cells and glyphs that the grid cannot take (emoji, a double-width row).
+// over coloured cells, glyphs that the grid cannot take (emoji, a double-width row) and glyphs of
+// fallback fonts and of a slanted face.
 TEST(MetalTerminalRendererGuiTest, TheCellGridDrawsWhatTheQuadsDraw) {
     const std::string_view screen =
         "\x1b[41m  \x1b[42;30mok\x1b[0m \x1b[4munder\x1b[0m \x1b[9mstrike\x1b[0m\r\n"
@@ -299,7 +300,7 @@ TEST(MetalTerminalRendererGuiTest, TheCellGridDrawsWhatTheQuadsDraw) {
         "\U0001F680 \x1b[44mblue to the edge\x1b[K\r\n"
         "\x1b#6wide row\r\n"
         "\x1b[38;2;200;100;50;48;5;236mtrue colour\x1b[0m\r\n"
-        "$ ";
+        "$ \u2713 \u2717\u2605\u28ff\u280b\u03a9 \x1b[3mitalic\x1b[0m";
     const auto frameIn = [&](MetalBufferingMode mode) {
         auto view = gpuView(24, 6);
         view->metalBufferingMode = mode;
