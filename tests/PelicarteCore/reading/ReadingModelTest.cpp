@@ -1,5 +1,7 @@
 #include "PelicarteCore/reading/ClaudeTranscriptParser.h"
+#include "PelicarteCore/reading/ReadingContentHysteresis.h"
 #include "PelicarteCore/reading/ReadingFallbackDecision.h"
+#include "PelicarteCore/reading/ReadingMessageBuilder.h"
 #include "PelicarteCore/reading/ReadingStructuredInputs.h"
 #include "PelicarteCore/reading/ReadingTimestamp.h"
 #include "PelicarteCore/reading/ReadingUnavailableReason.h"
@@ -257,20 +259,32 @@ TEST(ReadingModel, ToolDescriptorHoldsTheMaskedDetail) {
 // The parsers build these values on worker threads and the model compares them.
 TEST(ReadingModel, ValuesAreBuiltAndComparedOnWorkerThreads) {
     const auto build = [](int seed) {
-        QList<ReadingMessage> list;
+        ReadingMessageBuilder builder;
         for (int i = 0; i < 50; ++i) {
-            ReadingMessage m = message(i, QStringLiteral("turn %1").arg(i));
-            m.toolActivity = {ReadingToolDescriptor(
+            const auto time = ClaudeTranscriptParser::parseTimestamp(
+                QStringLiteral("2024-03-05T10:%1:12Z").arg(i, 2, 10, QLatin1Char('0')));
+            builder.appendUser(QStringLiteral("turn %1").arg(i), time, {});
+            builder.appendAssistantText(u"Let me look."_qs, time);
+            builder.markToolCall(ReadingToolDescriptor(
                 u"Bash"_qs,
-                QStringLiteral("curl -u admin:pw%1 https://h/ && TOKEN=%2 run").arg(seed).arg(i))};
-            list << m;
+                QStringLiteral("curl -u admin:pw%1 https://h/ && TOKEN=%2 run").arg(seed).arg(i)));
+            builder.appendAssistantText(ClaudeTranscriptParser::stripStepMarkers(
+                                            u"STEP-1/1: x\nDone with the lookup, all fine."_qs),
+                                        std::nullopt);
         }
+        const QList<ReadingMessage> list = builder.finish();
         const ReadingViewState state = stateWith({ReadingViewContent::Messages{list, false}});
-        const bool masked = list.last().toolActivity.first().detail() ==
-                            u"curl -u [REDACTED] https://h/ && TOKEN=[REDACTED] run"_qs;
-        return masked && state == ReadingViewState(state) &&
-               state.renderFingerprint() == state.renderFingerprint() &&
-               ClaudeTranscriptParser::parseTimestamp(u"2024-03-05T10:11:12Z"_qs).has_value();
+        ReadingContentHysteresis hysteresis;
+        const QDateTime now = *list.last().timestamp;
+        const auto shown = hysteresis.evaluate(state.content, u"s"_qs, now);
+        const auto kept = hysteresis.evaluate({ReadingViewContent::Loading{}}, u"s"_qs, now);
+        return list.size() == 100 && list.last().reasoning == QStringList{u"Let me look."_qs} &&
+               list.last().toolActivity.first().detail() ==
+                   u"curl -u [REDACTED] https://h/ && TOKEN=[REDACTED] run"_qs &&
+               state == ReadingViewState(state) &&
+               state.renderFingerprint() == stateWith(state.content).renderFingerprint() &&
+               kept.content == shown.content &&
+               ReadingTimestamp::dayContext(now, now, QTimeZone::utc()) == ReadingDayContext::today;
     };
     std::vector<std::future<bool>> workers;
     for (int seed = 0; seed < 16; ++seed)
