@@ -42,10 +42,10 @@ QString dismissalEvent(const std::optional<QByteArray>& chunk, bool graceSuppres
     return TelemetryEvents::line(TelemetryEvent::EventType::readingDismissal, category, context);
 }
 
-QString fallbackTransitionEvent(const QString& from, const QString& to,
-                                const TelemetryContext& detail) {
+QString fallbackTransitionEvent(const KindTransition& transition, const TelemetryContext& detail) {
     TelemetryContext context = detail;
-    context.insert(QStringLiteral("transition"), from + QStringLiteral("->") + to);
+    context.insert(QStringLiteral("transition"),
+                   transition.from + QStringLiteral("->") + transition.to);
     return TelemetryEvents::line(TelemetryEvent::EventType::readingFallback, category, context);
 }
 

@@ -18,8 +18,11 @@ inline constexpr qint64 maxHexBytes = 32;
 QString dismissalEvent(const std::optional<QByteArray>& chunk, bool graceSuppressed,
                        const QString& verdict);
 // The kind of content changed between refreshes (kinds as `ReadingViewContent::kindName`).
-QString fallbackTransitionEvent(const QString& from, const QString& to,
-                                const TelemetryContext& detail);
+struct KindTransition {
+    QString from;
+    QString to;
+};
+QString fallbackTransitionEvent(const KindTransition& transition, const TelemetryContext& detail);
 
 struct SessionSummary {
     qint64 ticks = 0;

@@ -20,9 +20,9 @@ QString rawValue(ReadingDayContext context) {
 
 namespace ReadingTimestamp {
 
-ReadingDayContext dayContext(const QDateTime& date, const QDateTime& now, const QTimeZone& zone) {
-    const QDate day = date.toTimeZone(zone).date();
-    const QDate today = now.toTimeZone(zone).date();
+ReadingDayContext dayContext(const DayQuery& query) {
+    const QDate day = query.date.toTimeZone(query.zone).date();
+    const QDate today = query.now.toTimeZone(query.zone).date();
     if (day == today)
         return ReadingDayContext::today;
     if (today.addDays(-1) == day)

@@ -13,8 +13,12 @@ QString rawValue(ReadingDayContext context);
 
 namespace ReadingTimestamp {
 
-// Calendar days of `date` and `now` compared in `zone`.
-ReadingDayContext dayContext(const QDateTime& date, const QDateTime& now, const QTimeZone& zone);
+struct DayQuery {
+    QDateTime date; // the message's time
+    QDateTime now;
+    QTimeZone zone; // the calendar days are compared in this zone
+};
+ReadingDayContext dayContext(const DayQuery& query);
 
 // Seconds since 2001-01-01 00:00:00 UTC, the reference date of timestamps in keys.
 double secondsSinceReferenceDate(const QDateTime& time);

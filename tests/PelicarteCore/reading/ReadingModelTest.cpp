@@ -115,7 +115,8 @@ TEST(ReadingModel, DayContextInTheGivenZone) {
         {utc("2024-12-31T23:30:00Z"), newYear, D::today},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ReadingTimestamp::dayContext(c.date, c.now, berlin), c.expected)
+        EXPECT_EQ(ReadingTimestamp::dayContext({.date = c.date, .now = c.now, .zone = berlin}),
+                  c.expected)
             << c.date.toString(Qt::ISODate).toStdString();
 }
 
@@ -284,7 +285,8 @@ TEST(ReadingModel, ValuesAreBuiltAndComparedOnWorkerThreads) {
                state == ReadingViewState(state) &&
                state.renderFingerprint() == stateWith(state.content).renderFingerprint() &&
                kept.content == shown.content &&
-               ReadingTimestamp::dayContext(now, now, QTimeZone::utc()) == ReadingDayContext::today;
+               ReadingTimestamp::dayContext({.date = now, .now = now, .zone = QTimeZone::utc()}) ==
+                   ReadingDayContext::today;
     };
     std::vector<std::future<bool>> workers;
     for (int seed = 0; seed < 16; ++seed)

@@ -142,7 +142,7 @@ TEST(ReadingDiagnosticsEvents, Lines) {
         {sessionSummaryEvent(
              {.ticks = 12, .fallbackTransitions = 2, .staleTicks = 3, .lastKind = u"messages"_qs}),
          uR"(PLT-EVENT|reading_session_summary|reading|{"fallbacks":"2","lastKind":"messages","staleTicks":"3","ticks":"12"})"_qs},
-        {fallbackTransitionEvent(u"messages"_qs, u"rawText"_qs,
+        {fallbackTransitionEvent({.from = u"messages"_qs, .to = u"rawText"_qs},
                                  {{u"records"_qs, u"14"_qs},
                                   {u"unrecognized"_qs, u"2"_qs},
                                   {u"transition"_qs, u"stale"_qs}}),
