@@ -149,8 +149,10 @@ const std::vector<ReadingSecretRedactor::Pass>& ReadingSecretRedactor::passes() 
         compiled(R"re((?i)\b(?:x-api-key|api-key|cookie|set-cookie)\s*:\s*)re");
     static const QRegularExpression structuredAssignment = compiled(
         R"re((?i)(?:["'\x{201C}\x{2018}]|\\["'])([a-z][a-z0-9_-]*)(?:["'\x{201D}\x{2019}]|\\["'])\s*[:\x{FF1A}]\s*)re");
+    // The blanks after the colon are only looked at, so that a match never takes the next line's
+    // start and a nested "password:" line is still found.
     static const QRegularExpression lineAssignment =
-        compiled(R"re((?im)^\s*([a-z][a-z0-9_-]*)\s*[:\x{FF1A}]\s*)re");
+        compiled(R"re((?im)^\s*([a-z][a-z0-9_-]*)\s*[:\x{FF1A}](?=(\s*)))re");
     static const QRegularExpression assignmentExpression =
         compiled(R"re((?i)\b([a-z][a-z0-9_-]*)[=\x{FF1D}]())re");
     static const QRegularExpression spacedAssignment =
@@ -288,8 +290,9 @@ ReadingSecretRedactor::redactNamedValues(const Characters& text,
         if (nameStart < 0 || !text.isBoundary(nameStart) || !text.isBoundary(nameEnd) ||
             !isCredentialName(QStringView(text.text()).mid(nameStart, nameEnd - nameStart)))
             continue;
-        if (const auto value =
-                valueRange(text, {match.capturedStart(0), match.capturedEnd(0)}, syntax))
+        // A second group holds the blanks that end the name part (looked at, not matched).
+        const qsizetype end = std::max(match.capturedEnd(0), match.capturedEnd(2));
+        if (const auto value = valueRange(text, {match.capturedStart(0), end}, syntax))
             ranges.push_back(*value);
     }
     return ranges;

@@ -125,6 +125,11 @@ TEST(ReadingSecretRedactor, ValuesAfterCredentialNames) {
         {u"token=`cat f` next"_qs, u"token=[REDACTED] next"_qs},
         {u"token=a\\ b c"_qs, u"token=[REDACTED] c"_qs},
         {u"password: > folded\nmore"_qs, u"password: [REDACTED]"_qs},
+        {u"password:\n  abc\nuser: x"_qs, u"password:\n  [REDACTED]\nuser: x"_qs},
+        // A nested key is found although the line before ends in a colon.
+        {u"db:\n  password: hunter2\n  user: app"_qs,
+         u"db:\n  password: [REDACTED]\n  user: app"_qs},
+        {u"db:\n  password: |\n    abc"_qs, u"db:\n  password: [REDACTED]"_qs},
         {u"cmd --token=-abc"_qs, u"cmd --token=[REDACTED]"_qs},
         {u"curl --user admin:pw https://h/"_qs, u"curl --user [REDACTED] https://h/"_qs},
         {u"echo token=.*"_qs, u"echo token=[REDACTED]"_qs},
