@@ -6,8 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../src"
 
 # PelicarteCore folders, bottom up.
-core_order="json model diagnostics persistence concurrency process channel ssh tmux status policy
-            presentation dispatch telemetry services"
+core_order="json model diagnostics persistence concurrency process channel ssh tmux status reading
+            policy presentation dispatch telemetry services"
 # Modules, bottom up (the terminal view is the module KestrixView).
 module_order="Kestrix PelicarteCore KestrixView DictationKit PelicarteKit PelicarteMac"
 

@@ -40,11 +40,19 @@ QString jsonString(const QString& text) {
     return out;
 }
 
+QString lineOf(const QString& type, const QString& category, const TelemetryContext& context) {
+    return QStringLiteral("PLT-EVENT|") + type + u'|' + category + u'|' + compactJSON(context);
+}
+
 } // namespace
 
 QString line(FleetEventType type, const QString& category, const TelemetryContext& context) {
-    return QStringLiteral("PLT-EVENT|") + rawValue(type) + u'|' + category + u'|' +
-           compactJSON(context);
+    return lineOf(rawValue(type), category, context);
+}
+
+QString line(TelemetryEvent::EventType type, const QString& category,
+             const TelemetryContext& context) {
+    return lineOf(TelemetryEvent::rawValue(type), category, context);
 }
 
 QString compactJSON(const TelemetryContext& context) {

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "PelicarteCore/reading/ReadingImage.h"
+#include "PelicarteCore/reading/ReadingMessage.h"
+#include "PelicarteCore/reading/ReadingToolDescriptor.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace pelicarte {
+
+// Turns a transcript parser's events into readable messages: reasoning and tool calls attach to
+// the assistant message that follows them, short lead-in narration folds into that message's
+// reasoning when a tool call, reasoning or images follow it, and ids equal list positions.
+// One builder per parse, fed in transcript order and finished once.
+class ReadingMessageBuilder {
+public:
+    using Time = std::optional<QDateTime>;
+
+    void appendUser(const QString& text, const Time& timestamp, const QList<ReadingImage>& images);
+    void appendAssistantText(const QString& text, const Time& timestamp);
+    void appendReasoning(const QString& text, const Time& timestamp);
+    // Without a descriptor the call shows as "tool".
+    void markToolCall(const std::optional<ReadingToolDescriptor>& descriptor);
+    void appendAssistantImages(const QList<ReadingImage>& images, const Time& timestamp);
+    // Held lead-ins become pending reasoning (parsers call it when a tool's output arrives).
+    void foldPendingLeadIns();
+    QList<ReadingMessage> finish();
+
+private:
+    struct LeadIn {
+        QString text;
+        Time ts;
+    };
+
+    void flushPendingLeadInsAsShown();
+    void flushTrailingReasoning();
+    // Appends an assistant message carrying what is pending, and empties the pending fields; the
+    // message takes the pending reasoning's time when it has none of its own.
+    void emitAssistant(const QString& text, const Time& timestamp);
+    void append(ReadingMessage message);
+
+    QList<ReadingMessage> m_messages;
+    qint64 m_nextId = 0;
+    QStringList m_pendingReasoning;
+    Time m_pendingReasoningTimestamp;
+    QList<LeadIn> m_pendingLeadIns;
+    QList<ReadingToolDescriptor> m_pendingToolActivity;
+};
+
+} // namespace pelicarte

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace pelicarte {
+
+// One tool call shown under a message. The detail (a path, a command, a pattern) is masked on the
+// way in, so a descriptor never holds a secret in the clear.
+class ReadingToolDescriptor {
+public:
+    ReadingToolDescriptor(QString name, const std::optional<QString>& detail);
+
+    const QString& name() const { return m_name; }
+    const std::optional<QString>& detail() const { return m_detail; }
+
+    bool operator==(const ReadingToolDescriptor&) const = default;
+
+private:
+    QString m_name;
+    std::optional<QString> m_detail;
+};
+
+} // namespace pelicarte
