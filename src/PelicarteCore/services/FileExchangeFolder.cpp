@@ -37,7 +37,11 @@ void securePrivateFolder(const QString& path) {
     struct stat status {};
     if (::lstat(folder.constData(), &status) != 0)
         FileError::throwFromErrno(QStringLiteral("inspect folder"), path);
-    if (!S_ISDIR(status.st_mode) || status.st_uid != ::getuid())
+    if (S_ISLNK(status.st_mode))
+        throw FileError(QStringLiteral("use private folder"), path, ELOOP);
+    if (!S_ISDIR(status.st_mode))
+        throw FileError(QStringLiteral("use private folder"), path, ENOTDIR);
+    if (status.st_uid != ::getuid())
         throw FileError(QStringLiteral("use private folder"), path, EPERM);
     if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::chmod(folder.constData(), S_IRWXU) != 0)
         FileError::throwFromErrno(QStringLiteral("restrict folder"), path);
