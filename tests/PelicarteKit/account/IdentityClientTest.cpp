@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace pelicarte {
 namespace {
 
@@ -157,8 +159,10 @@ TEST_F(IdentityClientTest, OversizedAndBrokenOffRepliesAreTransferFailures) {
         EXPECT_TRUE(error.errorDescription().contains(c.description))
             << error.errorDescription().toStdString();
     }
-    EXPECT_TRUE(DiagnosticLog::shared().snapshot().last().message.contains(
-        "refused the reply to auth/me: over 1048576 bytes"));
+    const auto logged = DiagnosticLog::shared().snapshot();
+    EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [](const DiagnosticEntry& entry) {
+        return entry.message == "refused the reply to auth/me: over 1048576 bytes";
+    }));
 
     // The profile calls share the bound; their transfer failures pass through.
     service.script("images/avatars/u1", {reply(200, QByteArray(3 * 1024 * 1024, 'p'))});
