@@ -33,7 +33,8 @@ void sendReply(QTcpSocket* socket, const HttpReply& reply) {
     for (const auto& [name, value] : reply.headers)
         response += name + ": " + value + "\r\n";
     response += "Content-Length: " + QByteArray::number(reply.body.size()) +
-                "\r\nConnection: close\r\n\r\n" + reply.body;
+                "\r\nConnection: close\r\n\r\n" +
+                (reply.sentBodyBytes < 0 ? reply.body : reply.body.left(reply.sentBodyBytes));
     socket->write(response);
     socket->disconnectFromHost();
 }

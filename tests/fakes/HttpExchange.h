@@ -23,6 +23,8 @@ struct HttpReply {
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    // Fewer bytes than the body: the connection closes after them, its length still announced.
+    qsizetype sentBodyBytes = -1;
 };
 
 // Reads what arrived; the request once its head and whole body (by Content-Length) are there.

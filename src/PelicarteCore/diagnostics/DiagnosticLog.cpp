@@ -73,6 +73,22 @@ void DiagnosticLog::error(const QString& category, const QString& message) {
     record(Level::error, category, message);
 }
 
+void DiagnosticLog::warningOnce(const QString& key, const QString& category,
+                                const QString& message) {
+    {
+        const std::lock_guard guard(m_lock);
+        if (m_onceKeys.contains(key))
+            return;
+        m_onceKeys.insert(key);
+    }
+    warning(category, message);
+}
+
+void DiagnosticLog::forgetOnce(const QString& key) {
+    const std::lock_guard guard(m_lock);
+    m_onceKeys.remove(key);
+}
+
 QList<DiagnosticEntry> DiagnosticLog::snapshot() const {
     const std::lock_guard guard(m_lock);
     return m_buffer;

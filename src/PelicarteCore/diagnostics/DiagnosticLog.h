@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <QTimeZone>
 
@@ -37,6 +38,10 @@ public:
     void info(const QString& category, const QString& message);
     void warning(const QString& category, const QString& message);
     void error(const QString& category, const QString& message);
+    // A warning about a lasting condition, recorded the first time its key comes; forgetting
+    // the key (when the condition ends) lets the next one be recorded again.
+    void warningOnce(const QString& key, const QString& category, const QString& message);
+    void forgetOnce(const QString& key);
 
     QList<DiagnosticEntry> snapshot() const;
     void clear();
@@ -61,6 +66,7 @@ private:
     const QTimeZone m_timeZone;
     mutable std::mutex m_lock;
     QList<DiagnosticEntry> m_buffer;
+    QSet<QString> m_onceKeys;
     std::optional<QString> m_fileDirectory;
     std::unique_ptr<QFile> m_file;
     std::optional<QString> m_openFileName;

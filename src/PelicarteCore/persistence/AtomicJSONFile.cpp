@@ -57,6 +57,13 @@ void writeNewFile(const QByteArray& bytes, const QString& path) {
     }
 }
 
+// The path without its last extension: "<folder>/<stem>".
+QString jsonReplacementStem(const QString& path) {
+    const QString name = filesystem::nameOf(path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? path.left(path.size() - (name.size() - dot)) : path;
+}
+
 void syncFolder(const QString& folder) {
     const filesystem::UniqueFd fd(
         ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -69,21 +76,36 @@ void syncFolder(const QString& folder) {
 QString AtomicJSONFile::temporarySibling(const QString& path, TemporaryName form) {
     if (form == TemporaryName::appended)
         return path + uuidSuffix(".tmp-");
-    const QString name = filesystem::nameOf(path);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot > 0 ? path.left(path.size() - (name.size() - dot)) : path;
-    return stem + uuidSuffix(".json.tmp-");
+    return jsonReplacementStem(path) + uuidSuffix(".json.tmp-");
 }
 
-void AtomicJSONFile::removeLeftoverTemporaryFiles(const QString& folder, const QString& prefix) {
+AtomicJSONFile::Leftovers AtomicJSONFile::leftoversOf(const QString& path) {
+    const QString name = filesystem::nameOf(path);
+    const QString replaced =
+        filesystem::nameOf(jsonReplacementStem(path)) + QStringLiteral(".json");
+    QStringList prefixes{name};
+    if (!replaced.startsWith(name))
+        prefixes.append(replaced);
+    return {filesystem::folderOf(path), prefixes};
+}
+
+void AtomicJSONFile::removeLeftoverTemporaryFiles(const Leftovers& leftovers) {
     static const QRegularExpression temporary(
         QStringLiteral("\\.tmp-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList({prefix + QStringLiteral("*.tmp-*")},
-                                             QDir::Files | QDir::Hidden | QDir::System)) {
+    const QDir dir(leftovers.folder);
+    QStringList patterns;
+    for (const QString& prefix : leftovers.prefixes)
+        patterns.append(prefix + QStringLiteral("*.tmp-*"));
+    for (const QString& name : dir.entryList(patterns, QDir::Files | QDir::Hidden | QDir::System)) {
         if (temporary.match(name).hasMatch())
             QFile::remove(dir.filePath(name));
     }
+}
+
+void AtomicJSONFile::throwAsFileError(const AdvisoryFileTransactionLockError& error) {
+    const AdvisoryFileLockSystemFailure failure =
+        error.failure() ? *error.failure() : error.cleanup().value(0);
+    throw FileError(failure.operation, failure.path, failure.errorNumber);
 }
 
 std::optional<QByteArray> AtomicJSONFile::readIfPresent(const QString& path) {

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteCore/persistence/AdvisoryFileTransactionLock.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace pelicarte {
@@ -63,10 +66,40 @@ public:
     // the file is there and cannot be moved; does nothing when it is gone.
     static void setAsideBeforeOverwrite(const QString& path);
 
-    // Removes the temporary files that killed writers left in `folder`: names beginning with
-    // `prefix` and ending in ".tmp-<UUID>". Only for callers holding the lock that every writer
-    // of those files takes, so no live writer's file is among them.
-    static void removeLeftoverTemporaryFiles(const QString& folder, const QString& prefix);
+    // Where the temporary files of a set of files lie: names in `folder` beginning with one of
+    // `prefixes` and ending in ".tmp-<UUID>".
+    struct Leftovers {
+        QString folder;
+        QStringList prefixes;
+    };
+    // Both temporary forms of the file at `path`.
+    static Leftovers leftoversOf(const QString& path);
+
+    // Every writer of the files that `leftovers` covers writes inside this: it takes the
+    // exclusive lock of `lockedPath` and, holding it, removes the temporary files that killed
+    // writers left (no live writer is between creating one and renaming it), then runs the work.
+    template <typename Work>
+    static auto transaction(const QString& lockedPath, const Leftovers& leftovers,
+                            const std::function<void()>& onContention, Work&& work) {
+        return AdvisoryFileTransactionLock::withExclusiveLock(
+            lockedPath, AdvisoryFileLockOperations::live(), onContention, [&] {
+                removeLeftoverTemporaryFiles(leftovers);
+                return work();
+            });
+    }
+    // The transaction of one file: its own lock, its own leftovers. A failing lock is raised as
+    // the FileError of its failed call, like every other file error of the stores that use it.
+    template <typename Work> static auto transaction(const QString& path, Work&& work) {
+        try {
+            return transaction(path, leftoversOf(path), {}, std::forward<Work>(work));
+        } catch (const AdvisoryFileTransactionLockError& error) {
+            throwAsFileError(error);
+        }
+    }
+
+private:
+    [[noreturn]] static void throwAsFileError(const AdvisoryFileTransactionLockError& error);
+    static void removeLeftoverTemporaryFiles(const Leftovers& leftovers);
 };
 
 } // namespace pelicarte

@@ -40,11 +40,14 @@ QByteArray ListStoreFile::save(const QJsonValue& value) {
         AtomicJSONFile::setAsideBeforeOverwrite(m_fileURL);
         m_failedToLoad = false;
     }
-    if (m_form == ListStoreForm::recovering)
-        AtomicJSONFile::writeBytes(bytes, m_fileURL);
-    else
-        AtomicJSONFile::writeBytes(bytes, m_fileURL, AtomicJSONFile::TemporaryName::jsonReplacement,
-                                   AtomicJSONFile::OnFailedReplace::keepTemporary);
+    AtomicJSONFile::transaction(m_fileURL, [&] {
+        if (m_form == ListStoreForm::recovering)
+            AtomicJSONFile::writeBytes(bytes, m_fileURL);
+        else
+            AtomicJSONFile::writeBytes(bytes, m_fileURL,
+                                       AtomicJSONFile::TemporaryName::jsonReplacement,
+                                       AtomicJSONFile::OnFailedReplace::keepTemporary);
+    });
     return bytes;
 }
 

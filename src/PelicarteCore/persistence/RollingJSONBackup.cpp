@@ -91,13 +91,9 @@ template <typename Work> auto RollingJSONBackup::transaction(Work&& work) {
             m_instanceContentionObserver();
         guard.lock();
     }
-    return AdvisoryFileTransactionLock::withExclusiveLock(
-        m_transactionIdentityURL, AdvisoryFileLockOperations::live(), m_processContentionObserver,
-        [&] {
-            for (const QString& prefix : {m_baseName, QLatin1Char('.') + m_baseName})
-                AtomicJSONFile::removeLeftoverTemporaryFiles(m_directory, prefix);
-            return work();
-        });
+    return AtomicJSONFile::transaction(m_transactionIdentityURL,
+                                       {m_directory, {m_baseName, QLatin1Char('.') + m_baseName}},
+                                       m_processContentionObserver, std::forward<Work>(work));
 }
 
 RollingJSONBackup::OrderKey RollingJSONBackup::orderKey(const QString& fileName) const {

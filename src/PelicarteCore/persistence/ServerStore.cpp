@@ -42,12 +42,8 @@ ServerStore::ServerStore(const std::optional<QString>& fileURL,
 
 template <typename Work> auto ServerStore::transaction(Work&& work) {
     const std::lock_guard guard(m_lock);
-    return AdvisoryFileTransactionLock::withExclusiveLock(
-        m_fileURL, AdvisoryFileLockOperations::live(), m_lockContentionObserver, [&] {
-            AtomicJSONFile::removeLeftoverTemporaryFiles(filesystem::folderOf(m_fileURL),
-                                                         filesystem::nameOf(m_fileURL));
-            return work();
-        });
+    return AtomicJSONFile::transaction(m_fileURL, AtomicJSONFile::leftoversOf(m_fileURL),
+                                       m_lockContentionObserver, std::forward<Work>(work));
 }
 
 QList<Server> ServerStore::loadAll() {

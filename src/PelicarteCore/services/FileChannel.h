@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/services/FileExchangeFolder.h"
 
@@ -37,19 +38,38 @@ template <typename Message> bool decodes(const QByteArray& bytes) {
     }
 }
 
+// Why an id cannot name its result file (it may not climb out of the folder or be cut short by
+// a NUL, and the name must fit the file system), or nothing when it can.
+inline std::optional<QString> idProblem(const QString& id,
+                                        QString (*resultFileName)(const QString&)) {
+    if (id.contains(QStringLiteral("..")))
+        return QStringLiteral("it holds \"..\"");
+    return FileExchangeFolder::nameProblem(resultFileName(id));
+}
+
 // A request that rejection refuses is answered with ok false and the reason as its error; any
-// other gets what carryOut makes of it. Either result carries the request's id.
+// other gets what carryOut makes of it. Either result carries the request's id. A request whose
+// id cannot name a result file is neither carried out nor answered, and the refusal is logged.
 template <typename Request, typename Result>
 void serve(const FileExchangeFolder& folder, bool (*isRequestFileName)(const QString&),
            QString (*resultFileName)(const QString&),
            const std::function<std::optional<QString>(const Request&)>& rejection,
            const std::function<Result(const Request&)>& carryOut) {
     folder.serve(isRequestFileName,
-                 [&](const QByteArray& bytes) -> std::optional<std::pair<QString, QByteArray>> {
+                 [&](const QString& requestName,
+                     const QByteArray& bytes) -> std::optional<std::pair<QString, QByteArray>> {
                      Request request;
                      try {
                          request = decode<Request>(bytes);
                      } catch (const json::DecodeError&) {
+                         return std::nullopt;
+                     }
+                     if (const auto problem = idProblem(request.id, resultFileName)) {
+                         DiagnosticLog::shared().warning(
+                             QStringLiteral("local-control"),
+                             QStringLiteral("refused %1 in %2: its id cannot name a result file "
+                                            "(%3)")
+                                 .arg(requestName, folder.path(), *problem));
                          return std::nullopt;
                      }
                      Result result;

@@ -1,5 +1,6 @@
 #include "PelicarteCore/services/FileExchangeFolder.h"
 
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/persistence/FileError.h"
 #include "PelicarteCore/persistence/FileSystem.h"
 
@@ -8,6 +9,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,8 +24,7 @@ QByteArray native(const QString& path) {
 }
 
 bool isPlainName(const QString& name) {
-    return !name.isEmpty() && !name.startsWith(u'.') && !name.contains(u'/') &&
-           !name.contains(QChar(0));
+    return !FileExchangeFolder::nameProblem(name).has_value();
 }
 
 void securePrivateFolder(const QString& path) {
@@ -36,13 +37,31 @@ void securePrivateFolder(const QString& path) {
     struct stat status {};
     if (::lstat(folder.constData(), &status) != 0)
         FileError::throwFromErrno(QStringLiteral("inspect folder"), path);
-    if (!S_ISDIR(status.st_mode) || status.st_uid != ::getuid())
+    if (S_ISLNK(status.st_mode))
+        throw FileError(QStringLiteral("use private folder"), path, ELOOP);
+    if (!S_ISDIR(status.st_mode))
+        throw FileError(QStringLiteral("use private folder"), path, ENOTDIR);
+    if (status.st_uid != ::getuid())
         throw FileError(QStringLiteral("use private folder"), path, EPERM);
     if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::chmod(folder.constData(), S_IRWXU) != 0)
         FileError::throwFromErrno(QStringLiteral("restrict folder"), path);
 }
 
 } // namespace
+
+std::optional<QString> FileExchangeFolder::nameProblem(const QString& name) {
+    if (name.isEmpty())
+        return QStringLiteral("it is empty");
+    if (name.startsWith(u'.'))
+        return QStringLiteral("it starts with a dot");
+    if (name.contains(u'/'))
+        return QStringLiteral("it holds a \"/\"");
+    if (name.contains(QChar(0)))
+        return QStringLiteral("it holds a NUL");
+    if (const qsizetype bytes = native(name).size(); bytes > NAME_MAX)
+        return QStringLiteral("it is %1 bytes long, over %2").arg(bytes).arg(NAME_MAX);
+    return std::nullopt;
+}
 
 FileExchangeFolder::FileExchangeFolder(QString path) : m_path(std::move(path)) {
     securePrivateFolder(m_path);
@@ -135,13 +154,25 @@ std::optional<QDateTime> FileExchangeFolder::modifiedAt(const QString& name) con
         qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000, Qt::UTC);
 }
 
+bool FileExchangeFolder::isFolder(const QString& name) const {
+    struct stat status {};
+    return ::lstat(native(filePath(name)).constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 void FileExchangeFolder::serve(const std::function<bool(const QString&)>& isRequest,
                                const Answer& answer) const {
     for (const QString& name : names()) {
         if (!isRequest(name))
             continue;
+        if (isFolder(name)) {
+            const QString path = filePath(name);
+            DiagnosticLog::shared().warningOnce(
+                QStringLiteral("request folder ") + path, QStringLiteral("local-control"),
+                QStringLiteral("left alone the folder %1: it is named like a request").arg(path));
+            continue;
+        }
         if (const auto bytes = read(name)) {
-            if (const auto result = answer(*bytes)) {
+            if (const auto result = answer(name, *bytes)) {
                 try {
                     write(result->first, result->second);
                 } catch (const FileError&) {

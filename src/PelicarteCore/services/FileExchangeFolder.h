@@ -26,7 +26,11 @@ public:
 
     const QString& path() const { return m_path; }
 
-    // A plain name inside the folder: no "/", not "." or "..", not hidden. Throws FileError.
+    // Why a name is not a plain name inside the folder (empty, hidden, holding a "/" or a NUL,
+    // longer than the file system allows), or nothing when it is one.
+    static std::optional<QString> nameProblem(const QString& name);
+
+    // A plain name inside the folder. Throws FileError.
     void write(const QString& name, const QByteArray& bytes) const;
     // Nothing for a missing, oversized or non-regular file (a link included).
     std::optional<QByteArray> read(const QString& name) const;
@@ -37,8 +41,9 @@ public:
     std::optional<QDateTime> modifiedAt(const QString& name) const;
 
     // Answerer's end: each request file is read, answered with a named result file (or not) and
-    // deleted, whatever happened.
-    using Answer = std::function<std::optional<std::pair<QString, QByteArray>>(const QByteArray&)>;
+    // deleted, whatever happened. A folder named like a request is left alone, logged once.
+    using Answer = std::function<std::optional<std::pair<QString, QByteArray>>(
+        const QString& requestName, const QByteArray& bytes)>;
     void serve(const std::function<bool(const QString&)>& isRequest, const Answer& answer) const;
 
     // Asker's end: writes the request, then reads the result until it is accepted, and deletes
@@ -51,6 +56,7 @@ public:
 
 private:
     QString filePath(const QString& name) const;
+    bool isFolder(const QString& name) const;
 
     QString m_path;
 };

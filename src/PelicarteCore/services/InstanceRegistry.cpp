@@ -1,6 +1,7 @@
 #include "PelicarteCore/services/InstanceRegistry.h"
 
 #include "PelicarteCore/persistence/AppPaths.h"
+#include "PelicarteCore/persistence/FileError.h"
 #include "PelicarteCore/persistence/FileSystem.h"
 
 #include <QDir>
@@ -27,9 +28,19 @@ std::optional<quint64> bootTimeSeconds() {
     return std::nullopt;
 }
 
+// Runs a step on the records; a file error becomes the registry's own.
+template <typename Step> auto registryStep(Step step) {
+    try {
+        return step();
+    } catch (const FileError& error) {
+        throw InstanceRegistryError(QString::fromUtf8(error.what()));
+    }
+}
+
 } // namespace
 
-InstanceRegistry::InstanceRegistry(const QString& folder) : m_folder(folder) {}
+InstanceRegistry::InstanceRegistry(const QString& folder)
+    : m_folder(registryStep([&] { return FileExchangeFolder(folder); })) {}
 
 InstanceRegistry::~InstanceRegistry() {
     if (m_registeredPid)
@@ -76,8 +87,10 @@ RunningAppRef InstanceRegistry::registerCurrentProcess() {
     const qint32 pid = qint32(::getpid());
     const auto own = identity(pid);
     const quint64 start = own ? own->startTicks : 0;
-    m_folder.write(QString::number(pid),
-                   QStringLiteral("%1 %2 %3\n").arg(pid).arg(::getuid()).arg(start).toLatin1());
+    registryStep([&] {
+        m_folder.write(QString::number(pid),
+                       QStringLiteral("%1 %2 %3\n").arg(pid).arg(::getuid()).arg(start).toLatin1());
+    });
     m_registeredPid = pid;
     return {pid, QString::fromLatin1(applicationId), launchDate(start)};
 }

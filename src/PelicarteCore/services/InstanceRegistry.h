@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/services/FileExchangeFolder.h"
+#include "PelicarteCore/services/InstanceRegistryError.h"
 #include "PelicarteCore/services/SingleInstance.h"
 
 #include <QString>
@@ -17,7 +18,7 @@ class InstanceRegistry {
 public:
     static constexpr const char* applicationId = "com.norvanta.pelicarte";
 
-    // Throws FileError when the folder cannot be made private.
+    // Throws InstanceRegistryError when the folder cannot be made private.
     explicit InstanceRegistry(const QString& folder = defaultFolder());
     ~InstanceRegistry();
     InstanceRegistry(const InstanceRegistry&) = delete;
@@ -26,8 +27,8 @@ public:
     // $XDG_RUNTIME_DIR/pelicarte-instances, else "instances" in the application's folder.
     static QString defaultFolder();
 
-    // This process, launched at its start time. Records it (throws FileError); the record is
-    // removed again when the registry goes.
+    // This process, launched at its start time. Records it (throws InstanceRegistryError); the
+    // record is removed again when the registry goes.
     RunningAppRef registerCurrentProcess();
 
     QList<RunningAppRef> runningApplications() const;

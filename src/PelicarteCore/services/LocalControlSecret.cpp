@@ -1,5 +1,6 @@
 #include "PelicarteCore/services/LocalControlSecret.h"
 
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/persistence/AppPaths.h"
 #include "PelicarteCore/persistence/FileError.h"
 #include "PelicarteCore/persistence/FileSystem.h"
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,16 +24,57 @@ namespace {
 
 constexpr int secretBytes = 32;
 
-QString readSecret(const QByteArray& path) {
+// The secret in the file, or why the file cannot be trusted or used.
+struct Reading {
+    QString secret;
+    QString problem;
+};
+
+QString modeText(mode_t mode) {
+    return QStringLiteral("0%1").arg(mode & 07777, 3, 8, QLatin1Char('0'));
+}
+
+Reading readSecret(const QByteArray& path) {
     const filesystem::UniqueFd fd(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0) {
+        const int error = errno;
+        if (error == ELOOP)
+            return {{}, QStringLiteral("it is a symbolic link")};
+        return {{},
+                QStringLiteral("it cannot be opened (%1)")
+                    .arg(QString::fromLocal8Bit(std::strerror(error)))};
+    }
     struct stat status {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        status.st_uid != ::getuid() || (status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-        return {};
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return {{}, QStringLiteral("it is not a regular file")};
+    if (status.st_uid != ::getuid())
+        return {{}, QStringLiteral("it belongs to another user (uid %1)").arg(status.st_uid)};
+    if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return {{}, QStringLiteral("its mode is %1, not 0600").arg(modeText(status.st_mode))};
     char buffer[2 * secretBytes + 2] = {};
     const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     const QByteArray text = QByteArray(buffer, n > 0 ? n : 0).trimmed();
-    return text.size() == 2 * secretBytes ? QString::fromLatin1(text) : QString();
+    if (text.isEmpty())
+        return {{}, QStringLiteral("it is empty")};
+    if (text.size() != 2 * secretBytes)
+        return {{},
+                QStringLiteral("it does not hold a secret of %1 characters").arg(2 * secretBytes)};
+    return {QString::fromLatin1(text), {}};
+}
+
+// An unusable file refuses every request; the log says once which file and why.
+QString usable(const Reading& reading, const QString& path) {
+    const QString key = QStringLiteral("local control secret ") + path;
+    if (reading.problem.isEmpty()) {
+        DiagnosticLog::shared().forgetOnce(key);
+        return reading.secret;
+    }
+    DiagnosticLog::shared().warningOnce(
+        key, QStringLiteral("local-control"),
+        QStringLiteral("the secret file %1 is unusable: %2; every local control request is "
+                       "refused until it is fixed or removed")
+            .arg(path, reading.problem));
+    return {};
 }
 
 // Writes a fresh secret under a temporary name and links it into place, so that of two
@@ -68,12 +111,9 @@ QString fallback() {
 
 QString fallbackAt(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
-    QString secret = readSecret(native);
-    if (secret.isEmpty() && !filesystem::exists(path)) {
+    if (!filesystem::exists(path))
         createSecret(path);
-        secret = readSecret(native);
-    }
-    return secret;
+    return usable(readSecret(native), path);
 }
 
 bool matches(const QString& given, const QString& expected) {

@@ -1,6 +1,7 @@
 #include "PelicarteCore/services/UpdateChecker.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteCore/services/ReplySizeCap.h"
 #include "PelicarteCore/services/SemanticVersion.h"
 
 #include <QNetworkAccessManager>
@@ -69,16 +70,9 @@ QCoro::Task<UpdateCheckOutcome> UpdateChecker::check(QString currentVersion,
         const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
             network.get(manifestRequest(url, m_timeout)),
             [](QNetworkReply* r) { r->deleteLater(); });
-        bool oversized = false;
-        QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
-                         [&oversized, raw = reply.get()](qint64 received, qint64 total) {
-                             if (received > maxManifestBytes || total > maxManifestBytes) {
-                                 oversized = true;
-                                 raw->abort();
-                             }
-                         });
+        const ReplySizeCap cap(reply.get(), maxManifestBytes);
         co_await qCoro(reply.get()).waitForFinished();
-        if (oversized)
+        if (cap.exceeded())
             co_return UpdateCheckOutcome::failed(unexpectedFormat);
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid()) {

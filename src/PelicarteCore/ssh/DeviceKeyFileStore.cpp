@@ -49,7 +49,7 @@ void DeviceKeyFileStore::save(const QByteArray& data) {
                                      .arg(m_directoryPath)
                                      .toStdString());
     }
-    AtomicJSONFile::writeBytes(data, m_filePath);
+    AtomicJSONFile::transaction(m_filePath, [&] { AtomicJSONFile::writeBytes(data, m_filePath); });
 }
 
 } // namespace pelicarte

@@ -80,7 +80,8 @@ void FileKnownHostsStore::write(const QHash<QString, QString>& map) const {
     if (!QDir().mkpath(folder))
         throw std::runtime_error(
             QStringLiteral("Couldn't create the folder %1").arg(folder).toStdString());
-    AtomicJSONFile::writeBytes(json::prettyBytes(object), m_filePath);
+    AtomicJSONFile::transaction(
+        m_filePath, [&] { AtomicJSONFile::writeBytes(json::prettyBytes(object), m_filePath); });
 }
 
 } // namespace pelicarte

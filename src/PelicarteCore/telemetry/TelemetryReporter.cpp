@@ -152,7 +152,9 @@ void TelemetryReporter::writeSpool() const {
     if (!m_spoolFileURL)
         return;
     try {
-        AtomicJSONFile::writeBytes(TelemetryJson::encoded(m_pending), *m_spoolFileURL);
+        AtomicJSONFile::transaction(*m_spoolFileURL, [this] {
+            AtomicJSONFile::writeBytes(TelemetryJson::encoded(m_pending), *m_spoolFileURL);
+        });
     } catch (...) {
         // The queue in memory stays the authority; the next write starts afresh from it.
     }

@@ -1,5 +1,7 @@
 #include "PelicarteKit/account/IdentityServiceRequest.h"
 
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteCore/services/ReplySizeCap.h"
 #include "PelicarteKit/account/IdentityTransferError.h"
 
 #include <QBuffer>
@@ -49,9 +51,22 @@ IdentityServiceRequest::send(IdentityServiceConnection connection) const {
     const std::unique_ptr<QNetworkReply, LaterDeleter> reply(
         jsonBody ? connection.network->sendCustomRequest(request, method, *jsonBody)
                  : connection.network->sendCustomRequest(request, method));
+    const ReplySizeCap cap(reply.get(), maxReplyBytes);
     co_await qCoro(reply.get()).waitForFinished();
+    if (cap.exceeded()) {
+        const QString where = path.join(u'/');
+        DiagnosticLog::shared().warning(
+            QStringLiteral("identity"),
+            QStringLiteral("refused the reply to %1: over %2 bytes").arg(where).arg(maxReplyBytes));
+        throw IdentityTransferError(
+            QNetworkReply::OperationCanceledError,
+            QStringLiteral("the reply to %1 was over %2 bytes").arg(where).arg(maxReplyBytes));
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid())
+    // A success status whose body broke off is no success: the transfer failed.
+    const bool succeeded = status.isValid() && status.toInt() >= 200 && status.toInt() <= 299;
+    const bool brokenOff = succeeded && reply->error() != QNetworkReply::NoError;
+    if (status.isValid() && !brokenOff)
         co_return IdentityServiceReply{status.toInt(), reply->readAll()};
     if (reply->error() != QNetworkReply::NoError)
         throw IdentityTransferError(reply->error(), reply->errorString());

@@ -32,8 +32,11 @@ struct IdentityServiceReply {
 
 // One request to the identity service's REST interface. Redirects are not followed, so the
 // session token goes to the configured host only; an HTTP status counts before the transfer's
-// own error, so a 401 is a 401 and not a network failure.
+// own error, so a 401 is a 401 and not a network failure. A successful status whose body did not
+// arrive whole, or a body over maxReplyBytes, is a transfer failure.
 struct IdentityServiceRequest {
+    static constexpr qint64 maxReplyBytes = 1024 * 1024;
+
     QByteArray method = "GET";
     QStringList path; // below "/api/v1", one entry per segment
     QList<QPair<QByteArray, QByteArray>> headers;

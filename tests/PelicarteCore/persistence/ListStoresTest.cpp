@@ -42,8 +42,9 @@ TEST(ListStores, MissingFileLoadsEmptyAndSavesRoundTripInListOrder) {
     recovering.saveAll({tag(2), tag(1)});
     EXPECT_EQ(strict.loadAll(), titles);
     EXPECT_EQ(recovering.loadAll(), (QList<Tag>{tag(2), tag(1)}));
-    EXPECT_EQ(folder.names(), (QStringList{"provisional-titles.json", "tags.json"}))
-        << "no temporary sibling stays";
+    // Besides the files only the hidden locks their saves take: no temporary sibling stays.
+    EXPECT_EQ(folder.names(), (QStringList{".provisional-titles.json.lock", ".tags.json.lock",
+                                           "provisional-titles.json", "tags.json"}));
 
     const QByteArray text = folder.read("provisional-titles.json");
     const qsizetype generated = text.indexOf("\"generatedAt\": \"2025-03-04T05:06:07Z\"");

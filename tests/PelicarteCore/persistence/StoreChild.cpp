@@ -2,8 +2,10 @@
 //   store-child servers <file> <number>  prints "ready", waits for a line, saves its distinct
 //                                        lists, prints "done";
 //   store-child endless <file>           saves two big lists in turn, printing "saved" after each,
-//                                        until it is killed.
+//                                        until it is killed;
+//   store-child tags <file>              saves a big tag list the same way.
 #include "PelicarteCore/persistence/ServerStore.h"
+#include "PelicarteCore/persistence/TagStore.h"
 #include "StoreChildLists.h"
 
 #include <iostream>
@@ -16,7 +18,16 @@ int main(int argc, char** argv) {
     if (argc < 3)
         return 2;
     const std::string mode = argv[1];
-    ServerStore store(QString::fromLocal8Bit(argv[2]));
+    const QString file = QString::fromLocal8Bit(argv[2]);
+    if (mode == "tags") {
+        TagStore tags(file);
+        const QList<Tag> list = bigTagList();
+        for (;;) {
+            tags.saveAll(list);
+            std::cout << "saved" << std::endl;
+        }
+    }
+    ServerStore store(file);
     if (mode == "servers" && argc == 4) {
         const int number = std::stoi(argv[3]);
         std::cout << "ready" << std::endl;

@@ -1,10 +1,12 @@
 #include "PelicarteCore/persistence/RollingJSONBackup.h"
 #include "PelicarteCore/persistence/ServerStore.h"
+#include "PelicarteCore/persistence/TagStore.h"
 #include "ServerFixtures.h"
 #include "StoreChildLists.h"
 
 #include <QProcess>
-
+#include <QRandomGenerator>
+#include <QThread>
 
 using namespace pelicarte;
 using namespace pelicarte::testing;
@@ -14,8 +16,7 @@ namespace {
 
 std::unique_ptr<QProcess> startChild(const QString& mode, const QString& file, int number = 0) {
     auto process = std::make_unique<QProcess>();
-    process->start(QStringLiteral(PELICARTE_STORE_CHILD),
-                   {mode, file, QString::number(number)});
+    process->start(QStringLiteral(PELICARTE_STORE_CHILD), {mode, file, QString::number(number)});
     EXPECT_TRUE(process->waitForStarted());
     return process;
 }
@@ -78,4 +79,25 @@ TEST(StoreProcesses, KillingASaverLeavesTheOldOrTheNewFileWhole) {
             json::list<Server>(json::array(json::parse(bytes), u"file"), &Server::fromJson);
         EXPECT_TRUE(loaded == even || loaded == odd) << savesBeforeKill;
     }
+}
+
+// Each round kills two tag savers at an arbitrary point of their saves. A killed writer may leave
+// one temporary file, but every save first removes those of writers gone before.
+TEST(StoreProcesses, WritersKilledDuringSavesLeaveNoGrowingLeftovers) {
+    const StoreTestFolder folder;
+    const QString file = folder.path("tags.json");
+    for (int round = 0; round < 30; ++round) {
+        auto first = startChild("tags", file);
+        auto second = startChild("tags", file);
+        ASSERT_TRUE(waitForLine(*first, "saved"));
+        ASSERT_TRUE(waitForLine(*second, "saved"));
+        QThread::msleep(QRandomGenerator::global()->bounded(30));
+        first->kill();
+        second->kill();
+        ASSERT_TRUE(first->waitForFinished());
+        ASSERT_TRUE(second->waitForFinished());
+        ASSERT_LE(folder.namesContaining("tags.json.tmp-").size(), 1) << "round " << round;
+    }
+    TagStore(file).saveAll({});
+    EXPECT_TRUE(folder.namesContaining("tmp-").isEmpty());
 }

@@ -1,3 +1,4 @@
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/persistence/FileError.h"
 #include "PelicarteCore/services/LocalControlSecret.h"
 #include "PelicarteCore/services/RemoteControlProtocol.h"
@@ -35,6 +36,15 @@ mode_t modeOf(const QString& path) {
     struct stat status {};
     ::lstat(QFile::encodeName(path).constData(), &status);
     return status.st_mode & 0777;
+}
+
+// Log entries whose message holds every one of the parts.
+qsizetype logEntriesWith(const QStringList& parts) {
+    qsizetype count = 0;
+    for (const DiagnosticEntry& entry : DiagnosticLog::shared().snapshot())
+        count += std::all_of(parts.begin(), parts.end(),
+                             [&](const QString& part) { return entry.message.contains(part); });
+    return count;
 }
 
 } // namespace
@@ -287,4 +297,91 @@ TEST(SelfScreenshotProtocol, ServeAnswersListsAndRefusals) {
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.error, QString("wrong secret"));
     EXPECT_FALSE(folder.read("req-L.json") || folder.read("req-W.json"));
+}
+
+TEST(FileExchangeFolder, RequestsWhoseIdCannotNameAResultAreRefusedBeforeAnything) {
+    QTemporaryDir root;
+    const FileExchangeFolder folder(root.filePath("remotecontrol"));
+    const struct {
+        const char* file;
+        QString id;
+        const char* reason;
+    } refused[] = {
+        {"rc-req-1.json", "../../outside", "\"..\""},
+        {"rc-req-2.json", "a..b", "\"..\""},
+        {"rc-req-3.json", QString::fromLatin1("a\0b", 3), "NUL"},
+        {"rc-req-4.json", QString(300, u'x'), "312 bytes long"},
+    };
+    for (const auto& r : refused) {
+        auto request = rcRequest(RemoteControlCommand::state);
+        request.id = r.id;
+        folder.write(r.file, RemoteControlProtocol::encode(request));
+    }
+    auto longest = rcRequest(RemoteControlCommand::state);
+    longest.id = QString(255 - 12, u'y'); // "rc-res-" + id + ".json" fills the name exactly
+    folder.write("rc-req-5.json", RemoteControlProtocol::encode(longest));
+
+    QStringList carriedOut;
+    RemoteControlProtocol::serve(folder, "s3cret", true, true,
+                                 [&](const RemoteControlRequest& request) {
+                                     carriedOut.append(request.id);
+                                     return RemoteControlResult{};
+                                 });
+    EXPECT_EQ(carriedOut, QStringList{longest.id});
+    EXPECT_EQ(folder.names(), QStringList{RemoteControlProtocol::resultFileName(longest.id)});
+    for (const auto& r : refused)
+        EXPECT_EQ(logEntriesWith({r.file, folder.path(), r.reason}), 1) << r.file;
+}
+
+TEST(FileExchangeFolder, AFolderNamedLikeARequestIsLeftAloneAndLoggedOnce) {
+    QTemporaryDir root;
+    const FileExchangeFolder folder(root.filePath("selfshot"));
+    ASSERT_TRUE(QDir().mkpath(folder.path() + "/req-D.json/inside"));
+    folder.write("req-L.json",
+                 RemoteControlProtocol::encode(SelfShotRequest{"L", "k", "", false, {}, {}, true}));
+    for (int poll = 0; poll < 3; ++poll)
+        SelfScreenshotProtocol::serve(folder, "k", true, [](const SelfShotRequest&) {
+            SelfShotResult result;
+            result.ok = true;
+            return result;
+        });
+    EXPECT_TRUE(folder.read("res-L.json"));
+    EXPECT_TRUE(QFileInfo(folder.path() + "/req-D.json").isDir());
+    EXPECT_EQ(logEntriesWith({folder.path() + "/req-D.json", "named like a request"}), 1);
+}
+
+TEST(LocalControlSecret, AnUnusableFileIsLoggedOnceWithItsReason) {
+    QTemporaryDir root;
+    const QString good = root.filePath("good");
+    ASSERT_EQ(LocalControlSecret::fallbackAt(good).size(), 64);
+    const auto plant = [&](const QString& name, const QByteArray& bytes, mode_t mode) {
+        QFile file(root.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        ::chmod(QFile::encodeName(file.fileName()).constData(), mode);
+        return file.fileName();
+    };
+    const QString secret = QByteArray(64, 'a');
+    const QString foreign = plant("foreign", secret.toLatin1(), 0600);
+    ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+    const QString link = root.filePath("link");
+    ASSERT_EQ(::symlink(QFile::encodeName(good).constData(), QFile::encodeName(link).constData()),
+              0);
+    const struct {
+        QString path;
+        const char* reason;
+    } cases[] = {
+        {plant("open", secret.toLatin1(), 0640), "its mode is 0640"},
+        {link, "symbolic link"},
+        {foreign, "belongs to another user (uid 65534)"},
+        {plant("empty", "", 0600), "it is empty"},
+        {plant("short", "abc\n", 0600), "64 characters"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LocalControlSecret::fallbackAt(c.path), "");
+        EXPECT_EQ(LocalControlSecret::fallbackAt(c.path), "");
+        EXPECT_EQ(logEntriesWith({c.path, c.reason}), 1) << c.reason;
+    }
+    EXPECT_EQ(logEntriesWith({good}), 0);
 }

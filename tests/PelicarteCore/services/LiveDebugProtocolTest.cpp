@@ -1,3 +1,4 @@
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/services/LiveDebugFramePeek.h"
 #include "PelicarteCore/services/LiveDebugMutationOutcome.h"
@@ -107,6 +108,49 @@ TEST(LiveDebugProtocol, FramesRouteByTheirType) {
             << dropped.constData();
     EXPECT_EQ(LiveDebugFramePeek::peek(R"({"type":3})").type, std::nullopt);
     EXPECT_EQ(LiveDebugFramePeek::peek(R"({"type":"x"})").type, QString("x"));
+}
+
+TEST(LiveDebugProtocol, OversizedFramesAndIdsAreDroppedAndLogged) {
+    const auto frame = [](const QByteArray& id, qsizetype padding = 0) {
+        return R"({"v":1,"session":"s","id":")" + id + R"(","query":"ping","pad":")" +
+               QByteArray(padding, ' ') + R"("})";
+    };
+    const auto proposal = [](const QByteArray& id) {
+        return R"({"type":"mutation_proposal","v":1,"session":"s","id":")" + id +
+               R"(","kind":"setServerPort","serverId":"x","intValue":2222})";
+    };
+    const QByteArray longest(LiveDebugFramePeek::maxIdBytes, 'i');
+    const QByteArray shortFrame = frame(longest);
+    const QByteArray fullFrame = frame("r", LiveDebugFramePeek::maxFrameBytes - frame("r").size());
+    ASSERT_EQ(fullFrame.size(), LiveDebugFramePeek::maxFrameBytes);
+    EXPECT_TRUE(std::holds_alternative<LiveDebugRequest>(LiveDebugFramePeek::route(shortFrame)));
+    EXPECT_TRUE(std::holds_alternative<LiveDebugRequest>(LiveDebugFramePeek::route(fullFrame)));
+    EXPECT_TRUE(std::holds_alternative<LiveDebugMutationProposal>(
+        LiveDebugFramePeek::route(proposal(longest))));
+
+    DiagnosticLog::shared().clear();
+    const struct {
+        QByteArray frame;
+        const char* logged;
+    } dropped[] = {
+        {fullFrame + ' ', "1048577 bytes, over 1048576"},
+        {frame(longest + 'i'), "its id is 257 bytes, over 256"},
+        // 256 characters, the last one two bytes long in UTF-8.
+        {frame(QByteArray(255, 'i') + "\u00e9"), "its id is 257 bytes"},
+        {proposal(longest + 'i'), "its id is 257 bytes"},
+    };
+    for (const auto& d : dropped) {
+        EXPECT_TRUE(std::holds_alternative<std::monostate>(LiveDebugFramePeek::route(d.frame)))
+            << d.logged;
+        const auto entries = DiagnosticLog::shared().snapshot();
+        ASSERT_FALSE(entries.isEmpty());
+        EXPECT_TRUE(entries.last().message.contains(d.logged))
+            << entries.last().message.toStdString();
+    }
+    EXPECT_EQ(LiveDebugFramePeek::peek(R"({"type":"x","pad":")" +
+                                       QByteArray(LiveDebugFramePeek::maxFrameBytes, ' ') + "\"}")
+                  .type,
+              std::nullopt);
 }
 
 TEST(LiveDebugProtocol, OutcomeStatesCodeAndUnknownStateFails) {

@@ -2,6 +2,8 @@
 #include "PelicarteCore/services/LocalControlSecret.h"
 #include "PelicarteCore/services/RemoteControlProtocol.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -64,6 +66,26 @@ TEST_F(HelperProcesses, SecondCopyEndsTheFirstPolitelyOrByForce) {
         EXPECT_EQ(first->exitCode(), ignoresTerm ? SIGKILL : SIGTERM);
         end(*second);
     }
+}
+
+// The folder of the records is a link elsewhere: the copy cannot tell whether another runs, says
+// so and ends with status 1 instead of aborting.
+TEST_F(HelperProcesses, AnUnusableRecordFolderIsReportedAndEndsTheCopy) {
+    ASSERT_TRUE(QDir().mkpath(m_root.filePath("runtime")));
+    ASSERT_TRUE(QDir().mkpath(m_root.filePath("elsewhere")));
+    ASSERT_TRUE(
+        QFile::link(m_root.filePath("elsewhere"), m_root.filePath("runtime/pelicarte-instances")));
+    auto copy = start({"single-instance"});
+    ASSERT_TRUE(copy->waitForFinished(10000));
+    EXPECT_EQ(copy->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(copy->exitCode(), 1);
+    const QString said = QString::fromLocal8Bit(copy->readAllStandardError());
+    EXPECT_TRUE(said.startsWith("Pelicarte could not check for another running copy: "))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(m_root.filePath("runtime/pelicarte-instances")) &&
+                said.contains("symbolic link"))
+        << said.toStdString();
+    EXPECT_TRUE(QDir(m_root.filePath("elsewhere")).isEmpty());
 }
 
 TEST_F(HelperProcesses, AnOlderCopyYieldsToANewerOne) {

@@ -1,6 +1,7 @@
 // A second process for the services' integration tests.
 //   single-instance [--ignore-term] [--wait-stdin]: takes the single-instance role as a GUI copy
-//       would, prints "acquired" and stays until ended, or prints the refusal and exits 1.
+//       would, prints "acquired" and stays until ended, or prints the refusal and exits 1; when
+//       the registry cannot be used it reports why as the entry does and exits 1.
 //   remote-control-state: sends a state request and prints the result's JSON (exit 2: no answer).
 #include "PelicarteCore/services/InstanceRegistry.h"
 #include "PelicarteCore/services/RemoteControlProtocol.h"
@@ -26,10 +27,17 @@ int singleInstance(const QStringList& options) {
         std::string line;
         std::getline(std::cin, line);
     }
-    InstanceRegistry registry;
-    const RunningAppRef ours = registry.registerCurrentProcess();
+    std::optional<InstanceRegistry> registry;
+    RunningAppRef ours;
+    try {
+        registry.emplace();
+        ours = registry->registerCurrentProcess();
+    } catch (const InstanceRegistryError& error) {
+        error.report();
+        return 1;
+    }
     const auto result = SingleInstance::runAfterAcquiringOwnership(
-        ours, SingleInstance::Timing::macLaunch, registry.operations(), [] {
+        ours, SingleInstance::Timing::macLaunch, registry->operations(), [] {
             std::printf("acquired\n");
             std::fflush(stdout);
             while (true)

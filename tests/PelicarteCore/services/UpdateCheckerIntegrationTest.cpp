@@ -1,12 +1,10 @@
 #include "PelicarteCore/services/UpdateChecker.h"
 #include "fakes/FakeUpdateServer.h"
 #include "support/RunTask.h"
+#include "support/SelfSignedCertificate.h"
 
-#include <QFile>
-#include <QProcess>
 #include <QSslConfiguration>
 #include <QTcpServer>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -26,25 +24,15 @@ const QString unreachable =
 class UpdateServers : public ::testing::Test {
 protected:
     void SetUp() override {
-        QProcess openssl;
-        openssl.setWorkingDirectory(m_folder.path());
-        openssl.start("openssl",
-                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                       "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-                       "subjectAltName=IP:127.0.0.1", "-keyout", "key.pem", "-out", "cert.pem"});
-        ASSERT_TRUE(openssl.waitForFinished(30000));
-        ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().constData();
-        QFile certFile(m_folder.filePath("cert.pem"));
-        QFile keyFile(m_folder.filePath("key.pem"));
-        ASSERT_TRUE(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
-        const QSslCertificate certificate(&certFile, QSsl::Pem);
-        const QSslKey key(&keyFile, QSsl::Ec, QSsl::Pem);
+        const auto made = pelicarte::testing::SelfSignedCertificate::forAddress("127.0.0.1");
+        ASSERT_FALSE(made.certificate.isNull());
+        ASSERT_FALSE(made.key.isNull());
         m_saved = QSslConfiguration::defaultConfiguration();
         QSslConfiguration trusting = m_saved;
-        trusting.addCaCertificate(certificate);
+        trusting.addCaCertificate(made.certificate);
         QSslConfiguration::setDefaultConfiguration(trusting);
-        m_server = std::make_unique<FakeUpdateServer>(certificate, key);
-        m_other = std::make_unique<FakeUpdateServer>(certificate, key);
+        m_server = std::make_unique<FakeUpdateServer>(made.certificate, made.key);
+        m_other = std::make_unique<FakeUpdateServer>(made.certificate, made.key);
     }
     void TearDown() override { QSslConfiguration::setDefaultConfiguration(m_saved); }
 
@@ -54,7 +42,6 @@ protected:
         return pelicarte::testing::runTask(checker.check("1.4.2", "119"));
     }
 
-    QTemporaryDir m_folder;
     QSslConfiguration m_saved;
     std::unique_ptr<FakeUpdateServer> m_server;
     std::unique_ptr<FakeUpdateServer> m_other;

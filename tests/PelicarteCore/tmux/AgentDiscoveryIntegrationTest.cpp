@@ -1,3 +1,4 @@
+#include "PelicarteCore/presentation/DetachedSessionParentMap.h"
 #include "PelicarteCore/ssh/SSHConnection.h"
 #include "PelicarteCore/tmux/TmuxService.h"
 #include "support/RunTask.h"
@@ -268,4 +269,33 @@ TEST_F(AgentDiscovery, ParentLinksFromAgentFilesAndSessionIds) {
           R"("metadata":{"parent_agent_id":"a0","parent_session_uuid":"sess-0"}})");
     EXPECT_EQ(runTask(service->fetchAgentParentLinks()),
               "S a1 sess-1\nA a1 a0\nC sess-1 a1\nR a1 a0\nP sess-1 sess-0\n");
+}
+
+// Agents started by agents, as their files lie on a server: the map is read from what the server
+// really prints. The root's conversation holds a child, whose agent started a grandchild that
+// names its parent agent in its metadata only; a side conversation names its parent directly.
+TEST_F(AgentDiscovery, ParentLinksAsTheServerPrintsThemMapConversations) {
+    const QString root = "3f2b8c1e-9d4a-4e6f-8b21-5c7d9e0f1a2b";
+    const QString child = "a84c2d19-6e3b-4f5a-9c80-1d2e3f4a5b6c";
+    const QString grandchild = "c1d2e3f4-a5b6-4c7d-8e9f-0a1b2c3d4e5f";
+    const QString side = "e9f8d7c6-b5a4-4392-8170-6f5e4d3c2b1a";
+    write(".claude/agent-session-ids/" + root, "ag-root\n");
+    write(".claude/agent-session-ids/" + child, "ag-child\n");
+    const auto meta = [&](const QString& agent, const QString& body) {
+        write(".norvanta-agents/agents/" + agent + "/meta.json", body.toUtf8());
+    };
+    meta("ag-root", R"({"id": "ag-root", "parent_id": null, "provider_session": ")" + root +
+                        R"(", "metadata": {}})");
+    // The child's conversation is known from its per-conversation file alone.
+    meta("ag-child", R"({"id": "ag-child", "parent_id": "ag-root", "provider_session": null})");
+    meta("ag-grand", R"({"id": "ag-grand", "parent_id": null, "provider_session": ")" + grandchild +
+                         R"(", "metadata": {"parent_agent_id": "ag-child"}})");
+    meta("ag-side", R"({"id": "ag-side", "provider_session": ")" + side +
+                        R"(", "metadata": {"parent_session_uuid": ")" + root + R"("}})");
+    meta("ag-broken", "{not json");
+
+    const QString printed = runTask(service->fetchAgentParentLinks());
+    EXPECT_EQ(DetachedSessionParentMap::parse(printed),
+              (QHash<QString, QString>{{child, root}, {grandchild, child}, {side, root}}))
+        << printed.toStdString();
 }

@@ -306,10 +306,15 @@ TEST(TmuxService, TranscriptReadsAcceptOnlyWhatTheirScriptCanPrint) {
         runTask(f.service.readCodexTranscript("/w", std::nullopt, std::nullopt, 1000, std::nullopt))
             .size(),
         5096);
-    // The filter may print up to eight times the budget.
+    // The filter may print up to eight times the budget, and not a byte more.
+    f.connection->answer = [](const QString&) { return QString(8 * 500 + 4096, u'x'); };
     EXPECT_EQ(
         runTask(f.service.readClaudeTranscript("ab", std::nullopt, 500, true, std::nullopt)).size(),
-        5096);
+        8 * 500 + 4096);
+    f.connection->answer = [](const QString&) { return QString(8 * 500 + 4097, u'x'); };
+    EXPECT_THROW(
+        runTask(f.service.readClaudeTranscript("ab", std::nullopt, 500, true, std::nullopt)),
+        SSHError);
     f.connection->answer = [](const QString&) { return QString(1000 + 4097, u'x'); };
     EXPECT_THROW(runTask(f.service.readCodexTranscript("/w", std::nullopt, std::nullopt, 1000,
                                                        std::nullopt)),

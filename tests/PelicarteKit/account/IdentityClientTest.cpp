@@ -1,4 +1,5 @@
 #include "PelicarteKit/account/IdentityClient.h"
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteKit/account/IdentityProfileClient.h"
 #include "PelicarteKit/account/IdentityTransferError.h"
 
@@ -10,6 +11,8 @@
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace pelicarte {
 namespace {
@@ -131,6 +134,42 @@ TEST_F(IdentityClientTest, UnreachableServiceIsANetworkError) {
     EXPECT_FALSE(error.message().isEmpty());
 }
 
+TEST_F(IdentityClientTest, OversizedAndBrokenOffRepliesAreTransferFailures) {
+    const auto padded = [](qsizetype size) {
+        const QByteArray head = R"({"user_id":"u-9","pad":")";
+        return head + QByteArray(size - head.size() - 2, ' ') + "\"}";
+    };
+    const QByteArray whole = padded(IdentityServiceRequest::maxReplyBytes);
+    service.script("auth/me", {reply(200, whole)});
+    EXPECT_EQ(runTask(IdentityClient::fetchUserId("c", connection)), "u-9");
+
+    HttpReply brokenOff = reply(200, R"({"user_id":"u-9"})");
+    brokenOff.sentBodyBytes = 8;
+    const struct {
+        HttpReply scripted;
+        const char* description;
+    } cases[] = {
+        {reply(200, padded(IdentityServiceRequest::maxReplyBytes + 1)), "over 1048576 bytes"},
+        {brokenOff, "Couldn't reach Norvanta Identity"},
+    };
+    for (const auto& c : cases) {
+        service.script("auth/me", {c.scripted});
+        const AuthError error = authErrorOf(IdentityClient::fetchUserId("c", connection));
+        EXPECT_EQ(error.kind(), AuthError::Kind::network) << error.errorDescription().toStdString();
+        EXPECT_TRUE(error.errorDescription().contains(c.description))
+            << error.errorDescription().toStdString();
+    }
+    const auto logged = DiagnosticLog::shared().snapshot();
+    EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [](const DiagnosticEntry& entry) {
+        return entry.message == "refused the reply to auth/me: over 1048576 bytes";
+    }));
+
+    // The profile calls share the bound; their transfer failures pass through.
+    service.script("images/avatars/u1", {reply(200, QByteArray(3 * 1024 * 1024, 'p'))});
+    EXPECT_THROW(runTask(IdentityProfileClient::fetchAvatarPNG("u1", connection)),
+                 IdentityTransferError);
+}
+
 TEST_F(IdentityClientTest, ProfileCalls) {
     EXPECT_THROW(runTask(IdentityProfileClient::fetchProfile("", connection)), ProfileError);
     EXPECT_TRUE(service.requests().isEmpty());
@@ -200,6 +239,27 @@ TEST(IdentityServiceAddressTest, OnlyHttpsOrLocalHttpAndPathsStayInOneSegment) {
     EXPECT_TRUE(address.hostReceivesCookieDomain("id.example.com"));
     EXPECT_FALSE(address.hostReceivesCookieDomain("evil.com"));
     EXPECT_FALSE(address.hostReceivesCookieDomain("xid.example.com"));
+}
+
+TEST(IdentityServiceAddressTest, CookieDomainsMatchOnlyAtADotBoundary) {
+    const auto address = *IdentityServiceAddress::parse("https://id.norvanta.example");
+    const struct {
+        const char* domain;
+        bool received;
+    } cases[] = {
+        {"id.norvanta.example", true},
+        {".norvanta.example", true},
+        {"NORVANTA.example", true},
+        {"a.example", false},
+        {"ta.example", false},
+        {"d.norvanta.example", false},
+        {".d.norvanta.example", false},
+        {"sub.id.norvanta.example", false},
+        {".", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(address.hostReceivesCookieDomain(c.domain), c.received) << c.domain;
 }
 
 } // namespace
