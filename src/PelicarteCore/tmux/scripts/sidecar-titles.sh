@@ -78,7 +78,7 @@ case "$td" in
         case "$id" in '$'*) ;; *) continue ;; esac
         case "${id#?}" in ''|*[!0-9]*) continue ;; esac
         n=$((n + 1))
-        printf "capture-pane -t '%s' -S - -b '%s' ; save-buffer -b '%s' '%s' ; delete-buffer -b '%s'\n" "$id" "$buf$n" "$buf$n" "$td/s$n" "$buf$n" >> "$td/captures"
+        printf "capture-pane -t '%s' -S - -b '%s' ; save-buffer -b '%s' '%s'\ndelete-buffer -b '%s'\n" "$id" "$buf$n" "$buf$n" "$td/s$n" "$buf$n" >> "$td/captures"
         printf "%s$US%s$US%s\n" "$td/s$n" "$sock" "$sess" >> "$td/scrollbacks"
       done < "$td/sessions"
       [ -s "$td/captures" ] && tmux -L "$sock" source-file "$td/captures" > /dev/null 2>&1 < /dev/null

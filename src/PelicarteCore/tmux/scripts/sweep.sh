@@ -109,9 +109,10 @@ for s in "$dir"/*; do
     case "$sid" in '$'*) ;; *) continue;; esac
     case "${sid#?}" in ''|*[!0-9]*) continue;; esac
     i=$((i + 1))
-    # One line per session, so a session that went away fails only its own line.
-    printf "capture-pane -t '%s:' -S -200 -b '%s' ; save-buffer -b '%s' '%s' ; delete-buffer -b '%s'\n" "$sid" "$buf$i" "$buf$i" "$td/t$i" "$buf$i" >> "$td/captures"
-    printf "capture-pane -t '%s:' -e -S -8 -b '%s' ; save-buffer -b '%s' '%s' ; delete-buffer -b '%s'\n" "$sid" "$buf$i" "$buf$i" "$td/b$i" "$buf$i" >> "$td/captures"
+    # A capture and its save share a line, so a session that went away fails only that line;
+    # the buffer is dropped on a line of its own whatever happened.
+    printf "capture-pane -t '%s:' -S -200 -b '%s' ; save-buffer -b '%s' '%s'\ndelete-buffer -b '%s'\n" "$sid" "$buf$i" "$buf$i" "$td/t$i" "$buf$i" >> "$td/captures"
+    printf "capture-pane -t '%s:' -e -S -8 -b '%s' ; save-buffer -b '%s' '%s'\ndelete-buffer -b '%s'\n" "$sid" "$buf$i" "$buf$i" "$td/b$i" "$buf$i" >> "$td/captures"
     printf '%s\n' "$alt" > "$td/a$i"
     printf 'R%s\n%s\n%s\n%s\n%s\n%s\n%s\n' "$i" "$sock" "$sid" "$session" "$pid" "$cmd" "$title" >> "$td/records"
   done < "$td/panes_$sock"
