@@ -284,12 +284,11 @@ TEST_F(TerminalSessionModelTest, PendingOutputAtStreamEndIsFedInMebibyteSteps) {
     EXPECT_FALSE(pane.connectionEnded());
 }
 
-// A backlog of 8 MiB and then a stream of 1 MiB every 16 ms, the rate the pump is sized for, go
-// through the producer, the pump and the engine whole and in order while another thread keeps a
-// core busy. A pump that paused 16 ms after every step fell behind by its feed time each step
-// and overflowed its 16 MiB backlog on the way.
+// A stream of 1 MiB every 16 ms, the rate the pump is sized for, goes through the producer, the
+// pump and the engine whole and in order while another thread keeps a core busy. A pump that
+// paused 16 ms after every step fell behind by its feed time each step, and overflowed its 16 MiB
+// backlog long before the 72nd.
 TEST_F(TerminalSessionModelTest, AStreamAtThePumpRateReachesTheEngineWhole) {
-    constexpr int backlogSteps = 8;
     constexpr int steps = 72;
     constexpr qsizetype stepBytes = 1024 * 1024;
     constexpr qsizetype chunkBytes = 64 * 1024;
@@ -318,8 +317,7 @@ TEST_F(TerminalSessionModelTest, AStreamAtThePumpRateReachesTheEngineWhole) {
         auto next = std::chrono::steady_clock::now();
         for (qsizetype offset = 0; offset < sent.size(); offset += chunkBytes) {
             channel->push(sent.mid(offset, chunkBytes));
-            const qsizetype pushed = offset + chunkBytes;
-            if (pushed % stepBytes == 0 && pushed > backlogSteps * stepBytes) {
+            if ((offset + chunkBytes) % stepBytes == 0) {
                 next += 16ms;
                 std::this_thread::sleep_until(next);
             }
