@@ -10,15 +10,18 @@ TerminalChunkCoalescer::TerminalChunkCoalescer(std::int64_t maxPendingBytes)
 
 void TerminalChunkCoalescer::append(const QByteArray& chunk) {
     const std::lock_guard guard(m_lock);
-    if (m_pending.size() + chunk.size() > m_maxPendingBytes) {
+    if (m_pendingBytes + chunk.size() > m_maxPendingBytes) {
         m_pending.clear();
+        m_pendingBytes = 0;
         m_overflowedSinceLastReport = true;
         ++m_overflowCount;
     }
-    if (chunk.size() > m_maxPendingBytes)
-        m_pending = chunk.right(qsizetype(std::max<std::int64_t>(m_maxPendingBytes, 0)));
-    else
-        m_pending.append(chunk);
+    if (chunk.isEmpty())
+        return;
+    m_pending.push_back(chunk.size() > m_maxPendingBytes
+                            ? chunk.right(qsizetype(std::max<std::int64_t>(m_maxPendingBytes, 0)))
+                            : chunk);
+    m_pendingBytes += m_pending.back().size();
 }
 
 void TerminalChunkCoalescer::finish() {
@@ -28,14 +31,29 @@ void TerminalChunkCoalescer::finish() {
 
 TerminalChunkCoalescer::Drained TerminalChunkCoalescer::drain(std::int64_t maxBytes) {
     const std::lock_guard guard(m_lock);
-    const qsizetype limit = qsizetype(std::max<std::int64_t>(maxBytes, 0));
+    qsizetype room = qsizetype(std::min(std::max<std::int64_t>(maxBytes, 0), m_pendingBytes));
     Drained result;
-    if (m_pending.size() <= limit) {
-        result.data = std::exchange(m_pending, QByteArray());
+    // A single whole chunk goes out shared, without a copy.
+    if (!m_pending.empty() && m_pending.front().size() == room) {
+        result.data = std::move(m_pending.front());
+        m_pending.pop_front();
+        room = 0;
     } else {
-        result.data = m_pending.left(limit);
-        m_pending.remove(0, limit);
+        result.data.reserve(room);
     }
+    while (room > 0) {
+        QByteArray& front = m_pending.front();
+        if (front.size() <= room) {
+            result.data.append(front);
+            room -= front.size();
+            m_pending.pop_front();
+        } else {
+            result.data.append(front.constData(), room);
+            front.remove(0, room);
+            room = 0;
+        }
+    }
+    m_pendingBytes -= result.data.size();
     result.closed = m_finished;
     result.overflowed = std::exchange(m_overflowedSinceLastReport, false);
     return result;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <deque>
 #include <mutex>
 
 namespace pelicarte {
@@ -31,7 +32,10 @@ public:
 
 private:
     mutable std::mutex m_lock;
-    QByteArray m_pending;
+    // The chunks as they came, oldest first, and their total size: an append never moves the
+    // bytes already pending, which a single buffer drained from its front did on every append.
+    std::deque<QByteArray> m_pending;
+    std::int64_t m_pendingBytes = 0;
     bool m_finished = false;
     bool m_overflowedSinceLastReport = false;
     std::int64_t m_overflowCount = 0;

@@ -55,9 +55,10 @@ QString script(std::string_view bytes) {
 const QString sharedHelpers = script(tmuxscripts::sessionHops);
 
 // The sweep. Without a private temporary directory it prints nothing: it never falls back to a
-// guessable name in a shared folder. Per session it starts only the two captures and the
-// alternate-screen query; liveness, process trees and the Base64 fields come from one awk pass
-// per socket and one at the end, since process starts dominate a sweep of many sessions.
+// guessable name in a shared folder. It starts no program per session, since process starts
+// dominate a sweep of many sessions: the captures of a socket run as one tmux command file, the
+// alternate-screen flag comes with the pane listing, and liveness, process trees and the Base64
+// fields come from one awk pass per socket and one at the end.
 const QString sweepScript =
     script(tmuxscripts::sweepPrologue) + sharedHelpers + script(tmuxscripts::sweep);
 

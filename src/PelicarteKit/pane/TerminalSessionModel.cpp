@@ -253,8 +253,13 @@ QCoro::Task<void> TerminalSessionModel::pump(QPointer<TerminalSessionModel> mode
         }
         if (drained.closed && drained.data.isEmpty())
             break;
+        // A full step may have left more waiting: the next one follows as soon as the event loop
+        // has run. Pausing after every step would hold the pump below the 1 MiB per 16 ms it is
+        // sized for, so a steady stream at that rate would grow the backlog until it overflowed.
+        const bool behind = drained.data.size() >= pumpStepBytes;
         try {
-            co_await cancellableSleep(pumpInterval, cancellation);
+            co_await cancellableSleep(behind ? std::chrono::nanoseconds(0) : pumpInterval,
+                                      cancellation);
         } catch (const CancellationError&) {
         }
     }

@@ -49,6 +49,23 @@ TEST(TerminalChunkCoalescer, DrainLimitsAndClosing) {
     EXPECT_TRUE(rest.closed);
 }
 
+// Drains cut chunks anywhere and take whole ones as they are; the cap counts only what is left.
+TEST(TerminalChunkCoalescer, DrainsAcrossChunksAndCountsWhatRemains) {
+    TerminalChunkCoalescer coalescer(10);
+    coalescer.append("abcd");
+    coalescer.append("efgh");
+    EXPECT_EQ(coalescer.drain(3).data, "abc");
+    coalescer.append("ijklm");
+    EXPECT_EQ(coalescer.totalOverflowCount(), 0) << "5 left plus 5 fill the cap exactly";
+    EXPECT_EQ(coalescer.drain(1).data, "d");
+    EXPECT_EQ(coalescer.drain(6).data, "efghij");
+    coalescer.append("nopqrst");
+    EXPECT_EQ(coalescer.totalOverflowCount(), 0);
+    coalescer.append("u");
+    EXPECT_EQ(coalescer.totalOverflowCount(), 1);
+    EXPECT_EQ(coalescer.drain(100).data, "u");
+}
+
 TEST(OverflowRecoveryPolicy, SpacesRecoveriesThirtySecondsApart) {
     const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
     using Verdict = OverflowRecoveryPolicy::Verdict;

@@ -2,6 +2,7 @@
 #include "PelicarteCore/ssh/InProcessSSHConnection.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
+#include "PelicarteCore/tmux/TmuxScripts.h"
 #include "PelicarteCore/tmux/TmuxService.h"
 #include "support/RunTask.h"
 #include "support/SshServerSuite.h"
@@ -77,6 +78,31 @@ const PaneTail* find(const QList<PaneTail>& panes, const QString& name) {
     const auto it = std::find_if(panes.begin(), panes.end(),
                                  [&](const PaneTail& pane) { return pane.sessionName == name; });
     return it == panes.end() ? nullptr : &*it;
+}
+
+// The sweep and the discovery scripts as they ran before their per-session work went into one
+// pass: a tmux call or an awk run for each session. Kept as the reference the one pass matches.
+QString perSessionScript(const QString& name) {
+    QFile file(QStringLiteral(PELICARTE_AGENT_FIXTURES) + "/../per-session/" + name);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString text(std::string_view bytes) {
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+QString perSessionSweep() {
+    return TmuxCommands::base64Transport(text(tmuxscripts::sweepPrologue) +
+                                         text(tmuxscripts::sessionHops) +
+                                         perSessionScript("sweep.sh"));
+}
+
+// Composed as the discovery commands are: the library travels as text in PL_LIB too.
+QString perSessionDiscovery(const QString& body) {
+    const QString library = text(tmuxscripts::sessionHops) + text(tmuxscripts::exactSession) +
+                            perSessionScript("discovery-lib.sh");
+    return TmuxCommands::base64Transport("PL_LIB=$(cat <<'PLEOF'\n" + library +
+                                         "PLEOF\n)\neval \"$PL_LIB\"\n" + perSessionScript(body));
 }
 
 } // namespace
@@ -350,4 +376,78 @@ TEST_F(TmuxServiceIntegration, AttachTypesTheAttachLineAndReportsAMissingSession
     ASSERT_EQ(sessions.size(), 1);
     EXPECT_TRUE(sessions[0].isAttached);
     runTask(channel->close());
+}
+
+// Sessions on three sockets with awkward names and every kind of screen the readers look at: the
+// one-pass sweep, scrollback titles and agent files report exactly what the per-session runs do.
+TEST_F(TmuxServiceIntegration, OnePassReadsReportWhatPerSessionReadsReport) {
+    const QString bin = server->directory() + "/bin";
+    const QString rollout = server->directory() + "/.codex/sessions/rollout-2025-03-01T10-00-00-"
+                                                  "01234567-89ab-4def-8123-456789abcdef.jsonl";
+    tmux("mkdir -p " + quoted(QFileInfo(rollout).path()) + " && : > " + quoted(rollout));
+    // Each pane draws its text, then its program sleeps: the screens and process trees hold
+    // still while the two forms read them.
+    const struct {
+        QString socket;
+        QString name;
+        QString command;
+        QString drawn;
+    } sessions[] = {
+        {{}, "plain", "seq 1 300", "300"},
+        {{},
+         "q'uo te $(touch x) ;`y`",
+         "printf 'x\\nSession renamed to:  Alpha\\n   beta\\n'",
+         "beta"},
+        {{},
+         "w\u00f6rk-1",
+         "printf '\\033[31mred\\033[0m \"Refactor\" 10:42 and \"Deploy\" 11:05\\n'",
+         "Deploy"},
+        {{}, "-dash", "printf '\\033[?1049hfull screen'", "full screen"},
+        {{}, "api", "exec 3>>" + quoted(rollout) + "; exec " + bin + "/codex 1000", "api"},
+        {"work", "a|b", "printf '\\342\\224\\200\\342\\224\\200 Ship it \\342\\224\\200\\n'",
+         "Ship it"},
+        {"work", "sp ace", "printf '%0500d\\n' 7", "07"},
+        {"odd sock", "\u65e5\u672c \u8a9e", "exec " + bin + "/node 1000", "node"},
+        {"odd sock", "cleared", "printf '\\033[H\\033[2J'", ""},
+    };
+    for (const auto& session : sessions) {
+        const QString call =
+            "tmux " + (session.socket.isEmpty() ? QString() : "-L " + quoted(session.socket) + " ");
+        const QString program = session.command.startsWith("exec ")
+                                    ? session.command
+                                    : session.command + "; exec sleep 1000";
+        tmux(call + "new-session -d -x 80 -y 24 -s " + quoted(session.name) + " " +
+             quoted(program));
+        for (int i = 0; i < 100; ++i) {
+            if (tmux(call + "capture-pane -p -t " + quoted("=" + session.name + ":"))
+                    .contains(session.drawn.toUtf8()))
+                break;
+            QCoro::waitFor(QCoro::sleepFor(50ms));
+        }
+    }
+    QCoro::waitFor(QCoro::sleepFor(300ms));
+
+    const QList<PaneTail> panes = runTask(service->sampleAllPaneTails());
+    const QList<PaneTail> panesOneByOne =
+        TmuxListParser::parsePaneTails(runTask(connection->runCommand(perSessionSweep())));
+    ASSERT_EQ(panes.size(), std::size(sessions));
+    ASSERT_EQ(panes.size(), panesOneByOne.size());
+    for (qsizetype i = 0; i < panes.size(); ++i) {
+        SCOPED_TRACE(panes[i].sessionName.toStdString());
+        EXPECT_EQ(panes[i], panesOneByOne[i]);
+    }
+    ASSERT_TRUE(find(panes, "-dash") && find(panes, "plain"));
+    EXPECT_EQ(find(panes, "-dash")->isAlternateScreen, true);
+    EXPECT_EQ(find(panes, "plain")->isAlternateScreen, false);
+
+    const auto titles = runTask(service->discoverSidecarTitles());
+    EXPECT_EQ(titles, TmuxListParser::parseSidecarTitles(runTask(
+                          connection->runCommand(perSessionDiscovery("sidecar-titles.sh")))));
+    EXPECT_EQ(titles.size(), 3); // the renamed, the quoted and the boxed scrollback
+
+    const auto agentFiles = runTask(service->discoverAgentSessionIds());
+    EXPECT_EQ(agentFiles, TmuxListParser::parseAgentSessionIds(runTask(connection->runCommand(
+                              perSessionDiscovery("agent-session-ids.sh")))));
+    ASSERT_EQ(agentFiles.size(), 1);
+    EXPECT_EQ(agentFiles[0].sessionName, "api");
 }

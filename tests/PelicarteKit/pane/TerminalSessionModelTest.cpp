@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace pelicarte;
 using namespace pelicarte::testing;
 using namespace std::chrono_literals;
@@ -279,6 +282,65 @@ TEST_F(TerminalSessionModelTest, PendingOutputAtStreamEndIsFedInMebibyteSteps) {
     QThread::msleep(50);
     ManualSleeper::drain();
     EXPECT_FALSE(pane.connectionEnded());
+}
+
+// A stream of 1 MiB every 16 ms, the rate the pump is sized for, goes through the producer, the
+// pump and the engine whole and in order while another thread keeps a core busy. A pump that
+// paused 16 ms after every step fell behind by its feed time each step, and overflowed its 16 MiB
+// backlog long before the 72nd.
+TEST_F(TerminalSessionModelTest, AStreamAtThePumpRateReachesTheEngineWhole) {
+    constexpr int steps = 72;
+    constexpr qsizetype stepBytes = 1024 * 1024;
+    constexpr qsizetype chunkBytes = 64 * 1024;
+    // Each step shows one line and pads it with NUL bytes, which the engine reads and ignores:
+    // even a Debug build's engine keeps well ahead of the stream that way.
+    QByteArray sent;
+    for (int step = 0; step < steps; ++step) {
+        const QByteArray line = "step " + QByteArray::number(step) + "\r\n";
+        sent += line + QByteArray(stepBytes - line.size(), '\0');
+    }
+
+    TerminalSessionModel& pane = make();
+    EngineRenderer renderer;
+    pane.attachRenderer(&renderer);
+    const auto channel = std::make_shared<ScriptedChannel>();
+    pane.pumpOutput(channel);
+
+    std::atomic<bool> finished = false;
+    std::thread busy([&] {
+        std::uint64_t spins = 0;
+        while (!finished.load(std::memory_order_relaxed))
+            spins = spins * 6364136223846793005u + 1;
+        (void)spins;
+    });
+    std::thread reader([&] {
+        auto next = std::chrono::steady_clock::now();
+        for (qsizetype offset = 0; offset < sent.size(); offset += chunkBytes) {
+            channel->push(sent.mid(offset, chunkBytes));
+            if ((offset + chunkBytes) % stepBytes == 0) {
+                next += 16ms;
+                std::this_thread::sleep_until(next);
+            }
+        }
+        channel->end(TerminalCloseReason::cleanDetach);
+    });
+    // The loop waits for events rather than sleeping between turns, as the application's does.
+    QElapsedTimer waited;
+    waited.start();
+    while (!pane.connectionEnded() && waited.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const bool ended = pane.connectionEnded();
+    finished = true;
+    reader.join();
+    busy.join();
+
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(logMessages(fixture.log, "terminal").filter("overflowed").isEmpty());
+    const QByteArray fed = renderer.fedBytes();
+    EXPECT_EQ(fed.size(), sent.size());
+    EXPECT_TRUE(fed == sent);
+    EXPECT_TRUE(renderer.text().contains("step " + QString::number(steps - 1)));
+    pane.tearDown();
 }
 
 TEST_F(TerminalSessionModelTest, BufferRevisionPublishesOncePerWindow) {

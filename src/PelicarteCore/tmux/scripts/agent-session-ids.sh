@@ -12,9 +12,8 @@ pl_rows() {
 }
 
 # This user's agents.
-printf "%s" "${idx#"$NL"}" | while IFS= read -r line; do
-  pane=${line#*|}
-  pl_agent_files "${line%%|*}" | pl_rows "$pane" ""
+printf "%s" "${idx#"$NL"}" | pl_candidates | while IFS="$T" read -r cand pane; do
+  pl_open_files "$cand" | pl_rows "$pane" ""
 done
 
 # Agents behind a relay or a user switch, read as their user.

@@ -106,16 +106,25 @@ pl_first_after() {
   done
 }
 
-# Processes below pid $1 (and itself), from the snapshot in PL_PS, whose name is an agent's;
-# a breadth-first walk of at most 400 steps.
+# For each line "pid|key" on stdin, "pid<TAB>key" of every process below that pid (and itself),
+# from the snapshot in PL_PS, whose name is an agent's; a breadth-first walk of at most 400
+# steps from each pid. One pass for every pane, since a program start per pane dominates a
+# server with many sessions.
 pl_candidates() {
-  printf "%s\n" "$PL_PS" | awk -v root="$1" '
-    { kids[$2] = kids[$2] " " $1; c = $3; sub(/.*\//, "", c); name[$1] = c }
-    END {
+  PL_PS="$PL_PS" awk '
+    BEGIN {
+      rows = split(ENVIRON["PL_PS"], row, "\n")
+      for (r = 1; r <= rows; r++) {
+        split(row[r], f); kids[f[2]] = kids[f[2]] " " f[1]; c = f[3]; sub(/.*\//, "", c); name[f[1]] = c
+      }
+    }
+    {
+      root = $0; sub(/\|.*/, "", root); key = substr($0, length(root) + 2)
+      split("", q); split("", seen)
       q[1] = root; seen[root] = 1; h = 1; t = 1; steps = 0
       while (h <= t && steps < 400) {
         p = q[h++]; steps++
-        if (name[p] ~ /^(codex|gemini|qwen|agy|node)(-.*)?$/) print p
+        if (name[p] ~ /^(codex|gemini|qwen|agy|node)(-.*)?$/) print p "\t" key
         n = split(kids[p], a, " ")
         for (i = 1; i <= n; i++) if (!(a[i] in seen)) { seen[a[i]] = 1; q[++t] = a[i] }
       }
@@ -154,46 +163,50 @@ pl_open_files() {
 
 # The open conversation files of every agent process below pid $1.
 pl_agent_files() {
-  for _c in $(pl_candidates "$1"); do
+  printf "%s|\n" "$1" | pl_candidates | while IFS="$T" read -r _c _k; do
     pl_open_files "$_c"
   done
 }
 
-# The title of an exited agent from a pane's scrollback on stdin; nothing when none is usable.
-pl_scrollback_title() {
-  awk -v hs="$HS" -v hl="$HL" '
+# For each line "file<US>socket<US>session" on stdin, "socket|session|||title" with the title of
+# the exited agent whose scrollback the file holds; nothing for a file without a usable title.
+pl_scrollback_titles() {
+  awk -F "$US" -v hs="$HS" -v hl="$HL" '
     function usable(t) { return t != "" && t != hs && t != hl }
-    { line[NR] = $0 }
-    END {
+    function title(f,   n, l, i, k, t, nx, key, bar, s, last) {
+      n = 0; split("", line)
+      while ((getline l < f) > 0) line[++n] = l
+      close(f)
       key = "Session renamed to:"
-      for (i = NR; i >= 1; i--) {
+      for (i = n; i >= 1; i--) {
         k = index(line[i], key)
         if (!k) continue
         t = substr(line[i], k + length(key)); sub(/^[ \t]+/, "", t)
         nx = line[i + 1]
-        if (i < NR && nx ~ /^[ \t]+[^ \t]/ && nx !~ /[$#>] /) { sub(/^[ \t]+/, "", nx); t = t " " nx }
-        if (usable(t)) { print t; exit }
+        if (i < n && nx ~ /^[ \t]+[^ \t]/ && nx !~ /[$#>] /) { sub(/^[ \t]+/, "", nx); t = t " " nx }
+        if (usable(t)) return t
         break
       }
       bar = "\342\224\200"
-      for (i = NR; i >= 1; i--) {
+      for (i = n; i >= 1; i--) {
         if (!index(line[i], bar)) continue
         t = line[i]
         gsub("^(" bar "| )+", "", t); gsub("(" bar "| )+$", "", t)
         if (length(t) > 3 && !index(t, bar)) {
-          if (usable(t)) { print t; exit }
+          if (usable(t)) return t
           break
         }
       }
-      for (i = NR; i >= 1; i--) {
+      for (i = n; i >= 1; i--) {
         s = line[i]; last = ""
         while (match(s, /"[^"]+" [0-9][0-9]:[0-9][0-9]/)) {
           last = substr(s, RSTART, RLENGTH); s = substr(s, RSTART + RLENGTH)
         }
         if (last == "") continue
         t = substr(last, 2, length(last) - 8)
-        if (usable(t) && t != " ") print t
-        exit
+        return usable(t) && t != " " ? t : ""
       }
-    }'
+      return ""
+    }
+    { t = title($1); if (t != "") print $2 "|" $3 "|||" t }'
 }

@@ -58,14 +58,32 @@ printf "%s\n" "$relays" | while IFS="$T" read -r u is_ ie_ rpane; do
   printf "%s||%s\n" "$rpane" "$t"
 done
 
-# 5. Scrollback of sessions whose pane title says nothing (the agent has exited).
-pl_sockets | while IFS= read -r sock; do
-  tmux -u -L "$sock" list-sessions -F "#{session_id}$US#{session_name}$US#{pane_title}" 2>/dev/null |
-    while IFS= read -r l; do
-      id=${l%%"$US"*}; r=${l#*"$US"}; sess=${r%%"$US"*}; title=${r#*"$US"}
-      case "$title" in ''|"$HS"|"$HL") ;; *) continue ;; esac
-      t=$(tmux -L "$sock" capture-pane -t "$id" -p -S - 2>/dev/null | pl_scrollback_title)
-      [ -n "$t" ] && printf "%s|%s|||%s\n" "$sock" "$sess" "$t"
-    done
-done
+# 5. Scrollback of sessions whose pane title says nothing (the agent has exited). The captures of
+# a socket run as one tmux command file, through paste buffers named after a private folder
+# whose path stands quoted in that file, and one awk pass reads them all.
+td=$(mktemp -d 2>/dev/null) || td=""
+case "$td" in
+  ''|*[!A-Za-z0-9/._-]*) ;;
+  *)
+    trap 'rm -rf "$td"' EXIT
+    buf="pl-${td##*/}-s"
+    n=0
+    pl_sockets > "$td/sockets"
+    while IFS= read -r sock; do
+      : > "$td/captures"
+      tmux -u -L "$sock" list-sessions -F "#{session_id}$US#{session_name}$US#{pane_title}" > "$td/sessions" 2>/dev/null < /dev/null
+      while IFS= read -r l; do
+        id=${l%%"$US"*}; r=${l#*"$US"}; sess=${r%%"$US"*}; title=${r#*"$US"}
+        case "$title" in ''|"$HS"|"$HL") ;; *) continue ;; esac
+        case "$id" in '$'*) ;; *) continue ;; esac
+        case "${id#?}" in ''|*[!0-9]*) continue ;; esac
+        n=$((n + 1))
+        printf "capture-pane -t '%s' -S - -b '%s' ; save-buffer -b '%s' '%s'\ndelete-buffer -b '%s'\n" "$id" "$buf$n" "$buf$n" "$td/s$n" "$buf$n" >> "$td/captures"
+        printf "%s$US%s$US%s\n" "$td/s$n" "$sock" "$sess" >> "$td/scrollbacks"
+      done < "$td/sessions"
+      [ -s "$td/captures" ] && tmux -L "$sock" source-file "$td/captures" > /dev/null 2>&1 < /dev/null
+    done < "$td/sockets"
+    [ -s "$td/scrollbacks" ] && pl_scrollback_titles < "$td/scrollbacks"
+    ;;
+esac
 true

@@ -47,7 +47,7 @@ pl_args() { P="$1" awk 'BEGIN { p = ENVIRON["P"] } $1 == p { sub(/^[ \t]*[0-9]+[
 for s in "$dir"/*; do
   [ -e "$s" ] || continue
   sock=$(basename -- "$s")
-  tmux -u -L "$sock" list-panes -a -F "#{window_active}#{pane_active}$US#{session_id}$US#{session_name}$US#{pane_pid}$US#{pane_current_command}$US#{pane_title}" 2>/dev/null | grep "^11$US" > "$td/panes_$sock"
+  tmux -u -L "$sock" list-panes -a -F "#{window_active}#{pane_active}$US#{session_id}$US#{session_name}$US#{pane_pid}$US#{pane_current_command}$US#{alternate_on}$US#{pane_title}" 2>/dev/null | grep "^11$US" > "$td/panes_$sock"
   [ -s "$td/panes_$sock" ] || continue
   S="$sock" LC_ALL=C awk -F "$US" "$PL_LIB"'
   BEGIN { loadtree(ENVIRON["TD"] "/tree"); s = ENVIRON["S"] }
@@ -93,21 +93,30 @@ if [ -s "$td/hops" ]; then
     printf "%s$US%s$US%s\n" "$sock" "$sid" "$v" >> "$td/live"
   done < "$td/hops"
 fi
+# The captures of a socket run as one tmux command file, through paste buffers named after the
+# private folder; its path stands quoted in that file, so it must need no escaping there.
+case "$td" in *[!A-Za-z0-9/._-]*) exit 0;; esac
+buf="pl-${td##*/}-"
 i=0
 for s in "$dir"/*; do
   [ -e "$s" ] || continue
   sock=$(basename -- "$s")
   [ -s "$td/panes_$sock" ] || continue
-  while IFS="$US" read -r flags sid session pid cmd title; do
+  : > "$td/captures"
+  while IFS="$US" read -r flags sid session pid cmd alt title; do
     [ -n "$session" ] || continue
     case "$pid" in *[!0-9]*) continue;; esac
+    case "$sid" in '$'*) ;; *) continue;; esac
+    case "${sid#?}" in ''|*[!0-9]*) continue;; esac
     i=$((i + 1))
-    tmux -L "$sock" capture-pane -t "$sid:" -p -S -200 > "$td/t$i" 2>/dev/null < /dev/null
-    [ -s "$td/t$i" ] || continue
-    tmux -L "$sock" capture-pane -t "$sid:" -p -e -S -8 > "$td/b$i" 2>/dev/null < /dev/null
-    tmux -L "$sock" display-message -t "$sid:" -p '#{alternate_on}' > "$td/a$i" 2>/dev/null < /dev/null
+    # A capture and its save share a line, so a session that went away fails only that line;
+    # the buffer is dropped on a line of its own whatever happened.
+    printf "capture-pane -t '%s:' -S -200 -b '%s' ; save-buffer -b '%s' '%s'\ndelete-buffer -b '%s'\n" "$sid" "$buf$i" "$buf$i" "$td/t$i" "$buf$i" >> "$td/captures"
+    printf "capture-pane -t '%s:' -e -S -8 -b '%s' ; save-buffer -b '%s' '%s'\ndelete-buffer -b '%s'\n" "$sid" "$buf$i" "$buf$i" "$td/b$i" "$buf$i" >> "$td/captures"
+    printf '%s\n' "$alt" > "$td/a$i"
     printf 'R%s\n%s\n%s\n%s\n%s\n%s\n%s\n' "$i" "$sock" "$sid" "$session" "$pid" "$cmd" "$title" >> "$td/records"
   done < "$td/panes_$sock"
+  [ -s "$td/captures" ] && tmux -L "$sock" source-file "$td/captures" > /dev/null 2>&1 < /dev/null
 done
 [ -s "$td/records" ] || exit 0
 LC_ALL=C awk "$PL_LIB"'
@@ -152,6 +161,8 @@ k == 4 { pid = $0; k = 5; next }
 k == 5 { cmd = $0; k = 6; next }
 k == 6 {
   k = 0; alt = ""
+  if ((getline alt < (td "/t" id)) <= 0) { close(td "/t" id); next }
+  close(td "/t" id)
   if ((getline alt < (td "/a" id)) <= 0) alt = ""
   close(td "/a" id)
   printf "%s\037%s\037%s\037", sock, sess, b64($0, 1)
