@@ -67,6 +67,7 @@
 
 namespace pelicarte {
 
+class MemoryWatermarkSampler;
 class PerformanceTracker;
 class TmuxService;
 namespace FavoriteReconnect {
@@ -328,7 +329,10 @@ public:
     // until its feature is built.
     virtual QCoro::Task<void> refreshAllDetachedClaudeSessions();
     virtual QCoro::Task<void> refreshAllDeputyDirectories();
+    // Until the performance history exists, a snapshot samples the memory high-water mark only.
     virtual QCoro::Task<void> takePerformanceSnapshot();
+    // The run's memory high-water mark, kept in the standard defaults for the next launch.
+    MemoryWatermarkSampler& memoryWatermarkSampler() { return *m_memoryWatermarkSampler; }
     virtual void loadCachedProfileAvatar();
     virtual QCoro::Task<void> refreshProfileAvatar();
     virtual void rebuildDetachedClaudeSessions();
@@ -697,6 +701,7 @@ private:
     const bool m_storageIsEphemeral;
     std::optional<QString> m_saveErrorSource;
     QDateTime m_runStartedAt;
+    std::unique_ptr<MemoryWatermarkSampler> m_memoryWatermarkSampler;
     QHash<QString, SessionViewMode> m_persistedSessionViewModes;
     QSet<QString> m_sessionIdentitiesRestoringThisLaunch;
     bool m_openSessionWindowsLoaded = false;

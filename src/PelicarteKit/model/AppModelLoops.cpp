@@ -3,6 +3,9 @@
 
 #include "PelicarteKit/account/GatewaySession.h"
 
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteCore/diagnostics/MemoryWatermarkSampler.h"
+#include "PelicarteCore/diagnostics/TelemetryEvents.h"
 #include "PelicarteCore/persistence/AppPaths.h"
 #include "PelicarteCore/services/PerformanceTracker.h"
 
@@ -293,6 +296,15 @@ QCoro::Task<void> AppModel::refreshAllDeputyDirectories() {
 }
 
 QCoro::Task<void> AppModel::takePerformanceSnapshot() {
+    if (!m_storageIsEphemeral) {
+        DiagnosticLog& log = *m_dependencies.diagnosticLog;
+        m_memoryWatermarkSampler->sample(
+            int(openSessionWindows.get().size()), int(sessionsHidingToolActivity.get().size()),
+            QDateTime::currentDateTimeUtc(), [&log](const TelemetryContext& context) {
+                TelemetryEvents::emitLine(FleetEventType::crashMarker, QStringLiteral("memory"),
+                                          context, log);
+            });
+    }
     co_return;
 }
 
