@@ -19,11 +19,16 @@ function(pelicarte_sources out)
     set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# pelicarte_library(<name> [NO_QT] DIRS <dir>... [LINKS <target>...]): a static library of our own
-# code; NO_QT keeps Qt's code generators away from it.
+# pelicarte_library(<name> [NO_QT] DIRS <dir>... [EXCLUDE <file>...] [LINKS <target>...]): a static
+# library of our own code, without the named files (an executable's main); NO_QT keeps Qt's code
+# generators away from it.
 function(pelicarte_library name)
-    cmake_parse_arguments(ARG "NO_QT" "" "DIRS;LINKS" ${ARGN})
-    pelicarte_sources(sources ${ARG_DIRS})
+    cmake_parse_arguments(ARG "NO_QT" "" "DIRS;EXCLUDE;LINKS" ${ARGN})
+    pelicarte_sources(files ${ARG_DIRS})
+    if(ARG_EXCLUDE)
+        list(REMOVE_ITEM files ${ARG_EXCLUDE})
+    endif()
+    set(sources ${files})
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
     if(NOT sources)
         # A module without code yet still carries its dependency arrows.
@@ -32,8 +37,7 @@ function(pelicarte_library name)
         target_link_libraries(${name} INTERFACE ${ARG_LINKS})
         return()
     endif()
-    pelicarte_sources(sources ${ARG_DIRS})
-    add_library(${name} STATIC ${sources})
+    add_library(${name} STATIC ${files})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_compile_options(${name} PRIVATE ${PELICARTE_WARNINGS})
     target_link_libraries(${name} PUBLIC ${ARG_LINKS})
