@@ -44,12 +44,17 @@ function(pelicarte_compile_fast target)
     endif()
 endfunction()
 
-# pelicarte_library(<name> [NO_QT] DIRS <dir>... [LINKS <target>...] [PCH <header>...]): a static
-# library of our own code; NO_QT keeps Qt's code generators away from it. PCH lists the outside
-# headers to precompile; the module's tests precompile them too.
+# pelicarte_library(<name> [NO_QT] DIRS <dir>... [EXCLUDE <file>...] [LINKS <target>...]
+# [PCH <header>...]): a static library of our own code, without the named files (an executable's
+# main); NO_QT keeps Qt's code generators away from it. PCH lists the outside headers to
+# precompile; the module's tests precompile them too.
 function(pelicarte_library name)
-    cmake_parse_arguments(ARG "NO_QT" "" "DIRS;LINKS;PCH" ${ARGN})
-    pelicarte_sources(sources ${ARG_DIRS})
+    cmake_parse_arguments(ARG "NO_QT" "" "DIRS;EXCLUDE;LINKS;PCH" ${ARGN})
+    pelicarte_sources(files ${ARG_DIRS})
+    if(ARG_EXCLUDE)
+        list(REMOVE_ITEM files ${ARG_EXCLUDE})
+    endif()
+    set(sources ${files})
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
     if(NOT sources)
         # A module without code yet still carries its dependency arrows.
@@ -58,8 +63,7 @@ function(pelicarte_library name)
         target_link_libraries(${name} INTERFACE ${ARG_LINKS})
         return()
     endif()
-    pelicarte_sources(sources ${ARG_DIRS})
-    add_library(${name} STATIC ${sources})
+    add_library(${name} STATIC ${files})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_compile_options(${name} PRIVATE ${PELICARTE_WARNINGS})
     target_link_libraries(${name} PUBLIC ${ARG_LINKS})

@@ -38,6 +38,7 @@ packages=(
     dbus-x11
     libsecret-tools
     xvfb
+    openbox
     fonts-dejavu-core
     xauth
     libgl1-mesa-dri

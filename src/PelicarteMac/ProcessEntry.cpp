@@ -1,8 +1,16 @@
 #include "PelicarteMac/ProcessEntry.h"
 
+#include "PelicarteMac/FastTooltipStyle.h"
+#include "PelicarteMac/PelicarteMacApp.h"
+#include "PelicarteMac/QuitSignalPipe.h"
+
+#include "PelicarteCore/diagnostics/CrashReporter.h"
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/model/BundleInfo.h"
+#include "PelicarteCore/services/InstanceRegistry.h"
 #include "PelicarteCore/services/VersionCLI.h"
 
+#include <QApplication>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -25,7 +33,73 @@ std::optional<QDateTime> modificationTime(const QString& path) {
     return info.lastModified();
 }
 
+QStringList argumentList(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+void writeToStandardError(const QByteArray& bytes) {
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+// Ownership cannot even be checked (the registry folder is unusable): nothing may start.
+int refuseUncheckedLaunch(const char* reason) {
+    const QString message = QStringLiteral("Pelicarte could not check for another running copy: ") +
+                            QString::fromUtf8(reason);
+    DiagnosticLog::shared().record(DiagnosticLog::Level::error, QStringLiteral("lifecycle"),
+                                   message);
+    writeToStandardError(message.toUtf8() + '\n');
+    return 1;
+}
+
+int refuseLaunch() {
+    DiagnosticLog::shared().record(DiagnosticLog::Level::error, QStringLiteral("lifecycle"),
+                                   QString::fromLatin1(refusalLogLine));
+    writeToStandardError(QByteArray(refusalMessage));
+    return 1;
+}
+
+int runApplication(int argc, char** argv, const ShellFeatures& features) {
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Pelicarte"));
+    QApplication::setApplicationName(QStringLiteral("Pelicarte"));
+    QApplication::setDesktopFileName(QString::fromLatin1(InstanceRegistry::applicationId));
+    QApplication::setStyle(new FastTooltipStyle);
+    PelicarteMacApp app(features);
+    const QuitSignalPipe quitSignals;
+    QObject::connect(&quitSignals, &QuitSignalPipe::quitRequested, &app, &PelicarteMacApp::quit);
+    return app.run();
+}
+
 } // namespace
+
+int main(int argc, char** argv, const ShellFeatures& features) {
+    const QStringList arguments = argumentList(argc, argv);
+    if (const auto status = handleVersionRequest(arguments))
+        return *status;
+    if (const auto status = features.selfScreenshotClient(arguments))
+        return *status;
+    if (const auto status = features.remoteControlClient(arguments))
+        return *status;
+    prepareCrashDiagnostics();
+    std::optional<InstanceRegistry> registry;
+    RunningAppRef ours;
+    SingleInstance::OwnershipResult ownership;
+    try {
+        registry.emplace();
+        ours = registry->registerCurrentProcess();
+        ownership = SingleInstance::acquireOwnership(ours, SingleInstance::Timing::macLaunch,
+                                                     registry->operations());
+    } catch (const std::exception& error) {
+        return refuseUncheckedLaunch(error.what());
+    }
+    if (!ownership.ownsSingleInstanceRole())
+        return refuseLaunch();
+    return runApplication(argc, argv, features);
+}
 
 std::optional<int> handleVersionRequest(const QStringList& arguments) {
     if (!VersionCLI::wantsVersion(arguments))
@@ -38,6 +112,14 @@ std::optional<int> handleVersionRequest(const QStringList& arguments) {
     std::fputc('\n', stdout);
     std::fflush(stdout);
     return 0;
+}
+
+void prepareCrashDiagnostics() {
+    const QString version = BundleInfo::shortVersion();
+    DiagnosticLog& log = DiagnosticLog::shared();
+    log.record(DiagnosticLog::Level::info, QStringLiteral("lifecycle"),
+               QStringLiteral("launch v") + (version.isEmpty() ? QStringLiteral("?") : version));
+    CrashReporter::install(log.currentLogFileURL());
 }
 
 } // namespace pelicarte::ProcessEntry

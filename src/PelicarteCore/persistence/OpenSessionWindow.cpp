@@ -19,6 +19,10 @@ QString OpenSessionWindow::identity() const {
     return sessionRowId(serverId, socketName, sessionName);
 }
 
+SessionWindowKey OpenSessionWindow::windowKey() const {
+    return {serverId, sessionName, socketName, title};
+}
+
 bool OpenSessionWindow::isSameUnderlyingSession(const OpenSessionWindow& other) const {
     if (serverId != other.serverId)
         return false;

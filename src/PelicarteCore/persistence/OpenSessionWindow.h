@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/model/ProviderSessionRef.h"
+#include "PelicarteCore/model/SessionWindowKey.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -22,6 +23,8 @@ struct OpenSessionWindow {
 
     // "<SERVER-UUID>|<socket or nothing>|<session>": keys session windows everywhere.
     QString identity() const;
+    // The key its window is reopened with: the conversation and provider references stay behind.
+    SessionWindowKey windowKey() const;
     // Same server and the same agent conversation, though the tmux session may have been renamed
     // or recreated. Symmetric.
     bool isSameUnderlyingSession(const OpenSessionWindow& other) const;

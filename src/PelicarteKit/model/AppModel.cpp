@@ -20,6 +20,7 @@
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteCore/diagnostics/MemoryWatermarkSampler.h"
 #include "PelicarteCore/dispatch/OpenAIChatError.h"
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/model/AppDistribution.h"
@@ -211,6 +212,8 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
 
     // Initial values computed at construction, stored without an announcement.
     m_runStartedAt = d.clock();
+    m_memoryWatermarkSampler =
+        std::make_unique<MemoryWatermarkSampler>(d.standardDefaults->settings(), m_runStartedAt);
     QSet<QUuid> hidden;
     for (const QString& text :
          d.standardDefaults->stringArray(hiddenServersKey).value_or(QStringList()))

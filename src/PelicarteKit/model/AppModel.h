@@ -72,6 +72,7 @@ struct ConnectionLoops;
 struct Curation;
 struct DetachedSessions;
 struct Favorites;
+class MemoryWatermarkSampler;
 struct Preferences;
 struct SessionDirectory;
 struct SessionTitles;
@@ -260,7 +261,10 @@ public:
     // until its feature is built.
     virtual QCoro::Task<void> refreshAllDetachedClaudeSessions();
     virtual QCoro::Task<void> refreshAllDeputyDirectories();
+    // Until the performance history exists, a snapshot samples the memory high-water mark only.
     virtual QCoro::Task<void> takePerformanceSnapshot();
+    // The run's memory high-water mark, kept in the standard defaults for the next launch.
+    MemoryWatermarkSampler& memoryWatermarkSampler() { return *m_memoryWatermarkSampler; }
     virtual void loadCachedProfileAvatar();
     virtual QCoro::Task<void> refreshProfileAvatar();
     virtual void rebuildDetachedClaudeSessions();
@@ -632,6 +636,7 @@ private:
     const bool m_storageIsEphemeral;
     std::optional<QString> m_saveErrorSource;
     QDateTime m_runStartedAt;
+    std::unique_ptr<MemoryWatermarkSampler> m_memoryWatermarkSampler;
     QHash<QString, SessionViewMode> m_persistedSessionViewModes;
     QSet<QString> m_sessionIdentitiesRestoringThisLaunch;
     bool m_openSessionWindowsLoaded = false;

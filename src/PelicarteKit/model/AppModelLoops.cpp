@@ -9,6 +9,9 @@
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteCore/diagnostics/MemoryWatermarkSampler.h"
+#include "PelicarteCore/diagnostics/TelemetryEvents.h"
 #include "PelicarteCore/persistence/AppPaths.h"
 #include "PelicarteCore/services/PerformanceTracker.h"
 
@@ -303,6 +306,15 @@ QCoro::Task<void> AppModel::refreshAllDeputyDirectories() {
 }
 
 QCoro::Task<void> AppModel::takePerformanceSnapshot() {
+    if (!m_storageIsEphemeral) {
+        DiagnosticLog& log = *m_dependencies.diagnosticLog;
+        m_memoryWatermarkSampler->sample(
+            int(openSessionWindows.get().size()), int(sessionsHidingToolActivity.get().size()),
+            QDateTime::currentDateTimeUtc(), [&log](const TelemetryContext& context) {
+                TelemetryEvents::emitLine(FleetEventType::crashMarker, QStringLiteral("memory"),
+                                          context, log);
+            });
+    }
     co_return;
 }
 

@@ -45,6 +45,8 @@ public:
     void remove(const QString& key);
     // Writes pending changes to the file (QSettings otherwise writes them later).
     void sync();
+    // The domain itself, for the Core pieces that take settings.
+    QSettings& settings() { return *m_settings; }
 
 private:
     QVariant object(const QString& key) const;

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace pelicarte {
+
+class AppModel;
+
+// Called before each file-backed store opens, with its place in the order (1 to 16); a throw
+// there counts as that store failing to open.
+using StoreOpeningCheck = std::function<void(int position)>;
+
+// The one model of the process: all sixteen stores file-backed, or, as soon as any one cannot be
+// opened, empty in-memory twins of all sixteen with storageIsEphemeral set, never a mix. The
+// signed-in state restores from its own keychain record either way. Never fails; GUI thread.
+std::unique_ptr<AppModel> makeAppModel(const StoreOpeningCheck& check = {});
+
+} // namespace pelicarte

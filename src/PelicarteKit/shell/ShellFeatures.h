@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pelicarte {
+
+class AppModel;
+class WindowEventBus;
+class WindowFocus;
+
+// What the shell runs of features that are built elsewhere, one small interface each. Every
+// member starts inert (nothing asked, nothing made, nothing shown) and is replaced when its
+// feature lands.
+struct ShellFeatures {
+    // The app side of a local file channel, polling once started.
+    class Responder {
+    public:
+        virtual ~Responder() = default;
+        virtual void start() = 0;
+    };
+    // The model once a main window has set it; none before, or once it is gone.
+    using ModelProvider = std::function<AppModel*()>;
+    // A command-line client mode: the status to exit with when the arguments ask for it.
+    using ClientMode = std::function<std::optional<int>(const QStringList& arguments)>;
+    // None when the responder could not be made; it is then not started.
+    using ResponderFactory =
+        std::function<std::unique_ptr<Responder>(double pollInterval, ModelProvider)>;
+    // The main window's content, parented to the given widget.
+    using RootViewFactory =
+        std::function<QWidget*(AppModel&, WindowEventBus&, WindowFocus&, QWidget* parent)>;
+
+    ClientMode selfScreenshotClient = [](const QStringList&) { return std::optional<int>(); };
+    ClientMode remoteControlClient = [](const QStringList&) { return std::optional<int>(); };
+    ResponderFactory makeSelfScreenshotResponder = [](double, ModelProvider) {
+        return std::unique_ptr<Responder>();
+    };
+    ResponderFactory makeRemoteControlResponder = [](double, ModelProvider) {
+        return std::unique_ptr<Responder>();
+    };
+    // Registers the global dictation hot key when enabled, otherwise makes sure there is none.
+    std::function<void()> applyDictationHotkey = [] {};
+    // Makes the notification coordinator the delegate of system notifications.
+    std::function<void()> configureNotifications = [] {};
+    std::function<void()> startUpdater = [] {};
+    std::function<void(const QString& currentVersion)> presentSplashIfNeeded = [](const QString&) {
+    };
+    // An empty view until the main window's frame exists.
+    RootViewFactory makeRootView = [](AppModel&, WindowEventBus&, WindowFocus&, QWidget* parent) {
+        return new QWidget(parent);
+    };
+};
+
+} // namespace pelicarte

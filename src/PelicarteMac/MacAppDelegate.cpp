@@ -1,0 +1,52 @@
+#include "PelicarteMac/MacAppDelegate.h"
+
+#include "PelicarteMac/FastTooltipStyle.h"
+
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/shell/MainWindowRegistry.h"
+
+#include "PelicarteCore/telemetry/TelemetryReporter.h"
+
+namespace pelicarte {
+
+MacAppDelegate::MacAppDelegate(ShellFeatures features, QObject* parent)
+    : QObject(parent), m_features(std::move(features)) {}
+
+MacAppDelegate::~MacAppDelegate() = default;
+
+AppModel* MacAppDelegate::appModel() const {
+    return m_appModel;
+}
+
+void MacAppDelegate::setAppModel(AppModel* model) {
+    m_appModel = model;
+}
+
+void MacAppDelegate::applicationDidFinishLaunching() {
+    TelemetryReporter::shared().noteAppLaunched();
+    TelemetryReporter::shared().sweepCrashMarkers();
+    FastTooltipStyle::applyFastTooltipDelay();
+    // A launch comes to the front: the main window, raised and activated once it registers.
+    MainWindowRegistry::shared().bringToFront();
+    const QPointer<MacAppDelegate> self(this);
+    const ShellFeatures::ModelProvider modelProvider = [self]() -> AppModel* {
+        return self ? self->appModel() : nullptr;
+    };
+    m_responder = m_features.makeSelfScreenshotResponder(responderPollInterval, modelProvider);
+    if (m_responder)
+        m_responder->start();
+    m_remoteControlResponder =
+        m_features.makeRemoteControlResponder(responderPollInterval, modelProvider);
+    if (m_remoteControlResponder)
+        m_remoteControlResponder->start();
+    m_features.applyDictationHotkey();
+    m_features.configureNotifications();
+    m_features.startUpdater();
+}
+
+void MacAppDelegate::applicationWillTerminate() {
+    if (m_appModel)
+        m_appModel->beginTerminationAndPersistOpenWindows();
+}
+
+} // namespace pelicarte

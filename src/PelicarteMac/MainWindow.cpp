@@ -1,0 +1,74 @@
+#include "PelicarteMac/MainWindow.h"
+
+#include "PelicarteMac/MacAppDelegate.h"
+
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/shell/MainWindowCapture.h"
+#include "PelicarteKit/shell/ShellFeatures.h"
+#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/shell/WindowFocus.h"
+#include "PelicarteKit/shell/WindowFrontTracker.h"
+
+#include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteCore/model/BundleInfo.h"
+
+#include <QMenuBar>
+#include <QVBoxLayout>
+
+namespace pelicarte {
+
+MainWindow::MainWindow(AppModel& model, MacAppDelegate& delegate, const ShellFeatures& features,
+                       MainWindowRegistry& registry, QWidget* parent)
+    : QMainWindow(parent), m_model(model), m_delegate(delegate), m_bus(new WindowEventBus(this)),
+      m_focus(new WindowFocus(this)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Pelicarte"));
+    setAccessibleName(QStringLiteral("Pelicarte"));
+    buildMenus();
+
+    auto* const content = new QWidget(this);
+    content->setMinimumSize(minimumContentSize);
+    auto* const layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(features.makeRootView(model, *m_bus, *m_focus, content));
+    setCentralWidget(content);
+    resize(defaultSize);
+
+    new WindowFrontTracker(
+        FrontmostWindowMarker::main(),
+        [this](const FrontmostWindowMarker& marker) { m_model.noteFrontmostWindow(marker); },
+        content);
+    new MainWindowCapture(registry, content);
+    features.presentSplashIfNeeded(BundleInfo::shortVersion());
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildMenus() {
+    QMenu* const file = menuBar()->addMenu(tr("&File"));
+    QAction* const quit = file->addAction(tr("Quit Pelicarte"));
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setMenuRole(QAction::QuitRole);
+    connect(quit, &QAction::triggered, this, &MainWindow::quitRequested);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    startContentTasks();
+}
+
+// The content's tasks, once per window: the model's bootstrap and the model's wiring into the
+// delegate.
+void MainWindow::startContentTasks() {
+    if (m_contentTasksStarted)
+        return;
+    m_contentTasksStarted = true;
+    TaskHandle::start(
+        [model = QPointer<AppModel>(&m_model)](CancellationToken) -> QCoro::Task<void> {
+            if (model)
+                co_await model->bootstrap();
+        });
+    m_delegate.setAppModel(&m_model);
+}
+
+} // namespace pelicarte

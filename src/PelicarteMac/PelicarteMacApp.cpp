@@ -1,0 +1,127 @@
+#include "PelicarteMac/PelicarteMacApp.h"
+
+#include "PelicarteMac/FirstPaintReport.h"
+#include "PelicarteMac/MacAppDelegate.h"
+#include "PelicarteMac/MainWindow.h"
+#include "PelicarteMac/SessionWindow.h"
+
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/shell/MainWindowRegistry.h"
+#include "PelicarteKit/shell/MakeAppModel.h"
+
+#include <QApplication>
+
+namespace pelicarte {
+
+namespace {
+
+// An empty window of a scene whose content is built elsewhere.
+QWidget* makeSceneWindow(const QString& title, QSize minimumContent, QSize size) {
+    auto* const window = new QWidget(nullptr, Qt::Window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(title);
+    window->setMinimumSize(minimumContent);
+    window->resize(size.expandedTo(minimumContent));
+    return window;
+}
+
+} // namespace
+
+PelicarteMacApp::PelicarteMacApp(ShellFeatures features, ModelFactory makeModel)
+    : m_features(std::move(features)),
+      m_makeModel(makeModel ? std::move(makeModel) : [] { return makeAppModel(); }),
+      m_delegate(std::make_unique<MacAppDelegate>(m_features)) {
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &PelicarteMacApp::terminateOnce);
+}
+
+PelicarteMacApp::~PelicarteMacApp() {
+    // The windows go before the model they show.
+    for (const QPointer<MainWindow>& window : std::as_const(m_mainWindows))
+        delete window.data();
+    for (const QPointer<SessionWindow>& window : std::as_const(m_sessionWindows))
+        delete window.data();
+    delete m_dispatchWindow.data();
+    delete m_settingsWindow.data();
+}
+
+int PelicarteMacApp::run() {
+    // Launch wiring first: the launch event reads the last run's memory peak before this run's
+    // model samples its own.
+    m_delegate->applicationDidFinishLaunching();
+    MainWindow* const first = openMainWindow();
+    if (FirstPaintReport::isRequested())
+        new FirstPaintReport(first);
+    return QApplication::exec();
+}
+
+AppModel& PelicarteMacApp::model() {
+    if (!m_model)
+        m_model = m_makeModel();
+    return *m_model;
+}
+
+MainWindow* PelicarteMacApp::openMainWindow() {
+    auto* const window =
+        new MainWindow(model(), *m_delegate, m_features, MainWindowRegistry::shared());
+    connect(window, &MainWindow::quitRequested, this, &PelicarteMacApp::quit);
+    m_mainWindows.removeIf([](const QPointer<MainWindow>& w) { return w.isNull(); });
+    m_mainWindows.append(window);
+    present(window);
+    return window;
+}
+
+SessionWindow* PelicarteMacApp::openSessionWindow(const SessionWindowKey& key) {
+    QPointer<SessionWindow>& slot = m_sessionWindows[key.id()];
+    if (!slot)
+        slot = new SessionWindow(key, model());
+    present(slot);
+    return slot;
+}
+
+QWidget* PelicarteMacApp::openDispatchWindow() {
+    if (!m_dispatchWindow)
+        m_dispatchWindow =
+            makeSceneWindow(tr("Dispatch"), dispatchMinimumContentSize, dispatchDefaultSize);
+    present(m_dispatchWindow);
+    return m_dispatchWindow;
+}
+
+QWidget* PelicarteMacApp::openSettingsWindow() {
+    if (!m_settingsWindow)
+        m_settingsWindow =
+            makeSceneWindow(tr("Settings"), settingsMinimumContentSize, settingsMinimumContentSize);
+    present(m_settingsWindow);
+    return m_settingsWindow;
+}
+
+QList<MainWindow*> PelicarteMacApp::mainWindows() const {
+    QList<MainWindow*> open;
+    for (const QPointer<MainWindow>& window : m_mainWindows)
+        if (window)
+            open.append(window);
+    return open;
+}
+
+SessionWindow* PelicarteMacApp::sessionWindow(const QString& identity) const {
+    return m_sessionWindows.value(identity);
+}
+
+void PelicarteMacApp::quit() {
+    terminateOnce();
+    QCoreApplication::quit();
+}
+
+void PelicarteMacApp::terminateOnce() {
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    m_delegate->applicationWillTerminate();
+}
+
+void PelicarteMacApp::present(QWidget* window) {
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace pelicarte

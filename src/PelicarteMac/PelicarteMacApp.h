@@ -1,0 +1,75 @@
+#pragma once
+
+#include "PelicarteKit/shell/ShellFeatures.h"
+
+#include "PelicarteCore/model/SessionWindowKey.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+
+#include <functional>
+#include <memory>
+
+namespace pelicarte {
+
+class AppModel;
+class MacAppDelegate;
+class MainWindow;
+class SessionWindow;
+
+// The application object: the delegate, the one model (made on first use and shared by every
+// window), and the windows of each scene: any number of main windows, one session window per
+// session identity, one Dispatch window and one settings window. GUI thread only.
+class PelicarteMacApp : public QObject {
+    Q_OBJECT
+
+public:
+    using ModelFactory = std::function<std::unique_ptr<AppModel>()>;
+
+    static constexpr QSize dispatchDefaultSize{540, 560};
+    static constexpr QSize dispatchMinimumContentSize{460, 420};
+    static constexpr QSize settingsMinimumContentSize{520, 420};
+
+    // Without a factory the model comes from makeAppModel().
+    explicit PelicarteMacApp(ShellFeatures features, ModelFactory makeModel = {});
+    ~PelicarteMacApp() override;
+
+    // Runs the application in the process's QApplication: the first main window, the launch
+    // wiring, the event loop. Returns the loop's exit status.
+    int run();
+
+    AppModel& model();
+    MacAppDelegate& delegate() const { return *m_delegate; }
+
+    MainWindow* openMainWindow();
+    // Brings forward the window already showing the key's session, else opens one.
+    SessionWindow* openSessionWindow(const SessionWindowKey& key);
+    QWidget* openDispatchWindow();
+    QWidget* openSettingsWindow();
+
+    QList<MainWindow*> mainWindows() const;
+    SessionWindow* sessionWindow(const QString& identity) const;
+
+    // The Quit command's path, also taken by SIGTERM, SIGINT and the end of the session: the
+    // delegate's termination bookkeeping (once), then the end of the event loop.
+    void quit();
+
+private:
+    void terminateOnce();
+    static void present(QWidget* window);
+
+    const ShellFeatures m_features;
+    const ModelFactory m_makeModel;
+    std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<MacAppDelegate> m_delegate;
+    QList<QPointer<MainWindow>> m_mainWindows;
+    QHash<QString, QPointer<SessionWindow>> m_sessionWindows;
+    QPointer<QWidget> m_dispatchWindow;
+    QPointer<QWidget> m_settingsWindow;
+    bool m_terminated = false;
+};
+
+} // namespace pelicarte

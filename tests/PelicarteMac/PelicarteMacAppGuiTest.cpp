@@ -1,0 +1,139 @@
+#include "PelicarteMac/MacAppDelegate.h"
+#include "PelicarteMac/MainWindow.h"
+#include "PelicarteMac/PelicarteMacApp.h"
+#include "PelicarteMac/SessionWindow.h"
+
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/shell/MainWindowRegistry.h"
+#include "PelicarteKit/shell/WindowEventBus.h"
+
+#include "PelicarteCore/persistence/InMemoryFrontmostWindowStore.h"
+#include "PelicarteCore/persistence/OpenSessionWindowsStore.h"
+
+#include "support/AccessibilityAudit.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pelicarte {
+namespace {
+
+// Counts the saves of the open session windows.
+class CountingWindowsStore : public InMemoryOpenSessionWindowsStore {
+public:
+    void saveAll(const QList<OpenSessionWindow>& windows) override {
+        ++saves;
+        InMemoryOpenSessionWindowsStore::saveAll(windows);
+    }
+    int saves = 0;
+};
+
+class PelicarteMacAppGuiTest : public ::testing::Test {
+protected:
+    PelicarteMacAppGuiTest() {
+        fixture.dependencies.openSessionWindowsStore = windowsStore;
+        fixture.dependencies.frontmostWindowStore = frontmostStore;
+        fixture.dependencies.standardDefaults = DefaultsStore::inFile(fixture.standardPath());
+    }
+
+    PelicarteMacApp::ModelFactory factory() {
+        return [this] {
+            ++modelsMade;
+            return std::make_unique<AppModel>(fixture.dependencies);
+        };
+    }
+
+    testing::AppModelFixture fixture;
+    std::shared_ptr<CountingWindowsStore> windowsStore = std::make_shared<CountingWindowsStore>();
+    std::shared_ptr<InMemoryFrontmostWindowStore> frontmostStore =
+        std::make_shared<InMemoryFrontmostWindowStore>();
+    int modelsMade = 0;
+};
+
+const SessionWindowKey key{QUuid::createUuid(), QStringLiteral("work"), std::nullopt,
+                           QStringLiteral("Build")};
+
+TEST_F(PelicarteMacAppGuiTest, MainWindowsShareOneModelWithWindowsOfTheirOwn) {
+    PelicarteMacApp app(ShellFeatures(), factory());
+    MainWindow* const first = app.openMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(first));
+    EXPECT_EQ(first->size(), MainWindow::defaultSize);
+    EXPECT_EQ(first->centralWidget()->minimumSize(), MainWindow::minimumContentSize);
+    EXPECT_EQ(first->windowTitle(), "Pelicarte");
+    EXPECT_EQ(app.delegate().appModel(), &app.model());
+
+    MainWindow* const second = app.openMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second));
+    EXPECT_EQ(modelsMade, 1);
+    EXPECT_EQ(app.mainWindows(), (QList<MainWindow*>{first, second}));
+    EXPECT_EQ(MainWindowRegistry::shared().window(), second);
+    EXPECT_NE(&first->eventBus(), &second->eventBus());
+
+    // The active main window is the frontmost one.
+    second->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(second));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frontmostStore->load().has_value(); }, 2000));
+    EXPECT_EQ(frontmostStore->load(), FrontmostWindowMarker::main());
+}
+
+TEST_F(PelicarteMacAppGuiTest, SessionWindowsAreOnePerSessionIdentity) {
+    PelicarteMacApp app(ShellFeatures(), factory());
+    SessionWindow* const window = app.openSessionWindow(key);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_EQ(window->size(), SessionWindow::defaultSize);
+    EXPECT_EQ(window->minimumWidth(), SessionWindow::minimumContentWidth);
+    EXPECT_EQ(window->windowTitle(), "Build");
+
+    SessionWindowKey retitled = key;
+    retitled.title.reset();
+    EXPECT_EQ(app.openSessionWindow(retitled), window);
+    EXPECT_EQ(app.sessionWindow(key.id()), window);
+
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return frontmostStore->load() == FrontmostWindowMarker::session(key.id()); }, 2000));
+
+    window->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.sessionWindow(key.id()); }, 2000));
+    EXPECT_NE(app.openSessionWindow(key), nullptr);
+}
+
+TEST_F(PelicarteMacAppGuiTest, DispatchAndSettingsWindowsKeepTheirSizes) {
+    PelicarteMacApp app(ShellFeatures(), factory());
+    QWidget* const dispatch = app.openDispatchWindow();
+    EXPECT_EQ(dispatch->size(), PelicarteMacApp::dispatchDefaultSize);
+    EXPECT_EQ(dispatch->minimumSize(), PelicarteMacApp::dispatchMinimumContentSize);
+    EXPECT_EQ(dispatch->windowTitle(), "Dispatch");
+    EXPECT_EQ(app.openDispatchWindow(), dispatch);
+    EXPECT_EQ(app.openSettingsWindow()->minimumSize(), PelicarteMacApp::settingsMinimumContentSize);
+    EXPECT_EQ(modelsMade, 0); // neither needs the model yet
+}
+
+TEST_F(PelicarteMacAppGuiTest, TheFirstWindowPassesTheAccessibilityAudit) {
+    PelicarteMacApp app(ShellFeatures(), factory());
+    MainWindow* const window = app.openMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const auto audit = testing::auditAccessibility(*window);
+    EXPECT_TRUE(audit.passed()) << audit.report();
+}
+
+TEST_F(PelicarteMacAppGuiTest, QuittingRecordsTheOpenWindowsOnce) {
+    PelicarteMacApp app(ShellFeatures(), factory());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.openMainWindow()));
+    AppModel& model = app.model();
+    model.recordOpenSessionWindow(key.serverId, key.sessionName, key.socketName, key.title);
+    const int savesBefore = windowsStore->saves;
+
+    app.quit();
+    app.quit();
+    EXPECT_EQ(windowsStore->saves, savesBefore + 1);
+    EXPECT_TRUE(model.isTerminating());
+    EXPECT_EQ(windowsStore->loadAll().size(), 1);
+}
+
+} // namespace
+} // namespace pelicarte

@@ -1,0 +1,254 @@
+#include "AppProcess.h"
+
+#include "PelicarteCore/model/BundleInfo.h"
+
+#include "fakes/FakeTelemetryIntake.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPixmap>
+#include <QScreen>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace pelicarte {
+namespace {
+
+using testing::AppHome;
+using testing::AppProcess;
+
+const QSize mainWindowSize(1280, 800);
+
+// `pelicarte` processes on the test's X server, with openbox managing their windows as a desktop
+// would.
+class ProcessLifecycleGuiTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_windowManagerHome = new QTemporaryDir;
+        s_windowManager = new QProcess;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", s_windowManagerHome->path());
+        s_windowManager->setProcessEnvironment(environment);
+        s_windowManager->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        ASSERT_TRUE(s_windowManager->waitForStarted(10000));
+        QTest::qWait(500); // openbox takes over the screen's windows
+    }
+
+    static void TearDownTestSuite() {
+        s_windowManager->terminate();
+        s_windowManager->waitForFinished(5000);
+        delete s_windowManager;
+        delete s_windowManagerHome;
+    }
+
+    static inline QProcess* s_windowManager = nullptr;
+    static inline QTemporaryDir* s_windowManagerHome = nullptr;
+};
+
+bool isRunning(qint64 pid) {
+    return ::kill(pid_t(pid), 0) == 0;
+}
+
+QByteArray fileText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The rectangle of the screen where now differs from before; empty when nothing changed.
+QRect changedArea(const QImage& before, const QImage& now) {
+    QRect changed;
+    for (int y = 0; y < now.height(); ++y)
+        for (int x = 0; x < now.width(); ++x)
+            if (now.pixel(x, y) != before.pixel(x, y))
+                changed |= QRect(x, y, 1, 1);
+    return changed;
+}
+
+// The client rectangle of the process's window in screen coordinates, as xdotool sees it.
+QRect clientRectangle(qint64 pid, QString* title) {
+    QProcess search;
+    search.start("xdotool", {"search", "--sync", "--onlyvisible", "--pid", QString::number(pid)});
+    search.waitForFinished(10000);
+    const QString id = QString::fromUtf8(search.readAllStandardOutput()).split('\n').value(0);
+    QProcess name;
+    name.start("xdotool", {"getwindowname", id});
+    name.waitForFinished(5000);
+    *title = QString::fromUtf8(name.readAllStandardOutput()).trimmed();
+    QProcess geometry;
+    geometry.start("xdotool", {"getwindowgeometry", "--shell", id});
+    geometry.waitForFinished(5000);
+    QHash<QString, int> values;
+    for (const QString& line : QString::fromUtf8(geometry.readAllStandardOutput()).split('\n'))
+        values.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
+    return {values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
+}
+
+TEST_F(ProcessLifecycleGuiTest, VersionRequestWinsOverTheClientModes) {
+    AppHome home;
+    AppProcess version(home, {"--version", "--ui-state"});
+    ASSERT_TRUE(version.waitForExit());
+    EXPECT_EQ(version.process().exitCode(), 0);
+    EXPECT_TRUE(version.process().readAllStandardOutput().startsWith("Pelicarte "));
+}
+
+TEST_F(ProcessLifecycleGuiTest, BareStartShowsTheMainWindowInItsFrame) {
+    AppHome home;
+    QScreen* const screen = QGuiApplication::primaryScreen();
+    const QImage before = screen->grabWindow(0).toImage();
+    AppProcess app(home);
+    ASSERT_EQ(app.waitForFirstPaint(), mainWindowSize);
+    QTest::qWait(1000); // the frame and the content are drawn
+    const QImage shot = screen->grabWindow(0).toImage();
+    QDir().mkpath(QStringLiteral(PELICARTE_SCREENSHOT_DIR));
+    shot.save(QStringLiteral(PELICARTE_SCREENSHOT_DIR "/first-window.png"));
+
+    QString title;
+    const QRect client = clientRectangle(app.pid(), &title);
+    EXPECT_EQ(title, "Pelicarte");
+    EXPECT_EQ(client.size(), mainWindowSize);
+    // The frame adds a title bar and thin borders; nothing is drawn beyond them.
+    const QRect frame = client.adjusted(-8, -40, 8, 8);
+    const QRect changed = changedArea(before, shot);
+    EXPECT_TRUE(frame.contains(changed))
+        << changed.x() << "," << changed.y() << " " << changed.width() << "x" << changed.height();
+    EXPECT_TRUE(home.logLines().filter("launch v" + BundleInfo::shortVersion()).size() == 1);
+}
+
+TEST_F(ProcessLifecycleGuiTest, SignalsQuitThroughTheQuitCommandAndRecordTheWindows) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        AppHome home;
+        AppProcess app(home);
+        ASSERT_TRUE(app.waitForFirstPaint());
+        const QString saved = home.dataFile("open-session-windows.json");
+        EXPECT_FALSE(QFile::exists(saved));
+        ::kill(pid_t(app.pid()), signal);
+        ASSERT_TRUE(app.waitForExit());
+        EXPECT_EQ(app.process().exitStatus(), QProcess::NormalExit) << signal;
+        EXPECT_EQ(app.process().exitCode(), 0);
+        EXPECT_EQ(QJsonDocument::fromJson(fileText(saved)), QJsonDocument(QJsonArray())) << signal;
+    }
+}
+
+TEST_F(ProcessLifecycleGuiTest, ANewCopyAsksTheRunningOneToQuit) {
+    AppHome home;
+    AppProcess first(home);
+    ASSERT_TRUE(first.waitForFirstPaint());
+    AppProcess second(home);
+    ASSERT_TRUE(first.waitForExit());
+    EXPECT_EQ(first.process().exitStatus(), QProcess::NormalExit);
+    const QByteArray frontmost = fileText(home.dataFile("frontmost-window.json"));
+    EXPECT_EQ(QJsonDocument::fromJson(frontmost).array(),
+              QJsonArray({QJsonObject({{"main", QJsonObject()}})}))
+        << frontmost.toStdString();
+    EXPECT_EQ(second.waitForFirstPaint(), mainWindowSize);
+}
+
+TEST_F(ProcessLifecycleGuiTest, AStoppedCopyIsKilledAfterTheGracePeriod) {
+    AppHome home;
+    AppProcess first(home);
+    ASSERT_TRUE(first.waitForFirstPaint());
+    ::kill(pid_t(first.pid()), SIGSTOP);
+    QElapsedTimer clock;
+    clock.start();
+    AppProcess second(home);
+    ASSERT_TRUE(first.waitForExit());
+    EXPECT_EQ(first.process().exitStatus(), QProcess::CrashExit);
+    EXPECT_GE(clock.elapsed(), 1500);
+    EXPECT_TRUE(second.waitForFirstPaint());
+}
+
+TEST_F(ProcessLifecycleGuiTest, ACopyOlderThanTheRunningOneIsRefused) {
+    AppHome home;
+    // The shell starts first; the program it later becomes keeps the shell's start time.
+    QProcess older;
+    older.setProcessEnvironment(home.environment());
+    older.start("sh", {"-c", "read go && exec \"$0\"", QStringLiteral(PELICARTE_EXECUTABLE)});
+    ASSERT_TRUE(older.waitForStarted());
+    QTest::qWait(100);
+    AppProcess running(home);
+    ASSERT_TRUE(running.waitForFirstPaint());
+
+    older.write("go\n");
+    ASSERT_TRUE(older.waitForFinished(10000));
+    EXPECT_EQ(older.exitCode(), 1);
+    EXPECT_EQ(older.readAllStandardError(),
+              "Pelicarte refused to launch while another copy still owns its files.\n");
+    EXPECT_EQ(home.logLines()
+                  .filter("launch refused because another Pelicarte process did not relinquish "
+                          "ownership")
+                  .size(),
+              1);
+    QTest::qWait(300);
+    EXPECT_TRUE(isRunning(running.pid()));
+    EXPECT_EQ(running.process().state(), QProcess::Running);
+}
+
+TEST_F(ProcessLifecycleGuiTest, AnUnusableInstanceFolderStopsTheLaunch) {
+    AppHome home;
+    QFile blocker(home.path("runtime/pelicarte-instances"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    AppProcess app(home);
+    ASSERT_TRUE(app.waitForExit());
+    EXPECT_NE(app.process().exitCode(), 0);
+    const QByteArray error = app.standardError();
+    EXPECT_TRUE(error.startsWith("Pelicarte could not check for another running copy: "))
+        << error.toStdString();
+    EXPECT_EQ(home.logLines().filter("Pelicarte could not check for another running copy").size(),
+              1);
+}
+
+// The telemetry events the intake has received so far.
+QList<QJsonObject> receivedEvents(const fakes::FakeTelemetryIntake& intake) {
+    QList<QJsonObject> events;
+    for (const auto& request : intake.requests())
+        for (const QJsonValue& event :
+             QJsonDocument::fromJson(request.body).object().value("events").toArray())
+            events << event.toObject();
+    return events;
+}
+
+TEST_F(ProcessLifecycleGuiTest, TheLaunchAfterACrashReportsTheMarkerAndTheLastPeak) {
+    AppHome home;
+    fakes::FakeTelemetryIntake intake;
+    {
+        QSettings settings(home.settingsFile(), QSettings::IniFormat);
+        settings.setValue("telemetry.enabled", true);
+        settings.setValue("telemetry.intakeAddress", intake.address());
+    }
+    AppProcess crashing(home);
+    ASSERT_TRUE(crashing.waitForFirstPaint());
+    // The run's first memory sample reaches the settings file.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return fileText(home.settingsFile()).contains("PelicarteLastRunPeakFootprintGB"); },
+        10000));
+    ::kill(pid_t(crashing.pid()), SIGSEGV);
+    ASSERT_TRUE(crashing.waitForExit());
+    EXPECT_EQ(crashing.process().exitStatus(), QProcess::CrashExit);
+
+    AppProcess next(home);
+    ASSERT_TRUE(next.waitForFirstPaint());
+    // Events leave once the oldest has waited a minute.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receivedEvents(intake).size() >= 2; }, 150000));
+    QList<QJsonObject> crashes;
+    QList<QJsonObject> launches;
+    for (const QJsonObject& event : receivedEvents(intake)) {
+        if (event.value("event_type") == "crash_marker")
+            crashes << event;
+        if (event.value("event_type") == "app_launch")
+            launches << event;
+    }
+    EXPECT_EQ(crashes.size(), 1);
+    ASSERT_FALSE(launches.isEmpty());
+    EXPECT_TRUE(launches.last().value("context").toObject().contains("last_run_peak_footprint_gb"));
+}
+
+} // namespace
+} // namespace pelicarte
