@@ -18,7 +18,7 @@ namespace {
 const QString lowerId = QStringLiteral("6f1c2a4e-9b7d-4c1a-8e2f-0123456789ab");
 const QString upperId = lowerId.toUpper();
 
-QDateTime at(int minute) {
+QDateTime atMinute(int minute) {
     return QDateTime(QDate(2025, 6, 7), QTime(8, minute), QTimeZone::utc());
 }
 
@@ -40,7 +40,7 @@ TEST(RecentlyUsedSession, IdentityAndJson) {
     EXPECT_EQ(RecentlyUsedSession::fromJson(decoded.toJson()), decoded);
 
     RecentlyUsedSession later = decoded;
-    later.lastUsedAt = at(30);
+    later.lastUsedAt = atMinute(30);
     EXPECT_EQ(later.id(), decoded.id());
     EXPECT_NE(later, decoded);
     EXPECT_THROW(RecentlyUsedSession::fromJson(objectFrom(R"({"serverId":"x",
@@ -54,17 +54,25 @@ TEST(StarredSession, RowIdAndJson) {
     EXPECT_EQ(StarredSession::rowId(server, std::nullopt, "api"), upperId + "||api");
     EXPECT_EQ(StarredSession::rowId(server, QString("s|x"), "a|b"), upperId + "|s|x|a|b");
 
-    const StarredSession minimal{server, "api", {}, at(1)};
+    const StarredSession minimal{server, "api", {}, atMinute(1)};
     EXPECT_EQ(minimal.toJson().keys(), (QStringList{"serverId", "starredAt", "tmuxSessionName"}));
     EXPECT_EQ(minimal.id(), upperId + "||api");
 
-    const StarredSession full{
-        server, "api", "work", at(1), 2, "conv", ProviderSessionRef{AgentKind::codex, "x", {}, {}},
-        "dev",  "T",   "kx",   at(5)};
+    const StarredSession full{server,
+                              "api",
+                              "work",
+                              atMinute(1),
+                              2,
+                              "conv",
+                              ProviderSessionRef{AgentKind::codex, "x", {}, {}},
+                              "dev",
+                              "T",
+                              "kx",
+                              atMinute(5)};
     EXPECT_EQ(full.toJson().size(), 11);
     EXPECT_EQ(StarredSession::fromJson(full.toJson()), full);
     StarredSession seenLater = full;
-    seenLater.lastSeenConnected = at(9);
+    seenLater.lastSeenConnected = atMinute(9);
     EXPECT_NE(seenLater, full);
     EXPECT_EQ(seenLater.id(), full.id());
 
@@ -93,7 +101,7 @@ TEST(SessionTag, IdentityAndJson) {
     onDefault.socketName = "default";
     EXPECT_NE(onDefault.id(), decoded.id());
     SessionTag retagged = decoded;
-    retagged.taggedAt = at(40);
+    retagged.taggedAt = atMinute(40);
     EXPECT_EQ(retagged.id(), decoded.id());
     EXPECT_EQ(SessionTag::fromJson(onDefault.toJson()), onDefault);
 }

@@ -32,7 +32,7 @@ QList<WorkspaceItem> dedup(const QList<WorkspaceItem>& items,
     return Workspace::deduplicatedItems(items, key);
 }
 
-QDateTime at(int hour) {
+QDateTime atHour(int hour) {
     return QDateTime(QDate(2025, 5, 6), QTime(hour, 0), QTimeZone::utc());
 }
 
@@ -41,11 +41,15 @@ QDateTime at(int hour) {
 TEST(Workspace, CanonicalSocketFoldsOnlyTheDefaultSpellings) {
     const std::optional<QString> none;
     const std::pair<std::optional<QString>, std::optional<QString>> cases[] = {
-        {none, none},         {QString(""), none},           {QString("default"), none},
-        {QString("work"), QString("work")}, {QString("Default"), QString("Default")},
+        {none, none},
+        {QString(""), none},
+        {QString("default"), none},
+        {QString("work"), QString("work")},
+        {QString("Default"), QString("Default")},
         {QString(" default"), QString(" default")}};
     for (const auto& [given, expected] : cases)
-        EXPECT_EQ(Workspace::canonicalSocket(given), expected) << given.value_or("<absent>").toStdString();
+        EXPECT_EQ(Workspace::canonicalSocket(given), expected)
+            << given.value_or("<absent>").toStdString();
 }
 
 TEST(Workspace, DeduplicationNormalisesSockets) {
@@ -107,10 +111,10 @@ TEST(Workspace, DeduplicationUsesTheServerKey) {
     EXPECT_EQ(result[0].serverId, serverA);
     EXPECT_EQ(dedup({first, item("a", {}, {}, serverB)}).size(), 2);
 
-    Workspace workspace{QUuid::createUuid(), "W", {first, first}, 0, at(1), at(2), {}};
+    Workspace workspace{QUuid::createUuid(), "W", {first, first}, 0, atHour(1), atHour(2), {}};
     const Workspace copy = workspace.deduplicatingItems(byId);
     EXPECT_EQ(copy.items.size(), 1);
-    EXPECT_EQ(copy.updatedAt, at(2));
+    EXPECT_EQ(copy.updatedAt, atHour(2));
 }
 
 TEST(Workspace, JsonRoundTripAndOptionalKeys) {
@@ -118,8 +122,8 @@ TEST(Workspace, JsonRoundTripAndOptionalKeys) {
     full.layout = PaneLayout{0.5, -1, 640, 480, 3};
     full.claudeConversationId = "c";
     full.providerSessionRef = ProviderSessionRef{AgentKind::gemini, "g", "u", "p"};
-    const Workspace workspace{QUuid::createUuid(),  "Main", {full, item("bare")}, 4, at(1), at(2),
-                              QList<QString>{"abc"}};
+    const Workspace workspace{QUuid::createUuid(), "Main",    {full, item("bare")}, 4,
+                              atHour(1),           atHour(2), QList<QString>{"abc"}};
     const QJsonObject object = workspace.toJson();
     EXPECT_EQ(object.keys(), (QStringList{"createdAt", "id", "items", "name", "sortIndex",
                                           "syncedSessionHashes", "updatedAt"}));

@@ -10,7 +10,7 @@ using namespace pelicarte;
 
 namespace {
 
-QDateTime at(int hour, int minute, int second, int ms = 0) {
+QDateTime atTime(int hour, int minute, int second, int ms = 0) {
     return QDateTime(QDate(2025, 3, 4), QTime(hour, minute, second, ms), QTimeZone::utc());
 }
 
@@ -38,28 +38,28 @@ TEST(TelemetryLogBridge, TurnsMarkerLinesIntoEvents) {
     EXPECT_EQ(first.surface, "log_bridge");
     EXPECT_FALSE(first.technicalDetail.has_value());
     EXPECT_EQ(first.context, (TelemetryContext{{"misses", "3"}}));
-    EXPECT_EQ(first.occurredAt, at(10, 0, 0));
+    EXPECT_EQ(first.occurredAt, atTime(10, 0, 0));
 
     // Without fractional seconds, and with only two fields.
-    EXPECT_EQ(parsed.events[1].occurredAt, at(10, 0, 2));
+    EXPECT_EQ(parsed.events[1].occurredAt, atTime(10, 0, 2));
     EXPECT_EQ(parsed.events[1].message, "wake_refresh_failed|wake-refresh");
     EXPECT_TRUE(parsed.events[1].context.isEmpty());
     // A number value keeps the whole field under "raw"; further "|" stay in the third field.
     EXPECT_EQ(parsed.events[2].context, (TelemetryContext{{"raw", "{\"n\":1}"}}));
     EXPECT_EQ(parsed.events[3].context, (TelemetryContext{{"raw", "{\"a\":\"b|c\"}|tail"}}));
     // The line with an empty type still moved the newest time.
-    EXPECT_EQ(parsed.newestTimestamp, at(10, 0, 5));
+    EXPECT_EQ(parsed.newestTimestamp, atTime(10, 0, 5));
 }
 
 TEST(TelemetryLogBridge, OnlyLinesAfterTheWatermark) {
     const QString text = QStringLiteral(
         "2025-03-04T10:00:00.000Z WARNING [x] PLT-EVENT|roster_stale|status-poll|{}\n"
         "2025-03-04T10:00:00.001Z WARNING [x] PLT-EVENT|roster_stale|status-poll|{}\n");
-    const auto parsed = TelemetryLogBridge::bridgeEvents(text, at(10, 0, 0));
+    const auto parsed = TelemetryLogBridge::bridgeEvents(text, atTime(10, 0, 0));
     ASSERT_EQ(parsed.events.size(), 1);
-    EXPECT_EQ(parsed.events[0].occurredAt, at(10, 0, 0, 1));
+    EXPECT_EQ(parsed.events[0].occurredAt, atTime(10, 0, 0, 1));
 
-    const auto none = TelemetryLogBridge::bridgeEvents(text, at(10, 0, 0, 1));
+    const auto none = TelemetryLogBridge::bridgeEvents(text, atTime(10, 0, 0, 1));
     EXPECT_TRUE(none.events.isEmpty());
     EXPECT_FALSE(none.newestTimestamp.has_value());
 }
@@ -74,8 +74,8 @@ TEST(TelemetryLogBridge, AcceptedTypesAndStoredWatermark) {
     QTemporaryDir dir;
     QSettings settings(dir.filePath("s.ini"), QSettings::IniFormat);
     EXPECT_FALSE(TelemetryLogBridge::storedWatermark(settings, "k").has_value());
-    TelemetryLogBridge::storeWatermark(settings, "k", at(10, 0, 0, 250));
-    EXPECT_EQ(TelemetryLogBridge::storedWatermark(settings, "k"), at(10, 0, 0, 250));
+    TelemetryLogBridge::storeWatermark(settings, "k", atTime(10, 0, 0, 250));
+    EXPECT_EQ(TelemetryLogBridge::storedWatermark(settings, "k"), atTime(10, 0, 0, 250));
     settings.setValue("k", "not a number");
     EXPECT_EQ(TelemetryLogBridge::storedWatermark(settings, "k"),
               QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc()));

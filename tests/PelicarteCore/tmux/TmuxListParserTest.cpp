@@ -20,7 +20,7 @@ QString line(const QStringList& fields) {
     return fields.join(QChar(0x1f)) + "\n";
 }
 
-QDateTime at(qint64 seconds) {
+QDateTime atSecond(qint64 seconds) {
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
 }
 
@@ -37,8 +37,9 @@ TEST(TmuxListParser, SessionLinesOfBothForms) {
         line({"kc", "x", "$6", "extra", "1", "0", "0", "0", "", "work"}));
     ASSERT_EQ(sessions.size(), 4);
 
-    const TmuxSession work{"work",         std::nullopt, 2,      true, at(1700000000),
-                           at(1700000100), "build",      "bash", "$1"};
+    const TmuxSession work{
+        "work",  std::nullopt, 2,   true, atSecond(1700000000), atSecond(1700000100),
+        "build", "bash",       "$1"};
     EXPECT_EQ(sessions[0], work);
 
     // A name holding "|" on a named socket, three clients, a title holding "|".
