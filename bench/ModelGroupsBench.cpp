@@ -2,6 +2,7 @@
 // the sessions needing the user and the label of every filed session, for 20 servers of 100
 // sessions each and 2,000 workspace items. Goal: under 5 ms per pass.
 #include "EphemeralModel.h"
+
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"

@@ -1,40 +1,24 @@
 #pragma once
 
-#include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/model/AgentInstructionReadinessLoadState.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
-#include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/ConnectionStateAttempt.h"
 #include "PelicarteKit/model/LiveTitleKey.h"
-#include "PelicarteKit/model/MissingLauncherHint.h"
-#include "PelicarteKit/model/PendingLiveDebugMutation.h"
 #include "PelicarteKit/model/PseudoWorkspaceKind.h"
 #include "PelicarteKit/model/ServerFreshness.h"
-#include "PelicarteKit/model/ServerLoadNotice.h"
 #include "PelicarteKit/model/SessionRef.h"
 #include "PelicarteKit/model/SessionStateKey.h"
-#include "PelicarteKit/model/WorkspaceLoadNotice.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/diagnostics/ConnectionFailureCategory.h"
-#include "PelicarteCore/dispatch/DispatchHistoryEntry.h"
 #include "PelicarteCore/model/AgentKind.h"
 #include "PelicarteCore/model/CannedPrompt.h"
-#include "PelicarteCore/model/DispatchDestination.h"
-#include "PelicarteCore/model/PerSessionSteeringConfig.h"
-#include "PelicarteCore/model/PerformanceSnapshot.h"
 #include "PelicarteCore/model/ProviderSessionRef.h"
 #include "PelicarteCore/model/RecentlyUsedSession.h"
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/model/SessionIdentity.h"
-#include "PelicarteCore/model/SessionNavigationTarget.h"
-#include "PelicarteCore/model/SessionTag.h"
-#include "PelicarteCore/model/SessionWindowOpenRequest.h"
-#include "PelicarteCore/model/SettingsSyncPayload.h"
-#include "PelicarteCore/model/StarredSession.h"
 #include "PelicarteCore/model/SteeringPrompt.h"
-#include "PelicarteCore/model/SteeringSuggestion.h"
 #include "PelicarteCore/model/Tag.h"
 #include "PelicarteCore/model/TerminalLauncher.h"
 #include "PelicarteCore/model/TerminalTheme.h"
@@ -46,13 +30,12 @@
 #include "PelicarteCore/policy/DoSomethingForMeWatcher.h"
 #include "PelicarteCore/presentation/IdentityResolver.h"
 #include "PelicarteCore/presentation/OpenSessionWindowRestore.h"
+#include "PelicarteCore/presentation/ServerPresentationProjection.h"
 #include "PelicarteCore/presentation/SessionViewMode.h"
-#include "PelicarteCore/presentation/SessionWindowExpandSignal.h"
 #include "PelicarteCore/presentation/SessionWriteOwnershipRegistry.h"
 #include "PelicarteCore/status/AwaitingState.h"
 #include "PelicarteCore/status/SessionActivityNotifier.h"
 #include "PelicarteCore/tmux/DeputyDirectoryCard.h"
-#include "PelicarteCore/tmux/KCRScriptParser.h"
 #include "PelicarteCore/tmux/PaneTail.h"
 #include "PelicarteCore/tmux/TmuxListParser.h"
 
@@ -82,6 +65,9 @@ struct Steering;
 struct StorageNotices;
 struct WorkspaceList;
 class PerformanceTracker;
+class ConnectionState;
+struct SyncedWorkspace;
+template <typename T> class Published;
 class TmuxService;
 namespace FavoriteReconnect {
 struct LiveSnapshot;

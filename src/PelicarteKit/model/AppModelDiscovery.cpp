@@ -1,6 +1,7 @@
 // Session discovery per server: the listing, its merge and publication, the owner registry and
 // what hangs on the roster; trusting a changed host key.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WhileAlive.h"

@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
+#include "PelicarteCore/model/SettingsSyncPayload.h"
 #include "PelicarteCore/model/WorkspaceSyncHash.h"
 
 #include <algorithm>

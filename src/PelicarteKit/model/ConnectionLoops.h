@@ -21,6 +21,7 @@ struct ConnectionLoops : ModelFeature {
 
     // The outcome the connection attempt published last, whatever its server.
     Published<ConnectionState> connectionState{model, ConnectionState::idle()};
+    // What each server shows, as its connection attempts last published it.
     Published<QHash<QUuid, ServerPresentationProjection>> serverPresentation{model, {}};
     Published<quint64> presentationConnectedTick{model, 0};
     Published<QSet<QUuid>> authRetryPausedServerIds{model, {}};

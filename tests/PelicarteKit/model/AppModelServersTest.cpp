@@ -1,4 +1,5 @@
 #include "AppModelFixture.h"
+
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Favorites.h"

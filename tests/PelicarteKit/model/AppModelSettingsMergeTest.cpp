@@ -1,12 +1,14 @@
 #include "AppModelFixture.h"
 #include "ManualSleeper.h"
 
-#include "PelicarteCore/model/WorkspaceSyncHash.h"
-#include "PelicarteCore/persistence/InMemoryListStore.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+
+#include "PelicarteCore/model/SettingsSyncPayload.h"
+#include "PelicarteCore/model/WorkspaceSyncHash.h"
+#include "PelicarteCore/persistence/InMemoryListStore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "AppModelFixture.h"
+
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 

@@ -1,0 +1,102 @@
+#include "AppModelFixture.h"
+
+#include "PelicarteKit/model/AccountState.h"
+#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/Steering.h"
+#include "PelicarteKit/model/StorageNotices.h"
+#include "PelicarteKit/model/WorkspaceList.h"
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using pelicarte::testing::AppModelFixture;
+
+namespace {
+
+struct FeatureValue {
+    const char* name;
+    PublishedNotifier& (*value)(AppModel&);
+};
+
+// One value of each feature, the last one it declares where that is easy to miss.
+const FeatureValue featureValues[] = {
+    {"servers", [](AppModel& m) -> PublishedNotifier& { return m.sessionDirectory().servers; }},
+    {"agentInstructionReadinessByServerId",
+     [](AppModel& m) -> PublishedNotifier& {
+         return m.sessionDirectory().agentInstructionReadinessByServerId;
+     }},
+    {"isCategorizingAllWorkspaces",
+     [](AppModel& m) -> PublishedNotifier& {
+         return m.workspaceList().isCategorizingAllWorkspaces;
+     }},
+    {"starredSessions",
+     [](AppModel& m) -> PublishedNotifier& { return m.favorites().starredSessions; }},
+    {"dispatchHistory",
+     [](AppModel& m) -> PublishedNotifier& { return m.curation().dispatchHistory; }},
+    {"resumeOnAnotherAccountErrors",
+     [](AppModel& m) -> PublishedNotifier& {
+         return m.detachedSessions().resumeOnAnotherAccountErrors;
+     }},
+    {"connectionState",
+     [](AppModel& m) -> PublishedNotifier& { return m.connectionLoops().connectionState; }},
+    {"serverPresentation",
+     [](AppModel& m) -> PublishedNotifier& { return m.connectionLoops().serverPresentation; }},
+    {"sessionsHidingToolActivity",
+     [](AppModel& m) -> PublishedNotifier& {
+         return m.statusSampling().sessionsHidingToolActivity;
+     }},
+    {"lastHumanTurnBySessionId",
+     [](AppModel& m) -> PublishedNotifier& { return m.sessionTitles().lastHumanTurnBySessionId; }},
+    {"sessionsComposingReply",
+     [](AppModel& m) -> PublishedNotifier& { return m.sessionWindows().sessionsComposingReply; }},
+    {"lastCloudSyncAt",
+     [](AppModel& m) -> PublishedNotifier& { return m.account().lastCloudSyncAt; }},
+    {"keychainPersistenceWarning",
+     [](AppModel& m) -> PublishedNotifier& {
+         return m.storageNotices().keychainPersistenceWarning;
+     }},
+    {"steeringModelName",
+     [](AppModel& m) -> PublishedNotifier& { return m.steering().steeringModelName; }},
+    {"autoSubmitRequests",
+     [](AppModel& m) -> PublishedNotifier& { return m.steering().autoSubmitRequests; }},
+    {"dictationSilenceTimeoutMinutes",
+     [](AppModel& m) -> PublishedNotifier& {
+         return m.preferences().dictationSilenceTimeoutMinutes;
+     }},
+    {"focusStreakResetsOnClose",
+     [](AppModel& m) -> PublishedNotifier& { return m.preferences().focusStreakResetsOnClose; }},
+};
+
+} // namespace
+
+// Whichever feature holds a value, its writes are announced by the model, once each.
+TEST(AppModelFeatures, EveryFeatureRelaysItsAnnouncementsThroughTheModel) {
+    AppModelFixture fixture;
+    AppModel& model = fixture.make();
+    int announcements = 0;
+    QObject::connect(&model, &AppModel::aboutToChange, [&] { ++announcements; });
+    for (const FeatureValue& entry : featureValues) {
+        SCOPED_TRACE(entry.name);
+        announcements = 0;
+        Q_EMIT entry.value(model).aboutToChange();
+        EXPECT_EQ(announcements, 1);
+    }
+}
+
+// The values built from the model's constants start there.
+TEST(AppModelFeatures, ValuesStartFromTheModelsConstants) {
+    AppModelFixture fixture;
+    fixture.dependencies.storageIsEphemeral = true;
+    AppModel& model = fixture.make();
+    EXPECT_EQ(model.steering().steeringModelName.get(), AppModel::defaultSteeringModelName);
+    EXPECT_EQ(model.preferences().dictationSilenceTimeoutMinutes.get(),
+              AppModel::defaultDictationSilenceTimeoutMinutes);
+}
