@@ -8,6 +8,7 @@
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/model/BundleInfo.h"
 #include "PelicarteCore/services/InstanceRegistry.h"
+#include "PelicarteCore/services/InstanceRegistryError.h"
 #include "PelicarteCore/services/VersionCLI.h"
 
 #include <QApplication>
@@ -46,12 +47,9 @@ void writeToStandardError(const QByteArray& bytes) {
 }
 
 // Ownership cannot even be checked (the registry folder is unusable): nothing may start.
+// The registry's own error reads as its reason; anything else it meets is reported the same way.
 int refuseUncheckedLaunch(const char* reason) {
-    const QString message = QStringLiteral("Pelicarte could not check for another running copy: ") +
-                            QString::fromUtf8(reason);
-    DiagnosticLog::shared().record(DiagnosticLog::Level::error, QStringLiteral("lifecycle"),
-                                   message);
-    writeToStandardError(message.toUtf8() + '\n');
+    InstanceRegistryError(QString::fromUtf8(reason)).report();
     return 1;
 }
 

@@ -6,6 +6,8 @@
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
@@ -309,7 +311,8 @@ QCoro::Task<void> AppModel::takePerformanceSnapshot() {
     if (!m_storageIsEphemeral) {
         DiagnosticLog& log = *m_dependencies.diagnosticLog;
         m_memoryWatermarkSampler->sample(
-            int(openSessionWindows.get().size()), int(sessionsHidingToolActivity.get().size()),
+            int(sessionWindows().openSessionWindows.get().size()),
+            int(statusSampling().sessionsHidingToolActivity.get().size()),
             QDateTime::currentDateTimeUtc(), [&log](const TelemetryContext& context) {
                 TelemetryEvents::emitLine(FleetEventType::crashMarker, QStringLiteral("memory"),
                                           context, log);

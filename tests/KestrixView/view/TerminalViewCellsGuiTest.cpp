@@ -15,17 +15,17 @@ namespace {
 
 using testing::DrawingPath;
 
-constexpr int cw = 8;
-constexpr int ch = 16;
+constexpr int cellWidth = 8;
+constexpr int cellHeight = 16;
 
 // Pixels of the cells [fromCol, toCol) of a row that differ from the black background.
 int inkIn(const QImage& image, int row, int fromCol, int toCol) {
     const double ratio = image.devicePixelRatio();
     int ink = 0;
-    for (int y = static_cast<int>(row * ch * ratio); y < static_cast<int>((row + 1) * ch * ratio);
-         ++y) {
-        for (int x = static_cast<int>(fromCol * cw * ratio);
-             x < static_cast<int>(toCol * cw * ratio); ++x) {
+    for (int y = static_cast<int>(row * cellHeight * ratio);
+         y < static_cast<int>((row + 1) * cellHeight * ratio); ++y) {
+        for (int x = static_cast<int>(fromCol * cellWidth * ratio);
+             x < static_cast<int>(toCol * cellWidth * ratio); ++x) {
             ink += image.pixelColor(x, y) != QColor(0, 0, 0) ? 1 : 0;
         }
     }
@@ -49,9 +49,9 @@ TEST_P(CellsOnEveryPath, ConcealedTextKeepsItsBackgroundButNoGlyphs) {
         testing::feedAndGrabOn(*shown, "\x1b[8mHIDE\x1b[0m \x1b[8;41mXY\x1b[0m show");
     EXPECT_EQ(inkIn(image, 0, 0, 4), 0);
     // The concealed red cells are plain red.
-    const QColor red = image.pixelColor(5 * cw + 1, 2);
-    for (int y = 0; y < ch; ++y) {
-        for (int x = 5 * cw; x < 7 * cw; ++x) {
+    const QColor red = image.pixelColor(5 * cellWidth + 1, 2);
+    for (int y = 0; y < cellHeight; ++y) {
+        for (int x = 5 * cellWidth; x < 7 * cellWidth; ++x) {
             ASSERT_EQ(image.pixelColor(x, y), red) << x << "," << y;
         }
     }
@@ -72,8 +72,9 @@ TEST_P(CellsOnEveryPath, AClusterStaysInsideItsCells) {
     EXPECT_EQ(inkIn(cluster, 0, 4, 20), 0) << "ink beyond the C";
     // The C is drawn as it is without the cluster before it.
     const double ratio = cluster.devicePixelRatio();
-    for (int y = 0; y < static_cast<int>(ch * ratio); ++y) {
-        for (int x = static_cast<int>(3 * cw * ratio); x < static_cast<int>(4 * cw * ratio); ++x) {
+    for (int y = 0; y < static_cast<int>(cellHeight * ratio); ++y) {
+        for (int x = static_cast<int>(3 * cellWidth * ratio);
+             x < static_cast<int>(4 * cellWidth * ratio); ++x) {
             ASSERT_TRUE(testing::near(cluster.pixelColor(x, y), spaces.pixelColor(x, y), 8))
                 << x << "," << y;
         }
@@ -90,13 +91,15 @@ TEST_P(CellsOnEveryPath, SelectedCellsStayReadable) {
     shown->feed(std::string_view("\u2588\u2588\u2588 \x1b[38;2;255;255;0m\u2588\x1b[0m"));
     shown->selection().setSelection({0, 0}, {5, 0});
     const QImage image = testing::feedAndGrabOn(*shown, "");
-    const QColor text = image.pixelColor(cw / 2, ch / 2);
+    const QColor text = image.pixelColor(cellWidth / 2, cellHeight / 2);
     EXPECT_GE(ColorConversions::contrastRatio(text, selection), 4.5)
         << text.name().toStdString() << " on " << selection.name().toStdString();
-    EXPECT_TRUE(testing::near(image.pixelColor(3 * cw + cw / 2, ch / 2), selection));
+    EXPECT_TRUE(
+        testing::near(image.pixelColor(3 * cellWidth + cellWidth / 2, cellHeight / 2), selection));
     // A foreground that is readable already stays.
     if (ColorConversions::contrastRatio(QColor(255, 255, 0), selection) >= 4.5) {
-        EXPECT_EQ(image.pixelColor(4 * cw + cw / 2, ch / 2), QColor(255, 255, 0));
+        EXPECT_EQ(image.pixelColor(4 * cellWidth + cellWidth / 2, cellHeight / 2),
+                  QColor(255, 255, 0));
     }
 }
 
@@ -113,11 +116,11 @@ TEST(CellsOnTheGpu, OutputThatClearsTheSelectionTakesItsHighlight) {
     shown->setSelectedTextBackgroundColor(selection);
     shown->feed(std::string_view("alpha beta\r\n\r\n\r\n"));
     shown->selection().setSelection({0, 0}, {9, 0});
-    EXPECT_EQ(testing::gpuFrame(*shown).pixelColor(2 * cw, ch - 1), selection);
+    EXPECT_EQ(testing::gpuFrame(*shown).pixelColor(2 * cellWidth, cellHeight - 1), selection);
 
     shown->feed(std::string_view("zz"));
     ASSERT_FALSE(shown->selection().active());
-    EXPECT_EQ(testing::gpuFrame(*shown).pixelColor(2 * cw, ch - 1), QColor(0, 0, 0));
+    EXPECT_EQ(testing::gpuFrame(*shown).pixelColor(2 * cellWidth, cellHeight - 1), QColor(0, 0, 0));
 }
 
 TEST(ScrollerKnob, CoversTheTrackUntilThereIsSomethingToScroll) {

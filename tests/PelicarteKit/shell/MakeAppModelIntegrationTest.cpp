@@ -3,6 +3,7 @@
 #include "PelicarteKit/account/GatewayKeyStore.h"
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionDirectory.h"
 
 #include "PelicarteKit/account/AccountTestSettings.h"
 #include "PelicarteKit/model/AppModelFixture.h"
@@ -99,7 +100,7 @@ TEST_F(MakeAppModelIntegrationTest, AnyStoreFailingGivesInMemoryTwinsOfAll) {
         const auto model = makeAppModel(c.check);
         EXPECT_TRUE(model->storageIsEphemeral()) << c.why;
         model->addServer(testing::namedServer("Alpha"));
-        EXPECT_EQ(model->servers.get().size(), 1) << c.why;
+        EXPECT_EQ(model->sessionDirectory().servers.get().size(), 1) << c.why;
         EXPECT_EQ(homes.files().filter("/data"), filesBefore.filter("/data")) << c.why;
         EXPECT_TRUE(logged("nothing will be saved this run")) << c.why;
     }
