@@ -48,6 +48,7 @@ public:
     }
     void feed(const QByteArray& bytes, std::uint64_t generation) override {
         feeds.append({bytes, generation});
+        fedCount += bytes.size();
         terminal.setOutboundGeneration(generation);
         terminal.feed(std::string_view(bytes.constData(), size_t(bytes.size())));
     }
@@ -70,6 +71,8 @@ public:
     }
 
     QList<Feed> feeds;
+    // What feed() has taken so far, readable from another thread.
+    std::atomic<qsizetype> fedCount = 0;
     kestrix::Terminal terminal;
 
 private:

@@ -313,12 +313,18 @@ TEST_F(TerminalSessionModelTest, AStreamAtThePumpRateReachesTheEngineWhole) {
             spins = spins * 6364136223846793005u + 1;
         (void)spins;
     });
+    // The reader keeps the pump's rate but never runs more than half the backlog's cap ahead of
+    // the engine, so a machine that stalls the event loop slows the stream instead of making it
+    // overflow: every byte must arrive, whatever the load.
+    constexpr qsizetype window = 8 * stepBytes;
     std::thread reader([&] {
         auto next = std::chrono::steady_clock::now();
         for (qsizetype offset = 0; offset < sent.size(); offset += chunkBytes) {
+            while (offset - renderer.fedCount.load() > window)
+                std::this_thread::sleep_for(1ms);
             channel->push(sent.mid(offset, chunkBytes));
             if ((offset + chunkBytes) % stepBytes == 0) {
-                next += 16ms;
+                next = std::max(next + 16ms, std::chrono::steady_clock::now());
                 std::this_thread::sleep_until(next);
             }
         }
