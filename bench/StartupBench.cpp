@@ -111,20 +111,18 @@ double worst(const std::vector<double>& values) {
     return *std::max_element(values.begin(), values.end());
 }
 
-BENCHMARK_CAPTURE(startUp, emptyHome, false)
-    ->Iterations(1)
-    ->Repetitions(10)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("worst", worst)
-    ->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(startUp, twentyServersTwoThousandItems, true)
-    ->Iterations(1)
-    ->Repetitions(10)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("worst", worst)
-    ->ReportAggregatesOnly(true);
+// Ten single starts each, reported as their median and worst.
+void tenStarts(benchmark::internal::Benchmark* bench) {
+    bench->Iterations(1)
+        ->Repetitions(10)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->ComputeStatistics("worst", worst)
+        ->ReportAggregatesOnly(true);
+}
+
+BENCHMARK_CAPTURE(startUp, emptyHome, false)->Apply(tenStarts);
+BENCHMARK_CAPTURE(startUp, twentyServersTwoThousandItems, true)->Apply(tenStarts);
 
 } // namespace
 

@@ -3,7 +3,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -11,6 +13,15 @@
 namespace pelicarte::testing {
 
 namespace {
+
+// In a forked child: ends with the test process, even one that crashed, and keeps none of its
+// output pipes open, so a test runner never waits on a server the test left behind.
+void detachFromTestOutput() {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const int devNull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devNull, STDOUT_FILENO);
+    ::dup2(devNull, STDERR_FILENO);
+}
 
 void stop(pid_t pid) {
     if (pid <= 0)
@@ -27,6 +38,7 @@ pid_t startServer() {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(pipeFds[0]);
+        detachFromTestOutput();
         const std::string fd = std::to_string(pipeFds[1]);
         ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24",
                  "-nolisten", "tcp", static_cast<char*>(nullptr));
@@ -73,6 +85,7 @@ void PrivateDisplay::startWindowManager() {
     m_windowManagerHome = home;
     m_windowManager = ::fork();
     if (m_windowManager == 0) {
+        detachFromTestOutput();
         ::setenv("HOME", home.c_str(), 1);
         ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
         ::_exit(127);

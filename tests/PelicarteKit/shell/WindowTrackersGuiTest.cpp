@@ -34,9 +34,10 @@ void activate(QWidget& window) {
 }
 
 TEST(WindowTrackersGuiTest, FrontTrackerReportsAtOnceOnlyInTheActiveWindow) {
-    const auto active = shownWindow(true);
+    // What the trackers write to outlives the windows: closing a window reports once more.
     QList<FrontmostWindowMarker> reports;
     const auto record = [&](const FrontmostWindowMarker& marker) { reports << marker; };
+    const auto active = shownWindow(true);
 
     new WindowFrontTracker(FrontmostWindowMarker::main(), record, active.get());
     EXPECT_EQ(reports, QList{FrontmostWindowMarker::main()});
@@ -51,10 +52,10 @@ TEST(WindowTrackersGuiTest, FrontTrackerReportsAtOnceOnlyInTheActiveWindow) {
 }
 
 TEST(WindowTrackersGuiTest, KeyTrackerReportsAtOnceThenEveryChange) {
-    const auto first = shownWindow(true);
-    const auto second = shownWindow(false);
     QList<bool> firstReports;
     QList<bool> secondReports;
+    const auto first = shownWindow(true);
+    const auto second = shownWindow(false);
     new KeyWindowTracker([&](bool key) { firstReports << key; }, first.get());
     new KeyWindowTracker([&](bool key) { secondReports << key; }, second.get());
     EXPECT_EQ(firstReports, QList{true});
@@ -66,9 +67,9 @@ TEST(WindowTrackersGuiTest, KeyTrackerReportsAtOnceThenEveryChange) {
 }
 
 TEST(WindowTrackersGuiTest, MovedTrackerIgnoresItsOldWindow) {
+    int reports = 0;
     const auto first = shownWindow(true);
     const auto second = shownWindow(false);
-    int reports = 0;
     auto* const tracker = new WindowFrontTracker(
         FrontmostWindowMarker::main(), [&](const FrontmostWindowMarker&) { ++reports; },
         first.get());
@@ -82,9 +83,9 @@ TEST(WindowTrackersGuiTest, MovedTrackerIgnoresItsOldWindow) {
 }
 
 TEST(WindowTrackersGuiTest, UpdatingATrackerDoesNotCallIt) {
-    const auto window = shownWindow(true);
     int oldCalls = 0;
     int newCalls = 0;
+    const auto window = shownWindow(true);
     auto* const tracker = new KeyWindowTracker([&](bool) { ++oldCalls; }, window.get());
     tracker->update([&](bool) { ++newCalls; });
     EXPECT_EQ(oldCalls, 1);
