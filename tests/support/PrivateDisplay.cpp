@@ -23,10 +23,17 @@ void detachFromTestOutput() {
     ::dup2(devNull, STDERR_FILENO);
 }
 
+// Xvfb now and then loses a SIGTERM and sleeps on: after five seconds it is killed.
 void stop(pid_t pid) {
     if (pid <= 0)
         return;
     ::kill(pid, SIGTERM);
+    for (int tries = 0; tries < 100; ++tries) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
 }
 
