@@ -65,7 +65,8 @@ std::size_t Attribute::hash() const {
     seed = hashCombine(seed, bg.hash());
     seed = hashCombine(seed, style.rawValue);
     seed = hashCombine(seed, static_cast<std::size_t>(underlineStyle));
-    return hashCombine(seed, underlineColor ? underlineColor->hash() + 1 : 0);
+    seed = hashCombine(seed, underlineColor ? underlineColor->hash() + 1 : 0);
+    return hashCombine(seed, overline ? 1 : 0);
 }
 
 std::string Attribute::toSgr() const {

@@ -11,8 +11,8 @@
 
 namespace kestrix {
 
-// How a cell is drawn: colours, style bits, underline shape and underline colour. Two machine
-// words, so that cells are copied word by word.
+// How a cell is drawn: colours, style bits, underline shape, underline colour and overline. Two
+// machine words, so that cells are copied word by word.
 struct alignas(8) Attribute {
     // A colour reference packed into four bytes: a tag and up to three payload bytes. Payload bytes
     // that a case does not use are always zero, so the defaulted comparison is exact.
@@ -65,6 +65,8 @@ struct alignas(8) Attribute {
     CharacterStyle style;
     UnderlineStyle underlineStyle = UnderlineStyle::none;
     std::optional<Color> underlineColor;
+    // SGR 53; the style byte has no bit left for it.
+    bool overline = false;
 
     static const Attribute empty;
 
@@ -79,6 +81,8 @@ struct alignas(8) Attribute {
 // Default foreground on the inverse of the default background.
 inline constexpr Attribute Attribute::empty{Color::defaultColor(), Color::defaultInvertedColor(),
                                             CharacterStyle(), UnderlineStyle::none, std::nullopt};
+
+static_assert(sizeof(Attribute) == 16);
 
 } // namespace kestrix
 

@@ -10,7 +10,7 @@ namespace {
 
 bool isPlainDefault(const Attribute& attribute) {
     return attribute.style.isEmpty() && attribute.underlineStyle == UnderlineStyle::none &&
-           !attribute.underlineColor && attribute.fg == Attribute::Color::defaultColor() &&
+           !attribute.underlineColor && !attribute.overline && attribute.fg == Attribute::Color::defaultColor() &&
            attribute.bg == Attribute::Color::defaultColor();
 }
 

@@ -151,6 +151,12 @@ void SgrInterpreter::apply(Attribute& a, Params pars, Separators separators,
         case 29:
             a.style.remove(CharacterStyle::crossedOut);
             break;
+        case 53:
+            a.overline = true;
+            break;
+        case 55:
+            a.overline = false;
+            break;
         case 38:
         case 48:
         case 58: {

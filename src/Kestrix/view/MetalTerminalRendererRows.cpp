@@ -353,6 +353,11 @@ RowDrawData MetalTerminalRenderer::buildRowDrawData(int row, Buffer& buffer, int
                     },
                     (value & 0x09) == 0x09, t + 1.0);
             }
+            if (attributes.overline) {
+                decorate(
+                    UnderlineStyle::single, foreground, lineThickness,
+                    [&](double) { return rowTop - lineThickness / 2; }, false, 0.0);
+            }
         }
     }
     return out;

@@ -463,6 +463,7 @@ std::shared_ptr<const TextAttributes> TerminalView::getAttributes(const Attribut
     result->foregroundColor = fg;
     result->backgroundColor = bg;
     result->concealed = style.contains(CharacterStyle::invisible);
+    result->overline = attribute.overline;
     if (style.contains(CharacterStyle::underline)) {
         result->underlineColor = attribute.underlineColor ? mapColor(*attribute.underlineColor,
                                                                      true, isBold, useBrightColors_)
@@ -494,6 +495,7 @@ TextAttributes TerminalView::getAttributedValue(const Attribute& attribute, cons
     result.foregroundColor = inverse ? bg : fg;
     result.backgroundColor = inverse ? fg : bg;
     result.concealed = style.contains(CharacterStyle::invisible);
+    result.overline = attribute.overline;
     if (style.contains(CharacterStyle::underline)) {
         result.underlineColor = attribute.underlineColor
                                     ? const_cast<TerminalView*>(this)->mapColor(

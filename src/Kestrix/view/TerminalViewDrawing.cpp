@@ -424,6 +424,16 @@ void TerminalView::drawRunAttributes(QPainter& painter, const TextAttributes& at
             }
         }
     }
+    if (attributes.overline) {
+        // Along the cell's top edge, as the row layout puts the baseline.
+        const double y =
+            cellDimension_.height - std::ceil(normal.descent() + normal.leading()) - lw / 2;
+        painter.setPen(
+            QPen(attributes.foregroundColor.value_or(nativeFg_), lw, Qt::SolidLine, Qt::FlatCap));
+        for (const QPointF& g : glyphPositions) {
+            painter.drawLine(QPointF(g.x(), g.y() - y), QPointF(g.x() + span, g.y() - y));
+        }
+    }
     painter.restore();
 }
 

@@ -31,11 +31,13 @@ struct TextAttributes {
     std::optional<QColor> selectionBackgroundColor;
     // Concealed text (SGR 8): its cells keep their background, its glyphs are not drawn.
     bool concealed = false;
+    // A line in the foreground colour along the top of the text (SGR 53).
+    bool overline = false;
 
     bool isEmpty() const {
         return !foregroundColor && !backgroundColor && !underlineStyle && !underlineColor &&
                !kestrixUnderlineStyle && !strikethroughStyle && !strikethroughColor &&
-               !selectionBackgroundColor;
+               !selectionBackgroundColor && !overline;
     }
 };
 

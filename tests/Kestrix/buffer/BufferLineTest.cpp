@@ -228,6 +228,9 @@ TEST(BufferLineTest, CellsKeepEveryAttributeField) {
     attribute.style = CharacterStyle(CharacterStyle::bold | CharacterStyle::crossedOut);
     attribute.underlineStyle = UnderlineStyle::curly;
     attribute.underlineColor = Attribute::Color::ansi256(0);
+    Attribute overlined = attribute;
+    overlined.overline = true;
+    overlined.underlineStyle = UnderlineStyle::dashed;
     Attribute inverted;
     inverted.fg = Attribute::Color::defaultInvertedColor();
     const CharData cells[] = {
@@ -235,9 +238,10 @@ TEST(BufferLineTest, CellsKeepEveryAttributeField) {
         {CharData::simpleRuneLimit + 9, 2, {}, Attribute::empty},
         {-1, -1, {}, Attribute{}},
         {U'b', 1, {}, inverted},
+        {U'c', 1, {}, overlined},
     };
-    BufferLine line(4);
-    for (int i = 0; i < 4; ++i) {
+    BufferLine line(5);
+    for (int i = 0; i < 5; ++i) {
         line.set(i, cells[i]);
     }
     EXPECT_EQ(line.getData(), std::vector<CharData>(std::begin(cells), std::end(cells)));

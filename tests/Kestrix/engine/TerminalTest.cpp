@@ -481,6 +481,16 @@ TEST(TerminalTest, GraphicRenditionSetsTheCurrentAttribute) {
     EXPECT_EQ(terminal.curAttr.underlineStyle, UnderlineStyle::curly);
     terminal.feed("\x1b[4:0m");
     EXPECT_EQ(terminal.curAttr.underlineStyle, UnderlineStyle::none);
+    // Overline sits beside the style bits and the underline, and leaves them alone.
+    terminal.feed("\x1b[4:5;9;53m");
+    EXPECT_TRUE(terminal.curAttr.overline);
+    EXPECT_EQ(terminal.curAttr.underlineStyle, UnderlineStyle::dashed);
+    terminal.feed("\x1b[55m");
+    EXPECT_FALSE(terminal.curAttr.overline);
+    EXPECT_EQ(terminal.curAttr.underlineStyle, UnderlineStyle::dashed);
+    EXPECT_TRUE(terminal.curAttr.style.contains(CharacterStyle::crossedOut));
+    terminal.feed("\x1b[53m\x1b[0m");
+    EXPECT_FALSE(terminal.curAttr.overline);
 }
 
 // A colour or cursor sequence whole in its chunk is read on a shorter road than one cut by chunk

@@ -8,6 +8,8 @@
 
 #include <QScrollBar>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace kestrix {
@@ -56,6 +58,22 @@ TEST_P(CellsOnEveryPath, ConcealedTextKeepsItsBackgroundButNoGlyphs) {
         }
     }
     EXPECT_GT(inkIn(image, 0, 8, 12), 0);
+}
+
+// Overlined cells carry a line along their top edge and nothing else; the line ends with SGR 55.
+TEST_P(CellsOnEveryPath, OverlineRunsAlongTheTopOfItsCells) {
+    auto shown = view();
+    const QImage image = testing::feedAndGrabOn(*shown, "\x1b[53m   \x1b[55m   ");
+    const int topRows = static_cast<int>(std::ceil(2 * image.devicePixelRatio()));
+    int top = 0;
+    for (int y = 0; y < topRows; ++y) {
+        for (int x = 0; x < static_cast<int>(3 * cellWidth * image.devicePixelRatio()); ++x) {
+            top += image.pixelColor(x, y) != QColor(0, 0, 0) ? 1 : 0;
+        }
+    }
+    EXPECT_GE(top, static_cast<int>(3 * cellWidth * image.devicePixelRatio()) - 1);
+    EXPECT_EQ(inkIn(image, 0, 0, 3), top) << "ink below the top edge";
+    EXPECT_EQ(inkIn(image, 0, 3, 20), 0);
 }
 
 // A ZWJ sequence that the engine gives two cells is drawn inside them, whatever glyphs the fonts
