@@ -243,6 +243,7 @@ QCoro::Task<void> TerminalSessionModel::pump(QPointer<TerminalSessionModel> mode
     for (;;) {
         if (cancellation.isCancelled() || !model)
             co_return;
+        const std::chrono::milliseconds pause = model->m_dependencies.pumpPause;
         TerminalChunkCoalescer::Drained drained = coalescer->drain(pumpStepBytes);
         const bool dropped = drained.overflowed &&
                              model->handleTerminalBacklogOverflow(coalescer->totalOverflowCount());
@@ -258,8 +259,7 @@ QCoro::Task<void> TerminalSessionModel::pump(QPointer<TerminalSessionModel> mode
         // sized for, so a steady stream at that rate would grow the backlog until it overflowed.
         const bool behind = drained.data.size() >= pumpStepBytes;
         try {
-            co_await cancellableSleep(behind ? std::chrono::nanoseconds(0) : pumpInterval,
-                                      cancellation);
+            co_await cancellableSleep(behind ? std::chrono::nanoseconds(0) : pause, cancellation);
         } catch (const CancellationError&) {
         }
     }

@@ -56,6 +56,13 @@ class TerminalSessionModel : public QObject {
 public:
     using Sleep = std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)>;
 
+    static constexpr int historyLines = 10000;
+    static constexpr std::int64_t coalescerCapacity = 16 * 1024 * 1024;
+    static constexpr std::int64_t pumpStepBytes = 1024 * 1024;
+    static constexpr std::chrono::milliseconds pumpInterval{16};
+    static constexpr std::int64_t preRendererLimit = 1024 * 1024;
+    static constexpr int lastUserInputLimit = 32;
+
     struct Dependencies {
         // Absent: every start builds a factory from the application model's stores.
         std::shared_ptr<SSHConnectionFactoryProviding> connectionFactoryProvider;
@@ -65,6 +72,8 @@ public:
         std::function<QCoro::Task<void>(TerminalChannelIdentity)> terminalReplyActivationHook;
         // Every other timed wait but the pump's pacing; throws once cancelled.
         Sleep sleep;
+        // The output pump's pause once it has caught up.
+        std::chrono::milliseconds pumpPause = pumpInterval;
         std::function<QDateTime()> clock;
         // A uniform draw from 0 to the bound inclusive.
         std::function<qint64(qint64 bound)> jitter;
@@ -83,13 +92,6 @@ public:
         // The calling task's: a cancelled start ends silently.
         CancellationToken cancellation;
     };
-
-    static constexpr int historyLines = 10000;
-    static constexpr std::int64_t coalescerCapacity = 16 * 1024 * 1024;
-    static constexpr std::int64_t pumpStepBytes = 1024 * 1024;
-    static constexpr std::chrono::milliseconds pumpInterval{16};
-    static constexpr std::int64_t preRendererLimit = 1024 * 1024;
-    static constexpr int lastUserInputLimit = 32;
 
     TerminalSessionModel();
     explicit TerminalSessionModel(Dependencies dependencies, QObject* parent = nullptr);

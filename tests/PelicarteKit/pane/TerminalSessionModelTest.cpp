@@ -284,6 +284,26 @@ TEST_F(TerminalSessionModelTest, PendingOutputAtStreamEndIsFedInMebibyteSteps) {
     EXPECT_FALSE(pane.connectionEnded());
 }
 
+// A backlog of whole steps drains without the pause the pump takes once it has caught up. With
+// a three-second pause, three mebibytes waiting reach the engine within one pause (the pump may
+// start before the bytes are there); a pump that paused after every step needs two at least.
+TEST_F(TerminalSessionModelTest, ABacklogOfWholeStepsDrainsWithoutPausing) {
+    constexpr auto pause = std::chrono::seconds(3);
+    TerminalSessionModel::Dependencies dependencies;
+    dependencies.pumpPause = pause;
+    TerminalSessionModel& pane = make(std::move(dependencies));
+    EngineRenderer renderer;
+    pane.attachRenderer(&renderer);
+    const auto channel = std::make_shared<ScriptedChannel>();
+    channel->push(QByteArray(3 * 1024 * 1024, 'z'));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    pane.pumpOutput(channel);
+    ASSERT_TRUE(waitUntil([&] { return renderer.feeds.size() == 3; }, 10000));
+    EXPECT_LT(elapsed.elapsed(), std::chrono::milliseconds(2 * pause).count());
+    pane.tearDown();
+}
+
 // A stream of 1 MiB every 16 ms, the rate the pump is sized for, goes through the producer, the
 // pump and the engine whole and in order while another thread keeps a core busy. A pump that
 // paused 16 ms after every step fell behind by its feed time each step, and overflowed its 16 MiB
