@@ -77,6 +77,20 @@ endfunction()
 # pelicarte_tests(<module> <dir> LINKS <target>...): up to three test executables for one module,
 # split by file name: *IntegrationTest.cpp (label integration), *GuiTest.cpp (label gui), every
 # other *Test.cpp (label unit). Each links the shared test support library. They precompile
+# A window test binary starts its own X server and window manager, which costs more than most of
+# its tests: it runs as a few shards, each one process with one server, rather than a process
+# per test.
+function(pelicarte_test_shards target label count)
+    math(EXPR last "${count} - 1")
+    foreach(index RANGE ${last})
+        add_test(NAME ${target}.shard${index} COMMAND ${target})
+        set_tests_properties(${target}.shard${index} PROPERTIES
+            LABELS ${label}
+            TIMEOUT 600
+            ENVIRONMENT "GTEST_TOTAL_SHARDS=${count};GTEST_SHARD_INDEX=${index}")
+    endforeach()
+endfunction()
+
 # gtest and the headers of the first linked library, once for every test binary of that library:
 # the library's own header cannot serve them (it compiles position-independent, without gtest).
 function(pelicarte_tests module dir)
@@ -121,9 +135,13 @@ function(pelicarte_tests module dir)
             set(pchOwner ${target})
             set_target_properties(${library} PROPERTIES PELICARTE_TEST_PCH ${target})
         endif()
-        gtest_discover_tests(${target}
-            DISCOVERY_MODE PRE_TEST
-            DISCOVERY_TIMEOUT 60
-            PROPERTIES LABELS ${kind} TIMEOUT 600)
+        if(kind STREQUAL "gui")
+            pelicarte_test_shards(${target} gui 4)
+        else()
+            gtest_discover_tests(${target}
+                DISCOVERY_MODE PRE_TEST
+                DISCOVERY_TIMEOUT 60
+                PROPERTIES LABELS ${kind} TIMEOUT 600)
+        endif()
     endforeach()
 endfunction()

@@ -325,7 +325,7 @@ void keepAnnouncement(QAccessibleEvent* event) {
 TEST(TerminalViewAccessibilityTest, ScreenAndSelectionChangesAreAnnounced) {
     if (!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON")) {
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = testing::unshardedEnvironment();
         env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
         env.remove("DBUS_SESSION_BUS_ADDRESS");
         child.setProcessEnvironment(env);

@@ -101,6 +101,15 @@ inline bool near(const QColor& a, const QColor& b, int tolerance = 2) {
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
+// The environment for a child run of this binary: the whole filter it is given runs there, not
+// the share of it that this run's shard would pick.
+inline QProcessEnvironment unshardedEnvironment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+    return env;
+}
+
 // Runs the tests the gtest filter picks again at device pixel ratio 2, in a child run of this
 // binary, and expects the child to report them passed ("[  PASSED  ] " followed by passed, such
 // as "7 tests"). In the child itself there is nothing to do.
@@ -110,7 +119,7 @@ inline void expectPassingAtScaleFactorTwo(const QString& filter, const char* pas
         return;
     }
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = unshardedEnvironment();
     env.insert("QT_SCALE_FACTOR", "2");
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
