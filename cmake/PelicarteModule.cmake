@@ -77,9 +77,9 @@ endfunction()
 # pelicarte_tests(<module> <dir> LINKS <target>...): up to three test executables for one module,
 # split by file name: *IntegrationTest.cpp (label integration), *GuiTest.cpp (label gui), every
 # other *Test.cpp (label unit). Each links the shared test support library. They precompile
-# A window test binary starts its own X server and window manager, which costs more than most of
-# its tests: it runs as a few shards, each one process with one server, rather than a process
-# per test.
+# Starting a test process (loading Qt, and for window tests an X server and a window manager)
+# costs more than most unit and window tests: such a binary runs as a few shards, each one
+# process, rather than a process per test.
 function(pelicarte_test_shards target label count)
     math(EXPR last "${count} - 1")
     foreach(index RANGE ${last})
@@ -135,13 +135,14 @@ function(pelicarte_tests module dir)
             set(pchOwner ${target})
             set_target_properties(${library} PROPERTIES PELICARTE_TEST_PCH ${target})
         endif()
-        if(kind STREQUAL "gui")
-            pelicarte_test_shards(${target} gui 4)
-        else()
+        if(kind STREQUAL "integration")
+            # Long tests around real servers: one process each keeps them apart and parallel.
             gtest_discover_tests(${target}
                 DISCOVERY_MODE PRE_TEST
                 DISCOVERY_TIMEOUT 60
                 PROPERTIES LABELS ${kind} TIMEOUT 600)
+        else()
+            pelicarte_test_shards(${target} ${kind} 4)
         endif()
     endforeach()
 endfunction()
