@@ -178,7 +178,9 @@ QCoro::Task<void> AppModel::updateProfilePhoto(QByteArray pngData) {
             userId = profile.userId;
             organizationId = profile.organizationId;
         }
-        co_await IdentityProfileClient::updateAvatar({*userId, *organizationId, *cookie, pngData},
+        // A named value: a braced temporary handed to a coroutine is destroyed twice by GCC 12.
+        IdentityProfileClient::AvatarUpload upload{*userId, *organizationId, *cookie, pngData};
+        co_await IdentityProfileClient::updateAvatar(std::move(upload),
                                                      m_dependencies.identityService());
     } catch (...) {
         failure = std::current_exception();
