@@ -295,7 +295,8 @@ TEST(AppModelProfileAvatar, WorkBegunBeforeASignOutDoesNotBringTheProfileBack) {
     EXPECT_FALSE(test.userId());
     EXPECT_FALSE(test.cached());
 
-    // An upload answered after the sign-out leaves no picture behind either.
+    // An upload answered after a sign-out and another user's sign-in leaves no picture behind
+    // either (the new user's own profile request finds nothing here).
     test.gateway().sessionCookie.set(QStringLiteral("cookie"));
     test.account().profileUserId = QStringLiteral("u1");
     test.account().profileOrganizationId = QStringLiteral("org-1");
@@ -309,10 +310,12 @@ TEST(AppModelProfileAvatar, WorkBegunBeforeASignOutDoesNotBringTheProfileBack) {
     auto uploadTask = upload();
     while (test.service.countOf("PATCH", "/api/v1/users/") == 0)
         ManualSleeper::drain();
-    test.gateway().sessionCookie.set(std::nullopt);
+    test.gateway().apiKey.set(QStringLiteral("another user's key"));
+    test.gateway().sessionCookie.set(QStringLiteral("another user's cookie"));
     test.service.release();
     while (!uploaded)
         ManualSleeper::drain();
+    test.settle();
     EXPECT_FALSE(test.account().profileAvatarPNG.get());
     EXPECT_FALSE(test.cached());
 }
