@@ -69,7 +69,7 @@ TEST(StartingValues, EverythingElseStartsEmptyOrNone) {
         {"PerSessionSteeringConfig promptId", !PerSessionSteeringConfig().promptId},
         {"LiveDebugRequest args", !LiveDebugRequest().args},
         {"LiveDebugArgs maxBytes", !LiveDebugArgs().maxBytes},
-        {"InPaneFind MatchCursor index", !InPaneFind::MatchCursor(3).index()},
+        {"InPaneFind MatchCursor index without matches", !InPaneFind::MatchCursor(0).index()},
         {"InMemoryFrontmostWindowStore marker", !InMemoryFrontmostWindowStore().load()},
         {"InMemoryServerStore entries", InMemoryServerStore().loadAll().isEmpty()},
         {"InMemoryWorkspaceStore entries", InMemoryWorkspaceStore().loadAll().isEmpty()},
