@@ -8,6 +8,7 @@
 #include "PelicarteKit/model/StatusSampling.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteCore/diagnostics/DiagnosticsBundle.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
 
 #include <benchmark/benchmark.h>
@@ -71,6 +72,21 @@ void BM_LiveDebugSnapshot(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LiveDebugSnapshot)->Unit(benchmark::kMillisecond);
+
+// The part of the snapshot spent on the log: its text and the scrubbed support report over it.
+void BM_LogAndReportTexts(benchmark::State& state) {
+    QTemporaryDir folder;
+    const auto model = populatedModel(folder);
+    const AppStateSnapshot snapshot = model->liveDebugSnapshot();
+    for (auto _ : state) {
+        const QString log = DiagnosticLog::shared().formattedText();
+        benchmark::DoNotOptimize(DiagnosticsBundle::build(
+            snapshot.appVersion, snapshot.platform, snapshot.osVersion, snapshot.deviceName,
+            snapshot.deviceKeyFingerprint, snapshot.servers, log, QDateTime::currentDateTimeUtc(),
+            DiagnosticsBundle::defaultMaxLength));
+    }
+}
+BENCHMARK(BM_LogAndReportTexts)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

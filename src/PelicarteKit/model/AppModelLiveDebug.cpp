@@ -101,14 +101,15 @@ AppStateSnapshot AppModel::liveDebugSnapshot() const {
         names.insert(server.id, server.displayName);
     const StatusSampling& sampling = statusSampling();
     const QHash<SessionStateKey, AwaitingState>& states = sampling.sessionStates.get();
+    const QHash<SessionStateKey, QString>& dirs = sampling.sessionWorkingDirs.get();
+    const QString unknownServer = QStringLiteral("(unknown server)");
+    snapshot.sessions.reserve(states.size());
     for (auto it = states.cbegin(); it != states.cend(); ++it) {
         const SessionStateKey& key = it.key();
-        const auto dir = sampling.sessionWorkingDirs.get().constFind(key);
-        snapshot.sessions.append({names.value(key.serverId, QStringLiteral("(unknown server)")),
-                                  key.sessionName, SessionStatus::rawValue(it.value()),
-                                  dir == sampling.sessionWorkingDirs.get().cend()
-                                      ? std::nullopt
-                                      : std::optional<QString>(*dir),
+        const auto dir = dirs.constFind(key);
+        snapshot.sessions.append({names.value(key.serverId, unknownServer), key.sessionName,
+                                  SessionStatus::rawValue(it.value()),
+                                  dir == dirs.cend() ? std::nullopt : std::optional<QString>(*dir),
                                   sampling.sessionRunningSubagentCounts.get().value(key, 0)});
     }
 
