@@ -209,12 +209,15 @@ TEST(AppModelProfileAvatar, ThePictureRequestReplacesClearsOrKeepsThePicture) {
 
 TEST(AppModelProfileAvatar, UploadingNeedsACookieAndTheProfileIds) {
     ProfileModel test;
-    test.gateway().sessionCookie.set(QString());
-    try {
-        runTask(test.model->updateProfilePhoto(test.blue));
-        FAIL() << "uploaded without a cookie";
-    } catch (const IdentityProfileClient::ProfileError& error) {
-        EXPECT_EQ(error, IdentityProfileClient::ProfileError::notSignedIn());
+    for (const std::optional<QString>& cookie :
+         {std::optional<QString>(), std::optional(QString())}) {
+        test.gateway().sessionCookie.set(cookie);
+        try {
+            runTask(test.model->updateProfilePhoto(test.blue));
+            FAIL() << "uploaded without a cookie";
+        } catch (const IdentityProfileClient::ProfileError& error) {
+            EXPECT_EQ(error, IdentityProfileClient::ProfileError::notSignedIn());
+        }
     }
     EXPECT_TRUE(test.service.requests().isEmpty());
 
