@@ -1,6 +1,9 @@
 #include "PelicarteKit/model/AppModel.h"
 
+#include "PelicarteKit/account/BiometricGate.h"
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/account/LoginWindow.h"
+#include "PelicarteKit/account/LoginWindowController.h"
 #include "PelicarteKit/events/RecoveryTriggerSources.h"
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
@@ -9,6 +12,7 @@
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/ReadingPathOpener.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionFreshnessCadence.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -209,6 +213,19 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
         d.liveDebugSessionFactory = [](LiveDebugSessioning::Callbacks) {
             return std::make_unique<InactiveLiveDebugSession>();
         };
+    if (!d.ownerAuthorization)
+        d.ownerAuthorization = &BiometricGate::authorize;
+    if (!d.identityService)
+        d.identityService = [network = new QNetworkAccessManager(this)] {
+            return IdentityServiceConnection::configured(network);
+        };
+    if (!d.showSignIn)
+        d.showSignIn = [](GatewaySession& session) {
+            LoginWindowController::shared().show(session);
+        };
+    readingPathOpener = [log = d.diagnosticLog](const QUrl& url) {
+        ReadingPathOpener::open(url, *log);
+    };
 
     // Initial values computed at construction, stored without an announcement.
     m_runStartedAt = d.clock();

@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/AgentInstructionReadinessLoadState.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/model/ConnectionStateAttempt.h"
+#include "PelicarteKit/model/DetachedConversationRef.h"
 #include "PelicarteKit/model/LiveTitleKey.h"
 #include "PelicarteKit/model/PseudoWorkspaceKind.h"
 #include "PelicarteKit/model/ServerFreshness.h"
@@ -43,6 +44,8 @@
 #include <QHash>
 #include <QObject>
 #include <QSet>
+#include <QUrl>
+#include <QVariantMap>
 
 #include <array>
 #include <chrono>
@@ -51,6 +54,8 @@
 namespace pelicarte {
 
 struct AccountState;
+struct CloudDictationSession;
+struct IdentityProfile;
 struct ConnectionLoops;
 struct Curation;
 struct DetachedSessions;
@@ -83,6 +88,8 @@ public:
     static constexpr const char* defaultSteeringModelName = "pelicarte_steering";
     static constexpr qint64 defaultDictationSilenceTimeoutMinutes = 15;
     static constexpr const char* defaultNewTerminalCommandValue = "kc next";
+    // The AI-gateway use case of every steering context the model builds.
+    static constexpr const char* steeringEscalationUseCase = "heavy";
     static constexpr int detachedConversationDisplayLimit = 200;
     static constexpr int resumeScanBatchLimit = 25;
     static constexpr int restoredSessionTitlesCap = 2000;
@@ -207,6 +214,7 @@ public:
     void startPerformanceSnapshotLoop();
     // Built on first use over the support folder's "performance-snapshots.json"; kept for the run.
     PerformanceTracker& performanceTracker();
+    void setPerformanceTracker(std::unique_ptr<PerformanceTracker> tracker);
     void stopLiveDebug();
     const std::optional<QDateTime>& liveDebugStartedAt() const { return m_liveDebugStartedAt; }
 
@@ -256,6 +264,11 @@ public:
     virtual void rebuildDetachedClaudeSessions();
     virtual AppStateSnapshot liveDebugSnapshot() const;
     virtual void handleLiveDebugProposal(const LiveDebugMutationProposal& proposal);
+    // The pool the roster caps, and the dependent state reconciled after every rebuild; the
+    // pool is the per-server lists in the order of the saved servers.
+    virtual QList<DetachedConversationRef> detachedConversationSearchPool() const;
+    virtual void reconcileProvisionalTitles();
+    virtual void reconcileResumeAssessments();
     virtual QCoro::Task<void> autoBackUpToCloud();
 
     // Backs up after edits settle: a new call replaces the pending backup.
@@ -266,6 +279,33 @@ public:
     virtual void mergeTagsAdditively(const QList<Tag>& tags);
     virtual void mergeCannedPromptsAdditively(const QList<CannedPrompt>& prompts);
     virtual void mergeSteeringPromptsAdditively(const QList<SteeringPrompt>& prompts);
+
+    // ---- Live debug, the stored-credential gate, reading paths, profile and dictation ----
+
+    // Support's proposed changes wait for the user; approval asks the owner first and applies
+    // the change only when the same proposal still waits.
+    enum class LiveDebugStartOutcome { started, notSignedIn, notAuthorized };
+    QCoro::Task<LiveDebugStartOutcome> startLiveDebug();
+    QCoro::Task<void> approvePendingLiveDebugMutation();
+    void denyPendingLiveDebugMutation();
+    // True when a key is held, else after the sign-in window brings one within 120 s.
+    QCoro::Task<bool> liveDebugEnsureSignedIn();
+    // "<version> (<build>)" from the build's information entries, "?" for a missing one.
+    static QString appVersionString(const QVariantMap& bundleEntries);
+
+    // Returns when the server's saved login may be used: the owner confirms once per server and
+    // run; throws SSHError::authenticationFailed when they do not.
+    QCoro::Task<void> authorizeStoredCredentialAccessBeforeConnection(Server server);
+    // How the readable view opens a local file.
+    std::function<void(const QUrl&)> readingPathOpener;
+
+    // Uploads a new photo for the signed-in user; throws IdentityProfileClient::ProfileError or
+    // the transfer's error. A 401 marks the sign-in expired.
+    QCoro::Task<void> updateProfilePhoto(QByteArray pngData);
+
+    double dictationSilenceTimeoutSeconds() const;
+    // The credentials of a cloud stream, or none for on-device recognition.
+    std::optional<CloudDictationSession> cloudDictationSession() const;
 
     // ---- Servers, workspaces and their items; session references, groups and visibility ----
 
@@ -672,6 +712,22 @@ private:
     QObject* m_autoBackupSubscription = nullptr;
     bool m_autoBackupSkippedFirst = false;
     std::optional<TaskHandle> m_autoBackupDebounce;
+
+    // ---- Live debug, the stored-credential gate, reading paths, profile and dictation ----
+    QList<DiagnosticsServerSummary> serverSummaries() const;
+    QCoro::Task<bool> waitForSignIn();
+    // Applies an approved change to its saved server; false when the server is gone.
+    bool applyLiveDebugPlan(const LiveDebugMutationPlanner::Plan& plan);
+    // The key and cookie a profile call started with; its results count only while they hold.
+    std::pair<std::optional<QString>, std::optional<QString>> signInMark() const;
+    void noteSessionExpiryOf(const std::exception_ptr& error);
+    std::optional<QString> profileAvatarCacheURL() const;
+    void applyProfileAvatar(const QByteArray& data);
+    void clearProfileAvatarCache();
+    void clearProfileAvatar();
+    void storeProfile(const IdentityProfile& profile);
+
+    QSet<QUuid> m_storedCredentialUnlocks;
 
     // ---- Servers, workspaces and their items; session references, groups and visibility ----
     qsizetype workspaceIndex(const QUuid& workspaceId) const;

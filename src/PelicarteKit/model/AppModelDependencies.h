@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteKit/account/IdentityServiceRequest.h"
 #include "PelicarteKit/model/LiveDebugSessioning.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
@@ -105,6 +106,12 @@ struct AppModelDependencies {
     // gateway as not configured, and a live-debug session that never starts.
     std::shared_ptr<OpenAIChatClienting> steeringChatClient;
     LiveDebugSessionFactory liveDebugSessionFactory;
+    // The owner's confirmation with the reason shown (none: BiometricGate::authorize), the
+    // identity service of the profile calls (none: the configured one) and the sign-in window
+    // (none: the shared one).
+    std::function<QCoro::Task<bool>(QString reason)> ownerAuthorization;
+    std::function<IdentityServiceConnection()> identityService;
+    std::function<void(GatewaySession&)> showSignIn;
 };
 
 } // namespace pelicarte

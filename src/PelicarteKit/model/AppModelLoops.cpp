@@ -20,6 +20,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
+#include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <utility>
 
@@ -89,6 +92,18 @@ AppStateSnapshot snapshotWithoutModel() {
     return snapshot;
 }
 
+// A folder of the temporary area that only this user can enter: the user's own 0700 folder
+// when it is usable, else a fresh one, so that no other user can plant or read the file.
+QString privateTemporaryFolder() {
+    const QString own = AppPaths::usableControlMasterDirectory(
+        QDir::temp().filePath(QStringLiteral("pelicarte-%1").arg(::getuid())), ::getuid());
+    if (!own.isEmpty())
+        return own;
+    QTemporaryDir fresh(QDir::temp().filePath(QStringLiteral("pelicarte-XXXXXX")));
+    fresh.setAutoRemove(false);
+    return fresh.path();
+}
+
 void replace(std::optional<TaskHandle>& slot, TaskHandle::Body body) {
     if (slot)
         slot->cancel();
@@ -144,11 +159,15 @@ PerformanceTracker& AppModel::performanceTracker() {
         try {
             path = QDir(AppPaths::applicationSupport()).filePath(fileName);
         } catch (const std::exception&) {
-            path = QDir::temp().filePath(QStringLiteral("pelicarte-") + fileName);
+            path = QDir(privateTemporaryFolder()).filePath(QStringLiteral("pelicarte-") + fileName);
         }
         m_performanceTracker = std::make_unique<PerformanceTracker>(path);
     }
     return *m_performanceTracker;
+}
+
+void AppModel::setPerformanceTracker(std::unique_ptr<PerformanceTracker> tracker) {
+    m_performanceTracker = std::move(tracker);
 }
 
 void AppModel::stopLiveDebug() {
@@ -320,20 +339,6 @@ QCoro::Task<void> AppModel::takePerformanceSnapshot() {
     }
     co_return;
 }
-
-void AppModel::loadCachedProfileAvatar() {}
-
-QCoro::Task<void> AppModel::refreshProfileAvatar() {
-    co_return;
-}
-
-void AppModel::rebuildDetachedClaudeSessions() {}
-
-AppStateSnapshot AppModel::liveDebugSnapshot() const {
-    return snapshotWithoutModel();
-}
-
-void AppModel::handleLiveDebugProposal(const LiveDebugMutationProposal&) {}
 
 QCoro::Task<void> AppModel::autoBackUpToCloud() {
     co_return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/model/DetachedConversationRef.h"
 #include "PelicarteKit/model/MissingLauncherHint.h"
 #include "PelicarteKit/model/ModelFeature.h"
 
@@ -23,6 +24,9 @@ struct DetachedSessions : ModelFeature {
     Published<QHash<QUuid, QList<KCRScriptParser::Entry>>> detachedAgentSessionsByServerId{model,
                                                                                            {}};
     Published<QHash<QUuid, QHash<QString, QString>>> detachedParentLinksByServerId{model, {}};
+    // The roster: at most detachedConversationDisplayLimit, youngest first when capped, and how
+    // many there were before the cap.
+    Published<QList<DetachedConversationRef>> detachedClaudeSessions{model, {}};
     Published<qint64> detachedClaudeSessionsTotal{model, 0};
     Published<bool> detachedRefreshInFlight{model, false};
     Published<QSet<QString>> resumeAssessmentInFlight{model, {}};

@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -138,4 +141,31 @@ TEST(AppModelServices, TheSnapshotLoopFirstShowsTheHistoryOfEarlierRuns) {
     EXPECT_EQ(shown[1].started, 1);
     EXPECT_EQ(&model.performanceTracker(), &model.performanceTracker());
     EXPECT_EQ(model.performanceTracker().storagePath(), file.fileName());
+}
+
+TEST(AppModelServices, WithoutASupportFolderTheTrackerKeepsItsFileInAPrivateFolder) {
+    AppModelFixture fixture;
+    // A plain file where the data folder should be: the support folder cannot be made.
+    QFile blocker(fixture.dataHome());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    AppModel& model = fixture.make();
+
+    const QFileInfo file(model.performanceTracker().storagePath());
+    EXPECT_EQ(file.fileName(), "pelicarte-performance-snapshots.json");
+    EXPECT_NE(file.absolutePath(), QDir::temp().absolutePath()) << "never the shared folder itself";
+    const QFileInfo folder(file.absolutePath());
+    EXPECT_TRUE(folder.isDir());
+    EXPECT_FALSE(folder.isSymLink());
+    EXPECT_EQ(folder.ownerId(), ::getuid());
+    EXPECT_EQ(folder.permissions() &
+                  ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)
+        << "owner only";
+
+    // A tracker handed in replaces it for good.
+    auto replacement = std::make_unique<PerformanceTracker>(fixture.dataHome() + "-other.json");
+    PerformanceTracker* const given = replacement.get();
+    model.setPerformanceTracker(std::move(replacement));
+    EXPECT_EQ(&model.performanceTracker(), given);
 }

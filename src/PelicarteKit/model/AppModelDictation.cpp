@@ -1,0 +1,37 @@
+// Dictation: the silence timeout and the credentials of a cloud stream.
+#include "PelicarteKit/model/AppModel.h"
+
+#include "DictationKit/cloud/CloudDictationSession.h"
+#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/model/Preferences.h"
+
+namespace pelicarte {
+
+namespace {
+
+QUrl cloudDictationStreamURL() {
+    QUrl url;
+    url.setScheme(QStringLiteral("wss"));
+    url.setHost(QStringLiteral(PELICARTE_CLOUD_DICTATION_HOST));
+    url.setPath(QStringLiteral("/api/v1/dictation/stream"));
+    return url;
+}
+
+} // namespace
+
+double AppModel::dictationSilenceTimeoutSeconds() const {
+    return double(std::max<qint64>(0, preferences().dictationSilenceTimeoutMinutes.get())) * 60.0;
+}
+
+std::optional<CloudDictationSession> AppModel::cloudDictationSession() const {
+    const GatewaySession& session = *m_dependencies.gatewaySession;
+    if (!preferences().preferCloudDictation.get() || session.sessionExpired.get())
+        return std::nullopt;
+    if (const QString key = session.apiKey.get().value_or(QString()); !key.isEmpty())
+        return CloudDictationSession{std::nullopt, key, cloudDictationStreamURL()};
+    if (const QString cookie = session.sessionCookie.get().value_or(QString()); !cookie.isEmpty())
+        return CloudDictationSession{cookie, std::nullopt, cloudDictationStreamURL()};
+    return std::nullopt;
+}
+
+} // namespace pelicarte

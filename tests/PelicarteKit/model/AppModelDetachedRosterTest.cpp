@@ -1,0 +1,66 @@
+#include "AppModelFixture.h"
+
+#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::namedServer;
+
+namespace {
+
+// count conversations on each server, their ages in minutes given by age(i).
+QList<KCRScriptParser::Entry> conversations(int count, const std::function<int(int)>& age) {
+    QList<KCRScriptParser::Entry> entries;
+    for (int i = 0; i < count; ++i) {
+        KCRScriptParser::Entry entry;
+        entry.sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        entry.title = QStringLiteral("conversation %1").arg(i);
+        entry.subtitle = QStringLiteral("%1 minutes ago · 4 msgs").arg(age(i));
+        entries.append(entry);
+    }
+    return entries;
+}
+
+} // namespace
+
+TEST(AppModelDetachedRoster, AtMostTwoHundredAreShownYoungestFirstWithTheTotal) {
+    AppModelFixture fixture;
+    AppModel& model = fixture.make();
+    const Server first = namedServer(QStringLiteral("First"));
+    const Server second = namedServer(QStringLiteral("Second"));
+    model.sessionDirectory().servers.set({first, second});
+    DetachedSessions& detached = model.detachedSessions();
+
+    // 150 in all: shown as the pool has them, server by server.
+    const auto oldFirst = conversations(100, [](int i) { return 1000 - i; });
+    const auto oldSecond = conversations(50, [](int i) { return 2000 - i; });
+    detached.detachedClaudeSessionsByServerId.set({{first.id, oldFirst}, {second.id, oldSecond}});
+    model.rebuildDetachedClaudeSessions();
+    ASSERT_EQ(detached.detachedClaudeSessions.get().size(), 150);
+    EXPECT_EQ(detached.detachedClaudeSessions.get().at(0),
+              (DetachedConversationRef{first.id, oldFirst.at(0)}));
+    EXPECT_EQ(detached.detachedClaudeSessions.get().at(100),
+              (DetachedConversationRef{second.id, oldSecond.at(0)}));
+    EXPECT_EQ(detached.detachedClaudeSessionsTotal.get(), 150);
+
+    // 250 in all: the 200 youngest, youngest first; the 50 oldest go.
+    const auto entries = conversations(250, [](int i) { return (i * 37) % 250; });
+    detached.detachedClaudeSessionsByServerId.set(
+        {{first.id, entries.mid(0, 125)}, {second.id, entries.mid(125)}});
+    model.rebuildDetachedClaudeSessions();
+    const QList<DetachedConversationRef>& shown = detached.detachedClaudeSessions.get();
+    ASSERT_EQ(shown.size(), 200);
+    EXPECT_EQ(detached.detachedClaudeSessionsTotal.get(), 250);
+    for (int i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(shown.at(i).entry.subtitle, QStringLiteral("%1 minutes ago · 4 msgs").arg(i));
+    EXPECT_EQ(shown.at(0).serverId, first.id) << "age 0 is the first entry of the first server";
+
+    // The same pool again announces nothing.
+    int announcements = 0;
+    QObject::connect(&model, &AppModel::aboutToChange, [&] { ++announcements; });
+    model.rebuildDetachedClaudeSessions();
+    EXPECT_EQ(announcements, 0);
+}

@@ -1,0 +1,60 @@
+#include "AppModelFixture.h"
+
+#include "DictationKit/cloud/CloudDictationSession.h"
+#include "PelicarteKit/model/Preferences.h"
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using pelicarte::testing::AppModelFixture;
+
+TEST(AppModelDictation, TheSilenceTimeoutIsTheMinutesInSecondsNeverNegative) {
+    AppModelFixture fixture;
+    AppModel& model = fixture.make();
+    EXPECT_EQ(model.dictationSilenceTimeoutSeconds(), 900.0) << "the default 15 minutes";
+    for (const auto& [minutes, seconds] :
+         {std::pair<qint64, double>{15, 900.0}, {-3, 0.0}, {0, 0.0}, {2, 120.0}}) {
+        model.preferences().dictationSilenceTimeoutMinutes.set(minutes);
+        EXPECT_EQ(model.dictationSilenceTimeoutSeconds(), seconds) << minutes;
+    }
+}
+
+TEST(AppModelDictation, ACloudStreamUsesTheKeyElseTheCookieWhileSignedIn) {
+    struct Case {
+        const char* name;
+        bool preferCloud;
+        bool expired;
+        std::optional<QString> key;
+        std::optional<QString> cookie;
+        std::optional<QString> sentKey;
+        std::optional<QString> sentToken;
+        bool cloud;
+    };
+    const Case cases[] = {
+        {"signed out", true, false, std::nullopt, std::nullopt, {}, {}, false},
+        {"both: the key", true, false, "key", "cookie", "key", {}, true},
+        {"empty key: the cookie", true, false, "", "cookie", {}, "cookie", true},
+        {"only the cookie", true, false, std::nullopt, "cookie", {}, "cookie", true},
+        {"expired", true, true, "key", "cookie", {}, {}, false},
+        {"on-device preferred", false, false, "key", "cookie", {}, {}, false},
+        {"empty both", true, false, "", "", {}, {}, false},
+    };
+    for (const Case& c : cases) {
+        AppModelFixture fixture;
+        GatewaySession& gateway = *fixture.dependencies.gatewaySession;
+        gateway.apiKey.set(c.key);
+        gateway.sessionCookie.set(c.cookie);
+        gateway.sessionExpired.set(c.expired);
+        AppModel& model = fixture.make();
+        model.preferences().preferCloudDictation.set(c.preferCloud);
+        const std::optional<CloudDictationSession> session = model.cloudDictationSession();
+        ASSERT_EQ(session.has_value(), c.cloud) << c.name;
+        if (!session)
+            continue;
+        EXPECT_EQ(session->apiKey, c.sentKey) << c.name;
+        EXPECT_EQ(session->sessionToken, c.sentToken) << c.name;
+        EXPECT_EQ(session->webSocketURL.scheme(), "wss");
+        EXPECT_EQ(session->webSocketURL.path(), "/api/v1/dictation/stream");
+        EXPECT_FALSE(session->webSocketURL.host().isEmpty());
+    }
+}

@@ -1,0 +1,289 @@
+#include "AppModelFixture.h"
+#include "ManualSleeper.h"
+
+#include "PelicarteKit/model/AccountState.h"
+#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StatusSampling.h"
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using namespace std::chrono_literals;
+using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::logMessages;
+using pelicarte::testing::ManualSleeper;
+using pelicarte::testing::namedServer;
+using pelicarte::testing::runTask;
+
+namespace {
+
+// A model whose owner prompts answer from the test and whose sign-in window only counts.
+class LiveDebugModel {
+public:
+    LiveDebugModel() {
+        fixture.dependencies.ownerAuthorization = [this](QString reason) -> QCoro::Task<bool> {
+            reasons.append(reason);
+            if (duringPrompt)
+                duringPrompt();
+            co_return ownerConfirms;
+        };
+        fixture.dependencies.showSignIn = [this](GatewaySession&) { ++signInWindows; };
+        fixture.dependencies.loopSleep = sleeper.function();
+    }
+
+    AppModel& make() {
+        AppModel& model = fixture.make();
+        ManualSleeper::drain();
+        return model;
+    }
+    GatewaySession& gateway() { return *fixture.dependencies.gatewaySession; }
+    QList<LiveDebugMutationOutcome>& outcomes() { return fixture.liveDebug->outcomes; }
+
+    AppModelFixture fixture;
+    ManualSleeper sleeper{fixture.now};
+    QStringList reasons;
+    bool ownerConfirms = true;
+    std::function<void()> duringPrompt;
+    int signInWindows = 0;
+};
+
+Server serverWith(const QString& name, ServerAuthMethod method) {
+    Server server = namedServer(name);
+    server.authMethod = std::move(method);
+    return server;
+}
+
+LiveDebugMutationProposal portProposal(const QString& id, const QUuid& serverId, qint64 port) {
+    LiveDebugMutationProposal proposal;
+    proposal.type = QString::fromLatin1(liveDebugMutationProposalType);
+    proposal.v = 1;
+    proposal.session = QStringLiteral("session-") + id;
+    proposal.id = id;
+    proposal.kind = LiveDebugMutationKinds::wireName(LiveDebugMutationKind::setServerPort);
+    proposal.serverId = serverId.toString(QUuid::WithoutBraces);
+    proposal.intValue = port;
+    return proposal;
+}
+
+} // namespace
+
+TEST(AppModelLiveDebug, TheSnapshotNamesEachLoginKindAndEverySampledSession) {
+    LiveDebugModel test;
+    AppModel& model = test.make();
+    const Server config = serverWith("Config", ServerAuthMethod::systemSSHConfig("work"));
+    const QList<Server> servers{
+        config, serverWith("Device", ServerAuthMethod::deviceKey("account-device")),
+        serverWith("Imported", ServerAuthMethod::importedKey("account-imported")),
+        serverWith("Password", ServerAuthMethod::password("account-password"))};
+    model.sessionDirectory().servers.set(servers);
+    const SessionStateKey known{config.id, QStringLiteral("build"), QStringLiteral("default")};
+    const SessionStateKey orphan{QUuid::createUuid(), QStringLiteral("gone"), std::nullopt};
+    model.statusSampling().sessionStates.set(
+        {{known, AwaitingState::agentAwaitingDecision}, {orphan, AwaitingState::agentBusy}});
+    model.statusSampling().sessionWorkingDirs.set({{known, QStringLiteral("/srv/app")}});
+    model.statusSampling().sessionRunningSubagentCounts.set({{known, 3}});
+
+    const AppStateSnapshot snapshot = model.liveDebugSnapshot();
+    QStringList labels;
+    for (const DiagnosticsServerSummary& summary : snapshot.servers)
+        labels.append(summary.authMethodLabel);
+    EXPECT_EQ(labels, (QStringList{"SSH config (work)", "device key", "imported key", "password"}));
+    EXPECT_FALSE(snapshot.diagnosticsBundleText.contains(QLatin1String("account-")));
+    EXPECT_EQ(snapshot.platform, "linux");
+    EXPECT_EQ(snapshot.connectionState, "idle");
+    EXPECT_EQ(snapshot.deviceKeyFingerprint, std::nullopt) << "no device key line";
+    EXPECT_EQ(snapshot.uptimeSeconds, 0) << "live debug never started";
+
+    ASSERT_EQ(snapshot.sessions.size(), 2);
+    for (const AppStateSnapshot::SessionStateRow& row : snapshot.sessions) {
+        if (row.sessionName == u"build")
+            EXPECT_EQ(row, (AppStateSnapshot::SessionStateRow{
+                               "Config", "build", "agentAwaitingDecision", "/srv/app", 3}));
+        else
+            EXPECT_EQ(row, (AppStateSnapshot::SessionStateRow{"(unknown server)", "gone",
+                                                              "agentBusy", std::nullopt, 0}));
+    }
+}
+
+TEST(AppModelLiveDebug, UptimeCountsWholeSecondsFromTheStartAndNeverGoesBelowZero) {
+    LiveDebugModel test;
+    AppModel& model = test.make();
+    test.gateway().apiKey.set(QStringLiteral("key"));
+    test.gateway().sessionCookie.set(QStringLiteral("cookie"));
+    const QDateTime started = test.fixture.now;
+
+    EXPECT_EQ(runTask(model.startLiveDebug()), AppModel::LiveDebugStartOutcome::started);
+    EXPECT_EQ(test.fixture.liveDebug->starts, QStringList{"cookie"});
+    EXPECT_EQ(test.reasons, QStringList{"Turn on Live Debug so Norvanta support can read this "
+                                        "app's status and logs."});
+    test.fixture.now = started.addMSecs(90'700);
+    EXPECT_EQ(model.liveDebugSnapshot().uptimeSeconds, 90);
+    test.fixture.now = started.addSecs(-30);
+    EXPECT_EQ(model.liveDebugSnapshot().uptimeSeconds, 0) << "clock set back";
+}
+
+TEST(AppModelLiveDebug, StartingAsksForTheCookieAndTheOwner) {
+    LiveDebugModel test;
+    AppModel& model = test.make();
+    test.gateway().apiKey.set(QStringLiteral("key"));
+    EXPECT_EQ(runTask(model.startLiveDebug()), AppModel::LiveDebugStartOutcome::notSignedIn)
+        << "a key but no identity cookie";
+    test.gateway().sessionCookie.set(QStringLiteral("cookie"));
+    test.ownerConfirms = false;
+    EXPECT_EQ(runTask(model.startLiveDebug()), AppModel::LiveDebugStartOutcome::notAuthorized);
+    EXPECT_TRUE(test.fixture.liveDebug->starts.isEmpty());
+    EXPECT_FALSE(model.liveDebugStartedAt());
+    EXPECT_EQ(test.signInWindows, 0);
+}
+
+TEST(AppModelLiveDebug, TheSignInGateAnswersWithinAPollOfTheKeyArriving) {
+    LiveDebugModel test;
+    AppModel& model = test.make();
+    test.gateway().apiKey.set(QStringLiteral("key"));
+    EXPECT_TRUE(runTask(model.liveDebugEnsureSignedIn()));
+    EXPECT_EQ(test.signInWindows, 0) << "signed in already: no window";
+
+    test.gateway().apiKey.set(std::nullopt);
+    std::optional<bool> answer;
+    double answeredAfter = -1;
+    const double start = test.sleeper.elapsed();
+    auto wait = [&]() -> QCoro::Task<void> {
+        answer = co_await model.liveDebugEnsureSignedIn();
+        answeredAfter = test.sleeper.elapsed() - start;
+    };
+    auto task = wait();
+    EXPECT_EQ(test.signInWindows, 1);
+    test.sleeper.advance(10s);
+    EXPECT_FALSE(answer);
+    test.gateway().apiKey.set(QStringLiteral("key"));
+    test.sleeper.advance(250ms);
+    ASSERT_EQ(answer, true);
+    EXPECT_GE(answeredAfter, 10.0);
+    EXPECT_LE(answeredAfter, 10.25);
+}
+
+TEST(AppModelLiveDebug, TheSignInGateGivesUpAfterTwoMinutes) {
+    LiveDebugModel test;
+    AppModel& model = test.make();
+    std::optional<bool> answer;
+    auto wait = [&]() -> QCoro::Task<void> { answer = co_await model.liveDebugEnsureSignedIn(); };
+    auto task = wait();
+    test.sleeper.advance(119s);
+    EXPECT_FALSE(answer);
+    test.sleeper.advance(2s);
+    EXPECT_EQ(answer, false);
+}
+
+TEST(AppModelLiveDebug, OneProposalWaitsAndTheRestAreAnsweredAtOnce) {
+    LiveDebugModel test;
+    AppModel& model = test.make();
+    const Server server = namedServer("Alpha");
+    model.sessionDirectory().servers.set({server});
+
+    model.handleLiveDebugProposal(portProposal("p1", server.id, 2222));
+    const auto& pending = model.connectionLoops().pendingLiveDebugMutation.get();
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->id, "p1");
+    EXPECT_EQ(pending->session, "session-p1");
+    EXPECT_EQ(pending->plan.newPort, 2222);
+    EXPECT_TRUE(test.outcomes().isEmpty()) << "nothing is sent before the user decides";
+
+    model.handleLiveDebugProposal(portProposal("p2", server.id, 2200));
+    ASSERT_EQ(test.outcomes().size(), 1);
+    const LiveDebugMutationOutcome& busy = test.outcomes().at(0);
+    EXPECT_EQ(busy.type, "mutation_outcome");
+    EXPECT_EQ(busy.v, 1);
+    EXPECT_EQ(busy.state, LiveDebugMutationState::busy);
+    EXPECT_EQ(busy.detail, "another change is already awaiting approval");
+    EXPECT_EQ(busy.id, "p2");
+    EXPECT_EQ(busy.session, "session-p2");
+    EXPECT_EQ(model.connectionLoops().pendingLiveDebugMutation.get()->id, "p1");
+
+    model.connectionLoops().pendingLiveDebugMutation.set(std::nullopt);
+    model.handleLiveDebugProposal(portProposal("p3", QUuid::createUuid(), 2222));
+    ASSERT_EQ(test.outcomes().size(), 2);
+    EXPECT_EQ(test.outcomes().at(1).state, LiveDebugMutationState::invalid);
+    EXPECT_EQ(test.outcomes().at(1).id, "p3");
+    EXPECT_FALSE(model.connectionLoops().pendingLiveDebugMutation.get());
+}
+
+TEST(AppModelLiveDebug, ApprovalAppliesOnlyWhatStillWaitsOnceTheOwnerConfirms) {
+    LiveDebugModel test;
+    AppModel& model = test.make();
+    const Server server = namedServer("Alpha");
+    model.sessionDirectory().servers.set({server});
+    const auto& pending = model.connectionLoops().pendingLiveDebugMutation;
+
+    // The owner cancels: nothing is sent and the proposal keeps waiting.
+    model.handleLiveDebugProposal(portProposal("p1", server.id, 2222));
+    test.ownerConfirms = false;
+    runTask(model.approvePendingLiveDebugMutation());
+    EXPECT_EQ(test.reasons, QStringList{pending.get()->plan.description});
+    EXPECT_TRUE(test.outcomes().isEmpty());
+    EXPECT_TRUE(pending.get());
+
+    // The session ends while the prompt is up: nothing is applied or sent.
+    test.ownerConfirms = true;
+    test.fixture.liveDebug->isActive.set(true);
+    ManualSleeper::drain();
+    test.duringPrompt = [&] {
+        test.fixture.liveDebug->isActive.set(false);
+        ManualSleeper::drain();
+    };
+    runTask(model.approvePendingLiveDebugMutation());
+    EXPECT_TRUE(test.outcomes().isEmpty());
+    EXPECT_EQ(model.sessionDirectory().servers.get().at(0).port, 22);
+    test.duringPrompt = nullptr;
+
+    // Confirmed: applied, reported with before and after, logged, cleared.
+    model.handleLiveDebugProposal(portProposal("p2", server.id, 2222));
+    runTask(model.approvePendingLiveDebugMutation());
+    EXPECT_EQ(model.sessionDirectory().servers.get().at(0).port, 2222);
+    EXPECT_EQ(test.fixture.servers->loadAll().value(0).port, 2222) << "saved";
+    ASSERT_EQ(test.outcomes().size(), 1);
+    EXPECT_EQ(test.outcomes().at(0).state, LiveDebugMutationState::applied);
+    EXPECT_EQ(test.outcomes().at(0).id, "p2");
+    EXPECT_TRUE(test.outcomes().at(0).before && test.outcomes().at(0).after);
+    EXPECT_FALSE(pending.get());
+    EXPECT_EQ(logMessages(test.fixture.log, QStringLiteral("live-debug")).size(), 1);
+
+    // The server is deleted while the proposal waits.
+    model.handleLiveDebugProposal(portProposal("p3", server.id, 2022));
+    model.deleteServer(server.id);
+    runTask(model.approvePendingLiveDebugMutation());
+    ASSERT_EQ(test.outcomes().size(), 2);
+    EXPECT_EQ(test.outcomes().at(1).state, LiveDebugMutationState::expired);
+    EXPECT_EQ(test.outcomes().at(1).detail, "the server no longer exists");
+    EXPECT_FALSE(pending.get());
+}
+
+TEST(AppModelLiveDebug, DecliningReportsDeniedWithTheSummary) {
+    LiveDebugModel test;
+    AppModel& model = test.make();
+    const Server server = namedServer("Alpha");
+    model.sessionDirectory().servers.set({server});
+    model.denyPendingLiveDebugMutation();
+    EXPECT_TRUE(test.outcomes().isEmpty()) << "nothing waits";
+
+    model.handleLiveDebugProposal(portProposal("p1", server.id, 2222));
+    const QString summary = model.connectionLoops().pendingLiveDebugMutation.get()->plan.summary;
+    model.denyPendingLiveDebugMutation();
+    ASSERT_EQ(test.outcomes().size(), 1);
+    EXPECT_EQ(test.outcomes().at(0).state, LiveDebugMutationState::denied);
+    EXPECT_EQ(test.outcomes().at(0).detail, summary);
+    EXPECT_EQ(logMessages(test.fixture.log, QStringLiteral("live-debug")),
+              QStringList{QStringLiteral("declined support change: ") + summary});
+    EXPECT_FALSE(model.connectionLoops().pendingLiveDebugMutation.get());
+    EXPECT_EQ(model.sessionDirectory().servers.get().at(0).port, 22);
+}
+
+TEST(AppModelLiveDebug, TheVersionTextNamesVersionAndBuild) {
+    EXPECT_EQ(AppModel::appVersionString(
+                  {{"CFBundleShortVersionString", "2.4"}, {"CFBundleVersion", "117"}}),
+              "2.4 (117)");
+    EXPECT_EQ(AppModel::appVersionString({{"CFBundleShortVersionString", "2.4"}}), "2.4 (?)");
+    EXPECT_EQ(AppModel::appVersionString({{"CFBundleShortVersionString", 2.4}}), "? (?)")
+        << "not a string";
+    EXPECT_EQ(AppModel::appVersionString({}), "? (?)");
+}
