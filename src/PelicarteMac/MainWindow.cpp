@@ -3,6 +3,8 @@
 #include "PelicarteMac/MacAppDelegate.h"
 
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/onboarding/MacSplashController.h"
+#include "PelicarteKit/onboarding/MacSplashHost.h"
 #include "PelicarteKit/shell/MainWindowCapture.h"
 #include "PelicarteKit/shell/ShellFeatures.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
@@ -39,6 +41,8 @@ MainWindow::MainWindow(AppModel& model, MacAppDelegate& delegate, const ShellFea
         [this](const FrontmostWindowMarker& marker) { m_model.noteFrontmostWindow(marker); },
         content);
     new MainWindowCapture(registry, content);
+    // The splash covers the content while it shows, above everything else there.
+    new MacSplashHost(MacSplashController::shared(), *content);
     features.presentSplashIfNeeded(BundleInfo::shortVersion());
 }
 
