@@ -41,8 +41,8 @@ MainWindow::MainWindow(AppModel& model, MacAppDelegate& delegate, const ShellFea
         [this](const FrontmostWindowMarker& marker) { m_model.noteFrontmostWindow(marker); },
         content);
     new MainWindowCapture(registry, content);
-    // The splash covers the content while it shows, above everything else there.
-    new MacSplashHost(MacSplashController::shared(), *content);
+    // The splash covers the whole window while it shows, menu bar included.
+    new MacSplashHost(MacSplashController::shared(), *this);
     features.presentSplashIfNeeded(BundleInfo::shortVersion());
 }
 
