@@ -154,7 +154,7 @@ private:
             const qreal barLeft = row.left() + 12 + icon + 8;
             const qreal dotLeft = row.right() - 12 - 8;
             const qreal barWidth = qMin(140.0 - 12 * i, dotLeft - 8 - barLeft);
-            fill(QRectF(barLeft, centreY - 4, barWidth, 8), 3, withAlpha(m_secondary, 0.25 / 0.55));
+            fill(QRectF(barLeft, centreY - 4, barWidth, 8), 3, withAlpha(m_secondary, 0.25));
             circle(QPointF(dotLeft + 4, centreY), 8, dots[i]);
         }
         return {width, height};
@@ -300,7 +300,7 @@ private:
         if (m_painter) {
             QPainterPath outline;
             outline.addRoundedRect(box, 8, 8);
-            m_painter->setPen(QPen(withAlpha(m_secondary, 0.30 / 0.55), 1));
+            m_painter->setPen(QPen(withAlpha(m_secondary, 0.30), 1));
             m_painter->setBrush(Qt::NoBrush);
             m_painter->drawPath(outline);
             QFont keyFont = font(22, QFont::Bold);
@@ -330,7 +330,7 @@ private:
                QRectF(12, top + 12 + (titleHeight - icon) / 2, icon, icon));
         text(title, titleFont, m_text, 12 + icon + 6, top + 12 + titleHeight / 2);
         fill(QRectF(12, top + 12 + titleHeight + 6, width - 24, 36), 4,
-             withAlpha(m_secondary, 0.18 / 0.55));
+             withAlpha(m_secondary, 0.18));
         return {width, box.bottom()};
     }
 
