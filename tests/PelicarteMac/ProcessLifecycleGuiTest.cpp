@@ -291,8 +291,9 @@ TEST_F(ProcessLifecycleGuiTest, AFreshHomeShowsTheSplashThenTheTourOnce) {
         ASSERT_TRUE(app.waitForFirstPaint());
         QString title;
         const QRect client = clientRectangle(app.pid(), &title);
-        QTest::qWait(600); // the splash has faded in, its two seconds not yet over
-        EXPECT_TRUE(showsSplash(screenshot("onboarding-splash"), client));
+        // Within its two seconds, once it has faded in.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return showsSplash(screenshot("onboarding-splash"), client); }, 1500));
 
         QString tour;
         ASSERT_TRUE(
@@ -314,10 +315,11 @@ TEST_F(ProcessLifecycleGuiTest, AFreshHomeShowsTheSplashThenTheTourOnce) {
     ASSERT_TRUE(again.waitForFirstPaint());
     QString title;
     const QRect client = clientRectangle(again.pid(), &title);
-    QTest::qWait(600);
-    EXPECT_TRUE(showsSplash(screenshot("onboarding-brief-splash"), client));
-    QTest::qWait(4000); // past the brief splash's two seconds and the tour's own delay
-    EXPECT_FALSE(showsSplash(screenshot("onboarding-second-launch"), client));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return showsSplash(screenshot("onboarding-brief-splash"), client); }, 1500));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !showsSplash(screenshot("onboarding-second-launch"), client); }, 5000));
+    QTest::qWait(1500); // well past the 0.6 s after which an unseen tour would open
     EXPECT_TRUE(windowNamed(tourTitle).isEmpty());
 }
 
