@@ -40,6 +40,8 @@ packages=(
     xvfb
     openbox
     fonts-dejavu-core
+    fonts-lato
+    fonts-material-design-icons-iconfont
     xauth
     libgl1-mesa-dri
     fonts-noto-color-emoji

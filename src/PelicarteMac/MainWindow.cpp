@@ -2,7 +2,11 @@
 
 #include "PelicarteMac/MacAppDelegate.h"
 
+#include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/onboarding/MacSplashController.h"
+#include "PelicarteKit/onboarding/MacSplashHost.h"
+#include "PelicarteKit/onboarding/WelcomeTourContent.h"
 #include "PelicarteKit/shell/MainWindowCapture.h"
 #include "PelicarteKit/shell/ShellFeatures.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
@@ -39,6 +43,8 @@ MainWindow::MainWindow(AppModel& model, MacAppDelegate& delegate, const ShellFea
         [this](const FrontmostWindowMarker& marker) { m_model.noteFrontmostWindow(marker); },
         content);
     new MainWindowCapture(registry, content);
+    // The splash covers the whole window while it shows, menu bar included.
+    new MacSplashHost(MacSplashController::shared(), *this);
     features.presentSplashIfNeeded(BundleInfo::shortVersion());
 }
 
@@ -50,6 +56,11 @@ void MainWindow::buildMenus() {
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, this, &MainWindow::quitRequested);
+
+    // The tour's last step points here.
+    QMenu* const help = menuBar()->addMenu(tr("&Help"));
+    connect(help->addAction(WelcomeTourLabels::guidedTourMenuItem), &QAction::triggered, this,
+            [] { Q_EMIT AppEventBus::shared().showWelcomeTour(); });
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

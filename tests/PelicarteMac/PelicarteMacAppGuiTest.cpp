@@ -3,6 +3,7 @@
 #include "PelicarteMac/PelicarteMacApp.h"
 #include "PelicarteMac/SessionWindow.h"
 
+#include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
@@ -14,6 +15,8 @@
 #include "support/AccessibilityAudit.h"
 
 #include <QApplication>
+#include <QMenuBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -77,6 +80,21 @@ TEST_F(PelicarteMacAppGuiTest, MainWindowsShareOneModelWithWindowsOfTheirOwn) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(second));
     EXPECT_TRUE(QTest::qWaitFor([&] { return frontmostStore->load().has_value(); }, 2000));
     EXPECT_EQ(frontmostStore->load(), FrontmostWindowMarker::main());
+}
+
+TEST_F(PelicarteMacAppGuiTest, GuidedTourUnderHelpAsksForTheTour) {
+    PelicarteMacApp app(ShellFeatures(), factory());
+    MainWindow* const window = app.openMainWindow();
+    QMenu* help = nullptr;
+    for (QAction* const menu : window->menuBar()->actions())
+        if (menu->text() == "&Help")
+            help = menu->menu();
+    ASSERT_NE(help, nullptr);
+    ASSERT_EQ(help->actions().size(), 1);
+    EXPECT_EQ(help->actions().first()->text(), "Guided Tour");
+    QSignalSpy requests(&AppEventBus::shared(), &AppEventBus::showWelcomeTour);
+    help->actions().first()->trigger();
+    EXPECT_EQ(requests.count(), 1);
 }
 
 TEST_F(PelicarteMacAppGuiTest, SessionWindowsAreOnePerSessionIdentity) {

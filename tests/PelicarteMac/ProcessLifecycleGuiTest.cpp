@@ -90,6 +90,37 @@ QRect clientRectangle(qint64 pid, QString* title) {
     return {values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
 }
 
+// The id of the visible window with exactly this title, if one shows.
+QString windowNamed(const QString& title) {
+    QProcess search;
+    search.start("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"});
+    search.waitForFinished(5000);
+    return QString::fromUtf8(search.readAllStandardOutput()).split('\n').value(0).trimmed();
+}
+
+bool nearColour(const QColor& a, const QColor& b) {
+    return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3 &&
+           qAbs(a.blue() - b.blue()) <= 3;
+}
+
+// The screen now, kept in the screenshot folder under the name.
+QImage screenshot(const QString& name) {
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    QDir().mkpath(QStringLiteral(PELICARTE_SCREENSHOT_DIR));
+    shot.save(QStringLiteral(PELICARTE_SCREENSHOT_DIR "/") + name + ".png");
+    return shot;
+}
+
+// Whether the splash's gradient fills the window, from its first colour at the top-left corner to
+// its second at the bottom-right one. The client rectangle xdotool reports under openbox can be
+// off by the frame's few pixels, so both samples stay that far inside, where the gradient is
+// still within the tolerance of its end colours.
+bool showsSplash(const QImage& shot, const QRect& client) {
+    return nearColour(shot.pixelColor(client.topLeft() + QPoint(2, 2)), QColor(0x6B, 0x33, 0xD9)) &&
+           nearColour(shot.pixelColor(client.bottomRight() - QPoint(24, 40)),
+                      QColor(0xC7, 0x40, 0xB8));
+}
+
 TEST_F(ProcessLifecycleGuiTest, VersionRequestWinsOverTheClientModes) {
     AppHome home;
     AppProcess version(home, {"--version", "--ui-state"});
@@ -248,6 +279,48 @@ TEST_F(ProcessLifecycleGuiTest, TheLaunchAfterACrashReportsTheMarkerAndTheLastPe
     EXPECT_EQ(crashes.size(), 1);
     ASSERT_FALSE(launches.isEmpty());
     EXPECT_TRUE(launches.last().value("context").toObject().contains("last_run_peak_footprint_gb"));
+}
+
+// A first launch shows the splash, then the tour; skipping the tour records it, and the next
+// launch shows the brief splash and no tour.
+TEST_F(ProcessLifecycleGuiTest, AFreshHomeShowsTheSplashThenTheTourOnce) {
+    AppHome home;
+    const QString tourTitle = QStringLiteral("Welcome to Pelicarte");
+    {
+        AppProcess app(home);
+        ASSERT_TRUE(app.waitForFirstPaint());
+        QString title;
+        const QRect client = clientRectangle(app.pid(), &title);
+        // Within its two seconds, once it has faded in.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return showsSplash(screenshot("onboarding-splash"), client); }, 1500));
+
+        QString tour;
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !(tour = windowNamed(tourTitle)).isEmpty(); }, 10000));
+        QTest::qWait(300);
+        EXPECT_FALSE(showsSplash(screenshot("onboarding-tour-step-1"), client));
+        const QString settings = home.settingsFile();
+        EXPECT_FALSE(
+            QSettings(settings, QSettings::IniFormat).value("pelicarte.welcomeTourSeen").toBool());
+
+        QProcess::execute("xdotool", {"key", "--window", tour, "Escape"});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return windowNamed(tourTitle).isEmpty(); }, 5000));
+        EXPECT_TRUE(
+            QSettings(settings, QSettings::IniFormat).value("pelicarte.welcomeTourSeen").toBool());
+        ::kill(pid_t(app.pid()), SIGTERM);
+        ASSERT_TRUE(app.waitForExit());
+    }
+    AppProcess again(home);
+    ASSERT_TRUE(again.waitForFirstPaint());
+    QString title;
+    const QRect client = clientRectangle(again.pid(), &title);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return showsSplash(screenshot("onboarding-brief-splash"), client); }, 1500));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !showsSplash(screenshot("onboarding-second-launch"), client); }, 5000));
+    QTest::qWait(1500); // well past the 0.6 s after which an unseen tour would open
+    EXPECT_TRUE(windowNamed(tourTitle).isEmpty());
 }
 
 } // namespace

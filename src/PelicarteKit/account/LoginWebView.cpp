@@ -18,7 +18,8 @@ LoginWebView::LoginWebView(std::optional<IdentityServiceAddress> address,
                            CookieHandler onSessionCookie, QWidget* parent)
     : QWidget(parent), m_address(std::move(address)), m_onSessionCookie(std::move(onSessionCookie)),
       m_view(new QWebEngineView(this)), m_profile(new QWebEngineProfile(this)),
-      m_card(new OverlayCard({QStringLiteral("⚠"), Qt::white, tr("Can't reach sign-in")}, this)) {
+      m_card(new OverlayCard(
+          {QStringLiteral("wifi.exclamationmark"), Qt::white, tr("Can't reach sign-in")}, this)) {
     auto* layout = new QStackedLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);

@@ -21,8 +21,9 @@ LoginWindow::LoginWindow(GatewaySession& session, QWidget* parent)
           IdentityServiceAddress::configured(), session.sessionCookie.get(),
           [&session](const QString& cookie) { session.applySessionCookie(cookie); }, this)),
       m_progress(new QProgressBar(this)), m_footer(new QLabel(this)),
-      m_mintFailure(
-          new OverlayCard({QStringLiteral("⚠"), QColor(Qt::yellow), tr("Almost there")}, this)) {
+      m_mintFailure(new OverlayCard(
+          {QStringLiteral("exclamationmark.triangle.fill"), QColor(Qt::yellow), tr("Almost there")},
+          this)) {
     setWindowTitle(tr("Sign in to Norvanta"));
     setFixedSize(480, 600);
 

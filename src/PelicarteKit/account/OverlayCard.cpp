@@ -1,5 +1,7 @@
 #include "PelicarteKit/account/OverlayCard.h"
 
+#include "PelicarteKit/icons/IconCatalogue.h"
+
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
@@ -31,10 +33,11 @@ OverlayCard::OverlayCard(const Look& look, QWidget* parent) : QWidget(parent) {
     auto* items = new QVBoxLayout(card);
     items->setContentsMargins(24, 24, 24, 24);
     items->setSpacing(14);
-    items->addWidget(label(
-        look.iconText,
-        QStringLiteral("font-size: 32pt; font-weight: 600; color: %1;").arg(look.iconColor.name()),
-        card));
+    QLabel* const icon = label(IconCatalogue::glyph(look.symbol),
+                               QStringLiteral("color: %1;").arg(look.iconColor.name()), card);
+    icon->setFont(IconCatalogue::font(44));
+    icon->setWordWrap(false);
+    items->addWidget(icon);
     items->addWidget(label(
         look.title, QStringLiteral("font-weight: 600; font-size: 13pt; color: white;"), card));
     m_message = label({}, QStringLiteral("color: rgba(255, 255, 255, 217);"), card);

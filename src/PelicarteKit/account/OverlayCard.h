@@ -14,7 +14,8 @@ class OverlayCard : public QWidget {
 
 public:
     struct Look {
-        QString iconText;
+        // A symbol of the icon catalogue.
+        QString symbol;
         QColor iconColor;
         QString title;
     };

@@ -22,6 +22,7 @@ public:
     static constexpr const char* userTypedClearsInputLineKey = "PelicarteUserTypedClearsInputLine";
     static constexpr const char* terminalPaneSampleAcceptedName =
         "PelicarteTerminalPaneSampleAccepted";
+    static constexpr const char* showWelcomeTourName = "PelicarteShowWelcomeTour";
 
 Q_SIGNALS:
     // "pelicarte.didSignIn": a personal gateway key was minted and stored.
@@ -34,6 +35,8 @@ Q_SIGNALS:
     // "PelicarteTerminalPaneSampleAccepted": a status sweep grants reply authority to the panes
     // of one session.
     void terminalPaneSampleAccepted(const pelicarte::TerminalPaneSampleAuthority& authority);
+    // "PelicarteShowWelcomeTour": every main window shows the welcome tour unless it shows it.
+    void showWelcomeTour();
 
 private:
     AppEventBus() = default;

@@ -126,6 +126,15 @@ public:
     Preferences& preferences() { return *m_preferences; }
     const Preferences& preferences() const { return *m_preferences; }
 
+    // Two preferences read and written straight in the standard defaults, never cached.
+    static constexpr const char* welcomeTourSeenKey = "pelicarte.welcomeTourSeen";
+    static constexpr const char* compactSpecialGroupsUserDefaultsKey =
+        "pelicarte.compactSpecialGroups";
+    bool hasSeenWelcomeTour() const;
+    void markWelcomeTourSeen();
+    // True while nothing is stored under the key.
+    bool useCompactSpecialGroups() const;
+
     // The scrollback text last captured under exactly this key (socket as given); reads only.
     std::optional<QString> scrollbackText(const QUuid& serverId, const QString& sessionName,
                                           const std::optional<QString>& socketName) const;

@@ -1,0 +1,146 @@
+#include "PelicarteKit/icons/IconCatalogue.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPainter>
+#include <QPixmap>
+
+namespace pelicarte {
+
+namespace {
+
+// Symbol names as the views use them, with the Material Icons name of the glyph drawn for each.
+const QHash<QString, QString>& materialNames() {
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("refresh")},
+        {QStringLiteral("arrow.clockwise.circle"), QStringLiteral("refresh")},
+        {QStringLiteral("arrow.clockwise.circle.fill"), QStringLiteral("refresh")},
+        {QStringLiteral("arrow.down"), QStringLiteral("arrow_downward")},
+        {QStringLiteral("arrow.down.circle.fill"), QStringLiteral("arrow_circle_down")},
+        {QStringLiteral("arrow.right"), QStringLiteral("arrow_forward")},
+        {QStringLiteral("arrow.right.circle"), QStringLiteral("arrow_circle_right")},
+        {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("sync")},
+        {QStringLiteral("arrow.up.right.square"), QStringLiteral("open_in_new")},
+        {QStringLiteral("arrow.uturn.backward.circle.fill"),
+         QStringLiteral("settings_backup_restore")},
+        {QStringLiteral("arrow.uturn.forward"), QStringLiteral("redo")},
+        {QStringLiteral("bolt.fill"), QStringLiteral("bolt")},
+        {QStringLiteral("checkmark.circle"), QStringLiteral("check_circle_outline")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("check_circle")},
+        {QStringLiteral("checkmark.seal.fill"), QStringLiteral("verified")},
+        {QStringLiteral("checkmark.square.fill"), QStringLiteral("check_box")},
+        {QStringLiteral("chevron.down"), QStringLiteral("expand_more")},
+        {QStringLiteral("chevron.left"), QStringLiteral("chevron_left")},
+        {QStringLiteral("chevron.right"), QStringLiteral("chevron_right")},
+        {QStringLiteral("chevron.up"), QStringLiteral("expand_less")},
+        {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("history")},
+        {QStringLiteral("doc.on.doc"), QStringLiteral("content_copy")},
+        {QStringLiteral("dot.viewfinder"), QStringLiteral("center_focus_strong")},
+        {QStringLiteral("ellipsis.circle"), QStringLiteral("more_horiz")},
+        {QStringLiteral("exclamationmark.circle"), QStringLiteral("error_outline")},
+        {QStringLiteral("exclamationmark.circle.fill"), QStringLiteral("error")},
+        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("warning_amber")},
+        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("warning")},
+        {QStringLiteral("externaldrive.connected.to.line.below"), QStringLiteral("lan")},
+        {QStringLiteral("eye.fill"), QStringLiteral("visibility")},
+        {QStringLiteral("eye.slash"), QStringLiteral("visibility_off")},
+        {QStringLiteral("folder.fill"), QStringLiteral("folder")},
+        {QStringLiteral("gearshape.fill"), QStringLiteral("settings")},
+        {QStringLiteral("info.circle"), QStringLiteral("info_outline")},
+        {QStringLiteral("info.circle.fill"), QStringLiteral("info")},
+        {QStringLiteral("internaldrive"), QStringLiteral("storage")},
+        {QStringLiteral("key.fill"), QStringLiteral("vpn_key")},
+        {QStringLiteral("key.slash"), QStringLiteral("key_off")},
+        {QStringLiteral("laptopcomputer"), QStringLiteral("laptop")},
+        {QStringLiteral("laptopcomputer.slash"), QStringLiteral("desktop_access_disabled")},
+        {QStringLiteral("magnifyingglass.circle.fill"), QStringLiteral("search")},
+        {QStringLiteral("mic.fill"), QStringLiteral("mic")},
+        {QStringLiteral("mic.slash"), QStringLiteral("mic_off")},
+        {QStringLiteral("pause.circle.fill"), QStringLiteral("pause_circle_filled")},
+        {QStringLiteral("paperplane.fill"), QStringLiteral("send")},
+        {QStringLiteral("person.crop.circle.fill"), QStringLiteral("account_circle")},
+        {QStringLiteral("person.fill"), QStringLiteral("person")},
+        {QStringLiteral("play.circle"), QStringLiteral("play_circle_outline")},
+        {QStringLiteral("play.circle.fill"), QStringLiteral("play_circle_filled")},
+        {QStringLiteral("plus.circle"), QStringLiteral("add_circle_outline")},
+        {QStringLiteral("plus.circle.fill"), QStringLiteral("add_circle")},
+        {QStringLiteral("questionmark.circle"), QStringLiteral("help_outline")},
+        {QStringLiteral("questionmark.circle.fill"), QStringLiteral("help")},
+        {QStringLiteral("server.rack"), QStringLiteral("dns")},
+        {QStringLiteral("sidebar.left"), QStringLiteral("view_sidebar")},
+        {QStringLiteral("slider.horizontal.3"), QStringLiteral("tune")},
+        {QStringLiteral("sparkles"), QStringLiteral("auto_awesome")},
+        {QStringLiteral("square.and.arrow.up"), QStringLiteral("ios_share")},
+        {QStringLiteral("square.grid.3x3.fill"), QStringLiteral("apps")},
+        {QStringLiteral("star.fill"), QStringLiteral("star")},
+        {QStringLiteral("star.slash"), QStringLiteral("star_outline")},
+        {QStringLiteral("stop.circle.fill"), QStringLiteral("stop_circle")},
+        {QStringLiteral("tag.fill"), QStringLiteral("label")},
+        {QStringLiteral("terminal"), QStringLiteral("terminal")},
+        {QStringLiteral("terminal.fill"), QStringLiteral("terminal")},
+        {QStringLiteral("text.bubble.fill"), QStringLiteral("chat")},
+        {QStringLiteral("wand.and.stars"), QStringLiteral("auto_fix_high")},
+        {QStringLiteral("wifi.exclamationmark"), QStringLiteral("wifi_off")},
+        {QStringLiteral("xmark"), QStringLiteral("close")},
+        {QStringLiteral("xmark.circle.fill"), QStringLiteral("cancel")},
+    };
+    return names;
+}
+
+const QString& iconFamily() {
+    static const QString family = [] {
+        const int id = QFontDatabase::addApplicationFont(
+            QStringLiteral(":/pelicarte/fonts/material-design-icons-iconfont/"
+                           "MaterialIcons-Regular.ttf"));
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        return families.isEmpty() ? QStringLiteral("Material Icons") : families.first();
+    }();
+    return family;
+}
+
+} // namespace
+
+QStringList IconCatalogue::symbolNames() {
+    QStringList names = materialNames().keys();
+    names.sort();
+    return names;
+}
+
+bool IconCatalogue::contains(const QString& symbolName) {
+    return materialNames().contains(symbolName);
+}
+
+QString IconCatalogue::glyph(const QString& symbolName) {
+    return materialNames().value(symbolName, QStringLiteral("help_outline"));
+}
+
+QFont IconCatalogue::font(qreal pixelSize) {
+    QFont font(iconFamily());
+    font.setPixelSize(qMax(1, qRound(pixelSize)));
+    font.setStyleStrategy(QFont::NoFontMerging);
+    return font;
+}
+
+void IconCatalogue::paint(QPainter& painter, const QRectF& box, const QString& symbolName,
+                          const QColor& color) {
+    painter.save();
+    painter.setFont(font(qMin(box.width(), box.height())));
+    painter.setPen(color);
+    painter.drawText(box, Qt::AlignCenter, glyph(symbolName));
+    painter.restore();
+}
+
+QIcon IconCatalogue::icon(const QString& symbolName, const QColor& color, int pixelSize) {
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    QPixmap pixmap(QSize(pixelSize, pixelSize) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    paint(painter, QRectF(0, 0, pixelSize, pixelSize), symbolName, color);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+} // namespace pelicarte

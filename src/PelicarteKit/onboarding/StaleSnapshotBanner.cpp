@@ -1,0 +1,34 @@
+#include "PelicarteKit/onboarding/StaleSnapshotBanner.h"
+
+#include "PelicarteKit/icons/IconCatalogue.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+
+namespace pelicarte {
+
+StaleSnapshotBanner::StaleSnapshotBanner(QWidget* parent)
+    : QWidget(parent), m_text(new QLabel(this)) {
+    auto* const row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->setSpacing(8);
+    auto* const symbol = new QLabel(this);
+    const QColor tint = palette().color(QPalette::WindowText);
+    symbol->setPixmap(
+        IconCatalogue::icon(QStringLiteral("wifi.exclamationmark"), tint, 16).pixmap(16, 16));
+    row->addWidget(symbol);
+    row->addWidget(m_text, 1);
+}
+
+void StaleSnapshotBanner::setSince(const QDateTime& since) {
+    const QString time = QLocale().toString(since.toLocalTime().time(), QLocale::ShortFormat);
+    m_text->setText(tr("Showing a snapshot from %1 — reconnecting…").arg(time));
+    setAccessibleName(m_text->text());
+}
+
+QString StaleSnapshotBanner::text() const {
+    return m_text->text();
+}
+
+} // namespace pelicarte

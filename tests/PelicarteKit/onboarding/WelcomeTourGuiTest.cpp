@@ -1,0 +1,147 @@
+#include "ManualDelayedActions.h"
+
+#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/onboarding/PelicarteOnboardingCopy.h"
+#include "PelicarteKit/onboarding/WelcomeTourContent.h"
+#include "PelicarteKit/onboarding/WelcomeTourView.h"
+
+#include "support/AccessibilityAudit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pelicarte {
+namespace {
+
+using std::chrono::milliseconds;
+
+// The tour as a sheet of a main window, on a clock of the test's own, over a model whose
+// standard defaults are a file of the test.
+class WelcomeTourGuiTest : public ::testing::Test {
+protected:
+    WelcomeTourGuiTest() {
+        owner.setWindowTitle("Pelicarte");
+        owner.resize(1280, 800);
+        owner.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&owner));
+        tour = new WelcomeTourView(fixture.make(), &owner, clock);
+        tour->open();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(tour));
+        tour->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(tour));
+    }
+    ~WelcomeTourGuiTest() override { delete tour; }
+
+    bool seenStored() const {
+        return fixture.writtenStandard()->value(AppModel::welcomeTourSeenKey).toBool();
+    }
+    // As the keyboard does: to the focused window, shortcuts first.
+    void press(Qt::Key key) { QTest::keyClick(static_cast<QWidget*>(nullptr), key); }
+
+    testing::AppModelFixture fixture;
+    testing::ManualDelayedActions clock;
+    QWidget owner;
+    WelcomeTourView* tour = nullptr;
+};
+
+TEST_F(WelcomeTourGuiTest, LeftAloneWalksToTheLastStepAndStaysWithoutStoring) {
+    EXPECT_EQ(tour->size(), QSize(720, 480));
+    EXPECT_EQ(tour->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(tour->counterText(), "1 of 12");
+    for (int step = 1; step < 12; ++step) {
+        clock.advance(milliseconds(7999));
+        EXPECT_EQ(tour->index(), step - 1);
+        clock.advance(milliseconds(1));
+        EXPECT_EQ(tour->index(), step);
+    }
+    clock.advance(milliseconds(60000));
+    EXPECT_EQ(tour->counterText(), "12 of 12");
+    EXPECT_TRUE(tour->isVisible());
+    EXPECT_FALSE(seenStored());
+}
+
+TEST_F(WelcomeTourGuiTest, NextGivesTheNextStepItsFullTime) {
+    clock.advance(milliseconds(3000));
+    tour->primaryButton()->click();
+    EXPECT_EQ(tour->index(), 1);
+    clock.advance(milliseconds(7999));
+    EXPECT_EQ(tour->index(), 1);
+    clock.advance(milliseconds(1));
+    EXPECT_EQ(tour->index(), 2);
+}
+
+TEST_F(WelcomeTourGuiTest, PreviousStepsBackAndTurnsAutoAdvanceOff) {
+    clock.advance(milliseconds(3 * 8000));
+    ASSERT_EQ(tour->index(), 3);
+    tour->previousButton()->click();
+    EXPECT_EQ(tour->index(), 2);
+    EXPECT_FALSE(tour->autoplayToggle()->isChecked());
+    clock.advance(milliseconds(60000));
+    EXPECT_EQ(tour->index(), 2);
+}
+
+// Left does nothing on the first step, Escape nothing on the last; Return moves on, and on the
+// last step finishes the tour.
+TEST_F(WelcomeTourGuiTest, KeysFollowTheButtonsTheyBelongTo) {
+    press(Qt::Key_Left);
+    EXPECT_EQ(tour->index(), 0);
+    EXPECT_FALSE(tour->previousButton()->isEnabled());
+    for (int step = 1; step < 12; ++step) {
+        press(Qt::Key_Return);
+        EXPECT_EQ(tour->index(), step);
+    }
+    press(Qt::Key_Left);
+    EXPECT_EQ(tour->index(), 10);
+    press(Qt::Key_Return);
+    EXPECT_EQ(tour->primaryButton()->text(), "Done");
+    EXPECT_FALSE(tour->skipButton()->isEnabled());
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(tour->isVisible());
+    EXPECT_FALSE(seenStored());
+
+    press(Qt::Key_Return);
+    EXPECT_FALSE(tour->isVisible());
+    EXPECT_EQ(tour->result(), QDialog::Accepted);
+    EXPECT_TRUE(seenStored());
+    EXPECT_TRUE(fixture.model->hasSeenWelcomeTour());
+}
+
+TEST_F(WelcomeTourGuiTest, EscapeSkipsAndStores) {
+    press(Qt::Key_Return);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(tour->isVisible());
+    EXPECT_TRUE(seenStored());
+}
+
+TEST_F(WelcomeTourGuiTest, ClosingTheSheetOtherwiseStoresNothing) {
+    tour->reject();
+    EXPECT_FALSE(tour->isVisible());
+    EXPECT_FALSE(seenStored());
+}
+
+TEST_F(WelcomeTourGuiTest, TabReachesEveryControlByName) {
+    auto audit = testing::auditAccessibility(*tour);
+    EXPECT_TRUE(audit.passed()) << audit.report();
+    EXPECT_EQ(audit.tabOrder,
+              (QList<QWidget*>{tour->autoplayToggle(), tour->skipButton(), tour->primaryButton()}));
+    tour->primaryButton()->click();
+    audit = testing::auditAccessibility(*tour);
+    EXPECT_TRUE(audit.passed()) << audit.report();
+    EXPECT_TRUE(audit.tabOrder.contains(tour->previousButton()));
+}
+
+TEST(WelcomeTourContent, TwelveStepsInTheirOrder) {
+    const QList<WelcomeTourStep>& steps = WelcomeTourContent::steps();
+    ASSERT_EQ(steps.size(), 12);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(int(steps[i].illustration), i);
+    EXPECT_EQ(steps[5].body, PelicarteOnboardingCopy::manyAssistantsTour());
+    EXPECT_TRUE(steps[11].body.contains(" it's under Help → Guided Tour. Happy coding!"));
+}
+
+} // namespace
+} // namespace pelicarte
