@@ -55,6 +55,7 @@ struct ConnectionLoops;
 struct Curation;
 struct DetachedSessions;
 struct Favorites;
+class GatewayClients;
 class MemoryWatermarkSampler;
 struct Preferences;
 struct SessionDirectory;
@@ -125,6 +126,7 @@ public:
 
     // The services the model holds for the whole run.
     OpenAIChatClienting& steeringChatClient() const { return *m_dependencies.steeringChatClient; }
+    GatewayClients& gatewayClients() { return *m_gatewayClients; }
     LiveDebugSessioning& liveDebug() const { return *m_liveDebug; }
 
     // Fills the model from the stores, repairs what it finds and makes sure the device key
@@ -619,6 +621,7 @@ private:
     void ensureDeviceKey();
 
     AppModelDependencies m_dependencies;
+    std::unique_ptr<GatewayClients> m_gatewayClients;
     const bool m_storageIsEphemeral;
     std::optional<QString> m_saveErrorSource;
     QDateTime m_runStartedAt;
