@@ -5,11 +5,14 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QString>
 #include <QTcpServer>
 #include <QUrl>
 
 #include <chrono>
+#include <memory>
 
 namespace pelicarte::fakes {
 
@@ -31,8 +34,10 @@ public:
 
     // Listens on a free port of the given address.
     explicit FakeAIGateway(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost));
+    // Listens over TLS with this certificate on a free port of 127.0.0.1.
+    FakeAIGateway(const QSslCertificate& certificate, const QSslKey& key);
 
-    // "http://<address>:<port>"
+    // "http://<address>:<port>", or "https://…" over TLS
     QString address() const;
     // The address with the gateway's call path.
     QUrl callURL() const;
@@ -47,9 +52,10 @@ signals:
     void requestReceived();
 
 private:
+    void listen(const QHostAddress& address);
     void serve(QTcpSocket* socket);
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
     QList<Answer> m_script;
     QList<HttpRequest> m_requests;
 };

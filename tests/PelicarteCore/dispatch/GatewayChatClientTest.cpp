@@ -5,10 +5,12 @@
 #include "fakes/FakeAIGateway.h"
 #include "support/JsonText.h"
 #include "support/RunTask.h"
+#include "support/SelfSignedCertificate.h"
 
 #include <QJsonDocument>
 #include <QNetworkInterface>
 #include <QNetworkReply>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -52,6 +54,21 @@ QJsonObject bodyOf(const fakes::HttpRequest& request) {
     return QJsonDocument::fromJson(request.body).object();
 }
 
+// Trusts a certificate in this process until the end of the scope.
+class TrustedForThisProcess {
+public:
+    explicit TrustedForThisProcess(const QSslCertificate& certificate)
+        : m_saved(QSslConfiguration::defaultConfiguration()) {
+        QSslConfiguration trusting = m_saved;
+        trusting.addCaCertificate(certificate);
+        QSslConfiguration::setDefaultConfiguration(trusting);
+    }
+    ~TrustedForThisProcess() { QSslConfiguration::setDefaultConfiguration(m_saved); }
+
+private:
+    const QSslConfiguration m_saved;
+};
+
 // An address of this machine that is not the loopback interface.
 std::optional<QHostAddress> outsideAddress() {
     for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
@@ -86,6 +103,22 @@ TEST(GatewayChatClient, PostsTheTableMembersAndHeadersAndReturnsTheTextUnchanged
         "use_case": "heavy", "system_prompt": "Be brief.", "user_content": "Say hi.",
         "cost_tags": {"product": "pelicarte", "feature": "pelicarte.steering"},
         "model_override": "gpt-big", "reasoning_effort_override": "high"})"));
+}
+
+TEST(GatewayChatClient, ReachesAnHttpsGatewayOnce) {
+    const auto made = pelicarte::testing::SelfSignedCertificate::forAddress("127.0.0.1");
+    const TrustedForThisProcess trust(made.certificate);
+    QNetworkAccessManager session;
+    FakeAIGateway gateway(made.certificate, made.key);
+    gateway.script({{FakeAIGateway::textReply("secure")}, {.reply = {}, .drop = true}});
+    ASSERT_TRUE(gateway.address().startsWith("https://127.0.0.1:"));
+    EXPECT_EQ(callGateway(session, gateway.callURL(), chatRequest()).text, "secure");
+    const GatewayCall dropped = callGateway(session, gateway.callURL(), chatRequest());
+    ASSERT_TRUE(dropped.error);
+    EXPECT_EQ(dropped.error->kind(), OpenAIChatError::Kind::transport);
+    ASSERT_EQ(gateway.requests().size(), 2);
+    EXPECT_EQ(gateway.requests().last().headers.value("x-api-key"), "key-1");
+    EXPECT_EQ(bodyOf(gateway.requests().last()).value("use_case"), "pelicarte_steering");
 }
 
 TEST(GatewayChatClient, RequestBodyLeavesOutEmptyOverrides) {
