@@ -44,6 +44,23 @@ QString replyText(const QByteArray& body) {
     return text.toString();
 }
 
+// The text of a finished reply, or the failure it stands for.
+QString judgedReplyText(QNetworkReply& reply) {
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // An HTTP error status comes with an error of its own; only a 200 whose body broke off, or
+    // no status at all, is a failed transfer.
+    const bool brokenOff =
+        status.isValid() && status.toInt() == 200 && reply.error() != QNetworkReply::NoError;
+    if ((!status.isValid() && reply.error() != QNetworkReply::NoError) || brokenOff)
+        throw OpenAIChatError::transport(reply.errorString());
+    if (!status.isValid())
+        throw OpenAIChatError::transport(QStringLiteral("Response was not an HTTPURLResponse"));
+    const QByteArray body = reply.readAll();
+    if (status.toInt() != 200)
+        throw OpenAIChatError::badResponse(status.toInt(), utf8OrEmpty(body));
+    return replyText(body);
+}
+
 } // namespace
 
 GatewayChatClient::GatewayChatClient(Configuration configuration)
@@ -106,19 +123,7 @@ QCoro::Task<QString> GatewayChatClient::send(OpenAIChatRequest request, QString 
     upload.release()->setParent(reply.get());
     co_await qCoro(reply.get()).waitForFinished();
 
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    // An HTTP error status comes with an error of its own; only a 200 whose body broke off, or
-    // no status at all, is a failed transfer.
-    const bool brokenOff =
-        status.isValid() && status.toInt() == 200 && reply->error() != QNetworkReply::NoError;
-    if ((!status.isValid() && reply->error() != QNetworkReply::NoError) || brokenOff)
-        throw OpenAIChatError::transport(reply->errorString());
-    if (!status.isValid())
-        throw OpenAIChatError::transport(QStringLiteral("Response was not an HTTPURLResponse"));
-    const QByteArray replyBody = reply->readAll();
-    if (status.toInt() != 200)
-        throw OpenAIChatError::badResponse(status.toInt(), utf8OrEmpty(replyBody));
-    co_return replyText(replyBody);
+    co_return judgedReplyText(*reply);
 }
 
 } // namespace pelicarte
