@@ -27,4 +27,6 @@ struct DispatchCandidate {
     static DispatchCandidate fromJson(const QJsonObject& object);
 };
 
+size_t qHash(const DispatchCandidate& candidate, size_t seed = 0);
+
 } // namespace pelicarte

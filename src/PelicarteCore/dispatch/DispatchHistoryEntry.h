@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PelicarteCore/model/ValueHash.h"
+
 #include <QString>
 #include <QUuid>
 
@@ -21,5 +23,17 @@ struct DispatchHistoryEntry {
 
     bool operator==(const DispatchHistoryEntry&) const = default;
 };
+
+inline size_t qHash(const DispatchHistoryEntry& entry, size_t seed = 0) {
+    return ValueHash(seed)
+        .add(entry.id)
+        .add(entry.originalRequest)
+        .add(entry.cleanedRequest)
+        .add(entry.destinationLabel)
+        .add(entry.createdNewSession)
+        .add(entry.rationale)
+        .add(entry.failureMessage)
+        .result();
+}
 
 } // namespace pelicarte

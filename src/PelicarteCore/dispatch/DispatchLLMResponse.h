@@ -20,4 +20,6 @@ struct DispatchLLMResponse {
     static DispatchLLMResponse fromJson(const QJsonObject& object);
 };
 
+size_t qHash(const DispatchLLMResponse& response, size_t seed = 0);
+
 } // namespace pelicarte

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/dispatch/DispatchCandidate.h"
+#include "PelicarteCore/model/ValueHash.h"
 
 #include <QString>
 
@@ -29,5 +30,18 @@ struct DispatchPlan {
 
     bool operator==(const DispatchPlan&) const = default;
 };
+
+// The case first, then its payload in order.
+inline size_t qHash(const DispatchPlan& plan, size_t seed = 0) {
+    ValueHash hash(seed);
+    hash.add(static_cast<int>(plan.value.index()));
+    if (const auto* route = std::get_if<DispatchPlan::Route>(&plan.value))
+        return hash.add(route->candidate).add(route->cleanedRequest).add(route->rationale).result();
+    const auto& createNew = std::get<DispatchPlan::CreateNew>(plan.value);
+    return hash.add(createNew.suggestedName)
+        .add(createNew.cleanedRequest)
+        .add(createNew.rationale)
+        .result();
+}
 
 } // namespace pelicarte

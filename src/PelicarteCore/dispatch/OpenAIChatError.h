@@ -22,6 +22,10 @@ public:
     }
     static OpenAIChatError missingAPIKey() { return {Kind::missingAPIKey, std::nullopt, {}}; }
 
+    // The sentence every feature shows the user; a reply body is cut to its first 200
+    // characters here only.
+    QString description() const;
+
 private:
     OpenAIChatError(Kind kind, std::optional<int> status, const QString& text)
         : ServiceReplyError("AI gateway chat failed", kind, status, text) {}

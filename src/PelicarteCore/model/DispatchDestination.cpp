@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/model/SessionRowId.h"
+#include "PelicarteCore/model/ValueHash.h"
 
 namespace pelicarte {
 
@@ -20,6 +21,15 @@ QJsonObject DispatchDestination::toJson() const {
 DispatchDestination DispatchDestination::fromJson(const QJsonObject& object) {
     return {json::uuid(object, u"serverId"), json::string(object, u"tmuxSessionName"),
             json::optionalString(object, u"socketName"), json::isoDate(object, u"markedAt")};
+}
+
+size_t qHash(const DispatchDestination& destination, size_t seed) {
+    return ValueHash(seed)
+        .add(destination.serverId)
+        .add(destination.tmuxSessionName)
+        .add(destination.socketName)
+        .add(destination.markedAt)
+        .result();
 }
 
 } // namespace pelicarte

@@ -23,4 +23,6 @@ struct DispatchDestination {
     static DispatchDestination fromJson(const QJsonObject& object);
 };
 
+size_t qHash(const DispatchDestination& destination, size_t seed = 0);
+
 } // namespace pelicarte

@@ -11,6 +11,7 @@
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/GatewayClients.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingPathOpener.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -25,7 +26,6 @@
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/diagnostics/MemoryWatermarkSampler.h"
-#include "PelicarteCore/dispatch/OpenAIChatError.h"
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/model/AppDistribution.h"
 #include "PelicarteCore/model/CannedPromptSeed.h"
@@ -145,15 +145,7 @@ void saveSeed(const std::shared_ptr<ListStoring<T>>& store, const QList<T>& seed
     }
 }
 
-// Stand-ins for the services a build does not configure.
-class UnconfiguredChatClient final : public OpenAIChatClienting {
-public:
-    QCoro::Task<QString> send(OpenAIChatRequest, QString) override {
-        throw OpenAIChatError::transport(QStringLiteral("the AI gateway is not configured"));
-        co_return QString();
-    }
-};
-
+// The stand-in for a live-debug session a build does not configure.
 class InactiveLiveDebugSession final : public LiveDebugSessioning {
 public:
     void start(QString) override {}
@@ -207,8 +199,9 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
         d.diagnosticLog = &DiagnosticLog::shared();
     if (!d.recoveryTriggers)
         d.recoveryTriggers = RecoveryTriggerSources::system();
+    m_gatewayClients = std::make_unique<GatewayClients>(d.standardDefaults);
     if (!d.steeringChatClient)
-        d.steeringChatClient = std::make_shared<UnconfiguredChatClient>();
+        d.steeringChatClient = m_gatewayClients->makeSteeringClient();
     if (!d.liveDebugSessionFactory)
         d.liveDebugSessionFactory = [](LiveDebugSessioning::Callbacks) {
             return std::make_unique<InactiveLiveDebugSession>();

@@ -60,6 +60,7 @@ struct ConnectionLoops;
 struct Curation;
 struct DetachedSessions;
 struct Favorites;
+class GatewayClients;
 class MemoryWatermarkSampler;
 struct Preferences;
 struct SessionDirectory;
@@ -141,6 +142,7 @@ public:
 
     // The services the model holds for the whole run.
     OpenAIChatClienting& steeringChatClient() const { return *m_dependencies.steeringChatClient; }
+    GatewayClients& gatewayClients() { return *m_gatewayClients; }
     LiveDebugSessioning& liveDebug() const { return *m_liveDebug; }
 
     // Fills the model from the stores, repairs what it finds and makes sure the device key
@@ -668,6 +670,7 @@ private:
     void ensureDeviceKey();
 
     AppModelDependencies m_dependencies;
+    std::unique_ptr<GatewayClients> m_gatewayClients;
     const bool m_storageIsEphemeral;
     std::optional<QString> m_saveErrorSource;
     QDateTime m_runStartedAt;

@@ -102,8 +102,8 @@ struct AppModelDependencies {
     LoopSleep loopSleep;
     std::shared_ptr<RecoveryTriggerSources> recoveryTriggers;
     std::shared_ptr<SettingsSyncFetching> settingsSyncClient;
-    // The maker's services the model holds. None: a steering client that reports the AI
-    // gateway as not configured, and a live-debug session that never starts.
+    // The maker's services the model holds. None: a steering client of the configured AI gateway,
+    // and a live-debug session that never starts.
     std::shared_ptr<OpenAIChatClienting> steeringChatClient;
     LiveDebugSessionFactory liveDebugSessionFactory;
     // The owner's confirmation with the reason shown (none: BiometricGate::authorize), the

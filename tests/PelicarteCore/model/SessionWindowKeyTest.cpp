@@ -11,7 +11,8 @@
 namespace pelicarte {
 namespace {
 
-const QUuid server = QUuid::fromString(QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}"));
+const QUuid windowKeyServer =
+    QUuid::fromString(QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}"));
 const QString upperServer = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
 
 TEST(SessionWindowKeyTest, IdIsUpperCaseServerSocketAndSession) {
@@ -25,20 +26,22 @@ TEST(SessionWindowKeyTest, IdIsUpperCaseServerSocketAndSession) {
         {QStringLiteral(""), upperServer + "||work"},
     };
     for (const Case& c : cases) {
-        const SessionWindowKey key{server, QStringLiteral("work"), c.socket, QStringLiteral("T")};
+        const SessionWindowKey key{windowKeyServer, QStringLiteral("work"), c.socket,
+                                   QStringLiteral("T")};
         EXPECT_EQ(key.id(), c.expected);
-        const OpenSessionWindow saved{server,       QStringLiteral("work"), c.socket,
-                                      std::nullopt, std::nullopt,           std::nullopt};
+        const OpenSessionWindow saved{windowKeyServer, QStringLiteral("work"), c.socket,
+                                      std::nullopt,    std::nullopt,           std::nullopt};
         EXPECT_EQ(key.id(), saved.identity());
     }
 }
 
 TEST(SessionWindowKeyTest, EncodesOnlyPresentKeys) {
-    const SessionWindowKey bare{server, QStringLiteral("work"), std::nullopt, std::nullopt};
+    const SessionWindowKey bare{windowKeyServer, QStringLiteral("work"), std::nullopt,
+                                std::nullopt};
     EXPECT_EQ(bare.toJson(),
               testing::objectFrom(R"({"serverId":"0F8FAD5B-D9CB-469F-A165-70867728950E",
                                                      "sessionName":"work"})"));
-    const SessionWindowKey full{server, QStringLiteral("work"), QStringLiteral("s"),
+    const SessionWindowKey full{windowKeyServer, QStringLiteral("work"), QStringLiteral("s"),
                                 QStringLiteral("Title")};
     EXPECT_EQ(full.toJson().keys(),
               QStringList({"serverId", "sessionName", "socketName", "title"}));
@@ -47,7 +50,8 @@ TEST(SessionWindowKeyTest, EncodesOnlyPresentKeys) {
 }
 
 TEST(SessionWindowKeyTest, DecodesOptionalsAsAbsentAndRefusesBadRequiredKeys) {
-    const SessionWindowKey expected{server, QStringLiteral("work"), std::nullopt, std::nullopt};
+    const SessionWindowKey expected{windowKeyServer, QStringLiteral("work"), std::nullopt,
+                                    std::nullopt};
     EXPECT_EQ(SessionWindowKey::fromJson(testing::objectFrom(
                   R"({"serverId":"0f8fad5b-d9cb-469f-a165-70867728950e","sessionName":"work",
                       "socketName":null,"title":null})")),
@@ -64,7 +68,7 @@ TEST(SessionWindowKeyTest, DecodesOptionalsAsAbsentAndRefusesBadRequiredKeys) {
 }
 
 TEST(SessionWindowKeyTest, TitleMakesKeysUnequalButKeepsTheId) {
-    const SessionWindowKey titled{server, QStringLiteral("work"), QStringLiteral("s"),
+    const SessionWindowKey titled{windowKeyServer, QStringLiteral("work"), QStringLiteral("s"),
                                   QStringLiteral("Build")};
     SessionWindowKey untitled = titled;
     untitled.title.reset();
@@ -74,18 +78,15 @@ TEST(SessionWindowKeyTest, TitleMakesKeysUnequalButKeepsTheId) {
 }
 
 TEST(SessionWindowKeyTest, RestoredKeyDropsTheConversation) {
-    const OpenSessionWindow saved{server,
-                                  QStringLiteral("work"),
-                                  QStringLiteral("s"),
-                                  QStringLiteral("Build"),
-                                  QStringLiteral("conversation-1"),
-                                  std::nullopt};
-    EXPECT_EQ(saved.windowKey(), (SessionWindowKey{server, QStringLiteral("work"),
+    const OpenSessionWindow saved{
+        windowKeyServer,         QStringLiteral("work"),           QStringLiteral("s"),
+        QStringLiteral("Build"), QStringLiteral("conversation-1"), std::nullopt};
+    EXPECT_EQ(saved.windowKey(), (SessionWindowKey{windowKeyServer, QStringLiteral("work"),
                                                    QStringLiteral("s"), QStringLiteral("Build")}));
 }
 
 TEST(SessionWindowKeyTest, EveryRequestIsNew) {
-    const SessionWindowKey key{server, QStringLiteral("work"), std::nullopt, std::nullopt};
+    const SessionWindowKey key{windowKeyServer, QStringLiteral("work"), std::nullopt, std::nullopt};
     const auto first = SessionWindowOpenRequest::forKey(key);
     const auto second = SessionWindowOpenRequest::forKey(key);
     EXPECT_EQ(first.key, second.key);

@@ -1,14 +1,20 @@
 #include "RecordingAppModel.h"
 #include "SampledAppModel.h"
 
+#include "PelicarteCore/dispatch/GatewayAddress.h"
 #include "PelicarteCore/dispatch/OpenAIChatError.h"
 #include "PelicarteCore/services/PerformanceTracker.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/GatewayClients.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+
+#include "fakes/FakeAIGateway.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <unistd.h>
 
@@ -16,6 +22,7 @@
 
 using namespace pelicarte;
 using namespace std::chrono_literals;
+using pelicarte::fakes::FakeAIGateway;
 using pelicarte::testing::AppModelFixture;
 using pelicarte::testing::ManualSleeper;
 using pelicarte::testing::RecordingAppModel;
@@ -41,13 +48,13 @@ PendingLiveDebugMutation pendingChange() {
 
 } // namespace
 
-TEST(AppModelServices, TheSteeringClientIsTheInjectedOneElseOneThatIsNotConfigured) {
+TEST(AppModelServices, TheSteeringClientIsTheInjectedOneElseTheConfiguredGateways) {
     AppModelFixture fixture;
     OpenAIChatRequest request;
     request.userContent = QStringLiteral("hello");
     try {
         runTask(fixture.make().steeringChatClient().send(request, QStringLiteral("k")));
-        FAIL() << "an unconfigured client answered";
+        FAIL() << "a client without a gateway address answered";
     } catch (const OpenAIChatError& error) {
         EXPECT_EQ(error.kind(), OpenAIChatErrorKind::transport);
     }
@@ -57,6 +64,43 @@ TEST(AppModelServices, TheSteeringClientIsTheInjectedOneElseOneThatIsNotConfigur
     AppModel& model = fixture.make();
     EXPECT_EQ(&model.steeringChatClient(), injected.get());
     EXPECT_EQ(runTask(model.steeringChatClient().send(request, QStringLiteral("k"))), "hello/k");
+}
+
+TEST(AppModelServices, GatewayClientsPostTheirUseCaseAndCostTagToTheConfiguredGateway) {
+    FakeAIGateway gateway;
+    AppModelFixture fixture;
+    fixture.seedStandard([&gateway](QSettings& settings) {
+        settings.setValue(GatewayAddress::settingKey, gateway.address());
+    });
+    AppModel& model = fixture.make();
+    OpenAIChatRequest request;
+    request.userContent = QStringLiteral("hello");
+    EXPECT_EQ(runTask(model.steeringChatClient().send(request, QStringLiteral("k"))), "ok");
+
+    const struct {
+        std::optional<GatewayFeature> feature;
+        const char* useCase;
+        const char* tag;
+    } expected[] = {{std::nullopt, "pelicarte_steering", "pelicarte.steering"},
+                    {GatewayFeature::organizing, "standard", "pelicarte.organizing"},
+                    {GatewayFeature::resumeCheck, "standard", "pelicarte.resume-check"},
+                    {GatewayFeature::waitingSummary, "standard", "pelicarte.waiting_summary"}};
+    for (const auto& c : expected) {
+        if (!c.feature)
+            continue;
+        const std::shared_ptr<OpenAIChatClienting> client =
+            model.gatewayClients().client(*c.feature);
+        EXPECT_EQ(client, model.gatewayClients().client(*c.feature)) << c.tag;
+        EXPECT_EQ(runTask(client->send(request, QStringLiteral("k"))), "ok") << c.tag;
+    }
+    ASSERT_EQ(gateway.requests().size(), 4);
+    for (qsizetype i = 0; i < 4; ++i) {
+        const QJsonObject body = QJsonDocument::fromJson(gateway.requests().at(i).body).object();
+        EXPECT_EQ(body.value("use_case").toString(), expected[i].useCase);
+        EXPECT_EQ(body.value("cost_tags").toObject(),
+                  (QJsonObject{{"product", "pelicarte"}, {"feature", expected[i].tag}}));
+        EXPECT_EQ(gateway.requests().at(i).path, "/api/public/ai-config/call");
+    }
 }
 
 TEST(AppModelServices, TheLiveDebugSessionServesTheModelWhileItLives) {

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "PelicarteCore/dispatch/OpenAIChatClienting.h"
+
+#include <QNetworkAccessManager>
+
+#include <array>
+#include <memory>
+
+namespace pelicarte {
+
+class DefaultsStore;
+
+// The features that reach the AI gateway through a client made on first use.
+enum class GatewayFeature { organizing, resumeCheck, waitingSummary };
+
+// The model's clients of the maker's AI gateway: all on one shared network session and the one
+// configured gateway address. GUI thread only.
+class GatewayClients {
+public:
+    explicit GatewayClients(std::shared_ptr<DefaultsStore> defaults);
+
+    // A new steering client ("pelicarte_steering", "pelicarte.steering").
+    std::shared_ptr<OpenAIChatClienting> makeSteeringClient();
+    // The feature's client ("standard" with the feature's cost tag), made once and then kept.
+    std::shared_ptr<OpenAIChatClienting> client(GatewayFeature feature);
+
+private:
+    std::shared_ptr<OpenAIChatClienting> make(const QString& useCase, const QString& featureTag);
+
+    const std::shared_ptr<DefaultsStore> m_defaults;
+    QNetworkAccessManager m_session;
+    std::array<std::shared_ptr<OpenAIChatClienting>, 3> m_clients;
+};
+
+} // namespace pelicarte
