@@ -144,7 +144,8 @@ QString DictationDiagnosticLog::logsDirectory() {
 }
 
 QString DictationDiagnosticLog::todayFile() {
-    return logsDirectory() + QStringLiteral("/dictation-") + todayStamp(logNow()) + QStringLiteral(".jsonl");
+    return logsDirectory() + QStringLiteral("/dictation-") + todayStamp(logNow()) +
+           QStringLiteral(".jsonl");
 }
 
 void DictationDiagnosticLog::prune(std::optional<int> retentionHours, const QDateTime& now) {

@@ -21,12 +21,17 @@ TEST(DictationDecisions, StuckStreamFiresOnlyAfterSpeechWithoutTranscript) {
         bool fires;
     };
     const QList<Case> cases{
-        {{}, {}, 1000, 15, false}, {{}, 0, 1000, 15, false},  {0, {}, 15, 15, true},
-        {0.1, {}, 15, 15, false},  {10, 5, 30, 15, false},    // a transcript came before: the long
-                                                              // limit holds
-        {10, 5, 190, 15, true},    {10, 10, 1000, 15, false}, // a transcript at the moment of
-                                                              // speech
-        {0, {}, 179, {}, false},   {0, {}, 180, {}, true},
+        {{}, {}, 1000, 15, false},
+        {{}, 0, 1000, 15, false},
+        {0, {}, 15, 15, true},
+        {0.1, {}, 15, 15, false},
+        {10, 5, 30, 15, false}, // a transcript came before: the long
+                                // limit holds
+        {10, 5, 190, 15, true},
+        {10, 10, 1000, 15, false}, // a transcript at the moment of
+                                   // speech
+        {0, {}, 179, {}, false},
+        {0, {}, 180, {}, true},
     };
     for (const Case& c : cases) {
         const auto moment = [](std::optional<double> s) {
