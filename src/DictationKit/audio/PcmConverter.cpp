@@ -89,8 +89,8 @@ QByteArray PcmConverter::convert(const QByteArray& buffer) {
         const double weight = position - double(left);
         const float a = left < 0 ? previous_ : sample(buffer.constData(), left);
         const float b = sample(buffer.constData(), std::min(left + 1, frames - 1));
-        const float value = std::clamp(float(a + (b - a) * weight), -1.0f, 1.0f);
-        const qint16 pcm = qToLittleEndian(qint16(std::lround(value * 32767.0f)));
+        const long scaled = std::lround(double(a + (b - a) * float(weight)) * 32768.0);
+        const qint16 pcm = qToLittleEndian(qint16(std::clamp(scaled, -32768L, 32767L)));
         out.append(reinterpret_cast<const char*>(&pcm), 2);
         position += step;
     }
