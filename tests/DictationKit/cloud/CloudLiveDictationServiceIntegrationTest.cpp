@@ -1,5 +1,7 @@
 #include "CloudStreamHarness.h"
 
+#include "PelicarteCore/dictation/DictationReplay.h"
+
 using namespace dictation;
 using namespace dictation::testing;
 
@@ -269,4 +271,39 @@ TEST_F(CloudStreamTest, AnOutageReplaysTheLastMomentsAndTheGapInCaptureOrder) {
     EXPECT_GE(replayed, 16 + 100);
     EXPECT_EQ(stream.last().binaryBytes(), expected);
     EXPECT_TRUE(logged("cloud_gap_buffer_capped").isEmpty());
+}
+
+TEST_F(CloudStreamTest, AnOversizedMessageIsRefusedAndLogged) {
+    startWithKey();
+    capture->deliver(chunk(0), 0);
+    const QByteArray big = R"({"type":"transcript","text":")" +
+                           QByteArray(CloudLiveDictationService::maxIncomingMessageBytes, 'a') +
+                           R"("})";
+    stream.sendText(big);
+    ASSERT_TRUE(eventually([&] { return logged("cloud_server_msg_unparseable").size() == 1; }));
+    EXPECT_TRUE(chunks.isEmpty());
+    EXPECT_TRUE(logged("cloud_server_msg").isEmpty());
+}
+
+TEST_F(CloudStreamTest, ALoggedSessionReplaysToWhatItsScriptSaid) {
+    startWithKey();
+    stream.sendTranscript("Write the", false, false);
+    stream.sendTranscript("Write the tests", true, false);
+    stream.sendTranscript("Write the tests now.", true, true);
+    stream.sendTranscript("Then", false, false);
+    stream.sendTranscript("Then run them.", true, true);
+    stream.sendText(R"({"type":"closed"})");
+    ASSERT_TRUE(eventually([&] { return completions == 1; }));
+    DictationDiagnosticLog::waitForPendingWrites();
+    QString contents;
+    QDir folder(home.path() + "/logs");
+    for (const QString& name : folder.entryList({"dictation-*.jsonl"}, QDir::Files, QDir::Name)) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        contents += QString::fromUtf8(file.readAll());
+    }
+    const auto replayed = pelicarte::DictationReplay::cloudChunksFromDiagnosticJSONL(contents);
+    ASSERT_EQ(replayed.size(), 5);
+    EXPECT_EQ(pelicarte::DictationReplay::cloudTypedOutput(replayed),
+              "Write the tests now. Then run them.");
 }
