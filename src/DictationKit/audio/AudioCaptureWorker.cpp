@@ -16,17 +16,25 @@ QString AudioCaptureWorker::start() {
     const QAudioDevice device = device_.isNull() ? QMediaDevices::defaultAudioInput() : device_;
     if (device.isNull())
         return QStringLiteral("No microphone is available.");
+    // The service's format when the device records it natively. Otherwise the device's own
+    // format and our converter: Qt 6.4 over PulseAudio loses about half of the audio when the
+    // sound server resamples a 48 kHz stereo source to 16 kHz mono for it.
     const QAudioFormat wanted = PcmConverter::targetFormat();
-    const QAudioFormat format =
-        device.isFormatSupported(wanted) ? wanted : device.preferredFormat();
+    const QAudioFormat preferred = device.preferredFormat();
+    const bool native = preferred.sampleRate() == wanted.sampleRate() &&
+                        preferred.channelCount() == wanted.channelCount() &&
+                        device.isFormatSupported(wanted);
+    const QAudioFormat format = native ? wanted : preferred;
     source_ = std::make_unique<QAudioSource>(device, format);
     source_->setBufferSize(requestedFrames * format.bytesPerFrame());
-    input_ = source_->start();
-    if (!input_ || source_->error() != QAudio::NoError) {
+    sink_ = std::make_unique<CaptureSink>([this](const QByteArray& bytes) { receive(bytes); });
+    sink_->open(QIODevice::WriteOnly);
+    source_->start(sink_.get());
+    if (source_->error() != QAudio::NoError) {
         source_.reset();
+        sink_.reset();
         return QStringLiteral("The microphone could not be opened.");
     }
-    connect(input_, &QIODevice::readyRead, this, &AudioCaptureWorker::readAvailable);
     qCInfo(dictationLog) << "[Dictation] Audio capture started; format" << format;
     return {};
 }
@@ -35,17 +43,22 @@ void AudioCaptureWorker::stop() {
     if (source_)
         source_->stop();
     source_.reset();
+    sink_.reset();
+    partialFrame_.clear();
 }
 
-void AudioCaptureWorker::readAvailable() {
-    if (!source_ || !input_)
+void AudioCaptureWorker::receive(const QByteArray& bytes) {
+    if (!source_)
         return;
     const QAudioFormat format = source_->format();
     const qint64 frameBytes = format.bytesPerFrame();
-    const QByteArray bytes = input_->readAll();
-    const qint64 whole = bytes.size() - bytes.size() % frameBytes;
-    if (whole > 0)
-        forwardBuffer(bytes.first(whole), format);
+    // A write may end inside a frame; the rest of that frame comes with the next one.
+    partialFrame_ += bytes;
+    const qint64 whole = partialFrame_.size() - partialFrame_.size() % frameBytes;
+    if (whole == 0)
+        return;
+    forwardBuffer(partialFrame_.first(whole), format);
+    partialFrame_.remove(0, whole);
 }
 
 void AudioCaptureWorker::forwardBuffer(const QByteArray& buffer, const QAudioFormat& format) {

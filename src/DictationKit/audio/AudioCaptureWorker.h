@@ -1,11 +1,11 @@
 #pragma once
 
+#include "DictationKit/audio/CaptureSink.h"
 #include "DictationKit/audio/PcmConverter.h"
 
 #include <QAudioDevice>
 #include <QAudioSource>
 #include <QObject>
-#include <QPointer>
 
 #include <memory>
 #include <optional>
@@ -28,12 +28,13 @@ signals:
     void captured(const QByteArray& pcm, float peak);
 
 private:
-    void readAvailable();
+    void receive(const QByteArray& bytes);
 
     QAudioDevice device_;
     std::unique_ptr<QAudioSource> source_;
-    QPointer<QIODevice> input_;
+    std::unique_ptr<CaptureSink> sink_;
     std::optional<PcmConverter> converter_;
+    QByteArray partialFrame_;
 };
 
 } // namespace dictation
