@@ -50,6 +50,9 @@ public:
     // Stops listening (new connections are refused) and listens again on the same port.
     void stopListening();
     void resumeListening();
+    // Leaves new connections waiting for their upgrade answer, then answers them.
+    void pauseAccepting() { server_.pauseAccepting(); }
+    void resumeAccepting() { server_.resumeAccepting(); }
 
     // Sent in order on a connection when it receives {"type":"stop"}.
     QList<QByteArray> repliesToStop;

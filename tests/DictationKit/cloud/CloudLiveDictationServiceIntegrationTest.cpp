@@ -307,3 +307,34 @@ TEST_F(CloudStreamTest, ALoggedSessionReplaysToWhatItsScriptSaid) {
     EXPECT_EQ(pelicarte::DictationReplay::cloudTypedOutput(replayed),
               "Write the tests now. Then run them.");
 }
+
+TEST_F(CloudStreamTest, AnOutageBeyondFiveMinutesKeepsTheLastFiveAndSaysSoOnce) {
+    startWithKey();
+    // Chunks of one second each, so that minutes pass in a few hundred steps.
+    int number = 0;
+    const auto captureFor = [&](int seconds) {
+        for (int i = 0; i < seconds; ++i) {
+            capture->deliver(QByteArray(32'000, char(number++ % 251)), 0);
+            clock->advance(1);
+        }
+    };
+    captureFor(2);
+    stream.pauseAccepting();
+    stream.abort();
+    ASSERT_TRUE(eventually([&] { return logged("cloud_reconnect_start").size() == 1; }));
+    captureFor(400); // the new connection waits for its upgrade all along
+    const int outageEnd = number;
+    stream.resumeAccepting();
+    ASSERT_TRUE(eventually([&] { return logged("cloud_reconnect_done").size() == 1; }));
+    ASSERT_TRUE(eventually([&] { return stream.last().binaryBytes().size() >= 301 * 32'000; }));
+    settle(100);
+    const auto capped = logged("cloud_gap_buffer_capped");
+    ASSERT_EQ(capped.size(), 1);
+    EXPECT_EQ(capped[0].value("max_gap_seconds").toInteger(), 300);
+    // The newest chunk came at 401 s; what is older than 300 s before it is gone.
+    QByteArray expected;
+    for (int i = outageEnd - 301; i < outageEnd; ++i)
+        expected += QByteArray(32'000, char(i % 251));
+    EXPECT_EQ(stream.last().binaryBytes(), expected);
+    EXPECT_EQ(logged("cloud_reconnect_done")[0].value("replayed_frames").toInteger(), 301);
+}
