@@ -74,7 +74,8 @@ CloudLiveDictationService::endpointOf(const CloudDictationSession& session) {
 }
 
 CloudLiveDictationService::~CloudLiveDictationService() {
-    stopCapture();
+    if (capture_->isRunning())
+        capture_->stop();
 }
 
 void CloudLiveDictationService::start(Callbacks callbacks) {
@@ -258,8 +259,8 @@ void CloudLiveDictationService::handleEnvelope(const QByteArray& bytes) {
 void CloudLiveDictationService::handleSocketError(QWebSocket* socket) {
     if (socket != socket_)
         return;
-    handleSendError(streamError(-int(socket->error()) - 1000,
-                                socketErrorText(socket->error(), socket->errorString())));
+    handleSendError({QStringLiteral("QAbstractSocket"), int(socket->error()),
+                     socketErrorText(socket->error(), socket->errorString())});
 }
 
 void CloudLiveDictationService::handleDisconnected(QWebSocket* socket) {
