@@ -7,7 +7,7 @@ cd "$(dirname "$0")/../src"
 
 # PelicarteCore folders, bottom up.
 core_order="json model diagnostics persistence concurrency process channel ssh tmux status reading
-            policy presentation dispatch telemetry services"
+            policy presentation dispatch telemetry services dictation"
 # PelicarteKit folders, bottom up.
 kit_order="events icons account model shell onboarding pane"
 # Modules, bottom up (the terminal view is the module KestrixView).

@@ -15,6 +15,7 @@ packages=(
     qt6-base-dev-tools
     qt6-websockets-dev
     qt6-webengine-dev
+    qt6-multimedia-dev
     libpam0g-dev
     qcoro-qt6-dev
     libssh-dev
@@ -52,6 +53,12 @@ packages=(
     lsof
     rsync
     sudo
+    pulseaudio
+    pulseaudio-utils
+    sox
+    pocketsphinx
+    pocketsphinx-en-us
+    pocketsphinx-testdata
 )
 
 missing=()

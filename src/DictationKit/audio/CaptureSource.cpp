@@ -1,0 +1,1 @@
+#include "DictationKit/audio/CaptureSource.h"

@@ -1,0 +1,7 @@
+#include "DictationKit/log/DictationLogging.h"
+
+namespace dictation {
+
+Q_LOGGING_CATEGORY(dictationLog, "com.norvanta.dictation.dictation")
+
+} // namespace dictation
