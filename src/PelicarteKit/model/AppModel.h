@@ -51,10 +51,13 @@
 #include <chrono>
 #include <utility>
 
+namespace dictation {
+class CloudDictationSession;
+}
+
 namespace pelicarte {
 
 struct AccountState;
-struct CloudDictationSession;
 struct IdentityProfile;
 struct ConnectionLoops;
 struct Curation;
@@ -316,7 +319,7 @@ public:
 
     double dictationSilenceTimeoutSeconds() const;
     // The credentials of a cloud stream, or none for on-device recognition.
-    std::optional<CloudDictationSession> cloudDictationSession() const;
+    std::optional<dictation::CloudDictationSession> cloudDictationSession() const;
 
     // ---- Servers, workspaces and their items; session references, groups and visibility ----
 

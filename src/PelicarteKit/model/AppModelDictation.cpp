@@ -1,7 +1,7 @@
 // Dictation: the silence timeout and the credentials of a cloud stream.
 #include "PelicarteKit/model/AppModel.h"
 
-#include "DictationKit/cloud/CloudDictationSession.h"
+#include "DictationKit/backend/CloudDictationSession.h"
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/Preferences.h"
 
@@ -23,14 +23,15 @@ double AppModel::dictationSilenceTimeoutSeconds() const {
     return double(std::max<qint64>(0, preferences().dictationSilenceTimeoutMinutes.get())) * 60.0;
 }
 
-std::optional<CloudDictationSession> AppModel::cloudDictationSession() const {
+std::optional<dictation::CloudDictationSession> AppModel::cloudDictationSession() const {
     const GatewaySession& session = *m_dependencies.gatewaySession;
     if (!preferences().preferCloudDictation.get() || session.sessionExpired.get())
         return std::nullopt;
     if (const QString key = session.apiKey.get().value_or(QString()); !key.isEmpty())
-        return CloudDictationSession{std::nullopt, key, cloudDictationStreamURL()};
+        return dictation::CloudDictationSession::withApiKey(key, cloudDictationStreamURL());
     if (const QString cookie = session.sessionCookie.get().value_or(QString()); !cookie.isEmpty())
-        return CloudDictationSession{cookie, std::nullopt, cloudDictationStreamURL()};
+        return dictation::CloudDictationSession::withSessionToken(cookie,
+                                                                  cloudDictationStreamURL());
     return std::nullopt;
 }
 

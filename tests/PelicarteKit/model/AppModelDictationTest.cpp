@@ -1,6 +1,6 @@
 #include "AppModelFixture.h"
 
-#include "DictationKit/cloud/CloudDictationSession.h"
+#include "DictationKit/backend/CloudDictationSession.h"
 #include "PelicarteKit/model/Preferences.h"
 
 #include <gtest/gtest.h>
@@ -47,14 +47,15 @@ TEST(AppModelDictation, ACloudStreamUsesTheKeyElseTheCookieWhileSignedIn) {
         gateway.sessionExpired.set(c.expired);
         AppModel& model = fixture.make();
         model.preferences().preferCloudDictation.set(c.preferCloud);
-        const std::optional<CloudDictationSession> session = model.cloudDictationSession();
+        const std::optional<dictation::CloudDictationSession> session =
+            model.cloudDictationSession();
         ASSERT_EQ(session.has_value(), c.cloud) << c.name;
         if (!session)
             continue;
-        EXPECT_EQ(session->apiKey, c.sentKey) << c.name;
-        EXPECT_EQ(session->sessionToken, c.sentToken) << c.name;
-        EXPECT_EQ(session->webSocketURL.scheme(), "wss");
-        EXPECT_EQ(session->webSocketURL.path(), "/api/v1/dictation/stream");
-        EXPECT_FALSE(session->webSocketURL.host().isEmpty());
+        EXPECT_EQ(session->apiKey(), c.sentKey) << c.name;
+        EXPECT_EQ(session->sessionToken(), c.sentToken) << c.name;
+        EXPECT_EQ(session->webSocketURL().scheme(), "wss");
+        EXPECT_EQ(session->webSocketURL().path(), "/api/v1/dictation/stream");
+        EXPECT_FALSE(session->webSocketURL().host().isEmpty());
     }
 }
