@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
-using State = AgentInstructionReadinessRow::State;
+using ReadinessState = AgentInstructionReadinessRow::State;
 
 TEST(AgentInstructionReadinessReport, ParsesProbeLines) {
     const auto empty = AgentInstructionReadinessReport::parse("");
     ASSERT_EQ(empty.size(), 4);
     EXPECT_EQ(empty[3].id(), "qwen");
-    EXPECT_EQ(empty[0].state, State::missing());
+    EXPECT_EQ(empty[0].state, ReadinessState::missing());
 
     const auto rows = AgentInstructionReadinessRow::State::present(2048, std::nullopt);
     const auto parsed = AgentInstructionReadinessReport::parse("present\tclaude\t\t2048\r\n"
@@ -22,17 +22,17 @@ TEST(AgentInstructionReadinessReport, ParsesProbeLines) {
                                                                "present\tqwen\t1\tx\n"
                                                                "missing\tqwen\n");
     EXPECT_EQ(parsed[0].state, rows);
-    EXPECT_EQ(parsed[1].state, State::missing());
+    EXPECT_EQ(parsed[1].state, ReadinessState::missing());
     EXPECT_EQ(parsed[2].state,
-              State::present(0, QDateTime::fromSecsSinceEpoch(1781572965, QTimeZone::utc())));
-    EXPECT_EQ(parsed[3].state, State::missing());
+              ReadinessState::present(0, QDateTime::fromSecsSinceEpoch(1781572965, QTimeZone::utc())));
+    EXPECT_EQ(parsed[3].state, ReadinessState::missing());
 }
 
 TEST(AgentInstructionReadinessReport, WritesThePlainReport) {
     const QList<AgentInstructionReadinessRow> rows{
         {AgentInstructionProvider::claude,
-         State::present(12, QDateTime::fromSecsSinceEpoch(1797384165, QTimeZone::utc()))},
-        {AgentInstructionProvider::qwen, State::missing()}};
+         ReadinessState::present(12, QDateTime::fromSecsSinceEpoch(1797384165, QTimeZone::utc()))},
+        {AgentInstructionProvider::qwen, ReadinessState::missing()}};
     EXPECT_EQ(AgentInstructionReadinessReport::plainTextReport(rows, "box"),
               "Agent setup readiness\nServer: box\n\n"
               "Metadata only: instruction-file contents are not included.\n\n"
@@ -55,14 +55,14 @@ TEST(AgentInstructionDraft, ValidatesAndSummarisesDrafts) {
         AgentInstructionDraft::requiresResetConfirmation(AgentInstructionDraft::starterText));
     EXPECT_TRUE(AgentInstructionDraft::requiresResetConfirmation(""));
 
-    const auto preview = AgentInstructionDraft::preview("Use tabs.", State::missing());
+    const auto preview = AgentInstructionDraft::preview("Use tabs.", ReadinessState::missing());
     EXPECT_EQ(preview.beforeSummary,
               "No Claude Code global instruction file was found at ~/.claude/CLAUDE.md.");
     EXPECT_EQ(preview.afterSummary, "Your local draft has 1 line and 9 characters. It is stored "
                                     "in this Settings panel only.");
-    EXPECT_TRUE(AgentInstructionDraft::preview("a\n\nb\n\nc", State::missing())
+    EXPECT_TRUE(AgentInstructionDraft::preview("a\n\nb\n\nc", ReadinessState::missing())
                     .afterSummary.startsWith("Your local draft has 3 lines"));
-    EXPECT_TRUE(AgentInstructionDraft::preview("a", State::present(2048, std::nullopt))
+    EXPECT_TRUE(AgentInstructionDraft::preview("a", ReadinessState::present(2048, std::nullopt))
                     .beforeSummary.endsWith("KB. Its contents were not read."));
 }
 
