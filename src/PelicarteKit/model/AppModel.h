@@ -858,6 +858,8 @@ private:
         QString name;
         TmuxSession provisional;
         QString command;
+        // The creation's command hooks, carried over with the follow-up's own cancellation.
+        AppModelTaskScope scope;
     };
     QCoro::Task<void> followUpCreation(CreationFollowUp followUp, CancellationToken cancellation);
     static bool containsToken(const QString& token, const QString& text);

@@ -53,10 +53,6 @@ bool sameSessionAddress(const TmuxSession& a, const TmuxSession& b) {
     return a.name == b.name && a.socketName == b.socketName;
 }
 
-bool isLetterOrNumber(QChar c) {
-    return c.isLetterOrNumber();
-}
-
 } // namespace
 
 ConnectionDiagnostic AppModel::newSessionNoShowDiagnostic() {
@@ -138,8 +134,8 @@ bool AppModel::containsToken(const QString& token, const QString& text) {
         if (at < 0)
             return false;
         const qsizetype end = at + token.size();
-        const bool boundedBefore = at == 0 || !isLetterOrNumber(text[at - 1]);
-        const bool boundedAfter = end == text.size() || !isLetterOrNumber(text[end]);
+        const bool boundedBefore = at == 0 || !text[at - 1].isLetterOrNumber();
+        const bool boundedAfter = end == text.size() || !text[end].isLetterOrNumber();
         if (boundedBefore && boundedAfter)
             return true;
         from = end;
@@ -301,8 +297,8 @@ QCoro::Task<std::optional<QString>> AppModel::createSessionOn(const Server& serv
     closing.connection.reset();
     TaskHandle::start(
         [model = QPointer<AppModel>(this),
-         followUp = CreationFollowUp{connection, attempt, server.id, name, provisional, command}](
-            CancellationToken cancellation) -> QCoro::Task<void> {
+         followUp = CreationFollowUp{connection, attempt, server.id, name, provisional, command,
+                                     scope}](CancellationToken cancellation) -> QCoro::Task<void> {
             const BackgroundClose closingLater{followUp.connection};
             if (model)
                 co_await model->followUpCreation(followUp, std::move(cancellation));
@@ -373,7 +369,7 @@ QCoro::Task<void> AppModel::followUpCreation(CreationFollowUp followUp,
     const std::optional<QString> pane = co_await whileAlive(
         this, followUp.connection->runCommandOptional(
                   QStringLiteral("createSession#03"), creationCapture(followUp.name),
-                  AppModelTaskScope().withCancellation(cancellation)));
+                  followUp.scope.withCancellation(cancellation)));
     if (detectMissingLauncher(pane.value_or(QString()), *base))
         detachedSessions().missingLauncherHint.set(
             MissingLauncherHint{serverId, followUp.name, *base});
