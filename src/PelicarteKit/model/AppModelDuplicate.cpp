@@ -120,11 +120,11 @@ AppModel::duplicateRemotely(const DuplicateSession::Input& input, const QUuid& s
     if (!script)
         co_return DuplicateSession::Failure{QStringLiteral("no_result")};
     const std::shared_ptr<SSHConnection> connection = co_await whileAlive(this, connectTo(server));
-    std::optional<BackgroundClose> closing{BackgroundClose{connection}};
+    // Closed as this returns, before the result is published.
+    const BackgroundClose closing{connection};
     const QString output = co_await whileAlive(
         this, connection->runCommand(QStringLiteral("duplicateSession#01"), *script,
                                      AppModelTaskScope().withCancellation(cancellation)));
-    closing.reset();
     co_return DuplicateSession::parseResult(output);
 }
 

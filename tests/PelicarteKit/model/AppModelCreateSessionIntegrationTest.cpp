@@ -112,7 +112,7 @@ protected:
     }
     static bool exists(const QString& name, const QString& socket = "default") {
         return tmux("tmux -L '" + socket + "' has-session -t '=" + name +
-                    "' 2>/dev/null && echo y") == "y";
+                    "' 2>/dev/null && echo y; true") == "y";
     }
     QList<TmuxSession> roster() const {
         return model->sessionDirectory().sessionsByServerId.get().value(box.id);
