@@ -210,9 +210,8 @@ TEST_F(AppModelCreateSessionIntegration, AMissingLauncherIsCaughtAtOnceOrHintedL
     EXPECT_EQ(create({QString("v"), std::nullopt, QString("late")}), std::optional<QString>("v"));
     EXPECT_EQ(state(), ConnectionState::connected(box.id));
     EXPECT_EQ(model->detachedSessions().missingLauncherHint.get(), std::nullopt);
-    settle();
     const MissingLauncherHint hint{box.id, "v", "late"};
-    EXPECT_EQ(model->detachedSessions().missingLauncherHint.get(), hint);
+    QTRY_VERIFY_WITH_TIMEOUT(model->detachedSessions().missingLauncherHint.get() == hint, 15000);
     EXPECT_TRUE(exists("v"));
     model->dismissMissingLauncherHint(box.id, "w");
     EXPECT_EQ(model->detachedSessions().missingLauncherHint.get(), hint);
@@ -314,6 +313,12 @@ TEST_F(AppModelCreateSessionIntegration, AccountSessionsStartDieAndSwitch) {
     EXPECT_EQ(connects, 0);
 
     tmux("tmux new-session -d -s old 'sleep 1000' && tmux -L kc new-session -d -s kc-dev");
+    // Before any listing the model proposes kc-dev, which the server already has: the start
+    // fails instead of reaching that session.
+    EXPECT_EQ(runTask(model->createSessionUsingToken(box.id, "dev@x.io", std::nullopt)),
+              std::nullopt);
+    EXPECT_EQ(state().kind(), ConnectionState::Kind::failed);
+    EXPECT_FALSE(names(filed()).contains("kc-dev"));
     runTask(model->refreshSessions(box.id));
     model->favorites().recentlyUsedSessions.set({recent(box.id, "old")});
     ASSERT_TRUE(names(filed()).contains("old"));
@@ -353,9 +358,12 @@ TEST_F(AppModelCreateSessionIntegration, AccountSessionsStartDieAndSwitch) {
     EXPECT_FALSE(names(roster()).contains("old"));
     EXPECT_TRUE(names(roster()).contains("kc-pro"));
 
-    // A kill that fails keeps the old entry listed and filed.
+    // A kill that fails keeps the old entry listed (its sampled state holds it in the roster)
+    // and filed.
     model->sessionDirectory().sessionsByServerId.modify(
         [&](QHash<QUuid, QList<TmuxSession>>& map) { map[box.id].append(listed("ghost")); });
+    model->statusSampling().sessionStates.set(
+        {{SessionStateKey{box.id, "ghost", std::nullopt}, AwaitingState::agentBusy}});
     model->addItem(item(box.id, "ghost"), filing.id);
     EXPECT_EQ(runTask(model->reconnectSessionUsingToken(
                   box.id, {"ghost", std::nullopt, "dev@x.io", std::nullopt})),
