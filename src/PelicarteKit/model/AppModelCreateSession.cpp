@@ -347,7 +347,7 @@ QCoro::Task<void> AppModel::followUpCreation(CreationFollowUp followUp,
                 map.insert(serverId, roster);
             } else if (map.contains(serverId)) {
                 map[serverId].removeIf([&](const TmuxSession& session) {
-                    return session.name == followUp.name && !session.socketName;
+                    return sameSessionAddress(session, followUp.provisional);
                 });
             }
         });
