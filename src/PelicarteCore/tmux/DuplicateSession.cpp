@@ -82,9 +82,10 @@ std::optional<QString> buildScript(const Input& input) {
         assignment("ORIG_UUID", input.originalConversationId.value_or(QString())),
         assignment("ORIG_TMUX", input.originalTmuxSession),
         assignment("NEW_TMUX", input.newTmuxSession),
+        // tmux expands formats in a new session's name.
+        assignment("NEW_TMUX_ARG", TmuxCommands::newName(input.newTmuxSession)),
         assignment("NEW_UUID", input.newConversationId),
-        assignment("RESUME_CMD", input.resumeCommand),
-        assignment("FRESH_CMD", input.freshCommand)};
+        assignment("RESUME_CMD", input.resumeCommand), assignment("FRESH_CMD", input.freshCommand)};
     const auto text = [](std::string_view bytes) {
         return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
     };

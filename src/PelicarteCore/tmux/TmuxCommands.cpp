@@ -172,13 +172,10 @@ QString TmuxCommands::sendKeys(const QString& sessionName, const Socket& socketN
            QLatin1Char(' ') + keys.join(QLatin1Char(' '));
 }
 
-QString TmuxCommands::sendTextThenEnter(const QString& sessionName, const Socket& socketName,
-                                        const QString& text) {
+QString TmuxCommands::typeLiterally(const QString& sendKeys, const QString& text) {
     // "--" ends the options, so a text that starts with "-" is typed instead of read as flags.
     // tmux reads an argument's trailing ";" as a command separator (and "\;" as ";"), so the
     // text's trailing semicolons travel as key codes instead.
-    const QString sendKeys =
-        tmux(socketName) + QStringLiteral("send-keys ") + paneOn(sessionName, socketName);
     qsizetype literal = text.size();
     while (literal > 0 && text[literal - 1] == u';')
         --literal;
@@ -186,7 +183,20 @@ QString TmuxCommands::sendTextThenEnter(const QString& sessionName, const Socket
     if (literal < text.size())
         command += QStringLiteral("; ") + sendKeys + QStringLiteral(" -H") +
                    QStringLiteral(" 3b").repeated(text.size() - literal);
-    return command + QStringLiteral("; sleep 0.5; ") + sendKeys + QStringLiteral(" Enter");
+    return command;
+}
+
+QString TmuxCommands::sendTextThenEnter(const QString& sessionName, const Socket& socketName,
+                                        const QString& text) {
+    const QString sendKeys =
+        tmux(socketName) + QStringLiteral("send-keys ") + paneOn(sessionName, socketName);
+    return typeLiterally(sendKeys, text) + QStringLiteral("; sleep 0.5; ") + sendKeys +
+           QStringLiteral(" Enter");
+}
+
+QString TmuxCommands::newName(const QString& name) {
+    QString literal = name;
+    return literal.replace(QLatin1Char('#'), QStringLiteral("##"));
 }
 
 QString TmuxCommands::attach(const QString& sessionName, const Socket& socketName,

@@ -48,6 +48,12 @@ public:
                             const QStringList& keys);
     static QString sendTextThenEnter(const QString& sessionName, const Socket& socketName,
                                      const QString& text);
+    // sendKeys (a "tmux ... send-keys -t ..." prefix) typing text literally; its trailing
+    // semicolons follow as key codes in a second send-keys after "; ".
+    static QString typeLiterally(const QString& sendKeys, const QString& text);
+    // A name for tmux's new-session -s, rename-session and new-window -n, which expand formats
+    // in it: each "#" doubled, so "#(cmd)" or "#{...}" stays text and the name is kept as given.
+    static QString newName(const QString& name);
     static QString attach(const QString& sessionName, const Socket& socketName,
                           TmuxAttachPeerPolicy peerPolicy);
 

@@ -50,16 +50,6 @@ template <typename T, typename Body> QCoro::Task<T> reportingRecoverErrors(Body 
     }
 }
 
-// tmux lists no name that is empty or holds a control character (it writes them as escapes), so
-// such a name can only be a caller's mistake: refused before any command is sent.
-void requireSessionName(const QString& name) {
-    const bool hasControl = std::any_of(
-        name.begin(), name.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
-    if (name.isEmpty() || hasControl)
-        throw SSHError::other(
-            QStringLiteral("A tmux session name must not be empty or contain control characters."));
-}
-
 } // namespace
 
 const char* TmuxService::RecoverError::what() const noexcept {
@@ -72,6 +62,16 @@ const char* TmuxService::RecoverError::what() const noexcept {
         break;
     }
     return "the recovery failed";
+}
+
+// tmux lists no name that is empty or holds a control character (it writes them as escapes), so
+// such a name can only be a caller's mistake: refused before any command is sent.
+void TmuxService::requireSessionName(const QString& name) {
+    const bool hasControl = std::any_of(
+        name.begin(), name.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    if (name.isEmpty() || hasControl)
+        throw SSHError::other(
+            QStringLiteral("A tmux session name must not be empty or contain control characters."));
 }
 
 TmuxService::TmuxService(std::shared_ptr<SSHConnection> connection)

@@ -87,6 +87,9 @@ public:
         QList<Socket> failedSockets;
     };
 
+    // Throws SSHError::other for a name that is empty or holds a control character.
+    static void requireSessionName(const QString& name);
+
     QCoro::Task<QList<TmuxSession>> listSessions(CancellationToken cancellation = {}) const;
     QCoro::Task<SessionListing> listSessionsWithFailures(CancellationToken cancellation = {}) const;
     QCoro::Task<std::optional<QString>> remoteHostname(CancellationToken cancellation = {}) const;

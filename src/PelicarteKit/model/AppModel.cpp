@@ -14,6 +14,7 @@
 #include "PelicarteKit/model/GatewayClients.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingPathOpener.h"
+#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionFreshnessCadence.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -21,6 +22,7 @@
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/StorageNotices.h"
+#include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -167,7 +169,10 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_account(std::make_unique<AccountState>(this)),
       m_storageNotices(std::make_unique<StorageNotices>(this)),
       m_steering(std::make_unique<Steering>(this)),
-      m_preferences(std::make_unique<Preferences>(this)), m_dependencies(std::move(dependencies)),
+      m_preferences(std::make_unique<Preferences>(this)),
+      m_sessionCreation(std::make_unique<SessionCreation>(this)),
+      m_tokenAccounts(std::make_unique<TokenAccounts>(this)),
+      m_dependencies(std::move(dependencies)),
       m_storageIsEphemeral(m_dependencies.storageIsEphemeral) {
     for (PublishedNotifier* property : findChildren<PublishedNotifier*>(Qt::FindDirectChildrenOnly))
         connect(property, &PublishedNotifier::aboutToChange, this, &AppModel::aboutToChange);

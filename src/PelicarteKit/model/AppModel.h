@@ -29,6 +29,7 @@
 #include "PelicarteCore/persistence/OpenSessionWindow.h"
 #include "PelicarteCore/policy/AuthFailureCircuitBreakerPolicy.h"
 #include "PelicarteCore/policy/DoSomethingForMeWatcher.h"
+#include "PelicarteCore/policy/SessionConnectionInfo.h"
 #include "PelicarteCore/presentation/IdentityResolver.h"
 #include "PelicarteCore/presentation/OpenSessionWindowRestore.h"
 #include "PelicarteCore/presentation/ServerPresentationProjection.h"
@@ -37,6 +38,7 @@
 #include "PelicarteCore/status/AwaitingState.h"
 #include "PelicarteCore/status/SessionActivityNotifier.h"
 #include "PelicarteCore/tmux/DeputyDirectoryCard.h"
+#include "PelicarteCore/tmux/DuplicateSession.h"
 #include "PelicarteCore/tmux/PaneTail.h"
 #include "PelicarteCore/tmux/TmuxListParser.h"
 
@@ -66,12 +68,14 @@ struct Favorites;
 class GatewayClients;
 class MemoryWatermarkSampler;
 struct Preferences;
+struct SessionCreation;
 struct SessionDirectory;
 struct SessionTitles;
 struct SessionWindows;
 struct StatusSampling;
 struct Steering;
 struct StorageNotices;
+struct TokenAccounts;
 struct WorkspaceList;
 class PerformanceTracker;
 class ConnectionState;
@@ -129,6 +133,10 @@ public:
     const Steering& steering() const { return *m_steering; }
     Preferences& preferences() { return *m_preferences; }
     const Preferences& preferences() const { return *m_preferences; }
+    SessionCreation& sessionCreation() { return *m_sessionCreation; }
+    const SessionCreation& sessionCreation() const { return *m_sessionCreation; }
+    TokenAccounts& tokenAccounts() { return *m_tokenAccounts; }
+    const TokenAccounts& tokenAccounts() const { return *m_tokenAccounts; }
 
     // Two preferences read and written straight in the standard defaults, never cached.
     static constexpr const char* welcomeTourSeenKey = "pelicarte.welcomeTourSeen";
@@ -433,6 +441,65 @@ public:
     void recordSessionViewMode(const QString& identity, SessionViewMode mode);
     void removeSessionViewMode(const QString& identity);
 
+    // ---- New sessions, launcher checks, duplicates and agent accounts ----
+
+    struct NewSessionRequest {
+        std::optional<QString> name;
+        std::optional<QUuid> fileInto;
+        std::optional<QString> command;
+    };
+    // Starts a session on the server's default socket typing the launcher, confirms it and its
+    // launcher, files and lists it; the name, or none with the reason in the connection state.
+    // Throws only CancellationError.
+    QCoro::Task<std::optional<QString>> createSession(QUuid serverId, NewSessionRequest request,
+                                                      AppModelTaskScope scope = {});
+    // The first "work-<n>" (1 to 999) the server's last listing lacks on the default socket.
+    QString suggestedNewSessionName(const QUuid& serverId) const;
+    // Probes every 0.5 s until the deadline, then once more; a failed probe counts as absence.
+    QCoro::Task<bool> pollForNewTmuxSession(std::shared_ptr<SSHConnection> connection,
+                                            QString sessionName, double timeoutSeconds,
+                                            std::optional<QString> socketName,
+                                            AppModelTaskScope scope = {});
+    static QString tmuxSessionPresenceProbe(const QString& sessionName,
+                                            const std::optional<QString>& socketName);
+    static QString createSessionBundledCommand(const QString& sessionName, const QString& command);
+    static std::optional<QString> sendKeysCommand(const QString& sessionName,
+                                                  const QString& command,
+                                                  const std::optional<QString>& socketName);
+    // The program a launcher command line runs: its first word without "=".
+    static std::optional<QString> launcherBaseCommand(const QString& command);
+    static bool detectMissingLauncher(const QString& paneText, const QString& baseCommand);
+
+    // Duplicates run one at a time; the outcome shows in duplicateStatusMessage only.
+    void duplicateSession(const QUuid& serverId, const QString& sessionName,
+                          const std::optional<QString>& socketName, const QString& displayName);
+    SessionConnectionInfo connectionInfo(const QUuid& serverId, const QString& sessionName,
+                                         const std::optional<QString>& socketName,
+                                         const QString& displayName) const;
+    void finishDuplicate(const DuplicateSession::Result& result, const QUuid& serverId,
+                         const QString& displayName);
+
+    // Agent accounts: every account session lives on this socket.
+    static constexpr const char* doSomethingForMeSocketName = "kc";
+    // Never throws; at most one lookup per server at a time.
+    QCoro::Task<void> refreshTokenInventory(QUuid serverId, AppModelTaskScope scope = {});
+    // The new account session's name, or none; throws only CancellationError.
+    QCoro::Task<std::optional<QString>> createSessionUsingToken(QUuid serverId, QString email,
+                                                                std::optional<QUuid> fileInto,
+                                                                AppModelTaskScope scope = {});
+    struct AccountSwitch {
+        QString replacing;
+        std::optional<QString> socketName;
+        QString withAccount;
+        std::optional<QUuid> fileInto;
+    };
+    QCoro::Task<std::optional<QString>>
+    reconnectSessionUsingToken(QUuid serverId, AccountSwitch change, AppModelTaskScope scope = {});
+    // The free "kc-<local part>[-n]" for the address on the server, or none when all are taken.
+    std::optional<QString> accountSessionName(const QUuid& serverId, const QString& email) const;
+    static bool isAcceptableAccountEmail(const QString& email);
+    static QString accountStartCommand(const QString& sessionName, const QString& email);
+
     // ---- Session discovery, status sweeps, session checks, titles, filing and pruning ----
 
     // Lists the server's sessions over one connection, publishes the roster while the refresh's
@@ -651,6 +718,8 @@ private:
     const std::unique_ptr<StorageNotices> m_storageNotices;
     const std::unique_ptr<Steering> m_steering;
     const std::unique_ptr<Preferences> m_preferences;
+    const std::unique_ptr<SessionCreation> m_sessionCreation;
+    const std::unique_ptr<TokenAccounts> m_tokenAccounts;
 
     bool signedInWithUsableKey() const;
     // The Boolean preferences of the standard defaults read first, in their reading order.
@@ -847,6 +916,45 @@ private:
     QCoro::Task<bool> checkAndPruneSession(const Server& server, QString sessionName,
                                            std::optional<QString> socketName,
                                            AppModelTaskScope scope);
+
+    // ---- New sessions, duplicates and agent accounts ----
+    QCoro::Task<std::optional<QString>> createSessionOn(const Server& server,
+                                                        const ConnectionStateAttempt& attempt,
+                                                        const NewSessionRequest& request,
+                                                        const AppModelTaskScope& scope);
+    struct CreationFollowUp {
+        std::shared_ptr<SSHConnection> connection;
+        ConnectionStateAttempt attempt;
+        QUuid serverId;
+        QString name;
+        TmuxSession provisional;
+        QString command;
+        // The creation's command hooks, carried over with the follow-up's own cancellation.
+        AppModelTaskScope scope;
+    };
+    QCoro::Task<void> followUpCreation(CreationFollowUp followUp, CancellationToken cancellation);
+    static bool containsToken(const QString& token, const QString& text);
+    // Shared by the new-session and the account-session start.
+    static ConnectionDiagnostic newSessionNoShowDiagnostic();
+    // Ends the attempt of work that threw: cancelled on a cancellation, else failed with the
+    // error's translated diagnostic.
+    void failAttempt(const ConnectionStateAttempt& attempt, const QUuid& serverId,
+                     const std::exception_ptr& failure);
+    QCoro::Task<void> runDuplicate(DuplicateSession::Input input, QUuid serverId,
+                                   QString displayName, CancellationToken cancellation);
+    QCoro::Task<DuplicateSession::Result> duplicateRemotely(const DuplicateSession::Input& input,
+                                                            const QUuid& serverId,
+                                                            CancellationToken cancellation);
+    void setDuplicateStatus(const QString& text);
+    void scheduleClearDuplicateStatus();
+    static QString humanizeDuplicateError(const QString& reason);
+    QCoro::Task<std::optional<QString>>
+    startAccountSession(const Server& server, const ConnectionStateAttempt& attempt,
+                        const QString& name, const QString& email,
+                        const std::optional<QUuid>& fileInto, const AppModelTaskScope& scope);
+    void fileNewSession(const QUuid& serverId, const QString& name,
+                        const std::optional<QString>& socketName,
+                        const std::optional<QUuid>& workspaceId);
 
     quint64 m_lastIssuedPaneTailAuthorityEpoch = 0;
     QHash<QUuid, QDateTime> m_samplerTickInFlightSince;

@@ -20,12 +20,11 @@ constexpr int missingSweepsBeforePruning = 2;
 constexpr qsizetype rebootDropThreshold = 2;
 
 const QString doSomethingForMeSessionName = QStringLiteral("Do Something For Me");
-const QString doSomethingForMeSocketName = QStringLiteral("kc");
 const QString doSomethingForMeNotificationId = QStringLiteral("plb.dsfm.notification");
 
 bool isStandingDoSomethingForMe(const SessionStateKey& key) {
     return key.sessionName == doSomethingForMeSessionName &&
-           key.socketName == doSomethingForMeSocketName;
+           key.socketName == QLatin1String(AppModel::doSomethingForMeSocketName);
 }
 
 QString stateText(std::optional<AwaitingState> state) {

@@ -23,8 +23,8 @@ TEST(AgentInstructionReadinessReport, ParsesProbeLines) {
                                                                "missing\tqwen\n");
     EXPECT_EQ(parsed[0].state, rows);
     EXPECT_EQ(parsed[1].state, ReadinessState::missing());
-    EXPECT_EQ(parsed[2].state,
-              ReadinessState::present(0, QDateTime::fromSecsSinceEpoch(1781572965, QTimeZone::utc())));
+    EXPECT_EQ(parsed[2].state, ReadinessState::present(
+                                   0, QDateTime::fromSecsSinceEpoch(1781572965, QTimeZone::utc())));
     EXPECT_EQ(parsed[3].state, ReadinessState::missing());
 }
 

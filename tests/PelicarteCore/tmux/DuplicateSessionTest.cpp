@@ -24,6 +24,11 @@ TEST(DuplicateSession, ScriptQuotesValuesAndRefusesUnusableInput) {
     ASSERT_TRUE(script);
     EXPECT_TRUE(script->startsWith("ORIG_CWD='/home/dev/it'\\''s'\nORIG_UUID='abc'\n"));
 
+    // tmux expands formats in a new session's name: the name it is given has each "#" doubled.
+    Input hashed = input();
+    hashed.newTmuxSession = "a#(id)";
+    EXPECT_TRUE(buildScript(hashed)->contains("\nNEW_TMUX='a#(id)'\nNEW_TMUX_ARG='a##(id)'\n"));
+
     Input noId = input();
     noId.originalConversationId.reset();
     EXPECT_TRUE(buildScript(noId)->contains("\nORIG_UUID=''\n"));

@@ -69,6 +69,11 @@ TEST(TmuxCommands, CommandLinesAreByteExact) {
              sessionIdOf("tmux -L 'kc' ", "'work'") + "\""},
         {TmuxCommands::killSession("it's", noSocket),
          "tmux kill-session -t \"" + sessionIdOf("tmux ", "'it'\\''s'") + "\""},
+        {TmuxCommands::typeLiterally("tmux send-keys -t x", "a;b;;"),
+         "tmux send-keys -t x -l -- 'a;b'; tmux send-keys -t x -H 3b 3b"},
+        {TmuxCommands::newName("#(touch m)"), "##(touch m)"},
+        {TmuxCommands::newName("a#b##"), "a##b####"},
+        {TmuxCommands::newName("plain"), "plain"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.line, c.expected);

@@ -257,6 +257,35 @@ TEST_F(TranscriptReads, DuplicationAddressesSessionsByExactName) {
     }
 }
 
+// tmux expands formats in a new session's name: the copy is named exactly as asked and nothing
+// a name holds runs.
+TEST_F(TranscriptReads, DuplicationKeepsHostileNewNamesAsText) {
+    const QString cwd = home + "/plain";
+    QDir().mkpath(cwd);
+    server->runAsKeyUser("tmux new-session -d -s src -c '" + cwd + "'");
+    const QString marker = home + "/marker";
+    const QStringList names{"x#(id>" + marker + ")", "#{pane_pid}", "##", "a#b"};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const auto script = DuplicateSession::buildScript(
+            {cwd, std::nullopt, "src", name, "7c9e6679-7425-40de-944b-e07fc1f90ae7", "", ""});
+        ASSERT_TRUE(script);
+        const auto result = DuplicateSession::parseResult(runTask(connection->runCommand(*script)));
+        ASSERT_TRUE(std::holds_alternative<DuplicateSession::Success>(result));
+        EXPECT_EQ(std::get<DuplicateSession::Success>(result).tmuxSession, name);
+    }
+    QStringList listed =
+        QString::fromUtf8(server->runAsKeyUser("tmux -u list-sessions -F '#{session_name}'"))
+            .trimmed()
+            .split('\n');
+    listed.sort();
+    QStringList expected = names + QStringList{"src"};
+    expected.sort();
+    EXPECT_EQ(listed, expected);
+    QThread::msleep(300);
+    EXPECT_FALSE(QFile::exists(marker));
+}
+
 TEST_F(TranscriptReads, InstallKeepsAPrivateBackup) {
     write(".claude/CLAUDE.md", "old");
     const QString upload = AgentInstructionDraft::remoteTemporaryUploadPath("tok-1");

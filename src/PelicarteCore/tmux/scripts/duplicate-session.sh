@@ -95,7 +95,7 @@ esac
 
 if [ "$TRANSCRIPT" = "forked" ]; then RUN="$RESUME_CMD"; else RUN="$FRESH_CMD"; fi
 # The new session is addressed by the id tmux gives it, never by its name.
-if ! NEW_ID=$(tmux new-session -d -P -F '#{session_id}' -s "$NEW_TMUX" -c "$NEW_DIR" 2>/dev/null) ||
+if ! NEW_ID=$(tmux new-session -d -P -F '#{session_id}' -s "$NEW_TMUX_ARG" -c "$NEW_DIR" 2>/dev/null) ||
   [ -z "$NEW_ID" ]; then
   echo "DUP_ERR reason=new_session_failed"; exit 0
 fi

@@ -1,0 +1,375 @@
+#include "ManualSleeper.h"
+#include "ScriptedServer.h"
+#include "SessionEntries.h"
+
+#include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteCore/persistence/RecentlyUsedStore.h"
+#include "PelicarteCore/persistence/StarredSessionsStore.h"
+#include "PelicarteCore/ssh/SSHConnectionFactory.h"
+
+#include "PelicarteKit/model/AccountState.h"
+#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/ConnectionState.h"
+#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SessionCreation.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/TokenAccounts.h"
+#include "PelicarteKit/model/WorkspaceList.h"
+#include "support/SshServerSuite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using namespace pelicarte::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString fixtures = QStringLiteral(PELICARTE_AGENT_FIXTURES);
+
+// Counts the connections the model opens through the real factory.
+class CountingFactory : public SSHConnectionFactoryProviding {
+public:
+    CountingFactory(std::shared_ptr<SSHConnectionFactoryProviding> real, int& connects)
+        : m_real(std::move(real)), m_connects(connects) {}
+    QCoro::Task<std::shared_ptr<SSHConnection>> connect(Server server) override {
+        ++m_connects;
+        co_return co_await m_real->connect(std::move(server));
+    }
+
+private:
+    std::shared_ptr<SSHConnectionFactoryProviding> m_real;
+    int& m_connects;
+};
+
+// The model against a real sshd and tmux with real time: the key user's login shells find the
+// stand-in launchers and the account tool in ~/bin.
+class AppModelCreateSessionIntegration : public SshServerSuite {
+protected:
+    void SetUp() override {
+        home = server->keyUserHome();
+        QDir(home).removeRecursively();
+        QDir().mkpath(home + "/bin");
+        writeFile(".profile", "PATH=\"$HOME/bin:$PATH\"\n");
+        install("claude");
+        install("kctoken");
+        writeScript("late", "sleep 1; echo \"bash: late: command not found\"; exec sleep 1000");
+
+        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("box-key"));
+        fixture.dependencies.recentlyUsedStore = std::make_shared<InMemoryRecentlyUsedStore>();
+        fixture.dependencies.starredSessionsStore =
+            std::make_shared<InMemoryStarredSessionsStore>();
+        fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
+        fixture.dependencies.loopSleep = sleeper.function();
+        fixture.dependencies.backgroundConnectionFactoryProvider =
+            [this](std::shared_ptr<KeychainStoring> keychain,
+                   std::shared_ptr<KnownHostsStoring> knownHosts) {
+                return std::make_shared<CountingFactory>(
+                    std::make_shared<SSHConnectionFactory>(keychain, knownHosts, false), connects);
+            };
+        box.hostname = server->host();
+        box.port = server->port();
+        box.username = server->keyUser();
+        box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
+        model = &fixture.make<ExtrasRecordingModel>();
+        model->sessionDirectory().servers.set({box});
+        model->workspaceList().workspaces.set({filing});
+        model->workspaceList().activeWorkspaceId.set(filing.id);
+        model->preferences().terminalLaunchers.set(
+            {{QUuid::createUuid(), QStringLiteral("Claude"), QStringLiteral("claude")}});
+    }
+    void TearDown() override {
+        QTest::qWait(100);
+        ManualSleeper::drain();
+        server->runAsKeyUser("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && tmux "
+                             "-S \"$s\" kill-server; done; true");
+    }
+
+    void writeFile(const QString& path, const QByteArray& bytes) {
+        QFile file(home + "/" + path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    void writeScript(const QString& name, const QByteArray& body) {
+        writeFile("bin/" + name, "#!/bin/sh\n" + body + "\n");
+        QFile::setPermissions(home + "/bin/" + name, QFile::ReadOwner | QFile::WriteOwner |
+                                                         QFile::ExeOwner | QFile::ReadOther |
+                                                         QFile::ExeOther);
+    }
+    void install(const QString& name) {
+        ASSERT_TRUE(QFile::copy(fixtures + "/" + name, home + "/bin/" + name));
+    }
+    static QString tmux(const QString& command) {
+        return QString::fromUtf8(server->runAsKeyUser(command)).trimmed();
+    }
+    static bool exists(const QString& name, const QString& socket = "default") {
+        return tmux("tmux -L '" + socket + "' has-session -t '=" + name +
+                    "' 2>/dev/null && echo y; true") == "y";
+    }
+    QList<TmuxSession> roster() const {
+        return model->sessionDirectory().sessionsByServerId.get().value(box.id);
+    }
+    QList<WorkspaceItem> filed() const { return model->workspaceList().workspaces.get()[0].items; }
+    ConnectionState state() const { return model->connectionLoops().connectionState.get(); }
+    // Lets detached follow-ups finish their remote steps.
+    static void settle(std::chrono::milliseconds wait = 2500ms) {
+        QTest::qWait(static_cast<int>(wait.count()));
+    }
+    std::optional<QString> create(AppModel::NewSessionRequest request) {
+        return runTask(model->createSession(box.id, std::move(request)));
+    }
+
+    QString home;
+    AppModelFixture fixture;
+    ManualSleeper sleeper{fixture.now};
+    int connects = 0;
+    ExtrasRecordingModel* model = nullptr;
+    Server box = namedServer(QStringLiteral("Box"));
+    Workspace filing = workspace(QStringLiteral("Main"), {});
+};
+
+TEST_F(AppModelCreateSessionIntegration, ACreationStartsFilesAndListsTheNewSession) {
+    tmux("tmux new-session -d -s work-1 && tmux new-session -d -s work-2 && tmux -L kc "
+         "new-session -d -s work-3");
+    runTask(model->refreshSessions(box.id));
+    connects = 0;
+
+    EXPECT_EQ(create({}), std::optional<QString>("work-3"));
+    EXPECT_EQ(state(), ConnectionState::connected(box.id));
+    EXPECT_EQ(std::count_if(filed().cbegin(), filed().cend(),
+                            [](const WorkspaceItem& item) {
+                                return item.tmuxSessionName == "work-3" && !item.socketName;
+                            }),
+              1);
+    const auto provisional =
+        std::find_if(roster().cbegin(), roster().cend(), [](const TmuxSession& session) {
+            return session.name == "work-3" && !session.socketName;
+        });
+    ASSERT_NE(provisional, roster().cend());
+    EXPECT_EQ(provisional->currentCommand, QString("claude"));
+    EXPECT_EQ(provisional->tmuxId, std::nullopt);
+
+    settle();
+    const QList<TmuxSession> listedNow = roster();
+    const auto replaced =
+        std::find_if(listedNow.cbegin(), listedNow.cend(), [](const TmuxSession& session) {
+            return session.name == "work-3" && !session.socketName;
+        });
+    ASSERT_NE(replaced, listedNow.cend());
+    EXPECT_TRUE(replaced->tmuxId) << "the follow-up's listing replaced the provisional entry";
+    EXPECT_EQ(listedNow.size(), 4);
+    EXPECT_EQ(connects, 1);
+    EXPECT_EQ(QDir(home + "/.claude/sessions").entryList({"*.json"}).size(), 1)
+        << "the stand-in agent runs";
+    EXPECT_EQ(model->detachedSessions().missingLauncherHint.get(), std::nullopt);
+}
+
+// Names reach tmux exactly as asked: formats stay text and nothing they name runs.
+TEST_F(AppModelCreateSessionIntegration, HostileAndNonAsciiNamesAreKeptAsGiven) {
+    // tmux stores "$" as "\\$", so the marker command names its file without one.
+    const QString marker = "/tmp/pelicarte-marker-" + QUuid::createUuid().toString(QUuid::Id128);
+    const QStringList hostile{
+        "#(touch " + marker + ")", "#{pane_pid}", "##", "a#b", "é-work", "it's"};
+    for (const QString& name : hostile) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(create({name, std::nullopt, QString()}), std::optional<QString>(name));
+        EXPECT_EQ(state(), ConnectionState::connected(box.id));
+    }
+    settle(500ms);
+    QStringList shown = tmux("tmux -u list-sessions -F '#{session_name}'").split('\n');
+    shown.sort();
+    QStringList expected = hostile;
+    expected.sort();
+    EXPECT_EQ(shown, expected);
+    EXPECT_FALSE(QFile::exists(marker));
+
+    // The account start doubles "#" the same way.
+    const QString account = "kc-#(touch " + marker + ")";
+    tmux(AppModel::accountStartCommand(account, "dev@x.io"));
+    EXPECT_TRUE(exists(account, "kc"));
+    settle(500ms);
+    EXPECT_FALSE(QFile::exists(marker));
+}
+
+TEST_F(AppModelCreateSessionIntegration, AMissingLauncherIsCaughtAtOnceOrHintedLater) {
+    EXPECT_EQ(create({QString("w"), std::nullopt, QString("nosuch")}), std::nullopt);
+    ASSERT_EQ(state().kind(), ConnectionState::Kind::failed);
+    EXPECT_EQ(state().diagnostic()->userFacingMessage,
+              "Command 'nosuch' was not found on the server.");
+    EXPECT_FALSE(exists("w"));
+    EXPECT_TRUE(filed().isEmpty());
+
+    EXPECT_EQ(create({QString("v"), std::nullopt, QString("late")}), std::optional<QString>("v"));
+    EXPECT_EQ(state(), ConnectionState::connected(box.id));
+    EXPECT_EQ(model->detachedSessions().missingLauncherHint.get(), std::nullopt);
+    const MissingLauncherHint hint{box.id, "v", "late"};
+    QTRY_VERIFY_WITH_TIMEOUT(model->detachedSessions().missingLauncherHint.get() == hint, 15000);
+    EXPECT_TRUE(exists("v"));
+    model->dismissMissingLauncherHint(box.id, "w");
+    EXPECT_EQ(model->detachedSessions().missingLauncherHint.get(), hint);
+}
+
+TEST_F(AppModelCreateSessionIntegration, DuplicatesARealSessionAndClearsItsText) {
+    const QString cwd = home + "/app";
+    tmux("mkdir -p '" + cwd + "' && cd '" + cwd +
+         "' && git init -q -b main && echo one > a.txt && git add a.txt && git -c "
+         "user.email=t@t -c user.name=t commit -qm one");
+    const QString oldId = "0f8fad5b-d9cb-469f-a165-70867728950e";
+    QDir().mkpath(home + "/.claude/projects/" + DuplicateSession::projectDirName(cwd));
+    writeFile(".claude/projects/" + DuplicateSession::projectDirName(cwd) + "/" + oldId + ".jsonl",
+              "{\"sessionId\":\"" + oldId.toUtf8() + "\"}\n");
+    tmux("tmux new-session -d -s src -c '" + cwd + "' 'sleep 1000'");
+    runTask(model->refreshSessions(box.id));
+    model->statusSampling().sessionWorkingDirs.set({{SessionStateKey{box.id, "src", {}}, cwd}});
+    model->sessionTitles().claudeSessionIdsByTmux.set({{LiveTitleKey{box.id, "src", {}}, oldId}});
+    bool done = false;
+    model->sessionCreation().duplicateSessionDidComplete = [&] { done = true; };
+
+    model->duplicateSession(box.id, "src", std::nullopt, "Src");
+    EXPECT_EQ(model->detachedSessions().duplicateStatusMessage.get(),
+              QString("Duplicating Src… this can take a minute the first time."));
+    QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+    EXPECT_EQ(model->detachedSessions().duplicateStatusMessage.get(),
+              QString("Duplicated Src as work-1."))
+        << model->detachedSessions().duplicateStatusMessage.get().value_or("").toStdString();
+    EXPECT_TRUE(exists("work-1"));
+    EXPECT_TRUE(names(roster()).contains("work-1"));
+    EXPECT_TRUE(names(filed()).contains("work-1"));
+    EXPECT_EQ(model->sessionCreation().pendingDuplicateWindow.get(),
+              SessionWindowKey({box.id, "work-1", std::nullopt, QString("work-1")}));
+    sleeper.advance(6s);
+    EXPECT_EQ(model->detachedSessions().duplicateStatusMessage.get(), std::nullopt);
+
+    // A folder the model has not sampled is refused before anything runs.
+    model->duplicateSession(box.id, "work-1", std::nullopt, "Copy");
+    EXPECT_EQ(model->detachedSessions().duplicateStatusMessage.get(),
+              QString("Couldn't duplicate Copy: its folder isn't known yet. Open the terminal "
+                      "once, then try again."));
+    EXPECT_FALSE(model->detachedSessions().duplicateInFlight.get());
+}
+
+TEST_F(AppModelCreateSessionIntegration, AccountLookupsRecordTheirOutcome) {
+    const auto outcome = [&] {
+        return model->tokenAccounts().tokenLookupOutcomeByServerId.get().value(box.id);
+    };
+    const auto accounts = [&] {
+        return model->tokenAccounts().tokenAccountsByServerId.get().value(box.id);
+    };
+    // A second lookup while one runs returns at once.
+    QCoro::Task<void> first = model->refreshTokenInventory(box.id);
+    EXPECT_TRUE(model->account().tokenRefreshInFlight.get().contains(box.id));
+    runTask(model->refreshTokenInventory(box.id));
+    EXPECT_FALSE(model->tokenAccounts().tokenLookupOutcomeByServerId.get().contains(box.id));
+    runTask(std::move(first));
+    EXPECT_EQ(outcome(), TokenLookupOutcome::notRun);
+    QStringList emails;
+    for (const TokenAccount& account : accounts())
+        emails.append(account.email);
+    EXPECT_EQ(emails, QStringList({"dev@x.io", "pro@x.io", "busy@x.io"}));
+    EXPECT_TRUE(model->account().tokenRefreshInFlight.get().isEmpty());
+
+    QFile::remove(home + "/bin/kctoken");
+    runTask(model->refreshTokenInventory(box.id));
+    EXPECT_EQ(outcome(), TokenLookupOutcome::foundNone);
+    EXPECT_TRUE(accounts().isEmpty());
+    install("kctoken");
+    runTask(model->refreshTokenInventory(box.id));
+
+    // A key the server does not know is refused; the list stays.
+    Server stranger = box;
+    stranger.authMethod = ServerAuthMethod::importedKey(QStringLiteral("stranger-key"));
+    runProgram("ssh-keygen", {"-q", "-t", "ed25519", "-N", "", "-f", home + "/stranger"});
+    QFile strangerKey(home + "/stranger");
+    ASSERT_TRUE(strangerKey.open(QIODevice::ReadOnly));
+    fixture.keychain->save(strangerKey.readAll(), "stranger-key");
+    model->sessionDirectory().servers.set({stranger});
+    runTask(model->refreshTokenInventory(box.id));
+    EXPECT_EQ(outcome(), TokenLookupOutcome::authRejected);
+    EXPECT_EQ(accounts().size(), 3);
+
+    model->sessionDirectory().servers.set({box});
+    server->stop();
+    runTask(model->refreshTokenInventory(box.id));
+    server->start();
+    EXPECT_EQ(outcome(), TokenLookupOutcome::unreachable);
+    EXPECT_EQ(accounts().size(), 3);
+    EXPECT_TRUE(model->account().tokenRefreshInFlight.get().isEmpty());
+}
+
+TEST_F(AppModelCreateSessionIntegration, AccountSessionsStartDieAndSwitch) {
+    // Refused addresses start and publish nothing.
+    for (const char* email : {"a b@x", "a'b@x"})
+        EXPECT_EQ(runTask(model->createSessionUsingToken(box.id, email, std::nullopt)),
+                  std::nullopt);
+    EXPECT_EQ(state(), ConnectionState::idle());
+    EXPECT_EQ(connects, 0);
+
+    tmux("tmux new-session -d -s old 'sleep 1000' && tmux -L kc new-session -d -s kc-dev");
+    // Before any listing the model proposes kc-dev, which the server already has: the start
+    // fails instead of reaching that session.
+    EXPECT_EQ(runTask(model->createSessionUsingToken(box.id, "dev@x.io", std::nullopt)),
+              std::nullopt);
+    EXPECT_EQ(state().kind(), ConnectionState::Kind::failed);
+    EXPECT_FALSE(names(filed()).contains("kc-dev"));
+    runTask(model->refreshSessions(box.id));
+    model->favorites().recentlyUsedSessions.set({recent(box.id, "old")});
+    ASSERT_TRUE(names(filed()).contains("old"));
+
+    EXPECT_EQ(runTask(model->createSessionUsingToken(box.id, "dev@x.io", std::nullopt)),
+              std::optional<QString>("kc-dev-2"));
+    EXPECT_EQ(state(), ConnectionState::connected(box.id));
+    EXPECT_TRUE(exists("kc-dev-2", "kc"));
+    EXPECT_TRUE(tmux("cat \"$HOME\"/.claude/sessions/*.json").contains("dev@x.io"));
+    const auto kcItem = std::find_if(filed().cbegin(), filed().cend(), [](const auto& item) {
+        return item.tmuxSessionName == "kc-dev-2";
+    });
+    ASSERT_NE(kcItem, filed().cend());
+    EXPECT_EQ(kcItem->socketName, QString("kc"));
+
+    // The account gives up at once: the fixed diagnostic after the wait, nothing filed.
+    EXPECT_EQ(runTask(model->createSessionUsingToken(box.id, "busy@x.io", std::nullopt)),
+              std::nullopt);
+    EXPECT_EQ(state().diagnostic()->userFacingMessage,
+              "The new terminal started but its agent didn't finish coming up, so it closed.");
+    EXPECT_FALSE(names(filed()).contains("kc-busy"));
+
+    // A failed replacement leaves the old session alone.
+    EXPECT_EQ(runTask(model->reconnectSessionUsingToken(
+                  box.id, {"old", std::nullopt, "busy@x.io", std::nullopt})),
+              std::nullopt);
+    EXPECT_TRUE(exists("old"));
+    EXPECT_TRUE(names(filed()).contains("old"));
+
+    // A switch kills the old one only after the new one runs, then forgets it.
+    EXPECT_EQ(runTask(model->reconnectSessionUsingToken(
+                  box.id, {"old", std::nullopt, "pro@x.io", std::nullopt})),
+              std::optional<QString>("kc-pro"));
+    EXPECT_FALSE(exists("old"));
+    EXPECT_FALSE(names(filed()).contains("old"));
+    EXPECT_TRUE(model->favorites().recentlyUsedSessions.get().isEmpty());
+    EXPECT_FALSE(names(roster()).contains("old"));
+    EXPECT_TRUE(names(roster()).contains("kc-pro"));
+
+    // A kill that fails keeps the old entry listed (its sampled state holds it in the roster)
+    // and filed.
+    model->sessionDirectory().sessionsByServerId.modify(
+        [&](QHash<QUuid, QList<TmuxSession>>& map) { map[box.id].append(listed("ghost")); });
+    model->statusSampling().sessionStates.set(
+        {{SessionStateKey{box.id, "ghost", std::nullopt}, AwaitingState::agentBusy}});
+    model->addItem(item(box.id, "ghost"), filing.id);
+    EXPECT_EQ(runTask(model->reconnectSessionUsingToken(
+                  box.id, {"ghost", std::nullopt, "dev@x.io", std::nullopt})),
+              std::optional<QString>("kc-dev-3"));
+    EXPECT_TRUE(names(roster()).contains("ghost"));
+    EXPECT_TRUE(names(filed()).contains("ghost"));
+}
+
+} // namespace
