@@ -17,7 +17,7 @@ OpenSessionWindow window(QUuid id, std::optional<QString> conversation,
     return {id, "work", std::nullopt, std::nullopt, conversation, ref};
 }
 
-ProviderSessionRef ref(AgentKind kind, const QString& sessionId) {
+ProviderSessionRef providerRef(AgentKind kind, const QString& sessionId) {
     return {kind, sessionId, std::nullopt, std::nullopt};
 }
 
@@ -44,14 +44,14 @@ TEST(OpenSessionWindow, SameUnderlyingSessionByConversationThenProviderReference
         {window(windowServer, "ABC"), window(windowServer, "abc"), true},
         {window(windowServer, " "), window(windowServer, " "), true},
         {window(windowServer, "abc"), window(otherServer, "abc"), false},
-        {window(windowServer, "a", ref(AgentKind::codex, "X1")),
-         window(windowServer, "b", ref(AgentKind::codex, "x1")), true},
-        {window(windowServer, {}, ref(AgentKind::claude, "x")),
-         window(windowServer, {}, ref(AgentKind::codex, "x")), false},
-        {window(windowServer, {}, ref(AgentKind::codex, " ")),
-         window(windowServer, {}, ref(AgentKind::codex, " ")), false},
-        {window(windowServer, {}, ref(AgentKind::unknown, "x")),
-         window(windowServer, {}, ref(AgentKind::unknown, "x")), false},
+        {window(windowServer, "a", providerRef(AgentKind::codex, "X1")),
+         window(windowServer, "b", providerRef(AgentKind::codex, "x1")), true},
+        {window(windowServer, {}, providerRef(AgentKind::claude, "x")),
+         window(windowServer, {}, providerRef(AgentKind::codex, "x")), false},
+        {window(windowServer, {}, providerRef(AgentKind::codex, " ")),
+         window(windowServer, {}, providerRef(AgentKind::codex, " ")), false},
+        {window(windowServer, {}, providerRef(AgentKind::unknown, "x")),
+         window(windowServer, {}, providerRef(AgentKind::unknown, "x")), false},
         {window(windowServer, ""), window(windowServer, ""), false},
     };
     for (const auto& c : cases) {
@@ -64,7 +64,8 @@ TEST(OpenSessionWindow, SameUnderlyingSessionByConversationThenProviderReference
 TEST(OpenSessionWindow, JsonLeavesOutAbsentKeysAndNeedsServerAndSession) {
     const OpenSessionWindow record{windowServer, "work", "alt", {}, {}, {}};
     EXPECT_EQ(record.toJson().keys(), (QStringList{"serverId", "sessionName", "socketName"}));
-    const OpenSessionWindow full{windowServer, "w", {}, "T", "c", ref(AgentKind::gemini, "g")};
+    const OpenSessionWindow full{windowServer, "w", {},
+                                 "T",          "c", providerRef(AgentKind::gemini, "g")};
     EXPECT_EQ(OpenSessionWindow::fromJson(full.toJson()), full);
     QJsonObject noSession = record.toJson();
     noSession.remove("sessionName");
