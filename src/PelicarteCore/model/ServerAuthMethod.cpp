@@ -32,6 +32,20 @@ const CaseNames& namesOf(ServerAuthMethod::Kind kind) {
 
 } // namespace
 
+QString ServerAuthMethod::kindName(Kind kind) {
+    switch (kind) {
+    case Kind::deviceKey:
+        return QStringLiteral("device key");
+    case Kind::importedKey:
+        return QStringLiteral("imported key");
+    case Kind::password:
+        return QStringLiteral("password");
+    case Kind::systemSSHConfig:
+        return QStringLiteral("system SSH config");
+    }
+    return {};
+}
+
 QJsonObject ServerAuthMethod::toJson() const {
     const CaseNames& names = namesOf(kind);
     return {{names.key, QJsonObject{{names.payloadKey, payload}}}};

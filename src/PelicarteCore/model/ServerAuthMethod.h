@@ -28,6 +28,9 @@ struct ServerAuthMethod {
         return {Kind::systemSSHConfig, hostAlias};
     }
 
+    // How people call the kind: "device key", "imported key", "password" or "system SSH config".
+    static QString kindName(Kind kind);
+
     // {"<case>": {"keychainAccount" | "hostAlias": text}}
     QJsonObject toJson() const;
     // Exactly one case key must be present; other members are ignored. Throws json::DecodeError.

@@ -6,24 +6,6 @@
 
 namespace pelicarte {
 
-namespace {
-
-QString hintFor(ServerAuthMethod::Kind kind) {
-    switch (kind) {
-    case ServerAuthMethod::Kind::deviceKey:
-        return QStringLiteral("device key");
-    case ServerAuthMethod::Kind::importedKey:
-        return QStringLiteral("imported key");
-    case ServerAuthMethod::Kind::password:
-        return QStringLiteral("password");
-    case ServerAuthMethod::Kind::systemSSHConfig:
-        return QStringLiteral("system SSH config");
-    }
-    return {};
-}
-
-} // namespace
-
 ExportableServer ExportableServer::from(const Server& server,
                                         const std::optional<QString>& knownHostFingerprint) {
     return {server.id,
@@ -32,7 +14,7 @@ ExportableServer ExportableServer::from(const Server& server,
             server.port,
             server.username,
             knownHostFingerprint,
-            hintFor(server.authMethod.kind)};
+            ServerAuthMethod::kindName(server.authMethod.kind)};
 }
 
 QJsonObject ExportableServer::toJson() const {

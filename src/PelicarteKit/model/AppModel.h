@@ -936,10 +936,13 @@ private:
     static bool containsToken(const QString& token, const QString& text);
     // Shared by the new-session and the account-session start.
     static ConnectionDiagnostic newSessionNoShowDiagnostic();
-    // Ends the attempt of work that threw: cancelled on a cancellation, else failed with the
-    // error's translated diagnostic.
-    void failAttempt(const ConnectionStateAttempt& attempt, const QUuid& serverId,
-                     const std::exception_ptr& failure);
+    // Runs a start under a new-terminal attempt on the server. A start that throws ends the
+    // attempt, cancelled on a cancellation (which goes on) and else failed with the error's
+    // translated diagnostic, and gives no name.
+    using NewTerminalStart =
+        std::function<QCoro::Task<std::optional<QString>>(const ConnectionStateAttempt&)>;
+    QCoro::Task<std::optional<QString>> underNewTerminalAttempt(QUuid serverId,
+                                                                NewTerminalStart start);
     QCoro::Task<void> runDuplicate(DuplicateSession::Input input, QUuid serverId,
                                    QString displayName, CancellationToken cancellation);
     QCoro::Task<DuplicateSession::Result> duplicateRemotely(const DuplicateSession::Input& input,

@@ -207,29 +207,32 @@ AppModel::createSession(QUuid serverId, NewSessionRequest request, AppModelTaskS
         const std::optional<TerminalLauncher> launcher = defaultLauncher();
         request.command = launcher ? launcher->command : QString();
     }
+    co_return co_await underNewTerminalAttempt(
+        serverId, [&](const ConnectionStateAttempt& attempt) {
+            return createSessionOn(server, attempt, request, scope);
+        });
+}
+
+QCoro::Task<std::optional<QString>> AppModel::underNewTerminalAttempt(QUuid serverId,
+                                                                      NewTerminalStart start) {
     const ConnectionStateAttempt attempt =
         beginConnectionStateAttempt(serverId, SessionWriteSource::newTerminal);
     const QPointer<AppModel> alive(this);
     std::exception_ptr failure;
     try {
-        co_return co_await createSessionOn(server, attempt, request, scope);
+        co_return co_await start(attempt);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (alive)
-        failAttempt(attempt, serverId, failure);
-    if (isCancellation(failure))
-        throw CancellationError();
-    co_return std::nullopt;
-}
-
-void AppModel::failAttempt(const ConnectionStateAttempt& attempt, const QUuid& serverId,
-                           const std::exception_ptr& failure) {
-    if (isCancellation(failure))
+    const bool cancelled = isCancellation(failure);
+    if (alive && cancelled)
         cancelConnectionStateAttempt(attempt);
-    else
+    else if (alive)
         finishConnectionStateAttempt(attempt,
                                      ConnectionState::failed(serverId, diagnosticOf(failure)));
+    if (cancelled)
+        throw CancellationError();
+    co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> AppModel::createSessionOn(const Server& server,

@@ -28,17 +28,9 @@ constexpr const char* liveDebugStartReason =
     "Turn on Live Debug so Norvanta support can read this app's status and logs.";
 
 QString authMethodLabel(const ServerAuthMethod& method) {
-    switch (method.kind) {
-    case ServerAuthMethod::Kind::deviceKey:
-        return QStringLiteral("device key");
-    case ServerAuthMethod::Kind::importedKey:
-        return QStringLiteral("imported key");
-    case ServerAuthMethod::Kind::password:
-        return QStringLiteral("password");
-    case ServerAuthMethod::Kind::systemSSHConfig:
+    if (method.kind == ServerAuthMethod::Kind::systemSSHConfig)
         return QStringLiteral("SSH config (") + method.payload + QLatin1Char(')');
-    }
-    return {};
+    return ServerAuthMethod::kindName(method.kind);
 }
 
 QString connectionStateWord(ConnectionState::Kind kind) {

@@ -131,20 +131,10 @@ QCoro::Task<std::optional<QString>> AppModel::createSessionUsingToken(QUuid serv
     const std::optional<QString> name = accountSessionName(serverId, email);
     if (!name)
         co_return std::nullopt;
-    const ConnectionStateAttempt attempt =
-        beginConnectionStateAttempt(serverId, SessionWriteSource::newTerminal);
-    const QPointer<AppModel> alive(this);
-    std::exception_ptr failure;
-    try {
-        co_return co_await startAccountSession(server, attempt, *name, email, fileInto, scope);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (alive)
-        failAttempt(attempt, serverId, failure);
-    if (isCancellation(failure))
-        throw CancellationError();
-    co_return std::nullopt;
+    co_return co_await underNewTerminalAttempt(
+        serverId, [&](const ConnectionStateAttempt& attempt) {
+            return startAccountSession(server, attempt, *name, email, fileInto, scope);
+        });
 }
 
 QCoro::Task<std::optional<QString>> AppModel::startAccountSession(
