@@ -5,6 +5,7 @@
 #include "Kestrix/engine/GraphemeRules.h"
 #include "Kestrix/engine/UnicodeWidthData.h"
 
+#include <bit>
 #include <cstring>
 
 namespace kestrix {
@@ -195,6 +196,26 @@ inline bool decodeWhole(const uint8_t* p, uint32_t length, char32_t& s) {
     return valid;
 }
 
+// Decodes a whole sequence of two to four bytes at p from one four-byte load, with no branch on
+// its length: a random mix of lengths would mispredict one. Four bytes must be readable at p;
+// those past the sequence are read and dropped.
+inline bool decodeFromWord(const uint8_t* p, uint32_t length, char32_t& s) {
+    uint32_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    word = __builtin_bswap32(word);
+    const UnicodeUtil::AcceptRange accept =
+        UnicodeUtil::acceptRanges[UnicodeUtil::first[p[0]] >> 4];
+    const uint32_t unused = 8 * (4 - length);
+    const uint32_t continuationMask = (0x00C0C0C0U >> unused) << unused;
+    const uint32_t continuations = (0x00808080U >> unused) << unused;
+    const bool valid = (static_cast<unsigned>(p[1] >= accept.lo) & (p[1] <= accept.hi) &
+                        ((word & continuationMask) == continuations)) != 0;
+    const uint32_t bits = ((word >> 24) & (0x7FU >> length)) << 18 | ((word >> 16) & 0x3FU) << 12 |
+                          ((word >> 8) & 0x3FU) << 6 | (word & 0x3FU);
+    s = bits >> (6 * (4 - length));
+    return valid;
+}
+
 } // namespace
 
 void Terminal::printGeneral(ByteSlice run) {
@@ -290,11 +311,18 @@ size_t Terminal::printCellRun(ByteSlice run, size_t i) {
             ++i;
             continue;
         }
-        const uint8_t lead = UnicodeUtil::first[b];
-        const size_t length = lead & 0x0F;
+        // The length from the lead byte's leading ones rather than the table: the next
+        // character's position waits on it, and a load would add to that wait.
+        const auto length = static_cast<size_t>(std::countl_one(b));
         char32_t s = 0;
-        if (lead == UnicodeUtil::invalidByte || length < 2 || run.size() - i < length ||
-            !decodeWhole(run.data() + i, static_cast<uint32_t>(length), s)) {
+        if (UnicodeUtil::first[b] == UnicodeUtil::invalidByte || length < 2) {
+            break;
+        }
+        const size_t left = run.size() - i;
+        const auto length32 = static_cast<uint32_t>(length);
+        const bool whole = left >= 4 ? decodeFromWord(run.data() + i, length32, s)
+                                     : left >= length && decodeWhole(run.data() + i, length32, s);
+        if (!whole) {
             break;
         }
         const int width = UnicodeWidthData::columnWidth(s);
