@@ -59,6 +59,16 @@ void Terminal::wrapCursor() {
     updateRange(b.y());
 }
 
+inline void Terminal::rememberGraphic(int32_t code, int8_t width) {
+    if (!lastGraphic_) {
+        lastGraphic_.emplace();
+    }
+    lastGraphic_->code = code;
+    lastGraphic_->width = width;
+    lastGraphic_->payload = {};
+    lastGraphic_->attribute = curAttr;
+}
+
 void Terminal::printAscii(ByteSlice run) {
     Buffer& b = *buffer_;
     // The starting row; wrapCursor marks each row it moves to.
@@ -72,7 +82,7 @@ void Terminal::printAscii(ByteSlice run) {
     lastBufferStorage_[&b == altBuffer_.get() ? 1 : 0] = {b.yBase() + b.y(), b.x() - 1, cols_,
                                                           rows_};
     lastStoredJoiner_ = false;
-    lastGraphic_ = CharData{run.back(), 1, {}, curAttr};
+    rememberGraphic(run.back(), 1);
 }
 
 // Out of line: the common case above stays small.
@@ -120,7 +130,7 @@ void Terminal::insertCell(int32_t code, int width) {
         }
     }
     lastStorage() = {b.yBase() + b.y(), x, cols_, rows_};
-    lastGraphic_ = CharData{code, static_cast<int8_t>(width), {}, curAttr};
+    rememberGraphic(code, static_cast<int8_t>(width));
     line.set(x, CellWords(curAttr, code, width));
     ++x;
     if (width > 1 && x < cols_) {
@@ -361,7 +371,7 @@ void Terminal::storeCellRun(std::span<const int32_t> codes, std::span<const int8
     }
     lastStoredJoiner_ = false;
     if (!codes.empty()) {
-        lastGraphic_ = CharData{codes.back(), widths.back(), {}, curAttr};
+        rememberGraphic(codes.back(), widths.back());
     }
 }
 
