@@ -10,7 +10,8 @@ namespace {
 
 bool isPlainDefault(const Attribute& attribute) {
     return attribute.style.isEmpty() && attribute.underlineStyle == UnderlineStyle::none &&
-           !attribute.underlineColor && !attribute.overline && attribute.fg == Attribute::Color::defaultColor() &&
+           !attribute.underlineColor && !attribute.overline &&
+           attribute.fg == Attribute::Color::defaultColor() &&
            attribute.bg == Attribute::Color::defaultColor();
 }
 
@@ -68,12 +69,14 @@ int BufferLine::setCellRun(int& col, int last, std::span<const std::int32_t> cod
     std::uint64_t* const out = cells_.data();
     int x = col;
     std::size_t i = 0;
+    const std::uint64_t secondColumn = storedCell::pack(0, 0, style);
     for (; i < codes.size() && x + widths[i] - 1 <= last; ++i) {
-        out[x] = storedCell::pack(codes[i], widths[i], style);
-        if (widths[i] == 2) {
-            out[x + 1] = storedCell::pack(0, 0, style);
-        }
-        x += widths[i];
+        // The second column goes first, to x itself for a narrow cell, which the cell then
+        // overwrites: no branch on the width, which a mix of widths would mispredict.
+        const int width = widths[i];
+        out[x + width - 1] = secondColumn;
+        out[x] = storedCell::pack(codes[i], width, style);
+        x += width;
     }
     if (i > 0) {
         ++generation;

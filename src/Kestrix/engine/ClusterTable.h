@@ -20,15 +20,17 @@ public:
     static constexpr size_t maxInternedCharacters = 65536;
 
     int32_t code(std::u32string_view cluster);
+    // The cache is read for every scalar and the code picked without a branch: text that mixes
+    // emoji with other characters would mispredict one on the plane.
     int32_t codeForScalar(char32_t scalar) {
-        if (scalar <= 0xFFFF) {
-            return static_cast<int32_t>(scalar);
-        }
         ScalarCode& cached = scalarCodeCache_[scalar % scalarCodeCache_.size()];
-        if (cached.scalar != scalar) {
+        // All ones above U+FFFF, else zero; arithmetic that the compiler keeps free of branches.
+        const uint32_t interned = 0U - static_cast<uint32_t>(scalar > 0xFFFF);
+        if (((cached.scalar ^ scalar) & interned) != 0) [[unlikely]] {
             cached = {scalar, internScalar(scalar)};
         }
-        return cached.code;
+        return static_cast<int32_t>((static_cast<uint32_t>(cached.code) & interned) |
+                                    (scalar & ~interned));
     }
     std::u32string character(int32_t code) const;
     // The scalars of a code; single is storage for a code that is its own scalar. Empty for 0.

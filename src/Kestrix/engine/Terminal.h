@@ -499,6 +499,9 @@ private:
     size_t printOne(ByteSlice run, size_t i);
     size_t printCellRun(ByteSlice run, size_t i);
     void storeCellRun(std::span<const int32_t> codes, std::span<const int8_t> widths);
+    // Sets lastGraphic_ field by field: a whole CharData built on the stack and copied in makes
+    // the copy's wide load wait for the narrow stores that built it, on every print run.
+    void rememberGraphic(int32_t code, int8_t width);
     void printByte(uint8_t b);
     void printScalar(char32_t s);
     bool attach(char32_t s);

@@ -5,6 +5,7 @@
 #include "Kestrix/engine/GraphemeRules.h"
 #include "Kestrix/engine/UnicodeWidthData.h"
 
+#include <bit>
 #include <cstring>
 
 namespace kestrix {
@@ -58,6 +59,16 @@ void Terminal::wrapCursor() {
     updateRange(b.y());
 }
 
+inline void Terminal::rememberGraphic(int32_t code, int8_t width) {
+    if (!lastGraphic_) {
+        lastGraphic_.emplace();
+    }
+    lastGraphic_->code = code;
+    lastGraphic_->width = width;
+    lastGraphic_->payload = {};
+    lastGraphic_->attribute = curAttr;
+}
+
 void Terminal::printAscii(ByteSlice run) {
     Buffer& b = *buffer_;
     // The starting row; wrapCursor marks each row it moves to.
@@ -71,7 +82,7 @@ void Terminal::printAscii(ByteSlice run) {
     lastBufferStorage_[&b == altBuffer_.get() ? 1 : 0] = {b.yBase() + b.y(), b.x() - 1, cols_,
                                                           rows_};
     lastStoredJoiner_ = false;
-    lastGraphic_ = CharData{run.back(), 1, {}, curAttr};
+    rememberGraphic(run.back(), 1);
 }
 
 // Out of line: the common case above stays small.
@@ -119,7 +130,7 @@ void Terminal::insertCell(int32_t code, int width) {
         }
     }
     lastStorage() = {b.yBase() + b.y(), x, cols_, rows_};
-    lastGraphic_ = CharData{code, static_cast<int8_t>(width), {}, curAttr};
+    rememberGraphic(code, static_cast<int8_t>(width));
     line.set(x, CellWords(curAttr, code, width));
     ++x;
     if (width > 1 && x < cols_) {
@@ -192,6 +203,26 @@ inline bool decodeWhole(const uint8_t* p, uint32_t length, char32_t& s) {
         valid = valid && (p[3] & 0xC0) == 0x80;
         s = s << 6 | (p[3] & 0x3FU);
     }
+    return valid;
+}
+
+// Decodes a whole sequence of two to four bytes at p from one four-byte load, with no branch on
+// its length: a random mix of lengths would mispredict one. Four bytes must be readable at p;
+// those past the sequence are read and dropped.
+inline bool decodeFromWord(const uint8_t* p, uint32_t length, char32_t& s) {
+    uint32_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    word = __builtin_bswap32(word);
+    const UnicodeUtil::AcceptRange accept =
+        UnicodeUtil::acceptRanges[UnicodeUtil::first[p[0]] >> 4];
+    const uint32_t unused = 8 * (4 - length);
+    const uint32_t continuationMask = (0x00C0C0C0U >> unused) << unused;
+    const uint32_t continuations = (0x00808080U >> unused) << unused;
+    const bool valid = (static_cast<unsigned>(p[1] >= accept.lo) & (p[1] <= accept.hi) &
+                        ((word & continuationMask) == continuations)) != 0;
+    const uint32_t bits = ((word >> 24) & (0x7FU >> length)) << 18 | ((word >> 16) & 0x3FU) << 12 |
+                          ((word >> 8) & 0x3FU) << 6 | (word & 0x3FU);
+    s = bits >> (6 * (4 - length));
     return valid;
 }
 
@@ -290,11 +321,18 @@ size_t Terminal::printCellRun(ByteSlice run, size_t i) {
             ++i;
             continue;
         }
-        const uint8_t lead = UnicodeUtil::first[b];
-        const size_t length = lead & 0x0F;
+        // The length from the lead byte's leading ones rather than the table: the next
+        // character's position waits on it, and a load would add to that wait.
+        const auto length = static_cast<size_t>(std::countl_one(b));
         char32_t s = 0;
-        if (lead == UnicodeUtil::invalidByte || length < 2 || run.size() - i < length ||
-            !decodeWhole(run.data() + i, static_cast<uint32_t>(length), s)) {
+        if (UnicodeUtil::first[b] == UnicodeUtil::invalidByte || length < 2) {
+            break;
+        }
+        const size_t left = run.size() - i;
+        const auto length32 = static_cast<uint32_t>(length);
+        const bool whole = left >= 4 ? decodeFromWord(run.data() + i, length32, s)
+                                     : left >= length && decodeWhole(run.data() + i, length32, s);
+        if (!whole) {
             break;
         }
         const int width = UnicodeWidthData::columnWidth(s);
@@ -333,7 +371,7 @@ void Terminal::storeCellRun(std::span<const int32_t> codes, std::span<const int8
     }
     lastStoredJoiner_ = false;
     if (!codes.empty()) {
-        lastGraphic_ = CharData{codes.back(), widths.back(), {}, curAttr};
+        rememberGraphic(codes.back(), widths.back());
     }
 }
 

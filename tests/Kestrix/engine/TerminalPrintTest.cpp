@@ -55,6 +55,37 @@ TEST(TerminalPrintTest, DecodesUtf8WithWidthsAndCombiningCharacters) {
         20, 3);
 }
 
+// Sequences followed by at least four more bytes are decoded whole from one load: every length,
+// each way of breaking one, and scalars whose cached codes share a slot.
+TEST(TerminalPrintTest, DecodesMixedLengthsWithBytesToSpare) {
+    expectScreens(
+        {
+            {"\u03b1\u4e2d\U0001F600\uac00\u2713abcd", "\u03b1\u4e2d\U0001F600\uac00\u2713abcd",
+             12},
+            {"\u4e00\U0001F600\u4e00\U0001F600abcd", "\u4e00\U0001F600\u4e00\U0001F600abcd", 12},
+            {"\u0400\U0001F400\u0400abcd", "\u0400\U0001F400\u0400abcd", 8},
+            {"\u4e2d\xe4\xb8xyzw", "\u4e2d\ufffdxyzw", 7},
+            {"\u4e2d\xf0\x9f\x98xyzw", "\u4e2d\ufffdxyzw", 7},
+            {"\u4e2d\xf0\x9f(\x98xyzw", "\u4e2d\ufffd(xyzw", 8},
+            {"\u4e2d\xe0\x80\x80"
+             "abcd",
+             "\u4e2d\ufffdabcd", 7},
+            {"\u4e2d\xed\xa0\x80"
+             "abcd",
+             "\u4e2d\ufffd\u00a0abcd", 8},
+            {"\u4e2d\xf4\x90\x80\x80"
+             "abcd",
+             "\u4e2d\ufffdabcd", 7},
+            {"\u4e2d\xc3\xa9\xa9"
+             "abcd",
+             "\u4e2d\u00e9\u00a9abcd", 8},
+            {"\u4e2d\xc0\xaf"
+             "abcd",
+             "\u4e2d\u00c0\u00afabcd", 8},
+        },
+        20, 3);
+}
+
 TEST(TerminalPrintTest, BrokenSequenceAcrossRunsKeepsTheBreakingByte) {
     Terminal terminal(nullptr, smallOptions(20, 3));
     terminal.feed("A\xe4");
