@@ -61,7 +61,6 @@ protected:
         writeFile(".profile", "PATH=\"$HOME/bin:$PATH\"\n");
         install("claude");
         install("kctoken");
-        writeScript("late", "sleep 1; echo \"bash: late: command not found\"; exec sleep 1000");
 
         fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("box-key"));
         fixture.dependencies.recentlyUsedStore = std::make_shared<InMemoryRecentlyUsedStore>();
@@ -199,22 +198,16 @@ TEST_F(AppModelCreateSessionIntegration, HostileAndNonAsciiNamesAreKeptAsGiven) 
     EXPECT_FALSE(QFile::exists(marker));
 }
 
-TEST_F(AppModelCreateSessionIntegration, AMissingLauncherIsCaughtAtOnceOrHintedLater) {
+// The late report of a missing launcher (the hint after the second check) hangs on wall-clock
+// timing between two captures over SSH; the unit tests show it on virtual time.
+TEST_F(AppModelCreateSessionIntegration, AMissingLauncherIsCaughtAtOnce) {
     EXPECT_EQ(create({QString("w"), std::nullopt, QString("nosuch")}), std::nullopt);
     ASSERT_EQ(state().kind(), ConnectionState::Kind::failed);
     EXPECT_EQ(state().diagnostic()->userFacingMessage,
               "Command 'nosuch' was not found on the server.");
     EXPECT_FALSE(exists("w"));
     EXPECT_TRUE(filed().isEmpty());
-
-    EXPECT_EQ(create({QString("v"), std::nullopt, QString("late")}), std::optional<QString>("v"));
-    EXPECT_EQ(state(), ConnectionState::connected(box.id));
     EXPECT_EQ(model->detachedSessions().missingLauncherHint.get(), std::nullopt);
-    const MissingLauncherHint hint{box.id, "v", "late"};
-    QTRY_VERIFY_WITH_TIMEOUT(model->detachedSessions().missingLauncherHint.get() == hint, 15000);
-    EXPECT_TRUE(exists("v"));
-    model->dismissMissingLauncherHint(box.id, "w");
-    EXPECT_EQ(model->detachedSessions().missingLauncherHint.get(), hint);
 }
 
 TEST_F(AppModelCreateSessionIntegration, DuplicatesARealSessionAndClearsItsText) {
