@@ -11,7 +11,7 @@ core_order="json model diagnostics persistence concurrency process channel ssh t
 # PelicarteKit folders, bottom up.
 kit_order="events icons account model shell onboarding pane"
 # Modules, bottom up (the terminal view is the module KestrixView).
-module_order="Kestrix PelicarteCore KestrixView DictationKit PelicarteKit PelicarteMac"
+module_order="Kestrix PelicarteCore KestrixView DictationKit PelicarteKit PelicarteLoginPage PelicarteMac"
 
 grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' . --include='*.h' --include='*.cpp' |
     sed 's|^\./||' |

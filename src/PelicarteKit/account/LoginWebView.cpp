@@ -1,15 +1,11 @@
 #include "PelicarteKit/account/LoginWebView.h"
 
 #include "PelicarteKit/account/IdentitySessionCookie.h"
+#include "PelicarteKit/account/LoginBrowserModule.h"
 #include "PelicarteKit/account/OverlayCard.h"
 #include "PelicarteKit/events/AppEventBus.h"
 
 #include <QStackedLayout>
-#include <QWebEngineCookieStore>
-#include <QWebEngineLoadingInfo>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
 
 namespace pelicarte {
 
@@ -17,13 +13,13 @@ LoginWebView::LoginWebView(std::optional<IdentityServiceAddress> address,
                            const std::optional<QString>& knownSessionCookie,
                            CookieHandler onSessionCookie, QWidget* parent)
     : QWidget(parent), m_address(std::move(address)), m_onSessionCookie(std::move(onSessionCookie)),
-      m_view(new QWebEngineView(this)), m_profile(new QWebEngineProfile(this)),
+      m_browser(makeBrowser()),
       m_card(new OverlayCard(
           {QStringLiteral("wifi.exclamationmark"), Qt::white, tr("Can't reach sign-in")}, this)) {
     auto* layout = new QStackedLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_view);
-    m_view->setPage(new QWebEnginePage(m_profile, m_view));
+    if (m_browser)
+        layout->addWidget(m_browser);
     m_card->setButton(tr("Try Again"), true);
     m_card->hide();
     connect(m_card, &OverlayCard::buttonClicked, this, &LoginWebView::reload);
@@ -34,56 +30,68 @@ LoginWebView::LoginWebView(std::optional<IdentityServiceAddress> address,
             m_card->raise();
     });
 
-    QWebEngineCookieStore* store = m_profile->cookieStore();
-    connect(store, &QWebEngineCookieStore::cookieAdded, this, &LoginWebView::cookieAdded);
-    connect(store, &QWebEngineCookieStore::cookieRemoved, this, &LoginWebView::cookieRemoved);
-    connect(m_view->page(), &QWebEnginePage::loadingChanged, this, &LoginWebView::handleLoading);
     connect(&AppEventBus::shared(), &AppEventBus::reloadSignIn, this,
             &LoginWebView::reloadAfterClearingIdentitySession);
     m_loadTimeout.setSingleShot(true);
     m_loadTimeout.setInterval(loadTimeoutMilliseconds);
     connect(&m_loadTimeout, &QTimer::timeout, this, [this] {
-        m_view->stop();
+        m_browser->stop();
         showFailure({LoginPageFailure::Domain::urlLoading, LoginPageFailure::timedOutCode, {}});
     });
 
-    if (m_address && knownSessionCookie && !knownSessionCookie->isEmpty())
-        store->setCookie(IdentitySessionCookie::make(*m_address, *knownSessionCookie),
-                         m_address->origin());
+    if (m_browser && m_address && knownSessionCookie && !knownSessionCookie->isEmpty())
+        m_browser->setCookie(IdentitySessionCookie::make(*m_address, *knownSessionCookie),
+                             m_address->origin());
     loadLoginPage();
 }
 
 LoginWebView::~LoginWebView() {
-    // A profile must outlive its pages: end the page now, before the children go.
-    delete m_view->page();
+    // The browser reports to this view until it is gone: end it while the members still live.
+    delete m_browser;
+}
+
+LoginBrowser* LoginWebView::makeBrowser() {
+    auto made = LoginBrowserModule::create(
+        {[this](const LoginBrowser::Loading& loading) { handleLoading(loading); },
+         [this](const QNetworkCookie& cookie) { cookieAdded(cookie); },
+         [this](const QNetworkCookie& cookie) { cookieRemoved(cookie); }},
+        this);
+    if (auto* const* browser = std::get_if<LoginBrowser*>(&made))
+        return *browser;
+    m_moduleError = std::get<QString>(made);
+    return nullptr;
 }
 
 void LoginWebView::loadLoginPage() {
+    if (!m_browser) {
+        showFailure({LoginPageFailure::Domain::other, 0,
+                     tr("the sign-in page could not be loaded (%1)").arg(m_moduleError)});
+        return;
+    }
     if (!m_address) {
         showFailure({LoginPageFailure::Domain::other, 0,
                      tr("no identity service address is set (setting \"%1\")")
                          .arg(QLatin1String(IdentityServiceAddress::settingKey))});
         return;
     }
-    m_view->load(m_address->loginPageURL());
+    m_browser->load(m_address->loginPageURL());
     m_loadTimeout.start();
 }
 
-void LoginWebView::handleLoading(const QWebEngineLoadingInfo& info) {
-    switch (info.status()) {
-    case QWebEngineLoadingInfo::LoadStartedStatus:
+void LoginWebView::handleLoading(const LoginBrowser::Loading& loading) {
+    switch (loading.status) {
+    case LoginBrowser::LoadStatus::started:
         failureMessage.set(std::nullopt);
         return;
-    case QWebEngineLoadingInfo::LoadStoppedStatus:
+    case LoginBrowser::LoadStatus::stopped:
         m_loadTimeout.stop();
         return;
-    case QWebEngineLoadingInfo::LoadSucceededStatus:
+    case LoginBrowser::LoadStatus::succeeded:
         break;
-    case QWebEngineLoadingInfo::LoadFailedStatus: {
+    case LoginBrowser::LoadStatus::failed: {
         m_loadTimeout.stop();
         const auto failure = LoginPageFailure::fromEngineError(
-            info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain, info.errorCode(),
-            info.errorString());
+            loading.isHttpStatus, loading.errorCode, loading.errorString);
         if (failure) {
             if (shouldShowLoginPageFailure(*failure))
                 showFailure(*failure);
@@ -143,7 +151,7 @@ void LoginWebView::reloadAfterClearingIdentitySession() {
     // The load waits until the store has announced every deletion.
     m_pendingDeletions = static_cast<int>(identityCookies.size());
     for (const QNetworkCookie& cookie : identityCookies)
-        m_profile->cookieStore()->deleteCookie(cookie);
+        m_browser->deleteCookie(cookie);
 }
 
 } // namespace pelicarte

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/account/IdentityServiceAddress.h"
+#include "PelicarteKit/account/LoginBrowser.h"
 #include "PelicarteKit/account/LoginPageFailure.h"
 #include "PelicarteKit/events/Published.h"
 
@@ -12,18 +13,15 @@
 #include <functional>
 #include <optional>
 
-class QWebEngineLoadingInfo;
-class QWebEngineProfile;
-class QWebEngineView;
-
 namespace pelicarte {
 
 class OverlayCard;
 
 // The identity service's login page, embedded. It reports the identity session cookie whenever
 // a navigation finishes or the cookie store changes, and covers the page with a card when a load
-// fails. The page runs in its own off-the-record profile: the session cookie is kept only in the
-// keychain record and seeded into the page when it opens.
+// fails (or the browser module cannot be loaded). The page runs in its own off-the-record
+// profile: the session cookie is kept only in the keychain record and seeded into the page when it
+// opens.
 class LoginWebView : public QWidget {
     Q_OBJECT
 
@@ -44,12 +42,14 @@ public:
     // Deletes every "norvanta_session" cookie, then loads the login form again.
     void reloadAfterClearingIdentitySession();
 
-    QWebEngineView* webView() const { return m_view; }
+    // Absent when the browser module could not be loaded.
+    LoginBrowser* browser() const { return m_browser; }
     OverlayCard* failureCard() const { return m_card; }
 
 private:
     void loadLoginPage();
-    void handleLoading(const QWebEngineLoadingInfo& info);
+    LoginBrowser* makeBrowser();
+    void handleLoading(const LoginBrowser::Loading& loading);
     void showFailure(const LoginPageFailure& failure);
     void reportSessionCookie();
     void cookieAdded(const QNetworkCookie& cookie);
@@ -58,9 +58,8 @@ private:
 
     const std::optional<IdentityServiceAddress> m_address;
     const CookieHandler m_onSessionCookie;
-    // The view (and the page it parents) is made, and so destroyed, before the profile.
-    QWebEngineView* m_view;
-    QWebEngineProfile* m_profile;
+    QString m_moduleError; // why there is no browser
+    LoginBrowser* m_browser;
     OverlayCard* m_card;
     QTimer m_loadTimeout;
     QList<QNetworkCookie> m_cookies; // the store's content, as its signals tell it

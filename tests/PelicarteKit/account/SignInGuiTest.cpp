@@ -59,13 +59,16 @@ TEST_F(SignInGuiTest, SigningInOnThePageMintsStoresAndClosesTheWindow) {
     LoginWindowController::shared().show(session);
     EXPECT_EQ(openLoginWindows(), 1);
     const QPointer<LoginWindow> window = LoginWindowController::shared().window();
-    QSignalSpy loaded(window->page()->webView(), &QWebEngineView::loadFinished);
+    // The browser comes from its module; the test reaches the engine's view through the widgets.
+    auto* const view = window->page()->findChild<QWebEngineView*>();
+    ASSERT_NE(view, nullptr);
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 30000));
     EXPECT_TRUE(loaded.first().first().toBool());
     EXPECT_EQ(service.countOf("GET", loginPath), 1);
     EXPECT_EQ(window->footer()->text(), "Sign in to enable steering and AI features");
 
-    window->page()->webView()->page()->runJavaScript("document.forms[0].submit()");
+    view->page()->runJavaScript("document.forms[0].submit()");
     ASSERT_TRUE(QTest::qWaitFor([&] { return session.apiKey.get().has_value(); }, 30000));
     QElapsedTimer sinceKey;
     sinceKey.start();
