@@ -321,48 +321,62 @@ size_t Terminal::printOne(ByteSlice run, size_t i) {
 }
 
 // Characters that stand on their own, one or two columns wide and nothing that joins a cluster
-// or pairs up, are decoded a batch at a time and stored a row segment at a time. Returns where
-// the batch stopped: at the first byte that needs the per-character path.
+// or pairs up, are decoded and written to the row one after another, each as soon as it is
+// decoded. Returns where that stopped: at the first byte that needs the per-character path.
 size_t Terminal::printCellRun(ByteSlice run, size_t i) {
-    std::array<int32_t, 128> codes;
-    std::array<int8_t, 128> widths;
     const bool mapped = charset && !charset->empty();
-    size_t count = 0;
-    while (count < codes.size() && i < run.size()) {
+    // The next such character as a cell, moving i past it; width 0 for none.
+    const auto next = [&]() -> BufferLine::RunCell {
+        if (i >= run.size()) {
+            return {};
+        }
         const uint8_t b = run[i];
         if (b < 0x80) {
             if (mapped || b == 0x7F) {
-                break;
+                return {};
             }
-            codes[count] = b;
-            widths[count++] = 1;
             ++i;
-            continue;
+            return {b, 1};
         }
         // The length from the lead byte's leading ones rather than the table: the next
         // character's position waits on it, and a load would add to that wait.
-        const auto length = static_cast<size_t>(std::countl_one(b));
+        const auto length = static_cast<uint32_t>(std::countl_one(b));
         char32_t s = 0;
         const uint8_t lead = UnicodeUtil::first[b];
         if (lead == UnicodeUtil::invalidByte || length < 2) {
-            break;
+            return {};
         }
         const size_t left = run.size() - i;
-        const auto length32 = static_cast<uint32_t>(length);
-        const bool whole = left >= 4 ? decodeFromWord(run.data() + i, lead, length32, s)
-                                     : left >= length && decodeWhole(run.data() + i, length32, s);
+        const bool whole = left >= 4 ? decodeFromWord(run.data() + i, lead, length, s)
+                                     : left >= length && decodeWhole(run.data() + i, length, s);
         if (!whole) {
-            break;
+            return {};
         }
         const int width = UnicodeWidthData::columnWidth(s);
         if (width < 1 || GraphemeRules::isRegionalIndicator(s)) {
+            return {};
+        }
+        i += length;
+        return {codeForScalar(s), width};
+    };
+    Buffer& b = *buffer_;
+    const int right = rightLimit();
+    while (true) {
+        int x = b.x();
+        const BufferLine::FilledRun filled = cursorLine().fillCellRun(x, right, curAttr, next);
+        if (filled.written > 0) {
+            lastStorage() = {b.yBase() + b.y(), x - filled.last.width, cols_, rows_};
+            b.setX(x);
+            rememberGraphic(filled.last.code, static_cast<int8_t>(filled.last.width));
+        }
+        if (filled.pending.width == 0) {
             break;
         }
-        codes[count] = codeForScalar(s);
-        widths[count++] = static_cast<int8_t>(width);
-        i += length;
+        // The row is full: the cell wraps, or takes the cell rules when it cannot.
+        const auto width = static_cast<int8_t>(filled.pending.width);
+        storeCellRun(std::span(&filled.pending.code, 1), std::span(&width, 1));
     }
-    storeCellRun(std::span(codes.data(), count), std::span(widths.data(), count));
+    lastStoredJoiner_ = false;
     return i;
 }
 
