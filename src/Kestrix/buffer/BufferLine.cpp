@@ -70,7 +70,9 @@ int BufferLine::setCellRun(int& col, int last, std::span<const std::int32_t> cod
         ++i;
         return cell;
     };
-    return fillCellRun(col, last, attribute, next).written;
+    fillCellRun(col, last, attribute, next);
+    // i is past the cell that ended the run, and that one was not written.
+    return static_cast<int>(std::min(i, codes.size() + 1) - 1);
 }
 
 std::vector<CharData> BufferLine::getData() const {

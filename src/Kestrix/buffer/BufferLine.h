@@ -92,8 +92,7 @@ public:
         int width = 0;
     };
     struct FilledRun {
-        int written = 0;
-        RunCell last;    // the last cell written
+        RunCell last;    // the last cell written; width 0 when none was
         RunCell pending; // the first cell that did not fit, not written
     };
     // The same for cells that next() hands out until it hands out none, so that a caller that
@@ -104,11 +103,13 @@ public:
         const std::uint32_t style = styleIndex(CellStyle(attribute));
         std::uint64_t* const out = cells_.data();
         const std::uint64_t secondColumn = storedCell::pack(0, 0, style);
-        FilledRun filled;
+        // Locals rather than the result's fields, which would be stored on every cell.
+        RunCell written;
+        RunCell pending;
         int x = col;
         for (RunCell cell = next(); cell.width != 0; cell = next()) {
             if (x + cell.width - 1 > last) {
-                filled.pending = cell;
+                pending = cell;
                 break;
             }
             // The second column goes first, to x itself for a narrow cell, which the cell then
@@ -116,14 +117,13 @@ public:
             out[x + cell.width - 1] = secondColumn;
             out[x] = storedCell::pack(cell.code, cell.width, style);
             x += cell.width;
-            filled.last = cell;
-            ++filled.written;
+            written = cell;
         }
-        if (filled.written > 0) {
+        if (written.width != 0) {
             ++generation;
         }
         col = x;
-        return filled;
+        return {written, pending};
     }
     int getWidth(int index) const { return storedCell::width(stored(index)); }
     std::vector<CharData> getData() const;

@@ -364,7 +364,7 @@ size_t Terminal::printCellRun(ByteSlice run, size_t i) {
     while (true) {
         int x = b.x();
         const BufferLine::FilledRun filled = cursorLine().fillCellRun(x, right, curAttr, next);
-        if (filled.written > 0) {
+        if (filled.last.width != 0) {
             lastStorage() = {b.yBase() + b.y(), x - filled.last.width, cols_, rows_};
             b.setX(x);
             rememberGraphic(filled.last.code, static_cast<int8_t>(filled.last.width));
