@@ -72,7 +72,7 @@ int BufferLine::setCellRun(int& col, int last, std::span<const std::int32_t> cod
     };
     fillCellRun(col, last, attribute, next);
     // i is past the cell that ended the run, and that one was not written.
-    return static_cast<int>(std::min(i, codes.size() + 1) - 1);
+    return static_cast<int>(i - 1);
 }
 
 std::vector<CharData> BufferLine::getData() const {
