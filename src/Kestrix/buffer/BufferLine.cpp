@@ -64,25 +64,15 @@ void BufferLine::setAsciiPastEnd(int col, std::span<const std::uint8_t> bytes,
 
 int BufferLine::setCellRun(int& col, int last, std::span<const std::int32_t> codes,
                            std::span<const std::int8_t> widths, const Attribute& attribute) {
-    last = std::min(last, dataSize_ - 1);
-    const std::uint32_t style = styleIndex(CellStyle(attribute));
-    std::uint64_t* const out = cells_.data();
-    int x = col;
     std::size_t i = 0;
-    const std::uint64_t secondColumn = storedCell::pack(0, 0, style);
-    for (; i < codes.size() && x + widths[i] - 1 <= last; ++i) {
-        // The second column goes first, to x itself for a narrow cell, which the cell then
-        // overwrites: no branch on the width, which a mix of widths would mispredict.
-        const int width = widths[i];
-        out[x + width - 1] = secondColumn;
-        out[x] = storedCell::pack(codes[i], width, style);
-        x += width;
-    }
-    if (i > 0) {
-        ++generation;
-    }
-    col = x;
-    return static_cast<int>(i);
+    const auto next = [&] {
+        const RunCell cell = i < codes.size() ? RunCell{codes[i], widths[i]} : RunCell{};
+        ++i;
+        return cell;
+    };
+    fillCellRun(col, last, attribute, next);
+    // i is past the cell that ended the run, and that one was not written.
+    return static_cast<int>(i - 1);
 }
 
 std::vector<CharData> BufferLine::getData() const {

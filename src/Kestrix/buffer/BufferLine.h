@@ -86,6 +86,45 @@ public:
     // col moves past what was written; returns how many cells that was.
     int setCellRun(int& col, int last, std::span<const std::int32_t> codes,
                    std::span<const std::int8_t> widths, const Attribute& attribute);
+    // A cell handed to fillCellRun; width 0 for none.
+    struct RunCell {
+        std::int32_t code = 0;
+        int width = 0;
+    };
+    struct FilledRun {
+        RunCell last;    // the last cell written; width 0 when none was
+        RunCell pending; // the first cell that did not fit, not written
+    };
+    // The same for cells that next() hands out until it hands out none, so that a caller that
+    // makes them writes each at once; the first one that does not fit is handed back.
+    template <typename Next>
+    FilledRun fillCellRun(int& col, int last, const Attribute& attribute, Next&& next) {
+        last = std::min(last, dataSize_ - 1);
+        const std::uint32_t style = styleIndex(CellStyle(attribute));
+        std::uint64_t* const out = cells_.data();
+        const std::uint64_t secondColumn = storedCell::pack(0, 0, style);
+        // Locals rather than the result's fields, which would be stored on every cell.
+        RunCell written;
+        RunCell pending;
+        int x = col;
+        for (RunCell cell = next(); cell.width != 0; cell = next()) {
+            if (x + cell.width - 1 > last) {
+                pending = cell;
+                break;
+            }
+            // The second column goes first, to x itself for a narrow cell, which the cell then
+            // overwrites: no branch on the width, which a mix of widths would mispredict.
+            out[x + cell.width - 1] = secondColumn;
+            out[x] = storedCell::pack(cell.code, cell.width, style);
+            x += cell.width;
+            written = cell;
+        }
+        if (written.width != 0) {
+            ++generation;
+        }
+        col = x;
+        return {written, pending};
+    }
     int getWidth(int index) const { return storedCell::width(stored(index)); }
     std::vector<CharData> getData() const;
     std::string debugDescription() const;

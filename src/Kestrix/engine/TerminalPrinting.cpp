@@ -206,23 +206,41 @@ inline bool decodeWhole(const uint8_t* p, uint32_t length, char32_t& s) {
     return valid;
 }
 
+// What a sequence of two to four bytes looks like in a big-endian word that starts with it: the
+// payload bits of its lead, the continuation bytes that must follow, and how far its payload sits
+// above bit 0. Indexed by length, so that no mask is shifted into place per character.
+struct SequenceShape {
+    uint32_t leadBits;
+    uint32_t continuationMask;
+    uint32_t continuations;
+    uint32_t unusedBits;
+};
+
+constexpr std::array<SequenceShape, 5> printSequenceShapes{{
+    {},
+    {},
+    {0x1F, 0x00C00000, 0x00800000, 12},
+    {0x0F, 0x00C0C000, 0x00808000, 6},
+    {0x07, 0x00C0C0C0, 0x00808080, 0},
+}};
+
 // Decodes a whole sequence of two to four bytes at p from one four-byte load, with no branch on
 // its length: a random mix of lengths would mispredict one. Four bytes must be readable at p;
-// those past the sequence are read and dropped.
-inline bool decodeFromWord(const uint8_t* p, uint32_t length, char32_t& s) {
+// those past the sequence are read and dropped. lead is the lead byte's entry in the table of
+// first bytes.
+inline bool decodeFromWord(const uint8_t* p, uint8_t lead, uint32_t length, char32_t& s) {
     uint32_t word = 0;
     std::memcpy(&word, p, sizeof word);
     word = __builtin_bswap32(word);
-    const UnicodeUtil::AcceptRange accept =
-        UnicodeUtil::acceptRanges[UnicodeUtil::first[p[0]] >> 4];
-    const uint32_t unused = 8 * (4 - length);
-    const uint32_t continuationMask = (0x00C0C0C0U >> unused) << unused;
-    const uint32_t continuations = (0x00808080U >> unused) << unused;
-    const bool valid = (static_cast<unsigned>(p[1] >= accept.lo) & (p[1] <= accept.hi) &
-                        ((word & continuationMask) == continuations)) != 0;
-    const uint32_t bits = ((word >> 24) & (0x7FU >> length)) << 18 | ((word >> 16) & 0x3FU) << 12 |
-                          ((word >> 8) & 0x3FU) << 6 | (word & 0x3FU);
-    s = bits >> (6 * (4 - length));
+    const SequenceShape& shape = printSequenceShapes[length];
+    const UnicodeUtil::AcceptRange accept = UnicodeUtil::acceptRanges[lead >> 4];
+    const uint32_t second = (word >> 16) & 0xFFU;
+    const bool valid =
+        (static_cast<unsigned>(second - accept.lo <= static_cast<uint32_t>(accept.hi - accept.lo)) &
+         static_cast<unsigned>((word & shape.continuationMask) == shape.continuations)) != 0;
+    const uint32_t bits = ((word >> 24) & shape.leadBits) << 18 | ((word >> 4) & 0x3F000U) |
+                          ((word >> 2) & 0xFC0U) | (word & 0x3FU);
+    s = bits >> shape.unusedBits;
     return valid;
 }
 
@@ -303,47 +321,62 @@ size_t Terminal::printOne(ByteSlice run, size_t i) {
 }
 
 // Characters that stand on their own, one or two columns wide and nothing that joins a cluster
-// or pairs up, are decoded a batch at a time and stored a row segment at a time. Returns where
-// the batch stopped: at the first byte that needs the per-character path.
+// or pairs up, are decoded and written to the row one after another, each as soon as it is
+// decoded. Returns where that stopped: at the first byte that needs the per-character path.
 size_t Terminal::printCellRun(ByteSlice run, size_t i) {
-    std::array<int32_t, 128> codes;
-    std::array<int8_t, 128> widths;
     const bool mapped = charset && !charset->empty();
-    size_t count = 0;
-    while (count < codes.size() && i < run.size()) {
+    // The next such character as a cell, moving i past it; width 0 for none.
+    const auto next = [&]() -> BufferLine::RunCell {
+        if (i >= run.size()) {
+            return {};
+        }
         const uint8_t b = run[i];
         if (b < 0x80) {
             if (mapped || b == 0x7F) {
-                break;
+                return {};
             }
-            codes[count] = b;
-            widths[count++] = 1;
             ++i;
-            continue;
+            return {b, 1};
         }
         // The length from the lead byte's leading ones rather than the table: the next
         // character's position waits on it, and a load would add to that wait.
-        const auto length = static_cast<size_t>(std::countl_one(b));
+        const auto length = static_cast<uint32_t>(std::countl_one(b));
         char32_t s = 0;
-        if (UnicodeUtil::first[b] == UnicodeUtil::invalidByte || length < 2) {
-            break;
+        const uint8_t lead = UnicodeUtil::first[b];
+        if (lead == UnicodeUtil::invalidByte || length < 2) {
+            return {};
         }
         const size_t left = run.size() - i;
-        const auto length32 = static_cast<uint32_t>(length);
-        const bool whole = left >= 4 ? decodeFromWord(run.data() + i, length32, s)
-                                     : left >= length && decodeWhole(run.data() + i, length32, s);
+        const bool whole = left >= 4 ? decodeFromWord(run.data() + i, lead, length, s)
+                                     : left >= length && decodeWhole(run.data() + i, length, s);
         if (!whole) {
-            break;
+            return {};
         }
         const int width = UnicodeWidthData::columnWidth(s);
         if (width < 1 || GraphemeRules::isRegionalIndicator(s)) {
+            return {};
+        }
+        i += length;
+        return {codeForScalar(s), width};
+    };
+    Buffer& b = *buffer_;
+    const int right = rightLimit();
+    while (true) {
+        int x = b.x();
+        const BufferLine::FilledRun filled = cursorLine().fillCellRun(x, right, curAttr, next);
+        if (filled.last.width != 0) {
+            lastStorage() = {b.yBase() + b.y(), x - filled.last.width, cols_, rows_};
+            b.setX(x);
+            rememberGraphic(filled.last.code, static_cast<int8_t>(filled.last.width));
+        }
+        if (filled.pending.width == 0) {
             break;
         }
-        codes[count] = codeForScalar(s);
-        widths[count++] = static_cast<int8_t>(width);
-        i += length;
+        // The row is full: the cell wraps, or takes the cell rules when it cannot.
+        const auto width = static_cast<int8_t>(filled.pending.width);
+        storeCellRun(std::span(&filled.pending.code, 1), std::span(&width, 1));
     }
-    storeCellRun(std::span(codes.data(), count), std::span(widths.data(), count));
+    lastStoredJoiner_ = false;
     return i;
 }
 

@@ -83,6 +83,35 @@ TEST(BufferLineTest, SetAsciiWritesPlainCellsInOneStep) {
     EXPECT_EQ(textOf(*line), U"axydpr");
 }
 
+// A run stops before the first cell that would end past the last column: the count and the
+// column say where, and a run whose first cell does not fit writes nothing.
+TEST(BufferLineTest, CellRunStopsBeforeACellThatDoesNotFit) {
+    auto line = lineOf(U"abcdef");
+    line->generation = 0;
+    const std::int32_t codes[] = {0x4E2D, 'x', 0x4E2D};
+    const std::int8_t widths[] = {2, 1, 2};
+    int col = 1;
+    EXPECT_EQ(line->setCellRun(col, 4, codes, widths, Attribute{}), 2);
+    EXPECT_EQ(col, 4);
+    EXPECT_EQ(line->getWidth(1), 2);
+    EXPECT_EQ(line->getWidth(2), 0);
+    EXPECT_EQ((*line)[3].code, 'x');
+    EXPECT_EQ(line->generation, 1u);
+
+    col = 4;
+    EXPECT_EQ(
+        line->setCellRun(col, 4, std::span(codes).last(1), std::span(widths).last(1), Attribute{}),
+        0);
+    EXPECT_EQ(col, 4);
+    EXPECT_EQ(line->generation, 1u);
+
+    col = 5;
+    EXPECT_EQ(line->setCellRun(col, 5, std::span(codes).subspan(1, 1),
+                               std::span(widths).subspan(1, 1), Attribute{}),
+              1);
+    EXPECT_EQ(col, 6);
+}
+
 TEST(BufferLineTest, ResizeKeepsCellsAndFillsTheTail) {
     auto line = lineOf(U"abc");
     line->resize(5, cell(U'-'));
