@@ -70,7 +70,10 @@ echo "== the project's setup, with the network"
 echo "== ./scripts/test.sh, in a network namespace of its own"
 testsStarted=$SECONDS
 status=0
-unshare --net bash -c 'ip link set lo up && exec "$@"' fresh-check \
+# Besides loopback the namespace gets one more address of this computer, as a machine on a
+# network has: the tests that refuse plain HTTP to other hosts send to it.
+unshare --net bash -c 'ip link set lo up && ip addr add 192.0.2.10/32 dev lo && exec "$@"' \
+    fresh-check \
     "${inChroot[@]}" bash -c 'cd /src/pelicarte && ./scripts/test.sh' || status=$?
 
 echo "== setup $((testsStarted - started)) s, build and tests $((SECONDS - testsStarted)) s," \
