@@ -27,6 +27,14 @@ using std::chrono::milliseconds;
 // A 1280 × 800 window content with the splash host over it, on a clock of the test's own.
 class MacSplashGuiTest : public ::testing::Test {
 protected:
+    // The splash has just gone: the tour is asked for 0.35 s later, once.
+    void expectTourRequestAfterTheHandOff() {
+        clock.advance(milliseconds(349));
+        EXPECT_EQ(tourRequests.count(), 0);
+        clock.advance(milliseconds(1));
+        EXPECT_EQ(tourRequests.count(), 1);
+    }
+
     void launch(MacSplashMode mode) {
         if (mode == MacSplashMode::brief) {
             QSettings seeded(m_folder.filePath("standard.ini"), QSettings::IniFormat);
@@ -71,10 +79,7 @@ TEST_F(MacSplashGuiTest, FirstInstallSplashAsksForTheTourAfterItsTwoSeconds) {
     launch(MacSplashMode::firstInstall);
     clock.advance(milliseconds(2000));
     EXPECT_FALSE(presented());
-    clock.advance(milliseconds(349));
-    EXPECT_EQ(tourRequests.count(), 0);
-    clock.advance(milliseconds(1));
-    EXPECT_EQ(tourRequests.count(), 1);
+    expectTourRequestAfterTheHandOff();
     clock.advance(milliseconds(10000));
     EXPECT_EQ(tourRequests.count(), 1);
 }
@@ -84,10 +89,7 @@ TEST_F(MacSplashGuiTest, FirstInstallSplashClosedEarlyStillAsksForTheTour) {
     clock.advance(milliseconds(1000));
     host->view()->closeButton()->click();
     EXPECT_FALSE(presented());
-    clock.advance(milliseconds(349));
-    EXPECT_EQ(tourRequests.count(), 0);
-    clock.advance(milliseconds(1));
-    EXPECT_EQ(tourRequests.count(), 1);
+    expectTourRequestAfterTheHandOff();
     clock.advance(milliseconds(10000));
     EXPECT_EQ(tourRequests.count(), 1);
 }
@@ -97,10 +99,7 @@ TEST_F(MacSplashGuiTest, TakeTheTourOnTheBriefSplashAsksForTheTour) {
     clock.advance(milliseconds(500));
     host->view()->tourButton()->click();
     EXPECT_FALSE(presented());
-    clock.advance(milliseconds(349));
-    EXPECT_EQ(tourRequests.count(), 0);
-    clock.advance(milliseconds(1));
-    EXPECT_EQ(tourRequests.count(), 1);
+    expectTourRequestAfterTheHandOff();
 }
 
 // Without a mouse: the focus starts on "Take the tour", Tab reaches the close button, Return
