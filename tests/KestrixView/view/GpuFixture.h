@@ -22,6 +22,8 @@ inline QImage gpuFrame(TerminalView& view) {
     [&] { QTRY_VERIFY_WITH_TIMEOUT(!view.pendingDisplay(), 1000); }();
     MetalView* gpu = metalViewOf(view);
     EXPECT_NE(gpu, nullptr);
+    // A blinking cursor may be in its dark phase on a slow machine: grab it lit.
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(gpu->renderer()->cursorBlinkOn(), 2000); }();
     const int before = gpu->renderer()->counters().frames;
     gpu->update();
     [&] {

@@ -23,7 +23,7 @@ using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
 using pelicarte::testing::runTask;
 
-namespace {
+namespace app_model_bootstrap_test {
 
 const QUuid serverA = QUuid::fromString(QStringLiteral("12345678-9ABC-DEF0-1234-56789ABCDEF0"));
 const QDateTime day1 = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
@@ -91,7 +91,6 @@ PerSessionSteeringConfig config(std::optional<QString> socket, SteeringMode mode
     return c;
 }
 
-} // namespace
 
 TEST(AppModelBootstrap, FirstLaunchMakesOneDefaultWorkspaceSeedsThePromptsAndTheDeviceKey) {
     AppModelFixture fixture;
@@ -315,3 +314,5 @@ TEST(AppModelBootstrap, AnUnreadableKeychainKeepsItsItemAndTheRunGetsAFreshKey) 
     EXPECT_EQ(second.account().devicePublicKeyOpenSSH.get(),
               DeviceKey::publicKeyOpenSSHString(stored, "Pelicarte@device"));
 }
+
+} // namespace app_model_bootstrap_test

@@ -18,7 +18,7 @@ using pelicarte::testing::RecordingAppModel;
 using pelicarte::testing::runTask;
 using Kind = ServerPresentationProjection::Phase::Kind;
 
-namespace {
+namespace app_model_connections_test {
 
 ConnectionDiagnostic diagnostic(const QString& message) {
     ConnectionDiagnostic d;
@@ -185,4 +185,4 @@ TEST_F(AppModelConnectionsTest, RevokingAPinLogsWhatHappened) {
               "Couldn't revoke the pinned fingerprint for box.example:22: " + storeError);
 }
 
-} // namespace
+} // namespace app_model_connections_test

@@ -31,7 +31,7 @@ using namespace pelicarte;
 using namespace pelicarte::testing;
 using namespace std::chrono_literals;
 
-namespace {
+namespace app_model_create_session_integration_test {
 
 const QString fixtures = QStringLiteral(PELICARTE_AGENT_FIXTURES);
 
@@ -365,4 +365,4 @@ TEST_F(AppModelCreateSessionIntegration, AccountSessionsStartDieAndSwitch) {
     EXPECT_TRUE(names(filed()).contains("ghost"));
 }
 
-} // namespace
+} // namespace app_model_create_session_integration_test

@@ -21,7 +21,7 @@ using namespace pelicarte;
 using namespace pelicarte::testing;
 using namespace std::chrono_literals;
 
-namespace {
+namespace app_model_create_session_test {
 
 const QString ownerRecord =
     " && { /srv/agents/bin/pelicarte-record-owner 'it'\\''s' 2>/dev/null || true; }";
@@ -390,4 +390,4 @@ TEST_F(AppModelCreateSessionTest, BadNamesAndUnknownServersSendNothing) {
     EXPECT_TRUE(scripted.commands.isEmpty());
 }
 
-} // namespace
+} // namespace app_model_create_session_test

@@ -17,7 +17,7 @@ using namespace pelicarte;
 using namespace pelicarte::testing;
 using namespace std::chrono_literals;
 
-namespace {
+namespace app_model_credential_gate_integration_test {
 
 const QString passwordAccount = QStringLiteral("gate-test-password");
 
@@ -97,7 +97,6 @@ protected:
 QString CredentialGateIntegration::user;
 SshServer* CredentialGateIntegration::sshd = nullptr;
 
-} // namespace
 
 TEST_F(CredentialGateIntegration, TheFirstPaneAsksOnceAndTheSecondConnectsSilently) {
     TerminalSessionModel& first = startPane();
@@ -125,3 +124,5 @@ TEST_F(CredentialGateIntegration, ARefusalFailsThePaneAndTheNextStartAsksAgain) 
     EXPECT_EQ(reasons.size(), 2);
     EXPECT_TRUE(again.channel());
 }
+
+} // namespace app_model_credential_gate_integration_test

@@ -16,7 +16,7 @@ using pelicarte::testing::logMessages;
 using pelicarte::testing::namedServer;
 using pelicarte::testing::runTask;
 
-namespace {
+namespace app_model_credential_gate_test {
 
 Server serverLoggingInWith(ServerAuthMethod method) {
     Server server = namedServer(QStringLiteral("Build Box"));
@@ -24,7 +24,6 @@ Server serverLoggingInWith(ServerAuthMethod method) {
     return server;
 }
 
-} // namespace
 
 TEST(AppModelCredentialGate, TheOwnerConfirmsEachSavedLoginOncePerRun) {
     AppModelFixture fixture;
@@ -119,3 +118,5 @@ TEST(ReadingPathOpener, OnlyExistingPlainFilesReachTheDesktop) {
               QList<QUrl>{QUrl::fromLocalFile(QFileInfo(transcript).canonicalFilePath())});
     EXPECT_EQ(logMessages(log, QStringLiteral("reading")).size(), 2);
 }
+
+} // namespace app_model_credential_gate_test

@@ -9,7 +9,7 @@ using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
 using pelicarte::testing::namedServer;
 
-namespace {
+namespace app_model_detached_roster_test {
 
 // count conversations on each server, their ages in minutes given by age(i).
 QList<KCRScriptParser::Entry> conversations(int count, const std::function<int(int)>& age) {
@@ -24,7 +24,6 @@ QList<KCRScriptParser::Entry> conversations(int count, const std::function<int(i
     return entries;
 }
 
-} // namespace
 
 TEST(AppModelDetachedRoster, AtMostTwoHundredAreShownYoungestFirstWithTheTotal) {
     AppModelFixture fixture;
@@ -64,3 +63,5 @@ TEST(AppModelDetachedRoster, AtMostTwoHundredAreShownYoungestFirstWithTheTotal) 
     model.rebuildDetachedClaudeSessions();
     EXPECT_EQ(announcements, 0);
 }
+
+} // namespace app_model_detached_roster_test

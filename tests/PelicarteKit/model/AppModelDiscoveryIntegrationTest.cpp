@@ -19,7 +19,7 @@
 using namespace pelicarte;
 using namespace pelicarte::testing;
 
-namespace {
+namespace app_model_discovery_integration_test {
 
 // The model against a real sshd and tmux through the real connection factory: sessions on the
 // default socket and on "kc".
@@ -169,4 +169,4 @@ TEST_F(AppModelDiscoveryIntegration, CheckingOneSessionReListsAndForgetsOnlyWhat
               AppModel::SessionAliveness::unknown);
 }
 
-} // namespace
+} // namespace app_model_discovery_integration_test

@@ -14,7 +14,7 @@
 using namespace pelicarte;
 using namespace pelicarte::testing;
 
-namespace {
+namespace app_model_discovery_test {
 
 bool isRegistryRead(const QString& command) {
     return command.contains(QStringLiteral("ownership.jsonl"));
@@ -198,4 +198,4 @@ TEST_F(AppModelDiscovery, ARevokeTheStoreRefusesDoesNotReconnect) {
               "Couldn't revoke the pinned fingerprint for box.example:22: read-only file");
 }
 
-} // namespace
+} // namespace app_model_discovery_test

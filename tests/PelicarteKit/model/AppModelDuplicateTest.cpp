@@ -15,7 +15,7 @@ using namespace pelicarte;
 using namespace pelicarte::testing;
 using namespace std::chrono_literals;
 
-namespace {
+namespace app_model_duplicate_test {
 
 const QString progress = "Duplicating Src… this can take a minute the first time.";
 
@@ -193,4 +193,4 @@ TEST_F(AppModelDuplicateTest, ConnectionInfoKeepsOnlyWhatTheModelKnows) {
               std::nullopt);
 }
 
-} // namespace
+} // namespace app_model_duplicate_test

@@ -19,7 +19,7 @@
 using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
 
-namespace {
+namespace app_model_features_test {
 
 struct FeatureValue {
     const char* name;
@@ -75,7 +75,6 @@ const FeatureValue featureValues[] = {
      [](AppModel& m) -> PublishedNotifier& { return m.preferences().focusStreakResetsOnClose; }},
 };
 
-} // namespace
 
 // Whichever feature holds a value, its writes are announced by the model, once each.
 TEST(AppModelFeatures, EveryFeatureRelaysItsAnnouncementsThroughTheModel) {
@@ -100,3 +99,5 @@ TEST(AppModelFeatures, ValuesStartFromTheModelsConstants) {
     EXPECT_EQ(model.preferences().dictationSilenceTimeoutMinutes.get(),
               AppModel::defaultDictationSilenceTimeoutMinutes);
 }
+
+} // namespace app_model_features_test

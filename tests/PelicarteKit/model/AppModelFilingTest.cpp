@@ -10,7 +10,7 @@
 using namespace pelicarte;
 using namespace pelicarte::testing;
 
-namespace {
+namespace app_model_filing_test {
 
 class AppModelFiling : public ::testing::Test {
 protected:
@@ -107,4 +107,4 @@ TEST_F(AppModelFiling, WithoutAnyWorkspaceNothingIsFiledOrForgotten) {
     EXPECT_EQ(model->dismissedEndedSessions().size(), 1);
 }
 
-} // namespace
+} // namespace app_model_filing_test

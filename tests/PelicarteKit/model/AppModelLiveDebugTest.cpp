@@ -16,7 +16,7 @@ using pelicarte::testing::ManualSleeper;
 using pelicarte::testing::namedServer;
 using pelicarte::testing::runTask;
 
-namespace {
+namespace app_model_live_debug_test {
 
 // A model whose owner prompts answer from the test and whose sign-in window only counts.
 class LiveDebugModel {
@@ -66,7 +66,6 @@ LiveDebugMutationProposal portProposal(const QString& id, const QUuid& serverId,
     return proposal;
 }
 
-} // namespace
 
 TEST(AppModelLiveDebug, TheSnapshotNamesEachLoginKindAndEverySampledSession) {
     LiveDebugModel test;
@@ -287,3 +286,5 @@ TEST(AppModelLiveDebug, TheVersionTextNamesVersionAndBuild) {
         << "not a string";
     EXPECT_EQ(AppModel::appVersionString({}), "? (?)");
 }
+
+} // namespace app_model_live_debug_test

@@ -10,7 +10,7 @@ using pelicarte::testing::RecordingAppModel;
 using pelicarte::testing::runTask;
 using pelicarte::testing::SleepingModelFixture;
 
-namespace {
+namespace app_model_loops_test {
 
 class AppModelLoopsTest : public ::testing::Test, protected SleepingModelFixture {
 protected:
@@ -117,4 +117,4 @@ TEST_F(AppModelLoopsTest, StoppingLiveDebugAndQuittingStopTheSession) {
     EXPECT_EQ(fixture.liveDebug->stops, 2);
 }
 
-} // namespace
+} // namespace app_model_loops_test

@@ -12,7 +12,7 @@
 using namespace pelicarte;
 using namespace pelicarte::testing;
 
-namespace {
+namespace app_model_pane_samples_test {
 
 // The debug switch is read once per process: on for this whole binary, before any test runs,
 // so the lines can be checked (other tests only print more).
@@ -68,7 +68,6 @@ protected:
     AppModelFixture fixture;
 };
 
-} // namespace
 
 TEST_F(PaneSamples, AgentScreensMoveThePublishedState) {
     ASSERT_TRUE(debugLinesOn);
@@ -319,3 +318,5 @@ TEST_F(PaneSamples, ViewModesOfSessionsNeitherLiveNorRestorableArePruned) {
     EXPECT_FALSE(
         fixture.writtenStandard()->value("pelicarte.sessionViewModes").toMap().contains(gone));
 }
+
+} // namespace app_model_pane_samples_test

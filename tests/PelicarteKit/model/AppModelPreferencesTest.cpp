@@ -18,7 +18,7 @@ using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
 using pelicarte::testing::ManualSleeper;
 
-namespace {
+namespace app_model_preferences_test {
 
 const QUuid serverA = QUuid::fromString(QStringLiteral("12345678-9ABC-DEF0-1234-56789ABCDEF0"));
 
@@ -28,7 +28,6 @@ QStringList keysOf(const QSettings& settings) {
     return keys;
 }
 
-} // namespace
 
 TEST(AppModelPreferences, EphemeralConstructionReadsOnlyThemeOverridesAndHiddenServers) {
     AppModelFixture fixture;
@@ -281,3 +280,5 @@ TEST(AppModelLaunchers, SettingTheDefaultCommand) {
               model.preferences().terminalLaunchers.get().first().id);
     EXPECT_EQ(model.defaultNewTerminalCommand(), "kx");
 }
+
+} // namespace app_model_preferences_test

@@ -20,7 +20,7 @@ using pelicarte::testing::AppModelFixture;
 using pelicarte::testing::ManualSleeper;
 using pelicarte::testing::runTask;
 
-namespace {
+namespace app_model_profile_avatar_test {
 
 QByteArray pngOf(Qt::GlobalColor color) {
     QImage image(4, 4, QImage::Format_ARGB32);
@@ -104,7 +104,6 @@ public:
     int expiries = 0;
 };
 
-} // namespace
 
 TEST(AppModelProfileAvatar, TheCachedPictureShowsAtLaunchAndSigningOutClearsItAll) {
     ProfileModel test;
@@ -322,3 +321,5 @@ TEST(AppModelProfileAvatar, WorkBegunBeforeASignOutDoesNotBringTheProfileBack) {
     EXPECT_FALSE(test.account().profileAvatarPNG.get());
     EXPECT_FALSE(test.cached());
 }
+
+} // namespace app_model_profile_avatar_test

@@ -15,7 +15,7 @@
 using namespace pelicarte;
 using namespace pelicarte::testing;
 
-namespace {
+namespace app_model_pruning_test {
 
 template <typename T> class RefusingStore : public ListStoring<T> {
 public:
@@ -159,4 +159,4 @@ TEST_F(AppModelPruning, FailedSavesKeepTheChangeAndSayWhichList) {
     EXPECT_EQ(model.saveErrorSource(), "starred");
 }
 
-} // namespace
+} // namespace app_model_pruning_test

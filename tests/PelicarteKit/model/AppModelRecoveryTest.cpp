@@ -21,7 +21,7 @@ using pelicarte::testing::RecordingAppModel;
 using pelicarte::testing::runTask;
 using pelicarte::testing::SleepingModelFixture;
 
-namespace {
+namespace app_model_recovery_test {
 
 class AppModelRecoveryTest : public ::testing::Test, protected SleepingModelFixture {};
 
@@ -231,4 +231,4 @@ TEST_F(AppModelRecoveryTest, TheLaunchSyncMergesOnlyWhatItCanRead) {
     }
 }
 
-} // namespace
+} // namespace app_model_recovery_test

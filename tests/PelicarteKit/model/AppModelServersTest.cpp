@@ -15,7 +15,7 @@ using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
 using pelicarte::testing::SampledAppModel;
 
-namespace {
+namespace app_model_servers_test {
 
 // The in-memory keychain, remembering every deletion asked of it.
 class RecordingKeychain final : public KeychainStoring {
@@ -77,7 +77,6 @@ protected:
     std::shared_ptr<FailableServerStore> store = std::make_shared<FailableServerStore>();
 };
 
-} // namespace
 
 TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndKeychainAccountsOnly) {
     SampledAppModel& model = make();
@@ -197,3 +196,5 @@ TEST_F(AppModelServersTest, SaveErrorsAndTheUnreadableListNotice) {
     EXPECT_EQ(model.storageNotices().serverLoadNotice.get(),
               ServerLoadNotice::restoredFromBackup());
 }
+
+} // namespace app_model_servers_test

@@ -29,7 +29,7 @@ using pelicarte::testing::RecordingAppModel;
 using pelicarte::testing::runTask;
 using pelicarte::testing::SampledAppModel;
 
-namespace {
+namespace app_model_services_test {
 
 class EchoChatClient final : public OpenAIChatClienting {
 public:
@@ -46,7 +46,6 @@ PendingLiveDebugMutation pendingChange() {
     return pending;
 }
 
-} // namespace
 
 TEST(AppModelServices, TheSteeringClientIsTheInjectedOneElseTheConfiguredGateways) {
     AppModelFixture fixture;
@@ -213,3 +212,5 @@ TEST(AppModelServices, WithoutASupportFolderTheTrackerKeepsItsFileInAPrivateFold
     model.setPerformanceTracker(std::move(replacement));
     EXPECT_EQ(&model.performanceTracker(), given);
 }
+
+} // namespace app_model_services_test

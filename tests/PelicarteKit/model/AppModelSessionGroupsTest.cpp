@@ -16,7 +16,7 @@ using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
 using pelicarte::testing::SampledAppModel;
 
-namespace {
+namespace app_model_session_groups_test {
 
 const QUuid serverA = QUuid::fromString(QStringLiteral("12345678-9ABC-DEF0-1234-56789ABCDEF0"));
 const QUuid serverB = QUuid::fromString(QStringLiteral("22345678-9ABC-DEF0-1234-56789ABCDEF0"));
@@ -76,7 +76,6 @@ protected:
     SampledAppModel& model;
 };
 
-} // namespace
 
 // ---- Groups from sampled states ----
 
@@ -430,3 +429,5 @@ TEST(AppModelSessionViewModes, RecordingWritesOnlyRealChangesOnDurableStorage) {
         EXPECT_EQ(stored, (QVariantMap{{QStringLiteral("other"), QStringLiteral("terminal")}}));
     }
 }
+
+} // namespace app_model_session_groups_test

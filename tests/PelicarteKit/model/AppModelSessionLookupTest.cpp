@@ -9,7 +9,7 @@
 using namespace pelicarte;
 using namespace pelicarte::testing;
 
-namespace {
+namespace app_model_session_lookup_test {
 
 const QUuid server = QUuid::fromString(QStringLiteral("12345678-9ABC-DEF0-1234-56789ABCDEF0"));
 
@@ -41,7 +41,6 @@ PaneTail row(const QString& session, const QString& tail = QStringLiteral("$ "))
     return pane;
 }
 
-} // namespace
 
 TEST(SessionLookup, BestKnownConversationAndProviderReferences) {
     AppModelFixture fixture;
@@ -139,3 +138,5 @@ TEST(SessionLookup, CleaningAssistantTitles) {
     for (const auto& [title, cleaned] : cases)
         EXPECT_EQ(AppModel::cleanAssistantTitle(title), cleaned) << title.toStdString();
 }
+
+} // namespace app_model_session_lookup_test

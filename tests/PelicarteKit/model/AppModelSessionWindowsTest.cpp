@@ -12,7 +12,7 @@
 using namespace pelicarte;
 using namespace pelicarte::testing;
 
-namespace {
+namespace app_model_session_windows_test {
 
 class CountingFrontmostStore final : public InMemoryFrontmostWindowStore {
 public:
@@ -57,7 +57,6 @@ TmuxSession listed(const QString& name) {
     return session;
 }
 
-} // namespace
 
 TEST_F(AppModelSessionWindows, PopOutCountsAndTheRecordedList) {
     AppModel& model = make();
@@ -186,3 +185,5 @@ TEST(SessionCoordination, NoConfiguredIdentityMeansNoAdministrator) {
     EXPECT_FALSE(model.currentViewerIsAdmin());
     EXPECT_STREQ(AppModel::sessionOwnershipRegistryPath, "/srv/agents/pelicarte/ownership.jsonl");
 }
+
+} // namespace app_model_session_windows_test

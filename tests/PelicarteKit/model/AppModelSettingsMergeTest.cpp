@@ -17,7 +17,7 @@ using pelicarte::testing::AppModelFixture;
 using pelicarte::testing::ManualSleeper;
 using pelicarte::testing::namedServer;
 
-namespace {
+namespace app_model_settings_merge_test {
 
 // Counts the backups that run.
 class SyncingAppModel : public AppModel {
@@ -60,7 +60,6 @@ protected:
         std::make_shared<InMemoryListStore<CannedPrompt>>();
 };
 
-} // namespace
 
 TEST_F(AppModelSettingsMergeTest, MergesOnlyAddEntriesWhoseIdsAreNewAndSaveWhenTheyDo) {
     SyncingAppModel& model = make();
@@ -155,3 +154,5 @@ TEST_F(AppModelSettingsMergeTest, AScheduledBackupRunsTheBackup) {
     ManualSleeper::drain();
     EXPECT_EQ(model.backups, 1);
 }
+
+} // namespace app_model_settings_merge_test

@@ -13,7 +13,7 @@
 using namespace pelicarte;
 using namespace pelicarte::testing;
 
-namespace {
+namespace app_model_sidecars_test {
 
 using Sidecar = TmuxListParser::SidecarTitle;
 using AgentId = TmuxListParser::AgentSessionId;
@@ -160,4 +160,4 @@ TEST_F(AppModelSidecars, AFailedSidecarReadChangesNothingAtAll) {
     EXPECT_TRUE(model->sessionTitles().codexSessionPathsByTmux.get().isEmpty());
 }
 
-} // namespace
+} // namespace app_model_sidecars_test

@@ -12,7 +12,7 @@ using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
 using pelicarte::testing::runTask;
 
-namespace {
+namespace app_model_state_test {
 
 const QUuid serverA = QUuid::fromString(QStringLiteral("12345678-9abc-def0-1234-56789abcdef0"));
 
@@ -47,7 +47,6 @@ public:
     QList<PerSessionSteeringConfig> stored;
 };
 
-} // namespace
 
 TEST(AppModelState, SubscriberSeesTheOldListWhileTheNewOneIsDelivered) {
     AppModelFixture fixture;
@@ -198,3 +197,5 @@ TEST(AppModelState, DefaultSeamsSleepUntilCancelledAndMakeAFactory) {
                  CancellationError);
     EXPECT_NE(model.backgroundConnectionFactory(), nullptr);
 }
+
+} // namespace app_model_state_test

@@ -14,7 +14,7 @@ using namespace pelicarte;
 using namespace pelicarte::testing;
 using namespace std::chrono_literals;
 
-namespace {
+namespace app_model_status_sampler_integration_test {
 
 // The stand-in agents: a script named like the real program that replays the captured screens
 // of the status fixtures when a screen's name is written to its control pipe; "exit" shows the
@@ -98,7 +98,6 @@ protected:
     PublishingAppModel* model = nullptr;
 };
 
-} // namespace
 
 TEST_F(StatusSampler, DrivingTheAgentsMovesTheirStates) {
     startAgent("work", "claude", 100, 41);
@@ -128,3 +127,5 @@ TEST_F(StatusSampler, DrivingTheAgentsMovesTheirStates) {
     EXPECT_FALSE(model->statusSampling().rateLimitedSessionKeys.get().contains(limits));
     EXPECT_TRUE(state("work").has_value());
 }
+
+} // namespace app_model_status_sampler_integration_test

@@ -10,7 +10,7 @@
 using namespace pelicarte;
 using namespace pelicarte::testing;
 
-namespace {
+namespace app_model_sweep_test {
 
 const QString statusPoll = QStringLiteral("status-poll");
 
@@ -192,4 +192,4 @@ TEST_F(AppModelSweep, ACancelledSweepCountsNothing) {
     EXPECT_EQ(scripted.closes, 4);
 }
 
-} // namespace
+} // namespace app_model_sweep_test

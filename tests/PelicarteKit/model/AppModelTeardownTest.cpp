@@ -6,7 +6,7 @@
 using namespace pelicarte;
 using namespace pelicarte::testing;
 
-namespace {
+namespace app_model_teardown_test {
 
 // Server operations suspended on a command outlive the model that started them: once it is gone
 // they end quietly, start no further step and close what they opened.
@@ -42,4 +42,4 @@ TEST(AppModelTeardown, OperationsSuspendedWhenTheModelGoesStopQuietly) {
     EXPECT_EQ(scripted.closes, scripted.connects);
 }
 
-} // namespace
+} // namespace app_model_teardown_test

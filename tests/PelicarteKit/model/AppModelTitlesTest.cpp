@@ -13,7 +13,7 @@
 using namespace pelicarte;
 using namespace pelicarte::testing;
 
-namespace {
+namespace app_model_titles_test {
 
 class AppModelTitles : public ::testing::Test {
 protected:
@@ -138,4 +138,4 @@ TEST_F(AppModelTitles, FirstCachedTitleLooksOnlyAtEachWorkspacesFirstMatch) {
     EXPECT_EQ(model->firstCachedTitle(box.id, "t", std::nullopt), std::nullopt);
 }
 
-} // namespace
+} // namespace app_model_titles_test

@@ -9,7 +9,7 @@
 using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
 
-namespace {
+namespace app_model_workspace_upkeep_test {
 
 const QUuid serverA = QUuid::fromString(QStringLiteral("12345678-9ABC-DEF0-1234-56789ABCDEF0"));
 const QString activeKey = QStringLiteral("pelicarte.activeWorkspaceId");
@@ -56,7 +56,6 @@ protected:
     const QDateTime earlier = fixture.now.addDays(-1);
 };
 
-} // namespace
 
 // ---- Workspaces ----
 
@@ -261,3 +260,5 @@ TEST_F(AppModelWorkspaceUpkeepTest, RemovingAndLayingOutByItemId) {
     model.removeItem(kept.id, ids[0]);
     EXPECT_TRUE(at(0).items.isEmpty());
 }
+
+} // namespace app_model_workspace_upkeep_test

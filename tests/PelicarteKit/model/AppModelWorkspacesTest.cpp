@@ -8,7 +8,7 @@
 using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
 
-namespace {
+namespace app_model_workspaces_test {
 
 const QUuid serverA = QUuid::fromString(QStringLiteral("12345678-9ABC-DEF0-1234-56789ABCDEF0"));
 const QUuid serverB = QUuid::fromString(QStringLiteral("22345678-9ABC-DEF0-1234-56789ABCDEF0"));
@@ -47,7 +47,6 @@ QStringList sessionsIn(const Workspace& w) {
     return names;
 }
 
-} // namespace
 
 TEST(AppModelWorkspaces, ASessionInTwoWorkspacesStaysInTheNewerOne) {
     struct Case {
@@ -124,3 +123,5 @@ TEST(AppModelWorkspaces, SavingMergesItemsOfOneEndpointAndCanonicalisesSockets) 
     EXPECT_EQ(result[2].updatedAt, yesterday);
     EXPECT_EQ(fixture.workspaces->loadAll(), result);
 }
+
+} // namespace app_model_workspaces_test

@@ -8,7 +8,7 @@
 
 using namespace pelicarte;
 
-namespace {
+namespace defaults_store_test {
 
 // A store over an INI file written by another QSettings and never opened in this process, so
 // every value comes back from the file's text.
@@ -24,7 +24,6 @@ std::shared_ptr<DefaultsStore> readBack(const QTemporaryDir& folder,
     return DefaultsStore::inFile(copy);
 }
 
-} // namespace
 
 TEST(DefaultsStore, ValuesReadBackFromTheIniFileKeepTheirMeaning) {
     const QTemporaryDir folder;
@@ -81,3 +80,5 @@ TEST(DefaultsStore, RemovalDeletesTheKey) {
     store->remove("key");
     EXPECT_FALSE(store->contains("key"));
 }
+
+} // namespace defaults_store_test

@@ -4,12 +4,11 @@
 
 using namespace pelicarte;
 
-namespace {
+namespace session_ref_test {
 
 const QUuid server = QUuid::fromString(QStringLiteral("12345678-9abc-def0-1234-56789abcdef0"));
 const QString prefix = QStringLiteral("12345678-9ABC-DEF0-1234-56789ABCDEF0");
 
-} // namespace
 
 TEST(SessionRef, IdAndCardIdentity) {
     struct Case {
@@ -45,3 +44,5 @@ TEST(SessionRef, SameSessionWithAnotherStateIsUnequalButSharesItsId) {
     EXPECT_NE(busy, ready);
     EXPECT_EQ(busy.id(), ready.id());
 }
+
+} // namespace session_ref_test
