@@ -61,8 +61,6 @@ int refuseLaunch() {
 }
 
 int runApplication(int argc, char** argv, const ShellFeatures& features) {
-    // The login page's web engine, loaded later, shares its GL contexts with the windows'.
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Pelicarte"));
     QApplication::setApplicationName(QStringLiteral("Pelicarte"));

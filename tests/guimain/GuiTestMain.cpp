@@ -30,7 +30,10 @@ int main(int argc, char** argv) {
     }
     int status = 0;
     {
-        QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        // The application makes no GL share context at start (the web engine makes its own when
+        // the sign-in page's module loads); linked into a test binary the engine asks for one at
+        // start, so the tests turn that off again to run as the application does.
+        QApplication::setAttribute(Qt::AA_ShareOpenGLContexts, false);
         QApplication app(argc, argv);
         ::testing::InitGoogleTest(&argc, argv);
         status = RUN_ALL_TESTS();
