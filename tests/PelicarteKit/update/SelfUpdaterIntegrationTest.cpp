@@ -1,0 +1,200 @@
+#include "PelicarteKit/update/SelfUpdater.h"
+#include "PelicarteKit/update/UpdateReadyObserver.h"
+#include "PelicarteKit/update/UpdateServerRig.h"
+
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace pelicarte {
+namespace {
+
+using State = MacUpdateReadyModel::State;
+
+class SelfUpdaterTest : public ::testing::Test {
+protected:
+    UpdateReadyObserver::Options observerOptions() {
+        return {.userDecisionPresented = [] { return false; },
+                .observesDecisionEnd = false,
+                .notificationCenter = &windows,
+                .systemLog = [this](const QString& line) { logged.append(line); }};
+    }
+    std::unique_ptr<SelfUpdater> makeUpdater(SelfUpdater::Config config) {
+        return std::make_unique<SelfUpdater>(observer, std::move(config));
+    }
+    // One check to its end: the update reported ready, or an abort logged.
+    void checkOnce(SelfUpdater& updater) {
+        updater.checkForUpdates();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return updater.hasReadyUpdate() || !logged.isEmpty(); }, 10000));
+    }
+
+    testing::UpdateServerRig rig;
+    QObject windows;
+    MacUpdateReadyModel model;
+    QStringList logged;
+    UpdateReadyObserver observer{MacUpdateReadyCallbackAdapter(model), observerOptions()};
+};
+
+TEST_F(SelfUpdaterTest, ASignedNewerBuildIsOfferedReplacedAndRelaunchedAfterTheQuit) {
+    rig.offer("2.1", "345", rig.payloadURL());
+    const auto updater = makeUpdater(rig.config());
+    QSignalSpy outcomes(updater.get(), &SelfUpdater::checkFinished);
+    checkOnce(*updater);
+    ASSERT_EQ(model.bannerTitle(), "Update to 2.1 (build 345) ready") << logged.join('\n').toStdString();
+    EXPECT_TRUE(logged.isEmpty());
+    ASSERT_EQ(outcomes.count(), 1);
+    EXPECT_EQ(outcomes.first().first().value<UpdateCheckOutcome>().kind,
+              UpdateCheckOutcome::Kind::updateAvailable);
+    EXPECT_FALSE(updater->canCheckForUpdates()); // the waiting update goes in first
+    struct stat folder {};
+    ASSERT_EQ(::stat(QFile::encodeName(rig.downloads()).constData(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    EXPECT_EQ(rig.installed(), testing::UpdateServerRig::oldExecutable);
+
+    model.relaunchToInstall();
+    EXPECT_EQ(model.state(), State::relaunching());
+    EXPECT_EQ(rig.installed(), rig.payload);
+    EXPECT_TRUE(QFileInfo(rig.executable()).isExecutable());
+    EXPECT_EQ(QDir(rig.folder.filePath("bin")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"pelicarte"}); // no temporary file left beside it
+    EXPECT_EQ(rig.quits, 1);
+    // The new build starts only once this process has ended, with the same arguments.
+    QTest::qWait(400);
+    EXPECT_FALSE(QFileInfo::exists(rig.marker()));
+    rig.quitThisProcess();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(rig.marker()); }, 5000));
+    QFile marker(rig.marker());
+    ASSERT_TRUE(marker.open(QIODevice::ReadOnly));
+    EXPECT_EQ(marker.readAll(), "--restored\ntwo words\n");
+    EXPECT_EQ(rig.server->requestedPaths(),
+              (QList<QByteArray>{UpdateChecker::manifestPath, testing::UpdateServerRig::payloadPath,
+                                 QByteArray(testing::UpdateServerRig::payloadPath) + ".sig"}));
+}
+
+TEST_F(SelfUpdaterTest, QuittingWhileReadyInstallsWithoutARelaunch) {
+    rig.offer("2.1", "345", rig.payloadURL());
+    const auto updater = makeUpdater(rig.config());
+    checkOnce(*updater);
+    ASSERT_TRUE(updater->hasReadyUpdate());
+    updater->installOnQuit();
+    EXPECT_EQ(rig.installed(), rig.payload);
+    EXPECT_EQ(rig.quits, 0);
+    rig.quitThisProcess();
+    QTest::qWait(500);
+    EXPECT_FALSE(QFileInfo::exists(rig.marker()));
+    EXPECT_TRUE(logged.isEmpty());
+    EXPECT_TRUE(QDir(rig.downloads()).isEmpty()); // the download went into place
+}
+
+// Every refusal leaves the installed executable alone, hides nothing it did not show, and writes
+// one abort line to the system log.
+TEST_F(SelfUpdaterTest, UnsafeOrStaleUpdatesAreRefusedAndLogged) {
+    struct Case {
+        const char* name;
+        std::function<void(testing::UpdateServerRig&, SelfUpdater::Config&)> arrange;
+        int code;
+    };
+    const QList<Case> cases{
+        {"bad signature",
+         [](auto& rig, auto&) {
+             rig.offer("2.1", "345", rig.payloadURL(),
+                       rig.signatureFor("2.1", "345", QByteArray(32, '\x07')));
+         },
+         UpdateAbortError::signatureInvalid},
+        {"old signed payload posing as new",
+         [](auto& rig, auto&) {
+             rig.offer("2.1", "345", rig.payloadURL(), rig.signatureFor("1.9", "290"));
+         },
+         UpdateAbortError::signatureInvalid},
+        {"missing signature",
+         [](auto& rig, auto&) {
+             rig.offer("2.1", "345", rig.payloadURL());
+             rig.server->script(QByteArray(testing::UpdateServerRig::payloadPath) + ".sig",
+                                {404, "no", {}});
+         },
+         UpdateAbortError::signatureMissing},
+        {"plain http payload",
+         [](auto& rig, auto&) {
+             rig.offer("2.1", "345",
+                       "http://127.0.0.1:1" + QString(testing::UpdateServerRig::payloadPath));
+         },
+         UpdateAbortError::checkFailed},
+        {"redirect to another host",
+         [](auto& rig, auto&) {
+             rig.offer("2.1", "345", rig.payloadURL());
+             rig.other->script(testing::UpdateServerRig::payloadPath, {200, rig.payload, {}});
+             rig.server->script(testing::UpdateServerRig::payloadPath,
+                                {302,
+                                 {},
+                                 {{"Location", (rig.other->address() +
+                                                testing::UpdateServerRig::payloadPath)
+                                                   .toUtf8()}}});
+         },
+         UpdateAbortError::redirectRefused},
+        {"version not newer",
+         [](auto& rig, auto&) { rig.offer("2.0", "299", rig.payloadURL()); },
+         UpdateAbortError::noUpdateFound},
+        {"size over the cap",
+         [](auto& rig, SelfUpdater::Config& config) {
+             rig.offer("2.1", "345", rig.payloadURL());
+             config.maxPayloadBytes = rig.payload.size() - 1;
+         },
+         UpdateAbortError::payloadTooLarge},
+        {"unwritable folder",
+         [](auto& rig, SelfUpdater::Config& config) {
+             rig.offer("2.1", "345", rig.payloadURL());
+             QFile blocker(rig.folder.filePath("not-a-folder"));
+             blocker.open(QIODevice::WriteOnly);
+             config.downloadsFolder = blocker.fileName() + "/Updates";
+         },
+         UpdateAbortError::folderUnwritable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::UpdateServerRig caseRig;
+        logged.clear();
+        SelfUpdater::Config config = caseRig.config();
+        c.arrange(caseRig, config);
+        const auto updater = makeUpdater(config);
+        updater->checkForUpdates();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !logged.isEmpty(); }, 10000));
+        ASSERT_EQ(logged.size(), 1);
+        EXPECT_TRUE(logged.first().startsWith(
+            QStringLiteral("[Pelicarte] PelicarteUpdater update aborted: "
+                           "domain=com.norvanta.pelicarte.updater code=%1 description=")
+                .arg(c.code)))
+            << logged.first().toStdString();
+        EXPECT_EQ(model.state(), State::hidden());
+        EXPECT_FALSE(updater->hasReadyUpdate());
+        updater->installOnQuit();
+        EXPECT_EQ(caseRig.installed(), testing::UpdateServerRig::oldExecutable);
+        EXPECT_TRUE(caseRig.other->requestedPaths().isEmpty());
+    }
+}
+
+TEST_F(SelfUpdaterTest, AFailedInstallKeepsTheOldExecutableAndHidesTheBanner) {
+    rig.offer("2.1", "345", rig.payloadURL());
+    const auto updater = makeUpdater(rig.config());
+    checkOnce(*updater);
+    ASSERT_TRUE(updater->hasReadyUpdate());
+    // The download is gone by the time of the install.
+    for (const QString& name : QDir(rig.downloads()).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::remove(rig.downloads() + "/" + name));
+
+    model.relaunchToInstall();
+    EXPECT_EQ(model.state(), State::hidden());
+    EXPECT_EQ(rig.quits, 0);
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged.first().contains("code=4002")) << logged.first().toStdString();
+    EXPECT_EQ(rig.installed(), testing::UpdateServerRig::oldExecutable);
+    EXPECT_EQ(QDir(rig.folder.filePath("bin")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"pelicarte"});
+}
+
+} // namespace
+} // namespace pelicarte
