@@ -104,9 +104,9 @@ protected:
 TEST_F(UpdateBannerGuiTest, AnUpdateShowsInEveryWindowAndASheetHoldsTheRelaunch) {
     testing::UpdateServerRig rig;
     QStringList logged;
-    UpdateReadyObserver observer(
-        MacUpdateReadyCallbackAdapter(model),
-        {.systemLog = [&](const QString& line) { logged.append(line); }});
+    UpdateReadyObserver::Options options;
+    options.systemLog = [&](const QString& line) { logged.append(line); };
+    UpdateReadyObserver observer(MacUpdateReadyCallbackAdapter(model), options);
     SelfUpdater updater(observer, rig.config());
     rig.offer("2.1", "345", rig.payloadURL());
     openWindows();
@@ -215,7 +215,8 @@ TEST_F(UpdateBannerGuiTest, TheStoreBuildShowsNoBanner) {
     QWidget window;
     EXPECT_EQ(MacUpdateReadySceneContainer::wrap(window, MacUpdateReadyScene::dispatch,
                                                  {.updateModel = &model,
-                                                  .externalUpdatesAllowed = false}),
+                                                  .externalUpdatesAllowed = false,
+                                                  .reduceMotion = std::nullopt}),
               nullptr);
     EXPECT_EQ(window.objectName(), "pelicarte.update-ready.scene.dispatch");
     ASSERT_TRUE(model.updateReady("345", std::nullopt, [] {}));

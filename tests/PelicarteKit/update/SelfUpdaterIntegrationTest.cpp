@@ -18,10 +18,12 @@ using State = MacUpdateReadyModel::State;
 class SelfUpdaterTest : public ::testing::Test {
 protected:
     UpdateReadyObserver::Options observerOptions() {
-        return {.userDecisionPresented = [] { return false; },
-                .observesDecisionEnd = false,
-                .notificationCenter = &windows,
-                .systemLog = [this](const QString& line) { logged.append(line); }};
+        UpdateReadyObserver::Options options;
+        options.userDecisionPresented = [] { return false; };
+        options.observesDecisionEnd = false;
+        options.notificationCenter = &windows;
+        options.systemLog = [this](const QString& line) { logged.append(line); };
+        return options;
     }
     std::unique_ptr<SelfUpdater> makeUpdater(SelfUpdater::Config config) {
         return std::make_unique<SelfUpdater>(observer, std::move(config));
@@ -101,54 +103,54 @@ TEST_F(SelfUpdaterTest, UnsafeOrStaleUpdatesAreRefusedAndLogged) {
     };
     const QList<Case> cases{
         {"bad signature",
-         [](auto& rig, auto&) {
-             rig.offer("2.1", "345", rig.payloadURL(),
-                       rig.signatureFor("2.1", "345", QByteArray(32, '\x07')));
+         [](auto& r, auto&) {
+             r.offer("2.1", "345", r.payloadURL(),
+                       r.signatureFor("2.1", "345", QByteArray(32, '\x07')));
          },
          UpdateAbortError::signatureInvalid},
         {"old signed payload posing as new",
-         [](auto& rig, auto&) {
-             rig.offer("2.1", "345", rig.payloadURL(), rig.signatureFor("1.9", "290"));
+         [](auto& r, auto&) {
+             r.offer("2.1", "345", r.payloadURL(), r.signatureFor("1.9", "290"));
          },
          UpdateAbortError::signatureInvalid},
         {"missing signature",
-         [](auto& rig, auto&) {
-             rig.offer("2.1", "345", rig.payloadURL());
-             rig.server->script(QByteArray(testing::UpdateServerRig::payloadPath) + ".sig",
+         [](auto& r, auto&) {
+             r.offer("2.1", "345", r.payloadURL());
+             r.server->script(QByteArray(testing::UpdateServerRig::payloadPath) + ".sig",
                                 {404, "no", {}});
          },
          UpdateAbortError::signatureMissing},
         {"plain http payload",
-         [](auto& rig, auto&) {
-             rig.offer("2.1", "345",
+         [](auto& r, auto&) {
+             r.offer("2.1", "345",
                        "http://127.0.0.1:1" + QString(testing::UpdateServerRig::payloadPath));
          },
          UpdateAbortError::checkFailed},
         {"redirect to another host",
-         [](auto& rig, auto&) {
-             rig.offer("2.1", "345", rig.payloadURL());
-             rig.other->script(testing::UpdateServerRig::payloadPath, {200, rig.payload, {}});
-             rig.server->script(testing::UpdateServerRig::payloadPath,
+         [](auto& r, auto&) {
+             r.offer("2.1", "345", r.payloadURL());
+             r.other->script(testing::UpdateServerRig::payloadPath, {200, r.payload, {}});
+             r.server->script(testing::UpdateServerRig::payloadPath,
                                 {302,
                                  {},
-                                 {{"Location", (rig.other->address() +
+                                 {{"Location", (r.other->address() +
                                                 testing::UpdateServerRig::payloadPath)
                                                    .toUtf8()}}});
          },
          UpdateAbortError::redirectRefused},
         {"version not newer",
-         [](auto& rig, auto&) { rig.offer("2.0", "299", rig.payloadURL()); },
+         [](auto& r, auto&) { r.offer("2.0", "299", r.payloadURL()); },
          UpdateAbortError::noUpdateFound},
         {"size over the cap",
-         [](auto& rig, SelfUpdater::Config& config) {
-             rig.offer("2.1", "345", rig.payloadURL());
-             config.maxPayloadBytes = rig.payload.size() - 1;
+         [](auto& r, SelfUpdater::Config& config) {
+             r.offer("2.1", "345", r.payloadURL());
+             config.maxPayloadBytes = r.payload.size() - 1;
          },
          UpdateAbortError::payloadTooLarge},
         {"unwritable folder",
-         [](auto& rig, SelfUpdater::Config& config) {
-             rig.offer("2.1", "345", rig.payloadURL());
-             QFile blocker(rig.folder.filePath("not-a-folder"));
+         [](auto& r, SelfUpdater::Config& config) {
+             r.offer("2.1", "345", r.payloadURL());
+             QFile blocker(r.folder.filePath("not-a-folder"));
              blocker.open(QIODevice::WriteOnly);
              config.downloadsFolder = blocker.fileName() + "/Updates";
          },
@@ -156,10 +158,9 @@ TEST_F(SelfUpdaterTest, UnsafeOrStaleUpdatesAreRefusedAndLogged) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::UpdateServerRig caseRig;
         logged.clear();
-        SelfUpdater::Config config = caseRig.config();
-        c.arrange(caseRig, config);
+        SelfUpdater::Config config = rig.config();
+        c.arrange(rig, config);
         const auto updater = makeUpdater(config);
         updater->checkForUpdates();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !logged.isEmpty(); }, 10000));
@@ -172,8 +173,8 @@ TEST_F(SelfUpdaterTest, UnsafeOrStaleUpdatesAreRefusedAndLogged) {
         EXPECT_EQ(model.state(), State::hidden());
         EXPECT_FALSE(updater->hasReadyUpdate());
         updater->installOnQuit();
-        EXPECT_EQ(caseRig.installed(), testing::UpdateServerRig::oldExecutable);
-        EXPECT_TRUE(caseRig.other->requestedPaths().isEmpty());
+        EXPECT_EQ(rig.installed(), testing::UpdateServerRig::oldExecutable);
+        EXPECT_TRUE(rig.other->requestedPaths().isEmpty());
     }
 }
 
