@@ -53,7 +53,8 @@ MacUpdateReadyBanner::MacUpdateReadyBanner(MacUpdateReadyModel& model, QWidget& 
     m_titleLabel->setWordWrap(true);
     m_titleLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     m_button->setObjectName(QLatin1String(MacUpdateReadyAccessibility::actionIdentifier));
-    m_button->setMinimumSize(44, 44);
+    // At least 44 x 44, with room beside the title as a prominent button has.
+    m_button->setMinimumSize(std::max(44, m_button->sizeHint().width() + 24), 44);
     m_button->setFocusPolicy(Qt::StrongFocus);
     m_button->installEventFilter(this);
 

@@ -19,6 +19,10 @@ UpdateCheckDialog::UpdateCheckDialog(QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     m_text->setWordWrap(true);
     m_text->setMinimumWidth(320);
+    // The sentence takes the focus too, so a screen reader reads it and it can be copied.
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_text->setFocusPolicy(Qt::StrongFocus);
+    m_text->setAccessibleName(checkingText());
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
     m_progress->setAccessibleName(checkingText());
@@ -28,6 +32,7 @@ UpdateCheckDialog::UpdateCheckDialog(QWidget* parent)
     auto* const buttons = new QDialogButtonBox(this);
     buttons->addButton(m_close, QDialogButtonBox::AcceptRole);
     auto* const layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     layout->addWidget(m_text);
     layout->addWidget(m_progress);
     layout->addWidget(buttons);
@@ -53,7 +58,10 @@ QString UpdateCheckDialog::resultText(const UpdateCheckOutcome& outcome) {
 
 void UpdateCheckDialog::showOutcome(const UpdateCheckOutcome& outcome) {
     m_text->setText(resultText(outcome));
+    m_text->setAccessibleName(m_text->text());
     m_progress->hide();
+    // A longer sentence wraps onto more lines: the window grows to show it whole.
+    adjustSize();
 }
 
 QString UpdateCheckDialog::text() const {
