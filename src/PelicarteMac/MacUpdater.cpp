@@ -40,8 +40,8 @@ void startUpdaterOnLaunch() {
 void checkForUpdatesInteractive() {
     SelfUpdater& updater = updaterController();
     auto* const dialog = new UpdateCheckDialog();
-    QObject::connect(&updater, &SelfUpdater::checkFinished, dialog,
-                     &UpdateCheckDialog::showOutcome, Qt::SingleShotConnection);
+    QObject::connect(&updater, &SelfUpdater::checkFinished, dialog, &UpdateCheckDialog::showOutcome,
+                     Qt::SingleShotConnection);
     dialog->show();
     updater.checkForUpdates();
 }

@@ -83,9 +83,8 @@ SessionWindow* PelicarteMacApp::openSessionWindow(const SessionWindowKey& key) {
 
 QWidget* PelicarteMacApp::openDispatchWindow() {
     if (!m_dispatchWindow)
-        m_dispatchWindow =
-            makeSceneWindow(MacUpdateReadyScene::dispatch, tr("Dispatch"),
-                            dispatchMinimumContentSize, dispatchDefaultSize);
+        m_dispatchWindow = makeSceneWindow(MacUpdateReadyScene::dispatch, tr("Dispatch"),
+                                           dispatchMinimumContentSize, dispatchDefaultSize);
     present(m_dispatchWindow);
     return m_dispatchWindow;
 }

@@ -106,8 +106,8 @@ TEST_F(PelicarteMacAppGuiTest, CheckForUpdatesIsDisabledWhileABannerOffersTheUpd
     QMenu help;
     int checks = 0;
     bool canCheck = true;
-    QAction* const item = CheckForUpdatesMenuItem::addTo(
-        help, model, {[&] { ++checks; }, [&] { return canCheck; }});
+    QAction* const item =
+        CheckForUpdatesMenuItem::addTo(help, model, {[&] { ++checks; }, [&] { return canCheck; }});
     EXPECT_EQ(item->text(), "Check for Updates\u2026");
     EXPECT_TRUE(item->isEnabled());
     item->trigger();

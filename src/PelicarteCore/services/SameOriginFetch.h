@@ -12,7 +12,7 @@ struct SameOriginFetchResult {
     enum class Kind { ok, tooLarge, redirectRefused, unreachable, unexpectedStatus };
 
     Kind kind = Kind::unreachable;
-    int status = 0; // unexpectedStatus
+    int status = 0;  // unexpectedStatus
     QByteArray body; // ok
 
     bool operator==(const SameOriginFetchResult&) const = default;

@@ -15,7 +15,8 @@ namespace pelicarte::ExecutableReplacement {
 namespace {
 
 QString replacementErrno(const char* step) {
-    return QStringLiteral("%1: %2").arg(QLatin1String(step), QString::fromLocal8Bit(strerror(errno)));
+    return QStringLiteral("%1: %2").arg(QLatin1String(step),
+                                        QString::fromLocal8Bit(strerror(errno)));
 }
 
 bool replacementWriteAll(int fd, const QByteArray& bytes) {
@@ -55,8 +56,8 @@ std::optional<QString> replace(const QString& target, const QString& payloadFile
     if (::stat(targetPath.constData(), &current) != 0)
         return replacementErrno("stat");
     const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
-    QByteArray temporary = folder + "/." + QFile::encodeName(QFileInfo(target).fileName()) +
-                           ".update-XXXXXX";
+    QByteArray temporary =
+        folder + "/." + QFile::encodeName(QFileInfo(target).fileName()) + ".update-XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         return replacementErrno("mkstemp");
@@ -83,10 +84,9 @@ std::optional<QString> replace(const QString& target, const QString& payloadFile
 bool relaunchAfterExit(const QString& target, const QStringList& arguments, qint64 pid) {
     static const QString waitThenRun =
         QStringLiteral("while kill -0 \"$0\" 2>/dev/null; do sleep 0.1; done; exec \"$@\"");
-    return QProcess::startDetached(QStringLiteral("/bin/sh"),
-                                   QStringList{QStringLiteral("-c"), waitThenRun,
-                                               QString::number(pid), target} +
-                                       arguments);
+    return QProcess::startDetached(
+        QStringLiteral("/bin/sh"),
+        QStringList{QStringLiteral("-c"), waitThenRun, QString::number(pid), target} + arguments);
 }
 
 } // namespace pelicarte::ExecutableReplacement

@@ -182,8 +182,9 @@ void MacUpdateReadyBanner::place() {
 }
 
 bool MacUpdateReadyBanner::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &m_window && (event->type() == QEvent::Resize ||
-                                 event->type() == QEvent::LayoutRequest) && isVisible()) {
+    if (watched == &m_window &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) &&
+        isVisible()) {
         place();
         raise();
     }
@@ -206,8 +207,9 @@ void MacUpdateReadyBanner::paintEvent(QPaintEvent*) {
     for (int ring = bannerShadowRadius; ring >= 1; --ring) {
         const qreal strength = bannerShadowOpacity * (1.0 - qreal(ring) / (bannerShadowRadius + 1));
         painter.setBrush(QColor(0, 0, 0, int(255 * strength / 3)));
-        painter.drawRoundedRect(card.translated(0, bannerShadowOffset).adjusted(-ring, -ring, ring, ring),
-                                bannerCornerRadius + ring, bannerCornerRadius + ring);
+        painter.drawRoundedRect(
+            card.translated(0, bannerShadowOffset).adjusted(-ring, -ring, ring, ring),
+            bannerCornerRadius + ring, bannerCornerRadius + ring);
     }
     QColor material = palette().color(QPalette::Window);
     material.setAlpha(240);

@@ -91,9 +91,8 @@ bool MacUpdateReadyModel::updateReady(const QString& build,
     const std::optional<QString> normalizedDisplay =
         displayVersion ? normalizedMetadata(*displayVersion, maximumDisplayVersionLength)
                        : std::nullopt;
-    m_phase.set(Ready{{QUuid::createUuid(), *normalizedBuild, normalizedDisplay,
-                       std::move(install), {}},
-                      true});
+    m_phase.set(Ready{
+        {QUuid::createUuid(), *normalizedBuild, normalizedDisplay, std::move(install), {}}, true});
     return true;
 }
 

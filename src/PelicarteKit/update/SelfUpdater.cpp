@@ -148,8 +148,7 @@ QCoro::Task<std::optional<UpdateAbortError>> SelfUpdater::download(AppReleaseMan
     if (!decoded || !UpdateSignature::verify(m_config.publicKey, *decoded, message))
         co_return UpdateAbortError::make(UpdateAbortError::signatureInvalid,
                                          QStringLiteral("The update's signature is not valid."));
-    if (std::optional<UpdateAbortError> failure =
-            keepPayload(payload.body))
+    if (std::optional<UpdateAbortError> failure = keepPayload(payload.body))
         co_return failure;
     const std::optional<QString> displayVersion =
         manifest.build ? std::optional<QString>(manifest.version) : std::nullopt;

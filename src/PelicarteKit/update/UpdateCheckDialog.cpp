@@ -11,8 +11,8 @@
 namespace pelicarte {
 
 UpdateCheckDialog::UpdateCheckDialog(QWidget* parent)
-    : QDialog(parent), m_text(new QLabel(checkingText(), this)),
-      m_progress(new QProgressBar(this)), m_close(new QPushButton(tr("Close"), this)) {
+    : QDialog(parent), m_text(new QLabel(checkingText(), this)), m_progress(new QProgressBar(this)),
+      m_close(new QPushButton(tr("Close"), this)) {
     setWindowTitle(tr("Software Update"));
     setAccessibleName(tr("Software Update"));
     setModal(false);

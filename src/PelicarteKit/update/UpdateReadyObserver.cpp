@@ -24,20 +24,15 @@ void updateObserverSyslog(const QString& line) {
     syslog(LOG_ERR, "%s", line.toUtf8().constData());
 }
 
+// Every event of the application passes here: the type is looked at before the object.
 bool isDecisionPresentationEvent(QObject* watched, QEvent::Type type) {
+    const bool dialogOnly = type == QEvent::Show || type == QEvent::Hide;
+    if (!dialogOnly && type != QEvent::WindowActivate && type != QEvent::WindowDeactivate)
+        return false;
     const auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || !widget->isWindow())
         return false;
-    switch (type) {
-    case QEvent::Show:
-    case QEvent::Hide:
-        return qobject_cast<const QDialog*>(widget) != nullptr;
-    case QEvent::WindowActivate:
-    case QEvent::WindowDeactivate:
-        return true;
-    default:
-        return false;
-    }
+    return !dialogOnly || qobject_cast<const QDialog*>(widget) != nullptr;
 }
 
 } // namespace
@@ -45,9 +40,10 @@ bool isDecisionPresentationEvent(QObject* watched, QEvent::Type type) {
 UpdateReadyObserver::UpdateReadyObserver(MacUpdateReadyCallbackAdapter callbacks, Options options,
                                          QObject* parent)
     : QObject(parent), m_callbacks(callbacks),
-      m_userDecisionPresented(options.userDecisionPresented
-                                  ? std::move(options.userDecisionPresented)
-                                  : DecisionDetector(&UpdateReadyObserver::applicationShowsDecision)),
+      m_userDecisionPresented(
+          options.userDecisionPresented
+              ? std::move(options.userDecisionPresented)
+              : DecisionDetector(&UpdateReadyObserver::applicationShowsDecision)),
       m_observesDecisionEnd(options.observesDecisionEnd),
       m_notificationCenter(options.notificationCenter ? options.notificationCenter : qApp),
       m_timers(options.timers ? options.timers : &DelayedActionScheduling::timers()),

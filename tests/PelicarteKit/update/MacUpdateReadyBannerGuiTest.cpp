@@ -65,12 +65,12 @@ protected:
             {&dispatch, MacUpdateReadyScene::dispatch},
             {&settings, MacUpdateReadyScene::settings}};
         for (const auto& [window, scene] : scenes) {
-            banners.append(MacUpdateReadySceneContainer::wrap(
-                *window, scene,
-                {.updateModel = &model, .externalUpdatesAllowed = true,
-                 .reduceMotion = reduceMotion}));
-            announcements.append(std::make_shared<QSignalSpy>(banners.last(),
-                                                              &MacUpdateReadyBanner::announced));
+            banners.append(MacUpdateReadySceneContainer::wrap(*window, scene,
+                                                              {.updateModel = &model,
+                                                               .externalUpdatesAllowed = true,
+                                                               .reduceMotion = reduceMotion}));
+            announcements.append(
+                std::make_shared<QSignalSpy>(banners.last(), &MacUpdateReadyBanner::announced));
             window->show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         }
@@ -123,7 +123,8 @@ TEST_F(UpdateBannerGuiTest, AnUpdateShowsInEveryWindowAndASheetHoldsTheRelaunch)
     EXPECT_EQ(announcementCount(), 1); // spoken once for the three windows
     MacUpdateReadyBanner& mainBanner = *banners[0];
     EXPECT_EQ(mainBanner.objectName(), MacUpdateReadyAccessibility::bannerIdentifier);
-    EXPECT_EQ(mainBanner.actionButton().objectName(), MacUpdateReadyAccessibility::actionIdentifier);
+    EXPECT_EQ(mainBanner.actionButton().objectName(),
+              MacUpdateReadyAccessibility::actionIdentifier);
     EXPECT_EQ(mainBanner.actionButton().accessibleName(), "Relaunch to Install. " + readyTitle);
     EXPECT_EQ(mainBanner.accessibleName(), readyTitle);
     // 12 px below the menu bar, 16 px in from each side.
@@ -213,11 +214,11 @@ TEST_F(UpdateBannerGuiTest, WithMotionTheBannerSlidesInFromAbove) {
 
 TEST_F(UpdateBannerGuiTest, TheStoreBuildShowsNoBanner) {
     QWidget window;
-    EXPECT_EQ(MacUpdateReadySceneContainer::wrap(window, MacUpdateReadyScene::dispatch,
-                                                 {.updateModel = &model,
-                                                  .externalUpdatesAllowed = false,
-                                                  .reduceMotion = std::nullopt}),
-              nullptr);
+    EXPECT_EQ(
+        MacUpdateReadySceneContainer::wrap(
+            window, MacUpdateReadyScene::dispatch,
+            {.updateModel = &model, .externalUpdatesAllowed = false, .reduceMotion = std::nullopt}),
+        nullptr);
     EXPECT_EQ(window.objectName(), "pelicarte.update-ready.scene.dispatch");
     ASSERT_TRUE(model.updateReady("345", std::nullopt, [] {}));
     EXPECT_TRUE(window.findChildren<MacUpdateReadyBanner*>().isEmpty());

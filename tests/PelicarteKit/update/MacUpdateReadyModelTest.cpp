@@ -1,5 +1,5 @@
-#include "PelicarteKit/update/MacUpdateReadyCallbackAdapter.h"
 #include "PelicarteKit/update/MacUpdateReadyModel.h"
+#include "PelicarteKit/update/MacUpdateReadyCallbackAdapter.h"
 #include "PelicarteKit/update/MacUpdateReadyScene.h"
 #include "PelicarteKit/update/MacUpdateTerminationPolicy.h"
 
@@ -41,10 +41,10 @@ TEST_F(MacUpdateReadyModelTest, MetadataIsTrimmedAndRefusedWhole) {
     const QString scalars64 = QString(63, 'a') + QString::fromUcs4(U"\U0001F600");
     const QList<Case> cases{
         {"  345  ", 64, "345"},
-        {"345\n", 64, std::nullopt},         // a line feed is a control, even at the end
+        {"345\n", 64, std::nullopt}, // a line feed is a control, even at the end
         {"3\t45", 64, std::nullopt},
-        {"34\u200D5", 64, std::nullopt},     // zero-width joiner: a format character
-        {"\u200F345", 64, std::nullopt},     // direction mark
+        {"34\u200D5", 64, std::nullopt}, // zero-width joiner: a format character
+        {"\u200F345", 64, std::nullopt}, // direction mark
         {"   ", 64, std::nullopt},
         {scalars64, 64, scalars64},          // 64 scalars (65 UTF-16 units) are taken
         {scalars64 + "b", 64, std::nullopt}, // 65 are refused, not shortened
@@ -127,7 +127,8 @@ TEST_F(MacUpdateReadyModelTest, FrameworkRelaunchPostponementAndAbortFollowTheTa
     offer();
     model.beginRelaunch();
     EXPECT_EQ(model.state(), State::relaunching());
-    EXPECT_FALSE(model.postponeRelaunch(true, [] { return false; }, [] {}));
+    EXPECT_FALSE(model.postponeRelaunch(
+        true, [] { return false; }, [] {}));
     EXPECT_EQ(model.state(), State::relaunching());
     changes.clear();
     model.beginRelaunch(); // the same value again
@@ -140,19 +141,22 @@ TEST_F(MacUpdateReadyModelTest, FrameworkRelaunchPostponementAndAbortFollowTheTa
     changes.clear();
     model.beginRelaunch();
     EXPECT_EQ(changes.count(), 0);
-    EXPECT_FALSE(model.postponeRelaunch(false, [] { return true; }, [] {}));
+    EXPECT_FALSE(model.postponeRelaunch(
+        false, [] { return true; }, [] {}));
     EXPECT_EQ(model.state(), State::relaunching());
 
     bool decisionShows = true;
     int continued = 0;
-    EXPECT_TRUE(model.postponeRelaunch(true, [&] { return !decisionShows; }, [&] { ++continued; }));
+    EXPECT_TRUE(model.postponeRelaunch(
+        true, [&] { return !decisionShows; }, [&] { ++continued; }));
     EXPECT_EQ(model.state(), State::ready("345", QString("2.1")));
     EXPECT_FALSE(model.isActionEnabled());
     EXPECT_TRUE(model.isRetryPending());
     EXPECT_FALSE(model.captureVisibleAction().has_value());
 
     // A postponement while ready (no press) is refused.
-    EXPECT_FALSE(model.postponeRelaunch(true, [] { return false; }, [] {}));
+    EXPECT_FALSE(model.postponeRelaunch(
+        true, [] { return false; }, [] {}));
 
     // Refresh: the retry function decides; a press while the retry answers false disables.
     EXPECT_FALSE(model.refreshRetryAvailability());
@@ -200,7 +204,8 @@ TEST_F(MacUpdateReadyModelTest, EachTitleIsClaimedOncePerGeneration) {
     EXPECT_FALSE(model.claimAccessibilityAnnouncement("Relaunching to install\u2026"));
 
     // A postponement draws a new generation: the ready title is spoken again.
-    EXPECT_TRUE(model.postponeRelaunch(true, [] { return false; }, [] {}));
+    EXPECT_TRUE(model.postponeRelaunch(
+        true, [] { return false; }, [] {}));
     EXPECT_TRUE(model.claimAccessibilityAnnouncement(title));
 }
 
@@ -219,8 +224,9 @@ TEST_F(MacUpdateReadyModelTest, AdapterForwardsAndPolicyAndScenesHold) {
     EXPECT_TRUE(shouldPostpone({.hasModalWindow = false, .hasAttachedSheet = true}));
 
     for (const MacUpdateReadyScene scene : MacUpdateReadySceneCoding::allCases())
-        EXPECT_EQ(MacUpdateReadySceneCoding::fromRawValue(MacUpdateReadySceneCoding::rawValue(scene)),
-                  scene);
+        EXPECT_EQ(
+            MacUpdateReadySceneCoding::fromRawValue(MacUpdateReadySceneCoding::rawValue(scene)),
+            scene);
     EXPECT_EQ(MacUpdateReadySceneCoding::rawValue(MacUpdateReadyScene::dispatch), "dispatch");
     EXPECT_EQ(MacUpdateReadySceneCoding::fromRawValue("Main"), std::nullopt);
 }

@@ -31,8 +31,8 @@ protected:
     // One check to its end: the update reported ready, or an abort logged.
     void checkOnce(SelfUpdater& updater) {
         updater.checkForUpdates();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return updater.hasReadyUpdate() || !logged.isEmpty(); }, 10000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return updater.hasReadyUpdate() || !logged.isEmpty(); }, 10000));
     }
 
     testing::UpdateServerRig rig;
@@ -47,7 +47,8 @@ TEST_F(SelfUpdaterTest, ASignedNewerBuildIsOfferedReplacedAndRelaunchedAfterTheQ
     const auto updater = makeUpdater(rig.config());
     QSignalSpy outcomes(updater.get(), &SelfUpdater::checkFinished);
     checkOnce(*updater);
-    ASSERT_EQ(model.bannerTitle(), "Update to 2.1 (build 345) ready") << logged.join('\n').toStdString();
+    ASSERT_EQ(model.bannerTitle(), "Update to 2.1 (build 345) ready")
+        << logged.join('\n').toStdString();
     EXPECT_TRUE(logged.isEmpty());
     ASSERT_EQ(outcomes.count(), 1);
     EXPECT_EQ(outcomes.first().first().value<UpdateCheckOutcome>().kind,
@@ -105,7 +106,7 @@ TEST_F(SelfUpdaterTest, UnsafeOrStaleUpdatesAreRefusedAndLogged) {
         {"bad signature",
          [](auto& r, auto&) {
              r.offer("2.1", "345", r.payloadURL(),
-                       r.signatureFor("2.1", "345", QByteArray(32, '\x07')));
+                     r.signatureFor("2.1", "345", QByteArray(32, '\x07')));
          },
          UpdateAbortError::signatureInvalid},
         {"old signed payload posing as new",
@@ -117,29 +118,28 @@ TEST_F(SelfUpdaterTest, UnsafeOrStaleUpdatesAreRefusedAndLogged) {
          [](auto& r, auto&) {
              r.offer("2.1", "345", r.payloadURL());
              r.server->script(QByteArray(testing::UpdateServerRig::payloadPath) + ".sig",
-                                {404, "no", {}});
+                              {404, "no", {}});
          },
          UpdateAbortError::signatureMissing},
         {"plain http payload",
          [](auto& r, auto&) {
              r.offer("2.1", "345",
-                       "http://127.0.0.1:1" + QString(testing::UpdateServerRig::payloadPath));
+                     "http://127.0.0.1:1" + QString(testing::UpdateServerRig::payloadPath));
          },
          UpdateAbortError::checkFailed},
         {"redirect to another host",
          [](auto& r, auto&) {
              r.offer("2.1", "345", r.payloadURL());
              r.other->script(testing::UpdateServerRig::payloadPath, {200, r.payload, {}});
-             r.server->script(testing::UpdateServerRig::payloadPath,
-                                {302,
-                                 {},
-                                 {{"Location", (r.other->address() +
-                                                testing::UpdateServerRig::payloadPath)
-                                                   .toUtf8()}}});
+             r.server->script(
+                 testing::UpdateServerRig::payloadPath,
+                 {302,
+                  {},
+                  {{"Location",
+                    (r.other->address() + testing::UpdateServerRig::payloadPath).toUtf8()}}});
          },
          UpdateAbortError::redirectRefused},
-        {"version not newer",
-         [](auto& r, auto&) { r.offer("2.0", "299", r.payloadURL()); },
+        {"version not newer", [](auto& r, auto&) { r.offer("2.0", "299", r.payloadURL()); },
          UpdateAbortError::noUpdateFound},
         {"size over the cap",
          [](auto& r, SelfUpdater::Config& config) {
@@ -176,6 +176,17 @@ TEST_F(SelfUpdaterTest, UnsafeOrStaleUpdatesAreRefusedAndLogged) {
         EXPECT_EQ(rig.installed(), testing::UpdateServerRig::oldExecutable);
         EXPECT_TRUE(rig.other->requestedPaths().isEmpty());
     }
+}
+
+TEST_F(SelfUpdaterTest, ItChecksAtStartAndAgainAtEachInterval) {
+    rig.offer("2.0", "300", rig.payloadURL());
+    SelfUpdater::Config config = rig.config();
+    config.checkInterval = std::chrono::milliseconds(300);
+    const auto updater = makeUpdater(config);
+    updater->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logged.size() >= 3; }, 5000));
+    EXPECT_GE(rig.server->requestedPaths().count(UpdateChecker::manifestPath), logged.size());
+    EXPECT_TRUE(logged.first().contains("code=1001")) << logged.first().toStdString();
 }
 
 TEST_F(SelfUpdaterTest, AFailedInstallKeepsTheOldExecutableAndHidesTheBanner) {

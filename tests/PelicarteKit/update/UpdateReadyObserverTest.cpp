@@ -1,5 +1,5 @@
-#include "PelicarteKit/onboarding/ManualDelayedActions.h"
 #include "PelicarteKit/update/UpdateReadyObserver.h"
+#include "PelicarteKit/onboarding/ManualDelayedActions.h"
 
 #include <gtest/gtest.h>
 

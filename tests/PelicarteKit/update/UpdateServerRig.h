@@ -135,8 +135,8 @@ private:
         file.open(QIODevice::WriteOnly);
         file.write(contents);
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                            QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                            QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+                            QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                            QFileDevice::ReadOther | QFileDevice::ExeOther);
     }
 
     QSslConfiguration m_saved;
