@@ -12,10 +12,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryFile>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pelicarte {
@@ -166,7 +166,9 @@ std::optional<UpdateAbortError> SelfUpdater::keepPayload(const QByteArray& paylo
             UpdateAbortError::folderUnwritable,
             QStringLiteral("The update folder %1 cannot be written.").arg(folder));
     };
-    if (!QDir().mkpath(folder) || ::chmod(QFile::encodeName(folder).constData(), 0700) != 0)
+    // Only a real folder of ours that nobody else may enter: never one planted by another user.
+    if (!QDir().mkpath(QFileInfo(folder).absolutePath()) ||
+        AppPaths::usableControlMasterDirectory(folder, ::getuid()).isEmpty())
         return unwritable();
     QTemporaryFile file(folder + QStringLiteral("/update-XXXXXX"));
     file.setAutoRemove(false);

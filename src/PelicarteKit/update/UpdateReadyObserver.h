@@ -4,6 +4,7 @@
 #include "PelicarteKit/update/UpdateAbortError.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <chrono>
 #include <functional>
@@ -81,7 +82,7 @@ private:
     MacUpdateReadyCallbackAdapter m_callbacks;
     DecisionDetector m_userDecisionPresented;
     bool m_observesDecisionEnd;
-    QObject* m_notificationCenter;
+    QPointer<QObject> m_notificationCenter;
     DelayedActionScheduling* m_timers;
     Clock m_now;
     SystemLog m_systemLog;

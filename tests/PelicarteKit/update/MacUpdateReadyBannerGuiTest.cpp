@@ -212,6 +212,23 @@ TEST_F(UpdateBannerGuiTest, WithMotionTheBannerSlidesInFromAbove) {
     EXPECT_EQ(banners[1]->y(), 0);
 }
 
+TEST_F(UpdateBannerGuiTest, ALongVersionWrapsAndTheButtonKeepsItsPlace) {
+    openWindows(true);
+    ASSERT_TRUE(model.updateReady("345", QString("2.1"), [] {}));
+    settle();
+    MacUpdateReadyBanner& banner = *banners[1];
+    const QSize buttonSize = banner.actionButton().size();
+    const int buttonRight = banner.actionButton().geometry().right();
+    const int shortHeight = banner.height();
+
+    ASSERT_TRUE(model.updateReady("345", QString("release ").repeated(14).trimmed(), [] {}));
+    settle();
+    EXPECT_GT(banner.height(), shortHeight);
+    EXPECT_EQ(banner.actionButton().size(), buttonSize);
+    EXPECT_EQ(banner.actionButton().geometry().right(), buttonRight);
+    testing::keepScreenshot(dispatch.grab().toImage(), "update-banner-long-title");
+}
+
 TEST_F(UpdateBannerGuiTest, TheStoreBuildShowsNoBanner) {
     QWidget window;
     EXPECT_EQ(

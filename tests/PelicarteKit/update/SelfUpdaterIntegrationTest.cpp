@@ -155,6 +155,17 @@ TEST_F(SelfUpdaterTest, UnsafeOrStaleUpdatesAreRefusedAndLogged) {
              config.downloadsFolder = blocker.fileName() + "/Updates";
          },
          UpdateAbortError::folderUnwritable},
+        {"folder others may enter",
+         [](auto& r, SelfUpdater::Config& config) {
+             r.offer("2.1", "345", r.payloadURL());
+             config.downloadsFolder = r.folder.filePath("Shared");
+             QDir().mkpath(config.downloadsFolder);
+             QFile::setPermissions(config.downloadsFolder,
+                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                       QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                       QFileDevice::ExeOther);
+         },
+         UpdateAbortError::folderUnwritable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
