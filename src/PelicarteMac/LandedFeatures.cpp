@@ -1,5 +1,7 @@
 #include "PelicarteMac/LandedFeatures.h"
 
+#include "PelicarteMac/MacUpdater.h"
+
 #include "PelicarteKit/onboarding/MacSplashController.h"
 #include "PelicarteKit/onboarding/WelcomeTourPresenter.h"
 
@@ -7,6 +9,7 @@ namespace pelicarte {
 
 ShellFeatures landedFeatures() {
     ShellFeatures features;
+    features.startUpdater = [] { MacUpdater::startUpdaterOnLaunch(); };
     features.presentSplashIfNeeded = [](const QString& currentVersion) {
         MacSplashController::shared().presentIfNeeded(currentVersion);
     };

@@ -4,8 +4,9 @@
 
 namespace pelicarte {
 
-// The shell's features as far as they have landed: the launch decision of the splash, and, until
-// the main window's frame exists, stand-in content that presents the welcome tour.
+// The shell's features as far as they have landed: the updater, the launch decision of the
+// splash, and, until the main window's frame exists, stand-in content that presents the welcome
+// tour.
 ShellFeatures landedFeatures();
 
 } // namespace pelicarte

@@ -1,5 +1,6 @@
 #include "PelicarteMac/MainWindow.h"
 
+#include "PelicarteMac/CheckForUpdatesMenuItem.h"
 #include "PelicarteMac/MacAppDelegate.h"
 
 #include "PelicarteKit/events/AppEventBus.h"
@@ -12,6 +13,8 @@
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/shell/WindowFrontTracker.h"
+#include "PelicarteKit/update/MacUpdateReadyModel.h"
+#include "PelicarteKit/update/MacUpdateReadySceneContainer.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/BundleInfo.h"
@@ -37,6 +40,7 @@ MainWindow::MainWindow(AppModel& model, MacAppDelegate& delegate, const ShellFea
     layout->addWidget(features.makeRootView(model, *m_bus, *m_focus, content));
     setCentralWidget(content);
     resize(defaultSize);
+    MacUpdateReadySceneContainer::wrap(*this, MacUpdateReadyScene::main);
 
     new WindowFrontTracker(
         FrontmostWindowMarker::main(),
@@ -61,6 +65,8 @@ void MainWindow::buildMenus() {
     QMenu* const help = menuBar()->addMenu(tr("&Help"));
     connect(help->addAction(WelcomeTourLabels::guidedTourMenuItem), &QAction::triggered, this,
             [] { Q_EMIT AppEventBus::shared().showWelcomeTour(); });
+    CheckForUpdatesMenuItem::addTo(*help, MacUpdateReadyModel::shared(),
+                                   CheckForUpdatesMenuItem::updaterChecking());
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

@@ -8,6 +8,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
 #include "PelicarteKit/shell/MakeAppModel.h"
+#include "PelicarteKit/update/MacUpdateReadySceneContainer.h"
 
 #include <QApplication>
 
@@ -15,13 +16,15 @@ namespace pelicarte {
 
 namespace {
 
-// An empty window of a scene whose content is built elsewhere.
-QWidget* makeSceneWindow(const QString& title, QSize minimumContent, QSize size) {
+// An empty window of a scene whose content is built elsewhere, wrapped for the update banner.
+QWidget* makeSceneWindow(MacUpdateReadyScene scene, const QString& title, QSize minimumContent,
+                         QSize size) {
     auto* const window = new QWidget(nullptr, Qt::Window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(title);
     window->setMinimumSize(minimumContent);
     window->resize(size.expandedTo(minimumContent));
+    MacUpdateReadySceneContainer::wrap(*window, scene);
     return window;
 }
 
@@ -80,16 +83,16 @@ SessionWindow* PelicarteMacApp::openSessionWindow(const SessionWindowKey& key) {
 
 QWidget* PelicarteMacApp::openDispatchWindow() {
     if (!m_dispatchWindow)
-        m_dispatchWindow =
-            makeSceneWindow(tr("Dispatch"), dispatchMinimumContentSize, dispatchDefaultSize);
+        m_dispatchWindow = makeSceneWindow(MacUpdateReadyScene::dispatch, tr("Dispatch"),
+                                           dispatchMinimumContentSize, dispatchDefaultSize);
     present(m_dispatchWindow);
     return m_dispatchWindow;
 }
 
 QWidget* PelicarteMacApp::openSettingsWindow() {
     if (!m_settingsWindow)
-        m_settingsWindow =
-            makeSceneWindow(tr("Settings"), settingsMinimumContentSize, settingsMinimumContentSize);
+        m_settingsWindow = makeSceneWindow(MacUpdateReadyScene::settings, tr("Settings"),
+                                           settingsMinimumContentSize, settingsMinimumContentSize);
     present(m_settingsWindow);
     return m_settingsWindow;
 }

@@ -1,3 +1,4 @@
+#include "PelicarteMac/CheckForUpdatesMenuItem.h"
 #include "PelicarteMac/MacAppDelegate.h"
 #include "PelicarteMac/MainWindow.h"
 #include "PelicarteMac/PelicarteMacApp.h"
@@ -8,6 +9,8 @@
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/update/MacUpdateReadyBanner.h"
+#include "PelicarteKit/update/MacUpdateReadyModel.h"
 
 #include "PelicarteCore/persistence/InMemoryFrontmostWindowStore.h"
 #include "PelicarteCore/persistence/OpenSessionWindowsStore.h"
@@ -90,11 +93,51 @@ TEST_F(PelicarteMacAppGuiTest, GuidedTourUnderHelpAsksForTheTour) {
         if (menu->text() == "&Help")
             help = menu->menu();
     ASSERT_NE(help, nullptr);
-    ASSERT_EQ(help->actions().size(), 1);
+    ASSERT_EQ(help->actions().size(), 2);
     EXPECT_EQ(help->actions().first()->text(), "Guided Tour");
+    EXPECT_EQ(help->actions().last()->text(), "Check for Updates\u2026");
     QSignalSpy requests(&AppEventBus::shared(), &AppEventBus::showWelcomeTour);
     help->actions().first()->trigger();
     EXPECT_EQ(requests.count(), 1);
+}
+
+TEST_F(PelicarteMacAppGuiTest, CheckForUpdatesIsDisabledWhileABannerOffersTheUpdate) {
+    MacUpdateReadyModel model;
+    QMenu help;
+    int checks = 0;
+    bool canCheck = true;
+    QAction* const item =
+        CheckForUpdatesMenuItem::addTo(help, model, {[&] { ++checks; }, [&] { return canCheck; }});
+    EXPECT_EQ(item->text(), "Check for Updates\u2026");
+    EXPECT_TRUE(item->isEnabled());
+    item->trigger();
+    EXPECT_EQ(checks, 1);
+
+    ASSERT_TRUE(model.updateReady("345", QString("2.1"), [] {}));
+    EXPECT_FALSE(item->isEnabled());
+    model.relaunchToInstall();
+    EXPECT_FALSE(item->isEnabled());
+    model.updaterDidAbort();
+    EXPECT_TRUE(item->isEnabled());
+
+    // The updater busy with a check: read again when the menu opens.
+    canCheck = false;
+    Q_EMIT help.aboutToShow();
+    EXPECT_FALSE(item->isEnabled());
+}
+
+TEST_F(PelicarteMacAppGuiTest, MainDispatchAndSettingsWindowsCarryTheUpdateBanner) {
+    PelicarteMacApp app(ShellFeatures(), factory());
+    MainWindow* const window = app.openMainWindow();
+    const QList<QWidget*> windows{window, app.openDispatchWindow(), app.openSettingsWindow()};
+    const QStringList names{"pelicarte.update-ready.scene.main",
+                            "pelicarte.update-ready.scene.dispatch",
+                            "pelicarte.update-ready.scene.settings"};
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        EXPECT_EQ(windows[i]->objectName(), names[i]);
+        EXPECT_EQ(windows[i]->findChildren<MacUpdateReadyBanner*>().size(), 1);
+    }
+    EXPECT_EQ(app.openSessionWindow(key)->findChildren<MacUpdateReadyBanner*>().size(), 0);
 }
 
 TEST_F(PelicarteMacAppGuiTest, SessionWindowsAreOnePerSessionIdentity) {

@@ -1,47 +1,24 @@
 #include "PelicarteCore/services/UpdateChecker.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
-#include "PelicarteCore/services/ReplySizeCap.h"
+#include "PelicarteCore/services/SameOriginFetch.h"
 #include "PelicarteCore/services/SemanticVersion.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSettings>
-
-#include <QCoroNetworkReply>
-
-#include <memory>
 
 namespace pelicarte {
 
 namespace {
-
-constexpr int maxRedirects = 5;
 
 const QString unreachable = QStringLiteral(
     "Couldn't reach the update server. Check your internet connection and try again.");
 const QString unexpectedFormat =
     QStringLiteral("The update information was in an unexpected format.");
 
-bool sameOrigin(const QUrl& a, const QUrl& b) {
-    return a.scheme() == b.scheme() && a.host() == b.host() && a.port() == b.port();
-}
-
 bool isDownloadAddress(const QString& text) {
     const QUrl url(text, QUrl::StrictMode);
     return !text.isEmpty() && url.isValid() && url.scheme() == QLatin1String("https") &&
            !url.host().isEmpty();
-}
-
-QNetworkRequest manifestRequest(const QUrl& url, double timeout) {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(int(timeout * 1000));
-    return request;
 }
 
 } // namespace
@@ -64,38 +41,21 @@ QUrl UpdateChecker::defaultManifestURL(const QSettings& settings) {
 
 QCoro::Task<UpdateCheckOutcome> UpdateChecker::check(QString currentVersion,
                                                      std::optional<QString> currentBuild) const {
-    QNetworkAccessManager network;
-    QUrl url = m_manifestURL;
-    for (int hop = 0; hop <= maxRedirects; ++hop) {
-        const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-            network.get(manifestRequest(url, m_timeout)),
-            [](QNetworkReply* r) { r->deleteLater(); });
-        const ReplySizeCap cap(reply.get(), maxManifestBytes);
-        co_await qCoro(reply.get()).waitForFinished();
-        if (cap.exceeded())
-            co_return UpdateCheckOutcome::failed(unexpectedFormat);
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid()) {
-            if (reply->error() != QNetworkReply::NoError)
-                co_return UpdateCheckOutcome::failed(unreachable);
-            co_return decideOutcome(currentVersion, currentBuild, reply->readAll());
-        }
-        const int code = status.toInt();
-        const QVariant target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
-        if (code >= 300 && code <= 399 && target.isValid()) {
-            const QUrl next = url.resolved(target.toUrl());
-            if (!sameOrigin(url, next))
-                co_return UpdateCheckOutcome::failed(unreachable);
-            url = next;
-            continue;
-        }
-        if (code < 200 || code > 299)
-            co_return UpdateCheckOutcome::failed(
-                QStringLiteral("The update server returned an unexpected response (%1).")
-                    .arg(code));
-        if (reply->error() != QNetworkReply::NoError)
-            co_return UpdateCheckOutcome::failed(unreachable);
-        co_return decideOutcome(currentVersion, currentBuild, reply->readAll());
+    using Kind = SameOriginFetchResult::Kind;
+    const SameOriginFetchResult fetched =
+        co_await fetchWithinOrigin(m_manifestURL, maxManifestBytes, m_timeout);
+    switch (fetched.kind) {
+    case Kind::ok:
+        co_return decideOutcome(currentVersion, currentBuild, fetched.body);
+    case Kind::tooLarge:
+        co_return UpdateCheckOutcome::failed(unexpectedFormat);
+    case Kind::unexpectedStatus:
+        co_return UpdateCheckOutcome::failed(
+            QStringLiteral("The update server returned an unexpected response (%1).")
+                .arg(fetched.status));
+    case Kind::redirectRefused:
+    case Kind::unreachable:
+        break;
     }
     co_return UpdateCheckOutcome::failed(unreachable);
 }

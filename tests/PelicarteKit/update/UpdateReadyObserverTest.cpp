@@ -1,0 +1,117 @@
+#include "PelicarteKit/update/UpdateReadyObserver.h"
+#include "PelicarteKit/onboarding/ManualDelayedActions.h"
+
+#include <gtest/gtest.h>
+
+namespace pelicarte {
+namespace {
+
+using std::chrono::milliseconds;
+
+class UpdateReadyObserverTest : public ::testing::Test {
+protected:
+    UpdateReadyObserver::Options options() {
+        return {.userDecisionPresented =
+                    [this] {
+                        checks.append(timers.now().count());
+                        return decisionShows;
+                    },
+                .observesDecisionEnd = true,
+                .notificationCenter = &windows,
+                .timers = &timers,
+                .now = [this] { return timers.now(); },
+                .systemLog = [this](const QString& line) { logged.append(line); }};
+    }
+    // The user pressed the button while a sheet was open: the relaunch is taken back.
+    void postponeAPressedRelaunch() {
+        ASSERT_TRUE(observer.automaticUpdateDidBecomeReady("345", QString("2.1"), [this] {
+            EXPECT_TRUE(observer.shouldPostponeApplicationRelaunch([this] { ++relaunches; }));
+        }));
+        model.relaunchToInstall();
+        ASSERT_TRUE(model.isRetryPending());
+        checks.clear();
+    }
+
+    testing::ManualDelayedActions timers;
+    QObject windows;
+    MacUpdateReadyModel model;
+    bool decisionShows = true;
+    QList<qint64> checks;
+    QStringList logged;
+    int relaunches = 0;
+    UpdateReadyObserver observer{MacUpdateReadyCallbackAdapter(model), options()};
+};
+
+TEST_F(UpdateReadyObserverTest, PollsBackOffToOneSecondForThirtySeconds) {
+    postponeAPressedRelaunch();
+    EXPECT_FALSE(model.isActionEnabled());
+    EXPECT_TRUE(observer.isPolling());
+    timers.advance(milliseconds(60000));
+    ASSERT_GE(checks.size(), 6);
+    EXPECT_EQ(checks.mid(0, 5), (QList<qint64>{100, 300, 700, 1500, 2500}));
+    for (qsizetype i = 5; i < checks.size(); ++i)
+        EXPECT_EQ(checks[i] - checks[i - 1], 1000);
+    // The last poll was scheduled before the 30 s were up; none after.
+    EXPECT_EQ(checks.last(), 30500);
+    EXPECT_FALSE(observer.isPolling());
+    EXPECT_FALSE(model.isActionEnabled());
+
+    // The sheet closes: one window notification enables the button and starts a fresh stretch.
+    decisionShows = false;
+    observer.decisionPresentationDidChange();
+    EXPECT_TRUE(model.isActionEnabled());
+    EXPECT_TRUE(observer.isPolling());
+    checks.clear();
+    timers.advance(milliseconds(150));
+    EXPECT_EQ(checks, (QList<qint64>{60100}));
+
+    model.relaunchToInstall();
+    EXPECT_EQ(relaunches, 1);
+    timers.advance(milliseconds(1000));
+    EXPECT_FALSE(observer.isPolling()); // the poll found no retry pending
+}
+
+TEST_F(UpdateReadyObserverTest, ANotificationWithoutAPendingRetryStopsThePolling) {
+    postponeAPressedRelaunch();
+    timers.advance(milliseconds(350));
+    // A newer update replaces the postponed one: nothing is pending any more.
+    ASSERT_TRUE(observer.automaticUpdateDidBecomeReady("346", std::nullopt, [] {}));
+    const auto stateBefore = model.state();
+    observer.decisionPresentationDidChange();
+    EXPECT_FALSE(observer.isPolling());
+    EXPECT_EQ(model.state(), stateBefore);
+    EXPECT_TRUE(model.isActionEnabled());
+}
+
+TEST_F(UpdateReadyObserverTest, AnAbortStopsThePollingHidesTheBannerAndIsLogged) {
+    postponeAPressedRelaunch();
+    timers.advance(milliseconds(350));
+    observer.updaterDidAbort(
+        UpdateAbortError::make(UpdateAbortError::signatureInvalid, "The signature is bad."));
+    EXPECT_FALSE(observer.isPolling());
+    EXPECT_EQ(model.state(), MacUpdateReadyModel::State::hidden());
+    EXPECT_EQ(logged, QStringList{"[Pelicarte] PelicarteUpdater update aborted: "
+                                  "domain=com.norvanta.pelicarte.updater code=3002 "
+                                  "description=The signature is bad."});
+}
+
+TEST_F(UpdateReadyObserverTest, RelaunchesWithoutADecisionOrStartedByTheUpdaterGoAhead) {
+    decisionShows = false;
+    ASSERT_TRUE(observer.automaticUpdateDidBecomeReady("345", std::nullopt, [this] {
+        EXPECT_FALSE(observer.shouldPostponeApplicationRelaunch([] {}));
+    }));
+    model.relaunchToInstall();
+    EXPECT_FALSE(observer.isPolling());
+
+    // The updater relaunching on its own is never held back, sheet or not.
+    decisionShows = true;
+    model.updaterDidAbort();
+    ASSERT_TRUE(observer.automaticUpdateDidBecomeReady("345", std::nullopt, [] {}));
+    EXPECT_FALSE(observer.shouldPostponeApplicationRelaunch([] {}));
+    observer.updaterWillRelaunchApplication();
+    EXPECT_TRUE(model.isRelaunching());
+    EXPECT_FALSE(observer.isPolling());
+}
+
+} // namespace
+} // namespace pelicarte
