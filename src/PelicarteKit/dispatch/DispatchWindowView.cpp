@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -135,7 +136,7 @@ QWidget* DispatchWindowView::makeEditor() {
     m_editor->setStyleSheet(
         QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 8px; }"
                        "QPlainTextEdit:focus { border-color: %2; }")
-            .arg(dispatchRgba(DispatchStyle::secondary(palette(), 0.25 / 0.55)),
+            .arg(dispatchRgba(DispatchStyle::secondary(palette(), 0.25)),
                  dispatchRgba(IconCatalogue::accent(palette()))));
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
         updateSendEnabled();
@@ -203,7 +204,9 @@ QWidget* DispatchWindowView::makeControls() {
     m_send = dispatchButton(controls);
     dispatchTintButton(*m_send, QStringLiteral("Send"), QStringLiteral("paperplane.fill"),
                        palette().color(QPalette::ButtonText));
-    m_send->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    // Pressed at once, not animated, so a quick edit after the chord never races the click.
+    auto* const shortcut = new QShortcut(QKeySequence(sendShortcut), this);
+    connect(shortcut, &QShortcut::activated, m_send, &QPushButton::click);
     connect(m_send, &QPushButton::clicked, this, &DispatchWindowView::submit);
     layout->addWidget(m_send);
     return controls;

@@ -36,6 +36,7 @@ public:
     using DispatchRun = std::function<QCoro::Task<DispatchHistoryEntry>(QString request)>;
 
     static constexpr int editorMinimumHeight = 90;
+    static constexpr QKeyCombination sendShortcut{Qt::ControlModifier, Qt::Key_Return};
 
     // Without a dictation controller the window offers no dictation.
     DispatchWindowView(AppModel& model, DispatchRun runDispatch,

@@ -205,6 +205,7 @@ TEST_F(DispatchWindowGuiTest, OpensEmptyWithoutGivingTheEditorTheKeyboard) {
         "Dictate or type a request \u2014 it goes to the best-matching session, or a new one for "
         "new work. Right-click a session in the sidebar and choose \u201CMake a Dispatch "
         "destination\u201D to make it a preferred target."));
+    testing::keepScreenshot(window->grab().toImage(), QStringLiteral("dispatch-window-empty"));
 }
 
 TEST_F(DispatchWindowGuiTest, BlankDraftsCannotBeSentByButtonOrKeys) {
@@ -435,6 +436,7 @@ TEST_F(DispatchWindowGuiTest, RowsShowTheThreeOutcomeKinds) {
 
 TEST_F(DispatchWindowGuiTest, TheKeyboardReachesEveryControlInOrderAndTheAuditPasses) {
     model.recordDispatchOutcome(historyEntry(QStringLiteral("web-app"), QStringLiteral("Fix it")));
+    typeDraft(QStringLiteral("Add a test"));
     const auto audit = testing::auditAccessibility(*window);
     EXPECT_TRUE(audit.passed()) << audit.report();
     EXPECT_EQ(audit.tabOrder, (QList<QWidget*>{view->editor(), view->dictateButton(),
