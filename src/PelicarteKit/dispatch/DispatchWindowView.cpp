@@ -62,8 +62,10 @@ void dispatchTintButton(QPushButton& button, const QString& text, const QString&
                         const QColor& tint) {
     button.setText(text);
     button.setIcon(IconCatalogue::icon(symbolName, tint, dispatchIconSize));
+    // A disabled button keeps the style's own faded text.
     QPalette palette = button.palette();
-    palette.setColor(QPalette::ButtonText, tint);
+    palette.setColor(QPalette::Active, QPalette::ButtonText, tint);
+    palette.setColor(QPalette::Inactive, QPalette::ButtonText, tint);
     button.setPalette(palette);
 }
 
