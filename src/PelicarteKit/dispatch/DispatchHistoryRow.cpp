@@ -59,17 +59,14 @@ DispatchHistoryRow::DispatchHistoryRow(DispatchHistoryEntry entry, QWidget* pare
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* const layout = new QVBoxLayout(this);
-    layout->setContentsMargins(historyRowInset, historyRowInset, historyRowInset,
-                               historyRowInset);
+    layout->setContentsMargins(historyRowInset, historyRowInset, historyRowInset, historyRowInset);
     layout->setSpacing(2);
     layout->addWidget(makeTitleLine());
 
     const bool failed = m_entry.failureMessage.has_value();
-    m_requestLine = historyRowLine(failed ? *m_entry.failureMessage : m_entry.cleanedRequest, 2,
-                                   TextStyle::caption,
-                                   failed ? DispatchStyle::red()
-                                          : DispatchStyle::secondary(palette()),
-                                   this);
+    m_requestLine = historyRowLine(
+        failed ? *m_entry.failureMessage : m_entry.cleanedRequest, 2, TextStyle::caption,
+        failed ? DispatchStyle::red() : DispatchStyle::secondary(palette()), this);
     layout->addWidget(m_requestLine);
     if (m_entry.rationale && !failed) {
         m_rationaleLine = historyRowLine(*m_entry.rationale, 1, TextStyle::caption2,
@@ -85,8 +82,8 @@ QWidget* DispatchHistoryRow::makeTitleLine() {
     layout->setSpacing(6);
 
     auto* const destination = new QLabel(m_entry.destinationLabel, line);
-    DispatchStyle::applyText(*destination, TextStyle::callout, palette().color(QPalette::WindowText),
-                             QFont::Bold);
+    DispatchStyle::applyText(*destination, TextStyle::callout,
+                             palette().color(QPalette::WindowText), QFont::Bold);
     destination->setWordWrap(true);
 
     const Outcome kind = outcome(m_entry, palette());

@@ -49,8 +49,7 @@ QString dispatchRgba(const QColor& color) {
         .arg(color.alpha());
 }
 
-// A button that reads its label aloud, keeps Return for the editor and shows the symbol and text
-// in one colour.
+// A button in the Tab order that leaves Return to the editor.
 QPushButton* dispatchButton(QWidget* parent) {
     auto* const button = new QPushButton(parent);
     button->setAutoDefault(false);
@@ -80,7 +79,7 @@ DispatchWindowView::DispatchWindowView(AppModel& model, DispatchRun runDispatch,
                                        QWidget* parent)
     : QWidget(parent), m_model(model), m_runDispatch(std::move(runDispatch)),
       m_dictation(std::move(dictation)) {
-    setMinimumSize(460, 420);
+    setMinimumSize(minimumContentSize);
     auto* const layout = new QVBoxLayout(this);
     layout->setContentsMargins(dispatchInset, dispatchInset, dispatchInset, dispatchInset);
     layout->setSpacing(dispatchSpacing);
@@ -157,9 +156,9 @@ QWidget* DispatchWindowView::makeLiveListening() {
     auto* const row = new QHBoxLayout();
     row->setSpacing(8);
     auto* const mic = new QLabel(m_liveListening);
-    mic->setPixmap(IconCatalogue::icon(QStringLiteral("mic.fill"), DispatchStyle::red(),
-                                       dispatchIconSize)
-                       .pixmap(dispatchIconSize, dispatchIconSize));
+    mic->setPixmap(
+        IconCatalogue::icon(QStringLiteral("mic.fill"), DispatchStyle::red(), dispatchIconSize)
+            .pixmap(dispatchIconSize, dispatchIconSize));
     row->addWidget(mic);
     row->addWidget(dispatchLabel(QStringLiteral("Listening\u2026"), TextStyle::caption,
                                  DispatchStyle::secondary(palette()), m_liveListening));
@@ -190,8 +189,8 @@ QWidget* DispatchWindowView::makeControls() {
     connect(m_dictate, &QPushButton::clicked, this, &DispatchWindowView::toggleDictation);
     layout->addWidget(m_dictate);
 
-    m_status = dispatchLabel(QString(), TextStyle::caption, DispatchStyle::secondary(palette()),
-                             controls);
+    m_status =
+        dispatchLabel(QString(), TextStyle::caption, DispatchStyle::secondary(palette()), controls);
     m_status->hide();
     layout->addWidget(m_status);
     layout->addStretch(1);
@@ -237,7 +236,8 @@ void DispatchWindowView::followDictation() {
         m_partialText->setText(text);
         m_partialText->setVisible(!text.isEmpty());
     });
-    m_dictation->audioLevel.subscribe(this, [this](double level) { m_levelMeter->setLevel(level); });
+    m_dictation->audioLevel.subscribe(this,
+                                      [this](double level) { m_levelMeter->setLevel(level); });
     m_dictation->statusMessage.subscribe(this, [this](const std::optional<QString>& message) {
         m_status->setText(message.value_or(QString()));
         m_status->setVisible(message.has_value());

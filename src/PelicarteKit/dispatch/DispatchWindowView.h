@@ -35,6 +35,7 @@ public:
     // returns it. Never throws.
     using DispatchRun = std::function<QCoro::Task<DispatchHistoryEntry>(QString request)>;
 
+    static constexpr QSize minimumContentSize{460, 420};
     static constexpr int editorMinimumHeight = 90;
     static constexpr QKeyCombination sendShortcut{Qt::ControlModifier, Qt::Key_Return};
 
