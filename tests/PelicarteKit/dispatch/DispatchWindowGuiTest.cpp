@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -128,6 +129,13 @@ private:
     AppModel& m_model;
     std::vector<std::shared_ptr<QTimer>> m_held;
 };
+
+bool dispatchXdotool(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
 
 DispatchHistoryEntry historyEntry(const QString& destination, const QString& request) {
     DispatchHistoryEntry entry;
@@ -250,6 +258,17 @@ TEST_F(DispatchWindowGuiTest, ControlReturnHandsOverTheTrimmedDraftOnceAndRefocu
     EXPECT_TRUE(view->sendButton()->isEnabled());
     view->sendButton()->click();
     EXPECT_EQ(dispatch.requests, (QStringList{"Fix the login page", "Then the signup page"}));
+}
+
+TEST_F(DispatchWindowGuiTest, ControlReturnFromTheXServerSendsFromTheEditor) {
+    typeDraft(QStringLiteral("Fix the login page"));
+    ASSERT_TRUE(dispatchXdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                 QString::number(window->winId())}));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return view->editor()->hasFocus(); }, 5000));
+    ASSERT_TRUE(dispatchXdotool({QStringLiteral("key"), QStringLiteral("ctrl+Return")}));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !dispatch.requests.isEmpty(); }, 5000));
+    EXPECT_EQ(dispatch.requests, QStringList{"Fix the login page"});
+    EXPECT_EQ(draft(), "");
 }
 
 TEST_F(DispatchWindowGuiTest, DictatedPiecesJoinTheDraftAndASendKeywordHandsItOver) {
