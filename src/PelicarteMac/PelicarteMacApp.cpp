@@ -5,12 +5,14 @@
 #include "PelicarteMac/MainWindow.h"
 #include "PelicarteMac/SessionWindow.h"
 
+#include "PelicarteKit/dispatch/DispatchWindowView.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
 #include "PelicarteKit/shell/MakeAppModel.h"
 #include "PelicarteKit/update/MacUpdateReadySceneContainer.h"
 
 #include <QApplication>
+#include <QVBoxLayout>
 
 namespace pelicarte {
 
@@ -82,9 +84,18 @@ SessionWindow* PelicarteMacApp::openSessionWindow(const SessionWindowKey& key) {
 }
 
 QWidget* PelicarteMacApp::openDispatchWindow() {
-    if (!m_dispatchWindow)
+    if (!m_dispatchWindow) {
         m_dispatchWindow = makeSceneWindow(MacUpdateReadyScene::dispatch, tr("Dispatch"),
                                            dispatchMinimumContentSize, dispatchDefaultSize);
+        AppModel& appModel = model();
+        auto runDispatch = [&appModel, run = m_features.runDispatch](QString request) {
+            return run(appModel, std::move(request));
+        };
+        auto* const layout = new QVBoxLayout(m_dispatchWindow);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new DispatchWindowView(appModel, std::move(runDispatch),
+                                                 m_features.makeDictation(), m_dispatchWindow));
+    }
     present(m_dispatchWindow);
     return m_dispatchWindow;
 }

@@ -4,9 +4,12 @@
 #include "PelicarteMac/PelicarteMacApp.h"
 #include "PelicarteMac/SessionWindow.h"
 
+#include "PelicarteKit/dispatch/DispatchHistoryList.h"
+#include "PelicarteKit/dispatch/DispatchWindowView.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/update/MacUpdateReadyBanner.h"
@@ -19,6 +22,8 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -165,13 +170,41 @@ TEST_F(PelicarteMacAppGuiTest, SessionWindowsAreOnePerSessionIdentity) {
 
 TEST_F(PelicarteMacAppGuiTest, DispatchAndSettingsWindowsKeepTheirSizes) {
     PelicarteMacApp app(ShellFeatures(), factory());
+    EXPECT_EQ(app.openSettingsWindow()->minimumSize(), PelicarteMacApp::settingsMinimumContentSize);
+    EXPECT_EQ(modelsMade, 0); // the settings window does not need the model yet
     QWidget* const dispatch = app.openDispatchWindow();
     EXPECT_EQ(dispatch->size(), PelicarteMacApp::dispatchDefaultSize);
     EXPECT_EQ(dispatch->minimumSize(), PelicarteMacApp::dispatchMinimumContentSize);
     EXPECT_EQ(dispatch->windowTitle(), "Dispatch");
     EXPECT_EQ(app.openDispatchWindow(), dispatch);
-    EXPECT_EQ(app.openSettingsWindow()->minimumSize(), PelicarteMacApp::settingsMinimumContentSize);
-    EXPECT_EQ(modelsMade, 0); // neither needs the model yet
+    EXPECT_EQ(modelsMade, 1);
+}
+
+TEST_F(PelicarteMacAppGuiTest, TheDispatchWindowHandsRequestsToTheModelsDispatch) {
+    ShellFeatures features;
+    QStringList requests;
+    features.runDispatch = [&requests](AppModel& model,
+                                       QString request) -> QCoro::Task<DispatchHistoryEntry> {
+        requests << request;
+        DispatchHistoryEntry entry;
+        entry.id = QUuid::createUuid();
+        entry.cleanedRequest = request;
+        entry.destinationLabel = QStringLiteral("web-app");
+        model.recordDispatchOutcome(entry);
+        co_return entry;
+    };
+    PelicarteMacApp app(features, factory());
+    QWidget* const window = app.openDispatchWindow();
+    auto* const view = window->findChild<DispatchWindowView*>();
+    ASSERT_NE(view, nullptr);
+    // No dictation in this build, so no button for it.
+    EXPECT_TRUE(view->dictateButton()->isHidden());
+
+    view->editor()->setPlainText(QStringLiteral("Fix the login page"));
+    view->sendButton()->click();
+    EXPECT_EQ(requests, QStringList{"Fix the login page"});
+    ASSERT_EQ(app.model().curation().dispatchHistory.get().size(), 1);
+    EXPECT_EQ(view->historyList()->rows().size(), 1);
 }
 
 TEST_F(PelicarteMacAppGuiTest, TheFirstWindowPassesTheAccessibilityAudit) {

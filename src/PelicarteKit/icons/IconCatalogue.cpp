@@ -21,6 +21,7 @@ const QHash<QString, QString>& materialNames() {
         {QStringLiteral("arrow.right"), QStringLiteral("arrow_forward")},
         {QStringLiteral("arrow.right.circle"), QStringLiteral("arrow_circle_right")},
         {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("sync")},
+        {QStringLiteral("arrow.turn.down.right"), QStringLiteral("subdirectory_arrow_right")},
         {QStringLiteral("arrow.up.right.square"), QStringLiteral("open_in_new")},
         {QStringLiteral("arrow.uturn.backward.circle.fill"),
          QStringLiteral("settings_backup_restore")},

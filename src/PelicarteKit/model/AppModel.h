@@ -64,6 +64,7 @@ struct IdentityProfile;
 struct ConnectionLoops;
 struct Curation;
 struct DetachedSessions;
+struct DispatchHistoryEntry;
 struct Favorites;
 class GatewayClients;
 class MemoryWatermarkSampler;
@@ -478,6 +479,10 @@ public:
                                          const QString& displayName) const;
     void finishDuplicate(const DuplicateSession::Result& result, const QUuid& serverId,
                          const QString& displayName);
+
+    // Dispatch outcomes of this run, newest first; the oldest beyond the limit go.
+    static constexpr qsizetype dispatchHistoryLimit = 50;
+    void recordDispatchOutcome(const DispatchHistoryEntry& entry);
 
     // Agent accounts: every account session lives on this socket.
     static constexpr const char* doSomethingForMeSocketName = "kc";

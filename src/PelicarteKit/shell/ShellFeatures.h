@@ -1,5 +1,9 @@
 #pragma once
 
+#include "PelicarteKit/dispatch/DictationControlling.h"
+
+#include "PelicarteCore/dispatch/DispatchHistoryEntry.h"
+
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -7,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include <QCoro/QCoroTask>
 
 namespace pelicarte {
 
@@ -34,6 +40,11 @@ struct ShellFeatures {
     // The main window's content, parented to the given widget.
     using RootViewFactory =
         std::function<QWidget*(AppModel&, WindowEventBus&, WindowFocus&, QWidget* parent)>;
+    // Hands one Dispatch request to the model, which records the outcome in its history and
+    // returns it; never throws.
+    using DispatchRunner = std::function<QCoro::Task<DispatchHistoryEntry>(AppModel&, QString)>;
+    // A text target's own dictation controller; none without dictation.
+    using DictationFactory = std::function<std::unique_ptr<DictationControlling>()>;
 
     ClientMode selfScreenshotClient = [](const QStringList&) { return std::optional<int>(); };
     ClientMode remoteControlClient = [](const QStringList&) { return std::optional<int>(); };
@@ -54,6 +65,11 @@ struct ShellFeatures {
     RootViewFactory makeRootView = [](AppModel&, WindowEventBus&, WindowFocus&, QWidget* parent) {
         return new QWidget(parent);
     };
+    // Hands the request nowhere and records nothing.
+    DispatchRunner runDispatch = [](AppModel&, QString) -> QCoro::Task<DispatchHistoryEntry> {
+        co_return DispatchHistoryEntry();
+    };
+    DictationFactory makeDictation = [] { return std::unique_ptr<DictationControlling>(); };
 };
 
 } // namespace pelicarte
