@@ -47,6 +47,7 @@ packages=(
     libgl1-mesa-dri
     fonts-noto-color-emoji
     xdotool
+    x11-utils
     at-spi2-core
     shellcheck
     python3

@@ -3,6 +3,7 @@
 #include "PelicarteCore/model/BundleInfo.h"
 
 #include "fakes/FakeTelemetryIntake.h"
+#include "support/SuiteWindowManager.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -31,25 +32,13 @@ const QSize mainWindowSize(1280, 800);
 class ProcessLifecycleGuiTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_windowManagerHome = new QTemporaryDir;
-        s_windowManager = new QProcess;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", s_windowManagerHome->path());
-        s_windowManager->setProcessEnvironment(environment);
-        s_windowManager->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        ASSERT_TRUE(s_windowManager->waitForStarted(10000));
-        QTest::qWait(500); // openbox takes over the screen's windows
+        s_windowManager = new testing::SuiteWindowManager;
+        ASSERT_TRUE(s_windowManager->isReady());
     }
 
-    static void TearDownTestSuite() {
-        s_windowManager->terminate();
-        s_windowManager->waitForFinished(5000);
-        delete s_windowManager;
-        delete s_windowManagerHome;
-    }
+    static void TearDownTestSuite() { delete s_windowManager; }
 
-    static inline QProcess* s_windowManager = nullptr;
-    static inline QTemporaryDir* s_windowManagerHome = nullptr;
+    static inline testing::SuiteWindowManager* s_windowManager = nullptr;
 };
 
 bool isRunning(qint64 pid) {

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/prctl.h>
@@ -90,6 +92,7 @@ void PrivateDisplay::startWindowManager() {
     if (!::mkdtemp(home.data()))
         return;
     m_windowManagerHome = home;
+    clearWindowManagerMark();
     m_windowManager = ::fork();
     if (m_windowManager == 0) {
         detachFromTestOutput();
@@ -97,8 +100,26 @@ void PrivateDisplay::startWindowManager() {
         ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    // It owns the screen once it has read its configuration.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    waitForWindowManager();
+}
+
+void PrivateDisplay::clearWindowManagerMark() {
+    std::system("xprop -root -remove _NET_SUPPORTING_WM_CHECK 2>/dev/null");
+}
+
+bool PrivateDisplay::waitForWindowManager() {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (FILE* const out = ::popen("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", "r")) {
+            char line[256] = {};
+            const bool marked =
+                std::fgets(line, sizeof line, out) && std::strstr(line, "window id");
+            ::pclose(out);
+            if (marked)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
 }
 
 } // namespace pelicarte::testing

@@ -23,6 +23,12 @@ public:
     // Starts openbox on the display (a no-op when it runs); it stops with the display.
     void startWindowManager();
 
+    // Before a window manager starts: forgets the mark a previous one left on the root window.
+    static void clearWindowManagerMark();
+    // Waits, up to ten seconds, until a window manager has marked the root window as its own
+    // (it does once it manages the screen); false when none does.
+    static bool waitForWindowManager();
+
 private:
     pid_t m_server = -1;
     pid_t m_windowManager = -1;

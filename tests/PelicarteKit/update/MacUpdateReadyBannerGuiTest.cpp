@@ -6,6 +6,7 @@
 #include "PelicarteKit/update/UpdateReadyObserver.h"
 #include "PelicarteKit/update/UpdateServerRig.h"
 #include "support/AccessibilityAudit.h"
+#include "support/SuiteWindowManager.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -28,21 +29,10 @@ const QString relaunchingTitle = "Relaunching to install\u2026";
 class UpdateBannerGuiTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_home = new QTemporaryDir;
-        s_windowManager = new QProcess;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", s_home->path());
-        s_windowManager->setProcessEnvironment(environment);
-        s_windowManager->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        ASSERT_TRUE(s_windowManager->waitForStarted(10000));
-        QTest::qWait(500); // openbox takes over the screen's windows
+        s_windowManager = new testing::SuiteWindowManager;
+        ASSERT_TRUE(s_windowManager->isReady());
     }
-    static void TearDownTestSuite() {
-        s_windowManager->terminate();
-        s_windowManager->waitForFinished(5000);
-        delete s_windowManager;
-        delete s_home;
-    }
+    static void TearDownTestSuite() { delete s_windowManager; }
 
     // A main window with a menu bar and a field, and the plain Dispatch and settings windows.
     void openWindows(bool reduceMotion = false) {
@@ -72,6 +62,12 @@ protected:
             announcements.append(
                 std::make_shared<QSignalSpy>(banners.last(), &MacUpdateReadyBanner::announced));
             window->show();
+            // After earlier tests drew with no window manager, openbox now and then leaves a
+            // window's first map unmanaged and never shown; it takes the second.
+            if (!QTest::qWaitForWindowExposed(window, 1000)) {
+                window->hide();
+                window->show();
+            }
             ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         }
     }
@@ -90,8 +86,7 @@ protected:
     }
     static void settle() { QTest::qWait(MacUpdateReadyBanner::animationMilliseconds + 150); }
 
-    static inline QProcess* s_windowManager = nullptr;
-    static inline QTemporaryDir* s_home = nullptr;
+    static inline testing::SuiteWindowManager* s_windowManager = nullptr;
 
     MacUpdateReadyModel model;
     QMainWindow mainWindow;
