@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -18,7 +17,12 @@ namespace {
 QLabel* aboutLabel(const QString& text, QWidget* parent) {
     auto* const label = new QLabel(text, parent);
     label->setAlignment(Qt::AlignHCenter);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Selectable by keyboard too, so the lines can be copied without a mouse.
+    if (!text.isEmpty()) {
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        label->setFocusPolicy(Qt::StrongFocus);
+        label->setAccessibleName(text);
+    }
     return label;
 }
 

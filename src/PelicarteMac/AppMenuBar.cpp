@@ -44,7 +44,7 @@ void populate(QMenuBar& bar, AppCommands& commands) {
     fillFileMenu(*bar.addMenu(menuTitle("&File")), actions);
     fillEditMenu(*bar.addMenu(menuTitle("&Edit")), actions);
     fillTerminalMenu(*bar.addMenu(menuTitle("&Terminal")), actions);
-    QMenu* const theme = bar.addMenu(menuTitle("T&heme"));
+    QMenu* const theme = bar.addMenu(menuTitle("The&me"));
     new ThemeMenuContent(*theme, commands.model(), commands.focused());
     fillHelpMenu(*bar.addMenu(menuTitle("&Help")), commands);
 }

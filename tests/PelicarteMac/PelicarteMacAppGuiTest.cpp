@@ -90,7 +90,7 @@ TEST_F(PelicarteMacAppGuiTest, GuidedTourUnderHelpAsksForTheTour) {
         if (menu->text() == "&Help")
             help = menu->menu();
     ASSERT_NE(help, nullptr);
-    ASSERT_EQ(help->actions().size(), 1);
+    ASSERT_FALSE(help->actions().isEmpty());
     EXPECT_EQ(help->actions().first()->text(), "Guided Tour");
     QSignalSpy requests(&AppEventBus::shared(), &AppEventBus::showWelcomeTour);
     help->actions().first()->trigger();

@@ -23,9 +23,9 @@ void FocusedValues::put(const QByteArray& name, std::any value, QObject* publish
     entry.value = std::move(value);
     entry.publisher = publisher;
     // A view that goes takes its entry with it, unless another view took the entry over.
-    entry.publisherGone = connect(publisher, &QObject::destroyed, this, [this, name] {
+    entry.publisherGone = connect(publisher, &QObject::destroyed, this, [this, name, publisher] {
         const auto it = m_entries.constFind(name);
-        if (it != m_entries.cend() && it->publisher.isNull())
+        if (it != m_entries.cend() && it->publisher == publisher)
             withdraw(name);
     });
     Q_EMIT changed();

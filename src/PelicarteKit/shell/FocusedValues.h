@@ -53,7 +53,7 @@ private:
 
     struct Entry {
         std::any value;
-        QPointer<QObject> publisher;
+        const QObject* publisher = nullptr;
         QMetaObject::Connection publisherGone;
     };
 
