@@ -71,8 +71,10 @@ void AppCommands::makeFileActions() {
     a.newWindow->setShortcut(commandsShiftChord(Qt::Key_W));
     a.dispatchRequest = makeAction(tr("Dispatch Request…"), m_routes.openDispatchWindow);
     a.dispatchRequest->setShortcut(commandsShiftChord(Qt::Key_L));
-    a.exportWorkspaces = makeAction(tr("Export Workspaces & Servers…"), m_routes.presentExportPanel);
-    a.importWorkspaces = makeAction(tr("Import Workspaces & Servers…"), m_routes.presentImportPanel);
+    a.exportWorkspaces =
+        makeAction(tr("Export Workspaces & Servers…"), m_routes.presentExportPanel);
+    a.importWorkspaces =
+        makeAction(tr("Import Workspaces & Servers…"), m_routes.presentImportPanel);
     a.closeWindow = makeAction(tr("Close Window"), [] {
         if (QWidget* const window = QApplication::activeWindow())
             window->close();
@@ -86,14 +88,14 @@ void AppCommands::makeFileActions() {
 
 void AppCommands::makeEditActions() {
     Actions& a = m_actions;
-    a.findSession = makeAction(tr("Find Session…"), [] { Q_EMIT AppEventBus::shared().showFind(); });
+    a.findSession =
+        makeAction(tr("Find Session…"), [] { Q_EMIT AppEventBus::shared().showFind(); });
     // Ctrl+Shift+F is Find in Terminal.
     a.findSession->setShortcuts(Keys{commandsChord(Qt::Key_F), commandsShiftChord(Qt::Key_S)});
     a.doSomethingForMe = makeAction(tr("Do Something For Me…"),
                                     [] { Q_EMIT AppEventBus::shared().showDoSomethingForMe(); });
     // Ctrl+Shift+D is Fix Display.
-    a.doSomethingForMe->setShortcuts(
-        Keys{commandsChord(Qt::Key_D), commandsShiftChord(Qt::Key_J)});
+    a.doSomethingForMe->setShortcuts(Keys{commandsChord(Qt::Key_D), commandsShiftChord(Qt::Key_J)});
     a.settings = makeAction(tr("Settings…"), m_routes.openSettingsWindow);
     a.settings->setShortcuts(Keys{commandsChord(Qt::Key_Comma), commandsShiftChord(Qt::Key_P)});
     a.settings->setMenuRole(QAction::PreferencesRole);

@@ -31,8 +31,7 @@ void fillEditMenu(QMenu& menu, const AppCommands::Actions& a) {
 }
 
 void fillTerminalMenu(QMenu& menu, const AppCommands::Actions& a) {
-    menu.addActions(
-        {a.readableView, a.fixDisplay, a.findInTerminal, a.dictate, a.compressWindow});
+    menu.addActions({a.readableView, a.fixDisplay, a.findInTerminal, a.dictate, a.compressWindow});
     menu.addSeparator();
     menu.addActions({a.defaultToReadableView, a.hideWhileWorking});
 }

@@ -41,9 +41,10 @@ void ImportQuestion::open() {
             return;
         m_box = nullptr;
         const QAbstractButton* const clicked = box->clickedButton();
-        m_transfer.answerImportQuestion(clicked == merge       ? WorkspaceTransfer::Answer::merge
-                                        : clicked == overwrite ? WorkspaceTransfer::Answer::overwrite
-                                                               : WorkspaceTransfer::Answer::cancel);
+        m_transfer.answerImportQuestion(clicked == merge ? WorkspaceTransfer::Answer::merge
+                                        : clicked == overwrite
+                                            ? WorkspaceTransfer::Answer::overwrite
+                                            : WorkspaceTransfer::Answer::cancel);
     });
     box->open();
 }

@@ -34,8 +34,7 @@ QWidget* makeSceneWindow(const QString& title, QSize minimumContent, QSize size)
 PelicarteMacApp::PelicarteMacApp(ShellFeatures features, ModelFactory makeModel, Options options)
     : m_features(std::move(features)),
       m_makeModel(makeModel ? std::move(makeModel) : [] { return makeAppModel(); }),
-      m_options(options),
-      m_delegate(std::make_unique<MacAppDelegate>(m_features)) {
+      m_options(options), m_delegate(std::make_unique<MacAppDelegate>(m_features)) {
     connect(qApp, &QCoreApplication::aboutToQuit, this, &PelicarteMacApp::terminateOnce);
 }
 
@@ -67,11 +66,11 @@ AppModel& PelicarteMacApp::model() {
 
 WorkspaceTransfer& PelicarteMacApp::workspaceTransfer() {
     if (!m_transfer)
-        m_transfer = std::make_unique<WorkspaceTransfer>(
-            model(),
-            m_options.statusScheduler ? *m_options.statusScheduler
-                                      : DelayedActionScheduling::timers(),
-            m_options.nativeFilePanels);
+        m_transfer = std::make_unique<WorkspaceTransfer>(model(),
+                                                         m_options.statusScheduler
+                                                             ? *m_options.statusScheduler
+                                                             : DelayedActionScheduling::timers(),
+                                                         m_options.nativeFilePanels);
     return *m_transfer;
 }
 
@@ -93,9 +92,9 @@ AppCommands& PelicarteMacApp::commands() {
 }
 
 MainWindow* PelicarteMacApp::openMainWindow() {
-    auto* const window = new MainWindow(model(), *m_delegate, m_features,
-                                        MainWindowRegistry::shared(), commands(),
-                                        workspaceTransfer());
+    auto* const window =
+        new MainWindow(model(), *m_delegate, m_features, MainWindowRegistry::shared(), commands(),
+                       workspaceTransfer());
     m_mainWindows.removeIf([](const QPointer<MainWindow>& w) { return w.isNull(); });
     m_mainWindows.append(window);
     present(window);

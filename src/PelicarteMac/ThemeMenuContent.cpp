@@ -77,9 +77,8 @@ void ThemeMenuContent::addTerminalSection() {
     const auto current = m_overrides.constFind(target->paneId);
     const bool hasOverride = current != m_overrides.cend();
     const QString paneId = target->paneId;
-    connect(m_menu.addAction(themeMarked(tr("Match App Theme"), !hasOverride)),
-            &QAction::triggered, this,
-            [this, paneId] { m_model.setTerminalThemeOverride(std::nullopt, paneId); });
+    connect(m_menu.addAction(themeMarked(tr("Match App Theme"), !hasOverride)), &QAction::triggered,
+            this, [this, paneId] { m_model.setTerminalThemeOverride(std::nullopt, paneId); });
     for (const TerminalTheme theme : TerminalThemes::terminalSpecificThemes()) {
         const QImage swatch = TerminalThemeSwatch::image(theme, themeSwatchSize);
         QAction* const row = m_menu.addAction(

@@ -30,8 +30,8 @@ public:
     static constexpr const char* importPanelTitle = "Import Pelicarte Workspaces & Servers";
 
     // The platform's own file panels unless told otherwise (tests drive Qt's).
-    WorkspaceTransfer(AppModel& model, DelayedActionScheduling& scheduler,
-                      bool nativePanels = true, QObject* parent = nullptr);
+    WorkspaceTransfer(AppModel& model, DelayedActionScheduling& scheduler, bool nativePanels = true,
+                      QObject* parent = nullptr);
 
     // The toast's sentence; none while no toast shows.
     Published<std::optional<QString>> importStatusMessage{this, {}};

@@ -37,10 +37,10 @@ TEST_F(AppMenusGuiTest, EveryWindowShowsTheSameMenusOverSharedCommands) {
         menus.append(action->text());
     EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&Terminal", "The&me", "&Help"}));
     QMenu* const file = menu(first->menuBar(), "&File");
-    EXPECT_EQ(titles(file), (QStringList{"New Session", "New Window", "Dispatch Request…",
-                                         "Export Workspaces & Servers…",
-                                         "Import Workspaces & Servers…", "Close Window",
-                                         "Quit Pelicarte"}));
+    EXPECT_EQ(titles(file),
+              (QStringList{"New Session", "New Window", "Dispatch Request…",
+                           "Export Workspaces & Servers…", "Import Workspaces & Servers…",
+                           "Close Window", "Quit Pelicarte"}));
     const auto commandsOf = [](const QMenu* shown) {
         QList<QAction*> commands = shown->actions();
         commands.removeIf([](const QAction* action) { return action->isSeparator(); });
@@ -51,10 +51,10 @@ TEST_F(AppMenusGuiTest, EveryWindowShowsTheSameMenusOverSharedCommands) {
               (QStringList{"Find Session…", "Do Something For Me…", "Settings…"}));
     EXPECT_EQ(titles(menu(first->menuBar(), "&Help")),
               (QStringList{"Guided Tour", "About Pelicarte"}));
-    EXPECT_EQ(titles(menu(first->menuBar(), "&Terminal")),
-              (QStringList{"Readable View", "Fix Display", "Find in Terminal",
-                           "Dictate into Terminal", "Compress Window",
-                           "Default to Readable View", "Hide While Working"}));
+    EXPECT_EQ(
+        titles(menu(first->menuBar(), "&Terminal")),
+        (QStringList{"Readable View", "Fix Display", "Find in Terminal", "Dictate into Terminal",
+                     "Compress Window", "Default to Readable View", "Hide While Working"}));
 
     // The menu shows the first chord; the terminal's own follows.
     const AppCommands::Actions& a = application.commands().actions();
@@ -76,14 +76,15 @@ TEST_F(AppMenusGuiTest, CommandsFollowTheValuesOfTheActiveWindow) {
     MainWindow* const main = application.openMainWindow();
     activate(main);
     EXPECT_TRUE(a.newSession->isEnabled());
-    for (QAction* const paneCommand : {a.readableView, a.fixDisplay, a.findInTerminal, a.dictate,
-                                       a.compressWindow})
+    for (QAction* const paneCommand :
+         {a.readableView, a.fixDisplay, a.findInTerminal, a.dictate, a.compressWindow})
         EXPECT_FALSE(paneCommand->isEnabled()) << paneCommand->text().toStdString();
     EXPECT_TRUE(a.defaultToReadableView->isEnabled());
     EXPECT_TRUE(a.hideWhileWorking->isEnabled());
 
     // The settings and Dispatch windows publish nothing.
-    for (QWidget* const window : {application.openSettingsWindow(), application.openDispatchWindow()}) {
+    for (QWidget* const window :
+         {application.openSettingsWindow(), application.openDispatchWindow()}) {
         activate(window);
         EXPECT_FALSE(a.newSession->isEnabled());
         EXPECT_TRUE(a.newWindow->isEnabled());
@@ -127,8 +128,7 @@ TEST_F(AppMenusGuiTest, ThemeMenuMarksThePaneChoiceAndWritesOnlyChanges) {
     activate(main);
     QMenu* const theme = menu(main->menuBar(), "The&me");
     EXPECT_EQ(titles(theme),
-              (QStringList{"Light", "Dark", "This Terminal",
-                           "No terminal in front"}));
+              (QStringList{"Light", "Dark", "This Terminal", "No terminal in front"}));
     EXPECT_FALSE(item(theme, "No terminal in front")->isEnabled());
     EXPECT_FALSE(item(theme, "This Terminal")->isEnabled());
 
@@ -140,9 +140,8 @@ TEST_F(AppMenusGuiTest, ThemeMenuMarksThePaneChoiceAndWritesOnlyChanges) {
     SessionWindowStandIn standIn(QStringLiteral("pane-1"));
     activate(&standIn);
     EXPECT_EQ(titles(theme),
-              (QStringList{"Light", "Dark", "This Terminal",
-                           "Match App Theme" + check, "Mint", "Rose", "Sky", "Lavender", "Peach",
-                           "Lemon", "Sage", "Sand"}));
+              (QStringList{"Light", "Dark", "This Terminal", "Match App Theme" + check, "Mint",
+                           "Rose", "Sky", "Lavender", "Peach", "Lemon", "Sage", "Sand"}));
     EXPECT_FALSE(item(theme, "Sky")->icon().isNull());
     item(theme, "Match App Theme" + check)->trigger();
     EXPECT_EQ(overrideWrites, 0);
@@ -228,7 +227,8 @@ TEST_F(AppMenusGuiTest, AboutPanelFloatsWithNameVersionAndGreyBuildLine) {
     EXPECT_EQ(label("aboutName")->text(), "Pelicarte");
     EXPECT_EQ(label("aboutVersion")->text(), BundleInfo::shortVersion());
     EXPECT_EQ(label("aboutCredits")->text(), BuildInfo::displayLine());
-    EXPECT_LT(label("aboutCredits")->font().pointSizeF(), label("aboutVersion")->font().pointSizeF());
+    EXPECT_LT(label("aboutCredits")->font().pointSizeF(),
+              label("aboutVersion")->font().pointSizeF());
     EXPECT_EQ(label("aboutCredits")->palette().color(QPalette::WindowText),
               label("aboutCredits")->palette().color(QPalette::PlaceholderText));
     EXPECT_TRUE(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -239,7 +239,8 @@ TEST_F(AppMenusGuiTest, AboutPanelFloatsWithNameVersionAndGreyBuildLine) {
     const auto audit = testing::auditAccessibility(*panel);
     EXPECT_TRUE(audit.passed()) << audit.report();
     QTest::keyClick(panel, Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::topLevelWidgets().indexOf(panel) < 0; }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QApplication::topLevelWidgets().indexOf(panel) < 0; }));
 
     // Without a short version the version line is empty.
     AboutPanel bare(QString(), QStringLiteral("build line"));

@@ -11,8 +11,8 @@
 #include "Kestrix/view/TerminalView.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QClipboard>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>

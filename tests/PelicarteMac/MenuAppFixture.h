@@ -62,7 +62,9 @@ public:
 // test moves.
 class MenuAppFixture : public ::testing::Test {
 protected:
-    MenuAppFixture() { fixture.dependencies.standardDefaults = DefaultsStore::inFile(fixture.standardPath()); }
+    MenuAppFixture() {
+        fixture.dependencies.standardDefaults = DefaultsStore::inFile(fixture.standardPath());
+    }
 
     PelicarteMacApp& makeApp(ShellFeatures features = {}) {
         app = std::make_unique<PelicarteMacApp>(

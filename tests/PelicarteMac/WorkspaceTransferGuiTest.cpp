@@ -10,8 +10,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -89,9 +89,7 @@ protected:
     static QLabel* toast(MainWindow* window) {
         return window->findChild<QLabel*>(QStringLiteral("importStatusToast"));
     }
-    static QMessageBox* question(MainWindow* window) {
-        return window->findChild<QMessageBox*>();
-    }
+    static QMessageBox* question(MainWindow* window) { return window->findChild<QMessageBox*>(); }
     // The sentence both windows show, or none when neither does.
     std::string shown() const {
         EXPECT_EQ(toast(first)->isVisible(), toast(second)->isVisible());
@@ -111,8 +109,8 @@ protected:
 TEST_F(WorkspaceTransferGuiTest, ExportProposesTodaysNameAndACancelShowsNothing) {
     withPanel(actions().exportWorkspaces, nullptr);
     EXPECT_EQ(seenPanel, "Export Pelicarte Workspaces & Servers");
-    EXPECT_TRUE(seenName.endsWith("/Pelicarte-export-" +
-                                  QDate::currentDate().toString("yyyyMMdd") + ".json"))
+    EXPECT_TRUE(seenName.endsWith("/Pelicarte-export-" + QDate::currentDate().toString("yyyyMMdd") +
+                                  ".json"))
         << seenName.toStdString();
     EXPECT_EQ(shown(), "<none>");
 

@@ -85,8 +85,8 @@ WorkspaceExportBundle AppModel::buildExportBundle() const {
         std::optional<QString> fingerprint;
         try {
             if (m_dependencies.knownHosts)
-                fingerprint = m_dependencies.knownHosts->fingerprint(
-                    server.hostname, static_cast<int>(server.port));
+                fingerprint = m_dependencies.knownHosts->fingerprint(server.hostname,
+                                                                     static_cast<int>(server.port));
         } catch (const std::exception&) {
             fingerprint.reset();
         }
@@ -159,8 +159,9 @@ WorkspaceImportResult AppModel::importBundle(const QString& path, WorkspaceImpor
     if (notice && notice->kind() == ServerLoadNotice::Kind::couldNotRead && !servers.isEmpty())
         storageNotices().serverLoadNotice.set(std::nullopt);
     sessionDirectory().servers.set(servers);
-    std::stable_sort(workspaces.begin(), workspaces.end(),
-                     [](const Workspace& a, const Workspace& b) { return a.sortIndex < b.sortIndex; });
+    std::stable_sort(
+        workspaces.begin(), workspaces.end(),
+        [](const Workspace& a, const Workspace& b) { return a.sortIndex < b.sortIndex; });
     workspaceList().workspaces.set(workspaces);
     return result;
 }

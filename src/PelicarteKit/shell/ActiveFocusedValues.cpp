@@ -18,7 +18,8 @@ void ActiveFocusedValues::follow(QWidget* window) {
     QObject::disconnect(m_valuesChanged);
     m_window = window;
     m_values = &FocusedValues::of(window);
-    m_valuesChanged = connect(m_values, &FocusedValues::changed, this, &ActiveFocusedValues::changed);
+    m_valuesChanged =
+        connect(m_values, &FocusedValues::changed, this, &ActiveFocusedValues::changed);
     connect(window, &QObject::destroyed, this, [this] {
         if (m_window.isNull()) {
             m_window = nullptr;

@@ -30,8 +30,8 @@ Workspace workspaceNamed(const QString& name, qint64 sortIndex, QList<WorkspaceI
 }
 
 WorkspaceItem itemOn(const QUuid& serverId, const QString& session) {
-    return {QUuid::createUuid(), serverId, session, std::nullopt, std::nullopt,
-            std::nullopt, std::nullopt, std::nullopt};
+    return {QUuid::createUuid(), serverId,     session,      std::nullopt,
+            std::nullopt,        std::nullopt, std::nullopt, std::nullopt};
 }
 
 // Refuses every save.

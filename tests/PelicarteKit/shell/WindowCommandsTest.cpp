@@ -21,13 +21,12 @@ TEST(SessionOpenRoute, EqualOnlyWithTheSameCaseAndPayload) {
     };
     const Case cases[] = {
         {SessionOpenRoute::currentWindow(target), SessionOpenRoute::currentWindow(target), true},
-        {SessionOpenRoute::currentWindow(target), SessionOpenRoute::currentWindow(retitled),
-         false},
+        {SessionOpenRoute::currentWindow(target), SessionOpenRoute::currentWindow(retitled), false},
         {SessionOpenRoute::currentWindow(target), SessionOpenRoute::newWindow(key), false},
         {SessionOpenRoute::newWindow(key), SessionOpenRoute::newWindow(key), true},
         {SessionOpenRoute::newWindow(key),
-         SessionOpenRoute::newWindow({server, QStringLiteral("work"), QStringLiteral("kc"),
-                                      QStringLiteral("Build")}),
+         SessionOpenRoute::newWindow(
+             {server, QStringLiteral("work"), QStringLiteral("kc"), QStringLiteral("Build")}),
          false},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i)
