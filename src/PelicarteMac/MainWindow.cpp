@@ -1,19 +1,20 @@
 #include "PelicarteMac/MainWindow.h"
 
-#include "PelicarteMac/CheckForUpdatesMenuItem.h"
+#include "PelicarteMac/AppMenuBar.h"
+#include "PelicarteMac/ImportQuestion.h"
+#include "PelicarteMac/ImportStatusToast.h"
 #include "PelicarteMac/MacAppDelegate.h"
 
-#include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/onboarding/MacSplashController.h"
 #include "PelicarteKit/onboarding/MacSplashHost.h"
-#include "PelicarteKit/onboarding/WelcomeTourContent.h"
+#include "PelicarteKit/shell/FocusedValues.h"
 #include "PelicarteKit/shell/MainWindowCapture.h"
+#include "PelicarteKit/shell/NewSessionAction.h"
 #include "PelicarteKit/shell/ShellFeatures.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/shell/WindowFrontTracker.h"
-#include "PelicarteKit/update/MacUpdateReadyModel.h"
 #include "PelicarteKit/update/MacUpdateReadySceneContainer.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -25,13 +26,14 @@
 namespace pelicarte {
 
 MainWindow::MainWindow(AppModel& model, MacAppDelegate& delegate, const ShellFeatures& features,
-                       MainWindowRegistry& registry, QWidget* parent)
+                       MainWindowRegistry& registry, AppCommands& commands,
+                       WorkspaceTransfer& transfer, QWidget* parent)
     : QMainWindow(parent), m_model(model), m_delegate(delegate), m_bus(new WindowEventBus(this)),
       m_focus(new WindowFocus(this)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Pelicarte"));
     setAccessibleName(QStringLiteral("Pelicarte"));
-    buildMenus();
+    AppMenuBar::populate(*menuBar(), commands);
 
     auto* const content = new QWidget(this);
     content->setMinimumSize(minimumContentSize);
@@ -41,6 +43,13 @@ MainWindow::MainWindow(AppModel& model, MacAppDelegate& delegate, const ShellFea
     setCentralWidget(content);
     resize(defaultSize);
     MacUpdateReadySceneContainer::wrap(*this, MacUpdateReadyScene::main);
+    new ImportStatusToast(transfer, *content);
+    new ImportQuestion(transfer, *this);
+    FocusedValues::of(this).publish<NewSessionActionKey>(
+        NewSessionAction{[this, startNewSession = features.startNewSession] {
+            startNewSession(m_model, *m_focus);
+        }},
+        content);
 
     new WindowFrontTracker(
         FrontmostWindowMarker::main(),
@@ -53,21 +62,6 @@ MainWindow::MainWindow(AppModel& model, MacAppDelegate& delegate, const ShellFea
 }
 
 MainWindow::~MainWindow() = default;
-
-void MainWindow::buildMenus() {
-    QMenu* const file = menuBar()->addMenu(tr("&File"));
-    QAction* const quit = file->addAction(tr("Quit Pelicarte"));
-    quit->setShortcut(QKeySequence::Quit);
-    quit->setMenuRole(QAction::QuitRole);
-    connect(quit, &QAction::triggered, this, &MainWindow::quitRequested);
-
-    // The tour's last step points here.
-    QMenu* const help = menuBar()->addMenu(tr("&Help"));
-    connect(help->addAction(WelcomeTourLabels::guidedTourMenuItem), &QAction::triggered, this,
-            [] { Q_EMIT AppEventBus::shared().showWelcomeTour(); });
-    CheckForUpdatesMenuItem::addTo(*help, MacUpdateReadyModel::shared(),
-                                   CheckForUpdatesMenuItem::updaterChecking());
-}
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);

@@ -6,16 +6,19 @@
 
 namespace pelicarte {
 
+class AppCommands;
 class AppModel;
 class MacAppDelegate;
 class MainWindowRegistry;
 struct ShellFeatures;
 class WindowEventBus;
 class WindowFocus;
+class WorkspaceTransfer;
 
-// One main window: its own event bus and focus, the root view, and the background views that
-// record it as frontmost and as the main window. Showing its content starts the model's bootstrap
-// and hands the model to the delegate.
+// One main window: its own event bus and focus, the root view, the application's menu bar, the
+// export and import toast and question, and the background views that record it as frontmost
+// and as the main window. While in front it offers New Session. Showing its content starts the
+// model's bootstrap and hands the model to the delegate.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -24,21 +27,17 @@ public:
     static constexpr QSize minimumContentSize{900, 600};
 
     MainWindow(AppModel& model, MacAppDelegate& delegate, const ShellFeatures& features,
-               MainWindowRegistry& registry, QWidget* parent = nullptr);
+               MainWindowRegistry& registry, AppCommands& commands, WorkspaceTransfer& transfer,
+               QWidget* parent = nullptr);
     ~MainWindow() override;
 
     WindowEventBus& eventBus() const { return *m_bus; }
     WindowFocus& focus() const { return *m_focus; }
 
-Q_SIGNALS:
-    // The Quit command was chosen.
-    void quitRequested();
-
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void buildMenus();
     void startContentTasks();
 
     AppModel& m_model;

@@ -1,12 +1,16 @@
 #include "PelicarteMac/PelicarteMacApp.h"
 
+#include "PelicarteMac/AboutPanel.h"
+#include "PelicarteMac/AppCommands.h"
 #include "PelicarteMac/FirstPaintReport.h"
 #include "PelicarteMac/MacAppDelegate.h"
 #include "PelicarteMac/MainWindow.h"
 #include "PelicarteMac/SessionWindow.h"
+#include "PelicarteMac/WorkspaceTransfer.h"
 
 #include "PelicarteKit/dispatch/DispatchWindowView.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
 #include "PelicarteKit/shell/MakeAppModel.h"
 #include "PelicarteKit/update/MacUpdateReadySceneContainer.h"
@@ -32,10 +36,10 @@ QWidget* makeSceneWindow(MacUpdateReadyScene scene, const QString& title, QSize 
 
 } // namespace
 
-PelicarteMacApp::PelicarteMacApp(ShellFeatures features, ModelFactory makeModel)
+PelicarteMacApp::PelicarteMacApp(ShellFeatures features, ModelFactory makeModel, Options options)
     : m_features(std::move(features)),
       m_makeModel(makeModel ? std::move(makeModel) : [] { return makeAppModel(); }),
-      m_delegate(std::make_unique<MacAppDelegate>(m_features)) {
+      m_options(options), m_delegate(std::make_unique<MacAppDelegate>(m_features)) {
     connect(qApp, &QCoreApplication::aboutToQuit, this, &PelicarteMacApp::terminateOnce);
 }
 
@@ -65,10 +69,37 @@ AppModel& PelicarteMacApp::model() {
     return *m_model;
 }
 
+WorkspaceTransfer& PelicarteMacApp::workspaceTransfer() {
+    if (!m_transfer)
+        m_transfer = std::make_unique<WorkspaceTransfer>(model(),
+                                                         m_options.statusScheduler
+                                                             ? *m_options.statusScheduler
+                                                             : DelayedActionScheduling::timers(),
+                                                         m_options.nativeFilePanels);
+    return *m_transfer;
+}
+
+AppCommands& PelicarteMacApp::commands() {
+    if (!m_commands) {
+        WorkspaceTransfer& transfer = workspaceTransfer();
+        m_commands = std::make_unique<AppCommands>(
+            model(), AppCommands::Routes{
+                         .openMainWindow = [this] { openMainWindow(); },
+                         .openDispatchWindow = [this] { openDispatchWindow(); },
+                         .openSettingsWindow = [this] { openSettingsWindow(); },
+                         .presentExportPanel = [&transfer] { transfer.presentExportPanel(); },
+                         .presentImportPanel = [&transfer] { transfer.presentImportPanel(); },
+                         .showAboutPanel = [] { AboutPanel::showStandard(); },
+                         .quit = [this] { quit(); },
+                     });
+    }
+    return *m_commands;
+}
+
 MainWindow* PelicarteMacApp::openMainWindow() {
     auto* const window =
-        new MainWindow(model(), *m_delegate, m_features, MainWindowRegistry::shared());
-    connect(window, &MainWindow::quitRequested, this, &PelicarteMacApp::quit);
+        new MainWindow(model(), *m_delegate, m_features, MainWindowRegistry::shared(), commands(),
+                       workspaceTransfer());
     m_mainWindows.removeIf([](const QPointer<MainWindow>& w) { return w.isNull(); });
     m_mainWindows.append(window);
     present(window);
@@ -78,7 +109,7 @@ MainWindow* PelicarteMacApp::openMainWindow() {
 SessionWindow* PelicarteMacApp::openSessionWindow(const SessionWindowKey& key) {
     QPointer<SessionWindow>& slot = m_sessionWindows[key.id()];
     if (!slot)
-        slot = new SessionWindow(key, model());
+        slot = new SessionWindow(key, model(), commands());
     present(slot);
     return slot;
 }

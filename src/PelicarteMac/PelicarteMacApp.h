@@ -15,10 +15,20 @@
 
 namespace pelicarte {
 
+class AppCommands;
 class AppModel;
+class DelayedActionScheduling;
 class MacAppDelegate;
 class MainWindow;
 class SessionWindow;
+class WorkspaceTransfer;
+
+struct PelicarteMacAppOptions {
+    // Tests drive Qt's own file panels.
+    bool nativeFilePanels = true;
+    // The timers of the export and import toast; the event loop's when none.
+    DelayedActionScheduling* statusScheduler = nullptr;
+};
 
 // The application object: the delegate, the one model (made on first use and shared by every
 // window), and the windows of each scene: any number of main windows, one session window per
@@ -28,13 +38,15 @@ class PelicarteMacApp : public QObject {
 
 public:
     using ModelFactory = std::function<std::unique_ptr<AppModel>()>;
+    using Options = PelicarteMacAppOptions;
 
     static constexpr QSize dispatchDefaultSize{540, 560};
     static constexpr QSize dispatchMinimumContentSize{460, 420};
     static constexpr QSize settingsMinimumContentSize{520, 420};
 
     // Without a factory the model comes from makeAppModel().
-    explicit PelicarteMacApp(ShellFeatures features, ModelFactory makeModel = {});
+    explicit PelicarteMacApp(ShellFeatures features, ModelFactory makeModel = {},
+                             Options options = {});
     ~PelicarteMacApp() override;
 
     // Runs the application in the process's QApplication: the first main window, the launch
@@ -43,6 +55,10 @@ public:
 
     AppModel& model();
     MacAppDelegate& delegate() const { return *m_delegate; }
+    // The menu commands and the export and import state, shared by every window; made with
+    // the model.
+    AppCommands& commands();
+    WorkspaceTransfer& workspaceTransfer();
 
     MainWindow* openMainWindow();
     // Brings forward the window already showing the key's session, else opens one.
@@ -63,7 +79,10 @@ private:
 
     const ShellFeatures m_features;
     const ModelFactory m_makeModel;
+    const Options m_options;
     std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<WorkspaceTransfer> m_transfer;
+    std::unique_ptr<AppCommands> m_commands;
     std::unique_ptr<MacAppDelegate> m_delegate;
     QList<QPointer<MainWindow>> m_mainWindows;
     QHash<QString, QPointer<SessionWindow>> m_sessionWindows;

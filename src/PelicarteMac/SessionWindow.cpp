@@ -1,19 +1,30 @@
 #include "PelicarteMac/SessionWindow.h"
 
+#include "PelicarteMac/AppMenuBar.h"
+
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/shell/WindowFrontTracker.h"
 
+#include <QMenuBar>
+#include <QVBoxLayout>
+
 namespace pelicarte {
 
-SessionWindow::SessionWindow(SessionWindowKey key, AppModel& model, QWidget* parent)
+SessionWindow::SessionWindow(SessionWindowKey key, AppModel& model, AppCommands& commands,
+                             QWidget* parent)
     : QWidget(parent, Qt::Window), m_key(std::move(key)), m_bus(new WindowEventBus(this)),
       m_focus(new WindowFocus(this)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(m_key.title.value_or(tr("Session")));
     setMinimumWidth(minimumContentWidth);
     resize(defaultSize);
+    auto* const layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* const menuBar = new QMenuBar(this);
+    AppMenuBar::populate(*menuBar, commands);
+    layout->setMenuBar(menuBar);
     new WindowFrontTracker(
         FrontmostWindowMarker::session(m_key.id()),
         [model = QPointer<AppModel>(&model)](const FrontmostWindowMarker& marker) {

@@ -6,13 +6,14 @@
 
 namespace pelicarte {
 
+class AppCommands;
 class AppModel;
 class WindowEventBus;
 class WindowFocus;
 
 // A session shown in a window of its own: its own event bus and focus, and a front tracker that
-// records it, by its key's identity, as the frontmost window. The session's content is not built
-// yet: the window is empty until then.
+// records it, by its key's identity, as the frontmost window, and the application's menu bar. The
+// session's content is not built yet: the window is empty until then.
 class SessionWindow : public QWidget {
     Q_OBJECT
 
@@ -20,7 +21,8 @@ public:
     static constexpr QSize defaultSize{900, 600};
     static constexpr int minimumContentWidth = 600;
 
-    SessionWindow(SessionWindowKey key, AppModel& model, QWidget* parent = nullptr);
+    SessionWindow(SessionWindowKey key, AppModel& model, AppCommands& commands,
+                  QWidget* parent = nullptr);
     ~SessionWindow() override;
 
     const SessionWindowKey& key() const { return m_key; }

@@ -399,6 +399,7 @@ public:
                      bool preserveAspectRatio) override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -463,6 +464,9 @@ private:
     KittyKeyboardFlags activeKittyFlags() const;
     // The key is the shortcut of one of the view's edit actions, enabled or not.
     bool isEditShortcut(const QKeyEvent& event) const;
+    // Ctrl+letter, Ctrl+punctuation and Alt chords belong to the program, never to an
+    // application shortcut; the view's own edit chords stay shortcuts.
+    bool isProgramChord(const QKeyEvent& event) const;
     void legacyKeyDown(const KeyInput& event);
     void kittyKeyDown(const KeyInput& event);
     // F1 to F12, Forward Delete, Page Up and Page Down; false for other function keys.

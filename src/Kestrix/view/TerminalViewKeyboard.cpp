@@ -106,6 +106,33 @@ bool TerminalView::isEditShortcut(const QKeyEvent& event) const {
     });
 }
 
+bool TerminalView::isProgramChord(const QKeyEvent& event) const {
+    if (isEditShortcut(event))
+        return false;
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    if (modifiers.testFlag(Qt::AltModifier))
+        return true;
+    if (!modifiers.testFlag(Qt::ControlModifier))
+        return false;
+    const int key = event.key();
+    const bool letter = key >= Qt::Key_A && key <= Qt::Key_Z;
+    // Printable Latin-1 keys that are neither letters, digits nor space.
+    const bool punctuation = key > Qt::Key_Space && key <= Qt::Key_ydiaeresis && !letter &&
+                             !(key >= Qt::Key_0 && key <= Qt::Key_9) &&
+                             (QChar(key).isPunct() || QChar(key).isSymbol());
+    // Ctrl+Shift+letter stays free for the application's own chords.
+    return punctuation || (letter && !modifiers.testFlag(Qt::ShiftModifier));
+}
+
+bool TerminalView::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride &&
+        isProgramChord(static_cast<const QKeyEvent&>(*event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void TerminalView::keyPressEvent(QKeyEvent* event) {
     // A disabled edit action (Copy without a selection) leaves its key here; its chord still
     // belongs to the view, never to the program (Ctrl+Shift+C must not become Ctrl+C).

@@ -42,8 +42,9 @@ AppShortcut fixDisplay() {
 AppShortcut findInTerminal() {
     return withCommandShift("F");
 }
+// M, not C: Ctrl+Shift+C is the terminal's copy.
 AppShortcut compressWindow() {
-    return withCommandShift("C");
+    return withCommandShift("M");
 }
 
 } // namespace AppShortcuts

@@ -23,6 +23,8 @@ public:
     static constexpr const char* terminalPaneSampleAcceptedName =
         "PelicarteTerminalPaneSampleAccepted";
     static constexpr const char* showWelcomeTourName = "PelicarteShowWelcomeTour";
+    static constexpr const char* showFindName = "PelicarteShowFind";
+    static constexpr const char* showDoSomethingForMeName = "PelicarteShowDoSomethingForMe";
 
 Q_SIGNALS:
     // "pelicarte.didSignIn": a personal gateway key was minted and stored.
@@ -37,6 +39,10 @@ Q_SIGNALS:
     void terminalPaneSampleAccepted(const pelicarte::TerminalPaneSampleAuthority& authority);
     // "PelicarteShowWelcomeTour": every main window shows the welcome tour unless it shows it.
     void showWelcomeTour();
+    // "PelicarteShowFind": the main window opens its find sheet.
+    void showFind();
+    // "PelicarteShowDoSomethingForMe": the main window opens its Do Something For Me sheet.
+    void showDoSomethingForMe();
 
 private:
     AppEventBus() = default;

@@ -27,6 +27,7 @@
 #include "PelicarteCore/model/Workspace.h"
 #include "PelicarteCore/persistence/FrontmostWindowMarker.h"
 #include "PelicarteCore/persistence/OpenSessionWindow.h"
+#include "PelicarteCore/persistence/WorkspaceExportBundle.h"
 #include "PelicarteCore/policy/AuthFailureCircuitBreakerPolicy.h"
 #include "PelicarteCore/policy/DoSomethingForMeWatcher.h"
 #include "PelicarteCore/policy/SessionConnectionInfo.h"
@@ -263,6 +264,14 @@ public:
     bool revokeTrustedHostIdentity(const QString& host, int port);
     std::shared_ptr<SSHConnectionFactory> makeConnectionFactory() const;
     void saveServers();
+
+    // Export and import of the servers and workspaces. The bundle carries nothing secret.
+    WorkspaceExportBundle buildExportBundle() const;
+    // Writes the bundle atomically; throws the writing error.
+    void writeExportBundle(const QString& path) const;
+    // Throws WorkspaceImportError for a bad file, or the store's error when saving fails (then
+    // also recorded as the last save error; the published lists stay as they were).
+    WorkspaceImportResult importBundle(const QString& path, WorkspaceImportMode mode);
 
     // After a wake every server not paused is refreshed, then sampled, one after another.
     QCoro::Task<void> refreshAllServersAfterWake();

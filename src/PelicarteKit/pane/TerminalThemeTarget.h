@@ -11,4 +11,10 @@ struct TerminalThemeTarget {
     bool operator==(const TerminalThemeTarget&) const = default;
 };
 
+// The focused-value entry the pane publishes while its window is in front.
+struct TerminalThemeTargetKey {
+    using Value = TerminalThemeTarget;
+    static constexpr const char* name = "terminalThemeTarget";
+};
+
 } // namespace pelicarte

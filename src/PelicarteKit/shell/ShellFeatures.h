@@ -61,6 +61,8 @@ struct ShellFeatures {
     std::function<void()> startUpdater = [] {};
     std::function<void(const QString& currentVersion)> presentSplashIfNeeded = [](const QString&) {
     };
+    // The main window's new-session flow: resolves the server and starts a session there.
+    std::function<void(AppModel&, WindowFocus&)> startNewSession = [](AppModel&, WindowFocus&) {};
     // An empty view until the main window's frame exists.
     RootViewFactory makeRootView = [](AppModel&, WindowEventBus&, WindowFocus&, QWidget* parent) {
         return new QWidget(parent);

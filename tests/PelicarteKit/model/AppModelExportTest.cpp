@@ -1,0 +1,160 @@
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StorageNotices.h"
+#include "PelicarteKit/model/WorkspaceList.h"
+
+#include "PelicarteCore/persistence/InMemoryServerStore.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace pelicarte {
+namespace {
+
+using testing::namedServer;
+
+Workspace workspaceNamed(const QString& name, qint64 sortIndex, QList<WorkspaceItem> items = {}) {
+    Workspace workspace;
+    workspace.id = QUuid::createUuid();
+    workspace.name = name;
+    workspace.items = std::move(items);
+    workspace.sortIndex = sortIndex;
+    workspace.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    workspace.updatedAt = workspace.createdAt;
+    return workspace;
+}
+
+WorkspaceItem itemOn(const QUuid& serverId, const QString& session) {
+    return {QUuid::createUuid(), serverId,     session,      std::nullopt,
+            std::nullopt,        std::nullopt, std::nullopt, std::nullopt};
+}
+
+// Refuses every save.
+class FailingServerStore : public InMemoryServerStore {
+public:
+    void saveAll(const QList<Server>&) override { throw std::runtime_error("disk full"); }
+};
+
+class AppModelExportTest : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return folder.filePath(name); }
+
+    QTemporaryDir folder;
+    testing::AppModelFixture fixture;
+};
+
+TEST_F(AppModelExportTest, ExportCarriesNoSecretAndImportsBackInEitherMode) {
+    AppModel& model = fixture.make();
+    Server kept = namedServer("Kept");
+    kept.authMethod = ServerAuthMethod::password(QStringLiteral("secret-account"));
+    kept.isDefault = true;
+    model.sessionDirectory().servers.set({kept});
+    model.workspaceList().workspaces.set({workspaceNamed("Main", 1)});
+    model.writeExportBundle(path("out.json"));
+
+    QFile file(path("out.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_FALSE(text.contains("secret-account"));
+    const QJsonObject server =
+        QJsonDocument::fromJson(text).object()["servers"].toArray().first().toObject();
+    EXPECT_EQ(server["authenticationKindHint"].toString(), "password");
+
+    // Renamed here since the export: merge renames it back and keeps what is local.
+    Server renamed = kept;
+    renamed.displayName = QStringLiteral("Renamed");
+    const Server extra = namedServer("Extra");
+    const Workspace local = workspaceNamed("Local", 0);
+    model.sessionDirectory().servers.set({renamed, extra});
+    model.workspaceList().workspaces.set({local});
+    const WorkspaceImportResult merged =
+        model.importBundle(path("out.json"), WorkspaceImportMode::merge);
+    EXPECT_EQ(merged, (WorkspaceImportResult{.workspacesAdded = 1, .serversUpdated = 1}));
+    const QList<Server> servers = model.sessionDirectory().servers.get();
+    ASSERT_EQ(servers.size(), 2);
+    EXPECT_EQ(servers[0].displayName, "Kept");
+    EXPECT_EQ(servers[0].authMethod, kept.authMethod);
+    EXPECT_EQ(servers[0].lifetimeToken, kept.lifetimeToken);
+    EXPECT_EQ(fixture.servers->loadAll(), servers);
+    EXPECT_EQ(model.workspaceList().workspaces.get().first().name, "Local"); // sorted by index
+
+    const WorkspaceImportResult replaced =
+        model.importBundle(path("out.json"), WorkspaceImportMode::overwrite);
+    EXPECT_EQ(replaced, (WorkspaceImportResult{.workspacesAdded = 1, .serversAdded = 1}));
+    ASSERT_EQ(model.sessionDirectory().servers.get().size(), 1);
+    const Server imported = model.sessionDirectory().servers.get().first();
+    EXPECT_EQ(imported.id, kept.id);
+    EXPECT_EQ(imported.authMethod, ServerAuthMethod::deviceKey(QString()));
+    EXPECT_FALSE(imported.isDefault);
+    EXPECT_EQ(imported.createdAt, fixture.now);
+    EXPECT_EQ(model.workspaceList().workspaces.get().size(), 1);
+}
+
+TEST_F(AppModelExportTest, BadFilesChangeNothing) {
+    AppModel& model = fixture.make();
+    const Server kept = namedServer("Kept");
+    model.sessionDirectory().servers.set({kept});
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path(name);
+    };
+    struct Case {
+        QString path;
+        WorkspaceImportError::Kind kind;
+    };
+    const Case cases[] = {
+        {write("newer.json", R"({"formatVersion": 2, "exportedAt": "2027-01-15T10:00:00Z",
+                                 "workspaces": [], "servers": []})"),
+         WorkspaceImportError::Kind::formatVersionTooNew},
+        {write("other.json", R"({"name": "package", "version": "1.0.0"})"),
+         WorkspaceImportError::Kind::notARecognizedExport},
+        {path("missing.json"), WorkspaceImportError::Kind::fileReadFailed},
+    };
+    for (const Case& c : cases) {
+        try {
+            model.importBundle(c.path, WorkspaceImportMode::overwrite);
+            ADD_FAILURE() << c.path.toStdString();
+        } catch (const WorkspaceImportError& error) {
+            EXPECT_EQ(error.kind(), c.kind) << c.path.toStdString();
+        }
+        EXPECT_EQ(model.sessionDirectory().servers.get(), QList<Server>{kept});
+    }
+}
+
+TEST_F(AppModelExportTest, ImportMergesDuplicateItemsAndAFailedSaveKeepsTheLists) {
+    const Server a = namedServer("A");
+    Server sameLogin = a;
+    sameLogin.id = QUuid::createUuid();
+    const Workspace twice = workspaceNamed(
+        "Twice", 0, {itemOn(a.id, QStringLiteral("work")), itemOn(sameLogin.id, "work")});
+    AppModel& source = fixture.make();
+    source.sessionDirectory().servers.set({a, sameLogin});
+    source.workspaceList().workspaces.set({twice});
+    source.writeExportBundle(path("dupes.json"));
+
+    testing::AppModelFixture other;
+    AppModel& model = other.make();
+    model.importBundle(path("dupes.json"), WorkspaceImportMode::merge);
+    // Two saved servers for one login make one session.
+    EXPECT_EQ(model.workspaceList().workspaces.get().first().items.size(), 1);
+
+    testing::AppModelFixture failing;
+    failing.dependencies.serverStore = std::make_shared<FailingServerStore>();
+    AppModel& refused = failing.make();
+    EXPECT_THROW(refused.importBundle(path("dupes.json"), WorkspaceImportMode::overwrite),
+                 std::runtime_error);
+    EXPECT_TRUE(refused.sessionDirectory().servers.get().isEmpty());
+    EXPECT_EQ(refused.storageNotices().lastSaveError.get(),
+              "Couldn't save the imported data: disk full");
+    EXPECT_EQ(refused.saveErrorSource(), "imported");
+}
+
+} // namespace
+} // namespace pelicarte

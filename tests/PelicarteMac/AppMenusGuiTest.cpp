@@ -1,0 +1,251 @@
+#include "MenuAppFixture.h"
+
+#include "PelicarteMac/AboutPanel.h"
+#include "PelicarteMac/AppCommands.h"
+#include "PelicarteMac/MainWindow.h"
+#include "PelicarteMac/ThemeMenuContent.h"
+
+#include "PelicarteKit/events/AppEventBus.h"
+#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/shell/ActiveFocusedValues.h"
+
+#include "PelicarteCore/model/BuildInfo.h"
+#include "PelicarteCore/model/BundleInfo.h"
+
+#include "support/AccessibilityAudit.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QSignalSpy>
+
+namespace pelicarte {
+namespace {
+
+using testing::SessionWindowStandIn;
+
+const QString check = QString::fromUtf8(ThemeMenuContent::checkMark);
+
+class AppMenusGuiTest : public testing::MenuAppFixture {};
+
+TEST_F(AppMenusGuiTest, EveryWindowShowsTheSameMenusOverSharedCommands) {
+    PelicarteMacApp& application = makeApp();
+    MainWindow* const first = application.openMainWindow();
+    MainWindow* const second = application.openMainWindow();
+    QStringList menus;
+    for (const QAction* const action : first->menuBar()->actions())
+        menus.append(action->text());
+    EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&Terminal", "The&me", "&Help"}));
+    QMenu* const file = menu(first->menuBar(), "&File");
+    EXPECT_EQ(titles(file),
+              (QStringList{"New Session", "New Window", "Dispatch Request…",
+                           "Export Workspaces & Servers…", "Import Workspaces & Servers…",
+                           "Close Window", "Quit Pelicarte"}));
+    const auto commandsOf = [](const QMenu* shown) {
+        QList<QAction*> commands = shown->actions();
+        commands.removeIf([](const QAction* action) { return action->isSeparator(); });
+        return commands;
+    };
+    EXPECT_EQ(commandsOf(file), commandsOf(menu(second->menuBar(), "&File")));
+    EXPECT_EQ(titles(menu(first->menuBar(), "&Edit")),
+              (QStringList{"Find Session…", "Do Something For Me…", "Settings…"}));
+    EXPECT_EQ(titles(menu(first->menuBar(), "&Help")),
+              (QStringList{"Guided Tour", "About Pelicarte"}));
+    EXPECT_EQ(
+        titles(menu(first->menuBar(), "&Terminal")),
+        (QStringList{"Readable View", "Fix Display", "Find in Terminal", "Dictate into Terminal",
+                     "Compress Window", "Default to Readable View", "Hide While Working"}));
+
+    // The menu shows the first chord; the terminal's own follows.
+    const AppCommands::Actions& a = application.commands().actions();
+    EXPECT_EQ(a.newSession->shortcuts(),
+              (QList<QKeySequence>{QKeySequence("Ctrl+N"), QKeySequence("Ctrl+Shift+N")}));
+    EXPECT_EQ(a.findSession->shortcuts(),
+              (QList<QKeySequence>{QKeySequence("Ctrl+F"), QKeySequence("Ctrl+Shift+S")}));
+    EXPECT_EQ(a.compressWindow->shortcut(), QKeySequence("Ctrl+Shift+M"));
+    EXPECT_EQ(a.readableView->shortcut(), QKeySequence("Ctrl+Shift+B"));
+    EXPECT_EQ(a.closeWindow->shortcuts().size(), 1);
+
+    // Every window's Theme menu is its own content over the same model.
+    EXPECT_NE(menu(first->menuBar(), "The&me"), menu(second->menuBar(), "The&me"));
+}
+
+TEST_F(AppMenusGuiTest, CommandsFollowTheValuesOfTheActiveWindow) {
+    PelicarteMacApp& application = makeApp();
+    const AppCommands::Actions& a = application.commands().actions();
+    MainWindow* const main = application.openMainWindow();
+    activate(main);
+    EXPECT_TRUE(a.newSession->isEnabled());
+    for (QAction* const paneCommand :
+         {a.readableView, a.fixDisplay, a.findInTerminal, a.dictate, a.compressWindow})
+        EXPECT_FALSE(paneCommand->isEnabled()) << paneCommand->text().toStdString();
+    EXPECT_TRUE(a.defaultToReadableView->isEnabled());
+    EXPECT_TRUE(a.hideWhileWorking->isEnabled());
+
+    // The settings and Dispatch windows publish nothing.
+    for (QWidget* const window :
+         {application.openSettingsWindow(), application.openDispatchWindow()}) {
+        activate(window);
+        EXPECT_FALSE(a.newSession->isEnabled());
+        EXPECT_TRUE(a.newWindow->isEnabled());
+        EXPECT_TRUE(a.dispatchRequest->isEnabled());
+    }
+
+    auto standIn = std::make_unique<SessionWindowStandIn>(QStringLiteral("pane-1"));
+    activate(standIn.get());
+    EXPECT_TRUE(a.newSession->isEnabled());
+    EXPECT_TRUE(a.readableView->isEnabled());
+    EXPECT_FALSE(a.compressWindow->isEnabled());
+    standIn->setAgentWorking(true);
+    EXPECT_TRUE(a.compressWindow->isEnabled());
+    a.compressWindow->trigger();
+    a.readableView->trigger();
+    a.newSession->trigger();
+    EXPECT_EQ(standIn->compressions, 1);
+    EXPECT_EQ(standIn->briefToggles, 1);
+    EXPECT_EQ(standIn->newSessions, 1);
+    standIn->setAgentWorking(false);
+    EXPECT_FALSE(a.compressWindow->isEnabled());
+
+    // The pane goes: its entries go with it, and the commands find nothing when run.
+    delete standIn->pane;
+    EXPECT_FALSE(a.readableView->isEnabled());
+    a.readableView->trigger();
+    EXPECT_EQ(standIn->briefToggles, 1);
+    EXPECT_TRUE(a.newSession->isEnabled());
+
+    // Whatever widget of the main window has focus, its values are the ones read.
+    activate(main);
+    EXPECT_FALSE(a.readableView->isEnabled());
+    EXPECT_EQ(application.commands().focused().window(), main);
+    standIn.reset();
+    EXPECT_EQ(application.commands().focused().window(), main);
+}
+
+TEST_F(AppMenusGuiTest, ThemeMenuMarksThePaneChoiceAndWritesOnlyChanges) {
+    PelicarteMacApp& application = makeApp();
+    MainWindow* const main = application.openMainWindow();
+    activate(main);
+    QMenu* const theme = menu(main->menuBar(), "The&me");
+    EXPECT_EQ(titles(theme),
+              (QStringList{"Light", "Dark", "This Terminal", "No terminal in front"}));
+    EXPECT_FALSE(item(theme, "No terminal in front")->isEnabled());
+    EXPECT_FALSE(item(theme, "This Terminal")->isEnabled());
+
+    Preferences& preferences = application.model().preferences();
+    int overrideWrites = 0;
+    preferences.terminalThemeOverrides.subscribe(main, [&](const auto&) { ++overrideWrites; });
+    overrideWrites = 0;
+
+    SessionWindowStandIn standIn(QStringLiteral("pane-1"));
+    activate(&standIn);
+    EXPECT_EQ(titles(theme),
+              (QStringList{"Light", "Dark", "This Terminal", "Match App Theme" + check, "Mint",
+                           "Rose", "Sky", "Lavender", "Peach", "Lemon", "Sage", "Sand"}));
+    EXPECT_FALSE(item(theme, "Sky")->icon().isNull());
+    item(theme, "Match App Theme" + check)->trigger();
+    EXPECT_EQ(overrideWrites, 0);
+
+    item(theme, "Sky")->trigger();
+    EXPECT_EQ(overrideWrites, 1);
+    EXPECT_EQ(preferences.terminalThemeOverrides.get().value("pane-1"), TerminalTheme::sky);
+    EXPECT_TRUE(item(theme, "Match App Theme"));
+    EXPECT_TRUE(item(theme, "Sky" + check));
+    item(theme, "Sky" + check)->trigger();
+    EXPECT_EQ(overrideWrites, 1);
+
+    // The app-wide theme has the menu's own check mark; changing it keeps the pane's marks.
+    EXPECT_TRUE(item(theme, "Light")->isChecked());
+    item(theme, "Dark")->trigger();
+    EXPECT_EQ(preferences.terminalTheme.get(), TerminalTheme::dark);
+    EXPECT_TRUE(item(theme, "Dark")->isChecked());
+    EXPECT_FALSE(item(theme, "Light")->isChecked());
+    EXPECT_TRUE(item(theme, "Sky" + check));
+    EXPECT_EQ(preferences.terminalThemeOverrides.get().value("pane-1"), TerminalTheme::sky);
+
+    theme->popup(standIn.mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(theme));
+    saveShot(theme->grab().toImage(), QStringLiteral("theme-menu"));
+    theme->hide();
+}
+
+TEST_F(AppMenusGuiTest, TerminalMenuTogglesWriteThePreferences) {
+    PelicarteMacApp& application = makeApp();
+    MainWindow* const main = application.openMainWindow();
+    activate(main);
+    const AppCommands::Actions& a = application.commands().actions();
+    Preferences& preferences = application.model().preferences();
+    EXPECT_FALSE(a.defaultToReadableView->isChecked());
+    a.defaultToReadableView->trigger();
+    EXPECT_TRUE(preferences.defaultToBriefView.get());
+    preferences.hideContentWhileWorking.set(true);
+    EXPECT_TRUE(a.hideWhileWorking->isChecked());
+    a.hideWhileWorking->trigger();
+    EXPECT_FALSE(preferences.hideContentWhileWorking.get());
+
+    QMenu* const terminal = menu(main->menuBar(), "&Terminal");
+    terminal->popup(main->mapToGlobal(QPoint(40, 40)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(terminal));
+    saveShot(terminal->grab().toImage(), QStringLiteral("terminal-menu"));
+    terminal->hide();
+}
+
+TEST_F(AppMenusGuiTest, MenuItemsPostTheirRequests) {
+    PelicarteMacApp& application = makeApp();
+    activate(application.openMainWindow());
+    const AppCommands::Actions& a = application.commands().actions();
+    QSignalSpy finds(&AppEventBus::shared(), &AppEventBus::showFind);
+    QSignalSpy doSomething(&AppEventBus::shared(), &AppEventBus::showDoSomethingForMe);
+    QSignalSpy tours(&AppEventBus::shared(), &AppEventBus::showWelcomeTour);
+    a.findSession->trigger();
+    a.doSomethingForMe->trigger();
+    a.guidedTour->trigger();
+    EXPECT_EQ(finds.count(), 1);
+    EXPECT_EQ(doSomething.count(), 1);
+    EXPECT_EQ(tours.count(), 1);
+
+    a.newWindow->trigger();
+    EXPECT_EQ(application.mainWindows().size(), 2);
+    a.settings->trigger();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(application.openSettingsWindow()));
+}
+
+TEST_F(AppMenusGuiTest, AboutPanelFloatsWithNameVersionAndGreyBuildLine) {
+    PelicarteMacApp& application = makeApp();
+    MainWindow* const main = application.openMainWindow();
+    activate(main);
+    application.commands().actions().about->trigger();
+    AboutPanel* panel = nullptr;
+    for (QWidget* const window : QApplication::topLevelWidgets())
+        if (auto* const about = qobject_cast<AboutPanel*>(window))
+            panel = about;
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    const auto label = [&](const char* name) {
+        return panel->findChild<QLabel*>(QString::fromLatin1(name));
+    };
+    EXPECT_EQ(label("aboutName")->text(), "Pelicarte");
+    EXPECT_EQ(label("aboutVersion")->text(), BundleInfo::shortVersion());
+    EXPECT_EQ(label("aboutCredits")->text(), BuildInfo::displayLine());
+    EXPECT_LT(label("aboutCredits")->font().pointSizeF(),
+              label("aboutVersion")->font().pointSizeF());
+    EXPECT_EQ(label("aboutCredits")->palette().color(QPalette::WindowText),
+              label("aboutCredits")->palette().color(QPalette::PlaceholderText));
+    EXPECT_TRUE(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    // Raised and made active above the main window.
+    EXPECT_TRUE(QTest::qWaitForWindowActive(panel));
+    saveShot(panel->grab().toImage(), QStringLiteral("about-panel"));
+    const auto audit = testing::auditAccessibility(*panel);
+    EXPECT_TRUE(audit.passed()) << audit.report();
+    QTest::keyClick(panel, Qt::Key_Escape);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QApplication::topLevelWidgets().indexOf(panel) < 0; }));
+
+    // Without a short version the version line is empty.
+    AboutPanel bare(QString(), QStringLiteral("build line"));
+    EXPECT_EQ(bare.findChild<QLabel*>("aboutVersion")->text(), QString());
+}
+
+} // namespace
+} // namespace pelicarte

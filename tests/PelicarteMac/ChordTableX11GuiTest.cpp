@@ -1,0 +1,202 @@
+#include "MenuAppFixture.h"
+
+#include "PelicarteMac/AppCommands.h"
+#include "PelicarteMac/MainWindow.h"
+
+#include "PelicarteKit/events/AppEventBus.h"
+
+#include "KestrixView/view/OutboundRecorder.h"
+
+#include "Kestrix/engine/SelectionService.h"
+#include "Kestrix/view/TerminalView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+namespace pelicarte {
+namespace {
+
+using Events = std::vector<std::string>;
+
+// The chord table through real X11 key events: a main window whose content is a real terminal
+// view and a button, under openbox, with the pane's and a working session's values published.
+class ChordTableX11GuiTest : public testing::MenuAppFixture {
+protected:
+    static void SetUpTestSuite() {
+        s_windowManagerHome = new QTemporaryDir;
+        s_windowManager = new QProcess;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", s_windowManagerHome->path());
+        s_windowManager->setProcessEnvironment(environment);
+        s_windowManager->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        ASSERT_TRUE(s_windowManager->waitForStarted(10000));
+        QTest::qWait(500); // openbox takes over the screen's windows
+    }
+
+    static void TearDownTestSuite() {
+        s_windowManager->terminate();
+        s_windowManager->waitForFinished(5000);
+        delete s_windowManager;
+        delete s_windowManagerHome;
+    }
+
+    void SetUp() override {
+        ShellFeatures features;
+        features.startNewSession = [this](AppModel&, WindowFocus&) { ++newSessions; };
+        features.makeRootView = [this](AppModel&, WindowEventBus&, WindowFocus&, QWidget* parent) {
+            auto* const content = new QWidget(parent);
+            auto* const layout = new QVBoxLayout(content);
+            outside = new QPushButton(QStringLiteral("Outside"), content);
+            view = new kestrix::TerminalView(content);
+            view->setTerminalDelegate(&program);
+            layout->addWidget(outside);
+            layout->addWidget(view, 1);
+            return content;
+        };
+        PelicarteMacApp& application = makeApp(std::move(features));
+        window = application.openMainWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        FocusedValues& values = FocusedValues::of(window);
+        values.publish<TerminalPaneActionsKey>(
+            TerminalPaneActions{"pane", [this] { ++briefToggles; }, [] {}, [] {}, [] {}}, view);
+        values.publish<CompressWindowActionKey>(CompressWindowAction{[this] { ++compressions; }},
+                                                view);
+        bringToFront(window);
+    }
+
+    void bringToFront(QWidget* target) {
+        ASSERT_TRUE(xdotool({"windowactivate", "--sync", QString::number(target->winId())}));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(target));
+    }
+
+    void focusOn(QWidget* widget) {
+        bringToFront(window);
+        widget->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return widget->hasFocus(); }, 5000));
+    }
+
+    // Sends the keys, then "x" into the terminal, and gives back what reached the program before
+    // the "x".
+    Events programGets(const QString& keys) {
+        program.clear();
+        EXPECT_TRUE(xdotool({"key", keys, "x"}));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !program.events.empty() && program.events.back() == "x"; }, 5000))
+            << keys.toStdString();
+        Events before = program.events;
+        if (!before.empty())
+            before.pop_back();
+        return before;
+    }
+
+    void press(const QString& keys) {
+        ASSERT_TRUE(xdotool({"key", keys}));
+        QTest::qWait(100);
+    }
+
+    static inline QProcess* s_windowManager = nullptr;
+    static inline QTemporaryDir* s_windowManagerHome = nullptr;
+
+    kestrix::testing::OutboundRecorder program;
+    kestrix::TerminalView* view = nullptr;
+    QPushButton* outside = nullptr;
+    MainWindow* window = nullptr;
+    int newSessions = 0;
+    int briefToggles = 0;
+    int compressions = 0;
+    QSignalSpy finds{&AppEventBus::shared(), &AppEventBus::showFind};
+    QSignalSpy doSomething{&AppEventBus::shared(), &AppEventBus::showDoSomethingForMe};
+};
+
+TEST_F(ChordTableX11GuiTest, AFocusedTerminalKeepsItsProgramsChords) {
+    focusOn(view);
+    struct Case {
+        const char* keys;
+        Events program;
+    };
+    const Case programChords[] = {
+        {"ctrl+n", {"\x0e"}}, {"ctrl+f", {"\x06"}}, {"ctrl+d", {"\x04"}},
+        {"ctrl+q", {"\x11"}}, {"ctrl+w", {"\x17"}}, {"alt+h", {"\x1b", "h"}},
+    };
+    for (const Case& c : programChords)
+        EXPECT_EQ(programGets(c.keys), c.program) << c.keys;
+    EXPECT_EQ(newSessions, 0);
+    EXPECT_EQ(finds.count(), 0);
+    EXPECT_EQ(doSomething.count(), 0);
+    EXPECT_FALSE(app->model().isTerminating());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    // The terminal column of the table acts, and never reaches the program.
+    EXPECT_EQ(programGets("ctrl+shift+n"), Events{});
+    EXPECT_EQ(newSessions, 1);
+    EXPECT_EQ(programGets("ctrl+shift+s"), Events{});
+    EXPECT_EQ(finds.count(), 1);
+    EXPECT_EQ(programGets("ctrl+shift+j"), Events{});
+    EXPECT_EQ(doSomething.count(), 1);
+    EXPECT_EQ(programGets("ctrl+shift+m"), Events{});
+    EXPECT_EQ(compressions, 1);
+    EXPECT_EQ(programGets("ctrl+shift+b"), Events{});
+    EXPECT_EQ(briefToggles, 1);
+
+    // Ctrl+Shift+C is still the terminal's copy.
+    view->feed(std::string_view("copied text"));
+    view->selection().selectAll();
+    QGuiApplication::clipboard()->clear();
+    EXPECT_EQ(programGets("ctrl+shift+c"), Events{});
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("copied text"));
+
+    press("ctrl+shift+p");
+    EXPECT_TRUE(QTest::qWaitForWindowActive(app->openSettingsWindow()));
+    focusOn(view);
+    press("ctrl+shift+q");
+    EXPECT_TRUE(app->model().isTerminating());
+}
+
+TEST_F(ChordTableX11GuiTest, OutsideATerminalBothColumnsAct) {
+    focusOn(outside);
+    press("ctrl+n");
+    press("ctrl+shift+n");
+    EXPECT_EQ(newSessions, 2);
+    press("ctrl+f");
+    press("ctrl+shift+s");
+    EXPECT_EQ(finds.count(), 2);
+    press("ctrl+d");
+    press("ctrl+shift+j");
+    EXPECT_EQ(doSomething.count(), 2);
+    EXPECT_TRUE(program.events.empty());
+
+    // Ctrl+F and Ctrl+D post from a window of another kind too.
+    const QPointer<QWidget> settings = app->openSettingsWindow();
+    bringToFront(settings);
+    press("ctrl+f");
+    press("ctrl+d");
+    EXPECT_EQ(finds.count(), 3);
+    EXPECT_EQ(doSomething.count(), 3);
+    // Ctrl+W closes the window in front.
+    press("ctrl+w");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settings.isNull() || !settings->isVisible(); }, 5000));
+
+    // The menus open by their mnemonics.
+    focusOn(outside);
+    press("alt+h");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget(); }, 5000));
+    auto* const help = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->title(), "&Help");
+    press("Escape");
+    press("Escape");
+
+    focusOn(outside);
+    press("ctrl+q");
+    EXPECT_TRUE(app->model().isTerminating());
+}
+
+} // namespace
+} // namespace pelicarte
