@@ -194,7 +194,10 @@ TEST_F(AgentTextIntegration, OnlyAnAgentIsTypedIntoAndOnlyAReadyOneIsPressedAgai
     // An exited agent leaves a shell, which would run what it is sent.
     agents.start("gone");
     ASSERT_EQ(send("gone", "/exit"), std::nullopt);
-    ASSERT_TRUE(StandInAgent::waitUntil([&] { return screen("gone").contains("# "); }));
+    ASSERT_TRUE(StandInAgent::waitUntil([&] {
+        return tmux("tmux display-message -p -t '=gone:' '#{pane_current_command}'").trimmed() ==
+               "bash";
+    }));
     EXPECT_EQ(send("gone", "touch ~/pwned"), DispatchError::Kind::notAtAgentPrompt);
     EXPECT_FALSE(runTask(model->sendRenameCommand(box.id, "gone", std::nullopt, "touch ~/pwned2",
                                                   AgentProfile::claude())));
