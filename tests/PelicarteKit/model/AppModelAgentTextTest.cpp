@@ -220,6 +220,29 @@ TEST_F(AgentTextTest, ADraftIsHeldUnlessItsTypingLiesOverTenMinutesBack) {
               QStringList({"pasteIntoSession#01", "pasteIntoSession#02", "pasteIntoSession#03",
                            "pasteIntoSession#08", "pasteIntoSession#09", "pasteIntoSession#10"}));
 
+    // A delivery cancelled after the draft was cleared still puts it back: the restore does
+    // not share the caller's cancellation.
+    sites.clear();
+    scripted.commands.clear();
+    screens({typing, agentScreen("claude-ready-after-turn")});
+    const CancellationToken token;
+    const AppModelTaskScope cancelledAtDelete =
+        AppModelTaskScope()
+            .withInterception([this, token](QString site) -> QCoro::Task<void> {
+                sites.append(site);
+                if (site == "pasteIntoSession#07")
+                    token.cancel();
+                co_return;
+            })
+            .withCancellation(token);
+    EXPECT_THROW(runTask(model->pasteIntoSession(connection, QStringLiteral("kc"), "work", "hello",
+                                                 900, cancelledAtDelete)),
+                 CancellationError);
+    EXPECT_EQ(sites.mid(sites.indexOf("pasteIntoSession#07")),
+              QStringList({"pasteIntoSession#07", "pasteIntoSession#08", "pasteIntoSession#09",
+                           "pasteIntoSession#10"}));
+    EXPECT_EQ(scripted.sent("-restore"), 3) << "the restore's commands ran";
+
     // The restore passes the caller's gate: refused there, it stops at its load.
     sites.clear();
     screens({typing, agentScreen("claude-ready-after-turn")});
