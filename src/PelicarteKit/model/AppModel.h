@@ -6,6 +6,8 @@
 #include "PelicarteKit/model/DetachedConversationRef.h"
 #include "PelicarteKit/model/LiveTitleKey.h"
 #include "PelicarteKit/model/PseudoWorkspaceKind.h"
+#include "PelicarteKit/model/ReplyNotDeliveredNotificationPayload.h"
+#include "PelicarteKit/model/ReplyNotDeliveredReason.h"
 #include "PelicarteKit/model/ServerFreshness.h"
 #include "PelicarteKit/model/SessionRef.h"
 #include "PelicarteKit/model/SessionStateKey.h"
@@ -19,6 +21,7 @@
 #include "PelicarteCore/model/RecentlyUsedSession.h"
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/model/SessionIdentity.h"
+#include "PelicarteCore/model/SessionWindowKey.h"
 #include "PelicarteCore/model/SteeringPrompt.h"
 #include "PelicarteCore/model/Tag.h"
 #include "PelicarteCore/model/TerminalLauncher.h"
@@ -38,6 +41,7 @@
 #include "PelicarteCore/presentation/SessionWriteOwnershipRegistry.h"
 #include "PelicarteCore/status/AwaitingState.h"
 #include "PelicarteCore/status/SessionActivityNotifier.h"
+#include "PelicarteCore/tmux/AgentProfile.h"
 #include "PelicarteCore/tmux/DeputyDirectoryCard.h"
 #include "PelicarteCore/tmux/DuplicateSession.h"
 #include "PelicarteCore/tmux/PaneTail.h"
@@ -514,6 +518,82 @@ public:
     static bool isAcceptableAccountEmail(const QString& email);
     static QString accountStartCommand(const QString& sessionName, const QString& email);
 
+    // ---- Agent text: pastes, submission checks, keystrokes, launcher check, deliveries ----
+
+    // Types payload into the agent's input box through a named tmux buffer, presses Enter and
+    // confirms the agent took it. Only a pane that shows an agent is typed into. A draft the person
+    // left in the box holds the delivery unless their last keystroke there lies over 600 s back
+    // (humanTypingRecency); then it is cleared and put back, unsent, afterwards. Throws
+    // DispatchError, CancellationError or the error of a failed delivery command.
+    QCoro::Task<void> pasteIntoSession(std::shared_ptr<SSHConnection> connection,
+                                       std::optional<QString> socketName, QString sessionName,
+                                       QString payload, std::optional<double> humanTypingRecency,
+                                       AppModelTaskScope scope = {});
+    // Up to three looks 0.6 s apart; Enter again while the text still stands in a ready agent's
+    // box. Throws DispatchError::submitUnconfirmed or CancellationError.
+    QCoro::Task<void> verifyReplySubmitted(std::shared_ptr<SSHConnection> connection,
+                                           std::optional<QString> socketName, QString sessionName,
+                                           QString payload, AppModelTaskScope scope = {});
+    // Types one menu digit (1 to 9) as text, no Enter; none for any other digit.
+    static std::optional<QString>
+    selectionDigitKeystrokeCommand(const QString& sessionName, int digit,
+                                   const std::optional<QString>& socketName);
+    // Types "exit" and Enter; never throws.
+    QCoro::Task<void> sendExitKeys(std::shared_ptr<SSHConnection> connection, QString sessionName,
+                                   std::optional<QString> socketName, AppModelTaskScope scope = {});
+    static QHash<QString, QString>
+    notificationUserInfoValues(const std::optional<SessionWindowKey>& key);
+    static ReplyNotDeliveredNotificationPayload
+    replyNotDeliveredNotificationPayload(const SessionWindowKey& target,
+                                         const std::optional<QString>& serverLabel,
+                                         ReplyNotDeliveredReason reason);
+    // Returns when the launcher resolves on the server outside /usr/bin and /bin; throws
+    // DispatchError::managedLauncherUnavailable (an unsafe name before anything is sent) or the
+    // probe's own error.
+    QCoro::Task<void> ensureManagedLauncherAvailable(std::shared_ptr<SSHConnection> connection,
+                                                     QString launcher,
+                                                     AppModelTaskScope scope = {});
+    static QString managedLauncherProbe(const QString& launcher);
+    static bool managedLauncherAvailable(const QString& probeOutput);
+    // Captures the pane every 0.9 s until one of the profile's marks shows (true, after 0.4 s) or
+    // the timeout passes (false). Throws only CancellationError and the sleep's errors.
+    QCoro::Task<bool> waitForAgentReady(std::shared_ptr<SSHConnection> connection,
+                                        std::optional<QString> socketName, QString sessionName,
+                                        double timeout, AgentProfile profile,
+                                        AppModelTaskScope scope = {});
+    // Delivers into a listed session once the agent's turn comes (at most 8 s of waiting).
+    QCoro::Task<void> sendText(QUuid serverId, QString sessionName,
+                               std::optional<QString> socketName, QString payload,
+                               AppModelTaskScope scope = {});
+    // Starts the launcher's agent in a new session on socket "kc" of the assistant's server under
+    // a free name, delivers payload, lists and files the session; returns its name.
+    QCoro::Task<QString> createAgentSessionAndSend(std::optional<QString> suggestedName,
+                                                   QString payload, AppModelTaskScope scope = {});
+    std::optional<double>
+    secondsSinceLastHumanKeystroke(const QUuid& serverId, const QString& sessionName,
+                                   const std::optional<QString>& socketName) const;
+    // Where new work goes: the most recently used session's server, else the first server.
+    std::optional<QUuid> doSomethingForMeTargetServerId() const;
+    std::optional<QUuid> newSessionRecentServerId() const;
+    std::optional<QUuid> newSessionDefaultServerId() const;
+    // ":" and "." become blanks, quotes go, blanks trimmed, at most 40 characters; none if empty.
+    static std::optional<QString> sanitizedSessionName(const std::optional<QString>& suggested);
+    // Every scalar but letters, marks and digits becomes "-": the session's part of buffer names.
+    static QString bufferSafeSessionName(const QString& sessionName);
+    // Types the agent's rename command and the new name into its prompt; false when the server is
+    // unknown, the profile has no rename command, the pane shows no agent or a command failed.
+    QCoro::Task<bool> sendRenameCommand(QUuid serverId, QString sessionName,
+                                        std::optional<QString> socketName, QString name,
+                                        AgentProfile profile, AppModelTaskScope scope = {});
+
+    // The one display name of a live session, the agent's live title weighed first.
+    QString displayLabel(const QUuid& serverId, const QString& sessionName,
+                         const std::optional<QString>& socketName,
+                         const std::optional<QString>& liveTitle) const;
+    // The first workspace filing the session (socket compared exactly), if any.
+    std::optional<QString> workspaceName(const QUuid& serverId, const QString& name,
+                                         const std::optional<QString>& socket) const;
+
     // ---- Session discovery, status sweeps, session checks, titles, filing and pruning ----
 
     // Lists the server's sessions over one connection, publishes the roster while the refresh's
@@ -860,10 +940,14 @@ private:
     IdentityResolver m_multiuserIdentity = defaultMultiuserIdentity();
 
     // ---- Session windows, per-session read services, status sampling and publication ----
-    QString displayLabel(const QUuid& serverId, const QString& sessionName,
-                         const std::optional<QString>& socketName,
-                         const std::optional<QString>& cachedTitle,
-                         const std::optional<QString>& paneTitle) const;
+    struct LabelTitles {
+        std::optional<QString> liveTitle = std::nullopt;
+        std::optional<QString> cachedTitle = std::nullopt;
+        std::optional<QString> paneTitle = std::nullopt;
+    };
+    QString resolvedDisplayLabel(const QUuid& serverId, const QString& sessionName,
+                                 const std::optional<QString>& socketName,
+                                 const LabelTitles& titles) const;
     OpenSessionWindowRestore::LiveSessions liveSessionsForRestore() const;
     QList<OpenSessionWindow> handOutRestoredWindows(const QList<OpenSessionWindow>& windows);
     void saveFrontmostMarker(const FrontmostWindowMarker& marker);
@@ -896,6 +980,45 @@ private:
     QSet<SessionStateKey> m_sessionsAutoResumedInPlace;
     QHash<SessionStateKey, int> m_autoResumeAttemptCounts;
     QHash<QUuid, qsizetype> m_previousSessionCountsByServerId;
+
+    // ---- Agent text ----
+    // The "-L '<socket>' " of a named socket (any non-empty name), else nothing.
+    static QString agentTextSocketArgument(const std::optional<QString>& socketName);
+    // Whether a verdict shows an agent that can take text: busy, asking, ready or typed into.
+    static bool showsAgentPrompt(std::optional<AwaitingState> state);
+    // The classifier's verdict on a capture with escapes, an agent seen.
+    static std::optional<AwaitingState> agentTextVerdict(const QString& escapedCapture);
+    // Buffer commands; tmuxCall is the "tmux ... " prefix each starts with.
+    static QString bufferLoadCommand(const QString& tmuxCall, const QString& buffer,
+                                     const QString& text);
+    static QString bufferPasteCommand(const QString& tmuxCall, const QString& sessionName,
+                                      const QString& buffer);
+    static QString bufferDeleteCommand(const QString& tmuxCall, const QString& buffer);
+    static QString enterKeyCommand(const QString& tmuxCall, const QString& sessionName);
+    // Puts a set-aside draft back unsent; awaited by the paste and never cancelled by its caller.
+    static QCoro::Task<void> restoreDraft(std::shared_ptr<SSHConnection> connection,
+                                          std::optional<QString> socketName, QString sessionName,
+                                          QString draft, QString buffer,
+                                          std::optional<AppModelCommandHandler> interception);
+    QCoro::Task<void> deliverThroughBuffer(const std::shared_ptr<SSHConnection>& connection,
+                                           const std::optional<QString>& socketName,
+                                           const QString& sessionName, const QString& payload,
+                                           const QString& buffer, const AppModelTaskScope& scope);
+    QCoro::Task<void> waitForSessionTurn(const std::shared_ptr<SSHConnection>& connection,
+                                         const QString& sessionName,
+                                         const std::optional<QString>& socketName,
+                                         const AppModelTaskScope& scope);
+    // The suggested name, else "<name>-2", "-3"…: the first no session of the socket has.
+    QCoro::Task<QString> freeSessionName(std::shared_ptr<SSHConnection> connection, QString name,
+                                         QString socketName, AppModelTaskScope scope);
+    QCoro::Task<bool> typeRenameCommand(std::shared_ptr<SSHConnection> connection,
+                                        std::optional<QString> socketName, QString sessionName,
+                                        QString name, AgentProfile profile,
+                                        AppModelTaskScope scope);
+    QCoro::Task<void> pasteThenEnter(const std::shared_ptr<SSHConnection>& connection,
+                                     const QString& tmuxCall, const QString& sessionName,
+                                     const QString& text, const QString& buffer, bool press,
+                                     const AppModelTaskScope& scope);
 
     // ---- Session discovery, status sweeps, session checks, titles, filing and pruning ----
     QCoro::Task<void> refreshSessionsOn(const Server& server, const ConnectionStateAttempt& attempt,

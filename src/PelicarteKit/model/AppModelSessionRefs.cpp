@@ -225,23 +225,43 @@ std::optional<QString> AppModel::resolvedClaudeSessionId(const QUuid& serverId,
 
 QString AppModel::displayLabel(const WorkspaceItem& item) const {
     const TmuxSession* listed = listedSession(item.serverId, item.tmuxSessionName, item.socketName);
-    return displayLabel(item.serverId, item.tmuxSessionName, item.socketName, item.cachedTitle,
-                        listed ? listed->title : std::nullopt);
+    return resolvedDisplayLabel(
+        item.serverId, item.tmuxSessionName, item.socketName,
+        {.cachedTitle = item.cachedTitle, .paneTitle = listed ? listed->title : std::nullopt});
 }
 
 QString AppModel::displayLabel(const QUuid& serverId, const QString& sessionName,
                                const std::optional<QString>& socketName,
-                               const std::optional<QString>& cachedTitle,
-                               const std::optional<QString>& paneTitle) const {
+                               const std::optional<QString>& liveTitle) const {
+    const TmuxSession* listed = listedSession(serverId, sessionName, socketName);
+    return resolvedDisplayLabel(serverId, sessionName, socketName,
+                                {.liveTitle = liveTitle,
+                                 .cachedTitle = firstCachedTitle(serverId, sessionName, socketName),
+                                 .paneTitle = listed ? listed->title : std::nullopt});
+}
+
+std::optional<QString> AppModel::workspaceName(const QUuid& serverId, const QString& name,
+                                               const std::optional<QString>& socket) const {
+    for (const Workspace& workspace : workspaceList().workspaces.get())
+        for (const WorkspaceItem& item : workspace.items)
+            if (item.serverId == serverId && item.tmuxSessionName == name &&
+                item.socketName == socket)
+                return workspace.name;
+    return std::nullopt;
+}
+
+QString AppModel::resolvedDisplayLabel(const QUuid& serverId, const QString& sessionName,
+                                       const std::optional<QString>& socketName,
+                                       const LabelTitles& titles) const {
     const std::optional<AgentKind> kind =
         agentKindAcrossSocketSpellings(serverId, sessionName, socketName);
     const SessionNameResolver::Inputs inputs{
         .assistantLabel = sessionAssistantLabel(serverId, sessionName),
-        .liveTitle = std::nullopt,
+        .liveTitle = titles.liveTitle,
         .sharedLiveTitle = titleAcrossSocketSpellings(sessionTitles().liveSessionTitles.get(),
                                                       serverId, sessionName, socketName),
-        .cachedTitle = cachedTitle,
-        .paneTitle = paneTitle,
+        .cachedTitle = titles.cachedTitle,
+        .paneTitle = titles.paneTitle,
         .restoredTitle = titleAcrossSocketSpellings(sessionTitles().restoredSessionTitles.get(),
                                                     serverId, sessionName, socketName),
         .sessionName = sessionName,

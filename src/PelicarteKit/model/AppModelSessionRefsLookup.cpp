@@ -106,9 +106,10 @@ AppModel::sessionScrollbackSnapshots(const std::optional<SessionStateKey>& exclu
 }
 
 QString AppModel::displayLabel(const TmuxSession& session, const QUuid& serverId) const {
-    return displayLabel(serverId, session.name, session.socketName,
-                        firstCachedTitle(serverId, session.name, session.socketName),
-                        session.title);
+    return resolvedDisplayLabel(
+        serverId, session.name, session.socketName,
+        {.cachedTitle = firstCachedTitle(serverId, session.name, session.socketName),
+         .paneTitle = session.title});
 }
 
 QString AppModel::cleanAssistantTitle(const QString& title) {

@@ -1,10 +1,9 @@
 #include "PublishingAppModel.h"
 
-#include "PelicarteCore/tmux/TmuxCommands.h"
-
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "support/SshServerSuite.h"
+#include "support/StandInAgent.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -16,31 +15,11 @@ using namespace std::chrono_literals;
 
 namespace app_model_status_sampler_integration_test {
 
-// The stand-in agents: a script named like the real program that replays the captured screens
-// of the status fixtures when a screen's name is written to its control pipe; "exit" shows the
-// exit screen and ends it, leaving the shell.
-const char* const agentScript = R"(#!/bin/bash
-fifo="$1"; screens="$2"
-while true; do
-    read -r name < "$fifo" || continue
-    printf '\033[H\033[2J'; tmux clear-history
-    cat "$screens/$name.ansi"
-    [ "$name" = "claude-exited" ] && exit 0
-done
-)";
-
 class StatusSampler : public pelicarte::testing::SshServerSuite {
 protected:
     static void SetUpTestSuite() {
         SshServerSuite::SetUpTestSuite();
-        const QString bin = server->directory() + "/bin";
-        QFile script(server->directory() + "/agent.sh");
-        script.open(QIODevice::WriteOnly);
-        script.write(agentScript);
-        script.close();
-        server->runAsKeyUser(QStringLiteral("mkdir -p %1 && for n in claude qwen; do cp %2 %1/$n "
-                                            "&& chmod +x %1/$n; done")
-                                 .arg(bin, script.fileName()));
+        StandInAgent(*server).install({QStringLiteral("claude"), QStringLiteral("qwen")});
     }
     // The model's own sweep, through the real connection factory, on a short interval.
     void SetUp() override {
@@ -62,25 +41,12 @@ protected:
     }
 
     static QByteArray tmux(const QString& command) { return server->runAsKeyUser(command); }
-    static QString quoted(const QString& value) { return "'" + TmuxCommands::escape(value) + "'"; }
 
     // A session sized like the captures, its agent started from the shell as a user would.
     void startAgent(const QString& session, const QString& agent, int columns, int rows) {
-        const QString fifo = server->directory() + "/" + session + ".ctl";
-        const QString start =
-            server->directory() + "/bin/" + agent + " " + quoted(fifo) + " " +
-            quoted(QStringLiteral(QT_TESTCASE_SOURCEDIR "/PelicarteCore/status/fixtures"));
-        tmux(QStringLiteral("rm -f %1 && mkfifo %1 && tmux new-session -d -x %2 -y %3 -s %4 && "
-                            "tmux send-keys -t %5 -l %6 && tmux send-keys -t %5 Enter")
-                 .arg(quoted(fifo))
-                 .arg(columns)
-                 .arg(rows)
-                 .arg(quoted(session), quoted("=" + session + ":"), quoted(start)));
+        agents.start(session, agent, QStringLiteral("default"), columns, rows);
     }
-    void show(const QString& session, const QString& screen) {
-        tmux(QStringLiteral("echo %1 > %2")
-                 .arg(screen, quoted(server->directory() + "/" + session + ".ctl")));
-    }
+    void show(const QString& session, const QString& screen) { agents.control(session, screen); }
     // Lets the sampler run until the condition holds (at most 60 s, for a loaded machine).
     bool eventually(const std::function<bool()>& condition) {
         for (int i = 0; i < 1200 && !condition(); ++i)
@@ -94,6 +60,7 @@ protected:
     }
 
     AppModelFixture fixture;
+    StandInAgent agents{*server};
     Server remote = namedServer("Loopback");
     PublishingAppModel* model = nullptr;
 };

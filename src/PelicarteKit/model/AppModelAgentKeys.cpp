@@ -1,0 +1,97 @@
+// Keys typed into agent sessions (menu digits, exit), the reply-not-delivered notice and the
+// check that the maker's launcher is installed on a server.
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/DispatchError.h"
+#include "PelicarteKit/model/WhileAlive.h"
+
+#include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteCore/ssh/SSHConnection.h"
+#include "PelicarteCore/tmux/AgentResumeScriptParser.h"
+#include "PelicarteCore/tmux/TmuxCommands.h"
+
+namespace pelicarte {
+
+// ---- Keystrokes ----
+
+std::optional<QString>
+AppModel::selectionDigitKeystrokeCommand(const QString& sessionName, int digit,
+                                         const std::optional<QString>& socketName) {
+    if (digit < 1 || digit > 9)
+        return std::nullopt;
+    const QString tmuxCall = QStringLiteral("tmux ") + agentTextSocketArgument(socketName);
+    return tmuxCall + QStringLiteral("send-keys ") +
+           TmuxCommands::paneTarget(sessionName, tmuxCall) + QStringLiteral(" -l '") +
+           QString::number(digit) + QLatin1Char('\'');
+}
+
+QCoro::Task<void> AppModel::sendExitKeys(std::shared_ptr<SSHConnection> connection,
+                                         QString sessionName, std::optional<QString> socketName,
+                                         AppModelTaskScope scope) {
+    // The shell removes the quotes: tmux types the word, then presses Enter.
+    const QString command = TmuxCommands::sendKeys(
+        sessionName, socketName, QStringList{QStringLiteral("'exit'"), QStringLiteral("Enter")});
+    try {
+        co_await whileAlive(this, connection->runCommandOptional(QStringLiteral("sendExitKeys#01"),
+                                                                 command, scope));
+    } catch (...) {
+    }
+}
+
+// ---- The reply-not-delivered notice ----
+
+QHash<QString, QString>
+AppModel::notificationUserInfoValues(const std::optional<SessionWindowKey>& key) {
+    if (!key)
+        return {};
+    QHash<QString, QString> values{{QStringLiteral("plb.serverId"), json::uuidText(key->serverId)},
+                                   {QStringLiteral("plb.sessionName"), key->sessionName}};
+    if (key->socketName)
+        values.insert(QStringLiteral("plb.socketName"), *key->socketName);
+    if (key->title)
+        values.insert(QStringLiteral("plb.title"), *key->title);
+    return values;
+}
+
+ReplyNotDeliveredNotificationPayload
+AppModel::replyNotDeliveredNotificationPayload(const SessionWindowKey& target,
+                                               const std::optional<QString>& serverLabel,
+                                               ReplyNotDeliveredReason reason) {
+    QString body =
+        reason == ReplyNotDeliveredReason::sessionEnded
+            ? QStringLiteral("Your reply didn't send \u2014 that session ended.")
+            : QStringLiteral("Your reply didn't send \u2014 couldn't reach that session.");
+    if (serverLabel)
+        body += QLatin1Char('\n') + *serverLabel;
+    QHash<QString, QString> userInfo = notificationUserInfoValues(target);
+    userInfo.insert(QStringLiteral("plb.replyNotDelivered"), QStringLiteral("true"));
+    return {QStringLiteral("Your reply didn't send"), body, userInfo, target.id()};
+}
+
+// ---- The launcher check ----
+
+// A login shell resolves the name; a path under /usr/bin or /bin is some other program.
+QString AppModel::managedLauncherProbe(const QString& launcher) {
+    return QStringLiteral("bash -lc 'p=$(command -v ") + launcher +
+           QStringLiteral(" 2>/dev/null || true); case \"$p\" in /usr/bin/*|/bin/*) ;; *) "
+                          "printf \"%s\\n\" \"$p\" ;; esac'");
+}
+
+bool AppModel::managedLauncherAvailable(const QString& probeOutput) {
+    const QString path = probeOutput.trimmed();
+    return !path.isEmpty() && !path.startsWith(QLatin1String("/usr/bin/")) &&
+           !path.startsWith(QLatin1String("/bin/"));
+}
+
+QCoro::Task<void>
+AppModel::ensureManagedLauncherAvailable(std::shared_ptr<SSHConnection> connection,
+                                         QString launcher, AppModelTaskScope scope) {
+    if (!AgentResumeScriptParser::isSafeToken(launcher))
+        throw DispatchError::managedLauncherUnavailable(launcher);
+    const QString output = co_await whileAlive(
+        this, connection->runCommand(QStringLiteral("ensureManagedLauncherAvailable#01"),
+                                     managedLauncherProbe(launcher), scope));
+    if (!managedLauncherAvailable(output))
+        throw DispatchError::managedLauncherUnavailable(launcher);
+}
+
+} // namespace pelicarte

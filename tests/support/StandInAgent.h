@@ -1,0 +1,122 @@
+#pragma once
+
+#include "support/SshServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <functional>
+
+namespace pelicarte::testing {
+
+// The stand-in coding agent (support/stand-in-agent.py) on a test sshd: it replays the captured
+// screens of the status fixtures with a live input box, records what is submitted to it, and is
+// steered through a control fifo. Header-only: the paths are the test binary's source folder.
+class StandInAgent {
+public:
+    explicit StandInAgent(const SshServer& server) : m_server(server) {}
+
+    static QString screens() {
+        return QStringLiteral(QT_TESTCASE_SOURCEDIR "/PelicarteCore/status/fixtures");
+    }
+    static QString script() {
+        return QStringLiteral(QT_TESTCASE_SOURCEDIR "/support/stand-in-agent.py");
+    }
+    static QString quoted(const QString& value) {
+        return QLatin1Char('\'') + QString(value).replace("'", "'\\''") + QLatin1Char('\'');
+    }
+    // Each agent's state folder lives under this one, named after its tmux session.
+    QString stateRoot() const { return m_server.directory() + QStringLiteral("/agents"); }
+    QString home() const { return m_server.keyUserHome(); }
+
+    // The script under each agent name in the key user's ~/bin, a kc there that starts "claude"
+    // (as the maker's launcher would), and a ~/.profile that puts ~/bin first for login shells.
+    void install(const QStringList& names = {QStringLiteral("claude")}) const {
+        QDir().mkpath(home() + QStringLiteral("/bin"));
+        QDir().mkpath(stateRoot());
+        for (const QString& name : names) {
+            const QString target = home() + QStringLiteral("/bin/") + name;
+            QFile::remove(target);
+            QFile::copy(script(), target);
+            makeExecutable(target);
+        }
+        writeFile(QStringLiteral("bin/kc"),
+                  QStringLiteral("#!/bin/sh\nexec \"$HOME/bin/claude\" ") + quoted(screens()) +
+                      QLatin1Char(' ') + quoted(stateRoot()) + QLatin1Char('\n'));
+        makeExecutable(home() + QStringLiteral("/bin/kc"));
+        writeFile(QStringLiteral(".profile"), QStringLiteral("PATH=\"$HOME/bin:$PATH\"\n"));
+    }
+
+    // A session whose shell starts the agent, typed as a user would; waits until it listens.
+    void start(const QString& session, const QString& agent = QStringLiteral("claude"),
+               const QString& socket = QStringLiteral("default"), int columns = 100,
+               int rows = 41) const {
+        const QString tmux = QStringLiteral("tmux -L ") + quoted(socket);
+        const QString start = home() + QStringLiteral("/bin/") + agent + QLatin1Char(' ') +
+                              quoted(screens()) + QLatin1Char(' ') + quoted(stateRoot());
+        m_server.runAsKeyUser(tmux + QStringLiteral(" new-session -d -x ") +
+                              QString::number(columns) + QStringLiteral(" -y ") +
+                              QString::number(rows) + QStringLiteral(" -s ") + quoted(session) +
+                              QStringLiteral(" && ") + tmux + QStringLiteral(" send-keys -t ") +
+                              quoted(session + ":") + QStringLiteral(" -l ") + quoted(start) +
+                              QStringLiteral(" && ") + tmux + QStringLiteral(" send-keys -t ") +
+                              quoted(session + ":") + QStringLiteral(" Enter"));
+        waitUntil([&] { return QFile::exists(state(session) + QStringLiteral("/control")); });
+        QThread::msleep(300);
+    }
+
+    // One line to the agent's control fifo (see the script).
+    void control(const QString& session, const QString& line) const {
+        QFile fifo(state(session) + QStringLiteral("/control"));
+        if (fifo.open(QIODevice::WriteOnly))
+            fifo.write(line.toUtf8() + '\n');
+        fifo.close();
+        QThread::msleep(300);
+    }
+
+    QString state(const QString& session) const { return stateRoot() + QLatin1Char('/') + session; }
+    // What was submitted, in order.
+    QList<QByteArray> submitted(const QString& session) const {
+        QList<QByteArray> records = read(session, QStringLiteral("submitted")).split('\x1e');
+        records.removeLast();
+        return records;
+    }
+    // The keys the agent read: "enter", "C-u", "text", "pick:<digit>".
+    QStringList events(const QString& session) const {
+        return QString::fromUtf8(read(session, QStringLiteral("events")))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    qsizetype count(const QString& session, const QString& event) const {
+        return events(session).count(event);
+    }
+
+    // Polls (real time, events processed) for up to 20 s.
+    static bool waitUntil(const std::function<bool()>& condition) {
+        for (int i = 0; i < 400 && !condition(); ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(50);
+        }
+        return condition();
+    }
+
+private:
+    QByteArray read(const QString& session, const QString& file) const {
+        QFile f(state(session) + QLatin1Char('/') + file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void writeFile(const QString& path, const QString& text) const {
+        QFile file(home() + QLatin1Char('/') + path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(text.toUtf8());
+    }
+    static void makeExecutable(const QString& path) {
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                        QFile::ReadOther | QFile::ExeOther);
+    }
+
+    const SshServer& m_server;
+};
+
+} // namespace pelicarte::testing

@@ -1,0 +1,157 @@
+#!/usr/bin/python3
+"""A stand-in coding agent for tests, installed under the agent's program name.
+
+Usage: <agent> SCREENS STATE_ROOT
+
+It draws the captured screens of SCREENS (the status fixtures) and gives them a live input box:
+typed or pasted text is a draft in the box, a faint placeholder stands in an empty box; Enter
+submits the draft (appended to STATE/submitted, each followed by a record separator), shows the
+busy screen for a moment and then the ready screen again; C-u clears the box. STATE is
+STATE_ROOT/<tmux session name>; every key it reads is noted in STATE/events, one per line.
+
+Lines written to the fifo STATE/control steer it:
+  <screen name>  show that captured screen as it stands (claude-exited also ends the agent)
+  deaf           Enter no longer submits (the draft stays in the box)
+  busy           stay busy: the busy screen with the draft in its box, Enter queues nothing
+  menu           the permission menu: a digit 1-9 picks (noted as pick:<digit>)
+  live           back to the normal input box
+A submitted "/exit" shows the exit screen and ends the agent, leaving the shell that started it.
+"""
+import os
+import select
+import subprocess
+import sys
+import termios
+import time
+import tty
+
+screens_dir, state_root = sys.argv[1], sys.argv[2]
+session = subprocess.run(["tmux", "display-message", "-p", "#{session_name}"],
+                         capture_output=True, text=True).stdout.rstrip("\n")
+state = os.path.join(state_root, session)
+os.makedirs(state, exist_ok=True)
+control_path = os.path.join(state, "control")
+if not os.path.exists(control_path):
+    os.mkfifo(control_path)
+control = os.open(control_path, os.O_RDWR | os.O_NONBLOCK)
+# The captured screens are 100 columns by 41 rows; a smaller window would wrap their lines.
+size = subprocess.run(["tmux", "display-message", "-p", "#{window_width} #{window_height}"],
+                      capture_output=True, text=True).stdout.split()
+if len(size) == 2 and (int(size[0]) < 100 or int(size[1]) < 41):
+    subprocess.run(["tmux", "resize-window", "-x", str(max(int(size[0]), 100)),
+                    "-y", str(max(int(size[1]), 41))], capture_output=True)
+    time.sleep(0.3)  # the new size reaches the pane a moment later
+
+PLACEHOLDER = "\x1b[2mTry \"write a test for parser.cpp\"\x1b[22m"
+BUSY_SECONDS = 1.0
+
+mode = "live"
+draft = b""
+busy_until = 0.0
+static_screen = None
+
+
+def screen(name):
+    with open(os.path.join(screens_dir, name + ".ansi"), encoding="utf-8") as f:
+        return f.read().split("\n")
+
+
+def note(event):
+    with open(os.path.join(state, "events"), "a", encoding="utf-8") as f:
+        f.write(event + "\n")
+
+
+def with_box(lines):
+    """The screen with the draft, or the placeholder, in its input box (its last glyph line)."""
+    at = max(i for i, line in enumerate(lines) if "\u276f" in line)
+    text = draft.decode("utf-8", errors="replace").split("\n")
+    box = ["\x1b[39m\u276f\u00a0" + (text[0] if draft else PLACEHOLDER) + "\x1b[7m \x1b[0m"]
+    box += ["  " + more for more in text[1:]]
+    return lines[:at] + box + lines[at + 1:]
+
+
+def draw():
+    if static_screen is not None:
+        lines = screen(static_screen)
+    elif mode == "menu":
+        lines = screen("claude-permission")
+    elif mode == "busy" or time.monotonic() < busy_until:
+        lines = with_box(screen("claude-busy"))
+    else:
+        lines = with_box(screen("claude-ready-after-turn"))
+    os.write(1, b"\x1b[H\x1b[2J")
+    subprocess.run(["tmux", "clear-history"], capture_output=True)
+    os.write(1, "\r\n".join(lines).encode("utf-8"))
+
+
+def leave():
+    os.write(1, b"\x1b[H\x1b[2J")
+    subprocess.run(["tmux", "clear-history"], capture_output=True)
+    os.write(1, "\r\n".join(screen("claude-exited")).encode("utf-8") + b"\r\n")
+    termios.tcsetattr(0, termios.TCSADRAIN, saved_tty)
+    sys.exit(0)
+
+
+def submit():
+    global draft, busy_until
+    note("enter")
+    if mode in ("deaf", "busy") or not draft:
+        return
+    with open(os.path.join(state, "submitted"), "ab") as f:
+        f.write(draft + b"\x1e")
+    if draft.strip() == b"/exit":
+        leave()
+    draft = b""
+    busy_until = time.monotonic() + BUSY_SECONDS
+
+
+def take_input(chunk):
+    global draft, static_screen, mode
+    if chunk == b"\r":
+        submit()
+    elif chunk == b"\x15":
+        note("C-u")
+        draft = b""
+    elif mode == "menu" and chunk.isdigit() and len(chunk) == 1 and chunk != b"0":
+        note("pick:" + chunk.decode())
+        mode = "live"
+        static_screen = "claude-after-pick"
+    else:
+        note("text")
+        draft += chunk.replace(b"\r", b"\n")
+
+
+def take_control(line):
+    global mode, static_screen
+    if line in ("deaf", "busy", "menu", "live"):
+        mode, static_screen = line, None
+    elif line == "claude-exited":
+        leave()
+    elif line:
+        static_screen = line
+
+
+saved_tty = termios.tcgetattr(0)
+tty.setraw(0)
+pending_control = b""
+was_busy = False
+draw()
+while True:
+    ready, _, _ = select.select([0, control], [], [], 0.1)
+    changed = False
+    if 0 in ready:
+        chunk = os.read(0, 65536)
+        if not chunk:
+            break
+        take_input(chunk)
+        changed = True
+    if control in ready:
+        pending_control += os.read(control, 4096)
+        while b"\n" in pending_control:
+            line, pending_control = pending_control.split(b"\n", 1)
+            take_control(line.decode().strip())
+            changed = True
+    busy = time.monotonic() < busy_until
+    if changed or busy != was_busy:
+        draw()
+    was_busy = busy
