@@ -336,13 +336,15 @@ size_t Terminal::printCellRun(ByteSlice run, size_t i, size_t lookahead) {
     const bool mapped = charset && !charset->empty();
     const uint8_t* p = run.data() + i;
     const uint8_t* const end = run.data() + run.size();
-    // Words are read up to here. A sequence cut off by the run's end is broken in its word: the
-    // control after the run, or the zeros after the run's last bytes, are no continuation bytes.
-    const uint8_t* const readable = end + lookahead;
+    // A whole word is read where one starts before wordEnd. A sequence cut off by the run's end is
+    // broken in its word: the control after the run, or the zeros after the run's last bytes, are
+    // no continuation bytes.
+    const size_t readable = run.size() + lookahead;
+    const uint8_t* const wordEnd = run.data() + (readable >= 3 ? readable - 3 : 0);
     // The next such character as a cell, moving p past it; width 0 for none.
     const auto next = [&]() -> BufferLine::RunCell {
         uint32_t word = 0;
-        if (readable - p >= 4) [[likely]] {
+        if (p < wordEnd) [[likely]] {
             std::memcpy(&word, p, sizeof word);
         } else if (p < end) {
             word = loadPrintRunTail(p, static_cast<size_t>(end - p));
