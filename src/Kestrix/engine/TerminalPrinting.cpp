@@ -5,7 +5,6 @@
 #include "Kestrix/engine/GraphemeRules.h"
 #include "Kestrix/engine/UnicodeWidthData.h"
 
-#include <bit>
 #include <cstring>
 
 namespace kestrix {
