@@ -103,8 +103,7 @@ public:
         const std::uint32_t style = styleIndex(CellStyle(attribute));
         std::uint64_t* const out = cells_.data();
         const std::uint64_t secondColumn = storedCell::pack(0, 0, style);
-        // Locals rather than the result's fields, which would be stored on every cell.
-        RunCell written;
+        // A local rather than the result's field, which would be stored on every cell.
         RunCell pending;
         int x = col;
         for (RunCell cell = next(); cell.width != 0; cell = next()) {
@@ -117,10 +116,16 @@ public:
             out[x + cell.width - 1] = secondColumn;
             out[x] = storedCell::pack(cell.code, cell.width, style);
             x += cell.width;
-            written = cell;
         }
-        if (written.width != 0) {
+        RunCell written;
+        if (x != col) {
             ++generation;
+            // The last cell written is read back rather than kept in registers for every cell:
+            // the one left of x, or the wide one whose second column that is (an index rather
+            // than a branch, which a mix of widths would mispredict).
+            const bool second = storedCell::width(out[x - 1]) == 0;
+            const std::uint64_t cell = out[x - 1 - static_cast<int>(second)];
+            written = {storedCell::code(cell), storedCell::width(cell)};
         }
         col = x;
         return {written, pending};

@@ -208,28 +208,52 @@ constexpr Widths paintWidths() {
 
 constexpr Widths planeWidths = paintWidths();
 
+// The standalone widths: no surrogate or regional indicator stands in a cell alone.
+constexpr std::int8_t standaloneWidth(std::size_t rune) {
+    const bool surrogate = rune >= 0xD800 && rune <= 0xDFFF;
+    const bool regional = rune >= 0x1F1E6 && rune <= 0x1F1FF;
+    return surrogate || regional ? 0 : planeWidths[rune];
+}
+
 constexpr std::size_t blockSize = 256;
 constexpr std::size_t blockCount = UnicodeUtil::tableRange / blockSize;
 
-constexpr bool isUniformBlock(std::size_t block) {
+template <typename Width> constexpr bool isUniformBlock(std::size_t block, Width width) {
     const std::size_t start = block * blockSize;
     for (std::size_t i = 1; i < blockSize; ++i) {
-        if (planeWidths[start + i] != planeWidths[start]) {
+        if (width(start + i) != width(start)) {
             return false;
         }
     }
     return true;
 }
 
+constexpr std::int8_t planeWidth(std::size_t rune) {
+    return planeWidths[rune];
+}
+
+// Whether a block's standalone widths differ from its widths.
+constexpr bool hasStandaloneBlock(std::size_t block) {
+    for (std::size_t rune = block * blockSize; rune < (block + 1) * blockSize; ++rune) {
+        if (standaloneWidth(rune) != planeWidths[rune]) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Blocks of cells of their own: those of mixed widths, then the standalone variants of mixed
+// widths that differ from them.
 constexpr std::size_t mixedBlocks() {
     std::size_t count = 0;
     for (std::size_t block = 0; block < blockCount; ++block) {
-        count += isUniformBlock(block) ? 0 : 1;
+        count += isUniformBlock(block, planeWidth) ? 0 : 1;
+        count += hasStandaloneBlock(block) && !isUniformBlock(block, standaloneWidth) ? 1 : 0;
     }
     return count;
 }
 
-// The two-level width table: blocks of one width share one of four uniform blocks (widths -1 to
+// The two-level width tables: blocks of one width share one of four uniform blocks (widths -1 to
 // 2, the first four); every other block has cells of its own.
 struct WidthTable {
     static constexpr std::size_t cellCount = (4 + mixedBlocks()) * blockSize;
@@ -237,8 +261,25 @@ struct WidthTable {
                                                             "UnicodeUtil::widthCellCount");
 
     std::array<std::uint8_t, blockCount> blocks{};
+    std::array<std::uint8_t, blockCount> standaloneBlocks{};
     std::array<std::int8_t, cellCount> cells{};
 };
+
+// Points blocks[block] at the cells of width for it, appending them at next unless uniform.
+template <typename Width>
+constexpr void placeBlock(WidthTable& table, std::array<std::uint8_t, blockCount>& blocks,
+                          std::size_t block, Width width, std::size_t& next) {
+    const std::size_t start = block * blockSize;
+    if (isUniformBlock(block, width)) {
+        blocks[block] = static_cast<std::uint8_t>(width(start) + 1);
+        return;
+    }
+    blocks[block] = static_cast<std::uint8_t>(next);
+    for (std::size_t i = 0; i < blockSize; ++i) {
+        table.cells[next * blockSize + i] = width(start + i);
+    }
+    ++next;
+}
 
 constexpr WidthTable makeWidthTable() {
     WidthTable table;
@@ -250,16 +291,11 @@ constexpr WidthTable makeWidthTable() {
     }
     std::size_t next = 4;
     for (std::size_t block = 0; block < blockCount; ++block) {
-        const std::size_t start = block * blockSize;
-        if (isUniformBlock(block)) {
-            table.blocks[block] = static_cast<std::uint8_t>(planeWidths[start] + 1);
-            continue;
+        placeBlock(table, table.blocks, block, planeWidth, next);
+        table.standaloneBlocks[block] = table.blocks[block];
+        if (hasStandaloneBlock(block)) {
+            placeBlock(table, table.standaloneBlocks, block, standaloneWidth, next);
         }
-        table.blocks[block] = static_cast<std::uint8_t>(next);
-        for (std::size_t i = 0; i < blockSize; ++i) {
-            table.cells[next * blockSize + i] = planeWidths[start + i];
-        }
-        ++next;
     }
     return table;
 }
@@ -280,6 +316,8 @@ const std::array<UnicodeUtil::AcceptRange, 5> UnicodeUtil::acceptRanges = {{
 
 const std::array<std::uint8_t, UnicodeUtil::tableRange / 256> UnicodeUtil::widthBlocks =
     widthTable.blocks;
+const std::array<std::uint8_t, UnicodeUtil::tableRange / 256> UnicodeUtil::standaloneBlocks =
+    widthTable.standaloneBlocks;
 const std::array<std::int8_t, UnicodeUtil::widthCellCount> UnicodeUtil::widthCells =
     widthTable.cells;
 

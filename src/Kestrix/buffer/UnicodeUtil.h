@@ -38,14 +38,20 @@ struct UnicodeUtil {
     static int tableWidth(char32_t rune) {
         return widthCells[(std::size_t{widthBlocks[rune >> 8]} << 8) | (rune & 0xFF)];
     }
-    // Four blocks of one width each, then one per block of mixed widths; where the table is built
-    // checks the count.
-    static constexpr std::size_t widthCellCount = 102 * 256;
+    // The same, but 0 also for code points that never stand in a cell alone: surrogates, and
+    // regional indicators, which pair up. Blocks of their own over the same cells.
+    static int standaloneTableWidth(char32_t rune) {
+        return widthCells[(std::size_t{standaloneBlocks[rune >> 8]} << 8) | (rune & 0xFF)];
+    }
+    // Four blocks of one width each, then one per block of mixed widths, then those only the
+    // standalone widths have; where the table is built checks the count.
+    static constexpr std::size_t widthCellCount = 103 * 256;
     // 1 when the code point lies in one of the ranges 0...max of the sorted table, else 0.
     static int bisearch(char32_t rune, std::span<const LH> table, int max);
 
 private:
     static const std::array<std::uint8_t, tableRange / 256> widthBlocks;
+    static const std::array<std::uint8_t, tableRange / 256> standaloneBlocks;
     static const std::array<std::int8_t, widthCellCount> widthCells;
 };
 

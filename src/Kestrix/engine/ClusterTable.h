@@ -29,8 +29,8 @@ public:
         if (((cached.scalar ^ scalar) & interned) != 0) [[unlikely]] {
             cached = {scalar, internScalar(scalar)};
         }
-        return static_cast<int32_t>((static_cast<uint32_t>(cached.code) & interned) |
-                                    (scalar & ~interned));
+        return static_cast<int32_t>(scalar ^
+                                    ((static_cast<uint32_t>(cached.code) ^ scalar) & interned));
     }
     std::u32string character(int32_t code) const;
     // The scalars of a code; single is storage for a code that is its own scalar. Empty for 0.

@@ -563,11 +563,11 @@ bool EscapeSequenceParser::reportError(ParserState state, ByteSlice data, size_t
     return errorHandler(record).abort;
 }
 
-inline void EscapeSequenceParser::printRun(ByteSlice run, bool ascii) {
+inline void EscapeSequenceParser::printRun(ByteSlice run, bool ascii, size_t lookahead) {
     if (printHandler) {
         printHandler(run);
     } else if (terminal != nullptr) {
-        terminal->handlePrint(run, ascii);
+        terminal->handlePrint(run, ascii, lookahead);
     }
 }
 
@@ -594,7 +594,7 @@ inline void EscapeSequenceParser::printRun(ByteSlice run, bool ascii) {
                 seen |= 0x19;
                 end = scanPrintable(bytes, end + 1, n, seen);
             }
-            printRun(ByteSlice(bytes + i, end - i), (seen & 0x8080808080808080ULL) == 0);
+            printRun(ByteSlice(bytes + i, end - i), (seen & 0x8080808080808080ULL) == 0, n - end);
             i = end;
             continue;
         }

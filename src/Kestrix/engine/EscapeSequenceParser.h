@@ -81,7 +81,8 @@ private:
     void unhookDcs(ByteSlice data, int64_t& dcsStart, size_t i);
     bool reportError(ParserState state, ByteSlice data, size_t i, int64_t printStart,
                      int64_t dcsStart);
-    void printRun(ByteSlice run, bool ascii);
+    // lookahead as the terminal takes it.
+    void printRun(ByteSlice run, bool ascii, size_t lookahead = 0);
     size_t parseGround(ByteSlice data, size_t i, ParserState& state);
 
     TransitionTable table_;

@@ -285,12 +285,14 @@ public:
     // Control functions, called by the parser's dispatch.
     void handlePrint(ByteSlice run);
     // The same for a run whose caller already knows whether every byte is below 0x80; inline, so
-    // that the parser calls the printer it needs at once.
-    void handlePrint(ByteSlice run, bool ascii) {
+    // that the parser calls the printer it needs at once. lookahead is how many bytes after the
+    // run may be read though never printed; when there are any, the first is the control that
+    // ended the run.
+    void handlePrint(ByteSlice run, bool ascii, size_t lookahead = 0) {
         if (ascii && !charset && putbackLength_ == 0 && !insertMode && !marginMode) {
             printAscii(run);
         } else {
-            printGeneral(run);
+            printGeneral(run, lookahead);
         }
     }
     void resetReadingBuffer() { putbackLength_ = 0; }
@@ -494,10 +496,10 @@ private:
     void wrapCursor();
     void printAscii(ByteSlice run);
     void printAsciiWrapping(ByteSlice run);
-    void printGeneral(ByteSlice run);
+    void printGeneral(ByteSlice run, size_t lookahead);
     size_t finishPutback(ByteSlice run);
     size_t printOne(ByteSlice run, size_t i);
-    size_t printCellRun(ByteSlice run, size_t i);
+    size_t printCellRun(ByteSlice run, size_t i, size_t lookahead);
     void storeCellRun(std::span<const int32_t> codes, std::span<const int8_t> widths);
     // Sets lastGraphic_ field by field: a whole CharData built on the stack and copied in makes
     // the copy's wide load wait for the narrow stores that built it, on every print run.

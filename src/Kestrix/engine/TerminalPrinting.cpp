@@ -5,7 +5,6 @@
 #include "Kestrix/engine/GraphemeRules.h"
 #include "Kestrix/engine/UnicodeWidthData.h"
 
-#include <bit>
 #include <cstring>
 
 namespace kestrix {
@@ -189,64 +188,73 @@ char32_t decodeScalar(const uint8_t* p, size_t length) {
 
 constexpr char32_t replacementCharacter = 0xFFFD;
 
-// Decodes a whole sequence of two to four bytes at p when it is valid, without loops.
-inline bool decodeWhole(const uint8_t* p, uint32_t length, char32_t& s) {
-    const UnicodeUtil::AcceptRange accept =
-        UnicodeUtil::acceptRanges[UnicodeUtil::first[p[0]] >> 4];
-    bool valid = p[1] >= accept.lo && p[1] <= accept.hi;
-    s = (char32_t{p[0]} & (0x7FU >> length)) << 6 | (p[1] & 0x3FU);
-    if (length >= 3) {
-        valid = valid && (p[2] & 0xC0) == 0x80;
-        s = s << 6 | (p[2] & 0x3FU);
+// The length of the sequence a lead byte starts when it can start a valid one of two to four
+// bytes, else 0 (ASCII, continuation bytes, and leads no valid sequence has).
+constexpr std::array<uint8_t, 256> printRunLeadLengths = [] {
+    std::array<uint8_t, 256> lengths{};
+    for (size_t b = 0xC2; b <= 0xF4; ++b) {
+        lengths[b] = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
     }
-    if (length == 4) {
-        valid = valid && (p[3] & 0xC0) == 0x80;
-        s = s << 6 | (p[3] & 0x3FU);
-    }
-    return valid;
-}
+    return lengths;
+}();
 
-// What a sequence of two to four bytes looks like in a big-endian word that starts with it: the
-// payload bits of its lead, the continuation bytes that must follow, and how far its payload sits
-// above bit 0. Indexed by length, so that no mask is shifted into place per character.
-struct SequenceShape {
-    uint32_t leadBits;
-    uint32_t continuationMask;
-    uint32_t continuations;
-    uint32_t unusedBits;
+// What a sequence of two to four bytes looks like in a little-endian word that starts with it:
+// the payload bits of its lead, how far its continuation bytes sit below the word's top and its
+// payload above bit 0, and the least scalar its length may carry. Indexed by length, so that
+// nothing is shifted into place per character; eight bytes, which an address scales by.
+struct PrintRunShape {
+    uint8_t leadBits;
+    uint8_t continuationShift;
+    uint8_t payloadShift;
+    uint32_t least;
 };
+static_assert(sizeof(PrintRunShape) == 8);
 
-constexpr std::array<SequenceShape, 5> printSequenceShapes{{
+constexpr std::array<PrintRunShape, 5> printRunShapes{{
     {},
     {},
-    {0x1F, 0x00C00000, 0x00800000, 12},
-    {0x0F, 0x00C0C000, 0x00808000, 6},
-    {0x07, 0x00C0C0C0, 0x00808080, 0},
+    {0x1F, 16, 12, 0x80},
+    {0x0F, 8, 6, 0x800},
+    {0x07, 0, 0, 0x10000},
 }};
 
-// Decodes a whole sequence of two to four bytes at p from one four-byte load, with no branch on
-// its length: a random mix of lengths would mispredict one. Four bytes must be readable at p;
-// those past the sequence are read and dropped. lead is the lead byte's entry in the table of
-// first bytes.
-inline bool decodeFromWord(const uint8_t* p, uint8_t lead, uint32_t length, char32_t& s) {
+// Stands for a broken sequence: beyond every scalar, so that the check for planes beyond the
+// width table catches it with no branch of its own.
+constexpr char32_t brokenPrintRunScalar = 0xFFFFFFFF;
+
+// The scalar of the sequence of two to four bytes that word starts with (read in memory order),
+// or brokenPrintRunScalar when a byte is no continuation or the form is overlong. A check of the
+// decoded value stands for the ranges of the second byte (surrogates are left to the width
+// lookup), and no branch depends on the length, which a random mix of lengths would mispredict.
+// Bytes past the sequence are dropped.
+inline char32_t decodePrintRunScalar(uint32_t word, uint32_t length) {
+    const PrintRunShape& shape = printRunShapes[length];
+    const uint32_t strayBytes = ((word & 0xC0C0C000U) ^ 0x80808000U) << shape.continuationShift;
+    const char32_t s = ((word & shape.leadBits) << 18 | (word & 0x3F00U) << 4 |
+                        (word & 0x3F0000U) >> 10 | (word & 0x3F000000U) >> 24) >>
+                       shape.payloadShift;
+    return (strayBytes != 0) | (s < shape.least) ? brokenPrintRunScalar : s;
+}
+
+// The last one to three bytes of a run as the start of a word; the zeros after them are no
+// continuation bytes.
+[[gnu::noinline]] uint32_t loadPrintRunTail(const uint8_t* p, size_t count) {
     uint32_t word = 0;
-    std::memcpy(&word, p, sizeof word);
-    word = __builtin_bswap32(word);
-    const SequenceShape& shape = printSequenceShapes[length];
-    const UnicodeUtil::AcceptRange accept = UnicodeUtil::acceptRanges[lead >> 4];
-    const uint32_t second = (word >> 16) & 0xFFU;
-    const bool valid =
-        (static_cast<unsigned>(second - accept.lo <= static_cast<uint32_t>(accept.hi - accept.lo)) &
-         static_cast<unsigned>((word & shape.continuationMask) == shape.continuations)) != 0;
-    const uint32_t bits = ((word >> 24) & shape.leadBits) << 18 | ((word >> 4) & 0x3F000U) |
-                          ((word >> 2) & 0xFC0U) | (word & 0x3FU);
-    s = bits >> shape.unusedBits;
-    return valid;
+    for (size_t k = 0; k < count; ++k) {
+        word |= uint32_t{p[k]} << (8 * k);
+    }
+    return word;
+}
+
+// The width a scalar beyond the width table prints with; 0 for a broken sequence or one past the
+// last scalar.
+[[gnu::noinline]] int printRunHighPlaneWidth(char32_t s) {
+    return s > 0x10FFFF ? 0 : UnicodeUtil::columnWidth(s);
 }
 
 } // namespace
 
-void Terminal::printGeneral(ByteSlice run) {
+void Terminal::printGeneral(ByteSlice run, size_t lookahead) {
     updateRange(buffer_->y());
     size_t i = 0;
     if (putbackLength_ > 0) {
@@ -259,7 +267,7 @@ void Terminal::printGeneral(ByteSlice run) {
     const bool runs = !insertMode && wraparound;
     while (i < run.size()) {
         if (runs && !lastStoredJoiner_) {
-            const size_t next = printCellRun(run, i);
+            const size_t next = printCellRun(run, i, lookahead);
             if (next > i) {
                 i = next;
                 continue;
@@ -323,40 +331,44 @@ size_t Terminal::printOne(ByteSlice run, size_t i) {
 // Characters that stand on their own, one or two columns wide and nothing that joins a cluster
 // or pairs up, are decoded and written to the row one after another, each as soon as it is
 // decoded. Returns where that stopped: at the first byte that needs the per-character path.
-size_t Terminal::printCellRun(ByteSlice run, size_t i) {
+size_t Terminal::printCellRun(ByteSlice run, size_t i, size_t lookahead) {
     const bool mapped = charset && !charset->empty();
-    // The next such character as a cell, moving i past it; width 0 for none.
+    const uint8_t* p = run.data() + i;
+    const uint8_t* const end = run.data() + run.size();
+    // A whole word is read where one starts before wordEnd. A sequence cut off by the run's end is
+    // broken in its word: the control after the run, or the zeros after the run's last bytes, are
+    // no continuation bytes.
+    const size_t readable = run.size() + lookahead;
+    const uint8_t* const wordEnd = run.data() + (readable >= 3 ? readable - 3 : 0);
+    // The next such character as a cell, moving p past it; width 0 for none.
     const auto next = [&]() -> BufferLine::RunCell {
-        if (i >= run.size()) {
+        uint32_t word = 0;
+        if (p < wordEnd) [[likely]] {
+            std::memcpy(&word, p, sizeof word);
+        } else if (p < end) {
+            word = loadPrintRunTail(p, static_cast<size_t>(end - p));
+        } else {
             return {};
         }
-        const uint8_t b = run[i];
-        if (b < 0x80) {
-            if (mapped || b == 0x7F) {
+        const auto lead = static_cast<uint8_t>(word);
+        const uint32_t length = printRunLeadLengths[lead];
+        if (length == 0) {
+            // At the run's end the word starts with the control after it.
+            if (p >= end || lead >= 0x80 || mapped || lead == 0x7F) {
                 return {};
             }
-            ++i;
-            return {b, 1};
+            ++p;
+            return {lead, 1};
         }
-        // The length from the lead byte's leading ones rather than the table: the next
-        // character's position waits on it, and a load would add to that wait.
-        const auto length = static_cast<uint32_t>(std::countl_one(b));
-        char32_t s = 0;
-        const uint8_t lead = UnicodeUtil::first[b];
-        if (lead == UnicodeUtil::invalidByte || length < 2) {
+        const char32_t s = decodePrintRunScalar(word, length);
+        // Surrogates and regional indicators have no standalone width: the per-character path
+        // replaces the one and pairs the other.
+        const int width = s < UnicodeUtil::tableRange ? UnicodeUtil::standaloneTableWidth(s)
+                                                      : printRunHighPlaneWidth(s);
+        if (width < 1) {
             return {};
         }
-        const size_t left = run.size() - i;
-        const bool whole = left >= 4 ? decodeFromWord(run.data() + i, lead, length, s)
-                                     : left >= length && decodeWhole(run.data() + i, length, s);
-        if (!whole) {
-            return {};
-        }
-        const int width = UnicodeWidthData::columnWidth(s);
-        if (width < 1 || GraphemeRules::isRegionalIndicator(s)) {
-            return {};
-        }
-        i += length;
+        p += length;
         return {codeForScalar(s), width};
     };
     Buffer& b = *buffer_;
@@ -377,7 +389,7 @@ size_t Terminal::printCellRun(ByteSlice run, size_t i) {
         storeCellRun(std::span(&filled.pending.code, 1), std::span(&width, 1));
     }
     lastStoredJoiner_ = false;
-    return i;
+    return static_cast<size_t>(p - run.data());
 }
 
 void Terminal::storeCellRun(std::span<const int32_t> codes, std::span<const int8_t> widths) {

@@ -59,6 +59,26 @@ TEST(UnicodeUtilTest, ColumnWidths) {
     }
 }
 
+// Every code point of the table's planes: the standalone width is the width, but 0 for
+// surrogates and regional indicators.
+TEST(UnicodeUtilTest, StandaloneWidthsDropOnlySurrogatesAndRegionalIndicators) {
+    int differing = 0;
+    for (char32_t rune = 0; rune < UnicodeUtil::tableRange; ++rune) {
+        const bool alone =
+            !(rune >= 0xD800 && rune <= 0xDFFF) && !(rune >= 0x1F1E6 && rune <= 0x1F1FF);
+        const int expected = alone ? UnicodeUtil::tableWidth(rune) : 0;
+        if (UnicodeUtil::standaloneTableWidth(rune) != expected) {
+            ADD_FAILURE() << std::hex << static_cast<unsigned>(rune);
+            if (++differing > 10) {
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(UnicodeUtil::standaloneTableWidth(0x1F1E5), 1);
+    EXPECT_EQ(UnicodeUtil::standaloneTableWidth(0x1F200), 2);
+    EXPECT_EQ(UnicodeUtil::standaloneTableWidth(0xE000), 1);
+}
+
 TEST(UnicodeUtilTest, BisearchFindsRangeEdgesOnly) {
     const auto table = UnicodeUtil::wideTable();
     const int max = static_cast<int>(table.size()) - 1;

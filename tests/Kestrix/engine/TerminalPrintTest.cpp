@@ -1,6 +1,10 @@
 #include "TerminalTestSupport.h"
 
+#include "Kestrix/buffer/Utf8.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace kestrix;
 using namespace kestrix::test;
@@ -26,6 +30,23 @@ void expectScreens(const std::vector<ScreenCase>& cases, int cols, int rows,
             EXPECT_EQ(terminal.getCursorLocation().first, c.cursorX) << "input: " << c.input;
         }
     }
+}
+
+// Every cell of the screen as its text and width, and the cursor.
+std::string printTestCells(Terminal& terminal) {
+    std::string out;
+    for (int row = 0; row < terminal.rows(); ++row) {
+        const BufferLinePtr line = terminal.getLine(row);
+        for (const CharData& cell : line->getData()) {
+            for (const char32_t c : terminal.getCharacter(cell)) {
+                appendUtf8(out, c);
+            }
+            out += "/" + std::to_string(cell.width) + " ";
+        }
+        out += "\n";
+    }
+    const auto [x, y] = terminal.getCursorLocation();
+    return out + "cursor " + std::to_string(x) + "," + std::to_string(y);
 }
 
 } // namespace
@@ -84,6 +105,33 @@ TEST(TerminalPrintTest, DecodesMixedLengthsWithBytesToSpare) {
              "\u4e2d\u00c0\u00afabcd", 8},
         },
         20, 3);
+}
+
+// Whole runs take the path that stores cells as they are decoded; fed a byte at a time, every
+// character takes the per-character path instead. Both leave the same cells: every length,
+// characters on halves of wide ones and across the right edge, broken and overlong sequences,
+// surrogates, scalars past the last, regional indicators, marks and joiners.
+TEST(TerminalPrintTest, RunsStoreWhatCharacterByCharacterPrintingStores) {
+    const std::vector<std::string> pieces = {
+        "a", "\u03b1", "\u4e2d", "\uac00", "\U0001F600", "\u2713", "\U00020000", "\U0010FFFF",
+        "\U0001F1E6", "\U0001F1FF", "\u0301", "\u200d", "\ufe0f", "\U0001F3FB", "\u0080",
+        "\u07ff", "\u0800", "\uffff", "\U00010000", "\xed\xa0\x80", "\xe0\x9f\xbf",
+        "\xf0\x8f\xbf\xbf", "\xf4\x90\x80\x80", "\xc1\xbf", "\xe4\xb8", "\xff", "\x1b[2;7H",
+        "\x1b[1;1H", "\r\n", "\x1b[2b"};
+    std::mt19937 random(3);
+    for (int round = 0; round < 40; ++round) {
+        std::string input;
+        for (int i = 0; i < 120; ++i) {
+            input += pieces[random() % pieces.size()];
+        }
+        Terminal whole(nullptr, smallOptions(11, 4));
+        whole.feed(input);
+        Terminal bytewise(nullptr, smallOptions(11, 4));
+        for (const char byte : input) {
+            bytewise.feed(std::string(1, byte));
+        }
+        EXPECT_EQ(printTestCells(whole), printTestCells(bytewise)) << "round " << round;
+    }
 }
 
 TEST(TerminalPrintTest, BrokenSequenceAcrossRunsKeepsTheBreakingByte) {
