@@ -35,6 +35,7 @@ TEST(DiagnosticsScrub, RemovesSecretsAndKeepsTheRest) {
          "[REDACTED TOKEN] [REDACTED TOKEN] [REDACTED TOKEN]"},
         {"risk-abcdefghijklmnop", "risk-abcdefghijklmnop"},
         {"", ""},
+        {"a 😀 token=😀x and sk-abcdefghijklmnop 😀", "a 😀 token=[REDACTED] and [REDACTED TOKEN] 😀"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DiagnosticsScrub::scrub(QString::fromUtf8(c.input)),
