@@ -93,18 +93,30 @@ QString replaced(const QString& text, const Replacement& step,
     return result;
 }
 
+// Matching refuses text that holds half of a character (a lone surrogate, as a cut can leave),
+// which would leave every secret in it: such halves become U+FFFD first.
+QString withWholeCharacters(const QString& text) {
+    if (text.isValidUtf16())
+        return text;
+    QString whole = text;
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        if (whole[i].isHighSurrogate() && i + 1 < whole.size() && whole[i + 1].isLowSurrogate())
+            ++i;
+        else if (whole[i].isSurrogate())
+            whole[i] = QChar::ReplacementCharacter;
+    }
+    return whole;
+}
+
 } // namespace
 
 QString scrub(const QString& text) {
-    // The text is checked once: the replacements keep whole characters, so every step's text
-    // is as valid as the first.
-    const QRegularExpression::MatchOptions options =
-        text.isValidUtf16() ? QRegularExpression::DontCheckSubjectStringMatchOption
-                            : QRegularExpression::NoMatchOption;
-    QString result = text;
+    // The text is made valid once: the replacements keep whole characters, so every step's text
+    // is as valid as the first and need not be checked again.
+    QString result = withWholeCharacters(text);
     for (const Replacement& step : replacements()) {
         if (step.pattern.isValid())
-            result = replaced(result, step, options);
+            result = replaced(result, step, QRegularExpression::DontCheckSubjectStringMatchOption);
     }
     return result;
 }

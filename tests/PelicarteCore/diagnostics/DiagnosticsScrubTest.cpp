@@ -42,3 +42,12 @@ TEST(DiagnosticsScrub, RemovesSecretsAndKeepsTheRest) {
                   QString::fromUtf8(c.expected))
             << c.input;
 }
+
+// Half of a character, as a cut through an emoji leaves, once made matching find nothing in the
+// whole text: it becomes U+FFFD, and the secrets around it are removed.
+TEST(DiagnosticsScrub, ALoneSurrogateNeitherHidesSecretsNorSurvives) {
+    const QString text = QStringLiteral("password=hunter2 ") + QChar(0xD83D) +
+                         QStringLiteral(" sk-abcdefghijklmnop ") + QChar(0xDE00);
+    EXPECT_EQ(DiagnosticsScrub::scrub(text), QStringLiteral("password=[REDACTED] \uFFFD "
+                                                            "[REDACTED TOKEN] \uFFFD"));
+}
