@@ -24,6 +24,14 @@ void TerminalChunkCoalescer::append(const QByteArray& chunk) {
     m_pendingBytes += m_pending.back().size();
 }
 
+bool TerminalChunkCoalescer::waitForRoom(std::int64_t chunkBytes,
+                                         std::chrono::milliseconds limit) {
+    std::unique_lock lock(m_lock);
+    return m_drained.wait_for(lock, limit, [&] {
+        return m_pendingBytes + chunkBytes <= m_maxPendingBytes || chunkBytes > m_maxPendingBytes;
+    });
+}
+
 void TerminalChunkCoalescer::finish() {
     const std::lock_guard guard(m_lock);
     m_finished = true;
@@ -56,6 +64,7 @@ TerminalChunkCoalescer::Drained TerminalChunkCoalescer::drain(std::int64_t maxBy
     m_pendingBytes -= result.data.size();
     result.closed = m_finished;
     result.overflowed = std::exchange(m_overflowedSinceLastReport, false);
+    m_drained.notify_all();
     return result;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -25,6 +27,9 @@ public:
     TerminalChunkCoalescer& operator=(const TerminalChunkCoalescer&) = delete;
 
     void append(const QByteArray& chunk);
+    // Waits at most limit for a drain to make room for chunkBytes beside the pending bytes; true
+    // when they fit (a chunk larger than the cap never waits).
+    bool waitForRoom(std::int64_t chunkBytes, std::chrono::milliseconds limit);
     void finish();
     // At most maxBytes (negative counts as 0); reports and clears the overflow flag.
     Drained drain(std::int64_t maxBytes);
@@ -32,6 +37,7 @@ public:
 
 private:
     mutable std::mutex m_lock;
+    std::condition_variable m_drained;
     // The chunks as they came, oldest first, and their total size: an append never moves the
     // bytes already pending, which a single buffer drained from its front did on every append.
     std::deque<QByteArray> m_pending;

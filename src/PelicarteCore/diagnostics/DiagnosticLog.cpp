@@ -28,6 +28,57 @@ void mirrorToSystemLog(DiagnosticEntry::Level level, const QString& category,
     syslog(level == DiagnosticEntry::Level::info ? LOG_INFO : LOG_ERR, "%s", text.constData());
 }
 
+const QString& diagnosticLogUpperLevelName(DiagnosticEntry::Level level) {
+    static const QString names[] = {
+        DiagnosticEntry::levelName(DiagnosticEntry::Level::info).toUpper(),
+        DiagnosticEntry::levelName(DiagnosticEntry::Level::warning).toUpper(),
+        DiagnosticEntry::levelName(DiagnosticEntry::Level::error).toUpper(),
+    };
+    return names[static_cast<int>(level)];
+}
+
+void diagnosticLogPutDigits(char* out, int value, int count) {
+    for (int i = count - 1; i >= 0; --i, value /= 10)
+        out[i] = char('0' + value % 10);
+}
+
+// The time in UTC as "yyyy-MM-ddTHH:mm:ss.zzz". The locale's formatter costs more than all the
+// rest of a line, so four-digit years, every time the log sees, are written digit by digit.
+void diagnosticLogAppendStamp(QString& out, const QDateTime& timestamp) {
+    const QDateTime utc = timestamp.toUTC();
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    utc.date().getDate(&year, &month, &day);
+    if (!utc.isValid() || year < 1000 || year > 9999) {
+        out += utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+        return;
+    }
+    const QTime time = utc.time();
+    char stamp[] = "0000-00-00T00:00:00.000";
+    diagnosticLogPutDigits(stamp, year, 4);
+    diagnosticLogPutDigits(stamp + 5, month, 2);
+    diagnosticLogPutDigits(stamp + 8, day, 2);
+    diagnosticLogPutDigits(stamp + 11, time.hour(), 2);
+    diagnosticLogPutDigits(stamp + 14, time.minute(), 2);
+    diagnosticLogPutDigits(stamp + 17, time.second(), 2);
+    diagnosticLogPutDigits(stamp + 20, time.msec(), 3);
+    out += QLatin1String(stamp, sizeof(stamp) - 1);
+}
+
+// Room for a line but its category and message.
+constexpr qsizetype diagnosticLogLineFrame = 40;
+
+void diagnosticLogAppendLine(QString& out, const DiagnosticEntry& entry) {
+    diagnosticLogAppendStamp(out, entry.timestamp);
+    out += QLatin1String("Z ");
+    out += diagnosticLogUpperLevelName(entry.level);
+    out += QLatin1String(" [");
+    out += entry.category;
+    out += QLatin1String("] ");
+    out += entry.message;
+}
+
 } // namespace
 
 DiagnosticLog::DiagnosticLog(int capacity, const std::optional<QString>& directory,
@@ -100,10 +151,18 @@ void DiagnosticLog::clear() {
 }
 
 QString DiagnosticLog::formattedText() const {
-    QStringList lines;
-    for (const DiagnosticEntry& entry : snapshot())
-        lines << formattedLine(entry);
-    return lines.join(QLatin1Char('\n'));
+    const QList<DiagnosticEntry> entries = snapshot();
+    qsizetype length = 0;
+    for (const DiagnosticEntry& entry : entries)
+        length += diagnosticLogLineFrame + entry.category.size() + entry.message.size();
+    QString text;
+    text.reserve(length);
+    for (const DiagnosticEntry& entry : entries) {
+        if (!text.isEmpty())
+            text += QLatin1Char('\n');
+        diagnosticLogAppendLine(text, entry);
+    }
+    return text;
 }
 
 std::optional<QString> DiagnosticLog::currentLogFileURL() const {
@@ -146,9 +205,10 @@ QStringList DiagnosticLog::filesToPrune(const QStringList& names, int olderThanD
 }
 
 QString DiagnosticLog::formattedLine(const DiagnosticEntry& entry) {
-    return entry.timestamp.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
-           QStringLiteral("Z ") + DiagnosticEntry::levelName(entry.level).toUpper() +
-           QStringLiteral(" [") + entry.category + QStringLiteral("] ") + entry.message;
+    QString line;
+    line.reserve(diagnosticLogLineFrame + entry.category.size() + entry.message.size());
+    diagnosticLogAppendLine(line, entry);
+    return line;
 }
 
 void DiagnosticLog::writeToDayFile(const DiagnosticEntry& entry, const QString& line) {

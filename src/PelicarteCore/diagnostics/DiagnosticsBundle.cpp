@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 
 namespace pelicarte::DiagnosticsBundle {
 
@@ -13,8 +14,17 @@ namespace {
 
 const QString trimMarker = QStringLiteral("\u2026(earlier log lines trimmed)\u2026\n");
 
-qsizetype utf8Size(const QString& text) {
-    return text.toUtf8().size();
+// Counted without encoding, which allocates: the report measures the whole log. Surrogates, paired
+// or lone (the encoder replaces those), are left to the encoder.
+qsizetype utf8Size(QStringView text) {
+    qsizetype extra = 0;
+    bool surrogates = false;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        extra += qsizetype(unit >= 0x80) + qsizetype(unit >= 0x800);
+        surrogates |= c.isSurrogate();
+    }
+    return surrogates ? text.toUtf8().size() : text.size() + extra;
 }
 
 bool isContinuation(char byte) {
@@ -79,16 +89,28 @@ QString trimmedTail(const QString& text, int budgetBytes) {
     const qsizetype room = budgetBytes - utf8Size(trimMarker);
     if (room < 1)
         return byteSafeSuffix(text, budgetBytes);
-    const QStringList lines = text.split(u'\n');
+    // Whole lines from the end, each with its line break, while they fit.
+    const QStringView all(text);
     qsizetype used = 0;
-    qsizetype first = lines.size();
-    while (first > 0 && used + utf8Size(lines.at(first - 1)) + 1 <= room) {
-        used += utf8Size(lines.at(first - 1)) + 1;
-        --first;
+    std::optional<qsizetype> kept; // where the kept lines begin
+    qsizetype lineEnd = all.size();
+    for (;;) {
+        const qsizetype lineStart = all.first(lineEnd).lastIndexOf(u'\n') + 1;
+        const qsizetype size = utf8Size(all.sliced(lineStart, lineEnd - lineStart)) + 1;
+        if (used + size > room)
+            break;
+        used += size;
+        kept = lineStart;
+        if (lineStart == 0)
+            break;
+        lineEnd = lineStart - 1;
     }
-    if (first < lines.size())
-        return trimMarker + lines.mid(first).join(u'\n');
-    return trimMarker + byteSafeSuffix(lines.last(), int(room));
+    QString tail = trimMarker;
+    if (kept)
+        tail += all.sliced(*kept);
+    else
+        tail += byteSafeSuffix(text.sliced(all.lastIndexOf(u'\n') + 1), int(room));
+    return tail;
 }
 
 QString byteSafeSuffix(const QString& text, int maxBytes) {

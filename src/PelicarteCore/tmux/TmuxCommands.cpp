@@ -42,7 +42,7 @@ const QString socketDirectory =
 QString forEachSocket(const QString& body) {
     return socketDirectory +
            QStringLiteral(
-               R"X(; if [ -d "$dir" ]; then   for s in "$dir"/*; do     [ -e "$s" ] || continue;     name=$(basename -- "$s");     )X") +
+               R"X(; if [ -d "$dir" ]; then   for s in "$dir"/*; do     [ -e "$s" ] || continue;     name=${s##*/};     )X") +
            body + QStringLiteral(";   done; fi; true");
 }
 

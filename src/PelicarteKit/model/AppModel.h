@@ -75,9 +75,11 @@ class GatewayClients;
 class MemoryWatermarkSampler;
 struct Preferences;
 struct SessionCreation;
+struct SidecarReads;
 struct SessionDirectory;
 struct SessionTitles;
 struct SessionWindows;
+struct SlowerHalfReads;
 struct StatusSampling;
 struct Steering;
 struct StorageNotices;
@@ -1024,8 +1026,9 @@ private:
     QCoro::Task<void> refreshSessionsOn(const Server& server, const ConnectionStateAttempt& attempt,
                                         AppModelTaskScope scope);
     QCoro::Task<void> sweep(const Server& server, AppModelTaskScope scope);
+    bool slowerHalfDue(const QUuid& serverId, const QDateTime& now) const;
     QCoro::Task<void> sweepSlowerHalf(const Server& server, const TmuxService& service,
-                                      AppModelTaskScope scope);
+                                      SlowerHalfReads reads, AppModelTaskScope scope);
     void noteSweepFailure(const Server& server, const std::exception_ptr& error,
                           bool fromConnection);
     // The connection of one operation: opened through the background factory; when the
@@ -1119,6 +1122,7 @@ protected:
                                             CancellationToken cancellation);
     QCoro::Task<void> applySidecarTitles(QUuid serverId, const TmuxService& service,
                                          CancellationToken cancellation);
+    void applySidecarReads(const QUuid& serverId, const SidecarReads& reads);
     void ingestAgentSessionIds(const QList<TmuxListParser::AgentSessionId>& records,
                                const QUuid& serverId);
     // The sidecar pass over what the agents publish beside their sessions, with its saves.

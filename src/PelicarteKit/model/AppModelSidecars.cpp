@@ -2,6 +2,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/SidecarReads.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
 #include "PelicarteCore/model/SessionTitleFilter.h"
@@ -75,25 +76,27 @@ std::optional<AgentRecordForm> recordForm(const QString& agent) {
 
 QCoro::Task<void> AppModel::applySidecarTitles(QUuid serverId, const TmuxService& service,
                                                CancellationToken cancellation) {
-    QList<TmuxListParser::SidecarTitle> sidecars;
+    SidecarReads reads;
     try {
-        sidecars = co_await whileAlive(this, service.discoverSidecarTitles(cancellation));
+        reads = co_await whileAlive(this, SidecarReads::read(service, cancellation));
     } catch (...) {
         co_return;
     }
+    applySidecarReads(serverId, reads);
+}
+
+void AppModel::applySidecarReads(const QUuid& serverId, const SidecarReads& reads) {
+    if (!reads.sidecars)
+        return;
     m_sweptServerIds.insert(serverId);
-    std::optional<QList<TmuxListParser::AgentSessionId>> agentIds;
-    try {
-        agentIds = co_await whileAlive(this, service.discoverAgentSessionIds(cancellation));
-    } catch (const CancellationError&) {
-        co_return;
-    } catch (...) {
-        // The other agents' paths and references stay as they were.
-    }
-    if (agentIds)
-        ingestAgentSessionIds(*agentIds, serverId);
-    if (!sidecars.isEmpty())
-        applySidecarRecords(serverId, sidecars);
+    // A cancelled read of the other agents' ids ends the pass; a failed one leaves their paths
+    // and references as they were.
+    if (reads.agentIdsCancelled)
+        return;
+    if (reads.agentIds)
+        ingestAgentSessionIds(*reads.agentIds, serverId);
+    if (!reads.sidecars->isEmpty())
+        applySidecarRecords(serverId, *reads.sidecars);
 }
 
 bool AppModel::captureFavoriteSnapshot(const QUuid& serverId, const QString& sessionName,

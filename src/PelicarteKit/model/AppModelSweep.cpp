@@ -2,9 +2,9 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SlowerHalfReads.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
-#include "PelicarteCore/concurrency/NoneOnFailure.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/diagnostics/TelemetryEvents.h"
 #include "PelicarteCore/tmux/DeputySessionFilter.h"
@@ -67,6 +67,11 @@ QCoro::Task<void> AppModel::sweep(const Server& server, AppModelTaskScope scope)
     noteConnectOutcome(serverId, std::nullopt);
     const BackgroundClose connection{opened};
     const TmuxService service(opened);
+    // When the slower half is due, its reads run on the server beside the pane sample rather
+    // than after it: they take longer than the sample, and nothing in them waits for it.
+    std::optional<QCoro::Task<SlowerHalfReads>> slowerHalfReads;
+    if (slowerHalfDue(serverId, m_dependencies.clock()))
+        slowerHalfReads.emplace(SlowerHalfReads::read(service, cancellation));
     QList<PaneTail> tails;
     quint64 epoch = 0;
     try {
@@ -92,21 +97,28 @@ QCoro::Task<void> AppModel::sweep(const Server& server, AppModelTaskScope scope)
     refreshOtherTerminalDisplayIfChanged();
 
     const QDateTime now = m_dependencies.clock();
-    if (const auto last = m_lastSidecarTitleRefreshAt.constFind(serverId);
-        last != m_lastSidecarTitleRefreshAt.cend() && last->msecsTo(now) < slowerHalfIntervalMs)
+    if (!slowerHalfDue(serverId, now))
         co_return;
     m_lastSidecarTitleRefreshAt.insert(serverId, now);
-    co_await whileAlive(this, sweepSlowerHalf(server, service, std::move(scope)));
+    if (!slowerHalfReads)
+        slowerHalfReads.emplace(SlowerHalfReads::read(service, cancellation));
+    SlowerHalfReads reads = co_await whileAlive(this, std::move(*slowerHalfReads));
+    co_await whileAlive(this, sweepSlowerHalf(server, service, std::move(reads), std::move(scope)));
+}
+
+bool AppModel::slowerHalfDue(const QUuid& serverId, const QDateTime& now) const {
+    const auto last = m_lastSidecarTitleRefreshAt.constFind(serverId);
+    return last == m_lastSidecarTitleRefreshAt.cend() || last->msecsTo(now) >= slowerHalfIntervalMs;
 }
 
 QCoro::Task<void> AppModel::sweepSlowerHalf(const Server& server, const TmuxService& service,
-                                            AppModelTaskScope scope) {
+                                            SlowerHalfReads reads, AppModelTaskScope scope) {
     const QUuid serverId = server.id;
     const CancellationToken& cancellation = scope.cancellation();
+    if (reads.listingCancelled)
+        throw CancellationError();
     // After a failed listing the extras run with the roster as it was.
-    const auto listed =
-        co_await whileAlive(this, noneOnFailure(service.listSessions(cancellation)));
-    if (listed) {
+    if (const auto& listed = reads.listing) {
         const QList<TmuxSession> roster = TmuxRosterMerge::adopt(
             *listed, sessionDirectory().sessionsByServerId.get().value(serverId));
         sessionDirectory().sessionsByServerId.modify(
@@ -116,7 +128,7 @@ QCoro::Task<void> AppModel::sweepSlowerHalf(const Server& server, const TmuxServ
         isDeputyRoster(sessionDirectory().sessionsByServerId.get().value(serverId)))
         co_await whileAlive(this, refreshDeputyDirectory(serverId, service));
     cancellation.throwIfCancelled();
-    co_await whileAlive(this, applySidecarTitles(serverId, service, cancellation));
+    applySidecarReads(serverId, reads.sidecars);
     co_await whileAlive(this, refreshLastHumanTurns(serverId, service));
     co_await whileAlive(this, refreshAgentChildCounts(serverId, service));
 

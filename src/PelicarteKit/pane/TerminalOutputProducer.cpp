@@ -6,6 +6,24 @@ namespace pelicarte {
 
 namespace {
 
+// How long a chunk waits for the pump to make room in a full backlog before it overflows it, and
+// the slices in which the wait looks for a cancellation.
+constexpr std::chrono::milliseconds producerRoomWait{250};
+constexpr std::chrono::milliseconds producerRoomWaitSlice{10};
+
+// What the stream kept while this thread was not running comes in a burst, faster than any pump
+// drains: it waits for room rather than overflow a backlog that the pump is still draining. Only
+// a pump that made no room for a while (its event loop stalled) meets the overflow and its
+// recovery.
+void producerAwaitRoom(TerminalChunkCoalescer& coalescer, qsizetype bytes,
+                       const CancellationToken& cancellation) {
+    for (auto waited = std::chrono::milliseconds(0);
+         waited < producerRoomWait && !cancellation.isCancelled() &&
+         !coalescer.waitForRoom(bytes, producerRoomWaitSlice);
+         waited += producerRoomWaitSlice) {
+    }
+}
+
 QCoro::Task<void> produce(std::shared_ptr<TerminalChunkStream> stream,
                           std::shared_ptr<TerminalChunkCoalescer> coalescer,
                           CancellationToken cancellation) {
@@ -14,6 +32,7 @@ QCoro::Task<void> produce(std::shared_ptr<TerminalChunkStream> stream,
             std::optional<QByteArray> chunk = co_await stream->next();
             if (!chunk || cancellation.isCancelled())
                 break;
+            producerAwaitRoom(*coalescer, chunk->size(), cancellation);
             coalescer->append(*chunk);
         }
     } catch (...) {

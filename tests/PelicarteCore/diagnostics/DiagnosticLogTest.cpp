@@ -27,6 +27,30 @@ TEST(DiagnosticLog, LineFormat) {
               "2025-03-04T05:06:07.123Z WARNING [connection] message");
 }
 
+// Lines write the time digit by digit; the date formatter is the reference, also for the years it
+// is left to and for times given in another zone.
+TEST(DiagnosticLog, LineTimesReadAsTheDateFormatterWritesThem) {
+    const QDateTime times[] = {
+        QDateTime(QDate(2025, 1, 1), QTime(0, 0), QTimeZone::utc()),
+        QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999), QTimeZone::utc()),
+        QDateTime(QDate(2025, 3, 30), QTime(2, 30, 0, 7), berlin),
+        QDateTime(QDate(2025, 1, 1), QTime(0, 30), QTimeZone(3600 * 5)),
+        QDateTime(QDate(1000, 1, 1), QTime(0, 0, 0, 1), QTimeZone::utc()),
+        QDateTime(QDate(999, 12, 31), QTime(23, 59, 59, 999), QTimeZone::utc()),
+        QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), QTimeZone::utc()),
+        QDateTime(QDate(10000, 1, 1), QTime(12, 0), QTimeZone::utc()),
+        QDateTime(QDate(-44, 3, 15), QTime(12, 0), QTimeZone::utc()),
+        QDateTime(),
+    };
+    for (const QDateTime& time : times) {
+        const DiagnosticEntry entry{QUuid::createUuid(), time, DiagnosticEntry::Level::error,
+                                    "cat", "text"};
+        EXPECT_EQ(DiagnosticLog::formattedLine(entry),
+                  time.toUTC().toString("yyyy-MM-ddTHH:mm:ss.zzz") + "Z ERROR [cat] text")
+            << time.toString(Qt::ISODateWithMs).toStdString();
+    }
+}
+
 TEST(DiagnosticLog, RingKeepsCapacityWhileFileKeepsEverything) {
     QTemporaryDir dir;
     DiagnosticLog log(500, dir.path(), 14);
@@ -120,9 +144,14 @@ TEST(DiagnosticLog, MultiLineMessagesAndFormattedText) {
     const QStringList lines = fileLines(*log.currentLogFileURL());
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[1], "second");
+    log.warning("", "");
     const QStringList text = log.formattedText().split('\n');
-    EXPECT_EQ(text.size(), 3);
-    EXPECT_TRUE(text.last().endsWith("ERROR [b] third"));
+    ASSERT_EQ(text.size(), 4);
+    const QList<DiagnosticEntry> entries = log.snapshot();
+    EXPECT_EQ(text[0] + '\n' + text[1], DiagnosticLog::formattedLine(entries[0]));
+    EXPECT_EQ(text[2], DiagnosticLog::formattedLine(entries[1]));
+    EXPECT_TRUE(text[2].endsWith("ERROR [b] third"));
+    EXPECT_TRUE(text[3].endsWith("Z WARNING [] "));
     log.clear();
     EXPECT_TRUE(log.snapshot().isEmpty());
 }

@@ -65,6 +65,24 @@ TEST(DiagnosticsBundle, TrimmingCutsAtCharacterBoundaries) {
     const QString tail = DiagnosticsBundle::trimmedTail(longLine, 34 + 11);
     EXPECT_EQ(tail, marker + QString::fromUtf8("é").repeated(5));
 
+    // Whole lines from the end, each counted with its line break and in UTF-8 bytes.
+    const QString older = QString(50, u'x') + u'\n';
+    const struct {
+        QString text;
+        int room;
+        QString kept;
+    } tails[] = {
+        {older + "one\ntwo\n", 9, "one\ntwo\n"},
+        {older + "one\ntwo\n", 8, "two\n"},
+        {older + "\n\nz", 3, "\nz"},
+        {older + QString::fromUtf8("é\n€😀"), 11, QString::fromUtf8("é\n€😀")},
+        {older + QString::fromUtf8("é\n€😀"), 10, QString::fromUtf8("€😀")},
+    };
+    for (const auto& t : tails)
+        EXPECT_EQ(DiagnosticsBundle::trimmedTail(t.text, int(bytes(marker)) + t.room),
+                  marker + t.kept)
+            << t.text.toStdString() << " in " << t.room;
+
     EXPECT_EQ(DiagnosticsBundle::trimmedTail("short", 5), "short");
     EXPECT_EQ(DiagnosticsBundle::trimmedTail("0123456789", 4), "6789");
     EXPECT_EQ(DiagnosticsBundle::byteSafeSuffix(QString::fromUtf8("aé"), 1), "");

@@ -35,9 +35,19 @@ TEST(DiagnosticsScrub, RemovesSecretsAndKeepsTheRest) {
          "[REDACTED TOKEN] [REDACTED TOKEN] [REDACTED TOKEN]"},
         {"risk-abcdefghijklmnop", "risk-abcdefghijklmnop"},
         {"", ""},
+        {"a 😀 token=😀x and sk-abcdefghijklmnop 😀", "a 😀 token=[REDACTED] and [REDACTED TOKEN] 😀"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DiagnosticsScrub::scrub(QString::fromUtf8(c.input)),
                   QString::fromUtf8(c.expected))
             << c.input;
+}
+
+// Half of a character, as a cut through an emoji leaves, once made matching find nothing in the
+// whole text: it becomes U+FFFD, and the secrets around it are removed.
+TEST(DiagnosticsScrub, ALoneSurrogateNeitherHidesSecretsNorSurvives) {
+    const QString text = QStringLiteral("password=hunter2 ") + QChar(0xD83D) +
+                         QStringLiteral(" sk-abcdefghijklmnop ") + QChar(0xDE00);
+    EXPECT_EQ(DiagnosticsScrub::scrub(text), QStringLiteral("password=[REDACTED] \uFFFD "
+                                                            "[REDACTED TOKEN] \uFFFD"));
 }

@@ -150,9 +150,10 @@ TEST_F(AppModelSidecars, AFailedSidecarReadChangesNothingAtAll) {
     };
     const TmuxService service(std::make_shared<ScriptedServer::Connection>(scripted));
     runTask(model->applySidecarTitles(box.id, service, {}));
+    // The ids are read beside the titles; their (empty) answer would clear the map.
+    EXPECT_EQ(scripted.sent(TmuxCommands::discoverAgentSessionIds), 1);
     EXPECT_EQ(model->sessionTitles().codexSessionPathsByTmux.get().value(key), "/old");
     EXPECT_FALSE(model->sweptServerIds().contains(box.id));
-    EXPECT_EQ(scripted.sent(TmuxCommands::discoverAgentSessionIds), 0);
 
     scripted.reply = [](const QString&) { return ScriptedReply::text({}); };
     runTask(model->applySidecarTitles(box.id, service, {}));

@@ -145,6 +145,45 @@ TEST_F(AppModelSweep, AnEmptyListingKeepsTheRosterAndAFullOneReplacesIt) {
     EXPECT_EQ(roster[0].name, "new");
 }
 
+// The slower half's reads go out with the sample, and their answers count only once the sample
+// has: a failed sample drops them, and the next due sweep reads again.
+TEST_F(AppModelSweep, TheSlowerHalfReadsGoOutWithTheSampleAndCountAfterIt) {
+    QString listed = QStringLiteral("first");
+    scripted.reply = [&](const QString& command) {
+        return isSweep(command) && listed == "lost" ? ScriptedReply::error(SSHError::channelClosed())
+               : isListing(command)                 ? ScriptedReply::text(listingLine(listed))
+                                                    : ScriptedReply::text({});
+    };
+    const auto rosterNames = [&] {
+        QStringList names;
+        for (const TmuxSession& session :
+             model->sessionDirectory().sessionsByServerId.get().value(box.id))
+            names << session.name;
+        return names;
+    };
+    scripted.hold = isSweep;
+    auto held = model->sampleSessionStatuses(box.id);
+    EXPECT_EQ(scripted.sent(TmuxCommands::listAllSessions), 1);
+    EXPECT_EQ(scripted.sent(TmuxCommands::discoverSidecarTitles), 1);
+    EXPECT_EQ(scripted.sent(TmuxCommands::discoverAgentSessionIds), 1);
+    EXPECT_TRUE(rosterNames().isEmpty());
+    EXPECT_FALSE(model->sweptServerIds().contains(box.id));
+    scripted.release();
+    runTask(std::move(held));
+    ManualSleeper::drain();
+    EXPECT_EQ(rosterNames(), QStringList{"first"});
+    EXPECT_TRUE(model->sweptServerIds().contains(box.id));
+
+    listed = QStringLiteral("lost");
+    sweepAt(16);
+    EXPECT_EQ(scripted.sent(TmuxCommands::listAllSessions), 2);
+    EXPECT_EQ(rosterNames(), QStringList{"first"});
+    listed = QStringLiteral("second");
+    sweepAt(24);
+    EXPECT_EQ(scripted.sent(TmuxCommands::listAllSessions), 3);
+    EXPECT_EQ(rosterNames(), QStringList{"second"});
+}
+
 TEST_F(AppModelSweep, OrganizerTasksFollowTheirSettingsAndTheDeputyDirectoryIsAskedOnce) {
     scripted.reply = [](const QString& command) {
         return ScriptedReply::text(isListing(command) ? listingLine("agent-night-owl", "kcstartup")

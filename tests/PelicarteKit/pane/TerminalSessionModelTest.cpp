@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/pane/AutomatedReattachSerializer.h"
 #include "PelicarteKit/pane/TerminalOutboundForwarding.h"
+#include "PelicarteKit/pane/TerminalOutputProducer.h"
 #include "PelicarteKit/pane/TerminalRefreshRequest.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 
@@ -367,6 +368,42 @@ TEST_F(TerminalSessionModelTest, AStreamAtThePumpRateReachesTheEngineWhole) {
     EXPECT_TRUE(fed == sent);
     EXPECT_TRUE(renderer.text().contains("step " + QString::number(steps - 1)));
     pane.tearDown();
+}
+
+// What the stream kept while the reader thread was not running reaches the backlog in one burst,
+// larger than its cap: it waits for the pump to make room, and all of it arrives. A pump that
+// drains nothing still meets the overflow, after the wait, so its recovery still runs.
+TEST(TerminalOutputProducerTest, ABurstWaitsForThePumpAndOnlyAStalledPumpOverflows) {
+    constexpr qsizetype chunkBytes = 64 * 1024;
+    constexpr int chunks = 40;
+    const auto burst = [&] {
+        auto stream = std::make_shared<TerminalChunkStream>();
+        for (int i = 0; i < chunks; ++i)
+            stream->push(QByteArray(chunkBytes, char('a' + i % 26)));
+        stream->finish();
+        return stream;
+    };
+    QByteArray sent;
+    for (int i = 0; i < chunks; ++i)
+        sent += QByteArray(chunkBytes, char('a' + i % 26));
+
+    const auto drained = std::make_shared<TerminalChunkCoalescer>(16 * chunkBytes);
+    TerminalOutputProducer producer;
+    producer.start(burst(), drained, {});
+    QByteArray fed;
+    for (TerminalChunkCoalescer::Drained step; !step.closed || !step.data.isEmpty();) {
+        std::this_thread::sleep_for(2ms);
+        step = drained->drain(4 * chunkBytes);
+        fed += step.data;
+    }
+    EXPECT_EQ(drained->totalOverflowCount(), 0);
+    EXPECT_TRUE(fed == sent);
+
+    const auto stalled = std::make_shared<TerminalChunkCoalescer>(16 * chunkBytes);
+    TerminalOutputProducer stalledProducer;
+    stalledProducer.start(burst(), stalled, {});
+    ASSERT_TRUE(waitUntil([&] { return stalled->drain(0).closed; }, 10000));
+    EXPECT_GE(stalled->totalOverflowCount(), 1);
 }
 
 TEST_F(TerminalSessionModelTest, BufferRevisionPublishesOncePerWindow) {

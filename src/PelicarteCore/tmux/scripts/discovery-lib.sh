@@ -27,7 +27,7 @@ pl_sockets() {
   _d="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u 2>/dev/null)"
   [ -d "$_d" ] || return 0
   for _s in "$_d"/*; do
-    [ -e "$_s" ] && basename -- "$_s"
+    [ -e "$_s" ] && printf "%s\n" "${_s##*/}"
   done
 }
 

@@ -46,7 +46,7 @@ US=$(printf "\037")
 pl_args() { P="$1" awk 'BEGIN { p = ENVIRON["P"] } $1 == p { sub(/^[ \t]*[0-9]+[ \t]?/, ""); print; exit }' "$td/args"; }
 for s in "$dir"/*; do
   [ -e "$s" ] || continue
-  sock=$(basename -- "$s")
+  sock=${s##*/}
   tmux -u -L "$sock" list-panes -a -F "#{window_active}#{pane_active}$US#{session_id}$US#{session_name}$US#{pane_pid}$US#{pane_current_command}$US#{alternate_on}$US#{pane_title}" 2>/dev/null | grep "^11$US" > "$td/panes_$sock"
   [ -s "$td/panes_$sock" ] || continue
   S="$sock" LC_ALL=C awk -F "$US" "$PL_LIB"'
@@ -100,7 +100,7 @@ buf="pl-${td##*/}-"
 i=0
 for s in "$dir"/*; do
   [ -e "$s" ] || continue
-  sock=$(basename -- "$s")
+  sock=${s##*/}
   [ -s "$td/panes_$sock" ] || continue
   : > "$td/captures"
   while IFS="$US" read -r flags sid session pid cmd alt title; do

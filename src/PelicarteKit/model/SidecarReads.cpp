@@ -1,0 +1,22 @@
+#include "PelicarteKit/model/SidecarReads.h"
+
+namespace pelicarte {
+
+QCoro::Task<SidecarReads> SidecarReads::read(TmuxService service, CancellationToken cancellation) {
+    auto titles = service.discoverSidecarTitles(cancellation);
+    auto ids = service.discoverAgentSessionIds(cancellation);
+    SidecarReads reads;
+    try {
+        reads.sidecars = co_await std::move(titles);
+    } catch (...) {
+    }
+    try {
+        reads.agentIds = co_await std::move(ids);
+    } catch (const CancellationError&) {
+        reads.agentIdsCancelled = true;
+    } catch (...) {
+    }
+    co_return reads;
+}
+
+} // namespace pelicarte

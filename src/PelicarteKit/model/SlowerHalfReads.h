@@ -1,0 +1,21 @@
+#pragma once
+
+#include "PelicarteKit/model/SidecarReads.h"
+
+#include "PelicarteCore/model/TmuxSession.h"
+
+namespace pelicarte {
+
+// What the slower half of a status sweep reads from the server: the listing (none when it
+// failed) and the sidecar pass's reads. The sweep starts them beside its pane sample, so the
+// server runs them all at once.
+struct SlowerHalfReads {
+    std::optional<QList<TmuxSession>> listing;
+    bool listingCancelled = false;
+    SidecarReads sidecars;
+
+    // The task holds its own service, so it may outlive its caller's.
+    static QCoro::Task<SlowerHalfReads> read(TmuxService service, CancellationToken cancellation);
+};
+
+} // namespace pelicarte
