@@ -499,7 +499,7 @@ ParseDiagnostics parseRecords(Text text) {
             readAssistantRecord(state, *record);
         return true;
     });
-    logSkippedTranscriptLines("Claude Code transcript", unreadable);
+    logSkippedTranscriptLines("Claude Code", unreadable);
     return {state.builder.finish(), state.unrecognized};
 }
 
