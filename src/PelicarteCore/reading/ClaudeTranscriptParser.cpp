@@ -400,7 +400,8 @@ ReadingToolDescriptor toolDescriptor(const QJsonObject& block) {
         name = QStringLiteral("tool");
     const QJsonObject input = block.value("input"_L1).toObject();
     for (const QString& key : readingToolDetailKeys) {
-        const QStringView detail = ScreenText::fullyTrimmed(input.value(key).toString());
+        const QString value = input.value(key).toString();
+        const QStringView detail = ScreenText::fullyTrimmed(value);
         if (!detail.isEmpty())
             return ReadingToolDescriptor(name, detail.toString());
     }
