@@ -68,6 +68,25 @@ TEST(ClaudeTranscriptParser, ReadsTheConversationOfACapturedTranscript) {
     EXPECT_FALSE(bash->contains(fixture.key));
 }
 
+// Written by Claude Code itself against a stand-in model: its many bookkeeping record types
+// (attachments, queue operations, request shapes, cost state) show nothing and count nothing.
+TEST(ClaudeTranscriptParser, ReadsATranscriptWrittenByClaudeCode) {
+    const QByteArray bytes = test::transcriptFixture(u"claude-code-captured.jsonl"_qs);
+    const parser::ParseDiagnostics result = parser::parseWithDiagnostics(bytes);
+    EXPECT_EQ(result.unrecognizedRecords, 0);
+    const QList<ReadingMessage> expected = {
+        {0, ReadingRole::user, u"Fix the tokenizer test and echo the result"_qs, {}, {},
+         claudeAt("2026-12-18T08:19:45.390Z"), {}},
+        {1, ReadingRole::assistant,
+         u"The tokenizer loop stops at n now and the echo confirms it."_qs, {}, {},
+         result.messages.value(1).timestamp,
+         {ReadingToolDescriptor(u"Bash"_qs, u"echo tokenizer fixed"_qs)}},
+    };
+    EXPECT_EQ(result.messages, expected);
+    EXPECT_TRUE(result.messages.value(1).timestamp.has_value());
+    EXPECT_EQ(parser::parseWithDiagnostics(QString::fromUtf8(bytes)), result);
+}
+
 TEST(ClaudeTranscriptParser, LatestTodosAreTheSecondCallsList) {
     const ClaudeFixture fixture;
     const QList<ReadingTodo> expected = {

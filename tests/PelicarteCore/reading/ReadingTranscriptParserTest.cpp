@@ -1,4 +1,5 @@
 #include "PelicarteCore/reading/ReadingTranscriptParser.h"
+#include "ReadingTranscriptFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,15 @@ TEST(ReadingTranscriptParser, ProjectHashCountsWithinTheFirst4000Characters) {
     EXPECT_EQ(detection::detect(accented + u'x' + marker, false), none);
     EXPECT_EQ(detection::detect(QString(4000 - marker.size(), u'x') + marker, false), gemini);
     EXPECT_EQ(detection::detect(QString(4001 - marker.size(), u'x') + marker, false), none);
+}
+
+TEST(ReadingTranscriptParser, DetectsClaudeCodesOwnTranscripts) {
+    for (const QString& name : {u"claude-code.jsonl"_qs, u"claude-code-captured.jsonl"_qs}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString text = QString::fromUtf8(test::transcriptFixture(name));
+        EXPECT_EQ(detection::detect(text, false), claude);
+        EXPECT_EQ(detection::detect(text, true), claude);
+    }
 }
 
 TEST(ReadingTranscriptParser, ParsesByKindAndMapsAgents) {
