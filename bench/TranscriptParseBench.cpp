@@ -22,9 +22,10 @@ constexpr qsizetype transcriptBytes = 50 * 1024 * 1024;
 QString toolOutput(int size, int seed) {
     QString out;
     for (int line = 0; out.size() < size; ++line)
-        out += u"src/parser/lexer_%1.cpp:%2:  for (int i = 0; i < n; ++i) tokens.push_back(t);\\n"_qs
-                   .arg(seed)
-                   .arg(line);
+        out +=
+            u"src/parser/lexer_%1.cpp:%2:  for (int i = 0; i < n; ++i) tokens.push_back(t);\\n"_qs
+                .arg(seed)
+                .arg(line);
     out.truncate(size);
     return out;
 }
@@ -35,9 +36,9 @@ QString claudeTranscript() {
     text.reserve(transcriptBytes + 200'000);
     const QString image = QString(120'000, u'A');
     for (int turn = 0; text.size() < transcriptBytes; ++turn) {
-        const QString at = u"\"timestamp\":\"2026-03-02T09:%1:%2.000Z\""_qs
-                               .arg(turn / 60 % 60, 2, 10, QChar(u'0'))
-                               .arg(turn % 60, 2, 10, QChar(u'0'));
+        const QString at =
+            u"\"timestamp\":\"2026-03-02T09:%1:%2.000Z\""_qs.arg(turn / 60 % 60, 2, 10, QChar(u'0'))
+                .arg(turn % 60, 2, 10, QChar(u'0'));
         text += u"{\"type\":\"user\","_qs + at +
                 u",\"message\":{\"role\":\"user\",\"content\":\"Fix lexer test %1 and run the "
                 u"suite\"}}\n"_qs.arg(turn);
@@ -88,8 +89,7 @@ double statusKiB(const QByteArray& field) {
 
 // How far the resident size rose above where it stood before `run`, in bytes: the kernel's
 // peak mark is reset first.
-template <typename Run>
-double peakGrowthBytes(Run&& run) {
+template <typename Run> double peakGrowthBytes(Run&& run) {
     malloc_trim(0);
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))

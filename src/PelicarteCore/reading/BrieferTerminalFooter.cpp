@@ -19,13 +19,12 @@ const std::array<QStringView, 8> footerPhrases = {
     u"bypass permissions", u"to hide tasks",  u"shift+tab to cycle", u"Auto-update failed",
     u"Run /doctor",        u"/clear to save", u"accept edits on",    u"plan mode on",
 };
-const std::array<QStringView, 4> spinnerPhrases = {u"Churned for", u"esc to interrupt",
-                                                   u"(esc to interrupt)",
-                                                   u"tokens · esc to interrupt"};
+const std::array<QStringView, 4> spinnerPhrases = {
+    u"Churned for", u"esc to interrupt", u"(esc to interrupt)", u"tokens · esc to interrupt"};
 const std::array<QStringView, 9> queuedNoisePhrases = {
-    u"bypass permissions", u"accept edits on",    u"plan mode on",
-    u"shift+tab to cycle", u"esc to interrupt",   u"to hide tasks",
-    u"Auto-update failed", u"Run /doctor",        u"/clear to save",
+    u"bypass permissions", u"accept edits on",  u"plan mode on",
+    u"shift+tab to cycle", u"esc to interrupt", u"to hide tasks",
+    u"Auto-update failed", u"Run /doctor",      u"/clear to save",
 };
 
 template <std::size_t N>
@@ -47,8 +46,7 @@ QStringList splitLines(QStringView text) {
 }
 
 bool allHorizontals(QStringView text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](QChar c) { return c == u'─' || c == u'━'; });
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c == u'─' || c == u'━'; });
 }
 
 bool isBoxBorder(QStringView s) {
@@ -97,8 +95,7 @@ bool isStatusBar(QStringView line) {
 // Each rule glyph is a character of one unit, so a combining mark after one fails the test.
 bool isInputBoxEdge(QStringView t) {
     const QStringView head = ScreenText::firstCharacters(t, 3);
-    return head.size() == 3 && allHorizontals(head) &&
-           allHorizontals(ScreenText::lastCharacter(t));
+    return head.size() == 3 && allHorizontals(head) && allHorizontals(ScreenText::lastCharacter(t));
 }
 
 bool isQueuedNoiseLine(QStringView t) {

@@ -243,8 +243,7 @@ struct BytesLine {
 };
 
 // Calls `visit` for each line while it returns true.
-template <typename Visit>
-void forEachLine(QStringView text, Visit&& visit) {
+template <typename Visit> void forEachLine(QStringView text, Visit&& visit) {
     for (qsizetype start = 0; start < text.size();) {
         qsizetype end = text.indexOf(u'\n', start);
         if (end < 0)
@@ -256,8 +255,7 @@ void forEachLine(QStringView text, Visit&& visit) {
     }
 }
 
-template <typename Visit>
-void forEachLine(QByteArrayView utf8, Visit&& visit) {
+template <typename Visit> void forEachLine(QByteArrayView utf8, Visit&& visit) {
     for (qsizetype start = 0; start < utf8.size();) {
         qsizetype end = utf8.indexOf('\n', start);
         if (end < 0)
@@ -481,8 +479,7 @@ void readAssistantRecord(ParseState& state, const QJsonObject& record) {
         ++state.unrecognized;
 }
 
-template <typename Text>
-ParseDiagnostics parseRecords(Text text) {
+template <typename Text> ParseDiagnostics parseRecords(Text text) {
     ParseState state;
     int unreadable = 0;
     forEachLine(text, [&](const auto& line) {
@@ -541,8 +538,7 @@ void readTodoCalls(const QJsonObject& record, QList<ReadingTodo>& latest) {
     }
 }
 
-template <typename Text>
-QList<ReadingTodo> readLatestTodos(Text text) {
+template <typename Text> QList<ReadingTodo> readLatestTodos(Text text) {
     QList<ReadingTodo> latest;
     forEachLine(text, [&](const auto& line) {
         if (!line.containsQuotedTodoWrite())
@@ -568,8 +564,7 @@ std::optional<QString> salvagedType(const QByteArray& utf8) {
     return QStringLiteral("unknown");
 }
 
-template <typename Text>
-QList<ReadingSalvagedRecord> readSalvagedRecords(Text text, qint64 cap) {
+template <typename Text> QList<ReadingSalvagedRecord> readSalvagedRecords(Text text, qint64 cap) {
     QList<ReadingSalvagedRecord> records;
     if (cap <= 0)
         return records;
@@ -578,9 +573,8 @@ QList<ReadingSalvagedRecord> readSalvagedRecords(Text text, qint64 cap) {
             return true;
         const QByteArray utf8 = line.utf8();
         if (const auto type = salvagedType(utf8))
-            records << ReadingSalvagedRecord{records.size(),
-                                             ScreenText::firstCharacters(*type, 40).toString(),
-                                             utf8.size()};
+            records << ReadingSalvagedRecord{
+                records.size(), ScreenText::firstCharacters(*type, 40).toString(), utf8.size()};
         return records.size() < cap;
     });
     return records;

@@ -60,7 +60,8 @@ TEST(BrieferTerminalFooter, StripsTheCapturedAgentScreens) {
 
 TEST(BrieferTerminalFooter, StripCases) {
     const QString rule = QString(40, u'─');
-    const QString box = rule + u"\n❯ \n"_qs + rule + u"\n   ⏵⏵ accept edits on (shift+tab to cycle)"_qs;
+    const QString box =
+        rule + u"\n❯ \n"_qs + rule + u"\n   ⏵⏵ accept edits on (shift+tab to cycle)"_qs;
     const QString talk = u"● The build links now.\n  Nothing else changed."_qs;
     EXPECT_EQ(footer::strip(talk + u"\n\n"_qs + box), (footer::Cleaned{talk, false}));
     EXPECT_EQ(footer::strip(talk + u"\n✻ Churned for 1m 12s\n\n"_qs + box),
@@ -87,7 +88,8 @@ TEST(BrieferTerminalFooter, FooterLineKinds) {
     EXPECT_FALSE(strippedWith(u"[work:0:zsh 1:vim-  \"host\" 14:05 02-Mar-26"_qs));
     EXPECT_FALSE(strippedWith(u"[work:0:zsh* 1:vim-  \"host\""_qs));
     EXPECT_TRUE(strippedWith(u"⠼ Compiling for 12s"_qs));
-    EXPECT_FALSE(strippedWith(u"⠼ Compiling the whole workspace with all of its tests for 12s now"_qs));
+    EXPECT_FALSE(
+        strippedWith(u"⠼ Compiling the whole workspace with all of its tests for 12s now"_qs));
     EXPECT_FALSE(strippedWith(u"✳ Percolating…"_qs));
     EXPECT_TRUE(strippedWith(u"  ◻ Write the test"_qs));
     EXPECT_TRUE(strippedWith(u"  … +3 pending"_qs));
@@ -128,7 +130,8 @@ TEST(BrieferTerminalFooter, ReadsQueuedMessages) {
                                             u"\nedit queued messages"_qs),
               QStringList{u"lone text"_qs});
     // Hint and spinner lines inside the box end a message.
-    EXPECT_EQ(footer::extractQueuedMessages(rule + u"\r\n❯ one\r\n  esc to interrupt\r\n  more\r\n"_qs +
+    EXPECT_EQ(footer::extractQueuedMessages(rule +
+                                            u"\r\n❯ one\r\n  esc to interrupt\r\n  more\r\n"_qs +
                                             rule + u"\r\nedit queued messages"_qs),
               QStringList{u"one"_qs});
     EXPECT_TRUE(footer::extractQueuedMessages(rule + u'\n' + rule + u"\nedit queued messages"_qs)

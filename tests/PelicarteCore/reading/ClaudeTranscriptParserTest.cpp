@@ -18,7 +18,8 @@ QDateTime claudeAt(const char* time) {
 // The captured transcript, with a generated key standing in the shell command.
 struct ClaudeFixture {
     QString key = test::SecretSamples().githubToken();
-    QByteArray bytes = test::transcriptFixture(u"claude-code.jsonl"_qs).replace("@KEY@", key.toUtf8());
+    QByteArray bytes =
+        test::transcriptFixture(u"claude-code.jsonl"_qs).replace("@KEY@", key.toUtf8());
     QString text = QString::fromUtf8(bytes);
 };
 
@@ -29,27 +30,47 @@ QList<ReadingMessage> expectedClaudeMessages(const QString& key) {
         u"image/png"_qs,
         u"iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGNgYGBgAAAABQABpfZFQAAAAABJRU5ErkJggg=="_qs};
     return {
-        {0, ReadingRole::user, u"Fix the failing tokenizer test in parser.cpp"_qs, {}, {},
-         claudeAt("2026-03-02T09:00:05.120Z"), {}},
-        {1, ReadingRole::assistant, QString(),
-         {}, {png}, claudeAt("2026-03-02T09:00:13.000Z"),
+        {0,
+         ReadingRole::user,
+         u"Fix the failing tokenizer test in parser.cpp"_qs,
+         {},
+         {},
+         claudeAt("2026-03-02T09:00:05.120Z"),
+         {}},
+        {1,
+         ReadingRole::assistant,
+         QString(),
+         {},
+         {png},
+         claudeAt("2026-03-02T09:00:13.000Z"),
          {ReadingToolDescriptor(u"Read"_qs, u"/src/parser/parser.cpp"_qs),
           ReadingToolDescriptor(u"TodoWrite"_qs, std::nullopt),
           ReadingToolDescriptor(u"Grep"_qs, u"tokenize\\("_qs),
           ReadingToolDescriptor(u"Bash"_qs, command)}},
-        {2, ReadingRole::assistant,
+        {2,
+         ReadingRole::assistant,
          u"The loop in `tokenize` ran one step past the end: `i <= n` became `i < n`, and all "
          u"three tokenizer tests pass now."_qs,
          {u"The test fails on an off-by-one, probably in the loop bound."_qs,
           u"Let me read the parser first."_qs},
-         {}, claudeAt("2026-03-02T09:00:20.000Z"),
+         {},
+         claudeAt("2026-03-02T09:00:20.000Z"),
          {ReadingToolDescriptor(u"WebFetch"_qs, u"https://docs.example.test/tokenizer"_qs),
           ReadingToolDescriptor(u"TodoWrite"_qs, std::nullopt)}},
-        {3, ReadingRole::user, u"Thanks. Does the release build link too?"_qs, {}, {},
-         claudeAt("2026-03-02T09:01:30.000Z"), {}},
-        {4, ReadingRole::assistant,
-         u"Yes: the release preset builds and links, and the packaged binary starts."_qs, {}, {},
-         claudeAt("2026-03-02T09:01:40.000Z"), {}},
+        {3,
+         ReadingRole::user,
+         u"Thanks. Does the release build link too?"_qs,
+         {},
+         {},
+         claudeAt("2026-03-02T09:01:30.000Z"),
+         {}},
+        {4,
+         ReadingRole::assistant,
+         u"Yes: the release preset builds and links, and the packaged binary starts."_qs,
+         {},
+         {},
+         claudeAt("2026-03-02T09:01:40.000Z"),
+         {}},
     };
 }
 
@@ -75,10 +96,18 @@ TEST(ClaudeTranscriptParser, ReadsATranscriptWrittenByClaudeCode) {
     const parser::ParseDiagnostics result = parser::parseWithDiagnostics(bytes);
     EXPECT_EQ(result.unrecognizedRecords, 0);
     const QList<ReadingMessage> expected = {
-        {0, ReadingRole::user, u"Fix the tokenizer test and echo the result"_qs, {}, {},
-         claudeAt("2026-12-18T08:19:45.390Z"), {}},
-        {1, ReadingRole::assistant,
-         u"The tokenizer loop stops at n now and the echo confirms it."_qs, {}, {},
+        {0,
+         ReadingRole::user,
+         u"Fix the tokenizer test and echo the result"_qs,
+         {},
+         {},
+         claudeAt("2026-12-18T08:19:45.390Z"),
+         {}},
+        {1,
+         ReadingRole::assistant,
+         u"The tokenizer loop stops at n now and the echo confirms it."_qs,
+         {},
+         {},
          result.messages.value(1).timestamp,
          {ReadingToolDescriptor(u"Bash"_qs, u"echo tokenizer fixed"_qs)}},
     };
@@ -115,7 +144,9 @@ QByteArray damagedClaudeTranscript(const QByteArray& clean, const QByteArray& la
     for (qsizetype i = 0; i < records.size(); ++i) {
         lines << records[i];
         if (i == 6)
-            lines << "[1,2,3]" << "42" << "{}" << deep;
+            lines << "[1,2,3]"
+                  << "42"
+                  << "{}" << deep;
         if (i == 12)
             lines << "\xff\xfe{\"type\":\"user\",\"message\":{\"content\":\"lost\"}}";
         if (i == 13)
@@ -128,12 +159,17 @@ QByteArray damagedClaudeTranscript(const QByteArray& clean, const QByteArray& la
 TEST(ClaudeTranscriptParser, DamagedLinesAreSkippedAndCountedInOneLogLine) {
     const ClaudeFixture fixture;
     const QByteArray imageData(5 * 1024 * 1024, 'A');
-    const QByteArray damaged = damagedClaudeTranscript(fixture.bytes, largeImageToolResult(imageData));
+    const QByteArray damaged =
+        damagedClaudeTranscript(fixture.bytes, largeImageToolResult(imageData));
     // The large image follows the fixture's own tool-result image.
     QList<ReadingMessage> expected = expectedClaudeMessages(fixture.key);
-    expected.insert(2, ReadingMessage{2, ReadingRole::assistant, QString(), {},
+    expected.insert(2, ReadingMessage{2,
+                                      ReadingRole::assistant,
+                                      QString(),
+                                      {},
                                       {{u"image/jpeg"_qs, QString::fromLatin1(imageData)}},
-                                      claudeAt("2026-03-02T09:02:00.000Z"), {}});
+                                      claudeAt("2026-03-02T09:02:00.000Z"),
+                                      {}});
     for (qsizetype i = 3; i < expected.size(); ++i)
         expected[i].id = i;
     // The cut first line, the notice, the array, the number, the deep nesting, the bad bytes
@@ -210,10 +246,11 @@ TEST(ClaudeTranscriptParser, UserRecordsAndToolResults) {
     EXPECT_EQ(folded[0].reasoning, QStringList{u"Let me check the config."_qs});
 
     // Text beside a tool result is no prompt; the result's images become an assistant message.
-    const QString mixed = u"{\"type\":\"user\",\"message\":{\"content\":[{\"type\":\"text\",\"text\":"
-                          u"\"look\"},{\"type\":\"tool_result\",\"content\":[{\"type\":\"image\","
-                          u"\"source\":{\"type\":\"base64\",\"media_type\":\"image/gif\","
-                          u"\"data\":\"R0lG\"}}]}]}}"_qs;
+    const QString mixed =
+        u"{\"type\":\"user\",\"message\":{\"content\":[{\"type\":\"text\",\"text\":"
+        u"\"look\"},{\"type\":\"tool_result\",\"content\":[{\"type\":\"image\","
+        u"\"source\":{\"type\":\"base64\",\"media_type\":\"image/gif\","
+        u"\"data\":\"R0lG\"}}]}]}}"_qs;
     const auto toolImages = parser::parse(mixed);
     ASSERT_EQ(toolImages.size(), 1);
     EXPECT_EQ(toolImages[0].role, ReadingRole::assistant);
@@ -222,9 +259,12 @@ TEST(ClaudeTranscriptParser, UserRecordsAndToolResults) {
     // Only well-formed images are kept; an image alone is a user message without text.
     const QString images =
         u"{\"type\":\"user\",\"message\":{\"content\":["
-        u"{\"type\":\"image\",\"source\":{\"type\":\"base64\",\"media_type\":\"image/png\",\"data\":\"AA\"}},"
-        u"{\"type\":\"image\",\"source\":{\"type\":\"base64\",\"media_type\":\"text/plain\",\"data\":\"AB\"}},"
-        u"{\"type\":\"image\",\"source\":{\"type\":\"base64\",\"media_type\":\"image/png\",\"data\":\"\"}},"
+        u"{\"type\":\"image\",\"source\":{\"type\":\"base64\",\"media_type\":\"image/"
+        u"png\",\"data\":\"AA\"}},"
+        u"{\"type\":\"image\",\"source\":{\"type\":\"base64\",\"media_type\":\"text/"
+        u"plain\",\"data\":\"AB\"}},"
+        u"{\"type\":\"image\",\"source\":{\"type\":\"base64\",\"media_type\":\"image/"
+        u"png\",\"data\":\"\"}},"
         u"{\"type\":\"image\",\"source\":{\"type\":\"url\",\"media_type\":\"image/png\",\"data\":\"AC\"}}]}}"_qs;
     const auto imageOnly = parser::parse(images);
     ASSERT_EQ(imageOnly.size(), 1);
@@ -254,7 +294,8 @@ TEST(ClaudeTranscriptParser, LatestTodosCases) {
     const auto call = [](const QString& todos, const QString& extra = QString()) {
         return u"{\"type\":\"assistant\""_qs + extra +
                u",\"message\":{\"content\":[{\"type\":\"tool_use\",\"name\":\"TodoWrite\","
-               u"\"input\":{"_qs + todos + u"}}]}}"_qs;
+               u"\"input\":{"_qs +
+               todos + u"}}]}}"_qs;
     };
     const QString first = call(u"\"todos\":[{\"content\":\"a\",\"status\":\"completed\"},"
                                u"{\"content\":\"\",\"status\":\"pending\"},"
@@ -265,8 +306,9 @@ TEST(ClaudeTranscriptParser, LatestTodosCases) {
     EXPECT_EQ(parser::latestTodos(first), firstList);
     EXPECT_TRUE(parser::latestTodos(first + u'\n' + call(u"\"todos\":[]"_qs)).isEmpty());
     EXPECT_EQ(parser::latestTodos(first + u'\n' + call(u"\"todos\":{}"_qs)), firstList);
-    EXPECT_EQ(parser::latestTodos(first + u'\n' + call(u"\"todos\":[]"_qs, u",\"isSidechain\":true"_qs)),
-              firstList);
+    EXPECT_EQ(
+        parser::latestTodos(first + u'\n' + call(u"\"todos\":[]"_qs, u",\"isSidechain\":true"_qs)),
+        firstList);
     QString userCall = call(u"\"todos\":[]"_qs);
     userCall.replace(u"\"assistant\""_qs, u"\"user\""_qs);
     EXPECT_EQ(parser::latestTodos(first + u'\n' + userCall), firstList);
@@ -290,7 +332,8 @@ TEST(ClaudeTranscriptParser, SalvagesRecordsUpToTheCap) {
                           u"  {\"type\":\"assistant\",\"isSidechain\":true}\n"
                           u"{\"message\":{\"role\":\"tool\"}}\n"
                           u"{\"type\":\"\u00e9t\u00e9\"}\n"
-                          u"{\"type\":\""_qs + longType + u"\"}"_qs;
+                          u"{\"type\":\""_qs +
+                          longType + u"\"}"_qs;
     const QList<ReadingSalvagedRecord> expected = {
         {0, u"unknown"_qs, 45},
         {1, u"tool"_qs, 27},

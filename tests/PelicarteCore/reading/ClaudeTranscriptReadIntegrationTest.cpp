@@ -54,8 +54,9 @@ TEST_F(ClaudeTranscriptRead, ReadsParsesAndSkipsAnUnchangedTranscript) {
     const QString stat = QString::number(info.lastModified().toSecsSinceEpoch()) + u':' +
                          QString::number(info.size());
 
-    const ReadingFetchEnvelope first = ReadingFetchEnvelope::parse(runTask(
-        service->readClaudeTranscript(claudeSessionId, std::nullopt, 1 << 20, false, std::nullopt)));
+    const ReadingFetchEnvelope first =
+        ReadingFetchEnvelope::parse(runTask(service->readClaudeTranscript(
+            claudeSessionId, std::nullopt, 1 << 20, false, std::nullopt)));
     EXPECT_EQ(first.stat, stat);
     EXPECT_EQ(first.resolution, std::nullopt); // the Claude Code reader knows the exact file
     EXPECT_EQ(first.cwdCandidateCount, std::nullopt);

@@ -10,10 +10,10 @@ using Resolution = ReadingFetchEnvelope::Resolution;
 
 TEST(ReadingFetchEnvelope, SplitsMarkersFromTheTranscript) {
     EXPECT_EQ(ReadingFetchEnvelope::parse(u""), ReadingFetchEnvelope());
-    EXPECT_EQ(ReadingFetchEnvelope::parse(
-                  u"@@PELICARTE-READING-STAT:1800000100:512@@\n@@PELICARTE-READING-UNCHANGED@@\n"),
-              (ReadingFetchEnvelope{QString(), u"1800000100:512"_qs, std::nullopt, std::nullopt,
-                                    true}));
+    EXPECT_EQ(
+        ReadingFetchEnvelope::parse(
+            u"@@PELICARTE-READING-STAT:1800000100:512@@\n@@PELICARTE-READING-UNCHANGED@@\n"),
+        (ReadingFetchEnvelope{QString(), u"1800000100:512"_qs, std::nullopt, std::nullopt, true}));
     const QString output = u"@@PELICARTE-READING-RESOLVE:cwd@@\n"
                            u"@@PELICARTE-READING-CANDIDATES:2@@\n"
                            u"\t @@PELICARTE-READING-STAT:1800000100:4096@@  \n"
@@ -32,13 +32,14 @@ TEST(ReadingFetchEnvelope, SplitsMarkersFromTheTranscript) {
 
 TEST(ReadingFetchEnvelope, LaterMarkersAndBadValues) {
     const auto parse = [](const QString& lines) { return ReadingFetchEnvelope::parse(lines); };
-    EXPECT_EQ(parse(u"@@PELICARTE-READING-RESOLVE:exact@@\n@@PELICARTE-READING-RESOLVE:closest@@"_qs)
-                  .resolution,
-              std::nullopt);
+    EXPECT_EQ(
+        parse(u"@@PELICARTE-READING-RESOLVE:exact@@\n@@PELICARTE-READING-RESOLVE:closest@@"_qs)
+            .resolution,
+        std::nullopt);
     EXPECT_EQ(parse(u"@@PELICARTE-READING-RESOLVE:workspace@@"_qs).resolution,
               Resolution::workspace);
-    for (const QString& bad : {u"-1"_qs, u"two"_qs, u" 3"_qs, u""_qs, u"+"_qs,
-                              u"99999999999999999999"_qs}) {
+    for (const QString& bad :
+         {u"-1"_qs, u"two"_qs, u" 3"_qs, u""_qs, u"+"_qs, u"99999999999999999999"_qs}) {
         SCOPED_TRACE(bad.toStdString());
         EXPECT_EQ(parse(u"@@PELICARTE-READING-CANDIDATES:2@@\n@@PELICARTE-READING-CANDIDATES:"_qs +
                         bad + u"@@"_qs)
@@ -61,10 +62,12 @@ TEST(ReadingFetchEnvelope, MismatchWarnings) {
         bool warning;
     };
     const QList<Case> cases = {
-        {Resolution::cwd, 2, true, true},      {Resolution::cwd, 1, false, false},
+        {Resolution::cwd, 2, true, true},
+        {Resolution::cwd, 1, false, false},
         {Resolution::cwd, std::nullopt, false, false},
         {Resolution::newest, std::nullopt, false, true},
-        {Resolution::exact, 2, false, false},  {Resolution::workspace, 2, false, false},
+        {Resolution::exact, 2, false, false},
+        {Resolution::workspace, 2, false, false},
         {std::nullopt, 2, false, false},
     };
     for (const Case& c : cases) {

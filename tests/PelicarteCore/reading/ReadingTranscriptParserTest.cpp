@@ -56,18 +56,16 @@ TEST(ReadingTranscriptParser, DetectsByTheMarkerTable) {
         {"project hash up front wins", u"{\"type\":\"user\",\"projectHash\":\"h\"}"_qs, gemini,
          gemini},
         {"user then codex", user + u"\n{\"type\":\"response_item\"}"_qs, claude, codex},
-        {"side chain then antigravity", u"{\"isSidechain\":false}\n{\"step_index\":1}"_qs,
-         claude, antigravity},
+        {"side chain then antigravity", u"{\"isSidechain\":false}\n{\"step_index\":1}"_qs, claude,
+         antigravity},
         {"session id without project hash", u"{\"sessionId\":\"s\"}"_qs, none, none},
-        {"marker family order within a line", u"{\"type\":\"user\",\"$set\":1}"_qs, gemini,
-         gemini},
+        {"marker family order within a line", u"{\"type\":\"user\",\"$set\":1}"_qs, gemini, gemini},
         {"planner on the thirteenth line", filler(12) + u"\n{\"type\":\"PLANNER_RESPONSE\"}"_qs,
          none, none},
         {"generic record, planner on the thirteenth line",
          user + u'\n' + filler(11) + u"\n{\"type\":\"PLANNER_RESPONSE\"}"_qs, claude, claude},
         {"blank lines do not count",
-         filler(11) + u"\n\n   \n\r\n{\"type\":\"PLANNER_RESPONSE\"}"_qs, antigravity,
-         antigravity},
+         filler(11) + u"\n\n   \n\r\n{\"type\":\"PLANNER_RESPONSE\"}"_qs, antigravity, antigravity},
     };
     for (const DetectCase& c : cases) {
         SCOPED_TRACE(c.name);
