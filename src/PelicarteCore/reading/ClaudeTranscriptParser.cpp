@@ -1,7 +1,13 @@
 #include "PelicarteCore/reading/ClaudeTranscriptParser.h"
 
+#include "PelicarteCore/reading/ReadingMessageBuilder.h"
+#include "PelicarteCore/reading/ReadingSkippedLines.h"
+#include "PelicarteCore/reading/ReadingToolDetailKeys.h"
 #include "PelicarteCore/status/ScreenText.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTextBoundaryFinder>
@@ -214,6 +220,398 @@ std::optional<QString> cleanedPrompt(const QString& text) {
                     [&](QLatin1String prefix) { return trimmed.startsWith(prefix); }))
         return std::nullopt;
     return trimmed;
+}
+
+namespace claudeTranscriptRecords {
+
+using namespace Qt::StringLiterals;
+
+// One trimmed, non-empty transcript line, cut from text or from UTF-8 bytes; neither copies the
+// transcript, and a line is encoded only when it is read.
+struct TextLine {
+    QStringView text;
+    bool startsWithBrace() const { return text.startsWith(u'{'); }
+    bool containsQuotedTodoWrite() const { return text.contains(u"\"TodoWrite\""); }
+    QByteArray utf8() const { return text.toUtf8(); }
+};
+
+struct BytesLine {
+    QByteArrayView bytes;
+    bool startsWithBrace() const { return bytes.startsWith('{'); }
+    bool containsQuotedTodoWrite() const { return bytes.contains("\"TodoWrite\""); }
+    QByteArray utf8() const { return QByteArray::fromRawData(bytes.data(), bytes.size()); }
+};
+
+// Calls `visit` for each line while it returns true.
+template <typename Visit> void forEachLine(QStringView text, Visit&& visit) {
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        const QStringView line = ScreenText::fullyTrimmed(text.sliced(start, end - start));
+        if (!line.isEmpty() && !visit(TextLine{line}))
+            return;
+        start = end + 1;
+    }
+}
+
+template <typename Visit> void forEachLine(QByteArrayView utf8, Visit&& visit) {
+    for (qsizetype start = 0; start < utf8.size();) {
+        qsizetype end = utf8.indexOf('\n', start);
+        if (end < 0)
+            end = utf8.size();
+        const QByteArrayView line = utf8.sliced(start, end - start).trimmed();
+        start = end + 1;
+        if (line.isEmpty())
+            continue;
+        // Only white space beyond ASCII needs the text form to be trimmed alike.
+        if (uchar(line.front()) >= 0x80 || uchar(line.back()) >= 0x80) {
+            const QString decoded = QString::fromUtf8(line);
+            const QStringView trimmed = ScreenText::fullyTrimmed(decoded);
+            if (!trimmed.isEmpty() && !visit(TextLine{trimmed}))
+                return;
+        } else if (!visit(BytesLine{line})) {
+            return;
+        }
+    }
+}
+
+std::optional<QJsonObject> readRecord(const QByteArray& utf8) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+bool isTrue(const QJsonObject& object, QLatin1StringView key) {
+    const QJsonValue value = object.value(key);
+    return value.isBool() && value.toBool();
+}
+
+bool isSidechain(const QJsonObject& record) {
+    return isTrue(record, "isSidechain"_L1);
+}
+
+bool isBlank(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c == u' ' || c == u'\t'; });
+}
+
+// The string under `key` when it holds more than spaces and tabs, unchanged.
+std::optional<QString> nonBlankString(const QJsonObject& object, QLatin1StringView key) {
+    const QJsonValue value = object.value(key);
+    if (!value.isString() || isBlank(value.toString()))
+        return std::nullopt;
+    return value.toString();
+}
+
+std::optional<QString> effectiveRecordType(const QJsonObject& record) {
+    if (auto type = nonBlankString(record, "type"_L1))
+        return type;
+    const QString role = record.value("message"_L1).toObject().value("role"_L1).toString();
+    if (role == u"user" || role == u"assistant")
+        return role;
+    return std::nullopt;
+}
+
+std::optional<ReadingImage> parseImageBlock(const QJsonObject& block) {
+    const QJsonObject source = block.value("source"_L1).toObject();
+    const QJsonValue mediaType = source.value("media_type"_L1);
+    const QJsonValue data = source.value("data"_L1);
+    if (source.value("type"_L1).toString() != u"base64" || !mediaType.isString() ||
+        !mediaType.toString().startsWith(u"image/") || !data.isString() ||
+        data.toString().isEmpty())
+        return std::nullopt;
+    return ReadingImage{mediaType.toString(), data.toString()};
+}
+
+struct UserPrompt {
+    QString text;
+    QList<ReadingImage> images;
+};
+
+std::optional<UserPrompt> promptFromBlocks(const QJsonArray& blocks) {
+    QStringList texts;
+    QList<ReadingImage> images;
+    for (const QJsonValue& item : blocks) {
+        const QJsonObject block = item.toObject();
+        const QString type = block.value("type"_L1).toString();
+        if (type == u"tool_result")
+            return std::nullopt;
+        if (type == u"text" && block.value("text"_L1).isString())
+            texts << block.value("text"_L1).toString();
+        else if (type == u"image")
+            if (auto image = parseImageBlock(block))
+                images << *image;
+    }
+    if (auto text = cleanedPrompt(texts.join(u'\n')))
+        return UserPrompt{*text, images};
+    if (!images.isEmpty())
+        return UserPrompt{QString(), images};
+    return std::nullopt;
+}
+
+std::optional<UserPrompt> userPromptAndImages(const QJsonObject& record) {
+    const QJsonValue message = record.value("message"_L1);
+    if (!message.isObject())
+        return std::nullopt;
+    const QJsonValue content = message.toObject().value("content"_L1);
+    if (content.isString()) {
+        if (auto text = cleanedPrompt(content.toString()))
+            return UserPrompt{*text, {}};
+        return std::nullopt;
+    }
+    if (content.isArray())
+        return promptFromBlocks(content.toArray());
+    return std::nullopt;
+}
+
+bool isUnrecognizedUserRecord(const QJsonObject& record) {
+    const QJsonValue message = record.value("message"_L1);
+    if (!message.isObject())
+        return true;
+    const QJsonValue content = message.toObject().value("content"_L1);
+    return !content.isString() && !content.isArray();
+}
+
+QList<ReadingImage> toolResultImages(const QJsonObject& record) {
+    QList<ReadingImage> images;
+    const QJsonArray blocks = record.value("message"_L1).toObject().value("content"_L1).toArray();
+    for (const QJsonValue& item : blocks) {
+        const QJsonObject block = item.toObject();
+        if (block.value("type"_L1).toString() != u"tool_result")
+            continue;
+        for (const QJsonValue& inner : block.value("content"_L1).toArray()) {
+            const QJsonObject part = inner.toObject();
+            if (part.value("type"_L1).toString() != u"image")
+                continue;
+            if (auto image = parseImageBlock(part))
+                images << *image;
+        }
+    }
+    return images;
+}
+
+ReadingToolDescriptor toolDescriptor(const QJsonObject& block) {
+    QString name = ScreenText::fullyTrimmed(block.value("name"_L1).toString()).toString();
+    if (name.isEmpty())
+        name = QStringLiteral("tool");
+    const QJsonObject input = block.value("input"_L1).toObject();
+    for (const QString& key : readingToolDetailKeys) {
+        const QString value = input.value(key).toString();
+        const QStringView detail = ScreenText::fullyTrimmed(value);
+        if (!detail.isEmpty())
+            return ReadingToolDescriptor(name, detail.toString());
+    }
+    return ReadingToolDescriptor(name, std::nullopt);
+}
+
+QString cleanedAssistantText(const QString& text) {
+    return stripTerminalArtifacts(stripStepMarkers(text));
+}
+
+// One parse: the builder and the count of records whose shape is not known.
+struct ParseState {
+    ReadingMessageBuilder builder;
+    qint64 unrecognized = 0;
+};
+
+void readUserRecord(ParseState& state, const QJsonObject& record) {
+    if (isTrue(record, "isMeta"_L1) || isTrue(record, "isCompactSummary"_L1))
+        return;
+    const auto timestamp = parseTimestamp(record.value("timestamp"_L1));
+    if (auto prompt = userPromptAndImages(record)) {
+        state.builder.appendUser(prompt->text, timestamp, prompt->images);
+        return;
+    }
+    if (isUnrecognizedUserRecord(record))
+        ++state.unrecognized;
+    state.builder.foldPendingLeadIns();
+    state.builder.appendAssistantImages(toolResultImages(record), timestamp);
+}
+
+// Whether the block was one of the three kinds an assistant turn is read from.
+bool readAssistantBlock(ParseState& state, const QJsonObject& block,
+                        const ReadingMessageBuilder::Time& timestamp) {
+    const QString type = block.value("type"_L1).toString();
+    if (type == u"text") {
+        const QString text = cleanedAssistantText(block.value("text"_L1).toString());
+        if (!text.isEmpty())
+            state.builder.appendAssistantText(text, timestamp);
+        return true;
+    }
+    if (type == u"thinking") {
+        state.builder.appendReasoning(block.value("thinking"_L1).toString(), timestamp);
+        return true;
+    }
+    if (type == u"tool_use") {
+        state.builder.markToolCall(toolDescriptor(block));
+        return true;
+    }
+    return false;
+}
+
+void readAssistantRecord(ParseState& state, const QJsonObject& record) {
+    const QJsonValue message = record.value("message"_L1);
+    if (!message.isObject()) {
+        ++state.unrecognized;
+        return;
+    }
+    const auto timestamp = parseTimestamp(record.value("timestamp"_L1));
+    const QJsonValue content = message.toObject().value("content"_L1);
+    if (content.isString()) {
+        const QString text = cleanedAssistantText(content.toString());
+        if (!text.isEmpty())
+            state.builder.appendAssistantText(text, timestamp);
+        return;
+    }
+    if (!content.isArray()) {
+        ++state.unrecognized;
+        return;
+    }
+    const QJsonArray blocks = content.toArray();
+    bool understood = false;
+    for (const QJsonValue& item : blocks) {
+        if (item.isObject() && item.toObject().value("type"_L1).isString())
+            understood = readAssistantBlock(state, item.toObject(), timestamp) || understood;
+    }
+    if (!blocks.isEmpty() && !understood)
+        ++state.unrecognized;
+}
+
+template <typename Text> ParseDiagnostics parseRecords(Text text) {
+    ParseState state;
+    int unreadable = 0;
+    forEachLine(text, [&](const auto& line) {
+        const auto record = readRecord(line.utf8());
+        if (!record) {
+            ++unreadable;
+            return true;
+        }
+        if (isSidechain(*record))
+            return true;
+        const auto type = effectiveRecordType(*record);
+        if (type && *type == u"user")
+            readUserRecord(state, *record);
+        else if (type && *type == u"assistant")
+            readAssistantRecord(state, *record);
+        return true;
+    });
+    logSkippedTranscriptLines("Claude Code", unreadable);
+    return {state.builder.finish(), state.unrecognized};
+}
+
+ReadingTodoStatus todoStatus(const QJsonValue& value) {
+    const QString status = value.toString();
+    if (status == u"in_progress")
+        return ReadingTodoStatus::inProgress;
+    if (status == u"completed")
+        return ReadingTodoStatus::completed;
+    return ReadingTodoStatus::pending;
+}
+
+QList<ReadingTodo> todosFromCall(const QJsonArray& items) {
+    QList<ReadingTodo> todos;
+    for (const QJsonValue& value : items) {
+        if (!value.isObject())
+            continue;
+        const QJsonObject item = value.toObject();
+        const QString text =
+            ScreenText::fullyTrimmed(item.value("content"_L1).toString()).toString();
+        if (!text.isEmpty())
+            todos << ReadingTodo{todos.size(), text, todoStatus(item.value("status"_L1))};
+    }
+    return todos;
+}
+
+// Replaces `latest` with the list of each to-do call of the record, in order.
+void readTodoCalls(const QJsonObject& record, QList<ReadingTodo>& latest) {
+    if (isSidechain(record) || record.value("type"_L1).toString() != u"assistant")
+        return;
+    const QJsonArray blocks = record.value("message"_L1).toObject().value("content"_L1).toArray();
+    for (const QJsonValue& item : blocks) {
+        const QJsonObject block = item.toObject();
+        const QJsonValue todos = block.value("input"_L1).toObject().value("todos"_L1);
+        if (block.value("type"_L1).toString() == u"tool_use" &&
+            block.value("name"_L1).toString() == u"TodoWrite" && todos.isArray())
+            latest = todosFromCall(todos.toArray());
+    }
+}
+
+template <typename Text> QList<ReadingTodo> readLatestTodos(Text text) {
+    QList<ReadingTodo> latest;
+    forEachLine(text, [&](const auto& line) {
+        if (!line.containsQuotedTodoWrite())
+            return true;
+        if (const auto record = readRecord(line.utf8()))
+            readTodoCalls(*record, latest);
+        return true;
+    });
+    return latest;
+}
+
+// The type a salvaged record is listed under, or nothing for a side-chain record.
+std::optional<QString> salvagedType(const QByteArray& utf8) {
+    const auto record = readRecord(utf8);
+    if (!record)
+        return QStringLiteral("unknown");
+    if (isSidechain(*record))
+        return std::nullopt;
+    if (auto type = nonBlankString(*record, "type"_L1))
+        return type;
+    if (auto role = nonBlankString(record->value("message"_L1).toObject(), "role"_L1))
+        return role;
+    return QStringLiteral("unknown");
+}
+
+template <typename Text> QList<ReadingSalvagedRecord> readSalvagedRecords(Text text, qint64 cap) {
+    QList<ReadingSalvagedRecord> records;
+    if (cap <= 0)
+        return records;
+    forEachLine(text, [&](const auto& line) {
+        if (!line.startsWithBrace())
+            return true;
+        const QByteArray utf8 = line.utf8();
+        if (const auto type = salvagedType(utf8))
+            records << ReadingSalvagedRecord{
+                records.size(), ScreenText::firstCharacters(*type, 40).toString(), utf8.size()};
+        return records.size() < cap;
+    });
+    return records;
+}
+
+} // namespace claudeTranscriptRecords
+
+ParseDiagnostics parseWithDiagnostics(QStringView text) {
+    return claudeTranscriptRecords::parseRecords(text);
+}
+
+ParseDiagnostics parseWithDiagnostics(const QByteArray& utf8) {
+    return claudeTranscriptRecords::parseRecords(QByteArrayView(utf8));
+}
+
+QList<ReadingMessage> parse(QStringView text) {
+    return parseWithDiagnostics(text).messages;
+}
+
+QList<ReadingMessage> parse(const QByteArray& utf8) {
+    return parseWithDiagnostics(utf8).messages;
+}
+
+QList<ReadingTodo> latestTodos(QStringView text) {
+    return claudeTranscriptRecords::readLatestTodos(text);
+}
+
+QList<ReadingTodo> latestTodos(const QByteArray& utf8) {
+    return claudeTranscriptRecords::readLatestTodos(QByteArrayView(utf8));
+}
+
+QList<ReadingSalvagedRecord> salvageRecords(QStringView text, qint64 cap) {
+    return claudeTranscriptRecords::readSalvagedRecords(text, cap);
+}
+
+QList<ReadingSalvagedRecord> salvageRecords(const QByteArray& utf8, qint64 cap) {
+    return claudeTranscriptRecords::readSalvagedRecords(QByteArrayView(utf8), cap);
 }
 
 } // namespace pelicarte::ClaudeTranscriptParser

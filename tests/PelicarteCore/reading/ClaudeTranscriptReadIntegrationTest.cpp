@@ -1,0 +1,93 @@
+#include "PelicarteCore/reading/ClaudeTranscriptParser.h"
+#include "PelicarteCore/reading/ReadingFetchEnvelope.h"
+#include "PelicarteCore/reading/ReadingTranscriptParser.h"
+#include "PelicarteCore/ssh/SSHConnection.h"
+#include "PelicarteCore/tmux/TmuxService.h"
+#include "ReadingTranscriptFixtures.h"
+#include "SecretSamples.h"
+#include "support/RunTask.h"
+#include "support/SshServerSuite.h"
+#include "support/SystemSshTestConnection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using pelicarte::testing::runTask;
+
+namespace {
+
+// A real sshd whose key user keeps a Claude Code transcript, read by the real read script.
+class ClaudeTranscriptRead : public pelicarte::testing::SshServerSuite {
+protected:
+    void SetUp() override {
+        home = server->keyUserHome();
+        QDir(home).removeRecursively();
+        QDir().mkpath(home);
+        connection = pelicarte::testing::systemSshConnection(*server);
+        service = std::make_unique<TmuxService>(connection);
+    }
+    void TearDown() override { runTask(connection->close()); }
+
+    QString home;
+    std::shared_ptr<SSHConnection> connection;
+    std::unique_ptr<TmuxService> service;
+};
+
+const QString claudeSessionId = u"6e1f0c8a-52b4-4d1e-9a43-0b6f2f0f4c1d"_qs;
+
+TEST_F(ClaudeTranscriptRead, ReadsParsesAndSkipsAnUnchangedTranscript) {
+    const QString key = test::SecretSamples().githubToken();
+    const QByteArray bytes =
+        test::transcriptFixture(u"claude-code.jsonl"_qs).replace("@KEY@", key.toUtf8());
+    const QString path =
+        home + u"/.claude/projects/-home-dev-parser/"_qs + claudeSessionId + u".jsonl"_qs;
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const QFileInfo info(path);
+    const QString stat = QString::number(info.lastModified().toSecsSinceEpoch()) + u':' +
+                         QString::number(info.size());
+
+    const ReadingFetchEnvelope first =
+        ReadingFetchEnvelope::parse(runTask(service->readClaudeTranscript(
+            claudeSessionId, std::nullopt, 1 << 20, false, std::nullopt)));
+    EXPECT_EQ(first.stat, stat);
+    EXPECT_EQ(first.resolution, std::nullopt); // the Claude Code reader knows the exact file
+    EXPECT_EQ(first.cwdCandidateCount, std::nullopt);
+    EXPECT_FALSE(first.unchanged);
+    EXPECT_EQ(first.payload, QString::fromUtf8(bytes).trimmed());
+
+    const ReadingFetchEnvelope second = ReadingFetchEnvelope::parse(runTask(
+        service->readClaudeTranscript(claudeSessionId, std::nullopt, 1 << 20, false, first.stat)));
+    EXPECT_TRUE(second.unchanged);
+    EXPECT_EQ(second.payload, QString());
+    EXPECT_EQ(second.stat, stat);
+
+    const auto kind = ReadingTranscriptParser::detect(first.payload, false);
+    ASSERT_EQ(kind, ReadingTranscriptKind::claude);
+    const QList<ReadingMessage> messages = ReadingTranscriptParser::parse(first.payload, *kind);
+    ASSERT_EQ(messages.size(), 5);
+    EXPECT_EQ(messages[0].text, u"Fix the failing tokenizer test in parser.cpp"_qs);
+    EXPECT_EQ(messages[0].timestamp,
+              QDateTime::fromString(u"2026-03-02T09:00:05.120Z"_qs, Qt::ISODateWithMs));
+    EXPECT_EQ(messages[1].images.size(), 1);
+    ASSERT_EQ(messages[1].toolActivity.size(), 4);
+    const auto command = messages[1].toolActivity[3].detail();
+    ASSERT_TRUE(command.has_value());
+    EXPECT_TRUE(command->startsWith(u"curl -H 'Authorization: "_qs));
+    EXPECT_FALSE(command->contains(key));
+    EXPECT_EQ(messages[2].reasoning.size(), 2);
+    EXPECT_EQ(messages[4].role, ReadingRole::assistant);
+
+    const QList<ReadingTodo> todos = ClaudeTranscriptParser::latestTodos(first.payload);
+    ASSERT_EQ(todos.size(), 3);
+    EXPECT_EQ(todos[1], (ReadingTodo{1, u"Run the tests"_qs, ReadingTodoStatus::inProgress}));
+}
+
+} // namespace
