@@ -42,14 +42,21 @@ void addCodexRecord(ReadingMessageBuilder& builder, const QJsonObject& record) {
     if (!payloadValue.isObject())
         return;
     const QJsonObject payload = payloadValue.toObject();
-    const auto time = ClaudeTranscriptParser::parseTimestamp(record.value(QLatin1String("timestamp")));
+    // Only messages and reasoning carry a time; tool calls and outputs, most of the records,
+    // skip the date parsing.
+    const auto time = [&] {
+        return ClaudeTranscriptParser::parseTimestamp(record.value(QLatin1String("timestamp")));
+    };
     const QJsonValue type = payload.value(QLatin1String("type"));
     if (type == QLatin1String("message")) {
-        addCodexMessage(builder, payload, time);
+        addCodexMessage(builder, payload, time());
     } else if (type == QLatin1String("reasoning")) {
-        for (const QString& summary : reasoningSummaries(payload))
-            builder.appendReasoning(summary, time);
-    } else if (type == QLatin1String("function_call") || type == QLatin1String("local_shell_call") ||
+        const QStringList summaries = reasoningSummaries(payload);
+        const ReadingMessageBuilder::Time summaryTime = summaries.isEmpty() ? std::nullopt : time();
+        for (const QString& summary : summaries)
+            builder.appendReasoning(summary, summaryTime);
+    } else if (type == QLatin1String("function_call") ||
+               type == QLatin1String("local_shell_call") ||
                type == QLatin1String("custom_tool_call")) {
         builder.markToolCall(toolDescriptor(payload));
     }

@@ -1,5 +1,5 @@
-#include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/reading/AntigravityTranscriptParser.h"
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/reading/ReadingSecretRedactor.h"
 #include "TranscriptFixtures.h"
 
@@ -35,8 +35,8 @@ int antigravityLoggedCount() {
 TEST(AntigravityTranscriptParser, ReadsTheTranscript) {
     const QByteArray transcript = fixture("antigravity-transcript.jsonl");
     const QString token = "ghp_8fJ2kLmN0pQrS4tUvWxY6zA1bC3dE5fG7hI9";
-    const QString push = ReadingSecretRedactor::redact("git push https://x:" + token +
-                                                       "@github.com/dev/tool.git");
+    const QString push =
+        ReadingSecretRedactor::redact("git push https://x:" + token + "@github.com/dev/tool.git");
     ASSERT_FALSE(push.contains(token));
     const Described expected{
         "0 user 2026-12-17T11:00:03.250Z | Add a --verbose flag to the CLI | reasoning [] | tools "
@@ -59,7 +59,8 @@ TEST(AntigravityTranscriptParser, ReadsTheTranscript) {
 
 TEST(AntigravityTranscriptParser, SkipsDamagedLinesAndLogsTheirCount) {
     const QByteArray transcript = fixture("antigravity-transcript.jsonl");
-    const QByteArray extra = R"({"type":"USER_INPUT","content":"<USER_REQUEST>lost</USER_REQUEST>"})";
+    const QByteArray extra =
+        R"({"type":"USER_INPUT","content":"<USER_REQUEST>lost</USER_REQUEST>"})";
     const QByteArray large =
         R"({"type":"TOOL_RESULT","content":")" + QByteArray(5 << 20, 'r') + "\"}";
     const Damaged damaged = damage(transcript, extra, large);
@@ -120,8 +121,10 @@ TEST(AntigravityTranscriptParser, RecordCases) {
          R"({"type":"CHECKPOINT","content":"x"})",
          {}},
         {"padded lines and a last line without line feed",
-         "  \t" R"({"type":"USER_INPUT","created_at":"2026-12-17T11:00:00Z","content":"hi"})"
-         "  \n\n" R"({"type":"USER_INPUT","content":"again"})",
+         "  \t"
+         R"({"type":"USER_INPUT","created_at":"2026-12-17T11:00:00Z","content":"hi"})"
+         "  \n\n"
+         R"({"type":"USER_INPUT","content":"again"})",
          {"0 user 2026-12-17T11:00:00.000Z | hi | reasoning [] | tools []",
           "1 user - | again | reasoning [] | tools []"}},
     };
@@ -135,9 +138,8 @@ TEST(AntigravityTranscriptParser, ToolCalls) {
     const QList<ReadingToolDescriptor> calls =
         AntigravityTranscriptParser::toolCallDescriptors(antigravityValue(
             R"([{"args":{"path":"p"}},{"name":" view ","args":{"file_path":" ","command":"ls"}},{"name":"x","args":"cmd"},3,{"name":"y","args":{"query":["q"]}}])"));
-    EXPECT_EQ(calls, QList<ReadingToolDescriptor>({{"tool", "p"},
-                                                   {"view", "ls"},
-                                                   {"x", std::nullopt},
-                                                   {"y", std::nullopt}}));
+    EXPECT_EQ(calls,
+              QList<ReadingToolDescriptor>(
+                  {{"tool", "p"}, {"view", "ls"}, {"x", std::nullopt}, {"y", std::nullopt}}));
     EXPECT_TRUE(AntigravityTranscriptParser::toolCallDescriptors(antigravityValue("{}")).isEmpty());
 }

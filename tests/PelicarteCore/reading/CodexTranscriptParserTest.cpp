@@ -1,5 +1,5 @@
-#include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/reading/CodexTranscriptParser.h"
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/reading/ReadingSecretRedactor.h"
 #include "TranscriptFixtures.h"
 
@@ -61,17 +61,18 @@ TEST(CodexTranscriptParser, SkipsDamagedLinesAndLogsTheirCount) {
     const QByteArray rollout = fixture("codex-rollout.jsonl");
     const QByteArray extra =
         codexItem(R"({"type":"message","role":"user","content":"lost prompt"})").trimmed();
-    const QByteArray large = codexItem(R"({"type":"function_call_output","call_id":"c","output":")" +
-                                       QByteArray(5 << 20, 'o') + "\"}")
-                                 .trimmed();
+    const QByteArray large =
+        codexItem(R"({"type":"function_call_output","call_id":"c","output":")" +
+                  QByteArray(5 << 20, 'o') + "\"}")
+            .trimmed();
     const Damaged damaged = damage(rollout, extra, large);
     const Described clean = codexParsed(rollout);
 
     DiagnosticLog::shared().clear();
     EXPECT_EQ(codexParsed(damaged.text), clean);
     EXPECT_EQ(describe(CodexTranscriptParser::parse(QByteArrayView(damaged.text))), clean);
-    const QString line = QStringLiteral("codex transcript: skipped %1 unreadable lines")
-                             .arg(damaged.unreadable);
+    const QString line =
+        QStringLiteral("codex transcript: skipped %1 unreadable lines").arg(damaged.unreadable);
     EXPECT_EQ(readingLogLines(), QStringList({line, line}));
 
     DiagnosticLog::shared().clear();
@@ -94,30 +95,36 @@ TEST(CodexTranscriptParser, RecordCases) {
     const Case cases[] = {
         {"blank", " \n\n\t\n", {}},
         {"other record types",
-         R"({"type":"event_msg","payload":{"type":"message","role":"user","content":"x"}})", {}},
+         R"({"type":"event_msg","payload":{"type":"message","role":"user","content":"x"}})",
+         {}},
         {"payload not an object", R"({"type":"response_item","payload":"x"})", {}},
         {"role neither user nor assistant",
-         codexItem(R"({"type":"message","role":"developer","content":"x"})"), {}},
+         codexItem(R"({"type":"message","role":"developer","content":"x"})"),
+         {}},
         {"two text parts, an empty one and an image",
          codexItem(
              R"({"type":"message","role":"user","content":[{"type":"input_text","text":"A"},{"type":"input_text","text":""},{"type":"input_image","image_url":"u"},{"type":"input_text","text":"B"}]})"),
          {"0 user 2026-12-17T10:00:00.000Z | A\nB | reasoning [] | tools []"}},
-        {"only an image", codexItem(R"({"type":"message","role":"user","content":[{"type":"input_image","text":"x"}]})"), {}},
+        {"only an image",
+         codexItem(
+             R"({"type":"message","role":"user","content":[{"type":"input_image","text":"x"}]})"),
+         {}},
         {"preamble after blank lines",
          codexItem(R"({"type":"message","role":"user","content":"\n\n<environment_context>x"})"),
          {}},
         {"marker further on",
          codexItem(R"({"type":"message","role":"user","content":"  see <environment_context>  "})"),
          {"0 user 2026-12-17T10:00:00.000Z | see <environment_context> | reasoning [] | tools []"}},
-        {"whitespace prompt", codexItem(R"({"type":"message","role":"user","content":" \n "})"), {}},
+        {"whitespace prompt",
+         codexItem(R"({"type":"message","role":"user","content":" \n "})"),
+         {}},
         {"no time, a number as time",
          R"({"type":"response_item","payload":{"type":"message","role":"user","content":"a"}})"
          "\n"
          R"({"type":"response_item","timestamp":5,"payload":{"type":"message","role":"user","content":"b"}})",
          {"0 user - | a | reasoning [] | tools []", "1 user - | b | reasoning [] | tools []"}},
         {"reasoning without summaries, then outputs",
-         codexItem(R"({"type":"reasoning","summary":[]})") +
-             codexItem(R"({"type":"reasoning"})") +
+         codexItem(R"({"type":"reasoning","summary":[]})") + codexItem(R"({"type":"reasoning"})") +
              codexItem(R"({"type":"function_call_output","output":"x"})") +
              codexItem(R"({"type":"message","role":"assistant","content":"Done."})"),
          {"0 assistant 2026-12-17T10:00:00.000Z | Done. | reasoning [] | tools []"}},
@@ -164,8 +171,10 @@ TEST(CodexTranscriptParser, ToolDetails) {
 }
 
 TEST(CodexTranscriptParser, ReasoningSummaries) {
-    EXPECT_EQ(CodexTranscriptParser::reasoningSummaries(codexObject(
-                  R"({"summary":["  first  ",{"type":"summary_text","text":" second "},{"text":3},7,"  "]})")),
-              QStringList({"first", "second"}));
-    EXPECT_TRUE(CodexTranscriptParser::reasoningSummaries(codexObject(R"({"summary":"x"})")).isEmpty());
+    EXPECT_EQ(
+        CodexTranscriptParser::reasoningSummaries(codexObject(
+            R"({"summary":["  first  ",{"type":"summary_text","text":" second "},{"text":3},7,"  "]})")),
+        QStringList({"first", "second"}));
+    EXPECT_TRUE(
+        CodexTranscriptParser::reasoningSummaries(codexObject(R"({"summary":"x"})")).isEmpty());
 }

@@ -1,5 +1,5 @@
-#include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/reading/GeminiTranscriptParser.h"
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "TranscriptFixtures.h"
 
 #include <QJsonArray>
@@ -46,9 +46,9 @@ TEST(GeminiTranscriptParser, ReadsTheSessionDocument) {
     EXPECT_EQ(describe(GeminiTranscriptParser::parse(QByteArrayView(document))), expected);
     EXPECT_EQ(geminiParsed(fixture("gemini-array.json")),
               Described({"0 user 2026-12-17T09:10:00.000Z | List the routes. | reasoning [] | "
-                           "tools []",
-                           "1 assistant 2026-12-17T09:10:04.000Z | There are three routes: `/`, "
-                           "`/about` and `/api/items`. | reasoning [] | tools []"}));
+                         "tools []",
+                         "1 assistant 2026-12-17T09:10:04.000Z | There are three routes: `/`, "
+                         "`/about` and `/api/items`. | reasoning [] | tools []"}));
 }
 
 TEST(GeminiTranscriptParser, ReadsJsonLinesWithUpdates) {
@@ -70,16 +70,16 @@ TEST(GeminiTranscriptParser, ReadsJsonLinesWithUpdates) {
 TEST(GeminiTranscriptParser, SkipsDamagedLinesAndLogsTheirCount) {
     const QByteArray lines = fixture("gemini-session.jsonl");
     const QByteArray extra = R"({"id":"x","type":"user","content":"lost"})";
-    const QByteArray large = R"({"id":"big","type":"info","content":")" +
-                             QByteArray(5 << 20, 'i') + "\"}";
+    const QByteArray large =
+        R"({"id":"big","type":"info","content":")" + QByteArray(5 << 20, 'i') + "\"}";
     const Damaged damaged = damage(lines, extra, large);
     const Described clean = geminiParsed(lines);
 
     DiagnosticLog::shared().clear();
     EXPECT_EQ(geminiParsed(damaged.text), clean);
     EXPECT_EQ(describe(GeminiTranscriptParser::parse(QByteArrayView(damaged.text))), clean);
-    const QString line = QStringLiteral("gemini transcript: skipped %1 unreadable lines")
-                             .arg(damaged.unreadable);
+    const QString line =
+        QStringLiteral("gemini transcript: skipped %1 unreadable lines").arg(damaged.unreadable);
     QStringList logged;
     for (const DiagnosticEntry& entry : DiagnosticLog::shared().snapshot())
         logged << entry.category + ": " + entry.message;
@@ -117,11 +117,13 @@ TEST(GeminiTranscriptParser, RebuildsTheMessageList) {
          "\n"
          R"({"id":"a","type":"user","content":"1"})",
          {"a", "a"}},
-        {"a $ key, a missing content", R"({"id":"a","type":"user","content":"1","$v":1})"
-                                       "\n"
-                                       R"({"id":"b","type":"user"})",
+        {"a $ key, a missing content",
+         R"({"id":"a","type":"user","content":"1","$v":1})"
+         "\n"
+         R"({"id":"b","type":"user"})",
          {}},
-        {"one object without messages is read as a line", R"({"id":"a","type":"user","content":"1"})",
+        {"one object without messages is read as a line",
+         R"({"id":"a","type":"user","content":"1"})",
          {"a"}},
         {"a document whose messages is not an array", R"({"messages":{"id":"a"}})", {}},
     };
@@ -168,9 +170,10 @@ TEST(GeminiTranscriptParser, Values) {
         geminiValue(R"([{"text":"a"},{"functionResponse":null}])")));
     EXPECT_FALSE(GeminiTranscriptParser::userContentIsToolOutput(geminiValue(R"([])")));
     EXPECT_FALSE(GeminiTranscriptParser::userContentIsToolOutput(geminiValue(R"("functionCall")")));
-    EXPECT_EQ(GeminiTranscriptParser::geminiThoughts(geminiValue(
-                  R"([{"subject":" S ","description":" D "},{"description":"D"},{"subject":"S","description":3},"  x ",5,{}])")),
-              QStringList({"S: D", "D", "S", "x"}));
+    EXPECT_EQ(
+        GeminiTranscriptParser::geminiThoughts(geminiValue(
+            R"([{"subject":" S ","description":" D "},{"description":"D"},{"subject":"S","description":3},"  x ",5,{}])")),
+        QStringList({"S: D", "D", "S", "x"}));
     EXPECT_EQ(GeminiTranscriptParser::userText(
                   geminiValue(R"([{"text":"A","thought":true},{"text":""},"B",{"text":" C"}])")),
               "A\n C");

@@ -33,9 +33,8 @@ FetchedTranscript splitFetched(const QString& output) {
     qsizetype start = 0;
     while (output.sliced(start).startsWith(prefix)) {
         const qsizetype end = output.indexOf(u'\n', start);
-        const QString marker = output.sliced(start + prefix.size(),
-                                             (end < 0 ? output.size() : end) - start -
-                                                 prefix.size() - 2);
+        const QString marker = output.sliced(
+            start + prefix.size(), (end < 0 ? output.size() : end) - start - prefix.size() - 2);
         fetched.markers.insert(marker.section(u':', 0, 0), marker.section(u':', 1));
         start = end < 0 ? output.size() : end + 1;
     }
@@ -92,9 +91,10 @@ protected:
 
 TEST_F(OtherAgentTranscripts, Codex) {
     const QByteArray rollout = fixture("codex-rollout.jsonl");
-    const QString path = write(".codex/sessions/2026/12/17/"
-                               "rollout-2026-12-17T10-00-00-0199a3f2-5b7e-7c31-9d2a-4e8f1b6c0a57.jsonl",
-                               rollout);
+    const QString path =
+        write(".codex/sessions/2026/12/17/"
+              "rollout-2026-12-17T10-00-00-0199a3f2-5b7e-7c31-9d2a-4e8f1b6c0a57.jsonl",
+              rollout);
     const FetchedTranscript fetched = splitFetched(runTask(service->readCodexTranscript(
         "/home/dev/app", std::nullopt, std::nullopt, 1 << 20, std::nullopt)));
     expectFetched(fetched, "cwd", "1", statOf(path));
@@ -110,8 +110,8 @@ TEST_F(OtherAgentTranscripts, Codex) {
     // A tail shorter than the file starts with the truncation notice and a cut record; both are
     // skipped and counted, the records after them read.
     DiagnosticLog::shared().clear();
-    const FetchedTranscript tail = splitFetched(runTask(service->readCodexTranscript(
-        "/home/dev/app", std::nullopt, path, 900, std::nullopt)));
+    const FetchedTranscript tail = splitFetched(runTask(
+        service->readCodexTranscript("/home/dev/app", std::nullopt, path, 900, std::nullopt)));
     EXPECT_EQ(tail.markers.value("RESOLVE"), "exact");
     EXPECT_TRUE(tail.payload.startsWith(TmuxCommands::readingTranscriptTruncationMarker + "\n"));
     const QList<ReadingMessage> tailMessages = CodexTranscriptParser::parse(tail.payload);
@@ -126,8 +126,8 @@ TEST_F(OtherAgentTranscripts, Gemini) {
     const QByteArray document = fixture("gemini-session.json");
     const QString documentPath =
         write(".gemini/tmp/site/chats/session-2026-12-17T09-00-6f1c2d3e.json", document);
-    const FetchedTranscript head = splitFetched(runTask(service->readGeminiTranscriptHead(
-        "/home/dev/site", std::nullopt, std::nullopt, 1 << 20)));
+    const FetchedTranscript head = splitFetched(runTask(
+        service->readGeminiTranscriptHead("/home/dev/site", std::nullopt, std::nullopt, 1 << 20)));
     expectFetched(head, "cwd", "1", statOf(documentPath));
     EXPECT_EQ(head.payload, QString::fromUtf8(document));
     const Described messages = describe(GeminiTranscriptParser::parse(head.payload));

@@ -28,18 +28,18 @@ inline Described describe(const QList<ReadingMessage>& messages) {
     for (const ReadingMessage& message : messages) {
         QStringList tools;
         for (const ReadingToolDescriptor& tool : message.toolActivity)
-            tools << tool.name() + (tool.detail() ? QStringLiteral("(") + *tool.detail() + ")"
-                                                  : QString());
+            tools << tool.name() +
+                         (tool.detail() ? QStringLiteral("(") + *tool.detail() + ")" : QString());
         lines.push_back(QStringLiteral("%1 %2 %3 | %4 | reasoning [%5] | tools [%6]%7")
-                     .arg(message.id)
-                     .arg(rawValue(message.role))
-                     .arg(message.timestamp ? message.timestamp->toString(Qt::ISODateWithMs)
-                                            : QStringLiteral("-"))
-                     .arg(message.text)
-                     .arg(message.reasoning.join(QStringLiteral(" / ")))
-                     .arg(tools.join(QStringLiteral(", ")))
-                     .arg(message.images.isEmpty() ? QString() : QStringLiteral(" | images"))
-                     .toStdString());
+                            .arg(message.id)
+                            .arg(rawValue(message.role))
+                            .arg(message.timestamp ? message.timestamp->toString(Qt::ISODateWithMs)
+                                                   : QStringLiteral("-"))
+                            .arg(message.text)
+                            .arg(message.reasoning.join(QStringLiteral(" / ")))
+                            .arg(tools.join(QStringLiteral(", ")))
+                            .arg(message.images.isEmpty() ? QString() : QStringLiteral(" | images"))
+                            .toStdString());
     }
     return lines;
 }
