@@ -8,7 +8,7 @@ void logSkippedTranscriptLines(const char* parser, int count) {
     if (count <= 0)
         return;
     DiagnosticLog::shared().info(QStringLiteral("reading"),
-                                 QStringLiteral("%1 skipped %2 unreadable transcript lines")
+                                 QStringLiteral("%1 transcript: skipped %2 unreadable lines")
                                      .arg(QString::fromUtf8(parser))
                                      .arg(count));
 }

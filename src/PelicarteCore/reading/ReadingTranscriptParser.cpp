@@ -1,6 +1,9 @@
 #include "PelicarteCore/reading/ReadingTranscriptParser.h"
 
+#include "PelicarteCore/reading/AntigravityTranscriptParser.h"
 #include "PelicarteCore/reading/ClaudeTranscriptParser.h"
+#include "PelicarteCore/reading/CodexTranscriptParser.h"
+#include "PelicarteCore/reading/GeminiTranscriptParser.h"
 #include "PelicarteCore/status/ScreenText.h"
 
 #include <array>
@@ -86,30 +89,32 @@ std::optional<ReadingTranscriptKind> detect(QStringView text, bool scanPastGener
     return sawGenericClaude ? std::optional(ReadingTranscriptKind::claude) : std::nullopt;
 }
 
-QList<ReadingMessage> parse(QStringView text, ReadingTranscriptKind kind) {
+namespace {
+
+// The same dispatch for text and for UTF-8 bytes.
+template <typename Text>
+QList<ReadingMessage> parseAs(const Text& text, ReadingTranscriptKind kind) {
     switch (kind) {
     case ReadingTranscriptKind::claude:
         return ClaudeTranscriptParser::parseWithDiagnostics(text).messages;
     case ReadingTranscriptKind::codex:
+        return CodexTranscriptParser::parse(text);
     case ReadingTranscriptKind::gemini:
+        return GeminiTranscriptParser::parse(text);
     case ReadingTranscriptKind::antigravity:
-        // The other agents' parsers are not wired in yet: their transcripts give no messages.
-        return {};
+        return AntigravityTranscriptParser::parse(text);
     }
     return {};
 }
 
+} // namespace
+
+QList<ReadingMessage> parse(QStringView text, ReadingTranscriptKind kind) {
+    return parseAs(text, kind);
+}
+
 QList<ReadingMessage> parse(const QByteArray& utf8, ReadingTranscriptKind kind) {
-    switch (kind) {
-    case ReadingTranscriptKind::claude:
-        return ClaudeTranscriptParser::parseWithDiagnostics(utf8).messages;
-    case ReadingTranscriptKind::codex:
-    case ReadingTranscriptKind::gemini:
-    case ReadingTranscriptKind::antigravity:
-        // The other agents' parsers are not wired in yet: their transcripts give no messages.
-        return {};
-    }
-    return {};
+    return parseAs(utf8, kind);
 }
 
 std::optional<ReadingTranscriptKind> kind(AgentKind agentKind) {

@@ -1,0 +1,90 @@
+#include "PelicarteCore/reading/AntigravityTranscriptParser.h"
+
+#include "PelicarteCore/reading/ClaudeTranscriptParser.h"
+#include "PelicarteCore/reading/ReadingJsonRecords.h"
+#include "PelicarteCore/reading/ReadingMessageBuilder.h"
+#include "PelicarteCore/reading/ReadingSkippedLines.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace pelicarte::AntigravityTranscriptParser {
+
+namespace {
+
+void addAntigravityRecord(ReadingMessageBuilder& builder, const QJsonObject& record) {
+    const auto time =
+        ClaudeTranscriptParser::parseTimestamp(record.value(QLatin1String("created_at")));
+    const QJsonValue type = record.value(QLatin1String("type"));
+    const QJsonValue content = record.value(QLatin1String("content"));
+    if (type == QLatin1String("USER_INPUT")) {
+        if (const std::optional<QString> request = userRequestText(content))
+            builder.appendUser(*request, time, {});
+    } else if (type == QLatin1String("PLANNER_RESPONSE")) {
+        if (content.isString()) {
+            const QString cleaned =
+                ClaudeTranscriptParser::stripTerminalArtifacts(
+                    ClaudeTranscriptParser::stripStepMarkers(content.toString()))
+                    .trimmed();
+            if (!cleaned.isEmpty())
+                builder.appendAssistantText(cleaned, time);
+        }
+        for (const ReadingToolDescriptor& descriptor :
+             toolCallDescriptors(record.value(QLatin1String("tool_calls"))))
+            builder.markToolCall(descriptor);
+    }
+}
+
+template <typename View> QList<ReadingMessage> parseAntigravityText(View text) {
+    ReadingMessageBuilder builder;
+    const int unreadable = ReadingJsonRecords::forEachObject(
+        text, [&](const QJsonObject& record) { addAntigravityRecord(builder, record); });
+    logSkippedTranscriptLines("antigravity", unreadable);
+    return builder.finish();
+}
+
+} // namespace
+
+QList<ReadingMessage> parse(QStringView text) {
+    return parseAntigravityText(text);
+}
+
+QList<ReadingMessage> parse(QByteArrayView utf8) {
+    return parseAntigravityText(utf8);
+}
+
+std::optional<QString> userRequestText(const QJsonValue& content) {
+    static const QString open = QStringLiteral("<USER_REQUEST>");
+    static const QString close = QStringLiteral("</USER_REQUEST>");
+    if (!content.isString())
+        return std::nullopt;
+    QString text = content.toString();
+    const qsizetype openAt = text.indexOf(open);
+    const qsizetype closeAt = text.indexOf(close);
+    if (openAt >= 0 && closeAt >= openAt + open.size())
+        text = text.sliced(openAt + open.size(), closeAt - openAt - open.size());
+    text = text.trimmed();
+    if (text.isEmpty() || QString(text).remove(QStringLiteral("[keepalive]")).trimmed().isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+QList<ReadingToolDescriptor> toolCallDescriptors(const QJsonValue& toolCalls) {
+    QList<ReadingToolDescriptor> descriptors;
+    for (const QJsonValue& call : toolCalls.toArray()) {
+        if (!call.isObject())
+            continue;
+        const QJsonObject object = call.toObject();
+        QString name = object.value(QLatin1String("name")).toString().trimmed();
+        if (name.isEmpty())
+            name = QStringLiteral("tool");
+        const QJsonValue arguments = object.value(QLatin1String("args"));
+        // The descriptor masks the detail on the way in.
+        descriptors << ReadingToolDescriptor(
+            name, arguments.isObject() ? ReadingJsonRecords::toolDetail(arguments.toObject())
+                                       : std::nullopt);
+    }
+    return descriptors;
+}
+
+} // namespace pelicarte::AntigravityTranscriptParser

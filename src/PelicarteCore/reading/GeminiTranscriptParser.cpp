@@ -1,0 +1,225 @@
+#include "PelicarteCore/reading/GeminiTranscriptParser.h"
+
+#include "PelicarteCore/reading/ClaudeTranscriptParser.h"
+#include "PelicarteCore/reading/ReadingJsonRecords.h"
+#include "PelicarteCore/reading/ReadingMessageBuilder.h"
+#include "PelicarteCore/reading/ReadingSkippedLines.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <array>
+
+namespace pelicarte::GeminiTranscriptParser {
+
+namespace {
+
+struct GeminiMessageList {
+    QList<QJsonObject> messages;
+    int unreadableLines = 0;
+};
+
+QList<QJsonObject> geminiObjectsOf(const QJsonArray& array) {
+    QList<QJsonObject> objects;
+    for (const QJsonValue& element : array) {
+        if (element.isObject())
+            objects << element.toObject();
+    }
+    return objects;
+}
+
+std::optional<QJsonDocument> geminiDocumentOf(const QByteArray& utf8) {
+    QJsonParseError error;
+    QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
+    if (error.error != QJsonParseError::NoError)
+        return std::nullopt;
+    return document;
+}
+
+// The whole text as one JSON value, converted only when its first line alone is no value (then
+// the text may be one document over several lines); a first line that is a value of its own
+// with more text after it means JSON Lines.
+std::optional<QJsonDocument> geminiWholeDocument(QStringView trimmed) {
+    const qsizetype lineEnd = trimmed.indexOf(u'\n');
+    if (lineEnd < 0)
+        return geminiDocumentOf(trimmed.toUtf8());
+    if (geminiDocumentOf(trimmed.first(lineEnd).toUtf8()))
+        return std::nullopt;
+    return geminiDocumentOf(trimmed.toUtf8());
+}
+
+std::optional<QJsonDocument> geminiWholeDocument(QByteArrayView trimmed) {
+    if (!trimmed.isValidUtf8())
+        return std::nullopt;
+    return geminiDocumentOf(QByteArray::fromRawData(trimmed.data(), trimmed.size()));
+}
+
+std::optional<QList<QJsonObject>> geminiDocumentMessages(const QJsonDocument& document) {
+    const QJsonValue messages = document.object().value(QLatin1String("messages"));
+    if (document.isObject() && messages.isArray())
+        return geminiObjectsOf(messages.toArray());
+    if (document.isArray())
+        return geminiObjectsOf(document.array());
+    return std::nullopt;
+}
+
+void applyGeminiLine(QList<QJsonObject>& list, const QJsonObject& line) {
+    const QJsonValue messages = line.value(QLatin1String("messages"));
+    const QJsonValue setMessages = line.value(QLatin1String("$set"))[QLatin1String("messages")];
+    if (messages.isArray()) {
+        list = geminiObjectsOf(messages.toArray());
+    } else if (line.value(QLatin1String("$set")).isObject() && setMessages.isArray()) {
+        list = geminiObjectsOf(setMessages.toArray());
+    } else if (line.contains(QLatin1String("type")) && line.contains(QLatin1String("content"))) {
+        const QStringList keys = line.keys();
+        if (std::none_of(keys.begin(), keys.end(),
+                         [](const QString& key) { return key.startsWith(QLatin1Char('$')); }))
+            list << line;
+    }
+}
+
+template <typename View> GeminiMessageList geminiMessageList(View text) {
+    const View trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    if (const std::optional<QJsonDocument> document = geminiWholeDocument(trimmed)) {
+        if (std::optional<QList<QJsonObject>> messages = geminiDocumentMessages(*document))
+            return {std::move(*messages), 0};
+    }
+    GeminiMessageList list;
+    list.unreadableLines = ReadingJsonRecords::forEachObject(
+        trimmed, [&](const QJsonObject& line) { applyGeminiLine(list.messages, line); });
+    return list;
+}
+
+bool isGeminiUserContext(const QString& text) {
+    static const std::array<QString, 3> markers{"<session_context>", "## Ambient Context",
+                                                "## User Context"};
+    return std::any_of(markers.begin(), markers.end(),
+                       [&](const QString& marker) { return text.startsWith(marker); });
+}
+
+void addGeminiModelTurn(ReadingMessageBuilder& builder, const QJsonObject& message,
+                        const ReadingMessageBuilder::Time& time) {
+    for (const QString& thought : geminiThoughts(message.value(QLatin1String("thoughts"))))
+        builder.appendReasoning(thought, time);
+    const QString text =
+        ClaudeTranscriptParser::stripTerminalArtifacts(ClaudeTranscriptParser::stripStepMarkers(
+            userText(message.value(QLatin1String("content")))));
+    if (!text.isEmpty())
+        builder.appendAssistantText(text, time);
+    if (!message.contains(QLatin1String("toolCalls")))
+        return;
+    const QList<ReadingToolDescriptor> calls =
+        toolCallDescriptors(message.value(QLatin1String("toolCalls")));
+    if (calls.isEmpty())
+        builder.markToolCall(std::nullopt);
+    for (const ReadingToolDescriptor& call : calls)
+        builder.markToolCall(call);
+}
+
+void addGeminiMessage(ReadingMessageBuilder& builder, const QJsonObject& message) {
+    const auto time =
+        ClaudeTranscriptParser::parseTimestamp(message.value(QLatin1String("timestamp")));
+    const QJsonValue type = message.value(QLatin1String("type"));
+    const QJsonValue content = message.value(QLatin1String("content"));
+    if (type == QLatin1String("user")) {
+        if (userContentIsToolOutput(content)) {
+            builder.foldPendingLeadIns();
+            return;
+        }
+        const QString text = userText(content).trimmed();
+        if (!text.isEmpty() && !isGeminiUserContext(text))
+            builder.appendUser(text, time, {});
+    } else if (type == QLatin1String("gemini")) {
+        addGeminiModelTurn(builder, message, time);
+    }
+}
+
+template <typename View> QList<ReadingMessage> parseGeminiText(View text) {
+    const GeminiMessageList list = geminiMessageList(text);
+    logSkippedTranscriptLines("gemini", list.unreadableLines);
+    ReadingMessageBuilder builder;
+    for (const QJsonObject& message : list.messages)
+        addGeminiMessage(builder, message);
+    return builder.finish();
+}
+
+} // namespace
+
+QList<ReadingMessage> parse(QStringView text) {
+    return parseGeminiText(text);
+}
+
+QList<ReadingMessage> parse(QByteArrayView utf8) {
+    return parseGeminiText(utf8);
+}
+
+QList<QJsonObject> reconstructMessages(QStringView text) {
+    return geminiMessageList(text).messages;
+}
+
+QList<QJsonObject> reconstructMessages(QByteArrayView utf8) {
+    return geminiMessageList(utf8).messages;
+}
+
+bool userContentIsToolOutput(const QJsonValue& content) {
+    const QJsonArray parts = content.toArray();
+    return std::any_of(parts.begin(), parts.end(), [](const QJsonValue& part) {
+        const QJsonObject object = part.toObject();
+        return object.contains(QLatin1String("functionResponse")) ||
+               object.contains(QLatin1String("functionCall"));
+    });
+}
+
+QStringList geminiThoughts(const QJsonValue& thoughts) {
+    QStringList texts;
+    for (const QJsonValue& element : thoughts.toArray()) {
+        QString thought;
+        if (element.isString()) {
+            thought = element.toString().trimmed();
+        } else if (element.isObject()) {
+            const QString subject = element[QLatin1String("subject")].toString().trimmed();
+            const QString description = element[QLatin1String("description")].toString().trimmed();
+            thought = !subject.isEmpty() && !description.isEmpty()
+                          ? subject + QStringLiteral(": ") + description
+                          : subject + description;
+        }
+        if (!thought.isEmpty())
+            texts << thought;
+    }
+    return texts;
+}
+
+QString userText(const QJsonValue& content) {
+    if (content.isString())
+        return content.toString();
+    QStringList parts;
+    for (const QJsonValue& part : content.toArray()) {
+        const QJsonValue text = part[QLatin1String("text")];
+        if (part.isObject() && text.isString() && !text.toString().isEmpty())
+            parts << text.toString();
+    }
+    return parts.join(QLatin1Char('\n'));
+}
+
+QList<ReadingToolDescriptor> toolCallDescriptors(const QJsonValue& toolCalls) {
+    QList<ReadingToolDescriptor> descriptors;
+    for (const QJsonValue& call : toolCalls.toArray()) {
+        if (!call.isObject())
+            continue;
+        QString name = call[QLatin1String("name")].toString().trimmed();
+        if (name.isEmpty())
+            name = QStringLiteral("tool");
+        QJsonValue arguments = call[QLatin1String("args")];
+        if (!arguments.isObject())
+            arguments = call[QLatin1String("functionCall")][QLatin1String("args")];
+        // The descriptor masks the detail on the way in.
+        descriptors << ReadingToolDescriptor(
+            name, arguments.isObject() ? ReadingJsonRecords::toolDetail(arguments.toObject())
+                                       : std::nullopt);
+    }
+    return descriptors;
+}
+
+} // namespace pelicarte::GeminiTranscriptParser

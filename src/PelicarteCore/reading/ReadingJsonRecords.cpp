@@ -1,0 +1,72 @@
+#include "PelicarteCore/reading/ReadingJsonRecords.h"
+
+#include "PelicarteCore/reading/ReadingToolDetailKeys.h"
+
+#include <QJsonDocument>
+
+namespace pelicarte::ReadingJsonRecords {
+
+namespace {
+
+bool jsonRecordsVisitLine(const QByteArray& utf8, const Visitor& visit) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return false;
+    const QJsonObject object = document.object();
+    if (object.isEmpty())
+        return false;
+    visit(object);
+    return true;
+}
+
+// Calls `line` with every line of the text, without its line feed.
+template <typename View, typename Handler> void jsonRecordsSplit(View text, Handler line) {
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf('\n', start);
+        if (end < 0)
+            end = text.size();
+        line(text.sliced(start, end - start));
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+int forEachObject(QStringView text, const Visitor& visit) {
+    int unreadable = 0;
+    jsonRecordsSplit(text, [&](QStringView line) {
+        const QStringView trimmed = line.trimmed();
+        if (!trimmed.isEmpty() && !jsonRecordsVisitLine(trimmed.toUtf8(), visit))
+            ++unreadable;
+    });
+    return unreadable;
+}
+
+int forEachObject(QByteArrayView utf8, const Visitor& visit) {
+    int unreadable = 0;
+    jsonRecordsSplit(utf8, [&](QByteArrayView line) {
+        const QByteArrayView trimmed = line.trimmed();
+        // The JSON reader would take bytes that are not UTF-8 and replace them.
+        if (!trimmed.isEmpty() &&
+            (!trimmed.isValidUtf8() ||
+             !jsonRecordsVisitLine(QByteArray::fromRawData(trimmed.data(), trimmed.size()), visit)))
+            ++unreadable;
+    });
+    return unreadable;
+}
+
+std::optional<QString> toolDetail(const QJsonObject& arguments) {
+    for (const QString& key : readingToolDetailKeys) {
+        const QJsonValue value = arguments.value(key);
+        if (!value.isString())
+            continue;
+        const QString trimmed = value.toString().trimmed();
+        if (!trimmed.isEmpty())
+            return trimmed;
+    }
+    return std::nullopt;
+}
+
+} // namespace pelicarte::ReadingJsonRecords

@@ -1,0 +1,180 @@
+#include "PelicarteCore/reading/CodexTranscriptParser.h"
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteCore/reading/ReadingSecretRedactor.h"
+#include "TranscriptFixtures.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using namespace pelicarte::testing::transcripts;
+
+namespace {
+
+Described codexParsed(const QByteArray& text) {
+    return describe(CodexTranscriptParser::parse(QString::fromUtf8(text)));
+}
+
+QJsonObject codexObject(const QByteArray& json) {
+    return QJsonDocument::fromJson(json).object();
+}
+
+QByteArray codexItem(const QByteArray& payload, const QByteArray& time = "2026-12-17T10:00:00Z") {
+    return R"({"type":"response_item","timestamp":")" + time + R"(","payload":)" + payload + "}\n";
+}
+
+// The "reading" lines written since the log was cleared.
+QStringList readingLogLines() {
+    QStringList lines;
+    for (const DiagnosticEntry& entry : DiagnosticLog::shared().snapshot()) {
+        if (entry.category == QLatin1String("reading"))
+            lines << entry.message;
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST(CodexTranscriptParser, ReadsTheRollout) {
+    const QByteArray rollout = fixture("codex-rollout.jsonl");
+    const QString maskedCurl = ReadingSecretRedactor::redact(
+        "curl -s -H 'Authorization: Bearer sk-proj-Zq81Hc2LmWx90PaTe4Rv77Ks' "
+        "https://api.example.com/v1/status");
+    ASSERT_FALSE(maskedCurl.contains("sk-proj-Zq81"));
+    const Described expected{
+        "0 user 2026-12-17T10:00:04.310Z | Fix the failing test in tests/test_parser.py\nIt broke "
+        "after the CRLF change. | reasoning [] | tools []",
+        "1 assistant 2026-12-17T10:00:17.880Z | The test failed because `split_lines` kept the "
+        "carriage returns. It now uses `splitlines()`, and both tests pass. | reasoning [**Running "
+        "the tests first**\n\nI want to see the failure before touching the parser. / Reading "
+        "split_lines / Let me look at the parser.] | tools [shell, read_file(src/parser.py), "
+        "apply_patch, shell, shell(" +
+            maskedCurl.toStdString() + ")]"};
+    EXPECT_EQ(codexParsed(rollout), expected);
+    EXPECT_EQ(codexParsed(QByteArray(rollout).replace("\n", "\r\n")), expected);
+    EXPECT_EQ(describe(CodexTranscriptParser::parse(QByteArrayView(rollout))), expected);
+}
+
+TEST(CodexTranscriptParser, SkipsDamagedLinesAndLogsTheirCount) {
+    const QByteArray rollout = fixture("codex-rollout.jsonl");
+    const QByteArray extra =
+        codexItem(R"({"type":"message","role":"user","content":"lost prompt"})").trimmed();
+    const QByteArray large =
+        codexItem(R"({"type":"function_call_output","call_id":"c","output":")" +
+                  QByteArray(5 << 20, 'o') + "\"}")
+            .trimmed();
+    const Damaged damaged = damage(rollout, extra, large);
+    const Described clean = codexParsed(rollout);
+
+    DiagnosticLog::shared().clear();
+    EXPECT_EQ(codexParsed(damaged.text), clean);
+    EXPECT_EQ(describe(CodexTranscriptParser::parse(QByteArrayView(damaged.text))), clean);
+    const QString line =
+        QStringLiteral("codex transcript: skipped %1 unreadable lines").arg(damaged.unreadable);
+    EXPECT_EQ(readingLogLines(), QStringList({line, line}));
+
+    DiagnosticLog::shared().clear();
+    codexParsed(rollout);
+    EXPECT_TRUE(readingLogLines().isEmpty());
+
+    // Bytes read from disk that are not UTF-8 inside a record's text make the record unreadable.
+    const QByteArray broken =
+        codexItem("{\"type\":\"message\",\"role\":\"user\",\"content\":\"caf\xe9 \xff\"}");
+    EXPECT_TRUE(CodexTranscriptParser::parse(QByteArrayView(broken)).isEmpty());
+}
+
+TEST(CodexTranscriptParser, RecordCases) {
+    struct Case {
+        const char* name;
+        QByteArray text;
+        Described expected;
+    };
+    const QString noTime = "-";
+    const Case cases[] = {
+        {"blank", " \n\n\t\n", {}},
+        {"other record types",
+         R"({"type":"event_msg","payload":{"type":"message","role":"user","content":"x"}})",
+         {}},
+        {"payload not an object", R"({"type":"response_item","payload":"x"})", {}},
+        {"role neither user nor assistant",
+         codexItem(R"({"type":"message","role":"developer","content":"x"})"),
+         {}},
+        {"two text parts, an empty one and an image",
+         codexItem(
+             R"({"type":"message","role":"user","content":[{"type":"input_text","text":"A"},{"type":"input_text","text":""},{"type":"input_image","image_url":"u"},{"type":"input_text","text":"B"}]})"),
+         {"0 user 2026-12-17T10:00:00.000Z | A\nB | reasoning [] | tools []"}},
+        {"only an image",
+         codexItem(
+             R"({"type":"message","role":"user","content":[{"type":"input_image","text":"x"}]})"),
+         {}},
+        {"preamble after blank lines",
+         codexItem(R"({"type":"message","role":"user","content":"\n\n<environment_context>x"})"),
+         {}},
+        {"marker further on",
+         codexItem(R"({"type":"message","role":"user","content":"  see <environment_context>  "})"),
+         {"0 user 2026-12-17T10:00:00.000Z | see <environment_context> | reasoning [] | tools []"}},
+        {"whitespace prompt",
+         codexItem(R"({"type":"message","role":"user","content":" \n "})"),
+         {}},
+        {"no time, a number as time",
+         R"({"type":"response_item","payload":{"type":"message","role":"user","content":"a"}})"
+         "\n"
+         R"({"type":"response_item","timestamp":5,"payload":{"type":"message","role":"user","content":"b"}})",
+         {"0 user - | a | reasoning [] | tools []", "1 user - | b | reasoning [] | tools []"}},
+        {"reasoning without summaries, then outputs",
+         codexItem(R"({"type":"reasoning","summary":[]})") + codexItem(R"({"type":"reasoning"})") +
+             codexItem(R"({"type":"function_call_output","output":"x"})") +
+             codexItem(R"({"type":"message","role":"assistant","content":"Done."})"),
+         {"0 assistant 2026-12-17T10:00:00.000Z | Done. | reasoning [] | tools []"}},
+        {"unnamed calls",
+         codexItem(R"({"type":"local_shell_call"})") +
+             codexItem(R"({"type":"function_call","name":"  "})") +
+             codexItem(R"({"type":"custom_tool_call"})") +
+             codexItem(R"({"type":"message","role":"assistant","content":"Done."})"),
+         {"0 assistant 2026-12-17T10:00:00.000Z | Done. | reasoning [] | tools [shell, tool, "
+          "tool]"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(codexParsed(c.text), c.expected);
+    }
+}
+
+TEST(CodexTranscriptParser, ToolDetails) {
+    struct Case {
+        const char* payload;
+        std::optional<QString> detail;
+    };
+    const Case cases[] = {
+        {R"({"arguments":"{\"command\":[\"ls\",\"-l\"]}"})", std::nullopt},
+        {R"({"arguments":"{\"path\":\" src/a.py \"}"})", "src/a.py"},
+        {R"({"arguments":"{\"path\":\"src/a.py\",\"command\":\"make\"}"})", "make"},
+        {R"({"arguments":"{\"file_path\":\"\",\"url\":\"https://x.org\"}"})", "https://x.org"},
+        {R"({"arguments":"{not json","command":" ls -la "})", "ls -la"},
+        {R"({"arguments":"{\"query\":7}","command":"  "})", std::nullopt},
+        {R"({"arguments":{"path":"not a string"}})", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.payload);
+        EXPECT_EQ(CodexTranscriptParser::toolDetail(codexObject(c.payload)), c.detail);
+    }
+    const QJsonObject secret = codexObject(
+        R"({"type":"function_call","name":"shell","arguments":"{\"command\":\"export AWS_SECRET_ACCESS_KEY=wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY\"}"})");
+    const ReadingToolDescriptor descriptor = CodexTranscriptParser::toolDescriptor(secret);
+    EXPECT_EQ(descriptor.name(), "shell");
+    ASSERT_TRUE(descriptor.detail());
+    EXPECT_FALSE(descriptor.detail()->contains("wJalrXUtnFEMI"));
+    EXPECT_EQ(descriptor.detail(),
+              ReadingSecretRedactor::redact(*CodexTranscriptParser::toolDetail(secret)));
+}
+
+TEST(CodexTranscriptParser, ReasoningSummaries) {
+    EXPECT_EQ(
+        CodexTranscriptParser::reasoningSummaries(codexObject(
+            R"({"summary":["  first  ",{"type":"summary_text","text":" second "},{"text":3},7,"  "]})")),
+        QStringList({"first", "second"}));
+    EXPECT_TRUE(
+        CodexTranscriptParser::reasoningSummaries(codexObject(R"({"summary":"x"})")).isEmpty());
+}
