@@ -41,10 +41,11 @@ struct ReadingFetchEnvelope {
 
     static QString rawValue(Resolution resolution);
     static std::optional<Resolution> resolutionFromRawValue(QStringView raw);
-};
 
-inline size_t qHash(ReadingFetchEnvelope::Resolution resolution, size_t seed = 0) {
-    return ::qHash(ReadingFetchEnvelope::rawValue(resolution), seed);
-}
+    // Found by argument lookup only, so it never hides the other qHash overloads.
+    friend size_t qHash(Resolution resolution, size_t seed = 0) {
+        return ::qHash(rawValue(resolution), seed);
+    }
+};
 
 } // namespace pelicarte
