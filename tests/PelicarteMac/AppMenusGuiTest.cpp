@@ -50,7 +50,7 @@ TEST_F(AppMenusGuiTest, EveryWindowShowsTheSameMenusOverSharedCommands) {
     EXPECT_EQ(titles(menu(first->menuBar(), "&Edit")),
               (QStringList{"Find Session…", "Do Something For Me…", "Settings…"}));
     EXPECT_EQ(titles(menu(first->menuBar(), "&Help")),
-              (QStringList{"Guided Tour", "About Pelicarte"}));
+              (QStringList{"Guided Tour", "About Pelicarte", "Check for Updates\u2026"}));
     EXPECT_EQ(
         titles(menu(first->menuBar(), "&Terminal")),
         (QStringList{"Readable View", "Fix Display", "Find in Terminal", "Dictate into Terminal",
