@@ -1,17 +1,10 @@
 #include "PelicarteCore/reading/ClaudeTranscriptParser.h"
 #include "PelicarteCore/reading/ReadingFetchEnvelope.h"
 #include "PelicarteCore/reading/ReadingTranscriptParser.h"
-#include "PelicarteCore/ssh/SSHConnection.h"
-#include "PelicarteCore/tmux/TmuxService.h"
 #include "ReadingTranscriptFixtures.h"
 #include "SecretSamples.h"
 #include "support/RunTask.h"
-#include "support/SshServerSuite.h"
-#include "support/SystemSshTestConnection.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include "support/TranscriptHomeSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -21,21 +14,7 @@ using pelicarte::testing::runTask;
 namespace {
 
 // A real sshd whose key user keeps a Claude Code transcript, read by the real read script.
-class ClaudeTranscriptRead : public pelicarte::testing::SshServerSuite {
-protected:
-    void SetUp() override {
-        home = server->keyUserHome();
-        QDir(home).removeRecursively();
-        QDir().mkpath(home);
-        connection = pelicarte::testing::systemSshConnection(*server);
-        service = std::make_unique<TmuxService>(connection);
-    }
-    void TearDown() override { runTask(connection->close()); }
-
-    QString home;
-    std::shared_ptr<SSHConnection> connection;
-    std::unique_ptr<TmuxService> service;
-};
+class ClaudeTranscriptRead : public pelicarte::testing::TranscriptHomeSuite {};
 
 const QString claudeSessionId = u"6e1f0c8a-52b4-4d1e-9a43-0b6f2f0f4c1d"_qs;
 
@@ -43,16 +22,8 @@ TEST_F(ClaudeTranscriptRead, ReadsParsesAndSkipsAnUnchangedTranscript) {
     const QString key = test::SecretSamples().githubToken();
     const QByteArray bytes =
         test::transcriptFixture(u"claude-code.jsonl"_qs).replace("@KEY@", key.toUtf8());
-    const QString path =
-        home + u"/.claude/projects/-home-dev-parser/"_qs + claudeSessionId + u".jsonl"_qs;
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
-    const QFileInfo info(path);
-    const QString stat = QString::number(info.lastModified().toSecsSinceEpoch()) + u':' +
-                         QString::number(info.size());
+    const QString stat = statOf(
+        write(u".claude/projects/-home-dev-parser/"_qs + claudeSessionId + u".jsonl"_qs, bytes));
 
     const ReadingFetchEnvelope first =
         ReadingFetchEnvelope::parse(runTask(service->readClaudeTranscript(

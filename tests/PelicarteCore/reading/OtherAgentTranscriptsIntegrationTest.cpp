@@ -2,16 +2,11 @@
 #include "PelicarteCore/reading/AntigravityTranscriptParser.h"
 #include "PelicarteCore/reading/CodexTranscriptParser.h"
 #include "PelicarteCore/reading/GeminiTranscriptParser.h"
-#include "PelicarteCore/ssh/SSHConnection.h"
-#include "PelicarteCore/tmux/TmuxService.h"
+#include "PelicarteCore/reading/ReadingFetchEnvelope.h"
+#include "PelicarteCore/tmux/TmuxCommands.h"
 #include "TranscriptFixtures.h"
 #include "support/RunTask.h"
-#include "support/SshServerSuite.h"
-#include "support/SystemSshTestConnection.h"
-
-#include <QDir>
-#include <QFileInfo>
-#include <QMap>
+#include "support/TranscriptHomeSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -21,70 +16,22 @@ using pelicarte::testing::runTask;
 
 namespace {
 
-// What a read script printed: its marker lines by name, and the transcript bytes after them.
-struct FetchedTranscript {
-    QMap<QString, QString> markers;
-    QString payload;
-};
-
-FetchedTranscript splitFetched(const QString& output) {
-    static const QString prefix = QStringLiteral("@@PELICARTE-READING-");
-    FetchedTranscript fetched;
-    qsizetype start = 0;
-    while (output.sliced(start).startsWith(prefix)) {
-        const qsizetype end = output.indexOf(u'\n', start);
-        const QString marker = output.sliced(
-            start + prefix.size(), (end < 0 ? output.size() : end) - start - prefix.size() - 2);
-        fetched.markers.insert(marker.section(u':', 0, 0), marker.section(u':', 1));
-        start = end < 0 ? output.size() : end + 1;
-    }
-    fetched.payload = output.sliced(start);
-    return fetched;
-}
-
 // The loopback sshd; agents' transcripts lie in the key user's home where the agents keep them.
-class OtherAgentTranscripts : public pelicarte::testing::SshServerSuite {
+class OtherAgentTranscripts : public pelicarte::testing::TranscriptHomeSuite {
 protected:
-    void SetUp() override {
-        home = server->keyUserHome();
-        QDir(home).removeRecursively();
-        QDir().mkpath(home);
-        connection = pelicarte::testing::systemSshConnection(*server);
-        service = std::make_unique<TmuxService>(connection);
-    }
-    void TearDown() override { runTask(connection->close()); }
-
-    QString write(const QString& relative, const QByteArray& bytes) const {
-        const QString path = home + "/" + relative;
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
+    static void expectFetched(const ReadingFetchEnvelope& fetched,
+                              ReadingFetchEnvelope::Resolution resolution, qint64 candidates,
+                              const QString& stat) {
+        EXPECT_EQ(fetched.resolution, resolution);
+        EXPECT_EQ(fetched.cwdCandidateCount, candidates);
+        EXPECT_EQ(fetched.stat, stat);
+        EXPECT_FALSE(fetched.unchanged);
     }
 
-    static QString statOf(const QString& path) {
-        const QFileInfo info(path);
-        return QString::number(info.lastModified().toSecsSinceEpoch()) + ":" +
-               QString::number(info.size());
-    }
-
-    static void expectFetched(const FetchedTranscript& fetched, const QString& resolution,
-                              const QString& candidates, const QString& stat) {
-        EXPECT_EQ(fetched.markers.value("RESOLVE"), resolution);
-        EXPECT_EQ(fetched.markers.value("CANDIDATES"), candidates);
-        EXPECT_EQ(fetched.markers.value("STAT"), stat);
-        EXPECT_FALSE(fetched.markers.contains("UNCHANGED"));
-    }
-
-    static void expectUnchanged(const FetchedTranscript& fetched) {
-        EXPECT_TRUE(fetched.markers.contains("UNCHANGED"));
+    static void expectUnchanged(const ReadingFetchEnvelope& fetched) {
+        EXPECT_TRUE(fetched.unchanged);
         EXPECT_TRUE(fetched.payload.isEmpty());
     }
-
-    QString home;
-    std::shared_ptr<SSHConnection> connection;
-    std::unique_ptr<TmuxService> service;
 };
 
 } // namespace
@@ -95,24 +42,25 @@ TEST_F(OtherAgentTranscripts, Codex) {
         write(".codex/sessions/2026/12/17/"
               "rollout-2026-12-17T10-00-00-0199a3f2-5b7e-7c31-9d2a-4e8f1b6c0a57.jsonl",
               rollout);
-    const FetchedTranscript fetched = splitFetched(runTask(service->readCodexTranscript(
-        "/home/dev/app", std::nullopt, std::nullopt, 1 << 20, std::nullopt)));
-    expectFetched(fetched, "cwd", "1", statOf(path));
+    const ReadingFetchEnvelope fetched =
+        ReadingFetchEnvelope::parse(runTask(service->readCodexTranscript(
+            "/home/dev/app", std::nullopt, std::nullopt, 1 << 20, std::nullopt)));
+    expectFetched(fetched, ReadingFetchEnvelope::Resolution::cwd, 1, statOf(path));
     const Described messages = describe(CodexTranscriptParser::parse(fetched.payload));
     EXPECT_EQ(messages, describe(CodexTranscriptParser::parse(QString::fromUtf8(rollout))));
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_NE(messages[1].find("shell(curl -s -H "), std::string::npos);
     EXPECT_EQ(messages[1].find("sk-proj-Zq81"), std::string::npos);
 
-    expectUnchanged(splitFetched(runTask(service->readCodexTranscript(
+    expectUnchanged(ReadingFetchEnvelope::parse(runTask(service->readCodexTranscript(
         "/home/dev/app", std::nullopt, std::nullopt, 1 << 20, statOf(path)))));
 
     // A tail shorter than the file starts with the truncation notice and a cut record; both are
     // skipped and counted, the records after them read.
     DiagnosticLog::shared().clear();
-    const FetchedTranscript tail = splitFetched(runTask(
+    const ReadingFetchEnvelope tail = ReadingFetchEnvelope::parse(runTask(
         service->readCodexTranscript("/home/dev/app", std::nullopt, path, 900, std::nullopt)));
-    EXPECT_EQ(tail.markers.value("RESOLVE"), "exact");
+    EXPECT_EQ(tail.resolution, ReadingFetchEnvelope::Resolution::exact);
     EXPECT_TRUE(tail.payload.startsWith(TmuxCommands::readingTranscriptTruncationMarker + "\n"));
     const QList<ReadingMessage> tailMessages = CodexTranscriptParser::parse(tail.payload);
     ASSERT_EQ(tailMessages.size(), 1);
@@ -126,10 +74,11 @@ TEST_F(OtherAgentTranscripts, Gemini) {
     const QByteArray document = fixture("gemini-session.json");
     const QString documentPath =
         write(".gemini/tmp/site/chats/session-2026-12-17T09-00-6f1c2d3e.json", document);
-    const FetchedTranscript head = splitFetched(runTask(
+    const ReadingFetchEnvelope head = ReadingFetchEnvelope::parse(runTask(
         service->readGeminiTranscriptHead("/home/dev/site", std::nullopt, std::nullopt, 1 << 20)));
-    expectFetched(head, "cwd", "1", statOf(documentPath));
-    EXPECT_EQ(head.payload, QString::fromUtf8(document));
+    expectFetched(head, ReadingFetchEnvelope::Resolution::cwd, 1, statOf(documentPath));
+    // The envelope gives the payload without its last line break.
+    EXPECT_EQ(head.payload, QString::fromUtf8(document).trimmed());
     const Described messages = describe(GeminiTranscriptParser::parse(head.payload));
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].rfind("0 user 2026-12-17T09:00:02.000Z | Why does the build fail?", 0),
@@ -138,14 +87,15 @@ TEST_F(OtherAgentTranscripts, Gemini) {
     const QByteArray lines = fixture("gemini-session.jsonl");
     const QString linesPath =
         write(".gemini/tmp/svc/chats/session-2026-12-17T08-00-7a2b3c4d.jsonl", lines);
-    const FetchedTranscript tail = splitFetched(runTask(service->readGeminiTranscript(
-        "/home/dev/svc", std::nullopt, std::nullopt, 1 << 20, std::nullopt)));
-    expectFetched(tail, "cwd", "1", statOf(linesPath));
+    const ReadingFetchEnvelope tail =
+        ReadingFetchEnvelope::parse(runTask(service->readGeminiTranscript(
+            "/home/dev/svc", std::nullopt, std::nullopt, 1 << 20, std::nullopt)));
+    expectFetched(tail, ReadingFetchEnvelope::Resolution::cwd, 1, statOf(linesPath));
     EXPECT_EQ(describe(GeminiTranscriptParser::parse(tail.payload)),
               describe(GeminiTranscriptParser::parse(QString::fromUtf8(lines))));
     EXPECT_EQ(GeminiTranscriptParser::parse(tail.payload).size(), 2);
 
-    expectUnchanged(splitFetched(runTask(service->readGeminiTranscript(
+    expectUnchanged(ReadingFetchEnvelope::parse(runTask(service->readGeminiTranscript(
         "/home/dev/svc", std::nullopt, std::nullopt, 1 << 20, statOf(linesPath)))));
 }
 
@@ -154,9 +104,9 @@ TEST_F(OtherAgentTranscripts, Antigravity) {
     const QString path = write(".gemini/antigravity-cli/brain/3d5e7f91-0a2b-4c6d-8e0f-1a3b5c7d9e2f/"
                                ".system_generated/logs/transcript.jsonl",
                                transcript);
-    const FetchedTranscript fetched = splitFetched(
+    const ReadingFetchEnvelope fetched = ReadingFetchEnvelope::parse(
         runTask(service->readAntigravityTranscript(std::nullopt, path, 1 << 20, std::nullopt)));
-    expectFetched(fetched, "exact", "0", statOf(path));
+    expectFetched(fetched, ReadingFetchEnvelope::Resolution::exact, 0, statOf(path));
     const QList<ReadingMessage> messages = AntigravityTranscriptParser::parse(fetched.payload);
     EXPECT_EQ(describe(messages),
               describe(AntigravityTranscriptParser::parse(QString::fromUtf8(transcript))));
@@ -165,6 +115,6 @@ TEST_F(OtherAgentTranscripts, Antigravity) {
     ASSERT_EQ(messages[3].toolActivity.size(), 1);
     EXPECT_FALSE(messages[3].toolActivity[0].detail()->contains("ghp_8fJ2"));
 
-    expectUnchanged(splitFetched(
+    expectUnchanged(ReadingFetchEnvelope::parse(
         runTask(service->readAntigravityTranscript(std::nullopt, path, 1 << 20, statOf(path)))));
 }

@@ -4,8 +4,7 @@
 #include "PelicarteCore/tmux/TmuxCommands.h"
 #include "PelicarteCore/tmux/TmuxService.h"
 #include "support/RunTask.h"
-#include "support/SshServerSuite.h"
-#include "support/SystemSshTestConnection.h"
+#include "support/TranscriptHomeSuite.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -23,48 +22,18 @@ using pelicarte::testing::SshServer;
 namespace {
 
 // A real sshd; the key user's home holds agent transcripts in their real shapes.
-class TranscriptReads : public pelicarte::testing::SshServerSuite {
+class TranscriptReads : public pelicarte::testing::TranscriptHomeSuite {
 protected:
-    void SetUp() override {
-        home = server->keyUserHome();
-        QDir(home).removeRecursively();
-        QDir().mkpath(home);
-        connection = pelicarte::testing::systemSshConnection(*server);
-        service = std::make_unique<TmuxService>(connection);
-    }
     void TearDown() override {
-        runTask(connection->close());
+        TranscriptHomeSuite::TearDown();
         server->runAsKeyUser("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && "
                              "tmux -S \"$s\" kill-server; done; true");
-    }
-
-    // Writes a file under the home; mtime in seconds since 1970 when given.
-    QString write(const QString& relative, const QByteArray& bytes, qint64 mtime = 0) const {
-        const QString path = home + "/" + relative;
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        file.close();
-        if (mtime)
-            pelicarte::testing::runProgram("touch", {"-d", "@" + QString::number(mtime), path});
-        return path;
-    }
-
-    static QString statOf(const QString& path) {
-        const QFileInfo info(path);
-        return QString::number(info.lastModified().toSecsSinceEpoch()) + ":" +
-               QString::number(info.size());
     }
 
     static QString modeOf(const QString& path) {
         return QString::fromUtf8(pelicarte::testing::runProgram("stat", {"-c", "%a", path}))
             .trimmed();
     }
-
-    QString home;
-    std::shared_ptr<SSHConnection> connection;
-    std::unique_ptr<TmuxService> service;
 };
 
 const QString claudeId = "0f8fad5b-d9cb-469f-a165-70867728950e";
