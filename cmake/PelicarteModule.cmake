@@ -74,9 +74,6 @@ function(pelicarte_library name)
     endif()
 endfunction()
 
-# pelicarte_tests(<module> <dir> LINKS <target>...): up to three test executables for one module,
-# split by file name: *IntegrationTest.cpp (label integration), *GuiTest.cpp (label gui), every
-# other *Test.cpp (label unit). Each links the shared test support library. They precompile
 # Starting a test process (loading Qt, and for window tests an X server and a window manager)
 # costs more than most unit and window tests: such a binary runs as a few shards, each one
 # process, rather than a process per test.
@@ -91,6 +88,9 @@ function(pelicarte_test_shards target label count)
     endforeach()
 endfunction()
 
+# pelicarte_tests(<module> <dir> LINKS <target>...): up to three test executables for one module,
+# split by file name: *IntegrationTest.cpp (label integration), *GuiTest.cpp (label gui), every
+# other *Test.cpp (label unit). Each links the shared test support library. They precompile
 # gtest and the headers of the first linked library, once for every test binary of that library:
 # the library's own header cannot serve them (it compiles position-independent, without gtest).
 function(pelicarte_tests module dir)
