@@ -386,7 +386,7 @@ TEST_F(TmuxServiceIntegration, OnePassReadsReportWhatPerSessionReadsReport) {
                                                   "01234567-89ab-4def-8123-456789abcdef.jsonl";
     tmux("mkdir -p " + quoted(QFileInfo(rollout).path()) + " && : > " + quoted(rollout));
     // Each pane draws its text, then its program sleeps: the screens and process trees hold
-    // still while the two forms read them.
+    // still while the two forms read them. The agents' stand-ins draw nothing.
     const struct {
         QString socket;
         QString name;
@@ -403,11 +403,11 @@ TEST_F(TmuxServiceIntegration, OnePassReadsReportWhatPerSessionReadsReport) {
          "printf '\\033[31mred\\033[0m \"Refactor\" 10:42 and \"Deploy\" 11:05\\n'",
          "Deploy"},
         {{}, "-dash", "printf '\\033[?1049hfull screen'", "full screen"},
-        {{}, "api", "exec 3>>" + quoted(rollout) + "; exec " + bin + "/codex 1000", "api"},
+        {{}, "api", "exec 3>>" + quoted(rollout) + "; exec " + bin + "/codex 1000", ""},
         {"work", "a|b", "printf '\\342\\224\\200\\342\\224\\200 Ship it \\342\\224\\200\\n'",
          "Ship it"},
         {"work", "sp ace", "printf '%0500d\\n' 7", "07"},
-        {"odd sock", "\u65e5\u672c \u8a9e", "exec " + bin + "/node 1000", "node"},
+        {"odd sock", "\u65e5\u672c \u8a9e", "exec " + bin + "/node 1000", ""},
         {"odd sock", "cleared", "printf '\\033[H\\033[2J'", ""},
     };
     for (const auto& session : sessions) {
