@@ -153,7 +153,10 @@ bool SshServer::launch() {
     QDir().mkpath(QStringLiteral("/run/sshd"));
     writeConfig();
     m_sshd = std::make_unique<QProcess>();
-    m_sshd->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // It logs to its file; its sessions, which can outlive it, must not hold the test's output
+    // open (a test runner waits for that output to close).
+    m_sshd->setStandardOutputFile(QProcess::nullDevice());
+    m_sshd->setStandardErrorFile(QProcess::nullDevice());
     m_sshd->start(QStringLiteral("/usr/sbin/sshd"),
                   {QStringLiteral("-D"), QStringLiteral("-f"),
                    m_dir.filePath(QStringLiteral("sshd_config")), QStringLiteral("-E"),
