@@ -985,7 +985,6 @@ private:
 
     // ---- Agent text ----
     // The "-L '<socket>' " of a named socket (any non-empty name), else nothing.
-    static QString agentTextSocketArgument(const std::optional<QString>& socketName);
     // Whether a verdict shows an agent that can take text: busy, asking, ready or typed into.
     static bool showsAgentPrompt(std::optional<AwaitingState> state);
     // The classifier's verdict on a capture with escapes, an agent seen.

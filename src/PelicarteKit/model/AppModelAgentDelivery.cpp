@@ -49,7 +49,7 @@ QCoro::Task<bool> AppModel::waitForAgentReady(std::shared_ptr<SSHConnection> con
                                               QString sessionName, double timeout,
                                               AgentProfile profile, AppModelTaskScope scope) {
     const QStringList marks = readinessMarks(profile);
-    const QString tmuxCall = QStringLiteral("tmux ") + agentTextSocketArgument(socketName);
+    const QString tmuxCall = QStringLiteral("tmux ") + TmuxCommands::socketArgument(socketName);
     const QString capture = tmuxCall + QStringLiteral("capture-pane ") +
                             TmuxCommands::paneTarget(sessionName, tmuxCall) +
                             QStringLiteral(" -p -S -200 2>/dev/null");

@@ -18,7 +18,7 @@ AppModel::selectionDigitKeystrokeCommand(const QString& sessionName, int digit,
                                          const std::optional<QString>& socketName) {
     if (digit < 1 || digit > 9)
         return std::nullopt;
-    const QString tmuxCall = QStringLiteral("tmux ") + agentTextSocketArgument(socketName);
+    const QString tmuxCall = QStringLiteral("tmux ") + TmuxCommands::socketArgument(socketName);
     return tmuxCall + QStringLiteral("send-keys ") +
            TmuxCommands::paneTarget(sessionName, tmuxCall) + QStringLiteral(" -l '") +
            QString::number(digit) + QLatin1Char('\'');

@@ -27,12 +27,6 @@ QString pasteBufferName(const QString& sessionName) {
 
 // ---- Command pieces ----
 
-QString AppModel::agentTextSocketArgument(const std::optional<QString>& socketName) {
-    if (!socketName || socketName->isEmpty())
-        return {};
-    return QStringLiteral("-L '") + TmuxCommands::escape(*socketName) + QStringLiteral("' ");
-}
-
 bool AppModel::showsAgentPrompt(std::optional<AwaitingState> state) {
     return state == AwaitingState::agentBusy || state == AwaitingState::agentAwaitingDecision ||
            state == AwaitingState::agentReady || state == AwaitingState::agentReadyUserTyping;
@@ -89,7 +83,7 @@ QCoro::Task<void> AppModel::pasteIntoSession(std::shared_ptr<SSHConnection> conn
                                              std::optional<double> humanTypingRecency,
                                              AppModelTaskScope scope) {
     TmuxService::requireSessionName(sessionName);
-    const QString tmuxCall = QStringLiteral("tmux ") + agentTextSocketArgument(socketName);
+    const QString tmuxCall = QStringLiteral("tmux ") + TmuxCommands::socketArgument(socketName);
     const QString capture =
         TmuxCommands::capturePaneScrollback(sessionName, socketName, pasteCaptureLines);
     const QString buffer = pasteBufferName(sessionName);
@@ -167,7 +161,7 @@ QCoro::Task<void> AppModel::deliverThroughBuffer(const std::shared_ptr<SSHConnec
                                                  const QString& sessionName, const QString& payload,
                                                  const QString& buffer,
                                                  const AppModelTaskScope& scope) {
-    const QString tmuxCall = QStringLiteral("tmux ") + agentTextSocketArgument(socketName);
+    const QString tmuxCall = QStringLiteral("tmux ") + TmuxCommands::socketArgument(socketName);
     co_await whileAlive(this, connection->runCommand(QStringLiteral("pasteIntoSession#04"),
                                                      bufferLoadCommand(tmuxCall, buffer, payload),
                                                      scope));
@@ -191,7 +185,7 @@ QCoro::Task<void> AppModel::restoreDraft(std::shared_ptr<SSHConnection> connecti
                                          std::optional<AppModelCommandHandler> interception) {
     if (draft.isEmpty())
         co_return;
-    const QString tmuxCall = QStringLiteral("tmux ") + agentTextSocketArgument(socketName);
+    const QString tmuxCall = QStringLiteral("tmux ") + TmuxCommands::socketArgument(socketName);
     const QString restoreBuffer = buffer + QStringLiteral("-restore");
     const AppModelTaskScope own = AppModelTaskScope().withInterception(std::move(interception));
     const std::optional<QString> loaded = co_await connection->runCommandOptional(
@@ -212,7 +206,7 @@ QCoro::Task<void> AppModel::verifyReplySubmitted(std::shared_ptr<SSHConnection> 
                                                  std::optional<QString> socketName,
                                                  QString sessionName, QString payload,
                                                  AppModelTaskScope scope) {
-    const QString tmuxCall = QStringLiteral("tmux ") + agentTextSocketArgument(socketName);
+    const QString tmuxCall = QStringLiteral("tmux ") + TmuxCommands::socketArgument(socketName);
     const QString capture =
         TmuxCommands::capturePaneScrollbackPlain(sessionName, socketName, pasteCaptureLines);
     for (int look = 0; look < submitLooks; ++look) {

@@ -47,7 +47,7 @@ QCoro::Task<bool> AppModel::typeRenameCommand(std::shared_ptr<SSHConnection> con
     if (!screen || !showsAgentPrompt(agentTextVerdict(*screen)))
         co_return false;
     // Without a socket the lines hold two blanks after "tmux", which the shell reads as one.
-    const QString socketArgument = agentTextSocketArgument(socketName);
+    const QString socketArgument = TmuxCommands::socketArgument(socketName);
     const QString tmuxCall =
         QStringLiteral("tmux ") + (socketArgument.isEmpty() ? QStringLiteral(" ") : socketArgument);
     const QString suffix = bufferSafeSessionName(sessionName);
