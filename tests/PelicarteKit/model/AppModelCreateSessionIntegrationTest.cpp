@@ -327,9 +327,14 @@ TEST_F(AppModelCreateSessionIntegration, AccountSessionsStartDieAndSwitch) {
     ASSERT_NE(kcItem, filed().cend());
     EXPECT_EQ(kcItem->socketName, QString("kc"));
 
-    // The account gives up at once: the fixed diagnostic after the wait, nothing filed.
-    EXPECT_EQ(runTask(model->createSessionUsingToken(box.id, "busy@x.io", std::nullopt)),
+    // The account gives up at once: the fixed diagnostic after the wait, nothing filed. The
+    // launcher's own exit races the first probe on a loaded machine, so the kc server drops busy
+    // sessions as they are made.
+    tmux("tmux -L kc set-hook -g session-created "
+         "'if -F \"#{m:kc-busy*,#{session_name}}\" kill-session'");
+    ASSERT_EQ(runTask(model->createSessionUsingToken(box.id, "busy@x.io", std::nullopt)),
               std::nullopt);
+    ASSERT_TRUE(state().diagnostic());
     EXPECT_EQ(state().diagnostic()->userFacingMessage,
               "The new terminal started but its agent didn't finish coming up, so it closed.");
     EXPECT_FALSE(names(filed()).contains("kc-busy"));
