@@ -158,6 +158,7 @@ TEST(ReadingCurator, NeverLetsTheDeciderHideAQuestionAResultOrABlocker) {
         {u"Deploy is blocked on the VPN"_qs, hidden, shown},
         {u"I'm waiting.\nCan you approve it?"_qs, hidden, shown},
         {u"Root Cause is the cache"_qs, hidden, shown},
+        {u"I'm waiting.\r\nCan I go?\r\nok"_qs, hidden, shown},
     };
     for (const GuardCase& c : cases)
         EXPECT_EQ(ReadingCurator::guardedDecision(c.text, c.decided), c.expected)
