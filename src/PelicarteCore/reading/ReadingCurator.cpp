@@ -95,7 +95,7 @@ QCoro::Task<QList<CurationDecision>> ReadingCurator::curateWith(std::shared_ptr<
     QStringList pending;
     QSet<QString> recent;
     for (qsizetype i = 0; i < count; ++i) {
-        const ReadingMessage& message = messages[i];
+        const ReadingMessage& message = messages.at(i);
         if (alwaysShow(message))
             continue;
         const ReadingClutterLabel label = ReadingClutterClassifier::classify(message);

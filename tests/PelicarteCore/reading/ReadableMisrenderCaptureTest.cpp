@@ -211,6 +211,8 @@ TEST(ReadableMisrenderCapture, PrunesTheOldestSamplesByNameAndOnlyLinksOfLinks) 
     EXPECT_TRUE(left.contains(u"README"_qs));
     EXPECT_FALSE(left.contains(u"20250101-000000-00000000000000aa"_qs));
     EXPECT_TRUE(QFileInfo::exists(outside + u"/keep.txt"_qs));
+    // A folder left open by an older version is made private too.
+    EXPECT_EQ(misrenderMode(folder), mode_t(0700));
 
     // Another capture prunes the next oldest, a real folder with its contents.
     ASSERT_TRUE(capture::captureIfSuspected(autoCapture(folder, records(4))));
