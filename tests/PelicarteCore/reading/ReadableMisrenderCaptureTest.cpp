@@ -12,17 +12,18 @@
 #include <sys/stat.h>
 
 using namespace pelicarte;
-namespace capture = pelicarte::ReadableMisrenderCapture;
+namespace misrenderCapture = pelicarte::ReadableMisrenderCapture;
 
 namespace {
 
 // Three records of a Claude Code transcript that hold no conversation.
-const QString threeRecordTranscript =
+const QString misrenderThreeRecords =
     u"{\"type\":\"summary\",\"summary\":\"Fix the tokenizer test\",\"leafUuid\":\"a1\"}\n"
     "{\"type\":\"file-history-snapshot\",\"messageId\":\"m0\",\"snapshot\":{}}\n"
     "{\"type\":\"user\",\"isMeta\":true,\"message\":{\"role\":\"user\",\"content\":\"x\"}}"_qs;
 
-const QDateTime captureTime = QDateTime(QDate(2026, 5, 4), QTime(9, 8, 7, 450), QTimeZone::utc());
+const QDateTime misrenderCaptureTime =
+    QDateTime(QDate(2026, 5, 4), QTime(9, 8, 7, 450), QTimeZone::utc());
 
 QByteArray misrenderFileBytes(const QString& path) {
     QFile file(path);
@@ -36,40 +37,41 @@ mode_t misrenderMode(const QString& path) {
                                                                     : mode_t(-1);
 }
 
-QString records(int count) {
+QString misrenderRecords(int count) {
     QStringList lines;
     for (int i = 0; i < count; ++i)
         lines << u"{\"n\":%1}"_qs.arg(i);
     return lines.join(u'\n');
 }
 
-capture::CaptureRequest autoCapture(const QString& folder, const QString& text,
-                                    const QString& trigger = u"auto"_qs) {
-    capture::CaptureRequest request;
+misrenderCapture::CaptureRequest misrenderRequest(const QString& folder, const QString& text,
+                                                  const QString& trigger = u"auto"_qs) {
+    misrenderCapture::CaptureRequest request;
     request.jsonl = text;
-    request.context = capture::Context{u"2.4.1 (812)"_qs, std::nullopt, std::nullopt, trigger};
+    request.context =
+        misrenderCapture::Context{u"2.4.1 (812)"_qs, std::nullopt, std::nullopt, trigger};
     request.directory = folder;
-    request.now = captureTime;
+    request.now = misrenderCaptureTime;
     return request;
 }
 
 TEST(ReadableMisrenderCapture, WritesOnePrivateSampleOfATranscriptThatGaveNoMessages) {
-    ASSERT_EQ(ClaudeTranscriptParser::parse(threeRecordTranscript).size(), 0);
+    ASSERT_EQ(ClaudeTranscriptParser::parse(misrenderThreeRecords).size(), 0);
     QTemporaryDir home;
     const QString folder = home.filePath(u"Logs/readable-misrenders"_qs);
-    capture::CaptureRequest request = autoCapture(folder, threeRecordTranscript);
+    misrenderCapture::CaptureRequest request = misrenderRequest(folder, misrenderThreeRecords);
     request.fetchCommand = u"tail -c 4000000 '/home/a/.claude/x.jsonl'"_qs;
     request.context.serverId = u"0F3B1C1E-2D4C-4B53-9E66-7B8C9D0E1F20"_qs;
-    const std::optional<QString> sample = capture::captureIfSuspected(request);
+    const std::optional<QString> sample = misrenderCapture::captureIfSuspected(request);
     ASSERT_TRUE(sample);
 
     const QString name = QFileInfo(*sample).fileName();
-    EXPECT_EQ(name, u"20260504-090807-"_qs + capture::shortHash(threeRecordTranscript));
+    EXPECT_EQ(name, u"20260504-090807-"_qs + misrenderCapture::shortHash(misrenderThreeRecords));
     EXPECT_TRUE(QRegularExpression(u"^\\d{8}-\\d{6}-[0-9a-f]{16}$"_qs).match(name).hasMatch());
     EXPECT_EQ(QDir(*sample).entryList(QDir::Files, QDir::Name),
               (QStringList{u"meta.json"_qs, u"transcript.jsonl"_qs}));
     EXPECT_EQ(misrenderFileBytes(*sample + u"/transcript.jsonl"_qs),
-              threeRecordTranscript.toUtf8());
+              misrenderThreeRecords.toUtf8());
     EXPECT_EQ(misrenderFileBytes(*sample + u"/meta.json"_qs),
               QByteArray("{\n"
                          "    \"appVersion\": \"2.4.1 (812)\",\n"
@@ -85,7 +87,7 @@ TEST(ReadableMisrenderCapture, WritesOnePrivateSampleOfATranscriptThatGaveNoMess
                          "    \"trigger\": \"auto\",\n"
                          "    \"unrecognizedRecords\": 0\n"
                          "}\n"));
-    EXPECT_EQ(threeRecordTranscript.toUtf8().size(), 203);
+    EXPECT_EQ(misrenderThreeRecords.toUtf8().size(), 203);
 
     // Whole transcripts may hold secrets: nothing of the capture is readable by other users.
     EXPECT_EQ(misrenderMode(folder), mode_t(0700));
@@ -94,23 +96,26 @@ TEST(ReadableMisrenderCapture, WritesOnePrivateSampleOfATranscriptThatGaveNoMess
     EXPECT_EQ(misrenderMode(*sample + u"/meta.json"_qs), mode_t(0600));
 
     // The same text again, later and even under "manual", is not kept twice.
-    capture::CaptureRequest again = autoCapture(folder, threeRecordTranscript, u"manual"_qs);
-    again.now = captureTime.addSecs(30);
-    EXPECT_FALSE(capture::captureIfSuspected(again));
-    EXPECT_FALSE(capture::wouldCapture({threeRecordTranscript, 0, 0, u"auto"_qs, folder}));
+    misrenderCapture::CaptureRequest again =
+        misrenderRequest(folder, misrenderThreeRecords, u"manual"_qs);
+    again.now = misrenderCaptureTime.addSecs(30);
+    EXPECT_FALSE(misrenderCapture::captureIfSuspected(again));
+    EXPECT_FALSE(misrenderCapture::wouldCapture({misrenderThreeRecords, 0, 0, u"auto"_qs, folder}));
     EXPECT_EQ(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
 
     // Once the sample's name no longer ends with the hash, the text is captured again.
     ASSERT_TRUE(QDir(folder).rename(name, name + u"-seen"_qs));
-    EXPECT_TRUE(capture::captureIfSuspected(again));
+    EXPECT_TRUE(misrenderCapture::captureIfSuspected(again));
 }
 
 TEST(ReadableMisrenderCapture, TheGateByTrigger) {
     QTemporaryDir home;
     const QString folder = home.path();
-    const QString big = records(3) + u'\n' + QString(capture::maxCapturedBytes, u'x');
+    const QString big =
+        misrenderRecords(3) + u'\n' + QString(misrenderCapture::maxCapturedBytes, u'x');
     const QString atLimit =
-        records(3) + u'\n' + QString(capture::maxCapturedBytes - records(3).size() - 1, u'x');
+        misrenderRecords(3) + u'\n' +
+        QString(misrenderCapture::maxCapturedBytes - misrenderRecords(3).size() - 1, u'x');
     struct GateCase {
         const char* name;
         QString text;
@@ -120,15 +125,17 @@ TEST(ReadableMisrenderCapture, TheGateByTrigger) {
         bool expected;
     };
     const QList<GateCase> cases = {
-        {"auto 3 records", records(3), 0, 0, u"auto"_qs, true},
-        {"auto 2 records", records(2), 0, 0, u"auto"_qs, false},
-        {"auto 3 records 1 message", records(3), 1, 0, u"auto"_qs, false},
-        {"unknown trigger acts as auto", records(3), 0, 0, u"Manual"_qs, true},
-        {"partial 20 records 2 messages", records(20), 2, 0, u"partial"_qs, true},
-        {"partial 19 records 2 messages", records(19), 2, 0, u"partial"_qs, false},
-        {"partial 20 records 0 messages", records(20), 0, 0, u"partial"_qs, false},
-        {"partial 0.15 unrecognised", records(20), 5, 3, u"partial"_qs, true},
-        {"partial exactly 0.1 unrecognised", records(100), 5, 10, u"partial"_qs, false},
+        {"auto 3 records", misrenderRecords(3), 0, 0, u"auto"_qs, true},
+        {"auto 2 records", misrenderRecords(2), 0, 0, u"auto"_qs, false},
+        {"auto 3 misrenderRecords 1 message", misrenderRecords(3), 1, 0, u"auto"_qs, false},
+        {"unknown trigger acts as auto", misrenderRecords(3), 0, 0, u"Manual"_qs, true},
+        {"partial 20 misrenderRecords 2 messages", misrenderRecords(20), 2, 0, u"partial"_qs, true},
+        {"partial 19 misrenderRecords 2 messages", misrenderRecords(19), 2, 0, u"partial"_qs,
+         false},
+        {"partial 20 misrenderRecords 0 messages", misrenderRecords(20), 0, 0, u"partial"_qs,
+         false},
+        {"partial 0.15 unrecognised", misrenderRecords(20), 5, 3, u"partial"_qs, true},
+        {"partial exactly 0.1 unrecognised", misrenderRecords(100), 5, 10, u"partial"_qs, false},
         {"stuck-loading without records", u"loading: first load never ended"_qs, 7, 0,
          u"stuck-loading"_qs, true},
         {"auto at exactly 16 MiB", atLimit, 0, 0, u"auto"_qs, true},
@@ -136,46 +143,50 @@ TEST(ReadableMisrenderCapture, TheGateByTrigger) {
         {"manual over 16 MiB", big, 5, 0, u"manual"_qs, true},
     };
     for (const GateCase& c : cases) {
-        EXPECT_EQ(capture::wouldCapture({c.text, c.parsed, c.unrecognized, c.trigger, folder}),
-                  c.expected)
+        EXPECT_EQ(
+            misrenderCapture::wouldCapture({c.text, c.parsed, c.unrecognized, c.trigger, folder}),
+            c.expected)
             << c.name;
-        EXPECT_FALSE(capture::wouldCapture({c.text, c.parsed, c.unrecognized, c.trigger, {}}))
+        EXPECT_FALSE(
+            misrenderCapture::wouldCapture({c.text, c.parsed, c.unrecognized, c.trigger, {}}))
             << c.name;
     }
-    EXPECT_EQ(atLimit.toUtf8().size(), capture::maxCapturedBytes);
+    EXPECT_EQ(atLimit.toUtf8().size(), misrenderCapture::maxCapturedBytes);
     EXPECT_TRUE(QDir(folder).isEmpty());
 
-    EXPECT_TRUE(capture::isSuspectedMisrender(records(3), 0));
-    EXPECT_FALSE(capture::isSuspectedPartialMisrender(20, 3));
-    EXPECT_TRUE(capture::isSuspectedSalvageRateMisrender(20, 3));
+    EXPECT_TRUE(misrenderCapture::isSuspectedMisrender(misrenderRecords(3), 0));
+    EXPECT_FALSE(misrenderCapture::isSuspectedPartialMisrender(20, 3));
+    EXPECT_TRUE(misrenderCapture::isSuspectedSalvageRateMisrender(20, 3));
 }
 
 TEST(ReadableMisrenderCapture, KeepsTheRawTextByItsSizeAndTrigger) {
     QTemporaryDir home;
-    const QString bigRaw = QString(capture::maxCapturedBytes + 1, u'r');
+    const QString bigRaw = QString(misrenderCapture::maxCapturedBytes + 1, u'r');
 
-    capture::CaptureRequest manual =
-        autoCapture(home.path(), u"{\"loading\":true}"_qs, u"manual"_qs);
+    misrenderCapture::CaptureRequest manual =
+        misrenderRequest(home.path(), u"{\"loading\":true}"_qs, u"manual"_qs);
     manual.rawJsonl = bigRaw;
-    const auto manualSample = capture::captureIfSuspected(manual);
+    const auto manualSample = misrenderCapture::captureIfSuspected(manual);
     ASSERT_TRUE(manualSample);
     EXPECT_EQ(QFileInfo(*manualSample + u"/transcript.raw.jsonl"_qs).size(), bigRaw.size());
     EXPECT_EQ(misrenderMode(*manualSample + u"/transcript.raw.jsonl"_qs), mode_t(0600));
     EXPECT_TRUE(misrenderFileBytes(*manualSample + u"/meta.json"_qs)
                     .contains("user reported this session did not render as a conversation"));
 
-    capture::CaptureRequest automatic = autoCapture(home.path(), threeRecordTranscript);
+    misrenderCapture::CaptureRequest automatic =
+        misrenderRequest(home.path(), misrenderThreeRecords);
     automatic.rawJsonl = bigRaw;
-    const auto automaticSample = capture::captureIfSuspected(automatic);
+    const auto automaticSample = misrenderCapture::captureIfSuspected(automatic);
     ASSERT_TRUE(automaticSample);
     EXPECT_FALSE(QFileInfo::exists(*automaticSample + u"/transcript.raw.jsonl"_qs));
 
-    capture::CaptureRequest partial = autoCapture(home.path(), records(40), u"partial"_qs);
+    misrenderCapture::CaptureRequest partial =
+        misrenderRequest(home.path(), misrenderRecords(40), u"partial"_qs);
     partial.parsedMessageCount = 2;
     partial.unrecognizedRecordCount = 9;
     partial.rawJsonl = u"raw"_qs;
     partial.context.sessionName = u"api-work"_qs;
-    const auto partialSample = capture::captureIfSuspected(partial);
+    const auto partialSample = misrenderCapture::captureIfSuspected(partial);
     ASSERT_TRUE(partialSample);
     EXPECT_EQ(misrenderFileBytes(*partialSample + u"/transcript.raw.jsonl"_qs), "raw");
     const QByteArray meta = misrenderFileBytes(*partialSample + u"/meta.json"_qs);
@@ -204,7 +215,8 @@ TEST(ReadableMisrenderCapture, PrunesTheOldestSamplesByNameAndOnlyLinksOfLinks) 
     ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
     foreign.close();
 
-    ASSERT_TRUE(capture::captureIfSuspected(autoCapture(folder, threeRecordTranscript)));
+    ASSERT_TRUE(
+        misrenderCapture::captureIfSuspected(misrenderRequest(folder, misrenderThreeRecords)));
     const QStringList left =
         QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
     EXPECT_EQ(left.size(), 101);
@@ -215,7 +227,8 @@ TEST(ReadableMisrenderCapture, PrunesTheOldestSamplesByNameAndOnlyLinksOfLinks) 
     EXPECT_EQ(misrenderMode(folder), mode_t(0700));
 
     // Another capture prunes the next oldest, a real folder with its contents.
-    ASSERT_TRUE(capture::captureIfSuspected(autoCapture(folder, records(4))));
+    ASSERT_TRUE(
+        misrenderCapture::captureIfSuspected(misrenderRequest(folder, misrenderRecords(4))));
     EXPECT_FALSE(QFileInfo::exists(folder + u"/20250102-000001-00000000000000bb"_qs));
     EXPECT_TRUE(QFileInfo::exists(folder + u"/README"_qs));
     EXPECT_EQ(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 100);
@@ -226,8 +239,8 @@ TEST(ReadableMisrenderCapture, AFailedCaptureLeavesNothingBehind) {
     QFile blocker(home.filePath(u"file"_qs));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_FALSE(capture::captureIfSuspected(
-        autoCapture(home.filePath(u"file/readable-misrenders"_qs), threeRecordTranscript)));
+    EXPECT_FALSE(misrenderCapture::captureIfSuspected(
+        misrenderRequest(home.filePath(u"file/readable-misrenders"_qs), misrenderThreeRecords)));
     EXPECT_EQ(QDir(home.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
               QStringList{u"file"_qs});
 }
@@ -239,26 +252,28 @@ TEST(ReadableMisrenderCapture, CountsRecordsAndHashesText) {
         {u"\u3000{}"_qs, 1},
     };
     for (const auto& [text, expected] : counts)
-        EXPECT_EQ(capture::countJSONRecords(text), expected) << text.toStdString();
+        EXPECT_EQ(misrenderCapture::countJSONRecords(text), expected) << text.toStdString();
 
-    EXPECT_EQ(capture::shortHash(u""_qs), u"cbf29ce484222325"_qs);
-    EXPECT_EQ(capture::shortHash(u"a"_qs), u"af63dc4c8601ec8c"_qs);
-    EXPECT_NE(capture::shortHash(u"a"_qs), capture::shortHash(u"a\n"_qs));
-    EXPECT_EQ(capture::timestamp(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), QTimeZone(3600))),
-              u"20260102-020405"_qs);
+    EXPECT_EQ(misrenderCapture::shortHash(u""_qs), u"cbf29ce484222325"_qs);
+    EXPECT_EQ(misrenderCapture::shortHash(u"a"_qs), u"af63dc4c8601ec8c"_qs);
+    EXPECT_NE(misrenderCapture::shortHash(u"a"_qs), misrenderCapture::shortHash(u"a\n"_qs));
+    EXPECT_EQ(
+        misrenderCapture::timestamp(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), QTimeZone(3600))),
+        u"20260102-020405"_qs);
 }
 
 TEST(ReadableMisrenderCapture, FindsItsFolderBesideTheDailyLogs) {
     const QByteArray state = qgetenv("XDG_STATE_HOME");
     const QByteArray home = qgetenv("HOME");
     qputenv("XDG_STATE_HOME", "/state");
-    EXPECT_EQ(capture::defaultCaptureDirectory(), u"/state/Pelicarte/Logs/readable-misrenders"_qs);
+    EXPECT_EQ(misrenderCapture::defaultCaptureDirectory(),
+              u"/state/Pelicarte/Logs/readable-misrenders"_qs);
     qunsetenv("XDG_STATE_HOME");
     qputenv("HOME", "/home/u");
-    EXPECT_EQ(capture::defaultCaptureDirectory(),
+    EXPECT_EQ(misrenderCapture::defaultCaptureDirectory(),
               u"/home/u/.local/state/Pelicarte/Logs/readable-misrenders"_qs);
     qunsetenv("HOME");
-    EXPECT_EQ(capture::defaultCaptureDirectory(), std::nullopt);
+    EXPECT_EQ(misrenderCapture::defaultCaptureDirectory(), std::nullopt);
     qputenv("HOME", home);
     if (state.isEmpty())
         qunsetenv("XDG_STATE_HOME");

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
-namespace replay = pelicarte::ReadableMisrenderReplay;
-namespace capture = pelicarte::ReadableMisrenderCapture;
+namespace misrenderReplay = pelicarte::ReadableMisrenderReplay;
+namespace misrenderCapture = pelicarte::ReadableMisrenderCapture;
 
 namespace {
 
@@ -27,14 +27,15 @@ void writeReplaySample(const QString& folder, const QString& name, const QByteAr
 class ReadableMisrenderReplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        capture::CaptureRequest request;
+        misrenderCapture::CaptureRequest request;
         request.jsonl =
             u"{\"type\":\"summary\",\"summary\":\"s\"}\n{\"type\":\"file-history-snapshot\"}\n"
             "{\"type\":\"user\",\"isMeta\":true,\"message\":{\"role\":\"user\",\"content\":\"x\"}}"_qs;
         request.context.trigger = u"auto"_qs;
         request.directory = folder.path();
         request.now = QDateTime(QDate(2026, 5, 4), QTime(9, 8, 7), QTimeZone::utc());
-        captured = QFileInfo(capture::captureIfSuspected(request).value_or(QString())).fileName();
+        captured =
+            QFileInfo(misrenderCapture::captureIfSuspected(request).value_or(QString())).fileName();
         writeReplaySample(folder.path(), u"20260101-000000-claude"_qs,
                           test::transcriptFixture(u"claude-code.jsonl"_qs));
         writeReplaySample(folder.path(), u"20260102-000000-codex"_qs,
@@ -51,12 +52,12 @@ protected:
 };
 
 TEST_F(ReadableMisrenderReplayTest, ReplaysEveryReadableSampleInNameOrderAndReports) {
-    const QList<replay::Result> results = replay::replay(folder.path());
+    const QList<misrenderReplay::Result> results = misrenderReplay::replay(folder.path());
     ASSERT_EQ(results.size(), 4);
     EXPECT_EQ(results[0].name, u"20260101-000000-claude"_qs);
     EXPECT_EQ(results[1].name, u"20260102-000000-codex"_qs);
-    EXPECT_EQ(results[2], (replay::Result{u"20260103-000000-short"_qs, 2, 0}));
-    EXPECT_EQ(results[3], (replay::Result{captured, 3, 0}));
+    EXPECT_EQ(results[2], (misrenderReplay::Result{u"20260103-000000-short"_qs, 2, 0}));
+    EXPECT_EQ(results[3], (misrenderReplay::Result{captured, 3, 0}));
     EXPECT_GT(results[0].messagesOut, 0);
     EXPECT_GT(results[1].messagesOut, 0);
     EXPECT_FALSE(results[2].stillMisrendering());
@@ -68,29 +69,29 @@ TEST_F(ReadableMisrenderReplayTest, ReplaysEveryReadableSampleInNameOrderAndRepo
                              "  ✓ renders  20260103-000000-short  (2 records → 0 messages)\n"
                              "  ✗ MISRENDER  "_qs +
                              captured + u"  (3 records → 0 messages)"_qs;
-    EXPECT_EQ(replay::report(results), expected.arg(results[0].recordsIn)
-                                           .arg(results[0].messagesOut)
-                                           .arg(results[1].recordsIn)
-                                           .arg(results[1].messagesOut));
-    EXPECT_EQ(replay::report({}), u"No captured samples to replay."_qs);
-    EXPECT_EQ(replay::report({{u"x"_qs, 42, 0}}),
+    EXPECT_EQ(misrenderReplay::report(results), expected.arg(results[0].recordsIn)
+                                                    .arg(results[0].messagesOut)
+                                                    .arg(results[1].recordsIn)
+                                                    .arg(results[1].messagesOut));
+    EXPECT_EQ(misrenderReplay::report({}), u"No captured samples to replay."_qs);
+    EXPECT_EQ(misrenderReplay::report({{u"x"_qs, 42, 0}}),
               u"Replayed 1 sample(s); 1 still misrendering:\n  ✗ MISRENDER  x  (42 records → 0 "
               "messages)"_qs);
-    EXPECT_TRUE(replay::replay(folder.filePath(u"missing"_qs)).isEmpty());
+    EXPECT_TRUE(misrenderReplay::replay(folder.filePath(u"missing"_qs)).isEmpty());
 }
 
 TEST_F(ReadableMisrenderReplayTest, WritesAPagePerReadableSample) {
     QTemporaryDir out;
     const QString pages = out.filePath(u"pages/html"_qs);
-    EXPECT_EQ(replay::writeHTML(folder.path(), pages), 4);
+    EXPECT_EQ(misrenderReplay::writeHTML(folder.path(), pages), 4);
     const QStringList written = QDir(pages).entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(written,
               (QStringList{u"20260101-000000-claude.html"_qs, u"20260102-000000-codex.html"_qs,
                            u"20260103-000000-short.html"_qs, captured + u".html"_qs}));
     QFile misrender(pages + u'/' + captured + u".html"_qs);
     ASSERT_TRUE(misrender.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(misrender.readAll()), replay::renderHTML({}, captured));
-    EXPECT_EQ(replay::writeHTML(folder.filePath(u"missing"_qs), pages), 0);
+    EXPECT_EQ(QString::fromUtf8(misrender.readAll()), misrenderReplay::renderHTML({}, captured));
+    EXPECT_EQ(misrenderReplay::writeHTML(folder.filePath(u"missing"_qs), pages), 0);
 }
 
 TEST(ReadableMisrenderReplay, RendersASmallConversationAsOneDocument) {
@@ -120,7 +121,7 @@ TEST(ReadableMisrenderReplay, RendersASmallConversationAsOneDocument) {
         ".images{color:#888;font-size:12px;margin-top:4px}\n"
         ".empty{color:#b00;font-weight:600}\n"
         "</style></head><body>\n<h1>a&lt;b&gt;</h1>\n"_qs;
-    EXPECT_EQ(replay::renderHTML({question, thinking, picture}, u"a<b>"_qs),
+    EXPECT_EQ(misrenderReplay::renderHTML({question, thinking, picture}, u"a<b>"_qs),
               head + u"<div class=\"msg user\"><div class=\"who\">You</div><div class=\"text\">Why "
                      "does &lt;b&gt; &amp; &quot;x&quot; fail's?</div></div>"
                      "<div class=\"msg assistant\"><div class=\"who\">Assistant</div><details "
@@ -129,7 +130,7 @@ TEST(ReadableMisrenderReplay, RendersASmallConversationAsOneDocument) {
                      "<div class=\"msg assistant\"><div class=\"who\">Assistant</div><div "
                      "class=\"text\">Here</div><div class=\"images\">[2 image(s)]</div></div>"
                      "\n</body></html>"_qs);
-    EXPECT_EQ(replay::renderHTML({}, u"a<b>"_qs),
+    EXPECT_EQ(misrenderReplay::renderHTML({}, u"a<b>"_qs),
               head + u"<p class=\"empty\">No reading messages — this transcript renders as the "
                      "raw terminal view (a misrender).</p>\n</body></html>"_qs);
 }

@@ -14,7 +14,7 @@ using pelicarte::testing::runTask;
 
 namespace {
 
-using Decisions = QList<CurationDecision>;
+using CuratorDecisions = QList<CurationDecision>;
 
 // A decider that answers from a script and keeps every batch it was asked about.
 struct ScriptedDecider {
@@ -49,100 +49,103 @@ ReadingMessage curatorMessage(ReadingRole role, const QString& text) {
     return message;
 }
 
-ReadingMessage said(const QString& text) {
+ReadingMessage curatorSaid(const QString& text) {
     return curatorMessage(ReadingRole::assistant, text);
 }
 
-const CurationDecision shown = CurationDecision::show();
-const CurationDecision hidden = CurationDecision::hide(u"narration"_qs);
+const CurationDecision curatorShown = CurationDecision::show();
+const CurationDecision curatorHidden = CurationDecision::hide(u"narration"_qs);
 
 TEST(ReadingCurator, SendsOnlyNarrationAndLowClutterAndNeverTheAlwaysShownKinds) {
-    ReadingMessage withImage = said(u"I'm looking at the screenshot"_qs);
+    ReadingMessage withImage = curatorSaid(u"I'm looking at the screenshot"_qs);
     withImage.images.append(ReadingImage{u"image/png"_qs, u"AAAA"_qs});
     const QList<ReadingMessage> messages = {
         curatorMessage(ReadingRole::user, u"I'm checking in"_qs),
         withImage,
-        said(u"   "_qs),
-        said(u"I'm checking the logs.\nShould I restart it?"_qs),
-        said(u"I'm re-running the suite: 12 tests passed"_qs),
-        said(u"$ make\n$ make test\n$ ls\nI'm waiting"_qs),            // high clutter
-        said(u"A plain statement about the design of the parser."_qs), // gist, no narration
-        said(u"I'm checking the logs now"_qs),
-        said(u"- **High** leak\n* Medium race\nok\nfine"_qs), // low clutter
+        curatorSaid(u"   "_qs),
+        curatorSaid(u"I'm checking the logs.\nShould I restart it?"_qs),
+        curatorSaid(u"I'm re-running the suite: 12 tests passed"_qs),
+        curatorSaid(u"$ make\n$ make test\n$ ls\nI'm waiting"_qs),            // high clutter
+        curatorSaid(u"A plain statement about the design of the parser."_qs), // gist, no narration
+        curatorSaid(u"I'm checking the logs now"_qs),
+        curatorSaid(u"- **High** leak\n* Medium race\nok\nfine"_qs), // low clutter
     };
     ScriptedDecider script;
     ReadingCurator curator(script.decider(), 100);
-    const Decisions decisions = runTask(curator.curate(messages));
+    const CuratorDecisions decisions = runTask(curator.curate(messages));
     ASSERT_EQ(script.calls.size(), 1);
     const QList<CurationItem> expectedItems = {
         {ReadingCurator::contentID(messages[7].text), messages[7].text},
         {ReadingCurator::contentID(messages[8].text), messages[8].text}};
     EXPECT_EQ(script.calls[0], expectedItems);
-    EXPECT_EQ(decisions,
-              (Decisions{shown, shown, shown, shown, shown, shown, shown, hidden, hidden}));
+    EXPECT_EQ(decisions, (CuratorDecisions{curatorShown, curatorShown, curatorShown, curatorShown,
+                                           curatorShown, curatorShown, curatorShown, curatorHidden,
+                                           curatorHidden}));
     EXPECT_EQ(curator.cachedDecisionCount(), 2);
 }
 
 TEST(ReadingCurator, AsksOnlyAboutRecentMessagesAndServesRepeatsFromTheCache) {
-    const QList<ReadingMessage> messages = {said(u"I'm checking the build"_qs),
-                                            said(u"Next I'll watch the deploy"_qs)};
+    const QList<ReadingMessage> messages = {curatorSaid(u"I'm checking the build"_qs),
+                                            curatorSaid(u"Next I'll watch the deploy"_qs)};
     for (const qint64 window : {qint64(1), qint64(0), qint64(-3)}) {
         ScriptedDecider script;
         ReadingCurator curator(script.decider(), window);
         EXPECT_EQ(curator.recentWindow(), 1);
-        EXPECT_EQ(runTask(curator.curate(messages)), (Decisions{shown, hidden}));
+        EXPECT_EQ(runTask(curator.curate(messages)),
+                  (CuratorDecisions{curatorShown, curatorHidden}));
         ASSERT_EQ(script.calls.size(), 1);
         EXPECT_EQ(script.calls[0].size(), 1);
         EXPECT_EQ(script.calls[0][0].text, messages[1].text);
 
         // The second call asks nothing: the older message is still not recent, the newer cached.
-        EXPECT_EQ(runTask(curator.curate(messages)), (Decisions{shown, hidden}));
+        EXPECT_EQ(runTask(curator.curate(messages)),
+                  (CuratorDecisions{curatorShown, curatorHidden}));
         EXPECT_EQ(script.calls.size(), 1);
         // Once the older one is cached it keeps its verdict outside the window too.
-        EXPECT_EQ(runTask(curator.curate({messages[0]})), (Decisions{hidden}));
-        EXPECT_EQ(runTask(curator.curate({messages[0], messages[1], said(u"ok"_qs)})),
-                  (Decisions{hidden, hidden, shown}));
+        EXPECT_EQ(runTask(curator.curate({messages[0]})), (CuratorDecisions{curatorHidden}));
+        EXPECT_EQ(runTask(curator.curate({messages[0], messages[1], curatorSaid(u"ok"_qs)})),
+                  (CuratorDecisions{curatorHidden, curatorHidden, curatorShown}));
         EXPECT_EQ(script.calls.size(), 2);
     }
 }
 
 TEST(ReadingCurator, TextsDifferingOnlyInSpacingShareOneItemAndOneVerdict) {
-    const QList<ReadingMessage> messages = {said(u"I'm checking  the logs"_qs),
-                                            said(u"I'm checking\nthe logs "_qs)};
+    const QList<ReadingMessage> messages = {curatorSaid(u"I'm checking  the logs"_qs),
+                                            curatorSaid(u"I'm checking\nthe logs "_qs)};
     ScriptedDecider script;
     ReadingCurator curator(script.decider(), 1);
-    EXPECT_EQ(runTask(curator.curate(messages)), (Decisions{hidden, hidden}));
+    EXPECT_EQ(runTask(curator.curate(messages)), (CuratorDecisions{curatorHidden, curatorHidden}));
     ASSERT_EQ(script.calls.size(), 1);
     ASSERT_EQ(script.calls[0].size(), 1);
     EXPECT_EQ(script.calls[0][0].text, messages[0].text);
 }
 
 TEST(ReadingCurator, AFailedOrSilentDeciderLeavesMessagesShownAndUncached) {
-    const QList<ReadingMessage> messages = {said(u"I'm polling the queue"_qs)};
+    const QList<ReadingMessage> messages = {curatorSaid(u"I'm polling the queue"_qs)};
     ScriptedDecider script;
     script.fails = true;
     ReadingCurator curator(script.decider(), 5);
-    EXPECT_EQ(runTask(curator.curate(messages)), (Decisions{shown}));
+    EXPECT_EQ(runTask(curator.curate(messages)), (CuratorDecisions{curatorShown}));
     script.fails = false;
     script.verdict.reset();
-    EXPECT_EQ(runTask(curator.curate(messages)), (Decisions{shown}));
+    EXPECT_EQ(runTask(curator.curate(messages)), (CuratorDecisions{curatorShown}));
     EXPECT_EQ(curator.cachedDecisionCount(), 0);
-    script.verdict = hidden;
-    EXPECT_EQ(runTask(curator.curate(messages)), (Decisions{hidden}));
+    script.verdict = curatorHidden;
+    EXPECT_EQ(runTask(curator.curate(messages)), (CuratorDecisions{curatorHidden}));
     EXPECT_EQ(script.calls.size(), 3);
 
     ReadingCurator withoutDecider(nullptr, 5);
-    EXPECT_EQ(runTask(withoutDecider.curate(messages)), (Decisions{shown}));
+    EXPECT_EQ(runTask(withoutDecider.curate(messages)), (CuratorDecisions{curatorShown}));
 }
 
 TEST(ReadingCurator, AContentBeingJudgedIsNotAskedAboutAgainMeanwhile) {
-    const QList<ReadingMessage> messages = {said(u"I'm watching the rollout"_qs)};
+    const QList<ReadingMessage> messages = {curatorSaid(u"I'm watching the rollout"_qs)};
     ScriptedDecider script;
     script.delay = std::chrono::milliseconds(50);
     ReadingCurator curator(script.decider(), 5);
-    QCoro::Task<Decisions> first = curator.curate(messages);
-    EXPECT_EQ(runTask(curator.curate(messages)), (Decisions{shown}));
-    EXPECT_EQ(runTask(std::move(first)), (Decisions{hidden}));
+    QCoro::Task<CuratorDecisions> first = curator.curate(messages);
+    EXPECT_EQ(runTask(curator.curate(messages)), (CuratorDecisions{curatorShown}));
+    EXPECT_EQ(runTask(std::move(first)), (CuratorDecisions{curatorHidden}));
     EXPECT_EQ(script.calls.size(), 1);
 }
 
@@ -153,12 +156,12 @@ TEST(ReadingCurator, NeverLetsTheDeciderHideAQuestionAResultOrABlocker) {
         CurationDecision expected;
     };
     const QList<GuardCase> cases = {
-        {u"I'm still running"_qs, hidden, hidden},
-        {u"I'm still running"_qs, shown, shown},
-        {u"Deploy is blocked on the VPN"_qs, hidden, shown},
-        {u"I'm waiting.\nCan you approve it?"_qs, hidden, shown},
-        {u"Root Cause is the cache"_qs, hidden, shown},
-        {u"I'm waiting.\r\nCan I go?\r\nok"_qs, hidden, shown},
+        {u"I'm still running"_qs, curatorHidden, curatorHidden},
+        {u"I'm still running"_qs, curatorShown, curatorShown},
+        {u"Deploy is blocked on the VPN"_qs, curatorHidden, curatorShown},
+        {u"I'm waiting.\nCan you approve it?"_qs, curatorHidden, curatorShown},
+        {u"Root Cause is the cache"_qs, curatorHidden, curatorShown},
+        {u"I'm waiting.\r\nCan I go?\r\nok"_qs, curatorHidden, curatorShown},
     };
     for (const GuardCase& c : cases)
         EXPECT_EQ(ReadingCurator::guardedDecision(c.text, c.decided), c.expected)
@@ -191,7 +194,7 @@ TEST(ReadingCurator, ReadsTheDecidersReplyLineByLine) {
         Verdicts expected;
     };
     const QList<ReplyCase> cases = {
-        {u"1: SHOW\n1: HIDE x\n5: HIDE y"_qs, 3, {{1, shown}}},
+        {u"1: SHOW\n1: HIDE x\n5: HIDE y"_qs, 3, {{1, curatorShown}}},
         {u"3: HIDE - just status narration"_qs, 3, {{3, narration}}},
         {u"- 3) hide: just status narration"_qs, 3, {{3, narration}}},
         {u"3. Hide \u2014 just status narration\r\n"_qs, 3, {{3, narration}}},
@@ -208,7 +211,7 @@ TEST(ReadingCurator, ReadsTheDecidersReplyLineByLine) {
         ReadingCurator::decisions(u"1: hide first\n2: show\n3: hide third"_qs, items);
     EXPECT_EQ(mapped.size(), 2);
     EXPECT_EQ(mapped.value(u"a"_qs), CurationDecision::hide(u"third"_qs));
-    EXPECT_EQ(mapped.value(u"b"_qs), shown);
+    EXPECT_EQ(mapped.value(u"b"_qs), curatorShown);
     EXPECT_TRUE(ReadingCurator::decisions(u"1: hide"_qs, {}).isEmpty());
 }
 
