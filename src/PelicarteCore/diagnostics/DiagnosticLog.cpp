@@ -173,7 +173,8 @@ std::optional<QString> DiagnosticLog::currentLogFileURL() const {
 std::optional<QString> DiagnosticLog::defaultLogDirectory() {
     QString base = qEnvironmentVariable("XDG_STATE_HOME");
     if (base.isEmpty()) {
-        const QString home = QDir::homePath();
+        // QDir::homePath() falls back to "/" when HOME is unset; that is no folder of the user's.
+        const QString home = qEnvironmentVariable("HOME");
         if (home.isEmpty())
             return std::nullopt;
         base = home + QStringLiteral("/.local/state");

@@ -9,17 +9,18 @@ namespace pelicarte {
 
 namespace {
 
-// Feeds values one after the other into a 64-bit hash seeded for this run.
+// Feeds values one after the other into a 64-bit hash seeded for this run. Qt's own qHash is
+// named in full: an overload in this namespace (a unity batch may see one) would hide it.
 class Hasher {
 public:
     Hasher() : m_state(QHashSeed::globalSeed()) {}
 
-    void add(qint64 value) { m_state = qHash(value, m_state); }
+    void add(qint64 value) { m_state = ::qHash(value, m_state); }
     void add(QStringView text) {
-        m_state = qHash(text, m_state);
+        m_state = ::qHash(text, m_state);
         m_bytes += ReadingText::utf8Length(text);
     }
-    void addUncounted(QStringView text) { m_state = qHash(text, m_state); }
+    void addUncounted(QStringView text) { m_state = ::qHash(text, m_state); }
     void add(const std::optional<QDateTime>& time) {
         add(time ? 1 : 0);
         if (time)
