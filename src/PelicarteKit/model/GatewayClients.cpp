@@ -37,6 +37,13 @@ std::shared_ptr<OpenAIChatClienting> GatewayClients::client(GatewayFeature featu
     return kept;
 }
 
+DispatchGatewayClient GatewayClients::dispatchClient(const QString& apiKey) {
+    return {apiKey,
+            {.endpoint = GatewayAddress::configuredURL(m_defaults->settings(),
+                                                       QLatin1String(GatewayAddress::chatCallPath)),
+             .session = &m_session}};
+}
+
 std::shared_ptr<OpenAIChatClienting> GatewayClients::make(const QString& useCase,
                                                           const QString& featureTag) {
     return std::make_shared<GatewayChatClient>(GatewayChatClient::Configuration{

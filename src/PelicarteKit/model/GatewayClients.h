@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteCore/dispatch/DispatchGatewayClient.h"
 #include "PelicarteCore/dispatch/OpenAIChatClienting.h"
 
 #include <QNetworkAccessManager>
@@ -24,6 +25,8 @@ public:
     std::shared_ptr<OpenAIChatClienting> makeSteeringClient();
     // The feature's client ("standard" with the feature's cost tag), made once and then kept.
     std::shared_ptr<OpenAIChatClienting> client(GatewayFeature feature);
+    // Dispatch's router client, made with the signed-in key for one request.
+    DispatchGatewayClient dispatchClient(const QString& apiKey);
 
 private:
     std::shared_ptr<OpenAIChatClienting> make(const QString& useCase, const QString& featureTag);
