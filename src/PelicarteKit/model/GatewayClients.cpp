@@ -38,10 +38,10 @@ std::shared_ptr<OpenAIChatClienting> GatewayClients::client(GatewayFeature featu
 }
 
 DispatchGatewayClient GatewayClients::dispatchClient(const QString& apiKey) {
-    return {apiKey,
-            {.endpoint = GatewayAddress::configuredURL(m_defaults->settings(),
-                                                       QLatin1String(GatewayAddress::chatCallPath)),
-             .session = &m_session}};
+    if (!m_dispatchEndpoint)
+        m_dispatchEndpoint = GatewayAddress::configuredURL(
+            m_defaults->settings(), QLatin1String(GatewayAddress::chatCallPath));
+    return {apiKey, {.endpoint = *m_dispatchEndpoint, .session = &m_session}};
 }
 
 std::shared_ptr<OpenAIChatClienting> GatewayClients::make(const QString& useCase,

@@ -241,6 +241,11 @@ TEST_F(DispatchTest, FailuresEndInRecordedEntriesAndCancellationsInUnrecordedOne
               "Sign in to Norvanta first — the router needs your account to run the model.");
     EXPECT_EQ(history().size(), 5);
     EXPECT_EQ(gateway.requests().size(), 4);
+
+    for (int i = 0; i < 46; ++i)
+        dispatch(" ");
+    EXPECT_EQ(history().size(), 50) << "the 51st pushes the oldest out";
+    EXPECT_EQ(history().last().originalRequest, "go on");
 }
 
 // ---- Instructions ----
@@ -279,8 +284,10 @@ TEST_F(DispatchTest, InstructionsAreTypedTrimmedOnlyIntoALiveAgent) {
 
 TEST_F(DispatchTest, AnUnconfirmedInstructionPostsItsNotice) {
     ready("api");
+    // The typed text still stands in the agent's box after every look.
     screens({agentScreen("claude-ready-after-turn")}, {agentScreen("claude-typing", false)});
-    EXPECT_EQ(runTask(model->sendInstruction(box.id, "api", std::nullopt, "go on")),
+    EXPECT_EQ(runTask(model->sendInstruction(box.id, "api", std::nullopt,
+                                             "fix the failing tokenizer test in parser.cpp")),
               InstructionSendResult::deliveryUnconfirmed);
     ASSERT_EQ(model->notices.size(), 1);
     const ReplyNotDeliveredNotificationPayload& notice = model->notices[0];
