@@ -36,8 +36,6 @@ public:
 
     DispatchGatewayClient(QString apiKey, Gateway gateway);
 
-    const QString& apiKey() const { return m_apiKey; }
-
     // The reply's "text" exactly as received. Throws DispatchGatewayError, GatewayTransferError
     // for a call that got no HTTP answer, or CancellationError.
     QCoro::Task<QString> complete(QString systemPrompt, QString userContent,
