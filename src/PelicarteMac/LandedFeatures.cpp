@@ -2,6 +2,7 @@
 
 #include "PelicarteMac/MacUpdater.h"
 
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/onboarding/MacSplashController.h"
 #include "PelicarteKit/onboarding/WelcomeTourPresenter.h"
 
@@ -17,6 +18,9 @@ ShellFeatures landedFeatures() {
         auto* const content = new QWidget(parent);
         new WelcomeTourPresenter(model, MacSplashController::shared(), *content);
         return content;
+    };
+    features.runDispatch = [](AppModel& model, QString request) {
+        return model.runDispatch(std::move(request));
     };
     return features;
 }

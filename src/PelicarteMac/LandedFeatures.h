@@ -5,8 +5,8 @@
 namespace pelicarte {
 
 // The shell's features as far as they have landed: the updater, the launch decision of the
-// splash, and, until the main window's frame exists, stand-in content that presents the welcome
-// tour.
+// splash, the model's Dispatch, and, until the main window's frame exists, stand-in content that
+// presents the welcome tour.
 ShellFeatures landedFeatures();
 
 } // namespace pelicarte

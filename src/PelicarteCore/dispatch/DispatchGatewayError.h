@@ -19,6 +19,9 @@ public:
         return {Kind::malformedResponse, std::nullopt, message};
     }
 
+    // The sentence the user sees; an http error shows its body as carried.
+    QString description() const;
+
 private:
     DispatchGatewayError(Kind kind, std::optional<int> status, const QString& text)
         : ServiceReplyError("Dispatch gateway failed", kind, status, text) {}

@@ -4,10 +4,12 @@
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/model/ConnectionStateAttempt.h"
 #include "PelicarteKit/model/DetachedConversationRef.h"
+#include "PelicarteKit/model/InstructionSendResult.h"
 #include "PelicarteKit/model/LiveTitleKey.h"
 #include "PelicarteKit/model/PseudoWorkspaceKind.h"
 #include "PelicarteKit/model/ReplyNotDeliveredNotificationPayload.h"
 #include "PelicarteKit/model/ReplyNotDeliveredReason.h"
+#include "PelicarteKit/model/SelectionDigitSendResult.h"
 #include "PelicarteKit/model/ServerFreshness.h"
 #include "PelicarteKit/model/SessionRef.h"
 #include "PelicarteKit/model/SessionStateKey.h"
@@ -69,7 +71,9 @@ struct IdentityProfile;
 struct ConnectionLoops;
 struct Curation;
 struct DetachedSessions;
+struct DispatchCandidate;
 struct DispatchHistoryEntry;
+struct DispatchPlan;
 struct Favorites;
 class GatewayClients;
 class MemoryWatermarkSampler;
@@ -588,6 +592,31 @@ public:
                                         std::optional<QString> socketName, QString name,
                                         AgentProfile profile, AppModelTaskScope scope = {});
 
+    // ---- Dispatch, instructions and menu digits ----
+
+    // The sessions offered to the router: the Dispatch destinations, then the recently used
+    // sessions, ranked and capped at 24. Ended sessions are offered too.
+    QList<DispatchCandidate> dispatchCandidates() const;
+    // Routes one typed or dictated request into the session the model picks, or a new one, and
+    // returns the outcome, recorded in the dispatch history unless it was cancelled. Never throws.
+    QCoro::Task<DispatchHistoryEntry> runDispatch(QString request, AppModelTaskScope scope = {});
+    // Types a reply into an agent's prompt once its turn comes; never into the shell an exited
+    // agent left, never over a draft of the user's. Never throws.
+    QCoro::Task<InstructionSendResult> sendInstruction(QUuid serverId, QString sessionName,
+                                                       std::optional<QString> socketName,
+                                                       QString text, AppModelTaskScope scope = {});
+    // Answers a numbered menu with one digit (1 to 9), typed once, and checks the menu took it
+    // within two looks 0.6 s apart. Never throws.
+    QCoro::Task<SelectionDigitSendResult> sendSelectionDigit(QUuid serverId, QString sessionName,
+                                                             std::optional<QString> socketName,
+                                                             int digit,
+                                                             AppModelTaskScope scope = {});
+    // Tells the user a reply did not reach its session; nothing in an ephemeral run.
+    void postReplyNotDeliveredNotification(const QUuid& serverId, const QString& sessionName,
+                                           const std::optional<QString>& socketName,
+                                           const std::optional<QString>& title,
+                                           ReplyNotDeliveredReason reason);
+
     // The one display name of a live session, the agent's live title weighed first.
     QString displayLabel(const QUuid& serverId, const QString& sessionName,
                          const std::optional<QString>& socketName,
@@ -793,6 +822,9 @@ public:
                                                  const SessionStateKey& key,
                                                  const QString& rawTail);
     virtual void emitServerRebootNotification(const QUuid& serverId, qsizetype droppedCount);
+    // Posts a notice about a reply at once: a new identifier, the default sound, no category;
+    // nothing without a notification service.
+    virtual void postReplyDeliveryNotification(const ReplyNotDeliveredNotificationPayload& notice);
     virtual void removeDeliveredNotification(const QString& identifier);
 
 Q_SIGNALS:
@@ -984,6 +1016,12 @@ private:
     QHash<QUuid, qsizetype> m_previousSessionCountsByServerId;
 
     // ---- Agent text ----
+    void postReplyDeliveryUnconfirmedNotification(const QUuid& serverId, const QString& sessionName,
+                                                  const std::optional<QString>& socketName);
+    std::optional<QString> serverDisplayName(const QUuid& serverId) const;
+    // The outcome of a routed or new-session plan once the model has answered.
+    QCoro::Task<DispatchHistoryEntry>
+    carryOutDispatchPlan(DispatchPlan plan, QString originalRequest, AppModelTaskScope scope);
     // The "-L '<socket>' " of a named socket (any non-empty name), else nothing.
     // Whether a verdict shows an agent that can take text: busy, asking, ready or typed into.
     static bool showsAgentPrompt(std::optional<AwaitingState> state);

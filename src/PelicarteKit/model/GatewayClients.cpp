@@ -37,6 +37,13 @@ std::shared_ptr<OpenAIChatClienting> GatewayClients::client(GatewayFeature featu
     return kept;
 }
 
+DispatchGatewayClient GatewayClients::dispatchClient(const QString& apiKey) {
+    if (!m_dispatchEndpoint)
+        m_dispatchEndpoint = GatewayAddress::configuredURL(
+            m_defaults->settings(), QLatin1String(GatewayAddress::chatCallPath));
+    return {apiKey, {.endpoint = *m_dispatchEndpoint, .session = &m_session}};
+}
+
 std::shared_ptr<OpenAIChatClienting> GatewayClients::make(const QString& useCase,
                                                           const QString& featureTag) {
     return std::make_shared<GatewayChatClient>(GatewayChatClient::Configuration{

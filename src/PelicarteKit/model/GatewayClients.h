@@ -1,11 +1,13 @@
 #pragma once
 
+#include "PelicarteCore/dispatch/DispatchGatewayClient.h"
 #include "PelicarteCore/dispatch/OpenAIChatClienting.h"
 
 #include <QNetworkAccessManager>
 
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace pelicarte {
 
@@ -24,6 +26,9 @@ public:
     std::shared_ptr<OpenAIChatClienting> makeSteeringClient();
     // The feature's client ("standard" with the feature's cost tag), made once and then kept.
     std::shared_ptr<OpenAIChatClienting> client(GatewayFeature feature);
+    // Dispatch's router client, made with the signed-in key for one request; its address is
+    // read from the settings once, at the first request.
+    DispatchGatewayClient dispatchClient(const QString& apiKey);
 
 private:
     std::shared_ptr<OpenAIChatClienting> make(const QString& useCase, const QString& featureTag);
@@ -31,6 +36,7 @@ private:
     const std::shared_ptr<DefaultsStore> m_defaults;
     QNetworkAccessManager m_session;
     std::array<std::shared_ptr<OpenAIChatClienting>, 3> m_clients;
+    std::optional<QUrl> m_dispatchEndpoint;
 };
 
 } // namespace pelicarte
