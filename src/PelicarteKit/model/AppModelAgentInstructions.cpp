@@ -121,17 +121,23 @@ AppModel::refreshAgentInstructionReadiness(QUuid serverId, AppModelTaskScope sco
     const Server server = *found;
     showAgentInstructionReadiness(serverId, State::loading());
 
+    // Named, not temporaries of the awaited call: the compiler destroys such temporaries twice.
+    std::function<QCoro::Task<std::shared_ptr<SSHConnection>>()> connect = [this, server] {
+        return connectTo(server);
+    };
+    std::function<QCoro::Task<QList<AgentInstructionReadinessRow>>(std::shared_ptr<SSHConnection>)>
+        check = [cancellation](std::shared_ptr<SSHConnection> connection)
+        -> QCoro::Task<QList<AgentInstructionReadinessRow>> {
+        const TmuxService service(std::move(connection));
+        co_return co_await service.agentInstructionReadiness(cancellation);
+    };
     const QPointer<AppModel> alive(this);
     QList<AgentInstructionReadinessRow> rows;
     std::exception_ptr failure;
     try {
-        rows = co_await withSSHConnection<QList<AgentInstructionReadinessRow>>(
-            [this, server] { return connectTo(server); },
-            [cancellation](std::shared_ptr<SSHConnection> connection)
-                -> QCoro::Task<QList<AgentInstructionReadinessRow>> {
-                const TmuxService service(std::move(connection));
-                co_return co_await service.agentInstructionReadiness(cancellation);
-            });
+        auto reading = withSSHConnection<QList<AgentInstructionReadinessRow>>(std::move(connect),
+                                                                              std::move(check));
+        rows = co_await std::move(reading);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -80,10 +80,11 @@ protected:
         names.sort();
         return names;
     }
-    QStringList filedNames() const {
+    QStringList filedNames(const QUuid& serverId) const {
         QStringList names;
         for (const WorkspaceItem& each : model->workspaceList().workspaces.get().first().items)
-            names.append(each.tmuxSessionName);
+            if (each.serverId == serverId)
+                names.append(each.tmuxSessionName);
         return names;
     }
     void file(const QList<WorkspaceItem>& items) {
@@ -121,7 +122,9 @@ TEST_F(CleanUpIntegration, UnusedShellsCloseAndEverythingElseStays) {
     EXPECT_EQ(pauses, QList<quint64>(3, 700'000'000)) << "once for fresh, twice for twowin";
     // The refresh at the end took the closed sessions off the lists and the workspace.
     EXPECT_EQ(listedNames(), QStringList({"agentran", "output", "unreached"}));
-    EXPECT_EQ(filedNames(), QStringList({"output", "agentran", "unreached"}));
+    // Box lists the other server's session too (one tmux behind both), and files it.
+    EXPECT_EQ(filedNames(box.id), QStringList({"output", "agentran", "unreached"}));
+    EXPECT_EQ(filedNames(dark.id), QStringList{"unreached"});
     EXPECT_TRUE(model->workspaceList().bulkCleaningWorkspaceIds.get().isEmpty());
 }
 
@@ -152,7 +155,7 @@ TEST_F(CleanUpIntegration, CancellingDuringAPauseRefreshesNoServer) {
     EXPECT_EQ(pauses.size(), 1);
     ASSERT_TRUE(StandInAgent::waitUntil([] { return liveSessions() == QStringList{"second"}; }));
     EXPECT_FALSE(model->sessionDirectory().sessionsByServerId.get().contains(box.id));
-    EXPECT_EQ(filedNames(), QStringList({"first", "second"}));
+    EXPECT_EQ(filedNames(box.id), QStringList({"first", "second"}));
     EXPECT_TRUE(model->workspaceList().bulkCleaningWorkspaceIds.get().isEmpty());
 }
 
