@@ -6,6 +6,7 @@
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/tmux/AgentInstructionDraft.h"
+#include "PelicarteCore/tmux/TmuxCommands.h"
 #include "support/SshServerSuite.h"
 
 #include <QDir>
@@ -33,6 +34,8 @@ struct InstructionWire {
     QString folderMode;
     QString fileMode;
     bool failUpload = false;
+    // Runs when the next instruction-file probe is sent; may throw to fail it.
+    std::function<void()> onProbe;
 };
 
 class InstructionConnection : public SSHConnection {
@@ -43,6 +46,8 @@ public:
 protected:
     QCoro::Task<QString> doRunCommand(QString command, CancellationToken cancellation) override {
         m_wire.commands.append(command);
+        if (command == TmuxCommands::agentInstructionReadiness && m_wire.onProbe)
+            std::exchange(m_wire.onProbe, nullptr)();
         co_return co_await m_inner->runCommand(std::move(command), std::move(cancellation));
     }
     QCoro::Task<std::shared_ptr<SSHTerminalChannel>> doOpenTerminal(int columns,
@@ -251,6 +256,27 @@ TEST_F(AgentInstructionsIntegration, ASaveInstallsTheTrimmedDraftBehindABackup) 
     EXPECT_EQ(ownerAsked, 1);
     ASSERT_EQ(shown().kind(), Kind::loaded);
     EXPECT_EQ(shown().rows()[0].state.sizeBytes, 22);
+}
+
+TEST_F(AgentInstructionsIntegration, TheSavedMessageSaysHowTheRefreshAfterwardsWent) {
+    // The user's own refresh starts while the save's is on its way: the save's is superseded.
+    std::optional<Outcome> users;
+    std::optional<QCoro::Task<void>> userRefresh;
+    wire.onProbe = [&] { userRefresh.emplace(refreshInto(*model, box.id, {}, users)); };
+    EXPECT_EQ(save("Use tabs."),
+              AgentInstructionDraftSaveResult::saved(
+                  "Draft saved to Claude Code. Readiness is refreshing separately."));
+    ASSERT_TRUE(userRefresh);
+    runTask(std::move(*userRefresh));
+    EXPECT_EQ(users, Outcome::loaded);
+    EXPECT_EQ(shown().rows()[0].state.sizeBytes, 9);
+
+    wire.onProbe = [] { throw SSHError::remoteCommandFailed(1, "probe failed"); };
+    EXPECT_EQ(save("Use spaces."),
+              AgentInstructionDraftSaveResult::saved(
+                  "Draft saved to Claude Code, but readiness could not refresh."));
+    EXPECT_EQ(readHome(".claude/CLAUDE.md"), "Use spaces.");
+    EXPECT_EQ(shown().kind(), Kind::failed);
 }
 
 TEST_F(AgentInstructionsIntegration, AFailedUploadIsCleanedUpAndTheOldFileStays) {
