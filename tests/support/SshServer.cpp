@@ -122,7 +122,9 @@ void SshServer::writeConfig() {
                        "PermitRootLogin prohibit-password\n"
                        "UsePAM no\n"
                        "StrictModes no\n"
-                       "Subsystem sftp internal-sftp\n"
+                       // Relative upload paths start where the key user's shells find HOME;
+                       // other accounts cannot enter that folder and stay in their own home.
+                       "Subsystem sftp internal-sftp -d %5\n"
                        // The key user's shells get an empty HOME: the machine's own dotfiles (a
                        // version manager's shell hooks, say) would otherwise run in every test
                        // shell, taking seconds each and more when tests run side by side.

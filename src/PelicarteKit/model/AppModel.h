@@ -1,6 +1,8 @@
 #pragma once
 
+#include "PelicarteKit/model/AgentInstructionDraftSaveResult.h"
 #include "PelicarteKit/model/AgentInstructionReadinessLoadState.h"
+#include "PelicarteKit/model/AgentInstructionReadinessRefreshOutcome.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/model/ConnectionStateAttempt.h"
 #include "PelicarteKit/model/DetachedConversationRef.h"
@@ -340,6 +342,24 @@ public:
     QCoro::Task<void> authorizeStoredCredentialAccessBeforeConnection(Server server);
     // How the readable view opens a local file.
     std::function<void(const QUrl&)> readingPathOpener;
+
+    // ---- Workspace clean-up and the agents' instruction files ----
+
+    // Types "exit" into each session of the workspace whose pane never showed more than an empty
+    // shell (once more when it is still there and still empty), at most 60 per run, then
+    // refreshes the servers it typed into. A cancelled run refreshes nothing. Never throws.
+    QCoro::Task<void> cleanUpContentlessSessions(QUuid workspaceId, AppModelTaskScope scope = {});
+
+    // What the agent-setup tab shows for the server; idle when it was never checked.
+    AgentInstructionReadinessLoadState agentInstructionReadinessState(const QUuid& serverId) const;
+    // Checks which instruction files the server holds. Only the latest refresh of a server writes
+    // its result; a cancelled one puts back the last settled state. Never throws.
+    QCoro::Task<AgentInstructionReadinessRefreshOutcome>
+    refreshAgentInstructionReadiness(QUuid serverId, AppModelTaskScope scope = {});
+    // Installs the trimmed draft as the server's Claude Code instruction file, behind a backup of
+    // the old one, then refreshes the check. Never throws.
+    QCoro::Task<AgentInstructionDraftSaveResult>
+    saveAgentInstructionDraft(QUuid serverId, QString draftText, AppModelTaskScope scope = {});
 
     // Uploads a new photo for the signed-in user; throws IdentityProfileClient::ProfileError or
     // the transfer's error. A 401 marks the sign-in expired.
@@ -940,6 +960,20 @@ private:
     void storeProfile(const IdentityProfile& profile);
 
     QSet<QUuid> m_storedCredentialUnlocks;
+
+    // ---- Workspace clean-up and the agents' instruction files ----
+    AgentInstructionReadinessLoadState
+    previousSettledAgentInstructionReadiness(const QUuid& serverId) const;
+    void showAgentInstructionReadiness(const QUuid& serverId,
+                                       const AgentInstructionReadinessLoadState& state);
+    void settleAgentInstructionReadiness(const QUuid& serverId,
+                                         const AgentInstructionReadinessLoadState& state);
+    // Setup, upload and install on the open connection; after a failed step (not a cancelled
+    // one) the half-done upload is removed and the step's error thrown. Closes nothing.
+    static QCoro::Task<void> installAgentInstructionDraft(std::shared_ptr<SSHConnection> connection,
+                                                          QString localPath, QString uploadPath,
+                                                          AppModelTaskScope scope);
+    static QString agentInstructionSaveFailureMessage(const std::exception_ptr& error);
 
     // ---- Servers, workspaces and their items; session references, groups and visibility ----
     qsizetype workspaceIndex(const QUuid& workspaceId) const;
