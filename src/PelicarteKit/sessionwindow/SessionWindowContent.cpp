@@ -122,12 +122,15 @@ void SessionWindowContent::buildTerminal(bool attach) {
         [session = QPointer<TerminalSessionModel>(m_terminalSession),
          model = QPointer<AppModel>(&m_model), key = m_key](
             CancellationToken cancellation) -> QCoro::Task<void> {
+            // A named request: GCC 12 destroys a braced temporary handed to a coroutine twice,
+            // which would drop the token's state while it is still shared.
+            TerminalSessionModel::SessionStart request;
+            request.serverId = key.serverId;
+            request.sessionName = key.sessionName;
+            request.socketName = key.socketName;
+            request.cancellation = cancellation;
             if (session && model)
-                co_await session->start({.serverId = key.serverId,
-                                         .sessionName = key.sessionName,
-                                         .socketName = key.socketName,
-                                         .cancellation = cancellation},
-                                        model);
+                co_await session->start(request, model);
         });
 }
 

@@ -211,14 +211,13 @@ TEST_F(SessionWindowContentGuiTest, OnlyExpandRequestsMadeAfterTheWindowAppeared
     requestExpand();
     make();
     workUntilTucked();
+    // Another session's request changes the signal, and leaves this window alone.
+    model.sessionWindows().sessionWindowExpandSignal.modify(
+        [](SessionWindowExpandSignal& s) { s.request(QStringLiteral("other")); });
     EXPECT_TRUE(content->isCollapsed());
     requestExpand();
     EXPECT_FALSE(content->isCollapsed());
     content->collapseButton().click();
-    EXPECT_TRUE(content->isCollapsed());
-    // Another session's request leaves this window alone.
-    model.sessionWindows().sessionWindowExpandSignal.modify(
-        [](SessionWindowExpandSignal& s) { s.request(QStringLiteral("other")); });
     EXPECT_TRUE(content->isCollapsed());
     requestExpand();
     EXPECT_FALSE(content->isCollapsed());
