@@ -117,13 +117,12 @@ MainWindow* PelicarteMacApp::openMainWindow() {
 SessionWindow* PelicarteMacApp::openSessionWindow(const SessionWindowKey& key) {
     QPointer<SessionWindow>& slot = m_sessionWindows[key.id()];
     if (!slot)
-        slot = new SessionWindow(key, model(), commands(),
-                                 {.openSessionWindow =
-                                      [this](const SessionWindowKey& other) {
-                                          openSessionWindow(other);
-                                      },
-                                  .openMainWindow = [this] { openMainWindow(); }},
-                                 m_options.sessionWindow);
+        slot = new SessionWindow(
+            key, model(), commands(),
+            {.openSessionWindow =
+                 [this](const SessionWindowKey& other) { openSessionWindow(other); },
+             .openMainWindow = [this] { openMainWindow(); }},
+            m_options.sessionWindow);
     present(slot);
     return slot;
 }

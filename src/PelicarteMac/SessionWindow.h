@@ -25,8 +25,8 @@ public:
 
     // The routes open other windows; the content closes this one itself.
     SessionWindow(SessionWindowKey key, AppModel& model, AppCommands& commands,
-                  SessionWindowContent::Routes routes,
-                  SessionWindowContent::Options options = {}, QWidget* parent = nullptr);
+                  SessionWindowContent::Routes routes, SessionWindowContent::Options options = {},
+                  QWidget* parent = nullptr);
     ~SessionWindow() override;
 
     const SessionWindowKey& key() const { return m_key; }

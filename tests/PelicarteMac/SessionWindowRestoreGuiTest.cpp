@@ -6,6 +6,7 @@
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 
 #include "PelicarteCore/persistence/InMemoryFrontmostWindowStore.h"
@@ -49,9 +50,7 @@ protected:
         fixture.dependencies.frontmostWindowStore = frontmostStore;
         fixture.dependencies.standardDefaults = DefaultsStore::inFile(fixture.standardPath());
     }
-    ~SessionWindowRestoreGuiTest() override {
-        s_server->runAsKeyUser("tmux kill-server; true");
-    }
+    ~SessionWindowRestoreGuiTest() override { s_server->runAsKeyUser("tmux kill-server; true"); }
 
     std::unique_ptr<PelicarteMacApp> launch() {
         return std::make_unique<PelicarteMacApp>(
@@ -62,8 +61,9 @@ protected:
     }
     static bool attached(SessionWindow* window) {
         return window &&
-               QTest::qWaitFor([&] { return window->content().terminalSession().channel() != nullptr; },
-                               20'000);
+               QTest::qWaitFor(
+                   [&] { return window->content().terminalSession().channel() != nullptr; },
+                   20'000);
     }
 
     static inline testing::SuiteWindowManager* s_windowManager = nullptr;
@@ -92,7 +92,9 @@ TEST_F(SessionWindowRestoreGuiTest, QuitWithTwoWindowsThenRelaunchReopensTheLive
         beta->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(beta));
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return frontmostStore->load() == FrontmostWindowMarker::session(key("beta").id()); },
+            [&] {
+                return frontmostStore->load() == FrontmostWindowMarker::session(key("beta").id());
+            },
             3000));
         first->quit();
     }
@@ -116,6 +118,8 @@ TEST_F(SessionWindowRestoreGuiTest, QuitWithTwoWindowsThenRelaunchReopensTheLive
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == beta; }, 5000));
     EXPECT_TRUE(attached(alpha));
     EXPECT_TRUE(attached(beta));
+    QTest::qWait(500);
+    testing::keepScreenshot(beta->grab().toImage(), "session-window-restored");
     second->quit();
 }
 

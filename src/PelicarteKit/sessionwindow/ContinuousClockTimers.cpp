@@ -67,11 +67,10 @@ private:
 
 } // namespace
 
-std::shared_ptr<DelayedAction> ContinuousClockTimers::schedule(milliseconds delay,
-                                                               QObject* context,
+std::shared_ptr<DelayedAction> ContinuousClockTimers::schedule(milliseconds delay, QObject* context,
                                                                std::function<void()> action) {
-    auto scheduled = std::make_shared<ContinuousClockAction>(now() + delay, context,
-                                                             std::move(action));
+    auto scheduled =
+        std::make_shared<ContinuousClockAction>(now() + delay, context, std::move(action));
     // The timer's owner lives as long as the context or the handle, whichever keeps it.
     QObject::connect(context, &QObject::destroyed, scheduled.get(),
                      [weak = std::weak_ptr(scheduled)] {

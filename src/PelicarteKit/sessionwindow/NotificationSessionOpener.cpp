@@ -12,9 +12,8 @@ NotificationSessionOpener::NotificationSessionOpener(AppModel& model, OpenWindow
                                                      QObject* parent)
     : QObject(parent) {
     auto& published = model.sessionWindows().sessionWindowOpenRequest;
-    published.subscribe(this, [this, &published, openWindow = std::move(openWindow),
-                               first = true](const std::optional<SessionWindowOpenRequest>&
-                                                 request) mutable {
+    published.subscribe(this, [this, &published, openWindow = std::move(openWindow), first = true](
+                                  const std::optional<SessionWindowOpenRequest>& request) mutable {
         if (std::exchange(first, false) || !request)
             return;
         openWindow(request->key);

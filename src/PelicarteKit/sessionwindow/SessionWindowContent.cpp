@@ -36,8 +36,8 @@ SessionWindowContent::SessionWindowContent(SessionWindowKey key, AppModel& model
                                            Options options, QWidget* parent)
     : QMainWindow(parent), m_key(std::move(key)), m_model(model), m_routes(std::move(routes)),
       m_graceTimers(options.graceTimers ? *options.graceTimers : ContinuousClockTimers::shared()) {
-    setWindowTitle(m_model.displayLabel(m_key.serverId, m_key.sessionName, m_key.socketName,
-                                        std::nullopt));
+    setWindowTitle(
+        m_model.displayLabel(m_key.serverId, m_key.sessionName, m_key.socketName, std::nullopt));
     setAccessibleName(windowTitle());
     buildToolbar();
     buildTerminal(options.attachTerminal);
@@ -118,20 +118,19 @@ void SessionWindowContent::buildTerminal(bool attach) {
     setCentralWidget(pane);
     if (!attach)
         return;
-    m_attachTask = TaskHandle::start(
-        [session = QPointer<TerminalSessionModel>(m_terminalSession),
-         model = QPointer<AppModel>(&m_model), key = m_key](
-            CancellationToken cancellation) -> QCoro::Task<void> {
-            // A named request: GCC 12 destroys a braced temporary handed to a coroutine twice,
-            // which would drop the token's state while it is still shared.
-            TerminalSessionModel::SessionStart request;
-            request.serverId = key.serverId;
-            request.sessionName = key.sessionName;
-            request.socketName = key.socketName;
-            request.cancellation = cancellation;
-            if (session && model)
-                co_await session->start(request, model);
-        });
+    m_attachTask = TaskHandle::start([session = QPointer<TerminalSessionModel>(m_terminalSession),
+                                      model = QPointer<AppModel>(&m_model), key = m_key](
+                                         CancellationToken cancellation) -> QCoro::Task<void> {
+        // A named request: GCC 12 destroys a braced temporary handed to a coroutine twice,
+        // which would drop the token's state while it is still shared.
+        TerminalSessionModel::SessionStart request;
+        request.serverId = key.serverId;
+        request.sessionName = key.sessionName;
+        request.socketName = key.socketName;
+        request.cancellation = cancellation;
+        if (session && model)
+            co_await session->start(request, model);
+    });
 }
 
 void SessionWindowContent::subscribeToModel() {
@@ -224,7 +223,8 @@ void SessionWindowContent::expandEpochChanged(quint64 epoch) {
 }
 
 void SessionWindowContent::userTyped(const QString& paneIdentity, const QVariantMap& userInfo) {
-    const QVariant cleared = userInfo.value(QLatin1String(AppEventBus::userTypedClearsInputLineKey));
+    const QVariant cleared =
+        userInfo.value(QLatin1String(AppEventBus::userTypedClearsInputLineKey));
     const std::optional<SessionWindowTypingExpansion::Decision> decision =
         SessionWindowTypingExpansion::decision(
             {.windowIdentity = m_key.id(),
@@ -258,9 +258,9 @@ void SessionWindowContent::bringBack() {
 void SessionWindowContent::evaluate() {
     const bool userTypingAtPrompt =
         m_agentState == AwaitingState::agentReadyUserTyping || m_recentlyTypedAtPrompt;
-    const bool collapsedForHideWhileWorking = HideWhileWorking::shouldCollapse(
-        m_hideWhileWorkingEnabled, isWorking(), m_manuallyExpanded, m_graceElapsed,
-        m_composingReply, userTypingAtPrompt);
+    const bool collapsedForHideWhileWorking =
+        HideWhileWorking::shouldCollapse(m_hideWhileWorkingEnabled, isWorking(), m_manuallyExpanded,
+                                         m_graceElapsed, m_composingReply, userTypingAtPrompt);
     const bool collapsed = m_manuallyMinimized || collapsedForHideWhileWorking;
     const bool changed = collapsed != m_collapsed;
     m_collapsed = collapsed;
@@ -308,8 +308,8 @@ void SessionWindowContent::publishCompressAction() {
 }
 
 void SessionWindowContent::showInSidebar() {
-    m_model.sessionWindows().pendingSidebarSession.set(SessionNavigationTarget{
-        m_key.serverId, m_key.sessionName, m_key.socketName, m_key.title});
+    m_model.sessionWindows().pendingSidebarSession.set(
+        SessionNavigationTarget{m_key.serverId, m_key.sessionName, m_key.socketName, m_key.title});
     if (m_routes.openMainWindow)
         m_routes.openMainWindow();
     if (m_routes.dismiss)
@@ -327,8 +327,7 @@ void SessionWindowContent::triggerNewSessionInOwnWindow() {
                                          .configuredServerIds = configured});
     if (!server)
         return;
-    TaskHandle::start([model = QPointer<AppModel>(&m_model),
-                       open = m_routes.openSessionWindow,
+    TaskHandle::start([model = QPointer<AppModel>(&m_model), open = m_routes.openSessionWindow,
                        server = *server](CancellationToken) -> QCoro::Task<void> {
         if (!model)
             co_return;

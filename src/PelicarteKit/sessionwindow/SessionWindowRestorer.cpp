@@ -22,9 +22,9 @@ SessionWindowRestorer::SessionWindowRestorer(AppModel& model, OpenWindow openWin
     : QObject(parent), m_model(model), m_openWindow(std::move(openWindow)),
       m_timers(options.timers ? *options.timers : DelayedActionScheduling::timers()),
       m_now(options.now ? std::move(options.now) : sessionWindowRestorerMonotonicNow),
-      m_raiseMainWindow(options.raiseMainWindow
-                            ? std::move(options.raiseMainWindow)
-                            : [] { MainWindowRegistry::shared().bringToFront(); }) {}
+      m_raiseMainWindow(options.raiseMainWindow ? std::move(options.raiseMainWindow) : [] {
+          MainWindowRegistry::shared().bringToFront();
+      }) {}
 
 void SessionWindowRestorer::restoreWhenReady() {
     if (m_waiting)
@@ -52,8 +52,8 @@ void SessionWindowRestorer::openAll(const QList<OpenSessionWindow>& windows) {
     m_waiting = false;
     const OpenSessionWindowRestore::RestorePlan plan = m_model.planWindowRestore(windows);
     for (const OpenSessionWindow& window : plan.windows)
-        m_openWindow(SessionWindowKey{window.serverId, window.sessionName, window.socketName,
-                                      window.title});
+        m_openWindow(
+            SessionWindowKey{window.serverId, window.sessionName, window.socketName, window.title});
     if (plan.raiseMainAfter)
         m_raiseMainWindow();
 }

@@ -37,8 +37,7 @@ public:
         std::function<void()> raiseMainWindow{};
     };
 
-    SessionWindowRestorer(AppModel& model, OpenWindow openWindow, Options options,
-                          QObject* parent);
+    SessionWindowRestorer(AppModel& model, OpenWindow openWindow, Options options, QObject* parent);
 
     // Starts the wait; ends without opening anything when this object goes first.
     void restoreWhenReady();

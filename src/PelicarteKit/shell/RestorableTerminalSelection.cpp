@@ -6,7 +6,8 @@
 
 namespace pelicarte {
 
-const QString RestorableTerminalSelection::sceneStorageKey = QStringLiteral("Pelicarte.openTerminal.v1");
+const QString RestorableTerminalSelection::sceneStorageKey =
+    QStringLiteral("Pelicarte.openTerminal.v1");
 
 QString RestorableTerminalSelection::encodedForSceneStorage() const {
     // Outside strings compact JSON has no slash, so escaping every one only touches string content.
@@ -19,7 +20,8 @@ RestorableTerminalSelection::decode(const QString& fromSceneStorage) {
     if (fromSceneStorage.isEmpty() || !fromSceneStorage.isValidUtf16())
         return std::nullopt;
     try {
-        return fromJson(json::object(json::parse(fromSceneStorage.toUtf8()), u"terminal selection"));
+        return fromJson(
+            json::object(json::parse(fromSceneStorage.toUtf8()), u"terminal selection"));
     } catch (const json::DecodeError&) {
         return std::nullopt;
     }

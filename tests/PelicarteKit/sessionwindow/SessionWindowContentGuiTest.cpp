@@ -259,7 +259,8 @@ TEST_F(SessionWindowContentGuiTest, TintedToolbarsShowTheirColour) {
         double opacity;
     };
     const Shot shots[] = {
-        {"session-window-working-tucked", AwaitingState::agentBusy, true, QColor(0, 122, 255), 0.18},
+        {"session-window-working-tucked", AwaitingState::agentBusy, true, QColor(0, 122, 255),
+         0.18},
         {"session-window-decision", AwaitingState::agentAwaitingDecision, false,
          QColor(255, 149, 0), 0.25},
         {"session-window-ready", AwaitingState::agentReady, false, QColor(52, 199, 89), 0.22},

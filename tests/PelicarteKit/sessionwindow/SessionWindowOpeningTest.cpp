@@ -46,7 +46,8 @@ protected:
     SessionWindowRestorer& restorer(AppModel& model) {
         auto* const made = new SessionWindowRestorer(
             model, [this](const SessionWindowKey& key) { opened.append(key.sessionName); },
-            {.timers = &timers, .now = [this] { return timers.now(); },
+            {.timers = &timers,
+             .now = [this] { return timers.now(); },
              .raiseMainWindow = [this] { ++mainRaises; }},
             &owner);
         made->restoreWhenReady();

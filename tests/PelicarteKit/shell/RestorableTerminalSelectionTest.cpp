@@ -1,5 +1,5 @@
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
+#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/shell/WindowSceneStorage.h"
 
 #include "support/JsonText.h"
@@ -11,7 +11,8 @@
 namespace pelicarte {
 namespace {
 
-const QUuid selectionServer = QUuid::fromString(QStringLiteral("6F1C2A3B-4D5E-4F60-8172-93A4B5C6D7E8"));
+const QUuid selectionServer =
+    QUuid::fromString(QStringLiteral("6F1C2A3B-4D5E-4F60-8172-93A4B5C6D7E8"));
 
 TEST(RestorableTerminalSelectionTest, FullRecordRoundTripsAsCompactJsonWithEscapedSlashes) {
     const RestorableTerminalSelection record{.serverId = selectionServer,
@@ -36,15 +37,16 @@ TEST(RestorableTerminalSelectionTest, BareRecordHasExactlyTheTwoRequiredMembers)
 TEST(RestorableTerminalSelectionTest, DecodingRefusesWhatIsNotARecord) {
     for (const char* text :
          {"", "{}", "not json", "[]", "\"text\"", R"({"serverId":"nope","sessionName":"a"})",
-          R"({"serverId":"6F1C2A3B-4D5E-4F60-8172-93A4B5C6D7E8"})",
-          R"({"sessionName":"a"})",
+          R"({"serverId":"6F1C2A3B-4D5E-4F60-8172-93A4B5C6D7E8"})", R"({"sessionName":"a"})",
           R"({"serverId":7,"sessionName":"a"})",
           R"({"serverId":"6F1C2A3B-4D5E-4F60-8172-93A4B5C6D7E8","sessionName":3})",
           R"({"serverId":"6F1C2A3B-4D5E-4F60-8172-93A4B5C6D7E8","sessionName":"a","socketName":1})",
           R"({"serverId":"6F1C2A3B-4D5E-4F60-8172-93A4B5C6D7E8","sessionName":"a","title":[]})"})
-        EXPECT_EQ(RestorableTerminalSelection::decode(QString::fromUtf8(text)), std::nullopt) << text;
+        EXPECT_EQ(RestorableTerminalSelection::decode(QString::fromUtf8(text)), std::nullopt)
+            << text;
     // Text that has no UTF-8 form: a lone surrogate.
-    QString loneSurrogate = QStringLiteral(R"({"serverId":"6F1C2A3B-4D5E-4F60-8172-93A4B5C6D7E8","sessionName":"x"})");
+    QString loneSurrogate =
+        QStringLiteral(R"({"serverId":"6F1C2A3B-4D5E-4F60-8172-93A4B5C6D7E8","sessionName":"x"})");
     loneSurrogate.insert(loneSurrogate.size() - 3, QChar(0xD800));
     EXPECT_EQ(RestorableTerminalSelection::decode(loneSurrogate), std::nullopt);
 }
@@ -52,10 +54,11 @@ TEST(RestorableTerminalSelectionTest, DecodingRefusesWhatIsNotARecord) {
 TEST(RestorableTerminalSelectionTest, DecodingToleratesNullsLowerCaseIdsAndUnknownMembers) {
     const RestorableTerminalSelection expected{.serverId = selectionServer,
                                                .sessionName = QStringLiteral("a/b")};
-    for (const char* text :
-         {R"({"serverId":"6F1C2A3B-4D5E-4F60-8172-93A4B5C6D7E8","sessionName":"a\/b","socketName":null,"title":null})",
-          R"({"serverId":"6f1c2a3b-4d5e-4f60-8172-93a4b5c6d7e8","sessionName":"a/b"})",
-          R"({"sessionName":"a/b","future":{"x":1},"serverId":"6F1C2A3B-4D5E-4F60-8172-93A4B5C6D7E8"})"})
+    for (
+        const char* text :
+        {R"({"serverId":"6F1C2A3B-4D5E-4F60-8172-93A4B5C6D7E8","sessionName":"a\/b","socketName":null,"title":null})",
+         R"({"serverId":"6f1c2a3b-4d5e-4f60-8172-93a4b5c6d7e8","sessionName":"a/b"})",
+         R"({"sessionName":"a/b","future":{"x":1},"serverId":"6F1C2A3B-4D5E-4F60-8172-93A4B5C6D7E8"})"})
         EXPECT_EQ(RestorableTerminalSelection::decode(QString::fromUtf8(text)), expected) << text;
 }
 
@@ -82,7 +85,8 @@ TEST(WindowSceneStorageTest, WindowsTakeTheLowestFreeSlotAndTextsOutliveThem) {
         WindowSceneStorage second(defaults);
         EXPECT_EQ(first->slot(), 0);
         EXPECT_EQ(second.slot(), 1);
-        second.setText(RestorableTerminalSelection::sceneStorageKey, shown.encodedForSceneStorage());
+        second.setText(RestorableTerminalSelection::sceneStorageKey,
+                       shown.encodedForSceneStorage());
         first->setText(RestorableTerminalSelection::sceneStorageKey, QStringLiteral("x"));
         first.reset();
         WindowSceneStorage third(defaults);
@@ -98,8 +102,9 @@ TEST(WindowSceneStorageTest, WindowsTakeTheLowestFreeSlotAndTextsOutliveThem) {
     WindowSceneStorage zero(relaunched);
     WindowSceneStorage one(relaunched);
     EXPECT_EQ(zero.text(RestorableTerminalSelection::sceneStorageKey), "");
-    EXPECT_EQ(RestorableTerminalSelection::decode(one.text(RestorableTerminalSelection::sceneStorageKey)),
-              shown);
+    EXPECT_EQ(
+        RestorableTerminalSelection::decode(one.text(RestorableTerminalSelection::sceneStorageKey)),
+        shown);
     one.setText(RestorableTerminalSelection::sceneStorageKey, {});
     EXPECT_EQ(WindowSceneStorage::storedSlots(*relaunched), QList<int>{});
 }
