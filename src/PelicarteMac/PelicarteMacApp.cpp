@@ -11,6 +11,8 @@
 #include "PelicarteKit/dispatch/DispatchWindowView.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
+#include "PelicarteKit/sessionwindow/NotificationSessionOpener.h"
+#include "PelicarteKit/sessionwindow/SessionWindowRestorer.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
 #include "PelicarteKit/shell/MakeAppModel.h"
 #include "PelicarteKit/update/MacUpdateReadySceneContainer.h"
@@ -102,14 +104,25 @@ MainWindow* PelicarteMacApp::openMainWindow() {
                        workspaceTransfer());
     m_mainWindows.removeIf([](const QPointer<MainWindow>& w) { return w.isNull(); });
     m_mainWindows.append(window);
+    // Each main window opens the session windows the model asks for, and the first one reopens
+    // those of the last run (the model hands them out once).
+    auto openSession = [this](const SessionWindowKey& key) { openSessionWindow(key); };
+    new NotificationSessionOpener(model(), openSession, window);
+    auto* const restorer = new SessionWindowRestorer(model(), openSession, {}, window);
     present(window);
+    restorer->restoreWhenReady();
     return window;
 }
 
 SessionWindow* PelicarteMacApp::openSessionWindow(const SessionWindowKey& key) {
     QPointer<SessionWindow>& slot = m_sessionWindows[key.id()];
     if (!slot)
-        slot = new SessionWindow(key, model(), commands());
+        slot = new SessionWindow(
+            key, model(), commands(),
+            {.openSessionWindow =
+                 [this](const SessionWindowKey& other) { openSessionWindow(other); },
+             .openMainWindow = [this] { openMainWindow(); }},
+            m_options.sessionWindow);
     present(slot);
     return slot;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteKit/sessionwindow/SessionWindowContent.h"
 #include "PelicarteKit/shell/ShellFeatures.h"
 
 #include "PelicarteCore/model/SessionWindowKey.h"
@@ -28,6 +29,8 @@ struct PelicarteMacAppOptions {
     bool nativeFilePanels = true;
     // The timers of the export and import toast; the event loop's when none.
     DelayedActionScheduling* statusScheduler = nullptr;
+    // What session windows are made with.
+    SessionWindowContent::Options sessionWindow{};
 };
 
 // The application object: the delegate, the one model (made on first use and shared by every

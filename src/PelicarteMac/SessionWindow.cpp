@@ -13,11 +13,11 @@
 namespace pelicarte {
 
 SessionWindow::SessionWindow(SessionWindowKey key, AppModel& model, AppCommands& commands,
-                             QWidget* parent)
+                             SessionWindowContent::Routes routes,
+                             SessionWindowContent::Options options, QWidget* parent)
     : QWidget(parent, Qt::Window), m_key(std::move(key)), m_bus(new WindowEventBus(this)),
       m_focus(new WindowFocus(this)) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(m_key.title.value_or(tr("Session")));
     setMinimumWidth(minimumContentWidth);
     resize(defaultSize);
     auto* const layout = new QVBoxLayout(this);
@@ -25,6 +25,14 @@ SessionWindow::SessionWindow(SessionWindowKey key, AppModel& model, AppCommands&
     auto* const menuBar = new QMenuBar(this);
     AppMenuBar::populate(*menuBar, commands);
     layout->setMenuBar(menuBar);
+    routes.dismiss = [this] { close(); };
+    m_content = new SessionWindowContent(m_key, model, std::move(routes), options, this);
+    // A main window is a window of its own unless told otherwise.
+    m_content->setWindowFlags(Qt::Widget);
+    layout->addWidget(m_content);
+    m_content->show();
+    setWindowTitle(m_content->windowTitle());
+    setAccessibleName(windowTitle());
     new WindowFrontTracker(
         FrontmostWindowMarker::session(m_key.id()),
         [model = QPointer<AppModel>(&model)](const FrontmostWindowMarker& marker) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PelicarteKit/sessionwindow/SessionWindowContent.h"
+
 #include "PelicarteCore/model/SessionWindowKey.h"
 
 #include <QWidget>
@@ -11,9 +13,9 @@ class AppModel;
 class WindowEventBus;
 class WindowFocus;
 
-// A session shown in a window of its own: its own event bus and focus, and a front tracker that
-// records it, by its key's identity, as the frontmost window, and the application's menu bar. The
-// session's content is not built yet: the window is empty until then.
+// A session shown in a window of its own: the application's menu bar over the session's content,
+// its own event bus and focus, and a front tracker that records it, by its key's identity, as the
+// frontmost window.
 class SessionWindow : public QWidget {
     Q_OBJECT
 
@@ -21,18 +23,22 @@ public:
     static constexpr QSize defaultSize{900, 600};
     static constexpr int minimumContentWidth = 600;
 
+    // The routes open other windows; the content closes this one itself.
     SessionWindow(SessionWindowKey key, AppModel& model, AppCommands& commands,
+                  SessionWindowContent::Routes routes, SessionWindowContent::Options options = {},
                   QWidget* parent = nullptr);
     ~SessionWindow() override;
 
     const SessionWindowKey& key() const { return m_key; }
     WindowEventBus& eventBus() const { return *m_bus; }
     WindowFocus& focus() const { return *m_focus; }
+    SessionWindowContent& content() const { return *m_content; }
 
 private:
     const SessionWindowKey m_key;
     WindowEventBus* m_bus;
     WindowFocus* m_focus;
+    SessionWindowContent* m_content = nullptr;
 };
 
 } // namespace pelicarte

@@ -151,7 +151,10 @@ TEST_F(PelicarteMacAppGuiTest, SessionWindowsAreOnePerSessionIdentity) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     EXPECT_EQ(window->size(), SessionWindow::defaultSize);
     EXPECT_EQ(window->minimumWidth(), SessionWindow::minimumContentWidth);
-    EXPECT_EQ(window->windowTitle(), "Build");
+    // The model's label for the session, which knows it by name only.
+    EXPECT_EQ(window->windowTitle(),
+              app.model().displayLabel(key.serverId, key.sessionName, key.socketName, {}));
+    EXPECT_FALSE(window->windowTitle().isEmpty());
 
     SessionWindowKey retitled = key;
     retitled.title.reset();
@@ -166,6 +169,15 @@ TEST_F(PelicarteMacAppGuiTest, SessionWindowsAreOnePerSessionIdentity) {
     window->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !app.sessionWindow(key.id()); }, 2000));
     EXPECT_NE(app.openSessionWindow(key), nullptr);
+}
+
+TEST_F(PelicarteMacAppGuiTest, TheSessionWindowPassesTheAccessibilityAudit) {
+    PelicarteMacApp app(ShellFeatures(), factory());
+    SessionWindow* const window = app.openSessionWindow(key);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const auto audit = testing::auditAccessibility(*window);
+    EXPECT_TRUE(audit.passed()) << audit.report();
+    EXPECT_EQ(audit.tabOrder.size(), 2); // "Show in sidebar" and "Minimize"
 }
 
 TEST_F(PelicarteMacAppGuiTest, DispatchAndSettingsWindowsKeepTheirSizes) {
