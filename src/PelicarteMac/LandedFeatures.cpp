@@ -2,8 +2,9 @@
 
 #include "PelicarteMac/MacUpdater.h"
 
+#include "PelicarteKit/mainwindow/NewSessionTrigger.h"
+#include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/onboarding/MacSplashController.h"
-#include "PelicarteKit/onboarding/WelcomeTourPresenter.h"
 
 namespace pelicarte {
 
@@ -13,10 +14,12 @@ ShellFeatures landedFeatures() {
     features.presentSplashIfNeeded = [](const QString& currentVersion) {
         MacSplashController::shared().presentIfNeeded(currentVersion);
     };
-    features.makeRootView = [](AppModel& model, WindowEventBus&, WindowFocus&, QWidget* parent) {
-        auto* const content = new QWidget(parent);
-        new WelcomeTourPresenter(model, MacSplashController::shared(), *content);
-        return content;
+    features.startNewSession = [](AppModel& model, WindowEventBus& bus, WindowFocus& focus) {
+        NewSessionTrigger::run(model, bus, focus);
+    };
+    features.makeRootView = [](AppModel& model, WindowEventBus& bus, WindowFocus& focus,
+                               QWidget* parent) {
+        return new RootView(model, bus, focus, RootView::Environment{}, parent);
     };
     return features;
 }

@@ -1,0 +1,29 @@
+#include "PelicarteKit/mainwindow/PlaceholderView.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace pelicarte {
+
+PlaceholderView::PlaceholderView(const QString& title, const QString& detail, QWidget* parent)
+    : QFrame(parent) {
+    setObjectName(QStringLiteral("placeholder"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(title);
+    setAccessibleDescription(detail);
+    auto* const heading = new QLabel(title, this);
+    QFont font = heading->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.3);
+    heading->setFont(font);
+    auto* const line = new QLabel(detail, this);
+    line->setWordWrap(true);
+    line->setForegroundRole(QPalette::PlaceholderText);
+    auto* const layout = new QVBoxLayout(this);
+    layout->addStretch();
+    layout->addWidget(heading, 0, Qt::AlignHCenter);
+    layout->addWidget(line, 0, Qt::AlignHCenter);
+    layout->addStretch();
+}
+
+} // namespace pelicarte
