@@ -1,0 +1,76 @@
+#include "PelicarteKit/shell/WindowSceneStorage.h"
+
+#include "PelicarteKit/model/DefaultsStore.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSettings>
+
+#include <algorithm>
+
+namespace pelicarte {
+
+namespace {
+
+const QString sceneStorageGroup = QStringLiteral("mainWindows");
+
+// The slots live windows hold, per defaults domain.
+QHash<const DefaultsStore*, QSet<int>>& sceneStorageTakenSlots() {
+    static QHash<const DefaultsStore*, QSet<int>> taken;
+    return taken;
+}
+
+} // namespace
+
+WindowSceneStorage::WindowSceneStorage(std::shared_ptr<DefaultsStore> defaults)
+    : m_defaults(std::move(defaults)) {
+    QSet<int>& taken = sceneStorageTakenSlots()[m_defaults.get()];
+    while (taken.contains(m_slot))
+        ++m_slot;
+    taken.insert(m_slot);
+}
+
+WindowSceneStorage::~WindowSceneStorage() {
+    auto& taken = sceneStorageTakenSlots();
+    const auto found = taken.find(m_defaults.get());
+    found->remove(m_slot);
+    if (found->isEmpty())
+        taken.erase(found);
+}
+
+QString WindowSceneStorage::text(const QString& key) const {
+    return m_defaults->string(slotPrefix() + key).value_or(QString());
+}
+
+void WindowSceneStorage::setText(const QString& key, const QString& text) {
+    if (text.isEmpty())
+        m_defaults->remove(slotPrefix() + key);
+    else
+        m_defaults->set(slotPrefix() + key, text);
+}
+
+void WindowSceneStorage::discard() {
+    m_defaults->remove(sceneStorageGroup + u'/' + QString::number(m_slot));
+}
+
+QList<int> WindowSceneStorage::storedSlots(DefaultsStore& defaults) {
+    QSettings& settings = defaults.settings();
+    settings.beginGroup(sceneStorageGroup);
+    const QStringList groups = settings.childGroups();
+    settings.endGroup();
+    QList<int> numbers;
+    for (const QString& group : groups) {
+        bool number = false;
+        const int slot = group.toInt(&number);
+        if (number && slot >= 0)
+            numbers.append(slot);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+QString WindowSceneStorage::slotPrefix() const {
+    return sceneStorageGroup + u'/' + QString::number(m_slot) + u'/';
+}
+
+} // namespace pelicarte

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace pelicarte {
+
+class DefaultsStore;
+
+// A main window's own little store of texts, kept across launches under "mainWindows/<slot>/" in
+// the defaults. Each live window holds one slot, the lowest no other live window holds, so the
+// windows of the next launch find the texts of the last one. GUI thread only.
+class WindowSceneStorage {
+public:
+    explicit WindowSceneStorage(std::shared_ptr<DefaultsStore> defaults);
+    // Frees the slot and keeps its texts, for the window that takes it next.
+    ~WindowSceneStorage();
+    WindowSceneStorage(const WindowSceneStorage&) = delete;
+    WindowSceneStorage& operator=(const WindowSceneStorage&) = delete;
+
+    int slot() const { return m_slot; }
+    // Empty text when nothing is stored under the key.
+    QString text(const QString& key) const;
+    // Empty text removes the key.
+    void setText(const QString& key, const QString& text);
+    // Forgets every text of the slot: for a window the user closes, not one the application quits
+    // with.
+    void discard();
+
+    // The slots that hold texts, lowest first.
+    static QList<int> storedSlots(DefaultsStore& defaults);
+
+private:
+    QString slotPrefix() const;
+
+    std::shared_ptr<DefaultsStore> m_defaults;
+    int m_slot = 0;
+};
+
+} // namespace pelicarte
