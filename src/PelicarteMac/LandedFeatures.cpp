@@ -4,7 +4,10 @@
 
 #include "PelicarteKit/mainwindow/NewSessionTrigger.h"
 #include "PelicarteKit/mainwindow/RootView.h"
+#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/onboarding/MacSplashController.h"
+#include "PelicarteKit/shell/RestorableTerminalSelection.h"
+#include "PelicarteKit/shell/WindowSceneStorage.h"
 
 namespace pelicarte {
 
@@ -19,7 +22,11 @@ ShellFeatures landedFeatures() {
     };
     features.makeRootView = [](AppModel& model, WindowEventBus& bus, WindowFocus& focus,
                                QWidget* parent) {
-        return new RootView(model, bus, focus, RootView::Environment{}, parent);
+        RootView::Environment environment;
+        environment.detail.savedSelection = SceneTextSlot::inStorage(
+            std::make_shared<WindowSceneStorage>(DefaultsStore::standard()),
+            RestorableTerminalSelection::sceneStorageKey);
+        return new RootView(model, bus, focus, std::move(environment), parent);
     };
     return features;
 }

@@ -33,7 +33,6 @@ class DetailContainerView : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr const char* sceneStorageKey = "Pelicarte.openTerminal.v1";
     static constexpr LaunchRestoreRetryPolicy launchRestoreRetryPolicy{5, 600.0};
 
     struct Environment {
