@@ -16,8 +16,8 @@ struct RestorableTerminalSelection {
 
     QUuid serverId;
     QString sessionName;
-    std::optional<QString> socketName;
-    std::optional<QString> title;
+    std::optional<QString> socketName{};
+    std::optional<QString> title{};
 
     bool operator==(const RestorableTerminalSelection&) const = default;
 

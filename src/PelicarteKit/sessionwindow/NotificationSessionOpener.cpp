@@ -1,0 +1,30 @@
+#include "PelicarteKit/sessionwindow/NotificationSessionOpener.h"
+
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionWindows.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace pelicarte {
+
+NotificationSessionOpener::NotificationSessionOpener(AppModel& model, OpenWindow openWindow,
+                                                     QObject* parent)
+    : QObject(parent) {
+    auto& published = model.sessionWindows().sessionWindowOpenRequest;
+    published.subscribe(this, [this, &published, openWindow = std::move(openWindow),
+                               first = true](const std::optional<SessionWindowOpenRequest>&
+                                                 request) mutable {
+        if (std::exchange(first, false) || !request)
+            return;
+        openWindow(request->key);
+        // The value is stored only after its subscribers have seen it: clear it a turn later,
+        // unless a newer request has taken its place.
+        QTimer::singleShot(0, this, [&published, handled = *request] {
+            if (published() == handled)
+                published.set(std::nullopt);
+        });
+    });
+}
+
+} // namespace pelicarte

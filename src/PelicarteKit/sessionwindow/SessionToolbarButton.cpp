@@ -1,0 +1,32 @@
+#include "PelicarteKit/sessionwindow/SessionToolbarButton.h"
+
+#include "PelicarteKit/icons/IconCatalogue.h"
+
+#include <QKeyEvent>
+
+namespace pelicarte {
+
+SessionToolbarButton::SessionToolbarButton(QWidget* parent) : QToolButton(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+    setAutoRaise(true);
+    setIconSize(QSize(18, 18));
+}
+
+void SessionToolbarButton::present(const QString& symbolName, const QString& label,
+                                   const QString& help) {
+    setIcon(IconCatalogue::icon(symbolName, palette().color(QPalette::ButtonText), 18));
+    setAccessibleName(label);
+    setToolTip(help);
+}
+
+void SessionToolbarButton::keyPressEvent(QKeyEvent* event) {
+    const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (returnKey && event->modifiers() == Qt::NoModifier && isEnabled()) {
+        animateClick();
+        return;
+    }
+    QToolButton::keyPressEvent(event);
+}
+
+} // namespace pelicarte

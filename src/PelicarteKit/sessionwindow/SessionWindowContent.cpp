@@ -1,0 +1,338 @@
+#include "PelicarteKit/sessionwindow/SessionWindowContent.h"
+
+#include "PelicarteKit/events/AppEventBus.h"
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionStateKey.h"
+#include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/onboarding/DelayedActionScheduling.h"
+#include "PelicarteKit/pane/TerminalSessionModel.h"
+#include "PelicarteKit/pane/TerminalSurface.h"
+#include "PelicarteKit/sessionwindow/ContinuousClockTimers.h"
+#include "PelicarteKit/sessionwindow/SessionStatusDot.h"
+#include "PelicarteKit/sessionwindow/SessionToolbarButton.h"
+#include "PelicarteKit/sessionwindow/SessionWindowUpdatePresentationModifier.h"
+#include "PelicarteKit/shell/CompressWindowAction.h"
+#include "PelicarteKit/shell/FocusedValues.h"
+#include "PelicarteKit/shell/NewSessionAction.h"
+#include "PelicarteKit/update/MacUpdateReadyBanner.h"
+#include "PelicarteKit/update/MacUpdateReadyModel.h"
+
+#include "PelicarteCore/model/AppDistribution.h"
+#include "PelicarteCore/policy/HideWhileWorking.h"
+#include "PelicarteCore/presentation/NewSessionTarget.h"
+#include "PelicarteCore/presentation/SessionWindowTypingExpansion.h"
+
+#include "Kestrix/view/TerminalView.h"
+
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace pelicarte {
+
+SessionWindowContent::SessionWindowContent(SessionWindowKey key, AppModel& model, Routes routes,
+                                           Options options, QWidget* parent)
+    : QMainWindow(parent), m_key(std::move(key)), m_model(model), m_routes(std::move(routes)),
+      m_graceTimers(options.graceTimers ? *options.graceTimers : ContinuousClockTimers::shared()) {
+    setWindowTitle(m_model.displayLabel(m_key.serverId, m_key.sessionName, m_key.socketName,
+                                        std::nullopt));
+    setAccessibleName(windowTitle());
+    buildToolbar();
+    buildTerminal(options.attachTerminal);
+    m_presentation = new SessionWindowUpdatePresentationModifier(
+        *this, *m_toolbar,
+        options.updateModel ? *options.updateModel : MacUpdateReadyModel::shared(),
+        {.appStoreBuild = options.appStoreBuild.value_or(AppDistribution::isAppStoreBuild()),
+         .reduceMotion = MacUpdateReadyBanner::reduceMotionSetting(),
+         .scheduling = options.collapserTimers});
+    FocusedValues::of(window()).publish<NewSessionActionKey>(
+        NewSessionAction{[this] { triggerNewSessionInOwnWindow(); }}, this);
+    subscribeToModel();
+    evaluate();
+}
+
+SessionWindowContent::~SessionWindowContent() {
+    if (m_graceTask)
+        m_graceTask->cancel();
+    m_attachTask.cancel();
+    m_terminalSession->tearDown();
+    disappear();
+}
+
+std::optional<QColor> SessionWindowContent::headerTint(bool collapsed,
+                                                       std::optional<AwaitingState> state) {
+    if (collapsed && state == AwaitingState::agentBusy)
+        return QColor::fromRgbF(0.0, 122.0 / 255, 1.0, 0.18);
+    if (state == AwaitingState::agentAwaitingDecision)
+        return QColor::fromRgbF(1.0, 149.0 / 255, 0.0, 0.25);
+    if (state == AwaitingState::agentReady || state == AwaitingState::agentReadyUserTyping)
+        return QColor::fromRgbF(52.0 / 255, 199.0 / 255, 89.0 / 255, 0.22);
+    return std::nullopt;
+}
+
+void SessionWindowContent::buildToolbar() {
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setObjectName(QStringLiteral("sessionToolbar"));
+    m_toolbar->setAccessibleName(tr("Session toolbar"));
+    m_toolbar->setMovable(false);
+    m_toolbar->setFloatable(false);
+    m_toolbar->toggleViewAction()->setEnabled(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+
+    m_sidebarButton = new SessionToolbarButton(m_toolbar);
+    m_sidebarButton->present(
+        QStringLiteral("sidebar.left"), tr("Show in sidebar"),
+        tr("Move this session into a regular sidebar window and close this one"));
+    connect(m_sidebarButton, &QToolButton::clicked, this, &SessionWindowContent::showInSidebar);
+    m_toolbar->addWidget(m_sidebarButton);
+
+    auto addStretch = [this] {
+        auto* const stretch = new QWidget(m_toolbar);
+        stretch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        m_toolbar->addWidget(stretch);
+    };
+    addStretch();
+    m_statusDot = new SessionStatusDot(m_toolbar);
+    m_toolbar->addWidget(m_statusDot);
+    addStretch();
+
+    m_collapseButton = new SessionToolbarButton(m_toolbar);
+    m_collapseButton->setObjectName(QStringLiteral("sessionCollapseButton"));
+    connect(m_collapseButton, &QToolButton::clicked, this, &SessionWindowContent::toggleCollapse);
+    m_toolbar->addWidget(m_collapseButton);
+    addToolBar(Qt::TopToolBarArea, m_toolbar);
+}
+
+void SessionWindowContent::buildTerminal(bool attach) {
+    m_terminalSession = new TerminalSessionModel(TerminalSessionModel::Dependencies{}, this);
+    auto* const pane = new QWidget(this);
+    auto* const layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_surface = new TerminalSurface(*m_terminalSession, {}, pane);
+    // Tab belongs to the program in the terminal, so the terminal is not a Tab stop: the window
+    // gives it the focus when it opens, a click gives it back.
+    m_surface->terminalView().setFocusPolicy(Qt::ClickFocus);
+    layout->addWidget(m_surface);
+    setCentralWidget(pane);
+    if (!attach)
+        return;
+    m_attachTask = TaskHandle::start(
+        [session = QPointer<TerminalSessionModel>(m_terminalSession),
+         model = QPointer<AppModel>(&m_model), key = m_key](
+            CancellationToken cancellation) -> QCoro::Task<void> {
+            if (session && model)
+                co_await session->start({.serverId = key.serverId,
+                                         .sessionName = key.sessionName,
+                                         .socketName = key.socketName,
+                                         .cancellation = cancellation},
+                                        model);
+        });
+}
+
+void SessionWindowContent::subscribeToModel() {
+    const SessionStateKey stateKey{m_key.serverId, m_key.sessionName, m_key.socketName};
+    m_model.statusSampling().sessionStates.subscribe(
+        this, [this, stateKey](const QHash<SessionStateKey, AwaitingState>& states) {
+            const auto found = states.constFind(stateKey);
+            const std::optional<AwaitingState> state =
+                found == states.cend() ? std::nullopt : std::optional(*found);
+            const bool wasWorking = isWorking();
+            m_agentState = state;
+            if (m_appeared && wasWorking != isWorking())
+                workingChanged(isWorking());
+            evaluate();
+        });
+    m_model.preferences().hideContentWhileWorking.subscribe(this, [this](bool enabled) {
+        m_hideWhileWorkingEnabled = enabled;
+        evaluate();
+    });
+    m_model.sessionWindows().sessionsComposingReply.subscribe(
+        this, [this](const QSet<QString>& composing) {
+            m_composingReply = composing.contains(m_key.id());
+            evaluate();
+        });
+    m_model.sessionWindows().sessionWindowExpandSignal.subscribe(
+        this, [this](const SessionWindowExpandSignal& signal) {
+            m_expandEpoch = signal.epoch(m_key.id());
+            if (m_appeared)
+                expandEpochChanged(m_expandEpoch);
+        });
+    connect(&AppEventBus::shared(), &AppEventBus::terminalUserTyped, this,
+            &SessionWindowContent::userTyped);
+}
+
+void SessionWindowContent::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!m_appeared)
+        appear();
+}
+
+void SessionWindowContent::appear() {
+    m_appeared = true;
+    if (isWorking())
+        armCollapseGrace();
+    // Expand requests made before the window appeared are not for it.
+    m_lastExpandEpoch = m_expandEpoch;
+    m_model.registerPoppedOutWindow(m_key.serverId, m_key.sessionName, m_key.socketName);
+    m_model.recordOpenSessionWindow(m_key.serverId, m_key.sessionName, m_key.socketName,
+                                    m_key.title);
+    if (m_surface)
+        m_surface->terminalView().setFocus(Qt::OtherFocusReason);
+}
+
+void SessionWindowContent::disappear() {
+    if (!m_appeared)
+        return;
+    m_appeared = false;
+    m_model.unregisterPoppedOutWindow(m_key.serverId, m_key.sessionName, m_key.socketName);
+    m_model.forgetOpenSessionWindow(m_key.serverId, m_key.sessionName, m_key.socketName);
+}
+
+void SessionWindowContent::armCollapseGrace() {
+    if (m_graceTask)
+        m_graceTask->cancel();
+    m_graceElapsed = false;
+    m_graceTask = m_graceTimers.schedule(collapseGrace, this, [this] {
+        m_graceElapsed = true;
+        evaluate();
+    });
+}
+
+void SessionWindowContent::workingChanged(bool working) {
+    if (working) {
+        armCollapseGrace();
+        return;
+    }
+    if (m_graceTask)
+        m_graceTask->cancel();
+    m_graceElapsed = false;
+    m_manuallyExpanded = false;
+    m_manuallyMinimized = false;
+    m_recentlyTypedAtPrompt = false;
+}
+
+void SessionWindowContent::expandEpochChanged(quint64 epoch) {
+    if (m_lastExpandEpoch >= epoch)
+        return;
+    m_lastExpandEpoch = epoch;
+    bringBack();
+}
+
+void SessionWindowContent::userTyped(const QString& paneIdentity, const QVariantMap& userInfo) {
+    const QVariant cleared = userInfo.value(QLatin1String(AppEventBus::userTypedClearsInputLineKey));
+    const std::optional<SessionWindowTypingExpansion::Decision> decision =
+        SessionWindowTypingExpansion::decision(
+            {.windowIdentity = m_key.id(),
+             .typedPaneIdentity = paneIdentity,
+             .windowCollapsed = m_collapsed,
+             .clearedInputLine = cleared.typeId() == QMetaType::Bool && cleared.toBool()});
+    if (!decision)
+        return;
+    m_recentlyTypedAtPrompt = decision->recentlyTypedAtPrompt;
+    if (decision->shouldExpandWindow)
+        bringBack();
+    else
+        evaluate();
+}
+
+void SessionWindowContent::toggleCollapse() {
+    if (m_collapsed) {
+        bringBack();
+        return;
+    }
+    m_manuallyMinimized = true;
+    evaluate();
+}
+
+void SessionWindowContent::bringBack() {
+    m_manuallyMinimized = false;
+    m_manuallyExpanded = true;
+    evaluate();
+}
+
+void SessionWindowContent::evaluate() {
+    const bool userTypingAtPrompt =
+        m_agentState == AwaitingState::agentReadyUserTyping || m_recentlyTypedAtPrompt;
+    const bool collapsedForHideWhileWorking = HideWhileWorking::shouldCollapse(
+        m_hideWhileWorkingEnabled, isWorking(), m_manuallyExpanded, m_graceElapsed,
+        m_composingReply, userTypingAtPrompt);
+    const bool collapsed = m_manuallyMinimized || collapsedForHideWhileWorking;
+    const bool changed = collapsed != m_collapsed;
+    m_collapsed = collapsed;
+    if (m_collapsed)
+        m_collapseButton->present(QStringLiteral("arrow.up.left.and.arrow.down.right"),
+                                  tr("Expand"), tr("Expand this window again"));
+    else
+        m_collapseButton->present(QStringLiteral("rectangle.compress.vertical"), tr("Minimize"),
+                                  tr("Tuck this window down to just its title bar; it pops back "
+                                     "up when the agent finishes"));
+    m_statusDot->setState(m_agentState);
+    applyTint();
+    publishCompressAction();
+    if (changed)
+        m_presentation->setCollapsed(m_collapsed);
+}
+
+void SessionWindowContent::applyTint() {
+    const std::optional<QColor> tint = headerTint();
+    m_toolbar->setStyleSheet(
+        tint ? QStringLiteral("QToolBar#sessionToolbar { background: rgba(%1, %2, %3, %4); "
+                              "border: none; }")
+                   .arg(tint->red())
+                   .arg(tint->green())
+                   .arg(tint->blue())
+                   .arg(tint->alphaF())
+             : QString());
+}
+
+// Compress Window is offered only while the agent works, and checks again when chosen.
+void SessionWindowContent::publishCompressAction() {
+    FocusedValues& values = FocusedValues::of(window());
+    if (!isWorking()) {
+        values.withdraw<CompressWindowActionKey>();
+        return;
+    }
+    values.publish<CompressWindowActionKey>(
+        CompressWindowAction{[self = QPointer<SessionWindowContent>(this)] {
+            if (!self || !self->isWorking())
+                return;
+            self->m_manuallyMinimized = true;
+            self->evaluate();
+        }},
+        this);
+}
+
+void SessionWindowContent::showInSidebar() {
+    m_model.sessionWindows().pendingSidebarSession.set(SessionNavigationTarget{
+        m_key.serverId, m_key.sessionName, m_key.socketName, m_key.title});
+    if (m_routes.openMainWindow)
+        m_routes.openMainWindow();
+    if (m_routes.dismiss)
+        m_routes.dismiss();
+}
+
+void SessionWindowContent::triggerNewSessionInOwnWindow() {
+    QList<QUuid> configured;
+    for (const Server& server : m_model.sessionDirectory().servers())
+        configured.append(server.id);
+    const std::optional<QUuid> server =
+        NewSessionTarget::resolveServer({.focusedServerId = m_key.serverId,
+                                         .recentServerId = m_model.newSessionRecentServerId(),
+                                         .defaultServerId = m_model.newSessionDefaultServerId(),
+                                         .configuredServerIds = configured});
+    if (!server)
+        return;
+    TaskHandle::start([model = QPointer<AppModel>(&m_model),
+                       open = m_routes.openSessionWindow,
+                       server = *server](CancellationToken) -> QCoro::Task<void> {
+        if (!model)
+            co_return;
+        const std::optional<QString> name = co_await model->createSession(server, {});
+        if (name && open)
+            open(SessionWindowKey{server, *name, std::nullopt, std::nullopt});
+    });
+}
+
+} // namespace pelicarte

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteCore/model/SessionWindowKey.h"
+#include "PelicarteCore/status/AwaitingState.h"
+
+#include <QColor>
+#include <QMainWindow>
+#include <QVariantMap>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QToolBar;
+
+namespace pelicarte {
+
+class AppModel;
+class DelayedAction;
+class DelayedActionScheduling;
+class MacUpdateReadyModel;
+class SessionStatusDot;
+class SessionToolbarButton;
+class SessionWindowUpdatePresentationModifier;
+class TerminalSessionModel;
+class TerminalSurface;
+
+// The whole content of a session window: one tmux session's terminal under a fixed toolbar
+// tinted by the agent's state. With "Hide While Working" on it tucks the window down to its
+// chrome once the agent has worked for 15 s, and brings it back when the work ends, when the
+// user types or starts a reply in it, or when asked to; the user can tuck it and bring it back
+// by hand. While shown it counts as popped out and as an open session window in the model.
+class SessionWindowContent : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::seconds collapseGrace{15};
+
+    struct Routes {
+        std::function<void(const SessionWindowKey&)> openSessionWindow{};
+        std::function<void()> openMainWindow{};
+        // Closes the window that holds this content.
+        std::function<void()> dismiss{};
+    };
+    struct Options {
+        // The grace timer; the continuous clock's when none.
+        DelayedActionScheduling* graceTimers = nullptr;
+        // The collapser's timers; the event loop's when none.
+        DelayedActionScheduling* collapserTimers = nullptr;
+        // The shared update-ready model when none.
+        MacUpdateReadyModel* updateModel = nullptr;
+        // The build's own answer when none.
+        std::optional<bool> appStoreBuild{};
+        // Attaches the terminal to the session on the server; off for tests without one.
+        bool attachTerminal = true;
+    };
+
+    SessionWindowContent(SessionWindowKey key, AppModel& model, Routes routes, Options options,
+                         QWidget* parent = nullptr);
+    ~SessionWindowContent() override;
+
+    const SessionWindowKey& key() const { return m_key; }
+    std::optional<AwaitingState> agentState() const { return m_agentState; }
+    bool isWorking() const { return m_agentState == AwaitingState::agentBusy; }
+    bool isCollapsed() const { return m_collapsed; }
+    std::optional<QColor> headerTint() const { return headerTint(m_collapsed, m_agentState); }
+    static std::optional<QColor> headerTint(bool collapsed, std::optional<AwaitingState> state);
+
+    QToolBar& toolbar() const { return *m_toolbar; }
+    SessionToolbarButton& sidebarButton() const { return *m_sidebarButton; }
+    // "Expand" while tucked, "Minimize" while open.
+    SessionToolbarButton& collapseButton() const { return *m_collapseButton; }
+    SessionStatusDot& statusDot() const { return *m_statusDot; }
+    SessionWindowUpdatePresentationModifier& updatePresentation() const { return *m_presentation; }
+    TerminalSessionModel& terminalSession() const { return *m_terminalSession; }
+
+    // The New Session command while this window is in front: a session on this window's server
+    // (else the recent, default or first one) in a window of its own.
+    void triggerNewSessionInOwnWindow();
+    // Hands the session to a main window's sidebar and closes this window.
+    void showInSidebar();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildToolbar();
+    void buildTerminal(bool attach);
+    void subscribeToModel();
+    void appear();
+    void disappear();
+    void armCollapseGrace();
+    void workingChanged(bool working);
+    void expandEpochChanged(quint64 epoch);
+    void userTyped(const QString& paneIdentity, const QVariantMap& userInfo);
+    void toggleCollapse();
+    void bringBack();
+    void evaluate();
+    void applyTint();
+    void publishCompressAction();
+
+    const SessionWindowKey m_key;
+    AppModel& m_model;
+    const Routes m_routes;
+    DelayedActionScheduling& m_graceTimers;
+
+    QToolBar* m_toolbar = nullptr;
+    SessionToolbarButton* m_sidebarButton = nullptr;
+    SessionToolbarButton* m_collapseButton = nullptr;
+    SessionStatusDot* m_statusDot = nullptr;
+    SessionWindowUpdatePresentationModifier* m_presentation = nullptr;
+    TerminalSessionModel* m_terminalSession = nullptr;
+    TerminalSurface* m_surface = nullptr;
+    TaskHandle m_attachTask;
+
+    // What the model last published.
+    std::optional<AwaitingState> m_agentState;
+    bool m_hideWhileWorkingEnabled = false;
+    bool m_composingReply = false;
+    quint64 m_expandEpoch = 0;
+
+    bool m_appeared = false;
+    bool m_manuallyExpanded = false;
+    bool m_graceElapsed = false;
+    std::shared_ptr<DelayedAction> m_graceTask;
+    bool m_manuallyMinimized = false;
+    bool m_recentlyTypedAtPrompt = false;
+    quint64 m_lastExpandEpoch = 0;
+    bool m_collapsed = false;
+};
+
+} // namespace pelicarte

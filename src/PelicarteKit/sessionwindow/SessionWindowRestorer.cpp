@@ -1,0 +1,61 @@
+#include "PelicarteKit/sessionwindow/SessionWindowRestorer.h"
+
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/onboarding/DelayedActionScheduling.h"
+#include "PelicarteKit/shell/MainWindowRegistry.h"
+
+#include <chrono>
+
+namespace pelicarte {
+
+namespace {
+
+std::chrono::milliseconds sessionWindowRestorerMonotonicNow() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
+} // namespace
+
+SessionWindowRestorer::SessionWindowRestorer(AppModel& model, OpenWindow openWindow,
+                                             Options options, QObject* parent)
+    : QObject(parent), m_model(model), m_openWindow(std::move(openWindow)),
+      m_timers(options.timers ? *options.timers : DelayedActionScheduling::timers()),
+      m_now(options.now ? std::move(options.now) : sessionWindowRestorerMonotonicNow),
+      m_raiseMainWindow(options.raiseMainWindow
+                            ? std::move(options.raiseMainWindow)
+                            : [] { MainWindowRegistry::shared().bringToFront(); }) {}
+
+void SessionWindowRestorer::restoreWhenReady() {
+    if (m_waiting)
+        return;
+    m_waiting = true;
+    m_deadline = m_now() + longestWait;
+    ask(firstPause);
+}
+
+void SessionWindowRestorer::ask(std::chrono::milliseconds pause) {
+    if (m_now() >= m_deadline) {
+        openAll(m_model.forceConsumeSessionWindowsToRestore());
+        return;
+    }
+    if (const std::optional<QList<OpenSessionWindow>> windows =
+            m_model.consumeSessionWindowsToRestore()) {
+        openAll(*windows);
+        return;
+    }
+    m_timers.schedule(pause, this,
+                      [this, next = std::min(pause + pauseGrowth, longestPause)] { ask(next); });
+}
+
+void SessionWindowRestorer::openAll(const QList<OpenSessionWindow>& windows) {
+    m_waiting = false;
+    const OpenSessionWindowRestore::RestorePlan plan = m_model.planWindowRestore(windows);
+    for (const OpenSessionWindow& window : plan.windows)
+        m_openWindow(SessionWindowKey{window.serverId, window.sessionName, window.socketName,
+                                      window.title});
+    if (plan.raiseMainAfter)
+        m_raiseMainWindow();
+}
+
+} // namespace pelicarte

@@ -1,0 +1,151 @@
+#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/onboarding/ManualDelayedActions.h"
+#include "PelicarteKit/sessionwindow/NotificationSessionOpener.h"
+#include "PelicarteKit/sessionwindow/SessionWindowRestorer.h"
+
+#include "PelicarteCore/persistence/InMemoryFrontmostWindowStore.h"
+#include "PelicarteCore/persistence/OpenSessionWindowsStore.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+namespace pelicarte {
+namespace {
+
+using namespace std::chrono_literals;
+
+TmuxSession sessionWindowOpeningListed(const QString& name) {
+    TmuxSession session;
+    session.name = name;
+    return session;
+}
+
+class SessionWindowOpeningTest : public ::testing::Test {
+protected:
+    SessionWindowOpeningTest() {
+        fixture.dependencies.openSessionWindowsStore = windowsStore;
+        fixture.dependencies.frontmostWindowStore = frontmostStore;
+        fixture.servers->saveAll({server});
+    }
+
+    OpenSessionWindow saved(const QString& name) const {
+        return {server.id, name, std::nullopt, name.toUpper(), std::nullopt, std::nullopt};
+    }
+    // The last run quit with these windows open, the marker naming the one in front.
+    AppModel& relaunch(const QList<OpenSessionWindow>& windows,
+                       std::optional<FrontmostWindowMarker> front) {
+        windowsStore->saveAll(windows);
+        frontmostStore->save(front);
+        AppModel& model = fixture.make();
+        testing::runTask(model.bootstrap());
+        return model;
+    }
+    SessionWindowRestorer& restorer(AppModel& model) {
+        auto* const made = new SessionWindowRestorer(
+            model, [this](const SessionWindowKey& key) { opened.append(key.sessionName); },
+            {.timers = &timers, .now = [this] { return timers.now(); },
+             .raiseMainWindow = [this] { ++mainRaises; }},
+            &owner);
+        made->restoreWhenReady();
+        return *made;
+    }
+    void serverLists(AppModel& model, const QStringList& names) {
+        QList<TmuxSession> sessions;
+        for (const QString& name : names)
+            sessions.append(sessionWindowOpeningListed(name));
+        model.sessionDirectory().sessionsByServerId.set({{server.id, sessions}});
+    }
+
+    testing::AppModelFixture fixture;
+    Server server = testing::namedServer(QStringLiteral("Alpha"));
+    std::shared_ptr<InMemoryOpenSessionWindowsStore> windowsStore =
+        std::make_shared<InMemoryOpenSessionWindowsStore>();
+    std::shared_ptr<InMemoryFrontmostWindowStore> frontmostStore =
+        std::make_shared<InMemoryFrontmostWindowStore>();
+    testing::ManualDelayedActions timers;
+    QObject owner;
+    QStringList opened;
+    int mainRaises = 0;
+};
+
+TEST_F(SessionWindowOpeningTest, OpensEachRequestMadeAfterItAndClearsIt) {
+    AppModel& model = fixture.make();
+    auto& request = model.sessionWindows().sessionWindowOpenRequest;
+    const SessionWindowKey key{server.id, "api", std::nullopt, "API"};
+    request.set(SessionWindowOpenRequest::forKey(SessionWindowKey{server.id, "old", {}, {}}));
+    QList<SessionWindowKey> openedKeys;
+    NotificationSessionOpener opener(
+        model, [&](const SessionWindowKey& k) { openedKeys.append(k); }, &owner);
+    EXPECT_TRUE(openedKeys.isEmpty()) << "a request pending before the opener is left alone";
+
+    // Two clicks on one session: two requests, each seen, the window opened (raised) twice.
+    request.set(SessionWindowOpenRequest::forKey(key));
+    request.set(SessionWindowOpenRequest::forKey(key));
+    EXPECT_EQ(openedKeys, (QList<SessionWindowKey>{key, key}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(request(), std::nullopt);
+    EXPECT_EQ(openedKeys.size(), 2);
+}
+
+TEST_F(SessionWindowOpeningTest, ReopensLiveWindowsOnceReadyWithTheFrontOneLast) {
+    AppModel& model = relaunch({saved("b"), saved("a"), saved("gone")},
+                               FrontmostWindowMarker::session(saved("b").identity()));
+    SessionWindowRestorer& restoring = restorer(model);
+    // Asks at 0, 0.25, 0.75, 1.5, 2.5, 3.5 s: the pause grows by 0.25 s up to 1 s.
+    timers.advance(1600ms);
+    EXPECT_TRUE(opened.isEmpty());
+    serverLists(model, {"a", "b"});
+    timers.advance(899ms);
+    EXPECT_TRUE(opened.isEmpty());
+    timers.advance(1ms);
+    EXPECT_EQ(opened, (QStringList{"a", "b"}));
+    EXPECT_FALSE(restoring.isWaiting());
+    EXPECT_EQ(mainRaises, 0);
+
+    // A main window opened later reopens nothing.
+    restorer(model);
+    timers.advance(5s);
+    EXPECT_EQ(opened.size(), 2);
+}
+
+TEST_F(SessionWindowOpeningTest, AModelThatNeverBecomesReadyIsForcedAfterTwoMinutes) {
+    AppModel& model = relaunch({saved("a")}, FrontmostWindowMarker::main());
+    SessionWindowRestorer& restoring = restorer(model);
+    timers.advance(119'999ms);
+    EXPECT_TRUE(restoring.isWaiting());
+    EXPECT_EQ(mainRaises, 0);
+    timers.advance(1s);
+    EXPECT_FALSE(restoring.isWaiting());
+    EXPECT_EQ(mainRaises, 1);
+    EXPECT_EQ(model.consumeSessionWindowsToRestore(), QList<OpenSessionWindow>());
+}
+
+TEST_F(SessionWindowOpeningTest, WithNothingSavedOnlyTheMainWindowIsRaisedWhenItWasInFront) {
+    AppModel& model = relaunch({}, FrontmostWindowMarker::main());
+    restorer(model);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(mainRaises, 1);
+    // The next main window repeats only the raise.
+    restorer(model);
+    EXPECT_EQ(mainRaises, 2);
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(SessionWindowOpeningTest, TheWaitEndsWithItsOwner) {
+    AppModel& model = relaunch({saved("a")}, std::nullopt);
+    auto owned = std::make_unique<QObject>();
+    auto* const restoring = new SessionWindowRestorer(
+        model, [this](const SessionWindowKey& key) { opened.append(key.sessionName); },
+        {.timers = &timers, .now = [this] { return timers.now(); }}, owned.get());
+    restoring->restoreWhenReady();
+    owned.reset();
+    serverLists(model, {"a"});
+    timers.advance(200s);
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+} // namespace
+} // namespace pelicarte
