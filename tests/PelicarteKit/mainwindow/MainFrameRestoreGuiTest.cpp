@@ -1,6 +1,7 @@
 #include "MainFrameRig.h"
 
 #include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/shell/RestorableTerminalSelection.h"
 
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 

@@ -173,7 +173,7 @@ TEST_F(RootViewGuiTest, NewSessionChoosesTheServer) {
     FrameWindow& a = rig.open();
     EXPECT_EQ(NewSessionTrigger::chooseServer(rig.model, *a.focus), std::nullopt);
     const Server first = rig.addServer("First");
-    Server marked = namedServer("Marked");
+    Server marked = testing::namedServer("Marked");
     marked.isDefault = true;
     rig.model.sessionDirectory().servers.modify([&](QList<Server>& s) { s.append(marked); });
     const Server recent = rig.addServer("Recent");

@@ -93,8 +93,8 @@ TEST(SidebarOpenRouteTest, PoppedOutSessionsFocusTheirWindow) {
     const SessionNavigationTarget target = navTarget("sock", "Title");
     const QSet<SessionIdentity> poppedOut{{serverA, "work-1", QStringLiteral("sock")}};
     EXPECT_EQ(SidebarOpenRoute::decide(target, poppedOut),
-              SidebarOpenRoute{SidebarOpenRoute::FocusWindow{
-                  SessionWindowKey{serverA, "work-1", QStringLiteral("sock"), "Title"}}});
+              (SidebarOpenRoute{SidebarOpenRoute::FocusWindow{
+                  SessionWindowKey{serverA, "work-1", QStringLiteral("sock"), "Title"}}}));
     // Another socket is another session.
     EXPECT_EQ(SidebarOpenRoute::decide(navTarget("other"), poppedOut),
               SidebarOpenRoute{SidebarOpenRoute::PushDetail{navTarget("other")}});
