@@ -21,8 +21,10 @@ PlaceholderView::PlaceholderView(const QString& title, const QString& detail, QW
     line->setForegroundRole(QPalette::PlaceholderText);
     auto* const layout = new QVBoxLayout(this);
     layout->addStretch();
-    layout->addWidget(heading, 0, Qt::AlignHCenter);
-    layout->addWidget(line, 0, Qt::AlignHCenter);
+    heading->setAlignment(Qt::AlignCenter);
+    line->setAlignment(Qt::AlignCenter);
+    layout->addWidget(heading);
+    layout->addWidget(line);
     layout->addStretch();
 }
 

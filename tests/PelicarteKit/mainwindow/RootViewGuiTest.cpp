@@ -126,7 +126,7 @@ TEST_F(RootViewGuiTest, ShowFindOpensFindInEveryMainWindow) {
     ASSERT_TRUE(b.root->findSheet());
     EXPECT_TRUE(a.root->doSomethingForMeSheet());
     EXPECT_TRUE(b.root->doSomethingForMeSheet());
-    testing::keepScreenshot(rootShot(a), "sheet-find");
+    testing::keepScreenshot(a.root->findSheet()->grab().toImage(), "sheet-find");
     QTest::keyClick(b.root->findSheet(), Qt::Key_Escape);
     QTRY_VERIFY(!b.root->findSheet());
     EXPECT_TRUE(a.root->findSheet());
