@@ -75,7 +75,8 @@ DetailContainerView::~DetailContainerView() = default;
 void DetailContainerView::buildHeader(QWidget* header) {
     auto* const back = new QToolButton(header);
     back->setObjectName(QStringLiteral("backButton"));
-    back->setIcon(IconCatalogue::icon(QStringLiteral("chevron.left"), palette().color(QPalette::ButtonText)));
+    back->setIcon(
+        IconCatalogue::icon(QStringLiteral("chevron.left"), palette().color(QPalette::ButtonText)));
     back->setText(tr("Back"));
     back->setAccessibleName(tr("Back"));
     back->setToolTip(tr("Back"));
@@ -159,7 +160,8 @@ QWidget* DetailContainerView::topView() const {
 
 void DetailContainerView::setPath(QList<SidebarSelection> path) {
     qsizetype kept = 0;
-    while (kept < m_views.size() && kept < path.size() && m_views.at(kept)->selection() == path.at(kept))
+    while (kept < m_views.size() && kept < path.size() &&
+           m_views.at(kept)->selection() == path.at(kept))
         ++kept;
     // The leaving view goes off screen first, so a pane gives up the window's focus before the
     // arriving one takes it.
@@ -280,9 +282,8 @@ void DetailContainerView::claimRemoteControl(const RemoteControlSelectIntent& in
         !m_model.claimRemoteControlOpen(intent.token))
         return;
     m_lastHandledRemoteControlToken = intent.token;
-    Q_EMIT m_bus.openSession(
-        SessionNavigationTarget{intent.serverId, intent.sessionName, intent.socketName,
-                                intent.title});
+    Q_EMIT m_bus.openSession(SessionNavigationTarget{intent.serverId, intent.sessionName,
+                                                     intent.socketName, intent.title});
 }
 
 // ---- The saved terminal and its launch restore ----
@@ -380,8 +381,7 @@ void DetailContainerView::finishRestoreAttempt(const RestorableTerminalSelection
         if (!m_focus.serverId.get() &&
             !m_model.sessionWindows().poppedOutSessions.get().contains(identity))
             push(SidebarSelection::session(SessionNavigationTarget{
-                selection.serverId, selection.sessionName, selection.socketName,
-                selection.title}));
+                selection.serverId, selection.sessionName, selection.socketName, selection.title}));
         break;
     }
     case AppModel::SessionAliveness::gone:

@@ -13,8 +13,8 @@ namespace pelicarte {
 LiveDebugBar::LiveDebugBar(AppModel& model, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("liveDebugBanner"));
     setAccessibleName(tr("Live debug session"));
-    auto* const text = new QLabel(tr("Support is connected to this app for a live debug session."),
-                                  this);
+    auto* const text =
+        new QLabel(tr("Support is connected to this app for a live debug session."), this);
     auto* const stop = new QPushButton(tr("Stop"), this);
     stop->setAccessibleName(tr("Stop live debug"));
     connect(stop, &QPushButton::clicked, this, [&model] { model.stopLiveDebug(); });

@@ -12,8 +12,10 @@
 namespace pelicarte::NewSessionTrigger {
 
 std::optional<QUuid> chooseServer(const AppModel& model, const WindowFocus& focus) {
-    NewSessionTarget::Candidates candidates{focus.serverId.get(), model.newSessionRecentServerId(),
-                                            model.newSessionDefaultServerId(), {}};
+    NewSessionTarget::Candidates candidates{focus.serverId.get(),
+                                            model.newSessionRecentServerId(),
+                                            model.newSessionDefaultServerId(),
+                                            {}};
     for (const Server& server : model.sessionDirectory().servers.get())
         candidates.configuredServerIds.append(server.id);
     return NewSessionTarget::resolveServer(candidates);

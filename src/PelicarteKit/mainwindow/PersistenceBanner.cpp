@@ -48,9 +48,8 @@ PersistenceBanner::PersistenceBanner(AppModel& model, QWidget* parent)
     row->setSpacing(8);
     row->addWidget(m_symbol, 0, Qt::AlignVCenter);
     row->addLayout(texts, 1);
-    m_model.storageNotices().lastSaveError.subscribe(this, [this](const auto&) {
-        scheduleRefresh();
-    });
+    m_model.storageNotices().lastSaveError.subscribe(this,
+                                                     [this](const auto&) { scheduleRefresh(); });
     refresh();
 }
 
@@ -82,8 +81,9 @@ void PersistenceBanner::refresh() {
     setPalette(colours);
     const int vertical = ephemeral ? 8 : 6;
     layout()->setContentsMargins(12, vertical, 12, vertical);
-    m_symbol->setPixmap(IconCatalogue::icon(persistenceSymbol, ephemeral ? QColor(Qt::white) : orange)
-                            .pixmap(16, 16));
+    m_symbol->setPixmap(
+        IconCatalogue::icon(persistenceSymbol, ephemeral ? QColor(Qt::white) : orange)
+            .pixmap(16, 16));
     m_title->setVisible(ephemeral);
     m_message->setText(ephemeral ? tr("Your servers, workspaces, and keys will be lost when you "
                                       "quit. Check Settings for details.")

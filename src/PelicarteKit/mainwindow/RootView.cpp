@@ -34,11 +34,10 @@ RootView::RootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus,
                                                  : DelayedActionScheduling::timers()),
       m_persistenceBanner(new PersistenceBanner(model, this)),
       m_splitter(new QSplitter(Qt::Horizontal, this)),
-      m_sidebar(new PlaceholderView(tr("Sidebar"),
-                                    tr("Servers, workspaces and session groups appear here."),
-                                    m_splitter)),
-      m_detail(new DetailContainerView(model, bus, focus, std::move(environment.detail),
-                                       m_splitter)) {
+      m_sidebar(new PlaceholderView(
+          tr("Sidebar"), tr("Servers, workspaces and session groups appear here."), m_splitter)),
+      m_detail(
+          new DetailContainerView(model, bus, focus, std::move(environment.detail), m_splitter)) {
     setObjectName(QStringLiteral("rootView"));
     m_sidebar->setObjectName(QStringLiteral("sidebar"));
     m_sidebar->setMinimumWidth(sidebarMinimumWidth);
@@ -78,8 +77,8 @@ void RootView::showEvent(QShowEvent* event) {
     adoptHandedOverSession();
 }
 
-void RootView::showSheet(QPointer<QDialog>& sheet, const QString& objectName,
-                         const QString& title, const QString& detail) {
+void RootView::showSheet(QPointer<QDialog>& sheet, const QString& objectName, const QString& title,
+                         const QString& detail) {
     if (sheet)
         return;
     sheet = new SheetPlaceholder(objectName, title, detail, this);
@@ -119,9 +118,8 @@ void RootView::adoptHandedOverSession() {
     if (!target)
         return;
     pending.set(std::nullopt);
-    m_scheduling.schedule(rootAdoptionWait, this, [this, target = *target] {
-        Q_EMIT m_bus.adoptSession(target);
-    });
+    m_scheduling.schedule(rootAdoptionWait, this,
+                          [this, target = *target] { Q_EMIT m_bus.adoptSession(target); });
 }
 
 } // namespace pelicarte

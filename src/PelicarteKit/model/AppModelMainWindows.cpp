@@ -23,9 +23,9 @@ bool AppModel::claimRemoteControlOpen(qint64 token) {
     return true;
 }
 
-QList<Workspace> AppModel::workspacesContainingSession(
-    const QString& sessionName, const QUuid& serverId,
-    const std::optional<QString>& socketName) const {
+QList<Workspace>
+AppModel::workspacesContainingSession(const QString& sessionName, const QUuid& serverId,
+                                      const std::optional<QString>& socketName) const {
     const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
     QList<Workspace> holding;
     for (const Workspace& workspace : m_workspaceList->workspaces.get()) {

@@ -6,8 +6,8 @@ SidebarOpenRoute SidebarOpenRoute::decide(const SessionNavigationTarget& target,
                                           const QSet<SessionIdentity>& poppedOutSessions) {
     const SessionIdentity identity{target.serverId, target.sessionName, target.socketName};
     if (poppedOutSessions.contains(identity))
-        return {FocusWindow{SessionWindowKey{target.serverId, target.sessionName,
-                                             target.socketName, target.title}}};
+        return {FocusWindow{SessionWindowKey{target.serverId, target.sessionName, target.socketName,
+                                             target.title}}};
     return {PushDetail{target}};
 }
 

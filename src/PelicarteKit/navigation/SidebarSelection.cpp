@@ -67,10 +67,17 @@ size_t qHash(const SidebarSelection& selection, size_t seed) {
 }
 
 QString pseudoWorkspaceKindName(PseudoWorkspaceKind kind) {
-    static const std::array<const char*, 11> names{
-        "attentionNeeded", "rateLimited",           "waitingForYou", "inProgress",
-        "starred",         "recentlyUsed",          "brokenConnections",
-        "detachedConversations", "tags",            "otherTerminals", "deputies"};
+    static const std::array<const char*, 11> names{"attentionNeeded",
+                                                   "rateLimited",
+                                                   "waitingForYou",
+                                                   "inProgress",
+                                                   "starred",
+                                                   "recentlyUsed",
+                                                   "brokenConnections",
+                                                   "detachedConversations",
+                                                   "tags",
+                                                   "otherTerminals",
+                                                   "deputies"};
     return QLatin1String(names.at(size_t(kind)));
 }
 

@@ -62,7 +62,8 @@ public:
     bool operator==(const SidebarSelection&) const = default;
 
 private:
-    using Payload = std::variant<std::monostate, QUuid, PseudoWorkspaceKind, SessionNavigationTarget>;
+    using Payload =
+        std::variant<std::monostate, QUuid, PseudoWorkspaceKind, SessionNavigationTarget>;
 
     SidebarSelection(Case kind, Payload payload) : m_case(kind), m_payload(std::move(payload)) {}
 

@@ -25,10 +25,10 @@ std::optional<SidebarSelection> selection(const QVariantMap& userInfo) {
 QVariantMap session(const QUuid& serverId, const QString& sessionName,
                     const std::optional<QString>& socketName,
                     const std::optional<QUuid>& workspaceId) {
-    QVariantMap info{{serverIdKey, QVariant::fromValue(serverId)},
-                     {sessionNameKey, sessionName},
-                     {socketNameKey, socketName ? QVariant(*socketName)
-                                                : QVariant::fromValue(nullptr)}};
+    QVariantMap info{
+        {serverIdKey, QVariant::fromValue(serverId)},
+        {sessionNameKey, sessionName},
+        {socketNameKey, socketName ? QVariant(*socketName) : QVariant::fromValue(nullptr)}};
     if (workspaceId)
         info.insert(workspaceIdKey, QVariant::fromValue(*workspaceId));
     return info;

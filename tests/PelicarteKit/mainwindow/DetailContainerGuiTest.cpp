@@ -14,8 +14,8 @@
 namespace pelicarte {
 namespace {
 
-using testing::FrameWindow;
 using std::chrono::milliseconds;
+using testing::FrameWindow;
 
 class DetailContainerGuiTest : public ::testing::Test {
 protected:
@@ -139,8 +139,8 @@ TEST_F(DetailContainerGuiTest, OneRemoteControlIntentOpensOnce) {
     rig.clock.advance(milliseconds(400));
     EXPECT_EQ(openedA.count(), 0);
     EXPECT_EQ(openedB.count(), 1);
-    EXPECT_EQ(b.path(), QList{SidebarSelection::session({server.id, "work-1", std::nullopt,
-                                                         "Shown"})});
+    EXPECT_EQ(b.path(),
+              QList{SidebarSelection::session({server.id, "work-1", std::nullopt, "Shown"})});
 
     // A later request is claimed again, by exactly one window.
     rig.model.requestRemoteControlSelect(server.id, "work-2", std::nullopt, std::nullopt);

@@ -25,9 +25,7 @@ protected:
         box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
         rig.model.sessionDirectory().servers.set({box});
     }
-    void TearDown() override {
-        server->runAsKeyUser("tmux kill-server 2>/dev/null; true");
-    }
+    void TearDown() override { server->runAsKeyUser("tmux kill-server 2>/dev/null; true"); }
 
     static void prepare(testing::AppModelFixture& fixture) {
         fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("box-key"));
@@ -61,8 +59,8 @@ TEST_F(MainFrameRestoreGuiTest, TheSavedTerminalReopensAfterRelaunch) {
     FrameWindow& next = relaunch();
     QSignalSpy finished(&next.detail(), &DetailContainerView::restoreAttemptFinished);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
-    EXPECT_EQ(next.path(), QList{SidebarSelection::session({box.id, "keep", std::nullopt,
-                                                            std::nullopt})});
+    EXPECT_EQ(next.path(),
+              QList{SidebarSelection::session({box.id, "keep", std::nullopt, std::nullopt})});
     EXPECT_EQ(next.focus->sessionName(), "keep");
     EXPECT_FALSE(next.detail().restoreAwaitingRetry());
 }

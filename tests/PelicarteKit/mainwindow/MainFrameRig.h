@@ -61,9 +61,8 @@ public:
 
     Server addServer(const QString& name) {
         const Server server = namedServer(name);
-        model.sessionDirectory().servers.modify([&](QList<Server>& servers) {
-            servers.append(server);
-        });
+        model.sessionDirectory().servers.modify(
+            [&](QList<Server>& servers) { servers.append(server); });
         return server;
     }
 

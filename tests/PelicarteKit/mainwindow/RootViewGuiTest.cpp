@@ -1,12 +1,12 @@
 #include "MainFrameRig.h"
 
+#include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/mainwindow/NewSessionTrigger.h"
 #include "PelicarteKit/mainwindow/PersistenceBanner.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StorageNotices.h"
-#include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 
 #include "support/AccessibilityAudit.h"
@@ -21,8 +21,8 @@
 namespace pelicarte {
 namespace {
 
-using testing::FrameWindow;
 using std::chrono::milliseconds;
+using testing::FrameWindow;
 
 class RootViewGuiTest : public ::testing::Test {
 protected:
@@ -65,8 +65,8 @@ TEST_F(RootViewGuiTest, KeyboardReachesEveryControl) {
     QTest::keyClick(a.root->findSheet(), Qt::Key_Escape);
     QTRY_VERIFY(!a.root->findSheet());
 
-    Q_EMIT a.bus->openSession({rig.model.sessionDirectory().servers()[0].id, "work-1",
-                               std::nullopt, std::nullopt});
+    Q_EMIT a.bus->openSession(
+        {rig.model.sessionDirectory().servers()[0].id, "work-1", std::nullopt, std::nullopt});
     const auto audit = testing::auditAccessibility(*a.window);
     EXPECT_TRUE(audit.passed()) << audit.report();
     QStringList visited;

@@ -15,7 +15,8 @@ TEST(WorkspaceDeletionConfirmationTest, CountSentenceThenDeletionSentence) {
         {"Work", 5, "5 sessions are filed here. Deleting \"Work\"" + tail},
         {"Work", -2, "-2 sessions are filed here. Deleting \"Work\"" + tail},
         {"", 2, "2 sessions are filed here. Deleting \"\"" + tail},
-        {"The \"big\" %1 one", 1, "One session is filed here. Deleting \"The \"big\" %1 one\"" + tail},
+        {"The \"big\" %1 one", 1,
+         "One session is filed here. Deleting \"The \"big\" %1 one\"" + tail},
     };
     for (const auto& [name, count, message] : rows)
         EXPECT_EQ(workspaceDeletionConfirmationMessage(name, count), message) << name.toStdString();

@@ -60,8 +60,8 @@ TEST(AppModelMainWindowsTest, WorkspacesContainingSessionInTheirOrder) {
               (QList<QUuid>{first.id, second.id}));
     EXPECT_EQ(ids(model.workspacesContainingSession("work-1", server, QStringLiteral("sock"))),
               QList<QUuid>{other.id});
-    EXPECT_TRUE(model.workspacesContainingSession("work-1", QUuid::createUuid(), std::nullopt)
-                    .isEmpty());
+    EXPECT_TRUE(
+        model.workspacesContainingSession("work-1", QUuid::createUuid(), std::nullopt).isEmpty());
 }
 
 } // namespace

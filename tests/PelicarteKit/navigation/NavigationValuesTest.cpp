@@ -117,12 +117,12 @@ TEST(SessionNavigationTargetTest, StrictReading) {
                   navJson(R"({"serverId":"1a2b3c4d-0000-4000-8000-000000000001",
                               "sessionName":"work-1","socketName":null,"title":null,"x":1})")),
               navTarget());
-    for (const char* refused : {R"({"serverId":"1a2b3c4d-0000-4000-8000-000000000001"})",
-                                R"({"serverId":"not-a-uuid","sessionName":"w"})",
-                                R"({"sessionName":"w"})",
-                                R"({"serverId":"1a2b3c4d-0000-4000-8000-000000000001",
+    for (const char* refused :
+         {R"({"serverId":"1a2b3c4d-0000-4000-8000-000000000001"})",
+          R"({"serverId":"not-a-uuid","sessionName":"w"})", R"({"sessionName":"w"})",
+          R"({"serverId":"1a2b3c4d-0000-4000-8000-000000000001",
                                     "sessionName":7})",
-                                R"({"serverId":"1a2b3c4d-0000-4000-8000-000000000001",
+          R"({"serverId":"1a2b3c4d-0000-4000-8000-000000000001",
                                     "sessionName":"w","title":3})"})
         EXPECT_THROW(SessionNavigationTarget::fromJson(navJson(refused)), json::DecodeError)
             << refused;
