@@ -11,6 +11,7 @@
 
 #include "support/AccessibilityAudit.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -91,6 +92,22 @@ TEST_F(RootViewGuiTest, SaveErrorBannerShowsTheMessageUntilCleared) {
     testing::keepScreenshot(rootShot(a), "banner-save-error");
     rig.model.storageNotices().lastSaveError.set(std::nullopt);
     QTRY_VERIFY(!a.root->persistenceBanner().isVisible());
+}
+
+// While support is connected the live-debug bar shows above everything and stops the session.
+TEST_F(RootViewGuiTest, LiveDebugBarWhileSupportIsConnected) {
+    rig.addServer("Box");
+    FrameWindow& a = rig.open();
+    auto* const bar = a.root->findChild<QWidget*>("liveDebugBanner");
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(bar->isVisible());
+    rig.fixture.liveDebug->isActive.set(true);
+    QTRY_VERIFY(bar->isVisible());
+    testing::keepScreenshot(rootShot(a), "banner-live-debug");
+    bar->findChild<QAbstractButton*>()->click();
+    EXPECT_EQ(rig.fixture.liveDebug->stops, 1);
+    rig.fixture.liveDebug->isActive.set(false);
+    QTRY_VERIFY(!bar->isVisible());
 }
 
 // With ephemeral storage only the red banner shows, whatever failed to save.
