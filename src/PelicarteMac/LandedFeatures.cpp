@@ -2,9 +2,13 @@
 
 #include "PelicarteMac/MacUpdater.h"
 
+#include "PelicarteKit/mainwindow/NewSessionTrigger.h"
+#include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/onboarding/MacSplashController.h"
-#include "PelicarteKit/onboarding/WelcomeTourPresenter.h"
+#include "PelicarteKit/shell/RestorableTerminalSelection.h"
+#include "PelicarteKit/shell/WindowSceneStorage.h"
 
 namespace pelicarte {
 
@@ -14,10 +18,16 @@ ShellFeatures landedFeatures() {
     features.presentSplashIfNeeded = [](const QString& currentVersion) {
         MacSplashController::shared().presentIfNeeded(currentVersion);
     };
-    features.makeRootView = [](AppModel& model, WindowEventBus&, WindowFocus&, QWidget* parent) {
-        auto* const content = new QWidget(parent);
-        new WelcomeTourPresenter(model, MacSplashController::shared(), *content);
-        return content;
+    features.startNewSession = [](AppModel& model, WindowEventBus& bus, WindowFocus& focus) {
+        NewSessionTrigger::run(model, bus, focus);
+    };
+    features.makeRootView = [](AppModel& model, WindowEventBus& bus, WindowFocus& focus,
+                               QWidget* parent) {
+        RootView::Environment environment;
+        environment.detail.savedSelection = SceneTextSlot::inStorage(
+            std::make_shared<WindowSceneStorage>(DefaultsStore::standard()),
+            RestorableTerminalSelection::sceneStorageKey);
+        return new RootView(model, bus, focus, std::move(environment), parent);
     };
     features.runDispatch = [](AppModel& model, QString request) {
         return model.runDispatch(std::move(request));

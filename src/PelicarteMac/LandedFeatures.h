@@ -5,8 +5,7 @@
 namespace pelicarte {
 
 // The shell's features as far as they have landed: the updater, the launch decision of the
-// splash, the model's Dispatch, and, until the main window's frame exists, stand-in content that
-// presents the welcome tour.
+// splash, the main window's frame, its New Session command and the model's Dispatch.
 ShellFeatures landedFeatures();
 
 } // namespace pelicarte

@@ -47,7 +47,7 @@ MainWindow::MainWindow(AppModel& model, MacAppDelegate& delegate, const ShellFea
     new ImportQuestion(transfer, *this);
     FocusedValues::of(this).publish<NewSessionActionKey>(
         NewSessionAction{[this, startNewSession = features.startNewSession] {
-            startNewSession(m_model, *m_focus);
+            startNewSession(m_model, *m_bus, *m_focus);
         }},
         content);
 

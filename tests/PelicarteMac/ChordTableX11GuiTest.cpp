@@ -48,7 +48,9 @@ protected:
 
     void SetUp() override {
         ShellFeatures features;
-        features.startNewSession = [this](AppModel&, WindowFocus&) { ++newSessions; };
+        features.startNewSession = [this](AppModel&, WindowEventBus&, WindowFocus&) {
+            ++newSessions;
+        };
         features.makeRootView = [this](AppModel&, WindowEventBus&, WindowFocus&, QWidget* parent) {
             auto* const content = new QWidget(parent);
             auto* const layout = new QVBoxLayout(content);

@@ -61,6 +61,8 @@ const QHash<QString, QString>& materialNames() {
         {QStringLiteral("mic.slash"), QStringLiteral("mic_off")},
         {QStringLiteral("pause.circle.fill"), QStringLiteral("pause_circle_filled")},
         {QStringLiteral("paperplane.fill"), QStringLiteral("send")},
+        {QStringLiteral("person.crop.circle.badge.exclamationmark"),
+         QStringLiteral("notification_important")},
         {QStringLiteral("person.crop.circle.fill"), QStringLiteral("account_circle")},
         {QStringLiteral("person.fill"), QStringLiteral("person")},
         {QStringLiteral("play.circle"), QStringLiteral("play_circle_outline")},

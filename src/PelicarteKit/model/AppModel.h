@@ -72,6 +72,7 @@ struct AccountState;
 struct IdentityProfile;
 struct ConnectionLoops;
 struct Curation;
+struct RemoteControlRequests;
 struct DetachedSessions;
 struct DispatchCandidate;
 struct DispatchHistoryEntry;
@@ -151,6 +152,8 @@ public:
     const SessionCreation& sessionCreation() const { return *m_sessionCreation; }
     TokenAccounts& tokenAccounts() { return *m_tokenAccounts; }
     const TokenAccounts& tokenAccounts() const { return *m_tokenAccounts; }
+    RemoteControlRequests& remoteControl() { return *m_remoteControl; }
+    const RemoteControlRequests& remoteControl() const { return *m_remoteControl; }
 
     // Two preferences read and written straight in the standard defaults, never cached.
     static constexpr const char* welcomeTourSeenKey = "pelicarte.welcomeTourSeen";
@@ -679,6 +682,18 @@ public:
                                                    std::optional<QString> socketName,
                                                    AppModelTaskScope scope = {});
 
+    // ---- Main windows: remote-control requests and the workspaces that hold a session ----
+
+    // Publishes a remote-control request to show the session, its token one above the last.
+    void requestRemoteControlSelect(const QUuid& serverId, const QString& sessionName,
+                                    const std::optional<QString>& socketName,
+                                    const std::optional<QString>& title);
+    // True, and recorded, only for a token greater than every token claimed before.
+    bool claimRemoteControlOpen(qint64 token);
+    // The workspaces filing that session (socket names compared canonically), in their order.
+    QList<Workspace> workspacesContainingSession(const QString& sessionName, const QUuid& serverId,
+                                                 const std::optional<QString>& socketName) const;
+
     // Removes the session (canonical socket) from every workspace and its recent entries (socket
     // as given); its star stays until a listing lacks it.
     void forgetSessionEverywhere(const QUuid& serverId, const QString& sessionName,
@@ -868,6 +883,7 @@ private:
     const std::unique_ptr<Preferences> m_preferences;
     const std::unique_ptr<SessionCreation> m_sessionCreation;
     const std::unique_ptr<TokenAccounts> m_tokenAccounts;
+    const std::unique_ptr<RemoteControlRequests> m_remoteControl;
 
     bool signedInWithUsableKey() const;
     // The Boolean preferences of the standard defaults read first, in their reading order.

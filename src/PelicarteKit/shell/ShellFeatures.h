@@ -61,8 +61,10 @@ struct ShellFeatures {
     std::function<void()> startUpdater = [] {};
     std::function<void(const QString& currentVersion)> presentSplashIfNeeded = [](const QString&) {
     };
-    // The main window's new-session flow: resolves the server and starts a session there.
-    std::function<void(AppModel&, WindowFocus&)> startNewSession = [](AppModel&, WindowFocus&) {};
+    // The main window's new-session flow: resolves the server, starts a session there and opens it
+    // through the window's bus.
+    std::function<void(AppModel&, WindowEventBus&, WindowFocus&)> startNewSession =
+        [](AppModel&, WindowEventBus&, WindowFocus&) {};
     // An empty view until the main window's frame exists.
     RootViewFactory makeRootView = [](AppModel&, WindowEventBus&, WindowFocus&, QWidget* parent) {
         return new QWidget(parent);

@@ -1,0 +1,74 @@
+#include "PelicarteKit/mainwindow/DetailRouteView.h"
+
+#include "PelicarteKit/mainwindow/PlaceholderView.h"
+#include "PelicarteKit/mainwindow/SessionPanePlaceholder.h"
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
+
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace pelicarte {
+
+DetailRouteView::DetailRouteView(const SidebarSelection& selection, AppModel& model,
+                                 WindowEventBus&, WindowFocus& focus, QWidget* parent)
+    : QWidget(parent), m_selection(selection) {
+    setObjectName(QStringLiteral("route"));
+    auto* const layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(makeContent(model, focus));
+}
+
+void DetailRouteView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        DiagnosticLog::shared().record(DiagnosticLog::Level::info, QStringLiteral("nav"),
+                                       QStringLiteral("route ") + m_selection.diagnosticLabel());
+}
+
+QWidget* DetailRouteView::sessionList(const AppModel& model, const QUuid& serverId,
+                                      QWidget* parent) {
+    QString name = serverId.toString(QUuid::WithoutBraces);
+    for (const Server& server : model.sessionDirectory().servers.get())
+        if (server.id == serverId)
+            name = server.displayName;
+    auto* const view = new PlaceholderView(tr("Sessions on %1").arg(name),
+                                           tr("This server's sessions are listed here."), parent);
+    view->setObjectName(QStringLiteral("sessionList"));
+    return view;
+}
+
+QWidget* DetailRouteView::makeContent(AppModel& model, WindowFocus& focus) {
+    using Case = SidebarSelection::Case;
+    switch (m_selection.kind()) {
+    case Case::session:
+        return new SessionPanePlaceholder(*m_selection.target(), focus, this);
+    case Case::server:
+        return sessionList(model, *m_selection.id(), this);
+    case Case::workspace:
+        return new PlaceholderView(tr("Workspace"), tr("This workspace's terminals appear here."),
+                                   this);
+    case Case::workspaceOverview:
+        return new PlaceholderView(tr("Workspace overview"),
+                                   tr("Cards of this workspace's sessions appear here."), this);
+    case Case::groupOverview:
+        return new PlaceholderView(tr("Group overview"),
+                                   tr("Cards of this group's sessions appear here."), this);
+    case Case::settings:
+        return new PlaceholderView(tr("Settings"), tr("The settings appear here."), this);
+    case Case::allWorkspaces:
+        return new PlaceholderView(tr("All workspaces"),
+                                   tr("An overview of every workspace appears here."), this);
+    case Case::performance:
+        return new PlaceholderView(tr("Performance"), tr("The performance chart appears here."),
+                                   this);
+    case Case::waitingForYouSummary:
+        return new PlaceholderView(tr("Waiting for you"),
+                                   tr("Every session that waits on you appears here."), this);
+    }
+    return new QWidget(this);
+}
+
+} // namespace pelicarte

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "PelicarteKit/mainwindow/DetailContainerView.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QDialog;
+class QSplitter;
+
+namespace pelicarte {
+
+class MacSplashController;
+class PersistenceBanner;
+class WelcomeTourPresenter;
+
+// The content of a main window: the live-debug bar, the persistence banner and the split view of
+// sidebar and detail column, sharing the window's bus and focus. It presents the window's sheets
+// (Find, Do Something For Me, the welcome tour, the approval of a change support proposed) and
+// opens the first three when the application asks every main window to; it shows the tour by
+// itself on first use and adopts a session a session window handed over.
+class RootView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int sidebarMinimumWidth = 240;
+
+    struct Environment {
+        DetailContainerView::Environment detail;
+        MacSplashController* splash = nullptr; // the shared splash when none
+    };
+
+    RootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus, Environment environment,
+             QWidget* parent = nullptr);
+    ~RootView() override;
+
+    DetailContainerView& detail() const { return *m_detail; }
+    QWidget* sidebar() const { return m_sidebar; }
+    QSplitter* splitter() const { return m_splitter; }
+    PersistenceBanner& persistenceBanner() const { return *m_persistenceBanner; }
+    WelcomeTourPresenter& tour() const { return *m_tour; }
+    // The sheets now showing, if any.
+    QDialog* findSheet() const { return m_findSheet; }
+    QDialog* doSomethingForMeSheet() const { return m_doSomethingForMeSheet; }
+    QDialog* approvalSheet() const { return m_approvalSheet; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void showSheet(QPointer<QDialog>& sheet, const QString& objectName, const QString& title,
+                   const QString& detail);
+    void followPendingMutation(bool pending);
+    void adoptHandedOverSession();
+
+    AppModel& m_model;
+    WindowEventBus& m_bus;
+    DelayedActionScheduling& m_scheduling;
+    PersistenceBanner* m_persistenceBanner;
+    QSplitter* m_splitter;
+    QWidget* m_sidebar;
+    DetailContainerView* m_detail;
+    WelcomeTourPresenter* m_tour;
+    QPointer<QDialog> m_findSheet;
+    QPointer<QDialog> m_doSomethingForMeSheet;
+    QPointer<QDialog> m_approvalSheet;
+    bool m_didConsumeAdoptedSession = false;
+};
+
+} // namespace pelicarte

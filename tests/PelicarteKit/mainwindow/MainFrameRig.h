@@ -1,0 +1,85 @@
+#pragma once
+
+#include "PelicarteKit/mainwindow/RootView.h"
+#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/onboarding/MacSplashController.h"
+#include "PelicarteKit/onboarding/ManualDelayedActions.h"
+#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/shell/WindowFocus.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <vector>
+
+namespace pelicarte::testing {
+
+// One main window as the application builds it: a window owning its bus and focus, with the root
+// view as its content.
+struct FrameWindow {
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    WindowEventBus* bus = new WindowEventBus(window.get());
+    WindowFocus* focus = new WindowFocus(window.get());
+    RootView* root = nullptr;
+
+    DetailContainerView& detail() const { return root->detail(); }
+    const QList<SidebarSelection>& path() const { return root->detail().detailPath(); }
+};
+
+// Main windows over one in-memory model, on a clock the test moves, with the tour seen (so it
+// opens no sheet by itself) and no splash.
+class MainFrameRig {
+public:
+    // prepare sets the model's dependencies before the model is made.
+    explicit MainFrameRig(const std::function<void(AppModelFixture&)>& prepare = {})
+        : model(makeModel(prepare)) {
+        model.markWelcomeTourSeen();
+    }
+
+    FrameWindow& open(SceneTextSlot slot = SceneTextSlot::inMemory()) {
+        auto& made = windows.emplace_back(std::make_unique<FrameWindow>());
+        RootView::Environment environment;
+        environment.detail.savedSelection = std::move(slot);
+        environment.detail.scheduling = &clock;
+        environment.detail.now = [this] { return now; };
+        environment.splash = &splash;
+        made->root = new RootView(model, *made->bus, *made->focus, std::move(environment),
+                                  made->window.get());
+        made->window->setWindowTitle(QStringLiteral("Pelicarte %1").arg(windows.size()));
+        made->window->resize(1280, 800);
+        auto* const layout = new QVBoxLayout(made->window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(made->root);
+        made->window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(made->window.get()));
+        return *made;
+    }
+
+    Server addServer(const QString& name) {
+        const Server server = namedServer(name);
+        model.sessionDirectory().servers.modify(
+            [&](QList<Server>& servers) { servers.append(server); });
+        return server;
+    }
+
+    QTemporaryDir folder;
+    AppModelFixture fixture;
+    AppModel& model;
+    MacSplashController splash{DefaultsStore::inFile(folder.filePath("splash.ini"))};
+    ManualDelayedActions clock;
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    std::vector<std::unique_ptr<FrameWindow>> windows;
+
+private:
+    AppModel& makeModel(const std::function<void(AppModelFixture&)>& prepare) {
+        if (prepare)
+            prepare(fixture);
+        return fixture.make();
+    }
+};
+
+} // namespace pelicarte::testing

@@ -1,0 +1,211 @@
+#include "MainFrameRig.h"
+
+#include "PelicarteKit/events/AppEventBus.h"
+#include "PelicarteKit/mainwindow/NewSessionTrigger.h"
+#include "PelicarteKit/mainwindow/PersistenceBanner.h"
+#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/model/StorageNotices.h"
+#include "PelicarteKit/onboarding/OnboardingScreenshots.h"
+
+#include "support/AccessibilityAudit.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QSplitter>
+
+#include <gtest/gtest.h>
+
+namespace pelicarte {
+namespace {
+
+using std::chrono::milliseconds;
+using testing::FrameWindow;
+
+class RootViewGuiTest : public ::testing::Test {
+protected:
+    static QImage rootShot(const FrameWindow& window) {
+        QApplication::processEvents();
+        return window.window->grab().toImage();
+    }
+
+    testing::MainFrameRig rig;
+};
+
+// The frame with its placeholders: the sidebar at least 240 wide beside the detail column, whose
+// root is the first server's list.
+TEST_F(RootViewGuiTest, FrameShowsSidebarAndDetail) {
+    rig.addServer("Box");
+    FrameWindow& a = rig.open();
+    EXPECT_GE(a.root->sidebar()->width(), RootView::sidebarMinimumWidth);
+    EXPECT_EQ(a.root->sidebar()->minimumWidth(), RootView::sidebarMinimumWidth);
+    EXPECT_EQ(a.detail().topView()->objectName(), "sessionList");
+    EXPECT_FALSE(a.root->persistenceBanner().isVisible());
+    testing::keepScreenshot(rootShot(a), "main-frame");
+}
+
+TEST_F(RootViewGuiTest, EmptyStateWithoutServersThenTheFirstServersList) {
+    FrameWindow& a = rig.open();
+    EXPECT_EQ(a.detail().topView()->objectName(), "emptyState");
+    testing::keepScreenshot(rootShot(a), "main-frame-empty");
+    rig.addServer("Box");
+    QTRY_COMPARE(a.detail().topView()->objectName(), "sessionList");
+    EXPECT_TRUE(a.detail().topView()->isVisible());
+}
+
+// Tab goes round the sidebar, the back button (once there is somewhere to go back to), the
+// detail and the toolbar; the audit finds every control named and reached.
+TEST_F(RootViewGuiTest, KeyboardReachesEveryControl) {
+    rig.addServer("Box");
+    FrameWindow& a = rig.open();
+    Q_EMIT AppEventBus::shared().showFind();
+    ASSERT_TRUE(a.root->findSheet());
+    QTest::keyClick(a.root->findSheet(), Qt::Key_Escape);
+    QTRY_VERIFY(!a.root->findSheet());
+
+    Q_EMIT a.bus->openSession(
+        {rig.model.sessionDirectory().servers()[0].id, "work-1", std::nullopt, std::nullopt});
+    const auto audit = testing::auditAccessibility(*a.window);
+    EXPECT_TRUE(audit.passed()) << audit.report();
+    QStringList visited;
+    for (QWidget* control : audit.tabOrder)
+        visited.append(control->objectName());
+    EXPECT_TRUE(visited.contains("sidebar")) << visited.join(",").toStdString();
+    EXPECT_TRUE(visited.contains("backButton")) << visited.join(",").toStdString();
+    EXPECT_TRUE(visited.contains("sessionPane")) << visited.join(",").toStdString();
+}
+
+TEST_F(RootViewGuiTest, SaveErrorBannerShowsTheMessageUntilCleared) {
+    rig.addServer("Box");
+    FrameWindow& a = rig.open();
+    rig.model.storageNotices().lastSaveError.set(
+        QStringLiteral("Couldn't save your workspaces: the disk is full."));
+    QTRY_VERIFY(a.root->persistenceBanner().isVisible());
+    EXPECT_EQ(a.root->persistenceBanner().shown(), PersistenceBanner::Shown::saveError);
+    const auto labels = a.root->persistenceBanner().findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.cbegin(), labels.cend(), [](const QLabel* label) {
+        return label->isVisible() && label->text().contains("the disk is full");
+    }));
+    testing::keepScreenshot(rootShot(a), "banner-save-error");
+    rig.model.storageNotices().lastSaveError.set(std::nullopt);
+    QTRY_VERIFY(!a.root->persistenceBanner().isVisible());
+}
+
+// While support is connected the live-debug bar shows above everything and stops the session.
+TEST_F(RootViewGuiTest, LiveDebugBarWhileSupportIsConnected) {
+    rig.addServer("Box");
+    FrameWindow& a = rig.open();
+    auto* const bar = a.root->findChild<QWidget*>("liveDebugBanner");
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(bar->isVisible());
+    rig.fixture.liveDebug->isActive.set(true);
+    QTRY_VERIFY(bar->isVisible());
+    testing::keepScreenshot(rootShot(a), "banner-live-debug");
+    bar->findChild<QAbstractButton*>()->click();
+    EXPECT_EQ(rig.fixture.liveDebug->stops, 1);
+    rig.fixture.liveDebug->isActive.set(false);
+    QTRY_VERIFY(!bar->isVisible());
+}
+
+// With ephemeral storage only the red banner shows, whatever failed to save.
+TEST_F(RootViewGuiTest, EphemeralStorageShowsOnlyTheRedBanner) {
+    rig.fixture.dependencies.storageIsEphemeral = true;
+    AppModel& ephemeral = rig.fixture.make();
+    FrameWindow window;
+    window.root = new RootView(ephemeral, *window.bus, *window.focus,
+                               RootView::Environment{{}, &rig.splash}, window.window.get());
+    window.window->resize(1280, 800);
+    window.root->resize(1280, 800);
+    window.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.window.get()));
+    ephemeral.storageNotices().lastSaveError.set(QStringLiteral("Couldn't save."));
+    QApplication::processEvents();
+    EXPECT_EQ(window.root->persistenceBanner().shown(), PersistenceBanner::Shown::ephemeral);
+    const QImage shot = rootShot(window);
+    testing::keepScreenshot(shot, "banner-ephemeral");
+    const QPoint inBanner = window.root->persistenceBanner().geometry().topLeft() + QPoint(4, 4);
+    EXPECT_TRUE(testing::closeColour(shot.pixelColor(inBanner), Qt::red, 8));
+    const auto labels = window.root->persistenceBanner().findChildren<QLabel*>();
+    EXPECT_FALSE(std::any_of(labels.cbegin(), labels.cend(), [](const QLabel* label) {
+        return label->isVisible() && label->text() == "Couldn't save.";
+    }));
+}
+
+TEST_F(RootViewGuiTest, ShowFindOpensFindInEveryMainWindow) {
+    FrameWindow& a = rig.open();
+    FrameWindow& b = rig.open();
+    Q_EMIT AppEventBus::shared().showFind();
+    Q_EMIT AppEventBus::shared().showDoSomethingForMe();
+    ASSERT_TRUE(a.root->findSheet());
+    ASSERT_TRUE(b.root->findSheet());
+    EXPECT_TRUE(a.root->doSomethingForMeSheet());
+    EXPECT_TRUE(b.root->doSomethingForMeSheet());
+    testing::keepScreenshot(a.root->findSheet()->grab().toImage(), "sheet-find");
+    QTest::keyClick(b.root->findSheet(), Qt::Key_Escape);
+    QTRY_VERIFY(!b.root->findSheet());
+    EXPECT_TRUE(a.root->findSheet());
+}
+
+// Closing the approval sheet while the change waits declines it; a change the model settled
+// closes the sheet with no decline.
+TEST_F(RootViewGuiTest, ClosingTheApprovalSheetDeclinesAPendingChange) {
+    FrameWindow& a = rig.open();
+    auto& pending = rig.model.connectionLoops().pendingLiveDebugMutation;
+    pending.set(PendingLiveDebugMutation{"m1", "s1", {}});
+    QTRY_VERIFY(a.root->approvalSheet() && a.root->approvalSheet()->isVisible());
+    QTest::keyClick(a.root->approvalSheet(), Qt::Key_Escape);
+    QTRY_VERIFY(!pending.get());
+    EXPECT_EQ(rig.fixture.liveDebug->outcomes.size(), 1);
+
+    pending.set(PendingLiveDebugMutation{"m2", "s1", {}});
+    QTRY_VERIFY(a.root->approvalSheet() && a.root->approvalSheet()->isVisible());
+    pending.set(std::nullopt);
+    QTRY_VERIFY(!a.root->approvalSheet());
+    EXPECT_EQ(rig.fixture.liveDebug->outcomes.size(), 1);
+}
+
+// A session a session window left for a main window is adopted once, 0.15 s after the first
+// window shows; a later window finds nothing.
+TEST_F(RootViewGuiTest, AdoptsAHandedOverSessionOnce) {
+    const Server box = rig.addServer("Box");
+    const SessionNavigationTarget handed{box.id, "work-1", std::nullopt, "Handed"};
+    rig.model.sessionWindows().pendingSidebarSession.set(handed);
+    FrameWindow& a = rig.open();
+    EXPECT_EQ(rig.model.sessionWindows().pendingSidebarSession.get(), std::nullopt);
+    rig.clock.advance(milliseconds(149));
+    EXPECT_TRUE(a.path().isEmpty());
+    rig.clock.advance(milliseconds(1));
+    EXPECT_EQ(a.path(), QList{SidebarSelection::session(handed)});
+    FrameWindow& b = rig.open();
+    rig.clock.advance(milliseconds(500));
+    EXPECT_TRUE(b.path().isEmpty());
+}
+
+// New Session goes to the window's server while configured, else the recent one, the default,
+// the first; without servers nowhere.
+TEST_F(RootViewGuiTest, NewSessionChoosesTheServer) {
+    FrameWindow& a = rig.open();
+    EXPECT_EQ(NewSessionTrigger::chooseServer(rig.model, *a.focus), std::nullopt);
+    const Server first = rig.addServer("First");
+    Server marked = testing::namedServer("Marked");
+    marked.isDefault = true;
+    rig.model.sessionDirectory().servers.modify([&](QList<Server>& s) { s.append(marked); });
+    const Server recent = rig.addServer("Recent");
+    const Server shown = rig.addServer("Shown");
+    EXPECT_EQ(NewSessionTrigger::chooseServer(rig.model, *a.focus), marked.id);
+    rig.model.favorites().recentlyUsedSessions.set(
+        {{recent.id, "r", std::nullopt, rig.model.runStartedAt().addSecs(5)}});
+    EXPECT_EQ(NewSessionTrigger::chooseServer(rig.model, *a.focus), recent.id);
+    a.focus->set(shown.id, "s", std::nullopt);
+    EXPECT_EQ(NewSessionTrigger::chooseServer(rig.model, *a.focus), shown.id);
+    rig.model.sessionDirectory().servers.set({first, recent});
+    EXPECT_EQ(NewSessionTrigger::chooseServer(rig.model, *a.focus), recent.id);
+    rig.model.favorites().recentlyUsedSessions.set({});
+    EXPECT_EQ(NewSessionTrigger::chooseServer(rig.model, *a.focus), first.id);
+}
+
+} // namespace
+} // namespace pelicarte
