@@ -2,6 +2,8 @@
 
 #include "PelicarteMac/MacUpdater.h"
 
+#include "PelicarteKit/events/SessionNotificationCoordinator.h"
+#include "PelicarteKit/events/SystemNotificationCenter.h"
 #include "PelicarteKit/onboarding/MacSplashController.h"
 #include "PelicarteKit/onboarding/WelcomeTourPresenter.h"
 
@@ -10,6 +12,9 @@ namespace pelicarte {
 ShellFeatures landedFeatures() {
     ShellFeatures features;
     features.startUpdater = [] { MacUpdater::startUpdaterOnLaunch(); };
+    features.configureNotifications = [] {
+        SystemNotificationCenter::shared()->configure(&SessionNotificationCoordinator::shared());
+    };
     features.presentSplashIfNeeded = [](const QString& currentVersion) {
         MacSplashController::shared().presentIfNeeded(currentVersion);
     };

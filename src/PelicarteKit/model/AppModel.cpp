@@ -23,6 +23,7 @@
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/TokenAccounts.h"
+#include "PelicarteKit/model/ViewingIntents.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -172,6 +173,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_preferences(std::make_unique<Preferences>(this)),
       m_sessionCreation(std::make_unique<SessionCreation>(this)),
       m_tokenAccounts(std::make_unique<TokenAccounts>(this)),
+      m_viewingIntents(std::make_unique<ViewingIntents>()),
       m_dependencies(std::move(dependencies)),
       m_storageIsEphemeral(m_dependencies.storageIsEphemeral) {
     for (PublishedNotifier* property : findChildren<PublishedNotifier*>(Qt::FindDirectChildrenOnly))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteKit/events/SessionNotificationTarget.h"
 #include "PelicarteKit/model/AgentInstructionReadinessLoadState.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/model/ConnectionStateAttempt.h"
@@ -84,6 +85,7 @@ struct StatusSampling;
 struct Steering;
 struct StorageNotices;
 struct TokenAccounts;
+struct ViewingIntents;
 struct WorkspaceList;
 class PerformanceTracker;
 class ConnectionState;
@@ -97,7 +99,7 @@ struct LiveSnapshot;
 // The one application model: the state every window sees, on the GUI thread. Construction only
 // wires it together and reads the preferences; bootstrap() fills it from the stores. Published
 // properties relay their announcements through aboutToChange().
-class AppModel : public QObject {
+class AppModel : public QObject, public SessionNotificationTarget {
     Q_OBJECT
 
 public:
@@ -145,6 +147,8 @@ public:
     const SessionCreation& sessionCreation() const { return *m_sessionCreation; }
     TokenAccounts& tokenAccounts() { return *m_tokenAccounts; }
     const TokenAccounts& tokenAccounts() const { return *m_tokenAccounts; }
+    ViewingIntents& viewingIntents() { return *m_viewingIntents; }
+    const ViewingIntents& viewingIntents() const { return *m_viewingIntents; }
 
     // Two preferences read and written straight in the standard defaults, never cached.
     static constexpr const char* welcomeTourSeenKey = "pelicarte.welcomeTourSeen";
@@ -501,6 +505,8 @@ public:
 
     // Agent accounts: every account session lives on this socket.
     static constexpr const char* doSomethingForMeSocketName = "kc";
+    // The task notice's one identifier: a new notice replaces the last.
+    static constexpr const char* doSomethingForMeNotificationId = "plb.dsfm.notification";
     // Never throws; at most one lookup per server at a time.
     QCoro::Task<void> refreshTokenInventory(QUuid serverId, AppModelTaskScope scope = {});
     // The new account session's name, or none; throws only CancellationError.
@@ -794,6 +800,41 @@ public:
                                                  const QString& rawTail);
     virtual void emitServerRebootNotification(const QUuid& serverId, qsizetype droppedCount);
     virtual void removeDeliveredNotification(const QString& identifier);
+    // Posts unless the run is ephemeral or there is no notification service.
+    void postNotification(const SystemNotification& notification);
+    // The saved server's display name, if the server is saved.
+    std::optional<QString> notificationServerLabel(const QUuid& serverId) const;
+    // Whether the session is on screen: viewed in a pane, popped out or in an open window.
+    bool isAttachedToFocusedSession(const SessionStateKey& key) const;
+
+    // ---- Viewing marks and clean-repaint intents ----
+
+    // The workspaces filing the session (socket compared canonically), in list order.
+    QList<Workspace> workspaces(const QString& containingSessionNamed, const QUuid& on,
+                                const std::optional<QString>& socketName) const;
+    // Marks the session as the one on screen and brings forward the first workspace filing it;
+    // an unfiled session is filed into the active workspace, if any.
+    void markCurrentlyViewing(const QUuid& serverId, const QString& sessionName,
+                              const std::optional<QString>& socketName);
+    void clearCurrentlyViewing();
+    // The session's next terminal start forces a clean repaint; the socket is taken as given.
+    void requestCleanRepaint(const QUuid& serverId, const QString& sessionName,
+                             const std::optional<QString>& socketName);
+    // Whether a clean repaint was pending; it is used up.
+    bool consumeCleanRepaintIntent(const QUuid& serverId, const QString& sessionName,
+                                   const std::optional<QString>& socketName);
+
+    // ---- Session-window requests ----
+
+    // Publishes a new open request for the key and raises its window's expand signal.
+    void requestOpenSessionWindow(const SessionWindowKey& key) override;
+    void requestExpandSessionWindow(const SessionWindowKey& key);
+    void clearSessionWindowOpenRequest();
+    // Types the reply into the task's session and watches the task again; a failure is told
+    // through a notice. Blank replies and replies before any task are ignored. Returns at once.
+    void sendDoSomethingForMeReply(const QString& reply) override;
+    QCoro::Task<void> deliverDoSomethingForMeReply(SessionStateKey key, QString text);
+    void postReplyFailure(const SessionStateKey& key, bool unconfirmed);
 
 Q_SIGNALS:
     // Emitted before any published property changes.
@@ -816,6 +857,7 @@ private:
     const std::unique_ptr<Preferences> m_preferences;
     const std::unique_ptr<SessionCreation> m_sessionCreation;
     const std::unique_ptr<TokenAccounts> m_tokenAccounts;
+    const std::unique_ptr<ViewingIntents> m_viewingIntents;
 
     bool signedInWithUsableKey() const;
     // The Boolean preferences of the standard defaults read first, in their reading order.
