@@ -82,8 +82,8 @@ public:
         uint id = 0;
     };
 
-    FakeNotificationServer(QDBusConnection bus, QStringList capabilities)
-        : capabilities(std::move(capabilities)), m_bus(std::move(bus)) {
+    FakeNotificationServer(QDBusConnection bus, QStringList offered)
+        : capabilities(std::move(offered)), m_bus(std::move(bus)) {
         m_bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
                              QDBusConnection::ExportAllSlots);
         owns = m_bus.registerService(QStringLiteral("org.freedesktop.Notifications"));

@@ -98,7 +98,9 @@ TEST_F(AppModelNotificationsIntegration, TwoTaskNoticesLeaveOneAndWithdrawingClo
     ready(QStringLiteral("api"));
     ASSERT_TRUE(posted(3));
     const uint taskId = server->notifications.at(0).id;
-    EXPECT_EQ(server->notifications.at(1).replacesId, taskId);
+    // The second waited for the server's number of the first, so the ready notice came between.
+    EXPECT_EQ(server->notifications.at(2).summary, QStringLiteral("Your task finished"));
+    EXPECT_EQ(server->notifications.at(2).replacesId, taskId);
     EXPECT_TRUE(server->notifications.at(0).actions.contains(QStringLiteral("inline-reply")));
     pumpFor(100);
 

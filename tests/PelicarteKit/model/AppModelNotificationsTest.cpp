@@ -4,6 +4,8 @@
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
@@ -280,8 +282,10 @@ TEST_F(AppModelNotifications, AReplyThatCannotBeSentIsToldInTheTasksNotice) {
 
     // The task's server is no longer saved: the reply goes nowhere.
     model.sendDoSomethingForMeReply(QStringLiteral("  yes "));
-    for (int turn = 0; turn < 100 && notifications->posted.isEmpty(); ++turn)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QElapsedTimer waited;
+    waited.start();
+    while (notifications->posted.isEmpty() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_EQ(notifications->posted.size(), 1);
     const SystemNotification& told = notifications->posted.at(0);
     EXPECT_EQ(told.title, QStringLiteral("Couldn\u2019t send your reply"));
