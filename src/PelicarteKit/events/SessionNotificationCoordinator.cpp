@@ -51,10 +51,10 @@ SessionNotificationCoordinator::notificationIdentity(const std::optional<QString
 NotificationPresentation
 SessionNotificationCoordinator::willPresent(const QHash<QString, QString>& userInfo) {
     using Center = SystemNotificationCenter;
-    const std::optional<QString> identity = notificationIdentity(
-        sessionNotificationValue(userInfo, Center::userInfoServerIdKey),
-        sessionNotificationValue(userInfo, Center::userInfoSessionNameKey),
-        sessionNotificationValue(userInfo, Center::userInfoSocketNameKey));
+    const std::optional<QString> identity =
+        notificationIdentity(sessionNotificationValue(userInfo, Center::userInfoServerIdKey),
+                             sessionNotificationValue(userInfo, Center::userInfoSessionNameKey),
+                             sessionNotificationValue(userInfo, Center::userInfoSocketNameKey));
     const std::optional<QString> focused = focusedSessionIdentity();
     return identity && focused && *identity == *focused
                ? NotificationPresentation::listOnly
@@ -68,8 +68,7 @@ void SessionNotificationCoordinator::didReceive(const NotificationResponse& resp
         return;
     SessionNotificationTarget* const model = m_model;
     QMetaObject::invokeMethod(
-        m_modelLifetime.data(), [model, response] { act(*model, response); },
-        Qt::QueuedConnection);
+        m_modelLifetime.data(), [model, response] { act(*model, response); }, Qt::QueuedConnection);
 }
 
 void SessionNotificationCoordinator::act(SessionNotificationTarget& model,

@@ -12,7 +12,8 @@ namespace pelicarte {
 
 namespace {
 
-const QString systemNotificationInterface = QString::fromLatin1(SystemNotificationCenter::serviceName);
+const QString systemNotificationInterface =
+    QString::fromLatin1(SystemNotificationCenter::serviceName);
 const QString systemNotificationPath = QString::fromLatin1(SystemNotificationCenter::servicePath);
 // The freedesktop action key of an inline reply, and the reason code of a close by the user.
 const QString systemNotificationInlineReply = QStringLiteral("inline-reply");
@@ -36,8 +37,9 @@ SystemNotificationCenter::SystemNotificationCenter(QDBusConnection bus,
                                                    std::function<bool()> applicationIsActive,
                                                    QObject* parent)
     : QObject(parent), m_bus(std::move(bus)),
-      m_applicationIsActive(applicationIsActive ? std::move(applicationIsActive)
-                                                : std::function<bool()>(systemNotificationAppIsActive)) {}
+      m_applicationIsActive(applicationIsActive
+                                ? std::move(applicationIsActive)
+                                : std::function<bool()>(systemNotificationAppIsActive)) {}
 
 SystemNotificationCenter::~SystemNotificationCenter() = default;
 
@@ -88,8 +90,8 @@ void SystemNotificationCenter::send(const SystemNotification& notification) {
         body = body.toHtmlEscaped();
     QDBusMessage call = systemNotificationCall(QStringLiteral("Notify"));
     call << QString::fromLatin1(applicationName) << delivery.serverId
-         << QString::fromLatin1(desktopEntry) << notification.title << body << actionList
-         << hintMap << qint32(-1);
+         << QString::fromLatin1(desktopEntry) << notification.title << body << actionList << hintMap
+         << qint32(-1);
     auto* const watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     const QString identifier = notification.identifier;
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
@@ -129,9 +131,9 @@ QVariantMap SystemNotificationCenter::hints(const SystemNotification& notificati
     if (notification.threadIdentifier)
         map.insert(QString::fromLatin1(threadHint), *notification.threadIdentifier);
     // In front, a notice about the session the user is looking at goes quietly into the list.
-    const bool quiet = m_delegate && m_applicationIsActive() &&
-                       m_delegate->willPresent(notification.userInfo) ==
-                           NotificationPresentation::listOnly;
+    const bool quiet =
+        m_delegate && m_applicationIsActive() &&
+        m_delegate->willPresent(notification.userInfo) == NotificationPresentation::listOnly;
     if (quiet) {
         map.insert(QStringLiteral("urgency"), QVariant::fromValue(systemNotificationUrgencyLow));
         map.insert(QStringLiteral("suppress-sound"), true);
@@ -216,10 +218,9 @@ void SystemNotificationCenter::connectSignals() {
                   QStringLiteral("NotificationReplied"), this,
                   SLOT(notificationReplied(uint, QString)));
     m_bus.connect(service, systemNotificationPath, systemNotificationInterface,
-                  QStringLiteral("NotificationClosed"), this,
-                  SLOT(notificationClosed(uint, uint)));
-    m_ownerWatcher = new QDBusServiceWatcher(service, m_bus,
-                                             QDBusServiceWatcher::WatchForOwnerChange, this);
+                  QStringLiteral("NotificationClosed"), this, SLOT(notificationClosed(uint, uint)));
+    m_ownerWatcher =
+        new QDBusServiceWatcher(service, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(m_ownerWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             &SystemNotificationCenter::serviceOwnerChanged);
 }

@@ -71,6 +71,8 @@ struct ConnectionLoops;
 struct Curation;
 struct DetachedSessions;
 struct DispatchHistoryEntry;
+struct DoSomethingForMe;
+struct DoSomethingForMeResult;
 struct Favorites;
 class GatewayClients;
 class MemoryWatermarkSampler;
@@ -148,6 +150,8 @@ public:
     TokenAccounts& tokenAccounts() { return *m_tokenAccounts; }
     const TokenAccounts& tokenAccounts() const { return *m_tokenAccounts; }
     ViewingIntents& viewingIntents() { return *m_viewingIntents; }
+    DoSomethingForMe& doSomethingForMe() { return *m_doSomethingForMe; }
+    const DoSomethingForMe& doSomethingForMe() const { return *m_doSomethingForMe; }
     const ViewingIntents& viewingIntents() const { return *m_viewingIntents; }
 
     // Two preferences read and written straight in the standard defaults, never cached.
@@ -830,11 +834,25 @@ public:
     void requestOpenSessionWindow(const SessionWindowKey& key) override;
     void requestExpandSessionWindow(const SessionWindowKey& key);
     void clearSessionWindowOpenRequest();
+
+    // ---- Do Something For Me ----
+
+    static constexpr const char* doSomethingForMeSessionName = "Do Something For Me";
+    // Runs the request in the background; a failure is kept in lastDoSomethingForMeFailure and
+    // shows the task sheet again. A blank request does nothing.
+    void submitDoSomethingForMe(const QString& request);
+    // Never throws.
+    QCoro::Task<DoSomethingForMeResult> runDoSomethingForMe(QString request,
+                                                            AppModelTaskScope scope = {});
+    void clearDoSomethingForMeFailure();
+    // Starts the assistant ahead of the first request; quiet about every failure.
+    QCoro::Task<void> ensureDoSomethingForMeSessionReady(AppModelTaskScope scope = {});
+    static QString doSomethingForMeStartCommand();
+    // The standing instruction sent before the first request; the request follows directly.
+    static QString doSomethingForMePrimer();
     // Types the reply into the task's session and watches the task again; a failure is told
     // through a notice. Blank replies and replies before any task are ignored. Returns at once.
     void sendDoSomethingForMeReply(const QString& reply) override;
-    QCoro::Task<void> deliverDoSomethingForMeReply(SessionStateKey key, QString text);
-    void postReplyFailure(const SessionStateKey& key, bool unconfirmed);
 
 Q_SIGNALS:
     // Emitted before any published property changes.
@@ -858,8 +876,22 @@ private:
     const std::unique_ptr<SessionCreation> m_sessionCreation;
     const std::unique_ptr<TokenAccounts> m_tokenAccounts;
     const std::unique_ptr<ViewingIntents> m_viewingIntents;
+    const std::unique_ptr<DoSomethingForMe> m_doSomethingForMe;
 
     bool signedInWithUsableKey() const;
+    struct DoSomethingForMeDelivery {
+        Server server;
+        QString payload;
+        bool sessionExisted = false;
+        bool priming = false;
+    };
+    bool doSomethingForMeSessionListed(const QUuid& serverId) const;
+    QCoro::Task<void> deliverDoSomethingForMe(DoSomethingForMeDelivery delivery,
+                                              ConnectionStateAttempt attempt,
+                                              AppModelTaskScope scope);
+    QCoro::Task<void> prewarmDoSomethingForMe(Server server, AppModelTaskScope scope);
+    QCoro::Task<void> deliverDoSomethingForMeReply(SessionStateKey key, QString text);
+    void postReplyFailure(const SessionStateKey& key, bool unconfirmed);
     // The Boolean preferences of the standard defaults read first, in their reading order.
     std::array<std::pair<Published<bool>*, const char*>, 10> standardSwitches();
     void installPreferenceObservers();

@@ -1,17 +1,13 @@
 // Session notices: a session ready, stuck, stopped or asking; the task's progress; a server whose
 // sessions vanished at once. Composed here, posted through the desktop's notification service.
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DispatchError.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
 
-#include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/dictation/GraphemeText.h"
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/status/ActivityLines.h"
-
-#include <QPointer>
 
 namespace pelicarte {
 
@@ -55,14 +51,13 @@ std::optional<QString> AppModel::notificationServerLabel(const QUuid& serverId) 
 }
 
 void AppModel::emitSessionActivityNotification(SessionActivityNotifier::Event event,
-                                               const SessionStateKey& key,
-                                               const QString& rawTail) {
+                                               const SessionStateKey& key, const QString& rawTail) {
     using Event = SessionActivityNotifier::Event;
     const Preferences& settings = preferences();
-    const bool enabled = event == Event::becameReady    ? settings.notifyOnSessionReady.get()
-                         : event == Event::becameStuck  ? settings.notifyOnSessionStuck.get()
-                         : event == Event::agentExited  ? settings.notifyOnSessionExited.get()
-                                                        : settings.notifyOnSessionQuestion.get();
+    const bool enabled = event == Event::becameReady   ? settings.notifyOnSessionReady.get()
+                         : event == Event::becameStuck ? settings.notifyOnSessionStuck.get()
+                         : event == Event::agentExited ? settings.notifyOnSessionExited.get()
+                                                       : settings.notifyOnSessionQuestion.get();
     if (!enabled)
         return;
     QString name = key.sessionName;
@@ -82,8 +77,8 @@ void AppModel::emitSessionActivityNotification(SessionActivityNotifier::Event ev
     switch (event) {
     case Event::becameReady:
         title = name + QStringLiteral(" is ready for you");
-        body = headline.value_or(
-            QStringLiteral("Finished \u2014 ready for your next instruction."));
+        body =
+            headline.value_or(QStringLiteral("Finished \u2014 ready for your next instruction."));
         break;
     case Event::becameStuck:
         title = name + QStringLiteral(" looks stuck");
@@ -122,12 +117,11 @@ void AppModel::emitDoSomethingForMeUpdate(DoSomethingForMeWatcher::Event event,
     const SessionWindowKey target{
         key.serverId, key.sessionName, key.socketName,
         displayLabel(key.serverId, key.sessionName, key.socketName, std::nullopt)};
-    postNotification({completed ? QStringLiteral("Your task finished")
-                                : QStringLiteral("Your task needs you"),
-                      withServerLabel(body, notificationServerLabel(key.serverId)),
-                      QLatin1String(doSomethingForMeNotificationId),
-                      QStringLiteral("plb.dsfm"), notificationUserInfoValues(target),
-                      std::nullopt});
+    postNotification(
+        {completed ? QStringLiteral("Your task finished") : QStringLiteral("Your task needs you"),
+         withServerLabel(body, notificationServerLabel(key.serverId)),
+         QLatin1String(doSomethingForMeNotificationId), QStringLiteral("plb.dsfm"),
+         notificationUserInfoValues(target), std::nullopt});
 }
 
 void AppModel::emitServerRebootNotification(const QUuid& serverId, qsizetype droppedCount) {
@@ -140,8 +134,11 @@ void AppModel::emitServerRebootNotification(const QUuid& serverId, qsizetype dro
                        "your sessions.");
     postNotification({notificationServerLabel(serverId).value_or(QStringLiteral("Server")) +
                           QStringLiteral(" sessions gone"),
-                      body, identifier, std::nullopt,
-                      {{QStringLiteral("plb.serverId"), serverText}}, identifier});
+                      body,
+                      identifier,
+                      std::nullopt,
+                      {{QStringLiteral("plb.serverId"), serverText}},
+                      identifier});
 }
 
 void AppModel::removeDeliveredNotification(const QString& identifier) {
@@ -161,35 +158,7 @@ bool AppModel::isAttachedToFocusedSession(const SessionStateKey& key) const {
     return hasOpenSessionWindow(key.serverId, key.sessionName, key.socketName);
 }
 
-// ---- Replies typed into a task notice ----
-
-void AppModel::sendDoSomethingForMeReply(const QString& reply) {
-    const QString text = reply.trimmed();
-    if (text.isEmpty() || !doSomethingForMeWatchKey)
-        return;
-    TaskHandle::start([model = QPointer<AppModel>(this), key = *doSomethingForMeWatchKey,
-                       text](CancellationToken) -> QCoro::Task<void> {
-        if (model)
-            co_await model->deliverDoSomethingForMeReply(key, text);
-    });
-}
-
-QCoro::Task<void> AppModel::deliverDoSomethingForMeReply(SessionStateKey key, QString text) {
-    const QPointer<AppModel> alive(this);
-    bool unconfirmed = false;
-    try {
-        co_await sendText(key.serverId, key.sessionName, key.socketName, text);
-        // The task's next finish or question is told again.
-        DoSomethingForMeWatcher().arm(doSomethingForMeWatcherMemory);
-        co_return;
-    } catch (const DispatchError& error) {
-        unconfirmed = error.kind() == DispatchError::Kind::submitUnconfirmed;
-    } catch (...) {
-    }
-    if (alive)
-        postReplyFailure(key, unconfirmed);
-}
-
+// The notice of a reply that did not reach the task.
 void AppModel::postReplyFailure(const SessionStateKey& key, bool unconfirmed) {
     const SessionWindowKey target{
         key.serverId, key.sessionName, key.socketName,

@@ -19,10 +19,8 @@ constexpr int ambiguousSamplesBeforeClearing = 3;
 constexpr int missingSweepsBeforePruning = 2;
 constexpr qsizetype rebootDropThreshold = 2;
 
-const QString doSomethingForMeSessionName = QStringLiteral("Do Something For Me");
-
 bool isStandingDoSomethingForMe(const SessionStateKey& key) {
-    return key.sessionName == doSomethingForMeSessionName &&
+    return key.sessionName == QLatin1String(AppModel::doSomethingForMeSessionName) &&
            key.socketName == QLatin1String(AppModel::doSomethingForMeSocketName);
 }
 

@@ -27,12 +27,11 @@ QList<Workspace> AppModel::workspaces(const QString& containingSessionNamed, con
     const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
     QList<Workspace> holding;
     for (const Workspace& workspace : workspaceList().workspaces.get())
-        if (std::any_of(workspace.items.cbegin(), workspace.items.cend(),
-                        [&](const WorkspaceItem& item) {
-                            return item.serverId == on &&
-                                   item.tmuxSessionName == containingSessionNamed &&
-                                   Workspace::canonicalSocket(item.socketName) == socket;
-                        }))
+        if (std::any_of(
+                workspace.items.cbegin(), workspace.items.cend(), [&](const WorkspaceItem& item) {
+                    return item.serverId == on && item.tmuxSessionName == containingSessionNamed &&
+                           Workspace::canonicalSocket(item.socketName) == socket;
+                }))
             holding.append(workspace);
     return holding;
 }

@@ -95,9 +95,9 @@ public:
     }
     static void emitSignalFrom(QDBusConnection bus, const QString& name,
                                const QVariantList& arguments) {
-        QDBusMessage signal = QDBusMessage::createSignal(
-            QStringLiteral("/org/freedesktop/Notifications"),
-            QStringLiteral("org.freedesktop.Notifications"), name);
+        QDBusMessage signal =
+            QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                       QStringLiteral("org.freedesktop.Notifications"), name);
         signal.setArguments(arguments);
         ASSERT_TRUE(bus.send(signal));
     }
@@ -112,8 +112,8 @@ public Q_SLOTS:
                 const QString& body, const QStringList& actions, const QVariantMap& hints,
                 int expireTimeout) {
         const uint id = replacesId != 0 ? replacesId : ++m_lastId;
-        notifications.append({appName, replacesId, summary, body, actions, hints, expireTimeout,
-                              id});
+        notifications.append(
+            {appName, replacesId, summary, body, actions, hints, expireTimeout, id});
         return id;
     }
     void CloseNotification(uint id) { closed.append(id); }

@@ -29,15 +29,14 @@ const QHash<QString, QString> sessionInfo{
     {QStringLiteral("plb.sessionName"), QStringLiteral("api")}};
 
 SystemNotification notice(const QString& identifier, const QString& title = QStringLiteral("T")) {
-    return {title, QStringLiteral("first\nsecond"), identifier, std::nullopt, sessionInfo,
-            QStringLiteral("thread-1")};
+    return {title,       QStringLiteral("first\nsecond"), identifier, std::nullopt,
+            sessionInfo, QStringLiteral("thread-1")};
 }
 
 class SystemNotificationCenterTest : public ::testing::Test {
 protected:
     // The server offers an inline reply unless told otherwise.
-    void start(QStringList capabilities = {QStringLiteral("actions"),
-                                           QStringLiteral("body"),
+    void start(QStringList capabilities = {QStringLiteral("actions"), QStringLiteral("body"),
                                            QStringLiteral("inline-reply")}) {
         server = std::make_unique<FakeNotificationServer>(bus.connect(QStringLiteral("server")),
                                                           std::move(capabilities));

@@ -123,10 +123,10 @@ TEST_F(AppModelNotificationsIntegration, TwoClicksAskForTheWindowTwice) {
         }));
         requests.append(model->sessionWindows().sessionWindowOpenRequest.get()->id);
     }
-    const SessionWindowOpenRequest request = *model->sessionWindows().sessionWindowOpenRequest.get();
-    EXPECT_EQ(request.key,
-              (SessionWindowKey{serverId, QStringLiteral("api"), std::nullopt,
-                                QStringLiteral("api")}));
+    const SessionWindowOpenRequest request =
+        *model->sessionWindows().sessionWindowOpenRequest.get();
+    EXPECT_EQ(request.key, (SessionWindowKey{serverId, QStringLiteral("api"), std::nullopt,
+                                             QStringLiteral("api")}));
     EXPECT_EQ(model->sessionWindows().sessionWindowExpandSignal.get().epoch(request.key.id()), 2u);
 }
 

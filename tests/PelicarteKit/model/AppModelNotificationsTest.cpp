@@ -98,11 +98,10 @@ TEST_F(AppModelNotifications, ActivityNoticesTellWhatHappenedAndWhere) {
         EXPECT_EQ(posted.body, cases[i].body);
         EXPECT_EQ(posted.threadIdentifier, serverText + QStringLiteral("||api"));
         EXPECT_EQ(posted.categoryIdentifier, std::nullopt);
-        EXPECT_EQ(posted.userInfo,
-                  (QHash<QString, QString>{{QStringLiteral("plb.serverId"), serverText},
-                                           {QStringLiteral("plb.sessionName"),
-                                            QStringLiteral("api")},
-                                           {QStringLiteral("plb.title"), QStringLiteral("API")}}));
+        EXPECT_EQ(posted.userInfo, (QHash<QString, QString>{
+                                       {QStringLiteral("plb.serverId"), serverText},
+                                       {QStringLiteral("plb.sessionName"), QStringLiteral("api")},
+                                       {QStringLiteral("plb.title"), QStringLiteral("API")}}));
     }
     // Every activity notice stands on its own.
     EXPECT_NE(notifications->posted.at(0).identifier, notifications->posted.at(1).identifier);
@@ -118,6 +117,8 @@ TEST_F(AppModelNotifications, NamesComeFromTheListingAndAreCutAfter48Characters)
     };
     const Case cases[] = {
         {"48 stay whole", QString(48, u'a'), QStringLiteral("api"), QString(48, u'a')},
+        {"30 two-unit characters stay whole", accent.repeated(30), QStringLiteral("api"),
+         accent.repeated(30)},
         {"49 become 48 and an ellipsis", accent.repeated(49), QStringLiteral("api"),
          accent.repeated(48) + QChar(0x2026)},
         {"an empty title shows the tmux name", QString(), QStringLiteral("api"),
@@ -201,8 +202,7 @@ TEST_F(AppModelNotifications, TaskNoticesShareOneIdentifierAndCarryTheReplyCateg
     AppModel& model = make();
     const SessionStateKey task = key(QStringLiteral("Do Something For Me"), QStringLiteral("kc"));
     model.emitDoSomethingForMeUpdate(DoSomethingForMeWatcher::Event::needsReply, task, QString());
-    model.emitDoSomethingForMeUpdate(DoSomethingForMeWatcher::Event::completed, task,
-                                     workingTail);
+    model.emitDoSomethingForMeUpdate(DoSomethingForMeWatcher::Event::completed, task, workingTail);
     ASSERT_EQ(notifications->posted.size(), 2);
     const SystemNotification& asking = notifications->posted.at(0);
     EXPECT_EQ(asking.title, QStringLiteral("Your task needs you"));

@@ -32,10 +32,11 @@ protected:
 };
 
 TEST_F(AppModelViewing, MarkingBringsTheFirstWorkspaceHoldingTheSessionForward) {
-    const QList<Workspace> lists{workspace(QStringLiteral("A"), {item(server, QStringLiteral("x"))}),
-                                 workspace(QStringLiteral("B"), {item(server, QStringLiteral("api"),
-                                                                      QStringLiteral("default"))}),
-                                 workspace(QStringLiteral("C"), {item(server, QStringLiteral("api"))})};
+    const QList<Workspace> lists{
+        workspace(QStringLiteral("A"), {item(server, QStringLiteral("x"))}),
+        workspace(QStringLiteral("B"),
+                  {item(server, QStringLiteral("api"), QStringLiteral("default"))}),
+        workspace(QStringLiteral("C"), {item(server, QStringLiteral("api"))})};
     AppModel& model = make(lists, 2);
     // The pane reports no socket; the item was filed under "default".
     model.markCurrentlyViewing(server, QStringLiteral("api"), std::nullopt);
