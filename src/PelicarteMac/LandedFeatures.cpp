@@ -6,6 +6,8 @@
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/events/SessionNotificationCoordinator.h"
+#include "PelicarteKit/events/SystemNotificationCenter.h"
 #include "PelicarteKit/onboarding/MacSplashController.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
 #include "PelicarteKit/shell/WindowSceneStorage.h"
@@ -15,6 +17,9 @@ namespace pelicarte {
 ShellFeatures landedFeatures() {
     ShellFeatures features;
     features.startUpdater = [] { MacUpdater::startUpdaterOnLaunch(); };
+    features.configureNotifications = [] {
+        SystemNotificationCenter::shared()->configure(&SessionNotificationCoordinator::shared());
+    };
     features.presentSplashIfNeeded = [](const QString& currentVersion) {
         MacSplashController::shared().presentIfNeeded(currentVersion);
     };

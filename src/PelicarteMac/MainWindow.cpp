@@ -5,6 +5,7 @@
 #include "PelicarteMac/ImportStatusToast.h"
 #include "PelicarteMac/MacAppDelegate.h"
 
+#include "PelicarteKit/events/SessionNotificationCoordinator.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/onboarding/MacSplashController.h"
 #include "PelicarteKit/onboarding/MacSplashHost.h"
@@ -80,6 +81,7 @@ void MainWindow::startContentTasks() {
                 co_await model->bootstrap();
         });
     m_delegate.setAppModel(&m_model);
+    SessionNotificationCoordinator::shared().setModel(&m_model);
 }
 
 } // namespace pelicarte

@@ -10,6 +10,7 @@
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/GatewayClients.h"
 #include "PelicarteKit/model/Preferences.h"
@@ -24,6 +25,7 @@
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/TokenAccounts.h"
+#include "PelicarteKit/model/ViewingIntents.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -174,6 +176,8 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_sessionCreation(std::make_unique<SessionCreation>(this)),
       m_tokenAccounts(std::make_unique<TokenAccounts>(this)),
       m_remoteControl(std::make_unique<RemoteControlRequests>(this)),
+      m_viewingIntents(std::make_unique<ViewingIntents>()),
+      m_doSomethingForMe(std::make_unique<DoSomethingForMe>(this)),
       m_dependencies(std::move(dependencies)),
       m_storageIsEphemeral(m_dependencies.storageIsEphemeral) {
     for (PublishedNotifier* property : findChildren<PublishedNotifier*>(Qt::FindDirectChildrenOnly))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/model/AgentInstructionDraftSaveResult.h"
+#include "PelicarteKit/events/SessionNotificationTarget.h"
 #include "PelicarteKit/model/AgentInstructionReadinessLoadState.h"
 #include "PelicarteKit/model/AgentInstructionReadinessRefreshOutcome.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
@@ -77,6 +78,8 @@ struct DetachedSessions;
 struct DispatchCandidate;
 struct DispatchHistoryEntry;
 struct DispatchPlan;
+struct DoSomethingForMe;
+struct DoSomethingForMeResult;
 struct Favorites;
 class GatewayClients;
 class MemoryWatermarkSampler;
@@ -91,6 +94,7 @@ struct StatusSampling;
 struct Steering;
 struct StorageNotices;
 struct TokenAccounts;
+struct ViewingIntents;
 struct WorkspaceList;
 class PerformanceTracker;
 class ConnectionState;
@@ -104,7 +108,7 @@ struct LiveSnapshot;
 // The one application model: the state every window sees, on the GUI thread. Construction only
 // wires it together and reads the preferences; bootstrap() fills it from the stores. Published
 // properties relay their announcements through aboutToChange().
-class AppModel : public QObject {
+class AppModel : public QObject, public SessionNotificationTarget {
     Q_OBJECT
 
 public:
@@ -154,6 +158,10 @@ public:
     const TokenAccounts& tokenAccounts() const { return *m_tokenAccounts; }
     RemoteControlRequests& remoteControl() { return *m_remoteControl; }
     const RemoteControlRequests& remoteControl() const { return *m_remoteControl; }
+    ViewingIntents& viewingIntents() { return *m_viewingIntents; }
+    DoSomethingForMe& doSomethingForMe() { return *m_doSomethingForMe; }
+    const DoSomethingForMe& doSomethingForMe() const { return *m_doSomethingForMe; }
+    const ViewingIntents& viewingIntents() const { return *m_viewingIntents; }
 
     // Two preferences read and written straight in the standard defaults, never cached.
     static constexpr const char* welcomeTourSeenKey = "pelicarte.welcomeTourSeen";
@@ -528,6 +536,8 @@ public:
 
     // Agent accounts: every account session lives on this socket.
     static constexpr const char* doSomethingForMeSocketName = "kc";
+    // The task notice's one identifier: a new notice replaces the last.
+    static constexpr const char* doSomethingForMeNotificationId = "plb.dsfm.notification";
     // Never throws; at most one lookup per server at a time.
     QCoro::Task<void> refreshTokenInventory(QUuid serverId, AppModelTaskScope scope = {});
     // The new account session's name, or none; throws only CancellationError.
@@ -861,6 +871,55 @@ public:
     // nothing without a notification service.
     virtual void postReplyDeliveryNotification(const ReplyNotDeliveredNotificationPayload& notice);
     virtual void removeDeliveredNotification(const QString& identifier);
+    // Posts unless the run is ephemeral or there is no notification service.
+    void postNotification(const SystemNotification& notification);
+    // The saved server's display name, if the server is saved.
+    std::optional<QString> notificationServerLabel(const QUuid& serverId) const;
+    // Whether the session is on screen: viewed in a pane, popped out or in an open window.
+    bool isAttachedToFocusedSession(const SessionStateKey& key) const;
+
+    // ---- Viewing marks and clean-repaint intents ----
+
+    // The workspaces filing the session (socket compared canonically), in list order.
+    QList<Workspace> workspaces(const QString& containingSessionNamed, const QUuid& on,
+                                const std::optional<QString>& socketName) const;
+    // Marks the session as the one on screen and brings forward the first workspace filing it;
+    // an unfiled session is filed into the active workspace, if any.
+    void markCurrentlyViewing(const QUuid& serverId, const QString& sessionName,
+                              const std::optional<QString>& socketName);
+    void clearCurrentlyViewing();
+    // The session's next terminal start forces a clean repaint; the socket is taken as given.
+    void requestCleanRepaint(const QUuid& serverId, const QString& sessionName,
+                             const std::optional<QString>& socketName);
+    // Whether a clean repaint was pending; it is used up.
+    bool consumeCleanRepaintIntent(const QUuid& serverId, const QString& sessionName,
+                                   const std::optional<QString>& socketName);
+
+    // ---- Session-window requests ----
+
+    // Publishes a new open request for the key and raises its window's expand signal.
+    void requestOpenSessionWindow(const SessionWindowKey& key) override;
+    void requestExpandSessionWindow(const SessionWindowKey& key);
+    void clearSessionWindowOpenRequest();
+
+    // ---- Do Something For Me ----
+
+    static constexpr const char* doSomethingForMeSessionName = "Do Something For Me";
+    // Runs the request in the background; a failure is kept in lastDoSomethingForMeFailure and
+    // shows the task sheet again. A blank request does nothing.
+    void submitDoSomethingForMe(const QString& request);
+    // Never throws.
+    QCoro::Task<DoSomethingForMeResult> runDoSomethingForMe(QString request,
+                                                            AppModelTaskScope scope = {});
+    void clearDoSomethingForMeFailure();
+    // Starts the assistant ahead of the first request; quiet about every failure.
+    QCoro::Task<void> ensureDoSomethingForMeSessionReady(AppModelTaskScope scope = {});
+    static QString doSomethingForMeStartCommand();
+    // The standing instruction sent before the first request; the request follows directly.
+    static QString doSomethingForMePrimer();
+    // Types the reply into the task's session and watches the task again; a failure is told
+    // through a notice. Blank replies and replies before any task are ignored. Returns at once.
+    void sendDoSomethingForMeReply(const QString& reply) override;
 
 Q_SIGNALS:
     // Emitted before any published property changes.
@@ -884,8 +943,23 @@ private:
     const std::unique_ptr<SessionCreation> m_sessionCreation;
     const std::unique_ptr<TokenAccounts> m_tokenAccounts;
     const std::unique_ptr<RemoteControlRequests> m_remoteControl;
+    const std::unique_ptr<ViewingIntents> m_viewingIntents;
+    const std::unique_ptr<DoSomethingForMe> m_doSomethingForMe;
 
     bool signedInWithUsableKey() const;
+    struct DoSomethingForMeDelivery {
+        Server server;
+        QString payload;
+        bool sessionExisted = false;
+        bool priming = false;
+    };
+    bool doSomethingForMeSessionListed(const QUuid& serverId) const;
+    QCoro::Task<void> deliverDoSomethingForMe(DoSomethingForMeDelivery delivery,
+                                              ConnectionStateAttempt attempt,
+                                              AppModelTaskScope scope);
+    QCoro::Task<void> prewarmDoSomethingForMe(Server server, AppModelTaskScope scope);
+    QCoro::Task<void> deliverDoSomethingForMeReply(SessionStateKey key, QString text);
+    void postReplyFailure(const SessionStateKey& key, bool unconfirmed);
     // The Boolean preferences of the standard defaults read first, in their reading order.
     std::array<std::pair<Published<bool>*, const char*>, 10> standardSwitches();
     void installPreferenceObservers();
@@ -1068,7 +1142,6 @@ private:
     // ---- Agent text ----
     void postReplyDeliveryUnconfirmedNotification(const QUuid& serverId, const QString& sessionName,
                                                   const std::optional<QString>& socketName);
-    std::optional<QString> serverDisplayName(const QUuid& serverId) const;
     // The outcome of a routed or new-session plan once the model has answered.
     QCoro::Task<DispatchHistoryEntry>
     carryOutDispatchPlan(DispatchPlan plan, QString originalRequest, AppModelTaskScope scope);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/account/IdentityServiceRequest.h"
+#include "PelicarteKit/events/SystemNotification.h"
 #include "PelicarteKit/model/LiveDebugSessioning.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
@@ -112,6 +113,9 @@ struct AppModelDependencies {
     std::function<QCoro::Task<bool>(QString reason)> ownerAuthorization;
     std::function<IdentityServiceConnection()> identityService;
     std::function<void(GatewaySession&)> showSignIn;
+    // The desktop's notifications; none: the process has no notification service and nothing
+    // is posted.
+    std::shared_ptr<SystemNotificationPosting> notifications;
 };
 
 } // namespace pelicarte

@@ -6,6 +6,7 @@
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
+#include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/ssh/SSHConnection.h"
 #include "PelicarteCore/status/AwaitingPrompt.h"
 #include "PelicarteCore/status/SessionStatus.h"
@@ -115,17 +116,12 @@ AppModel::sendSelectionDigit(QUuid serverId, QString sessionName, std::optional<
 
 // ---- Notices about replies ----
 
-std::optional<QString> AppModel::serverDisplayName(const QUuid& serverId) const {
-    const Server* server = savedServer(serverId);
-    return server ? std::optional(server->displayName) : std::nullopt;
-}
-
 void AppModel::postReplyDeliveryUnconfirmedNotification(const QUuid& serverId,
                                                         const QString& sessionName,
                                                         const std::optional<QString>& socketName) {
     if (storageIsEphemeral())
         return;
-    const std::optional<QString> serverLabel = serverDisplayName(serverId);
+    const std::optional<QString> serverLabel = notificationServerLabel(serverId);
     const SessionWindowKey target{serverId, sessionName, socketName,
                                   displayLabel(serverId, sessionName, socketName, std::nullopt)};
     QString body = QStringLiteral("We couldn\u2019t confirm your reply was sent \u2014 open the "
@@ -146,10 +142,12 @@ void AppModel::postReplyNotDeliveredNotification(const QUuid& serverId, const QS
         serverId, sessionName, socketName,
         title.value_or(displayLabel(serverId, sessionName, socketName, std::nullopt))};
     postReplyDeliveryNotification(
-        replyNotDeliveredNotificationPayload(target, serverDisplayName(serverId), reason));
+        replyNotDeliveredNotificationPayload(target, notificationServerLabel(serverId), reason));
 }
 
-// Until the system notification layer is wired in, notices go nowhere.
-void AppModel::postReplyDeliveryNotification(const ReplyNotDeliveredNotificationPayload&) {}
+void AppModel::postReplyDeliveryNotification(const ReplyNotDeliveredNotificationPayload& notice) {
+    postNotification({notice.title, notice.body, json::uuidText(QUuid::createUuid()),
+                      std::nullopt, notice.userInfo, notice.threadIdentifier});
+}
 
 } // namespace pelicarte

@@ -19,11 +19,8 @@ constexpr int ambiguousSamplesBeforeClearing = 3;
 constexpr int missingSweepsBeforePruning = 2;
 constexpr qsizetype rebootDropThreshold = 2;
 
-const QString doSomethingForMeSessionName = QStringLiteral("Do Something For Me");
-const QString doSomethingForMeNotificationId = QStringLiteral("plb.dsfm.notification");
-
 bool isStandingDoSomethingForMe(const SessionStateKey& key) {
-    return key.sessionName == doSomethingForMeSessionName &&
+    return key.sessionName == QLatin1String(AppModel::doSomethingForMeSessionName) &&
            key.socketName == QLatin1String(AppModel::doSomethingForMeSocketName);
 }
 
@@ -244,7 +241,7 @@ void AppModel::prunePaneSamples(const QList<PaneTail>& rows, const QUuid& server
     if (doSomethingForMeWatchKey && shouldPrune(*doSomethingForMeWatchKey)) {
         doSomethingForMeWatchKey.reset();
         doSomethingForMeWatcherMemory = {};
-        removeDeliveredNotification(doSomethingForMeNotificationId);
+        removeDeliveredNotification(QLatin1String(doSomethingForMeNotificationId));
     }
     for (const SessionStateKey& key :
          keysWhere(statusSampling().sessionAgentChildCounts.get(), shouldPrune))
@@ -301,15 +298,5 @@ void AppModel::considerSteering(const SessionStateKey&, std::optional<AwaitingSt
                                 const QString&) {}
 
 void AppModel::considerAutoResumeInPlace(const SessionStateKey&, AutoResumeTrigger) {}
-
-void AppModel::emitDoSomethingForMeUpdate(DoSomethingForMeWatcher::Event, const SessionStateKey&,
-                                          const QString&) {}
-
-void AppModel::emitSessionActivityNotification(SessionActivityNotifier::Event,
-                                               const SessionStateKey&, const QString&) {}
-
-void AppModel::emitServerRebootNotification(const QUuid&, qsizetype) {}
-
-void AppModel::removeDeliveredNotification(const QString&) {}
 
 } // namespace pelicarte

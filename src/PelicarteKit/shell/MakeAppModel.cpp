@@ -1,6 +1,7 @@
 #include "PelicarteKit/shell/MakeAppModel.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/events/SystemNotificationCenter.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 
@@ -107,6 +108,7 @@ std::unique_ptr<AppModel> makeAppModel(const StoreOpeningCheck& check) {
     }
     d.gatewaySession = std::make_shared<GatewaySession>();
     d.standardDefaults = DefaultsStore::standard();
+    d.notifications = SystemNotificationCenter::shared();
     return std::make_unique<AppModel>(std::move(d));
 }
 

@@ -1,0 +1,100 @@
+#include "AppModelFixture.h"
+#include "SessionEntries.h"
+
+#include "PelicarteKit/model/DoSomethingForMe.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/WorkspaceList.h"
+
+#include "PelicarteCore/ssh/SSHConnectionFactory.h"
+#include "support/SshServerSuite.h"
+#include "support/StandInAgent.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using namespace pelicarte::testing;
+
+namespace app_model_do_something_for_me_integration_test {
+
+// The standing assistant on a real sshd and tmux, its launcher "kc" starting the stand-in agent.
+class DoSomethingForMeIntegration : public SshServerSuite {
+protected:
+    static void SetUpTestSuite() {
+        SshServerSuite::SetUpTestSuite();
+        StandInAgent(*server).install({QStringLiteral("claude")});
+    }
+    void SetUp() override {
+        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("box-key"));
+        fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
+        fixture.dependencies.backgroundConnectionFactoryProvider =
+            [](std::shared_ptr<KeychainStoring> keychain,
+               std::shared_ptr<KnownHostsStoring> knownHosts) {
+                return std::make_shared<SSHConnectionFactory>(keychain, knownHosts, false);
+            };
+        box.hostname = server->host();
+        box.port = server->port();
+        box.username = server->keyUser();
+        box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
+        model = &fixture.make<AppModel>();
+        model->sessionDirectory().servers.set({box});
+        model->workspaceList().workspaces.set({filing});
+        model->workspaceList().activeWorkspaceId.set(filing.id);
+        earlier = agents.submitted(QStringLiteral("Do Something For Me")).size();
+    }
+    void TearDown() override {
+        server->runAsKeyUser("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && tmux "
+                             "-S \"$s\" kill-server; done; true");
+    }
+    // What the assistant took since the test began: its record outlives the tmux server.
+    QList<QByteArray> submitted() const {
+        return agents.submitted(QStringLiteral("Do Something For Me")).mid(earlier);
+    }
+
+    AppModelFixture fixture;
+    StandInAgent agents{*server};
+    AppModel* model = nullptr;
+    Server box = namedServer(QStringLiteral("Box"));
+    Workspace filing = workspace(QStringLiteral("Main"), {});
+    qsizetype earlier = 0;
+};
+
+TEST_F(DoSomethingForMeIntegration, TheFirstRequestPrimesAndFilesTheSecondGoesAlone) {
+    const DoSomethingForMeResult first =
+        runTask(model->runDoSomethingForMe(QStringLiteral("  book a table \n")));
+    EXPECT_EQ(first, (DoSomethingForMeResult{DoSomethingForMeResult::Kind::ok,
+                                             QStringLiteral("Box"),
+                                             QStringLiteral("Do Something For Me"),
+                                             true,
+                                             {}}));
+    const DoSomethingForMeResult second =
+        runTask(model->runDoSomethingForMe(QStringLiteral("and a taxi")));
+    EXPECT_EQ(second.kind, DoSomethingForMeResult::Kind::ok);
+    EXPECT_FALSE(second.firstLaunch);
+    EXPECT_EQ(submitted(),
+              (QList<QByteArray>{(AppModel::doSomethingForMePrimer() + "book a table").toUtf8(),
+                                 QByteArray("and a taxi")}));
+
+    const QList<WorkspaceItem> filed = model->workspaceList().workspaces.get().at(0).items;
+    ASSERT_EQ(filed.size(), 1);
+    EXPECT_EQ(filed.at(0).tmuxSessionName, QStringLiteral("Do Something For Me"));
+    EXPECT_EQ(filed.at(0).socketName, QStringLiteral("kc"));
+    EXPECT_EQ(
+        model->doSomethingForMeWatchKey,
+        (SessionStateKey{box.id, QStringLiteral("Do Something For Me"), QStringLiteral("kc")}));
+    EXPECT_TRUE(model->doSomethingForMeWatcherMemory.armed);
+}
+
+TEST_F(DoSomethingForMeIntegration, AReplyReachesTheTaskAndWatchesItAgain) {
+    ASSERT_EQ(runTask(model->runDoSomethingForMe(QStringLiteral("book a table"))).kind,
+              DoSomethingForMeResult::Kind::ok);
+    model->doSomethingForMeWatcherMemory.armed = false;
+    model->sendDoSomethingForMeReply(QStringLiteral("  for two \n"));
+    EXPECT_TRUE(StandInAgent::waitUntil([&] { return submitted().size() == 2; }));
+    EXPECT_EQ(submitted().value(1), QByteArray("for two"));
+    EXPECT_TRUE(
+        StandInAgent::waitUntil([&] { return model->doSomethingForMeWatcherMemory.armed; }));
+}
+
+} // namespace app_model_do_something_for_me_integration_test

@@ -1,0 +1,300 @@
+#include "AppModelFixture.h"
+
+#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionWindows.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using namespace pelicarte::testing;
+
+namespace app_model_notifications_test {
+
+class RecordingNotifications final : public SystemNotificationPosting {
+public:
+    void post(const SystemNotification& notification) override { posted.append(notification); }
+    void removeDelivered(const QString& identifier) override { removed.append(identifier); }
+    QList<SystemNotification> posted;
+    QStringList removed;
+};
+
+// Records the dead-shell trigger the exit notice raises.
+class ResumeRecordingModel : public AppModel {
+public:
+    using AppModel::AppModel;
+    void considerAutoResumeInPlace(const SessionStateKey& key, AutoResumeTrigger trigger) override {
+        if (trigger == AutoResumeTrigger::deadShell)
+            deadShellTriggers.append(key.sessionName);
+    }
+    QStringList deadShellTriggers;
+};
+
+const QString workingTail = QStringLiteral("$ make\nAll 42 tests passed\n");
+
+class AppModelNotifications : public ::testing::Test {
+protected:
+    ResumeRecordingModel& make(bool ephemeral = false) {
+        fixture.dependencies.notifications = notifications;
+        fixture.dependencies.storageIsEphemeral = ephemeral;
+        ResumeRecordingModel& model = fixture.make<ResumeRecordingModel>();
+        Server saved = namedServer(QStringLiteral("Box"));
+        saved.id = server;
+        model.sessionDirectory().servers.set({saved});
+        return model;
+    }
+    SessionStateKey key(const QString& name, std::optional<QString> socket = {}) const {
+        return {server, name, std::move(socket)};
+    }
+    void list(AppModel& model, const QString& name, std::optional<QString> title) const {
+        TmuxSession session;
+        session.name = name;
+        session.title = std::move(title);
+        model.sessionDirectory().sessionsByServerId.set({{server, {session}}});
+    }
+
+    AppModelFixture fixture;
+    std::shared_ptr<RecordingNotifications> notifications =
+        std::make_shared<RecordingNotifications>();
+    const QUuid server = QUuid::createUuid();
+    const QString serverText = server.toString(QUuid::WithoutBraces).toUpper();
+};
+
+TEST_F(AppModelNotifications, ActivityNoticesTellWhatHappenedAndWhere) {
+    using Event = SessionActivityNotifier::Event;
+    struct Case {
+        Event event;
+        QString tail;
+        QString title;
+        QString body;
+    };
+    const QString last = QStringLiteral(" Last line: All 42 tests passed\nBox");
+    const Case cases[] = {
+        {Event::becameReady, workingTail, QStringLiteral("API is ready for you"),
+         QStringLiteral("All 42 tests passed\nBox")},
+        {Event::becameReady, QString(), QStringLiteral("API is ready for you"),
+         QStringLiteral("Finished \u2014 ready for your next instruction.\nBox")},
+        {Event::becameStuck, workingTail, QStringLiteral("API looks stuck"),
+         QStringLiteral("Hasn't shown any new output for a while while working.") + last},
+        {Event::agentExited, workingTail, QStringLiteral("API stopped"),
+         QStringLiteral("Its agent exited \u2014 tap to reopen and pick the conversation back "
+                        "up.") +
+             last},
+        {Event::becameAwaitingDecision, QString(), QStringLiteral("API needs your approval"),
+         QStringLiteral("The agent paused to ask you something \u2014 tap to review and "
+                        "respond.\nBox")},
+    };
+    AppModel& model = make();
+    list(model, QStringLiteral("api"), QStringLiteral("API"));
+    for (const Case& c : cases)
+        model.emitSessionActivityNotification(c.event, key(QStringLiteral("api")), c.tail);
+
+    ASSERT_EQ(notifications->posted.size(), std::size(cases));
+    for (qsizetype i = 0; i < notifications->posted.size(); ++i) {
+        const SystemNotification& posted = notifications->posted.at(i);
+        EXPECT_EQ(posted.title, cases[i].title);
+        EXPECT_EQ(posted.body, cases[i].body);
+        EXPECT_EQ(posted.threadIdentifier, serverText + QStringLiteral("||api"));
+        EXPECT_EQ(posted.categoryIdentifier, std::nullopt);
+        EXPECT_EQ(posted.userInfo, (QHash<QString, QString>{
+                                       {QStringLiteral("plb.serverId"), serverText},
+                                       {QStringLiteral("plb.sessionName"), QStringLiteral("api")},
+                                       {QStringLiteral("plb.title"), QStringLiteral("API")}}));
+    }
+    // Every activity notice stands on its own.
+    EXPECT_NE(notifications->posted.at(0).identifier, notifications->posted.at(1).identifier);
+}
+
+TEST_F(AppModelNotifications, NamesComeFromTheListingAndAreCutAfter48Characters) {
+    const QString accent = QStringLiteral("e\u0301"); // one character, two code units
+    struct Case {
+        const char* what;
+        std::optional<QString> listedTitle;
+        QString sessionName;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"48 stay whole", QString(48, u'a'), QStringLiteral("api"), QString(48, u'a')},
+        {"30 two-unit characters stay whole", accent.repeated(30), QStringLiteral("api"),
+         accent.repeated(30)},
+        {"49 become 48 and an ellipsis", accent.repeated(49), QStringLiteral("api"),
+         accent.repeated(48) + QChar(0x2026)},
+        {"an empty title shows the tmux name", QString(), QStringLiteral("api"),
+         QStringLiteral("api")},
+        {"an unlisted session shows its key's name", QStringLiteral("Elsewhere"),
+         QStringLiteral("gone"), QStringLiteral("gone")},
+    };
+    AppModel& model = make();
+    for (const Case& c : cases) {
+        list(model, QStringLiteral("api"), c.listedTitle);
+        notifications->posted.clear();
+        model.emitSessionActivityNotification(SessionActivityNotifier::Event::becameReady,
+                                              key(c.sessionName), QString());
+        ASSERT_EQ(notifications->posted.size(), 1) << c.what;
+        EXPECT_EQ(notifications->posted.at(0).title, c.shown + QStringLiteral(" is ready for you"))
+            << c.what;
+        EXPECT_EQ(notifications->posted.at(0).userInfo.value(QStringLiteral("plb.title")), c.shown)
+            << c.what;
+    }
+}
+
+TEST_F(AppModelNotifications, AnUnknownServerAddsNoSecondLine) {
+    AppModel& model = make();
+    model.sessionDirectory().servers.set({});
+    model.emitSessionActivityNotification(SessionActivityNotifier::Event::becameReady,
+                                          key(QStringLiteral("api"), QStringLiteral("kc")),
+                                          QString());
+    ASSERT_EQ(notifications->posted.size(), 1);
+    EXPECT_EQ(notifications->posted.at(0).body,
+              QStringLiteral("Finished \u2014 ready for your next instruction."));
+    EXPECT_EQ(notifications->posted.at(0).userInfo.value(QStringLiteral("plb.socketName")),
+              QStringLiteral("kc"));
+    EXPECT_EQ(notifications->posted.at(0).threadIdentifier, serverText + QStringLiteral("|kc|api"));
+}
+
+TEST_F(AppModelNotifications, TheExitSwitchSilencesTheNoticeAndTheDeadShellTrigger) {
+    ResumeRecordingModel& model = make();
+    model.preferences().notifyOnSessionExited.set(false);
+    model.emitSessionActivityNotification(SessionActivityNotifier::Event::agentExited,
+                                          key(QStringLiteral("api")), workingTail);
+    EXPECT_TRUE(notifications->posted.isEmpty());
+    EXPECT_TRUE(model.deadShellTriggers.isEmpty());
+
+    model.preferences().notifyOnSessionExited.set(true);
+    model.emitSessionActivityNotification(SessionActivityNotifier::Event::agentExited,
+                                          key(QStringLiteral("api")), workingTail);
+    EXPECT_EQ(notifications->posted.size(), 1);
+    EXPECT_EQ(model.deadShellTriggers, QStringList{QStringLiteral("api")});
+}
+
+TEST_F(AppModelNotifications, AnEphemeralRunPostsNothingButStillRaisesTheTrigger) {
+    ResumeRecordingModel& model = make(true);
+    model.emitSessionActivityNotification(SessionActivityNotifier::Event::agentExited,
+                                          key(QStringLiteral("api")), workingTail);
+    model.emitDoSomethingForMeUpdate(DoSomethingForMeWatcher::Event::completed,
+                                     key(QStringLiteral("api")), workingTail);
+    model.emitServerRebootNotification(server, 3);
+    EXPECT_TRUE(notifications->posted.isEmpty());
+    EXPECT_EQ(model.deadShellTriggers, QStringList{QStringLiteral("api")});
+}
+
+TEST_F(AppModelNotifications, EachSwitchSilencesItsOwnKind) {
+    using Event = SessionActivityNotifier::Event;
+    AppModel& model = make();
+    Preferences& settings = model.preferences();
+    for (auto [event, setting] :
+         {std::pair{Event::becameReady, &settings.notifyOnSessionReady},
+          std::pair{Event::becameStuck, &settings.notifyOnSessionStuck},
+          std::pair{Event::becameAwaitingDecision, &settings.notifyOnSessionQuestion}}) {
+        setting->set(false);
+        model.emitSessionActivityNotification(event, key(QStringLiteral("api")), workingTail);
+        setting->set(true);
+    }
+    settings.notifyOnDoSomethingForMe.set(false);
+    model.emitDoSomethingForMeUpdate(DoSomethingForMeWatcher::Event::needsReply,
+                                     key(QStringLiteral("api")), workingTail);
+    EXPECT_TRUE(notifications->posted.isEmpty());
+}
+
+TEST_F(AppModelNotifications, TaskNoticesShareOneIdentifierAndCarryTheReplyCategory) {
+    AppModel& model = make();
+    const SessionStateKey task = key(QStringLiteral("Do Something For Me"), QStringLiteral("kc"));
+    model.emitDoSomethingForMeUpdate(DoSomethingForMeWatcher::Event::needsReply, task, QString());
+    model.emitDoSomethingForMeUpdate(DoSomethingForMeWatcher::Event::completed, task, workingTail);
+    ASSERT_EQ(notifications->posted.size(), 2);
+    const SystemNotification& asking = notifications->posted.at(0);
+    EXPECT_EQ(asking.title, QStringLiteral("Your task needs you"));
+    EXPECT_EQ(asking.body, QStringLiteral("It's waiting on an answer from you.\nBox"));
+    EXPECT_EQ(asking.identifier, QStringLiteral("plb.dsfm.notification"));
+    EXPECT_EQ(asking.categoryIdentifier, QStringLiteral("plb.dsfm"));
+    EXPECT_EQ(asking.threadIdentifier, std::nullopt);
+    EXPECT_EQ(asking.userInfo.value(QStringLiteral("plb.socketName")), QStringLiteral("kc"));
+    EXPECT_TRUE(asking.userInfo.contains(QStringLiteral("plb.title")));
+    const SystemNotification& done = notifications->posted.at(1);
+    EXPECT_EQ(done.title, QStringLiteral("Your task finished"));
+    EXPECT_EQ(done.body, QStringLiteral("All 42 tests passed\nBox"));
+    EXPECT_EQ(done.identifier, asking.identifier);
+}
+
+TEST_F(AppModelNotifications, RebootNoticesCountSessionsAndReplaceTheirServersLast) {
+    AppModel& model = make();
+    model.emitServerRebootNotification(server, 1);
+    model.emitServerRebootNotification(server, 2);
+    const QUuid unknown = QUuid::createUuid();
+    model.emitServerRebootNotification(unknown, 3);
+    ASSERT_EQ(notifications->posted.size(), 3);
+    const SystemNotification& one = notifications->posted.at(0);
+    EXPECT_EQ(one.title, QStringLiteral("Box sessions gone"));
+    EXPECT_EQ(one.body, QStringLiteral("1 session disappeared at once \u2014 the server may have "
+                                       "rebooted. Tap to reopen your sessions."));
+    EXPECT_EQ(one.identifier, QStringLiteral("plb.reboot.") + serverText);
+    EXPECT_EQ(one.threadIdentifier, one.identifier);
+    EXPECT_EQ(one.userInfo,
+              (QHash<QString, QString>{{QStringLiteral("plb.serverId"), serverText}}));
+    EXPECT_TRUE(notifications->posted.at(1).body.startsWith(QStringLiteral("2 sessions disap")));
+    EXPECT_EQ(notifications->posted.at(1).identifier, one.identifier);
+    EXPECT_EQ(notifications->posted.at(2).title, QStringLiteral("Server sessions gone"));
+}
+
+TEST_F(AppModelNotifications, WithdrawingGoesToTheNotificationService) {
+    AppModel& model = make();
+    model.removeDeliveredNotification(QStringLiteral("plb.dsfm.notification"));
+    EXPECT_EQ(notifications->removed, QStringList{QStringLiteral("plb.dsfm.notification")});
+}
+
+TEST_F(AppModelNotifications, WithoutANotificationServiceNothingIsPosted) {
+    fixture.dependencies.notifications.reset();
+    AppModel& model = fixture.make();
+    model.emitServerRebootNotification(server, 2);
+    model.removeDeliveredNotification(QStringLiteral("x"));
+    SUCCEED();
+}
+
+TEST_F(AppModelNotifications, ASessionIsOnScreenWhenViewedPoppedOutOrInAWindow) {
+    AppModel& model = make();
+    const SessionStateKey viewed = key(QStringLiteral("viewed"), QStringLiteral("default"));
+    EXPECT_FALSE(model.isAttachedToFocusedSession(viewed));
+    model.sessionWindows().currentlyViewingServerId.set(server);
+    model.sessionWindows().currentlyViewingSessionName.set(QStringLiteral("viewed"));
+    model.sessionWindows().currentlyViewingSocketName.set(QStringLiteral("default"));
+    EXPECT_TRUE(model.isAttachedToFocusedSession(viewed));
+    // Socket names compare as given.
+    EXPECT_FALSE(model.isAttachedToFocusedSession(key(QStringLiteral("viewed"))));
+
+    model.registerPoppedOutWindow(server, QStringLiteral("popped"), std::nullopt);
+    EXPECT_TRUE(model.isAttachedToFocusedSession(key(QStringLiteral("popped"))));
+    model.recordOpenSessionWindow(server, QStringLiteral("windowed"), std::nullopt, std::nullopt);
+    EXPECT_TRUE(model.isAttachedToFocusedSession(key(QStringLiteral("windowed"))));
+    EXPECT_FALSE(model.isAttachedToFocusedSession(key(QStringLiteral("elsewhere"))));
+}
+
+TEST_F(AppModelNotifications, AReplyThatCannotBeSentIsToldInTheTasksNotice) {
+    AppModel& model = make();
+    model.sendDoSomethingForMeReply(QStringLiteral("before any task"));
+    const SessionStateKey task{QUuid::createUuid(), QStringLiteral("Do Something For Me"),
+                               QStringLiteral("kc")};
+    model.doSomethingForMeWatchKey = task;
+    model.sendDoSomethingForMeReply(QStringLiteral(" \n "));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(notifications->posted.isEmpty());
+
+    // The task's server is no longer saved: the reply goes nowhere.
+    model.sendDoSomethingForMeReply(QStringLiteral("  yes "));
+    QElapsedTimer waited;
+    waited.start();
+    while (notifications->posted.isEmpty() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(notifications->posted.size(), 1);
+    const SystemNotification& told = notifications->posted.at(0);
+    EXPECT_EQ(told.title, QStringLiteral("Couldn\u2019t send your reply"));
+    EXPECT_EQ(told.body, QStringLiteral("Your message didn\u2019t reach the task \u2014 check the "
+                                        "connection and try again."));
+    EXPECT_EQ(told.identifier, QStringLiteral("plb.dsfm.notification"));
+    EXPECT_EQ(told.categoryIdentifier, QStringLiteral("plb.dsfm"));
+    EXPECT_EQ(told.userInfo.value(QStringLiteral("plb.sessionName")),
+              QStringLiteral("Do Something For Me"));
+}
+
+} // namespace app_model_notifications_test
