@@ -8,6 +8,7 @@
 #include "PelicarteCore/dictation/GraphemeText.h"
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/status/ActivityLines.h"
+#include "PelicarteCore/status/SessionActivityBanner.h"
 
 namespace pelicarte {
 
@@ -27,12 +28,6 @@ QString withServerLabel(QString body, const std::optional<QString>& serverLabel)
     if (serverLabel)
         body += QLatin1Char('\n') + *serverLabel;
     return body;
-}
-
-QString withLastLine(QString sentence, const std::optional<QString>& headline) {
-    if (headline)
-        sentence += QStringLiteral(" Last line: ") + *headline;
-    return sentence;
 }
 
 } // namespace
@@ -69,36 +64,12 @@ void AppModel::emitSessionActivityNotification(SessionActivityNotifier::Event ev
     const std::optional<QString> headline =
         SessionStatus::activityHeadline(rawTail, notificationHeadlineLimit);
     const SessionWindowKey target{key.serverId, key.sessionName, key.socketName, name};
-
-    QString title;
-    QString body;
-    switch (event) {
-    case Event::becameReady:
-        title = name + QStringLiteral(" is ready for you");
-        body =
-            headline.value_or(QStringLiteral("Finished \u2014 ready for your next instruction."));
-        break;
-    case Event::becameStuck:
-        title = name + QStringLiteral(" looks stuck");
-        body = withLastLine(
-            QStringLiteral("Hasn't shown any new output for a while while working."), headline);
-        break;
-    case Event::agentExited:
-        title = name + QStringLiteral(" stopped");
-        body = withLastLine(QStringLiteral("Its agent exited \u2014 tap to reopen and pick the "
-                                           "conversation back up."),
-                            headline);
-        break;
-    case Event::becameAwaitingDecision:
-        title = name + QStringLiteral(" needs your approval");
-        body = withLastLine(QStringLiteral("The agent paused to ask you something \u2014 tap to "
-                                           "review and respond."),
-                            headline);
-        break;
-    }
-    postNotification({title, withServerLabel(body, notificationServerLabel(key.serverId)),
-                      json::uuidText(QUuid::createUuid()), std::nullopt,
-                      notificationUserInfoValues(target), target.id()});
+    const SessionActivityBanner banner =
+        SessionActivityBanner::forActivity(SessionActivityBanner::kindOf(event), name, headline,
+                                           notificationServerLabel(key.serverId), target);
+    postNotification({banner.title, withServerLabel(banner.detail, banner.serverLabel),
+                      json::uuidText(banner.id), std::nullopt, notificationUserInfoValues(target),
+                      target.id()});
     if (event == Event::agentExited)
         considerAutoResumeInPlace(key, AutoResumeTrigger::deadShell);
 }
