@@ -1,0 +1,103 @@
+#include "PelicarteCore/reading/InlineMarkdownScanner.h"
+
+#include <algorithm>
+
+namespace pelicarte {
+
+InlineMarkdownScanner::InlineMarkdownScanner(const MarkdownCharacters& characters)
+    : m_characters(characters) {}
+
+bool InlineMarkdownScanner::is(qsizetype at, QStringView character) const {
+    return at >= 0 && at < m_characters.size() && m_characters[at] == character;
+}
+
+void InlineMarkdownScanner::indexBacktickRuns() {
+    m_runsIndexed = true;
+    const qsizetype size = m_characters.size();
+    for (qsizetype i = 0; i < size;) {
+        if (!is(i, u"`")) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (is(end, u"`"))
+            ++end;
+        m_runs.push_back({i, end - i});
+        m_runStartsByLength[end - i].push_back(i);
+        i = end;
+    }
+}
+
+std::optional<qsizetype> InlineMarkdownScanner::codeSpanEnd(qsizetype from) {
+    if (!is(from, u"`"))
+        return std::nullopt;
+    if (!m_runsIndexed)
+        indexBacktickRuns();
+    // The run holding `from`: the last one starting at or before it.
+    const auto run = std::prev(std::upper_bound(
+        m_runs.begin(), m_runs.end(), from,
+        [](qsizetype at, const BacktickRun& candidate) { return at < candidate.start; }));
+    const qsizetype openingEnd = run->start + run->length;
+    if (openingEnd == m_characters.size())
+        return std::nullopt;
+    const qsizetype length = openingEnd - from;
+    const auto starts = m_runStartsByLength.constFind(length);
+    if (starts == m_runStartsByLength.cend())
+        return std::nullopt;
+    const auto closing = std::upper_bound(starts->begin(), starts->end(), run->start);
+    if (closing == starts->end())
+        return std::nullopt;
+    return *closing + length;
+}
+
+std::optional<qsizetype> InlineMarkdownScanner::closingBracket(qsizetype from) {
+    if (m_stopSearchFrom < 0 || from < m_stopSearchFrom || from > m_stopAt) {
+        qsizetype at = from;
+        while (at < m_characters.size() && !is(at, u"]") && !isMarkdownLineFeed(m_characters[at]))
+            ++at;
+        m_stopSearchFrom = from;
+        m_stopAt = at;
+    }
+    if (is(m_stopAt, u"]"))
+        return m_stopAt;
+    return std::nullopt;
+}
+
+// One walk pairs every "(" with the ")" that closes it. A backslash hides the character after
+// it, and a line feed that is not hidden leaves every open "(" unclosed. A link's "(" follows its
+// "]", which no backslash can hide, so the walk's pairs are exactly what a scan from there finds.
+void InlineMarkdownScanner::matchParentheses() {
+    const qsizetype size = m_characters.size();
+    m_closingParenthesis.assign(size, -1);
+    std::vector<qsizetype> open;
+    for (qsizetype i = 0; i < size; ++i) {
+        const QStringView character = m_characters[i];
+        if (character == u"\\")
+            ++i;
+        else if (isMarkdownLineFeed(character))
+            open.clear();
+        else if (character == u"(")
+            open.push_back(i);
+        else if (character == u")" && !open.empty()) {
+            m_closingParenthesis[open.back()] = i;
+            open.pop_back();
+        }
+    }
+}
+
+std::optional<InlineMarkdownLink> InlineMarkdownScanner::link(qsizetype from) {
+    if (!is(from, u"["))
+        return std::nullopt;
+    const std::optional<qsizetype> textEnd = closingBracket(from + 1);
+    if (!textEnd || !is(*textEnd + 1, u"(") || *textEnd + 2 >= m_characters.size())
+        return std::nullopt;
+    if (m_closingParenthesis.empty())
+        matchParentheses();
+    const qsizetype targetStart = *textEnd + 2;
+    const qsizetype targetEnd = m_closingParenthesis[*textEnd + 1];
+    if (targetEnd < 0 || targetEnd == targetStart)
+        return std::nullopt;
+    return InlineMarkdownLink{from + 1, *textEnd, targetStart, targetEnd, targetEnd + 1};
+}
+
+} // namespace pelicarte

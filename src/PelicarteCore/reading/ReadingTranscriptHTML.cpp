@@ -1,0 +1,556 @@
+#include "PelicarteCore/reading/ReadingTranscriptHTML.h"
+
+#include "PelicarteCore/reading/InlineMarkdownScanner.h"
+#include "PelicarteCore/reading/ReadingMarkdown.h"
+#include "PelicarteCore/reading/ReadingTranscriptParser.h"
+
+#include <QLocale>
+
+namespace pelicarte::ReadingTranscriptHTML {
+
+namespace transcriptHTML {
+
+QString htmlEscape(QStringView text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'&':
+            out += u"&amp;";
+            break;
+        case u'<':
+            out += u"&lt;";
+            break;
+        case u'>':
+            out += u"&gt;";
+            break;
+        case u'"':
+            out += u"&quot;";
+            break;
+        case u'\'':
+            out += u"&#39;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Targets a page without script may link to: web and mail addresses, and relative ones. A browser
+// drops leading controls and spaces and every tab and line break before it reads a scheme, so the
+// scheme is read the same way here.
+bool isSafeLinkTarget(QStringView target) {
+    QString scheme;
+    for (const QChar c : target) {
+        if (c == u':')
+            return scheme.isEmpty() || scheme == u"http" || scheme == u"https" ||
+                   scheme == u"mailto";
+        if (c == u'/' || c == u'?' || c == u'#')
+            return true;
+        if (c == u'\t' || c == u'\n' || c == u'\r' || (scheme.isEmpty() && c.unicode() <= 0x20))
+            continue;
+        scheme += c.toLower();
+    }
+    return true;
+}
+
+// Standard Base64 once line breaks are dropped, or nothing: the text goes into an attribute as is.
+std::optional<QString> imageData(const QString& base64) {
+    QString data;
+    data.reserve(base64.size());
+    for (const QChar c : base64) {
+        const char16_t u = c.unicode();
+        if (u == u'\n' || u == u'\r')
+            continue;
+        const bool alphabet = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') ||
+                              (u >= u'0' && u <= u'9') || u == u'+' || u == u'/' || u == u'=';
+        if (!alphabet)
+            return std::nullopt;
+        data += c;
+    }
+    return data;
+}
+
+std::optional<qsizetype> matchDelimiter(QStringView delimiter, const MarkdownCharacters& characters,
+                                        qsizetype start) {
+    if (delimiter.size() != 2 || characters.size() - start < 2)
+        return std::nullopt;
+    for (qsizetype at = start + 1; at + 1 < characters.size(); ++at) {
+        if (characters[at] == delimiter.first(1) && characters[at + 1] == delimiter.sliced(1))
+            return at;
+    }
+    return std::nullopt;
+}
+
+std::optional<qsizetype> matchEmphasis(QStringView delimiter, const MarkdownCharacters& characters,
+                                       qsizetype start) {
+    if (start >= characters.size() || characters[start] == u" " || characters[start] == delimiter)
+        return std::nullopt;
+    for (qsizetype at = start; at < characters.size(); ++at) {
+        if (isMarkdownLineFeed(characters[at]))
+            return std::nullopt;
+        if (at > start && characters[at] == delimiter && characters[at - 1] != u" ")
+            return at;
+    }
+    return std::nullopt;
+}
+
+QString inlineSpans(const QString& text, bool allowLinks);
+
+// Walks one text's characters into HTML, keeping plain text in a buffer until markup begins.
+class InlineSpanWriter {
+public:
+    InlineSpanWriter(const QString& text, bool allowLinks)
+        : m_characters(markdownCharacters(text)), m_scanner(m_characters),
+          m_allowLinks(allowLinks) {
+        m_out.reserve(text.size());
+    }
+
+    QString run() {
+        while (m_at < m_characters.size()) {
+            if (!(escapedUnderscore() || codeSpan() || link() || strong() || emphasis()))
+                m_buffer += m_characters[m_at++];
+        }
+        flush();
+        return m_out;
+    }
+
+private:
+    void flush() {
+        m_out += htmlEscape(m_buffer).replace(u'\n', u"<br>"_qs);
+        m_buffer.clear();
+    }
+
+    bool is(qsizetype at, QStringView character) const {
+        return at < m_characters.size() && m_characters[at] == character;
+    }
+
+    bool escapedUnderscore() {
+        if (!is(m_at, u"\\") || !is(m_at + 1, u"_"))
+            return false;
+        m_buffer += u'_';
+        m_at += 2;
+        return true;
+    }
+
+    bool codeSpan() {
+        const std::optional<qsizetype> end = m_scanner.codeSpanEnd(m_at);
+        if (!end)
+            return false;
+        qsizetype run = 0;
+        while (is(m_at + run, u"`"))
+            ++run;
+        flush();
+        m_out += u"<code class=\"inline\">";
+        m_out += htmlEscape(markdownSpan(m_characters, m_at + run, *end - run));
+        m_out += u"</code>";
+        m_at = *end;
+        return true;
+    }
+
+    bool link() {
+        if (!m_allowLinks)
+            return false;
+        const std::optional<InlineMarkdownLink> found = m_scanner.link(m_at);
+        if (!found)
+            return false;
+        QStringView target = markdownSpan(m_characters, found->targetStart, found->targetEnd);
+        for (qsizetype i = 0; i < target.size(); ++i) {
+            if (target[i].isSpace()) {
+                target = target.first(i);
+                break;
+            }
+        }
+        if (!isSafeLinkTarget(target))
+            return false;
+        flush();
+        m_out += u"<a href=\"";
+        m_out += htmlEscape(target);
+        m_out += u"\" rel=\"nofollow\">";
+        m_out += inlineSpans(
+            markdownSpan(m_characters, found->textStart, found->textEnd).toString(), false);
+        m_out += u"</a>";
+        m_at = found->end;
+        return true;
+    }
+
+    bool isEmphasisMark(qsizetype at) const { return is(at, u"*") || is(at, u"_"); }
+
+    bool strong() {
+        if (!isEmphasisMark(m_at) || !is(m_at + 1, m_characters[m_at]))
+            return false;
+        const QString delimiter = m_characters[m_at].toString().repeated(2);
+        const std::optional<qsizetype> close = matchDelimiter(delimiter, m_characters, m_at + 2);
+        if (!close)
+            return false;
+        wrap(u"strong", m_at + 2, *close);
+        m_at = *close + 2;
+        return true;
+    }
+
+    bool emphasis() {
+        if (!isEmphasisMark(m_at))
+            return false;
+        const std::optional<qsizetype> close =
+            matchEmphasis(m_characters[m_at], m_characters, m_at + 1);
+        if (!close)
+            return false;
+        wrap(u"em", m_at + 1, *close);
+        m_at = *close + 1;
+        return true;
+    }
+
+    void wrap(QStringView element, qsizetype from, qsizetype to) {
+        flush();
+        m_out += u'<';
+        m_out += element;
+        m_out += u'>';
+        m_out += inlineSpans(markdownSpan(m_characters, from, to).toString(), m_allowLinks);
+        m_out += u"</";
+        m_out += element;
+        m_out += u'>';
+    }
+
+    const MarkdownCharacters m_characters;
+    InlineMarkdownScanner m_scanner;
+    const bool m_allowLinks;
+    qsizetype m_at = 0;
+    QString m_out;
+    QString m_buffer;
+};
+
+QString inlineSpans(const QString& text, bool allowLinks) {
+    return InlineSpanWriter(text, allowLinks).run();
+}
+
+// Bare addresses linked, underscores inside words kept from starting emphasis; paths stay text.
+QString inlineText(const QString& text) {
+    return inlineSpans(
+        ReadingMarkdown::escapeIntraWordUnderscores(ReadingMarkdown::linkifyBareURLs(text)), true);
+}
+
+QString renderNumberedList(const QStringList& items) {
+    QString out = u"<ol class=\"exact-numbered\">"_qs;
+    for (const QString& item : items) {
+        const ReadingMarkdown::NumberedParts parts = ReadingMarkdown::numberedDisplayParts(item);
+        if (parts.marker.isEmpty())
+            out += u"<li>"_qs + inlineText(parts.text) + u"</li>"_qs;
+        else
+            out += u"<li><span class=\"num\">"_qs + htmlEscape(parts.marker) + u"</span><span>"_qs +
+                   inlineText(parts.text) + u"</span></li>"_qs;
+    }
+    return out + u"</ol>"_qs;
+}
+
+QString renderTable(const QStringList& headers, const QList<QStringList>& rows) {
+    QString out = u"<table><thead><tr>"_qs;
+    for (const QString& header : headers)
+        out += u"<th>"_qs + inlineText(header) + u"</th>"_qs;
+    out += u"</tr></thead><tbody>"_qs;
+    for (const QStringList& row : rows) {
+        out += u"<tr>"_qs;
+        for (const QString& cell : row)
+            out += u"<td>"_qs + inlineText(cell) + u"</td>"_qs;
+        out += u"</tr>"_qs;
+    }
+    return out + u"</tbody></table>"_qs;
+}
+
+QString renderBlock(const ReadingMarkdownBlock& block) {
+    using Kind = ReadingMarkdownBlock::Kind;
+    switch (block.kind()) {
+    case Kind::heading: {
+        const QString element = u"h"_qs + QString::number(qBound(1, block.level(), 3));
+        return u'<' + element + u'>' + inlineText(block.text()) + u"</"_qs + element + u'>';
+    }
+    case Kind::code:
+        return u"<pre class=\"code\" tabindex=\"0\" role=\"region\" aria-label=\"Code block with "
+               u"horizontal scrolling\">"_qs +
+               htmlEscape(block.text()) + u"</pre>"_qs;
+    case Kind::bulleted: {
+        QString out = u"<ul>"_qs;
+        for (const QString& item : block.items())
+            out += u"<li>"_qs + inlineText(item) + u"</li>"_qs;
+        return out + u"</ul>"_qs;
+    }
+    case Kind::numbered:
+        return renderNumberedList(block.items());
+    case Kind::table:
+        return renderTable(block.headers(), block.rows());
+    case Kind::paragraph:
+        return u"<p>"_qs + inlineText(block.text()) + u"</p>"_qs;
+    }
+    return {};
+}
+
+QString renderBlocks(const QString& text) {
+    QString out;
+    for (const ReadingMarkdownBlock& block : ReadingMarkdown::parseBlocks(text))
+        out += renderBlock(block);
+    return out;
+}
+
+QString timeLabel(const QDateTime& timestamp) {
+    static const QLocale locale = QLocale::system();
+    return locale.toString(timestamp.toLocalTime().time(), QLocale::ShortFormat);
+}
+
+QString toolLine(const ReadingToolDescriptor& tool) {
+    const QString detail = tool.detail().value_or(QString()).trimmed();
+    if (detail.isEmpty())
+        return tool.name();
+    return tool.name() + u' ' +
+           QStringView(detail).left(detail.indexOf(u'\n')).trimmed().toString();
+}
+
+QString countLabel(qsizetype count, QStringView one, QStringView many) {
+    return count == 1 ? one.toString() : many.toString().arg(count);
+}
+
+QString renderImages(const QList<ReadingImage>& images) {
+    QString out;
+    for (const ReadingImage& image : images) {
+        const std::optional<QString> data = imageData(image.base64);
+        if (!data)
+            continue;
+        out += u"<img alt=\"pasted image\" src=\"data:"_qs + htmlEscape(image.mediaType) +
+               u";base64,"_qs + *data + u"\">"_qs;
+    }
+    return out.isEmpty() ? out : u"<div class=\"images\">"_qs + out + u"</div>"_qs;
+}
+
+QString renderReasoning(const QStringList& steps) {
+    QString out = u"<details class=\"reasoning\" open><summary>"_qs +
+                  htmlEscape(countLabel(steps.size(), u"1 reasoning step", u"%1 reasoning steps")) +
+                  u"</summary><div class=\"reasoning-body\">"_qs;
+    for (const QString& step : steps)
+        out += u"<div class=\"md step\">"_qs + renderBlocks(step) + u"</div>"_qs;
+    return out + u"</div></details>"_qs;
+}
+
+QString renderTools(const QList<ReadingToolDescriptor>& tools) {
+    QString out = u"<details class=\"tools\" open><summary>"_qs +
+                  htmlEscape(countLabel(tools.size(), u"Ran 1 tool", u"Ran %1 tools")) +
+                  u"</summary><div class=\"tools-body\">"_qs;
+    for (const ReadingToolDescriptor& tool : tools)
+        out += u"<div class=\"tool-line\">"_qs + htmlEscape(toolLine(tool)) + u"</div>"_qs;
+    return out + u"</div></details>"_qs;
+}
+
+QString renderMessage(const ReadingMessage& message, bool groupedWithPrevious,
+                      const QString& assistantName) {
+    const QString role = rawValue(message.role);
+    QString out = u"<div class=\"row "_qs + role +
+                  (groupedWithPrevious ? u" grouped"_qs : QString()) + u"\">"_qs;
+    if (groupedWithPrevious)
+        out += u"<div class=\"gutter\"></div>"_qs;
+    else
+        out += u"<div class=\"avatar "_qs + role + u"\">"_qs +
+               (message.role == ReadingRole::user ? u"👤"_qs : u"✨"_qs) + u"</div>"_qs;
+    out += u"<div class=\"body\">"_qs;
+    if (!groupedWithPrevious) {
+        out += u"<div class=\"header\"><span class=\"name\">"_qs +
+               htmlEscape(message.role == ReadingRole::user ? u"You"_qs : assistantName) +
+               u"</span>"_qs;
+        if (message.timestamp)
+            out += u" <span class=\"time\">"_qs + htmlEscape(timeLabel(*message.timestamp)) +
+                   u"</span>"_qs;
+        out += u"</div>"_qs;
+    }
+    if (!message.text.isEmpty())
+        out += u"<div class=\"md\">"_qs + renderBlocks(message.text) + u"</div>"_qs;
+    out += renderImages(message.images);
+    if (!message.reasoning.isEmpty())
+        out += renderReasoning(message.reasoning);
+    if (!message.toolActivity.isEmpty())
+        out += renderTools(message.toolActivity);
+    return out + u"</div></div>\n"_qs;
+}
+
+QString renderBody(const QList<ReadingMessage>& messages, const QString& assistantName) {
+    if (messages.isEmpty())
+        return u"<div class=\"empty\">No conversation to show.</div>"_qs;
+    QString out;
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        const bool grouped = i > 0 && messages[i - 1].role == messages[i].role;
+        out += renderMessage(messages[i], grouped, assistantName);
+    }
+    return out;
+}
+
+struct ThemeColours {
+    QStringView page, text, muted, userRow, userAccent, assistantAvatar, panel, border, inlineCode,
+        inlineCodeBackground, accent;
+};
+
+constexpr ThemeColours lightColours{u"#ffffff",
+                                    u"#1d1d1f",
+                                    u"rgba(0,0,0,0.5)",
+                                    u"rgba(0,122,255,0.08)",
+                                    u"rgba(0,122,255,0.55)",
+                                    u"#c7c7c7",
+                                    u"#f5f5f5",
+                                    u"rgba(0,0,0,0.18)",
+                                    u"#c71f59",
+                                    u"rgba(0,0,0,0.05)",
+                                    u"#007aff"};
+constexpr ThemeColours darkColours{u"#1c1c1e",
+                                   u"#f2f2f7",
+                                   u"rgba(255,255,255,0.55)",
+                                   u"rgba(0,122,255,0.16)",
+                                   u"rgba(0,122,255,0.7)",
+                                   u"#4d4d4d",
+                                   u"#1f1f1f",
+                                   u"rgba(255,255,255,0.18)",
+                                   u"#ff809e",
+                                   u"rgba(255,255,255,0.10)",
+                                   u"#007aff"};
+
+// One rule a line; "{name}" marks stand for the theme's colours.
+constexpr QStringView stylesheetTemplate =
+    u"* { box-sizing: border-box; }\n"
+    u"html, body { width: 100%; max-width: 100%; }\n"
+    u"body { margin: 0; background: {page}; color: {text}; font-family: -apple-system, "
+    u"BlinkMacSystemFont, \"Segoe UI\", system-ui, sans-serif; font-size: 15px; line-height: 1.46; "
+    u"-webkit-font-smoothing: antialiased; }\n"
+    u"/* @define PLI-63F2D363 a70834ca-7894-4a55-bbd5-e5472f104b64 \"Reading keeps every "
+    u"conversation inside the visible page width\" */\n"
+    u".reading { width: 100%; max-width: 720px; min-width: 0; margin: 0 auto; padding: 8px 0 40px; "
+    u"}\n"
+    u".empty { color: {muted}; padding: 24px 20px; }\n"
+    u".row { display: flex; width: 100%; max-width: 100%; min-width: 0; gap: 8px; padding: 10px "
+    u"20px "
+    u"2px; }\n"
+    u".row.grouped { padding-top: 2px; }\n"
+    u".row.user { background: {userRow}; box-shadow: inset 3px 0 0 {userAccent}; }\n"
+    u".gutter, .avatar { width: 36px; min-width: 36px; height: 36px; }\n"
+    u".avatar { border-radius: 8px; display: flex; align-items: center; justify-content: center; "
+    u"font-size: 16px; }\n"
+    u".avatar.user { background: {accent}; }\n"
+    u".avatar.assistant { background: {assistantAvatar}; }\n"
+    u".body { flex: 1 1 0%; width: 0; min-width: 0; max-width: 100%; }\n"
+    u".header { margin-bottom: 1px; }\n"
+    u".name { font-weight: 800; font-size: 15px; }\n"
+    u".time { color: {muted}; font-size: 12px; margin-left: 6px; }\n"
+    u".md, .reasoning-body, .tools-body { min-width: 0; max-width: 100%; }\n"
+    u".md { font-size: 15px; overflow-wrap: anywhere; word-break: break-word; }\n"
+    u".md p { margin: 6px 0; }\n"
+    u".md h1 { font-size: 19px; font-weight: 800; margin: 8px 0 2px; }\n"
+    u".md h2 { font-size: 16px; font-weight: 800; margin: 8px 0 2px; }\n"
+    u".md h3 { font-size: 15px; font-weight: 800; margin: 8px 0 2px; }\n"
+    u".md ul, .md ol { margin: 4px 0; padding-left: 22px; }\n"
+    u".md ol.exact-numbered { list-style: none; padding-left: 0; }\n"
+    u".md ol.exact-numbered li { display: flex; gap: 8px; }\n"
+    u".md .num { color: {muted}; min-width: 1.8em; font-variant-numeric: tabular-nums; }\n"
+    u".md li { margin: 3px 0; }\n"
+    u".md pre.code { font-family: ui-monospace, SFMono-Regular, Menlo, monospace; font-size: "
+    u"12.5px; "
+    u"background: {panel}; border: 1px solid {border}; border-radius: 8px; width: 100%; max-width: "
+    u"100%; padding: 10px; overflow-x: auto; white-space: pre; overflow-wrap: normal; word-break: "
+    u"normal; margin: 6px 0; }\n"
+    u".md code.inline { font-family: ui-monospace, SFMono-Regular, Menlo, monospace; font-size: "
+    u"13px; color: {inlineCode}; background: {inlineCodeBackground}; padding: 1px 4px; "
+    u"border-radius: 4px; }\n"
+    u".md table { width: 100%; max-width: 100%; table-layout: fixed; border-collapse: collapse; "
+    u"margin: 6px 0; background: {panel}; border: 1px solid {border}; border-radius: 8px; "
+    u"overflow: "
+    u"hidden; }\n"
+    u".md th, .md td { min-width: 0; text-align: left; vertical-align: top; padding: 6px 14px; "
+    u"overflow-wrap: anywhere; word-break: break-word; }\n"
+    u".md th { font-weight: 700; border-bottom: 1px solid {border}; }\n"
+    u".md a { color: {accent}; text-decoration: none; }\n"
+    u".images img { width: auto; max-width: 100%; height: auto; max-height: 360px; border-radius: "
+    u"8px; border: 1px solid {border}; margin-top: 4px; display: block; }\n"
+    u"details.reasoning { margin-top: 6px; }\n"
+    u"details.reasoning > summary { color: {accent}; font-size: 13px; font-weight: 700; cursor: "
+    u"pointer; list-style: none; }\n"
+    u".reasoning-body { border-left: 2px solid {muted}; margin-left: 2px; padding-left: 10px; "
+    u"opacity: 0.8; margin-top: 6px; }\n"
+    u".reasoning-body .step { margin: 10px 0; }\n"
+    u"details.tools { margin-top: 6px; }\n"
+    u"details.tools > summary { color: {muted}; font-size: 13px; font-weight: 600; cursor: "
+    u"pointer; "
+    u"list-style: none; }\n"
+    u".tools-body { border-left: 2px solid {muted}; margin-left: 2px; padding-left: 10px; "
+    u"margin-top: 4px; }\n"
+    u".tools-body .tool-line { font-family: ui-monospace, SFMono-Regular, Menlo, monospace; "
+    u"font-size: 12.5px; color: {muted}; margin: 4px 0; overflow-wrap: anywhere; word-break: "
+    u"break-word; }\n";
+
+QString fillStylesheet(const ThemeColours& colours) {
+    const std::pair<QStringView, QStringView> marks[] = {
+        {u"{page}", colours.page},
+        {u"{text}", colours.text},
+        {u"{muted}", colours.muted},
+        {u"{userRow}", colours.userRow},
+        {u"{userAccent}", colours.userAccent},
+        {u"{assistantAvatar}", colours.assistantAvatar},
+        {u"{panel}", colours.panel},
+        {u"{border}", colours.border},
+        {u"{inlineCodeBackground}", colours.inlineCodeBackground},
+        {u"{inlineCode}", colours.inlineCode},
+        {u"{accent}", colours.accent},
+    };
+    QString sheet = stylesheetTemplate.toString();
+    for (const auto& [mark, colour] : marks)
+        sheet.replace(mark.toString(), colour.toString());
+    return sheet;
+}
+
+const QString& stylesheet(bool isLight) {
+    static const QString light = fillStylesheet(lightColours);
+    static const QString dark = fillStylesheet(darkColours);
+    return isLight ? light : dark;
+}
+
+QString assistantName(ReadingTranscriptKind kind) {
+    switch (kind) {
+    case ReadingTranscriptKind::claude:
+        return u"Claude"_qs;
+    case ReadingTranscriptKind::codex:
+        return u"Codex"_qs;
+    case ReadingTranscriptKind::gemini:
+        return u"Gemini"_qs;
+    case ReadingTranscriptKind::antigravity:
+        return u"Antigravity"_qs;
+    }
+    return u"Claude"_qs;
+}
+
+} // namespace transcriptHTML
+
+using namespace transcriptHTML;
+
+QString renderDocument(QStringView jsonl, bool isLight, const QString& title) {
+    const ReadingTranscriptKind kind =
+        ReadingTranscriptParser::detect(jsonl, true).value_or(ReadingTranscriptKind::claude);
+    return renderDocument(jsonl, kind, isLight, title);
+}
+
+QString renderDocument(QStringView jsonl, ReadingTranscriptKind kind, bool isLight,
+                       const QString& title) {
+    return renderDocument(ReadingTranscriptParser::parse(jsonl, kind), assistantName(kind), isLight,
+                          title);
+}
+
+QString renderDocument(const QList<ReadingMessage>& messages, const QString& assistantName,
+                       bool isLight, const QString& title) {
+    const QString body = renderBody(messages, assistantName);
+    const QString& sheet = stylesheet(isLight);
+    QString document;
+    document.reserve(body.size() + sheet.size() + title.size() + 400);
+    document += u"<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<meta "
+                u"name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+    document += htmlEscape(title);
+    document += u"</title>\n<style>";
+    document += sheet;
+    document += u"</style>\n</head>\n<body class=\"";
+    document += isLight ? u"light" : u"dark";
+    document += u"\">\n<main class=\"reading\">\n";
+    document += body;
+    document += u"\n</main>\n</body>\n</html>";
+    return document;
+}
+
+} // namespace pelicarte::ReadingTranscriptHTML
