@@ -7,20 +7,16 @@ namespace pelicarte {
 InlineMarkdownScanner::InlineMarkdownScanner(const MarkdownCharacters& characters)
     : m_characters(characters) {}
 
-bool InlineMarkdownScanner::is(qsizetype at, QStringView character) const {
-    return at >= 0 && at < m_characters.size() && m_characters[at] == character;
-}
-
 void InlineMarkdownScanner::indexBacktickRuns() {
     m_runsIndexed = true;
     const qsizetype size = m_characters.size();
     for (qsizetype i = 0; i < size;) {
-        if (!is(i, u"`")) {
+        if (!m_characters.is(i, u'`')) {
             ++i;
             continue;
         }
         qsizetype end = i;
-        while (is(end, u"`"))
+        while (m_characters.is(end, u'`'))
             ++end;
         m_runs.push_back({i, end - i});
         m_runStartsByLength[end - i].push_back(i);
@@ -29,7 +25,7 @@ void InlineMarkdownScanner::indexBacktickRuns() {
 }
 
 std::optional<qsizetype> InlineMarkdownScanner::codeSpanEnd(qsizetype from) {
-    if (!is(from, u"`"))
+    if (!m_characters.is(from, u'`'))
         return std::nullopt;
     if (!m_runsIndexed)
         indexBacktickRuns();
@@ -53,12 +49,13 @@ std::optional<qsizetype> InlineMarkdownScanner::codeSpanEnd(qsizetype from) {
 std::optional<qsizetype> InlineMarkdownScanner::closingBracket(qsizetype from) {
     if (m_stopSearchFrom < 0 || from < m_stopSearchFrom || from > m_stopAt) {
         qsizetype at = from;
-        while (at < m_characters.size() && !is(at, u"]") && !isMarkdownLineFeed(m_characters[at]))
+        while (at < m_characters.size() && !m_characters.is(at, u']') &&
+               !m_characters.isLineFeed(at))
             ++at;
         m_stopSearchFrom = from;
         m_stopAt = at;
     }
-    if (is(m_stopAt, u"]"))
+    if (m_characters.is(m_stopAt, u']'))
         return m_stopAt;
     return std::nullopt;
 }
@@ -71,14 +68,13 @@ void InlineMarkdownScanner::matchParentheses() {
     m_closingParenthesis.assign(size, -1);
     std::vector<qsizetype> open;
     for (qsizetype i = 0; i < size; ++i) {
-        const QStringView character = m_characters[i];
-        if (character == u"\\")
+        if (m_characters.is(i, u'\\'))
             ++i;
-        else if (isMarkdownLineFeed(character))
+        else if (m_characters.isLineFeed(i))
             open.clear();
-        else if (character == u"(")
+        else if (m_characters.is(i, u'('))
             open.push_back(i);
-        else if (character == u")" && !open.empty()) {
+        else if (m_characters.is(i, u')') && !open.empty()) {
             m_closingParenthesis[open.back()] = i;
             open.pop_back();
         }
@@ -86,10 +82,10 @@ void InlineMarkdownScanner::matchParentheses() {
 }
 
 std::optional<InlineMarkdownLink> InlineMarkdownScanner::link(qsizetype from) {
-    if (!is(from, u"["))
+    if (!m_characters.is(from, u'['))
         return std::nullopt;
     const std::optional<qsizetype> textEnd = closingBracket(from + 1);
-    if (!textEnd || !is(*textEnd + 1, u"(") || *textEnd + 2 >= m_characters.size())
+    if (!textEnd || !m_characters.is(*textEnd + 1, u'(') || *textEnd + 2 >= m_characters.size())
         return std::nullopt;
     if (m_closingParenthesis.empty())
         matchParentheses();

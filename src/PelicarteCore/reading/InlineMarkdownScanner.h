@@ -27,7 +27,6 @@ private:
         qsizetype length = 0;
     };
 
-    bool is(qsizetype at, QStringView character) const;
     void indexBacktickRuns();
     std::optional<qsizetype> closingBracket(qsizetype from);
     void matchParentheses();

@@ -14,16 +14,20 @@ bool markdownCharactersIsSimple(QChar unit) {
 
 } // namespace
 
-MarkdownCharacters markdownCharacters(QStringView text) {
-    MarkdownCharacters characters;
-    characters.reserve(text.size());
+MarkdownCharacters::MarkdownCharacters(QStringView text) : m_text(text) {
     const qsizetype size = text.size();
-    qsizetype i = 0;
-    while (i < size) {
+    qsizetype firstComplex = 0;
+    while (firstComplex < size && markdownCharactersIsSimple(text[firstComplex]))
+        ++firstComplex;
+    if (firstComplex == size) {
+        m_size = size;
+        return;
+    }
+    m_starts.reserve(size + 1);
+    for (qsizetype i = 0; i < size;) {
         if (markdownCharactersIsSimple(text[i]) &&
             (i + 1 == size || markdownCharactersIsSimple(text[i + 1]))) {
-            characters.append(text.sliced(i, 1));
-            ++i;
+            m_starts.push_back(qint32(i++));
             continue;
         }
         // A stretch that needs the grapheme rules ends where two simple units meet: a boundary.
@@ -32,30 +36,36 @@ MarkdownCharacters markdownCharacters(QStringView text) {
                                markdownCharactersIsSimple(text[end])))
             ++end;
         QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData() + i, end - i);
-        qsizetype from = 0;
-        for (qsizetype to = finder.toNextBoundary(); to > 0; to = finder.toNextBoundary()) {
-            characters.append(text.sliced(i + from, to - from));
-            from = to;
-        }
+        for (qsizetype from = 0; from < end - i; from = finder.toNextBoundary())
+            m_starts.push_back(qint32(i + from));
         i = end;
     }
-    return characters;
+    m_size = qsizetype(m_starts.size());
+    m_starts.push_back(qint32(size));
 }
 
-QStringView markdownSpan(const MarkdownCharacters& characters, qsizetype from, qsizetype to) {
+QStringView MarkdownCharacters::operator[](qsizetype at) const {
+    if (m_starts.empty())
+        return m_text.sliced(at, 1);
+    return m_text.sliced(m_starts[at], m_starts[at + 1] - m_starts[at]);
+}
+
+QStringView MarkdownCharacters::span(qsizetype from, qsizetype to) const {
     if (from >= to)
         return {};
-    const QChar* const start = characters[from].data();
-    return QStringView(start, characters[to - 1].data() + characters[to - 1].size() - start);
+    return m_text.sliced(start(from), start(to) - start(from));
 }
 
-bool isMarkdownLineFeed(QStringView character) {
-    return character == u"\n" || character == u"\r\n";
+bool MarkdownCharacters::isLineFeed(qsizetype at) const {
+    if (is(at, u'\n'))
+        return true;
+    return at >= 0 && at < m_size && (*this)[at] == u"\r\n";
 }
 
-bool isMarkdownLetterOrNumber(QStringView character) {
-    if (character.isEmpty())
+bool MarkdownCharacters::isLetterOrNumber(qsizetype at) const {
+    if (at < 0 || at >= m_size)
         return false;
+    const QStringView character = (*this)[at];
     const QChar unit = character.front();
     if (unit.isHighSurrogate() && character.size() > 1 && character[1].isLowSurrogate())
         return QChar::isLetterOrNumber(QChar::surrogateToUcs4(unit, character[1]));

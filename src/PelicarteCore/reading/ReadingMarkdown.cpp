@@ -319,6 +319,8 @@ bool followsWhitespace(QStringView text, qsizetype at) {
 }
 
 std::optional<QStringView> schemeAt(QStringView text, qsizetype at) {
+    if (text[at] != u'h')
+        return std::nullopt;
     for (const QStringView scheme : schemes) {
         if (text.sliced(at).startsWith(scheme))
             return scheme;
@@ -387,25 +389,26 @@ QString linkifyBareURLs(const QString& text) {
     QString out;
     out.reserve(text.size() + 16);
     int depth = 0;
+    // Text from `copied` on is copied in one piece when a link is written.
+    qsizetype copied = 0;
     for (qsizetype at = 0; at < text.size();) {
         const QChar c = text[at];
         if (c == u']' && at + 1 < text.size() && text[at + 1] == u'(') {
             lowerDepth(depth);
-            out += c;
             ++at;
             continue;
         }
         if (const std::optional<QStringView> scheme = schemeAt(text, at)) {
             const bool alreadyTarget = at > 0 && (text[at - 1] == u'(' || text[at - 1] == u'<');
             if (alreadyTarget || depth > 0) {
-                out += c;
                 ++at;
                 continue;
             }
             const qsizetype end = linkEnd(text, at, at + scheme->size());
             const QStringView address = QStringView(text).sliced(at, end - at);
+            out += QStringView(text).sliced(copied, at - copied);
             appendLink(out, address, {}, address);
-            at = end;
+            at = copied = end;
             continue;
         }
         const char32_t scalar = scalarAt(text, at);
@@ -413,8 +416,9 @@ QString linkifyBareURLs(const QString& text) {
             const qsizetype end = linkEnd(text, at, at);
             const QStringView candidate = QStringView(text).sliced(at, end - at);
             if (isLinkableBareHost(candidate)) {
+                out += QStringView(text).sliced(copied, at - copied);
                 appendLink(out, candidate, u"https://", candidate);
-                at = end;
+                at = copied = end;
                 continue;
             }
         }
@@ -422,10 +426,9 @@ QString linkifyBareURLs(const QString& text) {
             ++depth;
         else if (c == u']')
             lowerDepth(depth);
-        const qsizetype length = scalarLength(text, at);
-        out += QStringView(text).sliced(at, length);
-        at += length;
+        at += scalarLength(text, at);
     }
+    out += QStringView(text).sliced(copied);
     return out;
 }
 
@@ -434,6 +437,8 @@ QString linkifyAbsolutePaths(const QString& text) {
     out.reserve(text.size() + 16);
     bool inCode = false;
     int depth = 0;
+    // Text from `copied` on is copied in one piece when a link is written.
+    qsizetype copied = 0;
     for (qsizetype at = 0; at < text.size();) {
         const QChar c = text[at];
         if (c == u'`') {
@@ -444,8 +449,9 @@ QString linkifyAbsolutePaths(const QString& text) {
             const qsizetype end = linkEnd(text, at, at);
             const QString candidate = text.sliced(at, end - at);
             if (isLinkableAbsolutePath(candidate)) {
+                out += QStringView(text).sliced(copied, at - copied);
                 appendLink(out, candidate, {}, openURLString(candidate));
-                at = end;
+                at = copied = end;
                 continue;
             }
         } else if (c == u'[') {
@@ -453,10 +459,9 @@ QString linkifyAbsolutePaths(const QString& text) {
         } else if (c == u']') {
             lowerDepth(depth);
         }
-        const qsizetype length = scalarLength(text, at);
-        out += QStringView(text).sliced(at, length);
-        at += length;
+        at += scalarLength(text, at);
     }
+    out += QStringView(text).sliced(copied);
     return out;
 }
 
@@ -480,43 +485,49 @@ QString openURLString(const QString& path) {
 }
 
 QString escapeIntraWordUnderscores(const QString& text) {
-    const MarkdownCharacters characters = markdownCharacters(text);
+    const MarkdownCharacters characters(text);
     InlineMarkdownScanner scanner(characters);
     QString out;
     out.reserve(text.size());
     const qsizetype size = characters.size();
+    // Characters from `copied` on are copied in one piece when something is rewritten.
+    qsizetype copied = 0;
+    const auto copyUpTo = [&](qsizetype at) {
+        out += characters.span(copied, at);
+        copied = at;
+    };
     for (qsizetype at = 0; at < size;) {
-        const QStringView character = characters[at];
-        if (character == u"`") {
+        if (characters.is(at, u'`')) {
             if (const std::optional<qsizetype> end = scanner.codeSpanEnd(at)) {
-                out += markdownSpan(characters, at, *end);
                 at = *end;
                 continue;
             }
-        } else if (character == u"[") {
+        } else if (characters.is(at, u'[')) {
             if (const std::optional<InlineMarkdownLink> link = scanner.link(at)) {
-                const QString linkText = escapeIntraWordUnderscores(
-                    markdownSpan(characters, link->textStart, link->textEnd).toString());
-                appendLink(out, linkText, {},
-                           markdownSpan(characters, link->targetStart, link->targetEnd));
-                at = link->end;
+                copyUpTo(at);
+                appendLink(out,
+                           escapeIntraWordUnderscores(
+                               characters.span(link->textStart, link->textEnd).toString()),
+                           {}, characters.span(link->targetStart, link->targetEnd));
+                at = copied = link->end;
                 continue;
             }
-        } else if (character == u"_") {
+        } else if (characters.is(at, u'_')) {
             qsizetype end = at;
-            while (end < size && characters[end] == u"_")
+            while (characters.is(end, u'_'))
                 ++end;
-            const bool insideWord = at > 0 && end < size &&
-                                    isMarkdownLetterOrNumber(characters[at - 1]) &&
-                                    isMarkdownLetterOrNumber(characters[end]);
-            for (qsizetype i = at; i < end; ++i)
-                out += insideWord ? u"\\_" : u"_";
+            if (characters.isLetterOrNumber(at - 1) && characters.isLetterOrNumber(end)) {
+                copyUpTo(at);
+                for (qsizetype i = at; i < end; ++i)
+                    out += u"\\_";
+                copied = end;
+            }
             at = end;
             continue;
         }
-        out += character;
         ++at;
     }
+    copyUpTo(size);
     return out;
 }
 

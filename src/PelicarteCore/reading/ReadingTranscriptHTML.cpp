@@ -72,25 +72,26 @@ std::optional<QString> imageData(const QString& base64) {
     return data;
 }
 
-std::optional<qsizetype> matchDelimiter(QStringView delimiter, const MarkdownCharacters& characters,
+// The delimiter is "**" or "__": the one character twice.
+std::optional<qsizetype> matchDelimiter(char16_t delimiter, const MarkdownCharacters& characters,
                                         qsizetype start) {
-    if (delimiter.size() != 2 || characters.size() - start < 2)
+    if (characters.size() - start < 2)
         return std::nullopt;
     for (qsizetype at = start + 1; at + 1 < characters.size(); ++at) {
-        if (characters[at] == delimiter.first(1) && characters[at + 1] == delimiter.sliced(1))
+        if (characters.is(at, delimiter) && characters.is(at + 1, delimiter))
             return at;
     }
     return std::nullopt;
 }
 
-std::optional<qsizetype> matchEmphasis(QStringView delimiter, const MarkdownCharacters& characters,
+std::optional<qsizetype> matchEmphasis(char16_t delimiter, const MarkdownCharacters& characters,
                                        qsizetype start) {
-    if (start >= characters.size() || characters[start] == u" " || characters[start] == delimiter)
+    if (start >= characters.size() || characters.is(start, u' ') || characters.is(start, delimiter))
         return std::nullopt;
     for (qsizetype at = start; at < characters.size(); ++at) {
-        if (isMarkdownLineFeed(characters[at]))
+        if (characters.isLineFeed(at))
             return std::nullopt;
-        if (at > start && characters[at] == delimiter && characters[at - 1] != u" ")
+        if (at > start && characters.is(at, delimiter) && !characters.is(at - 1, u' '))
             return at;
     }
     return std::nullopt;
@@ -102,8 +103,7 @@ QString inlineSpans(const QString& text, bool allowLinks);
 class InlineSpanWriter {
 public:
     InlineSpanWriter(const QString& text, bool allowLinks)
-        : m_characters(markdownCharacters(text)), m_scanner(m_characters),
-          m_allowLinks(allowLinks) {
+        : m_characters(text), m_scanner(m_characters), m_allowLinks(allowLinks) {
         m_out.reserve(text.size());
     }
 
@@ -122,12 +122,8 @@ private:
         m_buffer.clear();
     }
 
-    bool is(qsizetype at, QStringView character) const {
-        return at < m_characters.size() && m_characters[at] == character;
-    }
-
     bool escapedUnderscore() {
-        if (!is(m_at, u"\\") || !is(m_at + 1, u"_"))
+        if (!m_characters.is(m_at, u'\\') || !m_characters.is(m_at + 1, u'_'))
             return false;
         m_buffer += u'_';
         m_at += 2;
@@ -139,11 +135,11 @@ private:
         if (!end)
             return false;
         qsizetype run = 0;
-        while (is(m_at + run, u"`"))
+        while (m_characters.is(m_at + run, u'`'))
             ++run;
         flush();
         m_out += u"<code class=\"inline\">";
-        m_out += htmlEscape(markdownSpan(m_characters, m_at + run, *end - run));
+        m_out += htmlEscape(m_characters.span(m_at + run, *end - run));
         m_out += u"</code>";
         m_at = *end;
         return true;
@@ -155,7 +151,7 @@ private:
         const std::optional<InlineMarkdownLink> found = m_scanner.link(m_at);
         if (!found)
             return false;
-        QStringView target = markdownSpan(m_characters, found->targetStart, found->targetEnd);
+        QStringView target = m_characters.span(found->targetStart, found->targetEnd);
         for (qsizetype i = 0; i < target.size(); ++i) {
             if (target[i].isSpace()) {
                 target = target.first(i);
@@ -168,20 +164,24 @@ private:
         m_out += u"<a href=\"";
         m_out += htmlEscape(target);
         m_out += u"\" rel=\"nofollow\">";
-        m_out += inlineSpans(
-            markdownSpan(m_characters, found->textStart, found->textEnd).toString(), false);
+        m_out += inlineSpans(m_characters.span(found->textStart, found->textEnd).toString(), false);
         m_out += u"</a>";
         m_at = found->end;
         return true;
     }
 
-    bool isEmphasisMark(qsizetype at) const { return is(at, u"*") || is(at, u"_"); }
+    // "*" or "_" at the position, or nothing.
+    char16_t emphasisMark(qsizetype at) const {
+        if (m_characters.is(at, u'*'))
+            return u'*';
+        return m_characters.is(at, u'_') ? u'_' : char16_t(0);
+    }
 
     bool strong() {
-        if (!isEmphasisMark(m_at) || !is(m_at + 1, m_characters[m_at]))
+        const char16_t mark = emphasisMark(m_at);
+        if (!mark || !m_characters.is(m_at + 1, mark))
             return false;
-        const QString delimiter = m_characters[m_at].toString().repeated(2);
-        const std::optional<qsizetype> close = matchDelimiter(delimiter, m_characters, m_at + 2);
+        const std::optional<qsizetype> close = matchDelimiter(mark, m_characters, m_at + 2);
         if (!close)
             return false;
         wrap(u"strong", m_at + 2, *close);
@@ -190,10 +190,10 @@ private:
     }
 
     bool emphasis() {
-        if (!isEmphasisMark(m_at))
+        const char16_t mark = emphasisMark(m_at);
+        if (!mark)
             return false;
-        const std::optional<qsizetype> close =
-            matchEmphasis(m_characters[m_at], m_characters, m_at + 1);
+        const std::optional<qsizetype> close = matchEmphasis(mark, m_characters, m_at + 1);
         if (!close)
             return false;
         wrap(u"em", m_at + 1, *close);
@@ -206,7 +206,7 @@ private:
         m_out += u'<';
         m_out += element;
         m_out += u'>';
-        m_out += inlineSpans(markdownSpan(m_characters, from, to).toString(), m_allowLinks);
+        m_out += inlineSpans(m_characters.span(from, to).toString(), m_allowLinks);
         m_out += u"</";
         m_out += element;
         m_out += u'>';

@@ -1,4 +1,5 @@
 #include "PelicarteCore/reading/ReadingMarkdown.h"
+#include "PelicarteCore/reading/InlineMarkdownScanner.h"
 
 #include <gtest/gtest.h>
 
@@ -175,11 +176,11 @@ TEST(ReadingMarkdown, UnderscoresInsideWordsAreEscaped) {
 
 TEST(ReadingMarkdown, InlineSpansAndLinksByCharacter) {
     const QString text = u"x ``a`b`` [t](u(v)w) [bad](open"_qs;
-    const MarkdownCharacters characters = markdownCharacters(text);
+    const MarkdownCharacters characters = MarkdownCharacters(text);
     EXPECT_EQ(ReadingMarkdown::inlineCodeSpanEnd(characters, 2), 9);
     // From inside a run, the opening run is what is left of it.
     EXPECT_EQ(ReadingMarkdown::inlineCodeSpanEnd(characters, 3), 6);
-    EXPECT_EQ(ReadingMarkdown::inlineCodeSpanEnd(markdownCharacters(u"a ``"), 2), std::nullopt);
+    EXPECT_EQ(ReadingMarkdown::inlineCodeSpanEnd(MarkdownCharacters(u"a ``"), 2), std::nullopt);
     EXPECT_EQ(ReadingMarkdown::inlineCodeSpanEnd(characters, 0), std::nullopt);
     EXPECT_EQ(ReadingMarkdown::inlineMarkdownLink(characters, 10),
               (InlineMarkdownLink{11, 12, 14, 19, 20}));
@@ -203,6 +204,85 @@ TEST(ReadingMarkdown, InlineSpansAndLinksByCharacter) {
         {u"[e\u0301](x)"_qs, InlineMarkdownLink{1, 2, 4, 5, 6}},
     };
     for (const LinkCase& c : cases)
-        EXPECT_EQ(ReadingMarkdown::inlineMarkdownLink(markdownCharacters(c.text), 0), c.link)
+        EXPECT_EQ(ReadingMarkdown::inlineMarkdownLink(MarkdownCharacters(c.text), 0), c.link)
             << c.text.toStdString();
+}
+
+namespace {
+
+// The scans as plainly written: from the position to the end, every time.
+std::optional<qsizetype> plainCodeSpanEnd(const MarkdownCharacters& c, qsizetype from) {
+    if (from >= c.size() || c[from] != u"`")
+        return std::nullopt;
+    qsizetype open = from;
+    while (open < c.size() && c[open] == u"`")
+        ++open;
+    if (open == c.size())
+        return std::nullopt;
+    for (qsizetype at = open; at < c.size();) {
+        if (c[at] != u"`") {
+            ++at;
+            continue;
+        }
+        qsizetype end = at;
+        while (end < c.size() && c[end] == u"`")
+            ++end;
+        if (end - at == open - from)
+            return end;
+        at = end;
+    }
+    return std::nullopt;
+}
+
+std::optional<InlineMarkdownLink> plainLink(const MarkdownCharacters& c, qsizetype from) {
+    if (from >= c.size() || c[from] != u"[")
+        return std::nullopt;
+    qsizetype close = from + 1;
+    while (close < c.size() && c[close] != u"]") {
+        if (c.isLineFeed(close))
+            return std::nullopt;
+        ++close;
+    }
+    if (close + 2 >= c.size() || c[close + 1] != u"(")
+        return std::nullopt;
+    int depth = 1;
+    for (qsizetype at = close + 2; at < c.size(); ++at) {
+        if (c[at] == u"\\") {
+            ++at;
+        } else if (c.isLineFeed(at)) {
+            return std::nullopt;
+        } else if (c[at] == u"(") {
+            ++depth;
+        } else if (c[at] == u")" && --depth == 0) {
+            if (at == close + 2)
+                return std::nullopt;
+            return InlineMarkdownLink{from + 1, close, close + 2, at, at + 1};
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// The scanner keeps what earlier questions found; asked at every position of random texts it
+// answers as the plain scans do.
+TEST(ReadingMarkdown, ScannerAnswersAsThePlainScans) {
+    const QString alphabet = u"[]()\\\n`a "_qs;
+    quint32 seed = 7;
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        const int length = 1 + round % 24;
+        for (int i = 0; i < length; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            text += alphabet[int((seed >> 16) % alphabet.size())];
+        }
+        const MarkdownCharacters characters = MarkdownCharacters(text);
+        InlineMarkdownScanner scanner(characters);
+        for (qsizetype at = 0; at < characters.size(); ++at) {
+            ASSERT_EQ(scanner.codeSpanEnd(at), plainCodeSpanEnd(characters, at))
+                << text.toStdString() << " at " << at;
+            ASSERT_EQ(scanner.link(at), plainLink(characters, at))
+                << text.toStdString() << " at " << at;
+        }
+    }
 }
