@@ -63,19 +63,25 @@ std::optional<qsizetype> InlineMarkdownScanner::closingBracket(qsizetype from) {
 // One walk pairs every "(" with the ")" that closes it. A backslash hides the character after
 // it, and a line feed that is not hidden leaves every open "(" unclosed. A link's "(" follows its
 // "]", which no backslash can hide, so the walk's pairs are exactly what a scan from there finds.
+// Only the pairs of a "(" right after a "]" are kept: no other "(" opens a target.
 void InlineMarkdownScanner::matchParentheses() {
+    m_parenthesesMatched = true;
     const qsizetype size = m_characters.size();
-    m_closingParenthesis.assign(size, -1);
+    // Each open "(": the index of its kept pair, or -1.
     std::vector<qsizetype> open;
     for (qsizetype i = 0; i < size; ++i) {
-        if (m_characters.is(i, u'\\'))
+        if (m_characters.is(i, u'\\')) {
             ++i;
-        else if (m_characters.isLineFeed(i))
+        } else if (m_characters.isLineFeed(i)) {
             open.clear();
-        else if (m_characters.is(i, u'('))
-            open.push_back(i);
-        else if (m_characters.is(i, u')') && !open.empty()) {
-            m_closingParenthesis[open.back()] = i;
+        } else if (m_characters.is(i, u'(')) {
+            const bool opensTarget = m_characters.is(i - 1, u']');
+            if (opensTarget)
+                m_targetParentheses.push_back({i, -1});
+            open.push_back(opensTarget ? qsizetype(m_targetParentheses.size()) - 1 : -1);
+        } else if (m_characters.is(i, u')') && !open.empty()) {
+            if (open.back() >= 0)
+                m_targetParentheses[open.back()].close = i;
             open.pop_back();
         }
     }
@@ -87,10 +93,13 @@ std::optional<InlineMarkdownLink> InlineMarkdownScanner::link(qsizetype from) {
     const std::optional<qsizetype> textEnd = closingBracket(from + 1);
     if (!textEnd || !m_characters.is(*textEnd + 1, u'(') || *textEnd + 2 >= m_characters.size())
         return std::nullopt;
-    if (m_closingParenthesis.empty())
+    if (!m_parenthesesMatched)
         matchParentheses();
     const qsizetype targetStart = *textEnd + 2;
-    const qsizetype targetEnd = m_closingParenthesis[*textEnd + 1];
+    const auto pair = std::lower_bound(
+        m_targetParentheses.begin(), m_targetParentheses.end(), *textEnd + 1,
+        [](const ParenthesisPair& candidate, qsizetype at) { return candidate.open < at; });
+    const qsizetype targetEnd = pair->close;
     if (targetEnd < 0 || targetEnd == targetStart)
         return std::nullopt;
     return InlineMarkdownLink{from + 1, *textEnd, targetStart, targetEnd, targetEnd + 1};

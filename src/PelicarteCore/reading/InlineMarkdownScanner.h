@@ -22,6 +22,10 @@ public:
     std::optional<InlineMarkdownLink> link(qsizetype from);
 
 private:
+    struct ParenthesisPair {
+        qsizetype open = 0;
+        qsizetype close = -1;
+    };
     struct BacktickRun {
         qsizetype start = 0;
         qsizetype length = 0;
@@ -33,15 +37,16 @@ private:
 
     const MarkdownCharacters& m_characters;
     bool m_runsIndexed = false;
-    // The run covering each backtick's position, and each run length's starts in text order.
-    std::vector<qsizetype> m_runIndex;
+    // The runs of backticks, and each run length's starts, in text order.
     std::vector<BacktickRun> m_runs;
     QHash<qsizetype, std::vector<qsizetype>> m_runStartsByLength;
     // The last "]" or line feed found and the position its search began at: nothing lies between.
     qsizetype m_stopSearchFrom = -1;
     qsizetype m_stopAt = -1;
-    // For each "(", the ")" that brings its depth back to 0 on the same line, or -1.
-    std::vector<qsizetype> m_closingParenthesis;
+    // Each "(" right after a "]", in text order, with the ")" that brings its depth back to 0
+    // on the same line, or -1.
+    bool m_parenthesesMatched = false;
+    std::vector<ParenthesisPair> m_targetParentheses;
 };
 
 } // namespace pelicarte

@@ -2,6 +2,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace pelicarte {
 
 namespace {
@@ -16,18 +18,18 @@ bool markdownCharactersIsSimple(QChar unit) {
 
 MarkdownCharacters::MarkdownCharacters(QStringView text) : m_text(text) {
     const qsizetype size = text.size();
-    qsizetype firstComplex = 0;
-    while (firstComplex < size && markdownCharactersIsSimple(text[firstComplex]))
-        ++firstComplex;
-    if (firstComplex == size) {
+    if (std::all_of(text.begin(), text.end(), markdownCharactersIsSimple)) {
         m_size = size;
         return;
     }
-    m_starts.reserve(size + 1);
+    qsizetype characters = 0;
     for (qsizetype i = 0; i < size;) {
         if (markdownCharactersIsSimple(text[i]) &&
             (i + 1 == size || markdownCharactersIsSimple(text[i + 1]))) {
-            m_starts.push_back(qint32(i++));
+            if (m_segments.empty() || m_segments.back().stretchIndex >= 0)
+                m_segments.push_back({characters, i, -1});
+            ++characters;
+            ++i;
             continue;
         }
         // A stretch that needs the grapheme rules ends where two simple units meet: a boundary.
@@ -35,25 +37,50 @@ MarkdownCharacters::MarkdownCharacters(QStringView text) : m_text(text) {
         while (end < size && !(markdownCharactersIsSimple(text[end - 1]) &&
                                markdownCharactersIsSimple(text[end])))
             ++end;
+        m_segments.push_back({characters, i, qsizetype(m_stretchStarts.size())});
         QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData() + i, end - i);
-        for (qsizetype from = 0; from < end - i; from = finder.toNextBoundary())
-            m_starts.push_back(qint32(i + from));
+        for (qsizetype from = 0; from < end - i; from = finder.toNextBoundary()) {
+            m_stretchStarts.push_back(i + from);
+            ++characters;
+        }
         i = end;
     }
-    m_size = qsizetype(m_starts.size());
-    m_starts.push_back(qint32(size));
+    m_size = characters;
+    m_segments.push_back({characters, size, -1});
 }
 
-QStringView MarkdownCharacters::operator[](qsizetype at) const {
-    if (m_starts.empty())
-        return m_text.sliced(at, 1);
-    return m_text.sliced(m_starts[at], m_starts[at + 1] - m_starts[at]);
+qsizetype MarkdownCharacters::segmentOf(qsizetype at) const {
+    const auto holds = [&](qsizetype index) {
+        return m_segments[index].firstCharacter <= at &&
+               (index + 1 == qsizetype(m_segments.size()) ||
+                at < m_segments[index + 1].firstCharacter);
+    };
+    if (holds(m_lastSegment))
+        return m_lastSegment;
+    if (m_lastSegment + 1 < qsizetype(m_segments.size()) && holds(m_lastSegment + 1))
+        return ++m_lastSegment;
+    const auto after = std::upper_bound(m_segments.begin(), m_segments.end(), at,
+                                        [](qsizetype character, const Segment& segment) {
+                                            return character < segment.firstCharacter;
+                                        });
+    m_lastSegment = qsizetype(after - m_segments.begin()) - 1;
+    return m_lastSegment;
+}
+
+qsizetype MarkdownCharacters::start(qsizetype at) const {
+    if (m_segments.empty())
+        return at;
+    const Segment& segment = m_segments[segmentOf(at)];
+    const qsizetype offset = at - segment.firstCharacter;
+    return segment.stretchIndex < 0 ? segment.textStart + offset
+                                    : m_stretchStarts[segment.stretchIndex + offset];
 }
 
 QStringView MarkdownCharacters::span(qsizetype from, qsizetype to) const {
     if (from >= to)
         return {};
-    return m_text.sliced(start(from), start(to) - start(from));
+    const qsizetype begin = start(from);
+    return m_text.sliced(begin, start(to) - begin);
 }
 
 bool MarkdownCharacters::isLineFeed(qsizetype at) const {

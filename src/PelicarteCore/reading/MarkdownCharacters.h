@@ -7,21 +7,24 @@
 namespace pelicarte {
 
 // A text seen as user-perceived characters, so that a combining mark never splits from its base.
-// It views the text, which must outlive it; a text whose every code unit is a character of its
-// own (the common case) needs no index at all.
+// It views the text, which must outlive it. Only stretches that need the grapheme rules are
+// indexed character by character; runs of code units that are characters of their own (nearly
+// all of an agent's text) are kept as one segment each. Lookups remember the last segment, so
+// walking the characters in order costs nothing extra; an instance belongs to one thread.
 class MarkdownCharacters {
 public:
     explicit MarkdownCharacters(QStringView text);
 
     qsizetype size() const { return m_size; }
-    QStringView operator[](qsizetype at) const;
+    QStringView operator[](qsizetype at) const { return span(at, at + 1); }
     // Whether the character at `at` exists and is exactly `unit`.
     bool is(qsizetype at, char16_t unit) const {
         if (at < 0 || at >= m_size)
             return false;
-        if (m_starts.empty())
+        if (m_segments.empty())
             return m_text[at] == unit;
-        return m_starts[at + 1] - m_starts[at] == 1 && m_text[m_starts[at]] == unit;
+        const qsizetype from = start(at);
+        return start(at + 1) - from == 1 && m_text[from] == unit;
     }
     // The text of the characters from `from` up to `to`.
     QStringView span(qsizetype from, qsizetype to) const;
@@ -31,12 +34,24 @@ public:
     bool isLetterOrNumber(qsizetype at) const;
 
 private:
-    qsizetype start(qsizetype at) const { return m_starts.empty() ? at : m_starts[at]; }
+    // Characters from `firstCharacter` on start at `textStart` one unit apart, or, for a stretch
+    // under the grapheme rules, where `m_stretchStarts` lists from `stretchIndex` on.
+    struct Segment {
+        qsizetype firstCharacter = 0;
+        qsizetype textStart = 0;
+        qsizetype stretchIndex = -1;
+    };
+
+    // Where character `at` (0 to size) starts in the text.
+    qsizetype start(qsizetype at) const;
+    qsizetype segmentOf(qsizetype at) const;
 
     QStringView m_text;
-    // Where each character starts, and the text's end; empty when every unit is a character.
-    std::vector<qint32> m_starts;
     qsizetype m_size = 0;
+    // Empty when every code unit is a character; else ends with a segment at the text's end.
+    std::vector<Segment> m_segments;
+    std::vector<qsizetype> m_stretchStarts;
+    mutable qsizetype m_lastSegment = 0;
 };
 
 } // namespace pelicarte

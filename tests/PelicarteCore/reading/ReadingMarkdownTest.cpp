@@ -267,7 +267,7 @@ std::optional<InlineMarkdownLink> plainLink(const MarkdownCharacters& c, qsizety
 // The scanner keeps what earlier questions found; asked at every position of random texts it
 // answers as the plain scans do.
 TEST(ReadingMarkdown, ScannerAnswersAsThePlainScans) {
-    const QString alphabet = u"[]()\\\n`a "_qs;
+    const QString alphabet = u"[]()\\\n`a \u0301\u2014"_qs;
     quint32 seed = 7;
     for (int round = 0; round < 3000; ++round) {
         QString text;
@@ -276,7 +276,7 @@ TEST(ReadingMarkdown, ScannerAnswersAsThePlainScans) {
             seed = seed * 1664525u + 1013904223u;
             text += alphabet[int((seed >> 16) % alphabet.size())];
         }
-        const MarkdownCharacters characters = MarkdownCharacters(text);
+        const MarkdownCharacters characters(text);
         InlineMarkdownScanner scanner(characters);
         for (qsizetype at = 0; at < characters.size(); ++at) {
             ASSERT_EQ(scanner.codeSpanEnd(at), plainCodeSpanEnd(characters, at))
@@ -285,4 +285,21 @@ TEST(ReadingMarkdown, ScannerAnswersAsThePlainScans) {
                 << text.toStdString() << " at " << at;
         }
     }
+}
+
+TEST(ReadingMarkdown, CharactersKeepMarksWithTheirBase) {
+    const QString text = u"ab\u0301\u2014x\r\ny\U0001F600z"_qs;
+    const MarkdownCharacters characters(text);
+    QStringList seen;
+    for (qsizetype at = 0; at < characters.size(); ++at)
+        seen << characters[at].toString();
+    EXPECT_EQ(seen, (QStringList{u"a"_qs, u"b\u0301"_qs, u"\u2014"_qs, u"x"_qs, u"\r\n"_qs,
+                                 u"y"_qs, u"\U0001F600"_qs, u"z"_qs}));
+    EXPECT_TRUE(characters.isLineFeed(4));
+    EXPECT_TRUE(characters.is(3, u'x'));
+    EXPECT_FALSE(characters.is(1, u'b'));
+    EXPECT_EQ(characters.span(1, 4), u"b\u0301\u2014x");
+    EXPECT_EQ(characters.span(0, characters.size()), text);
+    // Backwards after a walk forwards.
+    EXPECT_EQ(characters[0], u"a");
 }
