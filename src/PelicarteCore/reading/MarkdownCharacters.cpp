@@ -47,33 +47,26 @@ MarkdownCharacters::MarkdownCharacters(QStringView text) : m_text(text) {
     }
     m_size = characters;
     m_segments.push_back({characters, size, -1});
+    m_current.index = -1;
+    m_current.end = -1;
 }
 
-qsizetype MarkdownCharacters::segmentOf(qsizetype at) const {
-    const auto holds = [&](qsizetype index) {
-        return m_segments[index].firstCharacter <= at &&
-               (index + 1 == qsizetype(m_segments.size()) ||
-                at < m_segments[index + 1].firstCharacter);
-    };
-    if (holds(m_lastSegment))
-        return m_lastSegment;
-    if (m_lastSegment + 1 < qsizetype(m_segments.size()) && holds(m_lastSegment + 1))
-        return ++m_lastSegment;
-    const auto after = std::upper_bound(m_segments.begin(), m_segments.end(), at,
-                                        [](qsizetype character, const Segment& segment) {
-                                            return character < segment.firstCharacter;
-                                        });
-    m_lastSegment = qsizetype(after - m_segments.begin()) - 1;
-    return m_lastSegment;
-}
-
-qsizetype MarkdownCharacters::start(qsizetype at) const {
-    if (m_segments.empty())
-        return at;
-    const Segment& segment = m_segments[segmentOf(at)];
-    const qsizetype offset = at - segment.firstCharacter;
-    return segment.stretchIndex < 0 ? segment.textStart + offset
-                                    : m_stretchStarts[segment.stretchIndex + offset];
+void MarkdownCharacters::moveTo(qsizetype at) const {
+    const qsizetype count = qsizetype(m_segments.size());
+    qsizetype index = m_current.index + 1;
+    // Walks move on to the next segment; anything else searches.
+    if (!(index < count && m_segments[index].firstCharacter <= at &&
+          (index + 1 == count || at < m_segments[index + 1].firstCharacter))) {
+        const auto after = std::upper_bound(m_segments.begin(), m_segments.end(), at,
+                                            [](qsizetype character, const Segment& segment) {
+                                                return character < segment.firstCharacter;
+                                            });
+        index = qsizetype(after - m_segments.begin()) - 1;
+    }
+    const Segment& segment = m_segments[index];
+    m_current = {index, segment.firstCharacter,
+                 index + 1 == count ? m_size + 1 : m_segments[index + 1].firstCharacter,
+                 segment.textStart, segment.stretchIndex};
 }
 
 QStringView MarkdownCharacters::span(qsizetype from, qsizetype to) const {

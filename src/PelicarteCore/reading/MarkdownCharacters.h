@@ -43,15 +43,32 @@ private:
     };
 
     // Where character `at` (0 to size) starts in the text.
-    qsizetype start(qsizetype at) const;
-    qsizetype segmentOf(qsizetype at) const;
+    qsizetype start(qsizetype at) const {
+        if (m_segments.empty())
+            return at;
+        if (at < m_current.first || at >= m_current.end)
+            moveTo(at);
+        const qsizetype offset = at - m_current.first;
+        return m_current.stretchIndex < 0 ? m_current.textStart + offset
+                                          : m_stretchStarts[m_current.stretchIndex + offset];
+    }
+    // Makes the segment holding character `at` the current one.
+    void moveTo(qsizetype at) const;
 
     QStringView m_text;
     qsizetype m_size = 0;
     // Empty when every code unit is a character; else ends with a segment at the text's end.
     std::vector<Segment> m_segments;
     std::vector<qsizetype> m_stretchStarts;
-    mutable qsizetype m_lastSegment = 0;
+    // The segment of the last lookup: its characters from `first` up to `end`.
+    struct Current {
+        qsizetype index = 0;
+        qsizetype first = 0;
+        qsizetype end = 0;
+        qsizetype textStart = 0;
+        qsizetype stretchIndex = -1;
+    };
+    mutable Current m_current;
 };
 
 } // namespace pelicarte

@@ -497,12 +497,14 @@ QString escapeIntraWordUnderscores(const QString& text) {
         copied = at;
     };
     for (qsizetype at = 0; at < size;) {
-        if (characters.is(at, u'`')) {
+        const QStringView character = characters[at];
+        const char16_t unit = character.size() == 1 ? character.front().unicode() : 0;
+        if (unit == u'`') {
             if (const std::optional<qsizetype> end = scanner.codeSpanEnd(at)) {
                 at = *end;
                 continue;
             }
-        } else if (characters.is(at, u'[')) {
+        } else if (unit == u'[') {
             if (const std::optional<InlineMarkdownLink> link = scanner.link(at)) {
                 copyUpTo(at);
                 appendLink(out,
@@ -512,7 +514,7 @@ QString escapeIntraWordUnderscores(const QString& text) {
                 at = copied = link->end;
                 continue;
             }
-        } else if (characters.is(at, u'_')) {
+        } else if (unit == u'_') {
             qsizetype end = at;
             while (characters.is(end, u'_'))
                 ++end;
