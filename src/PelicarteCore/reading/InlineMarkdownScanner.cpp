@@ -11,12 +11,12 @@ void InlineMarkdownScanner::indexBacktickRuns() {
     m_runsIndexed = true;
     const qsizetype size = m_characters.size();
     for (qsizetype i = 0; i < size;) {
-        if (!m_characters.is(i, u'`')) {
+        if (m_characters.unitAt(i) != u'`') {
             ++i;
             continue;
         }
         qsizetype end = i;
-        while (m_characters.is(end, u'`'))
+        while (m_characters.unitAt(end) == u'`')
             ++end;
         m_runs.push_back({i, end - i});
         m_runStartsByLength[end - i].push_back(i);
@@ -49,9 +49,11 @@ std::optional<qsizetype> InlineMarkdownScanner::codeSpanEnd(qsizetype from) {
 std::optional<qsizetype> InlineMarkdownScanner::closingBracket(qsizetype from) {
     if (m_stopSearchFrom < 0 || from < m_stopSearchFrom || from > m_stopAt) {
         qsizetype at = from;
-        while (at < m_characters.size() && !m_characters.is(at, u']') &&
-               !m_characters.isLineFeed(at))
-            ++at;
+        for (; at < m_characters.size(); ++at) {
+            const char16_t unit = m_characters.unitAt(at);
+            if (unit == u']' || unit == u'\n')
+                break;
+        }
         m_stopSearchFrom = from;
         m_stopAt = at;
     }
@@ -69,21 +71,26 @@ void InlineMarkdownScanner::matchParentheses() {
     const qsizetype size = m_characters.size();
     // Each open "(": the index of its kept pair, or -1.
     std::vector<qsizetype> open;
+    char16_t previous = 0;
     for (qsizetype i = 0; i < size; ++i) {
-        if (m_characters.is(i, u'\\')) {
-            ++i;
-        } else if (m_characters.isLineFeed(i)) {
+        const char16_t unit = m_characters.unitAt(i);
+        if (unit == u'\\') {
+            previous = m_characters.unitAt(++i);
+            continue;
+        }
+        if (unit == u'\n') {
             open.clear();
-        } else if (m_characters.is(i, u'(')) {
-            const bool opensTarget = m_characters.is(i - 1, u']');
+        } else if (unit == u'(') {
+            const bool opensTarget = previous == u']';
             if (opensTarget)
                 m_targetParentheses.push_back({i, -1});
             open.push_back(opensTarget ? qsizetype(m_targetParentheses.size()) - 1 : -1);
-        } else if (m_characters.is(i, u')') && !open.empty()) {
+        } else if (unit == u')' && !open.empty()) {
             if (open.back() >= 0)
                 m_targetParentheses[open.back()].close = i;
             open.pop_back();
         }
+        previous = unit;
     }
 }
 

@@ -76,12 +76,6 @@ QStringView MarkdownCharacters::span(qsizetype from, qsizetype to) const {
     return m_text.sliced(begin, start(to) - begin);
 }
 
-bool MarkdownCharacters::isLineFeed(qsizetype at) const {
-    if (is(at, u'\n'))
-        return true;
-    return at >= 0 && at < m_size && (*this)[at] == u"\r\n";
-}
-
 bool MarkdownCharacters::isLetterOrNumber(qsizetype at) const {
     if (at < 0 || at >= m_size)
         return false;

@@ -26,10 +26,23 @@ public:
         const qsizetype from = start(at);
         return start(at + 1) - from == 1 && m_text[from] == unit;
     }
+    // The character's code unit when it is one unit, a line feed for a carriage return with its
+    // line feed, and 0 for anything else (or no character).
+    char16_t unitAt(qsizetype at) const {
+        if (at < 0 || at >= m_size)
+            return 0;
+        if (m_segments.empty())
+            return m_text[at].unicode();
+        const qsizetype from = start(at);
+        const qsizetype length = start(at + 1) - from;
+        if (length == 1)
+            return m_text[from].unicode();
+        return length == 2 && m_text[from] == u'\r' && m_text[from + 1] == u'\n' ? u'\n' : 0;
+    }
     // The text of the characters from `from` up to `to`.
     QStringView span(qsizetype from, qsizetype to) const;
     // A line feed, or a carriage return with its line feed (one character).
-    bool isLineFeed(qsizetype at) const;
+    bool isLineFeed(qsizetype at) const { return unitAt(at) == u'\n'; }
     // Whether the character's first scalar is a letter or a number of any script.
     bool isLetterOrNumber(qsizetype at) const;
 
