@@ -55,21 +55,18 @@ bool isSafeLinkTarget(QStringView target) {
     return true;
 }
 
-// Standard Base64 once line breaks are dropped, or nothing: the text goes into an attribute as is.
-std::optional<QString> imageData(const QString& base64) {
-    QString data;
-    data.reserve(base64.size());
+// Whether the text is standard Base64 once line breaks are dropped: it goes into an attribute
+// as it is.
+bool isImageData(QStringView base64) {
     for (const QChar c : base64) {
         const char16_t u = c.unicode();
-        if (u == u'\n' || u == u'\r')
-            continue;
-        const bool alphabet = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') ||
-                              (u >= u'0' && u <= u'9') || u == u'+' || u == u'/' || u == u'=';
-        if (!alphabet)
-            return std::nullopt;
-        data += c;
+        const bool allowed = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') ||
+                             (u >= u'0' && u <= u'9') || u == u'+' || u == u'/' || u == u'=' ||
+                             u == u'\n' || u == u'\r';
+        if (!allowed)
+            return false;
     }
-    return data;
+    return true;
 }
 
 // The delimiter is "**" or "__": the one character twice.
@@ -308,75 +305,103 @@ QString countLabel(qsizetype count, QStringView one, QStringView many) {
     return count == 1 ? one.toString() : many.toString().arg(count);
 }
 
-QString renderImages(const QList<ReadingImage>& images) {
-    QString out;
+void renderImages(QString& out, const QList<ReadingImage>& images) {
+    bool opened = false;
     for (const ReadingImage& image : images) {
-        const std::optional<QString> data = imageData(image.base64);
-        if (!data)
+        if (!isImageData(image.base64))
             continue;
-        out += u"<img alt=\"pasted image\" src=\"data:"_qs + htmlEscape(image.mediaType) +
-               u";base64,"_qs + *data + u"\">"_qs;
+        if (!opened)
+            out += u"<div class=\"images\">";
+        opened = true;
+        out += u"<img alt=\"pasted image\" src=\"data:";
+        out += htmlEscape(image.mediaType);
+        out += u";base64,";
+        // Line breaks are dropped where there are any; most images have none.
+        if (image.base64.contains(u'\n') || image.base64.contains(u'\r'))
+            out += QString(image.base64).remove(u'\n').remove(u'\r');
+        else
+            out += image.base64;
+        out += u"\">";
     }
-    return out.isEmpty() ? out : u"<div class=\"images\">"_qs + out + u"</div>"_qs;
+    if (opened)
+        out += u"</div>";
 }
 
-QString renderReasoning(const QStringList& steps) {
-    QString out = u"<details class=\"reasoning\" open><summary>"_qs +
-                  htmlEscape(countLabel(steps.size(), u"1 reasoning step", u"%1 reasoning steps")) +
-                  u"</summary><div class=\"reasoning-body\">"_qs;
-    for (const QString& step : steps)
-        out += u"<div class=\"md step\">"_qs + renderBlocks(step) + u"</div>"_qs;
-    return out + u"</div></details>"_qs;
+void renderReasoning(QString& out, const QStringList& steps) {
+    out += u"<details class=\"reasoning\" open><summary>";
+    out += htmlEscape(countLabel(steps.size(), u"1 reasoning step", u"%1 reasoning steps"));
+    out += u"</summary><div class=\"reasoning-body\">";
+    for (const QString& step : steps) {
+        out += u"<div class=\"md step\">";
+        out += renderBlocks(step);
+        out += u"</div>";
+    }
+    out += u"</div></details>";
 }
 
-QString renderTools(const QList<ReadingToolDescriptor>& tools) {
-    QString out = u"<details class=\"tools\" open><summary>"_qs +
-                  htmlEscape(countLabel(tools.size(), u"Ran 1 tool", u"Ran %1 tools")) +
-                  u"</summary><div class=\"tools-body\">"_qs;
-    for (const ReadingToolDescriptor& tool : tools)
-        out += u"<div class=\"tool-line\">"_qs + htmlEscape(toolLine(tool)) + u"</div>"_qs;
-    return out + u"</div></details>"_qs;
+void renderTools(QString& out, const QList<ReadingToolDescriptor>& tools) {
+    out += u"<details class=\"tools\" open><summary>";
+    out += htmlEscape(countLabel(tools.size(), u"Ran 1 tool", u"Ran %1 tools"));
+    out += u"</summary><div class=\"tools-body\">";
+    for (const ReadingToolDescriptor& tool : tools) {
+        out += u"<div class=\"tool-line\">";
+        out += htmlEscape(toolLine(tool));
+        out += u"</div>";
+    }
+    out += u"</div></details>";
 }
 
-QString renderMessage(const ReadingMessage& message, bool groupedWithPrevious,
-                      const QString& assistantName) {
+void renderHeader(QString& out, const ReadingMessage& message, const QString& assistantName) {
+    out += u"<div class=\"header\"><span class=\"name\">";
+    out += htmlEscape(message.role == ReadingRole::user ? u"You"_qs : assistantName);
+    out += u"</span>";
+    if (message.timestamp) {
+        out += u" <span class=\"time\">";
+        out += htmlEscape(timeLabel(*message.timestamp));
+        out += u"</span>";
+    }
+    out += u"</div>";
+}
+
+void renderMessage(QString& out, const ReadingMessage& message, bool groupedWithPrevious,
+                   const QString& assistantName) {
     const QString role = rawValue(message.role);
-    QString out = u"<div class=\"row "_qs + role +
-                  (groupedWithPrevious ? u" grouped"_qs : QString()) + u"\">"_qs;
-    if (groupedWithPrevious)
-        out += u"<div class=\"gutter\"></div>"_qs;
-    else
-        out += u"<div class=\"avatar "_qs + role + u"\">"_qs +
-               (message.role == ReadingRole::user ? u"👤"_qs : u"✨"_qs) + u"</div>"_qs;
-    out += u"<div class=\"body\">"_qs;
-    if (!groupedWithPrevious) {
-        out += u"<div class=\"header\"><span class=\"name\">"_qs +
-               htmlEscape(message.role == ReadingRole::user ? u"You"_qs : assistantName) +
-               u"</span>"_qs;
-        if (message.timestamp)
-            out += u" <span class=\"time\">"_qs + htmlEscape(timeLabel(*message.timestamp)) +
-                   u"</span>"_qs;
-        out += u"</div>"_qs;
+    out += u"<div class=\"row ";
+    out += role;
+    out += groupedWithPrevious ? QStringView(u" grouped\">") : QStringView(u"\">");
+    if (groupedWithPrevious) {
+        out += u"<div class=\"gutter\"></div>";
+    } else {
+        out += u"<div class=\"avatar ";
+        out += role;
+        out += message.role == ReadingRole::user ? QStringView(u"\">👤</div>")
+                                                 : QStringView(u"\">✨</div>");
     }
-    if (!message.text.isEmpty())
-        out += u"<div class=\"md\">"_qs + renderBlocks(message.text) + u"</div>"_qs;
-    out += renderImages(message.images);
+    out += u"<div class=\"body\">";
+    if (!groupedWithPrevious)
+        renderHeader(out, message, assistantName);
+    if (!message.text.isEmpty()) {
+        out += u"<div class=\"md\">";
+        out += renderBlocks(message.text);
+        out += u"</div>";
+    }
+    renderImages(out, message.images);
     if (!message.reasoning.isEmpty())
-        out += renderReasoning(message.reasoning);
+        renderReasoning(out, message.reasoning);
     if (!message.toolActivity.isEmpty())
-        out += renderTools(message.toolActivity);
-    return out + u"</div></div>\n"_qs;
+        renderTools(out, message.toolActivity);
+    out += u"</div></div>\n";
 }
 
-QString renderBody(const QList<ReadingMessage>& messages, const QString& assistantName) {
-    if (messages.isEmpty())
-        return u"<div class=\"empty\">No conversation to show.</div>"_qs;
-    QString out;
+void renderBody(QString& out, const QList<ReadingMessage>& messages, const QString& assistantName) {
+    if (messages.isEmpty()) {
+        out += u"<div class=\"empty\">No conversation to show.</div>";
+        return;
+    }
     for (qsizetype i = 0; i < messages.size(); ++i) {
         const bool grouped = i > 0 && messages[i - 1].role == messages[i].role;
-        out += renderMessage(messages[i], grouped, assistantName);
+        renderMessage(out, messages[i], grouped, assistantName);
     }
-    return out;
 }
 
 struct ThemeColours {
@@ -536,19 +561,19 @@ QString renderDocument(QStringView jsonl, ReadingTranscriptKind kind, bool isLig
 
 QString renderDocument(const QList<ReadingMessage>& messages, const QString& assistantName,
                        bool isLight, const QString& title) {
-    const QString body = renderBody(messages, assistantName);
     const QString& sheet = stylesheet(isLight);
+    // The fixed parts and the style sheet, and room for the rows to grow into.
     QString document;
-    document.reserve(body.size() + sheet.size() + title.size() + 400);
+    document.reserve(sheet.size() + title.size() + 512 + messages.size() * 512);
     document += u"<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<meta "
                 u"name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
     document += htmlEscape(title);
     document += u"</title>\n<style>";
     document += sheet;
     document += u"</style>\n</head>\n<body class=\"";
-    document += isLight ? u"light" : u"dark";
+    document += isLight ? QStringView(u"light") : QStringView(u"dark");
     document += u"\">\n<main class=\"reading\">\n";
-    document += body;
+    renderBody(document, messages, assistantName);
     document += u"\n</main>\n</body>\n</html>";
     return document;
 }
