@@ -119,6 +119,17 @@ void TranscriptExport(benchmark::State& state) {
 }
 BENCHMARK(TranscriptExport)->Unit(benchmark::kMillisecond);
 
+// The export's own share: the messages parsed once, then only the document built.
+void TranscriptRenderOnly(benchmark::State& state) {
+    const QList<ReadingMessage> messages =
+        ClaudeTranscriptParser::parseWithDiagnostics(claudeBenchTranscript::transcript()).messages;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            ReadingTranscriptHTML::renderDocument(messages, u"Claude"_qs, true, u"bench"_qs));
+    state.counters["messages"] = double(messages.size());
+}
+BENCHMARK(TranscriptRenderOnly)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

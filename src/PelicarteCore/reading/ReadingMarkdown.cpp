@@ -485,6 +485,9 @@ QString openURLString(const QString& path) {
 }
 
 QString escapeIntraWordUnderscores(const QString& text) {
+    // Without an underscore every span and link is copied as it stands.
+    if (!text.contains(u'_'))
+        return text;
     const MarkdownCharacters characters(text);
     InlineMarkdownScanner scanner(characters);
     QString out;

@@ -6,6 +6,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace pelicarte::ReadingTranscriptHTML {
 
 namespace transcriptHTML {
@@ -218,6 +220,12 @@ private:
 };
 
 QString inlineSpans(const QString& text, bool allowLinks) {
+    // Text without a mark that can start markup is all plain.
+    const bool plain = std::none_of(text.begin(), text.end(), [](QChar c) {
+        return c == u'\\' || c == u'`' || c == u'[' || c == u'*' || c == u'_';
+    });
+    if (plain)
+        return htmlEscape(text).replace(u'\n', u"<br>"_qs);
     return InlineSpanWriter(text, allowLinks).run();
 }
 
