@@ -5,6 +5,7 @@
 #include "PelicarteCore/reading/ReadingTranscriptParser.h"
 
 #include <QLocale>
+#include <QTimeZone>
 
 #include <algorithm>
 
@@ -296,9 +297,17 @@ QString renderBlocks(const QString& text) {
     return out;
 }
 
+// The system's locale, its short time format and its zone, looked up once: asking the system
+// for them on every row costs more than the rest of the row.
+struct TimeLabelFormatter {
+    QLocale locale = QLocale::system();
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    QTimeZone zone = QTimeZone::systemTimeZone();
+};
+
 QString timeLabel(const QDateTime& timestamp) {
-    static const QLocale locale = QLocale::system();
-    return locale.toString(timestamp.toLocalTime().time(), QLocale::ShortFormat);
+    static const TimeLabelFormatter formatter;
+    return formatter.locale.toString(timestamp.toTimeZone(formatter.zone).time(), formatter.format);
 }
 
 QString toolLine(const ReadingToolDescriptor& tool) {
@@ -399,6 +408,20 @@ void renderMessage(QString& out, const ReadingMessage& message, bool groupedWith
     if (!message.toolActivity.isEmpty())
         renderTools(out, message.toolActivity);
     out += u"</div></div>\n";
+}
+
+// Room for the rows, so that a long conversation is not copied again and again as it grows: the
+// markup of a row, its texts twice over for their markup, and its images.
+qsizetype estimatedBodySize(const QList<ReadingMessage>& messages) {
+    qsizetype size = 64;
+    for (const ReadingMessage& message : messages) {
+        size += 400 + message.text.size() * 2 + message.toolActivity.size() * 96;
+        for (const QString& step : message.reasoning)
+            size += 64 + step.size() * 2;
+        for (const ReadingImage& image : message.images)
+            size += 96 + image.base64.size();
+    }
+    return size;
 }
 
 void renderBody(QString& out, const QList<ReadingMessage>& messages, const QString& assistantName) {
@@ -570,9 +593,8 @@ QString renderDocument(QStringView jsonl, ReadingTranscriptKind kind, bool isLig
 QString renderDocument(const QList<ReadingMessage>& messages, const QString& assistantName,
                        bool isLight, const QString& title) {
     const QString& sheet = stylesheet(isLight);
-    // The fixed parts and the style sheet, and room for the rows to grow into.
     QString document;
-    document.reserve(sheet.size() + title.size() + 512 + messages.size() * 512);
+    document.reserve(sheet.size() + title.size() + 512 + estimatedBodySize(messages));
     document += u"<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<meta "
                 u"name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
     document += htmlEscape(title);
