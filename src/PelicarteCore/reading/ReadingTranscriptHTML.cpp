@@ -8,6 +8,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <limits>
 
 namespace pelicarte::ReadingTranscriptHTML {
 
@@ -307,7 +308,16 @@ struct TimeLabelFormatter {
 
 QString timeLabel(const QDateTime& timestamp) {
     static const TimeLabelFormatter formatter;
-    return formatter.locale.toString(timestamp.toTimeZone(formatter.zone).time(), formatter.format);
+    // Rows of one turn share their second; each thread keeps its last label.
+    thread_local qint64 lastSecond = std::numeric_limits<qint64>::min();
+    thread_local QString lastLabel;
+    const qint64 second = timestamp.toSecsSinceEpoch();
+    if (second != lastSecond) {
+        lastLabel = formatter.locale.toString(timestamp.toTimeZone(formatter.zone).time(),
+                                              formatter.format);
+        lastSecond = second;
+    }
+    return lastLabel;
 }
 
 QString toolLine(const ReadingToolDescriptor& tool) {
