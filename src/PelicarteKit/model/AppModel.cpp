@@ -15,6 +15,7 @@
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingPathOpener.h"
 #include "PelicarteKit/model/SessionCreation.h"
+#include "PelicarteKit/model/SessionOrganizerMemory.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionFreshnessCadence.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -172,6 +173,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_preferences(std::make_unique<Preferences>(this)),
       m_sessionCreation(std::make_unique<SessionCreation>(this)),
       m_tokenAccounts(std::make_unique<TokenAccounts>(this)),
+      m_organizerMemory(std::make_unique<SessionOrganizerMemory>()),
       m_dependencies(std::move(dependencies)),
       m_storageIsEphemeral(m_dependencies.storageIsEphemeral) {
     for (PublishedNotifier* property : findChildren<PublishedNotifier*>(Qt::FindDirectChildrenOnly))
