@@ -27,6 +27,13 @@ import termios
 import time
 import tty
 
+# A real agent's process goes by the agent's name, which tmux reports as the pane's command; a
+# script would go by its interpreter's. tmux reads the first word of the command line.
+agent_name = os.path.basename(sys.argv[0])
+with open("/proc/self/cmdline", "rb") as own:
+    if own.read().split(b"\0")[0] != agent_name.encode():
+        os.execv(sys.executable, [agent_name, os.path.abspath(sys.argv[0])] + sys.argv[1:])
+
 screens_dir, state_root = sys.argv[1], sys.argv[2]
 session = subprocess.run(["tmux", "display-message", "-p", "#{session_name}"],
                          capture_output=True, text=True).stdout.rstrip("\n")
@@ -48,7 +55,7 @@ PLACEHOLDER = "\x1b[2mTry \"write a test for parser.cpp\"\x1b[22m"
 BUSY_SECONDS = 1.0
 
 mode = "live"
-renames_in_two_steps = os.path.basename(sys.argv[0]) == "codex"
+renames_in_two_steps = agent_name == "codex"
 awaiting_name = False
 draft = b""
 busy_until = 0.0

@@ -81,7 +81,6 @@ TEST_F(SessionUpkeepIntegration, HostileNamesReachTheAgentAsTextAndRunNothing) {
     agents.start("w");
     sweep();
     ASSERT_EQ(state("w"), AwaitingState::agentReady);
-
     // A model-made name full of tmux formats, typed into the agent by the organizer.
     const QString named = QStringLiteral("Fix #(touch ~/marker) parser #{session_name}");
     gateway.script({{FakeAIGateway::textReply(
