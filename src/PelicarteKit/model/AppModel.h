@@ -675,6 +675,7 @@ public:
 
     // The catch-all workspace; compared ignoring case, it is never a target of AI filing.
     static constexpr const char* catchAllWorkspaceName = "Default";
+    static bool isCatchAllWorkspace(const QString& name);
     // The organizer's and bulk categorising's gateway client ("pelicarte.organizing").
     OpenAIChatClienting& organizerChat();
     // Asks the AI gateway where each session filed in the workspace belongs and moves the clear
@@ -1036,7 +1037,6 @@ private:
     // The filed sessions of one server whose sampled screen holds enough activity to ask about.
     QHash<SessionStateKey, QString> bulkScrollbacks(const QList<WorkspaceItem>& items,
                                                     const QUuid& serverId) const;
-    static bool isCatchAllWorkspace(const QString& name);
     // Every workspace's name but the catch-all's, in stored order.
     QStringList filingTargetNames() const;
     // The first workspace of that name, compared ignoring case.
@@ -1046,7 +1046,8 @@ private:
                                                          QString apiKey);
     struct OrganizerVisit;
     bool wantsOrganizerName(const OrganizerVisit& visit, const TmuxSession& session) const;
-    bool wantsOrganizerFiling(const OrganizerVisit& visit) const;
+    bool wantsOrganizerFiling(const OrganizerVisit& visit,
+                              const QSet<SessionStateKey>& inCatchAll) const;
     QCoro::Task<void> organizerNameSession(const OrganizerVisit& visit);
     QCoro::Task<void> organizerFileSession(const OrganizerVisit& visit);
     // Asks about one filed session and moves it where a clear answer puts it.

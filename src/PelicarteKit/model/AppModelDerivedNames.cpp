@@ -8,12 +8,24 @@
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
+#include "PelicarteCore/dispatch/SessionOrganizer.h"
 #include "PelicarteCore/dispatch/SessionRenameReconciler.h"
+#include "PelicarteCore/status/ScreenText.h"
 #include "PelicarteCore/status/SessionStatus.h"
 
 #include <QPointer>
 
 namespace pelicarte {
+
+namespace derived_names {
+
+// Empty, or one of the titles agents give every conversation by default.
+bool agentTitleIsUnset(const QString& title) {
+    const QString trimmed = ScreenText::fullyTrimmed(title).toString();
+    return trimmed.isEmpty() || SessionOrganizer::genericAgentTitles().contains(trimmed.toLower());
+}
+
+} // namespace derived_names
 
 QCoro::Task<void> AppModel::reconcileDerivedSessionNames(QUuid serverId) {
     // Read again: the setting may have changed since the sweep started this run.
@@ -43,15 +55,20 @@ QCoro::Task<void> AppModel::reconcileDerivedSessionNames(QUuid serverId) {
             if (state == statusSampling().sessionStates.get().cend() ||
                 *state != AwaitingState::agentReady)
                 continue;
-            // The name is worked out as if the agent could take it, and the agent is identified
-            // only for a name not yet delivered: the same outcome, at a fraction of the cost.
-            const std::optional<QString> name =
-                SessionRenameReconciler::nameToPush({.displayedName = displayLabel(session, serverId),
-                                                     .agentLiveTitle = titleAcrossSocketSpellings(
-                                                         sessionTitles().liveSessionTitles.get(),
-                                                         serverId, session.name, session.socketName),
-                                                     .rawSessionName = session.name,
-                                                     .supportsRename = true});
+            // An agent with a title of its own takes no name, whatever the label: the label is
+            // worked out only when it matters. The name is found as if the agent could take it,
+            // and the agent is identified only for a name not yet delivered: the same outcome,
+            // at a fraction of the cost.
+            const std::optional<QString> agentTitle = titleAcrossSocketSpellings(
+                sessionTitles().liveSessionTitles.get(), serverId, session.name,
+                session.socketName);
+            if (agentTitle && !derived_names::agentTitleIsUnset(*agentTitle))
+                continue;
+            const std::optional<QString> name = SessionRenameReconciler::nameToPush(
+                {.displayedName = displayLabel(session, serverId),
+                 .agentLiveTitle = agentTitle,
+                 .rawSessionName = session.name,
+                 .supportsRename = true});
             if (!name || organizerMemory().reconciledRenameByKey.value(key) == *name)
                 continue;
             const AgentProfile& profile = AgentProfile::identify(

@@ -40,6 +40,34 @@ qsizetype homeWorkspaceIndex(const QList<Workspace>& workspaces, const SessionSt
     return -1;
 }
 
+// The server's sessions whose first workspace is the catch-all: one pass instead of a search per
+// session. Good until the workspaces change, which can happen only while a run waits.
+QSet<SessionStateKey> filedInCatchAll(const QList<Workspace>& workspaces, const QUuid& serverId) {
+    QSet<SessionStateKey> seen;
+    QSet<SessionStateKey> inCatchAll;
+    for (const Workspace& workspace : workspaces) {
+        const bool catchAll = AppModel::isCatchAllWorkspace(workspace.name);
+        for (const WorkspaceItem& item : workspace.items) {
+            if (item.serverId != serverId)
+                continue;
+            const SessionStateKey key{serverId, item.tmuxSessionName, item.socketName};
+            if (seen.contains(key))
+                continue;
+            seen.insert(key);
+            if (catchAll)
+                inCatchAll.insert(key);
+        }
+    }
+    return inCatchAll;
+}
+
+// Whether the memory holds this very activity's fingerprint: hashed only when there is one.
+bool askedOnThisScreen(const QHash<SessionStateKey, size_t>& fingerprints,
+                       const SessionStateKey& key, const QString& activity) {
+    const auto asked = fingerprints.constFind(key);
+    return asked != fingerprints.cend() && *asked == qHash(activity);
+}
+
 } // namespace session_organizer
 
 // One session the organizer looks at, with what the run fixed for it.
@@ -47,7 +75,6 @@ struct AppModel::OrganizerVisit {
     SessionStateKey key;
     std::optional<QString> currentCommand;
     QString activity;
-    size_t fingerprint = 0;
     QString apiKey;
     QStringList allowedWorkspaces;
 };
@@ -104,6 +131,8 @@ QCoro::Task<void> AppModel::runSessionOrganizer(QUuid serverId) {
     organizerMemory().organizerRunningServers.insert(serverId);
     const QPointer<AppModel> alive(this);
     const QStringList allowed = filingTargetNames();
+    QSet<SessionStateKey> inCatchAll =
+        session_organizer::filedInCatchAll(workspaceList().workspaces.get(), serverId);
     int calls = 0;
     try {
         for (const TmuxSession& session : sessions) {
@@ -113,18 +142,22 @@ QCoro::Task<void> AppModel::runSessionOrganizer(QUuid serverId) {
                 continue;
             const SessionStateKey key{serverId, session.name, session.socketName};
             const auto tail = m_recentScrollbackTails.constFind(key);
-            if (tail == m_recentScrollbackTails.cend() ||
-                !SessionOrganizer::hasEnoughActivity(*tail))
+            if (tail == m_recentScrollbackTails.cend())
                 continue;
-            const OrganizerVisit visit{key, session.currentCommand, *tail, qHash(*tail), apiKey,
-                                       allowed};
-            if (naming && wantsOrganizerName(visit, session)) {
+            const OrganizerVisit visit{key, session.currentCommand, *tail, apiKey, allowed};
+            // Every test is a plain condition, so their order changes no outcome: the costly
+            // count of the activity's characters comes last.
+            const bool name = naming && wantsOrganizerName(visit, session);
+            const bool file = !name && filing && wantsOrganizerFiling(visit, inCatchAll);
+            if ((!name && !file) || !SessionOrganizer::hasEnoughActivity(*tail))
+                continue;
+            if (name)
                 co_await organizerNameSession(visit);
-                ++calls;
-            } else if (filing && wantsOrganizerFiling(visit)) {
+            else
                 co_await organizerFileSession(visit);
-                ++calls;
-            }
+            ++calls;
+            inCatchAll = session_organizer::filedInCatchAll(workspaceList().workspaces.get(),
+                                                            serverId);
         }
     } catch (...) {
         // The model went while a call or a rename was out.
@@ -133,15 +166,14 @@ QCoro::Task<void> AppModel::runSessionOrganizer(QUuid serverId) {
         organizerMemory().organizerRunningServers.remove(serverId);
 }
 
-// Cheap facts first: the result is that of the whole conjunction in any order.
 bool AppModel::wantsOrganizerName(const OrganizerVisit& visit, const TmuxSession& session) const {
     const SessionOrganizerMemory& memory = organizerMemory();
     const auto state = statusSampling().sessionStates.get().constFind(visit.key);
     if (state == statusSampling().sessionStates.get().cend() || *state != AwaitingState::agentReady ||
         memory.organizerNamedKeys.contains(visit.key))
         return false;
-    if (const auto asked = memory.organizerNameFingerprints.constFind(visit.key);
-        asked != memory.organizerNameFingerprints.cend() && *asked == visit.fingerprint)
+    if (session_organizer::askedOnThisScreen(memory.organizerNameFingerprints, visit.key,
+                                             visit.activity))
         return false;
     return session_organizer::isGenericLabel(displayLabel(session, visit.key.serverId),
                                              session.name) &&
@@ -150,22 +182,19 @@ bool AppModel::wantsOrganizerName(const OrganizerVisit& visit, const TmuxSession
                .supportsRenameCommand;
 }
 
-bool AppModel::wantsOrganizerFiling(const OrganizerVisit& visit) const {
+bool AppModel::wantsOrganizerFiling(const OrganizerVisit& visit,
+                                    const QSet<SessionStateKey>& inCatchAll) const {
     const SessionOrganizerMemory& memory = organizerMemory();
-    if (visit.allowedWorkspaces.isEmpty() ||
-        memory.organizerFileUnclearCounts.value(visit.key, 0) >=
-            session_organizer::unclearFilingLimit)
-        return false;
-    if (const auto asked = memory.organizerFileFingerprints.constFind(visit.key);
-        asked != memory.organizerFileFingerprints.cend() && *asked == visit.fingerprint)
-        return false;
-    const QList<Workspace>& workspaces = workspaceList().workspaces.get();
-    const qsizetype home = session_organizer::homeWorkspaceIndex(workspaces, visit.key);
-    return home >= 0 && isCatchAllWorkspace(workspaces[home].name);
+    return !visit.allowedWorkspaces.isEmpty() &&
+           memory.organizerFileUnclearCounts.value(visit.key, 0) <
+               session_organizer::unclearFilingLimit &&
+           inCatchAll.contains(visit.key) &&
+           !session_organizer::askedOnThisScreen(memory.organizerFileFingerprints, visit.key,
+                                                 visit.activity);
 }
 
 QCoro::Task<void> AppModel::organizerNameSession(const OrganizerVisit& visit) {
-    organizerMemory().organizerNameFingerprints.insert(visit.key, visit.fingerprint);
+    organizerMemory().organizerNameFingerprints.insert(visit.key, qHash(visit.activity));
     const std::optional<QString> reply =
         co_await askOrganizerChat(SessionOrganizer::makeNamingRequest(visit.activity), visit.apiKey);
     if (!reply)
@@ -188,7 +217,7 @@ QCoro::Task<void> AppModel::organizerNameSession(const OrganizerVisit& visit) {
 }
 
 QCoro::Task<void> AppModel::organizerFileSession(const OrganizerVisit& visit) {
-    organizerMemory().organizerFileFingerprints.insert(visit.key, visit.fingerprint);
+    organizerMemory().organizerFileFingerprints.insert(visit.key, qHash(visit.activity));
     const std::optional<QString> reply = co_await askOrganizerChat(
         SessionOrganizer::makeFilingRequest(visit.activity, visit.allowedWorkspaces), visit.apiKey);
     std::optional<QString> target;
