@@ -20,8 +20,9 @@ namespace {
 
 constexpr int serverCount = 20;
 constexpr int sessionsPerServer = 50;
-const char* const screens[] = {"claude-ready-after-turn", "claude-busy", "codex-ready-after-turn",
-                               "codex-busy", "gemini-typing", "qwen-ready"};
+const char* const screens[] = {"claude-ready-after-turn", "claude-busy",
+                               "codex-ready-after-turn",  "codex-busy",
+                               "gemini-typing",           "qwen-ready"};
 
 class UpkeepBenchModel : public AppModel {
 public:
@@ -50,8 +51,8 @@ std::unique_ptr<UpkeepBenchModel> populatedModel(const QTemporaryDir& folder) {
     QList<Workspace> workspaces{
         Workspace{QUuid::createUuid(), QStringLiteral("Default"), {}, 0, start, start, {}}};
     for (int w = 0; w < 8; ++w)
-        workspaces.append(Workspace{QUuid::createUuid(), QStringLiteral("Project %1").arg(w), {},
-                                    w + 1, start, start, {}});
+        workspaces.append(Workspace{
+            QUuid::createUuid(), QStringLiteral("Project %1").arg(w), {}, w + 1, start, start, {}});
     QList<Server> servers;
     QHash<QUuid, QList<TmuxSession>> listed;
     QHash<SessionStateKey, AwaitingState> states;

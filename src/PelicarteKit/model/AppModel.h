@@ -1042,8 +1042,7 @@ private:
     // The first workspace of that name, compared ignoring case.
     std::optional<QUuid> workspaceNamed(const QString& name) const;
     // The organizer client's reply, or none when the call failed; throws only CancellationError.
-    QCoro::Task<std::optional<QString>> askOrganizerChat(OpenAIChatRequest request,
-                                                         QString apiKey);
+    QCoro::Task<std::optional<QString>> askOrganizerChat(OpenAIChatRequest request, QString apiKey);
     struct OrganizerVisit;
     bool wantsOrganizerName(const OrganizerVisit& visit, const TmuxSession& session) const;
     bool wantsOrganizerFiling(const OrganizerVisit& visit,

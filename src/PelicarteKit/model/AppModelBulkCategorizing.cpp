@@ -57,7 +57,8 @@ QHash<SessionStateKey, QString> AppModel::bulkScrollbacks(const QList<WorkspaceI
 
 QCoro::Task<void> AppModel::autoCategorizeAllSessions(QUuid workspaceId) {
     const QString apiKey = gatewaySession()->apiKey.get().value_or(QString());
-    if (apiKey.isEmpty() || workspaceList().bulkCategorizingWorkspaceIds.get().contains(workspaceId))
+    if (apiKey.isEmpty() ||
+        workspaceList().bulkCategorizingWorkspaceIds.get().contains(workspaceId))
         co_return;
     const QList<Workspace>& workspaces = workspaceList().workspaces.get();
     const auto found = std::find_if(workspaces.cbegin(), workspaces.cend(),
@@ -84,8 +85,8 @@ QCoro::Task<void> AppModel::autoCategorizeAllSessions(QUuid workspaceId) {
                     organizerMemory().bulkSweepHandledKeys;
                 const auto activity = activities.constFind(key);
                 if ((handled && handled->contains(key)) || activity == activities.cend() ||
-                    !bulk_categorizing::stillFiledIn(workspaceList().workspaces.get(),
-                                                     workspaceId, key))
+                    !bulk_categorizing::stillFiledIn(workspaceList().workspaces.get(), workspaceId,
+                                                     key))
                     continue;
                 if (handled)
                     handled->insert(key);

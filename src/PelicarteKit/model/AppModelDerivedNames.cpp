@@ -32,8 +32,7 @@ QCoro::Task<void> AppModel::reconcileDerivedSessionNames(QUuid serverId) {
     if (!preferences().autoNameUnnamedSessionsEnabled.get() ||
         organizerMemory().reconcilingRenameServers.contains(serverId))
         co_return;
-    const QList<TmuxSession> sessions =
-        sessionDirectory().sessionsByServerId.get().value(serverId);
+    const QList<TmuxSession> sessions = sessionDirectory().sessionsByServerId.get().value(serverId);
     if (sessions.isEmpty())
         co_return;
     organizerMemory().reconcilingRenameServers.insert(serverId);
@@ -42,8 +41,8 @@ QCoro::Task<void> AppModel::reconcileDerivedSessionNames(QUuid serverId) {
         listed.insert({serverId, session.name, session.socketName});
     organizerMemory().reconciledRenameByKey.removeIf(
         [&](QHash<SessionStateKey, QString>::iterator entry) {
-        return entry.key().serverId == serverId && !listed.contains(entry.key());
-    });
+            return entry.key().serverId == serverId && !listed.contains(entry.key());
+        });
 
     const QPointer<AppModel> alive(this);
     try {
@@ -59,9 +58,9 @@ QCoro::Task<void> AppModel::reconcileDerivedSessionNames(QUuid serverId) {
             // worked out only when it matters. The name is found as if the agent could take it,
             // and the agent is identified only for a name not yet delivered: the same outcome,
             // at a fraction of the cost.
-            const std::optional<QString> agentTitle = titleAcrossSocketSpellings(
-                sessionTitles().liveSessionTitles.get(), serverId, session.name,
-                session.socketName);
+            const std::optional<QString> agentTitle =
+                titleAcrossSocketSpellings(sessionTitles().liveSessionTitles.get(), serverId,
+                                           session.name, session.socketName);
             if (agentTitle && !derived_names::agentTitleIsUnset(*agentTitle))
                 continue;
             const std::optional<QString> name = SessionRenameReconciler::nameToPush(

@@ -124,8 +124,7 @@ QCoro::Task<void> AppModel::runSessionOrganizer(QUuid serverId) {
     const QString apiKey = gatewaySession()->apiKey.get().value_or(QString());
     if (apiKey.isEmpty() || organizerMemory().organizerRunningServers.contains(serverId))
         co_return;
-    const QList<TmuxSession> sessions =
-        sessionDirectory().sessionsByServerId.get().value(serverId);
+    const QList<TmuxSession> sessions = sessionDirectory().sessionsByServerId.get().value(serverId);
     if (sessions.isEmpty())
         co_return;
     organizerMemory().organizerRunningServers.insert(serverId);
@@ -156,8 +155,8 @@ QCoro::Task<void> AppModel::runSessionOrganizer(QUuid serverId) {
             else
                 co_await organizerFileSession(visit);
             ++calls;
-            inCatchAll = session_organizer::filedInCatchAll(workspaceList().workspaces.get(),
-                                                            serverId);
+            inCatchAll =
+                session_organizer::filedInCatchAll(workspaceList().workspaces.get(), serverId);
         }
     } catch (...) {
         // The model went while a call or a rename was out.
@@ -169,8 +168,8 @@ QCoro::Task<void> AppModel::runSessionOrganizer(QUuid serverId) {
 bool AppModel::wantsOrganizerName(const OrganizerVisit& visit, const TmuxSession& session) const {
     const SessionOrganizerMemory& memory = organizerMemory();
     const auto state = statusSampling().sessionStates.get().constFind(visit.key);
-    if (state == statusSampling().sessionStates.get().cend() || *state != AwaitingState::agentReady ||
-        memory.organizerNamedKeys.contains(visit.key))
+    if (state == statusSampling().sessionStates.get().cend() ||
+        *state != AwaitingState::agentReady || memory.organizerNamedKeys.contains(visit.key))
         return false;
     if (session_organizer::askedOnThisScreen(memory.organizerNameFingerprints, visit.key,
                                              visit.activity))
@@ -195,8 +194,8 @@ bool AppModel::wantsOrganizerFiling(const OrganizerVisit& visit,
 
 QCoro::Task<void> AppModel::organizerNameSession(const OrganizerVisit& visit) {
     organizerMemory().organizerNameFingerprints.insert(visit.key, qHash(visit.activity));
-    const std::optional<QString> reply =
-        co_await askOrganizerChat(SessionOrganizer::makeNamingRequest(visit.activity), visit.apiKey);
+    const std::optional<QString> reply = co_await askOrganizerChat(
+        SessionOrganizer::makeNamingRequest(visit.activity), visit.apiKey);
     if (!reply)
         co_return;
     std::optional<QString> name;

@@ -63,10 +63,9 @@ protected:
         return found == states.cend() ? std::nullopt : std::optional(*found);
     }
     static QString paneTitle(const QString& session) {
-        return QString::fromUtf8(
-                   server->runAsKeyUser("tmux display-message -p -t " +
-                                        StandInAgent::quoted("=" + session + ":") +
-                                        " '#{pane_title}'"))
+        return QString::fromUtf8(server->runAsKeyUser("tmux display-message -p -t " +
+                                                      StandInAgent::quoted("=" + session + ":") +
+                                                      " '#{pane_title}'"))
             .trimmed();
     }
 

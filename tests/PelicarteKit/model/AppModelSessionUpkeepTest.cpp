@@ -102,8 +102,9 @@ protected:
             model->sessionDirectory().sessionLabelsByServerId.modify(
                 [&](auto& labels) { labels[box.id].insert(s.name, *s.shownAs); });
         if (s.agentTitle)
-            model->sessionTitles().liveSessionTitles.modify(
-                [&](auto& titles) { titles.insert({box.id, s.name, s.socket}, *s.agentTitle); });
+            model->sessionTitles().liveSessionTitles.modify([&](auto& titles) {
+                titles.insert({box.id, s.name, s.socket}, *s.agentTitle);
+            });
         model->noteTail(key, s.tail.isEmpty() ? s.name + QStringLiteral(": ") +
                                                     agentScreen(s.agent + "-busy", false)
                                               : s.tail);
@@ -245,8 +246,9 @@ TEST_F(SessionUpkeepTest, TheOrganizerNamesTwoSessionsARunAndNeverAsksTwiceAbout
     gateway.script({answer(namingReply("Late name"))});
     model->noteTail({box.id, "s2", std::nullopt}, activity(60, "changed"));
     QTimer::singleShot(0, model, [this] {
-        model->statusSampling().sessionStates.modify(
-            [&](auto& states) { states.insert({box.id, "s2", std::nullopt}, AwaitingState::agentBusy); });
+        model->statusSampling().sessionStates.modify([&](auto& states) {
+            states.insert({box.id, "s2", std::nullopt}, AwaitingState::agentBusy);
+        });
     });
     runTask(model->runSessionOrganizer(box.id));
     EXPECT_EQ(gateway.requests().size(), 5);
@@ -266,8 +268,8 @@ TEST_F(SessionUpkeepTest, TheOrganizerAsksOnlyAboutSessionsItMayNameOrFile) {
     runTask(model->runSessionOrganizer(box.id));
     EXPECT_EQ(gateway.requests().size(), 0) << "only \"Default\" exists: nothing to file into";
 
-    const SessionStateKey enough = add({.name = "enough", .agentTitle = "Claude Code",
-                                        .tail = activity(40)});
+    const SessionStateKey enough =
+        add({.name = "enough", .agentTitle = "Claude Code", .tail = activity(40)});
     model->preferences().autoNameUnnamedSessionsEnabled.set(false);
     runTask(model->runSessionOrganizer(box.id));
     EXPECT_EQ(gateway.requests().size(), 0) << "naming off";
@@ -301,9 +303,11 @@ TEST_F(SessionUpkeepTest, TheOrganizerFilesOutOfTheCatchAllOnClearAnswersAndGive
     }
     model->addItem(item(box.id, "s4"), mine);
     add({.name = "s4"});
-    gateway.script({answer(filingReply("build")), answer(filingReply("Docs", false)),
+    gateway.script({answer(filingReply("build")),
+                    answer(filingReply("Docs", false)),
                     {FakeAIGateway::textReply(filingReply("Docs")), std::chrono::milliseconds(300)},
-                    answer(filingReply("DEFAULT")), answer(filingReply("Build", false)),
+                    answer(filingReply("DEFAULT")),
+                    answer(filingReply("Build", false)),
                     {{500, {}, "down"}}});
 
     runTask(model->runSessionOrganizer(box.id));
@@ -331,23 +335,25 @@ TEST_F(SessionUpkeepTest, TheOrganizerFilesOutOfTheCatchAllOnClearAnswersAndGive
 
 TEST_F(SessionUpkeepTest, ABulkRunAsksAboutEachFiledSessionWithEnoughActivityOnce) {
     addWorkspace("Default");
-    const QString longText = QStringLiteral("START-") + QString(7000, u'y') + QStringLiteral("-END");
-    const QUuid inbox = addWorkspace("Inbox", {item(box.id, "e40"), item(box.id, "e39"),
-                                               item(box.id, "long"), item(box.id, "moved"),
-                                               item(box.id, "unsampled")});
+    const QString longText =
+        QStringLiteral("START-") + QString(7000, u'y') + QStringLiteral("-END");
+    const QUuid inbox =
+        addWorkspace("Inbox", {item(box.id, "e40"), item(box.id, "e39"), item(box.id, "long"),
+                               item(box.id, "moved"), item(box.id, "unsampled")});
     const QUuid docs = addWorkspace("Docs");
     const QUuid build = addWorkspace("Build");
     add({.name = "e40", .tail = activity(40)});
     add({.name = "e39", .tail = activity(39)});
     add({.name = "long", .state = AwaitingState::agentBusy, .tail = longText});
     add({.name = "moved"});
-    gateway.script({{FakeAIGateway::textReply(filingReply("Inbox")), std::chrono::milliseconds(300)},
-                    answer(filingReply("docs"))});
+    gateway.script(
+        {{FakeAIGateway::textReply(filingReply("Inbox")), std::chrono::milliseconds(300)},
+         answer(filingReply("docs"))});
     // While the first question is out, the user moves a session away and asks again.
     bool runningMeanwhile = false;
     QTimer::singleShot(100, model, [&] {
-        runningMeanwhile = model->workspaceList().bulkCategorizingWorkspaceIds.get() ==
-                           QSet<QUuid>{inbox};
+        runningMeanwhile =
+            model->workspaceList().bulkCategorizingWorkspaceIds.get() == QSet<QUuid>{inbox};
         model->moveItemAcrossWorkspaces(box.id, "moved", std::nullopt, build);
         runTask(model->autoCategorizeAllSessions(inbox));
     });
@@ -400,7 +406,8 @@ TEST_F(SessionUpkeepTest, AnAllWorkspacesRunAsksAboutEachSessionOnce) {
     for (const char* name : {"a1", "twice", "b1"})
         add({.name = name});
     gateway.script({{FakeAIGateway::textReply(filingReply("b")), std::chrono::milliseconds(200)},
-                    answer(filingReply("C", false)), answer(filingReply("A"))});
+                    answer(filingReply("C", false)),
+                    answer(filingReply("A"))});
     bool flagged = false;
     QTimer::singleShot(100, model, [&] {
         flagged = model->workspaceList().isCategorizingAllWorkspaces.get();
