@@ -676,8 +676,9 @@ public:
     // The catch-all workspace; compared ignoring case, it is never a target of AI filing.
     static constexpr const char* catchAllWorkspaceName = "Default";
     static bool isCatchAllWorkspace(const QString& name);
-    // The organizer's and bulk categorising's gateway client ("pelicarte.organizing").
-    OpenAIChatClienting& organizerChat();
+    // The organizer's and bulk categorising's gateway client ("pelicarte.organizing"), made on
+    // first use and kept.
+    std::shared_ptr<OpenAIChatClienting> organizerChat();
     // Asks the AI gateway where each session filed in the workspace belongs and moves the clear
     // answers, at most 100 calls a run; no gateway key, or a run already going, does nothing.
     QCoro::Task<void> autoCategorizeAllSessions(QUuid workspaceId);

@@ -98,15 +98,14 @@ std::optional<QUuid> AppModel::workspaceNamed(const QString& name) const {
     return std::nullopt;
 }
 
-OpenAIChatClienting& AppModel::organizerChat() {
-    return *gatewayClients().client(GatewayFeature::organizing);
+std::shared_ptr<OpenAIChatClienting> AppModel::organizerChat() {
+    return gatewayClients().client(GatewayFeature::organizing);
 }
 
 QCoro::Task<std::optional<QString>> AppModel::askOrganizerChat(OpenAIChatRequest request,
                                                                QString apiKey) {
     // The client outlives a model that goes while the call is out.
-    const std::shared_ptr<OpenAIChatClienting> chat =
-        gatewayClients().client(GatewayFeature::organizing);
+    const std::shared_ptr<OpenAIChatClienting> chat = organizerChat();
     try {
         co_return co_await whileAlive(this, chat->send(std::move(request), std::move(apiKey)));
     } catch (const CancellationError&) {

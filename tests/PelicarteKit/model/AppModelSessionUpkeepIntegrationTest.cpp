@@ -28,7 +28,7 @@ class SessionUpkeepIntegration : public SshServerSuite {
 protected:
     static void SetUpTestSuite() {
         SshServerSuite::SetUpTestSuite();
-        StandInAgent(*server).install({QStringLiteral("claude")});
+        StandInAgent(*server).install({QStringLiteral("claude"), QStringLiteral("codex")});
     }
     void SetUp() override {
         fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("box-key"));
@@ -91,21 +91,31 @@ TEST_F(SessionUpkeepIntegration, HostileNamesReachTheAgentAsTextAndRunNothing) {
         << paneTitle("w").toStdString();
     EXPECT_EQ(agents.submitted("w"), QList<QByteArray>{("/rename " + named).toUtf8()});
 
-    // A name of the user's own pushed by the reconciliation, into a second agent.
+    // Names of the user's own pushed by the reconciliation: into Claude Code in one line, into
+    // Codex as the command and then, once it asks, the name.
     agents.start("notes");
+    agents.start("x", "codex");
     sweep();
     ASSERT_EQ(state("notes"), AwaitingState::agentReady);
+    ASSERT_EQ(state("x"), AwaitingState::agentReady);
     const QString shown = QStringLiteral("Notes #(touch ~/marker2) #[fg=red]");
-    model->sessionDirectory().sessionLabelsByServerId.modify(
-        [&](auto& labels) { labels[box.id].insert("notes", shown); });
+    const QString codexShown = QStringLiteral("Codex ##(touch ~/marker3) 'quoted'");
+    model->sessionDirectory().sessionLabelsByServerId.modify([&](auto& labels) {
+        labels[box.id].insert("notes", shown);
+        labels[box.id].insert("x", codexShown);
+    });
     runTask(model->reconcileDerivedSessionNames(box.id));
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return paneTitle("notes") == shown; }))
         << paneTitle("notes").toStdString();
     EXPECT_EQ(agents.submitted("notes"), QList<QByteArray>{("/rename " + shown).toUtf8()});
+    ASSERT_TRUE(StandInAgent::waitUntil([&] { return paneTitle("x") == codexShown; }))
+        << paneTitle("x").toStdString();
+    EXPECT_EQ(agents.submitted("x"), QList<QByteArray>({"/rename", codexShown.toUtf8()}));
 
     QThread::msleep(500);
     EXPECT_FALSE(QFile::exists(agents.home() + "/marker"));
     EXPECT_FALSE(QFile::exists(agents.home() + "/marker2"));
+    EXPECT_FALSE(QFile::exists(agents.home() + "/marker3"));
     EXPECT_EQ(QString::fromUtf8(server->runAsKeyUser("tmux list-buffers")), QString());
 }
 

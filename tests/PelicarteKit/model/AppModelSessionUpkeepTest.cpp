@@ -285,6 +285,9 @@ TEST_F(SessionUpkeepTest, TheOrganizerAsksOnlyAboutSessionsItMayNameOrFile) {
     runTask(model->runSessionOrganizer(box.id));
     ASSERT_EQ(gateway.requests().size(), 1) << "40 characters are enough";
     EXPECT_TRUE(asked().first().endsWith(activity(40).trimmed()));
+    EXPECT_EQ(asked("use_case"), QStringList{"standard"});
+    const QJsonObject body = QJsonDocument::fromJson(gateway.requests().first().body).object();
+    EXPECT_EQ(body.value("cost_tags").toObject().value("feature"), "pelicarte.organizing");
     EXPECT_EQ(model->organizerMemory().organizerNameFingerprints.keys(), QList{enough});
 }
 
