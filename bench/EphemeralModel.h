@@ -14,9 +14,10 @@
 
 #include <memory>
 
-// An empty application model over in-memory stores that writes nothing but its defaults file in
-// folder, for the model benchmarks.
-inline std::unique_ptr<pelicarte::AppModel> ephemeralModel(const QTemporaryDir& folder) {
+// An empty application model (or a subclass of it) over in-memory stores that writes nothing but
+// its defaults file in folder, for the model benchmarks.
+template <typename Model = pelicarte::AppModel>
+std::unique_ptr<Model> ephemeralModel(const QTemporaryDir& folder) {
     using namespace pelicarte;
     AppModelDependencies d;
     d.serverStore = std::make_shared<InMemoryServerStore>();
@@ -27,5 +28,5 @@ inline std::unique_ptr<pelicarte::AppModel> ephemeralModel(const QTemporaryDir& 
     d.storageIsEphemeral = true;
     d.standardDefaults = DefaultsStore::inFile(folder.filePath(QStringLiteral("defaults.ini")));
     d.recoveryTriggers = std::make_shared<RecoveryTriggerSources>();
-    return std::make_unique<AppModel>(d);
+    return std::make_unique<Model>(d);
 }

@@ -16,6 +16,8 @@ Lines written to the fifo STATE/control steer it:
   menu           the permission menu: a digit 1-9 picks (noted as pick:<digit>)
   live           back to the normal input box
 A submitted "/exit" shows the exit screen and ends the agent, leaving the shell that started it.
+A submitted "/rename <name>" (or, when installed as codex, "/rename" and then the name on its own)
+makes the name the conversation's title: written to STATE/title and set as the pane's title.
 """
 import os
 import select
@@ -24,6 +26,13 @@ import sys
 import termios
 import time
 import tty
+
+# A real agent's process goes by the agent's name, which tmux reports as the pane's command; a
+# script would go by its interpreter's. tmux reads the first word of the command line.
+agent_name = os.path.basename(sys.argv[0])
+with open("/proc/self/cmdline", "rb") as own:
+    if own.read().split(b"\0")[0] != agent_name.encode():
+        os.execv(sys.executable, [agent_name, os.path.abspath(sys.argv[0])] + sys.argv[1:])
 
 screens_dir, state_root = sys.argv[1], sys.argv[2]
 session = subprocess.run(["tmux", "display-message", "-p", "#{session_name}"],
@@ -46,6 +55,8 @@ PLACEHOLDER = "\x1b[2mTry \"write a test for parser.cpp\"\x1b[22m"
 BUSY_SECONDS = 1.0
 
 mode = "live"
+renames_in_two_steps = agent_name == "codex"
+awaiting_name = False
 draft = b""
 busy_until = 0.0
 static_screen = None
@@ -92,6 +103,23 @@ def leave():
     sys.exit(0)
 
 
+def take_title(name):
+    with open(os.path.join(state, "title"), "wb") as f:
+        f.write(name)
+    os.write(1, b"\x1b]2;" + name + b"\x07")
+
+
+def take_rename(text):
+    global awaiting_name
+    if awaiting_name:
+        awaiting_name = False
+        take_title(text)
+    elif text == b"/rename" and renames_in_two_steps:
+        awaiting_name = True
+    elif text.startswith(b"/rename "):
+        take_title(text[len(b"/rename "):])
+
+
 def submit():
     global draft, busy_until
     note("enter")
@@ -101,6 +129,7 @@ def submit():
         f.write(draft + b"\x1e")
     if draft.strip() == b"/exit":
         leave()
+    take_rename(draft.strip())
     draft = b""
     busy_until = time.monotonic() + BUSY_SECONDS
 

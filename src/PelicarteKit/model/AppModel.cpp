@@ -19,6 +19,7 @@
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionFreshnessCadence.h"
+#include "PelicarteKit/model/SessionOrganizerMemory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -178,6 +179,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_remoteControl(std::make_unique<RemoteControlRequests>(this)),
       m_viewingIntents(std::make_unique<ViewingIntents>()),
       m_doSomethingForMe(std::make_unique<DoSomethingForMe>(this)),
+      m_organizerMemory(std::make_unique<SessionOrganizerMemory>()),
       m_dependencies(std::move(dependencies)),
       m_storageIsEphemeral(m_dependencies.storageIsEphemeral) {
     for (PublishedNotifier* property : findChildren<PublishedNotifier*>(Qt::FindDirectChildrenOnly))

@@ -210,12 +210,4 @@ QCoro::Task<void> AppModel::refreshAgentChildCounts(QUuid, const TmuxService&) {
     co_return;
 }
 
-QCoro::Task<void> AppModel::runSessionOrganizer(QUuid) {
-    co_return;
-}
-
-QCoro::Task<void> AppModel::reconcileDerivedSessionNames(QUuid) {
-    co_return;
-}
-
 } // namespace pelicarte

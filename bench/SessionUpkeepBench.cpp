@@ -1,0 +1,128 @@
+// Cost on the GUI thread of what follows every sweep of a server: one organizer run and one
+// derived-name reconciliation, for 20 servers of 50 sessions each with sampled screens and nothing
+// left to name or file. Goal: under 1 ms per server, and nothing sent.
+#include "EphemeralModel.h"
+
+#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionOrganizerMemory.h"
+#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/WorkspaceList.h"
+
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+
+using namespace pelicarte;
+
+namespace {
+
+constexpr int serverCount = 20;
+constexpr int sessionsPerServer = 50;
+const char* const screens[] = {"claude-ready-after-turn", "claude-busy",
+                               "codex-ready-after-turn",  "codex-busy",
+                               "gemini-typing",           "qwen-ready"};
+
+class UpkeepBenchModel : public AppModel {
+public:
+    using AppModel::AppModel;
+    void noteTail(const SessionStateKey& key, const QString& text) {
+        m_recentScrollbackTails.insert(key, text);
+    }
+};
+
+QString screen(const char* name) {
+    QFile file(QStringLiteral(PELICARTE_STATUS_FIXTURES "/") + QLatin1String(name) +
+               QStringLiteral(".txt"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Every session filed in a workspace of the user's and shown under a name its agent carries, but
+// a fifth of them in "Default" already asked about on this screen, and a seventh showing only a
+// default title under a name the organizer already delivered.
+std::unique_ptr<UpkeepBenchModel> populatedModel(const QTemporaryDir& folder) {
+    auto model = ephemeralModel<UpkeepBenchModel>(folder);
+    model->gatewaySession()->apiKey.set(QStringLiteral("key"));
+    model->preferences().autoFileSessionsEnabled.set(true);
+    model->preferences().autoNameUnnamedSessionsEnabled.set(true);
+
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    QList<Workspace> workspaces{
+        Workspace{QUuid::createUuid(), QStringLiteral("Default"), {}, 0, start, start, {}}};
+    for (int w = 0; w < 8; ++w)
+        workspaces.append(Workspace{
+            QUuid::createUuid(), QStringLiteral("Project %1").arg(w), {}, w + 1, start, start, {}});
+    QList<Server> servers;
+    QHash<QUuid, QList<TmuxSession>> listed;
+    QHash<SessionStateKey, AwaitingState> states;
+    QHash<LiveTitleKey, QString> titles;
+    SessionOrganizerMemory& memory = model->organizerMemory();
+    for (int s = 0; s < serverCount; ++s) {
+        Server server;
+        server.id = QUuid::createUuid();
+        server.displayName = QStringLiteral("Server %1").arg(s);
+        server.hostname = QStringLiteral("host%1.example").arg(s);
+        server.port = 22;
+        servers.append(server);
+        for (int i = 0; i < sessionsPerServer; ++i) {
+            TmuxSession session;
+            session.name = QStringLiteral("work-%1").arg(i);
+            session.currentCommand = QStringLiteral("node");
+            const SessionStateKey key{server.id, session.name, std::nullopt};
+            const QString tail =
+                session.name + QLatin1Char('\n') + screen(screens[(s + i) % std::size(screens)]);
+            model->noteTail(key, tail);
+            if (i % 3 != 2)
+                states.insert(key, i % 3 ? AwaitingState::agentBusy : AwaitingState::agentReady);
+            const bool generic = i % 7 == 0;
+            titles.insert({server.id, session.name, std::nullopt},
+                          generic ? QStringLiteral("Claude Code")
+                                  : QStringLiteral("Project %1 - task %2").arg(i % 8).arg(i));
+            if (generic)
+                memory.organizerNamedKeys.insert(key);
+            WorkspaceItem item;
+            item.id = QUuid::createUuid();
+            item.serverId = server.id;
+            item.tmuxSessionName = session.name;
+            const bool unfiled = i % 5 == 0;
+            if (unfiled)
+                memory.organizerFileFingerprints.insert(key, qHash(tail));
+            workspaces[unfiled ? 0 : 1 + i % 8].items.append(item);
+            listed[server.id].append(session);
+        }
+    }
+    model->sessionDirectory().servers.set(servers);
+    model->sessionDirectory().sessionsByServerId.set(listed);
+    model->statusSampling().sessionStates.set(states);
+    model->sessionTitles().liveSessionTitles.set(titles);
+    model->workspaceList().workspaces.set(workspaces);
+    return model;
+}
+
+// A run that suspends has sent something: nothing should be left to send.
+bool runsThrough(QCoro::Task<void> task) {
+    return task.isReady();
+}
+
+void UpkeepAfterEverySweep(benchmark::State& state) {
+    const QTemporaryDir folder;
+    const std::unique_ptr<UpkeepBenchModel> model = populatedModel(folder);
+    const QList<Server> servers = model->sessionDirectory().servers.get();
+    for (auto _ : state) {
+        for (const Server& server : servers) {
+            if (!runsThrough(model->runSessionOrganizer(server.id)) ||
+                !runsThrough(model->reconcileDerivedSessionNames(server.id))) {
+                state.SkipWithError("a run sent something");
+                return;
+            }
+        }
+    }
+    // Items are server runs: the time per item is the cost after one server's sweep.
+    state.SetItemsProcessed(state.iterations() * serverCount);
+}
+BENCHMARK(UpkeepAfterEverySweep)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
