@@ -1,0 +1,212 @@
+#include "PelicarteKit/sessions/SessionRow.h"
+
+#include "PelicarteKit/sessions/AgentBadge.h"
+#include "PelicarteKit/sessions/AttachmentBadge.h"
+#include "PelicarteKit/sessions/ElidingLabel.h"
+#include "PelicarteKit/sessions/SessionRowElapsed.h"
+#include "PelicarteKit/sessions/SocketBadge.h"
+#include "PelicarteKit/sessions/StatusDot.h"
+#include "PelicarteKit/sessions/TerminalPreviewButton.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace pelicarte {
+
+namespace {
+
+constexpr qint64 sessionRowMinuteMs = 60'000;
+
+QLabel* sessionRowCaption(QWidget* parent) {
+    auto* const label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont caption = label->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    label->setFont(caption);
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, colours.color(QPalette::PlaceholderText));
+    label->setPalette(colours);
+    return label;
+}
+
+} // namespace
+
+SessionRow::SessionRow(const Inputs& inputs, Clock now, QWidget* parent)
+    : QFrame(parent), m_inputs(inputs),
+      m_now(now ? std::move(now) : [] { return QDateTime::currentDateTimeUtc(); }) {
+    setObjectName(QStringLiteral("sessionRow"));
+    setFocusPolicy(Qt::StrongFocus);
+    m_ageTimer = new QTimer(this);
+    m_ageTimer->setSingleShot(true);
+    m_ageTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_ageTimer, &QTimer::timeout, this, &SessionRow::refreshAge);
+    buildLayout();
+    applyInputs();
+}
+
+void SessionRow::buildLayout() {
+    auto* const row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 6, 8, 6);
+    auto* const column = new QVBoxLayout;
+    column->setSpacing(2);
+    auto* const first = m_firstLine = new QHBoxLayout;
+    first->setSpacing(6);
+    m_dot = new StatusDot({}, this);
+    m_label = new ElidingLabel(Qt::ElideMiddle, this);
+    QFont headline = m_label->font();
+    headline.setWeight(QFont::DemiBold);
+    m_label->setFont(headline);
+    m_agentBadge = new AgentBadge(AgentKind::unknown, AgentBadge::Style::compact, this);
+    first->addWidget(m_dot);
+    first->addWidget(m_label);
+    first->addWidget(m_agentBadge);
+    first->addStretch(1);
+    column->addLayout(first);
+    auto* const second = new QHBoxLayout;
+    second->setSpacing(4);
+    m_word = sessionRowCaption(this);
+    m_age = sessionRowCaption(this);
+    m_tmuxName = sessionRowCaption(this);
+    QPalette tertiary = m_tmuxName->palette();
+    QColor faint = tertiary.color(QPalette::PlaceholderText);
+    faint.setAlphaF(0.7);
+    tertiary.setColor(QPalette::WindowText, faint);
+    m_tmuxName->setPalette(tertiary);
+    second->addWidget(m_word);
+    second->addWidget(m_age);
+    second->addWidget(m_tmuxName);
+    second->addStretch(1);
+    column->addLayout(second);
+    m_lastOutput = new ElidingLabel(Qt::ElideRight, this);
+    m_lastOutput->setFont(m_word->font());
+    m_lastOutput->setPalette(m_word->palette());
+    column->addWidget(m_lastOutput);
+    row->addLayout(column, 1);
+    row->addStretch(0);
+    m_peek = new TerminalPreviewButton(std::nullopt, {}, this);
+    m_attachment = new AttachmentBadge(false, this);
+    row->addWidget(m_peek);
+    row->addWidget(m_attachment);
+}
+
+void SessionRow::setInputs(const Inputs& inputs) {
+    if (inputs == m_inputs)
+        return;
+    m_inputs = inputs;
+    applyInputs();
+}
+
+void SessionRow::applySocketBadge() {
+    const auto& socket = m_inputs.session.socketName;
+    const bool wanted = socket && !socket->isEmpty();
+    if (m_socketBadge && (!wanted || m_socketBadge->text() != *socket)) {
+        delete m_socketBadge;
+        m_socketBadge = nullptr;
+    }
+    if (wanted && !m_socketBadge) {
+        m_socketBadge = new SocketBadge(*socket, this);
+        m_firstLine->insertWidget(m_firstLine->indexOf(m_agentBadge) + 1, m_socketBadge);
+    }
+}
+
+void SessionRow::applyInputs() {
+    const Inputs& in = m_inputs;
+    m_dot->setInputs({.state = in.status, .rowKind = SessionRowKind::active});
+    m_label->setFullText(in.displayLabel);
+    m_agentBadge->setKind(in.agentKind);
+    applySocketBadge();
+    m_word->setVisible(in.status.has_value());
+    if (in.status) {
+        m_word->setText(statusWord(*in.status));
+        QPalette colours = m_word->palette();
+        colours.setColor(QPalette::WindowText, statusColor(*in.status));
+        m_word->setPalette(colours);
+    }
+    const bool showsName = in.displayLabel != in.session.name;
+    m_tmuxName->setVisible(showsName);
+    m_tmuxName->setText(QStringLiteral("• ") + in.session.name);
+    const bool hasOutput = in.lastOutputLine && !in.lastOutputLine->isEmpty();
+    m_lastOutput->setVisible(hasOutput);
+    m_lastOutput->setFullText(hasOutput ? *in.lastOutputLine : QString());
+    m_peek->setVisible(in.showsPeek);
+    m_peek->setRawText(in.peekRawText);
+    m_attachment->setAttached(in.session.isAttached);
+    setToolTip(rowHelp(in));
+    const QString state = in.status ? statusWord(*in.status) : QString();
+    setAccessibleName(state.isEmpty() ? in.displayLabel : in.displayLabel + tr(", ") + state);
+    refreshAge();
+}
+
+QString SessionRow::statusWord(AwaitingState state) {
+    switch (state) {
+    case AwaitingState::agentBusy:
+        return tr("Working…");
+    case AwaitingState::agentAwaitingDecision:
+        return tr("Waiting for your input");
+    case AwaitingState::agentReady:
+        return tr("Done");
+    case AwaitingState::agentReadyUserTyping:
+        return tr("You're typing…");
+    case AwaitingState::shellAfterAgent:
+        return tr("Attention needed");
+    }
+    return {};
+}
+
+QColor SessionRow::statusColor(AwaitingState state) {
+    switch (state) {
+    case AwaitingState::agentBusy:
+        return QColor(0x00, 0x7A, 0xFF);
+    case AwaitingState::agentAwaitingDecision:
+        return QColor(0xFF, 0x95, 0x00);
+    case AwaitingState::agentReady:
+    case AwaitingState::agentReadyUserTyping:
+        return QColor(0x34, 0xC7, 0x59);
+    case AwaitingState::shellAfterAgent:
+        return QColor(0xFF, 0x3B, 0x30);
+    }
+    return {};
+}
+
+QString SessionRow::rowHelp(const Inputs& inputs) {
+    QStringList lines{inputs.displayLabel};
+    if (inputs.status)
+        lines << StatusDot::stateSentence(*inputs.status);
+    if (inputs.lastOutputLine && !inputs.lastOutputLine->isEmpty())
+        lines << tr("Last output: ") + *inputs.lastOutputLine;
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString SessionRow::ageText(const std::optional<QDateTime>& createdAt, const QDateTime& now) {
+    if (!createdAt)
+        return {};
+    const qint64 seconds = createdAt->secsTo(now);
+    if (seconds < 60)
+        return {};
+    return QStringLiteral("• ") + sessionRowFormattedElapsed(static_cast<double>(seconds));
+}
+
+QString SessionRow::shownAge() const {
+    return m_age->isHidden() ? QString() : m_age->text();
+}
+
+void SessionRow::refreshAge() {
+    m_ageTimer->stop();
+    const auto& createdAt = m_inputs.session.createdAt;
+    const QDateTime now = m_now();
+    const QString age = ageText(createdAt, now);
+    m_age->setText(age);
+    m_age->setHidden(age.isEmpty());
+    if (!createdAt)
+        return;
+    // The schedule is anchored at the creation time: fire at the next whole minute of age.
+    const qint64 ageMs = createdAt->msecsTo(now);
+    const qint64 untilNext =
+        ageMs < 0 ? -ageMs + sessionRowMinuteMs
+                  : sessionRowMinuteMs - (ageMs % sessionRowMinuteMs);
+    m_ageTimer->start(static_cast<int>(qMin<qint64>(untilNext, sessionRowMinuteMs * 60 * 24)));
+}
+
+} // namespace pelicarte

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "PelicarteCore/model/AgentKind.h"
+#include "PelicarteCore/model/TmuxSession.h"
+#include "PelicarteCore/status/AwaitingState.h"
+
+#include <QDateTime>
+#include <QFrame>
+
+#include <functional>
+#include <optional>
+
+class QHBoxLayout;
+class QLabel;
+class QTimer;
+
+namespace pelicarte {
+
+class AgentBadge;
+class AttachmentBadge;
+class ElidingLabel;
+class SocketBadge;
+class StatusDot;
+class TerminalPreviewButton;
+
+// One live session of a server's list: state, age, agent, socket, last output and who is
+// attached. Takes every fact as input; the list reuses it across publications with setInputs.
+class SessionRow : public QFrame {
+    Q_OBJECT
+
+public:
+    struct Inputs {
+        TmuxSession session;
+        QString displayLabel;
+        std::optional<AwaitingState> status;
+        AgentKind agentKind = AgentKind::unknown;
+        bool showsPeek = true;
+        std::optional<QString> peekRawText;
+        std::optional<QString> lastOutputLine;
+        bool operator==(const Inputs&) const = default;
+    };
+    using Clock = std::function<QDateTime()>;
+
+    explicit SessionRow(const Inputs& inputs, Clock now = {}, QWidget* parent = nullptr);
+
+    void setInputs(const Inputs& inputs);
+    const Inputs& inputs() const { return m_inputs; }
+
+    // The word after the glyph, and its colour.
+    static QString statusWord(AwaitingState state);
+    static QColor statusColor(AwaitingState state);
+    static QString rowHelp(const Inputs& inputs);
+    // The age item as shown: "• 5m", or empty under a minute (or without a creation time).
+    static QString ageText(const std::optional<QDateTime>& createdAt, const QDateTime& now);
+
+    QString shownAge() const;
+    // Re-reads the clock and schedules the next turn of the minute.
+    void refreshAge();
+
+    StatusDot& statusDot() const { return *m_dot; }
+    AgentBadge& agentBadge() const { return *m_agentBadge; }
+    SocketBadge* socketBadge() const { return m_socketBadge; }
+    AttachmentBadge& attachmentBadge() const { return *m_attachment; }
+    QLabel& statusWordLabel() const { return *m_word; }
+    QLabel& tmuxNameLabel() const { return *m_tmuxName; }
+    ElidingLabel& lastOutputLabel() const { return *m_lastOutput; }
+    TerminalPreviewButton* peekButton() const { return m_peek; }
+
+private:
+    void buildLayout();
+    void applyInputs();
+    void applySocketBadge();
+
+    Inputs m_inputs;
+    Clock m_now;
+    QHBoxLayout* m_firstLine = nullptr;
+    StatusDot* m_dot = nullptr;
+    ElidingLabel* m_label = nullptr;
+    AgentBadge* m_agentBadge = nullptr;
+    SocketBadge* m_socketBadge = nullptr;
+    QLabel* m_word = nullptr;
+    QLabel* m_age = nullptr;
+    QLabel* m_tmuxName = nullptr;
+    ElidingLabel* m_lastOutput = nullptr;
+    TerminalPreviewButton* m_peek = nullptr;
+    AttachmentBadge* m_attachment = nullptr;
+    QTimer* m_ageTimer = nullptr;
+};
+
+} // namespace pelicarte

@@ -1,0 +1,169 @@
+#include "PelicarteKit/sessions/AgentBadge.h"
+#include "PelicarteKit/sessions/AttachmentBadge.h"
+#include "PelicarteKit/sessions/ElidingLabel.h"
+#include "PelicarteKit/sessions/SessionRow.h"
+#include "PelicarteKit/sessions/SessionRowElapsed.h"
+#include "PelicarteKit/sessions/SocketBadge.h"
+#include "PelicarteKit/sessions/StatusDot.h"
+
+#include "../onboarding/OnboardingScreenshots.h"
+#include "support/AccessibilityAudit.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace pelicarte {
+namespace {
+
+const QDateTime sessionRowTestEpoch = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+
+TEST(StatusDot, BadgeWidensTheFrameOnlyForACount) {
+    StatusDot plain({.state = std::nullopt, .hasRunningSubagents = true});
+    EXPECT_EQ(plain.sizeHint(), QSize(18, 18));
+    StatusDot counted({.state = std::nullopt, .subagentCount = 120});
+    EXPECT_GT(counted.sizeHint().width(), 18 + 3);
+}
+
+TEST(RowBadges, TextsHelpAndAccessibleNames) {
+    AgentBadge claude(AgentKind::claude, AgentBadge::Style::compact);
+    EXPECT_TRUE(claude.isHidden());
+    EXPECT_EQ(claude.sizeHint().width() > 0 && !claude.isHidden(), false);
+    AgentBadge codex(AgentKind::codex, AgentBadge::Style::compact);
+    EXPECT_TRUE(codex.text().endsWith("Codex"));
+    EXPECT_FALSE(codex.text().endsWith("OpenAI Codex"));
+    AgentBadge qwen(AgentKind::qwen, AgentBadge::Style::prominent);
+    EXPECT_TRUE(qwen.text().endsWith("Qwen Code"));
+    EXPECT_EQ(qwen.toolTip(), "This session is running Qwen Code instead of Claude Code.");
+    EXPECT_EQ(qwen.accessibleName(), "Running Qwen Code");
+
+    SocketBadge socket("kc");
+    EXPECT_EQ(socket.text(), "kc");
+    EXPECT_EQ(socket.accessibleName(), "Custom tmux socket: kc");
+    EXPECT_TRUE(socket.toolTip().startsWith("Runs on a separate tmux server (socket “kc”), not"));
+
+    AttachmentBadge attachment(true);
+    EXPECT_EQ(attachment.text(), "Someone's here");
+    attachment.setAttached(false);
+    EXPECT_EQ(attachment.text(), "Free");
+    EXPECT_EQ(attachment.toolTip(), "No one else is attached to this session right now.");
+}
+
+class SessionRowGuiTest : public ::testing::Test {
+protected:
+    SessionRow::Inputs inputs(const QString& name) const {
+        SessionRow::Inputs in;
+        in.session.name = name;
+        in.session.createdAt = sessionRowTestEpoch;
+        in.displayLabel = name;
+        return in;
+    }
+    SessionRow::Clock clock() {
+        return [this] { return now; };
+    }
+    QDateTime now = sessionRowTestEpoch.addSecs(59);
+};
+
+TEST_F(SessionRowGuiTest, ShowsWordTmuxNameSocketAndLastOutput) {
+    SessionRow::Inputs in = inputs("work-1");
+    in.status = AwaitingState::agentAwaitingDecision;
+    in.agentKind = AgentKind::codex;
+    in.session.socketName = "kc";
+    in.session.isAttached = true;
+    in.displayLabel = "Work-1";
+    in.lastOutputLine = "Allow edit of main.cpp?";
+    SessionRow row(in, clock());
+    EXPECT_EQ(row.statusWordLabel().text(), "Waiting for your input");
+    EXPECT_FALSE(row.tmuxNameLabel().isHidden());
+    EXPECT_EQ(row.tmuxNameLabel().text(), "• work-1");
+    ASSERT_NE(row.socketBadge(), nullptr);
+    EXPECT_EQ(row.socketBadge()->text(), "kc");
+    EXPECT_EQ(row.attachmentBadge().text(), "Someone's here");
+    EXPECT_FALSE(row.agentBadge().isHidden());
+    EXPECT_EQ(row.lastOutputLabel().fullText(), "Allow edit of main.cpp?");
+    const QStringList help = row.toolTip().split('\n');
+    ASSERT_EQ(help.size(), 3);
+    EXPECT_EQ(help[0], "Work-1");
+    EXPECT_TRUE(help[1].startsWith("Orange square — the session is waiting on YOU."));
+    EXPECT_EQ(help[2], "Last output: Allow edit of main.cpp?");
+    EXPECT_EQ(row.accessibleName(), "Work-1, Waiting for your input");
+
+    in.session.socketName = "";
+    in.status.reset();
+    in.displayLabel = "work-1";
+    in.lastOutputLine = "";
+    row.setInputs(in);
+    EXPECT_EQ(row.socketBadge(), nullptr);
+    EXPECT_TRUE(row.statusWordLabel().isHidden());
+    EXPECT_TRUE(row.tmuxNameLabel().isHidden());
+    EXPECT_TRUE(row.lastOutputLabel().isHidden());
+    EXPECT_EQ(row.toolTip(), "work-1");
+}
+
+TEST_F(SessionRowGuiTest, AgeTurnsOverAtWholeMinutesOfTheSessionsAge) {
+    SessionRow row(inputs("work-2"), clock());
+    EXPECT_EQ(row.shownAge(), "");
+    now = sessionRowTestEpoch.addSecs(60);
+    row.refreshAge();
+    EXPECT_EQ(row.shownAge(), "• 1m");
+    now = sessionRowTestEpoch.addSecs(3660);
+    row.refreshAge();
+    EXPECT_EQ(row.shownAge(), "• 1h 1m");
+
+    SessionRow::Inputs undated = inputs("work-3");
+    undated.session.createdAt.reset();
+    SessionRow without(undated, clock());
+    EXPECT_EQ(without.shownAge(), "");
+}
+
+TEST_F(SessionRowGuiTest, RowsDrawTheirGlyphColoursAndPassTheAudit) {
+    QWidget window;
+    window.setWindowTitle("Sessions");
+    auto* const layout = new QVBoxLayout(&window);
+    const QList<std::optional<AwaitingState>> states{
+        AwaitingState::agentBusy, AwaitingState::agentAwaitingDecision, AwaitingState::agentReady,
+        AwaitingState::shellAfterAgent, std::nullopt};
+    QList<SessionRow*> rows;
+    for (int i = 0; i < states.size(); ++i) {
+        SessionRow::Inputs in = inputs(QString("work-%1").arg(i + 1));
+        in.status = states[i];
+        in.agentKind = i == 1 ? AgentKind::codex : AgentKind::claude;
+        in.session.isAttached = i == 0;
+        if (i == 2)
+            in.session.socketName = "kc";
+        in.lastOutputLine = i == 4 ? std::nullopt : std::optional<QString>("$ make -j3");
+        now = sessionRowTestEpoch.addSecs(3660);
+        rows << new SessionRow(in, clock(), &window);
+        layout->addWidget(rows.last());
+    }
+    window.resize(520, 360);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QImage shot = window.grab().toImage();
+    testing::keepScreenshot(shot, "session-rows");
+
+    const auto dotCentre = [&](SessionRow* row) {
+        const QPoint at = row->statusDot().mapTo(&window, QPoint(9, 9));
+        return shot.pixelColor(at * window.devicePixelRatioF());
+    };
+    const QList<QPair<int, QColor>> probes{
+        {0, QColor(0x00, 0x7A, 0xFF)}, {1, QColor(0xFF, 0x95, 0x00)}, {2, QColor(0x34, 0xC7, 0x59)}};
+    for (const auto& [index, colour] : probes) {
+        // The gear and the check mark have a hole in the middle: look around it too.
+        bool found = false;
+        const QPoint origin = rows[index]->statusDot().mapTo(&window, QPoint(0, 0));
+        for (int y = 2; y < 16 && !found; ++y)
+            for (int x = 2; x < 16 && !found; ++x)
+                found = testing::closeColour(shot.pixelColor(origin + QPoint(x, y)), colour, 12);
+        EXPECT_TRUE(found) << index;
+    }
+    EXPECT_FALSE(testing::closeColour(dotCentre(rows[4]), QColor(0x00, 0x7A, 0xFF), 40));
+
+    const auto audit = testing::auditAccessibility(window);
+    EXPECT_TRUE(audit.passed()) << audit.report();
+}
+
+} // namespace
+} // namespace pelicarte
