@@ -10,6 +10,7 @@
 #include "PelicarteKit/navigation/SidebarOpenRoute.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
+#include "PelicarteKit/sessions/SessionListView.h"
 #include "PelicarteKit/shell/KeyWindowTracker.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
@@ -144,7 +145,7 @@ void DetailContainerView::rebuildRoot() {
     m_rootBuilt = true;
     m_rootServerId = first;
     if (first) {
-        m_root = DetailRouteView::sessionList(m_model, *first, m_pages);
+        m_root = new SessionListView(*first, m_model, m_bus, {}, m_pages);
     } else {
         m_root = new PlaceholderView(tr("Welcome to Pelicarte"),
                                      tr("Add a server to see its sessions here."), m_pages);

@@ -2,8 +2,7 @@
 
 #include "PelicarteKit/mainwindow/PlaceholderView.h"
 #include "PelicarteKit/mainwindow/SessionPanePlaceholder.h"
-#include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/sessions/SessionListView.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 
@@ -13,12 +12,12 @@
 namespace pelicarte {
 
 DetailRouteView::DetailRouteView(const SidebarSelection& selection, AppModel& model,
-                                 WindowEventBus&, WindowFocus& focus, QWidget* parent)
+                                 WindowEventBus& windowEvents, WindowFocus& focus, QWidget* parent)
     : QWidget(parent), m_selection(selection) {
     setObjectName(QStringLiteral("route"));
     auto* const layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(makeContent(model, focus));
+    layout->addWidget(makeContent(model, windowEvents, focus));
 }
 
 void DetailRouteView::showEvent(QShowEvent* event) {
@@ -28,25 +27,14 @@ void DetailRouteView::showEvent(QShowEvent* event) {
                                        QStringLiteral("route ") + m_selection.diagnosticLabel());
 }
 
-QWidget* DetailRouteView::sessionList(const AppModel& model, const QUuid& serverId,
-                                      QWidget* parent) {
-    QString name = serverId.toString(QUuid::WithoutBraces);
-    for (const Server& server : model.sessionDirectory().servers.get())
-        if (server.id == serverId)
-            name = server.displayName;
-    auto* const view = new PlaceholderView(tr("Sessions on %1").arg(name),
-                                           tr("This server's sessions are listed here."), parent);
-    view->setObjectName(QStringLiteral("sessionList"));
-    return view;
-}
-
-QWidget* DetailRouteView::makeContent(AppModel& model, WindowFocus& focus) {
+QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEvents,
+                                      WindowFocus& focus) {
     using Case = SidebarSelection::Case;
     switch (m_selection.kind()) {
     case Case::session:
         return new SessionPanePlaceholder(*m_selection.target(), focus, this);
     case Case::server:
-        return sessionList(model, *m_selection.id(), this);
+        return new SessionListView(*m_selection.id(), model, windowEvents, {}, this);
     case Case::workspace:
         return new PlaceholderView(tr("Workspace"), tr("This workspace's terminals appear here."),
                                    this);

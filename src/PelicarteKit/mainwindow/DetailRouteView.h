@@ -21,14 +21,11 @@ public:
 
     const SidebarSelection& selection() const { return m_selection; }
 
-    // One server's session list.
-    static QWidget* sessionList(const AppModel& model, const QUuid& serverId, QWidget* parent);
-
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QWidget* makeContent(AppModel& model, WindowFocus& focus);
+    QWidget* makeContent(AppModel& model, WindowEventBus& windowEvents, WindowFocus& focus);
 
     SidebarSelection m_selection;
 };

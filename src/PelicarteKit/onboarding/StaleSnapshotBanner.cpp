@@ -5,6 +5,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
 
 namespace pelicarte {
 
@@ -22,9 +24,21 @@ StaleSnapshotBanner::StaleSnapshotBanner(QWidget* parent)
 }
 
 void StaleSnapshotBanner::setSince(const QDateTime& since) {
-    const QString time = QLocale().toString(since.toLocalTime().time(), QLocale::ShortFormat);
-    m_text->setText(tr("Showing a snapshot from %1 — reconnecting…").arg(time));
+    m_text->setText(message(since));
     setAccessibleName(m_text->text());
+}
+
+QString StaleSnapshotBanner::message(const QDateTime& since) {
+    const QString time = QLocale().toString(since.toLocalTime().time(), QLocale::ShortFormat);
+    return tr("Showing a snapshot from %1 — reconnecting…").arg(time);
+}
+
+void StaleSnapshotBanner::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 10, 10);
+    painter.fillPath(path, QColor(0xFF, 0x95, 0x00, 31));
 }
 
 QString StaleSnapshotBanner::text() const {

@@ -18,6 +18,12 @@ public:
     void setSince(const QDateTime& since);
     QString text() const;
 
+    // The sentence for a snapshot taken at since: the time of day only, never the date.
+    static QString message(const QDateTime& since);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     QLabel* m_text;
 };

@@ -5,7 +5,7 @@
 #include "PelicarteKit/sessions/ElidingLabel.h"
 #include "PelicarteKit/sessions/SessionRowElapsed.h"
 #include "PelicarteKit/sessions/SocketBadge.h"
-#include "PelicarteKit/sessions/StatusDot.h"
+#include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/sessions/TerminalPreviewButton.h"
 
 #include <QHBoxLayout>

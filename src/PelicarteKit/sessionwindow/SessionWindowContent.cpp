@@ -1,6 +1,7 @@
 #include "PelicarteKit/sessionwindow/SessionWindowContent.h"
 
 #include "PelicarteKit/events/AppEventBus.h"
+#include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -11,7 +12,6 @@
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 #include "PelicarteKit/pane/TerminalSurface.h"
 #include "PelicarteKit/sessionwindow/ContinuousClockTimers.h"
-#include "PelicarteKit/sessionwindow/SessionStatusDot.h"
 #include "PelicarteKit/sessionwindow/SessionToolbarButton.h"
 #include "PelicarteKit/sessionwindow/SessionWindowUpdatePresentationModifier.h"
 #include "PelicarteKit/shell/CompressWindowAction.h"
@@ -94,7 +94,7 @@ void SessionWindowContent::buildToolbar() {
         m_toolbar->addWidget(stretch);
     };
     addStretch();
-    m_statusDot = new SessionStatusDot(m_toolbar);
+    m_statusDot = new StatusDot({}, m_toolbar);
     m_toolbar->addWidget(m_statusDot);
     addStretch();
 
@@ -271,7 +271,7 @@ void SessionWindowContent::evaluate() {
         m_collapseButton->present(QStringLiteral("rectangle.compress.vertical"), tr("Minimize"),
                                   tr("Tuck this window down to just its title bar; it pops back "
                                      "up when the agent finishes"));
-    m_statusDot->setState(m_agentState);
+    m_statusDot->setInputs({.state = m_agentState, .rowKind = SessionRowKind::active});
     applyTint();
     publishCompressAction();
     if (changed)

@@ -21,7 +21,7 @@ class AppModel;
 class DelayedAction;
 class DelayedActionScheduling;
 class MacUpdateReadyModel;
-class SessionStatusDot;
+class StatusDot;
 class SessionToolbarButton;
 class SessionWindowUpdatePresentationModifier;
 class TerminalSessionModel;
@@ -72,7 +72,7 @@ public:
     SessionToolbarButton& sidebarButton() const { return *m_sidebarButton; }
     // "Expand" while tucked, "Minimize" while open.
     SessionToolbarButton& collapseButton() const { return *m_collapseButton; }
-    SessionStatusDot& statusDot() const { return *m_statusDot; }
+    StatusDot& statusDot() const { return *m_statusDot; }
     SessionWindowUpdatePresentationModifier& updatePresentation() const { return *m_presentation; }
     TerminalSessionModel& terminalSession() const { return *m_terminalSession; }
 
@@ -109,7 +109,7 @@ private:
     QToolBar* m_toolbar = nullptr;
     SessionToolbarButton* m_sidebarButton = nullptr;
     SessionToolbarButton* m_collapseButton = nullptr;
-    SessionStatusDot* m_statusDot = nullptr;
+    StatusDot* m_statusDot = nullptr;
     SessionWindowUpdatePresentationModifier* m_presentation = nullptr;
     TerminalSessionModel* m_terminalSession = nullptr;
     TerminalSurface* m_surface = nullptr;

@@ -4,7 +4,7 @@
 #include "PelicarteKit/sessions/SessionRow.h"
 #include "PelicarteKit/sessions/SessionRowElapsed.h"
 #include "PelicarteKit/sessions/SocketBadge.h"
-#include "PelicarteKit/sessions/StatusDot.h"
+#include "PelicarteKit/icons/StatusDot.h"
 
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"

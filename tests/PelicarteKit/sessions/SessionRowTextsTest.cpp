@@ -1,6 +1,6 @@
 #include "PelicarteKit/sessions/SessionRow.h"
 #include "PelicarteKit/sessions/SessionRowElapsed.h"
-#include "PelicarteKit/sessions/StatusDot.h"
+#include "PelicarteKit/icons/StatusDot.h"
 
 #include <gtest/gtest.h>
 

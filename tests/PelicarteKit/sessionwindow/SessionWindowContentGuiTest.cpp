@@ -5,7 +5,6 @@
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/onboarding/ManualDelayedActions.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
-#include "PelicarteKit/sessionwindow/SessionStatusDot.h"
 #include "PelicarteKit/sessionwindow/SessionToolbarButton.h"
 #include "PelicarteKit/sessionwindow/SessionWindowContent.h"
 #include "PelicarteKit/shell/CompressWindowAction.h"

@@ -18,7 +18,7 @@ struct StatusDotInputs {
     bool operator==(const StatusDotInputs&) const = default;
 };
 
-// The glyph at the leading edge of a session row: what the agent is doing, a ring while
+// The session status glyph (rows, session windows): what the agent is doing, a ring while
 // sub-agents run and a count badge beside it. A pure function of its four inputs.
 class StatusDot : public QWidget {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "PelicarteKit/sessions/StatusDot.h"
+#include "PelicarteKit/icons/StatusDot.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 

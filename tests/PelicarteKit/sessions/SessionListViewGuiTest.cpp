@@ -1,0 +1,175 @@
+#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/sessions/AuthRetriesPausedBanner.h"
+#include "PelicarteKit/sessions/EmptySessionsView.h"
+#include "PelicarteKit/sessions/SessionListView.h"
+#include "PelicarteKit/shell/WindowEventBus.h"
+
+#include "../onboarding/OnboardingScreenshots.h"
+#include "support/AccessibilityAudit.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pelicarte {
+namespace {
+
+class SessionListViewGuiTest : public ::testing::Test {
+protected:
+    SessionListViewGuiTest() : model(fixture.make()) {
+        server.id = QUuid::createUuid();
+        server.displayName = "box";
+        server.hostname = "127.0.0.1";
+        model.sessionDirectory().servers.set({server});
+    }
+
+    TmuxSession session(const QString& name, std::optional<QString> socket = std::nullopt) {
+        TmuxSession s;
+        s.name = name;
+        s.socketName = socket;
+        s.createdAt = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        return s;
+    }
+
+    void list(const QList<TmuxSession>& sessions) {
+        model.sessionDirectory().sessionsByServerId.set({{server.id, sessions}});
+        QCoreApplication::processEvents();
+    }
+
+    static QStringList labels(const SessionListView& view) {
+        QStringList names;
+        for (const SessionRow* row : view.rows())
+            names << row->inputs().displayLabel;
+        return names;
+    }
+
+    testing::AppModelFixture fixture;
+    AppModel& model;
+    WindowEventBus bus;
+    Server server;
+};
+
+TEST_F(SessionListViewGuiTest, UnknownServerShowsOnlyServerNotFound) {
+    SessionListView view(QUuid::createUuid(), model, bus);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const auto labelsShown = view.findChildren<QLabel*>();
+    const bool notFound = std::any_of(labelsShown.cbegin(), labelsShown.cend(), [](QLabel* l) {
+        return l->isVisible() && l->text() == "Server not found.";
+    });
+    EXPECT_TRUE(notFound);
+    EXPECT_TRUE(view.rows().isEmpty());
+    EXPECT_EQ(view.findChild<EmptySessionsView*>(), nullptr);
+}
+
+TEST_F(SessionListViewGuiTest, RowsFollowPublicationsAndAreReusedById) {
+    SessionListView view(server.id, model, bus);
+    list({session("work-1"), session("work-2", "kc"), session("work-3")});
+    ASSERT_EQ(labels(view), QStringList({"work-1", "work-2", "work-3"}));
+    SessionRow* const kept = view.rows().at(1);
+
+    model.statusSampling().sessionStates.set(
+        {{{server.id, "work-2", "kc"}, AwaitingState::agentBusy},
+         {{server.id, "work-3", std::nullopt}, AwaitingState::shellAfterAgent}});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(labels(view), QStringList({"work-1", "work-2"}));
+    EXPECT_EQ(view.rows().at(1), kept);
+    EXPECT_EQ(kept->statusWordLabel().text(), "Working…");
+}
+
+TEST_F(SessionListViewGuiTest, WorkspaceFiltersByExactIdentityWithAFooter) {
+    Workspace workspace;
+    workspace.id = QUuid::createUuid();
+    workspace.name = "Infra";
+    WorkspaceItem held;
+    held.id = QUuid::createUuid();
+    held.serverId = server.id;
+    held.tmuxSessionName = "work-1";
+    WorkspaceItem emptySocket = held;
+    emptySocket.id = QUuid::createUuid();
+    emptySocket.tmuxSessionName = "work-2";
+    emptySocket.socketName = "";
+    workspace.items = {held, emptySocket};
+    model.workspaceList().workspaces.set({workspace});
+    model.workspaceList().activeWorkspaceId.set(workspace.id);
+    SessionListView view(server.id, model, bus);
+    list({session("work-1"), session("work-2"), session("work-3"), session("work-4")});
+    EXPECT_EQ(labels(view), QStringList({"work-1"}));
+    EXPECT_EQ(view.footerText(),
+              "3 more sessions in other workspaces. Use the workspace picker above to switch.");
+    EXPECT_EQ(SessionListView::hiddenSessionsNote(1),
+              "1 more session in other workspaces. Use the workspace picker above to switch.");
+}
+
+TEST_F(SessionListViewGuiTest, PressesOpenSelectOrAskForAWindow) {
+    SessionListView view(server.id, model, bus);
+    list({session("work-1"), session("work-2")});
+    QList<SessionNavigationTarget> opened;
+    QList<SessionNavigationTarget> windows;
+    QObject::connect(&bus, &WindowEventBus::openSession,
+                     [&](const SessionNavigationTarget& target) { opened << target; });
+    QObject::connect(&view, &SessionListView::openWindowRequested,
+                     [&](const SessionNavigationTarget& target) { windows << target; });
+    view.resize(500, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    SessionRow* const first = view.rows().at(0);
+    QTest::mouseClick(first, Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(view.selection().size(), 1);
+    EXPECT_TRUE(opened.isEmpty());
+    QTest::mouseClick(first, Qt::LeftButton);
+    EXPECT_TRUE(view.selection().isEmpty());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.at(0),
+              (SessionNavigationTarget{server.id, "work-1", std::nullopt, std::nullopt}));
+    QTest::mouseClick(view.rows().at(1), Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(windows.size(), 1);
+
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Down);
+    EXPECT_TRUE(view.rows().at(1)->hasFocus());
+    QTest::keyClick(view.rows().at(1), Qt::Key_Return);
+    EXPECT_EQ(opened.size(), 2);
+}
+
+TEST_F(SessionListViewGuiTest, EmptyServerShowsTheEmptyStateAndPausedBanner) {
+    model.connectionLoops().authRetryPausedServerIds.set({server.id});
+    SessionListView view(server.id, model, bus);
+    list({});
+    view.resize(560, 520);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    auto* const empty = view.findChild<EmptySessionsView*>();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->titleLabel().text(), "Ready when you are.");
+    EXPECT_NE(view.findChild<AuthRetriesPausedBanner*>(), nullptr);
+    testing::keepScreenshot(view.grab().toImage(), "session-list-empty");
+    const auto audit = testing::auditAccessibility(view);
+    EXPECT_TRUE(audit.passed()) << audit.report();
+}
+
+TEST_F(SessionListViewGuiTest, ListLookedAtAndReachedByTheKeyboard) {
+    SessionListView view(server.id, model, bus);
+    TmuxSession attached = session("work-1");
+    attached.isAttached = true;
+    list({attached, session("work-2", "kc"), session("work-3")});
+    model.statusSampling().sessionStates.set(
+        {{{server.id, "work-1", std::nullopt}, AwaitingState::agentBusy},
+         {{server.id, "work-2", "kc"}, AwaitingState::agentAwaitingDecision}});
+    QCoreApplication::processEvents();
+    view.resize(560, 360);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    testing::keepScreenshot(view.grab().toImage(), "session-list");
+    EXPECT_EQ(view.rows().at(0)->accessibleName(), "work-1, Working…");
+    const auto audit = testing::auditAccessibility(view);
+    EXPECT_TRUE(audit.passed()) << audit.report();
+}
+
+} // namespace
+} // namespace pelicarte
