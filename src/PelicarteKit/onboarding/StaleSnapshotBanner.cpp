@@ -12,6 +12,7 @@ namespace pelicarte {
 
 StaleSnapshotBanner::StaleSnapshotBanner(QWidget* parent)
     : QWidget(parent), m_text(new QLabel(this)) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* const row = new QHBoxLayout(this);
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(8);

@@ -45,11 +45,10 @@ EmptySessionsView::EmptySessionsView(const QString& serverName, const QString& w
     stack->addWidget(m_title);
     m_subhead->setWordWrap(true);
     m_subhead->setAlignment(Qt::AlignCenter);
-    m_subhead->setMaximumWidth(420);
     QPalette colours = m_subhead->palette();
     colours.setColor(QPalette::WindowText, colours.color(QPalette::PlaceholderText).darker(130));
     m_subhead->setPalette(colours);
-    stack->addWidget(m_subhead, 0, Qt::AlignHCenter);
+    stack->addWidget(m_subhead);
     m_button->setMinimumWidth(200);
     m_button->setDefault(true);
     connect(m_button, &QPushButton::clicked, this, [this, onStart] {

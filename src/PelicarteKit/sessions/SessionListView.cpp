@@ -140,6 +140,7 @@ void SessionListView::refresh() {
         m_footer->hide();
         return;
     }
+    setWindowTitle(server->displayName);
     const QList<TmuxSession> sessions = workspaceSessions();
     const auto& states = m_model.statusSampling().sessionStates.get();
     QList<TmuxSession> live;
@@ -153,10 +154,8 @@ void SessionListView::refresh() {
                                               sessions.size());
     m_footer->setText(hiddenSessionsNote(hidden));
     m_footer->setVisible(!live.isEmpty() && hidden > 0);
-    if (m_empty) {
-        m_empty->deleteLater();
-        m_empty = nullptr;
-    }
+    delete m_empty;
+    m_empty = nullptr;
     const auto phase = m_model.presentationProjection(m_serverId).phase.kind();
     using Kind = ServerPresentationProjection::Phase::Kind;
     if (live.isEmpty() && (phase == Kind::idle || phase == Kind::connected)) {
@@ -174,8 +173,9 @@ void SessionListView::refresh() {
 
 void SessionListView::refreshBanners() {
     while (QLayoutItem* item = m_bannerLayout->takeAt(0)) {
+        // Refreshes run from the event loop, never inside a banner's own click.
         if (item->widget() && item->widget() != m_empty)
-            item->widget()->deleteLater();
+            delete item->widget();
         delete item;
     }
     const ServerPresentationProjection projection = m_model.presentationProjection(m_serverId);
