@@ -13,6 +13,7 @@
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/sessionwindow/NotificationSessionOpener.h"
 #include "PelicarteKit/sessionwindow/SessionWindowRestorer.h"
+#include "PelicarteKit/settings/SettingsView.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
 #include "PelicarteKit/shell/MakeAppModel.h"
 #include "PelicarteKit/update/MacUpdateReadySceneContainer.h"
@@ -145,9 +146,13 @@ QWidget* PelicarteMacApp::openDispatchWindow() {
 }
 
 QWidget* PelicarteMacApp::openSettingsWindow() {
-    if (!m_settingsWindow)
+    if (!m_settingsWindow) {
         m_settingsWindow = makeSceneWindow(MacUpdateReadyScene::settings, tr("Settings"),
-                                           settingsMinimumContentSize, settingsMinimumContentSize);
+                                           settingsMinimumContentSize, SettingsView::fixedSize);
+        auto* const layout = new QVBoxLayout(m_settingsWindow);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new SettingsView(model(), m_settingsWindow), 0, Qt::AlignCenter);
+    }
     present(m_settingsWindow);
     return m_settingsWindow;
 }
