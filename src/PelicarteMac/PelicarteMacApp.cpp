@@ -19,6 +19,7 @@
 #include "PelicarteKit/update/MacUpdateReadySceneContainer.h"
 
 #include <QApplication>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace pelicarte {
@@ -152,6 +153,8 @@ QWidget* PelicarteMacApp::openSettingsWindow() {
         auto* const layout = new QVBoxLayout(m_settingsWindow);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new SettingsView(model(), m_settingsWindow), 0, Qt::AlignCenter);
+        auto* const close = new QShortcut(QKeySequence(Qt::Key_Escape), m_settingsWindow);
+        connect(close, &QShortcut::activated, m_settingsWindow, &QWidget::close);
     }
     present(m_settingsWindow);
     return m_settingsWindow;

@@ -98,6 +98,7 @@ void AccountTab::rebuild() {
     m_photoCard = new ProfilePhotoCard(m_model, m_pickFile, m_body);
     column->addWidget(m_photoCard);
     add(m_body);
+    m_body->show();
 
     GatewaySession& session = *m_model.gatewaySession();
     AccountStateObserver::observe(session, m_body,

@@ -10,6 +10,7 @@
 #include "PelicarteKit/settings/StorageWarningBanner.h"
 #include "PelicarteKit/settings/TabHero.h"
 
+#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -43,12 +44,23 @@ SettingsView::SettingsView(AppModel& model, Environment environment, QWidget* pa
     stack->addWidget(m_tabs, 1);
     addTabs(model, environment);
     m_tabs->setCurrentIndex(0);
+    // Ctrl+Tab comes with the tab widget; Ctrl+Page Down and Up step through the tabs too.
+    const auto step = [this](int by) {
+        m_tabs->setCurrentIndex((m_tabs->currentIndex() + by + m_tabs->count()) % m_tabs->count());
+    };
+    auto* const next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), this);
+    next->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(next, &QShortcut::activated, this, [step] { step(1); });
+    auto* const previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), this);
+    previous->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(previous, &QShortcut::activated, this, [step] { step(-1); });
 }
 
 void SettingsView::addTabs(AppModel& model, Environment& environment) {
     DelayedActionScheduling& scheduling =
         environment.scheduling ? *environment.scheduling : DelayedActionScheduling::timers();
     const auto add = [this](QWidget* page, const QString& title, const QString& symbol) {
+        page->setAccessibleName(title);
         m_tabs->addTab(page, IconCatalogue::icon(symbol, IconCatalogue::accent(palette())), title);
     };
     const auto later = [this, &add](const QString& title, const QString& symbol,

@@ -134,8 +134,12 @@ void StorageWarningBanner::showRows(const Facts& facts) {
         delete item;
     }
     const QList<Row> made = rows(facts);
-    for (const Row& row : made)
-        m_rows->addWidget(bannerRow(row, this));
+    for (const Row& row : made) {
+        QWidget* const shown = bannerRow(row, this);
+        m_rows->addWidget(shown);
+        // Added to a shown banner, a row would otherwise wait for the event loop to show it.
+        shown->show();
+    }
     setVisible(!made.isEmpty());
 }
 
