@@ -130,8 +130,10 @@ QWidget* AccountTab::makeAccountCard() {
     m_title->setObjectName(QStringLiteral("accountTitle"));
     m_subtitle = SettingsStyle::label({}, TextStyle::caption, QFont::Normal,
                                       SettingsStyle::secondary(palette()), row, true);
+    texts->addStretch(1);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
+    texts->addStretch(1);
     rowLayout->addLayout(texts, 1);
     m_signOut = new QPushButton(tr("Sign out"), row);
     m_signOut->setObjectName(QStringLiteral("signOut"));

@@ -37,6 +37,7 @@ CardRow::CardRow(const QString& title, const std::optional<QString>& subtitle,
     if (subtitle)
         column->addWidget(SettingsStyle::label(*subtitle, TextStyle::caption, QFont::Normal,
                                                SettingsStyle::secondary(palette()), this, true));
+    column->addStretch(1);
     row->addLayout(column, 1);
     row->addSpacing(12);
     if (trailing)

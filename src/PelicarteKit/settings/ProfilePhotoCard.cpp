@@ -99,6 +99,7 @@ QWidget* ProfilePhotoCard::makeHeader() {
 
     auto* const column = new QVBoxLayout;
     column->setSpacing(3);
+    column->addStretch(1);
     column->addWidget(SettingsStyle::label(tr("Profile photo"), TextStyle::callout,
                                            QFont::DemiBold,
                                            palette().color(QPalette::WindowText), header));
@@ -106,6 +107,7 @@ QWidget* ProfilePhotoCard::makeHeader() {
         tr("Shown next to your messages in the readable view. Changing it here updates your "
            "Norvanta Identity photo everywhere it appears."),
         TextStyle::caption, QFont::Normal, SettingsStyle::secondary(palette()), header, true));
+    column->addStretch(1);
     row->addLayout(column, 1);
     m_change = new QPushButton(header);
     m_change->setObjectName(QStringLiteral("changeProfilePhoto"));

@@ -123,6 +123,7 @@ QWidget* StorageWarningBanner::bannerRow(const Row& row, QWidget* parent) {
                                             SettingsStyle::secondary(box->palette()), box, true);
     body->setObjectName(QStringLiteral("storageBannerBody"));
     column->addWidget(body);
+    column->addStretch(1);
     layout->addLayout(column, 1);
     box->setAccessibleName(row.title);
     return box;
