@@ -78,6 +78,8 @@ QLabel* label(const QString& text, TextStyle style, QFont::Weight weight, const 
     auto* const made = new QLabel(text, parent);
     made->setFont(font(made->font(), style, weight));
     made->setTextFormat(Qt::PlainText);
+    // A wrapped label may be given more height than its lines: they stay at its top.
+    made->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette palette = made->palette();
     palette.setColor(QPalette::WindowText, color);
     made->setPalette(palette);
