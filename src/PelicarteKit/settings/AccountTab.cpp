@@ -90,10 +90,9 @@ void AccountTab::rebuild() {
     auto* const column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    column->addWidget(new TabHero(tr("Norvanta account"),
-                                  tr("Sign in to enable steering and AI-powered features."),
-                                  QStringLiteral("person.crop.circle.fill"),
-                                  IconCatalogue::accent(palette()), m_body));
+    column->addWidget(new TabHero(
+        tr("Norvanta account"), tr("Sign in to enable steering and AI-powered features."),
+        QStringLiteral("person.crop.circle.fill"), IconCatalogue::accent(palette()), m_body));
     column->addWidget(makeAccountCard());
     m_photoCard = new ProfilePhotoCard(m_model, m_pickFile, m_body);
     column->addWidget(m_photoCard);

@@ -39,16 +39,15 @@ QPixmap profilePhotoPreview(const std::optional<QImage>& avatar, const QPalette&
     clip.addRoundedRect(QRectF(0, 0, side, side), 10, 10);
     painter.setClipPath(clip);
     if (avatar && !avatar->isNull()) {
-        const QImage filled = avatar->scaled(side, side, Qt::KeepAspectRatioByExpanding,
-                                             Qt::SmoothTransformation);
+        const QImage filled =
+            avatar->scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
         painter.drawImage(QPoint((side - filled.width()) / 2, (side - filled.height()) / 2),
                           filled);
     } else {
         painter.fillRect(QRect(0, 0, side, side),
                          SettingsStyle::withOpacity(IconCatalogue::accent(palette), 0.18));
         const qreal glyph = SettingsStyle::pixelSize(TextStyle::title2);
-        IconCatalogue::paint(painter,
-                             QRectF((side - glyph) / 2, (side - glyph) / 2, glyph, glyph),
+        IconCatalogue::paint(painter, QRectF((side - glyph) / 2, (side - glyph) / 2, glyph, glyph),
                              QStringLiteral("person.fill"), SettingsStyle::secondary(palette));
     }
     return pixmap;
@@ -100,8 +99,7 @@ QWidget* ProfilePhotoCard::makeHeader() {
     auto* const column = new QVBoxLayout;
     column->setSpacing(3);
     column->addStretch(1);
-    column->addWidget(SettingsStyle::label(tr("Profile photo"), TextStyle::callout,
-                                           QFont::DemiBold,
+    column->addWidget(SettingsStyle::label(tr("Profile photo"), TextStyle::callout, QFont::DemiBold,
                                            palette().color(QPalette::WindowText), header));
     column->addWidget(SettingsStyle::label(
         tr("Shown next to your messages in the readable view. Changing it here updates your "

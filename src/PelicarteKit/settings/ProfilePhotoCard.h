@@ -26,8 +26,7 @@ public:
     // Asks the user for an image file; none when cancelled.
     using FilePicker = std::function<std::optional<QString>(QWidget* parent)>;
 
-    explicit ProfilePhotoCard(AppModel& model, FilePicker pickFile = {},
-                              QWidget* parent = nullptr);
+    explicit ProfilePhotoCard(AppModel& model, FilePicker pickFile = {}, QWidget* parent = nullptr);
 
     // Files over this are not read past it, and are not images to this card.
     static constexpr qint64 maxFileBytes = 32 * 1024 * 1024;

@@ -68,10 +68,9 @@ QWidget* SecurityTab::makeDeviceKeyCard(const QString& key) {
     auto* const headingRow = new QHBoxLayout(heading);
     headingRow->setContentsMargins(0, 0, 0, 0);
     headingRow->setSpacing(8);
-    headingRow->addWidget(SettingsStyle::symbol(QStringLiteral("key.fill"),
-                                                IconCatalogue::accent(palette()),
-                                                SettingsStyle::pixelSize(TextStyle::title3),
-                                                heading));
+    headingRow->addWidget(
+        SettingsStyle::symbol(QStringLiteral("key.fill"), IconCatalogue::accent(palette()),
+                              SettingsStyle::pixelSize(TextStyle::title3), heading));
     headingRow->addWidget(SettingsStyle::label(tr("This device's public key"), TextStyle::callout,
                                                QFont::DemiBold,
                                                palette().color(QPalette::WindowText), heading));

@@ -39,9 +39,8 @@ QWidget* steeringModeLabel(const QString& symbolName, const QString& text, QWidg
     row->addWidget(SettingsStyle::symbol(symbolName, secondary,
                                          SettingsStyle::pixelSize(TextStyle::caption), label),
                    0, Qt::AlignTop);
-    row->addWidget(SettingsStyle::label(text, TextStyle::caption, QFont::Normal, secondary, label,
-                                        true),
-                   1);
+    row->addWidget(
+        SettingsStyle::label(text, TextStyle::caption, QFont::Normal, secondary, label, true), 1);
     return label;
 }
 
@@ -155,8 +154,8 @@ QWidget* SteeringTab::makeEscalationCard(AppModel& model) {
     m_escalation->setIcon(IconCatalogue::icon(QStringLiteral("brain.head.profile"),
                                               SettingsStyle::purple(),
                                               SettingsStyle::pixelSize(TextStyle::callout)));
-    m_escalation->setFont(SettingsStyle::font(m_escalation->font(), TextStyle::callout,
-                                              QFont::Medium));
+    m_escalation->setFont(
+        SettingsStyle::font(m_escalation->font(), TextStyle::callout, QFont::Medium));
     Published<bool>& enabled = model.steering().steeringEscalationEnabled;
     enabled.subscribe(m_escalation, [this](bool on) {
         const QSignalBlocker quiet(m_escalation);

@@ -97,10 +97,9 @@ QList<StorageWarningBanner::Row> StorageWarningBanner::rows(const Facts& facts) 
     }
     if (facts.workspaceLoadNotice) {
         const bool problem = WorkspaceLoadNotices::isProblem(*facts.workspaceLoadNotice);
-        made.append({tr("About your workspaces"),
-                     WorkspaceLoadNotices::message(*facts.workspaceLoadNotice),
-                     problem ? SettingsStyle::orange() : SettingsStyle::blue(),
-                     problem ? triangle : info});
+        made.append(
+            {tr("About your workspaces"), WorkspaceLoadNotices::message(*facts.workspaceLoadNotice),
+             problem ? SettingsStyle::orange() : SettingsStyle::blue(), problem ? triangle : info});
     }
     return made;
 }
@@ -112,9 +111,9 @@ QWidget* StorageWarningBanner::bannerRow(const Row& row, QWidget* parent) {
     auto* const layout = new QHBoxLayout(box);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(10);
-    layout->addWidget(SettingsStyle::symbol(row.icon, row.tint,
-                                            SettingsStyle::pixelSize(TextStyle::title3), box),
-                      0, Qt::AlignTop);
+    layout->addWidget(
+        SettingsStyle::symbol(row.icon, row.tint, SettingsStyle::pixelSize(TextStyle::title3), box),
+        0, Qt::AlignTop);
     auto* const column = new QVBoxLayout;
     column->setSpacing(2);
     column->addWidget(SettingsStyle::label(row.title, TextStyle::callout, QFont::DemiBold,

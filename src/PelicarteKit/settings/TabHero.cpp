@@ -53,9 +53,9 @@ TabHero::TabHero(const QString& title, const QString& subtitle, const QString& s
     column->setSpacing(2);
     column->addWidget(SettingsStyle::label(title, TextStyle::title2, QFont::DemiBold,
                                            palette().color(QPalette::WindowText), this));
-    auto* const subtitleLabel = SettingsStyle::label(
-        subtitle, TextStyle::callout, QFont::Normal, SettingsStyle::secondary(palette()), this,
-        true);
+    auto* const subtitleLabel =
+        SettingsStyle::label(subtitle, TextStyle::callout, QFont::Normal,
+                             SettingsStyle::secondary(palette()), this, true);
     subtitleLabel->setObjectName(QStringLiteral("tabHeroSubtitle"));
     column->addWidget(subtitleLabel);
     row->addLayout(column, 1);

@@ -1,3 +1,4 @@
+#include "PelicarteKit/mainwindow/MainFrameRig.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/onboarding/ManualDelayedActions.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
@@ -12,6 +13,7 @@
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/StorageNotices.h"
+#include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/settings/AboutTab.h"
 #include "PelicarteKit/settings/AboutVersionFormatter.h"
 #include "PelicarteKit/settings/AccountTab.h"
@@ -115,7 +117,8 @@ public:
 
 QStringList bannerTitles(const SettingsView& view) {
     QStringList titles;
-    for (const QWidget* row : view.banner().findChildren<QWidget*>(QStringLiteral("storageBannerRow")))
+    for (const QWidget* row :
+         view.banner().findChildren<QWidget*>(QStringLiteral("storageBannerRow")))
         if (!row->isHidden())
             titles.append(row->accessibleName());
     return titles;
@@ -129,9 +132,9 @@ TEST(SettingsView, ElevenTabsInOrderOpeningOnAccountAtAFixedSize) {
         titles.append(view.tabs().tabText(i));
         EXPECT_FALSE(view.tabs().tabIcon(i).isNull()) << i;
     }
-    EXPECT_EQ(titles, (QStringList{"Account", "Security", "Steering", "Agent setup", "Terminal",
-                                   "Dictation", "Tags", "Prompts", "Backup", "Diagnostics",
-                                   "About"}));
+    EXPECT_EQ(titles,
+              (QStringList{"Account", "Security", "Steering", "Agent setup", "Terminal",
+                           "Dictation", "Tags", "Prompts", "Backup", "Diagnostics", "About"}));
     EXPECT_EQ(view.tabs().currentIndex(), 0);
     EXPECT_EQ(view.size(), QSize(600, 500));
     rig.window->resize(900, 700);
@@ -170,11 +173,11 @@ TEST(SettingsView, BannerRowsFollowTheStorageFacts) {
     };
     EXPECT_TRUE(titles(storageFacts(false)).isEmpty());
     EXPECT_EQ(titles(storageFacts(true)), QStringList{"Changes won't survive quit"});
-    EXPECT_EQ(titles(storageFacts(true, QStringLiteral("no service"),
-                                  ServerLoadNotice::couldNotRead(),
-                                  WorkspaceLoadNotice::restoredFromBackup)),
-              (QStringList{"Changes won't survive quit", "Your device key isn't being saved",
-                           "About your saved servers", "About your workspaces"}));
+    EXPECT_EQ(
+        titles(storageFacts(true, QStringLiteral("no service"), ServerLoadNotice::couldNotRead(),
+                            WorkspaceLoadNotice::restoredFromBackup)),
+        (QStringList{"Changes won't survive quit", "Your device key isn't being saved",
+                     "About your saved servers", "About your workspaces"}));
     const QList<StorageWarningBanner::Row> all =
         StorageWarningBanner::rows(storageFacts(true, QString()));
     EXPECT_EQ(all[0].tint, QColor(255, 59, 48));
@@ -231,7 +234,8 @@ TEST(SettingsView, BannerFollowsTheModelWhileOpenAndStaysAcrossTabs) {
 }
 
 TEST(SettingsView, EphemeralStorageShowsTheBannerAndSavesNoSwitch) {
-    SettingsRig rig([](AppModelFixture& fixture) { fixture.dependencies.storageIsEphemeral = true; });
+    SettingsRig rig(
+        [](AppModelFixture& fixture) { fixture.dependencies.storageIsEphemeral = true; });
     SettingsView& view = rig.open();
     EXPECT_EQ(bannerTitles(view), QStringList{"Changes won't survive quit"});
     rig.shot(QStringLiteral("ephemeral"));
@@ -312,7 +316,8 @@ TEST(SettingsView, AboutShowsTheVersionLineAndOnlyTheBuildLineIsSelectable) {
     auto* const about = view.findChild<AboutTab*>();
     for (const QLabel* label : about->findChildren<QLabel*>()) {
         const bool selectable = label->textInteractionFlags() & Qt::TextSelectableByMouse;
-        EXPECT_EQ(selectable, label->objectName() == "aboutBuildLine") << label->text().toStdString();
+        EXPECT_EQ(selectable, label->objectName() == "aboutBuildLine")
+            << label->text().toStdString();
     }
 }
 
@@ -365,8 +370,7 @@ TEST(SettingsView, AccountCardFollowsSignInAndSignOut) {
     // A sign-out that could not be recorded keeps the state and says so.
     rig.gateway().statusMessage.set(
         QStringLiteral("Sign-out couldn't be saved securely. Please try again."));
-    EXPECT_EQ(rig.text("accountStatus"),
-              "Sign-out couldn't be saved securely. Please try again.");
+    EXPECT_EQ(rig.text("accountStatus"), "Sign-out couldn't be saved securely. Please try again.");
 }
 
 TEST(SettingsView, ProfilePhotoIsScaledDownAndRefusedWhenNotAnImage) {
@@ -399,7 +403,8 @@ TEST(SettingsView, ProfilePhotoIsScaledDownAndRefusedWhenNotAnImage) {
     ASSERT_TRUE(big.resize(ProfilePhotoCard::maxFileBytes + 1));
     EXPECT_EQ(ProfilePhotoCard::readPhotoFile(big.fileName()), QByteArray());
     EXPECT_FALSE(ProfilePhotoCard::readPhotoFile(QStringLiteral("/nonexistent/photo.png")));
-    EXPECT_TRUE(ProfilePhotoCard::imageNameFilters().constFirst().contains(QStringLiteral("*.png")));
+    EXPECT_TRUE(
+        ProfilePhotoCard::imageNameFilters().constFirst().contains(QStringLiteral("*.png")));
 }
 
 TEST(SettingsView, ProfilePhotoFailuresBecomeSentences) {
@@ -514,6 +519,20 @@ TEST(SettingsView, KeyboardReachesEveryControlAndTheAuditPasses) {
     escalation.setFocus();
     QTest::keyClick(&escalation, Qt::Key_Space);
     EXPECT_FALSE(rig.model->steering().steeringEscalationEnabled.get());
+}
+
+TEST(SettingsView, TheMainWindowsSettingsRouteShowsItOnAccount) {
+    pelicarte::testing::MainFrameRig rig;
+    pelicarte::testing::FrameWindow& frame = rig.open();
+    Q_EMIT frame.bus->openSidebar(WindowRequestInfo::selection(SidebarSelection::settings()));
+    QTest::qWait(20);
+    auto* const view = frame.window->findChild<SettingsView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->tabs().currentIndex(), 0);
+    EXPECT_EQ(view->size(), QSize(600, 500));
+    pelicarte::testing::keepScreenshot(frame.window->grab().toImage(),
+                                       QStringLiteral("settings-main-window-route"));
 }
 
 } // namespace settings_view_gui_test
