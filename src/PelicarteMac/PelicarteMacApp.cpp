@@ -13,11 +13,13 @@
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/sessionwindow/NotificationSessionOpener.h"
 #include "PelicarteKit/sessionwindow/SessionWindowRestorer.h"
+#include "PelicarteKit/settings/SettingsView.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
 #include "PelicarteKit/shell/MakeAppModel.h"
 #include "PelicarteKit/update/MacUpdateReadySceneContainer.h"
 
 #include <QApplication>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace pelicarte {
@@ -145,9 +147,15 @@ QWidget* PelicarteMacApp::openDispatchWindow() {
 }
 
 QWidget* PelicarteMacApp::openSettingsWindow() {
-    if (!m_settingsWindow)
+    if (!m_settingsWindow) {
         m_settingsWindow = makeSceneWindow(MacUpdateReadyScene::settings, tr("Settings"),
-                                           settingsMinimumContentSize, settingsMinimumContentSize);
+                                           settingsMinimumContentSize, SettingsView::fixedSize);
+        auto* const layout = new QVBoxLayout(m_settingsWindow);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new SettingsView(model(), m_settingsWindow), 0, Qt::AlignCenter);
+        auto* const close = new QShortcut(QKeySequence(Qt::Key_Escape), m_settingsWindow);
+        connect(close, &QShortcut::activated, m_settingsWindow, &QWidget::close);
+    }
     present(m_settingsWindow);
     return m_settingsWindow;
 }

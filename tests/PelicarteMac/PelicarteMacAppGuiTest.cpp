@@ -10,6 +10,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/settings/SettingsView.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/update/MacUpdateReadyBanner.h"
@@ -25,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -182,8 +184,19 @@ TEST_F(PelicarteMacAppGuiTest, TheSessionWindowPassesTheAccessibilityAudit) {
 
 TEST_F(PelicarteMacAppGuiTest, DispatchAndSettingsWindowsKeepTheirSizes) {
     PelicarteMacApp app(ShellFeatures(), factory());
-    EXPECT_EQ(app.openSettingsWindow()->minimumSize(), PelicarteMacApp::settingsMinimumContentSize);
-    EXPECT_EQ(modelsMade, 0); // the settings window does not need the model yet
+    QWidget* const settings = app.openSettingsWindow();
+    EXPECT_EQ(settings->minimumSize(), PelicarteMacApp::settingsMinimumContentSize);
+    // The settings show the model; the view keeps its fixed size, opening on Account.
+    EXPECT_EQ(modelsMade, 1);
+    auto* const view = settings->findChild<SettingsView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->size(), SettingsView::fixedSize);
+    EXPECT_EQ(view->tabs().currentIndex(), 0);
+    EXPECT_EQ(app.openSettingsWindow(), settings);
+    const QPointer<QWidget> open(settings);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    QTest::keyClick(settings, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return open.isNull(); }, 2000));
     QWidget* const dispatch = app.openDispatchWindow();
     EXPECT_EQ(dispatch->size(), PelicarteMacApp::dispatchDefaultSize);
     EXPECT_EQ(dispatch->minimumSize(), PelicarteMacApp::dispatchMinimumContentSize);

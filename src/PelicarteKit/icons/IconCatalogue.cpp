@@ -95,6 +95,16 @@ const QHash<QString, QString>& materialNames() {
         {QStringLiteral("wifi.exclamationmark"), QStringLiteral("wifi_off")},
         {QStringLiteral("xmark"), QStringLiteral("close")},
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("cancel")},
+        {QStringLiteral("lock.shield.fill"), QStringLiteral("security")},
+        {QStringLiteral("scope"), QStringLiteral("gps_fixed")},
+        {QStringLiteral("list.bullet.rectangle"), QStringLiteral("list")},
+        {QStringLiteral("square.and.arrow.up.on.square.fill"), QStringLiteral("backup")},
+        {QStringLiteral("stethoscope"), QStringLiteral("local_hospital")},
+        {QStringLiteral("person.fill.questionmark"), QStringLiteral("help")},
+        {QStringLiteral("faceid"), QStringLiteral("fingerprint")},
+        {QStringLiteral("lightbulb.fill"), QStringLiteral("lightbulb_outline")},
+        {QStringLiteral("bubble.left"), QStringLiteral("chat_bubble")},
+        {QStringLiteral("brain.head.profile"), QStringLiteral("memory")},
     };
     return names;
 }

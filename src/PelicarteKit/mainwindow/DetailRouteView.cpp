@@ -2,7 +2,10 @@
 
 #include "PelicarteKit/mainwindow/PlaceholderView.h"
 #include "PelicarteKit/mainwindow/SessionPanePlaceholder.h"
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/sessions/SessionListView.h"
+#include "PelicarteKit/settings/SettingsView.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 
@@ -45,7 +48,7 @@ QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEve
         return new PlaceholderView(tr("Group overview"),
                                    tr("Cards of this group's sessions appear here."), this);
     case Case::settings:
-        return new PlaceholderView(tr("Settings"), tr("The settings appear here."), this);
+        return new SettingsView(model, this);
     case Case::allWorkspaces:
         return new PlaceholderView(tr("All workspaces"),
                                    tr("An overview of every workspace appears here."), this);

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "PelicarteKit/account/AccountDisplayState.h"
+#include "PelicarteKit/settings/ProfilePhotoCard.h"
+#include "PelicarteKit/settings/SettingsPage.h"
+
+#include <QPointer>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace pelicarte {
+
+class AppModel;
+
+// The first settings tab: whether the user is signed in to their Norvanta account, sign in and
+// out, the sign-in progress, and the profile photo while the account holds a key. Its content is
+// rebuilt after each sign-out and each completed sign-in.
+class AccountTab : public SettingsPage {
+    Q_OBJECT
+
+public:
+    explicit AccountTab(AppModel& model, ProfilePhotoCard::FilePicker pickFile = {},
+                        QWidget* parent = nullptr);
+
+    int statusTick() const { return m_statusTick; }
+    // The photo card while shown.
+    ProfilePhotoCard* photoCard() const { return m_photoCard; }
+
+    void signOut();
+    void signIn();
+
+private:
+    void rebuild();
+    QWidget* makeAccountCard();
+    void showState(AccountDisplayState state);
+    void showStatus(const QString& message, bool minting);
+
+    AppModel& m_model;
+    ProfilePhotoCard::FilePicker m_pickFile;
+    int m_statusTick = 0;
+    QPointer<QWidget> m_body;
+    QLabel* m_badge = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_subtitle = nullptr;
+    QPushButton* m_signOut = nullptr;
+    QPushButton* m_signIn = nullptr;
+    QWidget* m_statusRow = nullptr;
+    QProgressBar* m_spinner = nullptr;
+    QLabel* m_status = nullptr;
+    QPointer<ProfilePhotoCard> m_photoCard;
+};
+
+} // namespace pelicarte

@@ -1,0 +1,90 @@
+#include "PelicarteKit/settings/SettingsView.h"
+
+#include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/onboarding/DelayedActionScheduling.h"
+#include "PelicarteKit/settings/AboutTab.h"
+#include "PelicarteKit/settings/AccountTab.h"
+#include "PelicarteKit/settings/SecurityTab.h"
+#include "PelicarteKit/settings/SettingsStyle.h"
+#include "PelicarteKit/settings/SteeringTab.h"
+#include "PelicarteKit/settings/StorageWarningBanner.h"
+#include "PelicarteKit/settings/TabHero.h"
+
+#include <QShortcut>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace pelicarte {
+
+namespace {
+
+// A tab whose page comes later: its hero, saying what it will hold.
+SettingsPage* settingsPlaceholderTab(const QString& title, const QString& symbol,
+                                     const QString& detail, QWidget* parent) {
+    auto* const page = new SettingsPage(parent);
+    page->add(new TabHero(title, detail, symbol, IconCatalogue::accent(parent->palette()), page));
+    return page;
+}
+
+} // namespace
+
+SettingsView::SettingsView(AppModel& model, QWidget* parent)
+    : SettingsView(model, Environment{}, parent) {}
+
+SettingsView::SettingsView(AppModel& model, Environment environment, QWidget* parent)
+    : QWidget(parent), m_banner(new StorageWarningBanner(model, this)),
+      m_tabs(new QTabWidget(this)) {
+    setObjectName(QStringLiteral("settingsView"));
+    setFixedSize(fixedSize);
+    auto* const stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(m_banner);
+    m_tabs->setObjectName(QStringLiteral("settingsTabs"));
+    m_tabs->setAccessibleName(tr("Settings"));
+    stack->addWidget(m_tabs, 1);
+    addTabs(model, environment);
+    m_tabs->setCurrentIndex(0);
+    // Ctrl+Tab comes with the tab widget; Ctrl+Page Down and Up step through the tabs too.
+    const auto step = [this](int by) {
+        m_tabs->setCurrentIndex((m_tabs->currentIndex() + by + m_tabs->count()) % m_tabs->count());
+    };
+    auto* const next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), this);
+    next->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(next, &QShortcut::activated, this, [step] { step(1); });
+    auto* const previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), this);
+    previous->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(previous, &QShortcut::activated, this, [step] { step(-1); });
+}
+
+void SettingsView::addTabs(AppModel& model, Environment& environment) {
+    DelayedActionScheduling& scheduling =
+        environment.scheduling ? *environment.scheduling : DelayedActionScheduling::timers();
+    const auto add = [this](QWidget* page, const QString& title, const QString& symbol) {
+        page->setAccessibleName(title);
+        m_tabs->addTab(page, IconCatalogue::icon(symbol, IconCatalogue::accent(palette())), title);
+    };
+    const auto later = [this, &add](const QString& title, const QString& symbol,
+                                    const QString& detail) {
+        add(settingsPlaceholderTab(title, symbol, detail, m_tabs), title, symbol);
+    };
+    add(new AccountTab(model, std::move(environment.pickPhoto), m_tabs), tr("Account"),
+        QStringLiteral("person.crop.circle.fill"));
+    add(new SecurityTab(model, scheduling, m_tabs), tr("Security"),
+        QStringLiteral("lock.shield.fill"));
+    add(new SteeringTab(model, m_tabs), tr("Steering"), QStringLiteral("scope"));
+    later(tr("Agent setup"), QStringLiteral("list.bullet.rectangle"),
+          tr("Which coding agents have global instruction files on each server."));
+    later(tr("Terminal"), QStringLiteral("terminal.fill"),
+          tr("The agents a new terminal starts, and the organizer and notification switches."));
+    later(tr("Dictation"), QStringLiteral("mic.fill"),
+          tr("Cloud transcription, the silence time-out and the dictation shortcut."));
+    later(tr("Tags"), QStringLiteral("tag.fill"), tr("The tags you give sessions."));
+    later(tr("Prompts"), QStringLiteral("text.bubble.fill"), tr("Your saved prompts."));
+    later(tr("Backup"), QStringLiteral("square.and.arrow.up.on.square.fill"),
+          tr("Your settings backed up to your Norvanta account."));
+    later(tr("Diagnostics"), QStringLiteral("stethoscope"),
+          tr("The diagnostic log and support reports."));
+    add(new AboutTab(m_tabs), tr("About"), QStringLiteral("info.circle.fill"));
+}
+
+} // namespace pelicarte

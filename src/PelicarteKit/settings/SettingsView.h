@@ -1,0 +1,43 @@
+#pragma once
+
+#include "PelicarteKit/settings/ProfilePhotoCard.h"
+
+#include <QWidget>
+
+class QTabWidget;
+
+namespace pelicarte {
+
+class AppModel;
+class DelayedActionScheduling;
+class StorageWarningBanner;
+
+// The settings: the storage warning banner, while storage is in trouble, above the eleven tabs.
+// Fixed at 600 × 500; it opens on Account and builds every tab afresh each time it is made.
+class SettingsView : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Environment {
+        // The event loop's timers when none.
+        DelayedActionScheduling* scheduling = nullptr;
+        // The file dialog when none.
+        ProfilePhotoCard::FilePicker pickPhoto;
+    };
+
+    static constexpr QSize fixedSize{600, 500};
+
+    explicit SettingsView(AppModel& model, QWidget* parent = nullptr);
+    SettingsView(AppModel& model, Environment environment, QWidget* parent = nullptr);
+
+    QTabWidget& tabs() const { return *m_tabs; }
+    StorageWarningBanner& banner() const { return *m_banner; }
+
+private:
+    void addTabs(AppModel& model, Environment& environment);
+
+    StorageWarningBanner* m_banner;
+    QTabWidget* m_tabs;
+};
+
+} // namespace pelicarte

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "PelicarteKit/model/ServerLoadNotice.h"
+#include "PelicarteKit/model/WorkspaceLoadNotice.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <optional>
+
+class QVBoxLayout;
+
+namespace pelicarte {
+
+class AppModel;
+
+// Tells the user, above the settings tabs, that the application's own storage is in trouble. It
+// hides itself, leaving no space, while none of its four facts holds; it has no buttons.
+class StorageWarningBanner : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Facts {
+        bool storageIsEphemeral = false;
+        std::optional<QString> keychainPersistenceWarning;
+        std::optional<ServerLoadNotice> serverLoadNotice;
+        std::optional<WorkspaceLoadNotice> workspaceLoadNotice;
+    };
+    struct Row {
+        QString title;
+        QString body;
+        QColor tint;
+        QString icon;
+    };
+
+    explicit StorageWarningBanner(AppModel& model, QWidget* parent = nullptr);
+
+    // The rows the facts give, in their fixed order.
+    static QList<Row> rows(const Facts& facts);
+    static bool isNeeded(const Facts& facts) { return !rows(facts).isEmpty(); }
+    static QWidget* bannerRow(const Row& row, QWidget* parent);
+
+private:
+    void showRows(const Facts& facts);
+
+    AppModel& m_model;
+    QVBoxLayout* m_rows;
+};
+
+} // namespace pelicarte
