@@ -19,6 +19,7 @@
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/onboarding/HelpLinks.h"
 #include "PelicarteKit/serversetup/FailureBlock.h"
+#include "PelicarteKit/serversetup/GuideLinkButton.h"
 #include "PelicarteKit/serversetup/SymbolLabel.h"
 
 #include <QClipboard>
@@ -201,6 +202,7 @@ AddServerView::AddServerView(AppModel& model, std::optional<Server> editing, OnA
     auto* const scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setAccessibleName(isEditing() ? tr("Edit server") : tr("Add server"));
     auto* const content = new QWidget(scroll);
     auto* const form = new QVBoxLayout(content);
     buildQuickStart(form);
@@ -367,15 +369,8 @@ void AddServerView::buildSignInSection(QVBoxLayout* form) {
     m_panelLayout->addWidget(m_testPanel);
     layout->addWidget(panels);
 
-    auto* const guide = new QLabel(QStringLiteral("<a href=\"guide\">") +
-                                       tr("New to Pelicarte? See the getting-started guide") +
-                                       QStringLiteral("</a>"),
-                                   box);
-    guide->setObjectName(QStringLiteral("gettingStartedLink"));
-    guide->setAccessibleName(tr("New to Pelicarte? See the getting-started guide"));
-    guide->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    guide->setFocusPolicy(Qt::StrongFocus);
-    connect(guide, &QLabel::linkActivated, this, [this] { openGettingStarted(); });
+    auto* const guide = new GuideLinkButton(box);
+    connect(guide, &QPushButton::clicked, this, [this] { openGettingStarted(); });
     layout->addWidget(guide);
 }
 

@@ -4,6 +4,7 @@
 #include "PelicarteKit/navigation/SidebarSelection.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/onboarding/HelpLinks.h"
+#include "PelicarteKit/serversetup/GuideLinkButton.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 
 #include <QDesktopServices>
@@ -58,15 +59,8 @@ EmptyStateView::EmptyStateView(AppModel& model, WindowEventBus& windowEvents, QW
     layout->addSpacing(4);
     layout->addWidget(add, 0, Qt::AlignHCenter);
 
-    auto* const guide = new QLabel(QStringLiteral("<a href=\"guide\">") +
-                                       tr("New to Pelicarte? See the getting-started guide") +
-                                       QStringLiteral("</a>"),
-                                   this);
-    guide->setObjectName(QStringLiteral("gettingStartedLink"));
-    guide->setAccessibleName(tr("New to Pelicarte? See the getting-started guide"));
-    guide->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    guide->setFocusPolicy(Qt::StrongFocus);
-    connect(guide, &QLabel::linkActivated, this, [this] {
+    auto* const guide = new GuideLinkButton(this);
+    connect(guide, &QPushButton::clicked, this, [this] {
         if (m_environment.openUrl)
             m_environment.openUrl(HelpLinks::gettingStarted());
         else

@@ -4,11 +4,13 @@
 #include "PelicarteCore/process/SystemCommandExecution.h"
 #include "PelicarteCore/ssh/SystemSSHConnection.h"
 #include "PelicarteKit/navigation/SidebarSelection.h"
+#include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/serversetup/EmptyStateView.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "support/SshServer.h"
 
 #include <QPointer>
+#include <QToolButton>
 
 #include <QFile>
 #include <QFileInfo>
@@ -44,9 +46,9 @@ void install(AddServerView* sheet, const QString& password) {
     ASSERT_TRUE(installButton->isEnabled());
     installButton->click();
     EXPECT_EQ(installButton->text(), "Installing…");
-    ASSERT_TRUE(waitEnabled(installButton, 90000) ||
-                !field(sheet, "passwordField")->text().isEmpty() || sheet->installResult());
-    QTest::qWaitFor([sheet] { return sheet->installResult().has_value(); }, 90000);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [installButton] { return installButton->text() == QStringLiteral("Install key now"); },
+        90000));
 }
 
 // A newcomer installs the device key on the loopback server with the account's password and
@@ -114,7 +116,7 @@ TEST(AddServerIntegration, InstallingTheKeyWithAPasswordProvesANewServer) {
     EXPECT_EQ(saved.first().username, SshServer::passwordUser());
     EXPECT_EQ(saved.first().port, server.port());
     ASSERT_EQ(requests.size(), 1);
-    EXPECT_EQ(requests.first().value(QStringLiteral("selection")).value<SidebarSelection>(),
+    EXPECT_EQ(WindowRequestInfo::selection(requests.first()),
               SidebarSelection::server(saved.first().id));
     EXPECT_TRUE(QTest::qWaitFor([&sheet] { return sheet.isNull(); }, 5000));
 }
@@ -158,7 +160,8 @@ void pasteDeviceKey(const AddServerRig& rig, const SshServer& server) {
 
 bool testPasses(AddServerView* sheet) {
     button(sheet, "testConnectionButton")->click();
-    QTest::qWaitFor([sheet] { return sheet->visibleTestResult().has_value(); }, 30000);
+    EXPECT_TRUE(
+        QTest::qWaitFor([sheet] { return sheet->visibleTestResult().has_value(); }, 30000));
     return sheet->connectionTestSucceededForCurrentFields();
 }
 

@@ -91,9 +91,4 @@ inline QString labelText(QWidget* sheet, const char* name) {
     return child<SymbolLabel>(sheet, QString::fromLatin1(name))->text();
 }
 
-// Waits until the button can be pressed again (a test or an installation ended).
-inline bool waitEnabled(QPushButton* pressed, int timeoutMs = 60000) {
-    return QTest::qWaitFor([pressed] { return pressed->isEnabled(); }, timeoutMs);
-}
-
 } // namespace pelicarte::testing

@@ -165,7 +165,8 @@ TEST(AddServerSheet, QuickStartFillsTheFieldsAndTracksTheChoice) {
     EXPECT_EQ(field(sheet.get(), "hostnameField")->text(), "bare");
     EXPECT_EQ(field(sheet.get(), "displayNameField")->text(), "bare");
     EXPECT_EQ(field(sheet.get(), "portField")->text(), "2201");
-    EXPECT_EQ(field(sheet.get(), "usernameField")->text(), "tester");
+    // No alias was chosen any more, so the typed user name stays.
+    EXPECT_EQ(field(sheet.get(), "usernameField")->text(), "Dev");
 
     // A typed alias in other case is suggested.
     std::unique_ptr<AddServerView> fresh(rig.open());
@@ -251,8 +252,7 @@ TEST(FirstRunCard, ShowsItselfOpensTheSheetAndTheGuide) {
     const AccessibilityAudit audit = auditAccessibility(window);
     EXPECT_TRUE(audit.passed()) << audit.report();
 
-    auto* const guide = child<QLabel>(card, QStringLiteral("gettingStartedLink"));
-    Q_EMIT guide->linkActivated(QStringLiteral("guide"));
+    child<QPushButton>(card, QStringLiteral("gettingStartedLink"))->click();
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first().path(), "/getting-started");
 
