@@ -136,10 +136,12 @@ TEST(AddServerIntegration, RefusedPasswordAndClosedPortExplainThemselves) {
     EXPECT_FALSE(failure->hasDetails());
     EXPECT_EQ(field(sheet.get(), "passwordField")->text(), "not the password");
 
+    // A closed port on a loopback address that does not name this computer.
     const int port = server.port();
     server.stop();
+    setText(sheet.get(), "hostnameField", QStringLiteral("127.0.0.2"));
     install(sheet.get(), SshServer::accountPassword());
-    EXPECT_EQ(failure->headline(), QStringLiteral("Couldn't reach 127.0.0.1 on port %1. Check "
+    EXPECT_EQ(failure->headline(), QStringLiteral("Couldn't reach 127.0.0.2 on port %1. Check "
                                                   "Wi-Fi or VPN, confirm the server is online, "
                                                   "and try again.")
                                        .arg(port));
