@@ -44,11 +44,10 @@ EmptyStateView::EmptyStateView(AppModel& model, WindowEventBus& windowEvents, QW
     body->setAlignment(Qt::AlignHCenter);
     body->setForegroundRole(QPalette::PlaceholderText);
     body->setContentsMargins(32, 0, 32, 0);
-    body->setMaximumWidth(560);
-    layout->addWidget(body, 0, Qt::AlignHCenter);
+    layout->addWidget(body);
 
     auto* const add = new QPushButton(
-        IconCatalogue::icon(QStringLiteral("plus.circle"), palette().color(QPalette::HighlightedText)),
+        IconCatalogue::icon(QStringLiteral("plus.circle"), palette().color(QPalette::ButtonText)),
         tr("Add your first server"), this);
     add->setObjectName(QStringLiteral("addFirstServerButton"));
     add->setAccessibleName(tr("Add your first server"));

@@ -19,6 +19,7 @@ namespace {
 using namespace testing;
 
 void keepShot(QWidget& widget, const QString& name) {
+    QTest::qWait(100); // let pending layouts settle
     QDir().mkpath(QStringLiteral(PELICARTE_SCREENSHOT_DIR));
     widget.grab().save(QStringLiteral(PELICARTE_SCREENSHOT_DIR "/") + name +
                        QStringLiteral(".png"));
