@@ -200,6 +200,12 @@ TEST(AddServerIntegration, PastedKeyPassesAndAChangedIdentityIsTrustedAgain) {
               "usually means the server was rebuilt or reinstalled. It can also be a sign that "
               "something is wrong. Confirm with the server's owner before you continue.");
     ASSERT_TRUE(shown(sheet.get(), "trustButton"));
+    // Trust covers the key the failed test met, not a third one met at the retest.
+    server.restart(true);
+    button(sheet.get(), "trustButton")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->visibleTestResult().has_value(); }, 30000));
+    EXPECT_FALSE(sheet->connectionTestSucceededForCurrentFields());
+    ASSERT_TRUE(shown(sheet.get(), "trustButton"));
     button(sheet.get(), "trustButton")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->visibleTestResult().has_value(); }, 30000));
     EXPECT_TRUE(sheet->connectionTestSucceededForCurrentFields());
