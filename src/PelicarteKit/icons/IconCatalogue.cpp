@@ -58,6 +58,7 @@ const QHash<QString, QString>& materialNames() {
         {QStringLiteral("key.slash"), QStringLiteral("key_off")},
         {QStringLiteral("laptopcomputer"), QStringLiteral("laptop")},
         {QStringLiteral("laptopcomputer.slash"), QStringLiteral("desktop_access_disabled")},
+        {QStringLiteral("lightbulb"), QStringLiteral("lightbulb")},
         {QStringLiteral("magnifyingglass.circle.fill"), QStringLiteral("search")},
         {QStringLiteral("mic.fill"), QStringLiteral("mic")},
         {QStringLiteral("mic.slash"), QStringLiteral("mic_off")},

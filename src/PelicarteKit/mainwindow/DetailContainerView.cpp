@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
-#include "PelicarteKit/mainwindow/PlaceholderView.h"
+#include "PelicarteKit/serversetup/EmptyStateView.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -147,9 +147,7 @@ void DetailContainerView::rebuildRoot() {
     if (first) {
         m_root = new SessionListView(*first, m_model, m_bus, {}, m_pages);
     } else {
-        m_root = new PlaceholderView(tr("Welcome to Pelicarte"),
-                                     tr("Add a server to see its sessions here."), m_pages);
-        m_root->setObjectName(QStringLiteral("emptyState"));
+        m_root = new EmptyStateView(m_model, m_bus, m_pages);
     }
     static_cast<QGridLayout*>(m_pages->layout())->addWidget(m_root, 0, 0);
     m_root->setVisible(m_path.isEmpty());

@@ -1,0 +1,20 @@
+#include "PelicarteKit/serversetup/GuideLinkButton.h"
+
+namespace pelicarte {
+
+GuideLinkButton::GuideLinkButton(QWidget* parent) : QPushButton(parent) {
+    setObjectName(QStringLiteral("gettingStartedLink"));
+    setText(tr("New to Pelicarte? See the getting-started guide"));
+    setAccessibleName(text());
+    setFlat(true);
+    setAutoDefault(false);
+    setCursor(Qt::PointingHandCursor);
+    QFont callout = font();
+    callout.setPointSizeF(callout.pointSizeF() * 0.95);
+    callout.setUnderline(true);
+    setFont(callout);
+    setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 2px; text-align: left; }"));
+    setForegroundRole(QPalette::PlaceholderText);
+}
+
+} // namespace pelicarte

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "PelicarteCore/persistence/KeychainStore.h"
+#include "PelicarteCore/ssh/FileKnownHostsStore.h"
+#include "PelicarteKit/model/AccountState.h"
+#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/serversetup/AddServerView.h"
+#include "PelicarteKit/serversetup/FailureBlock.h"
+#include "PelicarteKit/serversetup/SymbolLabel.h"
+#include "support/RunTask.h"
+#include "support/SecretServiceBus.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace pelicarte::testing {
+
+// An application model whose device key and passwords live in a real Secret Service and whose
+// pinned host keys live in a temporary file, and add-server sheets over it.
+class AddServerRig {
+public:
+    AddServerRig() {
+        fixture.dependencies.keychain = std::make_shared<KeychainStore>();
+        fixture.dependencies.knownHosts =
+            std::make_shared<FileKnownHostsStore>(folder.filePath(QStringLiteral("known.json")));
+        model = &fixture.make();
+        runTask(model->bootstrap());
+    }
+
+    AddServerView::Environment environment() {
+        AddServerView::Environment made;
+        made.readSSHConfig = [this] { return sshConfigHosts; };
+        made.loginName = loginName;
+        made.connections = connections;
+        return made;
+    }
+
+    AddServerView* open(std::optional<Server> editing = std::nullopt) {
+        auto* const sheet = new AddServerView(
+            *model, std::move(editing), [this](const QUuid& id) { added.append(id); }, nullptr,
+            environment());
+        sheet->setAttribute(Qt::WA_DeleteOnClose, false);
+        sheet->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        return sheet;
+    }
+
+    SecretServiceBus secrets;
+    QTemporaryDir folder;
+    AppModelFixture fixture;
+    AppModel* model = nullptr;
+    QList<SSHConfigHost> sshConfigHosts;
+    QString loginName = QStringLiteral("tester");
+    SSHConnectionFactory::Dependencies connections;
+    QList<QUuid> added;
+};
+
+template <typename W> W* child(QWidget* sheet, const QString& name) {
+    W* const found = sheet->findChild<W*>(name);
+    EXPECT_NE(found, nullptr) << name.toStdString();
+    return found;
+}
+
+inline QLineEdit* field(QWidget* sheet, const char* name) {
+    return child<QLineEdit>(sheet, QString::fromLatin1(name));
+}
+
+inline void setText(QWidget* sheet, const char* name, const QString& text) {
+    field(sheet, name)->setText(text);
+}
+
+inline QPushButton* button(QWidget* sheet, const char* name) {
+    return child<QPushButton>(sheet, QString::fromLatin1(name));
+}
+
+inline bool shown(QWidget* sheet, const char* name) {
+    QWidget* const widget = child<QWidget>(sheet, QString::fromLatin1(name));
+    return widget && widget->isVisibleTo(sheet);
+}
+
+inline QString labelText(QWidget* sheet, const char* name) {
+    return child<SymbolLabel>(sheet, QString::fromLatin1(name))->text();
+}
+
+} // namespace pelicarte::testing

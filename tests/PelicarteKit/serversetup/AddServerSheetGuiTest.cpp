@@ -1,0 +1,273 @@
+#include "AddServerRig.h"
+
+#include "PelicarteCore/ssh/DeviceKey.h"
+
+#include "PelicarteKit/serversetup/EmptyStateView.h"
+#include "PelicarteKit/shell/WindowEventBus.h"
+#include "support/AccessibilityAudit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QToolButton>
+
+namespace pelicarte {
+namespace {
+
+using namespace testing;
+
+void keepShot(QWidget& widget, const QString& name) {
+    QTest::qWait(100); // let pending layouts settle
+    QDir().mkpath(QStringLiteral(PELICARTE_SCREENSHOT_DIR));
+    widget.grab().save(QStringLiteral(PELICARTE_SCREENSHOT_DIR "/") + name +
+                       QStringLiteral(".png"));
+}
+
+Server savedServer(const QString& host, ServerAuthMethod authMethod) {
+    Server server;
+    server.id = QUuid::createUuid();
+    server.lifetimeToken = QUuid::createUuid();
+    server.displayName = QStringLiteral("Saved");
+    server.hostname = host;
+    server.port = 22;
+    server.username = QStringLiteral("ops");
+    server.authMethod = std::move(authMethod);
+    server.isDefault = true;
+    server.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    server.lastConnectedAt = QDateTime::fromSecsSinceEpoch(1'700'000'100, Qt::UTC);
+    return server;
+}
+
+TEST(AddServerSheet, NewSheetStartsEmptyAndFiltersThePort) {
+    AddServerRig rig;
+    std::unique_ptr<AddServerView> sheet(rig.open());
+    EXPECT_EQ(sheet->windowTitle(), "Add server");
+    EXPECT_EQ(field(sheet.get(), "portField")->text(), "22");
+    EXPECT_EQ(field(sheet.get(), "displayNameField")->placeholderText(),
+              "Optional — we'll use the server address");
+    EXPECT_FALSE(button(sheet.get(), "saveButton")->isEnabled());
+    EXPECT_EQ(labelText(sheet.get(), "installHint"), "Enter a host to test the connection.");
+    EXPECT_FALSE(button(sheet.get(), "installKeyButton")->isEnabled());
+
+    setText(sheet.get(), "portField", QStringLiteral("2a2"));
+    EXPECT_EQ(field(sheet.get(), "portField")->text(), "22");
+    setText(sheet.get(), "portField", QStringLiteral("٢٢")); // numbers of another script stay
+    EXPECT_EQ(field(sheet.get(), "portField")->text(), "٢٢");
+    setText(sheet.get(), "hostnameField", QStringLiteral("h"));
+    setText(sheet.get(), "usernameField", QStringLiteral("me"));
+    EXPECT_EQ(labelText(sheet.get(), "installHint"), "Port must be between 1 and 65535.");
+    setText(sheet.get(), "portField", QString());
+    EXPECT_EQ(labelText(sheet.get(), "installHint"), "Enter a port (usually 22).");
+    setText(sheet.get(), "portField", QStringLiteral("22"));
+    EXPECT_EQ(labelText(sheet.get(), "installHint"), "Install the key before saving.");
+    EXPECT_EQ(field(sheet.get(), "displayNameField")->placeholderText(), "h");
+    // A password of blanks is no password.
+    setText(sheet.get(), "passwordField", QStringLiteral("   "));
+    EXPECT_FALSE(button(sheet.get(), "installKeyButton")->isEnabled());
+    setText(sheet.get(), "passwordField", QStringLiteral(" pw "));
+    EXPECT_TRUE(button(sheet.get(), "installKeyButton")->isEnabled());
+}
+
+TEST(AddServerSheet, DuplicateHintIgnoresCaseAndTheEditedServer) {
+    AddServerRig rig;
+    const Server saved = savedServer(QStringLiteral("box.example"),
+                                     ServerAuthMethod::deviceKey(DeviceKey::keychainAccount));
+    rig.model->addServer(saved);
+    std::unique_ptr<AddServerView> sheet(rig.open());
+    setText(sheet.get(), "hostnameField", QStringLiteral("  BOX.Example "));
+    EXPECT_TRUE(shown(sheet.get(), "duplicateHostHint"));
+    std::unique_ptr<AddServerView> editing(rig.open(saved));
+    EXPECT_FALSE(shown(editing.get(), "duplicateHostHint"));
+}
+
+// Editing needs only valid fields, keeps the record's identity and, unless the user picks a
+// method, its password or imported-key sign-in.
+TEST(AddServerSheet, EditKeepsIdentityAndAWorkingSignIn) {
+    AddServerRig rig;
+    const Server saved =
+        savedServer(QStringLiteral("pw.example"), ServerAuthMethod::password(QStringLiteral("acct")));
+    rig.model->addServer(saved);
+    std::unique_ptr<AddServerView> sheet(rig.open(saved));
+    EXPECT_EQ(sheet->windowTitle(), "Edit server");
+    EXPECT_EQ(field(sheet.get(), "hostnameField")->text(), "pw.example");
+    EXPECT_FALSE(shown(sheet.get(), "installHint"));
+    EXPECT_TRUE(button(sheet.get(), "saveButton")->isEnabled());
+    setText(sheet.get(), "displayNameField", QStringLiteral("  "));
+    setText(sheet.get(), "portField", QStringLiteral("2200"));
+    button(sheet.get(), "saveButton")->click();
+    Server expected = saved;
+    expected.displayName = QStringLiteral("pw.example");
+    expected.port = 2200;
+    ASSERT_EQ(rig.model->sessionDirectory().servers.get().size(), 1);
+    EXPECT_EQ(rig.model->sessionDirectory().servers.get().first(), expected);
+    EXPECT_TRUE(rig.added.isEmpty());
+
+    // Picking a method replaces the sign-in.
+    std::unique_ptr<AddServerView> again(rig.open(expected));
+    child<QRadioButton>(again.get(), QStringLiteral("installKeyMethod"))->click();
+    button(again.get(), "saveButton")->click();
+    EXPECT_EQ(rig.model->sessionDirectory().servers.get().first().authMethod,
+              ServerAuthMethod::deviceKey(DeviceKey::keychainAccount));
+}
+
+TEST(AddServerSheet, EditingAnAliasServerStartsWithItsMethod) {
+    AddServerRig rig;
+    const Server saved =
+        savedServer(QStringLiteral("box.example"), ServerAuthMethod::systemSSHConfig("box"));
+    std::unique_ptr<AddServerView> sheet(rig.open(saved));
+    EXPECT_EQ(sheet->signInMethod(), SignInMethod::useSSHConfig(QStringLiteral("box")));
+    EXPECT_EQ(child<QRadioButton>(sheet.get(), QStringLiteral("sshConfigMethod"))->text(),
+              "Use your SSH config (box)");
+    EXPECT_TRUE(shown(sheet.get(), "testConnectionButton"));
+}
+
+TEST(AddServerSheet, QuickStartFillsTheFieldsAndTracksTheChoice) {
+    AddServerRig rig;
+    rig.sshConfigHosts = {
+        SSHConfigHost{QStringLiteral("work"), QStringLiteral("work.example"), 2201,
+                      QStringLiteral("dev"), std::nullopt, false},
+        SSHConfigHost{QStringLiteral("bare"), std::nullopt, std::nullopt, std::nullopt,
+                      std::nullopt, false},
+    };
+    std::unique_ptr<AddServerView> sheet(rig.open());
+    setText(sheet.get(), "displayNameField", QStringLiteral("Typed"));
+    child<QToolButton>(sheet.get(), QStringLiteral("thisComputerButton"))->click();
+    EXPECT_EQ(field(sheet.get(), "displayNameField")->text(), "This computer");
+    EXPECT_EQ(field(sheet.get(), "hostnameField")->text(), "localhost");
+    EXPECT_EQ(field(sheet.get(), "portField")->text(), "22");
+    EXPECT_EQ(field(sheet.get(), "usernameField")->text(), "tester");
+    EXPECT_TRUE(shown(sheet.get(), "thisComputerHint"));
+    EXPECT_EQ(sheet->signInMethod(), SignInMethod::installKeyAutomatically());
+
+    child<QToolButton>(sheet.get(), QStringLiteral("sshConfigHost:work"))->click();
+    EXPECT_EQ(field(sheet.get(), "displayNameField")->text(), "This computer");
+    EXPECT_EQ(field(sheet.get(), "hostnameField")->text(), "work.example");
+    EXPECT_EQ(field(sheet.get(), "portField")->text(), "2201");
+    EXPECT_EQ(field(sheet.get(), "usernameField")->text(), "dev");
+    EXPECT_EQ(sheet->signInMethod(), SignInMethod::useSSHConfig(QStringLiteral("work")));
+    EXPECT_FALSE(shown(sheet.get(), "sshConfigSuggestion"));
+    keepShot(*sheet, QStringLiteral("add-server-ssh-config"));
+
+    // Host case keeps the choice; user-name case drops it with its method.
+    setText(sheet.get(), "hostnameField", QStringLiteral(" Work.Example "));
+    EXPECT_EQ(sheet->selectedAlias(), QStringLiteral("work"));
+    setText(sheet.get(), "usernameField", QStringLiteral("Dev"));
+    EXPECT_EQ(sheet->selectedAlias(), std::nullopt);
+    EXPECT_EQ(sheet->signInMethod(), SignInMethod::installKeyAutomatically());
+    EXPECT_FALSE(shown(sheet.get(), "sshConfigMethod"));
+    // The host still matches the entry, so it is suggested again.
+    EXPECT_TRUE(shown(sheet.get(), "sshConfigSuggestion"));
+
+    // An alias-only entry puts the alias in the host field and keeps the port.
+    setText(sheet.get(), "displayNameField", QString());
+    child<QToolButton>(sheet.get(), QStringLiteral("sshConfigHost:bare"))->click();
+    EXPECT_EQ(field(sheet.get(), "hostnameField")->text(), "bare");
+    EXPECT_EQ(field(sheet.get(), "displayNameField")->text(), "bare");
+    EXPECT_EQ(field(sheet.get(), "portField")->text(), "2201");
+    // No alias was chosen any more, so the typed user name stays.
+    EXPECT_EQ(field(sheet.get(), "usernameField")->text(), "Dev");
+
+    // A typed alias in other case is suggested.
+    std::unique_ptr<AddServerView> fresh(rig.open());
+    setText(fresh.get(), "hostnameField", QStringLiteral("WORK"));
+    ASSERT_TRUE(fresh->detectedMatch());
+    EXPECT_EQ(fresh->detectedMatch()->alias, "work");
+    EXPECT_TRUE(shown(fresh.get(), "sshConfigSuggestion"));
+    child<QToolButton>(fresh.get(), QStringLiteral("sshConfigSuggestion"))->click();
+    EXPECT_EQ(field(fresh.get(), "hostnameField")->text(), "work.example");
+}
+
+// Each sign-in panel is looked at; the sheet is reached by keyboard alone.
+TEST(AddServerSheet, PanelsAreShownAndReachedByKeyboard) {
+    AddServerRig rig;
+    std::unique_ptr<AddServerView> sheet(rig.open());
+    setText(sheet.get(), "hostnameField", QStringLiteral("box.example"));
+    setText(sheet.get(), "usernameField", QStringLiteral("me"));
+    keepShot(*sheet, QStringLiteral("add-server-install"));
+    const AccessibilityAudit audit = auditAccessibility(*sheet);
+    EXPECT_TRUE(audit.passed()) << audit.report();
+    QStringList order;
+    for (QWidget* control : audit.tabOrder)
+        order.append(control->objectName());
+    const auto at = [&order](const char* name) { return order.indexOf(QLatin1String(name)); };
+    EXPECT_LT(at("hostnameField"), at("portField"));
+    EXPECT_LT(at("portField"), at("usernameField"));
+    EXPECT_LT(at("usernameField"), at("installKeyMethod"));
+    EXPECT_LT(at("installKeyMethod"), at("pasteKeyMethod"));
+    EXPECT_LT(at("pasteKeyMethod"), at("passwordField"));
+
+    // Keyboard choice of the manual method.
+    child<QRadioButton>(sheet.get(), QStringLiteral("pasteKeyMethod"))->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(sheet->signInMethod(), SignInMethod::pasteKeyManually());
+    EXPECT_TRUE(child<QLabel>(sheet.get(), QStringLiteral("publicKey"))->text().startsWith("ssh-ed25519 "));
+    EXPECT_EQ(child<QLabel>(sheet.get(), QStringLiteral("pasteInstructions"))->text(),
+              "Paste this into ~/.ssh/authorized_keys for the user 'me' on the server.");
+    keepShot(*sheet, QStringLiteral("add-server-manual"));
+    const AccessibilityAudit manualAudit = auditAccessibility(*sheet);
+    EXPECT_TRUE(manualAudit.passed()) << manualAudit.report();
+
+    // Return does not save while Save is disabled; Escape cancels with nothing saved.
+    field(sheet.get(), "usernameField")->setFocus();
+    QTest::keyClick(field(sheet.get(), "usernameField"), Qt::Key_Return);
+    EXPECT_TRUE(sheet->isVisible());
+    QTest::keyClick(field(sheet.get(), "usernameField"), Qt::Key_Escape);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(sheet->result(), QDialog::Rejected);
+    EXPECT_TRUE(rig.model->sessionDirectory().servers.get().isEmpty());
+    EXPECT_TRUE(rig.added.isEmpty());
+}
+
+TEST(AddServerSheet, ReturnSavesAnEditWhenSaveIsEnabled) {
+    AddServerRig rig;
+    const Server saved = savedServer(QStringLiteral("box.example"),
+                                     ServerAuthMethod::deviceKey(DeviceKey::keychainAccount));
+    rig.model->addServer(saved);
+    std::unique_ptr<AddServerView> sheet(rig.open(saved));
+    setText(sheet.get(), "usernameField", QStringLiteral("root"));
+    QTest::keyClick(field(sheet.get(), "usernameField"), Qt::Key_Return);
+    EXPECT_EQ(sheet->result(), QDialog::Accepted);
+    EXPECT_EQ(rig.model->sessionDirectory().servers.get().first().username, "root");
+}
+
+TEST(FirstRunCard, ShowsItselfOpensTheSheetAndTheGuide) {
+    AddServerRig rig;
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Pelicarte"));
+    auto* const bus = new WindowEventBus(&window);
+    int requests = 0;
+    QObject::connect(bus, &WindowEventBus::openSidebar, [&requests] { ++requests; });
+    QList<QUrl> opened;
+    EmptyStateView::Environment environment;
+    environment.openUrl = [&opened](const QUrl& url) { opened.append(url); };
+    environment.sheet = rig.environment();
+    auto* const layout = new QVBoxLayout(&window);
+    auto* const card = new EmptyStateView(*rig.model, *bus, &window, environment);
+    layout->addWidget(card);
+    window.resize(900, 640);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    keepShot(window, QStringLiteral("first-run-card"));
+    const AccessibilityAudit audit = auditAccessibility(window);
+    EXPECT_TRUE(audit.passed()) << audit.report();
+
+    child<QPushButton>(card, QStringLiteral("gettingStartedLink"))->click();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().path(), "/getting-started");
+
+    child<QPushButton>(card, QStringLiteral("addFirstServerButton"))->click();
+    QPointer<AddServerView> sheet = card->addServerSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->windowTitle(), "Add server");
+    EXPECT_FALSE(sheet->isEditing());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    sheet->reject();
+    EXPECT_TRUE(QTest::qWaitFor([&sheet] { return sheet.isNull(); }, 5000));
+    EXPECT_FALSE(card->showingAddServer());
+    EXPECT_EQ(requests, 0);
+}
+
+} // namespace
+} // namespace pelicarte
