@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/AgentInstructionReadinessLoadState.h"
 #include "PelicarteKit/model/AgentInstructionReadinessRefreshOutcome.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
+#include "PelicarteKit/model/AutoResumeInPlace.h"
 #include "PelicarteKit/model/ConnectionStateAttempt.h"
 #include "PelicarteKit/model/DetachedConversationRef.h"
 #include "PelicarteKit/model/InstructionSendResult.h"
@@ -49,6 +50,7 @@
 #include "PelicarteCore/tmux/AgentProfile.h"
 #include "PelicarteCore/tmux/DeputyDirectoryCard.h"
 #include "PelicarteCore/tmux/DuplicateSession.h"
+#include "PelicarteCore/tmux/KCRScriptParser.h"
 #include "PelicarteCore/tmux/PaneTail.h"
 #include "PelicarteCore/tmux/TmuxListParser.h"
 
@@ -495,6 +497,32 @@ public:
     void recordSessionViewMode(const QString& identity, SessionViewMode mode);
     void removeSessionViewMode(const QString& identity);
 
+    // ---- Recovering conversations into new sessions ----
+
+    // Both start the conversation again in a new session on the default socket, file it and
+    // give its name; none when the launcher is missing, the command unsafe, the session never
+    // showed or the work failed (the reason is in the connection state). Throw only
+    // CancellationError.
+    QCoro::Task<std::optional<QString>> recoverClaudeSession(QUuid serverId, QString sessionId,
+                                                             std::optional<QString> ownerUser,
+                                                             std::optional<QUuid> fileInto,
+                                                             AppModelTaskScope scope = {});
+    QCoro::Task<std::optional<QString>> recoverAgentSession(QUuid serverId,
+                                                            KCRScriptParser::Entry entry,
+                                                            std::optional<QUuid> fileInto,
+                                                            AppModelTaskScope scope = {});
+    // "recover-" and the id's first 8 characters; numbered from 2 when the last listing has it.
+    QString recoveredSessionName(const QUuid& serverId, const QString& conversationId) const;
+    static bool isSessionUUID(const QString& text);
+    static QString buildQuickRecoverCommand(const QString& tmuxSessionName, const QString& kcrPath,
+                                            const QString& targetValue,
+                                            const std::optional<QString>& remoteUser,
+                                            bool useRescuePath);
+    static std::optional<QString>
+    buildAgentRecoverCommand(const QString& tmuxSessionName, const QString& resumeLauncher,
+                             const QString& sessionId, const std::optional<QString>& ownerUser,
+                             const std::optional<QString>& profile);
+
     // ---- New sessions, launcher checks, duplicates and agent accounts ----
 
     struct NewSessionRequest {
@@ -878,6 +906,13 @@ public:
                                   const QString& scrollbackTail);
     enum class AutoResumeTrigger { rateLimited, deadShell };
     virtual void considerAutoResumeInPlace(const SessionStateKey& key, AutoResumeTrigger trigger);
+    AutoResumeInPlace& autoResumeInPlace() { return m_autoResumeInPlace; }
+    bool isAutoResumedInPlace(const SessionStateKey& key) const {
+        return m_sessionsAutoResumedInPlace.contains(key);
+    }
+    int autoResumeAttemptCount(const SessionStateKey& key) const {
+        return m_autoResumeAttemptCounts.value(key);
+    }
     virtual void emitDoSomethingForMeUpdate(DoSomethingForMeWatcher::Event event,
                                             const SessionStateKey& key, const QString& rawTail);
     virtual void emitSessionActivityNotification(SessionActivityNotifier::Event event,
@@ -1155,6 +1190,17 @@ private:
     const SessionActivityNotifier m_activityNotifier{90, 30};
     QSet<SessionStateKey> m_sessionsAutoResumedInPlace;
     QHash<SessionStateKey, int> m_autoResumeAttemptCounts;
+    AutoResumeInPlace m_autoResumeInPlace;
+    struct AutoResumeAttempt {
+        SessionStateKey key;
+        AutoResumeTrigger trigger;
+        Server server;
+        QString conversationId;
+        int delayMs;
+    };
+    QCoro::Task<void> runAutoResumeAttempt(AutoResumeAttempt attempt);
+    QCoro::Task<void> typeAutoResumeCommand(const AutoResumeAttempt& attempt);
+    void cancelAutomaticResumeAttempt(const SessionStateKey& key);
     QHash<QUuid, qsizetype> m_previousSessionCountsByServerId;
 
     // ---- Agent text ----
@@ -1280,8 +1326,25 @@ private:
     // translated diagnostic, and gives no name.
     using NewTerminalStart =
         std::function<QCoro::Task<std::optional<QString>>(const ConnectionStateAttempt&)>;
-    QCoro::Task<std::optional<QString>> underNewTerminalAttempt(QUuid serverId,
-                                                                NewTerminalStart start);
+    QCoro::Task<std::optional<QString>>
+    underNewTerminalAttempt(QUuid serverId, NewTerminalStart start,
+                            SessionWriteSource source = SessionWriteSource::newTerminal);
+    // A recovery's new session on the default socket: launcher check, start, presence poll and
+    // listing; filed when it showed. The connection's tmux service follows for the caller.
+    struct RecoveryStart {
+        QString site;
+        QString launcherCheck;
+        std::function<std::optional<QString>(const QString& launcherPath)> startCommand;
+    };
+    QCoro::Task<std::optional<QString>>
+    startRecoveredSession(const Server& server, const ConnectionStateAttempt& attempt,
+                          QString name, RecoveryStart start, std::optional<QUuid> fileInto,
+                          std::function<QCoro::Task<void>(const TmuxService&)> afterFiling,
+                          AppModelTaskScope scope);
+    void persistConversationId(const QString& conversationId, const QUuid& serverId,
+                               const QString& sessionName,
+                               const std::optional<QString>& socketName,
+                               const std::optional<QString>& ownerUser);
     QCoro::Task<void> runDuplicate(DuplicateSession::Input input, QUuid serverId,
                                    QString displayName, CancellationToken cancellation);
     QCoro::Task<DuplicateSession::Result> duplicateRemotely(const DuplicateSession::Input& input,
