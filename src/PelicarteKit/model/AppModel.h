@@ -10,7 +10,9 @@
 #include "PelicarteKit/model/DetachedConversationRef.h"
 #include "PelicarteKit/model/InstructionSendResult.h"
 #include "PelicarteKit/model/LiveTitleKey.h"
+#include "PelicarteKit/model/OneClickRecoverOutcome.h"
 #include "PelicarteKit/model/PseudoWorkspaceKind.h"
+#include "PelicarteKit/model/QuickRecoveryTarget.h"
 #include "PelicarteKit/model/ReplyNotDeliveredNotificationPayload.h"
 #include "PelicarteKit/model/ReplyNotDeliveredReason.h"
 #include "PelicarteKit/model/SelectionDigitSendResult.h"
@@ -522,6 +524,26 @@ public:
     buildAgentRecoverCommand(const QString& tmuxSessionName, const QString& resumeLauncher,
                              const QString& sessionId, const std::optional<QString>& ownerUser,
                              const std::optional<QString>& profile);
+
+    // One-click recovery of an ended session from what the model knows of its conversation.
+    QuickRecoveryTarget quickRecoveryTarget(const QUuid& serverId, const QString& sessionName,
+                                            const std::optional<QString>& socketName) const;
+    QCoro::Task<OneClickRecoverOutcome>
+    quickRecoverSession(QUuid serverId, QString sessionName, std::optional<QString> socketName,
+                        std::optional<QUuid> fileInto, AppModelTaskScope scope = {});
+    QCoro::Task<OneClickRecoverOutcome>
+    quickRecoverClaudeSession(QUuid serverId, QString sessionName,
+                              std::optional<QString> socketName, std::optional<QUuid> fileInto,
+                              std::optional<ProviderSessionRef> providerRef,
+                              AppModelTaskScope scope = {});
+    struct OneClickRecoverHint {
+        QString value;
+        OneClickRecoverResult::Strategy strategy;
+        bool operator==(const OneClickRecoverHint&) const = default;
+    };
+    std::optional<OneClickRecoverHint>
+    oneClickRecoverHint(const QUuid& serverId, const QString& sessionName,
+                        const std::optional<QString>& socketName) const;
 
     // ---- New sessions, launcher checks, duplicates and agent accounts ----
 
@@ -1336,11 +1358,22 @@ private:
         QString launcherCheck;
         std::function<std::optional<QString>(const QString& launcherPath)> startCommand;
     };
-    QCoro::Task<std::optional<QString>>
+    // "bash -lc 'command -v <launcher>' 2>/dev/null || true": the path, or nothing.
+    static QString recoveryLauncherCheck(const QString& launcher);
+    enum class RecoveredSessionStart { launcherMissing, notShown, shown };
+    QCoro::Task<RecoveredSessionStart>
     startRecoveredSession(const Server& server, const ConnectionStateAttempt& attempt,
                           QString name, RecoveryStart start, std::optional<QUuid> fileInto,
                           std::function<QCoro::Task<void>(const TmuxService&)> afterFiling,
                           AppModelTaskScope scope);
+    std::optional<QString> resolvedClaudeOwnerUser(const QUuid& serverId,
+                                                   const QString& sessionName,
+                                                   const std::optional<QString>& socketName,
+                                                   const LiveTitleKey& exactKey) const;
+    QCoro::Task<OneClickRecoverOutcome>
+    quickRecoverClaudeSessionOn(Server server, QString sessionName, std::optional<QString> socketName,
+                                std::optional<QUuid> fileInto, ProviderSessionRef ref,
+                                AppModelTaskScope scope);
     void persistConversationId(const QString& conversationId, const QUuid& serverId,
                                const QString& sessionName,
                                const std::optional<QString>& socketName,

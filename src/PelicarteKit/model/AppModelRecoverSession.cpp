@@ -24,11 +24,6 @@ QString recoverQuoted(const QString& value) {
     return QLatin1Char('\'') + TmuxCommands::escape(value) + QLatin1Char('\'');
 }
 
-QString recoverLauncherCheck(const QString& launcher) {
-    return QStringLiteral("bash -lc 'command -v ") + launcher +
-           QStringLiteral("' 2>/dev/null || true");
-}
-
 // Trimmed; none when blank.
 std::optional<QString> recoverTrimmedOwner(const std::optional<QString>& owner) {
     const QString trimmed = owner.value_or(QString()).trimmed();
@@ -51,6 +46,11 @@ QString AppModel::recoveredSessionName(const QUuid& serverId,
             return name;
     }
     return base;
+}
+
+QString AppModel::recoveryLauncherCheck(const QString& launcher) {
+    return QStringLiteral("bash -lc 'command -v ") + launcher +
+           QStringLiteral("' 2>/dev/null || true");
 }
 
 bool AppModel::isSessionUUID(const QString& text) {
@@ -115,7 +115,7 @@ QCoro::Task<std::optional<QString>> AppModel::recoverClaudeSession(QUuid serverI
     const Server server = *found;
     const QString name = recoveredSessionName(serverId, sessionId);
     RecoveryStart start{
-        QStringLiteral("recoverClaudeSession"), recoverLauncherCheck(QStringLiteral("kcr")),
+        QStringLiteral("recoverClaudeSession"), recoveryLauncherCheck(QStringLiteral("kcr")),
         [&](const QString& kcrPath) -> std::optional<QString> {
             return buildQuickRecoverCommand(name, kcrPath, sessionId, ownerUser,
                                             isSessionUUID(sessionId));
@@ -131,8 +131,11 @@ QCoro::Task<std::optional<QString>> AppModel::recoverClaudeSession(QUuid serverI
     };
     co_return co_await underNewTerminalAttempt(
         serverId,
-        [&](const ConnectionStateAttempt& attempt) {
-            return startRecoveredSession(server, attempt, name, start, fileInto, remember, scope);
+        [&](const ConnectionStateAttempt& attempt) -> QCoro::Task<std::optional<QString>> {
+            if (co_await startRecoveredSession(server, attempt, name, start, fileInto, remember,
+                                               scope) != RecoveredSessionStart::shown)
+                co_return std::nullopt;
+            co_return name;
         },
         SessionWriteSource::recovery);
 }
@@ -151,20 +154,23 @@ QCoro::Task<std::optional<QString>> AppModel::recoverAgentSession(QUuid serverId
     if (!allowed.contains(launcher))
         co_return std::nullopt;
     const QString name = recoveredSessionName(serverId, entry.sessionId);
-    RecoveryStart start{QStringLiteral("recoverAgentSession"), recoverLauncherCheck(launcher),
+    RecoveryStart start{QStringLiteral("recoverAgentSession"), recoveryLauncherCheck(launcher),
                         [&](const QString&) {
                             return buildAgentRecoverCommand(name, launcher, entry.sessionId,
                                                             entry.ownerUser, entry.resumeProfile);
                         }};
     co_return co_await underNewTerminalAttempt(
         serverId,
-        [&](const ConnectionStateAttempt& attempt) {
-            return startRecoveredSession(server, attempt, name, start, fileInto, nullptr, scope);
+        [&](const ConnectionStateAttempt& attempt) -> QCoro::Task<std::optional<QString>> {
+            if (co_await startRecoveredSession(server, attempt, name, start, fileInto, nullptr,
+                                               scope) != RecoveredSessionStart::shown)
+                co_return std::nullopt;
+            co_return name;
         },
         SessionWriteSource::recovery);
 }
 
-QCoro::Task<std::optional<QString>>
+QCoro::Task<AppModel::RecoveredSessionStart>
 AppModel::startRecoveredSession(const Server& server, const ConnectionStateAttempt& attempt,
                                 QString name, RecoveryStart start, std::optional<QUuid> fileInto,
                                 std::function<QCoro::Task<void>(const TmuxService&)> afterFiling,
@@ -179,7 +185,7 @@ AppModel::startRecoveredSession(const Server& server, const ConnectionStateAttem
         launcherPath.isEmpty() ? std::nullopt : start.startCommand(launcherPath);
     if (!command) {
         finishConnectionStateAttempt(attempt, ConnectionState::connected(server.id));
-        co_return std::nullopt;
+        co_return RecoveredSessionStart::launcherMissing;
     }
     co_await whileAlive(this,
                         connection->runCommand(start.site + QStringLiteral("#02"), *command, scope));
@@ -196,14 +202,14 @@ AppModel::startRecoveredSession(const Server& server, const ConnectionStateAttem
         setEntry(sessionDirectory().sessionsByServerId, server.id, std::optional(merged));
     finishConnectionStateAttempt(attempt, ConnectionState::connected(server.id));
     if (!present)
-        co_return std::nullopt;
+        co_return RecoveredSessionStart::notShown;
     fileNewSession(server.id, name, std::nullopt, fileInto);
     backfillUnfiledSessions(server.id);
     backfillCachedTitles(server.id);
     co_await whileAlive(this, applySidecarTitles(server.id, service, scope.cancellation()));
     if (afterFiling)
         co_await whileAlive(this, afterFiling(service));
-    co_return name;
+    co_return RecoveredSessionStart::shown;
 }
 
 void AppModel::persistConversationId(const QString& conversationId, const QUuid& serverId,

@@ -141,7 +141,9 @@ TEST_F(AppModelAutoResumeTest, AbortsOrGoesOnByTriggerAndStateAfterTheDelay) {
         ManualSleeper localSleeper{localFixture.now};
         ScriptedServer localServer;
         localServer.install(localFixture);
-        localFixture.dependencies.commandPollingSleep = localSleeper.function();
+        localFixture.dependencies.commandPollingSleep = [&](quint64 ns, CancellationToken token) {
+            return localSleeper.sleep(std::chrono::nanoseconds(ns), std::move(token));
+        };
         AppModel& local = localFixture.make<AppModel>();
         local.sessionDirectory().servers.set({box});
         local.preferences().autoResumeExitedAgents.set(true);
