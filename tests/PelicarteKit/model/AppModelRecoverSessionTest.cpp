@@ -61,12 +61,11 @@ TEST(AppModelRecoverSessionTexts, OnlyLowerCaseUuidsTakeTheRescueForm) {
 }
 
 // A recovery running in the background, so that the test can move virtual time under it.
-struct Running {
+template <typename T = std::optional<QString>> struct Running {
     TaskHandle handle;
-    std::shared_ptr<std::optional<std::optional<QString>>> result =
-        std::make_shared<std::optional<std::optional<QString>>>();
+    std::shared_ptr<std::optional<T>> result = std::make_shared<std::optional<T>>();
     bool done() const { return result->has_value(); }
-    std::optional<QString> value() const { return result->value(); }
+    T value() const { return result->value(); }
 };
 
 class AppModelRecoverSessionTest : public ::testing::Test {
@@ -92,8 +91,9 @@ protected:
     }
     void TearDown() override { ManualSleeper::drain(); }
 
-    Running start(std::function<QCoro::Task<std::optional<QString>>()> recovery) {
-        Running running;
+    template <typename T = std::optional<QString>>
+    Running<T> start(std::function<QCoro::Task<T>()> recovery) {
+        Running<T> running;
         running.handle = TaskHandle::start(
             [recovery, result = running.result](CancellationToken) -> QCoro::Task<void> {
                 *result = co_await recovery();
@@ -101,14 +101,31 @@ protected:
         ManualSleeper::drain();
         return running;
     }
-    std::optional<QString> recoverClaude(const QString& id, std::optional<QString> owner) {
-        Running running = start([=, this] {
-            return model->recoverClaudeSession(box.id, id, owner, std::nullopt);
-        });
+    // Runs the recovery to its end, moving virtual time in half seconds.
+    template <typename T> T finish(std::function<QCoro::Task<T>()> recovery) {
+        Running<T> running = start<T>(std::move(recovery));
         for (int step = 0; step < 20 && !running.done(); ++step)
             sleeper.advance(500ms);
         EXPECT_TRUE(running.done());
-        return running.done() ? running.value() : std::nullopt;
+        return running.done() ? running.value() : T();
+    }
+    std::optional<QString> recoverClaude(const QString& id, std::optional<QString> owner) {
+        return finish<std::optional<QString>>([=, this] {
+            return model->recoverClaudeSession(box.id, id, owner, std::nullopt);
+        });
+    }
+    OneClickRecoverOutcome quickRecover(const QString& sessionName) {
+        return finish<OneClickRecoverOutcome>([=, this] {
+            return model->quickRecoverSession(box.id, sessionName, std::nullopt, std::nullopt);
+        });
+    }
+    void knowConversation(const QString& sessionName, AgentKind kind, const QString& id) {
+        ProviderSessionRef ref;
+        ref.agentKind = kind;
+        ref.sessionId = id;
+        model->sessionTitles().providerSessionRefsByTmux.modify([&](auto& refs) {
+            refs.insert(LiveTitleKey{box.id, sessionName, std::nullopt}, ref);
+        });
     }
     QStringList filed() const { return names(model->workspaceList().workspaces.get()[0].items); }
     ConnectionState::Kind state() const {
@@ -194,7 +211,7 @@ TEST_F(AppModelRecoverSessionTest, NothingIsFiledOrRememberedWithoutAConfirmedSe
 TEST_F(AppModelRecoverSessionTest, ARefreshBegunMeanwhileKeepsItsListing) {
     model->sessionDirectory().sessionsByServerId.set({{box.id, {listed("mine")}}});
     scripted.hold = [](const QString& command) { return isListing(command); };
-    Running running = start(
+    Running running = start<std::optional<QString>>(
         [this] { return model->recoverClaudeSession(box.id, uuid, std::nullopt, std::nullopt); });
     model->beginConnectionStateAttempt(box.id, SessionWriteSource::refresh);
     scripted.release();
@@ -212,7 +229,7 @@ TEST_F(AppModelRecoverSessionTest, AgentEntriesGoThroughTheirResumeLauncher) {
     entry.resumeProfile = QStringLiteral("work");
     listing = listingLine("recover-X");
     Running running =
-        start([&, this] { return model->recoverAgentSession(box.id, entry, std::nullopt); });
+        start<std::optional<QString>>([&, this] { return model->recoverAgentSession(box.id, entry, std::nullopt); });
     EXPECT_TRUE(QTest::qWaitFor([&] { return running.done(); }));
     EXPECT_EQ(running.value(), "recover-X");
     EXPECT_EQ(scripted.sent("'bash -lc \"kxr bob --profile work X\"'"), 1);
@@ -221,7 +238,7 @@ TEST_F(AppModelRecoverSessionTest, AgentEntriesGoThroughTheirResumeLauncher) {
 
     entry.ownerUser = QStringLiteral("a b");
     Running unsafe =
-        start([&, this] { return model->recoverAgentSession(box.id, entry, std::nullopt); });
+        start<std::optional<QString>>([&, this] { return model->recoverAgentSession(box.id, entry, std::nullopt); });
     EXPECT_TRUE(QTest::qWaitFor([&] { return unsafe.done(); }));
     EXPECT_EQ(unsafe.value(), std::nullopt);
     EXPECT_EQ(state(), ConnectionState::Kind::connected);
@@ -230,11 +247,102 @@ TEST_F(AppModelRecoverSessionTest, AgentEntriesGoThroughTheirResumeLauncher) {
     for (const AgentKind kind : {AgentKind::claude, AgentKind::grok, AgentKind::unknown}) {
         entry.agentKind = kind;
         Running refused =
-            start([&, this] { return model->recoverAgentSession(box.id, entry, std::nullopt); });
+            start<std::optional<QString>>([&, this] { return model->recoverAgentSession(box.id, entry, std::nullopt); });
         EXPECT_TRUE(QTest::qWaitFor([&] { return refused.done(); }));
         EXPECT_EQ(refused.value(), std::nullopt);
     }
     EXPECT_EQ(scripted.connects, connects);
+}
+
+OneClickRecoverError failureOf(const OneClickRecoverOutcome& outcome) {
+    return std::holds_alternative<OneClickRecoverError>(outcome)
+               ? std::get<OneClickRecoverError>(outcome)
+               : OneClickRecoverError{OneClickRecoverError::Kind::other, "succeeded"};
+}
+QString hintOf(const OneClickRecoverOutcome& outcome) {
+    return std::holds_alternative<OneClickRecoverResult>(outcome)
+               ? std::get<OneClickRecoverResult>(outcome).hint
+               : QString();
+}
+
+TEST_F(AppModelRecoverSessionTest, QuickRecoveryResumesWhatTheSessionHeld) {
+    knowConversation("codex-work", AgentKind::codex, "X");
+    const QuickRecoveryTarget target = model->quickRecoveryTarget(box.id, "codex-work", {});
+    EXPECT_EQ(target.kind, QuickRecoveryTarget::Kind::agent);
+    EXPECT_EQ(target.entry.title, "OpenAI Codex conversation");
+    listing = listingLine("recover-X");
+    EXPECT_EQ(hintOf(quickRecover("codex-work")),
+              "Resumed the same OpenAI Codex conversation on a fresh terminal.");
+
+    knowConversation("upper", AgentKind::claude, "0123ABCD-1111-2222-3333-444455556666");
+    EXPECT_EQ(hintOf(quickRecover("upper")),
+              "Resuming the exact conversation that was in this terminal.");
+    EXPECT_EQ(scripted.sent("'/home/bob/bin/kcr " + q + "0123ABCD-1111-2222-3333-444455556666" +
+                            q + "'"),
+              1);
+
+    knowConversation("kcssh-mac", AgentKind::claude, uuid);
+    listing = listingLine("recover-0123abcd") + listingLine("recover-0123abcd-2");
+    EXPECT_EQ(hintOf(quickRecover("kcssh-mac")),
+              "Resumed the same conversation on a fresh, healthy account. (This conversation came "
+              "from a remote-on-Mac tunnel, so the account swap only applies to the new terminal "
+              "on this server — not to the original Mac session.)");
+    // Quick recovery files the session but remembers no conversation for it.
+    EXPECT_TRUE(model->sessionTitles().claudeSessionIdsByTmux.get().isEmpty());
+}
+
+TEST_F(AppModelRecoverSessionTest, QuickRecoveryFailuresSayWhy) {
+    knowConversation("grok", AgentKind::grok, "g");
+    knowConversation("blank", AgentKind::claude, "  ");
+    EXPECT_EQ(failureOf(quickRecover("grok")).kind,
+              OneClickRecoverError::Kind::unsupportedProvider);
+    EXPECT_EQ(failureOf(quickRecover("blank")).kind,
+              OneClickRecoverError::Kind::noIdentifyingInfo);
+    EXPECT_EQ(scripted.connects, 0);
+    EXPECT_EQ(state(), ConnectionState::Kind::idle);
+
+    knowConversation("gone", AgentKind::claude, uuid);
+    appears = false;
+    const double before = sleeper.elapsed();
+    EXPECT_EQ(failureOf(quickRecover("gone")),
+              (OneClickRecoverError{OneClickRecoverError::Kind::sessionDidNotAppear,
+                                    "recover-0123abcd"}));
+    EXPECT_GE(sleeper.elapsed() - before, 5.0);
+    EXPECT_EQ(state(), ConnectionState::Kind::connected);
+    EXPECT_TRUE(filed().isEmpty());
+
+    launcherPath.clear();
+    EXPECT_EQ(failureOf(quickRecover("gone")).kind, OneClickRecoverError::Kind::helperMissing);
+
+    scripted.connectFailure = std::make_exception_ptr(SSHError::channelClosed());
+    EXPECT_EQ(failureOf(quickRecover("gone")).kind, OneClickRecoverError::Kind::other);
+    EXPECT_EQ(state(), ConnectionState::Kind::failed);
+}
+
+TEST_F(AppModelRecoverSessionTest, OwnerAndHintLookups) {
+    const LiveTitleKey exact{box.id, "s", std::nullopt};
+    model->sessionTitles().claudeOwnerUsersByTmux.set({{exact, "  "}});
+    WorkspaceItem filedItem = item(box.id, "s", QStringLiteral("default"));
+    filedItem.claudeConversationId = "ABC";
+    filedItem.providerSessionRef = ProviderSessionRef::claude("abc", QStringLiteral(" carol "));
+    model->workspaceList().workspaces.set({workspace("W", {filedItem})});
+    // A blank recorded owner gives way to the filed reference, whose id differs only in case.
+    quickRecover("s");
+    EXPECT_EQ(scripted.sent("'/home/bob/bin/kcr --remote " + q + "carol" + q + " " + q + "abc" + q +
+                            "'"),
+              1);
+
+    model->sessionDirectory().remoteHostnamesByServerId.set({{box.id, "box-host"}});
+    model->sessionTitles().liveSessionTitles.set({{LiveTitleKey{box.id, "t", std::nullopt},
+                                                   "box-host"}});
+    model->sessionDirectory().sessionsByServerId.set(
+        {{box.id, {listed("t", {}, QStringLiteral("Fix the parser"))}}});
+    EXPECT_EQ(model->oneClickRecoverHint(box.id, "t", std::nullopt),
+              (AppModel::OneClickRecoverHint{"Fix the parser",
+                                             OneClickRecoverResult::Strategy::titleSearch}));
+    EXPECT_EQ(model->oneClickRecoverHint(box.id, "s", std::nullopt),
+              (AppModel::OneClickRecoverHint{"ABC",
+                                             OneClickRecoverResult::Strategy::exactSessionId}));
 }
 
 } // namespace app_model_recover_session_test
