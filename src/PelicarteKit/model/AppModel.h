@@ -94,6 +94,7 @@ struct SidecarReads;
 struct SessionDirectory;
 struct SessionTitles;
 struct SessionWindows;
+struct AccountResume;
 struct SlowerHalfReads;
 struct StatusSampling;
 struct Steering;
@@ -149,6 +150,8 @@ public:
     const SessionTitles& sessionTitles() const { return *m_sessionTitles; }
     SessionWindows& sessionWindows() { return *m_sessionWindows; }
     const SessionWindows& sessionWindows() const { return *m_sessionWindows; }
+    AccountResume& accountResume() { return *m_accountResume; }
+    const AccountResume& accountResume() const { return *m_accountResume; }
     AccountState& account() { return *m_account; }
     const AccountState& account() const { return *m_account; }
     StorageNotices& storageNotices() { return *m_storageNotices; }
@@ -513,6 +516,15 @@ public:
                                                             KCRScriptParser::Entry entry,
                                                             std::optional<QUuid> fileInto,
                                                             AppModelTaskScope scope = {});
+    // Every resumable conversation of the server, most recently used first (no recency last,
+    // then by title, then Claude Code, Codex, Gemini, Qwen). Empty for an unsaved server; throws
+    // the Claude Code listing's error when no listing answered.
+    QCoro::Task<QList<KCRScriptParser::Entry>> listRecoverableSessions(QUuid serverId,
+                                                                       AppModelTaskScope scope = {});
+    // The Claude Code conversations only, in the launcher's order.
+    QCoro::Task<QList<KCRScriptParser::Entry>>
+    listRecoverableClaudeSessions(QUuid serverId, AppModelTaskScope scope = {});
+    static void sortRecoverableSessions(QList<KCRScriptParser::Entry>& entries);
     // "recover-" and the id's first 8 characters; numbered from 2 when the last listing has it.
     QString recoveredSessionName(const QUuid& serverId, const QString& conversationId) const;
     static bool isSessionUUID(const QString& text);
@@ -524,6 +536,49 @@ public:
     buildAgentRecoverCommand(const QString& tmuxSessionName, const QString& resumeLauncher,
                              const QString& sessionId, const std::optional<QString>& ownerUser,
                              const std::optional<QString>& profile);
+
+    // ---- Resuming in place and on another agent account ----
+
+    enum class InPlaceResumeKind { unreachable, confirmed, notConfirmed, cancelled };
+    struct InPlaceResumeResult {
+        InPlaceResumeKind kind;
+        QString message; // unreachable only
+        bool operator==(const InPlaceResumeResult&) const = default;
+    };
+    enum class ResumeOnAnotherAccountResult { resumed, failed, cancelled };
+    // Types the chosen resume command into the session and waits up to 45 s for the agent.
+    QCoro::Task<InPlaceResumeResult> resumeInPlace(QUuid serverId, QString sessionName,
+                                                   std::optional<QString> socketName,
+                                                   QString command, AppModelTaskScope scope = {});
+    // Exits the Claude agent and restarts its conversation on the account ("next" when blank).
+    QCoro::Task<ResumeOnAnotherAccountResult>
+    resumeOnAnotherAccount(QUuid serverId, QString sessionName, std::optional<QString> socketName,
+                           QString displayName, QString account, AppModelTaskScope scope = {});
+    std::optional<QString> resumeOnAnotherAccountError(const QUuid& serverId,
+                                                       const QString& sessionName,
+                                                       const std::optional<QString>& socketName) const;
+    // The profile the session is taken to run; Claude Code when nothing tells.
+    AgentProfile agentProfile(const QUuid& serverId, const QString& sessionName,
+                              const std::optional<QString>& socketName) const;
+    static QString buildInPlaceResumeSendKeys(const QString& tmuxSessionName,
+                                              const QString& resumeCommand,
+                                              const std::optional<QString>& socketName);
+    static QString buildResumeOnAnotherAccountCommand(const QString& tmuxSessionName,
+                                                      const QString& sessionId,
+                                                      const QString& account,
+                                                      const std::optional<QString>& socketName,
+                                                      int exitToResumeDelaySeconds);
+
+    // Marking a session done: the agent renames its session "done - <name>" and exits.
+    enum class MarkDoneResult { markedDone, couldNotConfirm, failed, cancelled };
+    QCoro::Task<MarkDoneResult> markSessionDone(QUuid serverId, QString sessionName,
+                                                std::optional<QString> socketName,
+                                                QString displayName, AppModelTaskScope scope = {});
+    static QString buildMarkDoneCommand(const QString& tmuxSessionName, const QString& doneName,
+                                        const std::optional<QString>& socketName,
+                                        int exitDelaySeconds, const AgentProfile& agentProfile);
+    // The names between the probe's markers; none when a marker is missing or out of order.
+    static std::optional<QSet<QString>> parseTmuxSessionNames(const QString& probeOutput);
 
     // One-click recovery of an ended session from what the model knows of its conversation.
     QuickRecoveryTarget quickRecoveryTarget(const QUuid& serverId, const QString& sessionName,
@@ -1010,6 +1065,7 @@ private:
     const std::unique_ptr<StatusSampling> m_statusSampling;
     const std::unique_ptr<SessionTitles> m_sessionTitles;
     const std::unique_ptr<SessionWindows> m_sessionWindows;
+    const std::unique_ptr<AccountResume> m_accountResume;
     const std::unique_ptr<AccountState> m_account;
     const std::unique_ptr<StorageNotices> m_storageNotices;
     const std::unique_ptr<Steering> m_steering;
