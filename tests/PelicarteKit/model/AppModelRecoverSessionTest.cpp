@@ -143,6 +143,15 @@ protected:
     QString listing = listingLine("recover-0123abcd");
 };
 
+TEST_F(AppModelRecoverSessionTest, ARemovedServerListsNothingWithoutConnecting) {
+    Running<QList<KCRScriptParser::Entry>> entries = start<QList<KCRScriptParser::Entry>>(
+        [this] { return model->listRecoverableSessions(QUuid::createUuid()); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return entries.done(); }));
+    EXPECT_TRUE(entries.value().isEmpty());
+    EXPECT_EQ(scripted.connects, 0);
+    EXPECT_EQ(state(), ConnectionState::Kind::idle);
+}
+
 TEST_F(AppModelRecoverSessionTest, NamesAreNumberedAgainstTheLastListing) {
     model->sessionDirectory().sessionsByServerId.set(
         {{box.id, {listed("recover-0123abcd"), listed("recover-0123abcd-2", "kc")}}});
