@@ -5,6 +5,7 @@
 #include "PelicarteKit/account/LoginWindow.h"
 #include "PelicarteKit/account/LoginWindowController.h"
 #include "PelicarteKit/events/RecoveryTriggerSources.h"
+#include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/Curation.h"
@@ -170,6 +171,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_statusSampling(std::make_unique<StatusSampling>(this)),
       m_sessionTitles(std::make_unique<SessionTitles>(this)),
       m_sessionWindows(std::make_unique<SessionWindows>(this)),
+      m_accountResume(std::make_unique<AccountResume>(this)),
       m_account(std::make_unique<AccountState>(this)),
       m_storageNotices(std::make_unique<StorageNotices>(this)),
       m_steering(std::make_unique<Steering>(this)),

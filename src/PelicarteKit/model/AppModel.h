@@ -5,11 +5,14 @@
 #include "PelicarteKit/model/AgentInstructionReadinessLoadState.h"
 #include "PelicarteKit/model/AgentInstructionReadinessRefreshOutcome.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
+#include "PelicarteKit/model/AutoResumeInPlace.h"
 #include "PelicarteKit/model/ConnectionStateAttempt.h"
 #include "PelicarteKit/model/DetachedConversationRef.h"
 #include "PelicarteKit/model/InstructionSendResult.h"
 #include "PelicarteKit/model/LiveTitleKey.h"
+#include "PelicarteKit/model/OneClickRecoverOutcome.h"
 #include "PelicarteKit/model/PseudoWorkspaceKind.h"
+#include "PelicarteKit/model/QuickRecoveryTarget.h"
 #include "PelicarteKit/model/ReplyNotDeliveredNotificationPayload.h"
 #include "PelicarteKit/model/ReplyNotDeliveredReason.h"
 #include "PelicarteKit/model/SelectionDigitSendResult.h"
@@ -49,6 +52,7 @@
 #include "PelicarteCore/tmux/AgentProfile.h"
 #include "PelicarteCore/tmux/DeputyDirectoryCard.h"
 #include "PelicarteCore/tmux/DuplicateSession.h"
+#include "PelicarteCore/tmux/KCRScriptParser.h"
 #include "PelicarteCore/tmux/PaneTail.h"
 #include "PelicarteCore/tmux/TmuxListParser.h"
 
@@ -90,6 +94,7 @@ struct SidecarReads;
 struct SessionDirectory;
 struct SessionTitles;
 struct SessionWindows;
+struct AccountResume;
 struct SlowerHalfReads;
 struct StatusSampling;
 struct Steering;
@@ -145,6 +150,8 @@ public:
     const SessionTitles& sessionTitles() const { return *m_sessionTitles; }
     SessionWindows& sessionWindows() { return *m_sessionWindows; }
     const SessionWindows& sessionWindows() const { return *m_sessionWindows; }
+    AccountResume& accountResume() { return *m_accountResume; }
+    const AccountResume& accountResume() const { return *m_accountResume; }
     AccountState& account() { return *m_account; }
     const AccountState& account() const { return *m_account; }
     StorageNotices& storageNotices() { return *m_storageNotices; }
@@ -494,6 +501,104 @@ public:
                                        const std::optional<QString>& socketName) const;
     void recordSessionViewMode(const QString& identity, SessionViewMode mode);
     void removeSessionViewMode(const QString& identity);
+
+    // ---- Recovering conversations into new sessions ----
+
+    // Both start the conversation again in a new session on the default socket, file it and
+    // give its name; none when the launcher is missing, the command unsafe, the session never
+    // showed or the work failed (the reason is in the connection state). Throw only
+    // CancellationError.
+    QCoro::Task<std::optional<QString>> recoverClaudeSession(QUuid serverId, QString sessionId,
+                                                             std::optional<QString> ownerUser,
+                                                             std::optional<QUuid> fileInto,
+                                                             AppModelTaskScope scope = {});
+    QCoro::Task<std::optional<QString>> recoverAgentSession(QUuid serverId,
+                                                            KCRScriptParser::Entry entry,
+                                                            std::optional<QUuid> fileInto,
+                                                            AppModelTaskScope scope = {});
+    // Every resumable conversation of the server, most recently used first (no recency last,
+    // then by title, then Claude Code, Codex, Gemini, Qwen). Empty for an unsaved server; throws
+    // the Claude Code listing's error when no listing answered.
+    QCoro::Task<QList<KCRScriptParser::Entry>> listRecoverableSessions(QUuid serverId,
+                                                                       AppModelTaskScope scope = {});
+    // The Claude Code conversations only, in the launcher's order.
+    QCoro::Task<QList<KCRScriptParser::Entry>>
+    listRecoverableClaudeSessions(QUuid serverId, AppModelTaskScope scope = {});
+    static void sortRecoverableSessions(QList<KCRScriptParser::Entry>& entries);
+    // "recover-" and the id's first 8 characters; numbered from 2 when the last listing has it.
+    QString recoveredSessionName(const QUuid& serverId, const QString& conversationId) const;
+    static bool isSessionUUID(const QString& text);
+    static QString buildQuickRecoverCommand(const QString& tmuxSessionName, const QString& kcrPath,
+                                            const QString& targetValue,
+                                            const std::optional<QString>& remoteUser,
+                                            bool useRescuePath);
+    static std::optional<QString>
+    buildAgentRecoverCommand(const QString& tmuxSessionName, const QString& resumeLauncher,
+                             const QString& sessionId, const std::optional<QString>& ownerUser,
+                             const std::optional<QString>& profile);
+
+    // ---- Resuming in place and on another agent account ----
+
+    enum class InPlaceResumeKind { unreachable, confirmed, notConfirmed, cancelled };
+    struct InPlaceResumeResult {
+        InPlaceResumeKind kind;
+        QString message; // unreachable only
+        bool operator==(const InPlaceResumeResult&) const = default;
+    };
+    enum class ResumeOnAnotherAccountResult { resumed, failed, cancelled };
+    // Types the chosen resume command into the session and waits up to 45 s for the agent.
+    QCoro::Task<InPlaceResumeResult> resumeInPlace(QUuid serverId, QString sessionName,
+                                                   std::optional<QString> socketName,
+                                                   QString command, AppModelTaskScope scope = {});
+    // Exits the Claude agent and restarts its conversation on the account ("next" when blank).
+    QCoro::Task<ResumeOnAnotherAccountResult>
+    resumeOnAnotherAccount(QUuid serverId, QString sessionName, std::optional<QString> socketName,
+                           QString displayName, QString account, AppModelTaskScope scope = {});
+    std::optional<QString> resumeOnAnotherAccountError(const QUuid& serverId,
+                                                       const QString& sessionName,
+                                                       const std::optional<QString>& socketName) const;
+    // The profile the session is taken to run; Claude Code when nothing tells.
+    AgentProfile agentProfile(const QUuid& serverId, const QString& sessionName,
+                              const std::optional<QString>& socketName) const;
+    static QString buildInPlaceResumeSendKeys(const QString& tmuxSessionName,
+                                              const QString& resumeCommand,
+                                              const std::optional<QString>& socketName);
+    static QString buildResumeOnAnotherAccountCommand(const QString& tmuxSessionName,
+                                                      const QString& sessionId,
+                                                      const QString& account,
+                                                      const std::optional<QString>& socketName,
+                                                      int exitToResumeDelaySeconds);
+
+    // Marking a session done: the agent renames its session "done - <name>" and exits.
+    enum class MarkDoneResult { markedDone, couldNotConfirm, failed, cancelled };
+    QCoro::Task<MarkDoneResult> markSessionDone(QUuid serverId, QString sessionName,
+                                                std::optional<QString> socketName,
+                                                QString displayName, AppModelTaskScope scope = {});
+    static QString buildMarkDoneCommand(const QString& tmuxSessionName, const QString& doneName,
+                                        const std::optional<QString>& socketName,
+                                        int exitDelaySeconds, const AgentProfile& agentProfile);
+    // The names between the probe's markers; none when a marker is missing or out of order.
+    static std::optional<QSet<QString>> parseTmuxSessionNames(const QString& probeOutput);
+
+    // One-click recovery of an ended session from what the model knows of its conversation.
+    QuickRecoveryTarget quickRecoveryTarget(const QUuid& serverId, const QString& sessionName,
+                                            const std::optional<QString>& socketName) const;
+    QCoro::Task<OneClickRecoverOutcome>
+    quickRecoverSession(QUuid serverId, QString sessionName, std::optional<QString> socketName,
+                        std::optional<QUuid> fileInto, AppModelTaskScope scope = {});
+    QCoro::Task<OneClickRecoverOutcome>
+    quickRecoverClaudeSession(QUuid serverId, QString sessionName,
+                              std::optional<QString> socketName, std::optional<QUuid> fileInto,
+                              std::optional<ProviderSessionRef> providerRef,
+                              AppModelTaskScope scope = {});
+    struct OneClickRecoverHint {
+        QString value;
+        OneClickRecoverResult::Strategy strategy;
+        bool operator==(const OneClickRecoverHint&) const = default;
+    };
+    std::optional<OneClickRecoverHint>
+    oneClickRecoverHint(const QUuid& serverId, const QString& sessionName,
+                        const std::optional<QString>& socketName) const;
 
     // ---- New sessions, launcher checks, duplicates and agent accounts ----
 
@@ -878,6 +983,13 @@ public:
                                   const QString& scrollbackTail);
     enum class AutoResumeTrigger { rateLimited, deadShell };
     virtual void considerAutoResumeInPlace(const SessionStateKey& key, AutoResumeTrigger trigger);
+    AutoResumeInPlace& autoResumeInPlace() { return m_autoResumeInPlace; }
+    bool isAutoResumedInPlace(const SessionStateKey& key) const {
+        return m_sessionsAutoResumedInPlace.contains(key);
+    }
+    int autoResumeAttemptCount(const SessionStateKey& key) const {
+        return m_autoResumeAttemptCounts.value(key);
+    }
     virtual void emitDoSomethingForMeUpdate(DoSomethingForMeWatcher::Event event,
                                             const SessionStateKey& key, const QString& rawTail);
     virtual void emitSessionActivityNotification(SessionActivityNotifier::Event event,
@@ -953,6 +1065,7 @@ private:
     const std::unique_ptr<StatusSampling> m_statusSampling;
     const std::unique_ptr<SessionTitles> m_sessionTitles;
     const std::unique_ptr<SessionWindows> m_sessionWindows;
+    const std::unique_ptr<AccountResume> m_accountResume;
     const std::unique_ptr<AccountState> m_account;
     const std::unique_ptr<StorageNotices> m_storageNotices;
     const std::unique_ptr<Steering> m_steering;
@@ -1155,6 +1268,17 @@ private:
     const SessionActivityNotifier m_activityNotifier{90, 30};
     QSet<SessionStateKey> m_sessionsAutoResumedInPlace;
     QHash<SessionStateKey, int> m_autoResumeAttemptCounts;
+    AutoResumeInPlace m_autoResumeInPlace;
+    struct AutoResumeAttempt {
+        SessionStateKey key;
+        AutoResumeTrigger trigger;
+        Server server;
+        QString conversationId;
+        int delayMs;
+    };
+    QCoro::Task<void> runAutoResumeAttempt(AutoResumeAttempt attempt);
+    QCoro::Task<void> typeAutoResumeCommand(const AutoResumeAttempt& attempt);
+    void cancelAutomaticResumeAttempt(const SessionStateKey& key);
     QHash<QUuid, qsizetype> m_previousSessionCountsByServerId;
 
     // ---- Agent text ----
@@ -1280,8 +1404,36 @@ private:
     // translated diagnostic, and gives no name.
     using NewTerminalStart =
         std::function<QCoro::Task<std::optional<QString>>(const ConnectionStateAttempt&)>;
-    QCoro::Task<std::optional<QString>> underNewTerminalAttempt(QUuid serverId,
-                                                                NewTerminalStart start);
+    QCoro::Task<std::optional<QString>>
+    underNewTerminalAttempt(QUuid serverId, NewTerminalStart start,
+                            SessionWriteSource source = SessionWriteSource::newTerminal);
+    // A recovery's new session on the default socket: launcher check, start, presence poll and
+    // listing; filed when it showed. The connection's tmux service follows for the caller.
+    struct RecoveryStart {
+        QString site;
+        QString launcherCheck;
+        std::function<std::optional<QString>(const QString& launcherPath)> startCommand;
+    };
+    // "bash -lc 'command -v <launcher>' 2>/dev/null || true": the path, or nothing.
+    static QString recoveryLauncherCheck(const QString& launcher);
+    enum class RecoveredSessionStart { launcherMissing, notShown, shown };
+    QCoro::Task<RecoveredSessionStart>
+    startRecoveredSession(const Server& server, const ConnectionStateAttempt& attempt,
+                          QString name, RecoveryStart start, std::optional<QUuid> fileInto,
+                          std::function<QCoro::Task<void>(const TmuxService&)> afterFiling,
+                          AppModelTaskScope scope);
+    std::optional<QString> resolvedClaudeOwnerUser(const QUuid& serverId,
+                                                   const QString& sessionName,
+                                                   const std::optional<QString>& socketName,
+                                                   const LiveTitleKey& exactKey) const;
+    QCoro::Task<OneClickRecoverOutcome>
+    quickRecoverClaudeSessionOn(Server server, QString sessionName, std::optional<QString> socketName,
+                                std::optional<QUuid> fileInto, ProviderSessionRef ref,
+                                AppModelTaskScope scope);
+    void persistConversationId(const QString& conversationId, const QUuid& serverId,
+                               const QString& sessionName,
+                               const std::optional<QString>& socketName,
+                               const std::optional<QString>& ownerUser);
     QCoro::Task<void> runDuplicate(DuplicateSession::Input input, QUuid serverId,
                                    QString displayName, CancellationToken cancellation);
     QCoro::Task<DuplicateSession::Result> duplicateRemotely(const DuplicateSession::Input& input,

@@ -214,9 +214,9 @@ AppModel::createSession(QUuid serverId, NewSessionRequest request, AppModelTaskS
 }
 
 QCoro::Task<std::optional<QString>> AppModel::underNewTerminalAttempt(QUuid serverId,
-                                                                      NewTerminalStart start) {
-    const ConnectionStateAttempt attempt =
-        beginConnectionStateAttempt(serverId, SessionWriteSource::newTerminal);
+                                                                      NewTerminalStart start,
+                                                                      SessionWriteSource source) {
+    const ConnectionStateAttempt attempt = beginConnectionStateAttempt(serverId, source);
     const QPointer<AppModel> alive(this);
     std::exception_ptr failure;
     try {

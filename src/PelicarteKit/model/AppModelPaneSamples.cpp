@@ -297,6 +297,4 @@ void AppModel::evictWaitingDecisionState(const SessionStateKey&) {}
 void AppModel::considerSteering(const SessionStateKey&, std::optional<AwaitingState>,
                                 const QString&) {}
 
-void AppModel::considerAutoResumeInPlace(const SessionStateKey&, AutoResumeTrigger) {}
-
 } // namespace pelicarte

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "PelicarteCore/policy/DeadAgentAutoResumePolicy.h"
+
+#include <chrono>
+#include <functional>
+
+namespace pelicarte {
+
+// Settings of the automatic in-place resume of exited or rate-limited agents.
+struct AutoResumeInPlace {
+    DeadAgentAutoResumePolicy policy{1500, 3};
+    // Called once at the end of every attempt that got past its start; tests wait on it.
+    std::function<void()> automaticResumeAttemptDidComplete;
+    // The pause after a failed attempt before the next decision.
+    std::chrono::nanoseconds failurePause = std::chrono::seconds(9);
+};
+
+} // namespace pelicarte

@@ -1,0 +1,229 @@
+#include "ManualSleeper.h"
+#include "ScriptedServer.h"
+#include "SessionEntries.h"
+
+#include "PelicarteKit/model/AccountResume.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionTitles.h"
+
+#include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteCore/tmux/TmuxCommands.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using namespace pelicarte::testing;
+using namespace std::chrono_literals;
+
+namespace app_model_resume_test {
+
+const QString q = QStringLiteral("'\\''");
+// A Claude Code prompt waiting for input, as the pane shows it.
+const QString claudeReadyPane = QString::fromUtf8(
+    "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\n"
+    "\u276f\u00a0\n"
+    "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\n"
+    "  \u23f5\u23f5 auto mode on (shift+tab to cycle) \u00b7 \u2190 for agents\n");
+
+QString target(const QString& name, const QString& call) {
+    return TmuxCommands::sessionTarget(name, call);
+}
+
+TEST(AppModelResumeTexts, ResumeCommandsAreByteExact) {
+    const QString plain = "tmux ";
+    const QString onDefault = "tmux -L 'default' ";
+    EXPECT_EQ(AppModel::buildInPlaceResumeSendKeys("w", "kcr next 'x' 1-200", std::nullopt),
+              plain + "send-keys " + target("w", plain) + " 'kcr next " + q + "x" + q +
+                  " 1-200' Enter");
+    EXPECT_EQ(AppModel::buildInPlaceResumeSendKeys("w", "go", QString("default")),
+              onDefault + "send-keys " + target("w", onDefault) + " 'go' Enter");
+    const QString exit = plain + "send-keys " + target("w", plain) + " '/exit' Enter; sleep 2; ";
+    EXPECT_EQ(AppModel::buildResumeOnAnotherAccountCommand("w", "i'd", " next ", std::nullopt, 2),
+              exit + plain + "send-keys " + target("w", plain) + " 'kcr next " + q + "i" + q +
+                  "\\" + q + q + "d" + q + "' Enter");
+    EXPECT_EQ(AppModel::buildResumeOnAnotherAccountCommand("w", "id", "", std::nullopt, 2),
+              exit + plain + "send-keys " + target("w", plain) + " 'kcr next " + q + "id" + q +
+                  "' Enter");
+    EXPECT_EQ(AppModel::buildResumeOnAnotherAccountCommand("w", "id", " work ", std::nullopt, 2),
+              exit + plain + "send-keys " + target("w", plain) + " 'kcr --remote " + q + "work" +
+                  q + " " + q + "id" + q + "' Enter");
+}
+
+TEST(AppModelResumeTexts, MarkDoneTypesWhatTheAgentUnderstands) {
+    const QString call = "tmux ";
+    const QString t = target("a/b c", call);
+    const auto paste = [&](const QString& text, const QString& buffer) {
+        return "printf '%s' '" + QString::fromLatin1(text.toUtf8().toBase64()) +
+               "' | base64 -d | tmux load-buffer -b '" + buffer + "' -; tmux paste-buffer " + t +
+               " -b '" + buffer + "'; tmux send-keys " + t + " Enter; tmux delete-buffer -b '" +
+               buffer + "' 2>/dev/null; true";
+    };
+    const QString exit = "sleep 2; tmux send-keys " + t + " '/exit' Enter";
+    EXPECT_EQ(AppModel::buildMarkDoneCommand("a/b c", "done - x", std::nullopt, 2,
+                                             AgentProfile::claude()),
+              paste("/rename done - x", "pelicarte-markdone-a-b-c") + "; " + exit);
+    EXPECT_EQ(AppModel::buildMarkDoneCommand("a/b c", "done - x", std::nullopt, 2,
+                                             AgentProfile::forKind(AgentKind::codex)),
+              paste("/rename", "pelicarte-markdone-cmd-a-b-c") + "; sleep 1; " +
+                  paste("done - x", "pelicarte-markdone-arg-a-b-c"));
+    EXPECT_EQ(AppModel::buildMarkDoneCommand("a/b c", "done - x", std::nullopt, 2,
+                                             AgentProfile::forKind(AgentKind::gemini)),
+              exit);
+    EXPECT_EQ(AppModel::buildMarkDoneCommand("a/b c", "done - x", std::nullopt, 2,
+                                             AgentProfile::forKind(AgentKind::qwen)),
+              "");
+}
+
+TEST(AppModelResumeTexts, ProbeParsingNeedsBothMarkersInOrder) {
+    using Names = std::optional<QSet<QString>>;
+    const struct {
+        QString output;
+        Names names;
+    } cases[] = {
+        {"PELICARTE-SESSIONS-BEGIN\n w \n\t\ndone - w\nPELICARTE-SESSIONS-END\n",
+         QSet<QString>{"w", "done - w"}},
+        {"PELICARTE-SESSIONS-BEGIN\nPELICARTE-SESSIONS-END", QSet<QString>{}},
+        {"PELICARTE-SESSIONS-END\nw\nPELICARTE-SESSIONS-BEGIN\n", std::nullopt},
+        {"PELICARTE-SESSIONS-BEGIN\nw\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AppModel::parseTmuxSessionNames(c.output), c.names) << c.output.toStdString();
+}
+
+TEST(AppModelResumeTexts, RecoverableListingOrder) {
+    const auto entry = [](QString title, std::optional<QString> age, AgentKind kind) {
+        KCRScriptParser::Entry e;
+        e.title = std::move(title);
+        if (age)
+            e.subtitle = *age + QString::fromUtf8(" \u00b7 3 msgs");
+        e.agentKind = kind;
+        return e;
+    };
+    QList<KCRScriptParser::Entry> entries{
+        entry("a-none", std::nullopt, AgentKind::claude),
+        entry("b", "5 min ago", AgentKind::claude),
+        entry("a", "5 min ago", AgentKind::codex),
+        entry("b", "5 min ago", AgentKind::codex),
+        entry("z", "just now", AgentKind::gemini),
+    };
+    AppModel::sortRecoverableSessions(entries);
+    QStringList order;
+    for (const auto& e : entries)
+        order << e.title + "/" + agentKindText(e.agentKind);
+    EXPECT_EQ(order, (QStringList{"z/gemini", "a/codex", "b/claude", "b/codex", "a-none/claude"}));
+}
+
+template <typename T> struct Outcome {
+    std::shared_ptr<std::optional<T>> value = std::make_shared<std::optional<T>>();
+    TaskHandle handle;
+};
+
+class AppModelResumeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scripted.install(fixture);
+        fixture.dependencies.commandPollingSleep = [this](quint64 ns, CancellationToken token) {
+            return sleeper.sleep(std::chrono::nanoseconds(ns), std::move(token));
+        };
+        model = &fixture.make<AppModel>();
+        model->sessionDirectory().servers.set({box});
+        scripted.reply = [this](const QString& command) {
+            if (command.contains("capture-pane"))
+                return ScriptedReply::text(pane);
+            if (command.contains("PELICARTE-SESSIONS-BEGIN"))
+                return ScriptedReply::text(probe);
+            return ScriptedReply::text({});
+        };
+    }
+    void TearDown() override { ManualSleeper::drain(); }
+
+    template <typename T> T run(std::function<QCoro::Task<T>()> work) {
+        Outcome<T> outcome;
+        outcome.handle =
+            TaskHandle::start([work, value = outcome.value](CancellationToken) -> QCoro::Task<void> {
+                *value = co_await work();
+            });
+        for (int step = 0; step < 200 && !outcome.value->has_value(); ++step)
+            sleeper.advance(500ms);
+        EXPECT_TRUE(outcome.value->has_value());
+        return outcome.value->value_or(T());
+    }
+    AppModel::MarkDoneResult markDone(const QString& name, const QString& display) {
+        return run<AppModel::MarkDoneResult>([=, this] {
+            return model->markSessionDone(box.id, name, std::nullopt, display);
+        });
+    }
+
+    AppModelFixture fixture;
+    ManualSleeper sleeper{fixture.now};
+    ScriptedServer scripted;
+    AppModel* model = nullptr;
+    Server box = namedServer(QStringLiteral("Box"));
+    QString pane = claudeReadyPane;
+    QString probe = "PELICARTE-SESSIONS-BEGIN\ndone - a/b c\nPELICARTE-SESSIONS-END\n";
+};
+
+TEST_F(AppModelResumeTest, ResumeInPlaceWaitsForTheAgent) {
+    using Kind = AppModel::InPlaceResumeKind;
+    const auto resume = [this] {
+        return run<AppModel::InPlaceResumeResult>([this] {
+            return model->resumeInPlace(box.id, "w", std::nullopt, "kcr next 'x' 1-200");
+        });
+    };
+    EXPECT_EQ(resume().kind, Kind::confirmed);
+    EXPECT_EQ(scripted.sent("send-keys"), 1);
+    pane = "bob@box:~$ ";
+    const double before = sleeper.elapsed();
+    EXPECT_EQ(resume().kind, Kind::notConfirmed);
+    EXPECT_GE(sleeper.elapsed() - before, 45.0);
+    model->sessionDirectory().servers.set({});
+    EXPECT_EQ(resume(), (AppModel::InPlaceResumeResult{Kind::unreachable,
+                                                       "This server is no longer configured."}));
+}
+
+TEST_F(AppModelResumeTest, OnlyClaudeSessionsSwitchAccounts) {
+    TmuxSession codex = listed("c");
+    codex.currentCommand = "codex";
+    model->sessionDirectory().sessionsByServerId.set({{box.id, {codex}}});
+    EXPECT_EQ(run<AppModel::ResumeOnAnotherAccountResult>([this] {
+                  return model->resumeOnAnotherAccount(box.id, "c", std::nullopt, "C", "work");
+              }),
+              AppModel::ResumeOnAnotherAccountResult::failed);
+    EXPECT_EQ(model->resumeOnAnotherAccountError(box.id, "c", std::nullopt),
+              "Switching accounts only works for Claude Code sessions. OpenAI Codex doesn't "
+              "support it — quit and restart this session on another account instead.");
+    EXPECT_EQ(scripted.connects, 0);
+
+    model->sessionTitles().claudeSessionIdsByTmux.set({{LiveTitleKey{box.id, "w", {}}, "id"}});
+    EXPECT_EQ(run<AppModel::ResumeOnAnotherAccountResult>([this] {
+                  return model->resumeOnAnotherAccount(box.id, "w", std::nullopt, "W", " next ");
+              }),
+              AppModel::ResumeOnAnotherAccountResult::resumed);
+    EXPECT_EQ(scripted.sent("'kcr next " + q + "id" + q + "' Enter"), 1);
+    EXPECT_EQ(model->resumeOnAnotherAccountError(box.id, "w", std::nullopt), std::nullopt);
+}
+
+TEST_F(AppModelResumeTest, MarkDoneChecksTheAgentAndTheList) {
+    using R = AppModel::MarkDoneResult;
+    EXPECT_EQ(markDone("a/b c", " "), R::markedDone);
+    EXPECT_EQ(scripted.sent("printf '%s' '" +
+                            QString::fromLatin1(QByteArray("/rename done - a/b c").toBase64())),
+              1);
+    probe = "PELICARTE-SESSIONS-BEGIN\na/b c\nPELICARTE-SESSIONS-END\n";
+    EXPECT_EQ(markDone("a/b c", "Done - x"), R::couldNotConfirm);
+    probe = "PELICARTE-SESSIONS-BEGIN\nother\nPELICARTE-SESSIONS-END\n";
+    EXPECT_EQ(markDone("a/b c", "x"), R::markedDone);
+    probe = "no markers";
+    EXPECT_EQ(markDone("a/b c", "x"), R::couldNotConfirm);
+
+    // A bare shell would run the title: nothing is typed.
+    const qsizetype typed = scripted.sent("load-buffer");
+    pane = "bob@box:~$ ";
+    EXPECT_EQ(markDone("a/b c", "$(touch /tmp/owned)"), R::failed);
+    EXPECT_EQ(scripted.sent("load-buffer"), typed);
+}
+
+} // namespace app_model_resume_test
