@@ -2,6 +2,9 @@
 
 #include "support/PrivateDisplay.h"
 
+#include <QTest>
+#include <QWidget>
+
 namespace pelicarte::testing {
 
 SuiteWindowManager::SuiteWindowManager() {
@@ -16,6 +19,15 @@ SuiteWindowManager::SuiteWindowManager() {
 SuiteWindowManager::~SuiteWindowManager() {
     m_process.terminate();
     m_process.waitForFinished(5000);
+}
+
+bool SuiteWindowManager::showExposed(QWidget& window) {
+    window.show();
+    if (QTest::qWaitForWindowExposed(&window, 5000))
+        return true;
+    window.hide();
+    window.show();
+    return QTest::qWaitForWindowExposed(&window, 15000);
 }
 
 } // namespace pelicarte::testing

@@ -51,10 +51,8 @@ protected:
                                           .appStoreBuild = false,
                                           .attachTerminal = false});
         content->setGeometry(80, 80, 900, 600);
-        if (show) {
-            content->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(content.get()));
-        }
+        if (show)
+            ASSERT_TRUE(testing::SuiteWindowManager::showExposed(*content));
     }
 
     void setState(std::optional<AwaitingState> state) {

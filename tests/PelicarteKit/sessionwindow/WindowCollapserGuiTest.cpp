@@ -43,14 +43,7 @@ protected:
         presentation = new SessionWindowUpdatePresentationModifier(
             window, *toolbar, updateModel,
             {.appStoreBuild = appStoreBuild, .reduceMotion = true, .scheduling = &timers});
-        window.show();
-        // A window mapped while the suite's window manager is still taking over the screen may
-        // miss its first exposure: map it once more.
-        if (!QTest::qWaitForWindowExposed(&window, 2000)) {
-            window.hide();
-            window.show();
-        }
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(testing::SuiteWindowManager::showExposed(window));
         ASSERT_TRUE(QTest::qWaitFor([&] { return window.height() == 600; }, 2000));
     }
 
