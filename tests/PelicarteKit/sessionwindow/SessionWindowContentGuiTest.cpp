@@ -51,8 +51,9 @@ protected:
                                           .appStoreBuild = false,
                                           .attachTerminal = false});
         content->setGeometry(80, 80, 900, 600);
-        if (show)
+        if (show) {
             ASSERT_TRUE(testing::SuiteWindowManager::showExposed(*content));
+        }
     }
 
     void setState(std::optional<AwaitingState> state) {
