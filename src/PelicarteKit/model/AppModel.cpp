@@ -14,6 +14,7 @@
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/GatewayClients.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/ReadingPathOpener.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
 #include "PelicarteKit/model/SessionCreation.h"
@@ -180,6 +181,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_viewingIntents(std::make_unique<ViewingIntents>()),
       m_doSomethingForMe(std::make_unique<DoSomethingForMe>(this)),
       m_organizerMemory(std::make_unique<SessionOrganizerMemory>()),
+      m_readingOverlay(std::make_unique<ReadingOverlay>()),
       m_dependencies(std::move(dependencies)),
       m_storageIsEphemeral(m_dependencies.storageIsEphemeral) {
     for (PublishedNotifier* property : findChildren<PublishedNotifier*>(Qt::FindDirectChildrenOnly))

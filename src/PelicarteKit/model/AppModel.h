@@ -10,6 +10,7 @@
 #include "PelicarteKit/model/InstructionSendResult.h"
 #include "PelicarteKit/model/LiveTitleKey.h"
 #include "PelicarteKit/model/PseudoWorkspaceKind.h"
+#include "PelicarteKit/model/ReadingRemoteSummary.h"
 #include "PelicarteKit/model/ReplyNotDeliveredNotificationPayload.h"
 #include "PelicarteKit/model/ReplyNotDeliveredReason.h"
 #include "PelicarteKit/model/SelectionDigitSendResult.h"
@@ -84,6 +85,7 @@ struct Favorites;
 class GatewayClients;
 class MemoryWatermarkSampler;
 struct Preferences;
+struct ReadingOverlay;
 struct SessionCreation;
 struct SessionOrganizerMemory;
 struct SidecarReads;
@@ -165,6 +167,8 @@ public:
     const ViewingIntents& viewingIntents() const { return *m_viewingIntents; }
     SessionOrganizerMemory& organizerMemory() { return *m_organizerMemory; }
     const SessionOrganizerMemory& organizerMemory() const { return *m_organizerMemory; }
+    ReadingOverlay& readingOverlay() { return *m_readingOverlay; }
+    const ReadingOverlay& readingOverlay() const { return *m_readingOverlay; }
 
     // Two preferences read and written straight in the standard defaults, never cached.
     static constexpr const char* welcomeTourSeenKey = "pelicarte.welcomeTourSeen";
@@ -356,6 +360,30 @@ public:
     QCoro::Task<void> authorizeStoredCredentialAccessBeforeConnection(Server server);
     // How the readable view opens a local file.
     std::function<void(const QUrl&)> readingPathOpener;
+
+    // ---- The readable overlay's bookkeeping ----
+
+    // Opening starts the summary again at "loading", keeping its tick count.
+    void recordReadingOverlayOpened(const QUuid& serverId, const QString& sessionName,
+                                    const std::optional<QString>& socketName);
+    void recordReadingOverlayTimedOutTick(const QUuid& serverId, const QString& sessionName,
+                                          const std::optional<QString>& socketName);
+    static ReadingRemoteSummary
+    timedOutTickReadingSummary(const std::optional<ReadingRemoteSummary>& previous,
+                               const QDateTime& now);
+    struct ReadingOverlayRefresh {
+        QString contentKind;
+        qint64 messageCount = 0;
+        qint64 transcriptRecords = 0;
+        bool staleGood = false;
+    };
+    void recordReadingOverlayRefresh(const QUuid& serverId, const QString& sessionName,
+                                     const std::optional<QString>& socketName,
+                                     const ReadingOverlayRefresh& refresh);
+    // The summary of the active terminal's session; none without an active terminal.
+    std::optional<ReadingRemoteSummary> remoteControlReadingSummary() const;
+    std::optional<QDateTime> readableOpenedDate(const QUuid& serverId, const QString& sessionName,
+                                                const std::optional<QString>& socketName) const;
 
     // ---- Workspace clean-up and the agents' instruction files ----
 
@@ -963,6 +991,7 @@ private:
     const std::unique_ptr<ViewingIntents> m_viewingIntents;
     const std::unique_ptr<DoSomethingForMe> m_doSomethingForMe;
     const std::unique_ptr<SessionOrganizerMemory> m_organizerMemory;
+    const std::unique_ptr<ReadingOverlay> m_readingOverlay;
 
     bool signedInWithUsableKey() const;
     struct DoSomethingForMeDelivery {
