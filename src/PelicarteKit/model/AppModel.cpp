@@ -17,6 +17,7 @@
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/ReadingPathOpener.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
+#include "PelicarteKit/model/SamplingExtras.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionFreshnessCadence.h"
@@ -182,6 +183,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_doSomethingForMe(std::make_unique<DoSomethingForMe>(this)),
       m_organizerMemory(std::make_unique<SessionOrganizerMemory>()),
       m_readingOverlay(std::make_unique<ReadingOverlay>()),
+      m_samplingExtras(std::make_unique<SamplingExtras>()),
       m_dependencies(std::move(dependencies)),
       m_storageIsEphemeral(m_dependencies.storageIsEphemeral) {
     for (PublishedNotifier* property : findChildren<PublishedNotifier*>(Qt::FindDirectChildrenOnly))

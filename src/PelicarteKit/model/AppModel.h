@@ -86,6 +86,7 @@ class GatewayClients;
 class MemoryWatermarkSampler;
 struct Preferences;
 struct ReadingOverlay;
+struct SamplingExtras;
 struct SessionCreation;
 struct SessionOrganizerMemory;
 struct SidecarReads;
@@ -169,6 +170,7 @@ public:
     const SessionOrganizerMemory& organizerMemory() const { return *m_organizerMemory; }
     ReadingOverlay& readingOverlay() { return *m_readingOverlay; }
     const ReadingOverlay& readingOverlay() const { return *m_readingOverlay; }
+    SamplingExtras& samplingExtras() { return *m_samplingExtras; }
 
     // Two preferences read and written straight in the standard defaults, never cached.
     static constexpr const char* welcomeTourSeenKey = "pelicarte.welcomeTourSeen";
@@ -461,6 +463,12 @@ public:
                                const QString& sessionName,
                                const std::optional<QString>& socketName);
     std::optional<QString> resolvedClaudeSessionId(const QUuid& serverId,
+                                                   const QString& sessionName,
+                                                   const std::optional<QString>& socketName,
+                                                   const LiveTitleKey& exactKey) const;
+    // The Unix user owning the session's agent conversation: its reference's owner, then the
+    // reported owner, under the key and then the canonical socket spelling.
+    std::optional<QString> resolvedClaudeOwnerUser(const QUuid& serverId,
                                                    const QString& sessionName,
                                                    const std::optional<QString>& socketName,
                                                    const LiveTitleKey& exactKey) const;
@@ -992,6 +1000,7 @@ private:
     const std::unique_ptr<DoSomethingForMe> m_doSomethingForMe;
     const std::unique_ptr<SessionOrganizerMemory> m_organizerMemory;
     const std::unique_ptr<ReadingOverlay> m_readingOverlay;
+    const std::unique_ptr<SamplingExtras> m_samplingExtras;
 
     bool signedInWithUsableKey() const;
     struct DoSomethingForMeDelivery {
