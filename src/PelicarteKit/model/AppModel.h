@@ -45,6 +45,7 @@
 #include "PelicarteCore/presentation/ServerPresentationProjection.h"
 #include "PelicarteCore/presentation/SessionViewMode.h"
 #include "PelicarteCore/presentation/SessionWriteOwnershipRegistry.h"
+#include "PelicarteCore/reading/ReadingViewContent.h"
 #include "PelicarteCore/status/AwaitingState.h"
 #include "PelicarteCore/status/SessionActivityNotifier.h"
 #include "PelicarteCore/tmux/AgentProfile.h"
@@ -85,6 +86,7 @@ struct Favorites;
 class GatewayClients;
 class MemoryWatermarkSampler;
 struct Preferences;
+struct ReadingIdentity;
 struct ReadingOverlay;
 struct SamplingExtras;
 struct SessionCreation;
@@ -171,6 +173,7 @@ public:
     ReadingOverlay& readingOverlay() { return *m_readingOverlay; }
     const ReadingOverlay& readingOverlay() const { return *m_readingOverlay; }
     SamplingExtras& samplingExtras() { return *m_samplingExtras; }
+    ReadingIdentity& readingIdentity() { return *m_readingIdentity; }
 
     // Two preferences read and written straight in the standard defaults, never cached.
     static constexpr const char* welcomeTourSeenKey = "pelicarte.welcomeTourSeen";
@@ -386,6 +389,34 @@ public:
     std::optional<ReadingRemoteSummary> remoteControlReadingSummary() const;
     std::optional<QDateTime> readableOpenedDate(const QUuid& serverId, const QString& sessionName,
                                                 const std::optional<QString>& socketName) const;
+
+    // ---- What the reading view needs of a session, and its first view ----
+
+    AgentKind readingAgentKind(const QUuid& serverId, const QString& sessionName,
+                               const std::optional<QString>& socketName) const;
+    // Whether the transcript fetch knows where the session's conversation lives.
+    bool readingStructuredInputsResolved(const QUuid& serverId, const QString& sessionName,
+                                         const std::optional<QString>& socketName) const;
+    // Refreshes the server's conversation ids and working directories in the background: at
+    // most one run per server within 120 s, runs at least 5 s apart. Returns at once.
+    void eagerlyResolveReadingIdentity(const QUuid& serverId, const QString& sessionName,
+                                       const std::optional<QString>& socketName);
+    // Decides once per launch whether the session first shows the reading view.
+    void applyDefaultBriefIfNeeded(const QUuid& serverId, const QString& sessionName,
+                                   const std::optional<QString>& socketName);
+    struct ReadingFreshLook {
+        std::optional<AwaitingState> previousState = std::nullopt;
+        QString statusTail = {};
+        std::optional<QString> currentCommand = std::nullopt;
+        bool hasEverSeenAgent = false;
+        bool inputDraftIsDimGhost = false;
+        std::optional<bool> agentProcessAlive = std::nullopt;
+        std::optional<QString> processTree = std::nullopt;
+    };
+    static std::optional<AwaitingState> readingFreshStatusState(const ReadingFreshLook& look);
+    static ReadingViewContent
+    readingContentAfterFreshStatus(ReadingViewContent content,
+                                   const std::optional<AwaitingState>& freshState);
 
     // ---- Workspace clean-up and the agents' instruction files ----
 
@@ -1001,6 +1032,7 @@ private:
     const std::unique_ptr<SessionOrganizerMemory> m_organizerMemory;
     const std::unique_ptr<ReadingOverlay> m_readingOverlay;
     const std::unique_ptr<SamplingExtras> m_samplingExtras;
+    const std::unique_ptr<ReadingIdentity> m_readingIdentity;
 
     bool signedInWithUsableKey() const;
     struct DoSomethingForMeDelivery {
