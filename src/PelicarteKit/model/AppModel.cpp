@@ -15,8 +15,11 @@
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/GatewayClients.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/ReadingIdentity.h"
+#include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/ReadingPathOpener.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
+#include "PelicarteKit/model/SamplingExtras.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionFreshnessCadence.h"
@@ -182,6 +185,9 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_viewingIntents(std::make_unique<ViewingIntents>()),
       m_doSomethingForMe(std::make_unique<DoSomethingForMe>(this)),
       m_organizerMemory(std::make_unique<SessionOrganizerMemory>()),
+      m_readingOverlay(std::make_unique<ReadingOverlay>()),
+      m_samplingExtras(std::make_unique<SamplingExtras>()),
+      m_readingIdentity(std::make_unique<ReadingIdentity>()),
       m_dependencies(std::move(dependencies)),
       m_storageIsEphemeral(m_dependencies.storageIsEphemeral) {
     for (PublishedNotifier* property : findChildren<PublishedNotifier*>(Qt::FindDirectChildrenOnly))

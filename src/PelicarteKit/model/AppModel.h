@@ -13,6 +13,7 @@
 #include "PelicarteKit/model/OneClickRecoverOutcome.h"
 #include "PelicarteKit/model/PseudoWorkspaceKind.h"
 #include "PelicarteKit/model/QuickRecoveryTarget.h"
+#include "PelicarteKit/model/ReadingRemoteSummary.h"
 #include "PelicarteKit/model/ReplyNotDeliveredNotificationPayload.h"
 #include "PelicarteKit/model/ReplyNotDeliveredReason.h"
 #include "PelicarteKit/model/SelectionDigitSendResult.h"
@@ -47,6 +48,7 @@
 #include "PelicarteCore/presentation/ServerPresentationProjection.h"
 #include "PelicarteCore/presentation/SessionViewMode.h"
 #include "PelicarteCore/presentation/SessionWriteOwnershipRegistry.h"
+#include "PelicarteCore/reading/ReadingViewContent.h"
 #include "PelicarteCore/status/AwaitingState.h"
 #include "PelicarteCore/status/SessionActivityNotifier.h"
 #include "PelicarteCore/tmux/AgentProfile.h"
@@ -88,6 +90,9 @@ struct Favorites;
 class GatewayClients;
 class MemoryWatermarkSampler;
 struct Preferences;
+struct ReadingIdentity;
+struct ReadingOverlay;
+struct SamplingExtras;
 struct SessionCreation;
 struct SessionOrganizerMemory;
 struct SidecarReads;
@@ -172,6 +177,10 @@ public:
     const ViewingIntents& viewingIntents() const { return *m_viewingIntents; }
     SessionOrganizerMemory& organizerMemory() { return *m_organizerMemory; }
     const SessionOrganizerMemory& organizerMemory() const { return *m_organizerMemory; }
+    ReadingOverlay& readingOverlay() { return *m_readingOverlay; }
+    const ReadingOverlay& readingOverlay() const { return *m_readingOverlay; }
+    SamplingExtras& samplingExtras() { return *m_samplingExtras; }
+    ReadingIdentity& readingIdentity() { return *m_readingIdentity; }
 
     // Two preferences read and written straight in the standard defaults, never cached.
     static constexpr const char* welcomeTourSeenKey = "pelicarte.welcomeTourSeen";
@@ -364,6 +373,58 @@ public:
     // How the readable view opens a local file.
     std::function<void(const QUrl&)> readingPathOpener;
 
+    // ---- The readable overlay's bookkeeping ----
+
+    // Opening starts the summary again at "loading", keeping its tick count.
+    void recordReadingOverlayOpened(const QUuid& serverId, const QString& sessionName,
+                                    const std::optional<QString>& socketName);
+    void recordReadingOverlayTimedOutTick(const QUuid& serverId, const QString& sessionName,
+                                          const std::optional<QString>& socketName);
+    static ReadingRemoteSummary
+    timedOutTickReadingSummary(const std::optional<ReadingRemoteSummary>& previous,
+                               const QDateTime& now);
+    struct ReadingOverlayRefresh {
+        QString contentKind;
+        qint64 messageCount = 0;
+        qint64 transcriptRecords = 0;
+        bool staleGood = false;
+    };
+    void recordReadingOverlayRefresh(const QUuid& serverId, const QString& sessionName,
+                                     const std::optional<QString>& socketName,
+                                     const ReadingOverlayRefresh& refresh);
+    // The summary of the active terminal's session; none without an active terminal.
+    std::optional<ReadingRemoteSummary> remoteControlReadingSummary() const;
+    std::optional<QDateTime> readableOpenedDate(const QUuid& serverId, const QString& sessionName,
+                                                const std::optional<QString>& socketName) const;
+
+    // ---- What the reading view needs of a session, and its first view ----
+
+    AgentKind readingAgentKind(const QUuid& serverId, const QString& sessionName,
+                               const std::optional<QString>& socketName) const;
+    // Whether the transcript fetch knows where the session's conversation lives.
+    bool readingStructuredInputsResolved(const QUuid& serverId, const QString& sessionName,
+                                         const std::optional<QString>& socketName) const;
+    // Refreshes the server's conversation ids and working directories in the background: at
+    // most one run per server within 120 s, runs at least 5 s apart. Returns at once.
+    void eagerlyResolveReadingIdentity(const QUuid& serverId, const QString& sessionName,
+                                       const std::optional<QString>& socketName);
+    // Decides once per launch whether the session first shows the reading view.
+    void applyDefaultBriefIfNeeded(const QUuid& serverId, const QString& sessionName,
+                                   const std::optional<QString>& socketName);
+    struct ReadingFreshLook {
+        std::optional<AwaitingState> previousState = std::nullopt;
+        QString statusTail = {};
+        std::optional<QString> currentCommand = std::nullopt;
+        bool hasEverSeenAgent = false;
+        bool inputDraftIsDimGhost = false;
+        std::optional<bool> agentProcessAlive = std::nullopt;
+        std::optional<QString> processTree = std::nullopt;
+    };
+    static std::optional<AwaitingState> readingFreshStatusState(const ReadingFreshLook& look);
+    static ReadingViewContent
+    readingContentAfterFreshStatus(ReadingViewContent content,
+                                   const std::optional<AwaitingState>& freshState);
+
     // ---- Workspace clean-up and the agents' instruction files ----
 
     // Types "exit" into each session of the workspace whose pane never showed more than an empty
@@ -440,6 +501,12 @@ public:
                                const QString& sessionName,
                                const std::optional<QString>& socketName);
     std::optional<QString> resolvedClaudeSessionId(const QUuid& serverId,
+                                                   const QString& sessionName,
+                                                   const std::optional<QString>& socketName,
+                                                   const LiveTitleKey& exactKey) const;
+    // The Unix user owning the session's agent conversation: its reference's owner, then the
+    // reported owner, under the key and then the canonical socket spelling.
+    std::optional<QString> resolvedClaudeOwnerUser(const QUuid& serverId,
                                                    const QString& sessionName,
                                                    const std::optional<QString>& socketName,
                                                    const LiveTitleKey& exactKey) const;
@@ -1076,6 +1143,9 @@ private:
     const std::unique_ptr<ViewingIntents> m_viewingIntents;
     const std::unique_ptr<DoSomethingForMe> m_doSomethingForMe;
     const std::unique_ptr<SessionOrganizerMemory> m_organizerMemory;
+    const std::unique_ptr<ReadingOverlay> m_readingOverlay;
+    const std::unique_ptr<SamplingExtras> m_samplingExtras;
+    const std::unique_ptr<ReadingIdentity> m_readingIdentity;
 
     bool signedInWithUsableKey() const;
     struct DoSomethingForMeDelivery {

@@ -192,22 +192,4 @@ void AppModel::updateStaleSnapshotSignal(const QUuid& serverId) {
     }
 }
 
-// ---- Work of features built elsewhere ----
-
-QCoro::Task<void> AppModel::refreshLastHumanTurns(QUuid, const TmuxService&) {
-    co_return;
-}
-
-void AppModel::evictOtherTerminalsFromCatchAll() {}
-
-void AppModel::refreshOtherTerminalDisplayIfChanged() {}
-
-QCoro::Task<void> AppModel::refreshDeputyDirectory(QUuid, const TmuxService&) {
-    co_return;
-}
-
-QCoro::Task<void> AppModel::refreshAgentChildCounts(QUuid, const TmuxService&) {
-    co_return;
-}
-
 } // namespace pelicarte

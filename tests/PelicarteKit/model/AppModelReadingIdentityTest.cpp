@@ -1,0 +1,176 @@
+#include "ScriptedServer.h"
+
+#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/ReadingIdentity.h"
+#include "PelicarteKit/model/ReadingOverlay.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/StatusSampling.h"
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using namespace pelicarte::testing;
+
+namespace app_model_reading_identity_test {
+
+class AppModelReadingIdentity : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scripted.install(fixture);
+        model = &fixture.make();
+        model->sessionDirectory().servers.set({box});
+    }
+    SessionStateKey key(const char* name) const {
+        return {box.id, QString::fromLatin1(name), std::nullopt};
+    }
+    void at(double seconds) { fixture.now = start.addMSecs(qint64(seconds * 1000)); }
+    void ask(const char* name) {
+        model->eagerlyResolveReadingIdentity(box.id, QString::fromLatin1(name), std::nullopt);
+    }
+
+    AppModelFixture fixture;
+    ScriptedServer scripted;
+    AppModel* model = nullptr;
+    const Server box = namedServer(QStringLiteral("Box"));
+    const QDateTime start = fixture.now;
+};
+
+TEST_F(AppModelReadingIdentity, InputsAreResolvedByWhatEachAgentsFetchNeeds) {
+    struct Case {
+        const char* name;
+        AgentKind kind;
+        bool conversation;
+        bool path;
+        QString workingDir;
+        bool resolved;
+    };
+    const QList<Case> cases{
+        {"claude-id", AgentKind::claude, true, false, {}, true},
+        {"claude-dir-only", AgentKind::claude, false, false, QStringLiteral("/srv"), false},
+        {"codex-path", AgentKind::codex, false, true, {}, true},
+        {"codex-blank-dir", AgentKind::codex, false, false, QStringLiteral(" \n"), false},
+        {"gemini-dir", AgentKind::gemini, false, false, QStringLiteral("/srv"), true},
+        {"grok-path-only", AgentKind::grok, false, true, {}, false},
+        {"unknown-all", AgentKind::unknown, true, true, QStringLiteral("/srv"), false},
+    };
+    QHash<SessionStateKey, AgentKind> kinds;
+    QHash<SessionStateKey, QString> dirs;
+    QHash<LiveTitleKey, QString> ids, codexPaths, geminiPaths;
+    for (const Case& c : cases) {
+        const LiveTitleKey live{box.id, QString::fromLatin1(c.name), std::nullopt};
+        kinds.insert(key(c.name), c.kind);
+        dirs.insert(key(c.name), c.workingDir);
+        if (c.conversation)
+            ids.insert(live, QStringLiteral("conv"));
+        if (c.path) {
+            codexPaths.insert(live, QStringLiteral("/p.jsonl"));
+            geminiPaths.insert(live, QStringLiteral("/p.json"));
+        }
+    }
+    model->statusSampling().sessionAgentKinds.set(kinds);
+    model->statusSampling().sessionWorkingDirs.set(dirs);
+    model->sessionTitles().claudeSessionIdsByTmux.set(ids);
+    model->sessionTitles().codexSessionPathsByTmux.set(codexPaths);
+    model->sessionTitles().geminiSessionPathsByTmux.set(geminiPaths);
+    for (const Case& c : cases)
+        EXPECT_EQ(model->readingStructuredInputsResolved(box.id, QString::fromLatin1(c.name),
+                                                         std::nullopt),
+                  c.resolved)
+            << c.name;
+}
+
+TEST_F(AppModelReadingIdentity, AnUnknownSampledKindFallsBackToTheListedCommand) {
+    TmuxSession listed;
+    listed.name = QStringLiteral("work");
+    listed.currentCommand = QStringLiteral("codex");
+    model->sessionDirectory().sessionsByServerId.set({{box.id, {listed}}});
+    model->statusSampling().sessionAgentKinds.set({{key("work"), AgentKind::unknown}});
+    EXPECT_EQ(model->readingAgentKind(box.id, QStringLiteral("work"), std::nullopt),
+              AgentKind::codex);
+    EXPECT_EQ(model->readingAgentKind(box.id, QStringLiteral("work"), QStringLiteral("kc")),
+              AgentKind::unknown);
+}
+
+// One run per server: a second session within 5 s starts none, a third at 6 s none while the
+// first still runs, and a run begun 120 s ago no longer holds the server.
+TEST_F(AppModelReadingIdentity, EagerRunsKeepTheirCooldownAndRunningMarkPerServer) {
+    scripted.hold = [](const QString&) { return true; };
+    ask("a");
+    ask("b");
+    EXPECT_EQ(scripted.connects, 1);
+    at(6);
+    ask("c");
+    EXPECT_EQ(scripted.connects, 1);
+    at(120);
+    ask("c");
+    EXPECT_EQ(scripted.connects, 2);
+    scripted.release();
+    ManualSleeper::drain();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model->readingIdentity().eagerReadingResolveInFlightSince.contains(box.id));
+    EXPECT_GE(scripted.closes, 1);
+
+    at(124);
+    ask("d");
+    EXPECT_EQ(scripted.connects, 2) << "4 s after the last attempt";
+    at(125);
+    ask("d");
+    EXPECT_EQ(scripted.connects, 3);
+}
+
+TEST_F(AppModelReadingIdentity, UnknownOrPausedServersAreNotContactedButStartTheCooldown) {
+    model->connectionLoops().authRetryPausedServerIds.set({box.id});
+    ask("a");
+    model->eagerlyResolveReadingIdentity(QUuid::createUuid(), QStringLiteral("a"), std::nullopt);
+    EXPECT_EQ(scripted.connects, 0);
+    EXPECT_EQ(model->readingIdentity().lastEagerReadingResolveAt.value(box.id), start);
+}
+
+TEST_F(AppModelReadingIdentity, TheFirstViewOfANewSessionFollowsTheSettingOncePerLaunch) {
+    const SessionStateKey fresh = key("fresh");
+    auto& hiding = model->statusSampling().sessionsHidingToolActivity;
+
+    // Setting off: nothing is left behind, so turning it on later takes effect.
+    model->applyDefaultBriefIfNeeded(fresh.serverId, fresh.sessionName, std::nullopt);
+    EXPECT_FALSE(hiding.get().contains(fresh));
+    EXPECT_FALSE(model->readingIdentity().defaultBriefAppliedSessions.contains(fresh));
+
+    model->preferences().defaultToBriefView.set(true);
+    fixture.now = start.addSecs(3);
+    model->applyDefaultBriefIfNeeded(fresh.serverId, fresh.sessionName, std::nullopt);
+    EXPECT_TRUE(hiding.get().contains(fresh));
+    EXPECT_EQ(model->readableOpenedDate(fresh.serverId, fresh.sessionName, std::nullopt),
+              start.addSecs(3));
+    EXPECT_EQ(model->readingOverlay().readingRemoteSummaries.value(fresh).contentKind,
+              QStringLiteral("loading"));
+
+    // Decided once per launch: the user's later switch is not undone.
+    hiding.modify([&](auto& set) { set.remove(fresh); });
+    model->applyDefaultBriefIfNeeded(fresh.serverId, fresh.sessionName, std::nullopt);
+    EXPECT_FALSE(hiding.get().contains(fresh));
+}
+
+TEST_F(AppModelReadingIdentity, AFreshShellAfterTheAgentEndsTheSessionsContent) {
+    const ReadingViewContent messages{ReadingViewContent::Messages{}};
+    EXPECT_EQ(AppModel::readingContentAfterFreshStatus(messages, AwaitingState::shellAfterAgent),
+              ReadingViewContent{ReadingViewContent::SessionEnded{}});
+    EXPECT_EQ(AppModel::readingContentAfterFreshStatus(messages, AwaitingState::agentReady),
+              messages);
+    EXPECT_EQ(AppModel::readingContentAfterFreshStatus(messages, std::nullopt), messages);
+
+    // A previous shell-after-agent holds while the agent is not known to be alive.
+    for (const std::optional<bool> alive : {std::optional<bool>(), std::optional<bool>(false)})
+        EXPECT_EQ(AppModel::readingFreshStatusState(
+                      {.previousState = AwaitingState::shellAfterAgent,
+                       .statusTail = QStringLiteral("> "),
+                       .agentProcessAlive = alive}),
+                  AwaitingState::shellAfterAgent);
+    EXPECT_NE(AppModel::readingFreshStatusState({.previousState = AwaitingState::shellAfterAgent,
+                                                 .statusTail = QString(),
+                                                 .agentProcessAlive = true}),
+              AwaitingState::shellAfterAgent);
+}
+
+} // namespace app_model_reading_identity_test

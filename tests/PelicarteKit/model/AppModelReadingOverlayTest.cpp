@@ -1,0 +1,95 @@
+#include "AppModelFixture.h"
+
+#include "PelicarteKit/model/ReadingOverlay.h"
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using namespace pelicarte::testing;
+
+namespace app_model_reading_overlay_test {
+
+class AppModelReadingOverlay : public ::testing::Test {
+protected:
+    void SetUp() override { model = &fixture.make(); }
+
+    std::optional<ReadingRemoteSummary> summaryOf(const std::optional<QString>& socket) const {
+        auto& summaries = model->readingOverlay().readingRemoteSummaries;
+        const auto found = summaries.constFind({server, session, socket});
+        return found == summaries.cend() ? std::nullopt
+                                         : std::optional<ReadingRemoteSummary>(*found);
+    }
+    void at(int seconds) { fixture.now = start.addSecs(seconds); }
+
+    AppModelFixture fixture;
+    AppModel* model = nullptr;
+    const QUuid server = QUuid::createUuid();
+    const QString session = QStringLiteral("work-1");
+    const QDateTime start = fixture.now;
+};
+
+TEST_F(AppModelReadingOverlay, ATimedOutTickWithoutSummaryStartsLoadingAtTickOne) {
+    model->recordReadingOverlayTimedOutTick(server, session, std::nullopt);
+    EXPECT_EQ(summaryOf(std::nullopt),
+              (ReadingRemoteSummary{.contentKind = QStringLiteral("loading"),
+                                    .renderTick = 1,
+                                    .lastTickAt = start}));
+    EXPECT_FALSE(summaryOf(QStringLiteral("kc")).has_value());
+}
+
+// Opened, refreshed, timed out twice, reopened, refreshed: ticks run on across reopening.
+TEST_F(AppModelReadingOverlay, TicksRunOnAcrossReopeningWhileKindAndCountsFollowRefreshes) {
+    model->recordReadingOverlayOpened(server, session, std::nullopt);
+    at(1);
+    model->recordReadingOverlayRefresh(server, session, std::nullopt,
+                                       {.contentKind = QStringLiteral("messages"),
+                                        .messageCount = 12,
+                                        .transcriptRecords = 40});
+    at(2);
+    model->recordReadingOverlayTimedOutTick(server, session, std::nullopt);
+    model->recordReadingOverlayTimedOutTick(server, session, std::nullopt);
+    EXPECT_EQ(summaryOf(std::nullopt),
+              (ReadingRemoteSummary{.contentKind = QStringLiteral("messages"),
+                                    .messageCount = 12,
+                                    .transcriptRecords = 40,
+                                    .renderTick = 3,
+                                    .hasRendered = true,
+                                    .lastTickAt = start.addSecs(2)}));
+
+    at(3);
+    model->recordReadingOverlayOpened(server, session, std::nullopt);
+    EXPECT_EQ(summaryOf(std::nullopt),
+              (ReadingRemoteSummary{.contentKind = QStringLiteral("loading"),
+                                    .renderTick = 3,
+                                    .lastTickAt = start.addSecs(3)}));
+    model->recordReadingOverlayRefresh(
+        server, session, std::nullopt,
+        {.contentKind = QStringLiteral("rawText"), .transcriptRecords = 2, .staleGood = true});
+    const auto refreshed = summaryOf(std::nullopt);
+    EXPECT_EQ(refreshed->renderTick, 4);
+    EXPECT_TRUE(refreshed->hasRendered);
+    EXPECT_TRUE(refreshed->staleGood);
+    EXPECT_EQ(refreshed->messageCount, 0);
+}
+
+TEST_F(AppModelReadingOverlay, TheRemoteControlReadsOnlyTheActiveTerminalsSummary) {
+    model->recordReadingOverlayOpened(server, session, QStringLiteral("kc"));
+    EXPECT_FALSE(model->remoteControlReadingSummary().has_value());
+
+    ReadingOverlay& overlay = model->readingOverlay();
+    overlay.activeTerminalServerId = server;
+    overlay.activeTerminalSessionName = session;
+    EXPECT_FALSE(model->remoteControlReadingSummary().has_value()) << "other socket, never opened";
+
+    overlay.activeTerminalSocketName = QStringLiteral("kc");
+    ASSERT_TRUE(model->remoteControlReadingSummary().has_value());
+    EXPECT_EQ(model->remoteControlReadingSummary()->contentKind, QStringLiteral("loading"));
+}
+
+TEST_F(AppModelReadingOverlay, TheOpenedDateIsReadExactlyByKey) {
+    model->readingOverlay().readableOpenedAt.insert({server, session, std::nullopt}, start);
+    EXPECT_EQ(model->readableOpenedDate(server, session, std::nullopt), start);
+    EXPECT_FALSE(model->readableOpenedDate(server, session, QString()).has_value());
+}
+
+} // namespace app_model_reading_overlay_test

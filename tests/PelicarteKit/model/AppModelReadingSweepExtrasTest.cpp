@@ -1,0 +1,204 @@
+#include "ScriptedServer.h"
+
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/WorkspaceList.h"
+
+#include "PelicarteCore/tmux/TmuxService.h"
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using namespace pelicarte::testing;
+
+namespace app_model_reading_sweep_extras_test {
+
+// Opens the sampled pane tails so that a test can make plain terminals.
+class TailsModel : public AppModel {
+public:
+    using AppModel::AppModel;
+    void sampleTail(const SessionStateKey& key) {
+        m_recentScrollbackTails.insert(key, QStringLiteral("$ "));
+    }
+    bool deputyAttempted(const QUuid& id) const {
+        return m_deputyDirectoryRefreshAttemptedServerIds.contains(id);
+    }
+};
+
+class AppModelReadingSweepExtras : public ::testing::Test {
+protected:
+    void SetUp() override { model = &fixture.make<TailsModel>(); }
+
+    void run(QCoro::Task<void> task) { runTask(std::move(task)); }
+
+    AppModelFixture fixture;
+    ScriptedServer scripted;
+    TmuxService service{std::make_shared<ScriptedServer::Connection>(scripted)};
+    TailsModel* model = nullptr;
+    const QUuid box = QUuid::createUuid();
+    const QUuid other = QUuid::createUuid();
+};
+
+WorkspaceItem itemOf(const QUuid& serverId, const QString& name, std::optional<QString> title,
+                     std::optional<QString> conversation) {
+    WorkspaceItem item;
+    item.id = QUuid::createUuid();
+    item.serverId = serverId;
+    item.tmuxSessionName = name;
+    item.cachedTitle = std::move(title);
+    item.claudeConversationId = std::move(conversation);
+    return item;
+}
+
+TEST_F(AppModelReadingSweepExtras, EvictionDropsOnlyUntitledPlainTerminalsFromTheCatchAll) {
+    struct Case {
+        const char* name;
+        std::optional<QString> title;
+        std::optional<QString> conversation;
+        bool plainTerminal;
+        bool kept;
+    };
+    const QList<Case> cases{
+        {"blank-title", QStringLiteral("   "), std::nullopt, true, false},
+        {"titled", QStringLiteral("Fix the build"), std::nullopt, true, true},
+        {"empty-conversation", std::nullopt, QString(), true, false},
+        {"conversation", std::nullopt, QStringLiteral("c-1"), true, true},
+        {"agent-or-unsampled", std::nullopt, std::nullopt, false, true},
+    };
+    Workspace catchAll;
+    catchAll.id = QUuid::createUuid();
+    catchAll.name = QStringLiteral("Default");
+    catchAll.updatedAt = fixture.now.addDays(-1);
+    for (const Case& c : cases) {
+        catchAll.items.append(itemOf(box, QString::fromLatin1(c.name), c.title, c.conversation));
+        if (c.plainTerminal)
+            model->sampleTail({box, QString::fromLatin1(c.name), std::nullopt});
+    }
+    model->workspaceList().workspaces.set({catchAll});
+
+    model->evictOtherTerminalsFromCatchAll();
+    const Workspace after = model->workspaceList().workspaces.get().first();
+    QStringList kept;
+    for (const WorkspaceItem& item : after.items)
+        kept.append(item.tmuxSessionName);
+    EXPECT_EQ(kept, (QStringList{"titled", "conversation", "agent-or-unsampled"}));
+    EXPECT_EQ(after.updatedAt, fixture.now);
+
+    // Nothing more to drop: the date stays and nothing is written.
+    fixture.now = fixture.now.addSecs(60);
+    int writes = 0;
+    model->workspaceList().workspaces.observe([&](const auto&) { ++writes; });
+    model->evictOtherTerminalsFromCatchAll();
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(model->workspaceList().workspaces.get().first().updatedAt, after.updatedAt);
+}
+
+TEST_F(AppModelReadingSweepExtras, TheOtherTerminalsAnnouncementComesOnlyWhenTheSetChanges) {
+    int announcements = 0;
+    QObject::connect(model, &AppModel::aboutToChange, [&] { ++announcements; });
+    model->refreshOtherTerminalDisplayIfChanged();
+    EXPECT_EQ(announcements, 0);
+    model->sampleTail({box, QStringLiteral("shell"), std::nullopt});
+    model->refreshOtherTerminalDisplayIfChanged();
+    model->refreshOtherTerminalDisplayIfChanged();
+    EXPECT_EQ(announcements, 1);
+}
+
+TEST_F(AppModelReadingSweepExtras, DeputyCardsFollowValidAnswersAndGoOnFailure) {
+    const auto cards = [&] {
+        return model->sessionDirectory().deputyDirectoryCardsByServerId.get().value(box, {
+            DeputyDirectoryCard{QStringLiteral("absent"), {}, {}, {}}});
+    };
+    scripted.reply = [](const QString&) {
+        return ScriptedReply::text(QStringLiteral(
+            R"([{"name":"Owl","cards":[{"name":"Owl","id":"owl-h","liveness":"live"}]}])"));
+    };
+    run(model->refreshDeputyDirectory(box, service));
+    EXPECT_TRUE(model->deputyAttempted(box));
+    ASSERT_EQ(cards().size(), 1);
+    EXPECT_EQ(cards().first().id, QStringLiteral("owl-h"));
+
+    scripted.reply = [](const QString&) { return ScriptedReply::text(QStringLiteral("nope")); };
+    run(model->refreshDeputyDirectory(box, service));
+    EXPECT_EQ(cards().first().id, QStringLiteral("owl-h")) << "an invalid answer keeps the cards";
+
+    scripted.reply = [](const QString&) { return ScriptedReply::text(QStringLiteral("[]")); };
+    run(model->refreshDeputyDirectory(box, service));
+    EXPECT_TRUE(cards().isEmpty());
+
+    scripted.reply = [](const QString&) { return ScriptedReply::error(SSHError::channelClosed()); };
+    run(model->refreshDeputyDirectory(box, service));
+    EXPECT_FALSE(model->sessionDirectory().deputyDirectoryCardsByServerId.get().contains(box));
+}
+
+// Last turns ask once for the conversations of sessions active within 72 h, each id once.
+TEST_F(AppModelReadingSweepExtras, LastTurnsAskOncePerConversationWithin72Hours) {
+    const QDateTime now = fixture.now;
+    const auto session = [&](const char* name, qint64 idleSeconds) {
+        TmuxSession s;
+        s.name = QString::fromLatin1(name);
+        s.lastActivityAt = now.addSecs(-idleSeconds);
+        return s;
+    };
+    model->sessionDirectory().sessionsByServerId.set(
+        {{box,
+          {session("edge", 259200), session("old", 259201), session("twin", 0),
+           session("none", 0)}}});
+    model->sessionTitles().claudeSessionIdsByTmux.set(
+        {{{box, QStringLiteral("edge"), std::nullopt}, QStringLiteral("conv-a")},
+         {{box, QStringLiteral("old"), std::nullopt}, QStringLiteral("conv-old")},
+         {{box, QStringLiteral("twin"), std::nullopt}, QStringLiteral("conv-a")}});
+    model->sessionTitles().agentSessionOwnersByTmux.set(
+        {{{box, QStringLiteral("edge"), std::nullopt}, QStringLiteral("alice")}});
+    const QDateTime turn = QDateTime::fromSecsSinceEpoch(1700000100, Qt::UTC);
+    scripted.reply = [&](const QString&) {
+        return ScriptedReply::text(QStringLiteral("conv-a|1700000100\n"));
+    };
+    int writes = 0;
+    model->sessionTitles().lastHumanTurnBySessionId.observe([&](const auto&) { ++writes; });
+
+    run(model->refreshLastHumanTurns(box, service));
+    ASSERT_EQ(scripted.commands.size(), 1);
+    EXPECT_EQ(scripted.commands.first(),
+              TmuxCommands::lastHumanTurns({{QStringLiteral("conv-a"), QStringLiteral("alice")}}));
+    EXPECT_EQ(model->sessionTitles().lastHumanTurnBySessionId.get().value("conv-a"), turn);
+    run(model->refreshLastHumanTurns(box, service));
+    EXPECT_EQ(writes, 1) << "the same time is not written again";
+}
+
+TEST_F(AppModelReadingSweepExtras, ChildCountsAndWorkingDirsReplaceOnlyThisServersSlice) {
+    const SessionStateKey elsewhere{other, QStringLiteral("far"), std::nullopt};
+    model->statusSampling().sessionAgentChildCounts.set(
+        {{elsewhere, 4}, {{box, QStringLiteral("gone"), std::nullopt}, 1}});
+    model->statusSampling().sessionWorkingDirs.set({{elsewhere, QStringLiteral("/far")}});
+    bool agentListFails = false;
+    scripted.reply = [&](const QString& command) {
+        if (command == TmuxCommands::agentListJSON)
+            return agentListFails
+                       ? ScriptedReply::error(SSHError::channelClosed())
+                       : ScriptedReply::text(
+                             QStringLiteral(R"([{"status":"running","parent_id":"a1"}])"));
+        if (command == TmuxCommands::paneAgentBindings)
+            return ScriptedReply::text(QStringLiteral("default|main|a1\nkc|side|a2\n"));
+        return ScriptedReply::text(QStringLiteral("default|main|/srv/app\nkc|side|/home/x\n"));
+    };
+    run(model->refreshAgentChildCounts(box, service));
+    EXPECT_EQ(model->statusSampling().sessionAgentChildCounts.get(),
+              (QHash<SessionStateKey, qint64>{{elsewhere, 4},
+                                              {{box, QStringLiteral("main"), std::nullopt}, 1}}));
+    const QHash<SessionStateKey, QString> dirs{
+        {elsewhere, QStringLiteral("/far")},
+        {{box, QStringLiteral("main"), std::nullopt}, QStringLiteral("/srv/app")},
+        {{box, QStringLiteral("side"), QStringLiteral("kc")}, QStringLiteral("/home/x")}};
+    EXPECT_EQ(model->statusSampling().sessionWorkingDirs.get(), dirs);
+
+    // A failed agent list keeps the counts but still refreshes the working directories.
+    agentListFails = true;
+    model->statusSampling().sessionWorkingDirs.set({});
+    run(model->refreshAgentChildCounts(box, service));
+    EXPECT_EQ(model->statusSampling().sessionAgentChildCounts.get().size(), 2);
+    EXPECT_EQ(model->statusSampling().sessionWorkingDirs.get().size(), 2);
+}
+
+} // namespace app_model_reading_sweep_extras_test
