@@ -349,9 +349,9 @@ struct TextLine {
     bool startsWithBrace() const { return text.startsWith(u'{'); }
     bool containsQuotedTodoWrite() const { return text.contains(u"\"TodoWrite\""); }
     QByteArray utf8() const { return text.toUtf8(); }
-    QByteArray skimmed() const { return ReadingJsonSkim::skimmed(text, claudeUnreadStrings); }
-    bool isDropped() const {
-        return ReadingJsonSkim::isDroppedRecord(text, "type"_L1, claudeReadTypes);
+    // Nothing for a record of a type the parse drops.
+    std::optional<QByteArray> skimmed() const {
+        return ReadingJsonSkim::skimmedRecord(text, claudeUnreadStrings, "type"_L1, claudeReadTypes);
     }
 };
 
@@ -360,9 +360,9 @@ struct BytesLine {
     bool startsWithBrace() const { return bytes.startsWith('{'); }
     bool containsQuotedTodoWrite() const { return bytes.contains("\"TodoWrite\""); }
     QByteArray utf8() const { return QByteArray::fromRawData(bytes.data(), bytes.size()); }
-    QByteArray skimmed() const { return ReadingJsonSkim::skimmed(bytes, claudeUnreadStrings); }
-    bool isDropped() const {
-        return ReadingJsonSkim::isDroppedRecord(bytes, "type"_L1, claudeReadTypes);
+    // Nothing for a record of a type the parse drops.
+    std::optional<QByteArray> skimmed() const {
+        return ReadingJsonSkim::skimmedRecord(bytes, claudeUnreadStrings, "type"_L1, claudeReadTypes);
     }
 };
 
@@ -607,9 +607,10 @@ template <typename Text> ParseDiagnostics parseRecords(Text text) {
     ParseState state;
     int unreadable = 0;
     forEachLine(text, [&](const auto& line) {
-        if (line.isDropped())
+        const std::optional<QByteArray> skimmed = line.skimmed();
+        if (!skimmed)
             return true;
-        const auto record = readRecord(line.skimmed());
+        const auto record = readRecord(*skimmed);
         if (!record) {
             ++unreadable;
             return true;

@@ -23,10 +23,11 @@ bool jsonRecordsVisitLine(const QByteArray& utf8, const Visitor& visit) {
 // Visits the line unless its record is one the parser drops unread; false when it is unreadable.
 template <typename View>
 bool jsonRecordsReadLine(View line, const Visitor& visit, const Unread& unread) {
-    if (!unread.types.empty() &&
-        ReadingJsonSkim::isDroppedRecord(line, QLatin1StringView("type"), unread.types))
-        return true;
-    return jsonRecordsVisitLine(ReadingJsonSkim::skimmed(line, unread.strings), visit);
+    if (unread.types.empty())
+        return jsonRecordsVisitLine(ReadingJsonSkim::skimmed(line, unread.strings), visit);
+    const std::optional<QByteArray> record = ReadingJsonSkim::skimmedRecord(
+        line, unread.strings, QLatin1StringView("type"), unread.types);
+    return !record || jsonRecordsVisitLine(*record, visit);
 }
 
 // Calls `line` with every line of the text, without its line feed.

@@ -438,39 +438,21 @@ void jsonSkimKeptSpans(const JsonSkimmer<Char>& skimmer, qsizetype size, Append 
     append(from, size);
 }
 
+// Whether the walked record is one to drop: its probed type is plain, not blank and not read.
 template <typename Char>
-bool jsonSkimIsDropped(const Char* begin, const Char* end, QLatin1StringView key,
-                       std::span<const QLatin1StringView> read) {
-    if (begin == end || *begin != '{')
-        return false;
-    JsonSkimmer<Char> skimmer(begin, end, {});
-    skimmer.probe(key);
-    if (!skimmer.walk() || skimmer.probedBegin() == nullptr)
-        return false;
+bool jsonSkimIsDropped(const JsonSkimmer<Char>& skimmer, std::span<const QLatin1StringView> read) {
     const Char* first = skimmer.probedBegin();
     const Char* last = skimmer.probedEnd();
+    if (first == nullptr)
+        return false;
     const bool blank = std::all_of(first, last, [](Char c) { return c == ' ' || c == '\t'; });
     return !blank && std::none_of(read.begin(), read.end(), [&](QLatin1StringView type) {
         return JsonSkimmer<Char>::sameKey(type, first, last);
     });
 }
 
-} // namespace
-
-bool isDroppedRecord(QStringView text, QLatin1StringView key,
-                     std::span<const QLatin1StringView> read) {
-    return jsonSkimIsDropped(text.utf16(), text.utf16() + text.size(), key, read);
-}
-
-bool isDroppedRecord(QByteArrayView utf8, QLatin1StringView key,
-                     std::span<const QLatin1StringView> read) {
-    return jsonSkimIsDropped(utf8.data(), utf8.data() + utf8.size(), key, read);
-}
-
-QByteArray skimmed(QStringView text, std::span<const Path> paths) {
-    const char16_t* data = text.utf16();
-    JsonSkimmer<char16_t> skimmer(data, data + text.size(), paths);
-    if (!skimmer.walk() || skimmer.emptied().isEmpty())
+QByteArray jsonSkimOutput(const JsonSkimmer<char16_t>& skimmer, bool walked, QStringView text) {
+    if (!walked || skimmer.emptied().isEmpty())
         return text.toUtf8();
     QStringEncoder encoder(QStringEncoder::Utf8);
     QByteArray out(encoder.requiredSpace(text.size()), Qt::Uninitialized);
@@ -482,9 +464,8 @@ QByteArray skimmed(QStringView text, std::span<const Path> paths) {
     return out;
 }
 
-QByteArray skimmed(QByteArrayView utf8, std::span<const Path> paths) {
-    JsonSkimmer<char> skimmer(utf8.data(), utf8.data() + utf8.size(), paths);
-    if (!skimmer.walk() || skimmer.emptied().isEmpty())
+QByteArray jsonSkimOutput(const JsonSkimmer<char>& skimmer, bool walked, QByteArrayView utf8) {
+    if (!walked || skimmer.emptied().isEmpty())
         return QByteArray::fromRawData(utf8.data(), utf8.size());
     QByteArray out;
     out.reserve(utf8.size());
@@ -492,6 +473,41 @@ QByteArray skimmed(QByteArrayView utf8, std::span<const Path> paths) {
         out.append(utf8.sliced(begin, end - begin));
     });
     return out;
+}
+
+template <typename Char, typename View>
+std::optional<QByteArray> jsonSkimRecord(View view, const Char* data, std::span<const Path> paths,
+                                         QLatin1StringView key,
+                                         std::span<const QLatin1StringView> read) {
+    JsonSkimmer<Char> skimmer(data, data + view.size(), paths);
+    if (!key.isNull())
+        skimmer.probe(key);
+    const bool walked = skimmer.walk();
+    if (walked && !key.isNull() && jsonSkimIsDropped(skimmer, read))
+        return std::nullopt;
+    return jsonSkimOutput(skimmer, walked, view);
+}
+
+} // namespace
+
+QByteArray skimmed(QStringView text, std::span<const Path> paths) {
+    return *jsonSkimRecord<char16_t>(text, text.utf16(), paths, {}, {});
+}
+
+QByteArray skimmed(QByteArrayView utf8, std::span<const Path> paths) {
+    return *jsonSkimRecord<char>(utf8, utf8.data(), paths, {}, {});
+}
+
+std::optional<QByteArray> skimmedRecord(QStringView text, std::span<const Path> paths,
+                                        QLatin1StringView key,
+                                        std::span<const QLatin1StringView> read) {
+    return jsonSkimRecord<char16_t>(text, text.utf16(), paths, key, read);
+}
+
+std::optional<QByteArray> skimmedRecord(QByteArrayView utf8, std::span<const Path> paths,
+                                        QLatin1StringView key,
+                                        std::span<const QLatin1StringView> read) {
+    return jsonSkimRecord<char>(utf8, utf8.data(), paths, key, read);
 }
 
 } // namespace pelicarte::ReadingJsonSkim

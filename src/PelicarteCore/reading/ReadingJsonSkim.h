@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <initializer_list>
+#include <optional>
 #include <span>
 
 // The UTF-8 a transcript parser hands the JSON reader for one record, without the bulk it never
@@ -24,10 +25,14 @@ QByteArray skimmed(QStringView text, std::span<const Path> paths);
 // Shares the bytes when nothing was emptied.
 QByteArray skimmed(QByteArrayView utf8, std::span<const Path> paths);
 
-// Whether the text is one plainly well-formed JSON object whose last top-level `key` is a string
-// without escapes, not blank, and none of `read`: a record its parser would decode only to drop.
-bool isDroppedRecord(QStringView text, QLatin1StringView key, std::span<const QLatin1StringView> read);
-bool isDroppedRecord(QByteArrayView utf8, QLatin1StringView key,
-                     std::span<const QLatin1StringView> read);
+// As `skimmed`, in the same walk, but nothing for a record its parser would decode only to drop:
+// one plainly well-formed JSON object whose top-level `key`, given once, is a string without
+// escapes, not blank, and none of `read`.
+std::optional<QByteArray> skimmedRecord(QStringView text, std::span<const Path> paths,
+                                        QLatin1StringView key,
+                                        std::span<const QLatin1StringView> read);
+std::optional<QByteArray> skimmedRecord(QByteArrayView utf8, std::span<const Path> paths,
+                                        QLatin1StringView key,
+                                        std::span<const QLatin1StringView> read);
 
 } // namespace pelicarte::ReadingJsonSkim

@@ -84,6 +84,7 @@ TEST(ReadingJsonSkim, DropsOnlyPlainRecordsOfOtherTypes) {
         {R"({"data":"x","type":"file-history-snapshot"})", true},
         {R"({"type":"user","message":{}})", false},
         {R"({"type":"assistant"})", false},
+        {R"({"type":"progress","result":"x"} x)", false},
         {R"({"type":" \t"})", false},
         {R"({"type":""})", false},
         {R"({"type":"us\u0065r"})", false},
@@ -96,9 +97,11 @@ TEST(ReadingJsonSkim, DropsOnlyPlainRecordsOfOtherTypes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line.toStdString());
-        EXPECT_EQ(ReadingJsonSkim::isDroppedRecord(QByteArrayView(c.line), "type"_L1, read),
-                  c.dropped);
-        EXPECT_EQ(ReadingJsonSkim::isDroppedRecord(QString::fromUtf8(c.line), "type"_L1, read),
-                  c.dropped);
+        const auto fromBytes =
+            ReadingJsonSkim::skimmedRecord(QByteArrayView(c.line), skimTestPaths, "type"_L1, read);
+        const auto fromText =
+            ReadingJsonSkim::skimmedRecord(QString::fromUtf8(c.line), skimTestPaths, "type"_L1, read);
+        EXPECT_EQ(!fromBytes, c.dropped);
+        EXPECT_EQ(fromText, fromBytes);
     }
 }
