@@ -89,6 +89,7 @@ TEST(ReadingJsonSkim, DropsOnlyPlainRecordsOfOtherTypes) {
         {R"({"type":""})", false},
         {R"({"type":"us\u0065r"})", false},
         {R"({"type":"progress","type":"user"})", false},
+        {R"({"type":"user","type":"progress"})", false},
         {R"({"type":1})", false},
         {R"({"message":{"type":"progress"}})", false},
         {R"({"type":"progress")", false},
