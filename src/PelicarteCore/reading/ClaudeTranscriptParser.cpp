@@ -216,8 +216,7 @@ std::optional<QDateTime> parseTimestamp(const QJsonValue& value) {
         return std::nullopt;
     if (!fields->offsetSeconds)
         return QDateTime(fields->date, fields->time, Qt::UTC);
-    return QDateTime(fields->date, fields->time, Qt::OffsetFromUTC, *fields->offsetSeconds)
-        .toUTC();
+    return QDateTime(fields->date, fields->time, Qt::OffsetFromUTC, *fields->offsetSeconds).toUTC();
 }
 
 bool isStepMarkerLine(QStringView line) {
@@ -351,7 +350,8 @@ struct TextLine {
     QByteArray utf8() const { return text.toUtf8(); }
     // Nothing for a record of a type the parse drops.
     std::optional<QByteArray> skimmed() const {
-        return ReadingJsonSkim::skimmedRecord(text, claudeUnreadStrings, "type"_L1, claudeReadTypes);
+        return ReadingJsonSkim::skimmedRecord(text, claudeUnreadStrings, "type"_L1,
+                                              claudeReadTypes);
     }
 };
 
@@ -362,7 +362,8 @@ struct BytesLine {
     QByteArray utf8() const { return QByteArray::fromRawData(bytes.data(), bytes.size()); }
     // Nothing for a record of a type the parse drops.
     std::optional<QByteArray> skimmed() const {
-        return ReadingJsonSkim::skimmedRecord(bytes, claudeUnreadStrings, "type"_L1, claudeReadTypes);
+        return ReadingJsonSkim::skimmedRecord(bytes, claudeUnreadStrings, "type"_L1,
+                                              claudeReadTypes);
     }
 };
 

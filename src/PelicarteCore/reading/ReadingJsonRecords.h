@@ -15,9 +15,6 @@ namespace pelicarte::ReadingJsonRecords {
 
 using Visitor = std::function<void(const QJsonObject&)>;
 
-// Walks the text line by line (a carriage return before a line feed belongs to the line end) and
-// hands each trimmed line that holds a non-empty JSON object to `visit`, decoding one line at a
-// time. Returns how many non-blank lines could not be read that way.
 // What a parser never reads, so that it is not decoded: strings at `strings`, and whole records
 // whose top-level "type" is plainly none of `types` (all records are read when it is empty).
 struct Unread {
@@ -25,6 +22,9 @@ struct Unread {
     std::span<const QLatin1StringView> types;
 };
 
+// Walks the text line by line (a carriage return before a line feed belongs to the line end) and
+// hands each trimmed line that holds a non-empty JSON object to `visit`, decoding one line at a
+// time. Returns how many non-blank lines could not be read that way.
 int forEachObject(QStringView text, const Visitor& visit, const Unread& unread = {});
 int forEachObject(QByteArrayView utf8, const Visitor& visit, const Unread& unread = {});
 

@@ -33,9 +33,9 @@ const char* jsonSkimPlainRun(const char* at, const char* end) {
     for (; end - at >= 16; at += 16) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         // Bytes beyond ASCII are negative, so they count as below the space.
-        const __m128i special =
-            _mm_or_si128(_mm_cmplt_epi8(chunk, space),
-                         _mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)));
+        const __m128i special = _mm_or_si128(
+            _mm_cmplt_epi8(chunk, space),
+            _mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)));
         if (const int mask = _mm_movemask_epi8(special))
             return at + __builtin_ctz(unsigned(mask));
     }

@@ -58,8 +58,8 @@ TEST(ReadingJsonSkim, EmptiesOnlyTheStringsAtThePaths) {
         {"encoded surrogate", "{\"result\":\"x\",\"k\":\"\xed\xa0\x80\"}", ""},
         {"noncharacter", "{\"result\":\"x\",\"k\":\"\xef\xbf\xbf\"}", ""},
         {"a number alone", "42", ""},
-        {"deep nesting", "{\"result\":\"x\",\"k\":" + QByteArray(70, '[') + QByteArray(70, ']') + "}",
-         ""},
+        {"deep nesting",
+         "{\"result\":\"x\",\"k\":" + QByteArray(70, '[') + QByteArray(70, ']') + "}", ""},
     };
     for (const SkimCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,8 +100,8 @@ TEST(ReadingJsonSkim, DropsOnlyPlainRecordsOfOtherTypes) {
         SCOPED_TRACE(c.line.toStdString());
         const auto fromBytes =
             ReadingJsonSkim::skimmedRecord(QByteArrayView(c.line), skimTestPaths, "type"_L1, read);
-        const auto fromText =
-            ReadingJsonSkim::skimmedRecord(QString::fromUtf8(c.line), skimTestPaths, "type"_L1, read);
+        const auto fromText = ReadingJsonSkim::skimmedRecord(QString::fromUtf8(c.line),
+                                                             skimTestPaths, "type"_L1, read);
         EXPECT_EQ(!fromBytes, c.dropped);
         EXPECT_EQ(fromText, fromBytes);
     }
