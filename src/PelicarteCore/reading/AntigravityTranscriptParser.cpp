@@ -35,10 +35,15 @@ void addAntigravityRecord(ReadingMessageBuilder& builder, const QJsonObject& rec
     }
 }
 
+// Tool results and the other steps are never read, so they are not decoded.
+const std::array<QLatin1StringView, 2> antigravityReadTypes = {
+    QLatin1StringView("USER_INPUT"), QLatin1StringView("PLANNER_RESPONSE")};
+
 template <typename View> QList<ReadingMessage> parseAntigravityText(View text) {
     ReadingMessageBuilder builder;
     const int unreadable = ReadingJsonRecords::forEachObject(
-        text, [&](const QJsonObject& record) { addAntigravityRecord(builder, record); });
+        text, [&](const QJsonObject& record) { addAntigravityRecord(builder, record); },
+        {{}, antigravityReadTypes});
     logSkippedTranscriptLines("antigravity", unreadable);
     return builder.finish();
 }

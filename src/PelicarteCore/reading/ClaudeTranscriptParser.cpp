@@ -1,5 +1,6 @@
 #include "PelicarteCore/reading/ClaudeTranscriptParser.h"
 
+#include "PelicarteCore/reading/ReadingJsonSkim.h"
 #include "PelicarteCore/reading/ReadingMessageBuilder.h"
 #include "PelicarteCore/reading/ReadingSkippedLines.h"
 #include "PelicarteCore/reading/ReadingToolDetailKeys.h"
@@ -75,7 +76,22 @@ QStringList cutLines(const QString& text) {
     return lines;
 }
 
+// Whether cutting the text would change it: a line to drop or a carriage return to take off.
+bool cutChangesText(const QString& text, bool (*drop)(QStringView)) {
+    if (text.contains(u"\r\n"))
+        return true;
+    for (const QStringView line : QStringView(text).tokenize(u'\n')) {
+        if (drop(line))
+            return true;
+    }
+    return false;
+}
+
 QString keptLines(const QString& text, bool (*drop)(QStringView)) {
+    if (!cutChangesText(text, drop)) {
+        const QStringView trimmed = ScreenText::fullyTrimmed(text);
+        return trimmed.size() == text.size() ? text : trimmed.toString();
+    }
     QStringList kept;
     for (const QString& line : cutLines(text)) {
         if (!drop(line))
@@ -99,26 +115,108 @@ bool opensMarkdownStructure(QStringView line) {
 
 } // namespace
 
-std::optional<QDateTime> parseTimestamp(const QJsonValue& value) {
+namespace {
+
+// The fields of an internet date-time, read from ASCII text.
+struct InternetDateTimeFields {
+    QDate date;
+    QTime time;
+    std::optional<int> offsetSeconds; // nothing for "Z"
+};
+
+bool timestampDigits(QStringView text, qsizetype at, qsizetype count, int& out) {
+    if (at + count > text.size())
+        return false;
+    out = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        if (text[i] < u'0' || text[i] > u'9')
+            return false;
+        out = out * 10 + (text[i].unicode() - u'0');
+    }
+    return true;
+}
+
+bool timestampHas(QStringView text, qsizetype at, char16_t c) {
+    return at < text.size() && text[at] == c;
+}
+
+// The offset after the time ("Z", "+02:00"), which must end the text.
+std::optional<std::optional<int>> timestampOffset(QStringView text, qsizetype at) {
+    if (timestampHas(text, at, u'Z') && at + 1 == text.size())
+        return std::optional<int>();
+    int hours = 0;
+    int minutes = 0;
+    if (!(timestampHas(text, at, u'+') || timestampHas(text, at, u'-')) ||
+        !timestampDigits(text, at + 1, 2, hours) || !timestampHas(text, at + 3, u':') ||
+        !timestampDigits(text, at + 4, 2, minutes) || at + 6 != text.size() || hours > 23 ||
+        minutes > 59)
+        return std::nullopt;
+    return std::optional<int>((hours * 3600 + minutes * 60) * (text[at] == u'-' ? -1 : 1));
+}
+
+// Reads "2026-03-02T09:00:07.5+01:00" and its kin by hand: a regular expression per record was a
+// good part of a parse.
+std::optional<InternetDateTimeFields> internetDateTimeFields(QStringView text) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!timestampDigits(text, 0, 4, year) || !timestampHas(text, 4, u'-') ||
+        !timestampDigits(text, 5, 2, month) || !timestampHas(text, 7, u'-') ||
+        !timestampDigits(text, 8, 2, day) || !timestampHas(text, 10, u'T') ||
+        !timestampDigits(text, 11, 2, hour) || !timestampHas(text, 13, u':') ||
+        !timestampDigits(text, 14, 2, minute) || !timestampHas(text, 16, u':') ||
+        !timestampDigits(text, 17, 2, second))
+        return std::nullopt;
+    qsizetype at = 19;
+    int millis = 0;
+    if (timestampHas(text, at, u'.')) {
+        const qsizetype first = ++at;
+        while (at < text.size() && text[at] >= u'0' && text[at] <= u'9')
+            ++at;
+        if (at == first)
+            return std::nullopt;
+        for (qsizetype i = first; i < first + 3; ++i)
+            millis = millis * 10 + (i < at ? text[i].unicode() - u'0' : 0);
+    }
+    const auto offset = timestampOffset(text, at);
+    if (!offset)
+        return std::nullopt;
+    return InternetDateTimeFields{QDate(year, month, day), QTime(hour, minute, second, millis),
+                                  *offset};
+}
+
+// The same reading for text beyond ASCII, whose digits of other scripts the pattern admits.
+std::optional<InternetDateTimeFields> internetDateTimeFieldsByPattern(const QString& text) {
     static const QRegularExpression internetDateTime(
         QStringLiteral(R"(\A(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:\.(\d+))?)"
                        R"((Z|([+-])(\d{2}):(\d{2}))\z)"));
-    if (!value.isString())
-        return std::nullopt;
-    const QRegularExpressionMatch match = internetDateTime.match(value.toString());
+    const QRegularExpressionMatch match = internetDateTime.match(text);
     if (!match.hasMatch())
         return std::nullopt;
     const auto number = [&](int group) { return match.capturedView(group).toInt(); };
     const int millis = match.capturedView(7).left(3).toString().leftJustified(3, u'0').toInt();
-    const QDate date(number(1), number(2), number(3));
-    const QTime time(number(4), number(5), number(6), millis);
-    if (!date.isValid() || !time.isValid() || number(10) > 23 || number(11) > 59)
+    if (number(10) > 23 || number(11) > 59)
         return std::nullopt;
-    if (match.capturedView(8) == u"Z")
-        return QDateTime(date, time, Qt::UTC);
-    const int offset =
-        (number(10) * 3600 + number(11) * 60) * (match.capturedView(9) == u"-" ? -1 : 1);
-    return QDateTime(date, time, Qt::OffsetFromUTC, offset).toUTC();
+    std::optional<int> offset;
+    if (match.capturedView(8) != u"Z")
+        offset = (number(10) * 3600 + number(11) * 60) * (match.capturedView(9) == u"-" ? -1 : 1);
+    return InternetDateTimeFields{QDate(number(1), number(2), number(3)),
+                                  QTime(number(4), number(5), number(6), millis), offset};
+}
+
+} // namespace
+
+std::optional<QDateTime> parseTimestamp(const QJsonValue& value) {
+    if (!value.isString())
+        return std::nullopt;
+    const QString text = value.toString();
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    const auto fields =
+        ascii ? internetDateTimeFields(text) : internetDateTimeFieldsByPattern(text);
+    if (!fields || !fields->date.isValid() || !fields->time.isValid())
+        return std::nullopt;
+    if (!fields->offsetSeconds)
+        return QDateTime(fields->date, fields->time, Qt::UTC);
+    return QDateTime(fields->date, fields->time, Qt::OffsetFromUTC, *fields->offsetSeconds).toUTC();
 }
 
 bool isStepMarkerLine(QStringView line) {
@@ -145,6 +243,9 @@ QString stripTerminalArtifacts(const QString& text) {
 }
 
 bool startsWithOrderedListMarker(QStringView line) {
+    // Most lines open with a character that is plainly no digit.
+    if (!line.isEmpty() && line[0].unicode() < 0x80 && !line[0].isDigit())
+        return false;
     const QList<QStringView> list = characters(line);
     qsizetype at = 0;
     while (at < list.size() && isNumeric(list[at]))
@@ -188,12 +289,15 @@ bool opensWithProceduralCue(const QString& text) {
 }
 
 bool isFoldableNarration(const QString& text) {
+    const QString unified =
+        text.contains(u"\r\n") ? QString(text).replace(u"\r\n"_qs, u"\n"_qs) : text;
+    const QStringView normalizedView = ScreenText::fullyTrimmed(unified);
     const QString normalized =
-        ScreenText::fullyTrimmed(QString(text).replace(u"\r\n"_qs, u"\n"_qs)).toString();
+        normalizedView.size() == unified.size() ? unified : normalizedView.toString();
     if (normalized.isEmpty() || normalized.contains(u"\n\n") ||
         ScreenText::characterCount(normalized) > 600)
         return false;
-    for (const QString& line : normalized.split(u'\n')) {
+    for (const QStringView line : QStringView(normalized).tokenize(u'\n')) {
         const QStringView trimmed = ScreenText::trimmed(line);
         if (!trimmed.isEmpty() && opensMarkdownStructure(trimmed))
             return false;
@@ -226,6 +330,17 @@ namespace claudeTranscriptRecords {
 
 using namespace Qt::StringLiterals;
 
+// Strings the parse never reads: tool outputs given as text, the signatures of thinking blocks and
+// the tool results Claude Code keeps beside the message.
+const std::array<ReadingJsonSkim::Path, 3> claudeUnreadStrings = {
+    ReadingJsonSkim::Path{"message"_L1, "content"_L1, "*"_L1, "content"_L1},
+    ReadingJsonSkim::Path{"message"_L1, "content"_L1, "*"_L1, "signature"_L1},
+    ReadingJsonSkim::Path{"toolUseResult"_L1, "**"_L1},
+};
+
+// The record types the parse reads; the rest (progress, snapshots, summaries) are dropped unread.
+const std::array<QLatin1StringView, 2> claudeReadTypes = {"user"_L1, "assistant"_L1};
+
 // One trimmed, non-empty transcript line, cut from text or from UTF-8 bytes; neither copies the
 // transcript, and a line is encoded only when it is read.
 struct TextLine {
@@ -233,6 +348,11 @@ struct TextLine {
     bool startsWithBrace() const { return text.startsWith(u'{'); }
     bool containsQuotedTodoWrite() const { return text.contains(u"\"TodoWrite\""); }
     QByteArray utf8() const { return text.toUtf8(); }
+    // Nothing for a record of a type the parse drops.
+    std::optional<QByteArray> skimmed() const {
+        return ReadingJsonSkim::skimmedRecord(text, claudeUnreadStrings, "type"_L1,
+                                              claudeReadTypes);
+    }
 };
 
 struct BytesLine {
@@ -240,6 +360,11 @@ struct BytesLine {
     bool startsWithBrace() const { return bytes.startsWith('{'); }
     bool containsQuotedTodoWrite() const { return bytes.contains("\"TodoWrite\""); }
     QByteArray utf8() const { return QByteArray::fromRawData(bytes.data(), bytes.size()); }
+    // Nothing for a record of a type the parse drops.
+    std::optional<QByteArray> skimmed() const {
+        return ReadingJsonSkim::skimmedRecord(bytes, claudeUnreadStrings, "type"_L1,
+                                              claudeReadTypes);
+    }
 };
 
 // Calls `visit` for each line while it returns true.
@@ -483,7 +608,10 @@ template <typename Text> ParseDiagnostics parseRecords(Text text) {
     ParseState state;
     int unreadable = 0;
     forEachLine(text, [&](const auto& line) {
-        const auto record = readRecord(line.utf8());
+        const std::optional<QByteArray> skimmed = line.skimmed();
+        if (!skimmed)
+            return true;
+        const auto record = readRecord(*skimmed);
         if (!record) {
             ++unreadable;
             return true;

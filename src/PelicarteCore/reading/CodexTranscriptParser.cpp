@@ -62,10 +62,18 @@ void addCodexRecord(ReadingMessageBuilder& builder, const QJsonObject& record) {
     }
 }
 
+// Tool outputs and encrypted reasoning are never read, nor records other than response items.
+const std::array<ReadingJsonSkim::Path, 2> codexUnreadStrings = {
+    ReadingJsonSkim::Path{QLatin1StringView("payload"), QLatin1StringView("output")},
+    ReadingJsonSkim::Path{QLatin1StringView("payload"), QLatin1StringView("encrypted_content")},
+};
+const std::array<QLatin1StringView, 1> codexReadTypes = {QLatin1StringView("response_item")};
+
 template <typename View> QList<ReadingMessage> parseCodexText(View text) {
     ReadingMessageBuilder builder;
     const int unreadable = ReadingJsonRecords::forEachObject(
-        text, [&](const QJsonObject& record) { addCodexRecord(builder, record); });
+        text, [&](const QJsonObject& record) { addCodexRecord(builder, record); },
+        {codexUnreadStrings, codexReadTypes});
     logSkippedTranscriptLines("codex", unreadable);
     return builder.finish();
 }

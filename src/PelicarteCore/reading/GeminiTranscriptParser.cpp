@@ -14,6 +14,26 @@ namespace pelicarte::GeminiTranscriptParser {
 
 namespace {
 
+// Tool results, which a parse never reads, in a session document, a top-level array, a message
+// line and a "$set" line.
+const std::array<ReadingJsonSkim::Path, 4> geminiUnreadResults = {
+    ReadingJsonSkim::Path{QLatin1StringView("messages"), QLatin1StringView("*"),
+                          QLatin1StringView("toolCalls"), QLatin1StringView("*"),
+                          QLatin1StringView("result"), QLatin1StringView("**")},
+    ReadingJsonSkim::Path{QLatin1StringView("*"), QLatin1StringView("toolCalls"),
+                          QLatin1StringView("*"), QLatin1StringView("result"),
+                          QLatin1StringView("**")},
+    ReadingJsonSkim::Path{QLatin1StringView("toolCalls"), QLatin1StringView("*"),
+                          QLatin1StringView("result"), QLatin1StringView("**")},
+    ReadingJsonSkim::Path{QLatin1StringView("$set"), QLatin1StringView("messages"),
+                          QLatin1StringView("*"), QLatin1StringView("toolCalls"),
+                          QLatin1StringView("*"), QLatin1StringView("result"),
+                          QLatin1StringView("**")},
+};
+
+// The strings left undecoded: the results for a parse, none for the reconstructed messages.
+using GeminiUnread = std::span<const ReadingJsonSkim::Path>;
+
 struct GeminiMessageList {
     QList<QJsonObject> messages;
     int unreadableLines = 0;
@@ -39,19 +59,19 @@ std::optional<QJsonDocument> geminiDocumentOf(const QByteArray& utf8) {
 // The whole text as one JSON value, converted only when its first line alone is no value (then
 // the text may be one document over several lines); a first line that is a value of its own
 // with more text after it means JSON Lines.
-std::optional<QJsonDocument> geminiWholeDocument(QStringView trimmed) {
+std::optional<QJsonDocument> geminiWholeDocument(QStringView trimmed, GeminiUnread unread) {
     const qsizetype lineEnd = trimmed.indexOf(u'\n');
     if (lineEnd < 0)
-        return geminiDocumentOf(trimmed.toUtf8());
+        return geminiDocumentOf(ReadingJsonSkim::skimmed(trimmed, unread));
     if (geminiDocumentOf(trimmed.first(lineEnd).toUtf8()))
         return std::nullopt;
-    return geminiDocumentOf(trimmed.toUtf8());
+    return geminiDocumentOf(ReadingJsonSkim::skimmed(trimmed, unread));
 }
 
-std::optional<QJsonDocument> geminiWholeDocument(QByteArrayView trimmed) {
+std::optional<QJsonDocument> geminiWholeDocument(QByteArrayView trimmed, GeminiUnread unread) {
     if (!trimmed.isValidUtf8())
         return std::nullopt;
-    return geminiDocumentOf(QByteArray::fromRawData(trimmed.data(), trimmed.size()));
+    return geminiDocumentOf(ReadingJsonSkim::skimmed(trimmed, unread));
 }
 
 std::optional<QList<QJsonObject>> geminiDocumentMessages(const QJsonDocument& document) {
@@ -78,17 +98,18 @@ void applyGeminiLine(QList<QJsonObject>& list, const QJsonObject& line) {
     }
 }
 
-template <typename View> GeminiMessageList geminiMessageList(View text) {
+template <typename View> GeminiMessageList geminiMessageList(View text, GeminiUnread unread) {
     const View trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return {};
-    if (const std::optional<QJsonDocument> document = geminiWholeDocument(trimmed)) {
+    if (const std::optional<QJsonDocument> document = geminiWholeDocument(trimmed, unread)) {
         if (std::optional<QList<QJsonObject>> messages = geminiDocumentMessages(*document))
             return {std::move(*messages), 0};
     }
     GeminiMessageList list;
     list.unreadableLines = ReadingJsonRecords::forEachObject(
-        trimmed, [&](const QJsonObject& line) { applyGeminiLine(list.messages, line); });
+        trimmed, [&](const QJsonObject& line) { applyGeminiLine(list.messages, line); },
+        {unread, {}});
     return list;
 }
 
@@ -137,7 +158,7 @@ void addGeminiMessage(ReadingMessageBuilder& builder, const QJsonObject& message
 }
 
 template <typename View> QList<ReadingMessage> parseGeminiText(View text) {
-    const GeminiMessageList list = geminiMessageList(text);
+    const GeminiMessageList list = geminiMessageList(text, geminiUnreadResults);
     logSkippedTranscriptLines("gemini", list.unreadableLines);
     ReadingMessageBuilder builder;
     for (const QJsonObject& message : list.messages)
@@ -156,11 +177,11 @@ QList<ReadingMessage> parse(QByteArrayView utf8) {
 }
 
 QList<QJsonObject> reconstructMessages(QStringView text) {
-    return geminiMessageList(text).messages;
+    return geminiMessageList(text, {}).messages;
 }
 
 QList<QJsonObject> reconstructMessages(QByteArrayView utf8) {
-    return geminiMessageList(utf8).messages;
+    return geminiMessageList(utf8, {}).messages;
 }
 
 bool userContentIsToolOutput(const QJsonValue& content) {

@@ -20,6 +20,16 @@ bool jsonRecordsVisitLine(const QByteArray& utf8, const Visitor& visit) {
     return true;
 }
 
+// Visits the line unless its record is one the parser drops unread; false when it is unreadable.
+template <typename View>
+bool jsonRecordsReadLine(View line, const Visitor& visit, const Unread& unread) {
+    if (unread.types.empty())
+        return jsonRecordsVisitLine(ReadingJsonSkim::skimmed(line, unread.strings), visit);
+    const std::optional<QByteArray> record = ReadingJsonSkim::skimmedRecord(
+        line, unread.strings, QLatin1StringView("type"), unread.types);
+    return !record || jsonRecordsVisitLine(*record, visit);
+}
+
 // Calls `line` with every line of the text, without its line feed.
 template <typename View, typename Handler> void jsonRecordsSplit(View text, Handler line) {
     qsizetype start = 0;
@@ -34,24 +44,23 @@ template <typename View, typename Handler> void jsonRecordsSplit(View text, Hand
 
 } // namespace
 
-int forEachObject(QStringView text, const Visitor& visit) {
+int forEachObject(QStringView text, const Visitor& visit, const Unread& unread) {
     int unreadable = 0;
     jsonRecordsSplit(text, [&](QStringView line) {
         const QStringView trimmed = line.trimmed();
-        if (!trimmed.isEmpty() && !jsonRecordsVisitLine(trimmed.toUtf8(), visit))
+        if (!trimmed.isEmpty() && !jsonRecordsReadLine(trimmed, visit, unread))
             ++unreadable;
     });
     return unreadable;
 }
 
-int forEachObject(QByteArrayView utf8, const Visitor& visit) {
+int forEachObject(QByteArrayView utf8, const Visitor& visit, const Unread& unread) {
     int unreadable = 0;
     jsonRecordsSplit(utf8, [&](QByteArrayView line) {
         const QByteArrayView trimmed = line.trimmed();
         // The JSON reader would take bytes that are not UTF-8 and replace them.
         if (!trimmed.isEmpty() &&
-            (!trimmed.isValidUtf8() ||
-             !jsonRecordsVisitLine(QByteArray::fromRawData(trimmed.data(), trimmed.size()), visit)))
+            (!trimmed.isValidUtf8() || !jsonRecordsReadLine(trimmed, visit, unread)))
             ++unreadable;
     });
     return unreadable;

@@ -1,0 +1,513 @@
+#include "PelicarteCore/reading/ReadingJsonSkim.h"
+
+#include <QStringEncoder>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <utility>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace pelicarte::ReadingJsonSkim {
+
+namespace {
+
+// Anything the JSON reader might judge differently is left to it: deep nesting, exponents, long
+// numbers, raw control characters, a NUL escape, lone surrogates and noncharacters.
+constexpr int jsonSkimMaxDepth = 64;
+constexpr qsizetype jsonSkimMaxNumberLength = 18;
+
+bool jsonSkimIsNoncharacter(char32_t scalar) {
+    return (scalar & 0xFFFE) == 0xFFFE || (scalar >= 0xFDD0 && scalar <= 0xFDEF);
+}
+
+// How many units from `at` on are plain ASCII inside a string: no quote, backslash, control
+// character or unit beyond ASCII. Tool outputs are long runs of them.
+const char* jsonSkimPlainRun(const char* at, const char* end) {
+#ifdef __SSE2__
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    for (; end - at >= 16; at += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        // Bytes beyond ASCII are negative, so they count as below the space.
+        const __m128i special = _mm_or_si128(
+            _mm_cmplt_epi8(chunk, space),
+            _mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)));
+        if (const int mask = _mm_movemask_epi8(special))
+            return at + __builtin_ctz(unsigned(mask));
+    }
+#endif
+    while (at != end && uchar(*at) >= 0x20 && uchar(*at) < 0x80 && *at != '"' && *at != '\\')
+        ++at;
+    return at;
+}
+
+const char16_t* jsonSkimPlainRun(const char16_t* at, const char16_t* end) {
+#ifdef __SSE2__
+    const __m128i space = _mm_set1_epi16(0x20);
+    const __m128i ascii = _mm_set1_epi16(0x7F);
+    const __m128i quote = _mm_set1_epi16('"');
+    const __m128i backslash = _mm_set1_epi16('\\');
+    for (; end - at >= 8; at += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        // Units from 0x8000 on are negative, so they count as below the space.
+        const __m128i special = _mm_or_si128(
+            _mm_or_si128(_mm_cmplt_epi16(chunk, space), _mm_cmpgt_epi16(chunk, ascii)),
+            _mm_or_si128(_mm_cmpeq_epi16(chunk, quote), _mm_cmpeq_epi16(chunk, backslash)));
+        if (const int mask = _mm_movemask_epi8(special))
+            return at + __builtin_ctz(unsigned(mask)) / 2;
+    }
+#endif
+    while (at != end && *at >= 0x20 && *at < 0x80 && *at != u'"' && *at != u'\\')
+        ++at;
+    return at;
+}
+
+// Which paths still match where the walk stands, and whether everything below is emptied.
+struct JsonSkimScope {
+    quint32 matching = 0;
+    bool below = false;
+};
+
+template <typename Char> class JsonSkimmer {
+public:
+    JsonSkimmer(const Char* begin, const Char* end, std::span<const Path> paths)
+        : m_begin(begin), m_at(begin), m_end(end), m_paths(paths) {}
+
+    // Whether the text is one well-formed object or array with nothing but white space around.
+    bool walk() {
+        if (m_paths.size() > 32)
+            return false;
+        skipSpace();
+        if (m_at == m_end || (*m_at != '{' && *m_at != '['))
+            return false;
+        const quint32 all = m_paths.size() == 32 ? ~0u : (1u << m_paths.size()) - 1;
+        if (!value(JsonSkimScope{all, false}, 0))
+            return false;
+        skipSpace();
+        return m_at == m_end;
+    }
+
+    // Looks out for the last top-level member `key` and keeps its string when it had no escapes.
+    void probe(QLatin1StringView key) { m_probeKey = key; }
+    // The probed string, or null when the member was missing or no plain string.
+    const Char* probedBegin() const { return m_probedBegin; }
+    const Char* probedEnd() const { return m_probedEnd; }
+
+    // The contents of the strings to empty, as offsets, in order.
+    const QVarLengthArray<std::pair<qsizetype, qsizetype>, 8>& emptied() const { return m_emptied; }
+
+private:
+    static char32_t unit(Char c) { return static_cast<std::make_unsigned_t<Char>>(c); }
+
+    void skipSpace() {
+        while (m_at != m_end && (*m_at == ' ' || *m_at == '\t' || *m_at == '\n' || *m_at == '\r'))
+            ++m_at;
+    }
+
+    bool value(JsonSkimScope scope, int depth) {
+        if (m_at == m_end)
+            return false;
+        switch (*m_at) {
+        case '{':
+            return object(scope, depth);
+        case '[':
+            return array(scope, depth);
+        case '"':
+            return stringValue(scope, depth);
+        case 't':
+            return literal("true");
+        case 'f':
+            return literal("false");
+        case 'n':
+            return literal("null");
+        default:
+            return number();
+        }
+    }
+
+    bool stringValue(JsonSkimScope scope, int depth) {
+        const qsizetype open = m_at - m_begin;
+        bool escaped = false;
+        if (!string(escaped))
+            return false;
+        if (emptiesHere(scope, depth))
+            m_emptied.append({open + 1, m_at - m_begin - 1});
+        return true;
+    }
+
+    bool emptiesHere(JsonSkimScope scope, int depth) const {
+        if (scope.below)
+            return true;
+        for (qsizetype i = 0; i < qsizetype(m_paths.size()); ++i) {
+            const Path& path = m_paths[i];
+            if (!(scope.matching & (1u << i)))
+                continue;
+            if (qsizetype(path.size()) == depth ||
+                (qsizetype(path.size()) > depth && path.begin()[depth] == QLatin1StringView("**")))
+                return true;
+        }
+        return false;
+    }
+
+    // The scope of a member (`key` set, raw) or of an element (`key` empty and `member` false).
+    JsonSkimScope child(JsonSkimScope scope, int depth, bool member, const Char* keyBegin,
+                        const Char* keyEnd) const {
+        if (scope.below)
+            return scope;
+        JsonSkimScope inner;
+        for (qsizetype i = 0; i < qsizetype(m_paths.size()); ++i) {
+            const Path& path = m_paths[i];
+            if (!(scope.matching & (1u << i)) || qsizetype(path.size()) <= depth)
+                continue;
+            const QLatin1StringView step = path.begin()[depth];
+            if (step == QLatin1StringView("**"))
+                inner.below = true;
+            else if (member ? step != QLatin1StringView("*") && sameKey(step, keyBegin, keyEnd)
+                            : step == QLatin1StringView("*"))
+                inner.matching |= 1u << i;
+        }
+        return inner;
+    }
+
+public:
+    static bool sameKey(QLatin1StringView step, const Char* begin, const Char* end) {
+        if (begin == nullptr || end - begin != step.size())
+            return false;
+        for (qsizetype i = 0; i < step.size(); ++i) {
+            if (unit(begin[i]) != uchar(step[i].toLatin1()))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    bool object(JsonSkimScope scope, int depth) {
+        if (depth >= jsonSkimMaxDepth)
+            return false;
+        ++m_at;
+        skipSpace();
+        if (m_at != m_end && *m_at == '}') {
+            ++m_at;
+            return true;
+        }
+        for (;;) {
+            skipSpace();
+            if (m_at == m_end || *m_at != '"')
+                return false;
+            const Char* keyBegin = m_at + 1;
+            bool escaped = false;
+            if (!string(escaped))
+                return false;
+            const Char* keyEnd = m_at - 1;
+            skipSpace();
+            if (m_at == m_end || *m_at != ':')
+                return false;
+            ++m_at;
+            skipSpace();
+            const bool probed = depth == 0 && !m_probeKey.isNull() && !escaped &&
+                                sameKey(m_probeKey, keyBegin, keyEnd);
+            const Char* valueBegin = m_at;
+            if (!value(child(scope, depth, true, escaped ? nullptr : keyBegin, keyEnd), depth + 1))
+                return false;
+            if (probed)
+                noteProbed(valueBegin);
+            if (!nextOrClose('}'))
+                return false;
+            if (m_at[-1] == '}')
+                return true;
+        }
+    }
+
+    // The value just walked from `valueBegin` was the probed member's.
+    void noteProbed(const Char* valueBegin) {
+        m_probedBegin = m_probedEnd = nullptr;
+        // A key given twice is left to the JSON reader's own rule.
+        if (++m_probeCount > 1 || *valueBegin != '"')
+            return;
+        for (const Char* c = valueBegin + 1; c != m_at - 1; ++c) {
+            if (*c == '\\')
+                return;
+        }
+        m_probedBegin = valueBegin + 1;
+        m_probedEnd = m_at - 1;
+    }
+
+    bool array(JsonSkimScope scope, int depth) {
+        if (depth >= jsonSkimMaxDepth)
+            return false;
+        ++m_at;
+        skipSpace();
+        if (m_at != m_end && *m_at == ']') {
+            ++m_at;
+            return true;
+        }
+        for (;;) {
+            skipSpace();
+            if (!value(child(scope, depth, false, nullptr, nullptr), depth + 1))
+                return false;
+            if (!nextOrClose(']'))
+                return false;
+            if (m_at[-1] == ']')
+                return true;
+        }
+    }
+
+    // Steps over the comma or the closing bracket after a member or element.
+    bool nextOrClose(char close) {
+        skipSpace();
+        if (m_at == m_end || (*m_at != ',' && *m_at != close))
+            return false;
+        ++m_at;
+        return true;
+    }
+
+    bool literal(const char* word) {
+        for (; *word; ++word, ++m_at) {
+            if (m_at == m_end || unit(*m_at) != char32_t(*word))
+                return false;
+        }
+        return true;
+    }
+
+    bool isDigit() const { return m_at != m_end && *m_at >= '0' && *m_at <= '9'; }
+
+    bool number() {
+        const Char* start = m_at;
+        if (*m_at == '-')
+            ++m_at;
+        if (m_at != m_end && *m_at == '0') {
+            ++m_at;
+        } else {
+            if (!isDigit())
+                return false;
+            while (isDigit())
+                ++m_at;
+        }
+        if (m_at != m_end && *m_at == '.') {
+            ++m_at;
+            if (!isDigit())
+                return false;
+            while (isDigit())
+                ++m_at;
+        }
+        if (m_at != m_end && (*m_at == 'e' || *m_at == 'E'))
+            return false;
+        return m_at - start <= jsonSkimMaxNumberLength;
+    }
+
+    // Steps over a string from its opening quote; `escaped` tells whether it held escapes.
+    bool string(bool& escaped) {
+        ++m_at;
+        while (m_at != m_end) {
+            m_at = jsonSkimPlainRun(m_at, m_end);
+            if (m_at == m_end)
+                return false;
+            const char32_t c = unit(*m_at);
+            if (c == '"') {
+                ++m_at;
+                return true;
+            }
+            if (c == '\\') {
+                escaped = true;
+                if (!escape())
+                    return false;
+            } else if (c < 0x20) {
+                return false;
+            } else if (c < 0x80) {
+                ++m_at;
+            } else if (!wideCharacter()) {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    // Four hex digits after "\u".
+    bool hexUnit(char32_t& out) {
+        out = 0;
+        for (int i = 0; i < 4; ++i, ++m_at) {
+            if (m_at == m_end)
+                return false;
+            const char32_t c = unit(*m_at);
+            const int digit = c >= '0' && c <= '9'   ? int(c - '0')
+                              : c >= 'a' && c <= 'f' ? int(c - 'a' + 10)
+                              : c >= 'A' && c <= 'F' ? int(c - 'A' + 10)
+                                                     : -1;
+            if (digit < 0)
+                return false;
+            out = out * 16 + char32_t(digit);
+        }
+        return true;
+    }
+
+    bool escape() {
+        ++m_at;
+        if (m_at == m_end)
+            return false;
+        const char32_t c = unit(*m_at);
+        ++m_at;
+        if (c == '"' || c == '\\' || c == '/' || c == 'b' || c == 'f' || c == 'n' || c == 'r' ||
+            c == 't')
+            return true;
+        char32_t first = 0;
+        if (c != 'u' || !hexUnit(first) || first == 0 || (first >= 0xDC00 && first <= 0xDFFF))
+            return false;
+        if (first < 0xD800 || first > 0xDBFF)
+            return !jsonSkimIsNoncharacter(first);
+        char32_t second = 0;
+        if (m_end - m_at < 2 || m_at[0] != '\\' || m_at[1] != 'u')
+            return false;
+        m_at += 2;
+        if (!hexUnit(second) || second < 0xDC00 || second > 0xDFFF)
+            return false;
+        return !jsonSkimIsNoncharacter(0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00));
+    }
+
+    // One character beyond ASCII inside a string: a surrogate pair, or strict UTF-8.
+    bool wideCharacter();
+
+    const Char* m_begin;
+    const Char* m_at;
+    const Char* m_end;
+    std::span<const Path> m_paths;
+    QVarLengthArray<std::pair<qsizetype, qsizetype>, 8> m_emptied;
+    QLatin1StringView m_probeKey;
+    const Char* m_probedBegin = nullptr;
+    const Char* m_probedEnd = nullptr;
+    int m_probeCount = 0;
+};
+
+template <> bool JsonSkimmer<char16_t>::wideCharacter() {
+    const char32_t c = unit(*m_at);
+    if (c >= 0xDC00 && c <= 0xDFFF)
+        return false;
+    if (c < 0xD800 || c > 0xDBFF) {
+        ++m_at;
+        return !jsonSkimIsNoncharacter(c);
+    }
+    if (m_end - m_at < 2 || unit(m_at[1]) < 0xDC00 || unit(m_at[1]) > 0xDFFF)
+        return false;
+    const char32_t scalar = 0x10000 + ((c - 0xD800) << 10) + (unit(m_at[1]) - 0xDC00);
+    m_at += 2;
+    return !jsonSkimIsNoncharacter(scalar);
+}
+
+template <> bool JsonSkimmer<char>::wideCharacter() {
+    const char32_t lead = unit(*m_at);
+    int length = 0;
+    char32_t low = 0x80;
+    char32_t high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return false;
+    }
+    if (m_end - m_at < length)
+        return false;
+    char32_t scalar = lead & (0xFF >> (length + 1));
+    for (int i = 1; i < length; ++i) {
+        const char32_t c = unit(m_at[i]);
+        if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF))
+            return false;
+        scalar = (scalar << 6) | (c & 0x3F);
+    }
+    m_at += length;
+    return !jsonSkimIsNoncharacter(scalar);
+}
+
+// The spans between the emptied strings, in order.
+template <typename Char, typename Append>
+void jsonSkimKeptSpans(const JsonSkimmer<Char>& skimmer, qsizetype size, Append append) {
+    qsizetype from = 0;
+    for (const auto& [begin, end] : skimmer.emptied()) {
+        append(from, begin);
+        from = end;
+    }
+    append(from, size);
+}
+
+// Whether the walked record is one to drop: its probed type is plain, not blank and not read.
+template <typename Char>
+bool jsonSkimIsDropped(const JsonSkimmer<Char>& skimmer, std::span<const QLatin1StringView> read) {
+    const Char* first = skimmer.probedBegin();
+    const Char* last = skimmer.probedEnd();
+    if (first == nullptr)
+        return false;
+    const bool blank = std::all_of(first, last, [](Char c) { return c == ' ' || c == '\t'; });
+    return !blank && std::none_of(read.begin(), read.end(), [&](QLatin1StringView type) {
+        return JsonSkimmer<Char>::sameKey(type, first, last);
+    });
+}
+
+QByteArray jsonSkimOutput(const JsonSkimmer<char16_t>& skimmer, bool walked, QStringView text) {
+    if (!walked || skimmer.emptied().isEmpty())
+        return text.toUtf8();
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    QByteArray out(encoder.requiredSpace(text.size()), Qt::Uninitialized);
+    char* write = out.data();
+    jsonSkimKeptSpans(skimmer, text.size(), [&](qsizetype begin, qsizetype end) {
+        write = encoder.appendToBuffer(write, text.sliced(begin, end - begin));
+    });
+    out.truncate(write - out.data());
+    return out;
+}
+
+QByteArray jsonSkimOutput(const JsonSkimmer<char>& skimmer, bool walked, QByteArrayView utf8) {
+    if (!walked || skimmer.emptied().isEmpty())
+        return QByteArray::fromRawData(utf8.data(), utf8.size());
+    QByteArray out;
+    out.reserve(utf8.size());
+    jsonSkimKeptSpans(skimmer, utf8.size(), [&](qsizetype begin, qsizetype end) {
+        out.append(utf8.sliced(begin, end - begin));
+    });
+    return out;
+}
+
+template <typename Char, typename View>
+std::optional<QByteArray> jsonSkimRecord(View view, const Char* data, std::span<const Path> paths,
+                                         QLatin1StringView key,
+                                         std::span<const QLatin1StringView> read) {
+    JsonSkimmer<Char> skimmer(data, data + view.size(), paths);
+    if (!key.isNull())
+        skimmer.probe(key);
+    const bool walked = skimmer.walk();
+    if (walked && !key.isNull() && jsonSkimIsDropped(skimmer, read))
+        return std::nullopt;
+    return jsonSkimOutput(skimmer, walked, view);
+}
+
+} // namespace
+
+QByteArray skimmed(QStringView text, std::span<const Path> paths) {
+    return *jsonSkimRecord<char16_t>(text, text.utf16(), paths, {}, {});
+}
+
+QByteArray skimmed(QByteArrayView utf8, std::span<const Path> paths) {
+    return *jsonSkimRecord<char>(utf8, utf8.data(), paths, {}, {});
+}
+
+std::optional<QByteArray> skimmedRecord(QStringView text, std::span<const Path> paths,
+                                        QLatin1StringView key,
+                                        std::span<const QLatin1StringView> read) {
+    return jsonSkimRecord<char16_t>(text, text.utf16(), paths, key, read);
+}
+
+std::optional<QByteArray> skimmedRecord(QByteArrayView utf8, std::span<const Path> paths,
+                                        QLatin1StringView key,
+                                        std::span<const QLatin1StringView> read) {
+    return jsonSkimRecord<char>(utf8, utf8.data(), paths, key, read);
+}
+
+} // namespace pelicarte::ReadingJsonSkim

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QLatin1StringView>
+#include <QStringView>
+
+#include <initializer_list>
+#include <optional>
+#include <span>
+
+// The UTF-8 a transcript parser hands the JSON reader for one record, without the bulk it never
+// reads: tool outputs make most of a transcript's bytes, and decoding them only to drop them was
+// most of a parse.
+namespace pelicarte::ReadingJsonSkim {
+
+// Where the unread strings sit: object keys from the outermost value inward, "*" for any element
+// of an array, and a last step "**" for everything below.
+using Path = std::initializer_list<QLatin1StringView>;
+
+// The text as UTF-8 with every string at one of `paths` emptied, when it is one plainly well-formed
+// JSON object or array; otherwise the text as it stands, for the JSON reader to judge. Keys written
+// with escapes match no path, so their values are kept.
+QByteArray skimmed(QStringView text, std::span<const Path> paths);
+// Shares the bytes when nothing was emptied.
+QByteArray skimmed(QByteArrayView utf8, std::span<const Path> paths);
+
+// As `skimmed`, in the same walk, but nothing for a record its parser would decode only to drop:
+// one plainly well-formed JSON object whose top-level `key`, given once, is a string without
+// escapes, not blank, and none of `read`.
+std::optional<QByteArray> skimmedRecord(QStringView text, std::span<const Path> paths,
+                                        QLatin1StringView key,
+                                        std::span<const QLatin1StringView> read);
+std::optional<QByteArray> skimmedRecord(QByteArrayView utf8, std::span<const Path> paths,
+                                        QLatin1StringView key,
+                                        std::span<const QLatin1StringView> read);
+
+} // namespace pelicarte::ReadingJsonSkim

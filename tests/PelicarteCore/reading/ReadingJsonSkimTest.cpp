@@ -1,0 +1,108 @@
+#include "PelicarteCore/reading/ReadingJsonSkim.h"
+
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+using namespace pelicarte;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const std::array<ReadingJsonSkim::Path, 2> skimTestPaths = {
+    ReadingJsonSkim::Path{"message"_L1, "content"_L1, "*"_L1, "content"_L1},
+    ReadingJsonSkim::Path{"result"_L1, "**"_L1},
+};
+
+struct SkimCase {
+    const char* name;
+    QByteArray line;
+    QByteArray expected; // empty: the line comes back as it is
+};
+
+// Both forms of the input must give the same bytes.
+QByteArray skimBoth(const QByteArray& line) {
+    const QByteArray fromBytes = ReadingJsonSkim::skimmed(QByteArrayView(line), skimTestPaths);
+    if (line.isValidUtf8()) {
+        EXPECT_EQ(ReadingJsonSkim::skimmed(QString::fromUtf8(line), skimTestPaths), fromBytes);
+    }
+    return fromBytes;
+}
+
+} // namespace
+
+TEST(ReadingJsonSkim, EmptiesOnlyTheStringsAtThePaths) {
+    const SkimCase cases[] = {
+        {"tool output", R"({"message":{"content":[{"type":"tool_result","content":"out\nput"}]}})",
+         R"({"message":{"content":[{"type":"tool_result","content":""}]}})"},
+        {"images below the path kept",
+         R"({"message":{"content":[{"content":[{"source":{"data":"AAAA"}}]}]}})", ""},
+        {"everything below", R"({"result":{"a":"x","b":["y",{"c":"z\"q"}],"n":-1.5,"t":true}})",
+         R"({"result":{"a":"","b":["",{"c":""}],"n":-1.5,"t":true}})"},
+        {"other keys kept", R"({"message":{"content":"prompt","role":"user"}})", ""},
+        {"characters beyond ASCII", "{\"k\":\"\xc3\xa9 \xf0\x9f\x98\x80\",\"result\":\"\xc3\xbc\"}",
+         "{\"k\":\"\xc3\xa9 \xf0\x9f\x98\x80\",\"result\":\"\"}"},
+        {"white space around", " \t{ \"result\" : [ \"x\" ] }\r", " \t{ \"result\" : [ \"\" ] }\r"},
+        {"key with escapes", R"({"res\u0075lt":"x"})", ""},
+        {"exponent", R"({"result":"x","n":1e400})", ""},
+        {"lone surrogate escape", R"({"result":"x","k":"\ud800"})", ""},
+        {"NUL escape", R"({"result":"x","k":"\u0000"})", ""},
+        {"raw control character", "{\"result\":\"x\",\"k\":\"a\tb\"}", ""},
+        {"garbage after", R"({"result":"x"} x)", ""},
+        {"cut short", R"({"result":"x","k":"ab)", ""},
+        {"trailing comma", R"({"result":"x",})", ""},
+        {"leading zero", R"({"result":"x","n":01})", ""},
+        {"invalid UTF-8", "{\"result\":\"x\",\"k\":\"\xc3\x28\"}", ""},
+        {"encoded surrogate", "{\"result\":\"x\",\"k\":\"\xed\xa0\x80\"}", ""},
+        {"noncharacter", "{\"result\":\"x\",\"k\":\"\xef\xbf\xbf\"}", ""},
+        {"a number alone", "42", ""},
+        {"deep nesting",
+         "{\"result\":\"x\",\"k\":" + QByteArray(70, '[') + QByteArray(70, ']') + "}", ""},
+    };
+    for (const SkimCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray expected = c.expected.isEmpty() ? c.line : c.expected;
+        const QByteArray skimmed = skimBoth(c.line);
+        EXPECT_EQ(skimmed, expected);
+        if (!c.expected.isEmpty()) {
+            QJsonParseError error{};
+            QJsonDocument::fromJson(skimmed, &error);
+            EXPECT_EQ(error.error, QJsonParseError::NoError);
+        }
+    }
+}
+
+TEST(ReadingJsonSkim, DropsOnlyPlainRecordsOfOtherTypes) {
+    const std::array<QLatin1StringView, 2> read = {"user"_L1, "assistant"_L1};
+    const struct {
+        QByteArray line;
+        bool dropped;
+    } cases[] = {
+        {R"({"type":"progress","data":{"x":[1,2]}})", true},
+        {R"({"data":"x","type":"file-history-snapshot"})", true},
+        {R"({"type":"user","message":{}})", false},
+        {R"({"type":"assistant"})", false},
+        {R"({"type":"progress","result":"x"} x)", false},
+        {R"({"type":" \t"})", false},
+        {R"({"type":""})", false},
+        {R"({"type":"us\u0065r"})", false},
+        {R"({"type":"progress","type":"user"})", false},
+        {R"({"type":"user","type":"progress"})", false},
+        {R"({"type":1})", false},
+        {R"({"message":{"type":"progress"}})", false},
+        {R"({"type":"progress")", false},
+        {R"([{"type":"progress"}])", false},
+        {R"({"type":"progress","n":1e5})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        const auto fromBytes =
+            ReadingJsonSkim::skimmedRecord(QByteArrayView(c.line), skimTestPaths, "type"_L1, read);
+        const auto fromText = ReadingJsonSkim::skimmedRecord(QString::fromUtf8(c.line),
+                                                             skimTestPaths, "type"_L1, read);
+        EXPECT_EQ(!fromBytes, c.dropped);
+        EXPECT_EQ(fromText, fromBytes);
+    }
+}
