@@ -504,12 +504,6 @@ public:
                                                    const QString& sessionName,
                                                    const std::optional<QString>& socketName,
                                                    const LiveTitleKey& exactKey) const;
-    // The Unix user owning the session's agent conversation: its reference's owner, then the
-    // reported owner, under the key and then the canonical socket spelling.
-    std::optional<QString> resolvedClaudeOwnerUser(const QUuid& serverId,
-                                                   const QString& sessionName,
-                                                   const std::optional<QString>& socketName,
-                                                   const LiveTitleKey& exactKey) const;
 
     // The viewer on shared servers.
     QString viewerLogin(const QUuid& serverId) const;

@@ -39,25 +39,6 @@ withServerSlice(QHash<SessionStateKey, Value> map, const QUuid& serverId,
 
 } // namespace reading_sweep_extras
 
-std::optional<QString> AppModel::resolvedClaudeOwnerUser(const QUuid& serverId,
-                                                         const QString& sessionName,
-                                                         const std::optional<QString>& socketName,
-                                                         const LiveTitleKey& exactKey) const {
-    const auto& references = sessionTitles().providerSessionRefsByTmux.get();
-    const auto& owners = sessionTitles().agentSessionOwnersByTmux.get();
-    const LiveTitleKey canonical{serverId, sessionName, Workspace::canonicalSocket(socketName)};
-    for (const LiveTitleKey& key : {exactKey, canonical}) {
-        if (const auto reference = references.constFind(key); reference != references.cend())
-            if (const QString owner = reference->ownerUser.value_or(QString()).trimmed();
-                !owner.isEmpty())
-                return owner;
-        if (const auto owner = owners.constFind(key);
-            owner != owners.cend() && !owner->trimmed().isEmpty())
-            return owner->trimmed();
-    }
-    return std::nullopt;
-}
-
 void AppModel::evictOtherTerminalsFromCatchAll() {
     const std::optional<QUuid> catchAllId = defaultWorkspaceId();
     if (!catchAllId)
