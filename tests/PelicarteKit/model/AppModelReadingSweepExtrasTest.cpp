@@ -149,7 +149,7 @@ TEST_F(AppModelReadingSweepExtras, LastTurnsAskOncePerConversationWithin72Hours)
         {{{box, QStringLiteral("edge"), std::nullopt}, QStringLiteral("conv-a")},
          {{box, QStringLiteral("old"), std::nullopt}, QStringLiteral("conv-old")},
          {{box, QStringLiteral("twin"), std::nullopt}, QStringLiteral("conv-a")}});
-    model->sessionTitles().agentSessionOwnersByTmux.set(
+    model->sessionTitles().claudeOwnerUsersByTmux.set(
         {{{box, QStringLiteral("edge"), std::nullopt}, QStringLiteral("alice")}});
     const QDateTime turn = QDateTime::fromSecsSinceEpoch(1700000100, Qt::UTC);
     scripted.reply = [&](const QString&) {
