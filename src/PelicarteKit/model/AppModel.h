@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelicarteKit/model/AgentInstructionDraftSaveResult.h"
 #include "PelicarteKit/events/SessionNotificationTarget.h"
+#include "PelicarteKit/model/AgentInstructionDraftSaveResult.h"
 #include "PelicarteKit/model/AgentInstructionReadinessLoadState.h"
 #include "PelicarteKit/model/AgentInstructionReadinessRefreshOutcome.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
@@ -580,8 +580,8 @@ public:
     // Every resumable conversation of the server, most recently used first (no recency last,
     // then by title, then Claude Code, Codex, Gemini, Qwen). Empty for an unsaved server; throws
     // the Claude Code listing's error when no listing answered.
-    QCoro::Task<QList<KCRScriptParser::Entry>> listRecoverableSessions(QUuid serverId,
-                                                                       AppModelTaskScope scope = {});
+    QCoro::Task<QList<KCRScriptParser::Entry>>
+    listRecoverableSessions(QUuid serverId, AppModelTaskScope scope = {});
     // The Claude Code conversations only, in the launcher's order.
     QCoro::Task<QList<KCRScriptParser::Entry>>
     listRecoverableClaudeSessions(QUuid serverId, AppModelTaskScope scope = {});
@@ -593,10 +593,11 @@ public:
                                             const QString& targetValue,
                                             const std::optional<QString>& remoteUser,
                                             bool useRescuePath);
-    static std::optional<QString>
-    buildAgentRecoverCommand(const QString& tmuxSessionName, const QString& resumeLauncher,
-                             const QString& sessionId, const std::optional<QString>& ownerUser,
-                             const std::optional<QString>& profile);
+    static std::optional<QString> buildAgentRecoverCommand(const QString& tmuxSessionName,
+                                                           const QString& resumeLauncher,
+                                                           const QString& sessionId,
+                                                           const std::optional<QString>& ownerUser,
+                                                           const std::optional<QString>& profile);
 
     // ---- Resuming in place and on another agent account ----
 
@@ -615,9 +616,14 @@ public:
     QCoro::Task<ResumeOnAnotherAccountResult>
     resumeOnAnotherAccount(QUuid serverId, QString sessionName, std::optional<QString> socketName,
                            QString displayName, QString account, AppModelTaskScope scope = {});
-    std::optional<QString> resumeOnAnotherAccountError(const QUuid& serverId,
-                                                       const QString& sessionName,
-                                                       const std::optional<QString>& socketName) const;
+    std::optional<QString>
+    resumeOnAnotherAccountError(const QUuid& serverId, const QString& sessionName,
+                                const std::optional<QString>& socketName) const;
+    // Runs the typing command under the site tag, then waits up to 45 s for the agent to be ready.
+    QCoro::Task<bool> typeResumeAndAwaitAgent(Server server, QString site, QString command,
+                                              QString sessionName,
+                                              std::optional<QString> socketName,
+                                              AgentProfile profile, AppModelTaskScope scope);
     // The profile the session is taken to run; Claude Code when nothing tells.
     AgentProfile agentProfile(const QUuid& serverId, const QString& sessionName,
                               const std::optional<QString>& socketName) const;
@@ -644,9 +650,10 @@ public:
     // One-click recovery of an ended session from what the model knows of its conversation.
     QuickRecoveryTarget quickRecoveryTarget(const QUuid& serverId, const QString& sessionName,
                                             const std::optional<QString>& socketName) const;
-    QCoro::Task<OneClickRecoverOutcome>
-    quickRecoverSession(QUuid serverId, QString sessionName, std::optional<QString> socketName,
-                        std::optional<QUuid> fileInto, AppModelTaskScope scope = {});
+    QCoro::Task<OneClickRecoverOutcome> quickRecoverSession(QUuid serverId, QString sessionName,
+                                                            std::optional<QString> socketName,
+                                                            std::optional<QUuid> fileInto,
+                                                            AppModelTaskScope scope = {});
     QCoro::Task<OneClickRecoverOutcome>
     quickRecoverClaudeSession(QUuid serverId, QString sessionName,
                               std::optional<QString> socketName, std::optional<QUuid> fileInto,
@@ -1482,8 +1489,8 @@ private:
     static QString recoveryLauncherCheck(const QString& launcher);
     enum class RecoveredSessionStart { launcherMissing, notShown, shown };
     QCoro::Task<RecoveredSessionStart>
-    startRecoveredSession(const Server& server, const ConnectionStateAttempt& attempt,
-                          QString name, RecoveryStart start, std::optional<QUuid> fileInto,
+    startRecoveredSession(const Server& server, const ConnectionStateAttempt& attempt, QString name,
+                          RecoveryStart start, std::optional<QUuid> fileInto,
                           std::function<QCoro::Task<void>(const TmuxService&)> afterFiling,
                           AppModelTaskScope scope);
     std::optional<QString> resolvedClaudeOwnerUser(const QUuid& serverId,
@@ -1491,12 +1498,11 @@ private:
                                                    const std::optional<QString>& socketName,
                                                    const LiveTitleKey& exactKey) const;
     QCoro::Task<OneClickRecoverOutcome>
-    quickRecoverClaudeSessionOn(Server server, QString sessionName, std::optional<QString> socketName,
-                                std::optional<QUuid> fileInto, ProviderSessionRef ref,
-                                AppModelTaskScope scope);
+    quickRecoverClaudeSessionOn(Server server, QString sessionName,
+                                std::optional<QString> socketName, std::optional<QUuid> fileInto,
+                                ProviderSessionRef ref, AppModelTaskScope scope);
     void persistConversationId(const QString& conversationId, const QUuid& serverId,
-                               const QString& sessionName,
-                               const std::optional<QString>& socketName,
+                               const QString& sessionName, const std::optional<QString>& socketName,
                                const std::optional<QString>& ownerUser);
     QCoro::Task<void> runDuplicate(DuplicateSession::Input input, QUuid serverId,
                                    QString displayName, CancellationToken cancellation);

@@ -52,11 +52,10 @@ QString AppModel::buildResumeOnAnotherAccountCommand(const QString& tmuxSessionN
                                                      const std::optional<QString>& socketName,
                                                      int exitToResumeDelaySeconds) {
     const QString trimmed = account.trimmed();
-    const QString launcher =
-        trimmed.isEmpty() || trimmed == QLatin1String("next")
-            ? QStringLiteral("kcr next ") + resumeQuoted(sessionId)
-            : QStringLiteral("kcr --remote ") + resumeQuoted(trimmed) + QLatin1Char(' ') +
-                  resumeQuoted(sessionId);
+    const QString launcher = trimmed.isEmpty() || trimmed == QLatin1String("next")
+                                 ? QStringLiteral("kcr next ") + resumeQuoted(sessionId)
+                                 : QStringLiteral("kcr --remote ") + resumeQuoted(trimmed) +
+                                       QLatin1Char(' ') + resumeQuoted(sessionId);
     return resumeTyped(tmuxSessionName, socketName, QStringLiteral("/exit")) +
            QStringLiteral("; sleep ") + QString::number(exitToResumeDelaySeconds) +
            QStringLiteral("; ") + resumeTyped(tmuxSessionName, socketName, launcher);
@@ -72,9 +71,20 @@ AgentProfile AppModel::agentProfile(const QUuid& serverId, const QString& sessio
         }
     const QString tail =
         m_recentScrollbackTails.value(SessionStateKey{serverId, sessionName, socketName});
-    const AgentProfile& identified = AgentProfile::identify(
-        currentCommand, std::nullopt, SessionStatus::stripANSI(tail));
+    const AgentProfile& identified =
+        AgentProfile::identify(currentCommand, std::nullopt, SessionStatus::stripANSI(tail));
     return identified.kind == AgentKind::unknown ? AgentProfile::claude() : identified;
+}
+
+QCoro::Task<bool> AppModel::typeResumeAndAwaitAgent(Server server, QString site, QString command,
+                                                    QString sessionName,
+                                                    std::optional<QString> socketName,
+                                                    AgentProfile profile, AppModelTaskScope scope) {
+    const std::shared_ptr<SSHConnection> connection = co_await whileAlive(this, connectTo(server));
+    const BackgroundClose closing{connection};
+    co_await whileAlive(this, connection->runCommand(site, command, scope));
+    co_return co_await whileAlive(this, waitForAgentReady(connection, socketName, sessionName,
+                                                          resumeReadyTimeout, profile, scope));
 }
 
 QCoro::Task<AppModel::InPlaceResumeResult>
@@ -90,13 +100,9 @@ AppModel::resumeInPlace(QUuid serverId, QString sessionName, std::optional<QStri
     std::exception_ptr failure;
     bool ready = false;
     try {
-        const std::shared_ptr<SSHConnection> connection =
-            co_await whileAlive(this, connectTo(server));
-        const BackgroundClose closing{connection};
-        co_await whileAlive(this, connection->runCommand(QStringLiteral("resumeInPlace#01"),
-                                                         typing, scope));
-        ready = co_await whileAlive(this, waitForAgentReady(connection, socketName, sessionName,
-                                                            resumeReadyTimeout, profile, scope));
+        ready = co_await whileAlive(
+            this, typeResumeAndAwaitAgent(server, QStringLiteral("resumeInPlace#01"), typing,
+                                          sessionName, socketName, profile, scope));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -112,7 +118,8 @@ QCoro::Task<AppModel::ResumeOnAnotherAccountResult>
 AppModel::resumeOnAnotherAccount(QUuid serverId, QString sessionName,
                                  std::optional<QString> socketName, QString displayName,
                                  QString account, AppModelTaskScope scope) {
-    const QString errorKey = PerSessionSteeringConfig::storageKey(serverId, socketName, sessionName);
+    const QString errorKey =
+        PerSessionSteeringConfig::storageKey(serverId, socketName, sessionName);
     auto& errors = accountResume().resumeOnAnotherAccountErrors;
     const Server* found = savedServer(serverId);
     if (!found)
@@ -142,16 +149,14 @@ AppModel::resumeOnAnotherAccount(QUuid serverId, QString sessionName,
                                               "open the session, then try again.")));
         co_return ResumeOnAnotherAccountResult::failed;
     }
-    const QString label =
-        account.trimmed().isEmpty() ? QStringLiteral("next") : account.trimmed();
-    log().info(QStringLiteral("resume-account"),
-               QStringLiteral("Resuming '") + info.displayName + QStringLiteral("' on account '") +
-                   label + QStringLiteral("' — conversation ") + *conversation +
-                   QStringLiteral(", folder ") +
-                   info.workingDirectory.value_or(QStringLiteral("unknown")) +
-                   QStringLiteral(", user ") + info.username.value_or(QStringLiteral("unknown")) +
-                   QStringLiteral(" on ") + info.serverDisplayName.value_or(server.hostname) +
-                   QLatin1Char('.'));
+    const QString label = account.trimmed().isEmpty() ? QStringLiteral("next") : account.trimmed();
+    log().info(
+        QStringLiteral("resume-account"),
+        QStringLiteral("Resuming '") + info.displayName + QStringLiteral("' on account '") + label +
+            QStringLiteral("' — conversation ") + *conversation + QStringLiteral(", folder ") +
+            info.workingDirectory.value_or(QStringLiteral("unknown")) + QStringLiteral(", user ") +
+            info.username.value_or(QStringLiteral("unknown")) + QStringLiteral(" on ") +
+            info.serverDisplayName.value_or(server.hostname) + QLatin1Char('.'));
     const QString command =
         buildResumeOnAnotherAccountCommand(sessionName, *conversation, label, socketName, 2);
     setEntry(errors, errorKey, std::optional<QString>());
@@ -160,13 +165,9 @@ AppModel::resumeOnAnotherAccount(QUuid serverId, QString sessionName,
     std::exception_ptr failure;
     bool ready = false;
     try {
-        const std::shared_ptr<SSHConnection> connection =
-            co_await whileAlive(this, connectTo(server));
-        const BackgroundClose closing{connection};
-        co_await whileAlive(this, connection->runCommand(QStringLiteral("resumeOnAnotherAccount#01"),
-                                                         command, scope));
-        ready = co_await whileAlive(this, waitForAgentReady(connection, socketName, sessionName,
-                                                            resumeReadyTimeout, profile, scope));
+        ready = co_await whileAlive(
+            this, typeResumeAndAwaitAgent(server, QStringLiteral("resumeOnAnotherAccount#01"),
+                                          command, sessionName, socketName, profile, scope));
     } catch (...) {
         failure = std::current_exception();
     }
