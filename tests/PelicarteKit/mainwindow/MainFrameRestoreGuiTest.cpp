@@ -53,12 +53,12 @@ TEST_F(MainFrameRestoreGuiTest, TheSavedTerminalReopensAfterRelaunch) {
     server->runAsKeyUser("tmux new-session -d -s keep");
     FrameWindow& first = rig.open(slot);
     Q_EMIT first.bus->openSession({box.id, "keep", std::nullopt, "Kept"});
-    QTRY_COMPARE(slot.read(), savedText("keep"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slot.read() == savedText("keep"); }, 5000));
     rig.windows.clear();
 
     FrameWindow& next = relaunch();
     QSignalSpy finished(&next.detail(), &DetailContainerView::restoreAttemptFinished);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 20000));
     EXPECT_EQ(next.path(),
               QList{SidebarSelection::session({box.id, "keep", std::nullopt, std::nullopt})});
     EXPECT_EQ(next.focus->sessionName(), "keep");
@@ -69,7 +69,7 @@ TEST_F(MainFrameRestoreGuiTest, AKilledSessionClearsTheSavedText) {
     slot.write(savedText("gone"));
     FrameWindow& next = relaunch();
     QSignalSpy finished(&next.detail(), &DetailContainerView::restoreAttemptFinished);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 20000));
     EXPECT_EQ(finished.at(0).at(0).value<AppModel::SessionAliveness>(),
               AppModel::SessionAliveness::gone);
     EXPECT_EQ(slot.read(), QString());
@@ -97,8 +97,9 @@ TEST_F(MainFrameRestoreWithoutServerGuiTest, RetriesOnTicksWithinTheLimits) {
     FrameWindow& next = relaunch();
     DetailContainerView& detail = next.detail();
     QSignalSpy finished(&detail, &DetailContainerView::restoreAttemptFinished);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
-    EXPECT_TRUE(detail.restoreAwaitingRetry());
+    // The first attempt may end before the spy is attached: wait for its outcome instead.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return detail.restoreAwaitingRetry(); }, 20000));
+    const qsizetype first = finished.count();
     auto& tick = rig.model.connectionLoops().connectivityRecoveryTick;
 
     rig.model.connectionLoops().authRetryPausedServerIds.set({box.id});
@@ -108,13 +109,15 @@ TEST_F(MainFrameRestoreWithoutServerGuiTest, RetriesOnTicksWithinTheLimits) {
     rig.model.connectionLoops().authRetryPausedServerIds.set({});
 
     for (int retry = 1; retry <= 5; ++retry) {
-        rig.model.connectionLoops().presentationConnectedTick.set(retry);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), retry + 1, 20000);
+        auto& connected = rig.model.connectionLoops().presentationConnectedTick;
+        connected.set(connected() + 1);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return finished.count() == first + retry; }, 20000));
         EXPECT_EQ(detail.restoreRetriesMade(), retry);
     }
     tick.set(tick() + 1);
     QTest::qWait(300);
-    EXPECT_EQ(finished.count(), 6);
+    EXPECT_EQ(finished.count(), first + 5);
     EXPECT_FALSE(detail.restoreAwaitingRetry());
     EXPECT_EQ(slot.read(), savedText("keep"));
 
@@ -122,11 +125,12 @@ TEST_F(MainFrameRestoreWithoutServerGuiTest, RetriesOnTicksWithinTheLimits) {
     rig.windows.clear();
     FrameWindow& late = relaunch();
     QSignalSpy lateFinished(&late.detail(), &DetailContainerView::restoreAttemptFinished);
-    QTRY_COMPARE_WITH_TIMEOUT(lateFinished.count(), 1, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return late.detail().restoreAwaitingRetry(); }, 20000));
+    const qsizetype lateFirst = lateFinished.count();
     rig.now = rig.now.addSecs(600);
     tick.set(tick() + 1);
     QTest::qWait(300);
-    EXPECT_EQ(lateFinished.count(), 1);
+    EXPECT_EQ(lateFinished.count(), lateFirst);
     EXPECT_EQ(late.detail().restoreRetriesMade(), 0);
     server->start();
 }
