@@ -111,8 +111,7 @@ TEST_F(MainFrameRestoreWithoutServerGuiTest, RetriesOnTicksWithinTheLimits) {
     for (int retry = 1; retry <= 5; ++retry) {
         auto& connected = rig.model.connectionLoops().presentationConnectedTick;
         connected.set(connected() + 1);
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return finished.count() == first + retry; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == first + retry; }, 20000));
         EXPECT_EQ(detail.restoreRetriesMade(), retry);
     }
     tick.set(tick() + 1);
