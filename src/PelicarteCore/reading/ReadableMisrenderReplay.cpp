@@ -43,44 +43,20 @@ std::optional<ReplayedSample> replaySample(const QString& folder, const QString&
                           ReadingTranscriptParser::parse(text, kind)};
 }
 
-QString replayEscaped(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'&':
-            out += QStringLiteral("&amp;");
-            break;
-        case u'<':
-            out += QStringLiteral("&lt;");
-            break;
-        case u'>':
-            out += QStringLiteral("&gt;");
-            break;
-        case u'"':
-            out += QStringLiteral("&quot;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 QString replayMessageHTML(const ReadingMessage& message) {
     const bool user = message.role == ReadingRole::user;
     QString html = QStringLiteral("<div class=\"msg ") +
                    (user ? QStringLiteral("user") : QStringLiteral("assistant")) +
                    QStringLiteral("\"><div class=\"who\">") +
-                   replayEscaped(user ? QStringLiteral("You") : QStringLiteral("Assistant")) +
+                   (user ? QStringLiteral("You") : QStringLiteral("Assistant")).toHtmlEscaped() +
                    QStringLiteral("</div>");
     if (!message.text.isEmpty())
-        html += QStringLiteral("<div class=\"text\">") + replayEscaped(message.text) +
+        html += QStringLiteral("<div class=\"text\">") + message.text.toHtmlEscaped() +
                 QStringLiteral("</div>");
     if (!message.reasoning.isEmpty()) {
         QStringList steps;
         for (const QString& step : message.reasoning)
-            steps.append(replayEscaped(step));
+            steps.append(step.toHtmlEscaped());
         html += QStringLiteral("<details class=\"reasoning\"><summary>reasoning (") +
                 QString::number(message.reasoning.size()) + QStringLiteral(")</summary><pre>") +
                 steps.join(u'\n') + QStringLiteral("</pre></details>");
@@ -144,7 +120,7 @@ qint64 writeHTML(const QString& captureFolder, const QString& outputFolder) {
 }
 
 QString renderHTML(const QList<ReadingMessage>& messages, const QString& title) {
-    const QString escapedTitle = replayEscaped(title);
+    const QString escapedTitle = title.toHtmlEscaped();
     QString html = QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><title>") +
                    escapedTitle + QStringLiteral("</title>\n<style>\n");
     html += QStringLiteral(
