@@ -15,6 +15,7 @@ Lines written to the fifo STATE/control steer it:
   busy           stay busy: the busy screen with the draft in its box, Enter queues nothing
   menu           the permission menu: a digit 1-9 picks (noted as pick:<digit>)
   live           back to the normal input box
+  renames        from now on a rename also renames the agent's tmux session to the new name
 A submitted "/exit" shows the exit screen and ends the agent, leaving the shell that started it.
 A submitted "/rename <name>" (or, when installed as codex, "/rename" and then the name on its own)
 makes the name the conversation's title: written to STATE/title and set as the pane's title.
@@ -56,6 +57,7 @@ BUSY_SECONDS = 1.0
 
 mode = "live"
 renames_in_two_steps = agent_name == "codex"
+renames_session = False
 awaiting_name = False
 draft = b""
 busy_until = 0.0
@@ -107,6 +109,9 @@ def take_title(name):
     with open(os.path.join(state, "title"), "wb") as f:
         f.write(name)
     os.write(1, b"\x1b]2;" + name + b"\x07")
+    if renames_session:
+        subprocess.run(["tmux", "rename-session", name.decode("utf-8", errors="replace")],
+                       capture_output=True)
 
 
 def take_rename(text):
@@ -138,6 +143,10 @@ def take_input(chunk):
     global draft, static_screen, mode
     if chunk == b"\r":
         submit()
+    elif chunk.endswith(b"\r") and chunk.count(b"\r") == 1:
+        # Typed text and its Enter in one read, as one send-keys command delivers them.
+        take_input(chunk[:-1])
+        submit()
     elif chunk == b"\x15":
         note("C-u")
         draft = b""
@@ -151,8 +160,10 @@ def take_input(chunk):
 
 
 def take_control(line):
-    global mode, static_screen
-    if line in ("deaf", "busy", "menu", "live"):
+    global mode, static_screen, renames_session
+    if line == "renames":
+        renames_session = True
+    elif line in ("deaf", "busy", "menu", "live"):
         mode, static_screen = line, None
     elif line == "claude-exited":
         leave()

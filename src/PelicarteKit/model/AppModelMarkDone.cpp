@@ -15,6 +15,7 @@ constexpr quint64 markDoneProbeDelay = 1'200'000'000;
 constexpr int markDoneCaptureLines = 200;
 const QString markDoneBegin = QStringLiteral("PELICARTE-SESSIONS-BEGIN");
 const QString markDoneEnd = QStringLiteral("PELICARTE-SESSIONS-END");
+const QString markDoneSessionVariable = QStringLiteral("pelicarte_markdone_session");
 
 QString markDoneQuoted(const QString& value) {
     return QLatin1Char('\'') + TmuxCommands::escape(value) + QLatin1Char('\'');
@@ -57,6 +58,16 @@ QString markDoneName(const QString& displayName, const QString& sessionName) {
                                                                 : QStringLiteral("done - ") + name;
 }
 
+// An agent may rename its session as soon as the rename arrives, so the steps after it target
+// the session's id, taken once before the first step ("$" matches no session).
+QString markDonePinSession(const QString& sessionName, const QString& tmuxCall) {
+    return markDoneSessionVariable + QStringLiteral("=$(") + tmuxCall +
+           QStringLiteral("display-message -p ") +
+           TmuxCommands::sessionTarget(sessionName, tmuxCall) +
+           QStringLiteral(" '#{session_id}' 2>/dev/null) || ") + markDoneSessionVariable +
+           QStringLiteral("='$'");
+}
+
 // A bare shell would run what is typed as a command, so only a pane showing the agent counts.
 bool markDonePaneShowsAgent(const QString& pane) {
     const std::optional<AwaitingState> state =
@@ -70,7 +81,7 @@ QString AppModel::buildMarkDoneCommand(const QString& tmuxSessionName, const QSt
                                        const std::optional<QString>& socketName,
                                        int exitDelaySeconds, const AgentProfile& agentProfile) {
     const QString call = markDoneTmuxCall(socketName);
-    const QString target = TmuxCommands::sessionTarget(tmuxSessionName, call);
+    const QString target = QStringLiteral("-t \"$") + markDoneSessionVariable + QLatin1Char('"');
     const QString suffix = markDoneBufferSuffix(tmuxSessionName);
     QStringList steps;
     if (agentProfile.renameCommand) {
@@ -91,6 +102,8 @@ QString AppModel::buildMarkDoneCommand(const QString& tmuxSessionName, const QSt
         steps << QStringLiteral("sleep ") + QString::number(exitDelaySeconds)
               << call + QStringLiteral("send-keys ") + target + QLatin1Char(' ') +
                      markDoneQuoted(QStringLiteral("/exit")) + QStringLiteral(" Enter");
+    if (!steps.isEmpty())
+        steps.prepend(markDonePinSession(tmuxSessionName, call));
     return steps.join(QStringLiteral("; "));
 }
 

@@ -53,7 +53,11 @@ TEST(AppModelResumeTexts, ResumeCommandsAreByteExact) {
 
 TEST(AppModelResumeTexts, MarkDoneTypesWhatTheAgentUnderstands) {
     const QString call = "tmux ";
-    const QString t = target("a/b c", call);
+    // The session's id is taken once: the rename may give the session its new name at once.
+    const QString pin = "pelicarte_markdone_session=$(tmux display-message -p " +
+                        target("a/b c", call) +
+                        " '#{session_id}' 2>/dev/null) || pelicarte_markdone_session='$'; ";
+    const QString t = "-t \"$pelicarte_markdone_session\"";
     const auto paste = [&](const QString& text, const QString& buffer) {
         return "printf '%s' '" + QString::fromLatin1(text.toUtf8().toBase64()) +
                "' | base64 -d | tmux load-buffer -b '" + buffer + "' -; tmux paste-buffer " + t +
@@ -63,14 +67,14 @@ TEST(AppModelResumeTexts, MarkDoneTypesWhatTheAgentUnderstands) {
     const QString exit = "sleep 2; tmux send-keys " + t + " '/exit' Enter";
     EXPECT_EQ(AppModel::buildMarkDoneCommand("a/b c", "done - x", std::nullopt, 2,
                                              AgentProfile::claude()),
-              paste("/rename done - x", "pelicarte-markdone-a-b-c") + "; " + exit);
+              pin + paste("/rename done - x", "pelicarte-markdone-a-b-c") + "; " + exit);
     EXPECT_EQ(AppModel::buildMarkDoneCommand("a/b c", "done - x", std::nullopt, 2,
                                              AgentProfile::forKind(AgentKind::codex)),
-              paste("/rename", "pelicarte-markdone-cmd-a-b-c") + "; sleep 1; " +
+              pin + paste("/rename", "pelicarte-markdone-cmd-a-b-c") + "; sleep 1; " +
                   paste("done - x", "pelicarte-markdone-arg-a-b-c"));
     EXPECT_EQ(AppModel::buildMarkDoneCommand("a/b c", "done - x", std::nullopt, 2,
                                              AgentProfile::forKind(AgentKind::gemini)),
-              exit);
+              pin + exit);
     EXPECT_EQ(AppModel::buildMarkDoneCommand("a/b c", "done - x", std::nullopt, 2,
                                              AgentProfile::forKind(AgentKind::qwen)),
               "");

@@ -1,0 +1,575 @@
+#include "AppModelFixture.h"
+#include "SessionEntries.h"
+
+#include "PelicarteKit/model/AccountResume.h"
+#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/ConnectionState.h"
+#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/WorkspaceList.h"
+
+#include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteCore/ssh/SSHConnectionFactory.h"
+#include "PelicarteCore/tmux/TmuxService.h"
+#include "support/SshServerSuite.h"
+#include "support/StandInAgent.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using namespace pelicarte::testing;
+using namespace std::chrono_literals;
+
+namespace app_model_recovery_integration_test {
+
+const QString fixtures = QStringLiteral(PELICARTE_AGENT_FIXTURES);
+const QString claudeId = QStringLiteral("0123abcd-1111-2222-3333-444455556666");
+
+// Keeps every command line the model runs; the hook sees each one before it runs.
+class WatchedConnection : public SSHConnection {
+public:
+    WatchedConnection(std::shared_ptr<SSHConnection> inner, QStringList& log,
+                      std::function<void(const QString&)>& hook)
+        : m_inner(std::move(inner)), m_log(log), m_hook(hook) {}
+
+protected:
+    QCoro::Task<QString> doRunCommand(QString command, CancellationToken cancellation) override {
+        m_log.append(command);
+        if (m_hook)
+            m_hook(command);
+        co_return co_await m_inner->runCommand(std::move(command), std::move(cancellation));
+    }
+    QCoro::Task<std::shared_ptr<SSHTerminalChannel>> doOpenTerminal(int columns,
+                                                                    int rows) override {
+        co_return co_await m_inner->openTerminal(columns, rows);
+    }
+    QCoro::Task<void> doClose() override { co_await m_inner->close(); }
+
+private:
+    std::shared_ptr<SSHConnection> m_inner;
+    QStringList& m_log;
+    std::function<void(const QString&)>& m_hook;
+};
+
+class WatchedFactory : public SSHConnectionFactoryProviding {
+public:
+    WatchedFactory(std::shared_ptr<SSHConnectionFactoryProviding> real, int& connects,
+                   QStringList& log, std::function<void(const QString&)>& hook)
+        : m_real(std::move(real)), m_connects(connects), m_log(log), m_hook(hook) {}
+    QCoro::Task<std::shared_ptr<SSHConnection>> connect(Server server) override {
+        ++m_connects;
+        co_return std::make_shared<WatchedConnection>(co_await m_real->connect(std::move(server)),
+                                                      m_log, m_hook);
+    }
+
+private:
+    std::shared_ptr<SSHConnectionFactoryProviding> m_real;
+    int& m_connects;
+    QStringList& m_log;
+    std::function<void(const QString&)>& m_hook;
+};
+
+// The model against a real sshd and tmux, with the stand-in agent and the stand-in launchers in
+// the key user's ~/bin. The model's waits sleep a quarter of a second at most and move its clock
+// on by the rest, so a 45 s wait polls the real pane for a few seconds only.
+class RecoveryIntegration : public SshServerSuite {
+protected:
+    void SetUp() override {
+        home = server->keyUserHome();
+        QDir(home).removeRecursively();
+        agents.install({"claude", "codex", "gemini"});
+        for (const QString launcher : {"kcr", "kxr", "kgr"})
+            install(launcher);
+
+        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("box-key"));
+        fixture.dependencies.clock = [this] {
+            return QDateTime::currentDateTimeUtc().addMSecs(skipped.count() / 1'000'000);
+        };
+        fixture.dependencies.commandPollingSleep = [this](quint64 ns, CancellationToken token) {
+            return pollingSleep(std::chrono::nanoseconds(ns), std::move(token));
+        };
+        fixture.dependencies.backgroundConnectionFactoryProvider =
+            [this](std::shared_ptr<KeychainStoring> keychain,
+                   std::shared_ptr<KnownHostsStoring> knownHosts) {
+                return std::make_shared<WatchedFactory>(
+                    std::make_shared<SSHConnectionFactory>(keychain, knownHosts, false), connects,
+                    commands, hook);
+            };
+        box.hostname = server->host();
+        box.port = server->port();
+        box.username = server->keyUser();
+        box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
+        model = &fixture.make<AppModel>();
+        model->sessionDirectory().servers.set({box});
+        model->workspaceList().workspaces.set({filing});
+        model->workspaceList().activeWorkspaceId.set(filing.id);
+    }
+    void TearDown() override {
+        hook = nullptr;
+        QTest::qWait(100);
+        server->runAsKeyUser("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && tmux "
+                             "-S \"$s\" kill-server; done; true");
+    }
+
+    QCoro::Task<void> pollingSleep(std::chrono::nanoseconds duration, CancellationToken token) {
+        const std::chrono::nanoseconds real = std::min<std::chrono::nanoseconds>(duration, 250ms);
+        co_await cancellableSleep(real, token);
+        skipped += duration - real;
+        if (duration >= 5s && sweepOnLongWaits) {
+            co_await cancellableSleep(3s, token);
+            co_await sweep();
+        }
+    }
+    QCoro::Task<void> sweep() {
+        co_await model->refreshSessions(box.id);
+        co_await model->sampleSessionStatuses(box.id);
+    }
+
+    void install(const QString& name) {
+        QFile::remove(home + "/bin/" + name);
+        ASSERT_TRUE(QFile::copy(fixtures + "/" + name, home + "/bin/" + name));
+    }
+    void writeFile(const QString& path, const QByteArray& bytes) {
+        QFile file(home + "/" + path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    // One line per call of the launcher, each argument in brackets.
+    QStringList launched(const QString& launcher) const {
+        QFile file(home + "/" + launcher + ".log");
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    static QString tmux(const QString& command) {
+        return QString::fromUtf8(server->runAsKeyUser(command)).trimmed();
+    }
+    static bool exists(const QString& name) {
+        return tmux("tmux has-session -t " + StandInAgent::quoted("=" + name) +
+                    " 2>/dev/null && echo y; true") == "y";
+    }
+    static QString paneCommand(const QString& name) {
+        return tmux("tmux display-message -p -t " + StandInAgent::quoted("=" + name + ":") +
+                    " '#{pane_current_command}'");
+    }
+    // A stand-in agent that has exited to its shell.
+    void exitedAgent(const QString& name) {
+        agents.start(name);
+        agents.control(name, "claude-exited");
+        ASSERT_TRUE(StandInAgent::waitUntil([&] { return paneCommand(name) == "bash"; }));
+    }
+    void fileConversation(const QString& name, const ProviderSessionRef& ref) {
+        model->workspaceList().workspaces.modify([&](QList<Workspace>& workspaces) {
+            WorkspaceItem filed = item(box.id, name);
+            filed.providerSessionRef = ref;
+            if (ref.agentKind == AgentKind::claude)
+                filed.claudeConversationId = ref.sessionId;
+            workspaces[0].items.append(filed);
+        });
+    }
+    static ProviderSessionRef reference(AgentKind kind, const QString& id) {
+        ProviderSessionRef ref = ProviderSessionRef::claude(id, std::nullopt);
+        ref.agentKind = kind;
+        return ref;
+    }
+    ConnectionState state() const { return model->connectionLoops().connectionState.get(); }
+    QList<TmuxSession> roster() const {
+        return model->sessionDirectory().sessionsByServerId.get().value(box.id);
+    }
+    QStringList sent(const QString& containing) const {
+        return commands.filter(containing);
+    }
+
+    // The hint of a successful one-click recovery, or why it failed.
+    std::variant<QString, OneClickRecoverError::Kind> quick(const QString& session) {
+        const OneClickRecoverOutcome outcome =
+            runTask(model->quickRecoverSession(box.id, session, std::nullopt, std::nullopt));
+        if (const auto* error = std::get_if<OneClickRecoverError>(&outcome))
+            return error->kind;
+        return std::get<OneClickRecoverResult>(outcome).hint;
+    }
+
+    AppModelFixture fixture;
+    StandInAgent agents{*server};
+    QString home;
+    int connects = 0;
+    QStringList commands;
+    std::function<void(const QString&)> hook;
+    std::chrono::nanoseconds skipped{0};
+    bool sweepOnLongWaits = false;
+    AppModel* model = nullptr;
+    Server box = namedServer(QStringLiteral("Box"));
+    Workspace filing = workspace(QStringLiteral("Main"), {});
+};
+
+TEST_F(RecoveryIntegration, ListsEveryLauncherNewestFirstOrTellsTheLauncherIsMissing) {
+    // Equal ages order by title, then Claude Code before Codex; an age the list cannot read
+    // comes last. No Qwen launcher is installed, so its listing fails and is dropped.
+    writeFile("kcr-listing", "## 1. Beta\n# 5 minutes ago \302\267 3 msgs\n"
+                             "kcr 11111111-1111-4111-8111-111111111111\n"
+                             "## 2. Aardvark\n# somewhere else\n"
+                             "kcr 22222222-2222-4222-8222-222222222222\n"
+                             "## 3. Older\n# 2 hours ago\n"
+                             "kcr 33333333-3333-4333-8333-333333333333\n");
+    writeFile("kxr-listing", "## 1. Beta\n# 5 minutes ago\nkxr bob --profile work X1\n"
+                             "## 2. Alpha\n# 5 minutes ago\nkxr X2\n");
+    writeFile("kgr-listing", "## 1. Fresh\n# just now\nkgr G1\n");
+    const QList<KCRScriptParser::Entry> entries =
+        runTask(model->listRecoverableSessions(box.id));
+    QStringList order;
+    for (const KCRScriptParser::Entry& entry : entries)
+        order.append(entry.sessionId.left(2));
+    EXPECT_EQ(order, QStringList({"G1", "X2", "11", "X1", "33", "22"}));
+    ASSERT_EQ(entries.size(), 6);
+    EXPECT_EQ(entries[3].ownerUser, "bob");
+    EXPECT_EQ(entries[3].resumeProfile, "work");
+    EXPECT_EQ(entries[3].agentKind, AgentKind::codex);
+    EXPECT_EQ(entries[0].agentKind, AgentKind::gemini);
+
+    // A user without any launcher: the Claude Code listing's error.
+    for (const QString launcher : {"kcr", "kxr", "kgr"})
+        QFile::remove(home + "/bin/" + launcher);
+    try {
+        runTask(model->listRecoverableSessions(box.id));
+        ADD_FAILURE() << "no error";
+    } catch (const TmuxService::RecoverError& error) {
+        EXPECT_EQ(error.kind(), TmuxService::RecoverError::Kind::kcrNotInstalled);
+    }
+
+    // A removed server lists nothing and connects nowhere.
+    const int before = connects;
+    EXPECT_TRUE(runTask(model->listRecoverableSessions(QUuid::createUuid())).isEmpty());
+    EXPECT_EQ(connects, before);
+    EXPECT_EQ(state().kind(), ConnectionState::Kind::idle);
+}
+
+TEST_F(RecoveryIntegration, RecoversAClaudeConversationIntoANumberedSessionAndFilesIt) {
+    for (const QString taken : {"recover-0123abcd", "recover-0123abcd-2"})
+        tmux("tmux new-session -d -s " + taken + " 'sleep 600'");
+    runTask(model->refreshSessions(box.id));
+    ASSERT_EQ(roster().size(), 2);
+    // Filed elsewhere already: "default" is the default socket, "other" is another server.
+    Workspace elsewhere = workspace("Elsewhere", {item(box.id, "recover-0123abcd-3", "default"),
+                                                  item(box.id, "recover-0123abcd-3", "other")});
+    model->workspaceList().workspaces.modify(
+        [&](QList<Workspace>& workspaces) { workspaces.append(elsewhere); });
+    // A refresh of the server begins while the recovery starts its session: its list stands.
+    const QList<TmuxSession> refreshed{listed("from-the-refresh")};
+    hook = [&](const QString& command) {
+        if (!command.startsWith("tmux new-session"))
+            return;
+        model->beginConnectionStateAttempt(box.id, SessionWriteSource::refresh);
+        model->sessionDirectory().sessionsByServerId.set({{box.id, refreshed}});
+    };
+
+    const std::optional<QString> name =
+        runTask(model->recoverClaudeSession(box.id, claudeId, "bob", std::nullopt));
+    ASSERT_EQ(name, "recover-0123abcd-3");
+    EXPECT_EQ(launched("kcr"), QStringList{"[--remote][bob][next][" + claudeId + "][1-200]"});
+    EXPECT_TRUE(StandInAgent::waitUntil([&] { return paneCommand(*name) == "claude"; }))
+        << "the launcher started the agent in the new session";
+    EXPECT_EQ(roster(), refreshed);
+
+    // Filed in the active workspace, beside what the backfill files of the server's sessions.
+    const QList<Workspace> workspaces = model->workspaceList().workspaces.get();
+    const auto filed = std::find_if(
+        workspaces[0].items.cbegin(), workspaces[0].items.cend(),
+        [&](const WorkspaceItem& item) { return item.tmuxSessionName == *name; });
+    ASSERT_NE(filed, workspaces[0].items.cend());
+    EXPECT_EQ(filed->claudeConversationId, claudeId);
+    EXPECT_EQ(workspaces[1].items[0].claudeConversationId, claudeId);
+    EXPECT_EQ(workspaces[1].items[0].providerSessionRef->ownerUser, "bob");
+    EXPECT_EQ(workspaces[1].items[1].claudeConversationId, std::nullopt);
+    const LiveTitleKey key{box.id, *name, std::nullopt};
+    EXPECT_EQ(model->sessionTitles().claudeSessionIdsByTmux.get().value(key), claudeId);
+    EXPECT_EQ(model->sessionTitles().claudeOwnerUsersByTmux.get().value(key), "bob");
+}
+
+TEST_F(RecoveryIntegration, AClaudeRecoveryWithoutALiveSessionGivesNothing) {
+    // No launcher: nothing, and the server counts as reached.
+    QFile::remove(home + "/bin/kcr");
+    EXPECT_EQ(runTask(model->recoverClaudeSession(box.id, claudeId, std::nullopt, std::nullopt)),
+              std::nullopt);
+    EXPECT_EQ(state().kind(), ConnectionState::Kind::connected);
+    EXPECT_TRUE(sent("tmux new-session").isEmpty());
+
+    // A launcher that ends at once leaves no session: nothing filed or remembered.
+    install("kcr");
+    writeFile("kcr-fails", "");
+    EXPECT_EQ(runTask(model->recoverClaudeSession(box.id, claudeId, "bob", std::nullopt)),
+              std::nullopt);
+    EXPECT_EQ(launched("kcr").size(), 1);
+    EXPECT_EQ(state().kind(), ConnectionState::Kind::connected);
+    EXPECT_FALSE(exists("recover-0123abcd"));
+    EXPECT_TRUE(model->workspaceList().workspaces.get()[0].items.isEmpty());
+    EXPECT_TRUE(model->sessionTitles().claudeSessionIdsByTmux.get().isEmpty());
+    EXPECT_TRUE(model->sessionTitles().claudeOwnerUsersByTmux.get().isEmpty());
+
+    // A server that refuses the connection.
+    Server closed = box;
+    closed.port = 1;
+    model->sessionDirectory().servers.set({closed});
+    EXPECT_EQ(runTask(model->recoverClaudeSession(box.id, claudeId, std::nullopt, std::nullopt)),
+              std::nullopt);
+    EXPECT_EQ(state().kind(), ConnectionState::Kind::failed);
+}
+
+TEST_F(RecoveryIntegration, RecoversAnotherAgentsConversationThroughItsLauncher) {
+    KCRScriptParser::Entry entry;
+    entry.sessionId = "X";
+    entry.title = "Tidy the API";
+    entry.ownerUser = "bob";
+    entry.resumeProfile = "work";
+    entry.agentKind = AgentKind::codex;
+    EXPECT_EQ(runTask(model->recoverAgentSession(box.id, entry, std::nullopt)), "recover-X");
+    EXPECT_EQ(launched("kxr"), QStringList{"[bob][--profile][work][X]"});
+    EXPECT_TRUE(exists("recover-X"));
+    EXPECT_EQ(model->workspaceList().workspaces.get()[0].items.size(), 1);
+
+    // An owner that is no single word starts nothing; so do kinds without a listed launcher.
+    entry.ownerUser = "a b";
+    EXPECT_EQ(runTask(model->recoverAgentSession(box.id, entry, std::nullopt)), std::nullopt);
+    EXPECT_EQ(state().kind(), ConnectionState::Kind::connected);
+    EXPECT_EQ(launched("kxr").size(), 1);
+    const int before = connects;
+    for (const AgentKind kind : {AgentKind::claude, AgentKind::grok, AgentKind::unknown}) {
+        entry.ownerUser = std::nullopt;
+        entry.agentKind = kind;
+        EXPECT_EQ(runTask(model->recoverAgentSession(box.id, entry, std::nullopt)),
+                  std::nullopt);
+    }
+    EXPECT_EQ(connects, before);
+}
+
+TEST_F(RecoveryIntegration, OneClickRecoveryStartsWhatTheEndedSessionHeld) {
+    using Kind = OneClickRecoverError::Kind;
+    fileConversation("codex-work", reference(AgentKind::codex, "C1"));
+    EXPECT_EQ(quick("codex-work"),
+              (std::variant<QString, Kind>("Resumed the same OpenAI Codex conversation on a "
+                                           "fresh terminal.")));
+    EXPECT_EQ(launched("kxr"), QStringList{"[C1]"});
+    EXPECT_TRUE(exists("recover-C1"));
+
+    const int before = connects;
+    fileConversation("grok-work", reference(AgentKind::grok, "G1"));
+    EXPECT_EQ(quick("grok-work"), (std::variant<QString, Kind>(Kind::unsupportedProvider)));
+    EXPECT_EQ(connects, before);
+
+    // An upper-case id is no rescue target: the launcher gets the id alone. A session that came
+    // through the remote-on-Mac tunnel says so.
+    const QString upper = claudeId.toUpper();
+    fileConversation("kcssh-work", ProviderSessionRef::claude(upper, std::nullopt));
+    EXPECT_EQ(quick("kcssh-work"),
+              (std::variant<QString, Kind>(
+                  "Resuming the exact conversation that was in this terminal. (This conversation "
+                  "came from a remote-on-Mac tunnel, so the account swap only applies to the new "
+                  "terminal on this server \u2014 not to the original Mac session.)")));
+    EXPECT_EQ(launched("kcr"), QStringList{"[" + upper + "]"});
+    EXPECT_TRUE(StandInAgent::waitUntil([&] { return paneCommand("recover-0123ABCD") == "claude"; }));
+    EXPECT_EQ(model->workspaceList().workspaces.get()[0].items.last().tmuxSessionName,
+              "recover-0123ABCD");
+
+    fileConversation("work", ProviderSessionRef::claude(claudeId, std::nullopt));
+    EXPECT_EQ(quick("work"), (std::variant<QString, Kind>(
+                                 "Resumed the same conversation on a fresh, healthy account.")));
+    EXPECT_EQ(launched("kcr").last(), "[next][" + claudeId + "][1-200]");
+
+    // A launcher that ends at once: the session never shows.
+    writeFile("kcr-fails", "");
+    fileConversation("gone", ProviderSessionRef::claude("feedbeef-gone", std::nullopt));
+    const qsizetype filed = model->workspaceList().workspaces.get()[0].items.size();
+    EXPECT_EQ(quick("gone"), (std::variant<QString, Kind>(Kind::sessionDidNotAppear)));
+    EXPECT_EQ(model->workspaceList().workspaces.get()[0].items.size(), filed);
+    EXPECT_EQ(state().kind(), ConnectionState::Kind::connected);
+}
+
+TEST_F(RecoveryIntegration, ResumesInPlaceOnTheSessionsOwnSocket) {
+    using Result = AppModel::InPlaceResumeResult;
+    using Kind = AppModel::InPlaceResumeKind;
+    const QString resume = "kcr next '" + claudeId + "' 1-200";
+    exitedAgent("w");
+    EXPECT_EQ(runTask(model->resumeInPlace(box.id, "w", "default", resume)),
+              (Result{Kind::confirmed, {}}));
+    EXPECT_EQ(launched("kcr"), QStringList{"[next][" + claudeId + "][1-200]"});
+    EXPECT_EQ(sent("send-keys").size(), 1);
+    EXPECT_TRUE(sent("send-keys")[0].startsWith("tmux -L 'default' send-keys -t "));
+
+    agents.control("w", "claude-exited");
+    ASSERT_TRUE(StandInAgent::waitUntil([&] { return paneCommand("w") == "bash"; }));
+    EXPECT_EQ(runTask(model->resumeInPlace(box.id, "w", std::nullopt, resume)),
+              (Result{Kind::confirmed, {}}));
+    EXPECT_TRUE(sent("send-keys")[1].startsWith("tmux send-keys -t "));
+    EXPECT_EQ(launched("kcr").size(), 2);
+
+    // A command that starts no agent is never confirmed; the 45 s pass on the model's clock.
+    agents.control("w", "claude-exited");
+    ASSERT_TRUE(StandInAgent::waitUntil([&] { return paneCommand("w") == "bash"; }));
+    const QDateTime started = fixture.dependencies.clock();
+    EXPECT_EQ(runTask(model->resumeInPlace(box.id, "w", std::nullopt, "true")),
+              (Result{Kind::notConfirmed, {}}));
+    EXPECT_GE(started.secsTo(fixture.dependencies.clock()), 45);
+}
+
+TEST_F(RecoveryIntegration, ResumesOnAnotherAccountOnlyForClaude) {
+    using Result = AppModel::ResumeOnAnotherAccountResult;
+    agents.start("w");
+    fileConversation("w", ProviderSessionRef::claude(claudeId, std::nullopt));
+    EXPECT_EQ(runTask(model->resumeOnAnotherAccount(box.id, "w", std::nullopt, "W", " next ")),
+              Result::resumed);
+    EXPECT_EQ(agents.submitted("w").value(0), "/exit");
+    EXPECT_EQ(launched("kcr"), QStringList{"[next][" + claudeId + "]"});
+    EXPECT_EQ(paneCommand("w"), "claude");
+    EXPECT_EQ(model->resumeOnAnotherAccountError(box.id, "w", std::nullopt), std::nullopt);
+
+    // A Codex session: the text of the cards, and no connection.
+    agents.start("x", "codex");
+    runTask(model->refreshSessions(box.id));
+    const int before = connects;
+    EXPECT_EQ(runTask(model->resumeOnAnotherAccount(box.id, "x", std::nullopt, "X", "pro")),
+              Result::failed);
+    EXPECT_EQ(model->resumeOnAnotherAccountError(box.id, "x", std::nullopt),
+              "Switching accounts only works for Claude Code sessions. OpenAI Codex doesn't "
+              "support it \u2014 quit and restart this session on another account instead.");
+    EXPECT_EQ(connects, before);
+}
+
+TEST_F(RecoveryIntegration, MarkingDoneRenamesAndEndsEachAgentAsItCan) {
+    using Result = AppModel::MarkDoneResult;
+    const QList<QByteArray> claudeTyped{"/rename done - a/b c", "/exit"};
+    const QList<QByteArray> codexTyped{"/rename", "done - x"};
+    const struct {
+        QString session;
+        QString agent;
+        Result result;
+        QList<QByteArray> typed;
+        QString listed;
+    } cases[] = {
+        {"a/b c", "claude", Result::markedDone, claudeTyped, "done - a/b c"},
+        {"x", "codex", Result::markedDone, codexTyped, "done - x"},
+        {"g", "gemini", Result::couldNotConfirm, {"/exit"}, "g"},
+    };
+    for (const auto& c : cases) {
+        agents.start(c.session, c.agent);
+        agents.control(c.session, "renames");
+    }
+    runTask(model->refreshSessions(box.id));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.session.toStdString());
+        EXPECT_EQ(runTask(model->markSessionDone(box.id, c.session, std::nullopt, " ")), c.result);
+        EXPECT_TRUE(StandInAgent::waitUntil([&] { return agents.submitted(c.session) == c.typed; }))
+            << agents.submitted(c.session).join('|').toStdString();
+        EXPECT_TRUE(exists(c.listed));
+    }
+    EXPECT_EQ(sent("load-buffer -b 'pelicarte-markdone-a-b-c'").size(), 1);
+    EXPECT_EQ(sent("load-buffer -b 'pelicarte-markdone-cmd-x'").size(), 1);
+    EXPECT_EQ(sent("load-buffer -b 'pelicarte-markdone-arg-x'").size(), 1);
+    EXPECT_EQ(tmux("tmux list-buffers"), QString());
+    EXPECT_EQ(paneCommand("g"), "bash");
+}
+
+TEST_F(RecoveryIntegration, MarkingDoneTypesNothingIntoABareShell) {
+    exitedAgent("sh");
+    EXPECT_EQ(runTask(model->markSessionDone(box.id, "sh", std::nullopt, "$(touch ~/pwned)")),
+              AppModel::MarkDoneResult::failed);
+    QThread::msleep(500);
+    EXPECT_FALSE(QFile::exists(home + "/pwned"));
+    EXPECT_TRUE(sent("load-buffer").isEmpty());
+    EXPECT_TRUE(agents.submitted("sh").isEmpty());
+}
+
+// The sampler sees the agent exit, the exit notice starts the resume, and the next samples judge
+// it: the whole loop on the real pane.
+TEST_F(RecoveryIntegration, AutoResumeBringsAnExitedAgentBack) {
+    const SessionStateKey key{box.id, "w", std::nullopt};
+    int completions = 0;
+    model->preferences().autoResumeExitedAgents.set(true);
+    model->autoResumeInPlace().automaticResumeAttemptDidComplete = [&] { ++completions; };
+    fileConversation("w", ProviderSessionRef::claude(claudeId, std::nullopt));
+    agents.start("w");
+    runTask(sweep());
+    ASSERT_EQ(model->statusSampling().sessionStates.get().value(key), AwaitingState::agentReady);
+
+    sweepOnLongWaits = true;
+    agents.control("w", "claude-exited");
+    ASSERT_TRUE(StandInAgent::waitUntil([&] { return paneCommand("w") == "bash"; }));
+    runTask(sweep());
+    EXPECT_EQ(model->autoResumeAttemptCount(key), 1);
+    ASSERT_TRUE(StandInAgent::waitUntil([&] { return completions == 1; }));
+
+    EXPECT_EQ(launched("kcr"), QStringList{"[next][" + claudeId + "][1-200]"});
+    EXPECT_EQ(logMessages(fixture.log, "auto-resume").filter("Typed '"),
+              QStringList{"Typed 'kcr next '" + claudeId + "' 1-200' into 'w' (trigger: deadShell)"});
+    EXPECT_EQ(logMessages(fixture.log, "auto-resume").filter("\"outcome\"").size(), 1);
+    EXPECT_EQ(logMessages(fixture.log, "auto-resume").filter("\"outcome\":\"recovered\"").size(),
+              1);
+    EXPECT_EQ(paneCommand("w"), "claude");
+}
+
+TEST_F(RecoveryIntegration, AutoResumeHoldsBackWhereItMust) {
+    int completions = 0;
+    model->autoResumeInPlace().automaticResumeAttemptDidComplete = [&] { ++completions; };
+    model->autoResumeInPlace().failurePause = 1ms;
+    const auto exited = [&](const SessionStateKey& key, const ProviderSessionRef& ref) {
+        model->statusSampling().sessionStates.modify(
+            [&](QHash<SessionStateKey, AwaitingState>& states) {
+                states.insert(key, AwaitingState::shellAfterAgent);
+            });
+        model->workspaceList().workspaces.modify([&](QList<Workspace>& workspaces) {
+            WorkspaceItem filed = item(key.serverId, key.sessionName);
+            filed.providerSessionRef = ref;
+            workspaces[0].items.append(filed);
+        });
+    };
+    const ProviderSessionRef claude = ProviderSessionRef::claude(claudeId, std::nullopt);
+
+    // Switched off, or a Codex conversation: nothing is marked.
+    const SessionStateKey off{box.id, "off", std::nullopt};
+    exited(off, claude);
+    model->considerAutoResumeInPlace(off, AppModel::AutoResumeTrigger::deadShell);
+    EXPECT_FALSE(model->isAutoResumedInPlace(off));
+    model->preferences().autoResumeExitedAgents.set(true);
+    const SessionStateKey codex{box.id, "codex", std::nullopt};
+    exited(codex, reference(AgentKind::codex, "C1"));
+    model->considerAutoResumeInPlace(codex, AppModel::AutoResumeTrigger::deadShell);
+    EXPECT_FALSE(model->isAutoResumedInPlace(codex));
+
+    // Brought into view during the delay: aborted and refunded, nothing typed.
+    exitedAgent("f");
+    const SessionStateKey focused{box.id, "f", std::nullopt};
+    exited(focused, claude);
+    model->considerAutoResumeInPlace(focused, AppModel::AutoResumeTrigger::deadShell);
+    model->sessionWindows().poppedOutSessions.set({SessionIdentity{box.id, "f", std::nullopt}});
+    ASSERT_TRUE(StandInAgent::waitUntil([&] { return completions == 1; }));
+    EXPECT_EQ(logMessages(fixture.log, "auto-resume").filter("Aborted for 'f'").size(), 1);
+    EXPECT_EQ(model->autoResumeAttemptCount(focused), 0);
+    EXPECT_FALSE(model->isAutoResumedInPlace(focused));
+    EXPECT_EQ(connects, 0);
+
+    // A server that refuses: three failed attempts, then the fourth consideration does nothing.
+    Server closed = namedServer("Closed");
+    closed.hostname = server->host();
+    closed.port = 1;
+    model->sessionDirectory().servers.set({box, closed});
+    const SessionStateKey refused{closed.id, "r", std::nullopt};
+    exited(refused, claude);
+    model->considerAutoResumeInPlace(refused, AppModel::AutoResumeTrigger::deadShell);
+    ASSERT_TRUE(StandInAgent::waitUntil([&] { return completions == 4; }));
+    QTest::qWait(500);
+    EXPECT_EQ(completions, 4);
+    EXPECT_EQ(model->autoResumeAttemptCount(refused), 3);
+    EXPECT_EQ(logMessages(fixture.log, "auto-resume").filter("Failed for 'r'").size(), 3);
+    model->considerAutoResumeInPlace(refused, AppModel::AutoResumeTrigger::deadShell);
+    EXPECT_FALSE(model->isAutoResumedInPlace(refused));
+    QTest::qWait(500);
+    EXPECT_EQ(completions, 4);
+    EXPECT_TRUE(launched("kcr").isEmpty());
+}
+
+} // namespace app_model_recovery_integration_test
