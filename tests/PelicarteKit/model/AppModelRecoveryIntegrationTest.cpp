@@ -183,9 +183,7 @@ protected:
     QList<TmuxSession> roster() const {
         return model->sessionDirectory().sessionsByServerId.get().value(box.id);
     }
-    QStringList sent(const QString& containing) const {
-        return commands.filter(containing);
-    }
+    QStringList sent(const QString& containing) const { return commands.filter(containing); }
 
     // The hint of a successful one-click recovery, or why it failed.
     std::variant<QString, OneClickRecoverError::Kind> quick(const QString& session) {
@@ -203,6 +201,7 @@ protected:
     QStringList commands;
     std::function<void(const QString&)> hook;
     std::chrono::nanoseconds skipped{0};
+    // Long waits (an automatic resume's check) give the agent 3 s and then sample the server.
     bool sweepOnLongWaits = false;
     AppModel* model = nullptr;
     Server box = namedServer(QStringLiteral("Box"));
@@ -221,8 +220,7 @@ TEST_F(RecoveryIntegration, ListsEveryLauncherNewestFirstOrTellsTheLauncherIsMis
     writeFile("kxr-listing", "## 1. Beta\n# 5 minutes ago\nkxr bob --profile work X1\n"
                              "## 2. Alpha\n# 5 minutes ago\nkxr X2\n");
     writeFile("kgr-listing", "## 1. Fresh\n# just now\nkgr G1\n");
-    const QList<KCRScriptParser::Entry> entries =
-        runTask(model->listRecoverableSessions(box.id));
+    const QList<KCRScriptParser::Entry> entries = runTask(model->listRecoverableSessions(box.id));
     QStringList order;
     for (const KCRScriptParser::Entry& entry : entries)
         order.append(entry.sessionId.left(2));
@@ -279,9 +277,9 @@ TEST_F(RecoveryIntegration, RecoversAClaudeConversationIntoANumberedSessionAndFi
 
     // Filed in the active workspace, beside what the backfill files of the server's sessions.
     const QList<Workspace> workspaces = model->workspaceList().workspaces.get();
-    const auto filed = std::find_if(
-        workspaces[0].items.cbegin(), workspaces[0].items.cend(),
-        [&](const WorkspaceItem& item) { return item.tmuxSessionName == *name; });
+    const auto filed =
+        std::find_if(workspaces[0].items.cbegin(), workspaces[0].items.cend(),
+                     [&](const WorkspaceItem& item) { return item.tmuxSessionName == *name; });
     ASSERT_NE(filed, workspaces[0].items.cend());
     EXPECT_EQ(filed->claudeConversationId, claudeId);
     EXPECT_EQ(workspaces[1].items[0].claudeConversationId, claudeId);
@@ -342,8 +340,7 @@ TEST_F(RecoveryIntegration, RecoversAnotherAgentsConversationThroughItsLauncher)
     for (const AgentKind kind : {AgentKind::claude, AgentKind::grok, AgentKind::unknown}) {
         entry.ownerUser = std::nullopt;
         entry.agentKind = kind;
-        EXPECT_EQ(runTask(model->recoverAgentSession(box.id, entry, std::nullopt)),
-                  std::nullopt);
+        EXPECT_EQ(runTask(model->recoverAgentSession(box.id, entry, std::nullopt)), std::nullopt);
     }
     EXPECT_EQ(connects, before);
 }
@@ -372,7 +369,8 @@ TEST_F(RecoveryIntegration, OneClickRecoveryStartsWhatTheEndedSessionHeld) {
                   "came from a remote-on-Mac tunnel, so the account swap only applies to the new "
                   "terminal on this server \u2014 not to the original Mac session.)")));
     EXPECT_EQ(launched("kcr"), QStringList{"[" + upper + "]"});
-    EXPECT_TRUE(StandInAgent::waitUntil([&] { return paneCommand("recover-0123ABCD") == "claude"; }));
+    EXPECT_TRUE(
+        StandInAgent::waitUntil([&] { return paneCommand("recover-0123ABCD") == "claude"; }));
     EXPECT_EQ(model->workspaceList().workspaces.get()[0].items.last().tmuxSessionName,
               "recover-0123ABCD");
 
@@ -504,8 +502,9 @@ TEST_F(RecoveryIntegration, AutoResumeBringsAnExitedAgentBack) {
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return completions == 1; }));
 
     EXPECT_EQ(launched("kcr"), QStringList{"[next][" + claudeId + "][1-200]"});
-    EXPECT_EQ(logMessages(fixture.log, "auto-resume").filter("Typed '"),
-              QStringList{"Typed 'kcr next '" + claudeId + "' 1-200' into 'w' (trigger: deadShell)"});
+    EXPECT_EQ(
+        logMessages(fixture.log, "auto-resume").filter("Typed '"),
+        QStringList{"Typed 'kcr next '" + claudeId + "' 1-200' into 'w' (trigger: deadShell)"});
     EXPECT_EQ(logMessages(fixture.log, "auto-resume").filter("\"outcome\"").size(), 1);
     EXPECT_EQ(logMessages(fixture.log, "auto-resume").filter("\"outcome\":\"recovered\"").size(),
               1);
