@@ -228,6 +228,7 @@ void SessionListView::refresh() {
         m_bannerLayout->addWidget(m_pickerRow);
         m_bannerLayout->addWidget(m_empty);
     }
+    m_banners->setVisible(m_bannerLayout->count() > 0);
 }
 
 void SessionListView::refreshEnded(const QList<TmuxSession>& ended) {
