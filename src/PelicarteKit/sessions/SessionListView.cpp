@@ -122,8 +122,10 @@ void SessionListView::buildToolbar() {
     const std::pair<QAction*, QLatin1String> tips[] = {
         {m_newSession, IconLabels::newSession}, {refreshAction, IconLabels::refreshSessions}};
     for (const auto& [action, label] : tips)
-        if (QWidget* const button = m_toolbar->widgetForAction(action))
+        if (QWidget* const button = m_toolbar->widgetForAction(action)) {
             iconTooltip(*button, label, false);
+            button->setFocusPolicy(Qt::TabFocus);
+        }
 }
 
 void SessionListView::refreshServerSessions() {

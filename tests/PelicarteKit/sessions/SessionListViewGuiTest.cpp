@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,15 @@ TEST_F(SessionListViewGuiTest, ListLookedAtAndReachedByTheKeyboard) {
     EXPECT_EQ(view.rows().at(0)->accessibleName(), "work-1, Working…");
     const auto audit = testing::auditAccessibility(view);
     EXPECT_TRUE(audit.passed()) << audit.report();
+
+    // The toolbar's icon buttons are named and reached with Tab.
+    QStringList toolbarNames;
+    for (QAction* action : view.toolbar().actions()) {
+        QWidget* const button = view.toolbar().widgetForAction(action);
+        toolbarNames << button->accessibleName();
+        EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus);
+    }
+    EXPECT_EQ(toolbarNames, QStringList({"New session", "Refresh sessions"}));
 
     // The row's menu opens from the keyboard with its first entry ready for the arrows.
     QTest::keyClick(view.rows().at(1), Qt::Key_Menu);
