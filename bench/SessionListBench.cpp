@@ -23,8 +23,8 @@ QList<TmuxSession> sessionListBenchRoster(const QDateTime& activity) {
     for (int i = 0; i < sessionListBenchSessions; ++i) {
         TmuxSession session;
         session.name = QStringLiteral("work-%1").arg(i + 1);
-        session.socketName = i % 4 == 0 ? std::optional<QString>(QStringLiteral("kc"))
-                                        : std::nullopt;
+        session.socketName =
+            i % 4 == 0 ? std::optional<QString>(QStringLiteral("kc")) : std::nullopt;
         session.windowCount = 1;
         session.isAttached = i % 7 == 0;
         session.createdAt = activity.addSecs(-3600 - i * 60);

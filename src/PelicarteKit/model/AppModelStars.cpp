@@ -11,8 +11,8 @@ namespace appmodelstars {
 
 auto starOf(const QUuid& serverId, const QString& sessionName,
             const std::optional<QString>& socketName) {
-    return [serverId, sessionName, socket = Workspace::canonicalSocket(socketName)](
-               const StarredSession& star) {
+    return [serverId, sessionName,
+            socket = Workspace::canonicalSocket(socketName)](const StarredSession& star) {
         return star.serverId == serverId && star.tmuxSessionName == sessionName &&
                Workspace::canonicalSocket(star.socketName) == socket;
     };
@@ -20,8 +20,8 @@ auto starOf(const QUuid& serverId, const QString& sessionName,
 
 qsizetype indexOfStar(const QList<StarredSession>& starred, const QUuid& serverId,
                       const QString& sessionName, const std::optional<QString>& socketName) {
-    const auto found = std::find_if(starred.cbegin(), starred.cend(),
-                                    starOf(serverId, sessionName, socketName));
+    const auto found =
+        std::find_if(starred.cbegin(), starred.cend(), starOf(serverId, sessionName, socketName));
     return found == starred.cend() ? -1 : found - starred.cbegin();
 }
 
@@ -46,8 +46,8 @@ void AppModel::setStar(const QUuid& serverId, const QString& sessionName,
                        const std::optional<QString>& socketName, std::optional<int> priority) {
     const std::optional<qint64> number =
         priority ? std::optional<qint64>(std::clamp(*priority, 1, 9)) : std::nullopt;
-    const qsizetype index = appmodelstars::indexOfStar(favorites().starredSessions.get(),
-                                                       serverId, sessionName, socketName);
+    const qsizetype index = appmodelstars::indexOfStar(favorites().starredSessions.get(), serverId,
+                                                       sessionName, socketName);
     if (index >= 0) {
         favorites().starredSessions.modify(
             [&](QList<StarredSession>& list) { list[index].priority = number; });

@@ -32,8 +32,8 @@ QString EndedSessionsSection::headerAccessibleName(qsizetype count, bool expande
 }
 
 void EndedSessionsSection::applyHeader() {
-    const QString symbol = m_expanded ? QStringLiteral("chevron.down")
-                                      : QStringLiteral("chevron.right");
+    const QString symbol =
+        m_expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right");
     m_header->setIcon(MenuSymbols::icon(symbol, palette().color(QPalette::PlaceholderText)));
     m_header->setProperty("symbolName", symbol);
     m_header->setText(tr("Ended (") + QString::number(m_entries.size()) + QStringLiteral(")"));

@@ -10,7 +10,8 @@ namespace pelicarte {
 namespace favoritemenus {
 
 QString numberedCircle(int n, bool filled) {
-    return QString::number(n) + (filled ? QStringLiteral(".circle.fill") : QStringLiteral(".circle"));
+    return QString::number(n) +
+           (filled ? QStringLiteral(".circle.fill") : QStringLiteral(".circle"));
 }
 
 QAction* addSymbolAction(QMenu& menu, const QString& text, const QString& symbolName) {
@@ -22,18 +23,17 @@ QAction* addSymbolAction(QMenu& menu, const QString& text, const QString& symbol
 } // namespace favoritemenus
 
 void FavoriteMenus::addItems(QMenu& menu, AppModel& model, const QUuid& serverId,
-                             const QString& sessionName,
-                             const std::optional<QString>& socketName) {
+                             const QString& sessionName, const std::optional<QString>& socketName) {
     const std::optional<int> priority = model.starPriority(serverId, sessionName, socketName);
     const bool starred = model.isStarred(serverId, sessionName, socketName);
     for (int n = 1; n <= 9; ++n) {
-        QAction* const item = favoritemenus::addSymbolAction(
-            menu, QObject::tr("Priority ") + QString::number(n),
-            favoritemenus::numberedCircle(n, priority == n));
-        QObject::connect(item, &QAction::triggered, &menu, [&model, serverId, sessionName,
-                                                            socketName, n] {
-            model.setStar(serverId, sessionName, socketName, n);
-        });
+        QAction* const item =
+            favoritemenus::addSymbolAction(menu, QObject::tr("Priority ") + QString::number(n),
+                                           favoritemenus::numberedCircle(n, priority == n));
+        QObject::connect(item, &QAction::triggered, &menu,
+                         [&model, serverId, sessionName, socketName, n] {
+                             model.setStar(serverId, sessionName, socketName, n);
+                         });
     }
     menu.addSeparator();
     QAction* const star = favoritemenus::addSymbolAction(

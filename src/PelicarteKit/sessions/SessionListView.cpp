@@ -114,11 +114,10 @@ SessionListView::SessionListView(const QUuid& serverId, AppModel& model,
 void SessionListView::buildToolbar() {
     const QColor ink = palette().color(QPalette::Text);
     m_newSession = m_toolbar->addAction(MenuSymbols::icon(QStringLiteral("plus.circle"), ink),
-                                        tr("New session"), this,
-                                        &SessionListView::startNewSession);
-    QAction* const refreshAction = m_toolbar->addAction(
-        MenuSymbols::icon(QStringLiteral("arrow.clockwise"), ink), tr("Refresh"), this,
-        &SessionListView::refreshServerSessions);
+                                        tr("New session"), this, &SessionListView::startNewSession);
+    QAction* const refreshAction =
+        m_toolbar->addAction(MenuSymbols::icon(QStringLiteral("arrow.clockwise"), ink),
+                             tr("Refresh"), this, &SessionListView::refreshServerSessions);
     const std::pair<QAction*, QLatin1String> tips[] = {
         {m_newSession, IconLabels::newSession}, {refreshAction, IconLabels::refreshSessions}};
     for (const auto& [action, label] : tips)
@@ -207,8 +206,8 @@ void SessionListView::refresh() {
     refreshBanners();
     refreshRows(live);
     refreshEnded(ended);
-    const int hidden = qMax<qsizetype>(0, m_model.visibleSessions(m_serverId).size() -
-                                              sessions.size());
+    const int hidden =
+        qMax<qsizetype>(0, m_model.visibleSessions(m_serverId).size() - sessions.size());
     m_footer->setText(hiddenSessionsNote(hidden));
     m_footer->setVisible(!live.isEmpty() && hidden > 0);
     m_pickerHeader->setVisible(!live.isEmpty());
@@ -224,8 +223,8 @@ void SessionListView::refresh() {
         for (const Workspace& workspace : m_model.workspaceList().workspaces.get())
             if (active && workspace.id == *active)
                 workspaceName = workspace.name;
-        m_empty = new EmptySessionsView(server->displayName, workspaceName, hidden,
-                                        [this] { startNewSession(); }, m_banners);
+        m_empty = new EmptySessionsView(
+            server->displayName, workspaceName, hidden, [this] { startNewSession(); }, m_banners);
         m_empty->setStarting(m_startingNewSession);
         m_bannerLayout->addWidget(m_pickerRow);
         m_bannerLayout->addWidget(m_empty);
@@ -319,8 +318,8 @@ SessionRow::Inputs SessionListView::rowInputs(const TmuxSession& session) const 
         in.peekRawText ? SessionStatus::stripANSI(*in.peekRawText) : QString();
     in.agentKind = AgentProfile::identify(session.currentCommand, std::nullopt, plainTail).kind;
     if (in.peekRawText)
-        in.lastOutputLine = SessionStatus::activityHeadline(*in.peekRawText,
-                                                            sessionListHeadlineLength);
+        in.lastOutputLine =
+            SessionStatus::activityHeadline(*in.peekRawText, sessionListHeadlineLength);
     return in;
 }
 

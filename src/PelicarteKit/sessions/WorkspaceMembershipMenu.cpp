@@ -31,10 +31,9 @@ void WorkspaceMembershipMenu::addItems(QMenu& menu, AppModel& model, const QUuid
         item.serverId = serverId;
         item.tmuxSessionName = session.name;
         item.socketName = session.socketName;
-        QObject::connect(entry, &QAction::triggered, &menu,
-                         [&model, item, workspaceId = workspace.id] {
-                             model.addItem(item, workspaceId);
-                         });
+        QObject::connect(
+            entry, &QAction::triggered, &menu,
+            [&model, item, workspaceId = workspace.id] { model.addItem(item, workspaceId); });
     }
 }
 

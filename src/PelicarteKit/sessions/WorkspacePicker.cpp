@@ -27,9 +27,9 @@ WorkspacePicker::WorkspacePicker(AppModel& model, Layout layout, QWidget* parent
         line->addStretch(1);
     } else {
         auto* const icon = new QLabel(this);
-        icon->setPixmap(MenuSymbols::icon(QStringLiteral("folder.fill"),
-                                            palette().color(QPalette::Text))
-                            .pixmap(16, 16));
+        icon->setPixmap(
+            MenuSymbols::icon(QStringLiteral("folder.fill"), palette().color(QPalette::Text))
+                .pixmap(16, 16));
         line->addWidget(icon);
         line->addWidget(new QLabel(tr("Workspace"), this));
         line->addStretch(1);

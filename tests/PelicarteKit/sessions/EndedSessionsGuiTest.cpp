@@ -103,7 +103,8 @@ TEST_F(EndedSessionsGuiTest, PressesOpenWithTheBetterLabelAsTitle) {
     QTest::mouseClick(rows.at(0), Qt::LeftButton);
     QTest::mouseClick(rows.at(1), Qt::LeftButton);
     ASSERT_EQ(opened.size(), 2);
-    EXPECT_EQ(opened.at(0), (SessionNavigationTarget{server.id, "gone", std::nullopt, std::nullopt}));
+    EXPECT_EQ(opened.at(0),
+              (SessionNavigationTarget{server.id, "gone", std::nullopt, std::nullopt}));
     EXPECT_EQ(opened.at(1).title, "Fix the login bug");
     QTest::mouseClick(rows.at(0), Qt::LeftButton, Qt::ShiftModifier);
     EXPECT_EQ(view.selection().size(), 1);

@@ -168,8 +168,8 @@ TEST_F(SessionListIntegration, ShowsLiveAndEndedAgentsAndActsOnThem) {
     EXPECT_EQ(tmux("tmux has-session -t '=done' && echo kept"), "kept");
 
     // Two quick presses of "New session" start one session and open it.
-    QToolButton* const newSession = qobject_cast<QToolButton*>(
-        view.toolbar().widgetForAction(view.toolbar().actions().at(0)));
+    QToolButton* const newSession =
+        qobject_cast<QToolButton*>(view.toolbar().widgetForAction(view.toolbar().actions().at(0)));
     ASSERT_NE(newSession, nullptr);
     newSession->click();
     newSession->click();

@@ -102,7 +102,7 @@ TEST_F(SessionListMenusGuiTest, FavouriteItemsAndLabelFollowTheStar) {
     struct Case {
         const char* what;
         std::optional<std::optional<int>> star; // absent: not starred
-        QString filledPriority;                  // the one filled circle, if any
+        QString filledPriority;                 // the one filled circle, if any
         QString starSymbol;
         bool offersRemove;
         QString label;
@@ -126,9 +126,11 @@ TEST_F(SessionListMenusGuiTest, FavouriteItemsAndLabelFollowTheStar) {
         QStringList expected;
         for (int n = 1; n <= 9; ++n)
             expected << QStringLiteral("Priority %1").arg(n);
-        expected << "-" << "Star (no number)";
+        expected << "-"
+                 << "Star (no number)";
         if (c.offersRemove)
-            expected << "-" << "Remove favorite";
+            expected << "-"
+                     << "Remove favorite";
         EXPECT_EQ(menuTexts(*menu), expected);
         for (int n = 1; n <= 9; ++n) {
             const QString text = QStringLiteral("Priority %1").arg(n);
