@@ -106,6 +106,11 @@ const QHash<QString, QString>& materialNames() {
         {QStringLiteral("lightbulb.fill"), QStringLiteral("lightbulb_outline")},
         {QStringLiteral("bubble.left"), QStringLiteral("chat_bubble")},
         {QStringLiteral("brain.head.profile"), QStringLiteral("memory")},
+        {QStringLiteral("star"), QStringLiteral("star_border")},
+        {QStringLiteral("checkmark"), QStringLiteral("check")},
+        {QStringLiteral("chevron.up.chevron.down"), QStringLiteral("unfold_more")},
+        {QStringLiteral("macwindow.badge.plus"), QStringLiteral("add_to_queue")},
+        {QStringLiteral("rectangle.stack.badge.minus"), QStringLiteral("layers_clear")},
     };
     return names;
 }

@@ -898,7 +898,17 @@ public:
     std::optional<QString> firstCachedTitle(const QUuid& serverId, const QString& sessionName,
                                             const std::optional<QString>& socketName) const;
 
-    // Favourites and recents.
+    // Favourites and recents. A star is found by server, name and canonical socket.
+    bool isStarred(const QUuid& serverId, const QString& sessionName,
+                   const std::optional<QString>& socketName) const;
+    // The star's number, absent when unstarred or starred without one.
+    std::optional<int> starPriority(const QUuid& serverId, const QString& sessionName,
+                                    const std::optional<QString>& socketName) const;
+    // Stars the session or renumbers its star (clamped to 1 to 9; none = no number).
+    void setStar(const QUuid& serverId, const QString& sessionName,
+                 const std::optional<QString>& socketName, std::optional<int> priority);
+    void unstar(const QUuid& serverId, const QString& sessionName,
+                const std::optional<QString>& socketName);
     void saveStarred();
     void saveRecentlyUsed();
     // Removes recent entries of exactly this server, name and stored socket spelling.

@@ -10,20 +10,34 @@
 #include "PelicarteKit/sessions/AuthRetriesPausedBanner.h"
 #include "PelicarteKit/sessions/ConnectionFailureBanner.h"
 #include "PelicarteKit/sessions/EmptySessionsView.h"
+#include "PelicarteKit/sessions/EndedSessionRow.h"
+#include "PelicarteKit/sessions/EndedSessionsSection.h"
+#include "PelicarteKit/sessions/FavoriteMenus.h"
+#include "PelicarteKit/sessions/MenuSymbols.h"
+#include "PelicarteKit/sessions/ReconnectAccountDialog.h"
+#include "PelicarteKit/sessions/WorkspaceMembershipMenu.h"
+#include "PelicarteKit/sessions/WorkspacePicker.h"
+#include "PelicarteKit/shell/IconTooltip.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteCore/model/SessionWindowKey.h"
+#include "PelicarteCore/policy/SessionMoveSelection.h"
+#include "PelicarteCore/presentation/IconLabels.h"
 #include "PelicarteCore/status/ActivityLines.h"
 #include "PelicarteCore/status/SessionStatus.h"
 #include "PelicarteCore/tmux/AgentProfile.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace pelicarte {
@@ -48,12 +62,17 @@ SessionListView::SessionListView(const QUuid& serverId, AppModel& model,
                                  WindowEventBus& windowEvents, SessionRow::Clock now,
                                  QWidget* parent)
     : QWidget(parent), m_serverId(serverId), m_model(model), m_windowEvents(windowEvents),
-      m_now(std::move(now)), m_banners(new QWidget(this)),
+      m_now(std::move(now)), m_toolbar(new QToolBar(this)), m_banners(new QWidget(this)),
       m_bannerLayout(new QVBoxLayout(m_banners)), m_rowLayout(new QVBoxLayout),
-      m_notFound(new QLabel(tr("Server not found."), this)), m_footer(new QLabel(this)) {
+      m_notFound(new QLabel(tr("Server not found."), this)), m_footer(new QLabel(this)),
+      m_pickerHeader(new WorkspacePicker(model, WorkspacePicker::Layout::header)),
+      m_pickerRow(new WorkspacePicker(model, WorkspacePicker::Layout::row, m_banners)),
+      m_ended(new EndedSessionsSection(this)) {
     setObjectName(QStringLiteral("sessionList"));
     auto* const outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    buildToolbar();
+    outer->addWidget(m_toolbar);
     m_bannerLayout->setContentsMargins(12, 12, 12, 0);
     outer->addWidget(m_banners);
     auto* const scroll = new QScrollArea(this);
@@ -62,15 +81,21 @@ SessionListView::SessionListView(const QUuid& serverId, AppModel& model,
     scroll->setFocusPolicy(Qt::NoFocus);
     auto* const content = new QWidget(scroll);
     auto* const contentLayout = new QVBoxLayout(content);
+    m_pickerHeader->setParent(content);
+    contentLayout->addWidget(m_pickerHeader);
     m_rowLayout->setSpacing(2);
     contentLayout->addLayout(m_rowLayout);
     m_footer->setWordWrap(true);
     contentLayout->addWidget(m_footer);
+    m_ended->setParent(content);
+    contentLayout->addWidget(m_ended);
     contentLayout->addStretch(1);
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
     m_notFound->setAlignment(Qt::AlignCenter);
     outer->addWidget(m_notFound);
+    connect(m_ended, &EndedSessionsSection::dismissRequested, this,
+            &SessionListView::dismissEndedSession);
 
     const auto later = [this](const auto&) { scheduleRefresh(); };
     m_model.sessionDirectory().servers.subscribe(this, later);
@@ -84,6 +109,28 @@ SessionListView::SessionListView(const QUuid& serverId, AppModel& model,
     m_model.connectionLoops().authRetryPausedServerIds.subscribe(this, later);
     m_refreshPending = false;
     refresh();
+}
+
+void SessionListView::buildToolbar() {
+    const QColor ink = palette().color(QPalette::Text);
+    m_newSession = m_toolbar->addAction(MenuSymbols::icon(QStringLiteral("plus.circle"), ink),
+                                        tr("New session"), this, &SessionListView::startNewSession);
+    QAction* const refreshAction =
+        m_toolbar->addAction(MenuSymbols::icon(QStringLiteral("arrow.clockwise"), ink),
+                             tr("Refresh"), this, &SessionListView::refreshServerSessions);
+    const std::pair<QAction*, QLatin1String> tips[] = {
+        {m_newSession, IconLabels::newSession}, {refreshAction, IconLabels::refreshSessions}};
+    for (const auto& [action, label] : tips)
+        if (QWidget* const button = m_toolbar->widgetForAction(action)) {
+            iconTooltip(*button, label, false);
+            button->setFocusPolicy(Qt::TabFocus);
+        }
+}
+
+void SessionListView::refreshServerSessions() {
+    const QUuid serverId = m_serverId;
+    sessionListStart(m_model,
+                     [serverId](AppModel& model) { return model.refreshSessions(serverId); });
 }
 
 // A publication announces before it stores: read the model once the change has landed.
@@ -135,46 +182,68 @@ void SessionListView::refresh() {
     const bool found = server != servers.cend();
     m_notFound->setVisible(!found);
     m_banners->setVisible(found);
+    m_toolbar->setVisible(found);
+    m_newSession->setEnabled(!m_startingNewSession);
     if (!found) {
         refreshRows({});
+        refreshEnded({});
         m_footer->hide();
+        m_pickerHeader->hide();
+        m_pickerRow->hide();
         return;
     }
     setWindowTitle(server->displayName);
     const QList<TmuxSession> sessions = workspaceSessions();
     const auto& states = m_model.statusSampling().sessionStates.get();
     QList<TmuxSession> live;
+    QList<TmuxSession> ended;
     for (const TmuxSession& session : sessions)
-        if (states.value({m_serverId, session.name, session.socketName},
-                         AwaitingState::agentBusy) != AwaitingState::shellAfterAgent)
-            live.append(session);
+        (states.value({m_serverId, session.name, session.socketName}, AwaitingState::agentBusy) ==
+                 AwaitingState::shellAfterAgent
+             ? ended
+             : live)
+            .append(session);
     refreshBanners();
     refreshRows(live);
-    const int hidden = qMax<qsizetype>(0, m_model.visibleSessions(m_serverId).size() -
-                                              sessions.size());
+    refreshEnded(ended);
+    const int hidden =
+        qMax<qsizetype>(0, m_model.visibleSessions(m_serverId).size() - sessions.size());
     m_footer->setText(hiddenSessionsNote(hidden));
     m_footer->setVisible(!live.isEmpty() && hidden > 0);
+    m_pickerHeader->setVisible(!live.isEmpty());
     delete m_empty;
     m_empty = nullptr;
     const auto phase = m_model.presentationProjection(m_serverId).phase.kind();
     using Kind = ServerPresentationProjection::Phase::Kind;
-    if (live.isEmpty() && (phase == Kind::idle || phase == Kind::connected)) {
+    const bool emptyState = live.isEmpty() && (phase == Kind::idle || phase == Kind::connected);
+    m_pickerRow->setVisible(emptyState);
+    if (emptyState) {
         const std::optional<QUuid> active = m_model.workspaceList().activeWorkspaceId.get();
         QString workspaceName;
         for (const Workspace& workspace : m_model.workspaceList().workspaces.get())
             if (active && workspace.id == *active)
                 workspaceName = workspace.name;
-        m_empty = new EmptySessionsView(server->displayName, workspaceName, hidden,
-                                        [this] { startNewSession(); }, m_banners);
+        m_empty = new EmptySessionsView(
+            server->displayName, workspaceName, hidden, [this] { startNewSession(); }, m_banners);
         m_empty->setStarting(m_startingNewSession);
+        m_bannerLayout->addWidget(m_pickerRow);
         m_bannerLayout->addWidget(m_empty);
     }
+    m_banners->setVisible(m_bannerLayout->count() > 0);
+}
+
+void SessionListView::refreshEnded(const QList<TmuxSession>& ended) {
+    QList<EndedSessionsSection::Entry> entries;
+    for (const TmuxSession& session : ended)
+        entries.append({session, m_model.displayLabel(session, m_serverId)});
+    m_ended->setEntries(entries);
+    m_ended->setVisible(!entries.isEmpty());
 }
 
 void SessionListView::refreshBanners() {
     while (QLayoutItem* item = m_bannerLayout->takeAt(0)) {
         // Refreshes run from the event loop, never inside a banner's own click.
-        if (item->widget() && item->widget() != m_empty)
+        if (item->widget() && item->widget() != m_empty && item->widget() != m_pickerRow)
             delete item->widget();
         delete item;
     }
@@ -249,8 +318,8 @@ SessionRow::Inputs SessionListView::rowInputs(const TmuxSession& session) const 
         in.peekRawText ? SessionStatus::stripANSI(*in.peekRawText) : QString();
     in.agentKind = AgentProfile::identify(session.currentCommand, std::nullopt, plainTail).kind;
     if (in.peekRawText)
-        in.lastOutputLine = SessionStatus::activityHeadline(*in.peekRawText,
-                                                            sessionListHeadlineLength);
+        in.lastOutputLine =
+            SessionStatus::activityHeadline(*in.peekRawText, sessionListHeadlineLength);
     return in;
 }
 
@@ -279,28 +348,36 @@ void SessionListView::refreshRows(const QList<TmuxSession>& live) {
     markSelection();
 }
 
-SessionNavigationTarget SessionListView::target(const SessionRow& row) const {
-    const SessionRow::Inputs& in = row.inputs();
-    return {m_serverId, in.session.name, in.session.socketName,
-            in.displayLabel == in.session.name ? std::nullopt
-                                               : std::optional<QString>(in.displayLabel)};
+SessionNavigationTarget SessionListView::target(const TmuxSession& session,
+                                                const QString& label) const {
+    return {m_serverId, session.name, session.socketName,
+            label == session.name ? std::nullopt : std::optional<QString>(label)};
 }
 
 void SessionListView::handleRowTap(const SessionIdentity& identity,
                                    const SessionNavigationTarget& target,
                                    Qt::KeyboardModifiers modifiers) {
     if (modifiers & Qt::ShiftModifier) {
-        if (!m_selection.removeOne(identity))
-            m_selection.append(identity);
+        if (!m_selection.remove(identity))
+            m_selection.insert(identity);
         markSelection();
         return;
     }
     m_selection.clear();
     markSelection();
     if (modifiers & Qt::ControlModifier)
-        Q_EMIT openWindowRequested(target);
+        openInNewWindow(target);
     else
-        Q_EMIT m_windowEvents.openSession(target);
+        openSession(target);
+}
+
+void SessionListView::openSession(const SessionNavigationTarget& target) {
+    Q_EMIT m_windowEvents.openSession(target);
+}
+
+void SessionListView::openInNewWindow(const SessionNavigationTarget& target) {
+    m_model.requestOpenSessionWindow(
+        SessionWindowKey{target.serverId, target.sessionName, target.socketName, target.title});
 }
 
 void SessionListView::markSelection() {
@@ -317,46 +394,172 @@ void SessionListView::markSelection() {
     }
 }
 
-bool SessionListView::eventFilter(QObject* watched, QEvent* event) {
-    auto* const row = qobject_cast<SessionRow*>(watched);
-    if (!row)
-        return QWidget::eventFilter(watched, event);
-    const SessionIdentity identity{row->inputs().session.name, row->inputs().session.socketName};
-    if (event->type() == QEvent::MouseButtonRelease) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && row->rect().contains(mouse->position().toPoint())) {
-            handleRowTap(identity, target(*row), mouse->modifiers());
-            return true;
-        }
+QList<QWidget*> SessionListView::keyboardOrder() const {
+    QList<QWidget*> order(m_rowOrder.cbegin(), m_rowOrder.cend());
+    if (m_ended->isVisible()) {
+        order.append(&m_ended->header());
+        for (EndedSessionRow* row : m_ended->rows())
+            order.append(row);
     }
-    if (event->type() == QEvent::KeyPress) {
+    return order;
+}
+
+bool SessionListView::eventFilter(QObject* watched, QEvent* event) {
+    if (auto* const row = qobject_cast<SessionRow*>(watched))
+        return rowEvent(row, row->inputs().session, row->inputs().displayLabel, event) ||
+               QWidget::eventFilter(watched, event);
+    if (auto* const row = qobject_cast<EndedSessionRow*>(watched))
+        return rowEvent(row, row->session(), row->displayLabel(), event) ||
+               QWidget::eventFilter(watched, event);
+    if (watched == &m_ended->header() && event->type() == QEvent::KeyPress)
+        return rowEvent(&m_ended->header(), {}, {}, event) || QWidget::eventFilter(watched, event);
+    return QWidget::eventFilter(watched, event);
+}
+
+bool SessionListView::rowEvent(QWidget* row, const TmuxSession& session, const QString& label,
+                               QEvent* event) {
+    const bool sessionRow = row != &m_ended->header();
+    const SessionIdentity identity{session.name, session.socketName};
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!sessionRow || mouse->button() != Qt::LeftButton ||
+            !row->rect().contains(mouse->position().toPoint()))
+            return false;
+        handleRowTap(identity, target(session, label), mouse->modifiers());
+        return true;
+    }
+    case QEvent::ContextMenu: {
+        const auto* request = static_cast<QContextMenuEvent*>(event);
+        QMenu* menu = nullptr;
+        if (auto* const live = qobject_cast<SessionRow*>(row)) {
+            menu = contextMenu(*live);
+        } else if (sessionRow) {
+            menu = new QMenu(this);
+            QAction* const dismiss = menu->addAction(tr("Dismiss"));
+            MenuSymbols::set(*dismiss, QStringLiteral("xmark"));
+            connect(dismiss, &QAction::triggered, this,
+                    [this, session] { dismissEndedSession(session); });
+        }
+        if (!menu)
+            return false;
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        const QPoint at = request->reason() == QContextMenuEvent::Keyboard
+                              ? row->mapToGlobal(QPoint(24, row->height() / 2))
+                              : request->globalPos();
+        menu->popup(at);
+        if (request->reason() == QContextMenuEvent::Keyboard && !menu->actions().isEmpty())
+            menu->setActiveAction(menu->actions().constFirst());
+        return true;
+    }
+    case QEvent::KeyPress: {
         const auto* key = static_cast<QKeyEvent*>(event);
-        const int index = static_cast<int>(m_rowOrder.indexOf(row));
+        const QList<QWidget*> order = keyboardOrder();
+        const qsizetype index = order.indexOf(row);
         switch (key->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Space:
-            handleRowTap(identity, target(*row), key->modifiers());
+            if (sessionRow)
+                handleRowTap(identity, target(session, label), key->modifiers());
+            else
+                m_ended->toggle();
             return true;
+        case Qt::Key_Menu:
+        case Qt::Key_F10: {
+            if (!sessionRow || (key->key() == Qt::Key_F10 && key->modifiers() != Qt::ShiftModifier))
+                return false;
+            const QPoint at(24, row->height() / 2);
+            QContextMenuEvent fromKeyboard(QContextMenuEvent::Keyboard, at, row->mapToGlobal(at));
+            return rowEvent(row, session, label, &fromKeyboard);
+        }
         case Qt::Key_Down:
-            if (index + 1 < m_rowOrder.size())
-                m_rowOrder[index + 1]->setFocus(Qt::TabFocusReason);
+            if (index + 1 < order.size())
+                order[index + 1]->setFocus(Qt::TabFocusReason);
             return true;
         case Qt::Key_Up:
             if (index > 0)
-                m_rowOrder[index - 1]->setFocus(Qt::BacktabFocusReason);
+                order[index - 1]->setFocus(Qt::BacktabFocusReason);
             return true;
         default:
-            break;
+            return false;
         }
     }
-    return QWidget::eventFilter(watched, event);
+    default:
+        return false;
+    }
+}
+
+QMenu* SessionListView::contextMenu(const SessionRow& row) {
+    const TmuxSession session = row.inputs().session;
+    const SessionNavigationTarget opened = target(session, row.inputs().displayLabel);
+    auto* const menu = new QMenu(this);
+    QAction* const newWindow = menu->addAction(tr("Open in new window"));
+    MenuSymbols::set(*newWindow, QStringLiteral("macwindow.badge.plus"));
+    connect(newWindow, &QAction::triggered, this, [this, opened] { openInNewWindow(opened); });
+    menu->addSeparator();
+    menu->addMenu(
+        FavoriteMenus::priorityMenu(m_model, m_serverId, session.name, session.socketName, menu));
+    menu->addSeparator();
+    QAction* const fixDisplay = menu->addAction(tr("Fix display"));
+    MenuSymbols::set(*fixDisplay, QStringLiteral("rectangle.stack.badge.minus"));
+    connect(fixDisplay, &QAction::triggered, this, [this, opened] {
+        m_model.requestCleanRepaint(m_serverId, opened.sessionName, opened.socketName);
+        openSession(opened);
+    });
+    menu->addMenu(moveToWorkspaceMenu({session.name, session.socketName}, menu));
+    QMenu* const membership = menu->addMenu(tr("Workspaces"));
+    WorkspaceMembershipMenu::addItems(*membership, m_model, m_serverId, session);
+    return menu;
+}
+
+QString SessionListView::moveMenuTitle(qsizetype targetCount) {
+    if (targetCount < 2)
+        return tr("Move to");
+    return tr("Move ") + QString::number(targetCount) + tr(" sessions to");
+}
+
+QMenu* SessionListView::moveToWorkspaceMenu(const SessionIdentity& identity, QWidget* parent) {
+    const QList<SessionIdentity> targets = SessionMoveSelection::targets(identity, m_selection);
+    auto* const menu = new QMenu(moveMenuTitle(targets.size()), parent);
+    for (const Workspace& workspace : m_model.workspaceList().workspaces.get()) {
+        QAction* const entry = menu->addAction(workspace.name);
+        connect(entry, &QAction::triggered, this, [this, targets, to = workspace.id] {
+            for (const SessionIdentity& moved : targets)
+                m_model.moveItemAcrossWorkspaces(m_serverId, moved.name, moved.socketName, to);
+            m_selection.clear();
+            markSelection();
+        });
+    }
+    return menu;
+}
+
+void SessionListView::dismissEndedSession(const TmuxSession& session) {
+    m_model.dismissEndedSession({m_serverId, session.name, session.socketName});
+    m_model.forgetSessionEverywhere(m_serverId, session.name, session.socketName);
+}
+
+void SessionListView::askToReconnect(const QString& sessionName, const QString& email,
+                                     std::function<void()> perform) {
+    if (m_reconnect)
+        m_reconnect->reject();
+    auto* const dialog = new ReconnectAccountDialog(sessionName, email, this);
+    m_reconnect = dialog;
+    connect(dialog, &ReconnectAccountDialog::confirmed, this, std::move(perform));
+    // Any way the dialog closes, the question is no longer pending.
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
+        if (m_reconnect == dialog)
+            m_reconnect = nullptr;
+        dialog->deleteLater();
+    });
+    dialog->open();
 }
 
 void SessionListView::startNewSession() {
     if (m_startingNewSession)
         return;
     m_startingNewSession = true;
+    m_newSession->setEnabled(false);
     if (m_empty)
         m_empty->setStarting(true);
     TaskHandle::start([self = QPointer<SessionListView>(this), model = QPointer<AppModel>(&m_model),
@@ -367,10 +570,11 @@ void SessionListView::startNewSession() {
         if (!self)
             co_return;
         self->m_startingNewSession = false;
+        self->m_newSession->setEnabled(true);
         if (self->m_empty)
             self->m_empty->setStarting(false);
         if (name)
-            Q_EMIT self->m_windowEvents.openSession({serverId, *name, std::nullopt, std::nullopt});
+            self->openSession({serverId, *name, std::nullopt, std::nullopt});
     });
 }
 
@@ -378,9 +582,7 @@ void SessionListView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_notFound->isHidden() || !workspaceSessions().isEmpty())
         return;
-    const QUuid serverId = m_serverId;
-    sessionListStart(m_model,
-                     [serverId](AppModel& model) { return model.refreshSessions(serverId); });
+    refreshServerSessions();
 }
 
 } // namespace pelicarte

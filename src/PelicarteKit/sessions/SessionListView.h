@@ -1,27 +1,35 @@
 #pragma once
 
+#include "PelicarteKit/sessions/ReconnectAccountDialog.h"
 #include "PelicarteKit/sessions/SessionRow.h"
 
 #include "PelicarteCore/model/SessionNavigationTarget.h"
 #include "PelicarteCore/model/TmuxSession.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QUuid>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
+class QMenu;
+class QToolBar;
 class QVBoxLayout;
 
 namespace pelicarte {
 
 class AppModel;
 class EmptySessionsView;
+class EndedSessionsSection;
 class WindowEventBus;
+class WorkspacePicker;
 
 // The main window's page for one server: banners that explain its connection, its live
-// sessions in the active workspace, and the empty state. Derived from the model on every
-// publication; rows are kept by session id and reused.
+// sessions in the active workspace, the ended ones, and the empty state. Derived from the model
+// on every publication; rows are kept by session id and reused.
 class SessionListView : public QWidget {
     Q_OBJECT
 
@@ -30,6 +38,10 @@ public:
         QString name;
         std::optional<QString> socketName;
         bool operator==(const SessionIdentity&) const = default;
+        friend size_t qHash(const SessionIdentity& identity, size_t seed = 0) {
+            return qHashMulti(seed, identity.name, identity.socketName.has_value(),
+                              identity.socketName.value_or(QString()));
+        }
     };
 
     SessionListView(const QUuid& serverId, AppModel& model, WindowEventBus& windowEvents,
@@ -38,20 +50,39 @@ public:
     // The server's visible sessions that the active workspace holds, in the model's order.
     QList<TmuxSession> workspaceSessions() const;
     QList<SessionRow*> rows() const { return m_rowOrder; }
-    const QList<SessionIdentity>& selection() const { return m_selection; }
+    EndedSessionsSection* endedSection() const { return m_ended; }
+    const QSet<SessionIdentity>& selection() const { return m_selection; }
     QString footerText() const;
     static QString hiddenSessionsNote(int hiddenCount);
+    QToolBar& toolbar() const { return *m_toolbar; }
+    WorkspacePicker& pickerHeader() const { return *m_pickerHeader; }
+    WorkspacePicker& pickerRow() const { return *m_pickerRow; }
 
     // A press on a row with the keyboard modifiers of that moment.
     void handleRowTap(const SessionIdentity& identity, const SessionNavigationTarget& target,
                       Qt::KeyboardModifiers modifiers);
+    // Shows the session in this window.
+    void openSession(const SessionNavigationTarget& target);
+    // Opens the session's own window and asks it to expand.
+    void openInNewWindow(const SessionNavigationTarget& target);
     // Starts a new session on the server and opens it; a second start while one runs is ignored.
     void startNewSession();
     bool isStartingNewSession() const { return m_startingNewSession; }
+    // Forgets an ended session everywhere and keeps it from being filed again; tmux keeps it.
+    void dismissEndedSession(const TmuxSession& session);
 
-Q_SIGNALS:
-    // A Ctrl-press asks for the session's own window.
-    void openWindowRequested(const pelicarte::SessionNavigationTarget& target);
+    // A live row's menu, built as the model stands now; the caller owns it.
+    QMenu* contextMenu(const SessionRow& row);
+    // "Move to" (or "Move N sessions to"): the right-clicked session, or the whole selection
+    // when it holds that session, into one workspace; the selection empties after.
+    QMenu* moveToWorkspaceMenu(const SessionIdentity& identity, QWidget* parent);
+    static QString moveMenuTitle(qsizetype targetCount);
+
+    // Confirms replacing a session by a fresh one on another account; perform runs only on the
+    // destructive button. One question at a time: a new one replaces a pending one.
+    void askToReconnect(const QString& sessionName, const QString& email,
+                        std::function<void()> perform);
+    ReconnectAccountDialog* pendingReconnect() const { return m_reconnect; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -62,9 +93,15 @@ private:
     void refresh();
     void refreshBanners();
     void refreshRows(const QList<TmuxSession>& live);
+    void refreshEnded(const QList<TmuxSession>& ended);
     SessionRow::Inputs rowInputs(const TmuxSession& session) const;
-    SessionNavigationTarget target(const SessionRow& row) const;
+    SessionNavigationTarget target(const TmuxSession& session, const QString& label) const;
     void markSelection();
+    // Live rows, then the ended header and its shown rows: the order of the arrow keys.
+    QList<QWidget*> keyboardOrder() const;
+    bool rowEvent(QWidget* row, const TmuxSession& session, const QString& label, QEvent* event);
+    void refreshServerSessions();
+    void buildToolbar();
 
     QUuid m_serverId;
     AppModel& m_model;
@@ -72,13 +109,19 @@ private:
     SessionRow::Clock m_now;
     bool m_refreshPending = false;
     bool m_startingNewSession = false;
-    QList<SessionIdentity> m_selection;
+    QSet<SessionIdentity> m_selection;
+    QToolBar* m_toolbar;
+    QAction* m_newSession = nullptr;
     QWidget* m_banners;
     QVBoxLayout* m_bannerLayout;
     QVBoxLayout* m_rowLayout;
     QLabel* m_notFound;
     QLabel* m_footer;
+    WorkspacePicker* m_pickerHeader;
+    WorkspacePicker* m_pickerRow;
+    EndedSessionsSection* m_ended;
     EmptySessionsView* m_empty = nullptr;
+    QPointer<ReconnectAccountDialog> m_reconnect;
     QHash<QString, SessionRow*> m_rowsById;
     QList<SessionRow*> m_rowOrder;
 };

@@ -1,6 +1,7 @@
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/sessions/AuthRetriesPausedBanner.h"
@@ -12,7 +13,9 @@
 #include "support/AccessibilityAudit.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -110,11 +113,8 @@ TEST_F(SessionListViewGuiTest, PressesOpenSelectOrAskForAWindow) {
     SessionListView view(server.id, model, bus);
     list({session("work-1"), session("work-2")});
     QList<SessionNavigationTarget> opened;
-    QList<SessionNavigationTarget> windows;
     QObject::connect(&bus, &WindowEventBus::openSession,
                      [&](const SessionNavigationTarget& target) { opened << target; });
-    QObject::connect(&view, &SessionListView::openWindowRequested,
-                     [&](const SessionNavigationTarget& target) { windows << target; });
     view.resize(500, 300);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -127,8 +127,17 @@ TEST_F(SessionListViewGuiTest, PressesOpenSelectOrAskForAWindow) {
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.at(0),
               (SessionNavigationTarget{server.id, "work-1", std::nullopt, std::nullopt}));
+    QTest::mouseClick(first, Qt::LeftButton, Qt::ShiftModifier);
     QTest::mouseClick(view.rows().at(1), Qt::LeftButton, Qt::ControlModifier);
-    EXPECT_EQ(windows.size(), 1);
+    EXPECT_TRUE(view.selection().isEmpty());
+    EXPECT_EQ(opened.size(), 1);
+    // The session's own window, asked to expand once; the default socket leaves "||" in its id.
+    const QString windowId = server.id.toString(QUuid::WithoutBraces).toUpper() + "||work-2";
+    EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal.get().epoch(windowId), 1u);
+    ASSERT_TRUE(model.sessionWindows().sessionWindowOpenRequest.get());
+    QTest::mouseClick(view.rows().at(1), Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(view.selection().size(), 1);
+    EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal.get().epoch(windowId), 1u);
 
     first->setFocus();
     QTest::keyClick(first, Qt::Key_Down);
@@ -166,6 +175,23 @@ TEST_F(SessionListViewGuiTest, ListLookedAtAndReachedByTheKeyboard) {
     EXPECT_EQ(view.rows().at(0)->accessibleName(), "work-1, Working…");
     const auto audit = testing::auditAccessibility(view);
     EXPECT_TRUE(audit.passed()) << audit.report();
+
+    // The toolbar's icon buttons are named and reached with Tab.
+    QStringList toolbarNames;
+    for (QAction* action : view.toolbar().actions()) {
+        QWidget* const button = view.toolbar().widgetForAction(action);
+        toolbarNames << button->accessibleName();
+        EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus);
+    }
+    EXPECT_EQ(toolbarNames, QStringList({"New session", "Refresh sessions"}));
+
+    // The row's menu opens from the keyboard with its first entry ready for the arrows.
+    QTest::keyClick(view.rows().at(1), Qt::Key_Menu);
+    auto* const menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->activeAction()->text(), "Open in new window");
+    testing::keepScreenshot(menu->grab().toImage(), "session-row-menu");
+    menu->close();
 }
 
 } // namespace

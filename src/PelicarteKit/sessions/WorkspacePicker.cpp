@@ -1,0 +1,82 @@
+#include "PelicarteKit/sessions/WorkspacePicker.h"
+
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/sessions/MenuSymbols.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+
+namespace pelicarte {
+
+WorkspacePicker::WorkspacePicker(AppModel& model, Layout layout, QWidget* parent)
+    : QWidget(parent), m_model(model), m_button(new QToolButton(this)) {
+    auto* const line = new QHBoxLayout(this);
+    line->setContentsMargins(0, 0, 0, 0);
+    if (layout == Layout::header) {
+        line->setSpacing(6);
+        auto* const caption = new QLabel(tr("Sessions in"), this);
+        QFont small = caption->font();
+        small.setPointSizeF(small.pointSizeF() * 0.9);
+        caption->setFont(small);
+        caption->setForegroundRole(QPalette::PlaceholderText);
+        line->addWidget(caption);
+        line->addWidget(m_button);
+        line->addStretch(1);
+    } else {
+        auto* const icon = new QLabel(this);
+        icon->setPixmap(
+            MenuSymbols::icon(QStringLiteral("folder.fill"), palette().color(QPalette::Text))
+                .pixmap(16, 16));
+        line->addWidget(icon);
+        line->addWidget(new QLabel(tr("Workspace"), this));
+        line->addStretch(1);
+        line->addWidget(m_button);
+    }
+    QFont semibold = m_button->font();
+    semibold.setWeight(QFont::DemiBold);
+    m_button->setFont(semibold);
+    m_button->setAutoRaise(true);
+    m_button->setPopupMode(QToolButton::InstantPopup);
+    auto* const menu = new QMenu(m_button);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { fillMenu(*menu); });
+    m_button->setMenu(menu);
+    refreshLabel();
+    const auto later = [this](const auto&) {
+        QMetaObject::invokeMethod(this, &WorkspacePicker::refreshLabel, Qt::QueuedConnection);
+    };
+    m_model.workspaceList().workspaces.subscribe(this, later);
+    m_model.workspaceList().activeWorkspaceId.subscribe(this, later);
+}
+
+QString WorkspacePicker::activeWorkspaceName(const AppModel& model) {
+    const std::optional<QUuid> active = model.workspaceList().activeWorkspaceId.get();
+    if (active)
+        for (const Workspace& workspace : model.workspaceList().workspaces.get())
+            if (workspace.id == *active)
+                return workspace.name;
+    return tr("All sessions");
+}
+
+void WorkspacePicker::fillMenu(QMenu& menu) {
+    menu.clear();
+    const std::optional<QUuid> active = m_model.workspaceList().activeWorkspaceId.get();
+    for (const Workspace& workspace : m_model.workspaceList().workspaces.get()) {
+        QAction* const entry = menu.addAction(workspace.name);
+        if (workspace.id == active) {
+            MenuSymbols::set(*entry, QStringLiteral("checkmark"));
+        }
+        connect(entry, &QAction::triggered, this,
+                [this, id = workspace.id] { m_model.setActiveWorkspace(id); });
+    }
+}
+
+void WorkspacePicker::refreshLabel() {
+    const QString name = activeWorkspaceName(m_model);
+    m_button->setText(name);
+    m_button->setAccessibleName(tr("Workspace: ") + name);
+}
+
+} // namespace pelicarte

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QMenu;
+class QToolButton;
+
+namespace pelicarte {
+
+class AppModel;
+
+// The active-workspace menu of a server's list, as a header ("Sessions in …") or as a row
+// ("Workspace … "). It only ever chooses a workspace; "All sessions" names no choice.
+class WorkspacePicker : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Layout { header, row };
+
+    WorkspacePicker(AppModel& model, Layout layout, QWidget* parent = nullptr);
+
+    static QString activeWorkspaceName(const AppModel& model);
+    QToolButton& button() const { return *m_button; }
+    // The entries as they stand now; the button rebuilds them each time it opens.
+    void fillMenu(QMenu& menu);
+
+private:
+    void refreshLabel();
+
+    AppModel& m_model;
+    QToolButton* m_button;
+};
+
+} // namespace pelicarte
