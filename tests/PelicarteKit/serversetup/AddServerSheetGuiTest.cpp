@@ -159,7 +159,11 @@ TEST(AddServerSheet, QuickStartFillsTheFieldsAndTracksTheChoice) {
     EXPECT_TRUE(shown(sheet.get(), "thisComputerHint"));
     EXPECT_EQ(sheet->signInMethod(), SignInMethod::installKeyAutomatically());
 
-    row(sheet.get(), QStringLiteral("sshConfigHost:work"))->click();
+    // A row is chosen from the keyboard as well.
+    QuickStartRowButton* const work = row(sheet.get(), QStringLiteral("sshConfigHost:work"));
+    work->setFocus();
+    ASSERT_TRUE(work->hasFocus());
+    QTest::keyClick(work, Qt::Key_Space);
     EXPECT_EQ(field(sheet.get(), "displayNameField")->text(), "This computer");
     EXPECT_EQ(field(sheet.get(), "hostnameField")->text(), "work.example");
     EXPECT_EQ(field(sheet.get(), "portField")->text(), "2201");
