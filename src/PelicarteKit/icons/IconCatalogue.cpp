@@ -82,6 +82,7 @@ const QHash<QString, QString>& materialNames() {
         {QStringLiteral("sidebar.left"), QStringLiteral("view_sidebar")},
         {QStringLiteral("slider.horizontal.3"), QStringLiteral("tune")},
         {QStringLiteral("sparkles"), QStringLiteral("auto_awesome")},
+        {QStringLiteral("square.and.arrow.down"), QStringLiteral("file_download")},
         {QStringLiteral("square.and.arrow.up"), QStringLiteral("ios_share")},
         {QStringLiteral("square.grid.3x3.fill"), QStringLiteral("apps")},
         {QStringLiteral("star.fill"), QStringLiteral("star")},

@@ -227,6 +227,8 @@ public:
     const std::shared_ptr<KnownHostsStoring>& knownHosts() const {
         return m_dependencies.knownHosts;
     }
+    // The user defaults that hold every preference without a store of its own.
+    DefaultsStore& standardDefaults() const { return *m_dependencies.standardDefaults; }
     std::shared_ptr<SSHConnectionFactoryProviding> backgroundConnectionFactory() const;
     QCoro::Task<void> commandPollingSleep(quint64 nanoseconds,
                                           CancellationToken cancellation) const;

@@ -4,7 +4,9 @@
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/diagnostics/ConnectionDiagnostic.h"
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/persistence/KnownHostsStoring.h"
+#include "PelicarteCore/services/SSHConfigBookmarkStore.h"
 #include "PelicarteCore/services/SSHConfigMatch.h"
 #include "PelicarteCore/services/SSHConfigReader.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
@@ -15,18 +17,23 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/onboarding/HelpLinks.h"
 #include "PelicarteKit/serversetup/FailureBlock.h"
 #include "PelicarteKit/serversetup/GuideLinkButton.h"
+#include "PelicarteKit/serversetup/QuickStartRowButton.h"
 #include "PelicarteKit/serversetup/SymbolLabel.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -38,7 +45,6 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <QCoro/QCoroTimer>
@@ -69,16 +75,6 @@ QLabel* addServerCaption(const QString& text, QWidget* parent) {
     return label;
 }
 
-QToolButton* addServerRowButton(const QString& objectName, QWidget* parent) {
-    auto* const button = new QToolButton(parent);
-    button->setObjectName(objectName);
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setAutoRaise(true);
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    button->setIconSize(QSize(22, 22));
-    return button;
-}
-
 QGroupBox* addServerSection(const QString& title, QVBoxLayout* form) {
     auto* const box = new QGroupBox(title);
     form->addWidget(box);
@@ -91,7 +87,7 @@ struct AddServerTimeBound {
     std::shared_ptr<bool> expired = std::make_shared<bool>(false);
     QTimer* timer = nullptr;
 
-    explicit AddServerTimeBound(std::chrono::seconds limit) : timer(new QTimer) {
+    explicit AddServerTimeBound(std::chrono::milliseconds limit) : timer(new QTimer) {
         timer->setSingleShot(true);
         QObject::connect(timer, &QTimer::timeout, [cancel = token, flag = expired] {
             *flag = true;
@@ -104,18 +100,29 @@ struct AddServerTimeBound {
     AddServerTimeBound& operator=(const AddServerTimeBound&) = delete;
 };
 
-// Connects, runs "true" and closes. The system-ssh connection has no bounds of its own, so the
-// key path's are applied here: 8 s to connect, 90 s for the command.
-QCoro::Task<void> addServerProve(std::shared_ptr<SSHConnectionFactory> factory, Server server) {
-    const bool throughSystemSSH = server.authMethod.kind == ServerAuthMethod::Kind::systemSSHConfig;
-    std::shared_ptr<SSHConnection> connection;
-    if (throughSystemSSH) {
-        // The open itself cannot be cancelled: a late one is closed and reported as a time-out.
-        auto opened = std::make_shared<std::optional<std::shared_ptr<SSHConnection>>>();
-        auto failure = std::make_shared<std::exception_ptr>();
-        auto done = std::make_shared<bool>(false);
-        TaskHandle::start([factory, server, opened, failure, done](CancellationToken)
-                              -> QCoro::Task<void> {
+struct AddServerProofLimits {
+    std::chrono::milliseconds connect;
+    std::chrono::milliseconds command;
+};
+
+AddServerProofLimits addServerLimitsOf(const AddServerEnvironment& environment) {
+    return {environment.sshConfigConnectLimit, environment.sshConfigCommandLimit};
+}
+
+QString addServerSecondsText(std::chrono::milliseconds limit) {
+    return QString::number(static_cast<double>(limit.count()) / 1000.0);
+}
+
+// Opens a connection through the system ssh within the limit. The open itself cannot be
+// cancelled: a late one is closed when it arrives, and the attempt is reported as a time-out.
+QCoro::Task<std::shared_ptr<SSHConnection>>
+addServerOpenWithin(std::shared_ptr<SSHConnectionFactory> factory, Server server,
+                    std::chrono::milliseconds limit) {
+    auto opened = std::make_shared<std::optional<std::shared_ptr<SSHConnection>>>();
+    auto failure = std::make_shared<std::exception_ptr>();
+    auto done = std::make_shared<bool>(false);
+    TaskHandle::start(
+        [factory, server, opened, failure, done](CancellationToken) -> QCoro::Task<void> {
             try {
                 *opened = co_await factory->connect(server, std::nullopt);
             } catch (...) {
@@ -123,38 +130,53 @@ QCoro::Task<void> addServerProve(std::shared_ptr<SSHConnectionFactory> factory, 
             }
             *done = true;
         });
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-        while (!*done && std::chrono::steady_clock::now() < deadline)
-            co_await QCoro::sleepFor(std::chrono::milliseconds(50));
-        if (!*done) {
-            TaskHandle::start([opened, done](CancellationToken) -> QCoro::Task<void> {
-                while (!*done)
-                    co_await QCoro::sleepFor(std::chrono::milliseconds(200));
-                if (*opened && **opened)
-                    co_await (**opened)->close();
-            });
-            throw SSHError::other(QStringLiteral("Connection timed out after 8 seconds"));
-        }
-        if (*failure)
-            std::rethrow_exception(*failure);
-        connection = **opened;
-    } else {
-        connection = co_await factory->connect(server, std::nullopt);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!*done && std::chrono::steady_clock::now() < deadline)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+    if (!*done) {
+        TaskHandle::start([opened, done](CancellationToken) -> QCoro::Task<void> {
+            while (!*done)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(200));
+            if (*opened && **opened)
+                co_await (**opened)->close();
+        });
+        throw SSHError::other(QStringLiteral("Connection timed out after ") +
+                              addServerSecondsText(limit) + QStringLiteral(" seconds"));
     }
+    if (*failure)
+        std::rethrow_exception(*failure);
+    co_return **opened;
+}
+
+QCoro::Task<void> addServerRunTrueWithin(std::shared_ptr<SSHConnection> connection,
+                                         std::chrono::milliseconds limit) {
+    AddServerTimeBound bound(limit);
+    try {
+        co_await connection->runCommand(QStringLiteral("true"), bound.token);
+    } catch (const CancellationError&) {
+        if (!*bound.expired)
+            throw;
+        throw SSHError::other(QStringLiteral("Command timed out after ") +
+                              addServerSecondsText(limit) + QStringLiteral(" seconds"));
+    }
+}
+
+// Connects, runs "true" and closes. The system-ssh connection has no bounds of its own, so the
+// key path's are applied here.
+QCoro::Task<void> addServerProve(std::shared_ptr<SSHConnectionFactory> factory, Server server,
+                                 AddServerProofLimits limits) {
+    const bool throughSystemSSH = server.authMethod.kind == ServerAuthMethod::Kind::systemSSHConfig;
+    std::shared_ptr<SSHConnection> connection;
+    if (throughSystemSSH)
+        connection = co_await addServerOpenWithin(factory, server, limits.connect);
+    else
+        connection = co_await factory->connect(server, std::nullopt);
     std::exception_ptr commandFailure;
     try {
-        if (throughSystemSSH) {
-            AddServerTimeBound bound(std::chrono::seconds(90));
-            try {
-                co_await connection->runCommand(QStringLiteral("true"), bound.token);
-            } catch (const CancellationError&) {
-                if (!*bound.expired)
-                    throw;
-                throw SSHError::other(QStringLiteral("Command timed out after 90 seconds"));
-            }
-        } else {
+        if (throughSystemSSH)
+            co_await addServerRunTrueWithin(connection, limits.command);
+        else
             co_await connection->runCommand(QStringLiteral("true"));
-        }
     } catch (...) {
         commandFailure = std::current_exception();
     }
@@ -189,8 +211,8 @@ std::optional<QString> addServerPresentedFingerprint(const std::exception_ptr& e
 
 AddServerView::AddServerView(AppModel& model, std::optional<Server> editing, OnAdded onAdded,
                              QWidget* parent, Environment environment)
-    : QDialog(parent), m_model(model), m_editing(std::move(editing)),
-      m_onAdded(std::move(onAdded)), m_environment(std::move(environment)) {
+    : QDialog(parent), m_model(model), m_editing(std::move(editing)), m_onAdded(std::move(onAdded)),
+      m_environment(std::move(environment)) {
     setObjectName(QStringLiteral("addServerSheet"));
     setWindowTitle(isEditing() ? tr("Edit server") : tr("Add server"));
     setWindowModality(Qt::WindowModal);
@@ -226,9 +248,8 @@ AddServerView::AddServerView(AppModel& model, std::optional<Server> editing, OnA
     connect(m_save, &QPushButton::clicked, this, &AddServerView::saveAfterMaybeInstalling);
     outer->addWidget(buttons);
 
-    m_model.account().devicePublicKeyOpenSSH.subscribe(this, [this](const QString&) {
-        QTimer::singleShot(0, this, [this] { refresh(); });
-    });
+    m_model.account().devicePublicKeyOpenSSH.subscribe(
+        this, [this](const QString&) { QTimer::singleShot(0, this, [this] { refresh(); }); });
     m_model.storageNotices().keychainPersistenceWarning.subscribe(
         this, [this](const std::optional<QString>&) {
             QTimer::singleShot(0, this, [this] { refresh(); });
@@ -245,14 +266,13 @@ AddServerView::AddServerView(AppModel& model, std::optional<Server> editing, OnA
 void AddServerView::buildQuickStart(QVBoxLayout* form) {
     QGroupBox* const box = addServerSection(tr("Quick start"), form);
     auto* const layout = new QVBoxLayout(box);
-    m_thisMac = addServerRowButton(QStringLiteral("thisComputerButton"), box);
+    m_thisMac = new QuickStartRowButton(QStringLiteral("thisComputerButton"), box);
     const QString login =
         m_environment.loginName.isEmpty() ? addServerLoginName() : m_environment.loginName;
-    m_thisMac->setText(tr("This computer") + QLatin1Char('\n') +
-                       tr("Run sessions on the computer you're using right now (") + login +
-                       QStringLiteral(")."));
-    m_thisMac->setAccessibleName(tr("This computer"));
-    connect(m_thisMac, &QToolButton::clicked, this, &AddServerView::applyThisMac);
+    m_thisMac->setTitle(tr("This computer"));
+    m_thisMac->setCaption(tr("Run sessions on the computer you're using right now (") + login +
+                          QStringLiteral(")."));
+    connect(m_thisMac, &QAbstractButton::clicked, this, &AddServerView::applyThisMac);
     m_thisMacHint = addServerCaption(
         tr("Requires the SSH server (sshd) running on this computer. If you haven't turned that "
            "on, the connection will fail and we'll surface the error."),
@@ -266,15 +286,42 @@ void AddServerView::buildSSHConfigSection(QVBoxLayout* form) {
     QGroupBox* const box = addServerSection(tr("From your SSH config"), form);
     box->setObjectName(QStringLiteral("sshConfigSection"));
     m_sshConfigSection = box;
-    m_sshConfigRows = new QVBoxLayout(box);
-    m_sshConfigRows->addWidget(addServerCaption(
+    auto* const layout = new QVBoxLayout(box);
+    m_sshConfigCaption = addServerCaption(
         m_environment.appStoreBuild
             ? tr("Pick a host you already use over SSH. We'll fill in the connection details; "
                  "because this App Store build is sandboxed, you'll still install this device's "
                  "key or paste it manually before saving.")
             : tr("Pick a host you already use over SSH. We'll fill in the connection details and "
                  "use the same SSH config you do — no key install, no password."),
-        box));
+        box);
+    layout->addWidget(m_sshConfigCaption);
+    m_sshConfigRows = new QVBoxLayout();
+    m_sshConfigRows->setSpacing(2);
+    layout->addLayout(m_sshConfigRows);
+    if (!m_environment.appStoreBuild)
+        return;
+    m_chooseOtherSSHConfig = new QPushButton(tr("Choose a different SSH config file…"), box);
+    m_chooseOtherSSHConfig->setObjectName(QStringLiteral("chooseOtherSSHConfigButton"));
+    m_chooseOtherSSHConfig->setAutoDefault(false);
+    QFont footnote = m_chooseOtherSSHConfig->font();
+    footnote.setPointSizeF(footnote.pointSizeF() * 0.9);
+    m_chooseOtherSSHConfig->setFont(footnote);
+    connect(m_chooseOtherSSHConfig, &QPushButton::clicked, this,
+            &AddServerView::importSSHConfigViaPanel);
+    layout->addWidget(m_chooseOtherSSHConfig, 0, Qt::AlignLeft);
+    m_importPrompt = addServerCaption(
+        tr("On the App Store version, Pelicarte can't read your ~/.ssh/config on its own. Choose "
+           "it once and we'll fill in the servers you already use — and remember it for next "
+           "time."),
+        box);
+    m_importPrompt->setObjectName(QStringLiteral("importSSHConfigPrompt"));
+    layout->addWidget(m_importPrompt);
+    m_importSSHConfig = new QuickStartRowButton(QStringLiteral("importSSHConfigButton"), box);
+    m_importSSHConfig->setTitle(tr("Import from ~/.ssh/config…"));
+    connect(m_importSSHConfig, &QAbstractButton::clicked, this,
+            &AddServerView::importSSHConfigViaPanel);
+    layout->addWidget(m_importSSHConfig);
 }
 
 void AddServerView::buildConnectionSection(QVBoxLayout* form) {
@@ -300,9 +347,13 @@ void AddServerView::buildConnectionSection(QVBoxLayout* form) {
                          tr("You already have a server at this address."),
                          palette().color(QPalette::PlaceholderText));
     layout->addWidget(m_duplicateHint);
-    m_suggestion = addServerRowButton(QStringLiteral("sshConfigSuggestion"), box);
-    m_suggestion->setIcon(IconCatalogue::icon(QStringLiteral("lightbulb"), QColor(0xd4, 0xa0, 0)));
-    connect(m_suggestion, &QToolButton::clicked, this, [this] {
+    m_suggestion = new QuickStartRowButton(QStringLiteral("sshConfigSuggestion"), box);
+    m_suggestion->setSymbol(QStringLiteral("lightbulb"), QColor(0xd4, 0xa0, 0));
+    m_suggestion->setCaption(m_environment.appStoreBuild
+                                 ? tr("Click to fill these details, then install this device's "
+                                      "key or paste it manually.")
+                                 : tr("Click to use it — no key install needed."));
+    connect(m_suggestion, &QAbstractButton::clicked, this, [this] {
         if (m_detectedMatch)
             applySSHConfigEntry(*m_detectedMatch);
     });
@@ -340,10 +391,10 @@ void AddServerView::buildSignInSection(QVBoxLayout* form) {
     m_sshConfigMethod = methodRow(sshLayout, QString(), QString());
     m_sshConfigMethod->setObjectName(QStringLiteral("sshConfigMethod"));
     layout->addWidget(sshRow);
-    m_installMethod = methodRow(
-        layout, tr("Install this device's key on the server"),
-        tr("We log in once with your server password and add this device's key to "
-           "authorized_keys. Password is used once and not stored."));
+    m_installMethod =
+        methodRow(layout, tr("Install this device's key on the server"),
+                  tr("We log in once with your server password and add this device's key to "
+                     "authorized_keys. Password is used once and not stored."));
     m_installMethod->setObjectName(QStringLiteral("installKeyMethod"));
     m_manualMethod = methodRow(
         layout, tr("I'll paste the key on the server myself"),
@@ -497,6 +548,10 @@ QWidget* AddServerView::buildTestControls() {
 void AddServerView::loadSSHConfig() {
     if (m_environment.readSSHConfig) {
         m_sshConfigHosts = m_environment.readSSHConfig();
+    } else if (m_environment.appStoreBuild) {
+        m_sshConfigHosts = SSHConfigBookmarkStore::readBookmarkedConfig(
+                               m_model.standardDefaults().settings(), DiagnosticLog::shared())
+                               .value_or(QList<SSHConfigHost>());
     } else if (const std::optional<QString> path = SSHConfigReader::defaultConfigURL()) {
         try {
             m_sshConfigHosts = SSHConfigReader::read(*path);
@@ -507,15 +562,43 @@ void AddServerView::loadSSHConfig() {
     qDeleteAll(m_sshConfigButtons);
     m_sshConfigButtons.clear();
     for (const SSHConfigHost& host : std::as_const(m_sshConfigHosts)) {
-        QToolButton* const button =
-            addServerRowButton(QStringLiteral("sshConfigHost:") + host.alias, m_sshConfigSection);
-        button->setText(host.hostname ? host.alias + QLatin1Char('\n') + *host.hostname
-                                      : host.alias);
-        button->setAccessibleName(host.alias);
-        connect(button, &QToolButton::clicked, this, [this, host] { applySSHConfigEntry(host); });
+        auto* const button = new QuickStartRowButton(QStringLiteral("sshConfigHost:") + host.alias,
+                                                     m_sshConfigSection);
+        button->setTitle(host.alias);
+        button->setCaption(host.hostname.value_or(QString()));
+        connect(button, &QAbstractButton::clicked, this,
+                [this, host] { applySSHConfigEntry(host); });
         m_sshConfigRows->addWidget(button);
+        button->show(); // rows added after an import would only show on the next event turn
         m_sshConfigButtons.append(button);
     }
+}
+
+void AddServerView::importSSHConfigViaPanel() {
+    QFileDialog panel(this, tr("Choose your SSH config file"));
+    panel.setObjectName(QStringLiteral("sshConfigPanel"));
+    // The platform dialog has no room for the message; Qt's own does.
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.setFileMode(QFileDialog::ExistingFile);
+    panel.setAcceptMode(QFileDialog::AcceptOpen);
+    panel.setLabelText(QFileDialog::Accept, tr("Import"));
+    panel.setFilter(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    auto* const message = new QLabel(
+        tr("Pick ~/.ssh/config so Pelicarte can import the servers you already use over SSH."),
+        &panel);
+    message->setWordWrap(true);
+    if (auto* const grid = qobject_cast<QGridLayout*>(panel.layout()))
+        grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());
+    const QDir sshFolder(QDir::home().filePath(QStringLiteral(".ssh")));
+    if (sshFolder.exists())
+        panel.setDirectory(sshFolder);
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+        return;
+    SSHConfigBookmarkStore::saveBookmark(panel.selectedFiles().constFirst(),
+                                         m_model.standardDefaults().settings(),
+                                         DiagnosticLog::shared());
+    loadSSHConfig();
+    refresh();
 }
 
 void AddServerView::prefillFromEditedServer() {
@@ -571,8 +654,7 @@ void AddServerView::applySSHConfigEntry(const SSHConfigHost& host) {
     else if (!hadChoice && !m_username->text().trimmed().isEmpty())
         user = m_username->text().trimmed();
     else
-        user = (m_environment.loginName.isEmpty() ? addServerLoginName()
-                                                  : m_environment.loginName)
+        user = (m_environment.loginName.isEmpty() ? addServerLoginName() : m_environment.loginName)
                    .trimmed();
     m_username->setText(user);
     m_selectedAlias = host.alias;
@@ -678,7 +760,8 @@ bool AddServerView::canSave() const {
 }
 
 bool AddServerView::canRunInstall() const {
-    return AddServerRules::installTarget(fields(), m_model.account().devicePublicKeyOpenSSH.get()) &&
+    return AddServerRules::installTarget(fields(),
+                                         m_model.account().devicePublicKeyOpenSSH.get()) &&
            !m_password->text().trimmed().isEmpty();
 }
 
@@ -751,7 +834,8 @@ Server AddServerView::throwAwayServer(const ServerAuthMethod& authMethod) const 
     server.id = QUuid::createUuid();
     server.lifetimeToken = QUuid::createUuid();
     server.hostname = m_hostname->text().trimmed();
-    server.displayName = AddServerRules::resolvedDisplayName(m_displayName->text(), server.hostname);
+    server.displayName =
+        AddServerRules::resolvedDisplayName(m_displayName->text(), server.hostname);
     server.port = AddServerRules::normalizedPort(m_port->text()).value_or(22);
     server.username = m_username->text().trimmed();
     server.authMethod = authMethod;
@@ -804,40 +888,40 @@ void AddServerView::runTestConnection() {
             ? ServerAuthMethod::systemSSHConfig(m_signInMethod.alias)
             : ServerAuthMethod::deviceKey(DeviceKey::keychainAccount);
     const Server server = throwAwayServer(authMethod);
-    auto factory = std::make_shared<SSHConnectionFactory>(
-        m_model.keychain(), m_model.knownHosts(), m_environment.appStoreBuild,
-        m_environment.connections);
+    auto factory = std::make_shared<SSHConnectionFactory>(m_model.keychain(), m_model.knownHosts(),
+                                                          m_environment.appStoreBuild,
+                                                          m_environment.connections);
     refresh();
-    TaskHandle::start([self = QPointer<AddServerView>(this), factory, server,
-                       tested = *target](CancellationToken) -> QCoro::Task<void> {
-        std::exception_ptr failure;
-        try {
-            co_await addServerProve(factory, server);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        self->m_testInProgress = false;
-        if (!failure) {
-            self->m_testResult = InstallResult::success();
-            self->m_testedConnectionTarget = tested;
-        } else if (!addServerIsCancellation(failure)) {
-            const auto [headline, detail] =
-                AddServerRules::splitInstallError(failure, server.hostname,
-                                                  static_cast<int>(server.port));
-            const ConnectionDiagnostic diagnostic =
-                ConnectionDiagnostics::translate(AddServerRules::rawErrorText(failure));
-            self->m_testResult = InstallResult::failure(headline, detail);
-            self->m_testedConnectionTarget = tested;
-            if (diagnostic.category == ConnectionFailureCategory::hostKeyMismatch &&
-                !server.hostname.isEmpty())
-                self->m_hostKeyResetOffer =
-                    HostKeyResetOffer{server.hostname, static_cast<int>(server.port),
-                                      addServerPresentedFingerprint(failure)};
-        }
-        self->refresh();
-    });
+    TaskHandle::start(
+        [self = QPointer<AddServerView>(this), factory, server, tested = *target,
+         limits = addServerLimitsOf(m_environment)](CancellationToken) -> QCoro::Task<void> {
+            std::exception_ptr failure;
+            try {
+                co_await addServerProve(factory, server, limits);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!self)
+                co_return;
+            self->m_testInProgress = false;
+            if (!failure) {
+                self->m_testResult = InstallResult::success();
+                self->m_testedConnectionTarget = tested;
+            } else if (!addServerIsCancellation(failure)) {
+                const auto [headline, detail] = AddServerRules::splitInstallError(
+                    failure, server.hostname, static_cast<int>(server.port));
+                const ConnectionDiagnostic diagnostic =
+                    ConnectionDiagnostics::translate(AddServerRules::rawErrorText(failure));
+                self->m_testResult = InstallResult::failure(headline, detail);
+                self->m_testedConnectionTarget = tested;
+                if (diagnostic.category == ConnectionFailureCategory::hostKeyMismatch &&
+                    !server.hostname.isEmpty())
+                    self->m_hostKeyResetOffer =
+                        HostKeyResetOffer{server.hostname, static_cast<int>(server.port),
+                                          addServerPresentedFingerprint(failure)};
+            }
+            self->refresh();
+        });
 }
 
 // Forgets the old pin and pins the key the failed test met, so the retest accepts that key
@@ -868,15 +952,16 @@ void AddServerView::runAutomaticInstall() {
         refresh();
         return;
     }
-    auto factory = std::make_shared<SSHConnectionFactory>(
-        m_model.keychain(), m_model.knownHosts(), m_environment.appStoreBuild,
-        m_environment.connections);
+    auto factory = std::make_shared<SSHConnectionFactory>(m_model.keychain(), m_model.knownHosts(),
+                                                          m_environment.appStoreBuild,
+                                                          m_environment.connections);
     const Server verification =
         throwAwayServer(ServerAuthMethod::deviceKey(DeviceKey::keychainAccount));
     refresh();
     TaskHandle::start([self = QPointer<AddServerView>(this), factory, verification,
-                       knownHosts = m_model.knownHosts(), attempt = *target,
-                       password](CancellationToken) -> QCoro::Task<void> {
+                       knownHosts = m_model.knownHosts(), attempt = *target, password,
+                       limits = addServerLimitsOf(m_environment)](
+                          CancellationToken) -> QCoro::Task<void> {
         std::optional<InstallResult> result;
         try {
             co_await KeyInstaller::installKey(attempt.publicKeyLine, attempt.hostname, attempt.port,
@@ -897,7 +982,7 @@ void AddServerView::runAutomaticInstall() {
         }
         std::exception_ptr failure;
         try {
-            co_await addServerProve(factory, verification);
+            co_await addServerProve(factory, verification, limits);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -961,38 +1046,42 @@ void AddServerView::refreshConnection() {
                                           ? tr("Optional — we'll use the server address")
                                           : m_hostname->text());
     const bool thisComputer = pickedThisMac();
-    m_thisMac->setIcon(IconCatalogue::icon(
-        thisComputer ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("laptopcomputer"),
-        thisComputer ? IconCatalogue::accent(palette()) : secondary, 22));
+    m_thisMac->setSymbol(thisComputer ? QStringLiteral("checkmark.circle.fill")
+                                      : QStringLiteral("laptopcomputer"),
+                         thisComputer ? IconCatalogue::accent(palette()) : secondary);
     m_thisMacHint->setVisible(thisComputer);
-    m_sshConfigSection->setVisible(!m_sshConfigHosts.isEmpty());
-    for (qsizetype index = 0; index < m_sshConfigButtons.size(); ++index) {
-        const bool chosen = m_selectedAlias == m_sshConfigHosts.at(index).alias;
-        m_sshConfigButtons.at(index)->setIcon(IconCatalogue::icon(
-            chosen ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("server.rack"),
-            chosen ? IconCatalogue::accent(palette()) : secondary, 22));
-    }
+    refreshSSHConfigSection();
     m_duplicateHint->setVisible(duplicateHostHint());
     const bool suggest = m_detectedMatch && m_selectedAlias != m_detectedMatch->alias;
     m_suggestion->setVisible(suggest);
-    if (suggest) {
-        m_suggestion->setText(
-            tr("This matches your SSH config entry ") + m_detectedMatch->alias + QLatin1Char('\n') +
-            (m_environment.appStoreBuild
-                 ? tr("Click to fill these details, then install this device's key or paste it "
-                      "manually.")
-                 : tr("Click to use it — no key install needed.")));
-        m_suggestion->setAccessibleName(tr("This matches your SSH config entry ") +
-                                        m_detectedMatch->alias);
+    if (suggest)
+        m_suggestion->setTitle(tr("This matches your SSH config entry ") + m_detectedMatch->alias);
+}
+
+void AddServerView::refreshSSHConfigSection() {
+    const bool hasHosts = !m_sshConfigHosts.isEmpty();
+    m_sshConfigSection->setVisible(hasHosts || m_environment.appStoreBuild);
+    m_sshConfigCaption->setVisible(hasHosts);
+    for (qsizetype index = 0; index < m_sshConfigButtons.size(); ++index) {
+        const bool chosen = m_selectedAlias == m_sshConfigHosts.at(index).alias;
+        m_sshConfigButtons.at(index)->setSymbol(
+            chosen ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("server.rack"),
+            chosen ? IconCatalogue::accent(palette()) : palette().color(QPalette::PlaceholderText));
     }
+    if (!m_environment.appStoreBuild)
+        return;
+    m_chooseOtherSSHConfig->setVisible(hasHosts);
+    m_importPrompt->setVisible(!hasHosts);
+    m_importSSHConfig->setVisible(!hasHosts);
+    m_importSSHConfig->setSymbol(QStringLiteral("square.and.arrow.down"),
+                                 IconCatalogue::accent(palette()));
 }
 
 void AddServerView::refreshSignIn() {
     const bool offerSSHConfig = m_selectedAlias && !m_environment.appStoreBuild;
     m_sshConfigMethod->parentWidget()->setVisible(offerSSHConfig);
     if (offerSSHConfig) {
-        const QString title =
-            tr("Use your SSH config (") + *m_selectedAlias + QStringLiteral(")");
+        const QString title = tr("Use your SSH config (") + *m_selectedAlias + QStringLiteral(")");
         m_sshConfigMethod->setText(title);
         m_sshConfigMethod->setAccessibleName(title);
         auto* const caption = m_sshConfigMethod->parentWidget()->findChild<QLabel*>();
@@ -1001,8 +1090,7 @@ void AddServerView::refreshSignIn() {
     }
     m_sshConfigMethod->setChecked(offerSSHConfig &&
                                   m_signInMethod == SignInMethod::useSSHConfig(*m_selectedAlias));
-    m_installMethod->setChecked(m_signInMethod.kind ==
-                                SignInMethod::Kind::installKeyAutomatically);
+    m_installMethod->setChecked(m_signInMethod.kind == SignInMethod::Kind::installKeyAutomatically);
     m_manualMethod->setChecked(m_signInMethod.kind == SignInMethod::Kind::pasteKeyManually);
 
     const bool warn = m_model.storageNotices().keychainPersistenceWarning.get().has_value();
@@ -1036,8 +1124,8 @@ void AddServerView::refreshInstall() {
     m_installHint->setVisible(hint);
     if (hint)
         m_installHint->set(QStringLiteral("info.circle"),
-                           AddServerRules::connectionFieldReason(fields())
-                               .value_or(tr("Install the key before saving.")),
+                           AddServerRules::connectionFieldReason(fields()).value_or(
+                               tr("Install the key before saving.")),
                            palette().color(QPalette::PlaceholderText));
     const bool succeeded = m_installResult && m_installResult->succeeded;
     m_installSuccess->setVisible(succeeded);
@@ -1061,7 +1149,8 @@ void AddServerView::refreshManual() {
     m_pasteInstructions->setText(tr("Paste this into ~/.ssh/authorized_keys for the user '") +
                                  (user.isEmpty() ? QStringLiteral("yourname") : user) +
                                  tr("' on the server."));
-    const bool stale = hasStaleAutomaticInstallSuccess() && !connectionTestSucceededForCurrentFields();
+    const bool stale =
+        hasStaleAutomaticInstallSuccess() && !connectionTestSucceededForCurrentFields();
     m_staleWarning->setVisible(stale);
     if (stale)
         m_staleWarning->set(QStringLiteral("exclamationmark.triangle.fill"),
@@ -1078,8 +1167,8 @@ void AddServerView::refreshTest() {
     m_testInfo->setVisible(info);
     if (info)
         m_testInfo->set(QStringLiteral("info.circle"),
-                        AddServerRules::connectionFieldReason(fields())
-                            .value_or(tr("Test the connection before saving.")),
+                        AddServerRules::connectionFieldReason(fields()).value_or(
+                            tr("Test the connection before saving.")),
                         palette().color(QPalette::PlaceholderText));
     m_testSuccess->setVisible(visible && visible->succeeded);
     if (visible && !visible->succeeded)

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -16,7 +17,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QToolButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -24,15 +24,19 @@ namespace pelicarte {
 
 class AppModel;
 class FailureBlock;
+class QuickStartRowButton;
 class SymbolLabel;
 
 // Where the sheet reads the user's SSH configuration and who the user is.
 struct AddServerEnvironment {
     std::function<QList<SSHConfigHost>()> readSSHConfig; // absent: ~/.ssh/config
-    std::function<void(const QUrl&)> openUrl;           // absent: the default browser
-    QString loginName;                                    // empty: the current user's
+    std::function<void(const QUrl&)> openUrl;            // absent: the default browser
+    QString loginName;                                   // empty: the current user's
     bool appStoreBuild = false;
     SSHConnectionFactory::Dependencies connections; // how tests and installs connect
+    // The key path's bounds, which a test through the SSH configuration borrows.
+    std::chrono::milliseconds sshConfigConnectLimit = std::chrono::seconds(8);
+    std::chrono::milliseconds sshConfigCommandLimit = std::chrono::seconds(90);
 };
 
 // The sheet that adds a server, or edits a saved one. A new server is saved only once its
@@ -46,8 +50,8 @@ public:
 
     using Environment = AddServerEnvironment;
 
-    AddServerView(AppModel& model, std::optional<Server> editing, OnAdded onAdded,
-                  QWidget* parent, Environment environment = {});
+    AddServerView(AppModel& model, std::optional<Server> editing, OnAdded onAdded, QWidget* parent,
+                  Environment environment = {});
 
     bool isEditing() const { return m_editing.has_value(); }
     bool canSave() const;
@@ -70,6 +74,8 @@ public:
 
     void applyThisMac();
     void applySSHConfigEntry(const SSHConfigHost& host);
+    // Store build: the user picks the configuration file, which is remembered.
+    void importSSHConfigViaPanel();
     void selectMethod(const SignInMethod& method);
     void runTestConnection();
     void runAutomaticInstall();
@@ -103,6 +109,7 @@ private:
     Server throwAwayServer(const ServerAuthMethod& authMethod) const;
     void refresh();
     void refreshConnection();
+    void refreshSSHConfigSection();
     void refreshSignIn();
     void refreshInstall();
     void refreshManual();
@@ -135,12 +142,16 @@ private:
     QLineEdit* m_port = nullptr;
     QLineEdit* m_username = nullptr;
     SymbolLabel* m_duplicateHint = nullptr;
-    QToolButton* m_suggestion = nullptr;
-    QToolButton* m_thisMac = nullptr;
+    QuickStartRowButton* m_suggestion = nullptr;
+    QuickStartRowButton* m_thisMac = nullptr;
     QLabel* m_thisMacHint = nullptr;
     QWidget* m_sshConfigSection = nullptr;
+    QLabel* m_sshConfigCaption = nullptr;
     QVBoxLayout* m_sshConfigRows = nullptr;
-    QList<QToolButton*> m_sshConfigButtons;
+    QList<QuickStartRowButton*> m_sshConfigButtons;
+    QPushButton* m_chooseOtherSSHConfig = nullptr;
+    QLabel* m_importPrompt = nullptr;
+    QuickStartRowButton* m_importSSHConfig = nullptr;
 
     QRadioButton* m_sshConfigMethod = nullptr;
     QRadioButton* m_installMethod = nullptr;

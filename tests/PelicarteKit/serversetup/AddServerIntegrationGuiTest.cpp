@@ -1,19 +1,23 @@
 #include "AddServerRig.h"
 
-#include "PelicarteCore/ssh/DeviceKey.h"
 #include "PelicarteCore/process/SystemCommandExecution.h"
+#include "PelicarteCore/ssh/DeviceKey.h"
 #include "PelicarteCore/ssh/SystemSSHConnection.h"
 #include "PelicarteKit/navigation/SidebarSelection.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/serversetup/EmptyStateView.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "support/SshServer.h"
+#include "support/SystemSshTestConnection.h"
 
-#include <QPointer>
-#include <QToolButton>
-
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <QCoro/QCoroTimer>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -162,8 +166,7 @@ void pasteDeviceKey(const AddServerRig& rig, const SshServer& server) {
 
 bool testPasses(AddServerView* sheet) {
     button(sheet, "testConnectionButton")->click();
-    EXPECT_TRUE(
-        QTest::qWaitFor([sheet] { return sheet->visibleTestResult().has_value(); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([sheet] { return sheet->visibleTestResult().has_value(); }, 30000));
     return sheet->connectionTestSucceededForCurrentFields();
 }
 
@@ -218,24 +221,17 @@ TEST(AddServerIntegration, AnAliasSignsInThroughTheSystemSSH) {
     SshServer server;
     server.start();
     AddServerRig rig;
-    const QString alias = QStringLiteral("pelicarte-loopback");
-    const QString config = server.writeClientConfig(alias);
-    // ssh reads the account's own configuration, not $HOME's: the test points it at its own.
-    rig.connections.systemSSH = [config](QString hostAlias)
-        -> QCoro::Task<std::shared_ptr<SSHConnection>> {
-        SystemSSHConnection::Options options;
-        options.commandExecutionFactory = [config](const QStringList& arguments) {
-            return SystemCommandExecution::foundation(
-                QStringLiteral("/usr/bin/ssh"), QStringList{QStringLiteral("-F"), config} + arguments);
-        };
-        options.commandControlMasterTeardown = [] {};
-        co_return std::make_shared<SystemSSHConnection>(hostAlias, std::nullopt, options);
+    // ssh reads the account's own configuration, not $HOME's: the fixture's connection points it
+    // at the server's, and ends its sharing master with the connection.
+    const QString alias = QStringLiteral("fixture");
+    rig.connections.systemSSH = [&server](QString) -> QCoro::Task<std::shared_ptr<SSHConnection>> {
+        co_return systemSshConnection(server);
     };
-    rig.sshConfigHosts = {SSHConfigHost{alias, server.host(), server.port(), server.keyUser(),
-                                        std::nullopt, false}};
+    rig.sshConfigHosts = {
+        SSHConfigHost{alias, server.host(), server.port(), server.keyUser(), std::nullopt, false}};
     std::unique_ptr<AddServerView> sheet(rig.open());
     ASSERT_TRUE(shown(sheet.get(), "sshConfigSection"));
-    child<QToolButton>(sheet.get(), QStringLiteral("sshConfigHost:") + alias)->click();
+    row(sheet.get(), QStringLiteral("sshConfigHost:") + alias)->click();
     EXPECT_EQ(sheet->signInMethod(), SignInMethod::useSSHConfig(alias));
     EXPECT_EQ(field(sheet.get(), "portField")->text(), QString::number(server.port()));
     ASSERT_TRUE(testPasses(sheet.get()))
@@ -244,6 +240,108 @@ TEST(AddServerIntegration, AnAliasSignsInThroughTheSystemSSH) {
     ASSERT_EQ(rig.model->sessionDirectory().servers.get().size(), 1);
     EXPECT_EQ(rig.model->sessionDirectory().servers.get().first().authMethod,
               ServerAuthMethod::systemSSHConfig(alias));
+}
+
+// A port that accepts and never speaks, reached through an alias of its own.
+class SilentSSHPort {
+public:
+    SilentSSHPort() : m_folder(QStringLiteral("/tmp/plc-XXXXXX")) {
+        // A loopback address that does not name this computer, whose failures read otherwise.
+        m_server.listen(QHostAddress(QStringLiteral("127.0.0.2")));
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* const socket = m_server.nextPendingConnection())
+                m_held.append(socket);
+        });
+        QFile config(m_folder.filePath(QStringLiteral("config")));
+        EXPECT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral("Host silent\n  HostName 127.0.0.2\n  Port %1\n"
+                                    "  User nobody\n  UserKnownHostsFile /dev/null\n")
+                         .arg(m_server.serverPort())
+                         .toUtf8());
+    }
+
+    SSHConfigHost host() const {
+        return SSHConfigHost{QStringLiteral("silent"),
+                             QStringLiteral("127.0.0.2"),
+                             m_server.serverPort(),
+                             QStringLiteral("nobody"),
+                             std::nullopt,
+                             false};
+    }
+
+    std::shared_ptr<SystemSSHConnection> connection() const {
+        SystemSSHConnection::Options options;
+        options.commandExecutionFactory =
+            [config = m_folder.filePath(QStringLiteral("config"))](const QStringList& arguments) {
+                return SystemCommandExecution::foundation(
+                    QString::fromLatin1(SystemSSHConnection::sshExecutable),
+                    QStringList{QStringLiteral("-F"), config} + arguments);
+            };
+        options.terminalLaunch.controlDirectory = [folder = m_folder.path()] { return folder; };
+        return std::make_shared<SystemSSHConnection>(QStringLiteral("silent"), std::nullopt,
+                                                     options);
+    }
+
+private:
+    QTemporaryDir m_folder;
+    QTcpServer m_server;
+    QList<QTcpSocket*> m_held;
+};
+
+InstallResult aliasTestResult(AddServerRig& rig, const SSHConfigHost& host) {
+    rig.sshConfigHosts = {host};
+    std::unique_ptr<AddServerView> sheet(rig.open());
+    row(sheet.get(), QStringLiteral("sshConfigHost:") + host.alias)->click();
+    QPushButton* const test = button(sheet.get(), "testConnectionButton");
+    test->click();
+    EXPECT_EQ(test->text(), "Testing…");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->visibleTestResult().has_value(); }, 30000));
+    EXPECT_EQ(test->text(), "Test connection");
+    return sheet->visibleTestResult().value_or(InstallResult{});
+}
+
+// A test through the SSH configuration ends within the key path's bounds instead of testing
+// forever: the command's bound, then the open's (which cannot be cancelled, only outlived).
+TEST(AddServerIntegration, AnAliasTestEndsWithinItsBounds) {
+    const QString tooLong = QStringLiteral(
+        "The server took too long to answer. It may be offline, or your network may be slow.");
+    SilentSSHPort silent;
+    {
+        AddServerRig rig;
+        rig.connections.systemSSH =
+            [&silent](QString) -> QCoro::Task<std::shared_ptr<SSHConnection>> {
+            co_return silent.connection();
+        };
+        rig.commandLimit = std::chrono::seconds(2);
+        QElapsedTimer clock;
+        clock.start();
+        const InstallResult result = aliasTestResult(rig, silent.host());
+        // ssh's own handshake limit is 8 s: only the sheet's bound ends it this soon.
+        EXPECT_LT(clock.elapsed(), 7000);
+        EXPECT_FALSE(result.succeeded);
+        EXPECT_EQ(result.headline, tooLong);
+        EXPECT_TRUE(result.detail.contains("Command timed out after 2 seconds"))
+            << result.detail.toStdString();
+    }
+    {
+        AddServerRig rig;
+        auto lateOpenEnded = std::make_shared<bool>(false);
+        rig.connections.systemSSH =
+            [&silent, lateOpenEnded](QString) -> QCoro::Task<std::shared_ptr<SSHConnection>> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(1500));
+            *lateOpenEnded = true;
+            co_return silent.connection();
+        };
+        rig.connectLimit = std::chrono::milliseconds(300);
+        const InstallResult result = aliasTestResult(rig, silent.host());
+        EXPECT_FALSE(*lateOpenEnded);
+        EXPECT_EQ(result.headline, tooLong);
+        EXPECT_TRUE(result.detail.contains("Connection timed out after 0.3 seconds"))
+            << result.detail.toStdString();
+        // The late connection is closed when it arrives.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return *lateOpenEnded; }, 5000));
+        QTest::qWait(300);
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/serversetup/AddServerView.h"
 #include "PelicarteKit/serversetup/FailureBlock.h"
+#include "PelicarteKit/serversetup/QuickStartRowButton.h"
 #include "PelicarteKit/serversetup/SymbolLabel.h"
 #include "support/RunTask.h"
 #include "support/SecretServiceBus.h"
@@ -41,13 +42,20 @@ public:
         made.readSSHConfig = [this] { return sshConfigHosts; };
         made.loginName = loginName;
         made.connections = connections;
+        made.sshConfigConnectLimit = connectLimit;
+        made.sshConfigCommandLimit = commandLimit;
         return made;
     }
 
     AddServerView* open(std::optional<Server> editing = std::nullopt) {
+        return openWith(environment(), std::move(editing));
+    }
+
+    AddServerView* openWith(AddServerView::Environment made,
+                            std::optional<Server> editing = std::nullopt) {
         auto* const sheet = new AddServerView(
             *model, std::move(editing), [this](const QUuid& id) { added.append(id); }, nullptr,
-            environment());
+            std::move(made));
         sheet->setAttribute(Qt::WA_DeleteOnClose, false);
         sheet->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));
@@ -61,6 +69,8 @@ public:
     QList<SSHConfigHost> sshConfigHosts;
     QString loginName = QStringLiteral("tester");
     SSHConnectionFactory::Dependencies connections;
+    std::chrono::milliseconds connectLimit = std::chrono::seconds(8);
+    std::chrono::milliseconds commandLimit = std::chrono::seconds(90);
     QList<QUuid> added;
 };
 
@@ -80,6 +90,10 @@ inline void setText(QWidget* sheet, const char* name, const QString& text) {
 
 inline QPushButton* button(QWidget* sheet, const char* name) {
     return child<QPushButton>(sheet, QString::fromLatin1(name));
+}
+
+inline QuickStartRowButton* row(QWidget* sheet, const QString& name) {
+    return child<QuickStartRowButton>(sheet, name);
 }
 
 inline bool shown(QWidget* sheet, const char* name) {

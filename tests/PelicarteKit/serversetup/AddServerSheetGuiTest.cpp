@@ -1,17 +1,21 @@
 #include "AddServerRig.h"
 
 #include "PelicarteCore/ssh/DeviceKey.h"
-
+#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/serversetup/EmptyStateView.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "support/AccessibilityAudit.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPointer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
-#include <QToolButton>
 
 namespace pelicarte {
 namespace {
@@ -86,8 +90,8 @@ TEST(AddServerSheet, DuplicateHintIgnoresCaseAndTheEditedServer) {
 // method, its password or imported-key sign-in.
 TEST(AddServerSheet, EditKeepsIdentityAndAWorkingSignIn) {
     AddServerRig rig;
-    const Server saved =
-        savedServer(QStringLiteral("pw.example"), ServerAuthMethod::password(QStringLiteral("acct")));
+    const Server saved = savedServer(QStringLiteral("pw.example"),
+                                     ServerAuthMethod::password(QStringLiteral("acct")));
     rig.model->addServer(saved);
     std::unique_ptr<AddServerView> sheet(rig.open(saved));
     EXPECT_EQ(sheet->windowTitle(), "Edit server");
@@ -132,8 +136,22 @@ TEST(AddServerSheet, QuickStartFillsTheFieldsAndTracksTheChoice) {
                       std::nullopt, false},
     };
     std::unique_ptr<AddServerView> sheet(rig.open());
+    // Each row shows its title in bold over a caption; an entry without a HostName has none.
+    for (const auto& [name, caption] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"thisComputerButton",
+              "Run sessions on the computer you're using right now (tester)."},
+             {"sshConfigHost:work", "work.example"},
+             {"sshConfigHost:bare", ""}}) {
+        QuickStartRowButton* const shownRow = row(sheet.get(), QString::fromLatin1(name));
+        EXPECT_TRUE(shownRow->findChild<QLabel*>(QStringLiteral("rowTitle"))->font().bold())
+            << name;
+        EXPECT_EQ(shownRow->caption(), QString::fromUtf8(caption)) << name;
+        EXPECT_EQ(shownRow->findChild<QLabel*>(QStringLiteral("rowCaption"))->isVisibleTo(shownRow),
+                  *caption != '\0')
+            << name;
+    }
     setText(sheet.get(), "displayNameField", QStringLiteral("Typed"));
-    child<QToolButton>(sheet.get(), QStringLiteral("thisComputerButton"))->click();
+    row(sheet.get(), QStringLiteral("thisComputerButton"))->click();
     EXPECT_EQ(field(sheet.get(), "displayNameField")->text(), "This computer");
     EXPECT_EQ(field(sheet.get(), "hostnameField")->text(), "localhost");
     EXPECT_EQ(field(sheet.get(), "portField")->text(), "22");
@@ -141,7 +159,11 @@ TEST(AddServerSheet, QuickStartFillsTheFieldsAndTracksTheChoice) {
     EXPECT_TRUE(shown(sheet.get(), "thisComputerHint"));
     EXPECT_EQ(sheet->signInMethod(), SignInMethod::installKeyAutomatically());
 
-    child<QToolButton>(sheet.get(), QStringLiteral("sshConfigHost:work"))->click();
+    // A row is chosen from the keyboard as well.
+    QuickStartRowButton* const work = row(sheet.get(), QStringLiteral("sshConfigHost:work"));
+    work->setFocus();
+    ASSERT_TRUE(work->hasFocus());
+    QTest::keyClick(work, Qt::Key_Space);
     EXPECT_EQ(field(sheet.get(), "displayNameField")->text(), "This computer");
     EXPECT_EQ(field(sheet.get(), "hostnameField")->text(), "work.example");
     EXPECT_EQ(field(sheet.get(), "portField")->text(), "2201");
@@ -162,7 +184,7 @@ TEST(AddServerSheet, QuickStartFillsTheFieldsAndTracksTheChoice) {
 
     // An alias-only entry puts the alias in the host field and keeps the port.
     setText(sheet.get(), "displayNameField", QString());
-    child<QToolButton>(sheet.get(), QStringLiteral("sshConfigHost:bare"))->click();
+    row(sheet.get(), QStringLiteral("sshConfigHost:bare"))->click();
     EXPECT_EQ(field(sheet.get(), "hostnameField")->text(), "bare");
     EXPECT_EQ(field(sheet.get(), "displayNameField")->text(), "bare");
     EXPECT_EQ(field(sheet.get(), "portField")->text(), "2201");
@@ -175,7 +197,13 @@ TEST(AddServerSheet, QuickStartFillsTheFieldsAndTracksTheChoice) {
     ASSERT_TRUE(fresh->detectedMatch());
     EXPECT_EQ(fresh->detectedMatch()->alias, "work");
     EXPECT_TRUE(shown(fresh.get(), "sshConfigSuggestion"));
-    child<QToolButton>(fresh.get(), QStringLiteral("sshConfigSuggestion"))->click();
+    EXPECT_EQ(row(fresh.get(), QStringLiteral("sshConfigSuggestion"))->title(),
+              "This matches your SSH config entry work");
+    EXPECT_TRUE(row(fresh.get(), QStringLiteral("sshConfigSuggestion"))
+                    ->findChild<QLabel*>(QStringLiteral("rowTitle"))
+                    ->font()
+                    .bold());
+    row(fresh.get(), QStringLiteral("sshConfigSuggestion"))->click();
     EXPECT_EQ(field(fresh.get(), "hostnameField")->text(), "work.example");
 }
 
@@ -202,7 +230,8 @@ TEST(AddServerSheet, PanelsAreShownAndReachedByKeyboard) {
     child<QRadioButton>(sheet.get(), QStringLiteral("pasteKeyMethod"))->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_EQ(sheet->signInMethod(), SignInMethod::pasteKeyManually());
-    EXPECT_TRUE(child<QLabel>(sheet.get(), QStringLiteral("publicKey"))->text().startsWith("ssh-ed25519 "));
+    EXPECT_TRUE(
+        child<QLabel>(sheet.get(), QStringLiteral("publicKey"))->text().startsWith("ssh-ed25519 "));
     EXPECT_EQ(child<QLabel>(sheet.get(), QStringLiteral("pasteInstructions"))->text(),
               "Paste this into ~/.ssh/authorized_keys for the user 'me' on the server.");
     keepShot(*sheet, QStringLiteral("add-server-manual"));
@@ -230,6 +259,127 @@ TEST(AddServerSheet, ReturnSavesAnEditWhenSaveIsEnabled) {
     QTest::keyClick(field(sheet.get(), "usernameField"), Qt::Key_Return);
     EXPECT_EQ(sheet->result(), QDialog::Accepted);
     EXPECT_EQ(rig.model->sessionDirectory().servers.get().first().username, "root");
+}
+
+// Points $HOME at a folder of the test's own for as long as it lives (made after the rig, which
+// sets a home of its own).
+class SheetTestHome {
+public:
+    SheetTestHome() : m_previous(qgetenv("HOME")) {
+        QDir(m_folder.path()).mkpath(QStringLiteral(".ssh"));
+        qputenv("HOME", m_folder.path().toLocal8Bit());
+    }
+    ~SheetTestHome() { qputenv("HOME", m_previous); }
+    SheetTestHome(const SheetTestHome&) = delete;
+    SheetTestHome& operator=(const SheetTestHome&) = delete;
+
+    QString sshFolder() const { return m_folder.filePath(QStringLiteral(".ssh")); }
+    QString write(const QString& name, const QByteArray& text) const {
+        QFile file(sshFolder() + QLatin1Char('/') + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return file.fileName();
+    }
+
+private:
+    QTemporaryDir m_folder;
+    QByteArray m_previous;
+};
+
+// Answers the next open panel once it shows: picks the file, or cancels with none.
+void answerSSHConfigPanel(const std::optional<QString>& file, QString* seenDirectory) {
+    QTimer::singleShot(50, [file, seenDirectory] {
+        auto* const panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!panel) {
+            answerSSHConfigPanel(file, seenDirectory);
+            return;
+        }
+        EXPECT_EQ(panel->windowTitle(), "Choose your SSH config file");
+        EXPECT_EQ(panel->labelText(QFileDialog::Accept), "Import");
+        EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFile);
+        EXPECT_TRUE(panel->filter().testFlag(QDir::Hidden));
+        *seenDirectory = panel->directory().absolutePath();
+        if (!file) {
+            panel->reject();
+            return;
+        }
+        panel->grab().save(QStringLiteral(PELICARTE_SCREENSHOT_DIR "/ssh-config-panel.png"));
+        // As a user does: the path typed into the name field, then Return.
+        QTest::keyClicks(panel->focusWidget(), *file);
+        QTest::keyClick(panel->focusWidget(), Qt::Key_Return);
+    });
+}
+
+// The store build reads the configuration only through the file the user picked once.
+TEST(AddServerSheet, StoreBuildImportsThePickedConfigAndRemembersIt) {
+    AddServerRig rig;
+    SheetTestHome home;
+    const QString config =
+        home.write(QStringLiteral("config"),
+                   "Host alpha\n  HostName alpha.example\n  User ann\nHost beta\n  Port 2200\n");
+    AddServerView::Environment store = rig.environment();
+    store.readSSHConfig = nullptr;
+    store.appStoreBuild = true;
+    QSettings& defaults = rig.model->standardDefaults().settings();
+
+    std::unique_ptr<AddServerView> sheet(rig.openWith(store));
+    EXPECT_TRUE(shown(sheet.get(), "sshConfigSection"));
+    EXPECT_TRUE(shown(sheet.get(), "importSSHConfigPrompt"));
+    EXPECT_TRUE(shown(sheet.get(), "importSSHConfigButton"));
+    EXPECT_FALSE(shown(sheet.get(), "chooseOtherSSHConfigButton"));
+    EXPECT_EQ(row(sheet.get(), QStringLiteral("importSSHConfigButton"))->symbol(),
+              "square.and.arrow.down");
+    keepShot(*sheet, QStringLiteral("add-server-store-import"));
+    const AccessibilityAudit audit = auditAccessibility(*sheet);
+    EXPECT_TRUE(audit.passed()) << audit.report();
+
+    // A cancelled panel changes nothing.
+    QString seenDirectory;
+    answerSSHConfigPanel(std::nullopt, &seenDirectory);
+    row(sheet.get(), QStringLiteral("importSSHConfigButton"))->click();
+    EXPECT_EQ(seenDirectory, home.sshFolder());
+    EXPECT_TRUE(sheet->sshConfigHosts().isEmpty());
+    EXPECT_FALSE(defaults.contains(QStringLiteral("pelicarte.sshConfigBookmark")));
+
+    answerSSHConfigPanel(config, &seenDirectory);
+    row(sheet.get(), QStringLiteral("importSSHConfigButton"))->click();
+    ASSERT_EQ(sheet->sshConfigHosts().size(), 2);
+    EXPECT_EQ(sheet->sshConfigHosts().first().alias, "alpha");
+    EXPECT_TRUE(shown(sheet.get(), "sshConfigHost:beta"));
+    EXPECT_TRUE(shown(sheet.get(), "chooseOtherSSHConfigButton"));
+    EXPECT_FALSE(shown(sheet.get(), "importSSHConfigPrompt"));
+    EXPECT_FALSE(shown(sheet.get(), "importSSHConfigButton"));
+    keepShot(*sheet, QStringLiteral("add-server-store-hosts"));
+    // A picked host only fills the fields: the device key still signs in.
+    row(sheet.get(), QStringLiteral("sshConfigHost:alpha"))->click();
+    EXPECT_EQ(field(sheet.get(), "hostnameField")->text(), "alpha.example");
+    EXPECT_EQ(field(sheet.get(), "usernameField")->text(), "ann");
+    EXPECT_EQ(sheet->signInMethod(), SignInMethod::installKeyAutomatically());
+    EXPECT_FALSE(shown(sheet.get(), "sshConfigMethod"));
+
+    // The next sheet shows the hosts at once; a file that is gone brings the prompt back.
+    std::unique_ptr<AddServerView> next(rig.openWith(store));
+    EXPECT_EQ(next->sshConfigHosts().size(), 2);
+    ASSERT_TRUE(QFile::remove(config));
+    std::unique_ptr<AddServerView> after(rig.openWith(store));
+    EXPECT_TRUE(after->sshConfigHosts().isEmpty());
+    EXPECT_TRUE(shown(after.get(), "importSSHConfigButton"));
+    EXPECT_FALSE(defaults.contains(QStringLiteral("pelicarte.sshConfigBookmark")));
+}
+
+// Outside the store build there is nothing to import: no configuration, no section.
+TEST(AddServerSheet, WithoutAConfigTheSectionIsAbsentOutsideTheStoreBuild) {
+    AddServerRig rig;
+    SheetTestHome home;
+    AddServerView::Environment direct = rig.environment();
+    direct.readSSHConfig = nullptr;
+    std::unique_ptr<AddServerView> sheet(rig.openWith(direct));
+    EXPECT_FALSE(shown(sheet.get(), "sshConfigSection"));
+    EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("importSSHConfigButton")), nullptr);
+    EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("chooseOtherSSHConfigButton")), nullptr);
+    home.write(QStringLiteral("config"), "Host gamma\n");
+    std::unique_ptr<AddServerView> read(rig.openWith(direct));
+    EXPECT_TRUE(shown(read.get(), "sshConfigHost:gamma"));
 }
 
 TEST(FirstRunCard, ShowsItselfOpensTheSheetAndTheGuide) {
