@@ -1,0 +1,192 @@
+#include "AppModelFixture.h"
+
+#include "PelicarteKit/model/ReadingFetches.h"
+#include "PelicarteKit/model/ReadingIdentity.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/StatusSampling.h"
+
+#include "PelicarteCore/reading/ClaudeTranscriptParser.h"
+#include "PelicarteCore/reading/CodexTranscriptParser.h"
+#include "support/SshServerSuite.h"
+#include "support/StandInAgent.h"
+#include "support/SystemSshTestConnection.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using namespace pelicarte::testing;
+
+namespace app_model_reading_state_integration_test {
+
+const QString conversation = QStringLiteral("6e1f0c8a-52b4-4d1e-9a43-0b6f2f0f4c1d");
+
+QByteArray readingFixture(const QString& name) {
+    QFile file(QStringLiteral(PELICARTE_READING_FIXTURES "/") + name);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    return file.readAll();
+}
+
+// The model's own connections to the loopback sshd, whose key user's home holds the agents'
+// transcripts where the agents keep them, read by the real read scripts.
+class ReadingState : public SshServerSuite {
+protected:
+    static void SetUpTestSuite() {
+        SshServerSuite::SetUpTestSuite();
+        StandInAgent(*server).install({QStringLiteral("claude")});
+    }
+    void SetUp() override {
+        qputenv("XDG_STATE_HOME", captures.path().toUtf8());
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        QDir(home() + QStringLiteral("/.claude")).removeRecursively();
+        QDir(home() + QStringLiteral("/.codex")).removeRecursively();
+        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("loopback-key"));
+        remote.hostname = server->host();
+        remote.port = server->port();
+        remote.username = server->keyUser();
+        remote.authMethod = ServerAuthMethod::importedKey(QStringLiteral("loopback-key"));
+        model = &fixture.make();
+        model->sessionDirectory().servers.set({remote});
+        model->readingPathOpener = [this](const QUrl& url) { opened.append(url.toLocalFile()); };
+    }
+    void TearDown() override {
+        fixture.model.reset();
+        server->runAsKeyUser(QStringLiteral("tmux kill-server; true"));
+        qunsetenv("XDG_STATE_HOME");
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+
+    static QString home() { return server->keyUserHome(); }
+    static QString write(const QString& relative, const QByteArray& bytes,
+                         QIODevice::OpenMode mode = QIODevice::WriteOnly) {
+        const QString path = home() + QLatin1Char('/') + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(mode));
+        file.write(bytes);
+        return path;
+    }
+    SessionStateKey key(const QString& name) const { return {remote.id, name, std::nullopt}; }
+    ReadingViewState read(const QString& name) {
+        return runTask(model->readingViewState(remote.id, name, std::nullopt));
+    }
+    void later(int seconds) { fixture.now = fixture.now.addSecs(seconds); }
+
+    QTemporaryDir captures;
+    QTemporaryDir runtime;
+    AppModelFixture fixture;
+    StandInAgent agents{*server};
+    Server remote = namedServer("Loopback");
+    AppModel* model = nullptr;
+    QStringList opened;
+};
+
+const QList<ReadingMessage>& messagesOf(const ReadingViewState& state) {
+    static const QList<ReadingMessage> none;
+    const auto* shown = std::get_if<ReadingViewContent::Messages>(&state.content.value);
+    return shown ? shown->messages : none;
+}
+
+TEST_F(ReadingState, AClaudeCodeConversationFromLoadingToItsLatestRecord) {
+    agents.start(QStringLiteral("work"));
+    model->statusSampling().sessionAgentKinds.set({{key("work"), AgentKind::claude}});
+
+    // The conversation is not known yet: a short capture, loading, and one eager resolution.
+    const ReadingViewState loading = read("work");
+    EXPECT_EQ(loading.content, ReadingViewContent{ReadingViewContent::Loading{}});
+    EXPECT_TRUE(model->readingIdentity().lastEagerReadingResolveAt.contains(remote.id));
+
+    const QByteArray transcript = readingFixture("claude-code.jsonl");
+    const QString path =
+        write(".claude/projects/-home-dev-app/" + conversation + ".jsonl", transcript);
+    model->sessionTitles().claudeSessionIdsByTmux.set(
+        {{LiveTitleKey{remote.id, "work", std::nullopt}, conversation}});
+    const ReadingViewState first = read("work");
+    const QList<ReadingMessage> expected =
+        ClaudeTranscriptParser::parseWithDiagnostics(QString::fromUtf8(transcript)).messages;
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(messagesOf(first).size(), expected.size());
+    EXPECT_EQ(first.todos, ClaudeTranscriptParser::latestTodos(QString::fromUtf8(transcript)));
+    EXPECT_FALSE(first.todos.isEmpty());
+
+    // Unchanged on the server: the memo answers (a marked memo proves nothing was parsed).
+    ReadingParseMemo marked = model->readingFetches().readingParseMemos.value(key("work"));
+    marked.messages = marked.messages.mid(0, 1);
+    model->readingFetches().readingParseMemos.insert(key("work"), marked);
+    EXPECT_EQ(messagesOf(read("work")).size(), 1);
+
+    // A new record changes the file's stat: parsed again, and it shows.
+    write(".claude/projects/-home-dev-app/" + conversation + ".jsonl",
+          "{\"type\":\"user\",\"message\":{\"role\":\"user\",\"content\":\"One more thing\"},"
+          "\"uuid\":\"late-1\",\"timestamp\":\"2026-12-17T11:00:00Z\",\"sessionId\":\"" +
+              conversation.toUtf8() + "\"}\n",
+          QIODevice::Append);
+    const ReadingViewState appended = read("work");
+    ASSERT_EQ(messagesOf(appended).size(), expected.size() + 1) << path.toStdString();
+    EXPECT_EQ(messagesOf(appended).last().text, "One more thing");
+
+    // The agent asks for a decision, then exits to its shell: the conversation gives way.
+    agents.control("work", "claude-permission");
+    EXPECT_TRUE(read("work").prompt.has_value());
+    agents.control("work", "claude-exited");
+    const ReadingViewState ended = read("work");
+    EXPECT_EQ(ended.content, ReadingViewContent{ReadingViewContent::SessionEnded{}});
+    EXPECT_FALSE(ended.isWorking);
+    EXPECT_EQ(model->statusSampling().sessionStates.get().value(key("work")),
+              AwaitingState::shellAfterAgent);
+}
+
+TEST_F(ReadingState, ACodexConversationFoundOnlyAsTheNewestSaysSo) {
+    server->runAsKeyUser("tmux new-session -d -s cx");
+    model->statusSampling().sessionAgentKinds.set({{key("cx"), AgentKind::codex}});
+    model->statusSampling().sessionWorkingDirs.set({{key("cx"), QStringLiteral(" /nowhere\n")}});
+    const QByteArray rollout = readingFixture("codex-rollout.jsonl");
+    write(".codex/sessions/2026/12/17/"
+          "rollout-2026-12-17T10-00-00-0199a3f2-5b7e-7c31-9d2a-4e8f1b6c0a57.jsonl",
+          rollout);
+    const ReadingViewState state = read("cx");
+    EXPECT_TRUE(state.resolvedByNewestFallback);
+    EXPECT_EQ(messagesOf(state).size(),
+              CodexTranscriptParser::parse(QString::fromUtf8(rollout)).size());
+}
+
+// Without a transcript the pane's scrollback is the content, once the first 12 s have passed.
+TEST_F(ReadingState, WithoutATranscriptThePaneIsShownAsText) {
+    server->runAsKeyUser(
+        "tmux new-session -d -s plain \"printf 'compiling module 7\\n'; sleep 60\"");
+    QThread::msleep(300);
+    EXPECT_EQ(read("plain").content, ReadingViewContent{ReadingViewContent::Loading{}});
+    later(12);
+    const ReadingViewState state = read("plain");
+    const auto* text = std::get_if<ReadingViewContent::RawText>(&state.content.value);
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->text.contains("compiling module 7")) << text->text.toStdString();
+}
+
+// A device or a pipe is no file to copy: the click ends at once, with nothing opened.
+TEST_F(ReadingState, OnlyRegularFilesAreCopiedFromTheServer) {
+    const QString fifo = home() + QStringLiteral("/pipe");
+    QFile::remove(fifo);
+    runProgram("mkfifo", {fifo});
+    const QByteArray bytes = "line one\nline two\n";
+    const QString quoted = write("it's here.txt", bytes);
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString& path : {QStringLiteral("/dev/zero"), QStringLiteral("/dev/urandom"), fifo})
+        runTask(model->openReadingPath(remote.id, "work", std::nullopt, path));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_LT(timer.elapsed(), 30'000);
+    runTask(model->openReadingPath(remote.id, "work", std::nullopt, quoted));
+    ASSERT_EQ(opened.size(), 1);
+    QFile copy(opened[0]);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), bytes);
+}
+
+} // namespace app_model_reading_state_integration_test
