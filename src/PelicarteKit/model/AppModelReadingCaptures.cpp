@@ -27,9 +27,8 @@ QString serverIdText(const QUuid& serverId) {
 }
 
 void writeInBackground(ReadableMisrenderCapture::CaptureRequest request) {
-    utilityPool().start([request = std::move(request)] {
-        ReadableMisrenderCapture::captureIfSuspected(request);
-    });
+    utilityPool().start(
+        [request = std::move(request)] { ReadableMisrenderCapture::captureIfSuspected(request); });
 }
 
 } // namespace reading_captures
@@ -92,9 +91,10 @@ QCoro::Task<void> AppModel::captureReadingMisrender(
     const QPointer<AppModel> alive(this);
     QString unfiltered;
     try {
-        unfiltered = co_await whileAlive(
-            this, service.readClaudeTranscript(conversationId, ownerUser, claudeTailBytes, false,
-                                               std::nullopt, cancellation));
+        auto awaited1 = whileAlive(this, service.readClaudeTranscript(conversationId, ownerUser,
+                                                                      claudeTailBytes, false,
+                                                                      std::nullopt, cancellation));
+        unfiltered = co_await std::move(awaited1);
     } catch (...) {
     }
     if (!alive || cancellation.isCancelled())

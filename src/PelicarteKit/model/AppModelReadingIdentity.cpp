@@ -36,8 +36,7 @@ AgentKind AppModel::readingAgentKind(const QUuid& serverId, const QString& sessi
         kind != kinds.cend() && *kind != AgentKind::unknown)
         return *kind;
     std::optional<QString> command;
-    for (const TmuxSession& session :
-         sessionDirectory().sessionsByServerId.get().value(serverId))
+    for (const TmuxSession& session : sessionDirectory().sessionsByServerId.get().value(serverId))
         if (session.name == sessionName && session.socketName == socketName) {
             command = session.currentCommand;
             break;

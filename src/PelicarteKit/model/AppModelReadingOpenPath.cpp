@@ -100,15 +100,17 @@ AppModel::downloadRemoteFile(std::shared_ptr<SSHConnection> connection, QString 
     const CancellationToken cancellation = scope.cancellation();
     const QString quoted = QLatin1Char('\'') + TmuxCommands::escape(remotePath) + QLatin1Char('\'');
     cancellation.throwIfCancelled();
-    const std::optional<qint64> size = parsedSize(co_await connection->runCommandOptional(
-        QStringLiteral("downloadRemoteFile#01"),
-        regularFileCommand(quoted, QStringLiteral("wc -c")), scope));
+    auto awaited1 =
+        connection->runCommandOptional(QStringLiteral("downloadRemoteFile#01"),
+                                       regularFileCommand(quoted, QStringLiteral("wc -c")), scope);
+    const std::optional<qint64> size = parsedSize(co_await std::move(awaited1));
     if (!size || *size < 1 || *size > maxDownloadBytes)
         co_return std::nullopt;
     cancellation.throwIfCancelled();
-    const std::optional<QString> content = co_await connection->runCommandOptional(
-        QStringLiteral("downloadRemoteFile#02"),
-        regularFileCommand(quoted, QStringLiteral("base64")), scope);
+    auto awaited2 =
+        connection->runCommandOptional(QStringLiteral("downloadRemoteFile#02"),
+                                       regularFileCommand(quoted, QStringLiteral("base64")), scope);
+    const std::optional<QString> content = co_await std::move(awaited2);
     if (!content)
         co_return std::nullopt;
     cancellation.throwIfCancelled();
@@ -119,10 +121,11 @@ AppModel::downloadRemoteFile(std::shared_ptr<SSHConnection> connection, QString 
     const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const QString fileName =
         lastComponent.isEmpty() ? uuid : uuid + QLatin1Char('-') + lastComponent;
-    const Copy copy = co_await QtConcurrent::run(
-        &utilityPool(), [text = *content, folder = *folder, fileName, cancellation] {
-            return writeCopy(text, folder, fileName, cancellation);
-        });
+    auto awaited3 = QtConcurrent::run(&utilityPool(),
+                                      [text = *content, folder = *folder, fileName, cancellation] {
+                                          return writeCopy(text, folder, fileName, cancellation);
+                                      });
+    const Copy copy = co_await std::move(awaited3);
     if (copy.result == CopyResult::cancelled)
         throw CancellationError();
     if (copy.result == CopyResult::failed)
@@ -156,12 +159,13 @@ QCoro::Task<void> AppModel::openReadingPath(QUuid serverId, QString sessionName,
         co_return;
     std::optional<QUrl> copy;
     try {
-        copy = co_await whileAlive(
-            this, withSSHConnection<std::optional<QUrl>>(
-                      [this, server] { return connectTo(server); },
-                      [this, path, scope](std::shared_ptr<SSHConnection> connection) {
-                          return downloadRemoteFile(std::move(connection), path, scope);
-                      }));
+        auto awaited4 =
+            whileAlive(this, withSSHConnection<std::optional<QUrl>>(
+                                 [this, server] { return connectTo(server); },
+                                 [this, path, scope](std::shared_ptr<SSHConnection> connection) {
+                                     return downloadRemoteFile(std::move(connection), path, scope);
+                                 }));
+        copy = co_await std::move(awaited4);
     } catch (...) {
         co_return;
     }

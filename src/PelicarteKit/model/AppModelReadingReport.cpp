@@ -18,6 +18,7 @@
 #include "PelicarteCore/tmux/TmuxCommands.h"
 #include "PelicarteCore/tmux/TmuxService.h"
 
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -58,24 +59,26 @@ QCoro::Task<Fetched> fetchClaude(ReadingFetchInputs inputs, const TmuxService& s
     const QString id = *inputs.conversationId;
     const std::optional<QString>& owner = inputs.claudeOwnerUser;
     Fetched fetched;
-    fetched.filtered =
-        co_await analysedPayload(service.readClaudeTranscript(id, std::nullopt, claudeTailBytes,
-                                                              true, std::nullopt, cancellation),
-                                 cancellation);
+    auto awaited1 = analysedPayload(service.readClaudeTranscript(id, std::nullopt, claudeTailBytes,
+                                                                 true, std::nullopt, cancellation),
+                                    cancellation);
+    fetched.filtered = co_await std::move(awaited1);
     std::optional<QString> usedOwner;
     if (fetched.filtered.isEmpty() && owner) {
-        fetched.filtered =
-            co_await analysedPayload(service.readClaudeTranscript(id, owner, claudeTailBytes, true,
-                                                                  std::nullopt, cancellation),
-                                     cancellation);
+        auto awaited2 =
+            analysedPayload(service.readClaudeTranscript(id, owner, claudeTailBytes, true,
+                                                         std::nullopt, cancellation),
+                            cancellation);
+        fetched.filtered = co_await std::move(awaited2);
         if (!fetched.filtered.isEmpty())
             usedOwner = owner;
     }
     // The unfiltered tail only adds to the sample: its failure leaves it out.
     QString unfiltered;
     try {
-        unfiltered = co_await service.readClaudeTranscript(id, usedOwner, claudeTailBytes, false,
-                                                           std::nullopt, cancellation);
+        auto awaited3 = service.readClaudeTranscript(id, usedOwner, claudeTailBytes, false,
+                                                     std::nullopt, cancellation);
+        unfiltered = co_await std::move(awaited3);
     } catch (const CancellationError&) {
         throw;
     } catch (...) {
@@ -96,25 +99,28 @@ QCoro::Task<Fetched> fetchOther(ReadingFetchInputs inputs, const TmuxService& se
     const QString& dir = inputs.workingDirectory;
     Fetched fetched;
     if (inputs.kind == AgentKind::codex) {
-        fetched.filtered =
-            co_await analysedPayload(service.readCodexTranscript(dir, owner, path, otherTailBytes,
-                                                                 std::nullopt, cancellation),
-                                     cancellation);
+        auto awaited4 =
+            analysedPayload(service.readCodexTranscript(dir, owner, path, otherTailBytes,
+                                                        std::nullopt, cancellation),
+                            cancellation);
+        fetched.filtered = co_await std::move(awaited4);
         fetched.command =
             TmuxCommands::readCodexTranscriptTail(dir, owner, path, otherTailBytes, std::nullopt);
     } else if (AppModel::readingFetchKind(ReadingTranscriptKind::gemini, path) ==
                ReadingTranscriptKind::antigravity) {
-        fetched.filtered =
-            co_await analysedPayload(service.readAntigravityTranscript(owner, path, otherTailBytes,
-                                                                       std::nullopt, cancellation),
-                                     cancellation);
+        auto awaited5 =
+            analysedPayload(service.readAntigravityTranscript(owner, path, otherTailBytes,
+                                                              std::nullopt, cancellation),
+                            cancellation);
+        fetched.filtered = co_await std::move(awaited5);
         fetched.command =
             TmuxCommands::readAntigravityTranscriptTail(owner, path, otherTailBytes, std::nullopt);
     } else {
-        fetched.filtered =
-            co_await analysedPayload(service.readGeminiTranscript(dir, owner, path, otherTailBytes,
-                                                                  std::nullopt, cancellation),
-                                     cancellation);
+        auto awaited6 =
+            analysedPayload(service.readGeminiTranscript(dir, owner, path, otherTailBytes,
+                                                         std::nullopt, cancellation),
+                            cancellation);
+        fetched.filtered = co_await std::move(awaited6);
         fetched.command =
             TmuxCommands::readGeminiTranscriptTail(dir, owner, path, otherTailBytes, std::nullopt);
     }
@@ -126,14 +132,18 @@ QCoro::Task<Fetched> fetch(ReadingFetchInputs inputs, const TmuxService& service
     const bool hasPlace = !inputs.workingDirectory.isEmpty() || inputs.exactPath.has_value();
     switch (inputs.kind) {
     case AgentKind::claude:
-        if (!inputs.conversationId.value_or(QString()).isEmpty())
-            co_return co_await fetchClaude(std::move(inputs), service, cancellation);
+        if (!inputs.conversationId.value_or(QString()).isEmpty()) {
+            auto awaited7 = fetchClaude(std::move(inputs), service, cancellation);
+            co_return co_await std::move(awaited7);
+        }
         break;
     case AgentKind::codex:
     case AgentKind::gemini:
     case AgentKind::qwen:
-        if (hasPlace)
-            co_return co_await fetchOther(std::move(inputs), service, cancellation);
+        if (hasPlace) {
+            auto awaited8 = fetchOther(std::move(inputs), service, cancellation);
+            co_return co_await std::move(awaited8);
+        }
         break;
     case AgentKind::grok:
     case AgentKind::unknown:
@@ -181,7 +191,7 @@ QCoro::Task<bool> AppModel::reportReadingMisrender(QUuid serverId, QString sessi
 
     Fetched fetched;
     try {
-        fetched = co_await whileAlive(
+        auto awaited9 = whileAlive(
             this, withSSHConnection<Fetched>(
                       [this, server] { return connectTo(server); },
                       [inputs, cancellation](
@@ -189,6 +199,7 @@ QCoro::Task<bool> AppModel::reportReadingMisrender(QUuid serverId, QString sessi
                           const TmuxService service(connection);
                           co_return co_await fetch(inputs, service, cancellation);
                       }));
+        fetched = co_await std::move(awaited9);
     } catch (const ReadingReportError&) {
         throw;
     } catch (const CancellationError&) {
@@ -198,14 +209,17 @@ QCoro::Task<bool> AppModel::reportReadingMisrender(QUuid serverId, QString sessi
     }
     cancellation.throwIfCancelled();
 
-    const AgentKind kind = inputs.kind;
-    ReadableMisrenderCapture::CaptureRequest request;
-    request.parsedMessageCount =
-        co_await whileAlive(this, [](QString text, AgentKind agent) -> QCoro::Task<qint64> {
-            co_return co_await QtConcurrent::run(
-                &utilityPool(), [text, agent] { return countMessages(text, agent); });
-        }(fetched.filtered, kind));
+    const QPointer<AppModel> alive(this);
+    auto counting =
+        QtConcurrent::run(&utilityPool(), [text = fetched.filtered, kind = inputs.kind] {
+            return countMessages(text, kind);
+        });
+    const qint64 parsedMessageCount = co_await std::move(counting);
+    if (!alive)
+        throw CancellationError();
     cancellation.throwIfCancelled();
+    ReadableMisrenderCapture::CaptureRequest request;
+    request.parsedMessageCount = parsedMessageCount;
     request.jsonl = fetched.filtered;
     request.context = {readingCaptureAppVersion(),
                        serverId.toString(QUuid::WithoutBraces).toUpper(), sessionName,
@@ -220,13 +234,10 @@ QCoro::Task<bool> AppModel::reportReadingMisrender(QUuid serverId, QString sessi
                                                  request.context.trigger, request.directory}))
         co_return false;
     // Written on a worker, awaited: the answer says whether it was kept.
-    const std::optional<QString> written = co_await whileAlive(
-        this,
-        [](ReadableMisrenderCapture::CaptureRequest sample) -> QCoro::Task<std::optional<QString>> {
-            co_return co_await QtConcurrent::run(&utilityPool(), [sample] {
-                return ReadableMisrenderCapture::captureIfSuspected(sample);
-            });
-        }(request));
+    auto writing = QtConcurrent::run(&utilityPool(), [request] {
+        return ReadableMisrenderCapture::captureIfSuspected(request);
+    });
+    const std::optional<QString> written = co_await std::move(writing);
     if (!written)
         throw ReadingReportError::writeFailed();
     co_return true;

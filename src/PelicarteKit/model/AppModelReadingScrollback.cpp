@@ -73,10 +73,11 @@ AppModel::readingScrollbackStage(ReadingScrollbackRequest request,
 
     std::optional<QString> captured;
     try {
-        captured = co_await whileAlive(
-            this, service.captureScrollbackPlain(
-                      key.sessionName, key.socketName,
-                      hasMessages || loading ? statusLines : fallbackLines, cancellation));
+        auto awaited1 = whileAlive(this, service.captureScrollbackPlain(
+                                             key.sessionName, key.socketName,
+                                             hasMessages || loading ? statusLines : fallbackLines,
+                                             cancellation));
+        captured = co_await std::move(awaited1);
     } catch (...) {
     }
     bool lookAtPaneNow = true;
@@ -89,12 +90,12 @@ AppModel::readingScrollbackStage(ReadingScrollbackRequest request,
         state.content = unavailableReadingState(request.lastSampled).content;
         lookAtPaneNow = false;
     } else {
-        const CleanedScrollback cleaned =
-            co_await QtConcurrent::run(&utilityPool(), [text = *captured] {
-                const QString collapsed = ToolActivityCollapser::collapse(text);
-                return CleanedScrollback{BrieferTerminalFooter::strip(collapsed).text,
-                                         BrieferTerminalFooter::extractTodos(collapsed)};
-            });
+        auto awaited2 = QtConcurrent::run(&utilityPool(), [text = *captured] {
+            const QString collapsed = ToolActivityCollapser::collapse(text);
+            return CleanedScrollback{BrieferTerminalFooter::strip(collapsed).text,
+                                     BrieferTerminalFooter::extractTodos(collapsed)};
+        });
+        const CleanedScrollback cleaned = co_await std::move(awaited2);
         state.content = ReadingFallbackDecision::fallbackContent(
             {outcome.hadTranscript, outcome.transcriptRecordCount, 0, cleaned.text},
             outcome.salvagedRecords);
@@ -108,14 +109,16 @@ AppModel::readingScrollbackStage(ReadingScrollbackRequest request,
         sample = cachedPaneTailSample(key);
         if (!sample && !cancellation.isCancelled()) {
             try {
-                sample = co_await whileAlive(
+                auto awaited3 = whileAlive(
                     this, service.samplePaneTail(key.sessionName, key.socketName, cancellation));
+                sample = co_await std::move(awaited3);
             } catch (...) {
             }
         }
     }
     closing.connection.reset();
-    co_await connection->close();
+    auto awaited4 = connection->close();
+    co_await std::move(awaited4);
     if (!alive || cancellation.isCancelled())
         co_return std::nullopt;
 
@@ -140,8 +143,8 @@ AppModel::readingScrollbackStage(ReadingScrollbackRequest request,
     if (const auto previous = states.constFind(key); previous != states.cend())
         look.previousState = *previous;
     look.hasEverSeenAgent = m_sessionsEverSawAgent.contains(key);
-    const FreshStatus fresh =
-        co_await QtConcurrent::run(&utilityPool(), [look] { return lookAtPane(look); });
+    auto awaited5 = QtConcurrent::run(&utilityPool(), [look] { return lookAtPane(look); });
+    const FreshStatus fresh = co_await std::move(awaited5);
 
     if (!alive)
         co_return std::nullopt;

@@ -41,18 +41,20 @@ struct ClaudeParse {
 };
 
 QCoro::Task<ClaudeParse> parseClaudeOffThread(QString text) {
-    co_return co_await QtConcurrent::run(&utilityPool(), [text] {
+    auto awaited1 = QtConcurrent::run(&utilityPool(), [text] {
         ClaudeTranscriptParser::ParseDiagnostics parsed =
             ClaudeTranscriptParser::parseWithDiagnostics(QStringView(text));
         return ClaudeParse{std::move(parsed.messages), parsed.unrecognizedRecords,
                            ClaudeTranscriptParser::latestTodos(QStringView(text))};
     });
+    co_return co_await std::move(awaited1);
 }
 
 QCoro::Task<QList<ReadingMessage>> parseOffThread(QString text, ReadingTranscriptKind kind) {
-    co_return co_await QtConcurrent::run(&utilityPool(), [text, kind] {
+    auto awaited2 = QtConcurrent::run(&utilityPool(), [text, kind] {
         return ReadingTranscriptParser::parse(QStringView(text), kind);
     });
+    co_return co_await std::move(awaited2);
 }
 
 // A follow-up read is best effort: its failure is an empty output.
@@ -103,15 +105,18 @@ AppModel::readingTranscriptStage(ReadingFetchInputs inputs, const TmuxService& s
     const bool hasPlace = !inputs.workingDirectory.isEmpty() || inputs.exactPath.has_value();
     switch (inputs.kind) {
     case AgentKind::claude:
-        if (!inputs.conversationId.value_or(QString()).isEmpty())
-            co_return co_await claudeReadingTranscript(std::move(inputs), service, cancellation);
+        if (!inputs.conversationId.value_or(QString()).isEmpty()) {
+            auto awaited3 = claudeReadingTranscript(std::move(inputs), service, cancellation);
+            co_return co_await std::move(awaited3);
+        }
         break;
     case AgentKind::codex:
     case AgentKind::gemini:
     case AgentKind::qwen:
-        if (hasPlace)
-            co_return co_await otherAgentReadingTranscript(std::move(inputs), service,
-                                                           cancellation);
+        if (hasPlace) {
+            auto awaited4 = otherAgentReadingTranscript(std::move(inputs), service, cancellation);
+            co_return co_await std::move(awaited4);
+        }
         break;
     case AgentKind::grok:
     case AgentKind::unknown:
@@ -131,9 +136,10 @@ AppModel::claudeReadingTranscript(ReadingFetchInputs inputs, const TmuxService& 
             ? std::optional(readingFetches().readingParseMemos.value(inputs.key))
             : std::nullopt;
 
-    const QString first = co_await whileAlive(
+    auto awaited5 = whileAlive(
         this, service.readClaudeTranscript(conversationId, std::nullopt, claudeTailBytes, true,
                                            knownStatFor(memo, std::nullopt), cancellation));
+    const QString first = co_await std::move(awaited5);
     const ReadingFetchEnvelope envelope = ReadingFetchEnvelope::parse(first);
     ClaudeParse parsed;
     qint64 recordCount = 0;
@@ -146,7 +152,8 @@ AppModel::claudeReadingTranscript(ReadingFetchInputs inputs, const TmuxService& 
     } else {
         recordCount = ReadableMisrenderCapture::countJSONRecords(envelope.payload);
         truncated = TmuxCommands::outputContainsTruncationMarker(envelope.payload);
-        parsed = co_await whileAlive(this, parseClaudeOffThread(envelope.payload));
+        auto awaited6 = whileAlive(this, parseClaudeOffThread(envelope.payload));
+        parsed = co_await std::move(awaited6);
         if (envelope.stat && !(parsed.messages.isEmpty() && recordCount > 0))
             storeReadingParseMemo(inputs.key,
                                   {*envelope.stat, std::nullopt, parsed.messages, parsed.todos,
@@ -158,9 +165,10 @@ AppModel::claudeReadingTranscript(ReadingFetchInputs inputs, const TmuxService& 
     bool secondFromMemo = false;
     const std::optional<QString>& owner = inputs.claudeOwnerUser;
     if (parsed.messages.isEmpty() && owner) {
-        const QString second = co_await whileAlive(
+        auto awaited7 = whileAlive(
             this, orEmpty(service.readClaudeTranscript(conversationId, owner, claudeTailBytes, true,
                                                        knownStatFor(memo, owner), cancellation)));
+        const QString second = co_await std::move(awaited7);
         cancellation.throwIfCancelled();
         const ReadingFetchEnvelope envelope2 = ReadingFetchEnvelope::parse(second);
         if (memoServes(memo, envelope2, owner)) {
@@ -171,8 +179,8 @@ AppModel::claudeReadingTranscript(ReadingFetchInputs inputs, const TmuxService& 
         } else {
             const bool truncated2 = TmuxCommands::outputContainsTruncationMarker(envelope2.payload);
             const qint64 count2 = ReadableMisrenderCapture::countJSONRecords(envelope2.payload);
-            const ClaudeParse parsed2 =
-                co_await whileAlive(this, parseClaudeOffThread(envelope2.payload));
+            auto awaited8 = whileAlive(this, parseClaudeOffThread(envelope2.payload));
+            const ClaudeParse parsed2 = co_await std::move(awaited8);
             if (recordCount < count2) {
                 captureText = envelope2.payload;
                 captureOwner = owner;
@@ -197,16 +205,20 @@ AppModel::claudeReadingTranscript(ReadingFetchInputs inputs, const TmuxService& 
     const std::optional<QString> captureDirectory =
         ReadableMisrenderCapture::defaultCaptureDirectory();
     if (parsed.messages.isEmpty()) {
-        if (recordCount >= ReadableMisrenderCapture::minRecordsForCapture)
-            outcome.salvagedRecords = co_await QtConcurrent::run(&utilityPool(), [captureText] {
+        if (recordCount >= ReadableMisrenderCapture::minRecordsForCapture) {
+            auto salvaging = QtConcurrent::run(&utilityPool(), [captureText] {
                 return ClaudeTranscriptParser::salvageRecords(
                     QStringView(captureText), ClaudeTranscriptParser::salvageRecordCap);
             });
+            outcome.salvagedRecords = co_await std::move(salvaging);
+        }
         if (alive && ReadableMisrenderCapture::wouldCapture(
-                         {captureText, 0, 0, QStringLiteral("auto"), captureDirectory}))
-            co_await captureReadingMisrender(
+                         {captureText, 0, 0, QStringLiteral("auto"), captureDirectory})) {
+            auto capturing = captureReadingMisrender(
                 service, conversationId, captureOwner, captureText, 0, parsed.unrecognized,
                 inputs.key.serverId, inputs.key.sessionName, QStringLiteral("auto"), cancellation);
+            co_await std::move(capturing);
+        }
         co_return outcome;
     }
     const qint64 messageCount = parsed.messages.size();
@@ -216,10 +228,12 @@ AppModel::claudeReadingTranscript(ReadingFetchInputs inputs, const TmuxService& 
          double(parsed.unrecognized) / double(recordCount) > partialUnrecognizedShare);
     if (!firstFromMemo && !secondFromMemo && partial && alive &&
         ReadableMisrenderCapture::wouldCapture({captureText, messageCount, parsed.unrecognized,
-                                                QStringLiteral("partial"), captureDirectory}))
-        co_await captureReadingMisrender(
+                                                QStringLiteral("partial"), captureDirectory})) {
+        auto capturing = captureReadingMisrender(
             service, conversationId, captureOwner, captureText, messageCount, parsed.unrecognized,
             inputs.key.serverId, inputs.key.sessionName, QStringLiteral("partial"), cancellation);
+        co_await std::move(capturing);
+    }
     outcome.messages = std::move(parsed.messages);
     outcome.truncated = truncated;
     co_return outcome;
@@ -284,7 +298,8 @@ AppModel::otherAgentReadingTranscript(ReadingFetchInputs inputs, const TmuxServi
                                                 cancellation)
             : service.readGeminiTranscript(inputs.workingDirectory, owner, inputs.exactPath,
                                            otherTailBytes, knownStat, cancellation);
-    const QString first = co_await whileAlive(this, std::move(firstRead));
+    auto awaited12 = whileAlive(this, std::move(firstRead));
+    const QString first = co_await std::move(awaited12);
     const ReadingFetchEnvelope envelope = ReadingFetchEnvelope::parse(first);
 
     ReadingTranscriptOutcome outcome;
@@ -306,8 +321,8 @@ AppModel::otherAgentReadingTranscript(ReadingFetchInputs inputs, const TmuxServi
         outcome.truncated = TmuxCommands::outputContainsTruncationMarker(payload);
         outcome.transcriptRecordCount = ReadableMisrenderCapture::countJSONRecords(payload);
         const ReadingTranscriptKind used = kindUsed(payload, parserKind);
-        const QList<ReadingMessage> messages =
-            co_await whileAlive(this, parseOffThread(payload, used));
+        auto awaited13 = whileAlive(this, parseOffThread(payload, used));
+        const QList<ReadingMessage> messages = co_await std::move(awaited13);
         if (!messages.isEmpty()) {
             outcome.messages = messages;
             if (envelope.stat)
@@ -326,15 +341,16 @@ AppModel::otherAgentReadingTranscript(ReadingFetchInputs inputs, const TmuxServi
                    fetchKind != ReadingTranscriptKind::antigravity &&
                    used != ReadingTranscriptKind::antigravity) {
             // A truncated tail of one JSON document cannot parse; its head can.
-            const QString head =
-                co_await whileAlive(this, orEmpty(service.readGeminiTranscriptHead(
-                                              inputs.workingDirectory, owner, inputs.exactPath,
-                                              geminiHeadBytes, cancellation)));
+            auto awaited14 = whileAlive(this, orEmpty(service.readGeminiTranscriptHead(
+                                                  inputs.workingDirectory, owner, inputs.exactPath,
+                                                  geminiHeadBytes, cancellation)));
+            const QString head = co_await std::move(awaited14);
             cancellation.throwIfCancelled();
             const ReadingFetchEnvelope headEnvelope = ReadingFetchEnvelope::parse(head);
             if (!isBlank(headEnvelope.payload)) {
-                const QList<ReadingMessage> headMessages = co_await whileAlive(
+                auto awaited15 = whileAlive(
                     this, parseOffThread(headEnvelope.payload, ReadingTranscriptKind::gemini));
+                const QList<ReadingMessage> headMessages = co_await std::move(awaited15);
                 if (!headMessages.isEmpty()) {
                     outcome.messages = headMessages;
                     outcome.truncated = false;
@@ -360,18 +376,20 @@ AppModel::otherAgentReadingTranscript(ReadingFetchInputs inputs, const TmuxServi
     if (newest && (inputs.kind == AgentKind::gemini || inputs.kind == AgentKind::qwen) &&
         fetchKind != ReadingTranscriptKind::antigravity && !inputs.exactPath &&
         !inputs.workingDirectory.isEmpty()) {
-        const QString workspace = co_await whileAlive(
+        auto awaited16 = whileAlive(
             this, orEmpty(service.readAntigravityTranscriptByWorkspace(
                       inputs.workingDirectory, owner, otherTailBytes, std::nullopt, cancellation)));
+        const QString workspace = co_await std::move(awaited16);
         cancellation.throwIfCancelled();
         const ReadingFetchEnvelope workspaceEnvelope = ReadingFetchEnvelope::parse(workspace);
         if (!isBlank(workspaceEnvelope.payload)) {
             const QString& payload = workspaceEnvelope.payload;
             outcome.transcriptRecordCount = ReadableMisrenderCapture::countJSONRecords(payload);
             outcome.truncated = TmuxCommands::outputContainsTruncationMarker(payload);
-            const QList<ReadingMessage> messages = co_await whileAlive(
+            auto awaited17 = whileAlive(
                 this,
                 parseOffThread(payload, kindUsed(payload, ReadingTranscriptKind::antigravity)));
+            const QList<ReadingMessage> messages = co_await std::move(awaited17);
             outcome.messages =
                 messages.isEmpty() ? std::nullopt : std::optional<QList<ReadingMessage>>(messages);
             outcome.hadTranscript = true;

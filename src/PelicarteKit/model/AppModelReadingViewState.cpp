@@ -113,7 +113,8 @@ QCoro::Task<ReadingViewState> AppModel::readingViewState(QUuid serverId, QString
     std::shared_ptr<SSHConnection> connection;
     std::exception_ptr connectFailure;
     try {
-        connection = co_await whileAlive(this, connectTo(server));
+        auto connecting = whileAlive(this, connectTo(server));
+        connection = co_await std::move(connecting);
     } catch (...) {
         connectFailure = std::current_exception();
     }
@@ -132,7 +133,8 @@ QCoro::Task<ReadingViewState> AppModel::readingViewState(QUuid serverId, QString
     const TmuxService service(connection);
     std::optional<ReadingTranscriptOutcome> outcome;
     try {
-        outcome = co_await whileAlive(this, readingTranscriptStage(inputs, service, cancellation));
+        auto transcript = whileAlive(this, readingTranscriptStage(inputs, service, cancellation));
+        outcome = co_await std::move(transcript);
     } catch (...) {
     }
     if (!alive || !outcome)
@@ -140,10 +142,12 @@ QCoro::Task<ReadingViewState> AppModel::readingViewState(QUuid serverId, QString
     // The scrollback stage closes the connection itself, awaiting it.
     closing.connection.reset();
     std::optional<ReadingViewState> state;
+    // A named request: GCC 12 destroys a braced temporary handed to a coroutine twice.
+    ReadingScrollbackRequest request{inputs, *outcome, lastSampled, missing && !graceElapsed};
     try {
-        state = co_await whileAlive(
-            this, readingScrollbackStage({inputs, *outcome, lastSampled, missing && !graceElapsed},
-                                         connection, cancellation));
+        auto scrollback =
+            whileAlive(this, readingScrollbackStage(std::move(request), connection, cancellation));
+        state = co_await std::move(scrollback);
     } catch (...) {
     }
     co_return state ? *state : unavailableReadingState(lastSampled);

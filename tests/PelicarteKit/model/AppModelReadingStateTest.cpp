@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ QString claudeRead(const std::optional<QString>& owner, bool filtered,
 class AppModelReadingState : public ::testing::Test {
 protected:
     void SetUp() override {
-        qputenv("XDG_STATE_HOME", state.path().toUtf8());
+        qputenv("XDG_STATE_HOME", stateHome.path().toUtf8());
         scripted.install(fixture);
         box.username = QStringLiteral("dev");
         model = &fixture.make();
@@ -82,11 +83,11 @@ protected:
         };
     }
     QStringList samples() const {
-        return QDir(state.filePath(QStringLiteral("Pelicarte/Logs/readable-misrenders")))
+        return QDir(stateHome.filePath(QStringLiteral("Pelicarte/Logs/readable-misrenders")))
             .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     }
 
-    QTemporaryDir state;
+    QTemporaryDir stateHome;
     AppModelFixture fixture;
     ScriptedServer scripted;
     AppModel* model = nullptr;
@@ -96,11 +97,12 @@ protected:
 TEST_F(AppModelReadingState, UnavailableStatesAttemptNoConnection) {
     const ReadingViewContent unreachable{ReadingViewContent::Unreachable{}};
     const ReadingViewContent ended{ReadingViewContent::SessionEnded{}};
-    EXPECT_EQ(runTask(model->readingViewState(QUuid::createUuid(), "work", std::nullopt)).content,
-              unreachable);
-    model->statusSampling().sessionStates.set({{key("work"), AwaitingState::shellAfterAgent}});
-    EXPECT_EQ(read().content, ended) << "an ended session says so";
-    model->statusSampling().sessionStates.set({});
+    const QUuid unknown = QUuid::createUuid();
+    EXPECT_EQ(runTask(model->readingViewState(unknown, "work", std::nullopt)).content, unreachable);
+    model->statusSampling().sessionStates.set(
+        {{{unknown, QStringLiteral("work"), std::nullopt}, AwaitingState::shellAfterAgent}});
+    EXPECT_EQ(runTask(model->readingViewState(unknown, "work", std::nullopt)).content, ended)
+        << "an ended session says so";
     model->connectionLoops().authRetryPausedServerIds.set({box.id});
     EXPECT_EQ(read().content, unreachable) << "retries are paused";
     EXPECT_EQ(scripted.connects, 0);
@@ -246,8 +248,8 @@ TEST_F(AppModelReadingState, AStuckOverlayIsRecordedWithItsEightKeysInOrder) {
     ASSERT_EQ(written.size(), 2);
     QStringList documents;
     for (const QString& sample : written) {
-        QFile file(
-            state.filePath("Pelicarte/Logs/readable-misrenders/" + sample + "/transcript.jsonl"));
+        QFile file(stateHome.filePath("Pelicarte/Logs/readable-misrenders/" + sample +
+                                      "/transcript.jsonl"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
         documents << QString::fromUtf8(file.readAll());
     }
@@ -330,13 +332,13 @@ TEST_F(AppModelReadingPaths, ARemoteFileIsCopiedPrivatelyOncePerClick) {
         EXPECT_TRUE(info.fileName().endsWith(QStringLiteral("-it's here.txt")));
         EXPECT_FALSE(QUuid::fromString(info.fileName().left(36)).isNull());
         EXPECT_TRUE(info.path().startsWith(runtime.path() + QStringLiteral("/Pelicarte-open-")));
-        EXPECT_EQ(info.permissions() & 0x0FFF, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                   QFileDevice::ReadUser | QFileDevice::WriteUser);
+        EXPECT_EQ(info.permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ReadUser | QFileDevice::WriteUser);
         QFile file(copy);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), bytes);
     }
-    EXPECT_EQ(QFileInfo(QFileInfo(opened[0]).path()).permissions() & 0x0FFF,
+    EXPECT_EQ(QFileInfo(QFileInfo(opened[0]).path()).permissions(),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                   QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
     const int connects = scripted.connects;
