@@ -1,6 +1,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -136,6 +137,7 @@ void AppModel::applyDefaultBriefIfNeeded(const QUuid& serverId, const QString& s
             return;
         hiding.modify([&](auto& set) { set.remove(key); });
         readingOverlay().readableOpenedAt.remove(key);
+        readingFetches().readingParseMemos.remove(key);
     }
 }
 

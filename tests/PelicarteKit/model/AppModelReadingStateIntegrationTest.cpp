@@ -8,6 +8,8 @@
 
 #include "PelicarteCore/reading/ClaudeTranscriptParser.h"
 #include "PelicarteCore/reading/CodexTranscriptParser.h"
+#include "PelicarteCore/reading/ReadingFetchEnvelope.h"
+#include "PelicarteCore/tmux/TmuxService.h"
 #include "support/SshServerSuite.h"
 #include "support/StandInAgent.h"
 #include "support/SystemSshTestConnection.h"
@@ -32,6 +34,18 @@ QByteArray readingFixture(const QString& name) {
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
     return file.readAll();
 }
+
+// Connects to the loopback sshd whatever the server's host name.
+class LoopbackFactory : public SSHConnectionFactoryProviding {
+public:
+    explicit LoopbackFactory(const SshServer& loopback) : m_loopback(loopback) {}
+    QCoro::Task<std::shared_ptr<SSHConnection>> connect(Server) override {
+        co_return systemSshConnection(m_loopback);
+    }
+
+private:
+    const SshServer& m_loopback;
+};
 
 // The model's own connections to the loopback sshd, whose key user's home holds the agents'
 // transcripts where the agents keep them, read by the real read scripts.
@@ -108,8 +122,15 @@ TEST_F(ReadingState, AClaudeCodeConversationFromLoadingToItsLatestRecord) {
     model->sessionTitles().claudeSessionIdsByTmux.set(
         {{LiveTitleKey{remote.id, "work", std::nullopt}, conversation}});
     const ReadingViewState first = read("work");
+    // What the server's filtered read gives, parsed as the model parses it.
+    const auto direct = systemSshConnection(*server);
+    const QString filtered =
+        ReadingFetchEnvelope::parse(runTask(TmuxService(direct).readClaudeTranscript(
+                                        conversation, std::nullopt, 3'000'000, true, std::nullopt)))
+            .payload;
+    runTask(direct->close());
     const QList<ReadingMessage> expected =
-        ClaudeTranscriptParser::parseWithDiagnostics(QString::fromUtf8(transcript)).messages;
+        ClaudeTranscriptParser::parseWithDiagnostics(filtered).messages;
     ASSERT_FALSE(expected.isEmpty());
     EXPECT_EQ(messagesOf(first).size(), expected.size());
     EXPECT_EQ(first.todos, ClaudeTranscriptParser::latestTodos(QString::fromUtf8(transcript)));
@@ -171,6 +192,16 @@ TEST_F(ReadingState, WithoutATranscriptThePaneIsShownAsText) {
 
 // A device or a pipe is no file to copy: the click ends at once, with nothing opened.
 TEST_F(ReadingState, OnlyRegularFilesAreCopiedFromTheServer) {
+    // Every file of the loopback server is on this computer too: the server goes by another
+    // name here, so paths are fetched over SSH.
+    fixture.dependencies.backgroundConnectionFactoryProvider =
+        [loopback = server](std::shared_ptr<KeychainStoring>, std::shared_ptr<KnownHostsStoring>) {
+            return std::make_shared<LoopbackFactory>(*loopback);
+        };
+    model = &fixture.make();
+    remote.hostname = QStringLiteral("devbox.example");
+    model->sessionDirectory().servers.set({remote});
+    model->readingPathOpener = [this](const QUrl& url) { opened.append(url.toLocalFile()); };
     const QString fifo = home() + QStringLiteral("/pipe");
     QFile::remove(fifo);
     runProgram("mkfifo", {fifo});
