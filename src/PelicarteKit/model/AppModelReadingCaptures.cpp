@@ -27,7 +27,7 @@ QString serverIdText(const QUuid& serverId) {
 }
 
 void writeInBackground(ReadableMisrenderCapture::CaptureRequest request) {
-    utilityPool().start(
+    backgroundWriterPool().start(
         [request = std::move(request)] { ReadableMisrenderCapture::captureIfSuspected(request); });
 }
 

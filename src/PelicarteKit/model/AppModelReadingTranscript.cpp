@@ -268,7 +268,8 @@ void captureOtherAgentTranscript(const ReadingFetchInputs& inputs,
                        inputs.key.sessionName, trigger};
     request.fetchCommand = command;
     request.directory = directory;
-    utilityPool().start([request] { ReadableMisrenderCapture::captureIfSuspected(request); });
+    backgroundWriterPool().start(
+        [request] { ReadableMisrenderCapture::captureIfSuspected(request); });
 }
 
 } // namespace reading_transcript
