@@ -1,6 +1,7 @@
 // Wall time and GUI-thread CPU time of the reading state of a Claude Code session whose 3 MB
 // transcript lies on the loopback sshd: the first call (fetch and parse) and the calls after it
-// with the file unchanged (one small command, the memo's messages, no parse).
+// with the file unchanged (one small command, the memo's messages, no parse), over in-process
+// connections and over /usr/bin/ssh sharing one control master.
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/AppModelFixture.h"
@@ -10,6 +11,8 @@
 #include "PelicarteKit/model/StatusSampling.h"
 
 #include "LoopbackBench.h"
+
+#include "PelicarteCore/reading/ReadingFetchEnvelope.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,10 +73,15 @@ Loopback& loopback() {
     return made;
 }
 
-void readingState(benchmark::State& state, bool unchanged) {
+void readingState(benchmark::State& state, bool unchanged, bool systemSsh) {
     SshServer& server = loopback().server;
     pelicarte::testing::AppModelFixture fixture;
     fixture.keychain->save(server.clientPrivateKey(), QStringLiteral("bench-key"));
+    if (systemSsh)
+        fixture.dependencies.backgroundConnectionFactoryProvider =
+            [&server](std::shared_ptr<KeychainStoring>, std::shared_ptr<KnownHostsStoring>) {
+                return std::make_shared<bench::SystemSshFactory>(server);
+            };
     AppModel& model = fixture.make();
     Server box = pelicarte::testing::namedServer(QStringLiteral("Bench"));
     box.hostname = server.host();
@@ -108,15 +116,61 @@ void readingState(benchmark::State& state, bool unchanged) {
 }
 
 void firstCall(benchmark::State& state) {
-    readingState(state, false);
+    readingState(state, false, false);
 }
 
 void unchangedCall(benchmark::State& state) {
-    readingState(state, true);
+    readingState(state, true, false);
 }
 
+void firstCallThroughSystemSsh(benchmark::State& state) {
+    readingState(state, false, true);
+}
+
+void unchangedCallThroughSystemSsh(benchmark::State& state) {
+    readingState(state, true, true);
+}
+
+// The steps of a call with the file unchanged, one remote command each.
+void stepUnchangedRead(benchmark::State& state) {
+    const QString stat = [] {
+        const auto connection = pelicarte::testing::systemSshConnection(loopback().server);
+        const QString output = pelicarte::testing::runTask(
+            TmuxService(connection)
+                .readClaudeTranscript(conversation, std::nullopt, 3'000'000, true, std::nullopt));
+        pelicarte::testing::runTask(connection->close());
+        return ReadingFetchEnvelope::parse(output).stat.value_or(QString());
+    }();
+    bench::timeOnService(state, loopback().server, [&](const TmuxService& service) {
+        return service.readClaudeTranscript(conversation, std::nullopt, 3'000'000, true, stat);
+    });
+}
+
+void stepStatusCapture(benchmark::State& state) {
+    bench::timeOnService(state, loopback().server, [](const TmuxService& service) {
+        return service.captureScrollbackPlain(QStringLiteral("read"), std::nullopt, 200);
+    });
+}
+
+void stepPaneSample(benchmark::State& state) {
+    bench::timeOnService(
+        state, loopback().server, [](const TmuxService& service) -> QCoro::Task<QString> {
+            auto sampling = service.samplePaneTail(QStringLiteral("read"), std::nullopt);
+            const std::optional<PaneTail> sample = co_await std::move(sampling);
+            co_return sample ? sample->tail : QString();
+        });
+}
+
+BENCHMARK(stepUnchangedRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(stepStatusCapture)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(stepPaneSample)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(firstCall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(unchangedCall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(firstCallThroughSystemSsh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(unchangedCallThroughSystemSsh)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 } // namespace
 

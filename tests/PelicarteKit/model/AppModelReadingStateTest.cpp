@@ -270,6 +270,103 @@ TEST_F(AppModelReadingState, AStuckOverlayIsRecordedWithItsEightKeysInOrder) {
             .arg(id)));
 }
 
+QByteArray readingFixture(const QString& name) {
+    QFile file(QStringLiteral(PELICARTE_READING_FIXTURES "/") + name);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    return file.readAll();
+}
+
+// A Gemini session "gem" working in /srv/site.
+class AppModelReadingGemini : public AppModelReadingState {
+protected:
+    void SetUp() override {
+        AppModelReadingState::SetUp();
+        model->statusSampling().sessionAgentKinds.set({{key("gem"), AgentKind::gemini}});
+        model->statusSampling().sessionWorkingDirs.set({{key("gem"), QStringLiteral("/srv/site")}});
+    }
+    void recordPath(const QString& path) {
+        model->sessionTitles().geminiSessionPathsByTmux.set(
+            {{LiveTitleKey{box.id, QStringLiteral("gem"), std::nullopt}, path}});
+    }
+    static QString tail(const std::optional<QString>& path) {
+        return TmuxCommands::readGeminiTranscriptTail(
+            "/srv/site", std::nullopt, path, TmuxCommands::clampedBudget(4'000'000), std::nullopt);
+    }
+    static QString brainPath() {
+        return QStringLiteral("/home/dev/.gemini/antigravity-cli/brain/3d5e/"
+                              ".system_generated/logs/transcript.jsonl");
+    }
+    const QString antigravity = QString::fromUtf8(readingFixture("antigravity-transcript.jsonl"));
+};
+
+TEST_F(AppModelReadingGemini, APathInAnAntigravityBrainIsReadWithTheAntigravityReader) {
+    recordPath(brainPath());
+    answer({{TmuxCommands::readAntigravityTranscriptTail(
+                 std::nullopt, brainPath(), TmuxCommands::clampedBudget(4'000'000), std::nullopt),
+             withStat("5:5", antigravity)}});
+    const ReadingViewState state = read("gem");
+    ASSERT_TRUE(std::holds_alternative<ReadingViewContent::Messages>(state.content.value));
+    EXPECT_EQ(std::get<ReadingViewContent::Messages>(state.content.value).messages.size(), 4);
+    EXPECT_EQ(scripted.sent(tail(brainPath())), 0);
+}
+
+// A tail cut out of one JSON document parses to nothing: the head is read once and parsed.
+TEST_F(AppModelReadingGemini, ATruncatedTailThatParsesToNothingIsReadFromItsHead) {
+    const QString document = QString::fromUtf8(readingFixture("gemini-session.json"));
+    const QString head = TmuxCommands::readGeminiTranscriptHead(
+        "/srv/site", std::nullopt, std::nullopt, TmuxCommands::clampedBudget(20'000'000));
+    answer({{tail(std::nullopt), withStat("9:9", TmuxCommands::readingTranscriptTruncationMarker +
+                                                     "\n" + document.mid(document.size() / 2))},
+            {head, withStat("9:9", document)}});
+    const ReadingViewState state = read("gem");
+    EXPECT_EQ(scripted.sent(head), 1);
+    ASSERT_TRUE(std::holds_alternative<ReadingViewContent::Messages>(state.content.value));
+    EXPECT_FALSE(std::get<ReadingViewContent::Messages>(state.content.value).truncated);
+}
+
+// The newest Gemini chat stands in for an unknown one only until the workspace's Antigravity
+// transcript is found.
+TEST_F(AppModelReadingGemini, ANewestFallbackGivesWayToTheWorkspacesAntigravityTranscript) {
+    const QString newest = QStringLiteral("@@PELICARTE-READING-RESOLVE:newest@@\n") +
+                           QString::fromUtf8(readingFixture("gemini-session.jsonl"));
+    answer({{tail(std::nullopt), newest}});
+    EXPECT_TRUE(read("gem").resolvedByNewestFallback);
+    answer({{tail(std::nullopt), newest},
+            {TmuxCommands::readAntigravityTranscriptByWorkspaceTail(
+                 "/srv/site", std::nullopt, TmuxCommands::clampedBudget(4'000'000), std::nullopt),
+             antigravity}});
+    const ReadingViewState state = read("gem");
+    EXPECT_FALSE(state.resolvedByNewestFallback);
+    ASSERT_TRUE(std::holds_alternative<ReadingViewContent::Messages>(state.content.value));
+    EXPECT_EQ(std::get<ReadingViewContent::Messages>(state.content.value).messages.size(), 4);
+}
+
+// A transcript that parsed to nothing is kept with its unfiltered refetch as the raw text, and
+// the filtered command that fetched what was analysed.
+TEST_F(AppModelReadingState, AnUnreadableTranscriptIsCapturedWithItsUnfilteredTail) {
+    const QString junk = QStringLiteral("{\"type\":\"mystery\",\"n\":%1}\n");
+    const QString filtered = junk.arg(1) + junk.arg(2) + junk.arg(3);
+    const QString unfiltered = filtered + junk.arg(4);
+    answer({{claudeRead(std::nullopt, true, std::nullopt), withStat("3:3", filtered)},
+            {claudeRead(std::nullopt, false, std::nullopt), withStat("3:4", unfiltered)}});
+    read();
+    QStringList written;
+    for (int i = 0; i < 200 && written.isEmpty(); ++i) {
+        QThread::msleep(10);
+        written = samples();
+    }
+    ASSERT_EQ(written.size(), 1);
+    const QDir sample(stateHome.filePath("Pelicarte/Logs/readable-misrenders/" + written[0]));
+    QFile raw(sample.filePath("transcript.raw.jsonl"));
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(raw.readAll()).trimmed(), unfiltered.trimmed());
+    QFile meta(sample.filePath("meta.json"));
+    ASSERT_TRUE(meta.open(QIODevice::ReadOnly));
+    const QJsonObject fields = QJsonDocument::fromJson(meta.readAll()).object();
+    EXPECT_EQ(fields.value("fetchCommand").toString(),
+              claudeRead(std::nullopt, true, std::nullopt));
+}
+
 // ---- Opening a path a conversation mentions ----
 
 class AppModelReadingPaths : public AppModelReadingState {
