@@ -163,6 +163,27 @@ TEST_F(ReadingState, AClaudeCodeConversationFromLoadingToItsLatestRecord) {
               AwaitingState::shellAfterAgent);
 }
 
+// The login user has no such conversation; the password account that owns it does.
+TEST_F(ReadingState, TheOwnersConversationIsReadWhenTheLoginUserHasNone) {
+    const QString owner = SshServer::ensurePasswordAccount();
+    const QString owned = QStringLiteral("0b7c1d2e-3f40-4a5b-8c6d-7e8f9a0b1c2d");
+    const QString relative = ".claude/projects/-home-" + owner + "-app/" + owned + ".jsonl";
+    const auto asOwner = [&](const QString& script, const QByteArray& input = {}) {
+        return runProgram("sudo", {"-n", "-H", "-u", owner, "sh", "-c", script}, input);
+    };
+    asOwner("mkdir -p \"$HOME/$(dirname '" + relative + "')\" && cat > \"$HOME/" + relative + "\"",
+            readingFixture("claude-code.jsonl"));
+    server->runAsKeyUser("tmux new-session -d -s owned");
+    const LiveTitleKey live{remote.id, "owned", std::nullopt};
+    model->statusSampling().sessionAgentKinds.set({{key("owned"), AgentKind::claude}});
+    model->sessionTitles().claudeSessionIdsByTmux.set({{live, owned}});
+    model->sessionTitles().claudeOwnerUsersByTmux.set({{live, owner + "\n"}});
+    const ReadingViewState state = read("owned");
+    asOwner("rm -f \"$HOME/" + relative + "\"");
+    EXPECT_FALSE(messagesOf(state).isEmpty());
+    EXPECT_EQ(model->readingFetches().readingParseMemos.value(key("owned")).ownerUser, owner);
+}
+
 TEST_F(ReadingState, ACodexConversationFoundOnlyAsTheNewestSaysSo) {
     server->runAsKeyUser("tmux new-session -d -s cx");
     model->statusSampling().sessionAgentKinds.set({{key("cx"), AgentKind::codex}});
