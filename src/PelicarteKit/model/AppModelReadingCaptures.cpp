@@ -91,10 +91,10 @@ QCoro::Task<void> AppModel::captureReadingMisrender(
     const QPointer<AppModel> alive(this);
     QString unfiltered;
     try {
-        auto awaited1 = whileAlive(this, service.readClaudeTranscript(conversationId, ownerUser,
-                                                                      claudeTailBytes, false,
-                                                                      std::nullopt, cancellation));
-        unfiltered = co_await std::move(awaited1);
+        auto refetch = whileAlive(this, service.readClaudeTranscript(conversationId, ownerUser,
+                                                                     claudeTailBytes, false,
+                                                                     std::nullopt, cancellation));
+        unfiltered = co_await std::move(refetch);
     } catch (...) {
     }
     if (!alive || cancellation.isCancelled())

@@ -100,17 +100,17 @@ AppModel::downloadRemoteFile(std::shared_ptr<SSHConnection> connection, QString 
     const CancellationToken cancellation = scope.cancellation();
     const QString quoted = QLatin1Char('\'') + TmuxCommands::escape(remotePath) + QLatin1Char('\'');
     cancellation.throwIfCancelled();
-    auto awaited1 =
+    auto sizing =
         connection->runCommandOptional(QStringLiteral("downloadRemoteFile#01"),
                                        regularFileCommand(quoted, QStringLiteral("wc -c")), scope);
-    const std::optional<qint64> size = parsedSize(co_await std::move(awaited1));
+    const std::optional<qint64> size = parsedSize(co_await std::move(sizing));
     if (!size || *size < 1 || *size > maxDownloadBytes)
         co_return std::nullopt;
     cancellation.throwIfCancelled();
-    auto awaited2 =
+    auto fetching =
         connection->runCommandOptional(QStringLiteral("downloadRemoteFile#02"),
                                        regularFileCommand(quoted, QStringLiteral("base64")), scope);
-    const std::optional<QString> content = co_await std::move(awaited2);
+    const std::optional<QString> content = co_await std::move(fetching);
     if (!content)
         co_return std::nullopt;
     cancellation.throwIfCancelled();
@@ -121,11 +121,11 @@ AppModel::downloadRemoteFile(std::shared_ptr<SSHConnection> connection, QString 
     const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const QString fileName =
         lastComponent.isEmpty() ? uuid : uuid + QLatin1Char('-') + lastComponent;
-    auto awaited3 = QtConcurrent::run(&utilityPool(),
-                                      [text = *content, folder = *folder, fileName, cancellation] {
-                                          return writeCopy(text, folder, fileName, cancellation);
-                                      });
-    const Copy copy = co_await std::move(awaited3);
+    auto writing = QtConcurrent::run(&utilityPool(),
+                                     [text = *content, folder = *folder, fileName, cancellation] {
+                                         return writeCopy(text, folder, fileName, cancellation);
+                                     });
+    const Copy copy = co_await std::move(writing);
     if (copy.result == CopyResult::cancelled)
         throw CancellationError();
     if (copy.result == CopyResult::failed)
@@ -159,13 +159,13 @@ QCoro::Task<void> AppModel::openReadingPath(QUuid serverId, QString sessionName,
         co_return;
     std::optional<QUrl> copy;
     try {
-        auto awaited4 =
+        auto downloading =
             whileAlive(this, withSSHConnection<std::optional<QUrl>>(
                                  [this, server] { return connectTo(server); },
                                  [this, path, scope](std::shared_ptr<SSHConnection> connection) {
                                      return downloadRemoteFile(std::move(connection), path, scope);
                                  }));
-        copy = co_await std::move(awaited4);
+        copy = co_await std::move(downloading);
     } catch (...) {
         co_return;
     }

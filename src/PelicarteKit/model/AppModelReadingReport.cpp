@@ -59,26 +59,26 @@ QCoro::Task<Fetched> fetchClaude(ReadingFetchInputs inputs, const TmuxService& s
     const QString id = *inputs.conversationId;
     const std::optional<QString>& owner = inputs.claudeOwnerUser;
     Fetched fetched;
-    auto awaited1 = analysedPayload(service.readClaudeTranscript(id, std::nullopt, claudeTailBytes,
-                                                                 true, std::nullopt, cancellation),
-                                    cancellation);
-    fetched.filtered = co_await std::move(awaited1);
+    auto loginRead = analysedPayload(service.readClaudeTranscript(id, std::nullopt, claudeTailBytes,
+                                                                  true, std::nullopt, cancellation),
+                                     cancellation);
+    fetched.filtered = co_await std::move(loginRead);
     std::optional<QString> usedOwner;
     if (fetched.filtered.isEmpty() && owner) {
-        auto awaited2 =
+        auto ownerRead =
             analysedPayload(service.readClaudeTranscript(id, owner, claudeTailBytes, true,
                                                          std::nullopt, cancellation),
                             cancellation);
-        fetched.filtered = co_await std::move(awaited2);
+        fetched.filtered = co_await std::move(ownerRead);
         if (!fetched.filtered.isEmpty())
             usedOwner = owner;
     }
     // The unfiltered tail only adds to the sample: its failure leaves it out.
     QString unfiltered;
     try {
-        auto awaited3 = service.readClaudeTranscript(id, usedOwner, claudeTailBytes, false,
-                                                     std::nullopt, cancellation);
-        unfiltered = co_await std::move(awaited3);
+        auto unfilteredRead = service.readClaudeTranscript(id, usedOwner, claudeTailBytes, false,
+                                                           std::nullopt, cancellation);
+        unfiltered = co_await std::move(unfilteredRead);
     } catch (const CancellationError&) {
         throw;
     } catch (...) {
@@ -99,28 +99,28 @@ QCoro::Task<Fetched> fetchOther(ReadingFetchInputs inputs, const TmuxService& se
     const QString& dir = inputs.workingDirectory;
     Fetched fetched;
     if (inputs.kind == AgentKind::codex) {
-        auto awaited4 =
+        auto codexRead =
             analysedPayload(service.readCodexTranscript(dir, owner, path, otherTailBytes,
                                                         std::nullopt, cancellation),
                             cancellation);
-        fetched.filtered = co_await std::move(awaited4);
+        fetched.filtered = co_await std::move(codexRead);
         fetched.command =
             TmuxCommands::readCodexTranscriptTail(dir, owner, path, otherTailBytes, std::nullopt);
     } else if (AppModel::readingFetchKind(ReadingTranscriptKind::gemini, path) ==
                ReadingTranscriptKind::antigravity) {
-        auto awaited5 =
+        auto antigravityRead =
             analysedPayload(service.readAntigravityTranscript(owner, path, otherTailBytes,
                                                               std::nullopt, cancellation),
                             cancellation);
-        fetched.filtered = co_await std::move(awaited5);
+        fetched.filtered = co_await std::move(antigravityRead);
         fetched.command =
             TmuxCommands::readAntigravityTranscriptTail(owner, path, otherTailBytes, std::nullopt);
     } else {
-        auto awaited6 =
+        auto geminiRead =
             analysedPayload(service.readGeminiTranscript(dir, owner, path, otherTailBytes,
                                                          std::nullopt, cancellation),
                             cancellation);
-        fetched.filtered = co_await std::move(awaited6);
+        fetched.filtered = co_await std::move(geminiRead);
         fetched.command =
             TmuxCommands::readGeminiTranscriptTail(dir, owner, path, otherTailBytes, std::nullopt);
     }
@@ -133,16 +133,16 @@ QCoro::Task<Fetched> fetch(ReadingFetchInputs inputs, const TmuxService& service
     switch (inputs.kind) {
     case AgentKind::claude:
         if (!inputs.conversationId.value_or(QString()).isEmpty()) {
-            auto awaited7 = fetchClaude(std::move(inputs), service, cancellation);
-            co_return co_await std::move(awaited7);
+            auto claudePlan = fetchClaude(std::move(inputs), service, cancellation);
+            co_return co_await std::move(claudePlan);
         }
         break;
     case AgentKind::codex:
     case AgentKind::gemini:
     case AgentKind::qwen:
         if (hasPlace) {
-            auto awaited8 = fetchOther(std::move(inputs), service, cancellation);
-            co_return co_await std::move(awaited8);
+            auto otherPlan = fetchOther(std::move(inputs), service, cancellation);
+            co_return co_await std::move(otherPlan);
         }
         break;
     case AgentKind::grok:
@@ -191,7 +191,7 @@ QCoro::Task<bool> AppModel::reportReadingMisrender(QUuid serverId, QString sessi
 
     Fetched fetched;
     try {
-        auto awaited9 = whileAlive(
+        auto fetching = whileAlive(
             this, withSSHConnection<Fetched>(
                       [this, server] { return connectTo(server); },
                       [inputs, cancellation](
@@ -199,7 +199,7 @@ QCoro::Task<bool> AppModel::reportReadingMisrender(QUuid serverId, QString sessi
                           const TmuxService service(connection);
                           co_return co_await fetch(inputs, service, cancellation);
                       }));
-        fetched = co_await std::move(awaited9);
+        fetched = co_await std::move(fetching);
     } catch (const ReadingReportError&) {
         throw;
     } catch (const CancellationError&) {

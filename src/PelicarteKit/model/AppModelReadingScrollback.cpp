@@ -73,11 +73,11 @@ AppModel::readingScrollbackStage(ReadingScrollbackRequest request,
 
     std::optional<QString> captured;
     try {
-        auto awaited1 = whileAlive(this, service.captureScrollbackPlain(
-                                             key.sessionName, key.socketName,
-                                             hasMessages || loading ? statusLines : fallbackLines,
-                                             cancellation));
-        captured = co_await std::move(awaited1);
+        auto capturing = whileAlive(this, service.captureScrollbackPlain(
+                                              key.sessionName, key.socketName,
+                                              hasMessages || loading ? statusLines : fallbackLines,
+                                              cancellation));
+        captured = co_await std::move(capturing);
     } catch (...) {
     }
     bool lookAtPaneNow = true;
@@ -90,12 +90,12 @@ AppModel::readingScrollbackStage(ReadingScrollbackRequest request,
         state.content = unavailableReadingState(request.lastSampled).content;
         lookAtPaneNow = false;
     } else {
-        auto awaited2 = QtConcurrent::run(&utilityPool(), [text = *captured] {
+        auto cleaning = QtConcurrent::run(&utilityPool(), [text = *captured] {
             const QString collapsed = ToolActivityCollapser::collapse(text);
             return CleanedScrollback{BrieferTerminalFooter::strip(collapsed).text,
                                      BrieferTerminalFooter::extractTodos(collapsed)};
         });
-        const CleanedScrollback cleaned = co_await std::move(awaited2);
+        const CleanedScrollback cleaned = co_await std::move(cleaning);
         state.content = ReadingFallbackDecision::fallbackContent(
             {outcome.hadTranscript, outcome.transcriptRecordCount, 0, cleaned.text},
             outcome.salvagedRecords);
@@ -109,16 +109,16 @@ AppModel::readingScrollbackStage(ReadingScrollbackRequest request,
         sample = cachedPaneTailSample(key);
         if (!sample && !cancellation.isCancelled()) {
             try {
-                auto awaited3 = whileAlive(
+                auto sampling = whileAlive(
                     this, service.samplePaneTail(key.sessionName, key.socketName, cancellation));
-                sample = co_await std::move(awaited3);
+                sample = co_await std::move(sampling);
             } catch (...) {
             }
         }
     }
     closing.connection.reset();
-    auto awaited4 = connection->close();
-    co_await std::move(awaited4);
+    auto shutdown = connection->close();
+    co_await std::move(shutdown);
     if (!alive || cancellation.isCancelled())
         co_return std::nullopt;
 
@@ -143,8 +143,8 @@ AppModel::readingScrollbackStage(ReadingScrollbackRequest request,
     if (const auto previous = states.constFind(key); previous != states.cend())
         look.previousState = *previous;
     look.hasEverSeenAgent = m_sessionsEverSawAgent.contains(key);
-    auto awaited5 = QtConcurrent::run(&utilityPool(), [look] { return lookAtPane(look); });
-    const FreshStatus fresh = co_await std::move(awaited5);
+    auto looking = QtConcurrent::run(&utilityPool(), [look] { return lookAtPane(look); });
+    const FreshStatus fresh = co_await std::move(looking);
 
     if (!alive)
         co_return std::nullopt;

@@ -41,20 +41,20 @@ struct ClaudeParse {
 };
 
 QCoro::Task<ClaudeParse> parseClaudeOffThread(QString text) {
-    auto awaited1 = QtConcurrent::run(&utilityPool(), [text] {
+    auto parsing = QtConcurrent::run(&utilityPool(), [text] {
         ClaudeTranscriptParser::ParseDiagnostics parsed =
             ClaudeTranscriptParser::parseWithDiagnostics(QStringView(text));
         return ClaudeParse{std::move(parsed.messages), parsed.unrecognizedRecords,
                            ClaudeTranscriptParser::latestTodos(QStringView(text))};
     });
-    co_return co_await std::move(awaited1);
+    co_return co_await std::move(parsing);
 }
 
 QCoro::Task<QList<ReadingMessage>> parseOffThread(QString text, ReadingTranscriptKind kind) {
-    auto awaited2 = QtConcurrent::run(&utilityPool(), [text, kind] {
+    auto parsing = QtConcurrent::run(&utilityPool(), [text, kind] {
         return ReadingTranscriptParser::parse(QStringView(text), kind);
     });
-    co_return co_await std::move(awaited2);
+    co_return co_await std::move(parsing);
 }
 
 // A follow-up read is best effort: its failure is an empty output.
@@ -106,16 +106,16 @@ AppModel::readingTranscriptStage(ReadingFetchInputs inputs, const TmuxService& s
     switch (inputs.kind) {
     case AgentKind::claude:
         if (!inputs.conversationId.value_or(QString()).isEmpty()) {
-            auto awaited3 = claudeReadingTranscript(std::move(inputs), service, cancellation);
-            co_return co_await std::move(awaited3);
+            auto claudeStage = claudeReadingTranscript(std::move(inputs), service, cancellation);
+            co_return co_await std::move(claudeStage);
         }
         break;
     case AgentKind::codex:
     case AgentKind::gemini:
     case AgentKind::qwen:
         if (hasPlace) {
-            auto awaited4 = otherAgentReadingTranscript(std::move(inputs), service, cancellation);
-            co_return co_await std::move(awaited4);
+            auto otherStage = otherAgentReadingTranscript(std::move(inputs), service, cancellation);
+            co_return co_await std::move(otherStage);
         }
         break;
     case AgentKind::grok:
@@ -136,10 +136,10 @@ AppModel::claudeReadingTranscript(ReadingFetchInputs inputs, const TmuxService& 
             ? std::optional(readingFetches().readingParseMemos.value(inputs.key))
             : std::nullopt;
 
-    auto awaited5 = whileAlive(
+    auto firstRead = whileAlive(
         this, service.readClaudeTranscript(conversationId, std::nullopt, claudeTailBytes, true,
                                            knownStatFor(memo, std::nullopt), cancellation));
-    const QString first = co_await std::move(awaited5);
+    const QString first = co_await std::move(firstRead);
     const ReadingFetchEnvelope envelope = ReadingFetchEnvelope::parse(first);
     ClaudeParse parsed;
     qint64 recordCount = 0;
@@ -152,8 +152,8 @@ AppModel::claudeReadingTranscript(ReadingFetchInputs inputs, const TmuxService& 
     } else {
         recordCount = ReadableMisrenderCapture::countJSONRecords(envelope.payload);
         truncated = TmuxCommands::outputContainsTruncationMarker(envelope.payload);
-        auto awaited6 = whileAlive(this, parseClaudeOffThread(envelope.payload));
-        parsed = co_await std::move(awaited6);
+        auto parsing = whileAlive(this, parseClaudeOffThread(envelope.payload));
+        parsed = co_await std::move(parsing);
         if (envelope.stat && !(parsed.messages.isEmpty() && recordCount > 0))
             storeReadingParseMemo(inputs.key,
                                   {*envelope.stat, std::nullopt, parsed.messages, parsed.todos,
@@ -165,10 +165,10 @@ AppModel::claudeReadingTranscript(ReadingFetchInputs inputs, const TmuxService& 
     bool secondFromMemo = false;
     const std::optional<QString>& owner = inputs.claudeOwnerUser;
     if (parsed.messages.isEmpty() && owner) {
-        auto awaited7 = whileAlive(
+        auto ownerRead = whileAlive(
             this, orEmpty(service.readClaudeTranscript(conversationId, owner, claudeTailBytes, true,
                                                        knownStatFor(memo, owner), cancellation)));
-        const QString second = co_await std::move(awaited7);
+        const QString second = co_await std::move(ownerRead);
         cancellation.throwIfCancelled();
         const ReadingFetchEnvelope envelope2 = ReadingFetchEnvelope::parse(second);
         if (memoServes(memo, envelope2, owner)) {
@@ -179,8 +179,8 @@ AppModel::claudeReadingTranscript(ReadingFetchInputs inputs, const TmuxService& 
         } else {
             const bool truncated2 = TmuxCommands::outputContainsTruncationMarker(envelope2.payload);
             const qint64 count2 = ReadableMisrenderCapture::countJSONRecords(envelope2.payload);
-            auto awaited8 = whileAlive(this, parseClaudeOffThread(envelope2.payload));
-            const ClaudeParse parsed2 = co_await std::move(awaited8);
+            auto ownerParsing = whileAlive(this, parseClaudeOffThread(envelope2.payload));
+            const ClaudeParse parsed2 = co_await std::move(ownerParsing);
             if (recordCount < count2) {
                 captureText = envelope2.payload;
                 captureOwner = owner;
@@ -299,8 +299,8 @@ AppModel::otherAgentReadingTranscript(ReadingFetchInputs inputs, const TmuxServi
                                                 cancellation)
             : service.readGeminiTranscript(inputs.workingDirectory, owner, inputs.exactPath,
                                            otherTailBytes, knownStat, cancellation);
-    auto awaited12 = whileAlive(this, std::move(firstRead));
-    const QString first = co_await std::move(awaited12);
+    auto reading = whileAlive(this, std::move(firstRead));
+    const QString first = co_await std::move(reading);
     const ReadingFetchEnvelope envelope = ReadingFetchEnvelope::parse(first);
 
     ReadingTranscriptOutcome outcome;
@@ -322,8 +322,8 @@ AppModel::otherAgentReadingTranscript(ReadingFetchInputs inputs, const TmuxServi
         outcome.truncated = TmuxCommands::outputContainsTruncationMarker(payload);
         outcome.transcriptRecordCount = ReadableMisrenderCapture::countJSONRecords(payload);
         const ReadingTranscriptKind used = kindUsed(payload, parserKind);
-        auto awaited13 = whileAlive(this, parseOffThread(payload, used));
-        const QList<ReadingMessage> messages = co_await std::move(awaited13);
+        auto parsing = whileAlive(this, parseOffThread(payload, used));
+        const QList<ReadingMessage> messages = co_await std::move(parsing);
         if (!messages.isEmpty()) {
             outcome.messages = messages;
             if (envelope.stat)
@@ -342,16 +342,16 @@ AppModel::otherAgentReadingTranscript(ReadingFetchInputs inputs, const TmuxServi
                    fetchKind != ReadingTranscriptKind::antigravity &&
                    used != ReadingTranscriptKind::antigravity) {
             // A truncated tail of one JSON document cannot parse; its head can.
-            auto awaited14 = whileAlive(this, orEmpty(service.readGeminiTranscriptHead(
-                                                  inputs.workingDirectory, owner, inputs.exactPath,
-                                                  geminiHeadBytes, cancellation)));
-            const QString head = co_await std::move(awaited14);
+            auto headRead = whileAlive(this, orEmpty(service.readGeminiTranscriptHead(
+                                                 inputs.workingDirectory, owner, inputs.exactPath,
+                                                 geminiHeadBytes, cancellation)));
+            const QString head = co_await std::move(headRead);
             cancellation.throwIfCancelled();
             const ReadingFetchEnvelope headEnvelope = ReadingFetchEnvelope::parse(head);
             if (!isBlank(headEnvelope.payload)) {
-                auto awaited15 = whileAlive(
+                auto headParsing = whileAlive(
                     this, parseOffThread(headEnvelope.payload, ReadingTranscriptKind::gemini));
-                const QList<ReadingMessage> headMessages = co_await std::move(awaited15);
+                const QList<ReadingMessage> headMessages = co_await std::move(headParsing);
                 if (!headMessages.isEmpty()) {
                     outcome.messages = headMessages;
                     outcome.truncated = false;
@@ -377,20 +377,20 @@ AppModel::otherAgentReadingTranscript(ReadingFetchInputs inputs, const TmuxServi
     if (newest && (inputs.kind == AgentKind::gemini || inputs.kind == AgentKind::qwen) &&
         fetchKind != ReadingTranscriptKind::antigravity && !inputs.exactPath &&
         !inputs.workingDirectory.isEmpty()) {
-        auto awaited16 = whileAlive(
+        auto workspaceRead = whileAlive(
             this, orEmpty(service.readAntigravityTranscriptByWorkspace(
                       inputs.workingDirectory, owner, otherTailBytes, std::nullopt, cancellation)));
-        const QString workspace = co_await std::move(awaited16);
+        const QString workspace = co_await std::move(workspaceRead);
         cancellation.throwIfCancelled();
         const ReadingFetchEnvelope workspaceEnvelope = ReadingFetchEnvelope::parse(workspace);
         if (!isBlank(workspaceEnvelope.payload)) {
             const QString& payload = workspaceEnvelope.payload;
             outcome.transcriptRecordCount = ReadableMisrenderCapture::countJSONRecords(payload);
             outcome.truncated = TmuxCommands::outputContainsTruncationMarker(payload);
-            auto awaited17 = whileAlive(
+            auto workspaceParsing = whileAlive(
                 this,
                 parseOffThread(payload, kindUsed(payload, ReadingTranscriptKind::antigravity)));
-            const QList<ReadingMessage> messages = co_await std::move(awaited17);
+            const QList<ReadingMessage> messages = co_await std::move(workspaceParsing);
             outcome.messages =
                 messages.isEmpty() ? std::nullopt : std::optional<QList<ReadingMessage>>(messages);
             outcome.hadTranscript = true;
