@@ -198,10 +198,15 @@ TEST_F(ReadingState, ACodexConversationFoundOnlyAsTheNewestSaysSo) {
               CodexTranscriptParser::parse(QString::fromUtf8(rollout)).size());
 }
 
-// Without a transcript the pane's scrollback is the content, once the first 12 s have passed.
+// Without a transcript the pane's scrollback is the content, once the first 12 s have passed;
+// the messages queued in the agent's input box reach the state.
 TEST_F(ReadingState, WithoutATranscriptThePaneIsShownAsText) {
-    server->runAsKeyUser(
-        "tmux new-session -d -s plain \"printf 'compiling module 7\\n'; sleep 60\"");
+    const QString rule = QString(30, u'\u2500');
+    write("screen.txt", (QStringLiteral("compiling module 7\n\u25cf working\n") + rule +
+                         QStringLiteral("\n\u276f fix the build\n  and run the tests\n") + rule +
+                         QStringLiteral("\n  Press up to edit queued messages\n"))
+                            .toUtf8());
+    server->runAsKeyUser("tmux -u new-session -d -s plain \"cat ~/screen.txt; sleep 60\"");
     QThread::msleep(300);
     EXPECT_EQ(read("plain").content, ReadingViewContent{ReadingViewContent::Loading{}});
     later(12);
@@ -209,6 +214,7 @@ TEST_F(ReadingState, WithoutATranscriptThePaneIsShownAsText) {
     const auto* text = std::get_if<ReadingViewContent::RawText>(&state.content.value);
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(text->text.contains("compiling module 7")) << text->text.toStdString();
+    EXPECT_EQ(state.queuedMessages, QStringList{"fix the build and run the tests"});
 }
 
 // A device or a pipe is no file to copy: the click ends at once, with nothing opened.
