@@ -1,6 +1,7 @@
 #pragma once
 
 // Shared by the benchmarks that time TmuxService operations on the loopback sshd fixture.
+#include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteCore/tmux/TmuxService.h"
 #include "support/RunTask.h"
 #include "support/SshServer.h"
@@ -53,6 +54,19 @@ inline testing::SshServer& serverWithOneHundredSessions() {
     (void)ready;
     return server;
 }
+
+// Opens every connection of a model through /usr/bin/ssh to the fixture; they share its control
+// master.
+class SystemSshFactory : public SSHConnectionFactoryProviding {
+public:
+    explicit SystemSshFactory(const testing::SshServer& server) : m_server(server) {}
+    QCoro::Task<std::shared_ptr<SSHConnection>> connect(Server) override {
+        co_return testing::systemSshConnection(m_server);
+    }
+
+private:
+    const testing::SshServer& m_server;
+};
 
 inline int runBenchmarks(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -21,18 +21,6 @@ double threadCpuMs() {
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// Opens every connection through /usr/bin/ssh to the fixture.
-class SystemSshFactory : public SSHConnectionFactoryProviding {
-public:
-    explicit SystemSshFactory(const SshServer& server) : m_server(server) {}
-    QCoro::Task<std::shared_ptr<SSHConnection>> connect(Server) override {
-        co_return pelicarte::testing::systemSshConnection(m_server);
-    }
-
-private:
-    const SshServer& m_server;
-};
-
 void sweep(benchmark::State& state, bool systemSsh) {
     SshServer& server = bench::serverWithOneHundredSessions();
     pelicarte::testing::AppModelFixture fixture;
@@ -40,7 +28,7 @@ void sweep(benchmark::State& state, bool systemSsh) {
     if (systemSsh)
         fixture.dependencies.backgroundConnectionFactoryProvider =
             [&server](std::shared_ptr<KeychainStoring>, std::shared_ptr<KnownHostsStoring>) {
-                return std::make_shared<SystemSshFactory>(server);
+                return std::make_shared<bench::SystemSshFactory>(server);
             };
     AppModel& model = fixture.make();
     Server box = pelicarte::testing::namedServer(QStringLiteral("Bench"));

@@ -15,6 +15,7 @@
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/GatewayClients.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/ReadingPathOpener.h"
@@ -188,6 +189,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_readingOverlay(std::make_unique<ReadingOverlay>()),
       m_samplingExtras(std::make_unique<SamplingExtras>()),
       m_readingIdentity(std::make_unique<ReadingIdentity>()),
+      m_readingFetches(std::make_unique<ReadingFetches>()),
       m_dependencies(std::move(dependencies)),
       m_storageIsEphemeral(m_dependencies.storageIsEphemeral) {
     for (PublishedNotifier* property : findChildren<PublishedNotifier*>(Qt::FindDirectChildrenOnly))

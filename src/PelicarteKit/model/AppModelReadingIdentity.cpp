@@ -1,6 +1,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -36,8 +37,7 @@ AgentKind AppModel::readingAgentKind(const QUuid& serverId, const QString& sessi
         kind != kinds.cend() && *kind != AgentKind::unknown)
         return *kind;
     std::optional<QString> command;
-    for (const TmuxSession& session :
-         sessionDirectory().sessionsByServerId.get().value(serverId))
+    for (const TmuxSession& session : sessionDirectory().sessionsByServerId.get().value(serverId))
         if (session.name == sessionName && session.socketName == socketName) {
             command = session.currentCommand;
             break;
@@ -137,6 +137,7 @@ void AppModel::applyDefaultBriefIfNeeded(const QUuid& serverId, const QString& s
             return;
         hiding.modify([&](auto& set) { set.remove(key); });
         readingOverlay().readableOpenedAt.remove(key);
+        readingFetches().readingParseMemos.remove(key);
     }
 }
 

@@ -19,11 +19,11 @@ void AppModel::recordReadingOverlayTimedOutTick(const QUuid& serverId, const QSt
     const SessionStateKey key{serverId, sessionName, socketName};
     auto& summaries = readingOverlay().readingRemoteSummaries;
     const auto previous = summaries.constFind(key);
-    summaries.insert(key, timedOutTickReadingSummary(
-                              previous == summaries.cend()
-                                  ? std::nullopt
-                                  : std::optional<ReadingRemoteSummary>(*previous),
-                              m_dependencies.clock()));
+    summaries.insert(
+        key, timedOutTickReadingSummary(previous == summaries.cend()
+                                            ? std::nullopt
+                                            : std::optional<ReadingRemoteSummary>(*previous),
+                                        m_dependencies.clock()));
 }
 
 ReadingRemoteSummary

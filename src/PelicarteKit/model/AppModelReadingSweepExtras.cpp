@@ -110,8 +110,8 @@ QCoro::Task<void> AppModel::refreshLastHumanTurns(QUuid serverId, const TmuxServ
         if (!id || id->isEmpty() || seen.contains(*id))
             continue;
         seen.insert(*id);
-        pairs.append({*id, resolvedClaudeOwnerUser(serverId, session.name, session.socketName,
-                                                   key)});
+        pairs.append(
+            {*id, resolvedClaudeOwnerUser(serverId, session.name, session.socketName, key)});
     }
     if (pairs.isEmpty())
         co_return;
@@ -136,9 +136,9 @@ QCoro::Task<void> AppModel::refreshAgentChildCounts(QUuid serverId, const TmuxSe
         const QString agentList = co_await service.fetchAgentListJSON();
         const QString bindings = co_await service.samplePaneAgentBindings();
         QList<std::pair<SessionStateKey, qint64>> counts;
-        for (const SessionChildCount& count : AgentChildCounts::join(
-                 AgentChildCounts::parsePaneBindings(bindings),
-                 AgentChildCounts::runningChildCountsByParent(agentList)))
+        for (const SessionChildCount& count :
+             AgentChildCounts::join(AgentChildCounts::parsePaneBindings(bindings),
+                                    AgentChildCounts::runningChildCountsByParent(agentList)))
             counts.append({{serverId, count.sessionName, count.socketName}, count.count});
         const auto& current = statusSampling().sessionAgentChildCounts.get();
         if (auto next = withServerSlice(current, serverId, counts); next != current)

@@ -1,5 +1,6 @@
 // Status sampling: a sweep's rows are classified off the GUI thread, then published on it.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/UtilityPool.h"
 
 #include "PelicarteCore/status/ActivityLines.h"
 #include "PelicarteCore/status/AwaitingPrompt.h"
@@ -7,7 +8,6 @@
 #include "PelicarteCore/status/SessionStatus.h"
 #include "PelicarteCore/tmux/AgentProfile.h"
 
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -43,16 +43,6 @@ AppModel::PaneSampleClassification classify(const PaneTail& row, const QUuid& se
     result.outputSignature = SessionStatus::stableOutputSignature(row.tail);
     result.consecutiveAgentDead = alive.newConsecutiveDead;
     return result;
-}
-
-// Classification's own low-priority threads, so the text work yields to the interface.
-QThreadPool& utilityPool() {
-    static QThreadPool* const pool = [] {
-        auto* made = new QThreadPool; // lives until the process ends, as the global pool does
-        made->setThreadPriority(QThread::LowPriority);
-        return made;
-    }();
-    return *pool;
 }
 
 } // namespace

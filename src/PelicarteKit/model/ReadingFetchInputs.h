@@ -1,0 +1,29 @@
+#pragma once
+
+#include "PelicarteKit/model/LiveTitleKey.h"
+#include "PelicarteKit/model/SessionStateKey.h"
+
+#include "PelicarteCore/model/AgentKind.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace pelicarte {
+
+// What a transcript fetch needs of a session, gathered on the GUI thread before connecting.
+// Owner users are trimmed and never the login user.
+struct ReadingFetchInputs {
+    SessionStateKey key;
+    LiveTitleKey titleKey;
+    QString loginUser;
+    AgentKind kind = AgentKind::unknown;
+    std::optional<QString> conversationId;
+    QString workingDirectory;
+    std::optional<QString> exactPath;
+    std::optional<QString> claudeOwnerUser;
+    // The owner the server lists for the session's Codex, Gemini or Qwen conversation.
+    std::optional<QString> agentOwnerUser;
+};
+
+} // namespace pelicarte
