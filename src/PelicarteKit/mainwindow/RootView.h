@@ -28,8 +28,8 @@ public:
 
     struct Environment {
         DetailContainerView::Environment detail;
-        SidebarView::Environment sidebar;
         MacSplashController* splash = nullptr; // the shared splash when none
+        SidebarView::Environment sidebar;
     };
 
     RootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus, Environment environment,

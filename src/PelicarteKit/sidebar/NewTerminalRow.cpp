@@ -28,7 +28,7 @@ QAction* newTerminalCheckedItem(QMenu& menu, const QString& text, bool checked) 
                                                      menu.palette().color(QPalette::Text), 12)
                                : QIcon();
     QAction* const action = menu.addAction(mark, text);
-    action->setProperty("checked", checked);
+    action->setProperty("checkmark", checked);
     return action;
 }
 

@@ -18,6 +18,8 @@
 #include "PelicarteCore/model/WindowTitle.h"
 
 #include <QAbstractButton>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -94,6 +96,7 @@ SidebarView::SidebarView(AppModel& model, WindowEventBus& windowEvents, WindowFo
     rows->addStretch(1);
 
     m_list->setObjectName(QStringLiteral("sidebarScroll"));
+    m_list->setAccessibleName(tr("Sidebar"));
     m_list->setWidget(content);
     m_list->setWidgetResizable(true);
     m_list->setFrameShape(QFrame::NoFrame);
@@ -182,11 +185,21 @@ void SidebarView::showEvent(QShowEvent* event) {
 }
 
 bool SidebarView::eventFilter(QObject* watched, QEvent* event) {
-    // Arrow keys walk the sidebar's controls as Tab does.
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
+    // Arrow keys walk the sidebar's controls as Tab does; the menu key (or Shift+F10) opens
+    // the context menu of the control, or of the row holding it.
+    auto* const control = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::KeyPress && control) {
+        const auto* const press = static_cast<QKeyEvent*>(event);
+        const int key = press->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
             focusNextPrevChild(key == Qt::Key_Down);
+            return true;
+        }
+        if (key == Qt::Key_Menu ||
+            (key == Qt::Key_F10 && press->modifiers() == Qt::ShiftModifier)) {
+            const QPoint at(control->width() / 3, control->height() / 2);
+            QContextMenuEvent request(QContextMenuEvent::Keyboard, at, control->mapToGlobal(at));
+            QCoreApplication::sendEvent(control, &request);
             return true;
         }
     }

@@ -116,7 +116,7 @@ TEST_F(RootViewGuiTest, EphemeralStorageShowsOnlyTheRedBanner) {
     AppModel& ephemeral = rig.fixture.make();
     FrameWindow window;
     window.root = new RootView(ephemeral, *window.bus, *window.focus,
-                               RootView::Environment{{}, &rig.splash}, window.window.get());
+                               RootView::Environment{{}, &rig.splash, {}}, window.window.get());
     window.window->resize(1280, 800);
     window.root->resize(1280, 800);
     window.window->show();
