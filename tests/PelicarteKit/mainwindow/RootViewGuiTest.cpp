@@ -73,7 +73,7 @@ TEST_F(RootViewGuiTest, KeyboardReachesEveryControl) {
     QStringList visited;
     for (QWidget* control : audit.tabOrder)
         visited.append(control->objectName());
-    EXPECT_TRUE(visited.contains("sidebar")) << visited.join(",").toStdString();
+    EXPECT_TRUE(visited.contains("serverRow")) << visited.join(",").toStdString();
     EXPECT_TRUE(visited.contains("backButton")) << visited.join(",").toStdString();
     EXPECT_TRUE(visited.contains("sessionPane")) << visited.join(",").toStdString();
 }
