@@ -81,11 +81,13 @@ void SessionAccountMenus::performReconnect(const PendingReconnect& request) {
                        workspace](CancellationToken) -> QCoro::Task<void> {
         if (!model)
             co_return;
-        const std::optional<QString> name = co_await model->reconnectSessionUsingToken(
-            serverId, {.replacing = request.sessionName,
-                       .socketName = request.socketName,
-                       .withAccount = request.email,
-                       .fileInto = workspace});
+        // A named value: GCC 12 destroys a braced temporary of a co_await expression twice.
+        AppModel::AccountSwitch change{.replacing = request.sessionName,
+                                       .socketName = request.socketName,
+                                       .withAccount = request.email,
+                                       .fileInto = workspace};
+        const std::optional<QString> name =
+            co_await model->reconnectSessionUsingToken(serverId, std::move(change));
         if (self)
             self->openAccountSession(name);
     });

@@ -73,9 +73,9 @@ NewTerminalRow::NewTerminalRow(SidebarView& sidebar, AppModel& model, QWidget* p
     layout->addWidget(m_start, 1, Qt::AlignVCenter);
     layout->addWidget(m_options, 0, Qt::AlignVCenter);
 
-    m_sidebar.creatingTerminal.subscribe(this, [this](bool) {
-        QMetaObject::invokeMethod(this, &NewTerminalRow::refreshStartButton, Qt::QueuedConnection);
-    });
+    // The flag's subscribers hear the new value before it is stored: use the value given.
+    m_sidebar.creatingTerminal.subscribe(this,
+                                         [this](bool creating) { showStartButton(creating); });
     // The menu follows the model while it is open.
     auto* const follow = new SidebarRefresh([this] { refreshOpenMenu(); }, this);
     follow->follow(m_model.tokenAccounts().tokenAccountsByServerId);
@@ -94,7 +94,10 @@ void NewTerminalRow::setServer(const Server& server) {
 }
 
 void NewTerminalRow::refreshStartButton() {
-    const bool creating = m_sidebar.creatingTerminal.get();
+    showStartButton(m_sidebar.creatingTerminal.get());
+}
+
+void NewTerminalRow::showStartButton(bool creating) {
     const QString title = creating ? tr("Starting…") : m_sidebar.newTerminalButtonLabel(m_server);
     m_start->setText(title);
     m_start->setAccessibleName(title);

@@ -40,6 +40,7 @@ protected:
 
 private:
     void refreshStartButton();
+    void showStartButton(bool creating);
     void refreshOpenMenu();
 
     SidebarView& m_sidebar;

@@ -370,9 +370,11 @@ void SidebarView::startNewTerminal(const QUuid& serverId, std::optional<QString>
             co_return;
         std::optional<QString> name;
         bool cancelled = false;
+        // A named request: GCC 12 destroys a braced temporary of a co_await expression twice.
+        AppModel::NewSessionRequest request{
+            .name = std::nullopt, .fileInto = workspace, .command = command};
         try {
-            name = co_await model->createSession(
-                serverId, {.name = std::nullopt, .fileInto = workspace, .command = command});
+            name = co_await model->createSession(serverId, std::move(request));
         } catch (const CancellationError&) {
             cancelled = true;
         }
@@ -441,8 +443,9 @@ void SidebarView::addTerminal(const QUuid& workspaceId) {
         if (!model)
             co_return;
         std::optional<QString> name;
+        AppModel::NewSessionRequest request;
         try {
-            name = co_await model->createSession(serverId, {});
+            name = co_await model->createSession(serverId, std::move(request));
         } catch (const CancellationError&) {
             name.reset();
         }
