@@ -3,8 +3,8 @@
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/mainwindow/LiveDebugBar.h"
 #include "PelicarteKit/mainwindow/PersistenceBanner.h"
-#include "PelicarteKit/mainwindow/PlaceholderView.h"
 #include "PelicarteKit/mainwindow/SheetPlaceholder.h"
+#include "PelicarteKit/sidebar/SidebarView.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
@@ -34,8 +34,7 @@ RootView::RootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus,
                                                  : DelayedActionScheduling::timers()),
       m_persistenceBanner(new PersistenceBanner(model, this)),
       m_splitter(new QSplitter(Qt::Horizontal, this)),
-      m_sidebar(new PlaceholderView(
-          tr("Sidebar"), tr("Servers, workspaces and session groups appear here."), m_splitter)),
+      m_sidebar(new SidebarView(model, bus, focus, std::move(environment.sidebar), m_splitter)),
       m_detail(
           new DetailContainerView(model, bus, focus, std::move(environment.detail), m_splitter)) {
     setObjectName(QStringLiteral("rootView"));

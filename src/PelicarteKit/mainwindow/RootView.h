@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/mainwindow/DetailContainerView.h"
+#include "PelicarteKit/sidebar/SidebarView.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -28,6 +29,7 @@ public:
     struct Environment {
         DetailContainerView::Environment detail;
         MacSplashController* splash = nullptr; // the shared splash when none
+        SidebarView::Environment sidebar;
     };
 
     RootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus, Environment environment,
@@ -35,7 +37,7 @@ public:
     ~RootView() override;
 
     DetailContainerView& detail() const { return *m_detail; }
-    QWidget* sidebar() const { return m_sidebar; }
+    SidebarView* sidebar() const { return m_sidebar; }
     QSplitter* splitter() const { return m_splitter; }
     PersistenceBanner& persistenceBanner() const { return *m_persistenceBanner; }
     WelcomeTourPresenter& tour() const { return *m_tour; }
@@ -58,7 +60,7 @@ private:
     DelayedActionScheduling& m_scheduling;
     PersistenceBanner* m_persistenceBanner;
     QSplitter* m_splitter;
-    QWidget* m_sidebar;
+    SidebarView* m_sidebar;
     DetailContainerView* m_detail;
     WelcomeTourPresenter* m_tour;
     QPointer<QDialog> m_findSheet;

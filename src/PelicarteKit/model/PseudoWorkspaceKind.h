@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHashFunctions>
+
 namespace pelicarte {
 
 // The computed groups the main window shows above the user's workspaces, in their order.
@@ -16,5 +18,9 @@ enum class PseudoWorkspaceKind {
     otherTerminals,
     deputies,
 };
+
+inline size_t qHash(PseudoWorkspaceKind kind, size_t seed = 0) {
+    return ::qHash(static_cast<int>(kind), seed);
+}
 
 } // namespace pelicarte

@@ -73,7 +73,7 @@ TEST_F(RootViewGuiTest, KeyboardReachesEveryControl) {
     QStringList visited;
     for (QWidget* control : audit.tabOrder)
         visited.append(control->objectName());
-    EXPECT_TRUE(visited.contains("sidebar")) << visited.join(",").toStdString();
+    EXPECT_TRUE(visited.contains("serverRow")) << visited.join(",").toStdString();
     EXPECT_TRUE(visited.contains("backButton")) << visited.join(",").toStdString();
     EXPECT_TRUE(visited.contains("sessionPane")) << visited.join(",").toStdString();
 }
@@ -116,7 +116,7 @@ TEST_F(RootViewGuiTest, EphemeralStorageShowsOnlyTheRedBanner) {
     AppModel& ephemeral = rig.fixture.make();
     FrameWindow window;
     window.root = new RootView(ephemeral, *window.bus, *window.focus,
-                               RootView::Environment{{}, &rig.splash}, window.window.get());
+                               RootView::Environment{{}, &rig.splash, {}}, window.window.get());
     window.window->resize(1280, 800);
     window.root->resize(1280, 800);
     window.window->show();

@@ -1,0 +1,26 @@
+#include "PelicarteKit/sidebar/ServerRowStatus.h"
+
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+
+namespace pelicarte {
+
+ServerRowStatus rowStatus(AppModel& model, const QUuid& serverId) {
+    const ServerPresentationProjection projection = model.presentationProjection(serverId);
+    const ServerRowStatus provisional =
+        model.sessionDirectory().staleSnapshotSince.get().contains(serverId)
+            ? ServerRowStatus::stale
+            : ServerRowStatus::none;
+    switch (projection.phase.kind()) {
+    case ServerPresentationProjection::Phase::Kind::connecting:
+        return ServerRowStatus::connecting;
+    case ServerPresentationProjection::Phase::Kind::failed:
+        return ServerRowStatus::failed;
+    case ServerPresentationProjection::Phase::Kind::idle:
+    case ServerPresentationProjection::Phase::Kind::connected:
+        break;
+    }
+    return provisional;
+}
+
+} // namespace pelicarte

@@ -1,0 +1,476 @@
+#include "PelicarteKit/sidebar/SidebarView.h"
+
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SessionCreation.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/navigation/WindowRequestInfo.h"
+#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/shell/WindowFocus.h"
+#include "PelicarteKit/sidebar/NewTerminalRow.h"
+#include "PelicarteKit/sidebar/ServersSection.h"
+#include "PelicarteKit/sidebar/SidebarRefresh.h"
+
+#include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteCore/model/SessionWindowOpenRequest.h"
+#include "PelicarteCore/model/WindowTitle.h"
+
+#include <QAbstractButton>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace pelicarte {
+
+namespace {
+
+// A section that later work fills: its header and a line saying so.
+QWidget* sidebarPlaceholder(const QString& objectName, const QString& note, QWidget* parent) {
+    auto* const label = new QLabel(note, parent);
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    label->setContentsMargins(8, 2, 8, 6);
+    return label;
+}
+
+} // namespace
+
+SidebarView::SidebarView(AppModel& model, WindowEventBus& windowEvents, WindowFocus& windowFocus,
+                         Environment environment, QWidget* parent)
+    : QWidget(parent), m_model(model), m_windowEvents(windowEvents), m_windowFocus(windowFocus),
+      m_environment(std::move(environment)), m_refresh(new SidebarRefresh([this] { rebuild(); },
+                                                                          this)),
+      m_list(new QScrollArea(this)) {
+    setObjectName(QStringLiteral("sidebarView"));
+    m_openWindow = m_environment.openWindow;
+    if (!m_openWindow)
+        m_openWindow = [model = QPointer<AppModel>(&m_model)](const SessionWindowKey& key) {
+            if (model)
+                model->sessionWindows().sessionWindowOpenRequest.set(
+                    SessionWindowOpenRequest::forKey(key));
+        };
+
+    auto* const content = new QWidget(m_list);
+    content->setObjectName(QStringLiteral("sidebarList"));
+    m_anchor = new QWidget(content);
+    m_anchor->setObjectName(QStringLiteral("sidebarTopAnchor"));
+    m_anchor->setFixedHeight(0);
+    m_selectBar = sidebarPlaceholder(QStringLiteral("sidebarSelectBar"),
+                                     tr("Select bar: ticking sessions arrives later."), content);
+    m_newTerminalRow = new NewTerminalRow(*this, m_model, content);
+    m_newTerminalSection = m_newTerminalRow;
+    m_servers = new ServersSection(*this, m_model, content);
+    m_specialGroups = makeSection(
+        tr("Session groups"),
+        sidebarPlaceholder(QStringLiteral("sidebarGroupsNote"),
+                           tr("Attention needed, waiting, in progress, favourites and recents "
+                              "appear here."),
+                           content));
+    m_specialGroups->setObjectName(QStringLiteral("sidebarSpecialGroups"));
+    m_workspaces = makeSection(
+        tr("Workspaces"),
+        sidebarPlaceholder(QStringLiteral("sidebarWorkspacesNote"),
+                           tr("Your workspaces and their sessions appear here."), content));
+    m_workspaces->setObjectName(QStringLiteral("sidebarWorkspaces"));
+
+    auto* const rows = new QVBoxLayout(content);
+    rows->setContentsMargins(6, 6, 6, 6);
+    rows->setSpacing(8);
+    rows->addWidget(m_anchor);
+    rows->addWidget(m_selectBar);
+    rows->addWidget(m_newTerminalSection);
+    QWidget* const servers = makeSection(tr("Servers"), m_servers);
+    servers->setObjectName(QStringLiteral("sidebarServers"));
+    rows->addWidget(servers);
+    rows->addWidget(m_specialGroups);
+    rows->addWidget(m_workspaces);
+    rows->addStretch(1);
+
+    m_list->setObjectName(QStringLiteral("sidebarScroll"));
+    m_list->setAccessibleName(tr("Sidebar"));
+    m_list->setWidget(content);
+    m_list->setWidgetResizable(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    auto* const layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_list);
+
+    listen();
+    rebuild();
+}
+
+SidebarView::~SidebarView() = default;
+
+QWidget* SidebarView::makeSection(const QString& header, QWidget* content) {
+    auto* const section = new QWidget(content->parentWidget());
+    auto* const title = new QLabel(header, section);
+    title->setObjectName(QStringLiteral("sidebarSectionHeader"));
+    QFont font = title->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 0.9);
+    title->setFont(font);
+    title->setForegroundRole(QPalette::PlaceholderText);
+    auto* const layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(title);
+    content->setParent(section);
+    layout->addWidget(content);
+    return section;
+}
+
+void SidebarView::listen() {
+    m_refresh->follow(m_model.sessionDirectory().servers);
+    m_refresh->follow(m_model.workspaceList().workspaces);
+    m_refresh->follow(m_model.workspaceList().activeWorkspaceId);
+    m_refresh->follow(m_windowFocus.serverId);
+    m_refresh->follow(m_windowFocus.sessionName);
+    m_refresh->follow(m_windowFocus.socketName);
+
+    m_model.sessionCreation().pendingDuplicateWindow.subscribe(
+        this, [this, first = true](const std::optional<SessionWindowKey>& key) mutable {
+            if (!std::exchange(first, false))
+                openDuplicateWindow(key);
+        });
+
+    const auto forward = [](const RequestHandler& handler) {
+        return [handler](const QVariantMap& userInfo) {
+            if (handler)
+                handler(userInfo);
+        };
+    };
+    connect(&m_windowEvents, &WindowEventBus::requestRecoverSession, this,
+            forward(m_environment.recoverSession));
+    connect(&m_windowEvents, &WindowEventBus::requestQuickRecoverSession, this,
+            forward(m_environment.quickRecoverSession));
+    connect(&m_windowEvents, &WindowEventBus::requestRecoverDetached, this,
+            forward(m_environment.recoverDetached));
+}
+
+void SidebarView::rebuild() {
+    const QList<Server>& servers = m_model.sessionDirectory().servers.get();
+    m_selectBar->setVisible(!servers.isEmpty());
+    const std::optional<Server> quickStart = quickStartServer(servers);
+    m_newTerminalSection->setVisible(quickStart.has_value());
+    if (quickStart)
+        m_newTerminalRow->setServer(*quickStart);
+    applyTitle();
+}
+
+void SidebarView::applyTitle() {
+    const QString title = navigationTitle();
+    if (window() != this)
+        window()->setWindowTitle(title);
+    if (title == m_title)
+        return;
+    m_title = title;
+    Q_EMIT navigationTitleChanged(title);
+}
+
+void SidebarView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    applyTitle();
+}
+
+bool SidebarView::eventFilter(QObject* watched, QEvent* event) {
+    // Arrow keys walk the sidebar's controls as Tab does; the menu key (or Shift+F10) opens
+    // the context menu of the control, or of the row holding it.
+    auto* const control = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::KeyPress && control) {
+        const auto* const press = static_cast<QKeyEvent*>(event);
+        const int key = press->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            focusNextPrevChild(key == Qt::Key_Down);
+            return true;
+        }
+        if (key == Qt::Key_Menu ||
+            (key == Qt::Key_F10 && press->modifiers() == Qt::ShiftModifier)) {
+            const QPoint at(control->width() / 3, control->height() / 2);
+            QContextMenuEvent request(QContextMenuEvent::Keyboard, at, control->mapToGlobal(at));
+            QCoreApplication::sendEvent(control, &request);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SidebarView::setShowingAddServer(bool showing) {
+    m_showingAddServer = showing;
+    if (!showing) {
+        if (m_addServerSheet)
+            m_addServerSheet->close();
+        return;
+    }
+    if (m_addServerSheet)
+        return;
+    auto* const sheet = new AddServerView(
+        m_model, std::nullopt, [this](const QUuid& id) { openNewlyAddedServer(id); }, this,
+        m_environment.addServer);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QDialog::finished, this, [this] { m_showingAddServer = false; });
+    m_addServerSheet = sheet;
+    sheet->open();
+}
+
+void SidebarView::setEditingServer(std::optional<Server> server) {
+    if (m_editServerSheet) {
+        m_editServerSheet->disconnect(this);
+        m_editServerSheet->close();
+    }
+    m_editingServer = std::move(server);
+    if (!m_editingServer)
+        return;
+    auto* const sheet =
+        new AddServerView(m_model, m_editingServer, {}, this, m_environment.addServer);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QDialog::finished, this, [this] { m_editingServer.reset(); });
+    m_editServerSheet = sheet;
+    sheet->open();
+}
+
+void SidebarView::setServerPendingDeletion(std::optional<Server> server) {
+    m_serverPendingDeletion = std::move(server);
+    if (m_deleteConfirmation) {
+        m_deleteConfirmation->disconnect(this);
+        m_deleteConfirmation->close();
+        m_deleteConfirmation->deleteLater();
+    }
+    if (m_serverPendingDeletion)
+        presentDeleteConfirmation();
+}
+
+void SidebarView::presentDeleteConfirmation() {
+    const Server server = *m_serverPendingDeletion;
+    auto* const dialog = new QMessageBox(QMessageBox::Warning, deletionTitle(server),
+                                         deletionTitle(server), QMessageBox::NoButton, this);
+    dialog->setObjectName(QStringLiteral("deleteServerConfirmation"));
+    dialog->setTextFormat(Qt::PlainText);
+    dialog->setInformativeText(deletionMessage(server));
+    QPushButton* const remove =
+        dialog->addButton(tr("Delete ") + server.displayName, QMessageBox::DestructiveRole);
+    QPushButton* const cancel = dialog->addButton(tr("Cancel"), QMessageBox::RejectRole);
+    dialog->setDefaultButton(cancel);
+    dialog->setEscapeButton(cancel);
+    connect(remove, &QPushButton::clicked, this, [this, id = server.id] {
+        m_model.deleteServer(id);
+        setServerPendingDeletion(std::nullopt);
+    });
+    // Cancel, Escape or closing the window: the server stays and nothing is pending.
+    connect(dialog, &QMessageBox::finished, this, [this] {
+        if (m_serverPendingDeletion)
+            setServerPendingDeletion(std::nullopt);
+    });
+    m_deleteConfirmation = dialog;
+    dialog->open();
+}
+
+QString SidebarView::deletionTitle(const std::optional<Server>& server) {
+    return tr("Delete ") + (server ? server->displayName : tr("server")) + QLatin1Char('?');
+}
+
+QString SidebarView::deletionMessage(const Server& server) {
+    return tr("This removes ") + server.displayName + QStringLiteral(" (") + server.username +
+           QLatin1Char('@') + server.hostname +
+           tr(") and its saved password or key from this device. Sessions already running on the "
+              "server keep running — you can add it again anytime.");
+}
+
+void SidebarView::setPseudoExpansion(PseudoWorkspaceKind kind, bool open) {
+    if (!open) {
+        m_expandedPseudo.remove(kind);
+        return;
+    }
+    static const QSet<PseudoWorkspaceKind> keptOpen{
+        PseudoWorkspaceKind::recentlyUsed, PseudoWorkspaceKind::attentionNeeded,
+        PseudoWorkspaceKind::rateLimited, PseudoWorkspaceKind::starred};
+    QSet<PseudoWorkspaceKind> next = m_expandedPseudo & keptOpen;
+    next.insert(kind);
+    m_expandedPseudo = std::move(next);
+}
+
+QSet<PseudoWorkspaceKind> SidebarView::initialPseudoExpansion() {
+    return {PseudoWorkspaceKind::attentionNeeded, PseudoWorkspaceKind::rateLimited,
+            PseudoWorkspaceKind::recentlyUsed, PseudoWorkspaceKind::starred,
+            PseudoWorkspaceKind::inProgress};
+}
+
+QString SidebarView::navigationTitle() const {
+    QString workspaceName = tr("All sessions");
+    if (const std::optional<QUuid> active = m_model.workspaceList().activeWorkspaceId.get())
+        for (const Workspace& workspace : m_model.workspaceList().workspaces.get())
+            if (workspace.id == *active) {
+                workspaceName = workspace.name;
+                break;
+            }
+    const QList<Server>& servers = m_model.sessionDirectory().servers.get();
+    std::optional<QString> serverName;
+    if (const std::optional<QUuid> focused = m_windowFocus.serverId.get())
+        for (const Server& server : servers)
+            if (server.id == *focused) {
+                serverName = server.displayName;
+                break;
+            }
+    return WindowTitle::sessionsWindow(workspaceName, serverName, servers.size());
+}
+
+std::optional<Server> SidebarView::quickStartServer(const QList<Server>& servers) {
+    for (const Server& server : servers)
+        if (server.isDefault)
+            return server;
+    if (servers.isEmpty())
+        return std::nullopt;
+    return servers.first();
+}
+
+void SidebarView::routeWindow(const SidebarSelection& selection) {
+    Q_EMIT m_windowEvents.openSidebar(WindowRequestInfo::selection(selection));
+}
+
+void SidebarView::openDuplicateWindow(const std::optional<SessionWindowKey>& key) {
+    if (!key)
+        return;
+    m_openWindow(*key);
+    // The request is stored after its subscribers hear of it: clear it a turn later, unless a
+    // newer one has taken its place.
+    QTimer::singleShot(0, this, [this, handled = *key] {
+        auto& pending = m_model.sessionCreation().pendingDuplicateWindow;
+        if (pending.get() == handled)
+            pending.set(std::nullopt);
+    });
+}
+
+QString SidebarView::newTerminalButtonLabel(const Server& server) const {
+    if (const std::optional<TerminalLauncher> launcher = m_model.defaultLauncher())
+        return tr("New ") + launcher->displayLabel() + tr(" terminal on ") + server.displayName;
+    return tr("New terminal on ") + server.displayName;
+}
+
+void SidebarView::startNewTerminal(const QUuid& serverId, std::optional<QString> command,
+                                   bool inNewWindow) {
+    if (creatingTerminal.get())
+        return;
+    creatingTerminal.set(true);
+    const std::optional<QUuid> workspace = m_model.workspaceList().activeWorkspaceId.get();
+    TaskHandle::start([self = QPointer<SidebarView>(this), model = QPointer<AppModel>(&m_model),
+                       serverId, command, workspace,
+                       inNewWindow](CancellationToken) -> QCoro::Task<void> {
+        if (!model)
+            co_return;
+        std::optional<QString> name;
+        bool cancelled = false;
+        // A named request: GCC 12 destroys a braced temporary of a co_await expression twice.
+        AppModel::NewSessionRequest request{
+            .name = std::nullopt, .fileInto = workspace, .command = command};
+        try {
+            name = co_await model->createSession(serverId, std::move(request));
+        } catch (const CancellationError&) {
+            cancelled = true;
+        }
+        if (!self)
+            co_return;
+        self->creatingTerminal.set(false);
+        if (cancelled)
+            co_return;
+        if (name)
+            self->openCreatedTerminal({serverId, *name, std::nullopt, std::nullopt}, inNewWindow);
+        else
+            self->quickRecoverToast.set(QuickRecoverToast{QUuid::createUuid(),
+                                                          QuickRecoverToast::Kind::failure,
+                                                          self->newTerminalFailureMessage(serverId)});
+    });
+}
+
+void SidebarView::startNewTerminalUsingToken(const QUuid& serverId, const QString& email,
+                                             bool inNewWindow) {
+    if (creatingTerminal.get())
+        return;
+    creatingTerminal.set(true);
+    const std::optional<QUuid> workspace = m_model.workspaceList().activeWorkspaceId.get();
+    TaskHandle::start([self = QPointer<SidebarView>(this), model = QPointer<AppModel>(&m_model),
+                       serverId, email, workspace,
+                       inNewWindow](CancellationToken) -> QCoro::Task<void> {
+        if (!model)
+            co_return;
+        std::optional<QString> name;
+        try {
+            name = co_await model->createSessionUsingToken(serverId, email, workspace);
+        } catch (const CancellationError&) {
+            name.reset();
+        }
+        if (!self)
+            co_return;
+        self->creatingTerminal.set(false);
+        // A start that made no session says why where the model publishes the server's state.
+        if (name)
+            self->openCreatedTerminal(
+                {serverId, *name, QString::fromLatin1(AppModel::doSomethingForMeSocketName),
+                 std::nullopt},
+                inNewWindow);
+    });
+}
+
+void SidebarView::openCreatedTerminal(const SessionNavigationTarget& target, bool inNewWindow) {
+    if (!inNewWindow) {
+        Q_EMIT m_windowEvents.openSession(target);
+        return;
+    }
+    const SessionWindowKey key{target.serverId, target.sessionName, target.socketName,
+                               target.title};
+    m_openWindow(key);
+    m_model.sessionWindows().sessionWindowExpandSignal.modify(
+        [&key](SessionWindowExpandSignal& signal) { signal.request(key.id()); });
+}
+
+void SidebarView::addTerminal(const QUuid& workspaceId) {
+    const std::optional<Server> server = quickStartServer(m_model.sessionDirectory().servers.get());
+    if (!server || creatingTerminal.get())
+        return;
+    creatingTerminal.set(true);
+    TaskHandle::start([self = QPointer<SidebarView>(this), model = QPointer<AppModel>(&m_model),
+                       serverId = server->id, workspaceId](CancellationToken) -> QCoro::Task<void> {
+        if (!model)
+            co_return;
+        std::optional<QString> name;
+        AppModel::NewSessionRequest request;
+        try {
+            name = co_await model->createSession(serverId, std::move(request));
+        } catch (const CancellationError&) {
+            name.reset();
+        }
+        if (!self)
+            co_return;
+        self->creatingTerminal.set(false);
+        if (!name)
+            co_return;
+        WorkspaceItem item;
+        item.id = QUuid::createUuid();
+        item.serverId = serverId;
+        item.tmuxSessionName = *name;
+        model->addItem(item, workspaceId);
+        Q_EMIT self->m_windowEvents.openSession({serverId, *name, std::nullopt, std::nullopt});
+    });
+}
+
+QString SidebarView::newTerminalFailureMessage(const QUuid& serverId) {
+    const ServerPresentationProjection projection = m_model.presentationProjection(serverId);
+    if (const std::optional<ConnectionDiagnostic>& failure = projection.failureDiagnostic()) {
+        if (failure->suggestedAction)
+            return failure->userFacingMessage + QLatin1Char(' ') + *failure->suggestedAction;
+        return failure->userFacingMessage;
+    }
+    return tr("Couldn't start a new terminal on this server.");
+}
+
+} // namespace pelicarte

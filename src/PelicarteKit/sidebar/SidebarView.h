@@ -1,0 +1,166 @@
+#pragma once
+
+#include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/model/PseudoWorkspaceKind.h"
+#include "PelicarteKit/navigation/SidebarSelection.h"
+#include "PelicarteKit/serversetup/AddServerView.h"
+#include "PelicarteKit/sidebar/AccountGroup.h"
+#include "PelicarteKit/sidebar/QuickRecoverToast.h"
+
+#include "PelicarteCore/model/Server.h"
+#include "PelicarteCore/model/SessionNavigationTarget.h"
+#include "PelicarteCore/model/SessionWindowKey.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QSet>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace pelicarte {
+
+class AppModel;
+class NewTerminalRow;
+class ServersSection;
+class SidebarRefresh;
+class WindowEventBus;
+class WindowFocus;
+
+// The left column of one main window: the new-terminal row, the servers, the computed groups and
+// the workspaces, with the sheets and the confirmation they open. All of its state is its own and
+// lives as long as the window's sidebar; it sets the window's title. It talks to the rest of its
+// window only through the window's bus, and to servers only through the model.
+class SidebarView : public QWidget {
+    Q_OBJECT
+
+public:
+    using OpenWindow = std::function<void(const SessionWindowKey&)>;
+    using RequestHandler = std::function<void(const QVariantMap&)>;
+
+    struct Environment {
+        // Opens or brings forward a session's own window; absent: asks the model to.
+        OpenWindow openWindow;
+        // The recovery requests posted on the window's bus; each is ignored while absent.
+        RequestHandler recoverSession;
+        RequestHandler quickRecoverSession;
+        RequestHandler recoverDetached;
+        AddServerEnvironment addServer;
+    };
+
+    SidebarView(AppModel& model, WindowEventBus& windowEvents, WindowFocus& windowFocus,
+                Environment environment = {}, QWidget* parent = nullptr);
+    ~SidebarView() override;
+
+    // The sheets and the confirmation: setting a value presents, closing resets it.
+    bool showingAddServer() const { return m_showingAddServer; }
+    void setShowingAddServer(bool showing);
+    const std::optional<Server>& editingServer() const { return m_editingServer; }
+    void setEditingServer(std::optional<Server> server);
+    const std::optional<Server>& serverPendingDeletion() const { return m_serverPendingDeletion; }
+    void setServerPendingDeletion(std::optional<Server> server);
+    QDialog* addServerSheet() const { return m_addServerSheet; }
+    QDialog* editServerSheet() const { return m_editServerSheet; }
+    QMessageBox* deleteConfirmation() const { return m_deleteConfirmation; }
+    static QString deletionTitle(const std::optional<Server>& server);
+    static QString deletionMessage(const Server& server);
+
+    // Set by a failed terminal start (and by recoveries); shown at the sidebar's foot.
+    Published<std::optional<QuickRecoverToast>> quickRecoverToast{this, {}};
+    // One terminal start at a time per sidebar.
+    Published<bool> creatingTerminal{this, false};
+
+    QSet<QUuid> expandedWorkspaces;
+    std::optional<PseudoWorkspaceKind> compactSpecialSelection;
+    std::optional<QUuid> pendingRenameWorkspaceId;
+
+    // The computed groups' expansion: opening one closes every other open group except the
+    // four that always keep their state; closing touches nothing else.
+    const QSet<PseudoWorkspaceKind>& expandedPseudoWorkspaces() const { return m_expandedPseudo; }
+    bool pseudoExpansion(PseudoWorkspaceKind kind) const { return m_expandedPseudo.contains(kind); }
+    void setPseudoExpansion(PseudoWorkspaceKind kind, bool open);
+    static QSet<PseudoWorkspaceKind> initialPseudoExpansion();
+
+    // "Sessions in <workspace or All sessions>", with " — <server>" for a focused server when
+    // there are two or more servers.
+    QString navigationTitle() const;
+
+    // The first default server, else the first server; none without servers.
+    static std::optional<Server> quickStartServer(const QList<Server>& servers);
+    // Routes this window's detail column, through the window's bus.
+    void routeWindow(const SidebarSelection& selection);
+    void openNewlyAddedServer(const QUuid& serverId) { routeWindow(SidebarSelection::server(serverId)); }
+
+    QString newTerminalButtonLabel(const Server& server) const;
+    // Each start returns at once; a start while another runs is dropped.
+    void startNewTerminal(const QUuid& serverId, std::optional<QString> command, bool inNewWindow);
+    void startNewTerminalUsingToken(const QUuid& serverId, const QString& email,
+                                    bool inNewWindow);
+    void openCreatedTerminal(const SessionNavigationTarget& target, bool inNewWindow);
+    // Starts a terminal on the quick-start server and files it into the workspace too.
+    void addTerminal(const QUuid& workspaceId);
+    // The message of a start that made no session: the server's failure with its suggestion.
+    QString newTerminalFailureMessage(const QUuid& serverId);
+
+    static QList<AccountGroup> groupedAccounts(const QList<TokenAccount>& accounts) {
+        return AccountGroup::grouped(accounts);
+    }
+
+    // The parts, for the window and its tests.
+    QWidget* topAnchor() const { return m_anchor; }
+    QWidget* selectBarSection() const { return m_selectBar; }
+    QWidget* newTerminalSection() const { return m_newTerminalSection; }
+    NewTerminalRow* newTerminalRow() const { return m_newTerminalRow; }
+    ServersSection& serversSection() const { return *m_servers; }
+    QWidget* specialGroupsSection() const { return m_specialGroups; }
+    QWidget* workspacesSection() const { return m_workspaces; }
+    QScrollArea* list() const { return m_list; }
+
+Q_SIGNALS:
+    void navigationTitleChanged(const QString& title);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* makeSection(const QString& header, QWidget* content);
+    void rebuild();
+    void applyTitle();
+    void listen();
+    void openDuplicateWindow(const std::optional<SessionWindowKey>& key);
+    void presentDeleteConfirmation();
+
+    AppModel& m_model;
+    WindowEventBus& m_windowEvents;
+    WindowFocus& m_windowFocus;
+    Environment m_environment;
+    OpenWindow m_openWindow;
+    SidebarRefresh* m_refresh;
+
+    bool m_showingAddServer = false;
+    std::optional<Server> m_editingServer;
+    std::optional<Server> m_serverPendingDeletion;
+    QSet<PseudoWorkspaceKind> m_expandedPseudo = initialPseudoExpansion();
+    QString m_title;
+
+    QScrollArea* m_list;
+    QWidget* m_anchor;
+    QWidget* m_selectBar;
+    QWidget* m_newTerminalSection;
+    NewTerminalRow* m_newTerminalRow;
+    ServersSection* m_servers;
+    QWidget* m_specialGroups;
+    QWidget* m_workspaces;
+    QPointer<QDialog> m_addServerSheet;
+    QPointer<QDialog> m_editServerSheet;
+    QPointer<QMessageBox> m_deleteConfirmation;
+};
+
+} // namespace pelicarte
