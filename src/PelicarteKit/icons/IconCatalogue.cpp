@@ -106,6 +106,10 @@ const QHash<QString, QString>& materialNames() {
         {QStringLiteral("lightbulb.fill"), QStringLiteral("lightbulb_outline")},
         {QStringLiteral("bubble.left"), QStringLiteral("chat_bubble")},
         {QStringLiteral("brain.head.profile"), QStringLiteral("memory")},
+        {QStringLiteral("square.and.arrow.down"), QStringLiteral("file_download")},
+        {QStringLiteral("icloud.fill"), QStringLiteral("cloud")},
+        {QStringLiteral("icloud.and.arrow.up"), QStringLiteral("cloud_upload")},
+        {QStringLiteral("icloud.and.arrow.down"), QStringLiteral("cloud_download")},
     };
     return names;
 }
