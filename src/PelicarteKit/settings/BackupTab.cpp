@@ -93,9 +93,18 @@ BackupTab::BackupTab(AppModel& model, Dialogs dialogs, QWidget* parent)
     add(makeTransferCard());
     add(makeCloudCard());
     AccountState& account = m_model.account();
-    account.cloudSyncStatus.subscribe(this, [this](const auto&) { showCloudState(); });
-    account.cloudSyncInFlight.subscribe(this, [this](bool) { showCloudState(); });
-    account.lastCloudSyncAt.subscribe(this, [this](const auto&) { showCloudState(); });
+    account.cloudSyncStatus.subscribe(this, [this](const std::optional<QString>& status) {
+        m_cloud.status = status;
+        showCloudState();
+    });
+    account.cloudSyncInFlight.subscribe(this, [this](bool inFlight) {
+        m_cloud.inFlight = inFlight;
+        showCloudState();
+    });
+    account.lastCloudSyncAt.subscribe(this, [this](const std::optional<QDateTime>& syncedAt) {
+        m_cloud.lastSyncedAt = syncedAt;
+        showCloudState();
+    });
     AccountStateObserver::observe(*m_model.gatewaySession(), this,
                                   [this](AccountDisplayState state) { showAccountState(state); });
 }
@@ -242,20 +251,17 @@ void BackupTab::showCloudState() {
             ? tr("Your session expired — sign in again on the Account tab to back up or restore.")
             : tr("Sign in on the Account tab to turn this on."));
     m_cloudControls->setVisible(signedIn);
-    const AccountState& account = m_model.account();
-    const bool inFlight = account.cloudSyncInFlight.get();
-    m_backUp->setEnabled(!inFlight);
-    m_restore->setEnabled(!inFlight);
-    m_spinner->setVisible(inFlight);
-    const std::optional<QDateTime>& syncedAt = account.lastCloudSyncAt.get();
-    m_lastSynced->setVisible(syncedAt.has_value());
-    if (syncedAt)
-        m_lastSynced->setText(tr("Last synced ") +
-                              QLocale().toString(syncedAt->toLocalTime(), QLocale::ShortFormat) +
-                              QLatin1Char('.'));
-    const std::optional<QString>& status = account.cloudSyncStatus.get();
-    m_cloudStatus->setVisible(status.has_value());
-    m_cloudStatus->setText(status.value_or(QString()));
+    m_backUp->setEnabled(!m_cloud.inFlight);
+    m_restore->setEnabled(!m_cloud.inFlight);
+    m_spinner->setVisible(m_cloud.inFlight);
+    m_lastSynced->setVisible(m_cloud.lastSyncedAt.has_value());
+    if (m_cloud.lastSyncedAt)
+        m_lastSynced->setText(
+            tr("Last synced ") +
+            QLocale().toString(m_cloud.lastSyncedAt->toLocalTime(), QLocale::ShortFormat) +
+            QLatin1Char('.'));
+    m_cloudStatus->setVisible(m_cloud.status.has_value());
+    m_cloudStatus->setText(m_cloud.status.value_or(QString()));
 }
 
 void BackupTab::setImportStatus(const QString& text) {

@@ -56,12 +56,20 @@ private:
     void showAccountState(AccountDisplayState state);
     void showCloudState();
 
+    struct CloudState {
+        std::optional<QString> status;
+        bool inFlight = false;
+        std::optional<QDateTime> lastSyncedAt;
+    };
+
     AppModel& m_model;
     Dialogs m_dialogs;
     std::optional<QString> m_importStatus;
     QWidget* m_importStatusRow = nullptr;
     QLabel* m_importStatusText = nullptr;
     AccountDisplayState m_accountState = AccountDisplayState::signedOut;
+    // The model's backup values as last delivered (a subscriber runs before the value is stored).
+    CloudState m_cloud;
     QLabel* m_accountNotice = nullptr;
     QWidget* m_cloudControls = nullptr;
     QPushButton* m_backUp = nullptr;

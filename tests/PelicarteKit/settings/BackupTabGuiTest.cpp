@@ -263,17 +263,13 @@ TEST(BackupTab, TheRealPanelsAndQuestionWorkFromTheKeyboard) {
     EXPECT_TRUE(seen);
     EXPECT_TRUE(QFile::exists(target));
 
-    // The question: its buttons in order with their roles; Escape cancels, Return adds.
-    QStringList buttons;
-    const auto readQuestion = [&buttons](QMessageBox& box) {
-        for (QAbstractButton* button : box.buttons())
-            buttons.append(button->text() + QLatin1Char('/') +
-                           QString::number(box.buttonRole(button)));
-    };
+    // The question: its three buttons with their roles; Escape cancels, Return adds.
+    QHash<QString, QMessageBox::ButtonRole> roles;
     seen = false;
     whenShown<QMessageBox>(
-        [&](QMessageBox& box) {
-            readQuestion(box);
+        [&roles](QMessageBox& box) {
+            for (QAbstractButton* button : box.buttons())
+                roles.insert(button->text(), box.buttonRole(button));
             EXPECT_EQ(box.text(), "Import this file?");
             EXPECT_EQ(box.informativeText(),
                       "\"Add\" keeps your current workspaces and servers and brings in anything "
@@ -285,10 +281,10 @@ TEST(BackupTab, TheRealPanelsAndQuestionWorkFromTheKeyboard) {
         &seen);
     EXPECT_FALSE(BackupTab::askImportModeInBox(rig.window.get()));
     EXPECT_TRUE(seen);
-    EXPECT_EQ(buttons.mid(0, 2),
-              QStringList({"Add to what's here/" + QString::number(QMessageBox::AcceptRole),
-                           "Replace everything/" + QString::number(QMessageBox::DestructiveRole)}));
-    EXPECT_TRUE(buttons.last().endsWith("/" + QString::number(QMessageBox::RejectRole)));
+    EXPECT_EQ(roles, (QHash<QString, QMessageBox::ButtonRole>{
+                         {"Add to what's here", QMessageBox::AcceptRole},
+                         {"Replace everything", QMessageBox::DestructiveRole},
+                         {"Cancel", QMessageBox::RejectRole}}));
     whenShown<QMessageBox>([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }, &seen);
     EXPECT_EQ(BackupTab::askImportModeInBox(rig.window.get()), WorkspaceImportMode::merge);
 

@@ -393,8 +393,13 @@ TEST(SettingsView, SignOutThatCannotBeRecordedKeepsTheAccountAndSteering) {
         record.sessionCookie = QStringLiteral("cookie");
     }));
     SettingsView& view = rig.open();
-    const auto signOut = [&view] {
+    // Each press rebuilds the tab; the old content goes at the next turn of the event loop,
+    // and so do the model's own queued observers of the key.
+    const auto signOut = [&view, &rig] {
         view.findChild<QPushButton*>(QStringLiteral("signOut"))->click();
+        const bool steering = rig.model->steering().hasSteeringAPIKey.get();
+        QTest::qWait(20);
+        return steering;
     };
 
     // A completed sign-in turns steering on at once, before any queued observer runs.
@@ -402,9 +407,10 @@ TEST(SettingsView, SignOutThatCannotBeRecordedKeepsTheAccountAndSteering) {
     rig.gateway().sessionCookie.set(QStringLiteral("cookie"));
     Q_EMIT AppEventBus::shared().didSignIn();
     EXPECT_TRUE(rig.model->steering().hasSteeringAPIKey.get());
+    QTest::qWait(20);
 
     keychain->failWrites = true;
-    signOut();
+    EXPECT_TRUE(signOut());
     EXPECT_EQ(rig.text("accountStatus"), "Sign-out couldn't be saved securely. Please try again.");
     EXPECT_EQ(rig.text("accountTitle"), "Signed in to Norvanta");
     EXPECT_EQ(rig.gateway().apiKey.get(), QStringLiteral("key"));
@@ -413,9 +419,8 @@ TEST(SettingsView, SignOutThatCannotBeRecordedKeepsTheAccountAndSteering) {
     rig.shot(QStringLiteral("account-sign-out-unsaved"));
 
     keychain->failWrites = false;
-    signOut();
+    EXPECT_FALSE(signOut());
     EXPECT_EQ(rig.text("accountTitle"), "Not signed in");
-    EXPECT_FALSE(rig.model->steering().hasSteeringAPIKey.get());
     EXPECT_FALSE(store->loadCredentialRecord().apiKey);
 }
 
