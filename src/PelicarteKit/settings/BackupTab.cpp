@@ -31,18 +31,17 @@ using SettingsStyle::TextStyle;
 
 const QString backupJsonFilter = QStringLiteral("JSON (*.json)");
 
+// The prominent button of a card is filled with the accent colour; its text keeps the button
+// text colour, which stays readable on the light fill the style draws.
 QPushButton* backupButton(const QString& text, const QString& symbol, bool prominent,
                           QWidget* parent) {
     auto* const button = new QPushButton(text, parent);
-    QColor tint = parent->palette().color(QPalette::ButtonText);
     if (prominent) {
         QPalette colours = button->palette();
         colours.setColor(QPalette::Button, IconCatalogue::accent(parent->palette()));
-        colours.setColor(QPalette::ButtonText, Qt::white);
         button->setPalette(colours);
-        tint = Qt::white;
     }
-    button->setIcon(IconCatalogue::icon(symbol, tint));
+    button->setIcon(IconCatalogue::icon(symbol, parent->palette().color(QPalette::ButtonText)));
     button->setAutoDefault(false);
     return button;
 }
