@@ -51,6 +51,26 @@ std::optional<QStringList> unlessEmpty(QStringList hashes) {
     return hashes.isEmpty() ? std::nullopt : std::optional(std::move(hashes));
 }
 
+// The saved servers by id; the first of two with one id wins.
+QHash<QUuid, const Server*> syncServersById(const QList<Server>& servers) {
+    QHash<QUuid, const Server*> byId;
+    byId.reserve(servers.size());
+    for (const Server& server : servers)
+        if (!byId.contains(server.id))
+            byId.insert(server.id, &server);
+    return byId;
+}
+
+// Adds the identities of the workspace's items whose servers are saved.
+void syncAddItemHashes(const Workspace& workspace, const QHash<QUuid, const Server*>& servers,
+                       QSet<QString>& hashes) {
+    for (const WorkspaceItem& item : workspace.items)
+        if (const Server* server = servers.value(item.serverId))
+            hashes.insert(WorkspaceSyncHash::session(server->hostname, server->port,
+                                                     server->username, item.tmuxSessionName,
+                                                     item.socketName));
+}
+
 // The other launchers' commands, trimmed, without blanks and repeats; the default launcher's
 // command does not count as seen.
 QStringList syncAlternateCommands(const QList<TerminalLauncher>& launchers,
@@ -112,19 +132,13 @@ SettingsSyncPayload AppModel::snapshotSettingsForSync() const {
 // A workspace travels with the sessions filed in it on saved servers and the ones it still
 // expects, sorted.
 QList<SyncedWorkspace> AppModel::snapshotWorkspacesForSync() const {
-    QHash<QUuid, const Server*> serversById;
-    for (const Server& server : sessionDirectory().servers.get())
-        if (!serversById.contains(server.id))
-            serversById.insert(server.id, &server);
+    const QHash<QUuid, const Server*> servers = syncServersById(sessionDirectory().servers.get());
     QList<SyncedWorkspace> synced;
+    synced.reserve(workspaceList().workspaces.get().size());
     for (const Workspace& workspace : workspaceList().workspaces.get()) {
         const QStringList pending = workspace.syncedSessionHashes.value_or(QStringList());
         QSet<QString> hashes(pending.cbegin(), pending.cend());
-        for (const WorkspaceItem& item : workspace.items)
-            if (const Server* server = serversById.value(item.serverId))
-                hashes.insert(WorkspaceSyncHash::session(server->hostname, server->port,
-                                                         server->username, item.tmuxSessionName,
-                                                         item.socketName));
+        syncAddItemHashes(workspace, servers, hashes);
         synced.append({workspace.name, workspace.sortIndex, ascending(hashes.values())});
     }
     return synced;
@@ -213,11 +227,7 @@ void AppModel::mergeSteeringPromptsAdditively(const QList<SteeringPrompt>& incom
 
 QSet<QString> AppModel::currentItemHashes(const Workspace& workspace) const {
     QSet<QString> hashes;
-    for (const WorkspaceItem& item : workspace.items)
-        if (const Server* server = savedServer(item.serverId))
-            hashes.insert(WorkspaceSyncHash::session(server->hostname, server->port,
-                                                     server->username, item.tmuxSessionName,
-                                                     item.socketName));
+    syncAddItemHashes(workspace, syncServersById(sessionDirectory().servers.get()), hashes);
     return hashes;
 }
 
@@ -228,14 +238,20 @@ void AppModel::mergeSyncedWorkspaces(const QList<SyncedWorkspace>& incoming) {
         return;
     QList<Workspace> list = workspaceList().workspaces.get();
     const QDateTime now = m_dependencies.clock();
+    const QHash<QUuid, const Server*> servers = syncServersById(sessionDirectory().servers.get());
+    // The first workspace of each name, whatever its letter case, new ones included.
+    QHash<QString, qsizetype> byName;
+    for (qsizetype index = list.size() - 1; index >= 0; --index)
+        byName.insert(list[index].name.toCaseFolded(), index);
     bool changed = false;
     for (const SyncedWorkspace& entry : incoming) {
-        const auto match = std::find_if(list.begin(), list.end(), [&](const Workspace& workspace) {
-            return workspace.name.compare(entry.name, Qt::CaseInsensitive) == 0;
-        });
-        if (match != list.end()) {
-            const QSet<QString> filed = currentItemHashes(*match);
-            const QStringList held = match->syncedSessionHashes.value_or(QStringList());
+        const QString folded = entry.name.toCaseFolded();
+        const qsizetype found = byName.value(folded, -1);
+        if (found >= 0) {
+            const Workspace& match = std::as_const(list)[found];
+            QSet<QString> filed;
+            syncAddItemHashes(match, servers, filed);
+            const QStringList held = match.syncedSessionHashes.value_or(QStringList());
             QSet<QString> pending(held.cbegin(), held.cend());
             for (const QString& hash : entry.itemHashes)
                 if (!filed.contains(hash))
@@ -243,10 +259,11 @@ void AppModel::mergeSyncedWorkspaces(const QList<SyncedWorkspace>& incoming) {
             const QStringList merged = ascending(pending.values());
             if (merged == held)
                 continue;
-            match->syncedSessionHashes = unlessEmpty(merged);
+            list[found].syncedSessionHashes = unlessEmpty(merged);
             changed = true;
             continue;
         }
+        byName.insert(folded, list.size());
         list.append(Workspace{.id = QUuid::createUuid(),
                               .name = entry.name,
                               .items = {},
