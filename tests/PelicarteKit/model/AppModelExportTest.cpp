@@ -1,5 +1,6 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/ServerLoadNotice.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -124,6 +125,43 @@ TEST_F(AppModelExportTest, ExportNamesTheLoginKindAndPinsOnlyWhatIsPinned) {
     EXPECT_EQ(servers[0]["authenticationKindHint"].toString(), "system SSH config");
     EXPECT_EQ(servers[0]["knownHostFingerprint"].toString(), "SHA256:pin");
     EXPECT_FALSE(servers[1].toObject().contains("knownHostFingerprint"));
+}
+
+TEST_F(AppModelExportTest, AnUnreadableServerListNoticeGoesOnlyWhenServersComeIn) {
+    AppModel& source = fixture.make();
+    source.writeExportBundle(path("empty.json"));
+    const Server upper = namedServer("Twin");
+    Server lower = upper;
+    lower.id = QUuid::createUuid();
+    lower.hostname = upper.hostname.toUpper();
+    lower.username = QStringLiteral("ME");
+    Server upperUser = upper;
+    upperUser.username = QStringLiteral("me");
+    source.sessionDirectory().servers.set({upperUser, lower});
+    source.workspaceList().workspaces.set(
+        {workspaceNamed("Twins", 0, {itemOn(upperUser.id, "s"), itemOn(lower.id, "s")})});
+    source.writeExportBundle(path("twins.json"));
+
+    testing::AppModelFixture other;
+    AppModel& model = other.make();
+    struct Case {
+        ServerLoadNotice notice;
+        const char* file;
+        bool kept;
+    };
+    const Case cases[] = {
+        {ServerLoadNotice::couldNotRead(), "empty.json", true},
+        {ServerLoadNotice::restoredFromBackup(), "twins.json", true},
+        {ServerLoadNotice::couldNotRead(), "twins.json", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        model.storageNotices().serverLoadNotice.set(c.notice);
+        model.importBundle(path(QString::fromLatin1(c.file)), WorkspaceImportMode::overwrite);
+        EXPECT_EQ(model.storageNotices().serverLoadNotice.get().has_value(), c.kept);
+    }
+    // One login written in two letter cases is one machine: its two items fold into one.
+    EXPECT_EQ(model.workspaceList().workspaces.get().first().items.size(), 1);
 }
 
 TEST_F(AppModelExportTest, BadFilesChangeNothing) {
