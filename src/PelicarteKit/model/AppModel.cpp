@@ -190,8 +190,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_readingOverlay(std::make_unique<ReadingOverlay>()),
       m_samplingExtras(std::make_unique<SamplingExtras>()),
       m_readingIdentity(std::make_unique<ReadingIdentity>()),
-      m_cloudBackup(std::make_unique<CloudBackup>()),
-      m_dependencies(std::move(dependencies)),
+      m_cloudBackup(std::make_unique<CloudBackup>()), m_dependencies(std::move(dependencies)),
       m_storageIsEphemeral(m_dependencies.storageIsEphemeral) {
     for (PublishedNotifier* property : findChildren<PublishedNotifier*>(Qt::FindDirectChildrenOnly))
         connect(property, &PublishedNotifier::aboutToChange, this, &AppModel::aboutToChange);
