@@ -75,6 +75,24 @@ void snapshotAndPushBody(benchmark::State& state) {
 }
 BENCHMARK(snapshotAndPushBody)->Unit(benchmark::kMillisecond);
 
+// The two halves of the above, to tell where the time goes.
+void snapshotAlone(benchmark::State& state) {
+    const QTemporaryDir folder;
+    const auto model = largeSetup(folder);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(model->snapshotSettingsForSync());
+}
+BENCHMARK(snapshotAlone)->Unit(benchmark::kMillisecond);
+
+void pushBodyAlone(benchmark::State& state) {
+    const QTemporaryDir folder;
+    const auto model = largeSetup(folder);
+    const SettingsSyncPayload payload = model->snapshotSettingsForSync();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SettingsSyncClient::buildPushBody(payload, 42));
+}
+BENCHMARK(pushBodyAlone)->Unit(benchmark::kMillisecond);
+
 void mergeOfAnAlreadyHeldDocument(benchmark::State& state) {
     const QTemporaryDir folder;
     const auto model = largeSetup(folder);
