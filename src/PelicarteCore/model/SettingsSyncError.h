@@ -30,6 +30,9 @@ public:
 
     std::optional<qint64> currentVersion() const { return m_currentVersion; }
 
+    // The sentence shown to the user; a reply's body is cut to its first 160 characters.
+    QString description() const;
+
 private:
     SettingsSyncError(Kind kind, std::optional<int> status, const QString& text)
         : ServiceReplyError("settings sync failed", kind, status, text) {}

@@ -10,12 +10,21 @@ namespace {
 
 constexpr DateForm syncDates = DateForm::referenceSeconds;
 
-// Reads one key leniently: a missing, null or undecodable value leaves the default in place.
+// Reads one key: a missing or null value leaves the default in place, and so does an undecodable
+// one unless reading strictly.
 template <typename T, typename Read>
-void readLeniently(const QJsonObject& object, T& field, Read read) {
+void readMember(const QJsonObject& object, QStringView key, SettingsSyncMemberReading reading,
+                T& field, Read read) {
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined() || value.isNull())
+        return;
     try {
         field = read(object);
-    } catch (const json::DecodeError&) {
+    } catch (const json::DecodeError& error) {
+        if (reading == SettingsSyncMemberReading::strict)
+            throw json::DecodeError(QStringLiteral("\"%1\" could not be read (%2)")
+                                        .arg(key, QString::fromUtf8(error.what()))
+                                        .toStdString());
     }
 }
 
@@ -76,29 +85,33 @@ QJsonObject SettingsSyncPayload::asJSONObject() const {
     };
 }
 
-SettingsSyncPayload SettingsSyncPayload::fromJSONObject(const QJsonValue& document) {
+SettingsSyncPayload SettingsSyncPayload::fromJSONObject(const QJsonValue& document,
+                                                        SettingsSyncMemberReading reading) {
     if (!document.isObject())
         throw SettingsSyncPayloadError();
     const QJsonObject o = document.toObject();
     SettingsSyncPayload p;
+    const auto member = [&](auto& field, QStringView key, auto read) {
+        readMember(o, key, reading, field, read);
+    };
     const auto flag = [&](bool& field, QStringView key) {
-        readLeniently(o, field, [key](const QJsonObject& obj) { return json::boolean(obj, key); });
+        member(field, key, [key](const QJsonObject& obj) { return json::boolean(obj, key); });
     };
     const auto text = [&](QString& field, QStringView key) {
-        readLeniently(o, field, [key](const QJsonObject& obj) { return json::string(obj, key); });
+        member(field, key, [key](const QJsonObject& obj) { return json::string(obj, key); });
     };
-    readLeniently(o, p.schemaVersion,
-                  [](const QJsonObject& obj) { return json::integer(obj, u"schemaVersion"); });
-    readLeniently(o, p.tags, [](const QJsonObject& obj) {
+    member(p.schemaVersion, u"schemaVersion",
+           [](const QJsonObject& obj) { return json::integer(obj, u"schemaVersion"); });
+    member(p.tags, u"tags", [](const QJsonObject& obj) {
         return listAt<Tag>(obj, u"tags",
                            [](const QJsonObject& e) { return Tag::fromJson(e, syncDates); });
     });
-    readLeniently(o, p.cannedPrompts, [](const QJsonObject& obj) {
+    member(p.cannedPrompts, u"cannedPrompts", [](const QJsonObject& obj) {
         return listAt<CannedPrompt>(obj, u"cannedPrompts", [](const QJsonObject& e) {
             return CannedPrompt::fromJson(e, syncDates);
         });
     });
-    readLeniently(o, p.steeringPrompts, [](const QJsonObject& obj) {
+    member(p.steeringPrompts, u"steeringPrompts", [](const QJsonObject& obj) {
         return listAt<SteeringPrompt>(obj, u"steeringPrompts", &SteeringPrompt::fromJson);
     });
     text(p.defaultNewTerminalCommand, u"defaultNewTerminalCommand");
@@ -106,7 +119,7 @@ SettingsSyncPayload SettingsSyncPayload::fromJSONObject(const QJsonValue& docume
     flag(p.steeringEscalationEnabled, u"steeringEscalationEnabled");
     flag(p.autoFileSessionsEnabled, u"autoFileSessionsEnabled");
     flag(p.autoNameUnnamedSessionsEnabled, u"autoNameUnnamedSessionsEnabled");
-    readLeniently(o, p.workspaces, [](const QJsonObject& obj) {
+    member(p.workspaces, u"workspaces", [](const QJsonObject& obj) {
         return listAt<SyncedWorkspace>(obj, u"workspaces", &SyncedWorkspace::fromJson);
     });
     flag(p.notifyOnSessionReady, u"notifyOnSessionReady");
@@ -115,10 +128,9 @@ SettingsSyncPayload SettingsSyncPayload::fromJSONObject(const QJsonValue& docume
     flag(p.notifyOnSessionExited, u"notifyOnSessionExited");
     flag(p.notifyOnSessionQuestion, u"notifyOnSessionQuestion");
     flag(p.autoResumeExitedAgents, u"autoResumeExitedAgents");
-    readLeniently(o, p.alternateNewTerminalCommands, [](const QJsonObject& obj) {
-        return textsAt(obj, u"alternateNewTerminalCommands");
-    });
-    readLeniently(o, p.terminalLaunchers, [](const QJsonObject& obj) {
+    member(p.alternateNewTerminalCommands, u"alternateNewTerminalCommands",
+           [](const QJsonObject& obj) { return textsAt(obj, u"alternateNewTerminalCommands"); });
+    member(p.terminalLaunchers, u"terminalLaunchers", [](const QJsonObject& obj) {
         return listAt<TerminalLauncher>(obj, u"terminalLaunchers", &TerminalLauncher::fromJson);
     });
     text(p.defaultLauncherId, u"defaultLauncherId");

@@ -30,8 +30,14 @@ public:
     SettingsSyncPayloadError() : std::runtime_error("settings payload is not an object") {}
 };
 
-// The settings document backed up to the user's account. Written whole; read leniently, key by
-// key, with a default for every key that is missing or does not decode.
+// How members that are present but do not decode are read.
+enum class SettingsSyncMemberReading {
+    lenient, // the member's default, like a missing one
+    strict,  // DecodeError naming the member: a restore must not take them as empty
+};
+
+// The settings document backed up to the user's account. Written whole; read key by key, with a
+// default for every key that is missing or null.
 struct SettingsSyncPayload {
     static constexpr qint64 currentSchemaVersion = 9;
 
@@ -58,8 +64,11 @@ struct SettingsSyncPayload {
     bool operator==(const SettingsSyncPayload&) const = default;
 
     QJsonObject asJSONObject() const;
-    // Throws SettingsSyncPayloadError only when the document is not an object.
-    static SettingsSyncPayload fromJSONObject(const QJsonValue& document);
+    // Throws SettingsSyncPayloadError when the document is not an object, and json::DecodeError
+    // for an undecodable member when reading strictly.
+    static SettingsSyncPayload
+    fromJSONObject(const QJsonValue& document,
+                   SettingsSyncMemberReading reading = SettingsSyncMemberReading::lenient);
 };
 
 } // namespace pelicarte

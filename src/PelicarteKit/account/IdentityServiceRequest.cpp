@@ -51,16 +51,17 @@ IdentityServiceRequest::send(IdentityServiceConnection connection) const {
     const std::unique_ptr<QNetworkReply, LaterDeleter> reply(
         jsonBody ? connection.network->sendCustomRequest(request, method, *jsonBody)
                  : connection.network->sendCustomRequest(request, method));
-    const ReplySizeCap cap(reply.get(), maxReplyBytes);
+    const ReplySizeCap cap(reply.get(), replyByteLimit);
     co_await qCoro(reply.get()).waitForFinished();
     if (cap.exceeded()) {
         const QString where = path.join(u'/');
-        DiagnosticLog::shared().warning(
-            QStringLiteral("identity"),
-            QStringLiteral("refused the reply to %1: over %2 bytes").arg(where).arg(maxReplyBytes));
+        DiagnosticLog::shared().warning(QStringLiteral("identity"),
+                                        QStringLiteral("refused the reply to %1: over %2 bytes")
+                                            .arg(where)
+                                            .arg(replyByteLimit));
         throw IdentityTransferError(
             QNetworkReply::OperationCanceledError,
-            QStringLiteral("the reply to %1 was over %2 bytes").arg(where).arg(maxReplyBytes));
+            QStringLiteral("the reply to %1 was over %2 bytes").arg(where).arg(replyByteLimit));
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // A success status whose body broke off is no success: the transfer failed.

@@ -33,7 +33,7 @@ struct IdentityServiceReply {
 // One request to the identity service's REST interface. Redirects are not followed, so the
 // session token goes to the configured host only; an HTTP status counts before the transfer's
 // own error, so a 401 is a 401 and not a network failure. A successful status whose body did not
-// arrive whole, or a body over maxReplyBytes, is a transfer failure.
+// arrive whole, or a body over replyByteLimit, is a transfer failure.
 struct IdentityServiceRequest {
     static constexpr qint64 maxReplyBytes = 1024 * 1024;
 
@@ -42,6 +42,7 @@ struct IdentityServiceRequest {
     QList<QPair<QByteArray, QByteArray>> headers;
     std::optional<QByteArray> jsonBody;
     int timeoutMilliseconds = 15000;
+    qint64 replyByteLimit = maxReplyBytes;
     bool bypassCache = false;
 
     // Throws IdentityTransferError when no HTTP reply arrived.

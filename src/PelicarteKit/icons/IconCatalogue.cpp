@@ -119,6 +119,10 @@ const QHash<QString, QString>& materialNames() {
         {QStringLiteral("chevron.up.chevron.down"), QStringLiteral("unfold_more")},
         {QStringLiteral("macwindow.badge.plus"), QStringLiteral("add_to_queue")},
         {QStringLiteral("rectangle.stack.badge.minus"), QStringLiteral("layers_clear")},
+        {QStringLiteral("square.and.arrow.down"), QStringLiteral("file_download")},
+        {QStringLiteral("icloud.fill"), QStringLiteral("cloud")},
+        {QStringLiteral("icloud.and.arrow.up"), QStringLiteral("cloud_upload")},
+        {QStringLiteral("icloud.and.arrow.down"), QStringLiteral("cloud_download")},
     };
     return names;
 }

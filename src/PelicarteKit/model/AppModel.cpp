@@ -4,9 +4,11 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/LoginWindow.h"
 #include "PelicarteKit/account/LoginWindowController.h"
+#include "PelicarteKit/account/SettingsSyncClient.h"
 #include "PelicarteKit/events/RecoveryTriggerSources.h"
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/AccountState.h"
+#include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DefaultsStore.h"
@@ -190,7 +192,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_samplingExtras(std::make_unique<SamplingExtras>()),
       m_readingIdentity(std::make_unique<ReadingIdentity>()),
       m_readingFetches(std::make_unique<ReadingFetches>()),
-      m_dependencies(std::move(dependencies)),
+      m_cloudBackup(std::make_unique<CloudBackup>()), m_dependencies(std::move(dependencies)),
       m_storageIsEphemeral(m_dependencies.storageIsEphemeral) {
     for (PublishedNotifier* property : findChildren<PublishedNotifier*>(Qt::FindDirectChildrenOnly))
         connect(property, &PublishedNotifier::aboutToChange, this, &AppModel::aboutToChange);
@@ -235,6 +237,8 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
         d.identityService = [network = new QNetworkAccessManager(this)] {
             return IdentityServiceConnection::configured(network);
         };
+    if (!d.settingsSyncClient)
+        d.settingsSyncClient = std::make_shared<SettingsSyncClient>(d.identityService);
     if (!d.showSignIn)
         d.showSignIn = [](GatewaySession& session) {
             LoginWindowController::shared().show(session);
@@ -269,6 +273,10 @@ AppModel::~AppModel() {
 bool AppModel::signedInWithUsableKey() const {
     const GatewaySession& session = *m_dependencies.gatewaySession;
     return !session.apiKey.get().value_or(QString()).isEmpty() && !session.sessionExpired.get();
+}
+
+void AppModel::refreshSteeringCredentialFlag() {
+    steering().hasSteeringAPIKey.set(signedInWithUsableKey());
 }
 
 std::shared_ptr<SSHConnectionFactoryProviding> AppModel::backgroundConnectionFactory() const {

@@ -82,6 +82,7 @@ class CloudDictationSession;
 namespace pelicarte {
 
 struct AccountState;
+struct CloudBackup;
 struct IdentityProfile;
 struct ConnectionLoops;
 struct Curation;
@@ -117,6 +118,7 @@ struct WorkspaceList;
 class PerformanceTracker;
 class ConnectionState;
 struct SyncedWorkspace;
+struct SettingsSyncPayload;
 template <typename T> class Published;
 class TmuxService;
 namespace FavoriteReconnect {
@@ -166,6 +168,8 @@ public:
     const AccountResume& accountResume() const { return *m_accountResume; }
     AccountState& account() { return *m_account; }
     const AccountState& account() const { return *m_account; }
+    CloudBackup& cloudBackup() { return *m_cloudBackup; }
+    const CloudBackup& cloudBackup() const { return *m_cloudBackup; }
     StorageNotices& storageNotices() { return *m_storageNotices; }
     const StorageNotices& storageNotices() const { return *m_storageNotices; }
     Steering& steering() { return *m_steering; }
@@ -203,6 +207,10 @@ public:
     // The scrollback text last captured under exactly this key (socket as given); reads only.
     std::optional<QString> scrollbackText(const QUuid& serverId, const QString& sessionName,
                                           const std::optional<QString>& socketName) const;
+
+    // Publishes whether steering can use the account now: a gateway key, not expired. Views call
+    // it after a sign-out or a completed sign-in rather than waiting for the queued observers.
+    void refreshSteeringCredentialFlag();
 
     // The services the model holds for the whole run.
     OpenAIChatClienting& steeringChatClient() const { return *m_dependencies.steeringChatClient; }
@@ -335,6 +343,18 @@ public:
     // Settings backup: the merge at launch and the debounced automatic backup.
     QCoro::Task<void> autoSyncFromCloudOnLaunch();
     void startAutoCloudBackup();
+    // The settings document of this device: everything but servers and credentials.
+    SettingsSyncPayload snapshotSettingsForSync() const;
+    QList<SyncedWorkspace> snapshotWorkspacesForSync() const;
+    // A restore: the backup's lists, launchers and switches replace the local ones (a list the
+    // backup does not hold stays), its workspaces are merged. All or nothing: the lists are
+    // written before anything is published, and a failed write puts the written ones back and
+    // throws.
+    void applySyncedSettings(const SettingsSyncPayload& payload,
+                             const QSet<QString>& absentMembers = {});
+    // "Back up now" and "Restore": each publishes its progress and outcome as cloudSyncStatus.
+    QCoro::Task<void> backUpSettingsToCloud();
+    QCoro::Task<void> restoreSettingsFromCloud();
 
     // The work of other features that the loops, observers and recovery call; each does nothing
     // until its feature is built.
@@ -355,6 +375,13 @@ public:
     virtual void reconcileProvisionalTitles();
     virtual void reconcileResumeAssessments();
     virtual QCoro::Task<void> autoBackUpToCloud();
+    // After a conflict and the merge from the account: one more write, never retried.
+    QCoro::Task<void> retryAutoBackupAfterMerge(QString apiKey);
+    void markCloudSynced();
+    void storeCloudSyncVersion(qint64 version);
+    // The stored version; none while it is 0 or missing.
+    std::optional<qint64> expectedCloudSyncVersion() const;
+    void showCloudSyncFailure(const std::exception_ptr& failure);
 
     // Backs up after edits settle: a new call replaces the pending backup.
     virtual void scheduleAutoBackup();
@@ -1209,6 +1236,7 @@ private:
     const std::unique_ptr<SamplingExtras> m_samplingExtras;
     const std::unique_ptr<ReadingIdentity> m_readingIdentity;
     const std::unique_ptr<ReadingFetches> m_readingFetches;
+    const std::unique_ptr<CloudBackup> m_cloudBackup;
 
     bool signedInWithUsableKey() const;
     struct DoSomethingForMeDelivery {

@@ -44,8 +44,8 @@ QByteArray exportReadWholeFile(const QString& path) {
 }
 
 // Replaces the first element with the record's id in place (counted as updated), appends a
-// record whose id was not there before the import (added); a known id no longer found counts as
-// skipped.
+// record whose id was not there before the import (added); a known id no longer found, or an
+// element that refuses the update, counts as skipped.
 template <typename T, typename Record, typename Update, typename Make>
 void exportMergeById(QList<T>& list, const QList<Record>& records, int& added, int& updated,
                      int& skipped, Update update, Make make) {
@@ -60,13 +60,20 @@ void exportMergeById(QList<T>& list, const QList<Record>& records, int& added, i
         }
         const auto found = std::find_if(list.begin(), list.end(),
                                         [&](const T& item) { return item.id == record.id; });
-        if (found == list.end()) {
+        if (found == list.end() || !update(*found, record)) {
             ++skipped;
             continue;
         }
-        update(*found, record);
         ++updated;
     }
+}
+
+// A server that logs in with a saved password keeps its endpoint: host keys are trusted on first
+// use, so the password would go to whatever answers at a new one.
+bool exportWouldMovePassword(const Server& server, const ExportableServer& record) {
+    return server.authMethod.kind == ServerAuthMethod::Kind::password &&
+           (server.hostname.compare(record.hostname, Qt::CaseInsensitive) != 0 ||
+            server.port != record.port || server.username != record.username);
 }
 
 QString exportEndpointKey(const Server& server) {
@@ -120,17 +127,23 @@ WorkspaceImportResult AppModel::importBundle(const QString& path, WorkspaceImpor
             servers, bundle.servers, result.serversAdded, result.serversUpdated,
             result.serversSkipped,
             [](Server& server, const ExportableServer& record) {
+                if (exportWouldMovePassword(server, record))
+                    return false;
                 server.displayName = record.name;
                 server.hostname = record.hostname;
                 server.port = record.port;
                 server.username = record.username;
+                return true;
             },
             makeServer);
         workspaces = workspaceList().workspaces.get();
         exportMergeById(
             workspaces, bundle.workspaces, result.workspacesAdded, result.workspacesUpdated,
             result.workspacesSkipped,
-            [](Workspace& workspace, const Workspace& record) { workspace = record; },
+            [](Workspace& workspace, const Workspace& record) {
+                workspace = record;
+                return true;
+            },
             [](const Workspace& record) { return record; });
     }
 
@@ -143,10 +156,19 @@ WorkspaceImportResult AppModel::importBundle(const QString& path, WorkspaceImpor
     for (Workspace& workspace : workspaces)
         workspace.items = Workspace::deduplicatedItems(workspace.items, serverKey);
 
+    bool serversWritten = false;
     try {
         m_dependencies.serverStore->saveAll(servers);
+        serversWritten = true;
         m_dependencies.workspaceStore->saveAll(workspaces);
     } catch (const std::exception& error) {
+        // The server file must not hold servers the model does not show.
+        if (serversWritten) {
+            try {
+                m_dependencies.serverStore->saveAll(sessionDirectory().servers.get());
+            } catch (const std::exception&) {
+            }
+        }
         reportSaveFailure(importedSource, QStringLiteral("Couldn't save the imported data: ") +
                                               QString::fromUtf8(error.what()));
         throw;

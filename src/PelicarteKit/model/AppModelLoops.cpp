@@ -340,8 +340,4 @@ QCoro::Task<void> AppModel::takePerformanceSnapshot() {
     co_return;
 }
 
-QCoro::Task<void> AppModel::autoBackUpToCloud() {
-    co_return;
-}
-
 } // namespace pelicarte

@@ -3,13 +3,13 @@
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/SessionExpiry.h"
+#include "PelicarteKit/account/SettingsSyncFetching.h"
 #include "PelicarteKit/events/RecoveryTriggerSources.h"
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/SettingsSyncFetching.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
@@ -24,8 +24,6 @@ namespace {
 
 constexpr qint64 recoveryThrottleMs = 1500;
 const QString wakeRefreshCategory = QStringLiteral("wake-refresh");
-const QString cloudSyncVersionKey = QStringLiteral("pelicarte.cloudSyncVersion");
-const QString cloudSyncAtKey = QStringLiteral("pelicarte.cloudSyncAt");
 
 } // namespace
 
@@ -128,21 +126,18 @@ QCoro::Task<void> AppModel::autoSyncFromCloudOnLaunch() {
             m_dependencies.gatewaySession->noteSessionExpired();
         co_return;
     }
-    DefaultsStore& defaults = *m_dependencies.standardDefaults;
     const std::optional<SettingsSyncPayload>& payload = snapshot->payload;
     // A backup written by a newer version is left alone.
     if (payload && payload->schemaVersion > SettingsSyncPayload::currentSchemaVersion)
         co_return;
-    defaults.set(cloudSyncVersionKey, snapshot->version);
+    storeCloudSyncVersion(snapshot->version);
     if (!payload)
         co_return;
     mergeSyncedWorkspaces(payload->workspaces);
     mergeTagsAdditively(payload->tags);
     mergeCannedPromptsAdditively(payload->cannedPrompts);
     mergeSteeringPromptsAdditively(payload->steeringPrompts);
-    const QDateTime now = m_dependencies.clock();
-    account().lastCloudSyncAt.set(now);
-    defaults.set(cloudSyncAtKey, static_cast<double>(now.toMSecsSinceEpoch()) / 1000.0);
+    markCloudSynced();
 }
 
 } // namespace pelicarte

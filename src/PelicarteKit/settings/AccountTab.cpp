@@ -75,6 +75,7 @@ AccountTab::AccountTab(AppModel& model, ProfilePhotoCard::FilePicker pickFile, Q
     setObjectName(QStringLiteral("accountTab"));
     rebuild();
     connect(&AppEventBus::shared(), &AppEventBus::didSignIn, this, [this] {
+        m_model.refreshSteeringCredentialFlag();
         ++m_statusTick;
         rebuild();
     });
@@ -184,6 +185,7 @@ void AccountTab::showStatus(const QString& message, bool minting) {
 
 void AccountTab::signOut() {
     m_model.gatewaySession()->signOut();
+    m_model.refreshSteeringCredentialFlag();
     ++m_statusTick;
     rebuild();
 }

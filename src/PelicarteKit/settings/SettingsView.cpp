@@ -80,8 +80,8 @@ void SettingsView::addTabs(AppModel& model, Environment& environment) {
           tr("Cloud transcription, the silence time-out and the dictation shortcut."));
     later(tr("Tags"), QStringLiteral("tag.fill"), tr("The tags you give sessions."));
     later(tr("Prompts"), QStringLiteral("text.bubble.fill"), tr("Your saved prompts."));
-    later(tr("Backup"), QStringLiteral("square.and.arrow.up.on.square.fill"),
-          tr("Your settings backed up to your Norvanta account."));
+    add(new BackupTab(model, std::move(environment.backupDialogs), m_tabs), tr("Backup"),
+        QStringLiteral("square.and.arrow.up.on.square.fill"));
     later(tr("Diagnostics"), QStringLiteral("stethoscope"),
           tr("The diagnostic log and support reports."));
     add(new AboutTab(m_tabs), tr("About"), QStringLiteral("info.circle.fill"));

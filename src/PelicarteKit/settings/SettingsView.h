@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteKit/settings/BackupTab.h"
 #include "PelicarteKit/settings/ProfilePhotoCard.h"
 
 #include <QWidget>
@@ -23,6 +24,8 @@ public:
         DelayedActionScheduling* scheduling = nullptr;
         // The file dialog when none.
         ProfilePhotoCard::FilePicker pickPhoto;
+        // Qt's file panels and question box when empty.
+        BackupTab::Dialogs backupDialogs;
     };
 
     static constexpr QSize fixedSize{600, 500};

@@ -54,6 +54,28 @@ TEST(SettingsSyncPayload, EachKeyFallsBackAlone) {
     EXPECT_EQ(decoded.steeringModelName, "model");
 }
 
+TEST(SettingsSyncPayload, StrictReadingRefusesOnlyPresentMembersThatDoNotDecode) {
+    const auto strict = [](const char* text) {
+        return SettingsSyncPayload::fromJSONObject(json::parse(QByteArray(text)),
+                                                   SettingsSyncMemberReading::strict);
+    };
+    for (const auto& [text, member] :
+         {std::pair{R"({"tags": [{"name": "a"}]})", "tags"},
+          std::pair{R"({"cannedPrompts": {}})", "cannedPrompts"},
+          std::pair{R"({"autoResumeExitedAgents": "yes"})", "autoResumeExitedAgents"},
+          std::pair{R"({"workspaces": [{"name": "W", "itemHashes": []}]})", "workspaces"}}) {
+        SCOPED_TRACE(text);
+        try {
+            strict(text);
+            ADD_FAILURE() << "decoded";
+        } catch (const json::DecodeError& error) {
+            EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QLatin1String(member)));
+        }
+    }
+    EXPECT_EQ(strict(R"({"tags": null, "steeringModelName": null})"), SettingsSyncPayload{});
+    EXPECT_EQ(strict("{}"), SettingsSyncPayload{});
+}
+
 TEST(SettingsSyncPayload, WritesEveryKeyWithReferenceDates) {
     SettingsSyncPayload payload;
     EXPECT_EQ(payload.asJSONObject().size(), 19);

@@ -1,12 +1,15 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/ServerLoadNotice.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/persistence/InMemoryServerStore.h"
+#include "PelicarteCore/persistence/InMemoryWorkspaceStore.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -38,6 +41,11 @@ WorkspaceItem itemOn(const QUuid& serverId, const QString& session) {
 class FailingServerStore : public InMemoryServerStore {
 public:
     void saveAll(const QList<Server>&) override { throw std::runtime_error("disk full"); }
+};
+
+class FailingWorkspaceStore : public InMemoryWorkspaceStore {
+public:
+    void saveAll(const QList<Workspace>&) override { throw std::runtime_error("disk full"); }
 };
 
 class AppModelExportTest : public ::testing::Test {
@@ -93,6 +101,67 @@ TEST_F(AppModelExportTest, ExportCarriesNoSecretAndImportsBackInEitherMode) {
     EXPECT_FALSE(imported.isDefault);
     EXPECT_EQ(imported.createdAt, fixture.now);
     EXPECT_EQ(model.workspaceList().workspaces.get().size(), 1);
+}
+
+TEST_F(AppModelExportTest, ExportNamesTheLoginKindAndPinsOnlyWhatIsPinned) {
+    AppModel& model = fixture.make();
+    Server viaConfig = namedServer("Config");
+    viaConfig.authMethod = ServerAuthMethod::systemSSHConfig(QStringLiteral("my-alias"));
+    const Server unpinned = namedServer("Unpinned");
+    fixture.dependencies.knownHosts->trust(viaConfig.hostname, 22, QStringLiteral("SHA256:pin"));
+    model.sessionDirectory().servers.set({viaConfig, unpinned});
+    model.writeExportBundle(path("out.json"));
+
+    QFile file(path("out.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    for (const QByteArray& secret :
+         {QByteArray("my-alias"), viaConfig.lifetimeToken.toByteArray(QUuid::WithoutBraces),
+          unpinned.lifetimeToken.toByteArray(QUuid::WithoutBraces)})
+        EXPECT_FALSE(text.toLower().contains(secret.toLower())) << secret.toStdString();
+    const QJsonObject bundle = QJsonDocument::fromJson(text).object();
+    EXPECT_EQ(bundle["formatVersion"].toInteger(), 1);
+    const QJsonArray servers = bundle["servers"].toArray();
+    EXPECT_EQ(servers[0]["authenticationKindHint"].toString(), "system SSH config");
+    EXPECT_EQ(servers[0]["knownHostFingerprint"].toString(), "SHA256:pin");
+    EXPECT_FALSE(servers[1].toObject().contains("knownHostFingerprint"));
+}
+
+TEST_F(AppModelExportTest, AnUnreadableServerListNoticeGoesOnlyWhenServersComeIn) {
+    AppModel& source = fixture.make();
+    source.writeExportBundle(path("empty.json"));
+    const Server upper = namedServer("Twin");
+    Server lower = upper;
+    lower.id = QUuid::createUuid();
+    lower.hostname = upper.hostname.toUpper();
+    lower.username = QStringLiteral("ME");
+    Server upperUser = upper;
+    upperUser.username = QStringLiteral("me");
+    source.sessionDirectory().servers.set({upperUser, lower});
+    source.workspaceList().workspaces.set(
+        {workspaceNamed("Twins", 0, {itemOn(upperUser.id, "s"), itemOn(lower.id, "s")})});
+    source.writeExportBundle(path("twins.json"));
+
+    testing::AppModelFixture other;
+    AppModel& model = other.make();
+    struct Case {
+        ServerLoadNotice notice;
+        const char* file;
+        bool kept;
+    };
+    const Case cases[] = {
+        {ServerLoadNotice::couldNotRead(), "empty.json", true},
+        {ServerLoadNotice::restoredFromBackup(), "twins.json", true},
+        {ServerLoadNotice::couldNotRead(), "twins.json", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        model.storageNotices().serverLoadNotice.set(c.notice);
+        model.importBundle(path(QString::fromLatin1(c.file)), WorkspaceImportMode::overwrite);
+        EXPECT_EQ(model.storageNotices().serverLoadNotice.get().has_value(), c.kept);
+    }
+    // One login written in two letter cases is one machine: its two items fold into one.
+    EXPECT_EQ(model.workspaceList().workspaces.get().first().items.size(), 1);
 }
 
 TEST_F(AppModelExportTest, BadFilesChangeNothing) {
@@ -154,6 +223,47 @@ TEST_F(AppModelExportTest, ImportMergesDuplicateItemsAndAFailedSaveKeepsTheLists
     EXPECT_EQ(refused.storageNotices().lastSaveError.get(),
               "Couldn't save the imported data: disk full");
     EXPECT_EQ(refused.saveErrorSource(), "imported");
+}
+
+TEST_F(AppModelExportTest, MergeMovesNoPasswordServerAndAFailedWorkspaceSaveRestoresTheServers) {
+    Server withPassword = namedServer("Vault");
+    withPassword.authMethod = ServerAuthMethod::password(QStringLiteral("vault-account"));
+    Server withKey = namedServer("Plain");
+    AppModel& source = fixture.make();
+    Server movedPassword = withPassword;
+    movedPassword.hostname = QStringLiteral("elsewhere.example");
+    Server renamedPassword = withPassword;
+    renamedPassword.hostname = withPassword.hostname.toUpper();
+    renamedPassword.displayName = QStringLiteral("Vault renamed");
+    Server movedKey = withKey;
+    movedKey.port = 2222;
+    source.sessionDirectory().servers.set({movedPassword, movedKey});
+    source.writeExportBundle(path("moved.json"));
+    source.sessionDirectory().servers.set({renamedPassword});
+    source.writeExportBundle(path("renamed.json"));
+
+    testing::AppModelFixture target;
+    target.servers->saveAll({withPassword, withKey});
+    AppModel& model = target.make();
+    model.sessionDirectory().servers.set({withPassword, withKey});
+    const WorkspaceImportResult moved =
+        model.importBundle(path("moved.json"), WorkspaceImportMode::merge);
+    EXPECT_EQ(moved, (WorkspaceImportResult{.serversUpdated = 1, .serversSkipped = 1}));
+    EXPECT_EQ(model.sessionDirectory().servers.get()[0], withPassword);
+    EXPECT_EQ(model.sessionDirectory().servers.get()[1].port, 2222);
+    // The same endpoint written differently is no move.
+    model.importBundle(path("renamed.json"), WorkspaceImportMode::merge);
+    EXPECT_EQ(model.sessionDirectory().servers.get()[0].displayName, "Vault renamed");
+
+    testing::AppModelFixture failing;
+    failing.dependencies.workspaceStore = std::make_shared<FailingWorkspaceStore>();
+    failing.servers->saveAll({withKey});
+    AppModel& refused = failing.make();
+    refused.sessionDirectory().servers.set({withKey});
+    EXPECT_THROW(refused.importBundle(path("moved.json"), WorkspaceImportMode::overwrite),
+                 std::runtime_error);
+    EXPECT_EQ(refused.sessionDirectory().servers.get(), QList<Server>{withKey});
+    EXPECT_EQ(failing.servers->loadAll(), QList<Server>{withKey});
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 #include "RecordingAppModel.h"
 
+#include "PelicarteKit/account/SettingsSyncFetching.h"
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/SettingsSyncFetching.h"
 #include "PelicarteKit/model/Steering.h"
 
 #include "PelicarteCore/model/SettingsSyncError.h"
@@ -176,6 +176,9 @@ public:
         if (failure)
             throw *failure;
         co_return snapshot;
+    }
+    QCoro::Task<qint64> push(SettingsSyncPayload, std::optional<qint64>, QString) override {
+        co_return 0;
     }
     QStringList requests;
     std::optional<SettingsSyncError> failure;

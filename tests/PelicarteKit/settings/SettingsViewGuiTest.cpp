@@ -1,3 +1,4 @@
+#include "PelicarteKit/account/FlakyKeychain.h"
 #include "PelicarteKit/mainwindow/MainFrameRig.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/onboarding/ManualDelayedActions.h"
@@ -5,6 +6,7 @@
 
 #include "fakes/FakeIdentityService.h"
 
+#include "PelicarteKit/account/GatewayKeyStore.h"
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/IdentityProfileClient.h"
 #include "PelicarteKit/account/LoginWindow.h"
@@ -34,8 +36,10 @@
 #include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -371,6 +375,53 @@ TEST(SettingsView, AccountCardFollowsSignInAndSignOut) {
     rig.gateway().statusMessage.set(
         QStringLiteral("Sign-out couldn't be saved securely. Please try again."));
     EXPECT_EQ(rig.text("accountStatus"), "Sign-out couldn't be saved securely. Please try again.");
+}
+
+TEST(SettingsView, SignOutThatCannotBeRecordedKeepsTheAccountAndSteering) {
+    QTemporaryDir folder;
+    const auto keychain = std::make_shared<pelicarte::testing::FlakyKeychain>();
+    const auto store = std::make_shared<GatewayKeyStore>(
+        keychain, std::make_shared<QSettings>(folder.filePath(QStringLiteral("gateway.ini")),
+                                              QSettings::IniFormat));
+    SettingsRig rig;
+    rig.gateway().useStore(store, [&rig] {
+        return IdentityServiceConnection{&rig.network,
+                                         IdentityServiceAddress::parse(rig.service.address())};
+    });
+    ASSERT_TRUE(store->updateCredentialRecord([](GatewayCredentialRecord& record) {
+        record.apiKey = QStringLiteral("key");
+        record.sessionCookie = QStringLiteral("cookie");
+    }));
+    SettingsView& view = rig.open();
+    // Each press rebuilds the tab; the old content goes at the next turn of the event loop,
+    // and so do the model's own queued observers of the key.
+    const auto signOut = [&view, &rig] {
+        view.findChild<QPushButton*>(QStringLiteral("signOut"))->click();
+        const bool steering = rig.model->steering().hasSteeringAPIKey.get();
+        QTest::qWait(20);
+        return steering;
+    };
+
+    // A completed sign-in turns steering on at once, before any queued observer runs.
+    rig.gateway().apiKey.set(QStringLiteral("key"));
+    rig.gateway().sessionCookie.set(QStringLiteral("cookie"));
+    Q_EMIT AppEventBus::shared().didSignIn();
+    EXPECT_TRUE(rig.model->steering().hasSteeringAPIKey.get());
+    QTest::qWait(20);
+
+    keychain->failWrites = true;
+    EXPECT_TRUE(signOut());
+    EXPECT_EQ(rig.text("accountStatus"), "Sign-out couldn't be saved securely. Please try again.");
+    EXPECT_EQ(rig.text("accountTitle"), "Signed in to Norvanta");
+    EXPECT_EQ(rig.gateway().apiKey.get(), QStringLiteral("key"));
+    EXPECT_TRUE(rig.model->steering().hasSteeringAPIKey.get());
+    EXPECT_EQ(store->loadCredentialRecord().apiKey, QStringLiteral("key"));
+    rig.shot(QStringLiteral("account-sign-out-unsaved"));
+
+    keychain->failWrites = false;
+    EXPECT_FALSE(signOut());
+    EXPECT_EQ(rig.text("accountTitle"), "Not signed in");
+    EXPECT_FALSE(store->loadCredentialRecord().apiKey);
 }
 
 TEST(SettingsView, ProfilePhotoIsScaledDownAndRefusedWhenNotAnImage) {
