@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/mainwindow/DetailContainerView.h"
+#include "PelicarteKit/model/PendingLiveDebugMutation.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -10,6 +11,8 @@ class QSplitter;
 
 namespace pelicarte {
 
+class LiveDebugBanner;
+class LiveDebugMutationApprovalSheet;
 class MacSplashController;
 class PersistenceBanner;
 class WelcomeTourPresenter;
@@ -42,7 +45,8 @@ public:
     // The sheets now showing, if any.
     QDialog* findSheet() const { return m_findSheet; }
     QDialog* doSomethingForMeSheet() const { return m_doSomethingForMeSheet; }
-    QDialog* approvalSheet() const { return m_approvalSheet; }
+    LiveDebugMutationApprovalSheet* approvalSheet() const { return m_approvalSheet; }
+    LiveDebugBanner& liveDebugBanner() const { return *m_liveDebugBanner; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -50,7 +54,7 @@ protected:
 private:
     void showSheet(QPointer<QDialog>& sheet, const QString& objectName, const QString& title,
                    const QString& detail);
-    void followPendingMutation(bool pending);
+    void followPendingMutation(const std::optional<PendingLiveDebugMutation>& pending);
     void adoptHandedOverSession();
 
     AppModel& m_model;
@@ -63,7 +67,8 @@ private:
     WelcomeTourPresenter* m_tour;
     QPointer<QDialog> m_findSheet;
     QPointer<QDialog> m_doSomethingForMeSheet;
-    QPointer<QDialog> m_approvalSheet;
+    QPointer<LiveDebugMutationApprovalSheet> m_approvalSheet;
+    LiveDebugBanner* m_liveDebugBanner = nullptr;
     bool m_didConsumeAdoptedSession = false;
 };
 

@@ -161,6 +161,7 @@ public:
     void start(QString) override {}
     void stop() override {}
     void sendMutationOutcome(const LiveDebugMutationOutcome&) override {}
+    QString sessionId() const override { return {}; }
 };
 
 } // namespace

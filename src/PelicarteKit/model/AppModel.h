@@ -78,6 +78,7 @@ namespace pelicarte {
 struct AccountState;
 struct IdentityProfile;
 struct ConnectionLoops;
+struct PendingLiveDebugMutation;
 struct Curation;
 struct RemoteControlRequests;
 struct DetachedSessions;
@@ -1242,6 +1243,7 @@ private:
     QCoro::Task<bool> waitForSignIn();
     // Applies an approved change to its saved server; false when the server is gone.
     bool applyLiveDebugPlan(const LiveDebugMutationPlanner::Plan& plan);
+    bool liveDebugSettingChanged(const PendingLiveDebugMutation& pending) const;
     // The key and cookie a profile call started with; its results count only while they hold.
     std::pair<std::optional<QString>, std::optional<QString>> signInMark() const;
     void noteSessionExpiryOf(const std::exception_ptr& error);

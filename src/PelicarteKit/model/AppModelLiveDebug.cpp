@@ -11,6 +11,7 @@
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/diagnostics/DiagnosticsBundle.h"
 #include "PelicarteCore/model/BundleInfo.h"
+#include "PelicarteCore/services/LiveDebugQuery.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
 #include "PelicarteCore/status/SessionStatus.h"
 
@@ -134,6 +135,25 @@ void AppModel::handleLiveDebugProposal(const LiveDebugMutationProposal& proposal
                                          std::get<LiveDebugMutationPlanner::Plan>(result)});
 }
 
+// Whether the server still exists but its setting no longer reads what the user was shown as
+// "Now": the change is planned afresh against the saved servers and the two befores compared.
+bool AppModel::liveDebugSettingChanged(const PendingLiveDebugMutation& pending) const {
+    const LiveDebugMutationPlanner::Plan& shown = pending.plan;
+    if (!savedServer(shown.serverId))
+        return false;
+    LiveDebugMutationProposal proposal = proposalOf(pending);
+    proposal.type = QString::fromLatin1(liveDebugMutationProposalType);
+    proposal.v = liveDebugProtocolVersion;
+    proposal.kind = LiveDebugMutationKinds::wireName(shown.kind);
+    proposal.serverId = shown.serverId.toString(QUuid::WithoutBraces);
+    proposal.stringValue = shown.newStringValue;
+    proposal.intValue = shown.newPort;
+    const LiveDebugMutationPlanner::Result replanned =
+        LiveDebugMutationPlanner::plan(proposal, serverSummaries());
+    const auto* plan = std::get_if<LiveDebugMutationPlanner::Plan>(&replanned);
+    return !plan || plan->before != shown.before;
+}
+
 bool AppModel::applyLiveDebugPlan(const LiveDebugMutationPlanner::Plan& plan) {
     const Server* saved = savedServer(plan.serverId);
     if (!saved)
@@ -169,13 +189,19 @@ QCoro::Task<void> AppModel::approvePendingLiveDebugMutation() {
     const bool confirmed = co_await m_dependencies.ownerAuthorization(waiting->plan.description);
     if (!self || !confirmed)
         co_return;
-    // The session may have ended or another decision landed while the owner was asked.
+    // The session may have ended or another decision landed while the owner was asked; the
+    // session's end clears the change a turn later, so its identity is checked here too.
     const std::optional<PendingLiveDebugMutation>& now =
         connectionLoops().pendingLiveDebugMutation.get();
-    if (!now || now->id != waiting->id)
+    if (!now || now->id != waiting->id || !m_liveDebug->isActive() ||
+        m_liveDebug->sessionId() != waiting->session)
         co_return;
     const LiveDebugMutationProposal proposal = proposalOf(*waiting);
-    if (applyLiveDebugPlan(waiting->plan)) {
+    if (liveDebugSettingChanged(*waiting)) {
+        LiveDebugMutationOutcome changed = LiveDebugMutationOutcome::expired(proposal);
+        changed.detail = QStringLiteral("the setting changed since it was proposed");
+        m_liveDebug->sendMutationOutcome(changed);
+    } else if (applyLiveDebugPlan(waiting->plan)) {
         log().info(QLatin1String(liveDebugCategory),
                    QStringLiteral("applied support change: ") + waiting->plan.summary);
         m_liveDebug->sendMutationOutcome(
@@ -202,7 +228,11 @@ QCoro::Task<AppModel::LiveDebugStartOutcome> AppModel::startLiveDebug() {
     const QPointer<AppModel> self(this);
     if (!co_await liveDebugEnsureSignedIn() || !self)
         co_return LiveDebugStartOutcome::notSignedIn;
-    const QString cookie = m_dependencies.gatewaySession->sessionCookie.get().value_or(QString());
+    GatewaySession& gateway = *m_dependencies.gatewaySession;
+    std::optional<QString> stored = gateway.sessionCookie.get();
+    if (!stored && gateway.loadIdentitySessionCookie)
+        stored = gateway.loadIdentitySessionCookie();
+    const QString cookie = stored.value_or(QString());
     if (cookie.isEmpty())
         co_return LiveDebugStartOutcome::notSignedIn;
     if (!co_await m_dependencies.ownerAuthorization(QLatin1String(liveDebugStartReason)) || !self)
