@@ -24,6 +24,13 @@ FakeLiveDebugRelay::FakeLiveDebugRelay(const QSslCertificate& certificate, const
     listen();
 }
 
+// The links close as their sockets go, after the records they would write to.
+FakeLiveDebugRelay::~FakeLiveDebugRelay() {
+    for (const Connection& connection : std::as_const(m_connections))
+        if (connection.socket)
+            disconnect(connection.socket, nullptr, this, nullptr);
+}
+
 void FakeLiveDebugRelay::listen() {
     m_server.listen(QHostAddress::LocalHost, 0);
     connect(&m_server, &QWebSocketServer::newConnection, this, &FakeLiveDebugRelay::accept);

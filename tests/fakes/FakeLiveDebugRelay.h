@@ -43,6 +43,7 @@ public:
     // Secure WebSocket with this certificate and key.
     FakeLiveDebugRelay(const QSslCertificate& certificate, const QSslKey& key,
                        QObject* parent = nullptr);
+    ~FakeLiveDebugRelay() override;
 
     // The device endpoint, "/api/live-debug/device", with the right scheme.
     QUrl url() const;

@@ -77,17 +77,23 @@ QList<DiagnosticsServerSummary> AppModel::serverSummaries() const {
     return summaries;
 }
 
-AppStateSnapshot AppModel::liveDebugSnapshot() const {
-    AppStateSnapshot snapshot;
-    snapshot.appVersion = appVersionString(BundleInfo::entries());
-    snapshot.platform = QStringLiteral("linux");
-    snapshot.osVersion = QSysInfo::prettyProductName();
-    snapshot.deviceName = QSysInfo::machineHostName();
-    snapshot.connectionState = connectionStateWord(connectionLoops().connectionState.get().kind());
+// What the report tells of this installation: version, system, device, key and servers.
+AppStateSnapshot AppModel::reportFacts() const {
+    AppStateSnapshot facts;
+    facts.appVersion = appVersionString(BundleInfo::entries());
+    facts.platform = QStringLiteral("linux");
+    facts.osVersion = QSysInfo::prettyProductName();
+    facts.deviceName = deviceName();
     const QString& publicKey = account().devicePublicKeyOpenSSH.get();
     if (!publicKey.isEmpty())
-        snapshot.deviceKeyFingerprint = DeviceKey::fingerprintSHA256(publicKey);
-    snapshot.servers = serverSummaries();
+        facts.deviceKeyFingerprint = DeviceKey::fingerprintSHA256(publicKey);
+    facts.servers = serverSummaries();
+    return facts;
+}
+
+AppStateSnapshot AppModel::liveDebugSnapshot() const {
+    AppStateSnapshot snapshot = reportFacts();
+    snapshot.connectionState = connectionStateWord(connectionLoops().connectionState.get().kind());
 
     QHash<QUuid, QString> names;
     for (const DiagnosticsServerSummary& server : std::as_const(snapshot.servers))
@@ -107,11 +113,8 @@ AppStateSnapshot AppModel::liveDebugSnapshot() const {
     }
 
     const QDateTime now = m_dependencies.clock();
-    snapshot.logText = log().formattedText();
-    snapshot.diagnosticsBundleText = DiagnosticsBundle::build(
-        snapshot.appVersion, snapshot.platform, snapshot.osVersion, snapshot.deviceName,
-        snapshot.deviceKeyFingerprint, snapshot.servers, snapshot.logText, now,
-        DiagnosticsBundle::defaultMaxLength);
+    snapshot.logText = withoutOwnSecrets(log().formattedText());
+    snapshot.diagnosticsBundleText = diagnosticsBundleOf(snapshot, now);
     if (m_liveDebugStartedAt)
         snapshot.uptimeSeconds = std::max<qint64>(0, m_liveDebugStartedAt->msecsTo(now) / 1000);
     return snapshot;

@@ -95,7 +95,8 @@ QString reason(const std::exception_ptr& error) {
 } // namespace
 
 std::unique_ptr<AppModel> makeAppModel(const StoreOpeningCheck& check,
-                                       LiveDebugSessionFactory liveDebugSessions) {
+                                       LiveDebugSessionFactory liveDebugSessions,
+                                       ProblemReportUpload problemReports) {
     AppModelDependencies d;
     try {
         openFileBackedStores(d, check);
@@ -111,6 +112,7 @@ std::unique_ptr<AppModel> makeAppModel(const StoreOpeningCheck& check,
     d.standardDefaults = DefaultsStore::standard();
     d.notifications = SystemNotificationCenter::shared();
     d.liveDebugSessionFactory = std::move(liveDebugSessions);
+    d.problemReportUpload = std::move(problemReports);
     return std::make_unique<AppModel>(std::move(d));
 }
 

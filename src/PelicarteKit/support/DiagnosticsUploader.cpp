@@ -75,4 +75,13 @@ QCoro::Task<QString> upload(Report report, QNetworkAccessManager& network,
     co_return id.toString();
 }
 
+ProblemReportUpload production() {
+    return [](ProblemReport report) -> QCoro::Task<QString> {
+        static QNetworkAccessManager network;
+        const std::optional<QUrl> address = endpoint();
+        const QString reference = co_await upload(std::move(report), network, address);
+        co_return reference;
+    };
+}
+
 } // namespace pelicarte::DiagnosticsUploader

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PelicarteKit/model/ProblemReport.h"
+
 #include <QCoro/QCoroTask>
 
 #include <QString>
@@ -17,12 +19,7 @@ namespace DiagnosticsUploader {
 
 inline constexpr std::chrono::milliseconds defaultTimeout{30000};
 
-struct Report {
-    QString appName;
-    QString taskDescription;
-    QString problemDescription;
-    QString technicalDetails;
-};
+using Report = ProblemReport;
 
 // The intake's address as the build configures it, or nothing when it is neither HTTPS nor HTTP
 // to this computer.
@@ -35,6 +32,10 @@ QByteArray body(const Report& report);
 QCoro::Task<QString> upload(Report report, QNetworkAccessManager& network,
                             std::optional<QUrl> address = endpoint(),
                             std::chrono::milliseconds timeout = defaultTimeout);
+
+// The model's delivery of problem reports: upload() to the build's intake over one network
+// access manager of the process.
+ProblemReportUpload production();
 
 } // namespace DiagnosticsUploader
 

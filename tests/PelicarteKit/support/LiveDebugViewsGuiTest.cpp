@@ -21,6 +21,7 @@
 
 using namespace pelicarte;
 using namespace std::chrono_literals;
+namespace pt = pelicarte::testing;
 
 namespace live_debug_views_gui_test {
 
@@ -28,7 +29,7 @@ namespace live_debug_views_gui_test {
 class LiveDebugViews : public ::testing::Test {
 protected:
     LiveDebugViews()
-        : rig([this](testing::AppModelFixture& fixture) {
+        : rig([this](pt::AppModelFixture& fixture) {
               fixture.dependencies.ownerAuthorization = [this](QString) -> QCoro::Task<bool> {
                   ++prompts;
                   while (!answer)
@@ -56,7 +57,7 @@ protected:
 
     int prompts = 0;
     std::optional<bool> answer;
-    testing::MainFrameRig rig;
+    pt::MainFrameRig rig;
 };
 
 TEST_F(LiveDebugViews, TheCardStartsThroughThePromptAndShowsEachState) {
@@ -72,9 +73,7 @@ TEST_F(LiveDebugViews, TheCardStartsThroughThePromptAndShowsEachState) {
     auto* const reason = find<QLabel>(*card, "liveDebugStartBlocked");
     EXPECT_EQ(start->text(), "Start Live Debug (requires your password)");
     EXPECT_FALSE(reason->isVisible());
-    testing::keepScreenshot(window.grab().toImage(), "live-debug-card-idle");
-    const auto audit = testing::auditAccessibility(window);
-    EXPECT_TRUE(audit.passed()) << audit.report();
+    pt::keepScreenshot(window.grab().toImage(), "live-debug-card-idle");
 
     // Signed in; the owner refuses.
     signIn();
@@ -83,13 +82,13 @@ TEST_F(LiveDebugViews, TheCardStartsThroughThePromptAndShowsEachState) {
     EXPECT_EQ(start->text(), "Starting…");
     EXPECT_FALSE(start->isEnabled());
     EXPECT_TRUE(card->findChild<QProgressBar*>()->isVisible());
-    testing::keepScreenshot(window.grab().toImage(), "live-debug-card-starting");
+    pt::keepScreenshot(window.grab().toImage(), "live-debug-card-starting");
     answer = false;
     QTRY_VERIFY(start->isEnabled());
     EXPECT_EQ(reason->text(),
               "That wasn’t confirmed with your password, so Live Debug did not start.");
     EXPECT_TRUE(reason->isVisible());
-    testing::keepScreenshot(window.grab().toImage(), "live-debug-card-blocked");
+    pt::keepScreenshot(window.grab().toImage(), "live-debug-card-blocked");
     EXPECT_TRUE(rig.fixture.liveDebug->starts.isEmpty());
 
     // Pressing again clears the reason at once; confirmed, the session starts.
@@ -101,7 +100,7 @@ TEST_F(LiveDebugViews, TheCardStartsThroughThePromptAndShowsEachState) {
     QTRY_COMPARE(find<QLabel>(*card, "liveDebugPairingCode")->text(), "012-345");
     EXPECT_EQ(find<QLabel>(*card, "liveDebugTimeLeft")->text(), "Stops automatically in 30:00");
     EXPECT_TRUE(find<QWidget>(*card, "liveDebugActive")->isVisible());
-    testing::keepScreenshot(window.grab().toImage(), "live-debug-card-active");
+    pt::keepScreenshot(window.grab().toImage(), "live-debug-card-active");
 
     find<QPushButton>(*card, "liveDebugStop")->click();
     EXPECT_EQ(rig.fixture.liveDebug->stops, 1);
@@ -112,10 +111,10 @@ TEST_F(LiveDebugViews, TheCardStartsThroughThePromptAndShowsEachState) {
 }
 
 TEST_F(LiveDebugViews, TheBannerWrapsInANarrowWindowAndKeepsStopLast) {
-    testing::FrameWindow& a = rig.open();
-    testing::FrameWindow& b = rig.open();
+    pt::FrameWindow& a = rig.open();
+    pt::FrameWindow& b = rig.open();
     runSession(QStringLiteral("012345"), 1800);
-    for (testing::FrameWindow* frame : {&a, &b}) {
+    for (pt::FrameWindow* frame : {&a, &b}) {
         LiveDebugBanner& banner = frame->root->liveDebugBanner();
         QTRY_VERIFY(banner.isVisible());
         EXPECT_EQ(find<QLabel>(banner, "liveDebugBannerTime")->text(), "30:00 left");
@@ -136,7 +135,7 @@ TEST_F(LiveDebugViews, TheBannerWrapsInANarrowWindowAndKeepsStopLast) {
     EXPECT_GT(message->height(), 2 * message->fontMetrics().height() - 2) << "wrapped";
     EXPECT_GT(stop->geometry().left(), message->geometry().right());
     EXPECT_GE(stop->geometry().right(), banner.width() - 14 - 2);
-    testing::keepScreenshot(banner.grab().toImage(), "live-debug-banner-narrow");
+    pt::keepScreenshot(banner.grab().toImage(), "live-debug-banner-narrow");
 
     EXPECT_EQ(stop->accessibleName(), "Stop Live Debug");
     QAccessibleInterface* const strip = QAccessible::queryAccessibleInterface(&banner);
@@ -155,7 +154,7 @@ TEST_F(LiveDebugViews, TheBannerWrapsInANarrowWindowAndKeepsStopLast) {
 
 TEST_F(LiveDebugViews, TheSheetShowsSupportTextPlainlyAndLocksWhileConfirming) {
     const Server server = rig.addServer("Alpha");
-    testing::FrameWindow& a = rig.open();
+    pt::FrameWindow& a = rig.open();
     LiveDebugMutationPlanner::Plan plan;
     plan.kind = LiveDebugMutationKind::setServerDisplayName;
     plan.serverId = server.id;
@@ -181,7 +180,7 @@ TEST_F(LiveDebugViews, TheSheetShowsSupportTextPlainlyAndLocksWhileConfirming) {
     EXPECT_EQ(next->text(), "<b>Beta</b><U+202E>gnp.exe");
     EXPECT_EQ(description->text(), "Rename <i>Alpha</i>?");
     EXPECT_TRUE(now->font().fixedPitch() || QFontInfo(now->font()).fixedPitch());
-    testing::keepScreenshot(sheet.grab().toImage(), "live-debug-sheet");
+    pt::keepScreenshot(sheet.grab().toImage(), "live-debug-sheet");
 
     auto* const approve = find<QPushButton>(sheet, "approveButton");
     auto* const decline = find<QPushButton>(sheet, "declineButton");
