@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/mainwindow/DetailContainerView.h"
 #include "PelicarteKit/model/PendingLiveDebugMutation.h"
+#include "PelicarteKit/support/LiveDebugMutationApprovalSheet.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -12,7 +13,6 @@ class QSplitter;
 namespace pelicarte {
 
 class LiveDebugBanner;
-class LiveDebugMutationApprovalSheet;
 class MacSplashController;
 class PersistenceBanner;
 class WelcomeTourPresenter;

@@ -167,6 +167,7 @@ QWidget* LiveDebugSettingsSection::makeIdleContent() {
     m_reason->setObjectName(QStringLiteral("liveDebugStartBlocked"));
     m_reason->setStyleSheet(liveDebugCardColour(liveDebugCardOrange));
     column->addWidget(m_reason);
+    column->addStretch(1);
     return idle;
 }
 
@@ -211,6 +212,7 @@ QWidget* LiveDebugSettingsSection::makeActiveContent() {
     stop->setObjectName(QStringLiteral("liveDebugStop"));
     connect(stop, &QPushButton::clicked, this, [this] { m_model.stopLiveDebug(); });
     column->addWidget(stop, 0, Qt::AlignLeft);
+    column->addStretch(1);
     return active;
 }
 
