@@ -163,10 +163,20 @@ QWidget* LiveDebugSettingsSection::makeIdleContent() {
     startRow->addStretch(1);
     column->addLayout(startRow);
 
+    m_reasonRow = new QWidget(idle);
+    auto* const reasonRow = new QHBoxLayout(m_reasonRow);
+    reasonRow->setContentsMargins(0, 0, 0, 0);
+    reasonRow->setSpacing(6);
+    auto* const warning =
+        new QLabel(IconCatalogue::glyph(QStringLiteral("exclamationmark.triangle.fill")), idle);
+    warning->setFont(IconCatalogue::font(13));
+    warning->setStyleSheet(liveDebugCardColour(liveDebugCardOrange));
+    reasonRow->addWidget(warning, 0, Qt::AlignTop);
     m_reason = liveDebugCardText(QString(), 0.85, idle);
     m_reason->setObjectName(QStringLiteral("liveDebugStartBlocked"));
     m_reason->setStyleSheet(liveDebugCardColour(liveDebugCardOrange));
-    column->addWidget(m_reason);
+    reasonRow->addWidget(m_reason, 1);
+    column->addWidget(m_reasonRow);
     column->addStretch(1);
     return idle;
 }
@@ -259,7 +269,7 @@ void LiveDebugSettingsSection::refresh() {
     m_start->setEnabled(!m_isStarting);
     m_spinner->setVisible(m_isStarting);
     m_reason->setText(m_startBlockedReason.value_or(QString()));
-    m_reason->setVisible(m_startBlockedReason.has_value());
+    m_reasonRow->setVisible(m_startBlockedReason.has_value());
     m_pairingCode->setText(LiveDebugTexts::formattedPairingCode(m_session.pairingCode()));
     m_timeLeft->setText(timeRemainingText(m_session.secondsRemaining()));
     update();

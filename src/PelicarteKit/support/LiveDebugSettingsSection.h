@@ -46,6 +46,7 @@ private:
     QStackedWidget* m_content = nullptr;
     QPushButton* m_start = nullptr;
     QProgressBar* m_spinner = nullptr;
+    QWidget* m_reasonRow = nullptr;
     QLabel* m_reason = nullptr;
     QLabel* m_pairingCode = nullptr;
     QLabel* m_timeLeft = nullptr;

@@ -1,4 +1,5 @@
 #include "PelicarteKit/mainwindow/MainFrameRig.h"
+#include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
@@ -36,7 +37,9 @@ protected:
                       co_await QCoro::sleepFor(5ms);
                   co_return *std::exchange(answer, std::nullopt);
               };
-              fixture.dependencies.showSignIn = [](GatewaySession&) {};
+              fixture.dependencies.showSignIn = [this](GatewaySession&) { ++signInWindows; };
+              sleeper = std::make_unique<pt::ManualSleeper>(fixture.now);
+              fixture.dependencies.loopSleep = sleeper->function();
           }) {}
 
     void signIn() {
@@ -55,20 +58,28 @@ protected:
         return in.findChild<T*>(QLatin1String(name));
     }
 
+    // A window holding only the card.
+    LiveDebugSettingsSection& showCard(QWidget& window) {
+        window.setWindowTitle(QStringLiteral("Diagnostics"));
+        auto* const layout = new QVBoxLayout(&window);
+        auto* const card = new LiveDebugSettingsSection(rig.model, &window);
+        layout->addWidget(card);
+        window.resize(560, 620);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        return *card;
+    }
+
     int prompts = 0;
+    int signInWindows = 0;
     std::optional<bool> answer;
+    std::unique_ptr<pt::ManualSleeper> sleeper;
     pt::MainFrameRig rig;
 };
 
 TEST_F(LiveDebugViews, TheCardStartsThroughThePromptAndShowsEachState) {
     QWidget window;
-    window.setWindowTitle(QStringLiteral("Diagnostics"));
-    auto* const layout = new QVBoxLayout(&window);
-    auto* const card = new LiveDebugSettingsSection(rig.model, &window);
-    layout->addWidget(card);
-    window.resize(560, 620);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    LiveDebugSettingsSection* const card = &showCard(window);
     auto* const start = find<QPushButton>(*card, "liveDebugStart");
     auto* const reason = find<QLabel>(*card, "liveDebugStartBlocked");
     EXPECT_EQ(start->text(), "Start Live Debug (requires your password)");
@@ -108,6 +119,23 @@ TEST_F(LiveDebugViews, TheCardStartsThroughThePromptAndShowsEachState) {
     QTRY_VERIFY(find<QWidget>(*card, "liveDebugIdle")->isVisible());
     EXPECT_EQ(start->text(), "Start Live Debug (requires your password)");
     EXPECT_FALSE(reason->isVisible());
+}
+
+TEST_F(LiveDebugViews, AnAbandonedSignInEndsTheStartWithoutAPrompt) {
+    QWidget window;
+    LiveDebugSettingsSection& card = showCard(window);
+    auto* const start = find<QPushButton>(card, "liveDebugStart");
+    start->click();
+    QTRY_COMPARE(signInWindows, 1);
+    sleeper->advance(119s);
+    QApplication::processEvents();
+    EXPECT_EQ(start->text(), "Starting…");
+    sleeper->advance(2s);
+    QTRY_VERIFY(start->isEnabled());
+    EXPECT_EQ(find<QLabel>(card, "liveDebugStartBlocked")->text(),
+              "You need to sign in to Norvanta first. Open the sign-in window, sign in, then try "
+              "again.");
+    EXPECT_EQ(prompts, 0);
 }
 
 TEST_F(LiveDebugViews, TheBannerWrapsInANarrowWindowAndKeepsStopLast) {
