@@ -1,3 +1,4 @@
+#include "PelicarteKit/account/OwnerPasswordDialog.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/settings/DiagnosticRow.h"
@@ -23,6 +24,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <QCoro/QCoroTimer>
 
@@ -55,17 +57,18 @@ protected:
         reporter = std::make_unique<TelemetryReporter>(options);
     }
 
-    DiagnosticsTab& open() {
+    DiagnosticsTab& open(bool realOwnerPrompt = false) {
         DiagnosticsTab::Environment environment;
         environment.log = &fixture.log;
         environment.telemetry = reporter.get();
         environment.copiedFor = 150ms;
-        environment.authorize = [this](QString) -> QCoro::Task<bool> {
-            ++prompts;
-            while (!answer)
-                co_await QCoro::sleepFor(5ms);
-            co_return *std::exchange(answer, std::nullopt);
-        };
+        if (!realOwnerPrompt)
+            environment.authorize = [this](QString) -> QCoro::Task<bool> {
+                ++prompts;
+                while (!answer)
+                    co_await QCoro::sleepFor(5ms);
+                co_return *std::exchange(answer, std::nullopt);
+            };
         tab = std::make_unique<DiagnosticsTab>(*model, std::move(environment));
         tab->setWindowTitle(QStringLiteral("Diagnostics"));
         tab->resize(600, 900);
@@ -88,6 +91,38 @@ protected:
     int prompts = 0;
     std::optional<bool> answer;
 };
+
+// Answers the real owner prompt (the PAM password dialog) once it is on screen.
+void diagnosticsTabAnswerPrompt(std::function<void(OwnerPasswordDialog*)> answer) {
+    auto* const poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<OwnerPasswordDialog*>(widget);
+                dialog && dialog->isVisible()) {
+                poll->deleteLater();
+                answer(dialog);
+                return;
+            }
+    });
+    poll->start(20);
+}
+
+TEST_F(DiagnosticsTabRig, AWrongPasswordInTheRealPromptSendsNothing) {
+    open(true);
+    QString shown;
+    diagnosticsTabAnswerPrompt([&](OwnerPasswordDialog* dialog) {
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+            shown += label->text() + QLatin1Char('\n');
+        dialog->findChild<QLineEdit*>()->setText(QStringLiteral("not-the-password"));
+        dialog->accept();
+    });
+    find<QPushButton>("sendReportButton")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(find<QLabel>("reportStatus")->text(),
+                              QStringLiteral("That wasn’t confirmed, so nothing was sent."), 15000);
+    EXPECT_TRUE(shown.contains("Authorize sending your Pelicarte diagnostics to Norvanta."))
+        << shown.toStdString();
+    EXPECT_TRUE(intake.requests().isEmpty());
+}
 
 TEST_F(DiagnosticsTabRig, AnEmptyLogOffersOnlyRefresh) {
     open();
