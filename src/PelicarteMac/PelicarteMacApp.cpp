@@ -16,6 +16,8 @@
 #include "PelicarteKit/settings/SettingsView.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
 #include "PelicarteKit/shell/MakeAppModel.h"
+#include "PelicarteKit/support/DiagnosticsUploader.h"
+#include "PelicarteKit/support/LiveDebugSession.h"
 #include "PelicarteKit/update/MacUpdateReadySceneContainer.h"
 
 #include <QApplication>
@@ -42,7 +44,9 @@ QWidget* makeSceneWindow(MacUpdateReadyScene scene, const QString& title, QSize 
 
 PelicarteMacApp::PelicarteMacApp(ShellFeatures features, ModelFactory makeModel, Options options)
     : m_features(std::move(features)),
-      m_makeModel(makeModel ? std::move(makeModel) : [] { return makeAppModel(); }),
+      m_makeModel(makeModel ? std::move(makeModel)
+                            : [] { return makeAppModel({}, LiveDebugSession::factory(),
+                              DiagnosticsUploader::production()); }),
       m_options(options), m_delegate(std::make_unique<MacAppDelegate>(m_features)) {
     connect(qApp, &QCoreApplication::aboutToQuit, this, &PelicarteMacApp::terminateOnce);
 }

@@ -54,6 +54,15 @@ const QList<Replacement>& replacements() {
             step(R"((?i)([a-z][a-z0-9+.\-]*://[^/\s:@]+:)([^@\s]+)(@[^\s/:@]+))",
                  "\\1[REDACTED]\\3"),
             step(R"((?i)(authorization\s*[:=]\s*)([^\r\n]+))", "\\1[REDACTED]"),
+            step(R"((?i)((?:set-)?cookie\s*[:=]\s*)([^\r\n]+))", "\\1[REDACTED]"),
+            step(R"((?i)(norvanta_session=)([^;\s&"']+))", "\\1[REDACTED]"),
+            // An access key id with its secret key later on the same line.
+            step(
+                R"(\b(?:AKIA|ASIA)[0-9A-Z]{16}\b([^\r\n]{0,40}?)(?<![A-Za-z0-9/+=])[A-Za-z0-9/+=]{40}(?![A-Za-z0-9/+=]))",
+                "[REDACTED TOKEN]\\1[REDACTED TOKEN]"),
+            step(R"(\b(?:AKIA|ASIA)[0-9A-Z]{16}\b)", "[REDACTED TOKEN]"),
+            step(R"((?i)((?:secret_)?access_key)("?\s*[:=]\s*)("[^"]*"|'[^']*'|\S+))",
+                 "\\1\\2[REDACTED]"),
             step(R"((?i)(bearer\s+)([A-Za-z0-9._~+/=\-]{16,}))", "\\1[REDACTED]"),
             step(
                 R"((?i)(password|passphrase|secret|token|api[_-]?key)("?\s*[:=]\s*)("[^"]*"|'[^']*'|\S+))",

@@ -1,7 +1,6 @@
 #include "PelicarteKit/mainwindow/RootView.h"
 
 #include "PelicarteKit/events/AppEventBus.h"
-#include "PelicarteKit/mainwindow/LiveDebugBar.h"
 #include "PelicarteKit/mainwindow/PersistenceBanner.h"
 #include "PelicarteKit/mainwindow/SheetPlaceholder.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
@@ -11,6 +10,8 @@
 #include "PelicarteKit/onboarding/MacSplashController.h"
 #include "PelicarteKit/onboarding/WelcomeTourPresenter.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/support/LiveDebugBanner.h"
+#include "PelicarteKit/support/LiveDebugMutationApprovalSheet.h"
 
 #include <QSplitter>
 #include <QTimer>
@@ -49,7 +50,9 @@ RootView::RootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus,
     auto* const layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(new LiveDebugBar(model, this));
+    m_liveDebugBanner = new LiveDebugBanner(
+        model.liveDebug(), [&model] { model.stopLiveDebug(); }, this);
+    layout->addWidget(m_liveDebugBanner);
     layout->addWidget(m_persistenceBanner);
     layout->addWidget(m_splitter, 1);
 
@@ -66,7 +69,14 @@ RootView::RootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus,
                   tr("Do Something For Me"), tr("Describe a task and Pelicarte starts it here."));
     });
     model.connectionLoops().pendingLiveDebugMutation.subscribe(
-        this, [this](const auto& pending) { followPendingMutation(pending.has_value()); });
+        this, [this](const auto& pending) { followPendingMutation(pending); });
+    model.liveDebug().isActive.subscribe(this, [this, &model](bool) {
+        // The value is stored after delivery: read it once the write is complete.
+        QTimer::singleShot(0, this, [this, &model] {
+            m_liveDebugBanner->setVisible(model.liveDebug().isActive());
+        });
+    });
+    m_liveDebugBanner->setVisible(model.liveDebug().isActive());
 }
 
 RootView::~RootView() = default;
@@ -84,27 +94,19 @@ void RootView::showSheet(QPointer<QDialog>& sheet, const QString& objectName, co
     sheet->open();
 }
 
-// The approval sheet shows while a change waits. Closing it while the change still waits
-// declines it; once the model settled the change the sheet closes with nothing more.
-void RootView::followPendingMutation(bool pending) {
+// The approval sheet shows while a change waits and goes once the model settles or drops it;
+// the user cannot dismiss it.
+void RootView::followPendingMutation(const std::optional<PendingLiveDebugMutation>& pending) {
+    if (m_approvalSheet && (!pending || pending->id != m_approvalSheet->pending().id)) {
+        LiveDebugMutationApprovalSheet* const settled = m_approvalSheet;
+        m_approvalSheet = nullptr;
+        settled->dismiss();
+        settled->deleteLater();
+    }
     if (pending && !m_approvalSheet) {
-        m_approvalSheet = new SheetPlaceholder(
-            QStringLiteral("approvalSheet"), tr("Support proposes a change"),
-            tr("The change support proposed, to approve or decline, appears here."), this);
-        connect(m_approvalSheet, &QDialog::finished, this, [this] {
-            m_approvalSheet = nullptr;
-            if (m_model.connectionLoops().pendingLiveDebugMutation.get())
-                m_model.denyPendingLiveDebugMutation();
-        });
+        m_approvalSheet = new LiveDebugMutationApprovalSheet(m_model, *pending, this);
         // Shown once the window is, so the sheet has a window to sit on.
         QTimer::singleShot(0, m_approvalSheet, [sheet = m_approvalSheet] { sheet->open(); });
-    } else if (!pending && m_approvalSheet) {
-        QDialog* const settled = m_approvalSheet;
-        m_approvalSheet = nullptr;
-        // The model clears the change after this delivery: detach first so closing declines
-        // nothing.
-        disconnect(settled, &QDialog::finished, this, nullptr);
-        settled->close();
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "PelicarteKit/mainwindow/DetailContainerView.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
+#include "PelicarteKit/model/PendingLiveDebugMutation.h"
+#include "PelicarteKit/support/LiveDebugMutationApprovalSheet.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -11,6 +13,7 @@ class QSplitter;
 
 namespace pelicarte {
 
+class LiveDebugBanner;
 class MacSplashController;
 class PersistenceBanner;
 class WelcomeTourPresenter;
@@ -44,7 +47,8 @@ public:
     // The sheets now showing, if any.
     QDialog* findSheet() const { return m_findSheet; }
     QDialog* doSomethingForMeSheet() const { return m_doSomethingForMeSheet; }
-    QDialog* approvalSheet() const { return m_approvalSheet; }
+    LiveDebugMutationApprovalSheet* approvalSheet() const { return m_approvalSheet; }
+    LiveDebugBanner& liveDebugBanner() const { return *m_liveDebugBanner; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -52,7 +56,7 @@ protected:
 private:
     void showSheet(QPointer<QDialog>& sheet, const QString& objectName, const QString& title,
                    const QString& detail);
-    void followPendingMutation(bool pending);
+    void followPendingMutation(const std::optional<PendingLiveDebugMutation>& pending);
     void adoptHandedOverSession();
 
     AppModel& m_model;
@@ -65,7 +69,8 @@ private:
     WelcomeTourPresenter* m_tour;
     QPointer<QDialog> m_findSheet;
     QPointer<QDialog> m_doSomethingForMeSheet;
-    QPointer<QDialog> m_approvalSheet;
+    QPointer<LiveDebugMutationApprovalSheet> m_approvalSheet;
+    LiveDebugBanner* m_liveDebugBanner = nullptr;
     bool m_didConsumeAdoptedSession = false;
 };
 

@@ -164,6 +164,7 @@ public:
     void start(QString) override {}
     void stop() override {}
     void sendMutationOutcome(const LiveDebugMutationOutcome&) override {}
+    QString sessionId() const override { return {}; }
 };
 
 } // namespace

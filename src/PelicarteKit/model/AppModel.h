@@ -85,6 +85,7 @@ struct AccountState;
 struct CloudBackup;
 struct IdentityProfile;
 struct ConnectionLoops;
+struct PendingLiveDebugMutation;
 struct Curation;
 struct RemoteControlRequests;
 struct DetachedSessions;
@@ -398,6 +399,13 @@ public:
     // the change only when the same proposal still waits.
     enum class LiveDebugStartOutcome { started, notSignedIn, notAuthorized };
     QCoro::Task<LiveDebugStartOutcome> startLiveDebug();
+    // The plain-text report of this installation, scrubbed of secrets, for the given time.
+    QString buildDiagnosticsBundleText(const QDateTime& generatedAt) const;
+    // Sends the report with the user's note and returns the intake's reference; throws what the
+    // upload throws.
+    QCoro::Task<QString> sendDiagnosticsBundle(QString note);
+    // The computer's name as the user set it (the desktop's pretty host name), else its host name.
+    static QString deviceName();
     QCoro::Task<void> approvePendingLiveDebugMutation();
     void denyPendingLiveDebugMutation();
     // True when a key is held, else after the sign-in window brings one within 120 s.
@@ -1332,6 +1340,13 @@ private:
     QCoro::Task<bool> waitForSignIn();
     // Applies an approved change to its saved server; false when the server is gone.
     bool applyLiveDebugPlan(const LiveDebugMutationPlanner::Plan& plan);
+    bool liveDebugSettingChanged(const PendingLiveDebugMutation& pending) const;
+    // Removes this installation's own secrets (gateway key, identity cookie, local-control secret)
+    // wherever they stand in text that leaves the device.
+    QString withoutOwnSecrets(QString text) const;
+    AppStateSnapshot reportFacts() const;
+    // The report from the facts a snapshot holds (its log text already without own secrets).
+    QString diagnosticsBundleOf(const AppStateSnapshot& facts, const QDateTime& generatedAt) const;
     // The key and cookie a profile call started with; its results count only while they hold.
     std::pair<std::optional<QString>, std::optional<QString>> signInMark() const;
     void noteSessionExpiryOf(const std::exception_ptr& error);

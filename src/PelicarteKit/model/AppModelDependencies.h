@@ -3,6 +3,7 @@
 #include "PelicarteKit/account/IdentityServiceRequest.h"
 #include "PelicarteKit/events/SystemNotification.h"
 #include "PelicarteKit/model/LiveDebugSessioning.h"
+#include "PelicarteKit/model/ProblemReport.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/dispatch/OpenAIChatClienting.h"
@@ -107,6 +108,8 @@ struct AppModelDependencies {
     // and a live-debug session that never starts.
     std::shared_ptr<OpenAIChatClienting> steeringChatClient;
     LiveDebugSessionFactory liveDebugSessionFactory;
+    // Delivers problem reports; none: sending one fails.
+    ProblemReportUpload problemReportUpload;
     // The owner's confirmation with the reason shown (none: BiometricGate::authorize), the
     // identity service of the profile calls (none: the configured one) and the sign-in window
     // (none: the shared one).

@@ -11,6 +11,7 @@
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/diagnostics/DiagnosticsBundle.h"
 #include "PelicarteCore/model/BundleInfo.h"
+#include "PelicarteCore/services/LiveDebugQuery.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
 #include "PelicarteCore/status/SessionStatus.h"
 
@@ -76,17 +77,23 @@ QList<DiagnosticsServerSummary> AppModel::serverSummaries() const {
     return summaries;
 }
 
-AppStateSnapshot AppModel::liveDebugSnapshot() const {
-    AppStateSnapshot snapshot;
-    snapshot.appVersion = appVersionString(BundleInfo::entries());
-    snapshot.platform = QStringLiteral("linux");
-    snapshot.osVersion = QSysInfo::prettyProductName();
-    snapshot.deviceName = QSysInfo::machineHostName();
-    snapshot.connectionState = connectionStateWord(connectionLoops().connectionState.get().kind());
+// What the report tells of this installation: version, system, device, key and servers.
+AppStateSnapshot AppModel::reportFacts() const {
+    AppStateSnapshot facts;
+    facts.appVersion = appVersionString(BundleInfo::entries());
+    facts.platform = QStringLiteral("linux");
+    facts.osVersion = QSysInfo::prettyProductName();
+    facts.deviceName = deviceName();
     const QString& publicKey = account().devicePublicKeyOpenSSH.get();
     if (!publicKey.isEmpty())
-        snapshot.deviceKeyFingerprint = DeviceKey::fingerprintSHA256(publicKey);
-    snapshot.servers = serverSummaries();
+        facts.deviceKeyFingerprint = DeviceKey::fingerprintSHA256(publicKey);
+    facts.servers = serverSummaries();
+    return facts;
+}
+
+AppStateSnapshot AppModel::liveDebugSnapshot() const {
+    AppStateSnapshot snapshot = reportFacts();
+    snapshot.connectionState = connectionStateWord(connectionLoops().connectionState.get().kind());
 
     QHash<QUuid, QString> names;
     for (const DiagnosticsServerSummary& server : std::as_const(snapshot.servers))
@@ -106,11 +113,8 @@ AppStateSnapshot AppModel::liveDebugSnapshot() const {
     }
 
     const QDateTime now = m_dependencies.clock();
-    snapshot.logText = log().formattedText();
-    snapshot.diagnosticsBundleText = DiagnosticsBundle::build(
-        snapshot.appVersion, snapshot.platform, snapshot.osVersion, snapshot.deviceName,
-        snapshot.deviceKeyFingerprint, snapshot.servers, snapshot.logText, now,
-        DiagnosticsBundle::defaultMaxLength);
+    snapshot.logText = withoutOwnSecrets(log().formattedText());
+    snapshot.diagnosticsBundleText = diagnosticsBundleOf(snapshot, now);
     if (m_liveDebugStartedAt)
         snapshot.uptimeSeconds = std::max<qint64>(0, m_liveDebugStartedAt->msecsTo(now) / 1000);
     return snapshot;
@@ -132,6 +136,25 @@ void AppModel::handleLiveDebugProposal(const LiveDebugMutationProposal& proposal
     }
     pending.set(PendingLiveDebugMutation{proposal.id, proposal.session,
                                          std::get<LiveDebugMutationPlanner::Plan>(result)});
+}
+
+// Whether the server still exists but its setting no longer reads what the user was shown as
+// "Now": the change is planned afresh against the saved servers and the two befores compared.
+bool AppModel::liveDebugSettingChanged(const PendingLiveDebugMutation& pending) const {
+    const LiveDebugMutationPlanner::Plan& shown = pending.plan;
+    if (!savedServer(shown.serverId))
+        return false;
+    LiveDebugMutationProposal proposal = proposalOf(pending);
+    proposal.type = QString::fromLatin1(liveDebugMutationProposalType);
+    proposal.v = liveDebugProtocolVersion;
+    proposal.kind = LiveDebugMutationKinds::wireName(shown.kind);
+    proposal.serverId = shown.serverId.toString(QUuid::WithoutBraces);
+    proposal.stringValue = shown.newStringValue;
+    proposal.intValue = shown.newPort;
+    const LiveDebugMutationPlanner::Result replanned =
+        LiveDebugMutationPlanner::plan(proposal, serverSummaries());
+    const auto* plan = std::get_if<LiveDebugMutationPlanner::Plan>(&replanned);
+    return !plan || plan->before != shown.before;
 }
 
 bool AppModel::applyLiveDebugPlan(const LiveDebugMutationPlanner::Plan& plan) {
@@ -169,13 +192,19 @@ QCoro::Task<void> AppModel::approvePendingLiveDebugMutation() {
     const bool confirmed = co_await m_dependencies.ownerAuthorization(waiting->plan.description);
     if (!self || !confirmed)
         co_return;
-    // The session may have ended or another decision landed while the owner was asked.
+    // The session may have ended or another decision landed while the owner was asked; the
+    // session's end clears the change a turn later, so its identity is checked here too.
     const std::optional<PendingLiveDebugMutation>& now =
         connectionLoops().pendingLiveDebugMutation.get();
-    if (!now || now->id != waiting->id)
+    if (!now || now->id != waiting->id || !m_liveDebug->isActive() ||
+        m_liveDebug->sessionId() != waiting->session)
         co_return;
     const LiveDebugMutationProposal proposal = proposalOf(*waiting);
-    if (applyLiveDebugPlan(waiting->plan)) {
+    if (liveDebugSettingChanged(*waiting)) {
+        LiveDebugMutationOutcome changed = LiveDebugMutationOutcome::expired(proposal);
+        changed.detail = QStringLiteral("the setting changed since it was proposed");
+        m_liveDebug->sendMutationOutcome(changed);
+    } else if (applyLiveDebugPlan(waiting->plan)) {
         log().info(QLatin1String(liveDebugCategory),
                    QStringLiteral("applied support change: ") + waiting->plan.summary);
         m_liveDebug->sendMutationOutcome(
@@ -202,7 +231,11 @@ QCoro::Task<AppModel::LiveDebugStartOutcome> AppModel::startLiveDebug() {
     const QPointer<AppModel> self(this);
     if (!co_await liveDebugEnsureSignedIn() || !self)
         co_return LiveDebugStartOutcome::notSignedIn;
-    const QString cookie = m_dependencies.gatewaySession->sessionCookie.get().value_or(QString());
+    GatewaySession& gateway = *m_dependencies.gatewaySession;
+    std::optional<QString> stored = gateway.sessionCookie.get();
+    if (!stored && gateway.loadIdentitySessionCookie)
+        stored = gateway.loadIdentitySessionCookie();
+    const QString cookie = stored.value_or(QString());
     if (cookie.isEmpty())
         co_return LiveDebugStartOutcome::notSignedIn;
     if (!co_await m_dependencies.ownerAuthorization(QLatin1String(liveDebugStartReason)) || !self)

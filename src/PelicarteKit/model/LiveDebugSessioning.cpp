@@ -5,6 +5,10 @@ namespace pelicarte {
 LiveDebugSessioning::LiveDebugSessioning() {
     connect(&isActive, &PublishedNotifier::aboutToChange, this,
             &LiveDebugSessioning::aboutToChange);
+    connect(&secondsRemaining, &PublishedNotifier::aboutToChange, this,
+            &LiveDebugSessioning::aboutToChange);
+    connect(&pairingCode, &PublishedNotifier::aboutToChange, this,
+            &LiveDebugSessioning::aboutToChange);
 }
 
 } // namespace pelicarte

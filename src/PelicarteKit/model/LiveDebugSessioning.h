@@ -22,7 +22,7 @@ public:
     // What the model hands the session it creates: the session's lifetime, the snapshot every
     // query is answered from and the receiver of support's proposed changes.
     struct Callbacks {
-        std::chrono::seconds sessionTTL{0};
+        std::chrono::milliseconds sessionTTL{0};
         std::function<AppStateSnapshot()> snapshotProvider;
         std::function<void(const LiveDebugMutationProposal&)> onMutationProposal;
     };
@@ -31,6 +31,13 @@ public:
 
     // True while a session with support runs; subscribers get the current value at once.
     Published<bool> isActive{this, false};
+    // Whole seconds until the session stops by itself; 0 while idle, never negative.
+    Published<qint64> secondsRemaining{this, 0};
+    // The six-digit code support pairs with; empty while idle.
+    Published<QString> pairingCode{this, QString()};
+
+    // The random identifier of the running session; empty while idle.
+    virtual QString sessionId() const = 0;
 
     // Starts a session with the identity service's session cookie as its token.
     virtual void start(QString sessionToken) = 0;

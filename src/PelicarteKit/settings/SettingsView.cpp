@@ -4,6 +4,7 @@
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/settings/AboutTab.h"
 #include "PelicarteKit/settings/AccountTab.h"
+#include "PelicarteKit/settings/DiagnosticsTab.h"
 #include "PelicarteKit/settings/SecurityTab.h"
 #include "PelicarteKit/settings/SettingsStyle.h"
 #include "PelicarteKit/settings/SteeringTab.h"
@@ -82,8 +83,7 @@ void SettingsView::addTabs(AppModel& model, Environment& environment) {
     later(tr("Prompts"), QStringLiteral("text.bubble.fill"), tr("Your saved prompts."));
     add(new BackupTab(model, std::move(environment.backupDialogs), m_tabs), tr("Backup"),
         QStringLiteral("square.and.arrow.up.on.square.fill"));
-    later(tr("Diagnostics"), QStringLiteral("stethoscope"),
-          tr("The diagnostic log and support reports."));
+    add(new DiagnosticsTab(model, {}, m_tabs), tr("Diagnostics"), QStringLiteral("stethoscope"));
     add(new AboutTab(m_tabs), tr("About"), QStringLiteral("info.circle.fill"));
 }
 

@@ -94,7 +94,9 @@ QString reason(const std::exception_ptr& error) {
 
 } // namespace
 
-std::unique_ptr<AppModel> makeAppModel(const StoreOpeningCheck& check) {
+std::unique_ptr<AppModel> makeAppModel(const StoreOpeningCheck& check,
+                                       LiveDebugSessionFactory liveDebugSessions,
+                                       ProblemReportUpload problemReports) {
     AppModelDependencies d;
     try {
         openFileBackedStores(d, check);
@@ -109,6 +111,8 @@ std::unique_ptr<AppModel> makeAppModel(const StoreOpeningCheck& check) {
     d.gatewaySession = std::make_shared<GatewaySession>();
     d.standardDefaults = DefaultsStore::standard();
     d.notifications = SystemNotificationCenter::shared();
+    d.liveDebugSessionFactory = std::move(liveDebugSessions);
+    d.problemReportUpload = std::move(problemReports);
     return std::make_unique<AppModel>(std::move(d));
 }
 

@@ -34,6 +34,13 @@ TEST(DiagnosticsScrub, RemovesSecretsAndKeepsTheRest) {
         {"xoxb-1234567890ab ghp_abcdefghijklmnopqrstuv github_pat_11AAAAAAA_bbbbbbbbbbbbbbbb",
          "[REDACTED TOKEN] [REDACTED TOKEN] [REDACTED TOKEN]"},
         {"risk-abcdefghijklmnop", "risk-abcdefghijklmnop"},
+        {"Cookie: norvanta_session=abc; theme=dark\nnext", "Cookie: [REDACTED]\nnext"},
+        {"set-cookie=norvanta_session=abc", "set-cookie=[REDACTED]"},
+        {"GET /x?norvanta_session=abc123&y=1", "GET /x?norvanta_session=[REDACTED]&y=1"},
+        {"aws AKIAIOSFODNN7EXAMPLE wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY done",
+         "aws [REDACTED TOKEN] [REDACTED TOKEN] done"},
+        {"id AKIAIOSFODNN7EXAMPLE", "id [REDACTED TOKEN]"},
+        {"aws_secret_access_key = wJalrXUtnFEMI", "aws_secret_access_key = [REDACTED]"},
         {"", ""},
         {"a 😀 token=😀x and sk-abcdefghijklmnop 😀", "a 😀 token=[REDACTED] and [REDACTED TOKEN] 😀"},
     };

@@ -8,6 +8,7 @@
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
+#include "PelicarteKit/support/LiveDebugMutationApprovalSheet.h"
 
 #include "support/AccessibilityAudit.h"
 
@@ -104,7 +105,7 @@ TEST_F(RootViewGuiTest, LiveDebugBarWhileSupportIsConnected) {
     rig.fixture.liveDebug->isActive.set(true);
     QTRY_VERIFY(bar->isVisible());
     testing::keepScreenshot(rootShot(a), "banner-live-debug");
-    bar->findChild<QAbstractButton*>()->click();
+    bar->findChild<QAbstractButton*>("liveDebugBannerStop")->click();
     EXPECT_EQ(rig.fixture.liveDebug->stops, 1);
     rig.fixture.liveDebug->isActive.set(false);
     QTRY_VERIFY(!bar->isVisible());
@@ -149,22 +150,25 @@ TEST_F(RootViewGuiTest, ShowFindOpensFindInEveryMainWindow) {
     EXPECT_TRUE(a.root->findSheet());
 }
 
-// Closing the approval sheet while the change waits declines it; a change the model settled
-// closes the sheet with no decline.
-TEST_F(RootViewGuiTest, ClosingTheApprovalSheetDeclinesAPendingChange) {
+// The approval sheet cannot be dismissed: Escape leaves the change waiting, and the sheet goes
+// once the model settles or replaces the change.
+TEST_F(RootViewGuiTest, TheApprovalSheetFollowsTheWaitingChange) {
     FrameWindow& a = rig.open();
     auto& pending = rig.model.connectionLoops().pendingLiveDebugMutation;
     pending.set(PendingLiveDebugMutation{"m1", "s1", {}});
     QTRY_VERIFY(a.root->approvalSheet() && a.root->approvalSheet()->isVisible());
     QTest::keyClick(a.root->approvalSheet(), Qt::Key_Escape);
-    QTRY_VERIFY(!pending.get());
-    EXPECT_EQ(rig.fixture.liveDebug->outcomes.size(), 1);
+    a.root->approvalSheet()->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(a.root->approvalSheet()->isVisible());
+    EXPECT_TRUE(pending.get());
+    EXPECT_TRUE(rig.fixture.liveDebug->outcomes.isEmpty());
 
     pending.set(PendingLiveDebugMutation{"m2", "s1", {}});
-    QTRY_VERIFY(a.root->approvalSheet() && a.root->approvalSheet()->isVisible());
+    QTRY_VERIFY(a.root->approvalSheet() && a.root->approvalSheet()->pending().id == "m2");
     pending.set(std::nullopt);
     QTRY_VERIFY(!a.root->approvalSheet());
-    EXPECT_EQ(rig.fixture.liveDebug->outcomes.size(), 1);
+    EXPECT_TRUE(rig.fixture.liveDebug->outcomes.isEmpty());
 }
 
 // A session a session window left for a main window is adopted once, 0.15 s after the first

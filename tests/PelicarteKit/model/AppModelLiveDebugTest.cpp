@@ -38,6 +38,12 @@ public:
         return model;
     }
     GatewaySession& gateway() { return *fixture.dependencies.gatewaySession; }
+    // The fake session runs with this identifier.
+    void runSession(const QString& id) {
+        fixture.liveDebug->runningSessionId = id;
+        fixture.liveDebug->isActive.set(true);
+        ManualSleeper::drain();
+    }
     QList<LiveDebugMutationOutcome>& outcomes() { return fixture.liveDebug->outcomes; }
 
     AppModelFixture fixture;
@@ -65,7 +71,6 @@ LiveDebugMutationProposal portProposal(const QString& id, const QUuid& serverId,
     proposal.intValue = port;
     return proposal;
 }
-
 
 TEST(AppModelLiveDebug, TheSnapshotNamesEachLoginKindAndEverySampledSession) {
     LiveDebugModel test;
@@ -236,6 +241,7 @@ TEST(AppModelLiveDebug, ApprovalAppliesOnlyWhatStillWaitsOnceTheOwnerConfirms) {
     test.duringPrompt = nullptr;
 
     // Confirmed: applied, reported with before and after, logged, cleared.
+    test.runSession(QStringLiteral("session-p2"));
     model.handleLiveDebugProposal(portProposal("p2", server.id, 2222));
     runTask(model.approvePendingLiveDebugMutation());
     EXPECT_EQ(model.sessionDirectory().servers.get().at(0).port, 2222);
@@ -248,6 +254,7 @@ TEST(AppModelLiveDebug, ApprovalAppliesOnlyWhatStillWaitsOnceTheOwnerConfirms) {
     EXPECT_EQ(logMessages(test.fixture.log, QStringLiteral("live-debug")).size(), 1);
 
     // The server is deleted while the proposal waits.
+    test.fixture.liveDebug->runningSessionId = QStringLiteral("session-p3");
     model.handleLiveDebugProposal(portProposal("p3", server.id, 2022));
     model.deleteServer(server.id);
     runTask(model.approvePendingLiveDebugMutation());
@@ -255,6 +262,56 @@ TEST(AppModelLiveDebug, ApprovalAppliesOnlyWhatStillWaitsOnceTheOwnerConfirms) {
     EXPECT_EQ(test.outcomes().at(1).state, LiveDebugMutationState::expired);
     EXPECT_EQ(test.outcomes().at(1).detail, "the server no longer exists");
     EXPECT_FALSE(pending.get());
+}
+
+// An approval lands only on what the user saw, in the session it was proposed in.
+TEST(AppModelLiveDebug, ApprovalAppliesNothingOnceTheSessionOrTheSettingMovedOn) {
+    LiveDebugModel test;
+    AppModel& model = test.make();
+    Server server = namedServer("Alpha");
+    model.sessionDirectory().servers.set({server});
+    const auto approveWhile = [&](const char* id, std::function<void()> change) {
+        test.runSession(QStringLiteral("session-") + QLatin1String(id));
+        model.handleLiveDebugProposal(portProposal(QLatin1String(id), server.id, 2222));
+        test.duringPrompt = std::move(change);
+        runTask(model.approvePendingLiveDebugMutation());
+        test.duringPrompt = nullptr;
+    };
+
+    // The session ends in the very turn the prompt returns, before the model clears the change.
+    approveWhile("p1", [&] { test.fixture.liveDebug->isActive.set(false); });
+    EXPECT_TRUE(test.outcomes().isEmpty());
+    EXPECT_EQ(model.sessionDirectory().servers.get().at(0).port, 22);
+    ManualSleeper::drain();
+
+    // Another session started meanwhile.
+    approveWhile("p2", [&] { test.fixture.liveDebug->runningSessionId = QStringLiteral("next"); });
+    EXPECT_TRUE(test.outcomes().isEmpty());
+    EXPECT_EQ(model.sessionDirectory().servers.get().at(0).port, 22);
+    model.connectionLoops().pendingLiveDebugMutation.set(std::nullopt);
+
+    // The user edited the port while the sheet was open: the edit stays.
+    approveWhile("p3", [&] {
+        Server edited = model.sessionDirectory().servers.get().at(0);
+        edited.port = 2200;
+        model.updateServer(edited);
+    });
+    EXPECT_EQ(model.sessionDirectory().servers.get().at(0).port, 2200);
+    ASSERT_EQ(test.outcomes().size(), 1);
+    EXPECT_EQ(test.outcomes().at(0).state, LiveDebugMutationState::expired);
+    EXPECT_EQ(test.outcomes().at(0).detail, "the setting changed since it was proposed");
+    EXPECT_EQ(test.outcomes().at(0).id, "p3");
+    EXPECT_FALSE(model.connectionLoops().pendingLiveDebugMutation.get());
+    EXPECT_TRUE(logMessages(test.fixture.log, QStringLiteral("live-debug")).isEmpty());
+}
+
+TEST(AppModelLiveDebug, TheStoredIdentityCookieStandsInForAnAbsentOne) {
+    LiveDebugModel test;
+    AppModel& model = test.make();
+    test.gateway().apiKey.set(QStringLiteral("key"));
+    test.gateway().loadIdentitySessionCookie = [] { return QStringLiteral("stored-cookie"); };
+    EXPECT_EQ(runTask(model.startLiveDebug()), AppModel::LiveDebugStartOutcome::started);
+    EXPECT_EQ(test.fixture.liveDebug->starts, QStringList{"stored-cookie"});
 }
 
 TEST(AppModelLiveDebug, DecliningReportsDeniedWithTheSummary) {

@@ -17,8 +17,10 @@ public:
     void sendMutationOutcome(const LiveDebugMutationOutcome& outcome) override {
         outcomes.append(outcome);
     }
+    QString sessionId() const override { return runningSessionId; }
 
     Callbacks callbacks;
+    QString runningSessionId;
     QStringList starts;
     int stops = 0;
     QList<LiveDebugMutationOutcome> outcomes;

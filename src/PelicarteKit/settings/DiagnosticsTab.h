@@ -1,0 +1,88 @@
+#pragma once
+
+#include "PelicarteKit/settings/SettingsPage.h"
+
+#include "PelicarteCore/diagnostics/DiagnosticEntry.h"
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <variant>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace pelicarte {
+
+class AppModel;
+class DiagnosticLog;
+class SettingsCard;
+class TelemetryReporter;
+
+// The Diagnostics tab: the Live Debug card, the diagnostic log with copy, refresh and clear, the
+// problem report to Norvanta after the owner confirms, and the error-report switch. The log is
+// read when the tab comes into view and on Refresh and Clear, not followed live.
+class DiagnosticsTab final : public SettingsPage {
+    Q_OBJECT
+
+public:
+    // Absent members take the shared log, the shared reporter and the owner's password prompt.
+    struct Environment {
+        DiagnosticLog* log = nullptr;
+        TelemetryReporter* telemetry = nullptr;
+        std::function<QCoro::Task<bool>(QString reason)> authorize;
+        std::chrono::milliseconds copiedFor{1500};
+    };
+
+    struct Idle {};
+    struct Sending {};
+    struct Sent {
+        QString reference;
+    };
+    struct Failed {
+        QString message;
+    };
+    using SendState = std::variant<Idle, Sending, Sent, Failed>;
+
+    DiagnosticsTab(AppModel& model, Environment environment, QWidget* parent = nullptr);
+
+    const QList<DiagnosticEntry>& entries() const { return m_entries; }
+    const SendState& sendState() const { return m_sendState; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    SettingsCard* makeActionsCard();
+    SettingsCard* makeReportCard();
+    SettingsCard* makeTelemetryCard();
+    void reload();
+    void showEntries();
+    void copyAll();
+    void markCopied(bool copied);
+    void send();
+    void showSendState();
+
+    AppModel& m_model;
+    DiagnosticLog& m_log;
+    TelemetryReporter& m_telemetry;
+    std::function<QCoro::Task<bool>(QString)> m_authorize;
+    std::chrono::milliseconds m_copiedFor;
+    QList<DiagnosticEntry> m_entries;
+    SendState m_sendState;
+    QPushButton* m_copy = nullptr;
+    QPushButton* m_clear = nullptr;
+    QLineEdit* m_note = nullptr;
+    QPushButton* m_send = nullptr;
+    QProgressBar* m_sending = nullptr;
+    QLabel* m_statusSymbol = nullptr;
+    QLabel* m_status = nullptr;
+    QCheckBox* m_telemetrySwitch = nullptr;
+    SettingsCard* m_logCard = nullptr;
+};
+
+} // namespace pelicarte

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QFrame>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QProgressBar;
+
+namespace pelicarte {
+
+class AppModel;
+class LiveDebugSessioning;
+
+// The settings card that turns Live Debug on and off: what support can and cannot see and a Start
+// button while idle; the pairing code, the time left and Stop while a session runs.
+class LiveDebugSettingsSection final : public QFrame {
+    Q_OBJECT
+
+public:
+    LiveDebugSettingsSection(AppModel& model, QWidget* parent = nullptr);
+
+    // "Stops automatically in %d:%02d", negative seconds as 0:00.
+    static QString timeRemainingText(qint64 seconds);
+
+    bool isStarting() const { return m_isStarting; }
+    const std::optional<QString>& startBlockedReason() const { return m_startBlockedReason; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QWidget* makeIdleContent();
+    QWidget* makeActiveContent();
+    QWidget* bullet(const QString& symbol, const QColor& color, const QString& text);
+    void start();
+    void refresh();
+
+    AppModel& m_model;
+    LiveDebugSessioning& m_session;
+    std::optional<QString> m_startBlockedReason;
+    bool m_isStarting = false;
+    QLabel* m_headerEye = nullptr;
+    QStackedWidget* m_content = nullptr;
+    QPushButton* m_start = nullptr;
+    QProgressBar* m_spinner = nullptr;
+    QWidget* m_reasonRow = nullptr;
+    QLabel* m_reason = nullptr;
+    QLabel* m_pairingCode = nullptr;
+    QLabel* m_timeLeft = nullptr;
+};
+
+} // namespace pelicarte
