@@ -3,6 +3,7 @@
 // its notice.
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/DispatchError.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/SessionDirectory.h"
