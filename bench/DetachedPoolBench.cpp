@@ -16,10 +16,11 @@ namespace {
 constexpr int serverCount = 10;
 constexpr int conversationsPerServer = 1000;
 
+// Distinct in their first eight characters, as random conversation ids are.
 QString conversationId(int server, int index) {
-    return QStringLiteral("%1-%2-4000-8000-000000000000")
-        .arg(server, 8, 10, QLatin1Char('0'))
-        .arg(index, 4, 10, QLatin1Char('0'));
+    return QStringLiteral("%1%2-0000-4000-8000-000000000000")
+        .arg(index, 4, 10, QLatin1Char('0'))
+        .arg(server, 4, 10, QLatin1Char('0'));
 }
 
 std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {

@@ -87,13 +87,14 @@ QList<DetachedConversationRef> AppModel::detachedConversationSearchPool() const 
     // A conversation already running live takes its place in the order but is not listed.
     struct ServerRows {
         const QList<DetachedConversationRef>* rows;
-        QList<TmuxSession> live;
+        DetachedLiveCorrelator::LiveIndex live;
     };
     QList<ServerRows> servers;
     qsizetype rowCount = 0;
     for (const QUuid& id : detachedServerOrder(byServer))
         if (const auto found = byServer.constFind(id); found != byServer.cend()) {
-            servers.append({&*found, sessionDirectory().sessionsByServerId.get().value(id)});
+            servers.append({&*found, DetachedLiveCorrelator::LiveIndex(
+                                         sessionDirectory().sessionsByServerId.get().value(id))});
             rowCount += found->size();
         }
     QList<DetachedConversationRef> pool;
@@ -111,7 +112,7 @@ QList<DetachedConversationRef> AppModel::detachedConversationSearchPool() const 
             if (taken.contains(key))
                 continue;
             taken.insert(key);
-            if (!DetachedLiveCorrelator::liveMatch(ref.entry.sessionId, server.live))
+            if (!server.live.liveMatch(ref.entry.sessionId))
                 pool.append(ref);
         }
         if (!tookAny)
