@@ -10,16 +10,30 @@
 
 namespace pelicarte {
 
+namespace detached_pool {
+
+QSet<QString> lowerCased(const QSet<QString>& ids) {
+    QSet<QString> lower;
+    lower.reserve(ids.size());
+    for (const QString& id : ids)
+        lower.insert(id.toLower());
+    return lower;
+}
+
+bool isVisible(const KCRScriptParser::Entry& entry, const QSet<QString>& lowerOpenIds) {
+    return !entry.isSDKLaunched() && !entry.isDone() &&
+           !lowerOpenIds.contains(entry.sessionId.toLower());
+}
+
+} // namespace detached_pool
+
 QList<KCRScriptParser::Entry>
 AppModel::visibleDetachedEntries(const QList<KCRScriptParser::Entry>& entries,
                                  const QSet<QString>& openConversationIds) {
-    QSet<QString> open;
-    open.reserve(openConversationIds.size());
-    for (const QString& id : openConversationIds)
-        open.insert(id.toLower());
+    const QSet<QString> open = detached_pool::lowerCased(openConversationIds);
     QList<KCRScriptParser::Entry> visible;
     for (const KCRScriptParser::Entry& entry : entries)
-        if (!entry.isSDKLaunched() && !entry.isDone() && !open.contains(entry.sessionId.toLower()))
+        if (detached_pool::isVisible(entry, open))
             visible.append(entry);
     return visible;
 }
@@ -28,10 +42,12 @@ void AppModel::appendVisibleDetachedRefs(
     const QHash<QUuid, QList<KCRScriptParser::Entry>>& byServer,
     QHash<QUuid, QList<DetachedConversationRef>>& into) const {
     for (auto server = byServer.cbegin(); server != byServer.cend(); ++server) {
+        const QSet<QString> open = openConversationIds(server.key());
         QList<DetachedConversationRef>& refs = into[server.key()];
-        for (const KCRScriptParser::Entry& entry :
-             visibleDetachedEntries(*server, openConversationIds(server.key())))
-            refs.append({server.key(), entry});
+        refs.reserve(refs.size() + server->size());
+        for (const KCRScriptParser::Entry& entry : *server)
+            if (detached_pool::isVisible(entry, open))
+                refs.append({server.key(), entry});
     }
 }
 
