@@ -16,6 +16,13 @@ QString PerSessionSteeringConfig::storageKey(const QUuid& serverId,
     return sessionRowId(serverId, Workspace::canonicalSocket(socketName), sessionName);
 }
 
+SteeringMode PerSessionSteeringConfig::effectiveMode(SteeringMode requested,
+                                                     const QString& sessionName) {
+    if (requested == SteeringMode::autoSteer && sessionName.startsWith(QLatin1String("agent-")))
+        return SteeringMode::suggest;
+    return requested;
+}
+
 QJsonObject PerSessionSteeringConfig::toJson() const {
     QJsonObject object{{QStringLiteral("serverId"), json::uuidText(serverId)},
                        {QStringLiteral("sessionName"), sessionName},

@@ -25,6 +25,9 @@ struct PerSessionSteeringConfig {
     static QString storageKey(const QUuid& serverId, const std::optional<QString>& socketName,
                               const QString& sessionName);
 
+    // Deputy sessions ("agent-…") are never typed into on their own: auto-steer becomes suggest.
+    static SteeringMode effectiveMode(SteeringMode requested, const QString& sessionName);
+
     bool operator==(const PerSessionSteeringConfig&) const = default;
     QJsonObject toJson() const;
     static PerSessionSteeringConfig fromJson(const QJsonObject& object);

@@ -16,4 +16,18 @@ PerformanceSnapshot PerformanceSnapshot::fromJson(const QJsonObject& object) {
             .completed = json::optionalInteger(object, u"completed")};
 }
 
+QJsonObject PerformanceSnapshot::toJson() const {
+    QJsonObject object{{QStringLiteral("timestamp"), json::isoDateText(timestamp)},
+                       {QStringLiteral("waitingForYou"), waitingForYou},
+                       {QStringLiteral("inProgress"), inProgress},
+                       {QStringLiteral("broken"), broken},
+                       {QStringLiteral("detached"), detached},
+                       {QStringLiteral("starred"), starred},
+                       {QStringLiteral("totalSessions"), totalSessions}};
+    const auto number = [](qint64 value) { return QJsonValue(value); };
+    json::insertOptional(object, QStringLiteral("started"), started, number);
+    json::insertOptional(object, QStringLiteral("completed"), completed, number);
+    return object;
+}
+
 } // namespace pelicarte

@@ -27,6 +27,8 @@ struct PerformanceSnapshot {
     // Whole seconds in UTC; the counts required as integers, "started" and "completed" absent
     // when missing or null. Throws json::DecodeError.
     static PerformanceSnapshot fromJson(const QJsonObject& object);
+    // The same fields; "started" and "completed" left out when absent.
+    QJsonObject toJson() const;
 };
 
 } // namespace pelicarte

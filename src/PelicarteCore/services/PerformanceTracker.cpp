@@ -1,6 +1,7 @@
 #include "PelicarteCore/services/PerformanceTracker.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteCore/persistence/AtomicJSONFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,6 +39,43 @@ void PerformanceTracker::populateInitialState(const QString& path,
     }
     if (!snapshots.isEmpty())
         lastSnapshotTimestamp = snapshots.last().timestamp;
+}
+
+void PerformanceTracker::recordSnapshot(qint64 waitingForYou, qint64 inProgress, qint64 broken,
+                                        qint64 detached, qint64 starred,
+                                        const QSet<SessionIdentity>& liveSessionKeys,
+                                        const QDateTime& now) {
+    // A gap of more than one missed tick says nothing about what started or ended in between.
+    constexpr qint64 comparableGapMs = 90'000;
+    PerformanceSnapshot snapshot{.timestamp = now,
+                                 .waitingForYou = waitingForYou,
+                                 .inProgress = inProgress,
+                                 .broken = broken,
+                                 .detached = detached,
+                                 .starred = starred,
+                                 .totalSessions = liveSessionKeys.size(),
+                                 .started = std::nullopt,
+                                 .completed = std::nullopt};
+    if (m_lastSnapshotTimestamp && m_lastSnapshotTimestamp->msecsTo(now) <= comparableGapMs) {
+        snapshot.started = (liveSessionKeys - m_lastSessionKeys).size();
+        snapshot.completed = (m_lastSessionKeys - liveSessionKeys).size();
+    }
+    m_snapshots.append(snapshot);
+    if (m_snapshots.size() > maxRetainedSnapshots)
+        m_snapshots.remove(0, m_snapshots.size() - maxRetainedSnapshots);
+    m_lastSessionKeys = liveSessionKeys;
+    m_lastSnapshotTimestamp = now;
+    saveToDisk();
+}
+
+void PerformanceTracker::saveToDisk() const {
+    try {
+        QDir().mkpath(QFileInfo(m_storagePath).absolutePath());
+        AtomicJSONFile::write(json::arrayOf(m_snapshots, &PerformanceSnapshot::toJson),
+                              m_storagePath);
+    } catch (const std::exception&) {
+        // The history is a convenience: a failed save costs at most the newest snapshots.
+    }
 }
 
 } // namespace pelicarte

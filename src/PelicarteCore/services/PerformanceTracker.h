@@ -1,8 +1,11 @@
 #pragma once
 
 #include "PelicarteCore/model/PerformanceSnapshot.h"
+#include "PelicarteCore/model/SessionIdentity.h"
 
+#include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -24,6 +27,15 @@ public:
     }
     const QString& storagePath() const { return m_storagePath; }
 
+    // Appends a snapshot of now with the counts and the number of live sessions; started and
+    // completed compare the live sessions with the previous snapshot's when that one is at most
+    // 90 s old. Keeps the newest maxRetainedSnapshots and saves.
+    void recordSnapshot(qint64 waitingForYou, qint64 inProgress, qint64 broken, qint64 detached,
+                        qint64 starred, const QSet<SessionIdentity>& liveSessionKeys,
+                        const QDateTime& now);
+    // Writes every retained snapshot, creating the folder; a failure is dropped.
+    void saveToDisk() const;
+
     // Reads the file into snapshots and the last snapshot's time. A missing or unreadable file
     // leaves both empty; one that does not decode is moved aside as
     // "<stem>.corrupt-<UTC time with - for :>.json" (a failed move is ignored).
@@ -33,6 +45,7 @@ public:
 private:
     QList<PerformanceSnapshot> m_snapshots;
     std::optional<QDateTime> m_lastSnapshotTimestamp;
+    QSet<SessionIdentity> m_lastSessionKeys;
     QString m_storagePath;
 };
 

@@ -70,4 +70,32 @@ std::optional<LiveMatch> liveMatch(const QString& conversationId,
     return best ? std::optional<LiveMatch>(matchOf(*best)) : std::nullopt;
 }
 
+// A session can only match an id that follows "--local " in its command or the "recover-" of
+// its name; in both places the id's first eight characters stand right after the marker.
+LiveIndex::LiveIndex(const QList<TmuxSession>& liveSessions) {
+    static const QString local = QStringLiteral("--local ");
+    static const QString recovery = QStringLiteral("recover-");
+    for (const TmuxSession& session : liveSessions) {
+        QSet<QString> prefixes;
+        if (session.currentCommand)
+            for (qsizetype at = session.currentCommand->indexOf(local); at >= 0;
+                 at = session.currentCommand->indexOf(local, at + 1))
+                prefixes.insert(session.currentCommand->mid(at + local.size(), 8));
+        if (session.name.startsWith(recovery))
+            prefixes.insert(session.name.mid(recovery.size(), 8));
+        for (const QString& prefix : prefixes)
+            m_candidatesByPrefix[prefix].append(session);
+    }
+}
+
+std::optional<LiveMatch> LiveIndex::liveMatch(const QString& conversationId) const {
+    const QString id = conversationId.trimmed();
+    if (id.size() < 8)
+        return std::nullopt;
+    const auto candidates = m_candidatesByPrefix.constFind(id.left(8));
+    if (candidates == m_candidatesByPrefix.cend())
+        return std::nullopt;
+    return DetachedLiveCorrelator::liveMatch(id, *candidates);
+}
+
 } // namespace pelicarte::DetachedLiveCorrelator

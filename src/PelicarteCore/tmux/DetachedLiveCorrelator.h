@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/model/TmuxSession.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -26,6 +27,17 @@ const QSet<QString>& inertShellCommands();
 
 std::optional<LiveMatch> liveMatch(const QString& conversationId,
                                    const QList<TmuxSession>& liveSessions);
+
+// The same answers as liveMatch for one server's sessions, asked about many conversations: each
+// is weighed only against the sessions that name its first eight characters.
+class LiveIndex {
+public:
+    explicit LiveIndex(const QList<TmuxSession>& liveSessions);
+    std::optional<LiveMatch> liveMatch(const QString& conversationId) const;
+
+private:
+    QHash<QString, QList<TmuxSession>> m_candidatesByPrefix;
+};
 
 } // namespace DetachedLiveCorrelator
 

@@ -12,7 +12,9 @@
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/DetachedUpkeep.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/GatewayClients.h"
@@ -31,6 +33,7 @@
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
+#include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/model/ViewingIntents.h"
@@ -174,6 +177,9 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_workspaceList(std::make_unique<WorkspaceList>(this)),
       m_favorites(std::make_unique<Favorites>(this)), m_curation(std::make_unique<Curation>(this)),
       m_detachedSessions(std::make_unique<DetachedSessions>(this)),
+      m_detachedUpkeep(std::make_unique<DetachedUpkeep>()),
+      m_detachedAssists(std::make_unique<DetachedAssists>(this)),
+      m_steeringTriggers(std::make_unique<SteeringTriggers>(this)),
       m_connectionLoops(std::make_unique<ConnectionLoops>(this)),
       m_statusSampling(std::make_unique<StatusSampling>(this)),
       m_sessionTitles(std::make_unique<SessionTitles>(this)),
@@ -250,8 +256,9 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
 
     // Initial values computed at construction, stored without an announcement.
     m_runStartedAt = d.clock();
-    m_memoryWatermarkSampler =
-        std::make_unique<MemoryWatermarkSampler>(d.standardDefaults->settings(), m_runStartedAt);
+    m_memoryWatermarkSampler = std::make_unique<MemoryWatermarkSampler>(
+        d.standardDefaults->settings(), m_runStartedAt,
+        d.memoryFootprint ? d.memoryFootprint : &MemoryFootprint::currentFootprintBytes);
     QSet<QUuid> hidden;
     for (const QString& text :
          d.standardDefaults->stringArray(hiddenServersKey).value_or(QStringList()))

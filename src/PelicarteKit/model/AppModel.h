@@ -6,6 +6,7 @@
 #include "PelicarteKit/model/AgentInstructionReadinessRefreshOutcome.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/model/AutoResumeInPlace.h"
+#include "PelicarteKit/model/BulkRecoverResult.h"
 #include "PelicarteKit/model/ConnectionStateAttempt.h"
 #include "PelicarteKit/model/DetachedConversationRef.h"
 #include "PelicarteKit/model/InstructionSendResult.h"
@@ -28,6 +29,7 @@
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/diagnostics/ConnectionFailureCategory.h"
+#include "PelicarteCore/dispatch/ResumeAssessment.h"
 #include "PelicarteCore/model/AgentKind.h"
 #include "PelicarteCore/model/CannedPrompt.h"
 #include "PelicarteCore/model/ProviderSessionRef.h"
@@ -47,6 +49,7 @@
 #include "PelicarteCore/policy/AuthFailureCircuitBreakerPolicy.h"
 #include "PelicarteCore/policy/DoSomethingForMeWatcher.h"
 #include "PelicarteCore/policy/SessionConnectionInfo.h"
+#include "PelicarteCore/presentation/DetachedSessionParentMap.h"
 #include "PelicarteCore/presentation/IdentityResolver.h"
 #include "PelicarteCore/presentation/OpenSessionWindowRestore.h"
 #include "PelicarteCore/presentation/ServerPresentationProjection.h"
@@ -89,6 +92,11 @@ struct PendingLiveDebugMutation;
 struct Curation;
 struct RemoteControlRequests;
 struct DetachedSessions;
+struct DetachedUpkeep;
+struct DetachedAssists;
+struct SteeringRun;
+struct SteeringTriggers;
+struct WaitingDecisionSummary;
 struct DispatchCandidate;
 struct DispatchHistoryEntry;
 struct DispatchPlan;
@@ -157,6 +165,12 @@ public:
     const Curation& curation() const { return *m_curation; }
     DetachedSessions& detachedSessions() { return *m_detachedSessions; }
     const DetachedSessions& detachedSessions() const { return *m_detachedSessions; }
+    DetachedUpkeep& detachedUpkeep() { return *m_detachedUpkeep; }
+    DetachedAssists& detachedAssists() { return *m_detachedAssists; }
+    SteeringTriggers& steeringTriggers() { return *m_steeringTriggers; }
+    const SteeringTriggers& steeringTriggers() const { return *m_steeringTriggers; }
+    const DetachedAssists& detachedAssists() const { return *m_detachedAssists; }
+    const DetachedUpkeep& detachedUpkeep() const { return *m_detachedUpkeep; }
     ConnectionLoops& connectionLoops() { return *m_connectionLoops; }
     const ConnectionLoops& connectionLoops() const { return *m_connectionLoops; }
     StatusSampling& statusSampling() { return *m_statusSampling; }
@@ -298,6 +312,7 @@ public:
     void startDetachedRefreshLoop(std::chrono::nanoseconds interval);
     void startDeputyDirectoryRefreshLoop(std::chrono::nanoseconds interval);
     void startPerformanceSnapshotLoop();
+    void stopPerformanceSnapshotLoop();
     // Built on first use over the support folder's "performance-snapshots.json"; kept for the run.
     PerformanceTracker& performanceTracker();
     void setPerformanceTracker(std::unique_ptr<PerformanceTracker> tracker);
@@ -361,7 +376,8 @@ public:
     // until its feature is built.
     virtual QCoro::Task<void> refreshAllDetachedClaudeSessions();
     virtual QCoro::Task<void> refreshAllDeputyDirectories();
-    // Until the performance history exists, a snapshot samples the memory high-water mark only.
+    // Samples the memory high-water mark (unless storage is ephemeral) and records the session
+    // counts of this moment in the performance history.
     virtual QCoro::Task<void> takePerformanceSnapshot();
     // The run's memory high-water mark, kept in the standard defaults for the next launch.
     MemoryWatermarkSampler& memoryWatermarkSampler() { return *m_memoryWatermarkSampler; }
@@ -370,8 +386,8 @@ public:
     virtual void rebuildDetachedClaudeSessions();
     virtual AppStateSnapshot liveDebugSnapshot() const;
     virtual void handleLiveDebugProposal(const LiveDebugMutationProposal& proposal);
-    // The pool the roster caps, and the dependent state reconciled after every rebuild; the
-    // pool is the per-server lists in the order of the saved servers.
+    // The pool the roster caps, and the dependent state reconciled after every rebuild: one row
+    // per visible conversation, interleaved across servers available first, none running live.
     virtual QList<DetachedConversationRef> detachedConversationSearchPool() const;
     virtual void reconcileProvisionalTitles();
     virtual void reconcileResumeAssessments();
@@ -547,6 +563,67 @@ public:
     // or windows) and its two keychain accounts.
     void deleteServer(const QUuid& serverId);
     void forgetDetachedClaudeSessions(const QUuid& serverId);
+
+    // ---- Detached conversations ----
+
+    // Lists one server's detached conversations and parent links over a connection of its own;
+    // a failure keeps the earlier lists and marks the server failed. Never throws.
+    QCoro::Task<void> refreshDetachedClaudeSessions(QUuid serverId);
+    // The deputy cards of one server, over a connection of its own; never throws.
+    QCoro::Task<void> refreshDeputyDirectory(QUuid serverId);
+    void stopDetachedRefreshLoop();
+    void stopDeputyDirectoryRefreshLoop();
+    // The published list nested one level under parent conversations.
+    QList<DetachedSessionParentMap::DetachedNode<DetachedConversationRef>> detachedNodes() const;
+    // The entries worth showing: not started by a program, not done, not open in a live session
+    // (ids compared without letter case).
+    static QList<KCRScriptParser::Entry>
+    visibleDetachedEntries(const QList<KCRScriptParser::Entry>& entries,
+                           const QSet<QString>& openConversationIds);
+    // A stable partition: available servers first, each part in the given order.
+    static QList<QUuid> serverOrderPreferringAvailable(const QList<QUuid>& serverIds,
+                                                       const QSet<QUuid>& unavailableServerIds);
+    // The first candidate of the first server of the order that has one; else the first
+    // candidate whose server is not in the order; the fallback when there are no candidates.
+    static DetachedConversationRef
+    preferredDetachedRef(const QList<DetachedConversationRef>& candidates,
+                         const QList<QUuid>& serverOrder, const DetachedConversationRef& fallback);
+    // The listed copy of the conversation to recover from: the first available saved server's.
+    DetachedConversationRef bestAvailableDetachedRef(const DetachedConversationRef& ref) const;
+    std::optional<SessionNavigationTarget>
+    liveAttachTarget(const DetachedConversationRef& ref) const;
+    // Recovers the conversation from its best copy; none when it could not. Throws only
+    // CancellationError.
+    QCoro::Task<std::optional<QString>> recoverDetachedConversation(DetachedConversationRef ref,
+                                                                    std::optional<QUuid> fileInto);
+    // One conversation after another with a pause between them; a second run while one runs
+    // returns an empty result at once. Never throws.
+    QCoro::Task<BulkRecoverResult>
+    bulkRecoverDetachedConversations(QList<DetachedConversationRef> refs,
+                                     std::chrono::nanoseconds pacing, AppModelTaskScope scope = {});
+
+    // ---- AI titles and resume assessment of detached conversations ----
+
+    // Its own title; for an unnamed one "(unnamed) " and the AI title, else "(unnamed)".
+    QString detachedDisplayTitle(const DetachedConversationRef& ref) const;
+    bool detachedTitleIsProvisional(const DetachedConversationRef& ref) const;
+    bool canGenerateProvisionalTitle(const DetachedConversationRef& ref) const;
+    // Asks the model for a title of an unnamed conversation; stored only while it is still
+    // listed and still unnamed. Failures are silent.
+    QCoro::Task<void> generateProvisionalTitle(DetachedConversationRef ref);
+    // The head and tail of the conversation's transcript; throws the read's error.
+    QCoro::Task<QString> readDetachedTranscript(DetachedConversationRef ref);
+    // Writes every provisional title, each keeping the time it was first saved.
+    void persistProvisionalTitles();
+    std::optional<ResumeAssessment> resumeAssessment(const QString& sessionId) const;
+    bool detachedLooksUnfinished(const DetachedConversationRef& ref) const;
+    bool resumeAssessmentIsRunning(const QString& sessionId) const;
+    qsizetype detachedUnfinishedCount() const;
+    // True when this call stored a sure verdict of unfinished.
+    QCoro::Task<bool> assessDetachedForResume(DetachedConversationRef ref,
+                                              double recencyCutoffSeconds);
+    // The first `limit` eligible, unjudged listed conversations, one after another.
+    QCoro::Task<void> scanRecentDetachedForResume(double recencyCutoffSeconds, int limit);
     void makeDefault(const QUuid& serverId);
     static QStringList expectedKeychainAccounts(const QUuid& serverId);
 
@@ -612,8 +689,10 @@ public:
     QList<SessionRef> recentlyUsedSessionRefsOrdered() const;
     QHash<QString, QDateTime> recentlyUsedHumanTurnById() const;
     QHash<QString, QDateTime> recentlyUsedLastUsedById() const;
-    // One reference per socket and session name, whatever the server; the first stays.
-    static QList<SessionRef> dedupeBySocketAndName(const QList<SessionRef>& refs);
+    // One reference per endpoint, socket and session name; the first stays. Saved twins of one
+    // endpoint collapse, sessions of the same name on distinct servers never do.
+    static QList<SessionRef> dedupeBySocketAndName(const QList<SessionRef>& refs,
+                                                   const Workspace::ServerKey& serverKey);
     // The same, keeping a copy with a live title, then the lowest server id.
     QList<SessionRef> stablyDeduped(const QList<SessionRef>& refs) const;
     static QList<SessionRef> orderedNeedingYou(const QList<SessionRef>& attentionNeeded,
@@ -1010,6 +1089,8 @@ public:
     virtual void evictOtherTerminalsFromCatchAll();
     virtual void refreshOtherTerminalDisplayIfChanged();
     virtual QCoro::Task<void> refreshDeputyDirectory(QUuid serverId, const TmuxService& service);
+    // The server's parent links as the agents record them.
+    virtual QCoro::Task<QString> readDetachedParentLinks(const TmuxService& service);
     virtual QCoro::Task<void> refreshAgentChildCounts(QUuid serverId, const TmuxService& service);
     virtual QCoro::Task<void> runSessionOrganizer(QUuid serverId);
     virtual QCoro::Task<void> reconcileDerivedSessionNames(QUuid serverId);
@@ -1136,7 +1217,7 @@ public:
     void pruneSessionViewModes(const QUuid& serverId, const QSet<QString>& liveIdentities,
                                const QSet<QString>& restorableIdentities);
 
-    // Follow-ups of the publication that other features build; each does nothing until then.
+    // Follow-ups of the publication: waiting summaries, steering and automatic resume.
     virtual void ensureWaitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
                                               const std::optional<QString>& socketName,
                                               AwaitingState state);
@@ -1145,6 +1226,15 @@ public:
     virtual void evictWaitingDecisionState(const SessionStateKey& key);
     virtual void considerSteering(const SessionStateKey& key, std::optional<AwaitingState> state,
                                   const QString& scrollbackTail);
+    // The signed-in key, none while signed out or while the sign-in is marked expired.
+    std::optional<QString> loadOpenAIAPIKey() const;
+    // The summarizer's prompts and its reading of a reply, and the steering engine's run of one
+    // sample; each does nothing useful until its feature is built.
+    virtual QString waitingSummarySystemPrompt(bool idle) const;
+    virtual QString waitingSummaryUserContent(const QString& scrollbackTail, bool idle,
+                                              const QString& context) const;
+    virtual std::optional<WaitingDecisionSummary> decodeWaitingSummary(const QString& reply) const;
+    virtual void runSteering(SteeringRun run);
     enum class AutoResumeTrigger { rateLimited, deadShell };
     virtual void considerAutoResumeInPlace(const SessionStateKey& key, AutoResumeTrigger trigger);
     AutoResumeInPlace& autoResumeInPlace() { return m_autoResumeInPlace; }
@@ -1225,6 +1315,9 @@ private:
     const std::unique_ptr<Favorites> m_favorites;
     const std::unique_ptr<Curation> m_curation;
     const std::unique_ptr<DetachedSessions> m_detachedSessions;
+    const std::unique_ptr<DetachedUpkeep> m_detachedUpkeep;
+    const std::unique_ptr<DetachedAssists> m_detachedAssists;
+    const std::unique_ptr<SteeringTriggers> m_steeringTriggers;
     const std::unique_ptr<ConnectionLoops> m_connectionLoops;
     const std::unique_ptr<StatusSampling> m_statusSampling;
     const std::unique_ptr<SessionTitles> m_sessionTitles;
@@ -1541,6 +1634,16 @@ private:
     // The transport's raw message, else the error's full text.
     static QString rawMessageOf(const std::exception_ptr& error);
     static ConnectionDiagnostic diagnosticOf(const std::exception_ptr& error);
+    // Detached conversations: the refresh's steps and the pool's pieces.
+    void markDetachedRefreshFailed(const QUuid& serverId);
+    QCoro::Task<void> listDetachedConversationsOn(QUuid serverId, const TmuxService& service);
+    QSet<QString> openConversationIds(const QUuid& serverId) const;
+    void appendVisibleDetachedRefs(const QHash<QUuid, QList<KCRScriptParser::Entry>>& byServer,
+                                   QHash<QUuid, QList<DetachedConversationRef>>& into) const;
+    QSet<QUuid> unavailableServerIdsForDetachedDedupe() const;
+    QList<QUuid>
+    detachedServerOrder(const QHash<QUuid, QList<DetachedConversationRef>>& byServer) const;
+    QList<DetachedConversationRef> matchingDetachedRefs(const DetachedConversationRef& ref) const;
     // The first favourite of the session (canonical socket) takes the live snapshot when it is
     // worth saving; true when it did.
     bool captureFavoriteSnapshot(const QUuid& serverId, const QString& sessionName,

@@ -102,6 +102,8 @@ struct AppModelDependencies {
     // platform events of connectivity recovery and the settings backup (none: no launch sync).
     DiagnosticLog* diagnosticLog = nullptr;
     LoopSleep loopSleep;
+    // The process's memory footprint in bytes for the watermark sampling; the real one when unset.
+    std::function<std::optional<quint64>()> memoryFootprint;
     std::shared_ptr<RecoveryTriggerSources> recoveryTriggers;
     std::shared_ptr<SettingsSyncFetching> settingsSyncClient;
     // The maker's services the model holds. None: a steering client of the configured AI gateway,

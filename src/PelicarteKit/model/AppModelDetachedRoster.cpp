@@ -2,22 +2,8 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/DetachedSessions.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 
 namespace pelicarte {
-
-QList<DetachedConversationRef> AppModel::detachedConversationSearchPool() const {
-    QList<DetachedConversationRef> pool;
-    const auto& byServer = detachedSessions().detachedClaudeSessionsByServerId.get();
-    for (const Server& server : sessionDirectory().servers.get())
-        for (const KCRScriptParser::Entry& entry : byServer.value(server.id))
-            pool.append({server.id, entry});
-    return pool;
-}
-
-void AppModel::reconcileProvisionalTitles() {}
-
-void AppModel::reconcileResumeAssessments() {}
 
 void AppModel::rebuildDetachedClaudeSessions() {
     const KCRScriptParser::CappedList<DetachedConversationRef> capped =

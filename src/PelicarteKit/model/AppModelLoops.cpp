@@ -6,14 +6,10 @@
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/SessionWindows.h"
-#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
-#include "PelicarteCore/diagnostics/MemoryWatermarkSampler.h"
-#include "PelicarteCore/diagnostics/TelemetryEvents.h"
 #include "PelicarteCore/persistence/AppPaths.h"
 #include "PelicarteCore/services/PerformanceTracker.h"
 
@@ -314,30 +310,6 @@ void AppModel::scheduleAutoBackup() {
                 if (model)
                     co_await model->autoBackUpToCloud();
             });
-}
-
-// ---- Work of features built elsewhere ----
-
-QCoro::Task<void> AppModel::refreshAllDetachedClaudeSessions() {
-    co_return;
-}
-
-QCoro::Task<void> AppModel::refreshAllDeputyDirectories() {
-    co_return;
-}
-
-QCoro::Task<void> AppModel::takePerformanceSnapshot() {
-    if (!m_storageIsEphemeral) {
-        DiagnosticLog& log = *m_dependencies.diagnosticLog;
-        m_memoryWatermarkSampler->sample(
-            int(sessionWindows().openSessionWindows.get().size()),
-            int(statusSampling().sessionsHidingToolActivity.get().size()),
-            QDateTime::currentDateTimeUtc(), [&log](const TelemetryContext& context) {
-                TelemetryEvents::emitLine(FleetEventType::crashMarker, QStringLiteral("memory"),
-                                          context, log);
-            });
-    }
-    co_return;
 }
 
 } // namespace pelicarte

@@ -284,17 +284,4 @@ void AppModel::forgetSessionState(const SessionStateKey& key) {
     evictWaitingDecisionState(key);
 }
 
-// ---- Follow-ups built by other features ----
-
-void AppModel::ensureWaitingDecisionSummary(const QUuid&, const QString&,
-                                            const std::optional<QString>&, AwaitingState) {}
-
-void AppModel::clearWaitingDecisionSummary(const QUuid&, const QString&,
-                                           const std::optional<QString>&) {}
-
-void AppModel::evictWaitingDecisionState(const SessionStateKey&) {}
-
-void AppModel::considerSteering(const SessionStateKey&, std::optional<AwaitingState>,
-                                const QString&) {}
-
 } // namespace pelicarte

@@ -428,11 +428,13 @@ QList<SessionRef> AppModel::orderedByRecentActivity(const QList<SessionRef>& ref
     return ordered;
 }
 
-QList<SessionRef> AppModel::dedupeBySocketAndName(const QList<SessionRef>& refs) {
+QList<SessionRef> AppModel::dedupeBySocketAndName(const QList<SessionRef>& refs,
+                                                  const Workspace::ServerKey& serverKey) {
     QSet<QString> seen;
     QList<SessionRef> kept;
     for (const SessionRef& ref : refs) {
-        const QString key = ref.socketName.value_or(QString()) + QLatin1Char('|') + ref.sessionName;
+        const QString key = serverKey(ref.serverId) + QLatin1Char('|') +
+                            ref.socketName.value_or(QString()) + QLatin1Char('|') + ref.sessionName;
         if (!seen.contains(key)) {
             seen.insert(key);
             kept.append(ref);
@@ -461,7 +463,7 @@ QList<SessionRef> AppModel::stablyDeduped(const QList<SessionRef>& refs) const {
     sorted.reserve(ranked.size());
     for (const Ranked& entry : ranked)
         sorted.append(entry.ref);
-    return dedupeBySocketAndName(sorted);
+    return dedupeBySocketAndName(sorted, endpointServerKey());
 }
 
 QList<SessionRef> AppModel::orderedNeedingYou(const QList<SessionRef>& attentionNeeded,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/tmux/KCRScriptParser.h"
 
 #include <QUuid>
@@ -12,6 +13,9 @@ struct DetachedConversationRef {
     KCRScriptParser::Entry entry;
 
     bool operator==(const DetachedConversationRef&) const = default;
+
+    // Two servers' copies of one conversation have different ids.
+    QString id() const { return json::uuidText(serverId) + QLatin1Char('|') + entry.sessionId; }
 };
 
 } // namespace pelicarte

@@ -1,5 +1,6 @@
 #include "PelicarteCore/presentation/DetachedSessionParentMap.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QStringList>
 
@@ -141,4 +142,13 @@ TEST(DetachedSessionParentMap, PartitionByAttention) {
     const Partition<Conversation> none =
         partitionByAttention(QList<Node>{}, &Conversation::needsAttention);
     EXPECT_TRUE(none.live.isEmpty() && none.finished.isEmpty());
+}
+
+// What a server printed for two agents' records, the second started by the first.
+TEST(DetachedSessionParentMap, ParsesARealServersParentLinks) {
+    QFile file(QStringLiteral(PELICARTE_PRESENTATION_FIXTURES "/parent-links.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(parse(QString::fromUtf8(file.readAll())),
+              (Parents{{"9b2d1c3e-5f6a-4b7c-8d9e-0a1b2c3d4e5f",
+                        "0f8fad5b-d9cb-469f-a165-70867728950e"}}));
 }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -86,4 +87,55 @@ TEST_F(PerformanceTrackerTest, AnUndecodableFileIsMovedAsideAndTheHistoryStartsE
             << aside[0].toStdString();
         QFile::remove(QDir(QFileInfo(path()).dir()).filePath(aside[0]));
     }
+}
+
+TEST_F(PerformanceTrackerTest, RecordsWhatStartedAndEndedSinceARecentSnapshot) {
+    const QUuid server = QUuid::createUuid();
+    const SessionIdentity a{server, QStringLiteral("a"), std::nullopt};
+    const SessionIdentity b{server, QStringLiteral("b"), std::nullopt};
+    const SessionIdentity c{server, QStringLiteral("c"), std::nullopt};
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    PerformanceTracker tracker(path());
+    tracker.recordSnapshot(1, 2, 3, 4, 5, {a, b}, start);
+    tracker.recordSnapshot(0, 0, 0, 0, 0, {b, c}, start.addSecs(60));
+    tracker.recordSnapshot(0, 0, 0, 0, 0, {c}, start.addSecs(150));
+    tracker.recordSnapshot(0, 0, 0, 0, 0, {c}, start.addSecs(241));
+
+    const QList<PerformanceSnapshot> kept = tracker.allSnapshots();
+    ASSERT_EQ(kept.size(), 4);
+    EXPECT_EQ(kept[0], (PerformanceSnapshot{start, 1, 2, 3, 4, 5, 2, std::nullopt, std::nullopt}));
+    EXPECT_EQ(kept[1].totalSessions, 2);
+    EXPECT_EQ(kept[1].started, 1);
+    EXPECT_EQ(kept[1].completed, 1);
+    EXPECT_EQ(kept[2].completed, 1) << "90 s after the previous one still counts";
+    EXPECT_EQ(kept[3].started, std::nullopt) << "91 s after it does not";
+    EXPECT_EQ(kept[3].completed, std::nullopt);
+    EXPECT_EQ(PerformanceTracker(path()).allSnapshots(), kept) << "saved as it goes";
+}
+
+TEST_F(PerformanceTrackerTest, KeepsOneWeekOfSnapshotsDroppingTheOldest) {
+    // A full week on file, then one more.
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    QByteArray week = "[";
+    for (int minute = 0; minute < PerformanceTracker::maxRetainedSnapshots; ++minute)
+        week += (minute ? "," : "") +
+                QJsonDocument(
+                    PerformanceSnapshot{start.addSecs(60 * minute), minute, 0, 0, 0, 0, 0, {}, {}}
+                        .toJson())
+                    .toJson(QJsonDocument::Compact);
+    write(week + "]");
+    PerformanceTracker tracker(path());
+    tracker.recordSnapshot(-1, 0, 0, 0, 0, {}, start.addSecs(60 * 10080));
+    const QList<PerformanceSnapshot> kept = tracker.allSnapshots();
+    ASSERT_EQ(kept.size(), 10080);
+    EXPECT_EQ(kept.first().waitingForYou, 1);
+    EXPECT_EQ(kept.last().waitingForYou, -1);
+    EXPECT_EQ(PerformanceTracker(path()).allSnapshots(), kept);
+}
+
+TEST_F(PerformanceTrackerTest, SavingMakesTheFolder) {
+    QTemporaryDir folder;
+    const QString nested = folder.filePath(QStringLiteral("a/b/history.json"));
+    PerformanceTracker(nested).recordSnapshot(0, 0, 0, 0, 0, {}, QDateTime::currentDateTimeUtc());
+    EXPECT_EQ(PerformanceTracker(nested).allSnapshots().size(), 1);
 }

@@ -54,3 +54,21 @@ TEST(DetachedLiveCorrelator, CommandLineWinsAndShortIdsNeverMatch) {
                   "1a2b3c4", {session("recover-1a2b3c4", true, std::nullopt, "node")}),
               std::nullopt);
 }
+
+TEST(DetachedLiveCorrelator, TheIndexAnswersAsTheScanDoes) {
+    const QList<TmuxSession> sessions{
+        session("recover-1a2b3c4d", false, std::nullopt, "node"),
+        session("recover-1a2b3c4d-2", true, "work", "node"),
+        session("elsewhere", false, "w", "kcr --local 9f9f9f9f-1111 --then --local " + id),
+        session("recover-77777777", false, std::nullopt, "-zsh"),
+        session("plain", true, std::nullopt, "claude"),
+    };
+    const DetachedLiveCorrelator::LiveIndex index(sessions);
+    for (const QString& asked :
+         {id, " " + id + "\n", QString("9f9f9f9f-1111"), QString("77777777-aaaa"),
+          QString("1a2b3c4"), QString("00000000-none"), QString("plain-conversation")}) {
+        SCOPED_TRACE(asked.toStdString());
+        EXPECT_EQ(index.liveMatch(asked), DetachedLiveCorrelator::liveMatch(asked, sessions));
+    }
+    EXPECT_EQ(index.liveMatch(id)->sessionName, "elsewhere");
+}

@@ -24,7 +24,6 @@ QList<KCRScriptParser::Entry> conversations(int count, const std::function<int(i
     return entries;
 }
 
-
 TEST(AppModelDetachedRoster, AtMostTwoHundredAreShownYoungestFirstWithTheTotal) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
@@ -33,7 +32,7 @@ TEST(AppModelDetachedRoster, AtMostTwoHundredAreShownYoungestFirstWithTheTotal) 
     model.sessionDirectory().servers.set({first, second});
     DetachedSessions& detached = model.detachedSessions();
 
-    // 150 in all: shown as the pool has them, server by server.
+    // 150 in all: shown as the pool has them, the servers' rows taken in turn.
     const auto oldFirst = conversations(100, [](int i) { return 1000 - i; });
     const auto oldSecond = conversations(50, [](int i) { return 2000 - i; });
     detached.detachedClaudeSessionsByServerId.set({{first.id, oldFirst}, {second.id, oldSecond}});
@@ -41,8 +40,10 @@ TEST(AppModelDetachedRoster, AtMostTwoHundredAreShownYoungestFirstWithTheTotal) 
     ASSERT_EQ(detached.detachedClaudeSessions.get().size(), 150);
     EXPECT_EQ(detached.detachedClaudeSessions.get().at(0),
               (DetachedConversationRef{first.id, oldFirst.at(0)}));
-    EXPECT_EQ(detached.detachedClaudeSessions.get().at(100),
+    EXPECT_EQ(detached.detachedClaudeSessions.get().at(1),
               (DetachedConversationRef{second.id, oldSecond.at(0)}));
+    EXPECT_EQ(detached.detachedClaudeSessions.get().at(100),
+              (DetachedConversationRef{first.id, oldFirst.at(50)}));
     EXPECT_EQ(detached.detachedClaudeSessionsTotal.get(), 150);
 
     // 250 in all: the 200 youngest, youngest first; the 50 oldest go.

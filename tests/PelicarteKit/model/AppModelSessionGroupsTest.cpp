@@ -76,7 +76,6 @@ protected:
     SampledAppModel& model;
 };
 
-
 // ---- Groups from sampled states ----
 
 TEST_F(AppModelSessionGroupsTest, SampledStatesFallIntoExactlyOneGroup) {
@@ -120,7 +119,9 @@ TEST_F(AppModelSessionGroupsTest, SessionsNeedingYouListAttentionThenLimitsThenW
     EXPECT_TRUE(model.sessionRefs(PseudoWorkspaceKind::detachedConversations).isEmpty());
 }
 
-TEST_F(AppModelSessionGroupsTest, OneSessionNameAcrossServersKeepsTheCopyWithALiveTitle) {
+TEST_F(AppModelSessionGroupsTest, SavedTwinsOfOneEndpointKeepTheCopyWithALiveTitle) {
+    model.sessionDirectory().servers.set(
+        {server(serverA, QStringLiteral("alice")), server(serverB, QStringLiteral("Alice"))});
     sample(serverA, "dup", AwaitingState::agentBusy);
     sample(serverB, "dup", AwaitingState::agentBusy);
     EXPECT_EQ(model.inProgressSessions().value(0).serverId, serverA) << "lowest server id";
@@ -129,6 +130,22 @@ TEST_F(AppModelSessionGroupsTest, OneSessionNameAcrossServersKeepsTheCopyWithALi
     const QList<SessionRef> shown = model.inProgressSessions();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].serverId, serverB);
+}
+
+TEST_F(AppModelSessionGroupsTest, OneSessionNameOnDistinctServersShowsOnEach) {
+    sample(serverA, "work-1", AwaitingState::agentReady);
+    sample(serverB, "work-1", AwaitingState::agentReady);
+    sample(serverB, "work-1", AwaitingState::agentReady, QStringLiteral("kc"));
+    QList<SessionStateKey> shown;
+    for (const SessionRef& ref : model.waitingForYouSessions())
+        shown.append({ref.serverId, ref.sessionName, ref.socketName});
+    std::sort(shown.begin(), shown.end(), [](const SessionStateKey& x, const SessionStateKey& y) {
+        return std::pair(x.serverId.toString(), x.socketName.value_or(QString())) <
+               std::pair(y.serverId.toString(), y.socketName.value_or(QString()));
+    });
+    EXPECT_EQ(shown, (QList<SessionStateKey>{{serverA, "work-1", std::nullopt},
+                                             {serverB, "work-1", std::nullopt},
+                                             {serverB, "work-1", QStringLiteral("kc")}}));
 }
 
 TEST_F(AppModelSessionGroupsTest, RecentActivityOrder) {

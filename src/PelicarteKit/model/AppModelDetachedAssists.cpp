@@ -1,0 +1,256 @@
+// Model-written titles for unnamed detached conversations, and whether each looks unfinished.
+#include "PelicarteKit/model/AppModel.h"
+
+#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/model/DetachedAssists.h"
+#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/WhileAlive.h"
+
+#include "PelicarteCore/dispatch/OpenAIChatClienting.h"
+#include "PelicarteCore/dispatch/ResumeAssessor.h"
+#include "PelicarteCore/dispatch/SessionOrganizer.h"
+#include "PelicarteCore/tmux/TmuxService.h"
+
+#include <QPointer>
+
+namespace pelicarte {
+
+namespace detached_assists {
+
+// Shorter transcripts say too little to title or judge.
+constexpr qsizetype minimumTranscriptLength = 40;
+const QString unnamedPrefix = QStringLiteral("(unnamed)");
+
+std::optional<QString> usableKey(const GatewaySession& session) {
+    const std::optional<QString>& key = session.apiKey.get();
+    if (!key || key->isEmpty())
+        return std::nullopt;
+    return key;
+}
+
+template <typename T> void withoutId(Published<QSet<T>>& set, const T& id) {
+    if (set.get().contains(id))
+        set.modify([&](QSet<T>& ids) { ids.remove(id); });
+}
+
+// The listed conversation with that id, as the list holds it now.
+const DetachedConversationRef* listed(const QList<DetachedConversationRef>& list,
+                                      const QString& sessionId) {
+    for (const DetachedConversationRef& ref : list)
+        if (ref.entry.sessionId == sessionId)
+            return &ref;
+    return nullptr;
+}
+
+} // namespace detached_assists
+
+QString AppModel::detachedDisplayTitle(const DetachedConversationRef& ref) const {
+    if (!ref.entry.looksUnnamed())
+        return ref.entry.title;
+    const QString provisional =
+        sessionTitles().provisionalTitlesBySessionId.get().value(ref.entry.sessionId);
+    return provisional.isEmpty() ? detached_assists::unnamedPrefix
+                                 : detached_assists::unnamedPrefix + QLatin1Char(' ') + provisional;
+}
+
+bool AppModel::detachedTitleIsProvisional(const DetachedConversationRef& ref) const {
+    return ref.entry.looksUnnamed() &&
+           !sessionTitles().provisionalTitlesBySessionId.get().value(ref.entry.sessionId).isEmpty();
+}
+
+bool AppModel::canGenerateProvisionalTitle(const DetachedConversationRef& ref) const {
+    return ref.entry.looksUnnamed() && detached_assists::usableKey(*gatewaySession()) &&
+           !sessionTitles().provisionalTitleInFlight.get().contains(ref.entry.sessionId);
+}
+
+QCoro::Task<void> AppModel::generateProvisionalTitle(DetachedConversationRef ref) {
+    const QString id = ref.entry.sessionId;
+    const std::optional<QString> key = detached_assists::usableKey(*gatewaySession());
+    if (!ref.entry.looksUnnamed() || !key ||
+        sessionTitles().provisionalTitleInFlight.get().contains(id))
+        co_return;
+    sessionTitles().provisionalTitleInFlight.modify([&](QSet<QString>& ids) { ids.insert(id); });
+    std::optional<QString> name;
+    try {
+        const QString transcript = co_await whileAlive(this, readDetachedTranscript(ref));
+        if (transcript.trimmed().size() >= detached_assists::minimumTranscriptLength) {
+            const QString reply = co_await whileAlive(
+                this, steeringChatClient().send(
+                          SessionOrganizer::makeTranscriptTitleRequest(transcript), *key));
+            name = SessionOrganizer::resolveName(SessionOrganizer::parseNamingReply(reply));
+        }
+    } catch (const CancellationError&) {
+        // The model is gone: nothing is left to clear.
+        co_return;
+    } catch (...) {
+        name.reset();
+    }
+    const DetachedConversationRef* now =
+        detached_assists::listed(detachedSessions().detachedClaudeSessions.get(), id);
+    if (name && now && now->entry.looksUnnamed()) {
+        sessionTitles().provisionalTitlesBySessionId.modify(
+            [&](QHash<QString, QString>& titles) { titles.insert(id, *name); });
+        persistProvisionalTitles();
+    }
+    detached_assists::withoutId(sessionTitles().provisionalTitleInFlight, id);
+}
+
+QCoro::Task<QString> AppModel::readDetachedTranscript(DetachedConversationRef ref) {
+    if (const auto& reader = detachedAssists().detachedTranscriptReader)
+        co_return co_await reader(ref.entry.sessionId, ref.entry.ownerUser, ref.serverId);
+    const Server* found = savedServer(ref.serverId);
+    if (!found)
+        throw TmuxService::RecoverError::transcriptUnavailable();
+    const std::shared_ptr<SSHConnection> connection = co_await whileAlive(this, connectTo(*found));
+    const BackgroundClose closing{connection};
+    co_return co_await TmuxService(connection)
+        .readDetachedConversationTranscript(ref.entry.sessionId, ref.entry.ownerUser);
+}
+
+void AppModel::persistProvisionalTitles() {
+    const std::shared_ptr<ProvisionalTitlesStoring>& store = m_dependencies.provisionalTitlesStore;
+    if (!store)
+        return;
+    // The first stored date of an id is the one kept.
+    QHash<QString, QDateTime> firstSaved;
+    try {
+        for (const ProvisionalTitle& stored : store->loadAll())
+            if (!firstSaved.contains(stored.sessionId))
+                firstSaved.insert(stored.sessionId, stored.generatedAt);
+    } catch (const std::exception&) {
+        firstSaved.clear();
+    }
+    const QDateTime now = m_dependencies.clock();
+    QList<ProvisionalTitle> titles;
+    const auto& current = sessionTitles().provisionalTitlesBySessionId.get();
+    for (auto title = current.cbegin(); title != current.cend(); ++title)
+        titles.append({title.key(), title.value(), firstSaved.value(title.key(), now)});
+    try {
+        store->saveAll(titles);
+    } catch (const std::exception&) {
+    }
+}
+
+void AppModel::reconcileProvisionalTitles() {
+    const auto& titles = sessionTitles().provisionalTitlesBySessionId.get();
+    if (titles.isEmpty())
+        return;
+    QSet<QString> named;
+    for (const DetachedConversationRef& ref : detachedSessions().detachedClaudeSessions.get())
+        if (!ref.entry.looksUnnamed() && titles.contains(ref.entry.sessionId))
+            named.insert(ref.entry.sessionId);
+    if (named.isEmpty())
+        return;
+    sessionTitles().provisionalTitlesBySessionId.modify([&](QHash<QString, QString>& map) {
+        for (const QString& id : named)
+            map.remove(id);
+    });
+    persistProvisionalTitles();
+}
+
+std::optional<ResumeAssessment> AppModel::resumeAssessment(const QString& sessionId) const {
+    const auto& verdicts = detachedAssists().resumeAssessmentsBySessionId.get();
+    const auto found = verdicts.constFind(sessionId);
+    if (found == verdicts.cend())
+        return std::nullopt;
+    return *found;
+}
+
+bool AppModel::detachedLooksUnfinished(const DetachedConversationRef& ref) const {
+    const std::optional<ResumeAssessment> verdict = resumeAssessment(ref.entry.sessionId);
+    return verdict && verdict->isActionable();
+}
+
+bool AppModel::resumeAssessmentIsRunning(const QString& sessionId) const {
+    return detachedSessions().resumeAssessmentInFlight.get().contains(sessionId);
+}
+
+qsizetype AppModel::detachedUnfinishedCount() const {
+    const auto& list = detachedSessions().detachedClaudeSessions.get();
+    return std::count_if(list.cbegin(), list.cend(), [this](const DetachedConversationRef& ref) {
+        return detachedLooksUnfinished(ref);
+    });
+}
+
+QCoro::Task<bool> AppModel::assessDetachedForResume(DetachedConversationRef ref,
+                                                    double recencyCutoffSeconds) {
+    const QString id = ref.entry.sessionId;
+    if (!ResumeAssessor::isEligible(ref.entry, recencyCutoffSeconds) ||
+        detachedAssists().resumeAssessmentsBySessionId.get().contains(id) ||
+        resumeAssessmentIsRunning(id))
+        co_return false;
+    DetachedSessions& detached = detachedSessions();
+    detached.resumeAssessmentInFlight.modify([&](QSet<QString>& ids) { ids.insert(id); });
+    std::optional<ResumeAssessment> verdict;
+    try {
+        const QString transcript = co_await whileAlive(this, readDetachedTranscript(ref));
+        if (transcript.trimmed().size() < detached_assists::minimumTranscriptLength)
+            verdict = ResumeAssessment::indeterminate();
+        else if (const auto cheap = ResumeAssessor::cheapAssessment(transcript))
+            verdict = cheap;
+        else if (const std::optional<QString> key =
+                     detached_assists::usableKey(*gatewaySession())) {
+            const QString reply = co_await whileAlive(
+                this,
+                steeringChatClient().send(ResumeAssessor::makeAssessmentRequest(transcript), *key));
+            verdict = ResumeAssessor::parseAssessmentReply(reply).value_or(
+                ResumeAssessment::indeterminate());
+        }
+    } catch (const CancellationError&) {
+        co_return false;
+    } catch (...) {
+        verdict.reset();
+    }
+    const bool stillListed = detached_assists::listed(detached.detachedClaudeSessions.get(), id);
+    if (verdict && stillListed)
+        detachedAssists().resumeAssessmentsBySessionId.modify(
+            [&](QHash<QString, ResumeAssessment>& verdicts) { verdicts.insert(id, *verdict); });
+    detached_assists::withoutId(detached.resumeAssessmentInFlight, id);
+    co_return verdict&& stillListed && verdict->isActionable();
+}
+
+QCoro::Task<void> AppModel::scanRecentDetachedForResume(double recencyCutoffSeconds, int limit) {
+    DetachedSessions& detached = detachedSessions();
+    if (detached.resumeScanInProgress.get())
+        co_return;
+    detached.resumeScanInProgress.set(true);
+    QList<DetachedConversationRef> batch;
+    for (const DetachedConversationRef& ref : detached.detachedClaudeSessions.get()) {
+        if (batch.size() >= limit)
+            break;
+        if (ResumeAssessor::isEligible(ref.entry, recencyCutoffSeconds) &&
+            !detachedAssists().resumeAssessmentsBySessionId.get().contains(ref.entry.sessionId))
+            batch.append(ref);
+    }
+    const QPointer<AppModel> alive(this);
+    for (const DetachedConversationRef& ref : batch) {
+        co_await assessDetachedForResume(ref, recencyCutoffSeconds);
+        if (!alive)
+            co_return;
+    }
+    detached.resumeScanInProgress.set(false);
+}
+
+void AppModel::reconcileResumeAssessments() {
+    const auto& verdicts = detachedAssists().resumeAssessmentsBySessionId.get();
+    if (verdicts.isEmpty())
+        return;
+    QSet<QString> listedIds;
+    for (const DetachedConversationRef& ref : detachedSessions().detachedClaudeSessions.get())
+        listedIds.insert(ref.entry.sessionId);
+    QList<QString> gone;
+    for (auto verdict = verdicts.cbegin(); verdict != verdicts.cend(); ++verdict)
+        if (!listedIds.contains(verdict.key()))
+            gone.append(verdict.key());
+    if (gone.isEmpty())
+        return;
+    detachedAssists().resumeAssessmentsBySessionId.modify(
+        [&](QHash<QString, ResumeAssessment>& map) {
+            for (const QString& id : gone)
+                map.remove(id);
+        });
+}
+
+} // namespace pelicarte

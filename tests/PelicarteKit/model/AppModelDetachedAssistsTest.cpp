@@ -1,0 +1,191 @@
+#include "AppModelFixture.h"
+
+#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/model/DetachedAssists.h"
+#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionTitles.h"
+
+#include "PelicarteCore/dispatch/OpenAIChatClienting.h"
+#include "PelicarteCore/persistence/ProvisionalTitlesStore.h"
+
+#include <QTimer>
+
+#include <QCoro/QCoroSignal>
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::namedServer;
+using pelicarte::testing::runTask;
+
+namespace app_model_detached_assists_test {
+
+const QString longTranscript = QStringLiteral("user: please refactor the parser\nassistant: on it");
+
+// Answers every request with the scripted reply and records what was asked.
+class ScriptedChat final : public OpenAIChatClienting {
+public:
+    QCoro::Task<QString> send(OpenAIChatRequest request, QString) override {
+        requests.append(request);
+        if (beforeReply)
+            beforeReply();
+        co_return QString(reply); // a copy: the task would move from the member it names
+    }
+    QList<OpenAIChatRequest> requests;
+    QString reply;
+    std::function<void()> beforeReply;
+};
+
+KCRScriptParser::Entry conversation(const QString& id, const QString& title = {}) {
+    KCRScriptParser::Entry entry;
+    entry.sessionId = id;
+    entry.title = title;
+    entry.subtitle = QStringLiteral("2 hours ago · 14 msgs");
+    return entry;
+}
+
+class AppModelDetachedAssistsTest : public ::testing::Test {
+protected:
+    AppModelDetachedAssistsTest() {
+        fixture.dependencies.steeringChatClient = chat;
+        fixture.dependencies.provisionalTitlesStore = titleStore;
+        fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
+        model = &fixture.make();
+        model->sessionDirectory().servers.set({box});
+        model->detachedAssists().detachedTranscriptReader =
+            [this](QString id, std::optional<QString>, QUuid) -> QCoro::Task<QString> {
+            reads.append(id);
+            co_return QString(transcript);
+        };
+    }
+
+    void list(const QList<KCRScriptParser::Entry>& entries) {
+        model->detachedSessions().detachedClaudeSessionsByServerId.set({{box.id, entries}});
+        model->rebuildDetachedClaudeSessions();
+    }
+    DetachedConversationRef ref(const KCRScriptParser::Entry& entry) const {
+        return {box.id, entry};
+    }
+
+    AppModelFixture fixture;
+    std::shared_ptr<ScriptedChat> chat = std::make_shared<ScriptedChat>();
+    std::shared_ptr<InMemoryProvisionalTitlesStore> titleStore =
+        std::make_shared<InMemoryProvisionalTitlesStore>();
+    Server box = namedServer(QStringLiteral("Box"));
+    QString transcript = longTranscript;
+    QStringList reads;
+    AppModel* model = nullptr;
+};
+
+TEST_F(AppModelDetachedAssistsTest, ProvisionalTitlesAreShownPrefixedAndKept) {
+    const KCRScriptParser::Entry unnamed = conversation(QStringLiteral("c1"));
+    const KCRScriptParser::Entry named =
+        conversation(QStringLiteral("c2"), QStringLiteral("Fix CI"));
+    list({unnamed, named});
+    EXPECT_EQ(model->detachedDisplayTitle(ref(unnamed)), QStringLiteral("(unnamed)"));
+    EXPECT_FALSE(model->canGenerateProvisionalTitle(ref(named)));
+
+    chat->reply = QStringLiteral(R"({"name": "Parser refactor", "clear": true, "reason": "r"})");
+    runTask(model->generateProvisionalTitle(ref(unnamed)));
+    ASSERT_EQ(chat->requests.size(), 1);
+    EXPECT_EQ(model->detachedDisplayTitle(ref(unnamed)),
+              QStringLiteral("(unnamed) Parser refactor"));
+    EXPECT_TRUE(model->detachedTitleIsProvisional(ref(unnamed)));
+    EXPECT_TRUE(model->sessionTitles().provisionalTitleInFlight.get().isEmpty());
+    const QList<ProvisionalTitle> saved = titleStore->loadAll();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0].generatedAt, fixture.now);
+
+    // A new title keeps the first save's date; a named conversation shows its own title.
+    fixture.now = fixture.now.addSecs(3600);
+    chat->reply = QStringLiteral(R"({"name": "Parser rework", "clear": true, "reason": "r"})");
+    runTask(model->generateProvisionalTitle(ref(unnamed)));
+    EXPECT_EQ(titleStore->loadAll().value(0).generatedAt, fixture.now.addSecs(-3600));
+    model->sessionTitles().provisionalTitlesBySessionId.modify(
+        [](auto& titles) { titles.insert(QStringLiteral("c2"), QStringLiteral("AI")); });
+    EXPECT_EQ(model->detachedDisplayTitle(ref(named)), QStringLiteral("Fix CI"));
+
+    // Once it has a title of its own, the provisional one goes, from the store too.
+    KCRScriptParser::Entry renamed = unnamed;
+    renamed.title = QStringLiteral("Parser");
+    list({renamed, named});
+    EXPECT_TRUE(model->sessionTitles().provisionalTitlesBySessionId.get().isEmpty());
+    EXPECT_TRUE(titleStore->loadAll().isEmpty());
+}
+
+TEST_F(AppModelDetachedAssistsTest, NoTitleFromAShortTranscriptOrForAConversationNamedMeanwhile) {
+    const KCRScriptParser::Entry unnamed = conversation(QStringLiteral("c1"));
+    list({unnamed});
+    transcript = QString(39, QLatin1Char('x')) + QStringLiteral("  \n");
+    runTask(model->generateProvisionalTitle(ref(unnamed)));
+    EXPECT_TRUE(chat->requests.isEmpty()) << "39 characters: no request";
+
+    transcript = longTranscript;
+    chat->reply = QStringLiteral(R"({"name": "Late", "clear": true, "reason": "r"})");
+    chat->beforeReply = [&] {
+        KCRScriptParser::Entry named = unnamed;
+        named.title = QStringLiteral("Its own");
+        list({named});
+    };
+    runTask(model->generateProvisionalTitle(ref(unnamed)));
+    EXPECT_EQ(chat->requests.size(), 1);
+    EXPECT_TRUE(model->sessionTitles().provisionalTitlesBySessionId.get().isEmpty());
+    EXPECT_TRUE(model->sessionTitles().provisionalTitleInFlight.get().isEmpty());
+}
+
+TEST_F(AppModelDetachedAssistsTest, AssessmentVerdicts) {
+    const KCRScriptParser::Entry entry = conversation(QStringLiteral("c1"), QStringLiteral("Work"));
+    list({entry});
+
+    // A short transcript is indeterminate without asking the model.
+    transcript = QString(39, QLatin1Char('x'));
+    EXPECT_FALSE(runTask(model->assessDetachedForResume(ref(entry), 604800)));
+    EXPECT_EQ(model->resumeAssessment("c1"), ResumeAssessment::indeterminate());
+    EXPECT_TRUE(chat->requests.isEmpty());
+    EXPECT_FALSE(runTask(model->assessDetachedForResume(ref(entry), 604800)));
+    EXPECT_EQ(reads.size(), 1) << "a stored verdict is never redone";
+
+    // The model's sure verdict counts; a conversation that left the list gets none.
+    model->detachedAssists().resumeAssessmentsBySessionId.set({});
+    transcript = longTranscript;
+    chat->reply = QStringLiteral(R"({"unfinished": true, "confidence": "high", "reason": "cut"})");
+    EXPECT_TRUE(runTask(model->assessDetachedForResume(ref(entry), 604800)));
+    EXPECT_EQ(model->detachedUnfinishedCount(), 1);
+
+    model->detachedAssists().resumeAssessmentsBySessionId.set({});
+    chat->beforeReply = [&] { list({}); };
+    EXPECT_FALSE(runTask(model->assessDetachedForResume(ref(entry), 604800)));
+    EXPECT_EQ(chat->requests.size(), 2);
+    EXPECT_FALSE(model->resumeAssessment("c1"));
+    EXPECT_FALSE(model->resumeAssessmentIsRunning("c1"));
+}
+
+TEST_F(AppModelDetachedAssistsTest, AScanTakesTheFirstEligibleUpToItsLimitAndRunsAlone) {
+    QList<KCRScriptParser::Entry> entries;
+    for (int i = 0; i < 32; ++i)
+        entries.append(conversation(QStringLiteral("c%1").arg(i), QStringLiteral("T%1").arg(i)));
+    entries[0].title = QStringLiteral("done: shipped");
+    entries[1].subtitle = QStringLiteral("2 hours ago · 1 msgs");
+    list(entries);
+    chat->reply = QStringLiteral(R"({"unfinished": false, "confidence": "high", "reason": "ok"})");
+
+    // The first assessment starts a second scan, which finds one running and does nothing.
+    bool nestedTried = false;
+    chat->beforeReply = [&] {
+        if (!std::exchange(nestedTried, true))
+            runTask(model->scanRecentDetachedForResume(604800, 25));
+    };
+    runTask(model->scanRecentDetachedForResume(604800, 25));
+    ASSERT_EQ(reads.size(), 25);
+    EXPECT_EQ(reads.first(), QStringLiteral("c2"));
+    EXPECT_EQ(reads.last(), QStringLiteral("c26"));
+    EXPECT_FALSE(model->detachedSessions().resumeScanInProgress.get());
+
+    // Judged ones are skipped later.
+    runTask(model->scanRecentDetachedForResume(604800, 25));
+    EXPECT_EQ(reads.size(), 30);
+}
+
+} // namespace app_model_detached_assists_test

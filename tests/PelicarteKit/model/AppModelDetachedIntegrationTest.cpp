@@ -1,0 +1,133 @@
+#include "AppModelFixture.h"
+
+#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/DetachedUpkeep.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "support/SshServerSuite.h"
+
+#include "PelicarteCore/ssh/SSHConnectionFactory.h"
+#include "PelicarteCore/tmux/TmuxService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using namespace pelicarte::testing;
+
+namespace app_model_detached_integration_test {
+
+const QString fixtures = QStringLiteral(PELICARTE_AGENT_FIXTURES);
+const QString parentId = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
+const QString childId = QStringLiteral("9b2d1c3e-5f6a-4b7c-8d9e-0a1b2c3d4e5f");
+
+// Two saved servers on one real sshd: the key user, whose login shells find the stand-in
+// launchers, the agents' records and a deputy, and the password user, who has none of them.
+class AppModelDetachedIntegration : public SshServerSuite {
+protected:
+    void SetUp() override {
+        SshServer::ensurePasswordAccount();
+        home = server->keyUserHome();
+        QDir(home).removeRecursively();
+        for (const char* folder : {"bin", ".claude/agent-session-ids", ".norvanta-agents/agents/a1",
+                                   ".norvanta-agents/agents/a2"})
+            QDir().mkpath(home + "/" + folder);
+        write(".profile", "PATH=\"$HOME/bin:$PATH\"\n");
+        ASSERT_TRUE(QFile::copy(fixtures + "/kxr", home + "/bin/kxr"));
+        writeScript("kcr",
+                    "case \"$*\" in *--unattached*) printf '## 1. Plan the release\\n# 3 "
+                    "hours ago \\302\\267 9 msgs\\nkcr " +
+                        parentId.toUtf8() +
+                        "\\n## 2. Check the changelog\\n# 2 hours ago \\302\\267 4 msgs\\nkcr " +
+                        childId.toUtf8() + "\\n' ;; esac");
+        writeScript("agent", "[ \"$1 $2\" = 'directory --json' ] && printf '%s' "
+                             "'[{\"name\":\"reviewer\",\"cards\":[{\"name\":"
+                             "\"Reviewer\",\"id\":\"reviewer\",\"description\":\"Reads diffs\","
+                             "\"liveness\":\"live\"}]}]'");
+        write(".claude/agent-session-ids/" + parentId, "a1");
+        write(".norvanta-agents/agents/a1/meta.json",
+              "{\"id\":\"a1\",\"provider_session\":\"" + parentId.toUtf8() + "\"}");
+        write(".norvanta-agents/agents/a2/meta.json",
+              "{\"id\":\"a2\",\"parent_id\":\"a1\",\"provider_session\":\"" + childId.toUtf8() +
+                  "\"}");
+
+        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("key"));
+        fixture.keychain->save(SshServer::accountPassword().toUtf8(), QStringLiteral("password"));
+        fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
+        keyed.hostname = passworded.hostname = server->host();
+        keyed.port = passworded.port = server->port();
+        keyed.username = server->keyUser();
+        keyed.authMethod = ServerAuthMethod::importedKey(QStringLiteral("key"));
+        passworded.username = SshServer::passwordUser();
+        passworded.authMethod = ServerAuthMethod::password(QStringLiteral("password"));
+        model = &fixture.make();
+        model->sessionDirectory().servers.set({keyed, passworded});
+    }
+    void TearDown() override { QTest::qWait(200); }
+
+    void write(const QString& path, const QByteArray& bytes) {
+        QFile file(home + "/" + path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    void writeScript(const QString& name, const QByteArray& body) {
+        write("bin/" + name, "#!/bin/sh\n" + body + "\n");
+        QFile::setPermissions(home + "/bin/" + name,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QString home;
+    AppModelFixture fixture;
+    Server keyed = namedServer(QStringLiteral("Keyed"));
+    Server passworded = namedServer(QStringLiteral("Password"));
+    AppModel* model = nullptr;
+};
+
+TEST_F(AppModelDetachedIntegration, EachServersConversationsLinksAndDeputiesAreRead) {
+    runTask(model->refreshAllDetachedClaudeSessions());
+    const DetachedSessions& detached = model->detachedSessions();
+    const auto claude = detached.detachedClaudeSessionsByServerId.get();
+    ASSERT_EQ(claude.value(keyed.id).size(), 2) << server->log().toStdString();
+    EXPECT_EQ(claude.value(keyed.id)[1].sessionId, childId);
+    EXPECT_TRUE(claude.contains(passworded.id));
+    EXPECT_TRUE(claude.value(passworded.id).isEmpty()) << "no launcher: an empty list";
+    EXPECT_TRUE(model->detachedUpkeep().refreshFailedServerIds.isEmpty());
+    ASSERT_EQ(detached.detachedAgentSessionsByServerId.get().value(keyed.id).size(), 1);
+    EXPECT_EQ(detached.detachedParentLinksByServerId.get().value(keyed.id).value(childId),
+              parentId);
+
+    // The raw links are the fixture the parent map's own tests read.
+    QFile recorded(QStringLiteral(PELICARTE_PRESENTATION_FIXTURES "/parent-links.txt"));
+    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+    const std::shared_ptr<SSHConnection> connection =
+        runTask(model->backgroundConnectionFactory()->connect(keyed));
+    EXPECT_EQ(runTask(TmuxService(connection).fetchAgentParentLinks()),
+              QString::fromUtf8(recorded.readAll()));
+    runTask(connection->close());
+
+    const auto nodes = model->detachedNodes();
+    ASSERT_EQ(nodes.size(), 2) << "the parent with its child, and the codex conversation";
+    const auto parent = std::find_if(nodes.cbegin(), nodes.cend(), [](const auto& node) {
+        return node.item.entry.sessionId == parentId;
+    });
+    ASSERT_NE(parent, nodes.cend());
+    ASSERT_EQ(parent->children.size(), 1);
+    EXPECT_EQ(parent->children[0].entry.sessionId, childId);
+
+    // The deputy directory is read only where a deputy session is listed.
+    server->runAsKeyUser("tmux -L kcstartup new-session -d -s agent-reviewer");
+    TmuxSession deputy;
+    deputy.name = QStringLiteral("agent-reviewer");
+    deputy.socketName = QStringLiteral("kcstartup");
+    model->sessionDirectory().sessionsByServerId.set({{keyed.id, {deputy}}});
+    runTask(model->refreshAllDeputyDirectories());
+    const auto cards = model->sessionDirectory().deputyDirectoryCardsByServerId.get();
+    ASSERT_EQ(cards.value(keyed.id).size(), 1);
+    EXPECT_EQ(cards.value(keyed.id)[0].description, QStringLiteral("Reads diffs"));
+    EXPECT_FALSE(cards.contains(passworded.id));
+    server->runAsKeyUser("tmux -L kcstartup kill-server; true");
+}
+
+} // namespace app_model_detached_integration_test

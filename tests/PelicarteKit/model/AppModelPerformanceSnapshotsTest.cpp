@@ -1,0 +1,78 @@
+#include "AppModelFixture.h"
+#include "ManualSleeper.h"
+
+#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StatusSampling.h"
+
+#include "PelicarteCore/services/PerformanceTracker.h"
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using namespace std::chrono_literals;
+using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::logMessages;
+using pelicarte::testing::ManualSleeper;
+using pelicarte::testing::runTask;
+
+namespace app_model_performance_snapshots_test {
+
+TmuxSession listed(const QString& name, std::optional<QString> socket = std::nullopt) {
+    TmuxSession session;
+    session.name = name;
+    session.socketName = std::move(socket);
+    return session;
+}
+
+TEST(AppModelPerformanceSnapshots, TheLoopRecordsAtOnceThenEveryMinute) {
+    AppModelFixture fixture;
+    ManualSleeper sleeper(fixture.now);
+    fixture.dependencies.loopSleep = sleeper.function();
+    AppModel& model = fixture.make();
+    const QUuid server = QUuid::createUuid();
+    // One session listed twice counts once; one name under two sockets counts twice.
+    model.sessionDirectory().sessionsByServerId.set(
+        {{server, {listed("a"), listed("a"), listed("b"), listed("b", QStringLiteral("kc"))}}});
+    model.statusSampling().sessionStates.set(
+        {{{server, "b", std::nullopt}, AwaitingState::agentBusy}});
+
+    model.startPerformanceSnapshotLoop();
+    ManualSleeper::drain();
+    const QList<PerformanceSnapshot>& shown = model.connectionLoops().performanceSnapshots.get();
+    ASSERT_EQ(shown.size(), 1) << "the first snapshot comes at once";
+    EXPECT_EQ(shown[0].timestamp, fixture.now);
+    EXPECT_EQ(shown[0].totalSessions, 3);
+    EXPECT_EQ(shown[0].inProgress, 1);
+
+    model.sessionDirectory().sessionsByServerId.set({{server, {listed("b"), listed("c")}}});
+    sleeper.advance(60s);
+    ManualSleeper::drain();
+    ASSERT_EQ(model.connectionLoops().performanceSnapshots.get().size(), 2);
+    const PerformanceSnapshot second = model.connectionLoops().performanceSnapshots.get()[1];
+    EXPECT_EQ(second.started, 1);
+    EXPECT_EQ(second.completed, 2);
+    EXPECT_EQ(model.performanceTracker().allSnapshots().size(), 2);
+
+    model.stopPerformanceSnapshotLoop();
+    sleeper.advance(120s);
+    ManualSleeper::drain();
+    EXPECT_EQ(model.connectionLoops().performanceSnapshots.get().size(), 2) << "stopped";
+}
+
+TEST(AppModelPerformanceSnapshots, MemoryWatermarksAreLoggedOnlyOnDurableStorage) {
+    for (const bool ephemeral : {false, true}) {
+        AppModelFixture fixture;
+        fixture.dependencies.storageIsEphemeral = ephemeral;
+        fixture.dependencies.memoryFootprint = [] { return std::optional<quint64>(5ULL << 30); };
+        AppModel& model = fixture.make();
+        model.setPerformanceTracker(
+            std::make_unique<PerformanceTracker>(fixture.dataHome() + QStringLiteral("/p.json")));
+        runTask(model.takePerformanceSnapshot());
+        EXPECT_EQ(logMessages(fixture.log, QStringLiteral("memory")).size(), ephemeral ? 0 : 1)
+            << "ephemeral " << ephemeral;
+        EXPECT_EQ(model.performanceTracker().allSnapshots().size(), 1) << "recorded either way";
+    }
+}
+
+} // namespace app_model_performance_snapshots_test
