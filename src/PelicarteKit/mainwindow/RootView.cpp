@@ -4,13 +4,13 @@
 #include "PelicarteKit/mainwindow/LiveDebugBar.h"
 #include "PelicarteKit/mainwindow/PersistenceBanner.h"
 #include "PelicarteKit/mainwindow/SheetPlaceholder.h"
-#include "PelicarteKit/sidebar/SidebarView.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/onboarding/MacSplashController.h"
 #include "PelicarteKit/onboarding/WelcomeTourPresenter.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/sidebar/SidebarView.h"
 
 #include <QSplitter>
 #include <QTimer>
