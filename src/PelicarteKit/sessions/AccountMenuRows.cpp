@@ -80,7 +80,8 @@ QAction* addAccountItem(QMenu& menu, const TokenAccount& account, std::function<
     action->setData(account.email);
     action->setProperty("symbol", TokenAccount::systemImage(account.status));
     action->setEnabled(TokenAccount::isUsableNow(account.status));
-    QObject::connect(action, &QAction::triggered, &menu, [choose = std::move(choose)] { choose(); });
+    QObject::connect(action, &QAction::triggered, &menu,
+                     [choose = std::move(choose)] { choose(); });
     return action;
 }
 
@@ -91,11 +92,11 @@ QAction* addInertText(QMenu& menu, const QString& text) {
 }
 
 void startLookup(AppModel& model, const QUuid& serverId) {
-    TaskHandle::start([model = QPointer<AppModel>(&model),
-                       serverId](CancellationToken) -> QCoro::Task<void> {
-        if (model)
-            co_await model->refreshTokenInventory(serverId);
-    });
+    TaskHandle::start(
+        [model = QPointer<AppModel>(&model), serverId](CancellationToken) -> QCoro::Task<void> {
+            if (model)
+                co_await model->refreshTokenInventory(serverId);
+        });
 }
 
 ServerTokens serverTokens(const AppModel& model, const QUuid& serverId) {

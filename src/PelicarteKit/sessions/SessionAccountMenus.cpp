@@ -47,10 +47,10 @@ void SessionAccountMenus::accountTerminalMenu(QMenu& menu) {
 }
 
 void SessionAccountMenus::reconnectAccountMenu(QMenu& menu, const TmuxSession& session) {
-    accountPickerRows(menu, [this, name = session.name,
-                             socket = session.socketName](const QString& email) {
-        setPendingReconnect(PendingReconnect{QUuid::createUuid(), name, socket, email});
-    });
+    accountPickerRows(
+        menu, [this, name = session.name, socket = session.socketName](const QString& email) {
+            setPendingReconnect(PendingReconnect{QUuid::createUuid(), name, socket, email});
+        });
 }
 
 void SessionAccountMenus::addSubmenus(QMenu& menu, const TmuxSession& session) {
@@ -95,8 +95,8 @@ void SessionAccountMenus::performReconnect(const PendingReconnect& request) {
 
 void SessionAccountMenus::openAccountSession(const std::optional<QString>& name) {
     if (name && m_openSession)
-        m_openSession({m_serverId, *name,
-                       QString::fromLatin1(AppModel::doSomethingForMeSocketName), std::nullopt});
+        m_openSession({m_serverId, *name, QString::fromLatin1(AppModel::doSomethingForMeSocketName),
+                       std::nullopt});
 }
 
 void SessionAccountMenus::setPendingReconnect(std::optional<PendingReconnect> request) {

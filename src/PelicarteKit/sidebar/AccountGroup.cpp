@@ -20,8 +20,8 @@ QList<AccountGroup> AccountGroup::grouped(const QList<TokenAccount>& accounts) {
                          [](const TokenAccount& a, const TokenAccount& b) {
                              return TextOrder::less(a.email, b.email);
                          });
-        const QString label = key == otherKey ? QObject::tr("Other")
-                                              : QObject::tr("Priority %1").arg(key);
+        const QString label =
+            key == otherKey ? QObject::tr("Other") : QObject::tr("Priority %1").arg(key);
         groups.append({key, label, std::move(members)});
     }
     return groups;

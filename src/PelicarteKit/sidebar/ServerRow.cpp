@@ -4,11 +4,11 @@
 #include "PelicarteKit/sessions/ElidingLabel.h"
 
 #include <QContextMenuEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -112,8 +112,8 @@ void ServerRow::update(const Server& server, ServerRowStatus status) {
     case ServerRowStatus::failed:
     case ServerRowStatus::stale: {
         auto* const label = new QLabel(m_glyphSlot);
-        const QColor color = status == ServerRowStatus::failed ? QColor(Qt::red)
-                                                               : QColor(0xFF, 0x95, 0x00);
+        const QColor color =
+            status == ServerRowStatus::failed ? QColor(Qt::red) : QColor(0xFF, 0x95, 0x00);
         label->setPixmap(IconCatalogue::icon(statusSymbol(status), color, 12).pixmap(12, 12));
         label->setToolTip(statusHelp(status));
         label->setAccessibleName(statusHelp(status));
@@ -162,9 +162,8 @@ QString ServerRow::statusHelp(ServerRowStatus status) {
 }
 
 QString ServerRow::iconHelp(bool isDefault) {
-    return isDefault
-               ? tr("Your default server — new sessions start here unless you pick another.")
-               : tr("A server you've connected Pelicarte to.");
+    return isDefault ? tr("Your default server — new sessions start here unless you pick another.")
+                     : tr("A server you've connected Pelicarte to.");
 }
 
 void ServerRow::mouseReleaseEvent(QMouseEvent* event) {

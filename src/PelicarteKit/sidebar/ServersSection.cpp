@@ -32,8 +32,8 @@ QPushButton* serversSectionButton(const QString& text, const QString& symbol, QW
 
 ServersSection::ServersSection(SidebarView& sidebar, AppModel& model, QWidget* parent)
     : QWidget(parent), m_sidebar(sidebar), m_model(model), m_rowLayout(new QVBoxLayout),
-      m_addFirst(serversSectionButton(tr("Add your first server"), QStringLiteral("plus.circle"),
-                                      this)),
+      m_addFirst(
+          serversSectionButton(tr("Add your first server"), QStringLiteral("plus.circle"), this)),
       m_hidden(new QToolButton(this)), m_hiddenMenu(new QMenu(this)),
       m_add(serversSectionButton(tr("Add server"), QStringLiteral("plus"), this)) {
     setObjectName(QStringLiteral("serversSection"));
@@ -42,11 +42,12 @@ ServersSection::ServersSection(SidebarView& sidebar, AppModel& model, QWidget* p
     m_add->setObjectName(QStringLiteral("addServerButton"));
     iconTooltip(*m_add, IconLabels::addServer, true);
     for (QPushButton* button : {m_addFirst, m_add})
-        connect(button, &QPushButton::clicked, this, [this] { m_sidebar.setShowingAddServer(true); });
+        connect(button, &QPushButton::clicked, this,
+                [this] { m_sidebar.setShowingAddServer(true); });
 
     m_hidden->setObjectName(QStringLiteral("hiddenServersButton"));
-    m_hidden->setIcon(
-        IconCatalogue::icon(QStringLiteral("eye.slash"), palette().color(QPalette::PlaceholderText)));
+    m_hidden->setIcon(IconCatalogue::icon(QStringLiteral("eye.slash"),
+                                          palette().color(QPalette::PlaceholderText)));
     m_hidden->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_hidden->setAutoRaise(true);
     m_hidden->setPopupMode(QToolButton::InstantPopup);
@@ -133,8 +134,8 @@ void ServersSection::rebuild() {
 
     const qsizetype hiddenCount = hiddenServers().size();
     m_hidden->setVisible(hiddenCount > 0);
-    const QString label = tr("Show hidden servers (") + QString::number(hiddenCount) +
-                          QLatin1Char(')');
+    const QString label =
+        tr("Show hidden servers (") + QString::number(hiddenCount) + QLatin1Char(')');
     m_hidden->setText(label);
     m_hidden->setAccessibleName(label);
 }
@@ -161,11 +162,11 @@ void ServersSection::fillRowMenu(QMenu& menu, const Server& server) {
         connect(menu.addAction(tr("Use as default for new terminals")), &QAction::triggered, this,
                 [this, id] { m_model.makeDefault(id); });
     menu.addSeparator();
-    QAction* const remove = menu.addAction(tr("Delete ") + server.displayName + QStringLiteral("…"));
+    QAction* const remove =
+        menu.addAction(tr("Delete ") + server.displayName + QStringLiteral("…"));
     remove->setProperty("destructive", true);
-    connect(remove, &QAction::triggered, this, [this, server] {
-        m_sidebar.setServerPendingDeletion(server);
-    });
+    connect(remove, &QAction::triggered, this,
+            [this, server] { m_sidebar.setServerPendingDeletion(server); });
 }
 
 void ServersSection::fillHiddenMenu(QMenu& menu) {

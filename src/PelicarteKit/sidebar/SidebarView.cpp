@@ -47,9 +47,8 @@ QWidget* sidebarPlaceholder(const QString& objectName, const QString& note, QWid
 SidebarView::SidebarView(AppModel& model, WindowEventBus& windowEvents, WindowFocus& windowFocus,
                          Environment environment, QWidget* parent)
     : QWidget(parent), m_model(model), m_windowEvents(windowEvents), m_windowFocus(windowFocus),
-      m_environment(std::move(environment)), m_refresh(new SidebarRefresh([this] { rebuild(); },
-                                                                          this)),
-      m_list(new QScrollArea(this)) {
+      m_environment(std::move(environment)),
+      m_refresh(new SidebarRefresh([this] { rebuild(); }, this)), m_list(new QScrollArea(this)) {
     setObjectName(QStringLiteral("sidebarView"));
     m_openWindow = m_environment.openWindow;
     if (!m_openWindow)
@@ -386,9 +385,9 @@ void SidebarView::startNewTerminal(const QUuid& serverId, std::optional<QString>
         if (name)
             self->openCreatedTerminal({serverId, *name, std::nullopt, std::nullopt}, inNewWindow);
         else
-            self->quickRecoverToast.set(QuickRecoverToast{QUuid::createUuid(),
-                                                          QuickRecoverToast::Kind::failure,
-                                                          self->newTerminalFailureMessage(serverId)});
+            self->quickRecoverToast.set(
+                QuickRecoverToast{QUuid::createUuid(), QuickRecoverToast::Kind::failure,
+                                  self->newTerminalFailureMessage(serverId)});
     });
 }
 
@@ -414,10 +413,10 @@ void SidebarView::startNewTerminalUsingToken(const QUuid& serverId, const QStrin
         self->creatingTerminal.set(false);
         // A start that made no session says why where the model publishes the server's state.
         if (name)
-            self->openCreatedTerminal(
-                {serverId, *name, QString::fromLatin1(AppModel::doSomethingForMeSocketName),
-                 std::nullopt},
-                inNewWindow);
+            self->openCreatedTerminal({serverId, *name,
+                                       QString::fromLatin1(AppModel::doSomethingForMeSocketName),
+                                       std::nullopt},
+                                      inNewWindow);
     });
 }
 

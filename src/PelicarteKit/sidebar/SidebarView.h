@@ -95,13 +95,14 @@ public:
     static std::optional<Server> quickStartServer(const QList<Server>& servers);
     // Routes this window's detail column, through the window's bus.
     void routeWindow(const SidebarSelection& selection);
-    void openNewlyAddedServer(const QUuid& serverId) { routeWindow(SidebarSelection::server(serverId)); }
+    void openNewlyAddedServer(const QUuid& serverId) {
+        routeWindow(SidebarSelection::server(serverId));
+    }
 
     QString newTerminalButtonLabel(const Server& server) const;
     // Each start returns at once; a start while another runs is dropped.
     void startNewTerminal(const QUuid& serverId, std::optional<QString> command, bool inNewWindow);
-    void startNewTerminalUsingToken(const QUuid& serverId, const QString& email,
-                                    bool inNewWindow);
+    void startNewTerminalUsingToken(const QUuid& serverId, const QString& email, bool inNewWindow);
     void openCreatedTerminal(const SessionNavigationTarget& target, bool inNewWindow);
     // Starts a terminal on the quick-start server and files it into the workspace too.
     void addTerminal(const QUuid& workspaceId);

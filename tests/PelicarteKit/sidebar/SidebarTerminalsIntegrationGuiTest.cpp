@@ -90,9 +90,9 @@ protected:
         writeFile(".profile", "PATH=\"$HOME/bin:$PATH\"\n");
         ASSERT_TRUE(QFile::copy(sidebarAgentFixtures + "/claude", home + "/bin/claude"));
         writeFile("bin/kctoken", sidebarKctoken);
-        QFile::setPermissions(home + "/bin/kctoken",
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                  QFile::ReadOther | QFile::ExeOther);
+        QFile::setPermissions(home + "/bin/kctoken", QFile::ReadOwner | QFile::WriteOwner |
+                                                         QFile::ExeOwner | QFile::ReadOther |
+                                                         QFile::ExeOther);
 
         fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("box-key"));
         fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
@@ -134,7 +134,8 @@ protected:
         return QString::fromUtf8(server->runAsKeyUser(command)).trimmed();
     }
     static QStringList sessions(const QString& socket = "default") {
-        return shell("tmux -L '" + socket + "' list-sessions -F '#{session_name}' 2>/dev/null; true")
+        return shell("tmux -L '" + socket +
+                     "' list-sessions -F '#{session_name}' 2>/dev/null; true")
             .split('\n', Qt::SkipEmptyParts);
     }
     bool waitForStart() const {
@@ -223,9 +224,9 @@ TEST_F(SidebarTerminalsIntegration, AccountsAreLookedUpGroupedAndStartedOnTheirS
         [&] { return model->account().tokenRefreshInFlight.get().isEmpty(); }, 30000));
     const QString hostile = "x'$(touch x);@x.io";
     EXPECT_EQ(accountSection(),
-              (QStringList{"## Priority -1", "[slow@x.io  rate-limited]", "## Priority 1",
-                           "A@x.io", "a@x.io", "b@x.io", "## Priority 2", hostile, "## Other",
-                           "busy@x.io", "Refresh account list"}));
+              (QStringList{"## Priority -1", "[slow@x.io  rate-limited]", "## Priority 1", "A@x.io",
+                           "a@x.io", "b@x.io", "## Priority 2", hostile, "## Other", "busy@x.io",
+                           "Refresh account list"}));
 
     // The hostile address runs nothing and opens nothing.
     chooseAccount(hostile);
@@ -243,9 +244,8 @@ TEST_F(SidebarTerminalsIntegration, AccountsAreLookedUpGroupedAndStartedOnTheirS
 
     // A key the server does not know: the lookup says so and keeps the accounts.
     const QString strangerPath = QDir(home).filePath("stranger");
-    ASSERT_EQ(QProcess::execute("ssh-keygen", {"-q", "-t", "ed25519", "-N", "", "-f",
-                                               strangerPath}),
-              0);
+    ASSERT_EQ(
+        QProcess::execute("ssh-keygen", {"-q", "-t", "ed25519", "-N", "", "-f", strangerPath}), 0);
     QFile strangerKey(strangerPath);
     ASSERT_TRUE(strangerKey.open(QIODevice::ReadOnly));
     fixture.keychain->save(strangerKey.readAll(), QStringLiteral("stranger-key"));
@@ -266,8 +266,8 @@ TEST_F(SidebarTerminalsIntegration, ReconnectWaitsForConfirmationAndKeepsTheOldS
     shell("tmux new-session -d -s old 'sleep 1000'");
     QList<SessionNavigationTarget> shown;
     QWidget page;
-    SessionAccountMenus menus(*model, box.id,
-                              [&](const SessionNavigationTarget& t) { shown.append(t); }, &page);
+    SessionAccountMenus menus(
+        *model, box.id, [&](const SessionNavigationTarget& t) { shown.append(t); }, &page);
     TmuxSession old;
     old.name = "old";
     AccountMenuRows::startLookup(*model, box.id);
@@ -311,9 +311,12 @@ TEST_F(SidebarTerminalsIntegration, ReconnectWaitsForConfirmationAndKeepsTheOldS
         if (menus.reconnectDialog()->buttonRole(button) == QMessageBox::DestructiveRole)
             button->click();
     EXPECT_FALSE(menus.pendingReconnect());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->connectionLoops().connectionState.get().kind() ==
-                                             ConnectionState::Kind::failed; },
-                                60000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return model->connectionLoops().connectionState.get().kind() ==
+                   ConnectionState::Kind::failed;
+        },
+        60000));
     QTest::qWait(200);
     EXPECT_TRUE(sessions().contains("old"));
     EXPECT_TRUE(shown.isEmpty());

@@ -182,9 +182,9 @@ TEST_F(SidebarViewGuiTest, TitleNamesTheWorkspaceAndTheFocusedServerOnlyAmongSev
 TEST_F(SidebarViewGuiTest, OpeningAGroupClosesOthersButTheFourThatKeepTheirState) {
     SidebarView& view = open();
     using K = PseudoWorkspaceKind;
-    EXPECT_EQ(view.expandedPseudoWorkspaces(),
-              (QSet<K>{K::attentionNeeded, K::rateLimited, K::inProgress, K::starred,
-                       K::recentlyUsed}));
+    EXPECT_EQ(
+        view.expandedPseudoWorkspaces(),
+        (QSet<K>{K::attentionNeeded, K::rateLimited, K::inProgress, K::starred, K::recentlyUsed}));
 
     view.setPseudoExpansion(K::waitingForYou, true);
     EXPECT_EQ(view.expandedPseudoWorkspaces(),
@@ -367,9 +367,8 @@ TEST_F(SidebarViewGuiTest, OptionsMenuListsServersLaunchersFromTwoAndTheAccountS
     model.preferences().defaultLauncherId.set(codex.id);
     sidebarSettle();
     EXPECT_EQ(optionsMenu(),
-              (QStringList{"## Open on…", "box", "spare", "--", "## Start with…", "Claude",
-                           "Codex", "--", "## Start with account…",
-                           "Look up available accounts"}));
+              (QStringList{"## Open on…", "box", "spare", "--", "## Start with…", "Claude", "Codex",
+                           "--", "## Start with account…", "Look up available accounts"}));
     EXPECT_EQ(sidebar->newTerminalRow()->startButton()->text(), "New Codex terminal on box");
 
     QMenu menu;
@@ -421,14 +420,14 @@ TEST_F(SidebarViewGuiTest, AccountSectionFollowsTheLookupState) {
     model.tokenAccounts().tokenAccountsByServerId.set({{box.id, {slow, other, high}}});
     // A lookup over known accounts keeps them on screen.
     model.account().tokenRefreshInFlight.set({box.id});
-    EXPECT_EQ(section(),
-              (QStringList{"## Priority -1", "high@x  [max]  as ci", "## Priority 1",
-                           "[slow@x  rate-limited]", "## Other", "free@x", "--",
-                           "Refresh account list"}));
+    EXPECT_EQ(section(), (QStringList{"## Priority -1", "high@x  [max]  as ci", "## Priority 1",
+                                      "[slow@x  rate-limited]", "## Other", "free@x", "--",
+                                      "Refresh account list"}));
     QMenu menu;
     sidebar->newTerminalRow()->fillAccountSection(menu);
     EXPECT_EQ(sidebarMenuItem(menu, "slow@x  rate-limited")->property("symbol"), "tortoise.fill");
     EXPECT_EQ(sidebarMenuItem(menu, "free@x")->property("symbol"), "checkmark.circle.fill");
+    testing::keepScreenshot(menu.grab().toImage(), "sidebar-account-picker");
 }
 
 TEST_F(SidebarViewGuiTest, DuplicateRequestsAndNewServersReachOnlyThisWindow) {
