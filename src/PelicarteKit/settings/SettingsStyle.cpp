@@ -85,7 +85,11 @@ QLabel* label(const QString& text, TextStyle style, QFont::Weight weight, const 
     made->setPalette(palette);
     if (wraps) {
         made->setWordWrap(true);
-        made->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        // A policy set by hand drops the word wrap's height-for-width: without it a page taller
+        // than its scroll area squeezes the label to fewer lines than its text needs.
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        made->setSizePolicy(policy);
     }
     return made;
 }

@@ -14,7 +14,6 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -31,6 +30,10 @@ QLabel* liveDebugCardText(const QString& text, qreal scale, QWidget* parent, boo
     auto* const label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
+    // Never squeezed below its lines when the page is taller than its scroll area.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * scale);
     font.setBold(bold);
@@ -81,10 +84,12 @@ LiveDebugSettingsSection::LiveDebugSettingsSection(AppModel& model, QWidget* par
     divider->setStyleSheet(liveDebugCardColour(palette().color(QPalette::PlaceholderText)));
     column->addWidget(divider);
 
-    m_content = new QStackedWidget(this);
-    m_content->addWidget(makeIdleContent());
-    m_content->addWidget(makeActiveContent());
-    column->addWidget(m_content);
+    // Two blocks of which one shows: a hidden widget takes no room, and each keeps its wrapped
+    // lines' height for the width it gets.
+    m_idle = makeIdleContent();
+    m_active = makeActiveContent();
+    column->addWidget(m_idle);
+    column->addWidget(m_active);
 
     // Values are stored after their delivery: redraw from the stored state a turn later.
     const auto later = [this](const auto&) {
@@ -96,21 +101,19 @@ LiveDebugSettingsSection::LiveDebugSettingsSection(AppModel& model, QWidget* par
     refresh();
 }
 
-QWidget* LiveDebugSettingsSection::bullet(const QString& symbol, const QColor& color,
-                                          const QString& text) {
-    auto* const line = new QWidget(this);
-    auto* const row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 0, 0, 0);
+QLayout* LiveDebugSettingsSection::bullet(QWidget* parent, const QString& symbol,
+                                          const QColor& color, const QString& text) {
+    auto* const row = new QHBoxLayout;
     row->setSpacing(8);
-    auto* const mark = new QLabel(IconCatalogue::glyph(symbol), line);
+    auto* const mark = new QLabel(IconCatalogue::glyph(symbol), parent);
     mark->setFont(IconCatalogue::font(13));
     mark->setStyleSheet(liveDebugCardColour(color));
     mark->setContentsMargins(0, 1, 0, 0);
     row->addWidget(mark, 0, Qt::AlignTop);
-    auto* const words = liveDebugCardText(text, 0.85, line);
+    auto* const words = liveDebugCardText(text, 0.85, parent);
     words->setStyleSheet(liveDebugCardColour(palette().color(QPalette::PlaceholderText)));
     row->addWidget(words, 1);
-    return line;
+    return row;
 }
 
 QWidget* LiveDebugSettingsSection::makeIdleContent() {
@@ -122,14 +125,14 @@ QWidget* LiveDebugSettingsSection::makeIdleContent() {
     column->addWidget(liveDebugCardText(tr("What support can see"), 0.95, idle, true));
     auto* const seen = new QVBoxLayout;
     seen->setSpacing(6);
-    seen->addWidget(bullet(QStringLiteral("checkmark.circle.fill"), liveDebugCardGreen,
+    seen->addLayout(bullet(idle, QStringLiteral("checkmark.circle.fill"), liveDebugCardGreen,
                            tr("Your app version, your servers and their connection status, and "
                               "your recent connection log — the same information the diagnostics "
                               "report already shows, just live.")));
-    seen->addWidget(bullet(QStringLiteral("xmark.circle.fill"), liveDebugCardRed,
+    seen->addLayout(bullet(idle, QStringLiteral("xmark.circle.fill"), liveDebugCardRed,
                            tr("Your passwords, your private keys, or any other secret — those "
                               "never leave this device.")));
-    seen->addWidget(bullet(QStringLiteral("xmark.circle.fill"), liveDebugCardRed,
+    seen->addLayout(bullet(idle, QStringLiteral("xmark.circle.fill"), liveDebugCardRed,
                            tr("Anything else on your computer. Support can only ask a fixed set "
                               "of read-only questions. They cannot run commands or open files.")));
     column->addLayout(seen);
@@ -142,7 +145,8 @@ QWidget* LiveDebugSettingsSection::makeIdleContent() {
          {tr("You confirm with your password, and you must be signed in to Norvanta first."),
           tr("You can stop it at any time, and it stops on its own after 30 minutes."),
           tr("It never stays on after you quit the app.")})
-        controls->addWidget(bullet(QStringLiteral("info.circle.fill"), liveDebugCardBlue, text));
+        controls->addLayout(
+            bullet(idle, QStringLiteral("info.circle.fill"), liveDebugCardBlue, text));
     column->addLayout(controls);
 
     auto* const startRow = new QHBoxLayout;
@@ -261,7 +265,8 @@ void LiveDebugSettingsSection::start() {
 
 void LiveDebugSettingsSection::refresh() {
     const bool active = m_session.isActive();
-    m_content->setCurrentIndex(active ? 1 : 0);
+    m_idle->setVisible(!active);
+    m_active->setVisible(active);
     m_headerEye->setStyleSheet(
         liveDebugCardColour(active ? liveDebugCardRed : IconCatalogue::accent(palette())));
     m_start->setText(m_isStarting ? tr("Starting…")

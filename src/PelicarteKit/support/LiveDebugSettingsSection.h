@@ -5,8 +5,8 @@
 #include <optional>
 
 class QLabel;
+class QLayout;
 class QPushButton;
-class QStackedWidget;
 class QProgressBar;
 
 namespace pelicarte {
@@ -34,7 +34,8 @@ protected:
 private:
     QWidget* makeIdleContent();
     QWidget* makeActiveContent();
-    QWidget* bullet(const QString& symbol, const QColor& color, const QString& text);
+    QLayout* bullet(QWidget* parent, const QString& symbol, const QColor& color,
+                    const QString& text);
     void start();
     void refresh();
 
@@ -43,7 +44,8 @@ private:
     std::optional<QString> m_startBlockedReason;
     bool m_isStarting = false;
     QLabel* m_headerEye = nullptr;
-    QStackedWidget* m_content = nullptr;
+    QWidget* m_idle = nullptr;
+    QWidget* m_active = nullptr;
     QPushButton* m_start = nullptr;
     QProgressBar* m_spinner = nullptr;
     QWidget* m_reasonRow = nullptr;
