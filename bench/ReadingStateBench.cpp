@@ -1,7 +1,9 @@
 // Wall time and GUI-thread CPU time of the reading state of a Claude Code session whose 3 MB
 // transcript lies on the loopback sshd: the first call (fetch and parse) and the calls after it
 // with the file unchanged (one small command, the memo's messages, no parse), over in-process
-// connections and over /usr/bin/ssh sharing one control master.
+// connections and over /usr/bin/ssh sharing one control master. As in the app, a status sweep has
+// sampled the pane shortly before, so the calls find its sample in the cache (the fixture's clock
+// stands still, so it stays under 10 s old).
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/AppModelFixture.h"
@@ -93,6 +95,9 @@ void readingState(benchmark::State& state, bool unchanged, bool systemSsh) {
     model.statusSampling().sessionAgentKinds.set({{key, AgentKind::claude}});
     model.sessionTitles().claudeSessionIdsByTmux.set(
         {{LiveTitleKey{box.id, QStringLiteral("read"), std::nullopt}, conversation}});
+    pelicarte::testing::runTask(model.sampleSessionStatuses(box.id));
+    if (!model.cachedPaneTailSample(key))
+        state.SkipWithError("the sweep left no pane sample");
     const auto call = [&] {
         return pelicarte::testing::runTask(
             model.readingViewState(box.id, QStringLiteral("read"), std::nullopt));
@@ -146,6 +151,14 @@ void stepUnchangedRead(benchmark::State& state) {
     });
 }
 
+// The floor under every step: a command that does nothing, over the same transport.
+void stepEmptyCommand(benchmark::State& state) {
+    const auto connection = pelicarte::testing::systemSshConnection(loopback().server);
+    for (auto _ : state)
+        pelicarte::testing::runTask(connection->runCommand(QStringLiteral("true")));
+    pelicarte::testing::runTask(connection->close());
+}
+
 void stepStatusCapture(benchmark::State& state) {
     bench::timeOnService(state, loopback().server, [](const TmuxService& service) {
         return service.captureScrollbackPlain(QStringLiteral("read"), std::nullopt, 200);
@@ -161,6 +174,7 @@ void stepPaneSample(benchmark::State& state) {
         });
 }
 
+BENCHMARK(stepEmptyCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(stepUnchangedRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(stepStatusCapture)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(stepPaneSample)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

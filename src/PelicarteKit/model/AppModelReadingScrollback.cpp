@@ -49,6 +49,22 @@ FreshStatus lookAtPane(const AppModel::ReadingFreshLook& look) {
     return fresh;
 }
 
+// A sample taken over the call's connection; one that fails is none.
+QCoro::Task<std::optional<PaneTail>> sampleReadingPane(const QObject* owner,
+                                                       const TmuxService& service,
+                                                       SessionStateKey key,
+                                                       CancellationToken cancellation) {
+    if (cancellation.isCancelled())
+        co_return std::nullopt;
+    try {
+        auto sampling = whileAlive(
+            owner, service.samplePaneTail(key.sessionName, key.socketName, cancellation));
+        co_return co_await std::move(sampling);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
 } // namespace reading_scrollback
 
 QCoro::Task<std::optional<ReadingViewState>>
@@ -71,14 +87,27 @@ AppModel::readingScrollbackStage(ReadingScrollbackRequest request,
     state.resolvedByNewestFallback = outcome.resolvedByNewestFallback;
     state.resolvedByAmbiguousCwd = outcome.resolvedByAmbiguousCwd;
 
+    // With messages or loading the capture serves only as the status tail when no pane sample
+    // can be had, so the sample is looked for first and the capture taken only without one.
+    const bool statusOnly = hasMessages || loading;
+    std::optional<PaneTail> sample;
+    if (statusOnly) {
+        sample = cachedPaneTailSample(key);
+        if (!sample)
+            sample = co_await sampleReadingPane(this, service, key, cancellation);
+        if (!alive || cancellation.isCancelled())
+            co_return std::nullopt;
+    }
     std::optional<QString> captured;
-    try {
-        auto capturing = whileAlive(this, service.captureScrollbackPlain(
-                                              key.sessionName, key.socketName,
-                                              hasMessages || loading ? statusLines : fallbackLines,
-                                              cancellation));
-        captured = co_await std::move(capturing);
-    } catch (...) {
+    if (!sample) {
+        try {
+            auto capturing =
+                whileAlive(this, service.captureScrollbackPlain(
+                                     key.sessionName, key.socketName,
+                                     statusOnly ? statusLines : fallbackLines, cancellation));
+            captured = co_await std::move(capturing);
+        } catch (...) {
+        }
     }
     bool lookAtPaneNow = true;
     if (hasMessages) {
@@ -104,17 +133,10 @@ AppModel::readingScrollbackStage(ReadingScrollbackRequest request,
     if (!alive || cancellation.isCancelled())
         co_return std::nullopt;
 
-    std::optional<PaneTail> sample;
-    if (lookAtPaneNow) {
+    if (lookAtPaneNow && !statusOnly) {
         sample = cachedPaneTailSample(key);
-        if (!sample && !cancellation.isCancelled()) {
-            try {
-                auto sampling = whileAlive(
-                    this, service.samplePaneTail(key.sessionName, key.socketName, cancellation));
-                sample = co_await std::move(sampling);
-            } catch (...) {
-            }
-        }
+        if (!sample)
+            sample = co_await sampleReadingPane(this, service, key, cancellation);
     }
     closing.connection.reset();
     auto shutdown = connection->close();

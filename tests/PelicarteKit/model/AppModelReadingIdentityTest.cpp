@@ -2,10 +2,12 @@
 
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +154,28 @@ TEST_F(AppModelReadingIdentity, TheFirstViewOfANewSessionFollowsTheSettingOncePe
     EXPECT_FALSE(hiding.get().contains(fresh));
 }
 
+// A window restored in the terminal view leaves the readable view, and the parse memo it no
+// longer needs goes with it.
+TEST_F(AppModelReadingIdentity, ARestoredTerminalViewDropsTheParseMemo) {
+    const OpenSessionWindow window{box.id, QStringLiteral("work"), std::nullopt, {}, {}, {}};
+    model->sessionWindows().openSessionWindows.set({window});
+    TmuxSession listed;
+    listed.name = window.sessionName;
+    model->sessionDirectory().sessionsByServerId.set({{box.id, {listed}}});
+    model->recordSessionViewMode(window.identity(), SessionViewMode::terminal);
+    ASSERT_EQ(model->forceConsumeSessionWindowsToRestore().size(), 1);
+
+    const SessionStateKey work = key("work");
+    model->statusSampling().sessionsHidingToolActivity.set({work});
+    model->readingFetches().readingParseMemos.insert(
+        work, {QStringLiteral("1:1"), {}, {}, {}, 0, 0, false});
+    model->readingFetches().readingParseMemos.insert(key("other"), {});
+    model->applyDefaultBriefIfNeeded(box.id, QStringLiteral("work"), std::nullopt);
+    EXPECT_FALSE(model->statusSampling().sessionsHidingToolActivity.get().contains(work));
+    EXPECT_FALSE(model->readingFetches().readingParseMemos.contains(work));
+    EXPECT_TRUE(model->readingFetches().readingParseMemos.contains(key("other")));
+}
+
 TEST_F(AppModelReadingIdentity, AFreshShellAfterTheAgentEndsTheSessionsContent) {
     const ReadingViewContent messages{ReadingViewContent::Messages{}};
     EXPECT_EQ(AppModel::readingContentAfterFreshStatus(messages, AwaitingState::shellAfterAgent),
@@ -162,11 +186,11 @@ TEST_F(AppModelReadingIdentity, AFreshShellAfterTheAgentEndsTheSessionsContent) 
 
     // A previous shell-after-agent holds while the agent is not known to be alive.
     for (const std::optional<bool> alive : {std::optional<bool>(), std::optional<bool>(false)})
-        EXPECT_EQ(AppModel::readingFreshStatusState(
-                      {.previousState = AwaitingState::shellAfterAgent,
-                       .statusTail = QStringLiteral("> "),
-                       .agentProcessAlive = alive}),
-                  AwaitingState::shellAfterAgent);
+        EXPECT_EQ(
+            AppModel::readingFreshStatusState({.previousState = AwaitingState::shellAfterAgent,
+                                               .statusTail = QStringLiteral("> "),
+                                               .agentProcessAlive = alive}),
+            AwaitingState::shellAfterAgent);
     EXPECT_NE(AppModel::readingFreshStatusState({.previousState = AwaitingState::shellAfterAgent,
                                                  .statusTail = QString(),
                                                  .agentProcessAlive = true}),

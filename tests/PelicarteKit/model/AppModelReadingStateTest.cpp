@@ -194,6 +194,57 @@ TEST_F(AppModelReadingState, WhatATranscriptWithoutMessagesFallsBackTo) {
     EXPECT_FALSE(model->readingFetches().readingParseMemos.contains(key("work")));
 }
 
+// With messages or while loading, the pane sample gives the status tail: the short capture is
+// taken only when there is no sample, and a recent one from the sweep spares both commands.
+TEST_F(AppModelReadingState, TheShortCaptureStandsInOnlyForAMissingPaneSample) {
+    const QString rule(30, u'\u2500');
+    const QString queuedTail = QStringLiteral("\u25cf working\n") + rule +
+                               QStringLiteral("\n\u276f fix the build\n") + rule +
+                               QStringLiteral("\n  Press up to edit queued messages\n");
+    const auto shortCapture = [](const char* name) {
+        return TmuxCommands::capturePaneScrollbackPlain(QString::fromLatin1(name), std::nullopt,
+                                                        200);
+    };
+    const auto sampleOf = [](const char* name) {
+        return *TmuxCommands::samplePaneTail(QString::fromLatin1(name), std::nullopt);
+    };
+    answer({{claudeRead(std::nullopt, true, std::nullopt), withStat("100:10", twoMessages)},
+            {shortCapture("work"), queuedTail}});
+    struct Case {
+        const char* session;
+        bool recentSample;
+        bool loading;
+        qsizetype samples;
+        qsizetype captures;
+    };
+    for (const Case c : {Case{"work", false, false, 1, 1}, Case{"fresh", false, true, 1, 1},
+                         Case{"work", true, false, 0, 0}}) {
+        scripted.commands.clear();
+        model->readingFetches().readingParseMemos.clear();
+        if (c.recentSample) {
+            PaneTail row;
+            row.sessionName = QString::fromLatin1(c.session);
+            row.tail = queuedTail;
+            model->applyPaneTails({row}, box.id);
+        }
+        const ReadingViewState state = read(c.session);
+        const std::string name = std::string(c.session) + (c.recentSample ? " sampled" : "");
+        EXPECT_EQ(std::holds_alternative<ReadingViewContent::Loading>(state.content.value),
+                  c.loading)
+            << name;
+        EXPECT_EQ(scripted.sent(sampleOf(c.session)), c.samples) << name;
+        EXPECT_EQ(scripted.sent(shortCapture(c.session)), c.captures) << name;
+        EXPECT_EQ(scripted.sent(" -p -S -1500"), 0) << name;
+        if (!c.loading)
+            EXPECT_EQ(state.queuedMessages, QStringList{"fix the build"}) << name;
+        else
+            EXPECT_EQ(state.transcriptRecordCount, 0);
+    }
+    EXPECT_EQ(scripted.commands.join('\n').toStdString(),
+              claudeRead(std::nullopt, true, std::nullopt).toStdString())
+        << "a recent sample leaves the transcript read alone";
+}
+
 TEST_F(AppModelReadingState, MemosAreCappedAtSixKeepingTheNewest) {
     for (int i = 0; i < 7; ++i)
         model->storeReadingParseMemo({box.id, QString::number(i), std::nullopt},
