@@ -131,7 +131,7 @@ TEST_F(ProcessLifecycleGuiTest, BareStartShowsTheMainWindowInItsFrame) {
 
     QString title;
     const QRect client = clientRectangle(app.pid(), &title);
-    EXPECT_EQ(title, "Pelicarte");
+    EXPECT_EQ(title, "Sessions in Default"); // the sidebar titles the window
     EXPECT_EQ(client.size(), mainWindowSize);
     // The frame adds a title bar and thin borders; nothing is drawn beyond them.
     const QRect frame = client.adjusted(-8, -40, 8, 8);

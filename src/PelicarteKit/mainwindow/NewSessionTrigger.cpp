@@ -29,7 +29,9 @@ void run(AppModel& model, WindowEventBus& bus, const WindowFocus& focus) {
                        serverId = *serverId](CancellationToken) -> QCoro::Task<void> {
         if (!model)
             co_return;
-        const std::optional<QString> name = co_await model->createSession(serverId, {});
+        // Named: GCC 12 destroys a braced temporary of a co_await expression twice.
+        AppModel::NewSessionRequest request;
+        const std::optional<QString> name = co_await model->createSession(serverId, std::move(request));
         // The window may have closed while the session started.
         if (name && bus)
             Q_EMIT bus->openSession(

@@ -68,12 +68,14 @@ void AppModel::ensureWaitingDecisionSummary(const QUuid& serverId, const QString
         last != triggers.waitingSummaryLastAttemptAt.cend() &&
         last->msecsTo(now) < waiting_summaries::summaryCooldownMs)
         return;
-    triggers.waitingSummaryLastAttemptAt.insert(key, now);
-
     const bool idle = state != AwaitingState::agentAwaitingDecision;
     OpenAIChatRequest request;
-    request.model = steering().steeringModelName.get();
     request.systemPrompt = waitingSummarySystemPrompt(idle);
+    // Without a summarizer's prompt the screen is not sent anywhere.
+    if (request.systemPrompt.isEmpty())
+        return;
+    triggers.waitingSummaryLastAttemptAt.insert(key, now);
+    request.model = steering().steeringModelName.get();
     request.userContent = waitingSummaryUserContent(tail, idle, context);
     request.requireJSON = true;
     request.timeoutSeconds = waiting_summaries::summaryTimeoutSeconds;

@@ -14,7 +14,7 @@
 #include "PelicarteKit/sessions/EndedSessionsSection.h"
 #include "PelicarteKit/sessions/FavoriteMenus.h"
 #include "PelicarteKit/sessions/MenuSymbols.h"
-#include "PelicarteKit/sessions/ReconnectAccountDialog.h"
+#include "PelicarteKit/sessions/SessionAccountMenus.h"
 #include "PelicarteKit/sessions/WorkspaceMembershipMenu.h"
 #include "PelicarteKit/sessions/WorkspacePicker.h"
 #include "PelicarteKit/shell/IconTooltip.h"
@@ -67,7 +67,10 @@ SessionListView::SessionListView(const QUuid& serverId, AppModel& model,
       m_notFound(new QLabel(tr("Server not found."), this)), m_footer(new QLabel(this)),
       m_pickerHeader(new WorkspacePicker(model, WorkspacePicker::Layout::header)),
       m_pickerRow(new WorkspacePicker(model, WorkspacePicker::Layout::row, m_banners)),
-      m_ended(new EndedSessionsSection(this)) {
+      m_ended(new EndedSessionsSection(this)),
+      m_accountMenus(new SessionAccountMenus(
+          model, serverId, [this](const SessionNavigationTarget& target) { openSession(target); },
+          this)) {
     setObjectName(QStringLiteral("sessionList"));
     auto* const outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -500,7 +503,7 @@ QMenu* SessionListView::contextMenu(const SessionRow& row) {
     menu->addSeparator();
     menu->addMenu(
         FavoriteMenus::priorityMenu(m_model, m_serverId, session.name, session.socketName, menu));
-    menu->addSeparator();
+    m_accountMenus->addSubmenus(*menu, session);
     QAction* const fixDisplay = menu->addAction(tr("Fix display"));
     MenuSymbols::set(*fixDisplay, QStringLiteral("rectangle.stack.badge.minus"));
     connect(fixDisplay, &QAction::triggered, this, [this, opened] {
@@ -539,22 +542,6 @@ void SessionListView::dismissEndedSession(const TmuxSession& session) {
     m_model.forgetSessionEverywhere(m_serverId, session.name, session.socketName);
 }
 
-void SessionListView::askToReconnect(const QString& sessionName, const QString& email,
-                                     std::function<void()> perform) {
-    if (m_reconnect)
-        m_reconnect->reject();
-    auto* const dialog = new ReconnectAccountDialog(sessionName, email, this);
-    m_reconnect = dialog;
-    connect(dialog, &ReconnectAccountDialog::confirmed, this, std::move(perform));
-    // Any way the dialog closes, the question is no longer pending.
-    connect(dialog, &QDialog::finished, this, [this, dialog] {
-        if (m_reconnect == dialog)
-            m_reconnect = nullptr;
-        dialog->deleteLater();
-    });
-    dialog->open();
-}
-
 void SessionListView::startNewSession() {
     if (m_startingNewSession)
         return;
@@ -566,7 +553,9 @@ void SessionListView::startNewSession() {
                        serverId = m_serverId](CancellationToken) -> QCoro::Task<void> {
         if (!model)
             co_return;
-        const std::optional<QString> name = co_await model->createSession(serverId, {});
+        // Named: GCC 12 destroys a braced temporary of a co_await expression twice.
+        AppModel::NewSessionRequest request;
+        const std::optional<QString> name = co_await model->createSession(serverId, std::move(request));
         if (!self)
             co_return;
         self->m_startingNewSession = false;

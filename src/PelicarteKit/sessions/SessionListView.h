@@ -1,6 +1,5 @@
 #pragma once
 
-#include "PelicarteKit/sessions/ReconnectAccountDialog.h"
 #include "PelicarteKit/sessions/SessionRow.h"
 
 #include "PelicarteCore/model/SessionNavigationTarget.h"
@@ -24,6 +23,7 @@ namespace pelicarte {
 class AppModel;
 class EmptySessionsView;
 class EndedSessionsSection;
+class SessionAccountMenus;
 class WindowEventBus;
 class WorkspacePicker;
 
@@ -78,11 +78,8 @@ public:
     QMenu* moveToWorkspaceMenu(const SessionIdentity& identity, QWidget* parent);
     static QString moveMenuTitle(qsizetype targetCount);
 
-    // Confirms replacing a session by a fresh one on another account; perform runs only on the
-    // destructive button. One question at a time: a new one replaces a pending one.
-    void askToReconnect(const QString& sessionName, const QString& email,
-                        std::function<void()> perform);
-    ReconnectAccountDialog* pendingReconnect() const { return m_reconnect; }
+    // The account submenus of the live rows and the reconnect confirmation they lead to.
+    SessionAccountMenus& accountMenus() const { return *m_accountMenus; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -121,7 +118,7 @@ private:
     WorkspacePicker* m_pickerRow;
     EndedSessionsSection* m_ended;
     EmptySessionsView* m_empty = nullptr;
-    QPointer<ReconnectAccountDialog> m_reconnect;
+    SessionAccountMenus* m_accountMenus;
     QHash<QString, SessionRow*> m_rowsById;
     QList<SessionRow*> m_rowOrder;
 };

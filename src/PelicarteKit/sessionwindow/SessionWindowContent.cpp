@@ -331,7 +331,9 @@ void SessionWindowContent::triggerNewSessionInOwnWindow() {
                        server = *server](CancellationToken) -> QCoro::Task<void> {
         if (!model)
             co_return;
-        const std::optional<QString> name = co_await model->createSession(server, {});
+        // Named: GCC 12 destroys a braced temporary of a co_await expression twice.
+        AppModel::NewSessionRequest request;
+        const std::optional<QString> name = co_await model->createSession(server, std::move(request));
         if (name && open)
             open(SessionWindowKey{server, *name, std::nullopt, std::nullopt});
     });

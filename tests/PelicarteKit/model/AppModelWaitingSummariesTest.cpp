@@ -50,6 +50,9 @@ private:
 class SummaryModel : public AppModel {
 public:
     using AppModel::AppModel;
+    QString waitingSummarySystemPrompt(bool) const override {
+        return QStringLiteral("Summarize the decision.");
+    }
     std::optional<WaitingDecisionSummary>
     decodeWaitingSummary(const QString& reply) const override {
         return WaitingDecisionSummary{reply, {}, {}, std::nullopt};

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -289,7 +290,10 @@ private:
 // Answers the next open panel once it shows: picks the file, or cancels with none.
 void answerSSHConfigPanel(const std::optional<QString>& file, QString* seenDirectory) {
     QTimer::singleShot(50, [file, seenDirectory] {
-        auto* const panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QFileDialog* panel = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->objectName() == "sshConfigPanel")
+                panel = qobject_cast<QFileDialog*>(window);
         if (!panel) {
             answerSSHConfigPanel(file, seenDirectory);
             return;
@@ -305,8 +309,10 @@ void answerSSHConfigPanel(const std::optional<QString>& file, QString* seenDirec
         }
         panel->grab().save(QStringLiteral(PELICARTE_SCREENSHOT_DIR "/ssh-config-panel.png"));
         // As a user does: the path typed into the name field, then Return.
-        QTest::keyClicks(panel->focusWidget(), *file);
-        QTest::keyClick(panel->focusWidget(), Qt::Key_Return);
+        auto* const nameField = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(nameField, nullptr);
+        QTest::keyClicks(nameField, *file);
+        QTest::keyClick(nameField, Qt::Key_Return);
     });
 }
 

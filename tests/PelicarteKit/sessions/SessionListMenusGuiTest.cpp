@@ -4,13 +4,14 @@
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/sessions/FavoriteMenus.h"
-#include "PelicarteKit/sessions/ReconnectAccountDialog.h"
+#include "PelicarteKit/sessions/SessionAccountMenus.h"
 #include "PelicarteKit/sessions/SessionListView.h"
 #include "PelicarteKit/sessions/WorkspacePicker.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 
 #include "PelicarteCore/model/SessionWindowKey.h"
 
+#include <QAbstractButton>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
@@ -243,8 +244,10 @@ TEST_F(SessionListMenusGuiTest, RowMenuOpensInANewWindowAndFixesTheDisplay) {
     SessionListView view(server.id, model, bus);
     list({session("work-1", "kc")});
     std::unique_ptr<QMenu> menu(view.contextMenu(*view.rows().at(0)));
-    EXPECT_EQ(menuTexts(*menu), QStringList({"Open in new window", "-", "Add to favorites", "-",
-                                             "Fix display", "Move to", "Workspaces"}));
+    EXPECT_EQ(menuTexts(*menu),
+              QStringList({"Open in new window", "-", "Add to favorites",
+                           "New terminal with account…", "Reconnect on another account…", "-",
+                           "Fix display", "Move to", "Workspaces"}));
     QList<SessionNavigationTarget> opened;
     QObject::connect(&bus, &WindowEventBus::openSession,
                      [&](const SessionNavigationTarget& target) { opened << target; });
@@ -262,27 +265,26 @@ TEST_F(SessionListMenusGuiTest, RowMenuOpensInANewWindowAndFixesTheDisplay) {
     EXPECT_TRUE(model.consumeCleanRepaintIntent(server.id, "work-1", "kc"));
 }
 
-TEST_F(SessionListMenusGuiTest, ReconnectRunsOnlyOnTheDestructiveButton) {
+TEST_F(SessionListMenusGuiTest, ReconnectQuestionClosesWithoutReconnecting) {
     SessionListView view(server.id, model, bus);
-    int performed = 0;
-    view.askToReconnect("work-1", "ana@example.com", [&] { ++performed; });
-    ASSERT_NE(view.pendingReconnect(), nullptr);
-    EXPECT_EQ(view.pendingReconnect()->text(), "Reconnect on another account?");
-    EXPECT_EQ(view.pendingReconnect()->informativeText(),
+    SessionAccountMenus& accounts = view.accountMenus();
+    accounts.setPendingReconnect(
+        PendingReconnect{QUuid::createUuid(), "work-1", "kc", "ana@example.com"});
+    QMessageBox* const dialog = accounts.reconnectDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->text(), "Reconnect on another account?");
+    EXPECT_EQ(dialog->informativeText(),
               "This stops “work-1” and the conversation running in it, then starts a fresh "
               "session on ana@example.com. The current conversation can’t be moved to the new "
               "account, so it will be lost.");
-    EXPECT_EQ(view.pendingReconnect()->reconnectButton().text(), "Reconnect on ana@example.com");
-    view.pendingReconnect()->reject();
+    QStringList buttons;
+    for (QAbstractButton* button : dialog->buttons())
+        buttons << QString::number(dialog->buttonRole(button)) + " " + button->text();
+    buttons.sort();
+    EXPECT_EQ(buttons, QStringList({"1 Cancel", "2 Reconnect on ana@example.com"}));
+    dialog->reject();
     QCoreApplication::processEvents();
-    EXPECT_EQ(view.pendingReconnect(), nullptr);
-    EXPECT_EQ(performed, 0);
-
-    view.askToReconnect("work-1", "bo@example.com", [&] { ++performed; });
-    view.pendingReconnect()->reconnectButton().click();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(performed, 1);
-    EXPECT_EQ(view.pendingReconnect(), nullptr);
+    EXPECT_FALSE(accounts.pendingReconnect());
 }
 
 } // namespace
