@@ -8,6 +8,7 @@
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/pane/StartupErrorBanner.h"
+#include "PelicarteKit/pane/TerminalFindBar.h"
 #include "PelicarteKit/pane/TerminalPaneActions.h"
 #include "PelicarteKit/pane/TerminalRefreshRequest.h"
 #include "PelicarteKit/pane/TerminalSurface.h"
@@ -24,6 +25,7 @@
 
 #include "Kestrix/view/TerminalView.h"
 
+#include <QAction>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -105,6 +107,7 @@ bool TerminalPaneView::readableViewOn() const {
 
 void TerminalPaneView::buildStack() {
     auto* const stack = new QVBoxLayout(this);
+    m_stack = stack;
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
     if (m_seams.makeSteeringBanner) {
@@ -170,6 +173,7 @@ QWidget* TerminalPaneView::buildTerminalArea() {
     // back, and Tab moves among the pane's other controls.
     m_surface->terminalView().setFocusPolicy(Qt::ClickFocus);
     grid->addWidget(m_surface, 0, 0);
+    takeOverViewFindAction();
     applyTheme();
     return m_terminalArea;
 }
@@ -193,6 +197,35 @@ void TerminalPaneView::showChannelWarning() {
     const std::optional<QString>& warning = m_sessionModel->channelWarning.get();
     m_warningText->setText(warning.value_or(QString()));
     m_warningStrip->setVisible(warning.has_value());
+}
+
+void TerminalPaneView::showFindBar(bool shown) {
+    if (!shown) {
+        // Hiding only: the focus stays where it is.
+        delete m_findBar.data();
+        return;
+    }
+    if (m_findBar)
+        return;
+    m_findBar = new TerminalFindBar(
+        {m_session.serverId, m_session.sessionName, m_session.socketName}, *m_sessionModel, m_model,
+        m_windowEvents, maxOtherSessionRows, [this] { showingFind.set(false); }, this);
+    m_stack->insertWidget(0, m_findBar);
+    m_findBar->show();
+    m_findBar->activate();
+}
+
+void TerminalPaneView::takeOverViewFindAction() {
+    const QKeySequence find(Qt::CTRL | Qt::SHIFT | Qt::Key_F);
+    for (QAction* action : m_surface->terminalView().actions()) {
+        if (action->shortcut() != find)
+            continue;
+        // The Terminal menu's Ctrl+Shift+F answers; a second binding would make the chord
+        // ambiguous while the terminal has the focus.
+        action->setShortcut({});
+        disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this, [this] { showingFind.set(!showingFind.get()); });
+    }
 }
 
 void TerminalPaneView::applyTheme() {
@@ -255,6 +288,8 @@ void TerminalPaneView::installHandlers() {
              [this, later](const auto&, const auto&) { later([this] { showChannelWarning(); }); });
     onChange(m_sessionModel->liveTitle, same,
              [this, later](const auto&, const auto&) { later([this] { showWindowTitle(); }); });
+    onChange(showingFind, same,
+             [this, later](bool, bool) { later([this] { showFindBar(showingFind.get()); }); });
     onChange(m_sessionModel->connectionEnded, same,
              [this](bool, bool ended) { connectionEndedChanged(ended); });
     onChange(m_sessionModel->userTypedTick, same, [this](qint64, qint64) { userTyped(); });
@@ -413,6 +448,9 @@ void TerminalPaneView::disappear() {
     if (m_appearanceTask)
         m_appearanceTask->cancel();
     m_sessionModel->tearDown();
+    FocusedValues& values = FocusedValues::of(window());
+    values.withdraw<TerminalThemeTargetKey>();
+    values.withdraw<TerminalPaneActionsKey>();
     const Session& s = m_session;
     if (namesThisSession(m_windowFocus.serverId.get(), m_windowFocus.sessionName.get(),
                          m_windowFocus.socketName.get()))
@@ -488,6 +526,7 @@ void TerminalPaneView::publishFocusedValues() {
             m_seams.toggleReadableView(stateKey());
     };
     actions.fixDisplay = [this] { fixDisplay(); };
+    actions.toggleFind = [this] { showingFind.set(!showingFind.get()); };
     values.publish<TerminalPaneActionsKey>(actions, this);
 }
 

@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/model/SessionStateKey.h"
+#include "PelicarteKit/pane/TerminalFindBar.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -18,6 +19,7 @@
 
 class QLabel;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace pelicarte {
 
@@ -67,6 +69,7 @@ public:
     };
 
     static constexpr double readingDismissGraceSeconds = 0.8;
+    static constexpr int maxOtherSessionRows = 6;
 
     TerminalPaneView(Session session, AppModel& model, WindowEventBus& windowEvents,
                      WindowFocus& windowFocus, Seams seams, QWidget* parent = nullptr);
@@ -96,6 +99,8 @@ public:
     QWidget* readableOverlay() const { return m_readableOverlay; }
     StartupErrorBanner& startupErrorBanner() const { return *m_errorBanner; }
     QWidget& warningStrip() const { return *m_warningStrip; }
+    // The find bar while it is shown.
+    TerminalFindBar* findBar() const { return m_findBar; }
     QColor backdropColor() const;
     TerminalTheme theme() const;
     // The identity of the session last appeared, empty before.
@@ -106,6 +111,7 @@ public:
     Published<QString> briefDraft{this, QString()};
     Published<std::optional<QString>> accountSwitchError{this, {}};
     Published<bool> reconnectBannerDismissed{this, false};
+    Published<bool> showingFind{this, false};
     int terminalFocusGeneration() const { return m_terminalFocusGeneration; }
 
 protected:
@@ -125,6 +131,9 @@ private:
 
     void showStartupErrorOrTerminal();
     void showChannelWarning();
+    void showFindBar(bool shown);
+    // The terminal view's own find action opens the pane's find bar instead.
+    void takeOverViewFindAction();
     void applyTheme();
     void showReadableOverlay();
     // The window shows the session's display label, the live title weighed first.
@@ -154,6 +163,8 @@ private:
     Seams m_seams;
     TerminalSessionModel* m_sessionModel;
 
+    QVBoxLayout* m_stack = nullptr;
+    QPointer<TerminalFindBar> m_findBar;
     QWidget* m_steeringBanner = nullptr;
     QWidget* m_warningStrip = nullptr;
     QLabel* m_warningText = nullptr;

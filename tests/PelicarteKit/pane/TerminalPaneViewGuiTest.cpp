@@ -17,10 +17,14 @@
 
 #include "PelicarteCore/reading/ReadingDiagnosticsEvents.h"
 
+#include "Kestrix/view/TerminalView.h"
+
 #include "support/AccessibilityAudit.h"
 #include "support/SuiteWindowManager.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTest>
@@ -314,6 +318,58 @@ TEST_F(TerminalPaneViewGuiTest, AnotherSessionInPlaceKeepsTheModel) {
     EXPECT_EQ(focus.sessionName.get(), "play");
     ASSERT_EQ(overlaysMade.size(), 2);
     EXPECT_TRUE(overlaysMade[1].endsWith("||play"));
+}
+
+// The menu's find action shows the pane's bar with its field focused; the count follows the
+// buffer's published revision; Return steps, Escape closes; the view's own find chord is gone.
+TEST_F(TerminalPaneViewGuiTest, FindBarCountsStepsAndCloses) {
+    TerminalPaneView& view = make();
+    const auto actions = FocusedValues::of(&window).value<TerminalPaneActionsKey>();
+    ASSERT_TRUE(actions && actions->toggleFind);
+    const QKeySequence viewChord(Qt::CTRL | Qt::SHIFT | Qt::Key_F);
+    for (QAction* action : view.surface()->terminalView().actions())
+        EXPECT_NE(action->shortcut(), viewChord) << action->text().toStdString();
+
+    kestrix::Terminal& terminal = view.surface()->terminalView().terminal();
+    terminal.feed("aaaa\r\nbaab\r\n");
+    view.sessionModel().noteTerminalBufferChanged();
+    ASSERT_TRUE(waitUntil([&] {
+        return view.sessionModel().terminalBufferRevision.get() ==
+               view.sessionModel().liveTerminalBufferRevision();
+    }));
+
+    actions->toggleFind();
+    ASSERT_TRUE(waitUntil([&] { return view.findBar() && view.findBar()->isVisible(); }));
+    TerminalFindBar& bar = *view.findBar();
+    ASSERT_TRUE(waitUntil([&] { return bar.field().hasFocus(); }));
+    QTest::keyClicks(&bar.field(), "aa");
+    EXPECT_EQ(bar.countLabel(), "1 of 3");
+    testing::keepScreenshot(window.grab().toImage(), "pane-find-bar");
+    QTest::keyClick(&bar.field(), Qt::Key_Return);
+    QTest::keyClick(&bar.field(), Qt::Key_Return);
+    EXPECT_EQ(bar.countLabel(), "3 of 3");
+    QTest::keyClick(&bar.field(), Qt::Key_Return);
+    EXPECT_EQ(bar.countLabel(), "1 of 3");
+    QTest::keyClick(&bar.field(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(bar.countLabel(), "3 of 3");
+
+    // New output: a step before the published revision is refused; the recount starts over.
+    terminal.feed("aa\r\n");
+    view.sessionModel().noteTerminalBufferChanged();
+    QTest::keyClick(&bar.field(), Qt::Key_Return);
+    EXPECT_EQ(bar.countLabel(), "3 of 3");
+    ASSERT_TRUE(waitUntil([&] { return bar.countLabel() == "1 of 4"; }));
+
+    const auto audit = testing::auditAccessibility(window);
+    EXPECT_TRUE(audit.passed()) << audit.report();
+
+    QTest::keyClick(&bar.field(), Qt::Key_Escape);
+    EXPECT_FALSE(view.showingFind.get());
+    ASSERT_TRUE(waitUntil([&] { return !view.findBar(); }));
+    actions->toggleFind();
+    EXPECT_TRUE(view.showingFind.get());
+    actions->toggleFind();
+    EXPECT_FALSE(view.showingFind.get());
 }
 
 } // namespace
