@@ -8,6 +8,7 @@
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/pane/StartupErrorBanner.h"
+#include "PelicarteKit/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/pane/TerminalFindBar.h"
 #include "PelicarteKit/pane/TerminalPaneActions.h"
 #include "PelicarteKit/pane/TerminalRefreshRequest.h"
@@ -435,6 +436,7 @@ void TerminalPaneView::appear() {
     applyTheme();
     showWindowTitle();
     publishFocusedValues();
+    configureDictation();
     const bool cleanRepaint =
         m_model.consumeCleanRepaintIntent(s.serverId, s.sessionName, s.socketName);
     startSession(cleanRepaint, cleanRepaint ? TerminalAttachTrigger::cleanRepaint
@@ -448,6 +450,9 @@ void TerminalPaneView::disappear() {
     if (m_appearanceTask)
         m_appearanceTask->cancel();
     m_sessionModel->tearDown();
+    if (m_seams.cancelDictation)
+        m_seams.cancelDictation();
+    dictationHotkey().clearActiveToggle(paneIdentity());
     FocusedValues& values = FocusedValues::of(window());
     values.withdraw<TerminalThemeTargetKey>();
     values.withdraw<TerminalPaneActionsKey>();
@@ -480,6 +485,22 @@ void TerminalPaneView::setSession(Session session) {
 
 void TerminalPaneView::fixDisplay() {
     startSession(true, TerminalAttachTrigger::cleanRepaint);
+}
+
+void TerminalPaneView::toggleDictation() {
+    if (m_seams.toggleDictation)
+        m_seams.toggleDictation();
+}
+
+void TerminalPaneView::configureDictation() {
+    dictationHotkey().setActiveToggle(paneIdentity(), [pane = QPointer<TerminalPaneView>(this)] {
+        if (pane)
+            pane->toggleDictation();
+    });
+}
+
+TerminalDictationHotkey& TerminalPaneView::dictationHotkey() const {
+    return m_seams.dictationHotkey ? *m_seams.dictationHotkey : TerminalDictationHotkey::shared();
 }
 
 void TerminalPaneView::retryAfterError() {
@@ -526,6 +547,7 @@ void TerminalPaneView::publishFocusedValues() {
             m_seams.toggleReadableView(stateKey());
     };
     actions.fixDisplay = [this] { fixDisplay(); };
+    actions.toggleDictation = [this] { toggleDictation(); };
     actions.toggleFind = [this] { showingFind.set(!showingFind.get()); };
     values.publish<TerminalPaneActionsKey>(actions, this);
 }

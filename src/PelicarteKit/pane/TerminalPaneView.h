@@ -26,6 +26,7 @@ namespace pelicarte {
 class AppModel;
 class DiagnosticLog;
 class StartupErrorBanner;
+class TerminalDictationHotkey;
 class TerminalSurface;
 class WindowEventBus;
 class WindowFocus;
@@ -62,6 +63,11 @@ public:
         std::function<void(const SessionStateKey&, std::function<void(const QByteArray&)>)>
             registerActiveTerminal;
         std::function<void(const SessionStateKey&)> clearActiveTerminal;
+        // The pane's dictation: starts or finishes it, and drops a running one.
+        std::function<void()> toggleDictation;
+        std::function<void()> cancelDictation;
+        // The shortcut's controller; absent: the shared one.
+        TerminalDictationHotkey* dictationHotkey = nullptr;
         std::function<QDateTime()> clock;
         DiagnosticLog* log = nullptr;
         // The session model's own; the pane fills in the credential gate.
@@ -90,6 +96,7 @@ public:
 
     // What the menus' fix-display command does: a clean repaint of the session.
     void fixDisplay();
+    void toggleDictation();
 
     const Session& session() const { return m_session; }
     QString paneIdentity() const;
@@ -152,6 +159,9 @@ private:
     void refreshRequested(const QVariantMap& userInfo);
     void fixDisplayRequested(const QVariantMap& userInfo);
 
+    // Makes this pane the dictation shortcut's target.
+    void configureDictation();
+    TerminalDictationHotkey& dictationHotkey() const;
     QDateTime now() const;
     DiagnosticLog& log() const;
     void dismiss();

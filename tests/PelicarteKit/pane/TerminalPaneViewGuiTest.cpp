@@ -7,6 +7,7 @@
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/StartupErrorBanner.h"
+#include "PelicarteKit/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/pane/TerminalPaneActions.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/pane/TerminalSurface.h"
@@ -66,6 +67,8 @@ protected:
             overlaysMade.append(owner.paneIdentity());
             return overlay;
         };
+        seams.toggleDictation = [this] { ++dictationToggles; };
+        seams.dictationHotkey = &hotkey;
         seams.clock = [this] { return fixture.now; };
         seams.log = &fixture.log;
         seams.sessionModel.log = &fixture.log;
@@ -109,6 +112,9 @@ protected:
     QMainWindow window;
     TerminalPaneView* pane = nullptr;
     int dismissals = 0;
+    int dictationToggles = 0;
+    TerminalDictationHotkey hotkey{
+        DefaultsStore::inFile(fixture.standardPath() + QStringLiteral(".hotkey")), nullptr};
     QList<SessionStateKey> toggled;
     QStringList overlaysMade;
 };
@@ -195,6 +201,10 @@ TEST_F(TerminalPaneViewGuiTest, AppearanceMarksAndDisappearanceClearsOnlyItsOwn)
     EXPECT_EQ(FocusedValues::of(&window).value<TerminalThemeTargetKey>()->paneId,
               view.paneIdentity());
 
+    EXPECT_EQ(hotkey.activeId(), view.paneIdentity());
+    actions->toggleDictation();
+    EXPECT_EQ(dictationToggles, 1);
+
     // Another pane took the marks: they stay.
     const QUuid other = QUuid::createUuid();
     model.markCurrentlyViewing(other, "other", std::nullopt);
@@ -203,8 +213,12 @@ TEST_F(TerminalPaneViewGuiTest, AppearanceMarksAndDisappearanceClearsOnlyItsOwn)
     EXPECT_EQ(model.sessionWindows().currentlyViewingSessionName.get(), "other");
     EXPECT_EQ(focus.sessionName.get(), "other");
 
+    // Another pane is the shortcut's target: it stays so.
+    EXPECT_FALSE(hotkey.activeId());
     view.appear();
+    hotkey.setActiveToggle(QStringLiteral("other"), [] {});
     view.disappear();
+    EXPECT_EQ(hotkey.activeId(), "other");
     EXPECT_FALSE(model.sessionWindows().currentlyViewingSessionName.get());
     EXPECT_FALSE(focus.sessionName.get());
 }
