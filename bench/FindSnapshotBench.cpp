@@ -56,9 +56,35 @@ void BM_SnapshotAndCountPerRevision(benchmark::State& state) {
     state.counters["matches"] = double(find.cursor.total());
 }
 
+// The two halves alone: the extraction of the text, and the count over it.
+void BM_SnapshotOnly(benchmark::State& state) {
+    TerminalSessionModel sessionModel;
+    TerminalSurface surface(sessionModel, {});
+    kestrix::TerminalView& view = surface.terminalView();
+    view.terminal().resize(findBenchColumns, 40);
+    std::string text;
+    for (int row = 0; row < findBenchRows; ++row)
+        text += findBenchLine(row);
+    view.terminal().feed(text);
+    for (auto _ : state) {
+        sessionModel.noteTerminalBufferChanged();
+        benchmark::DoNotOptimize(sessionModel.terminalBufferSnapshot().text.size());
+    }
+}
+
+void BM_CountOnly(benchmark::State& state) {
+    QString text;
+    for (int row = 0; row < findBenchRows; ++row)
+        text += QString::fromStdString(findBenchLine(row));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(InPaneFind::matchCount(text, QStringLiteral("needle")));
+}
+
 } // namespace
 
 BENCHMARK(BM_SnapshotAndCountPerRevision)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SnapshotOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountOnly)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
