@@ -3,7 +3,6 @@
 #include "PelicarteKit/model/DefaultsStore.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QPointer>
 
 namespace pelicarte {
@@ -25,10 +24,6 @@ TerminalDictationHotkey& TerminalDictationHotkey::shared() {
     static auto* const instance = new TerminalDictationHotkey(DefaultsStore::standard(), nullptr,
                                                               QCoreApplication::instance());
     return *instance;
-}
-
-bool TerminalDictationHotkey::availableOnThisDesktop() {
-    return QGuiApplication::platformName() == QStringLiteral("xcb");
 }
 
 void TerminalDictationHotkey::installMonitor(std::unique_ptr<GlobalHotkeyMonitor> monitor) {

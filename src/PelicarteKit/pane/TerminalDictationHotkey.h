@@ -31,8 +31,6 @@ public:
 
     // Over the standard defaults; without a monitor until the desktop's is installed.
     static TerminalDictationHotkey& shared();
-    // Registration is possible only with X11's global key grabs.
-    static bool availableOnThisDesktop();
 
     Published<bool> isEnabled{this, false};
     Published<HotkeyOption> selectedHotkey{this, HotkeyOption::defaultOption()};
