@@ -100,7 +100,16 @@ QList<Range> matchRanges(const QString& text, const QString& query) {
 }
 
 qsizetype matchCount(const QString& text, const QString& query) {
-    return matchRanges(text, query).size();
+    // Plain ASCII on both sides folds by case alone: count in place, without the folded copy
+    // and its position map (a pane's whole buffer is millions of characters).
+    const QStringView needle = QStringView(query).trimmed();
+    if (needle.isEmpty() || !isAscii(needle) || !isAscii(text))
+        return matchRanges(text, query).size();
+    qsizetype count = 0;
+    for (qsizetype at = text.indexOf(needle, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(needle, at + needle.size(), Qt::CaseInsensitive))
+        ++count;
+    return count;
 }
 
 bool containsQuery(const QString& text, const QString& query) {

@@ -98,6 +98,7 @@ const QHash<QString, QString>& materialNames() {
         {QStringLiteral("terminal"), QStringLiteral("terminal")},
         {QStringLiteral("terminal.fill"), QStringLiteral("terminal")},
         {QStringLiteral("text.bubble.fill"), QStringLiteral("chat")},
+        {QStringLiteral("text.magnifyingglass"), QStringLiteral("manage_search")},
         {QStringLiteral("text.viewfinder"), QStringLiteral("preview")},
         {QStringLiteral("tortoise.fill"), QStringLiteral("hourglass_empty")},
         {QStringLiteral("wand.and.stars"), QStringLiteral("auto_fix_high")},

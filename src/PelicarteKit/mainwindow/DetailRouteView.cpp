@@ -1,9 +1,9 @@
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
 
 #include "PelicarteKit/mainwindow/PlaceholderView.h"
-#include "PelicarteKit/mainwindow/SessionPanePlaceholder.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/sessions/SessionListView.h"
 #include "PelicarteKit/settings/SettingsView.h"
 
@@ -34,8 +34,12 @@ QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEve
                                       WindowFocus& focus) {
     using Case = SidebarSelection::Case;
     switch (m_selection.kind()) {
-    case Case::session:
-        return new SessionPanePlaceholder(*m_selection.target(), focus, this);
+    case Case::session: {
+        const SessionNavigationTarget& target = *m_selection.target();
+        return new TerminalPaneView(
+            {target.serverId, target.sessionName, target.socketName, target.title}, model,
+            windowEvents, focus, {}, this);
+    }
     case Case::server:
         return new SessionListView(*m_selection.id(), model, windowEvents, {}, this);
     case Case::workspace:

@@ -181,6 +181,7 @@ void TerminalSessionModel::attachRenderer(TerminalRendererDelegate* renderer) {
 
 void TerminalSessionModel::noteTerminalBufferChanged() {
     ++m_liveTerminalBufferRevision;
+    m_cachedTerminalBufferSnapshot.reset();
     if (m_terminalBufferRevisionPublishTask)
         return;
     m_terminalBufferRevisionPublishTask =

@@ -3,6 +3,8 @@
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/pane/TerminalAttachTrigger.h"
+#include "PelicarteKit/pane/TerminalBufferSnapshot.h"
+#include "PelicarteKit/pane/TerminalFindSearchDriving.h"
 #include "PelicarteKit/pane/TerminalOutboundWriter.h"
 #include "PelicarteKit/pane/TerminalOutputProducer.h"
 #include "PelicarteKit/pane/TerminalRefreshPlan.h"
@@ -50,7 +52,7 @@ class DiagnosticLog;
 // pumps its output into the emulator, carries text back, follows the view's size, heals a broken
 // display and reattaches by itself after an unexpected drop. GUI thread only, but for the
 // pane's reader and writer threads, which touch only the coalescer and the channel.
-class TerminalSessionModel : public QObject {
+class TerminalSessionModel : public QObject, public TerminalFindSearchDriving {
     Q_OBJECT
 
 public:
@@ -150,6 +152,13 @@ public:
     void writeToChannel(std::shared_ptr<SSHTerminalChannel> channel, QByteArray bytes,
                         bool clearsWarning = false);
 
+    // ---- Find ----
+    // The buffer as text, extracted at most once per buffer revision.
+    TerminalBufferSnapshot terminalBufferSnapshot();
+    bool findNext(const QString& text, std::uint64_t revision) override;
+    bool findPrevious(const QString& text, std::uint64_t revision) override;
+    void clearSearch() override;
+
     // ---- Resize, refresh, self-heal, overflow ----
     void resize(int columns, int rows);
     void noteRendererSize(int cols, int rows);
@@ -236,6 +245,9 @@ private:
     void feedRenderer(const QByteArray& data, std::optional<std::uint64_t> generation, bool live);
     void keepForRenderer(const QByteArray& display, std::uint64_t generation);
 
+    // Find: searches the view only at the live revision, else clears its highlight.
+    bool findInView(const QString& text, std::uint64_t revision, bool forward);
+
     // Reattach.
     QCoro::Task<void> reattachLoop(QPointer<AppModel> appModel, SessionStart request,
                                    QDateTime startedAt, CancellationToken cancellation);
@@ -288,6 +300,7 @@ private:
     QPointer<TerminalRendererDelegate> m_terminalDelegate;
     QPointer<QWidget> m_terminalView;
     quint64 m_liveTerminalBufferRevision = 0;
+    std::optional<TerminalBufferSnapshot> m_cachedTerminalBufferSnapshot;
     std::optional<TaskHandle> m_terminalBufferRevisionPublishTask;
     QByteArray m_pendingPreDelegateBytes;
     std::optional<std::uint64_t> m_pendingPreDelegateGeneration;

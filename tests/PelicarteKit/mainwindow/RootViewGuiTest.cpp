@@ -69,6 +69,9 @@ TEST_F(RootViewGuiTest, KeyboardReachesEveryControl) {
 
     Q_EMIT a.bus->openSession(
         {rig.model.sessionDirectory().servers()[0].id, "work-1", std::nullopt, std::nullopt});
+    // The pane's start fails without the server's key: its banner's buttons take Tab.
+    QTRY_VERIFY(a.window->findChild<QWidget*>("startupErrorRetry") &&
+                a.window->findChild<QWidget*>("startupErrorRetry")->isVisible());
     const auto audit = testing::auditAccessibility(*a.window);
     EXPECT_TRUE(audit.passed()) << audit.report();
     QStringList visited;
@@ -76,7 +79,7 @@ TEST_F(RootViewGuiTest, KeyboardReachesEveryControl) {
         visited.append(control->objectName());
     EXPECT_TRUE(visited.contains("serverRow")) << visited.join(",").toStdString();
     EXPECT_TRUE(visited.contains("backButton")) << visited.join(",").toStdString();
-    EXPECT_TRUE(visited.contains("sessionPane")) << visited.join(",").toStdString();
+    EXPECT_TRUE(visited.contains("startupErrorRetry")) << visited.join(",").toStdString();
 }
 
 TEST_F(RootViewGuiTest, SaveErrorBannerShowsTheMessageUntilCleared) {

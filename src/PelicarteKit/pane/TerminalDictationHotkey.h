@@ -1,0 +1,57 @@
+#pragma once
+
+#include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/pane/GlobalHotkeyMonitor.h"
+#include "PelicarteKit/pane/HotkeyOption.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pelicarte {
+
+class DefaultsStore;
+
+// The one system-wide dictation shortcut: whether it is on and which combination it uses (both
+// kept in the user defaults), and the pane a press toggles dictation in: the one that most
+// recently declared itself. GUI thread only.
+class TerminalDictationHotkey : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr const char* enabledKey = "pelicarte.dictationHotkeyEnabled";
+    static constexpr const char* hotkeyIdKey = "pelicarte.dictationHotkeyId";
+
+    TerminalDictationHotkey(std::shared_ptr<DefaultsStore> defaults,
+                            std::unique_ptr<GlobalHotkeyMonitor> monitor,
+                            QObject* parent = nullptr);
+    ~TerminalDictationHotkey() override;
+
+    // Over the standard defaults; without a monitor until the desktop's is installed.
+    static TerminalDictationHotkey& shared();
+
+    Published<bool> isEnabled{this, false};
+    Published<HotkeyOption> selectedHotkey{this, HotkeyOption::defaultOption()};
+
+    void installMonitor(std::unique_ptr<GlobalHotkeyMonitor> monitor);
+    void setEnabled(bool enabled);
+    void setHotkey(const HotkeyOption& option);
+    void applyRegistration();
+
+    void setActiveToggle(const QString& id, std::function<void()> toggle);
+    // Only the pane that is the target can withdraw it.
+    void clearActiveToggle(const QString& id);
+    const std::optional<QString>& activeId() const { return m_activeId; }
+
+private:
+    void pressed();
+
+    std::shared_ptr<DefaultsStore> m_defaults;
+    std::unique_ptr<GlobalHotkeyMonitor> m_monitor;
+    std::function<void()> m_activeToggle;
+    std::optional<QString> m_activeId;
+};
+
+} // namespace pelicarte

@@ -1,0 +1,588 @@
+#include "PelicarteKit/pane/TerminalPaneView.h"
+
+#include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/ReadingOverlay.h"
+#include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/pane/StartupErrorBanner.h"
+#include "PelicarteKit/pane/TerminalDictationHotkey.h"
+#include "PelicarteKit/pane/TerminalFindBar.h"
+#include "PelicarteKit/pane/TerminalPaneActions.h"
+#include "PelicarteKit/pane/TerminalRefreshRequest.h"
+#include "PelicarteKit/pane/TerminalSurface.h"
+#include "PelicarteKit/pane/TerminalThemePalette.h"
+#include "PelicarteKit/pane/TerminalThemeTarget.h"
+#include "PelicarteKit/shell/FocusedValues.h"
+#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/shell/WindowFocus.h"
+
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteCore/model/ComposerKeying.h"
+#include "PelicarteCore/reading/ReadingDiagnosticsEvents.h"
+#include "PelicarteCore/reading/ReadingDismissGrace.h"
+
+#include "Kestrix/view/TerminalView.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace pelicarte {
+
+namespace {
+
+bool paneViewShowsAgent(std::optional<AwaitingState> state) {
+    return state && *state != AwaitingState::shellAfterAgent;
+}
+
+std::optional<AwaitingState> paneViewSampledState(const AppModel& model,
+                                                  const SessionStateKey& key) {
+    const auto& states = model.statusSampling().sessionStates.get();
+    const auto found = states.constFind(key);
+    return found == states.cend() ? std::nullopt : std::optional(*found);
+}
+
+} // namespace
+
+TerminalPaneView::TerminalPaneView(Session session, AppModel& model, WindowEventBus& windowEvents,
+                                   WindowFocus& windowFocus, Seams seams, QWidget* parent)
+    : QWidget(parent), m_session(std::move(session)), m_model(model), m_windowEvents(windowEvents),
+      m_windowFocus(windowFocus), m_seams(std::move(seams)) {
+    setObjectName(QStringLiteral("terminalPane"));
+    TerminalSessionModel::Dependencies dependencies = m_seams.sessionModel;
+    dependencies.seams.authorizeStoredCredentialAccess =
+        [model = QPointer<AppModel>(&model)](Server server) -> QCoro::Task<void> {
+        if (model)
+            co_await model->authorizeStoredCredentialAccessBeforeConnection(std::move(server));
+    };
+    m_sessionModel = new TerminalSessionModel(std::move(dependencies), this);
+    buildStack();
+    installHandlers();
+    installRequestReceivers();
+}
+
+TerminalPaneView::~TerminalPaneView() {
+    if (m_appearanceTask)
+        m_appearanceTask->cancel();
+}
+
+QString TerminalPaneView::paneIdentity(const QUuid& serverId,
+                                       const std::optional<QString>& socketName,
+                                       const QString& sessionName) {
+    return serverId.toString(QUuid::WithoutBraces).toUpper() + u'|' +
+           socketName.value_or(QString()) + u'|' + sessionName;
+}
+
+QString TerminalPaneView::paneIdentity() const {
+    return paneIdentity(m_session.serverId, m_session.socketName, m_session.sessionName);
+}
+
+SessionStateKey TerminalPaneView::stateKey() const {
+    return {m_session.serverId, m_session.sessionName, m_session.socketName};
+}
+
+QColor TerminalPaneView::backdropColor(TerminalTheme theme) {
+    return TerminalThemePalette::background(theme);
+}
+
+QColor TerminalPaneView::backdropColor() const {
+    return backdropColor(theme());
+}
+
+TerminalTheme TerminalPaneView::theme() const {
+    return m_model.effectiveTerminalTheme(paneIdentity());
+}
+
+bool TerminalPaneView::readableViewOn() const {
+    return m_model.statusSampling().sessionsHidingToolActivity.get().contains(stateKey());
+}
+
+// ---- Structure ----
+
+void TerminalPaneView::buildStack() {
+    auto* const stack = new QVBoxLayout(this);
+    m_stack = stack;
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    if (m_seams.makeSteeringBanner) {
+        m_steeringBanner = m_seams.makeSteeringBanner(stateKey(), this);
+        auto* const padded = new QVBoxLayout;
+        padded->setContentsMargins(8, 6, 8, 0);
+        padded->addWidget(m_steeringBanner);
+        stack->addLayout(padded);
+    }
+    stack->addWidget(buildWarningStrip());
+    m_body = new QStackedWidget(this);
+    m_body->addWidget(buildTerminalArea());
+    m_errorBanner = new StartupErrorBanner([this] { retryAfterError(); }, [this] { dismiss(); },
+                                           nullptr, m_body);
+    m_body->addWidget(m_errorBanner);
+    stack->addWidget(m_body, 1);
+    showChannelWarning();
+    showStartupErrorOrTerminal();
+    showReadableOverlay();
+}
+
+QWidget* TerminalPaneView::buildWarningStrip() {
+    m_warningStrip = new QWidget(this);
+    m_warningStrip->setObjectName(QStringLiteral("channelWarning"));
+    m_warningStrip->setAutoFillBackground(true);
+    QPalette tint = m_warningStrip->palette();
+    const QColor base = tint.color(QPalette::Window);
+    constexpr double alpha = 0.15;
+    tint.setColor(QPalette::Window,
+                  QColor::fromRgbF(float((1 - alpha) * base.redF() + alpha),
+                                   float((1 - alpha) * base.greenF() + alpha * 0.8),
+                                   float((1 - alpha) * base.blueF())));
+    m_warningStrip->setPalette(tint);
+    auto* const row = new QHBoxLayout(m_warningStrip);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->setSpacing(8);
+    auto* const symbol = new QLabel(m_warningStrip);
+    const int size = symbol->fontMetrics().height();
+    symbol->setPixmap(IconCatalogue::icon(QStringLiteral("exclamationmark.triangle.fill"),
+                                          QColor(0xFF, 0xCC, 0x00), size)
+                          .pixmap(size, size));
+    m_warningText = new QLabel(m_warningStrip);
+    m_warningText->setWordWrap(true);
+    QFont caption = m_warningText->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    m_warningText->setFont(caption);
+    row->addWidget(symbol);
+    row->addWidget(m_warningText, 1);
+    return m_warningStrip;
+}
+
+QWidget* TerminalPaneView::buildTerminalArea() {
+    m_terminalArea = new QWidget(m_body);
+    m_terminalArea->setObjectName(QStringLiteral("terminalArea"));
+    m_terminalArea->setAutoFillBackground(true);
+    auto* const grid = new QGridLayout(m_terminalArea);
+    grid->setContentsMargins(0, 0, 0, 0);
+    TerminalSurface::Settings settings;
+    settings.theme = theme();
+    settings.focusGeneration = m_terminalFocusGeneration;
+    m_surface = new TerminalSurface(*m_sessionModel, std::move(settings), m_terminalArea);
+    // Tab belongs to the program in the terminal: the pane gives it the focus, a click gives it
+    // back, and Tab moves among the pane's other controls.
+    m_surface->terminalView().setFocusPolicy(Qt::ClickFocus);
+    grid->addWidget(m_surface, 0, 0);
+    takeOverViewFindAction();
+    applyTheme();
+    return m_terminalArea;
+}
+
+void TerminalPaneView::showStartupErrorOrTerminal() {
+    const std::optional<QString>& error = m_sessionModel->startupError.get();
+    if (!error) {
+        m_body->setCurrentWidget(m_terminalArea);
+        return;
+    }
+    const std::optional<ConnectionDiagnostic>& diagnostic = m_sessionModel->startupDiagnostic.get();
+    m_errorBanner->setContent(
+        {.message = *error,
+         .suggestedAction = diagnostic ? diagnostic->suggestedAction : std::nullopt,
+         .category = diagnostic ? std::optional(diagnostic->category) : std::nullopt,
+         .accountSwitchError = accountSwitchError.get()});
+    m_body->setCurrentWidget(m_errorBanner);
+}
+
+void TerminalPaneView::showChannelWarning() {
+    const std::optional<QString>& warning = m_sessionModel->channelWarning.get();
+    m_warningText->setText(warning.value_or(QString()));
+    m_warningStrip->setVisible(warning.has_value());
+}
+
+void TerminalPaneView::showFindBar(bool shown) {
+    if (!shown) {
+        // Hiding only: the focus stays where it is.
+        delete m_findBar.data();
+        return;
+    }
+    if (m_findBar)
+        return;
+    m_findBar = new TerminalFindBar(
+        {m_session.serverId, m_session.sessionName, m_session.socketName}, *m_sessionModel, m_model,
+        m_windowEvents, maxOtherSessionRows, [this] { showingFind.set(false); }, this);
+    m_stack->insertWidget(0, m_findBar);
+    m_findBar->show();
+    m_findBar->activate();
+}
+
+void TerminalPaneView::takeOverViewFindAction() {
+    const QKeySequence find(Qt::CTRL | Qt::SHIFT | Qt::Key_F);
+    for (QAction* action : m_surface->terminalView().actions()) {
+        if (action->shortcut() != find)
+            continue;
+        // The Terminal menu's Ctrl+Shift+F answers; a second binding would make the chord
+        // ambiguous while the terminal has the focus.
+        action->setShortcut({});
+        disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this, [this] { showingFind.set(!showingFind.get()); });
+    }
+}
+
+void TerminalPaneView::applyTheme() {
+    const TerminalTheme current = theme();
+    QPalette backdrop = m_terminalArea->palette();
+    backdrop.setColor(QPalette::Window, backdropColor(current));
+    m_terminalArea->setPalette(backdrop);
+    m_surface->update(current, m_terminalFocusGeneration);
+}
+
+void TerminalPaneView::showReadableOverlay() {
+    const bool on = readableViewOn() && m_seams.makeReadableOverlay;
+    if (m_readableOverlay && (!on || m_readableOverlay->property("paneIdentity") != paneIdentity()))
+        delete m_readableOverlay.data();
+    // Clicks stay with the overlay; keystrokes still reach the terminal.
+    m_surface->setAttribute(Qt::WA_TransparentForMouseEvents, on);
+    if (!on || m_readableOverlay)
+        return;
+    m_readableOverlay = m_seams.makeReadableOverlay(*this, m_terminalArea);
+    m_readableOverlay->setProperty("paneIdentity", paneIdentity());
+    static_cast<QGridLayout*>(m_terminalArea->layout())->addWidget(m_readableOverlay, 0, 0);
+    m_readableOverlay->show();
+}
+
+// ---- Change handlers ----
+
+template <typename T, typename Projection, typename Handler>
+void TerminalPaneView::onChange(Published<T>& value, Projection project, Handler handler) {
+    using Seen = std::decay_t<decltype(project(value.get()))>;
+    auto last = std::make_shared<std::optional<Seen>>();
+    value.subscribe(this, [last, project, handler](const T& current) {
+        Seen seen = project(current);
+        if (!last->has_value()) {
+            *last = std::move(seen);
+            return;
+        }
+        if (**last == seen)
+            return;
+        Seen old = std::exchange(**last, seen);
+        handler(old, seen);
+    });
+}
+
+void TerminalPaneView::installHandlers() {
+    const auto same = [](const auto& v) { return v; };
+    // Published delivers before it stores: the layout reads the new value a turn later.
+    const auto later = [this](auto&& work) {
+        QMetaObject::invokeMethod(this, work, Qt::QueuedConnection);
+    };
+    onChange(m_sessionModel->startupError, same, [this, later](const auto&, const auto&) {
+        later([this] { showStartupErrorOrTerminal(); });
+    });
+    onChange(m_sessionModel->startupDiagnostic, same, [this, later](const auto&, const auto&) {
+        later([this] { showStartupErrorOrTerminal(); });
+    });
+    onChange(accountSwitchError, same, [this, later](const auto&, const auto&) {
+        later([this] { showStartupErrorOrTerminal(); });
+    });
+    onChange(m_sessionModel->channelWarning, same,
+             [this, later](const auto&, const auto&) { later([this] { showChannelWarning(); }); });
+    onChange(m_sessionModel->liveTitle, same,
+             [this, later](const auto&, const auto&) { later([this] { showWindowTitle(); }); });
+    onChange(showingFind, same,
+             [this, later](bool, bool) { later([this] { showFindBar(showingFind.get()); }); });
+    onChange(m_sessionModel->connectionEnded, same,
+             [this](bool, bool ended) { connectionEndedChanged(ended); });
+    onChange(m_sessionModel->userTypedTick, same, [this](qint64, qint64) { userTyped(); });
+    onChange(m_model.connectionLoops().connectivityRecoveryTick, same,
+             [this](qint64, qint64) { m_sessionModel->reArmAfterRecoveryTrigger(); });
+    onChange(
+        m_model.statusSampling().sessionStates,
+        [this](const QHash<SessionStateKey, AwaitingState>& states) {
+            const auto found = states.constFind(stateKey());
+            return found == states.cend() ? std::nullopt : std::optional(*found);
+        },
+        [this](const auto&, const std::optional<AwaitingState>& state) {
+            if (paneViewShowsAgent(state))
+                reconnectBannerDismissed.set(false);
+        });
+    onChange(
+        m_model.statusSampling().sessionsHidingToolActivity,
+        [this](const QSet<SessionStateKey>& hiding) { return hiding.contains(stateKey()); },
+        [this, later](bool wasOn, bool on) {
+            later([this] { showReadableOverlay(); });
+            if (wasOn && !on)
+                readableViewClosed();
+        });
+    onChange(briefDraft, same, [this](const QString&, const QString& draft) {
+        m_model.noteReplyComposing(paneIdentity(), !draft.isEmpty());
+    });
+    const auto retheme = [this, later](const auto&, const auto&) {
+        later([this] { applyTheme(); });
+    };
+    onChange(m_model.preferences().terminalTheme, same, retheme);
+    onChange(m_model.preferences().terminalThemeOverrides, same, retheme);
+}
+
+void TerminalPaneView::installRequestReceivers() {
+    connect(&m_windowEvents, &WindowEventBus::requestRefreshSession, this,
+            &TerminalPaneView::refreshRequested);
+    connect(&m_windowEvents, &WindowEventBus::requestFixDisplaySession, this,
+            &TerminalPaneView::fixDisplayRequested);
+}
+
+void TerminalPaneView::connectionEndedChanged(bool ended) {
+    if (!ended)
+        return;
+    TaskHandle::start([pane = QPointer<TerminalPaneView>(this),
+                       model = QPointer<AppModel>(&m_model),
+                       key = stateKey()](CancellationToken) -> QCoro::Task<void> {
+        if (!model)
+            co_return;
+        const bool pruned =
+            co_await model->pruneIfSessionGone(key.serverId, key.sessionName, key.socketName);
+        if (pruned && pane)
+            pane->dismiss();
+    });
+}
+
+void TerminalPaneView::userTyped() {
+    if (!readableViewOn())
+        return;
+    const auto& opened = m_model.readingOverlay().readableOpenedAt;
+    const auto at = opened.constFind(stateKey());
+    const auto steadyNow = ReadingDismissGrace::Clock::now();
+    std::optional<ReadingDismissGrace::Clock::time_point> openedAt;
+    if (at != opened.cend())
+        openedAt = steadyNow - std::chrono::milliseconds(at->msecsTo(now()));
+    const bool dismissing =
+        ReadingDismissGrace::shouldDismiss(openedAt, steadyNow, readingDismissGraceSeconds);
+    log().info(ReadingDiagnosticsEvents::category,
+               ReadingDiagnosticsEvents::dismissalEvent(m_sessionModel->lastUserInputChunk(),
+                                                        !dismissing, QStringLiteral("user-input")));
+    if (dismissing && m_seams.toggleReadableView)
+        m_seams.toggleReadableView(stateKey());
+}
+
+void TerminalPaneView::readableViewClosed() {
+    const std::optional<QString> text = BriefDraftPreservation::textToType(briefDraft.get());
+    if (!text) {
+        briefDraft.set(QString());
+        return;
+    }
+    // In a bare shell the draft's line breaks would run commands: it stays in the composer.
+    if (!paneViewShowsAgent(paneViewSampledState(m_model, stateKey())))
+        return;
+    m_sessionModel->sendUserText(*text);
+    briefDraft.set(QString());
+}
+
+void TerminalPaneView::refreshRequested(const QVariantMap& userInfo) {
+    const std::optional<TerminalRefreshRequest> request =
+        TerminalRefreshRequest::fromUserInfo(userInfo);
+    if (!request || !namesThisSession(request->serverId, request->sessionName, request->socketName))
+        return;
+    if (m_sessionModel->manualRefreshInProgress())
+        return;
+    // Claimed before the refresh runs, so every older attach is stale at once.
+    const std::uint64_t generation = m_sessionModel->attachGate().claim();
+    TaskHandle::start([session = QPointer<TerminalSessionModel>(m_sessionModel),
+                       model = QPointer<AppModel>(&m_model),
+                       generation](CancellationToken) -> QCoro::Task<void> {
+        if (session && model)
+            co_await session->refresh(model, generation);
+    });
+}
+
+void TerminalPaneView::fixDisplayRequested(const QVariantMap& userInfo) {
+    const QVariant serverId = userInfo.value(QStringLiteral("serverId"));
+    const QVariant sessionName = userInfo.value(QStringLiteral("sessionName"));
+    const QVariant socketName = userInfo.value(QStringLiteral("socketName"));
+    if (serverId.typeId() != QMetaType::QUuid || sessionName.typeId() != QMetaType::QString)
+        return;
+    const std::optional<QString> socket = socketName.typeId() == QMetaType::QString
+                                              ? std::optional(socketName.toString())
+                                              : std::nullopt;
+    if (namesThisSession(serverId.toUuid(), sessionName.toString(), socket))
+        fixDisplay();
+}
+
+// ---- Lifecycle ----
+
+void TerminalPaneView::appear() {
+    const QString identity = paneIdentity();
+    if (m_appearedIdentity == identity)
+        return;
+    if (m_appearanceTask)
+        m_appearanceTask->cancel();
+    m_appearedIdentity = identity;
+    m_paneSessionIdentity = identity;
+    briefDraft.set(QString());
+    reconnectBannerDismissed.set(false);
+    const Session& s = m_session;
+    m_windowFocus.set(s.serverId, s.sessionName, s.socketName);
+    m_model.markCurrentlyViewing(s.serverId, s.sessionName, s.socketName);
+    if (m_seams.registerActiveTerminal)
+        m_seams.registerActiveTerminal(stateKey(), [session = QPointer<TerminalSessionModel>(
+                                                        m_sessionModel)](const QByteArray& bytes) {
+            if (!session)
+                return;
+            session->send(bytes);
+            session->recordRemoteControlTyped();
+        });
+    m_model.noteReplyComposing(identity, false);
+    m_model.applyDefaultBriefIfNeeded(s.serverId, s.sessionName, s.socketName);
+    ++m_terminalFocusGeneration;
+    applyTheme();
+    showWindowTitle();
+    publishFocusedValues();
+    configureDictation();
+    const bool cleanRepaint =
+        m_model.consumeCleanRepaintIntent(s.serverId, s.sessionName, s.socketName);
+    startSession(cleanRepaint, cleanRepaint ? TerminalAttachTrigger::cleanRepaint
+                                            : TerminalAttachTrigger::paneAppeared);
+}
+
+void TerminalPaneView::disappear() {
+    if (!m_appearedIdentity)
+        return;
+    m_appearedIdentity.reset();
+    if (m_appearanceTask)
+        m_appearanceTask->cancel();
+    m_sessionModel->tearDown();
+    if (m_seams.cancelDictation)
+        m_seams.cancelDictation();
+    dictationHotkey().clearActiveToggle(paneIdentity());
+    FocusedValues& values = FocusedValues::of(window());
+    values.withdraw<TerminalThemeTargetKey>();
+    values.withdraw<TerminalPaneActionsKey>();
+    const Session& s = m_session;
+    if (namesThisSession(m_windowFocus.serverId.get(), m_windowFocus.sessionName.get(),
+                         m_windowFocus.socketName.get()))
+        m_windowFocus.clear();
+    const SessionWindows& viewing = m_model.sessionWindows();
+    if (namesThisSession(viewing.currentlyViewingServerId.get(),
+                         viewing.currentlyViewingSessionName.get(),
+                         viewing.currentlyViewingSocketName.get()))
+        m_model.clearCurrentlyViewing();
+    if (m_seams.clearActiveTerminal)
+        m_seams.clearActiveTerminal({s.serverId, s.sessionName, s.socketName});
+}
+
+void TerminalPaneView::setSession(Session session) {
+    const bool appeared = m_appearedIdentity.has_value();
+    if (appeared && paneIdentity(session.serverId, session.socketName, session.sessionName) !=
+                        *m_appearedIdentity) {
+        if (m_appearanceTask)
+            m_appearanceTask->cancel();
+        m_appearedIdentity.reset();
+    }
+    m_session = std::move(session);
+    showReadableOverlay();
+    if (appeared)
+        appear();
+}
+
+void TerminalPaneView::fixDisplay() {
+    startSession(true, TerminalAttachTrigger::cleanRepaint);
+}
+
+void TerminalPaneView::toggleDictation() {
+    if (m_seams.toggleDictation)
+        m_seams.toggleDictation();
+}
+
+void TerminalPaneView::configureDictation() {
+    dictationHotkey().setActiveToggle(paneIdentity(), [pane = QPointer<TerminalPaneView>(this)] {
+        if (pane)
+            pane->toggleDictation();
+    });
+}
+
+TerminalDictationHotkey& TerminalPaneView::dictationHotkey() const {
+    return m_seams.dictationHotkey ? *m_seams.dictationHotkey : TerminalDictationHotkey::shared();
+}
+
+void TerminalPaneView::retryAfterError() {
+    accountSwitchError.set(std::nullopt);
+    startSession(false, TerminalAttachTrigger::retryAfterError);
+}
+
+void TerminalPaneView::startSession(bool forceCleanRepaint, TerminalAttachTrigger trigger) {
+    if (m_appearanceTask)
+        m_appearanceTask->cancel();
+    m_appearanceTask = TaskHandle::start(
+        [session = QPointer<TerminalSessionModel>(m_sessionModel),
+         model = QPointer<AppModel>(&m_model), target = m_session, forceCleanRepaint,
+         trigger](CancellationToken cancellation) -> QCoro::Task<void> {
+            // A named request: GCC 12 destroys a braced temporary handed to a coroutine twice.
+            TerminalSessionModel::SessionStart request;
+            request.serverId = target.serverId;
+            request.sessionName = target.sessionName;
+            request.socketName = target.socketName;
+            request.forceCleanRepaint = forceCleanRepaint;
+            request.trigger = trigger;
+            request.cancellation = cancellation;
+            if (session && model)
+                co_await session->start(request, model);
+        });
+}
+
+void TerminalPaneView::showWindowTitle() {
+    const QString label =
+        m_model.displayLabel(m_session.serverId, m_session.sessionName, m_session.socketName,
+                             m_sessionModel->liveTitle.get());
+    setWindowTitle(label);
+    if (window() != this)
+        window()->setWindowTitle(label);
+}
+
+void TerminalPaneView::publishFocusedValues() {
+    FocusedValues& values = FocusedValues::of(window());
+    values.publish<TerminalThemeTargetKey>(TerminalThemeTarget{paneIdentity()}, this);
+    TerminalPaneActions actions;
+    actions.paneId = paneIdentity();
+    actions.toggleBrief = [this] {
+        if (m_seams.toggleReadableView)
+            m_seams.toggleReadableView(stateKey());
+    };
+    actions.fixDisplay = [this] { fixDisplay(); };
+    actions.toggleDictation = [this] { toggleDictation(); };
+    actions.toggleFind = [this] { showingFind.set(!showingFind.get()); };
+    values.publish<TerminalPaneActionsKey>(actions, this);
+}
+
+bool TerminalPaneView::namesThisSession(const std::optional<QUuid>& serverId,
+                                        const std::optional<QString>& sessionName,
+                                        const std::optional<QString>& socketName) const {
+    return serverId == m_session.serverId && sessionName == m_session.sessionName &&
+           socketName == m_session.socketName;
+}
+
+void TerminalPaneView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A window being minimised or restored hides and shows its views without moving them.
+    if (!event->spontaneous())
+        appear();
+}
+
+void TerminalPaneView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        disappear();
+}
+
+QDateTime TerminalPaneView::now() const {
+    return m_seams.clock ? m_seams.clock() : QDateTime::currentDateTimeUtc();
+}
+
+DiagnosticLog& TerminalPaneView::log() const {
+    return m_seams.log ? *m_seams.log : DiagnosticLog::shared();
+}
+
+void TerminalPaneView::dismiss() {
+    if (m_seams.dismiss)
+        m_seams.dismiss();
+}
+
+} // namespace pelicarte

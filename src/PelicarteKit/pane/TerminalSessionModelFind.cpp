@@ -1,0 +1,51 @@
+#include "PelicarteKit/pane/TerminalSessionModel.h"
+
+#include "Kestrix/view/TerminalView.h"
+
+#include <QStringDecoder>
+
+namespace pelicarte {
+
+TerminalBufferSnapshot TerminalSessionModel::terminalBufferSnapshot() {
+    const quint64 revision = m_liveTerminalBufferRevision;
+    if (m_cachedTerminalBufferSnapshot && m_cachedTerminalBufferSnapshot->revision == revision)
+        return *m_cachedTerminalBufferSnapshot;
+    TerminalBufferSnapshot snapshot{revision, {}};
+    if (kestrix::TerminalView* const view = terminalView()) {
+        const std::vector<uint8_t> data =
+            view->terminal().getBufferAsData(kestrix::Terminal::BufferKind::active, "UTF-8");
+        QStringDecoder decode(QStringConverter::Utf8);
+        QString text = decode(QByteArrayView(data.data(), qsizetype(data.size())));
+        if (!decode.hasError())
+            snapshot.text = std::move(text);
+    }
+    m_cachedTerminalBufferSnapshot = snapshot;
+    return snapshot;
+}
+
+bool TerminalSessionModel::findNext(const QString& text, std::uint64_t revision) {
+    return findInView(text, revision, true);
+}
+
+bool TerminalSessionModel::findPrevious(const QString& text, std::uint64_t revision) {
+    return findInView(text, revision, false);
+}
+
+void TerminalSessionModel::clearSearch() {
+    if (kestrix::TerminalView* const view = terminalView())
+        view->clearSearch();
+}
+
+bool TerminalSessionModel::findInView(const QString& text, std::uint64_t revision, bool forward) {
+    kestrix::TerminalView* const view = terminalView();
+    if (view && !text.isEmpty() && revision == m_liveTerminalBufferRevision) {
+        const std::string term = text.toStdString();
+        const kestrix::SearchOptions options;
+        return forward ? view->findNext(term, options, true)
+                       : view->findPrevious(term, options, true);
+    }
+    clearSearch();
+    return false;
+}
+
+} // namespace pelicarte

@@ -1,0 +1,390 @@
+#include "PaneTestSupport.h"
+
+#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/ReadingOverlay.h"
+#include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/onboarding/OnboardingScreenshots.h"
+#include "PelicarteKit/pane/StartupErrorBanner.h"
+#include "PelicarteKit/pane/TerminalDictationHotkey.h"
+#include "PelicarteKit/pane/TerminalPaneActions.h"
+#include "PelicarteKit/pane/TerminalPaneView.h"
+#include "PelicarteKit/pane/TerminalSurface.h"
+#include "PelicarteKit/pane/TerminalThemeTarget.h"
+#include "PelicarteKit/shell/FocusedValues.h"
+#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/shell/WindowFocus.h"
+
+#include "PelicarteCore/reading/ReadingDiagnosticsEvents.h"
+
+#include "Kestrix/view/TerminalView.h"
+
+#include "support/AccessibilityAudit.h"
+#include "support/SuiteWindowManager.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pelicarte {
+namespace {
+
+using testing::waitUntil;
+
+const QUuid paneServer = QUuid::fromString(QStringLiteral("0b9f2c1e-5d4a-4e7b-9c3d-2a1f6e8b7c90"));
+
+// A pane in a main window over a model on in-memory stores (its server not among them, so every
+// start fails at once with a sentence and the terminal area stays behind the error banner), with
+// twins for the seams that are not the model's yet.
+class TerminalPaneViewGuiTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_windowManager = new testing::SuiteWindowManager;
+        ASSERT_TRUE(s_windowManager->isReady());
+    }
+    static void TearDownTestSuite() { delete s_windowManager; }
+
+    TerminalPaneViewGuiTest() : model(fixture.make()) {}
+
+    TerminalPaneView& make(std::optional<QString> socket = std::nullopt, bool show = true) {
+        TerminalPaneView::Seams seams;
+        seams.dismiss = [this] { ++dismissals; };
+        seams.toggleReadableView = [this](const SessionStateKey& key) { toggled.append(key); };
+        seams.makeSteeringBanner = [](const SessionStateKey&, QWidget* parent) {
+            auto* const banner = new QLabel(QStringLiteral("Steering suggestion"), parent);
+            banner->setObjectName(QStringLiteral("steeringBanner"));
+            return banner;
+        };
+        seams.makeReadableOverlay = [this](TerminalPaneView& owner, QWidget* parent) {
+            auto* const overlay = new QLabel(owner.paneIdentity(), parent);
+            overlay->setObjectName(QStringLiteral("readableOverlay"));
+            overlaysMade.append(owner.paneIdentity());
+            return overlay;
+        };
+        seams.toggleDictation = [this] { ++dictationToggles; };
+        seams.dictationHotkey = &hotkey;
+        seams.clock = [this] { return fixture.now; };
+        seams.log = &fixture.log;
+        seams.sessionModel.log = &fixture.log;
+        pane = new TerminalPaneView({paneServer, QStringLiteral("work"), socket, std::nullopt},
+                                    model, bus, focus, std::move(seams));
+        window.setCentralWidget(pane);
+        window.resize(720, 420);
+        if (show) {
+            EXPECT_TRUE(testing::SuiteWindowManager::showExposed(window));
+        }
+        return *pane;
+    }
+
+    SessionStateKey key() const { return pane->stateKey(); }
+    void setState(std::optional<AwaitingState> state) {
+        model.statusSampling().sessionStates.modify([&](auto& states) {
+            if (state)
+                states.insert(key(), *state);
+            else
+                states.remove(key());
+        });
+    }
+    void setReadable(bool on) {
+        model.statusSampling().sessionsHidingToolActivity.modify([&](auto& set) {
+            if (on)
+                set.insert(key());
+            else
+                set.remove(key());
+        });
+    }
+    bool shows(const QString& objectName) const {
+        const auto* const widget = window.findChild<QWidget*>(objectName);
+        return widget && widget->isVisible();
+    }
+
+    inline static testing::SuiteWindowManager* s_windowManager = nullptr;
+    testing::AppModelFixture fixture;
+    AppModel& model;
+    WindowEventBus bus;
+    WindowFocus focus;
+    QMainWindow window;
+    TerminalPaneView* pane = nullptr;
+    int dismissals = 0;
+    int dictationToggles = 0;
+    TerminalDictationHotkey hotkey{
+        DefaultsStore::inFile(fixture.standardPath() + QStringLiteral(".hotkey")), nullptr};
+    QList<SessionStateKey> toggled;
+    QStringList overlaysMade;
+};
+
+TEST(TerminalPaneIdentity, BarsFrameTheSocketAndTheServerIsUpperCase) {
+    EXPECT_EQ(TerminalPaneView::paneIdentity(paneServer, std::nullopt, "work"),
+              "0B9F2C1E-5D4A-4E7B-9C3D-2A1F6E8B7C90||work");
+    EXPECT_EQ(TerminalPaneView::paneIdentity(paneServer, QStringLiteral("s1"), "work"),
+              "0B9F2C1E-5D4A-4E7B-9C3D-2A1F6E8B7C90|s1|work");
+}
+
+TEST(StartupErrorBannerIcons, OneSymbolPerCategory) {
+    using C = ConnectionFailureCategory;
+    const std::pair<std::optional<C>, const char*> cases[] = {
+        {std::nullopt, "wifi.exclamationmark"},
+        {C::unreachable, "wifi.exclamationmark"},
+        {C::authenticationFailed, "key.slash"},
+        {C::hostKeyMismatch, "exclamationmark.shield"},
+        {C::hostKeyUnknown, "questionmark.diamond"},
+        {C::timeoutDuringHandshake, "exclamationmark.circle"},
+        {C::remoteCommandFailed, "exclamationmark.circle"},
+        {C::other, "exclamationmark.circle"},
+    };
+    for (const auto& [category, symbol] : cases)
+        EXPECT_EQ(StartupErrorBanner::iconName(category), symbol);
+}
+
+// The failed start of an unknown server puts the banner in the terminal's place; a channel
+// warning shows above it, the steering banner above that; "Try again" (by keyboard) clears the
+// account-switch error and starts again on the same session model.
+TEST_F(TerminalPaneViewGuiTest, StartupErrorWithChannelWarningThenRetry) {
+    TerminalPaneView& view = make();
+    ASSERT_TRUE(waitUntil([&] { return shows("startupErrorBanner"); }));
+    EXPECT_FALSE(view.surface()->isVisible());
+    EXPECT_EQ(view.startupErrorBanner().content().message,
+              "That server isn't in your list anymore.");
+    EXPECT_FALSE(view.startupErrorBanner().content().suggestedAction);
+
+    view.sessionModel().setChannelWarning(QStringLiteral("Typing didn't reach the server."));
+    view.accountSwitchError.set(QStringLiteral("That account couldn't be used."));
+    ASSERT_TRUE(waitUntil([&] { return view.warningStrip().isVisible(); }));
+    const auto top = [&](const QString& name) {
+        return window.findChild<QWidget*>(name)->mapTo(&window, QPoint()).y();
+    };
+    EXPECT_LT(top("steeringBanner"), top("channelWarning"));
+    EXPECT_LT(top("channelWarning"), top("startupErrorBanner"));
+    ASSERT_TRUE(waitUntil([&] {
+        return view.startupErrorBanner().content().accountSwitchError ==
+               "That account couldn't be used.";
+    }));
+    testing::keepScreenshot(window.grab().toImage(), "pane-startup-error");
+
+    TerminalSessionModel* const sessionModel = &view.sessionModel();
+    const std::uint64_t before = sessionModel->attachGate().currentGeneration();
+    auto* const retry = window.findChild<QPushButton*>("startupErrorRetry");
+    retry->setFocus();
+    QTest::keyClick(retry, Qt::Key_Space);
+    EXPECT_FALSE(view.accountSwitchError.get());
+    ASSERT_TRUE(waitUntil([&] { return sessionModel->attachGate().currentGeneration() > before; }));
+    EXPECT_EQ(&view.sessionModel(), sessionModel);
+    ASSERT_TRUE(waitUntil([&] { return !view.startupErrorBanner().content().accountSwitchError; }));
+
+    auto* const back = window.findChild<QPushButton*>("startupErrorBack");
+    back->setFocus();
+    QTest::keyClick(back, Qt::Key_Space);
+    EXPECT_EQ(dismissals, 1);
+
+    const auto audit = testing::auditAccessibility(window);
+    EXPECT_TRUE(audit.passed()) << audit.report();
+}
+
+// Appearing marks the session everywhere and uses up a pending clean repaint; disappearing
+// clears only the marks that still name this session.
+TEST_F(TerminalPaneViewGuiTest, AppearanceMarksAndDisappearanceClearsOnlyItsOwn) {
+    model.requestCleanRepaint(paneServer, "work", std::nullopt);
+    TerminalPaneView& view = make();
+    EXPECT_EQ(view.paneSessionIdentity(), view.paneIdentity());
+    EXPECT_EQ(model.sessionWindows().currentlyViewingSessionName.get(), "work");
+    EXPECT_EQ(focus.sessionName.get(), "work");
+    EXPECT_FALSE(model.consumeCleanRepaintIntent(paneServer, "work", std::nullopt));
+    const auto actions = FocusedValues::of(&window).value<TerminalPaneActionsKey>();
+    ASSERT_TRUE(actions);
+    EXPECT_EQ(actions->paneId, view.paneIdentity());
+    EXPECT_EQ(FocusedValues::of(&window).value<TerminalThemeTargetKey>()->paneId,
+              view.paneIdentity());
+
+    EXPECT_EQ(hotkey.activeId(), view.paneIdentity());
+    actions->toggleDictation();
+    EXPECT_EQ(dictationToggles, 1);
+
+    // Another pane took the marks: they stay.
+    const QUuid other = QUuid::createUuid();
+    model.markCurrentlyViewing(other, "other", std::nullopt);
+    focus.set(other, "other", std::nullopt);
+    view.disappear();
+    EXPECT_EQ(model.sessionWindows().currentlyViewingSessionName.get(), "other");
+    EXPECT_EQ(focus.sessionName.get(), "other");
+
+    // Another pane is the shortcut's target: it stays so.
+    EXPECT_FALSE(hotkey.activeId());
+    view.appear();
+    hotkey.setActiveToggle(QStringLiteral("other"), [] {});
+    view.disappear();
+    EXPECT_EQ(hotkey.activeId(), "other");
+    EXPECT_FALSE(model.sessionWindows().currentlyViewingSessionName.get());
+    EXPECT_FALSE(focus.sessionName.get());
+}
+
+// Only a request naming this pane's server, session and socket claims an attach generation.
+TEST_F(TerminalPaneViewGuiTest, RefreshAndFixDisplayRequestsFollowTheSocket) {
+    TerminalPaneView& view = make(QStringLiteral("s1"));
+    ASSERT_TRUE(waitUntil([&] { return shows("startupErrorBanner"); }));
+    struct Case {
+        const char* what;
+        QVariantMap userInfo;
+        bool matches;
+    };
+    const QVariant server = QVariant::fromValue(paneServer);
+    const Case cases[] = {
+        {"named socket",
+         {{"serverId", server}, {"sessionName", "work"}, {"socketName", "s1"}},
+         true},
+        {"default socket", {{"serverId", server}, {"sessionName", "work"}}, false},
+        {"other socket",
+         {{"serverId", server}, {"sessionName", "work"}, {"socketName", "s2"}},
+         false},
+        {"other session",
+         {{"serverId", server}, {"sessionName", "play"}, {"socketName", "s1"}},
+         false},
+        {"text server id",
+         {{"serverId", paneServer.toString()}, {"sessionName", "work"}, {"socketName", "s1"}},
+         false},
+    };
+    for (const Case& c : cases) {
+        for (const bool refresh : {true, false}) {
+            const std::uint64_t before = view.sessionModel().attachGate().currentGeneration();
+            if (refresh)
+                Q_EMIT bus.requestRefreshSession(c.userInfo);
+            else
+                Q_EMIT bus.requestFixDisplaySession(c.userInfo);
+            QTest::qWait(20);
+            EXPECT_EQ(view.sessionModel().attachGate().currentGeneration() > before, c.matches)
+                << c.what << (refresh ? " refresh" : " fix display");
+        }
+    }
+}
+
+TEST_F(TerminalPaneViewGuiTest, BackdropFollowsThePanesTheme) {
+    model.preferences().terminalTheme.set(TerminalTheme::dark);
+    TerminalPaneView& view = make();
+    EXPECT_EQ(view.backdropColor(), QColor(0x00, 0x00, 0x00));
+    model.preferences().terminalThemeOverrides.set({{view.paneIdentity(), TerminalTheme::light}});
+    ASSERT_TRUE(waitUntil([&] {
+        return window.findChild<QWidget*>("terminalArea")->palette().color(QPalette::Window) ==
+               QColor(0xFA, 0xFA, 0xFA);
+    }));
+    EXPECT_EQ(model.effectiveTerminalTheme(QStringLiteral("elsewhere")), TerminalTheme::dark);
+}
+
+// Typing within 0.8 s of the readable view opening keeps it (and logs the grace); later closes.
+TEST_F(TerminalPaneViewGuiTest, TypingWhileReadingClosesAfterTheGrace) {
+    TerminalPaneView& view = make();
+    setReadable(true);
+    ASSERT_TRUE(waitUntil([&] { return view.readableOverlay() != nullptr; }));
+    EXPECT_TRUE(view.surface()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    for (const auto& [elapsedMs, closes] : {std::pair{500, false}, std::pair{900, true}}) {
+        toggled.clear();
+        fixture.log.clear();
+        model.readingOverlay().readableOpenedAt.insert(key(), fixture.now.addMSecs(-elapsedMs));
+        view.sessionModel().userTypedTick.set(view.sessionModel().userTypedTick.get() + 1);
+        EXPECT_EQ(toggled.size(), closes ? 1 : 0) << elapsedMs;
+        const QStringList lines =
+            testing::logMessages(fixture.log, ReadingDiagnosticsEvents::category);
+        ASSERT_EQ(lines.size(), 1) << elapsedMs;
+        EXPECT_EQ(lines[0],
+                  ReadingDiagnosticsEvents::dismissalEvent(view.sessionModel().lastUserInputChunk(),
+                                                           !closes, QStringLiteral("user-input")));
+    }
+    setReadable(false);
+    ASSERT_TRUE(waitUntil([&] { return !view.readableOverlay(); }));
+    EXPECT_FALSE(view.surface()->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+// Closing the readable view types a kept draft only while an agent runs; in a bare shell a
+// line break in it would run a command, so it stays in the composer.
+TEST_F(TerminalPaneViewGuiTest, ClosingTheReadableViewTypesTheDraftOnlyToAnAgent) {
+    TerminalPaneView& view = make();
+    setReadable(true);
+    setState(AwaitingState::shellAfterAgent);
+    view.briefDraft.set(QStringLiteral("rm -rf build\nmake"));
+    setReadable(false);
+    EXPECT_EQ(view.briefDraft.get(), "rm -rf build\nmake");
+    EXPECT_FALSE(view.sessionModel().channelWarning.get());
+
+    setReadable(true);
+    setState(AwaitingState::agentReady);
+    setReadable(false);
+    EXPECT_EQ(view.briefDraft.get(), "");
+    // No channel in this pane: the typing shows as the no-connection warning.
+    EXPECT_EQ(view.sessionModel().channelWarning.get(),
+              TerminalSessionModel::noLiveConnectionMessage());
+}
+
+// A new session in the same place keeps the session model and gets a fresh overlay.
+TEST_F(TerminalPaneViewGuiTest, AnotherSessionInPlaceKeepsTheModel) {
+    TerminalPaneView& view = make();
+    TerminalSessionModel* const sessionModel = &view.sessionModel();
+    setReadable(true);
+    ASSERT_TRUE(waitUntil([&] { return view.readableOverlay() != nullptr; }));
+    model.statusSampling().sessionsHidingToolActivity.modify([&](auto& set) {
+        set.insert({paneServer, "play", std::nullopt});
+    });
+    view.setSession({paneServer, QStringLiteral("play"), std::nullopt, std::nullopt});
+    EXPECT_EQ(&view.sessionModel(), sessionModel);
+    EXPECT_EQ(focus.sessionName.get(), "play");
+    ASSERT_EQ(overlaysMade.size(), 2);
+    EXPECT_TRUE(overlaysMade[1].endsWith("||play"));
+}
+
+// The menu's find action shows the pane's bar with its field focused; the count follows the
+// buffer's published revision; Return steps, Escape closes; the view's own find chord is gone.
+TEST_F(TerminalPaneViewGuiTest, FindBarCountsStepsAndCloses) {
+    TerminalPaneView& view = make();
+    const auto actions = FocusedValues::of(&window).value<TerminalPaneActionsKey>();
+    ASSERT_TRUE(actions && actions->toggleFind);
+    const QKeySequence viewChord(Qt::CTRL | Qt::SHIFT | Qt::Key_F);
+    for (QAction* action : view.surface()->terminalView().actions())
+        EXPECT_NE(action->shortcut(), viewChord) << action->text().toStdString();
+
+    kestrix::Terminal& terminal = view.surface()->terminalView().terminal();
+    terminal.feed("aaaa\r\nbaab\r\n");
+    view.sessionModel().noteTerminalBufferChanged();
+    ASSERT_TRUE(waitUntil([&] {
+        return view.sessionModel().terminalBufferRevision.get() ==
+               view.sessionModel().liveTerminalBufferRevision();
+    }));
+
+    actions->toggleFind();
+    ASSERT_TRUE(waitUntil([&] { return view.findBar() && view.findBar()->isVisible(); }));
+    TerminalFindBar& bar = *view.findBar();
+    ASSERT_TRUE(waitUntil([&] { return bar.field().hasFocus(); }));
+    QTest::keyClicks(&bar.field(), "aa");
+    EXPECT_EQ(bar.countLabel(), "1 of 3");
+    testing::keepScreenshot(window.grab().toImage(), "pane-find-bar");
+    QTest::keyClick(&bar.field(), Qt::Key_Return);
+    QTest::keyClick(&bar.field(), Qt::Key_Return);
+    EXPECT_EQ(bar.countLabel(), "3 of 3");
+    QTest::keyClick(&bar.field(), Qt::Key_Return);
+    EXPECT_EQ(bar.countLabel(), "1 of 3");
+    QTest::keyClick(&bar.field(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(bar.countLabel(), "3 of 3");
+
+    // New output: a step before the published revision is refused; the recount starts over.
+    terminal.feed("aa\r\n");
+    view.sessionModel().noteTerminalBufferChanged();
+    QTest::keyClick(&bar.field(), Qt::Key_Return);
+    EXPECT_EQ(bar.countLabel(), "3 of 3");
+    ASSERT_TRUE(waitUntil([&] { return bar.countLabel() == "1 of 4"; }));
+
+    const auto audit = testing::auditAccessibility(window);
+    EXPECT_TRUE(audit.passed()) << audit.report();
+
+    QTest::keyClick(&bar.field(), Qt::Key_Escape);
+    EXPECT_FALSE(view.showingFind.get());
+    ASSERT_TRUE(waitUntil([&] { return !view.findBar(); }));
+    actions->toggleFind();
+    EXPECT_TRUE(view.showingFind.get());
+    actions->toggleFind();
+    EXPECT_FALSE(view.showingFind.get());
+}
+
+} // namespace
+} // namespace pelicarte
