@@ -10,7 +10,7 @@
 using namespace pelicarte;
 using namespace pelicarte::testing;
 
-namespace {
+namespace app_model_curation_test {
 
 class AppModelCurationTest : public ::testing::Test {
 protected:
@@ -225,4 +225,4 @@ TEST(AppModelCurationWithoutStores, ChangesStayInMemoryWithoutAMessage) {
     EXPECT_FALSE(model.storageNotices().lastSaveError.get());
 }
 
-} // namespace
+} // namespace app_model_curation_test
