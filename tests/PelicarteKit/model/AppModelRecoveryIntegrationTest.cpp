@@ -636,4 +636,35 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteIsResumedAndItsStarMovesOntoTheNewSe
     EXPECT_EQ(model->favorites().starredSessions.get()[1].tmuxSessionName, "recover-0123abcd");
 }
 
+// A favourite with nothing to resume starts afresh with what launched it, or the default launch.
+TEST_F(RecoveryIntegration, AnEndedFavouriteWithoutAConversationStartsAfresh) {
+    model->preferences().terminalLaunchers.set({});
+    StarredSession withLauncher = star(box.id, "launched");
+    withLauncher.launcherCommand = QStringLiteral("claude");
+    withLauncher.priority = 2;
+    model->favorites().starredSessions.set({withLauncher, star(box.id, "bare")});
+
+    const std::optional<SessionRef> back =
+        runTask(model->reconnectFavorite({box.id, "launched", std::nullopt, {}, {}}));
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(exists(back->sessionName));
+    ASSERT_EQ(sent("tmux new-session").size(), 1);
+    EXPECT_TRUE(sent("tmux new-session")[0].contains("claude"));
+    const std::optional<SessionRef> shell =
+        runTask(model->reconnectFavorite({box.id, "bare", std::nullopt, {}, {}}));
+    ASSERT_TRUE(shell);
+    EXPECT_NE(shell->sessionName, back->sessionName);
+    EXPECT_TRUE(exists(shell->sessionName));
+    ASSERT_EQ(sent("tmux new-session").size(), 2);
+    EXPECT_FALSE(sent("tmux new-session")[1].contains("claude")) << "a plain shell";
+
+    const QList<StarredSession> stars = model->favorites().starredSessions.get();
+    ASSERT_EQ(stars.size(), 2);
+    EXPECT_EQ(stars[0].tmuxSessionName, back->sessionName);
+    EXPECT_EQ(stars[0].priority, 2);
+    EXPECT_EQ(stars[0].launcherCommand, "claude");
+    EXPECT_EQ(stars[1].tmuxSessionName, shell->sessionName);
+    EXPECT_TRUE(launched("kcr").isEmpty()) << "nothing was resumed";
+}
+
 } // namespace app_model_recovery_integration_test
