@@ -17,6 +17,7 @@
 #include "PelicarteKit/model/DetachedUpkeep.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/FocusRun.h"
 #include "PelicarteKit/model/GatewayClients.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingFetches.h"
@@ -199,7 +200,8 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_samplingExtras(std::make_unique<SamplingExtras>()),
       m_readingIdentity(std::make_unique<ReadingIdentity>()),
       m_readingFetches(std::make_unique<ReadingFetches>()),
-      m_cloudBackup(std::make_unique<CloudBackup>()), m_dependencies(std::move(dependencies)),
+      m_cloudBackup(std::make_unique<CloudBackup>()), m_focusRun(std::make_unique<FocusRun>()),
+      m_dependencies(std::move(dependencies)),
       m_storageIsEphemeral(m_dependencies.storageIsEphemeral) {
     for (PublishedNotifier* property : findChildren<PublishedNotifier*>(Qt::FindDirectChildrenOnly))
         connect(property, &PublishedNotifier::aboutToChange, this, &AppModel::aboutToChange);

@@ -46,6 +46,7 @@
 #include "PelicarteCore/persistence/FrontmostWindowMarker.h"
 #include "PelicarteCore/persistence/OpenSessionWindow.h"
 #include "PelicarteCore/persistence/WorkspaceExportBundle.h"
+#include "PelicarteCore/policy/FavoriteReconnect.h"
 #include "PelicarteCore/policy/AuthFailureCircuitBreakerPolicy.h"
 #include "PelicarteCore/policy/DoSomethingForMeWatcher.h"
 #include "PelicarteCore/policy/SessionConnectionInfo.h"
@@ -58,6 +59,7 @@
 #include "PelicarteCore/reading/ReadingTranscriptKind.h"
 #include "PelicarteCore/reading/ReadingViewContent.h"
 #include "PelicarteCore/reading/ReadingViewState.h"
+#include "PelicarteCore/services/RemoteControlProtocol.h"
 #include "PelicarteCore/status/AwaitingState.h"
 #include "PelicarteCore/status/SessionActivityNotifier.h"
 #include "PelicarteCore/tmux/AgentProfile.h"
@@ -103,6 +105,7 @@ struct DispatchPlan;
 struct DoSomethingForMe;
 struct DoSomethingForMeResult;
 struct Favorites;
+struct FocusRun;
 class GatewayClients;
 class MemoryWatermarkSampler;
 struct Preferences;
@@ -203,6 +206,8 @@ public:
     const ViewingIntents& viewingIntents() const { return *m_viewingIntents; }
     SessionOrganizerMemory& organizerMemory() { return *m_organizerMemory; }
     const SessionOrganizerMemory& organizerMemory() const { return *m_organizerMemory; }
+    FocusRun& focusRun() { return *m_focusRun; }
+    const FocusRun& focusRun() const { return *m_focusRun; }
     ReadingOverlay& readingOverlay() { return *m_readingOverlay; }
     const ReadingOverlay& readingOverlay() const { return *m_readingOverlay; }
     SamplingExtras& samplingExtras() { return *m_samplingExtras; }
@@ -699,6 +704,24 @@ public:
                                                const QList<SessionRef>& rateLimited,
                                                const QList<SessionRef>& waitingForYou);
 
+    // The focus run: the needing sessions with snoozed and hidden ones left out and skipped
+    // ones behind, in skip order. Reading it forgets the marks of sessions no longer needing you.
+    QList<SessionRef> focusEligibleSessions();
+    // A hash of the session's latest screen tail ("" without one).
+    qint64 focusContentFingerprint(const SessionRef& ref) const;
+    // The next session of the cached order, worked out afresh when the needing set changed.
+    std::optional<SessionRef> nextMostImportantSession(const std::optional<SessionRef>& after);
+    // The same answer, leaving the cache as it is.
+    std::optional<SessionRef> peekNextMostImportantSession(const std::optional<SessionRef>& after);
+    QList<SessionRef> currentFocusOrder();
+    static std::optional<SessionRef> nextInOrder(const QList<SessionRef>& order,
+                                                 const std::optional<SessionRef>& after);
+    void focusSkip(const SessionRef& ref);
+    void focusSnooze(const SessionRef& ref, double hours);
+    void focusHideUntilChanged(const SessionRef& ref);
+    void focusRegisterHandled();
+    void focusResetStreakOnCloseIfNeeded();
+
     // Computed groups, each in recent-activity order.
     QList<SessionRef> attentionNeededSessions() const;
     QList<SessionRef> rateLimitedSessions() const;
@@ -1041,12 +1064,41 @@ public:
                                     const std::optional<QString>& title);
     // True, and recorded, only for a token greater than every token claimed before.
     bool claimRemoteControlOpen(qint64 token);
+    // The pane with the keyboard; the last one registered wins, and a pane clears only its own
+    // registration (socket compared exactly).
+    void registerActiveTerminal(const QUuid& serverId, const QString& sessionName,
+                                const std::optional<QString>& socketName,
+                                std::function<void(const QByteArray&)> send);
+    void clearActiveTerminal(const QUuid& serverId, const QString& sessionName,
+                             const std::optional<QString>& socketName);
+    // Every listed session, server by server in the saved order, positions counted from 0.
+    QList<SessionRef> remoteControlOrderedSessionRefs() const;
+    QString remoteControlTitle(const SessionRef& ref) const;
+    // Both publish a select request for the session found and give its display name; none,
+    // and nothing published, when no session qualifies.
+    std::optional<QString> remoteControlSelectSession(qsizetype index);
+    std::optional<QString> remoteControlSelectSession(const QString& name,
+                                                      const std::optional<QString>& server,
+                                                      const std::optional<QString>& socket);
+    // The active terminal's reading view after the change; none without an active terminal.
+    std::optional<bool> remoteControlSetReading(RemoteControlProtocol::ReadingIntent intent);
+    std::optional<bool> remoteControlReadingState() const;
+    std::optional<QString> remoteControlSelectedSessionTitle() const;
+    bool isHidingToolActivity(const QUuid& serverId, const QString& sessionName,
+                              const std::optional<QString>& socketName) const;
+    // Switches the session between the reading view and the terminal.
+    void toggleHideToolActivity(const QUuid& serverId, const QString& sessionName,
+                                const std::optional<QString>& socketName);
+    // Puts the session first among the recently used (25 kept); typing into the first one
+    // again within a second changes nothing.
+    void noteUserTyped(const QUuid& serverId, const QString& sessionName,
+                       const std::optional<QString>& socketName);
     // The workspaces filing that session (socket names compared canonically), in their order.
     QList<Workspace> workspacesContainingSession(const QString& sessionName, const QUuid& serverId,
                                                  const std::optional<QString>& socketName) const;
 
     // Removes the session (canonical socket) from every workspace and its recent entries (socket
-    // as given); its star stays until a listing lacks it.
+    // as given); its star stays.
     void forgetSessionEverywhere(const QUuid& serverId, const QString& sessionName,
                                  const std::optional<QString>& socketName);
     // Ended sessions the user dismissed: never filed into the default workspace while listed.
@@ -1063,15 +1115,19 @@ public:
     std::optional<QString> firstCachedTitle(const QUuid& serverId, const QString& sessionName,
                                             const std::optional<QString>& socketName) const;
 
-    // Favourites and recents. A star is found by server, name and canonical socket.
+    // Favourites and recents. A star is found by server, name and exact socket.
     bool isStarred(const QUuid& serverId, const QString& sessionName,
                    const std::optional<QString>& socketName) const;
     // The star's number, absent when unstarred or starred without one.
     std::optional<int> starPriority(const QUuid& serverId, const QString& sessionName,
                                     const std::optional<QString>& socketName) const;
-    // Stars the session or renumbers its star (clamped to 1 to 9; none = no number).
+    // Stars the session or renumbers its star (clamped to 1 to 9; none = no number), keeping
+    // what it remembers and its first-starred time, and moves it to the front.
     void setStar(const QUuid& serverId, const QString& sessionName,
                  const std::optional<QString>& socketName, std::optional<int> priority);
+    // Stars the session with no number, or removes its star with all it remembers.
+    void toggleStar(const QUuid& serverId, const QString& sessionName,
+                    const std::optional<QString>& socketName);
     void unstar(const QUuid& serverId, const QString& sessionName,
                 const std::optional<QString>& socketName);
     void saveStarred();
@@ -1079,6 +1135,49 @@ public:
     // Removes recent entries of exactly this server, name and stored socket spelling.
     void forgetRecentlyUsed(const QUuid& serverId, const QString& sessionName,
                             const std::optional<QString>& socketName);
+    // The row ids of every session listed now, starred or not.
+    QSet<QString> liveStarredSessionIds() const;
+    std::optional<StarredSession> favorite(const SessionRef& ref) const;
+    // None when the session is not starred.
+    std::optional<FavoriteReconnect::LiveState> favoriteLiveState(const SessionRef& ref) const;
+    // Both absent for a session that is not starred or is live.
+    std::optional<QDateTime> disconnectedFavoriteLastSeen(const SessionRef& ref) const;
+    std::optional<QString> rememberedFavoriteTitle(const SessionRef& ref) const;
+    // Resumes or restarts an ended favourite and moves its star onto the new session; the
+    // reference unchanged when it is not starred or still live, none when nothing started, and
+    // one run at a time per star (a second call meanwhile starts nothing and gives none).
+    QCoro::Task<std::optional<SessionRef>> reconnectFavorite(SessionRef ref,
+                                                             AppModelTaskScope scope = {});
+    // The session's last classified state (exact socket).
+    std::optional<AwaitingState> sessionStatus(const QUuid& serverId, const QString& sessionName,
+                                               const std::optional<QString>& socketName) const;
+
+    // Dispatch destinations, tags and canned prompts. Sessions compare by exact socket.
+    bool isDispatchDestination(const QUuid& serverId, const QString& sessionName,
+                               const std::optional<QString>& socketName) const;
+    void toggleDispatchDestination(const QUuid& serverId, const QString& sessionName,
+                                   const std::optional<QString>& socketName);
+    void saveDispatchDestinations();
+    // None, and nothing written, when the trimmed name is empty; names need not be unique.
+    std::optional<Tag> createTag(const QString& name, TagColor color);
+    void renameTag(const QUuid& id, const QString& name);
+    void recolorTag(const QUuid& id, TagColor color);
+    // Deletes the tag with its memberships; writes both lists even when nothing went.
+    void deleteTag(const QUuid& id);
+    // The session's tags in the order of the tag list.
+    QList<Tag> tagsForSession(const QUuid& serverId, const QString& sessionName,
+                              const std::optional<QString>& socketName) const;
+    void toggleTag(const QUuid& tagId, const QUuid& serverId, const QString& sessionName,
+                   const std::optional<QString>& socketName);
+    void saveTags();
+    void saveSessionTags();
+    std::optional<CannedPrompt> createCannedPrompt(const QString& label, const QString& body);
+    void updateCannedPrompt(const QUuid& id, const QString& label, const QString& body);
+    void deleteCannedPrompt(const QUuid& id);
+    // Moves the prompts at the positions (those outside the list ignored) to just before the
+    // prompt at destination (counted before the move, clamped), keeping their order.
+    void moveCannedPrompt(const QList<qsizetype>& from, qsizetype destination);
+    void saveCannedPrompts();
 
     // Classifies a sweep's rows off the GUI thread, then publishes them here.
     virtual QCoro::Task<void> applyPaneTailsDetached(QList<PaneTail> tails, QUuid serverId,
@@ -1338,6 +1437,7 @@ private:
     const std::unique_ptr<ReadingIdentity> m_readingIdentity;
     const std::unique_ptr<ReadingFetches> m_readingFetches;
     const std::unique_ptr<CloudBackup> m_cloudBackup;
+    const std::unique_ptr<FocusRun> m_focusRun;
 
     bool signedInWithUsableKey() const;
     struct DoSomethingForMeDelivery {
@@ -1361,6 +1461,14 @@ private:
     void persistTerminalLaunchers();
     void persistTerminalThemeOverrides();
     void reportSaveFailure(const QString& source, const QString& message);
+    // A curated list's whole write (nothing without a store): the prefix, the error and "."
+    // on failure, else the source's earlier error cleared.
+    void saveCuratedList(const QString& source, const QString& prefix,
+                         const std::function<void()>& write);
+    // Asks the main windows to open the session; its display name.
+    QString publishRemoteControlSelect(const SessionRef& ref);
+    // Moves the star of oldRef onto the new session in place; the new session's reference.
+    SessionRef rekeyFavoriteOntoNewSession(const SessionRef& oldRef, const QString& newName);
     void persistSteeringConfigs();
 
     void loadServers();

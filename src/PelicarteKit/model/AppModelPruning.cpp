@@ -1,4 +1,4 @@
-// Letting go of sessions that have gone, and saving the favourites and recents.
+// Letting go of sessions that have gone.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -6,9 +6,6 @@
 namespace pelicarte {
 
 namespace {
-
-const QString starredSource = QStringLiteral("starred");
-const QString recentlyUsedSource = QStringLiteral("recentlyUsed");
 
 // What a listing says of one server: its sessions by name and canonical socket, and the sockets
 // that failed to answer, whose sessions may well still run.
@@ -73,19 +70,6 @@ bool removeItems(Published<QList<Workspace>>& workspaces, const QDateTime& now, 
     return changed;
 }
 
-// Writes the list through its store (none: nothing to do); the error's text when it failed.
-template <typename Entry, typename Store>
-std::optional<QString> saveList(const QList<Entry>& list, const std::shared_ptr<Store>& store) {
-    if (!store)
-        return std::nullopt;
-    try {
-        store->saveAll(list);
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 // Sockets are compared canonically: an entry filed under "default" or "" names the session a
@@ -102,8 +86,7 @@ void AppModel::pruneStaleWorkspaceItems(const QUuid& serverId,
         saveWorkspaces();
     if (removeGone(favorites().recentlyUsedSessions, serverId, listed))
         saveRecentlyUsed();
-    if (removeGone(favorites().starredSessions, serverId, listed))
-        saveStarred();
+    // Stars outlive their sessions: an ended favourite is shown and reconnected from its star.
 }
 
 void AppModel::forgetSessionEverywhere(const QUuid& serverId, const QString& sessionName,
@@ -120,32 +103,6 @@ void AppModel::forgetSessionEverywhere(const QUuid& serverId, const QString& ses
 
 void AppModel::dismissEndedSession(const SessionStateKey& key) {
     m_dismissedEndedSessions.insert(key);
-}
-
-void AppModel::saveStarred() {
-    if (const auto error =
-            saveList(favorites().starredSessions.get(), m_dependencies.starredSessionsStore))
-        reportSaveFailure(starredSource, QStringLiteral("Couldn't save your starred sessions: ") +
-                                             *error + QLatin1Char('.'));
-    else
-        noteSaveSucceeded(starredSource);
-}
-
-void AppModel::saveRecentlyUsed() {
-    if (const auto error =
-            saveList(favorites().recentlyUsedSessions.get(), m_dependencies.recentlyUsedStore))
-        reportSaveFailure(recentlyUsedSource,
-                          QStringLiteral("Couldn't save your recently-used sessions: ") + *error +
-                              QLatin1Char('.'));
-}
-
-void AppModel::forgetRecentlyUsed(const QUuid& serverId, const QString& sessionName,
-                                  const std::optional<QString>& socketName) {
-    if (removeEntries(favorites().recentlyUsedSessions, [&](const RecentlyUsedSession& entry) {
-            return entry.serverId == serverId && entry.tmuxSessionName == sessionName &&
-                   entry.socketName == socketName;
-        }))
-        saveRecentlyUsed();
 }
 
 } // namespace pelicarte

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 namespace pelicarte {
@@ -22,6 +23,8 @@ struct ReadingOverlay {
     std::optional<QUuid> activeTerminalServerId;
     std::optional<QString> activeTerminalSessionName;
     std::optional<QString> activeTerminalSocketName;
+    // Types bytes into the active terminal as if the user typed them.
+    std::function<void(const QByteArray&)> activeTerminalInput;
 };
 
 } // namespace pelicarte

@@ -65,12 +65,14 @@ TEST_F(AppModelPruning, AListingRemovesGoneSessionsInOnePassAndOnlyOfItsServer) 
     EXPECT_EQ(saved[1].updatedAt, fixture.now);
     EXPECT_EQ(saved[2].updatedAt, old);
     EXPECT_EQ(recents->loadAll(), QList({recent(box.id, "live"), recent(other.id, "gone")}));
-    EXPECT_EQ(stars->loadAll(), QList({star(other.id, "gone")}));
+    // Stars outlive their sessions, to be shown and reconnected; no listing writes them.
+    EXPECT_TRUE(stars->loadAll().isEmpty());
 
     model.pruneStaleWorkspaceItems(box.id, {});
     EXPECT_TRUE(model.workspaceList().workspaces.get()[0].items.isEmpty());
     EXPECT_EQ(model.favorites().recentlyUsedSessions.get(), QList({recent(other.id, "gone")}));
-    EXPECT_EQ(model.favorites().starredSessions.get(), QList({star(other.id, "gone")}));
+    EXPECT_EQ(model.favorites().starredSessions.get(),
+              QList({star(box.id, "gone"), star(other.id, "gone")}));
 }
 
 // The default socket is one socket however an entry spells it; other names count exactly. A
@@ -107,14 +109,13 @@ TEST_F(AppModelPruning, SocketsCompareCanonicallyAndAFailedSocketKeepsItsEntries
                 << label.toStdString();
             EXPECT_EQ(model.favorites().recentlyUsedSessions.get().size(), 1)
                 << label.toStdString();
-            EXPECT_EQ(model.favorites().starredSessions.get().size(), 1) << label.toStdString();
         } else {
             EXPECT_EQ(names(model.workspaceList().workspaces.get()[0].items), expected)
                 << label.toStdString();
             EXPECT_TRUE(model.favorites().recentlyUsedSessions.get().isEmpty())
                 << label.toStdString();
-            EXPECT_TRUE(model.favorites().starredSessions.get().isEmpty()) << label.toStdString();
         }
+        EXPECT_EQ(model.favorites().starredSessions.get().size(), 1) << label.toStdString();
     }
 }
 
@@ -152,8 +153,7 @@ TEST_F(AppModelPruning, FailedSavesKeepTheChangeAndSayWhichList) {
     model.saveRecentlyUsed();
     EXPECT_EQ(model.storageNotices().lastSaveError.get(),
               "Couldn't save your recently-used sessions: disk full.");
-    model.pruneStaleWorkspaceItems(box.id, {});
-    EXPECT_TRUE(model.favorites().starredSessions.get().isEmpty());
+    model.saveStarred();
     EXPECT_EQ(model.storageNotices().lastSaveError.get(),
               "Couldn't save your starred sessions: disk full.");
     EXPECT_EQ(model.saveErrorSource(), "starred");

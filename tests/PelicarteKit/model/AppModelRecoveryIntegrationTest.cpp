@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/ConnectionState.h"
+#include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -569,6 +570,101 @@ TEST_F(RecoveryIntegration, AutoResumeHoldsBackWhereItMust) {
     QTest::qWait(500);
     EXPECT_EQ(completions, 4);
     EXPECT_TRUE(launched("kcr").isEmpty());
+}
+
+// A starred session outlives its tmux session and comes back in a new one, keeping its star.
+TEST_F(RecoveryIntegration, AnEndedFavouriteIsResumedAndItsStarMovesOntoTheNewSession) {
+    tmux("tmux new-session -d -s fav 'sleep 600'");
+    tmux("tmux new-session -d -s first 'sleep 600'");
+    runTask(model->refreshSessions(box.id));
+    model->setStar(box.id, "fav", std::nullopt, 3);
+    model->setStar(box.id, "first", std::nullopt, std::nullopt);
+    // What the listing remembers of a live Claude Code session.
+    model->favorites().starredSessions.modify([&](QList<StarredSession>& stars) {
+        stars[1].claudeConversationId = claudeId;
+        stars[1].lastTitle = QStringLiteral("Fix the parser");
+        stars[1].lastSeenConnected = fixture.dependencies.clock();
+    });
+    const StarredSession before = model->favorites().starredSessions.get()[1];
+    const SessionRef fav{box.id, "fav", std::nullopt, {}, {}};
+    EXPECT_EQ(model->favoriteLiveState(fav), FavoriteReconnect::LiveState::connected);
+    const qsizetype ran = commands.size();
+    EXPECT_EQ(runTask(model->reconnectFavorite(fav)), fav);
+    const SessionRef stranger{box.id, "stranger", std::nullopt, {}, {}};
+    EXPECT_EQ(runTask(model->reconnectFavorite(stranger)), stranger);
+    EXPECT_EQ(commands.size(), ran) << "nothing runs for a live or unstarred session";
+
+    tmux("tmux kill-session -t =fav");
+    runTask(model->refreshSessions(box.id));
+    ASSERT_EQ(model->favorites().starredSessions.get().size(), 2) << "the listing keeps stars";
+    EXPECT_EQ(model->favoriteLiveState(fav), FavoriteReconnect::LiveState::disconnectedResumable);
+    EXPECT_EQ(model->rememberedFavoriteTitle(fav), "Fix the parser");
+    EXPECT_EQ(model->disconnectedFavoriteLastSeen(fav), before.lastSeenConnected);
+
+    // A second reconnection while the first runs starts nothing.
+    std::optional<std::optional<SessionRef>> second;
+    hook = [&](const QString& command) {
+        if (command.startsWith("tmux new-session") && !second)
+            second = runTask(model->reconnectFavorite(fav));
+    };
+    const std::optional<SessionRef> back = runTask(model->reconnectFavorite(fav));
+    hook = nullptr;
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->sessionName, "recover-0123abcd");
+    ASSERT_TRUE(second) << "the second call ran during the first";
+    EXPECT_EQ(*second, std::nullopt);
+    EXPECT_EQ(launched("kcr").size(), 1);
+    EXPECT_TRUE(exists("recover-0123abcd"));
+
+    const QList<StarredSession> stars = model->favorites().starredSessions.get();
+    ASSERT_EQ(stars.size(), 2);
+    EXPECT_EQ(stars[0].tmuxSessionName, "first");
+    const StarredSession& moved = stars[1];
+    EXPECT_EQ(moved.tmuxSessionName, "recover-0123abcd");
+    EXPECT_EQ(moved.socketName, back->socketName);
+    EXPECT_EQ(moved.priority, 3);
+    EXPECT_EQ(moved.starredAt, before.starredAt);
+    EXPECT_EQ(moved.claudeConversationId, claudeId);
+    EXPECT_FALSE(model->isStarred(box.id, "fav", std::nullopt));
+
+    // Without its launcher the recovery starts nothing and the star stays where it is.
+    QFile::remove(home + "/bin/kcr");
+    tmux("tmux kill-session -t =recover-0123abcd");
+    runTask(model->refreshSessions(box.id));
+    const SessionRef recovered{box.id, "recover-0123abcd", moved.socketName, {}, {}};
+    EXPECT_EQ(runTask(model->reconnectFavorite(recovered)), std::nullopt);
+    EXPECT_EQ(model->favorites().starredSessions.get()[1].tmuxSessionName, "recover-0123abcd");
+}
+
+// A favourite with nothing to resume starts afresh with what launched it, or the default launch.
+TEST_F(RecoveryIntegration, AnEndedFavouriteWithoutAConversationStartsAfresh) {
+    model->preferences().terminalLaunchers.set({});
+    StarredSession withLauncher = star(box.id, "launched");
+    withLauncher.launcherCommand = QStringLiteral("claude");
+    withLauncher.priority = 2;
+    model->favorites().starredSessions.set({withLauncher, star(box.id, "bare")});
+
+    const std::optional<SessionRef> back =
+        runTask(model->reconnectFavorite({box.id, "launched", std::nullopt, {}, {}}));
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(exists(back->sessionName));
+    ASSERT_EQ(sent("tmux new-session").size(), 1);
+    EXPECT_TRUE(sent("tmux new-session")[0].contains("claude"));
+    const std::optional<SessionRef> shell =
+        runTask(model->reconnectFavorite({box.id, "bare", std::nullopt, {}, {}}));
+    ASSERT_TRUE(shell);
+    EXPECT_NE(shell->sessionName, back->sessionName);
+    EXPECT_TRUE(exists(shell->sessionName));
+    ASSERT_EQ(sent("tmux new-session").size(), 2);
+    EXPECT_FALSE(sent("tmux new-session")[1].contains("claude")) << "a plain shell";
+
+    const QList<StarredSession> stars = model->favorites().starredSessions.get();
+    ASSERT_EQ(stars.size(), 2);
+    EXPECT_EQ(stars[0].tmuxSessionName, back->sessionName);
+    EXPECT_EQ(stars[0].priority, 2);
+    EXPECT_EQ(stars[0].launcherCommand, "claude");
+    EXPECT_EQ(stars[1].tmuxSessionName, shell->sessionName);
+    EXPECT_TRUE(launched("kcr").isEmpty()) << "nothing was resumed";
 }
 
 } // namespace app_model_recovery_integration_test

@@ -11,6 +11,7 @@ TEST(AppModelViewPreferences, WelcomeTourSeenOutlivesTheRun) {
     fixture.model->markWelcomeTourSeen();
     EXPECT_TRUE(fixture.model->hasSeenWelcomeTour());
     EXPECT_TRUE(fixture.writtenStandard()->value(AppModel::welcomeTourSeenKey).toBool());
+    EXPECT_TRUE(fixture.make().hasSeenWelcomeTour()) << "a new run reads it back";
 }
 
 TEST(AppModelViewPreferences, CompactSpecialGroupsUnlessTurnedOffOutside) {

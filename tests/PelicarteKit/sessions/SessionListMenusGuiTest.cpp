@@ -158,10 +158,11 @@ TEST_F(SessionListMenusGuiTest, FavouriteActionsStarRenumberAndUnstar) {
     choose("Remove favorite");
     EXPECT_FALSE(model.isStarred(server.id, "work-1", "kc"));
 
-    // Out-of-range numbers are clamped; the default socket's spellings are one session.
+    // Out-of-range numbers are clamped; stars compare sockets exactly.
     model.setStar(server.id, "work-2", std::nullopt, 0);
-    EXPECT_EQ(model.starPriority(server.id, "work-2", "default"), 1);
-    model.setStar(server.id, "work-2", "", 12);
+    EXPECT_EQ(model.starPriority(server.id, "work-2", std::nullopt), 1);
+    EXPECT_EQ(model.starPriority(server.id, "work-2", "default"), std::nullopt);
+    model.setStar(server.id, "work-2", std::nullopt, 12);
     EXPECT_EQ(model.starPriority(server.id, "work-2", std::nullopt), 9);
     EXPECT_EQ(model.favorites().starredSessions.get().size(), 1);
 }

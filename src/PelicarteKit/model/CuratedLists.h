@@ -1,0 +1,39 @@
+#pragma once
+
+#include "PelicarteCore/persistence/ListStoring.h"
+
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pelicarte::curatedlists {
+
+// The curated lists compare sockets exactly: an absent socket and "" are two sessions.
+template <typename Entry>
+bool isSameSession(const Entry& entry, const QUuid& serverId, const QString& sessionName,
+                   const std::optional<QString>& socketName) {
+    return entry.serverId == serverId && entry.tmuxSessionName == sessionName &&
+           entry.socketName == socketName;
+}
+
+template <typename Entry>
+auto sameSessionAs(const QUuid& serverId, const QString& sessionName,
+                   const std::optional<QString>& socketName) {
+    return [serverId, sessionName, socketName](const Entry& entry) {
+        return isSameSession(entry, serverId, sessionName, socketName);
+    };
+}
+
+// The whole-list write through the store; empty without a store, as nothing is then written.
+template <typename T>
+std::function<void()> writerOf(const std::shared_ptr<ListStoring<T>>& store, const QList<T>& list) {
+    if (!store)
+        return {};
+    return [store, list] { store->saveAll(list); };
+}
+
+} // namespace pelicarte::curatedlists

@@ -1,0 +1,156 @@
+#include "AppModelFixture.h"
+#include "CuratedListStore.h"
+#include "SessionEntries.h"
+
+#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StatusSampling.h"
+
+#include "support/RunTask.h"
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using namespace pelicarte::testing;
+
+namespace app_model_favorites_test {
+
+class AppModelFavorites : public ::testing::Test {
+protected:
+    AppModelFavorites() {
+        fixture.dependencies.starredSessionsStore = stars;
+        fixture.dependencies.recentlyUsedStore = recents;
+        fixture.make();
+        model().sessionDirectory().servers.set({box});
+    }
+
+    AppModel& model() { return *fixture.model; }
+    const QList<StarredSession>& starred() { return model().favorites().starredSessions.get(); }
+    // A favourite that remembers its conversation and when it was last seen.
+    StarredSession remembering(const QString& name, Socket socket = {}) {
+        StarredSession result = star(box.id, name, std::move(socket));
+        result.claudeConversationId = QStringLiteral("c0ffee");
+        result.lastTitle = QStringLiteral("Fix the parser");
+        result.launcherCommand = QStringLiteral("claude");
+        result.lastSeenConnected = QDateTime::fromSecsSinceEpoch(2'000, Qt::UTC);
+        return result;
+    }
+    void list(const QList<TmuxSession>& sessions) {
+        model().sessionDirectory().sessionsByServerId.set({{box.id, sessions}});
+    }
+
+    AppModelFixture fixture;
+    std::shared_ptr<CuratedListStore<StarredSession>> stars =
+        std::make_shared<CuratedListStore<StarredSession>>();
+    std::shared_ptr<CuratedListStore<RecentlyUsedSession>> recents =
+        std::make_shared<CuratedListStore<RecentlyUsedSession>>();
+    const Server box = namedServer(QStringLiteral("Box"));
+};
+
+TEST_F(AppModelFavorites, SetStarClampsKeepsWhatItRemembersAndMovesToTheFront) {
+    const struct {
+        std::optional<int> given;
+        std::optional<qint64> stored;
+    } cases[] = {{0, 1}, {-2, 1}, {12, 9}, {5, 5}, {std::nullopt, std::nullopt}};
+    for (const auto& c : cases) {
+        model().setStar(box.id, "s", std::nullopt, c.given);
+        ASSERT_EQ(starred().size(), 1);
+        EXPECT_EQ(starred().first().priority, c.stored);
+        EXPECT_EQ(model().starPriority(box.id, "s", std::nullopt),
+                  c.stored ? std::optional<int>(static_cast<int>(*c.stored)) : std::nullopt);
+        EXPECT_TRUE(model().isStarred(box.id, "s", std::nullopt));
+    }
+    EXPECT_EQ(starred().first().starredAt, fixture.now);
+
+    const StarredSession old = remembering("old");
+    model().favorites().starredSessions.set({star(box.id, "other"), old});
+    fixture.now = fixture.now.addSecs(60);
+    model().setStar(box.id, "old", std::nullopt, 3);
+    StarredSession expected = old;
+    expected.priority = 3;
+    EXPECT_EQ(starred(), QList({expected, star(box.id, "other")}));
+    EXPECT_EQ(stars->entries, starred());
+
+    // Toggling drops the star with what it remembered; toggling again stars it afresh.
+    model().toggleStar(box.id, "old", std::nullopt);
+    EXPECT_EQ(starred(), QList({star(box.id, "other")}));
+    model().toggleStar(box.id, "old", std::nullopt);
+    EXPECT_EQ(starred().first(), (StarredSession{box.id, "old", std::nullopt, fixture.now}));
+    EXPECT_EQ(stars->writes, 5 + 3);
+}
+
+TEST_F(AppModelFavorites, UnknownSessionsAreNotWrittenAndSocketsCompareExactly) {
+    model().favorites().starredSessions.set({star(box.id, "s", QString())});
+    model().favorites().recentlyUsedSessions.set({recent(box.id, "s", QString())});
+    model().unstar(box.id, "s", std::nullopt);
+    model().forgetRecentlyUsed(box.id, "s", std::nullopt);
+    model().unstar(box.id, "S", QString());
+    EXPECT_EQ(stars->writes, 0);
+    EXPECT_EQ(recents->writes, 0);
+    EXPECT_FALSE(model().isStarred(box.id, "s", std::nullopt));
+    EXPECT_TRUE(model().isStarred(box.id, "s", QString()));
+    EXPECT_FALSE(model().favorite({box.id, "s", std::nullopt, {}, {}}));
+
+    // Listed without a socket, the "" star shares its row id and so counts as live.
+    const SessionRef ref{box.id, "s", QString(), {}, {}};
+    EXPECT_EQ(model().favoriteLiveState(ref), FavoriteReconnect::LiveState::disconnectedFresh);
+    list({listed("s")});
+    EXPECT_EQ(model().favoriteLiveState(ref), FavoriteReconnect::LiveState::connected);
+
+    model().unstar(box.id, "s", QString());
+    model().forgetRecentlyUsed(box.id, "s", QString());
+    EXPECT_TRUE(stars->entries.isEmpty());
+    EXPECT_EQ(recents->writes, 1);
+}
+
+TEST_F(AppModelFavorites, AnEndedFavouriteShowsWhatItRemembered) {
+    StarredSession blank = star(box.id, "blank");
+    blank.lastTitle = QString();
+    blank.providerSessionRef = ProviderSessionRef{AgentKind::unknown, "abc", {}, {}};
+    StarredSession spaces = star(box.id, "spaces");
+    spaces.providerSessionRef = ProviderSessionRef{AgentKind::codex, " \n", {}, {}};
+    StarredSession codex = star(box.id, "codex");
+    codex.providerSessionRef = ProviderSessionRef{AgentKind::codex, "abc", {}, {}};
+    model().favorites().starredSessions.set({remembering("claude"), blank, spaces, codex});
+    const auto ref = [&](const QString& name) { return SessionRef{box.id, name, {}, {}, {}}; };
+    EXPECT_TRUE(model().liveStarredSessionIds().isEmpty());
+
+    using State = FavoriteReconnect::LiveState;
+    EXPECT_EQ(model().favoriteLiveState(ref("claude")), State::disconnectedResumable);
+    EXPECT_EQ(model().favoriteLiveState(ref("codex")), State::disconnectedResumable);
+    EXPECT_EQ(model().favoriteLiveState(ref("blank")), State::disconnectedFresh);
+    EXPECT_EQ(model().favoriteLiveState(ref("spaces")), State::disconnectedFresh);
+    EXPECT_EQ(model().favoriteLiveState(ref("unstarred")), std::nullopt);
+    EXPECT_EQ(model().rememberedFavoriteTitle(ref("claude")), "Fix the parser");
+    EXPECT_EQ(model().rememberedFavoriteTitle(ref("blank")), std::nullopt);
+    EXPECT_EQ(model().disconnectedFavoriteLastSeen(ref("claude")),
+              QDateTime::fromSecsSinceEpoch(2'000, Qt::UTC));
+
+    list({listed("claude"), listed("other", QString("kc"))});
+    EXPECT_EQ(model().liveStarredSessionIds(),
+              QSet<QString>({StarredSession::rowId(box.id, {}, "claude"),
+                             StarredSession::rowId(box.id, QString("kc"), "other")}));
+    EXPECT_EQ(model().favoriteLiveState(ref("claude")), State::connected);
+    EXPECT_EQ(model().rememberedFavoriteTitle(ref("claude")), std::nullopt);
+    EXPECT_EQ(model().disconnectedFavoriteLastSeen(ref("claude")), std::nullopt);
+}
+
+TEST_F(AppModelFavorites, ReconnectingWhatNeedsNoneRunsNothing) {
+    model().favorites().starredSessions.set({remembering("live")});
+    list({listed("live")});
+    const SessionRef live{box.id, "live", {}, AwaitingState::agentReady, {}};
+    const SessionRef unstarred{box.id, "nobody", {}, {}, {}};
+    EXPECT_EQ(runTask(model().reconnectFavorite(live)), live);
+    EXPECT_EQ(runTask(model().reconnectFavorite(unstarred)), unstarred);
+    EXPECT_EQ(starred(), QList({remembering("live")}));
+    EXPECT_EQ(stars->writes, 0);
+}
+
+TEST_F(AppModelFavorites, SessionStatusMatchesTheSocketExactly) {
+    model().statusSampling().sessionStates.set(
+        {{SessionStateKey{box.id, "s", std::nullopt}, AwaitingState::agentBusy}});
+    EXPECT_EQ(model().sessionStatus(box.id, "s", std::nullopt), AwaitingState::agentBusy);
+    EXPECT_EQ(model().sessionStatus(box.id, "s", QString()), std::nullopt);
+}
+
+} // namespace app_model_favorites_test

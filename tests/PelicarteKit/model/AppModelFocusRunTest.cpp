@@ -1,0 +1,170 @@
+#include "AppModelFixture.h"
+#include "SessionEntries.h"
+
+#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/model/StatusSampling.h"
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using namespace pelicarte::testing;
+
+namespace app_model_focus_run_test {
+
+// A model whose screen tails the test writes, as the sampler would.
+class TailedModel : public AppModel {
+public:
+    using AppModel::AppModel;
+    void setTail(const SessionRef& ref, const QString& text) {
+        m_recentScrollbackTails.insert({ref.serverId, ref.sessionName, ref.socketName}, text);
+    }
+};
+
+class AppModelFocusRun : public ::testing::Test {
+protected:
+    TailedModel& make() {
+        TailedModel& made = fixture.make<TailedModel>();
+        made.sessionDirectory().servers.set({box});
+        return made;
+    }
+    TailedModel& model() { return static_cast<TailedModel&>(*fixture.model); }
+    SessionRef ref(const QString& name) const { return {box.id, name, {}, {}, {}}; }
+    // These sessions wait for the user; every other one is gone.
+    void needing(const QStringList& names) {
+        QList<TmuxSession> sessions;
+        QHash<SessionStateKey, AwaitingState> states;
+        for (const QString& name : names) {
+            sessions.append(listed(name));
+            states.insert({box.id, name, std::nullopt}, AwaitingState::agentAwaitingDecision);
+        }
+        model().sessionDirectory().sessionsByServerId.set({{box.id, sessions}});
+        model().statusSampling().sessionStates.set(states);
+    }
+    QStringList order() {
+        QStringList names;
+        for (const SessionRef& session : model().focusEligibleSessions())
+            names.append(session.sessionName);
+        return names;
+    }
+
+    AppModelFixture fixture;
+    const Server box = namedServer(QStringLiteral("Box"));
+};
+
+TEST_F(AppModelFocusRun, TheSuccessorWrapsAndStopsAtALoneSession) {
+    const SessionRef a = ref("a"), b = ref("b"), c = ref("c"), outsider = ref("x");
+    const struct {
+        QList<SessionRef> order;
+        std::optional<SessionRef> after;
+        std::optional<SessionRef> next;
+    } cases[] = {
+        {{}, a, std::nullopt},       {{a}, std::nullopt, a}, {{a}, a, std::nullopt},
+        {{a}, outsider, a},          {{a, b, c}, a, b},      {{a, b, c}, c, a},
+        {{a, b, c}, std::nullopt, a},
+    };
+    for (const auto& step : cases)
+        EXPECT_EQ(AppModel::nextInOrder(step.order, step.after), step.next);
+
+    make();
+    needing({});
+    EXPECT_TRUE(model().focusEligibleSessions().isEmpty());
+    EXPECT_EQ(model().nextMostImportantSession(std::nullopt), std::nullopt);
+    EXPECT_EQ(model().peekNextMostImportantSession(std::nullopt), std::nullopt);
+}
+
+TEST_F(AppModelFocusRun, ASnoozeEndsExactlyAtItsEnd) {
+    make();
+    needing({"a", "b"});
+    model().focusSnooze(ref("a"), 1);
+    EXPECT_EQ(order(), QStringList({"b"}));
+    fixture.now = fixture.now.addSecs(3600).addMSecs(-1);
+    EXPECT_EQ(order(), QStringList({"b"}));
+    fixture.now = fixture.now.addMSecs(1);
+    EXPECT_EQ(order().size(), 2);
+}
+
+TEST_F(AppModelFocusRun, AHiddenSessionReturnsWhileItsScreenDiffers) {
+    make();
+    needing({"a", "b"});
+    const QStringList all = order();
+    // No tail yet counts as the empty text.
+    EXPECT_EQ(model().focusContentFingerprint(ref("a")),
+              static_cast<qint64>(qHash(QString())));
+    model().focusHideUntilChanged(ref("a"));
+    EXPECT_EQ(order(), QStringList({"b"}));
+    model().setTail(ref("a"), QString());
+    EXPECT_EQ(order(), QStringList({"b"}));
+    model().setTail(ref("a"), QStringLiteral("new output"));
+    EXPECT_EQ(order(), all);
+    model().setTail(ref("a"), QString());
+    EXPECT_EQ(order(), QStringList({"b"}));
+}
+
+TEST_F(AppModelFocusRun, SkipsQueueBehindInSkipOrderUntilTheScreenChanges) {
+    make();
+    needing({"a", "b", "c"});
+    const QStringList all = order();
+    const QString first = all[0], second = all[1], third = all[2];
+    model().focusSkip(ref(first));
+    model().focusSkip(ref(second));
+    EXPECT_EQ(order(), QStringList({third, first, second}));
+    model().focusSkip(ref(first));
+    EXPECT_EQ(order(), QStringList({third, second, first}));
+    model().setTail(ref(second), QStringLiteral("changed"));
+    EXPECT_EQ(order(), QStringList({second, third, first}));
+
+    // Leaving the needing set forgets every mark.
+    model().focusHideUntilChanged(ref(third));
+    needing({second});
+    order();
+    needing({"a", "b", "c"});
+    EXPECT_EQ(order(), all);
+}
+
+TEST_F(AppModelFocusRun, TheNextSessionCacheHoldsUntilTheNeedingSetChanges) {
+    make();
+    needing({"a", "b"});
+    const QList<SessionRef> computed = model().focusEligibleSessions();
+    EXPECT_EQ(model().peekNextMostImportantSession(std::nullopt), computed.first());
+    EXPECT_TRUE(model().sessionWindows().lastComputedFocusOrder.get().isEmpty())
+        << "the peek never stores an order";
+    EXPECT_EQ(model().nextMostImportantSession(computed.first()), computed.last());
+    EXPECT_EQ(model().sessionWindows().lastComputedFocusOrder.get(), computed);
+
+    // A skip shows at once in the run but not in the cached order.
+    model().focusSkip(ref(computed.first().sessionName));
+    EXPECT_EQ(model().focusEligibleSessions().first(), computed.last());
+    EXPECT_EQ(model().peekNextMostImportantSession(std::nullopt), computed.first());
+    EXPECT_EQ(model().nextMostImportantSession(std::nullopt), computed.first());
+
+    needing({"a", "b", "c"});
+    EXPECT_EQ(model().peekNextMostImportantSession(std::nullopt)->sessionName,
+              model().focusEligibleSessions().first().sessionName);
+    EXPECT_EQ(model().sessionWindows().lastComputedFocusOrder.get(), computed);
+    model().nextMostImportantSession(std::nullopt);
+    EXPECT_EQ(model().sessionWindows().lastComputedFocusOrder.get().size(), 3);
+}
+
+TEST_F(AppModelFocusRun, TheStreakOutlivesTheRunButNotAnEphemeralOne) {
+    make();
+    model().focusRegisterHandled();
+    model().focusRegisterHandled();
+    model().focusResetStreakOnCloseIfNeeded();
+    EXPECT_EQ(model().preferences().focusStreak.get(), 2);
+    fixture.make<TailedModel>();
+    EXPECT_EQ(model().preferences().focusStreak.get(), 2);
+    model().preferences().focusStreakResetsOnClose.set(true);
+    model().focusResetStreakOnCloseIfNeeded();
+    EXPECT_EQ(model().preferences().focusStreak.get(), 0);
+
+    AppModelFixture ephemeral;
+    ephemeral.dependencies.storageIsEphemeral = true;
+    AppModel& run = ephemeral.make();
+    run.focusRegisterHandled();
+    EXPECT_EQ(run.preferences().focusStreak.get(), 1);
+    EXPECT_FALSE(ephemeral.writtenStandard()->contains(QStringLiteral("pelicarte.focusStreak")));
+}
+
+} // namespace app_model_focus_run_test
