@@ -130,7 +130,9 @@ TEST_F(AppModelDiscoveryIntegration, KilledSessionsArePrunedByTheNextRefresh) {
     kept.sort();
     EXPECT_EQ(kept, QStringList({"alpha", "beta", "keep"}));
     EXPECT_EQ(model->favorites().recentlyUsedSessions.get(), QList({recent(elsewhere, "alpha")}));
-    EXPECT_EQ(model->favorites().starredSessions.get(), QList({star(elsewhere, "alpha")}));
+    // A star outlives its session: that is when it offers to reconnect.
+    EXPECT_EQ(model->favorites().starredSessions.get(),
+              QList({star(box.id, "alpha"), star(elsewhere, "alpha")}));
 }
 
 TEST_F(AppModelDiscoveryIntegration, CheckingOneSessionReListsAndForgetsOnlyWhatIsGone) {
