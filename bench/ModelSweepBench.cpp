@@ -6,7 +6,7 @@
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 
-#include "LoopbackBench.h"
+#include "LoopbackModelBench.h"
 
 #include <ctime>
 
@@ -24,19 +24,8 @@ double threadCpuMs() {
 void sweep(benchmark::State& state, bool systemSsh) {
     SshServer& server = bench::serverWithOneHundredSessions();
     pelicarte::testing::AppModelFixture fixture;
-    fixture.keychain->save(server.clientPrivateKey(), QStringLiteral("bench-key"));
-    if (systemSsh)
-        fixture.dependencies.backgroundConnectionFactoryProvider =
-            [&server](std::shared_ptr<KeychainStoring>, std::shared_ptr<KnownHostsStoring>) {
-                return std::make_shared<bench::SystemSshFactory>(server);
-            };
-    AppModel& model = fixture.make();
-    Server box = pelicarte::testing::namedServer(QStringLiteral("Bench"));
-    box.hostname = server.host();
-    box.port = server.port();
-    box.username = server.keyUser();
-    box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("bench-key"));
-    model.sessionDirectory().servers.set({box});
+    const Server box = bench::makeModelOnLoopback(fixture, server, systemSsh);
+    AppModel& model = *fixture.model;
 
     double guiMs = 0;
     for (auto _ : state) {

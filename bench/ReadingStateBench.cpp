@@ -12,7 +12,7 @@
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
-#include "LoopbackBench.h"
+#include "LoopbackModelBench.h"
 
 #include "PelicarteCore/reading/ReadingFetchEnvelope.h"
 
@@ -78,19 +78,8 @@ Loopback& loopback() {
 void readingState(benchmark::State& state, bool unchanged, bool systemSsh) {
     SshServer& server = loopback().server;
     pelicarte::testing::AppModelFixture fixture;
-    fixture.keychain->save(server.clientPrivateKey(), QStringLiteral("bench-key"));
-    if (systemSsh)
-        fixture.dependencies.backgroundConnectionFactoryProvider =
-            [&server](std::shared_ptr<KeychainStoring>, std::shared_ptr<KnownHostsStoring>) {
-                return std::make_shared<bench::SystemSshFactory>(server);
-            };
-    AppModel& model = fixture.make();
-    Server box = pelicarte::testing::namedServer(QStringLiteral("Bench"));
-    box.hostname = server.host();
-    box.port = server.port();
-    box.username = server.keyUser();
-    box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("bench-key"));
-    model.sessionDirectory().servers.set({box});
+    const Server box = bench::makeModelOnLoopback(fixture, server, systemSsh);
+    AppModel& model = *fixture.model;
     const SessionStateKey key{box.id, QStringLiteral("read"), std::nullopt};
     model.statusSampling().sessionAgentKinds.set({{key, AgentKind::claude}});
     model.sessionTitles().claudeSessionIdsByTmux.set(
