@@ -1,0 +1,239 @@
+#include "PaneTestSupport.h"
+
+#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/onboarding/OnboardingScreenshots.h"
+#include "PelicarteKit/pane/StartupErrorBanner.h"
+#include "PelicarteKit/pane/TerminalDictationHotkey.h"
+#include "PelicarteKit/pane/TerminalPaneView.h"
+#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/shell/WindowFocus.h"
+
+#include "PelicarteCore/persistence/KeychainStore.h"
+#include "PelicarteCore/tmux/TmuxCommands.h"
+
+#include "support/SecretServiceBus.h"
+#include "support/SshServer.h"
+#include "support/SuiteWindowManager.h"
+
+#include <QFile>
+#include <QCoro/QCoroTimer>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pelicarte {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::waitUntil;
+
+const QString paneLiveKeyAccount = QStringLiteral("pane-view-key");
+const QString paneLivePasswordAccount = QStringLiteral("pane-view-password");
+
+// Panes in a main window over the loopback sshd and its tmux, on a model with in-memory stores;
+// the owner's answers to the credential gate come from the test.
+class TerminalPaneViewLive : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_windowManager = new testing::SuiteWindowManager;
+        ASSERT_TRUE(s_windowManager->isReady());
+        sshd = new testing::SshServer();
+        sshd->start();
+    }
+    static void TearDownTestSuite() {
+        delete sshd;
+        sshd = nullptr;
+        delete s_windowManager;
+    }
+
+    ~TerminalPaneViewLive() override {
+        delete pane;
+        tmux("tmux kill-server; true");
+    }
+
+    void makeModel(const Server& saved) {
+        fixture.dependencies.ownerAuthorization = [this](QString reason) -> QCoro::Task<bool> {
+            reasons.append(reason);
+            co_return confirms;
+        };
+        fixture.make();
+        fixture.model->sessionDirectory().servers.set({saved});
+        server = saved;
+    }
+
+    Server keyServer() {
+        fixture.keychain->save(sshd->clientPrivateKey(), paneLiveKeyAccount);
+        Server saved = testing::namedServer(QStringLiteral("Loop"));
+        saved.hostname = sshd->host();
+        saved.port = sshd->port();
+        saved.username = sshd->keyUser();
+        saved.authMethod = ServerAuthMethod::importedKey(paneLiveKeyAccount);
+        return saved;
+    }
+
+    TerminalPaneView& show(const QString& sessionName) {
+        TerminalPaneView::Seams seams;
+        seams.dismiss = [this] { ++dismissals; };
+        seams.dictationHotkey = &hotkey;
+        seams.log = &fixture.log;
+        seams.sessionModel.log = &fixture.log;
+        seams.sessionModel.tmuxTiming = TmuxService::Timing{50ms, 10000ms, 20ms};
+        // The reattach loop's back-off, shortened to keep the test quick.
+        seams.sessionModel.sleep = [](std::chrono::nanoseconds, CancellationToken) {
+            return QCoro::sleepFor(20ms);
+        };
+        pane = new TerminalPaneView({server.id, sessionName, std::nullopt, std::nullopt},
+                                    *fixture.model, bus, focus, std::move(seams));
+        window.setCentralWidget(pane);
+        window.resize(720, 420);
+        EXPECT_TRUE(testing::SuiteWindowManager::showExposed(window));
+        return *pane;
+    }
+
+    static QByteArray tmux(const QString& command) { return sshd->runAsKeyUser(command); }
+    static QString quoted(const QString& value) { return "'" + TmuxCommands::escape(value) + "'"; }
+    static QString target(const QString& name) { return quoted("=" + name); }
+    static void newSession(const QString& name) {
+        tmux("tmux new-session -d -x 80 -y 24 -s " + quoted(name));
+    }
+    static bool hasSession(const QString& name) {
+        return tmux("tmux has-session -t " + target(name) + " && echo yes").trimmed() == "yes";
+    }
+    static int attachedClients(const QString& name) {
+        return QString::fromUtf8(tmux("tmux list-clients -t " + target(name)))
+            .split('\n', Qt::SkipEmptyParts)
+            .size();
+    }
+    bool listed(const QString& name) const {
+        for (const TmuxSession& session :
+             fixture.model->sessionDirectory().sessionsByServerId.get().value(server.id))
+            if (session.name == name)
+                return true;
+        return false;
+    }
+
+    inline static testing::SuiteWindowManager* s_windowManager = nullptr;
+    inline static testing::SshServer* sshd = nullptr;
+    testing::AppModelFixture fixture;
+    Server server;
+    QStringList reasons;
+    bool confirms = true;
+    WindowEventBus bus;
+    WindowFocus focus;
+    QMainWindow window;
+    TerminalPaneView* pane = nullptr;
+    int dismissals = 0;
+    TerminalDictationHotkey hotkey{
+        DefaultsStore::inFile(fixture.standardPath() + QStringLiteral(".hotkey")), nullptr};
+};
+
+// Leaving the pane closes its channel (tmux's client goes) and leaves the session running.
+TEST_F(TerminalPaneViewLive, DisappearanceClosesTheChannelAndKeepsTheSession) {
+    newSession(QStringLiteral("work"));
+    makeModel(keyServer());
+    TerminalPaneView& view = show(QStringLiteral("work"));
+    ASSERT_TRUE(waitUntil([&] { return attachedClients("work") == 1; }, 20000))
+        << view.sessionModel().startupError.get().value_or(QString()).toStdString();
+    EXPECT_TRUE(view.surface()->isVisible());
+
+    view.disappear();
+    EXPECT_FALSE(view.sessionModel().channel());
+    ASSERT_TRUE(waitUntil([&] { return attachedClients("work") == 0; }));
+    EXPECT_TRUE(hasSession("work"));
+    EXPECT_EQ(dismissals, 0);
+}
+
+// An ended connection checks the session on the server: a killed one is pruned from the model's
+// list and the pane leaves; a live one stays, and so does its pane. The end is raised here.
+TEST_F(TerminalPaneViewLive, AnEndedConnectionDismissesOnlyForAKilledSession) {
+    newSession(QStringLiteral("gone"));
+    newSession(QStringLiteral("live"));
+    makeModel(keyServer());
+    QList<TmuxSession> roster(2);
+    roster[0].name = QStringLiteral("gone");
+    roster[1].name = QStringLiteral("live");
+    fixture.model->sessionDirectory().sessionsByServerId.set({{server.id, roster}});
+
+    TerminalPaneView& live = show(QStringLiteral("live"));
+    ASSERT_TRUE(waitUntil([&] { return attachedClients("live") == 1; }, 20000));
+    live.sessionModel().connectionEnded.set(true);
+    // The check found the session alive: the list still has it, the pane is not dismissed.
+    QTest::qWait(2000);
+    EXPECT_EQ(dismissals, 0);
+    EXPECT_TRUE(listed(QStringLiteral("live")));
+    delete pane;
+    pane = nullptr;
+
+    TerminalPaneView& gone = show(QStringLiteral("gone"));
+    ASSERT_TRUE(waitUntil([&] { return attachedClients("gone") == 1; }, 20000));
+    tmux("tmux kill-session -t " + target("gone"));
+    gone.sessionModel().connectionEnded.set(true);
+    ASSERT_TRUE(waitUntil([&] { return dismissals == 1; }, 30000));
+    EXPECT_TRUE(gone.sessionModel().connectionEnded.get());
+    EXPECT_FALSE(listed(QStringLiteral("gone")));
+    EXPECT_TRUE(listed(QStringLiteral("live")));
+}
+
+// A password server whose password is in a real Secret Service.
+class TerminalPaneViewGate : public TerminalPaneViewLive {
+protected:
+    static void SetUpTestSuite() {
+        user = testing::SshServer::ensurePasswordAccount();
+        TerminalPaneViewLive::SetUpTestSuite();
+        // The password account's tmux reaches the server's shared tmux folder.
+        QFile::setPermissions(sshd->directory(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ExeOwner | QFileDevice::ExeOther);
+        testing::runProgram(QStringLiteral("runuser"),
+                            {QStringLiteral("-u"), user, QStringLiteral("--"),
+                             QStringLiteral("env"),
+                             QStringLiteral("TMUX_TMPDIR=") + sshd->tmuxDirectory(),
+                             QStringLiteral("tmux"), QStringLiteral("new-session"),
+                             QStringLiteral("-d"), QStringLiteral("-s"), QStringLiteral("gate")});
+    }
+
+    TerminalPaneViewGate() {
+        fixture.dependencies.keychain = std::make_shared<KeychainStore>();
+        fixture.dependencies.keychain->save(testing::SshServer::accountPassword().toUtf8(),
+                                            paneLivePasswordAccount);
+        Server saved = testing::namedServer(QStringLiteral("Loop"));
+        saved.hostname = sshd->host();
+        saved.port = sshd->port();
+        saved.username = user;
+        saved.authMethod = ServerAuthMethod::password(paneLivePasswordAccount);
+        makeModel(saved);
+    }
+
+    inline static QString user;
+    testing::SecretServiceBus secrets;
+};
+
+// The pane asks the owner once per start; a refusal shows the sentence with "Try again", and the
+// confirmed retry connects.
+TEST_F(TerminalPaneViewGate, ARefusedGateShowsWhyAndTheConfirmedRetryConnects) {
+    confirms = false;
+    TerminalPaneView& view = show(QStringLiteral("gate"));
+    ASSERT_TRUE(waitUntil([&] { return view.startupErrorBanner().isVisible(); }, 20000));
+    EXPECT_EQ(reasons, QStringList{"Connect to Loop using this saved server login."});
+    EXPECT_TRUE(view.startupErrorBanner().content().message.contains(
+        QLatin1String("That wasn't confirmed, so Pelicarte did not connect.")))
+        << view.startupErrorBanner().content().message.toStdString();
+    EXPECT_FALSE(view.sessionModel().channel());
+    testing::keepScreenshot(window.grab().toImage(), "pane-gate-refused");
+
+    confirms = true;
+    auto* const retry = window.findChild<QPushButton*>("startupErrorRetry");
+    ASSERT_TRUE(retry);
+    retry->setFocus();
+    QTest::keyClick(retry, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return view.sessionModel().channel() != nullptr; }, 20000))
+        << view.sessionModel().startupError.get().value_or(QString()).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return view.surface()->isVisible(); }));
+    EXPECT_EQ(reasons.size(), 2);
+    EXPECT_FALSE(view.startupErrorBanner().isVisible());
+}
+
+} // namespace
+} // namespace pelicarte
