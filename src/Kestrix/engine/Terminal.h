@@ -204,6 +204,12 @@ public:
     // Every line in the named ICU encoding, each followed by a line feed; a line the encoding
     // cannot hold without loss is left out. An unknown encoding gives no bytes.
     std::vector<uint8_t> getBufferAsData(BufferKind kind, const char* encoding) const;
+    // The same text as getBufferAsData in UTF-8, as UTF-16 and without a converter: the fast path
+    // for taking a snapshot of a whole buffer. Callers with storage of their own ask for the
+    // length, then have exactly that many units written.
+    std::u16string getBufferAsUtf16(BufferKind kind) const;
+    std::size_t bufferUtf16Length(BufferKind kind) const;
+    void writeBufferAsUtf16(BufferKind kind, char16_t* out) const;
 
     // Link detection. Positions given to the match operations are buffer positions.
     std::optional<std::string> link(LinkLookupLocation at, LinkLookupMode mode) const;
@@ -518,6 +524,7 @@ private:
     };
     LineText lineText(const BufferLine& line, int start, int end) const;
     void appendCellText(std::string& out, int32_t cellCode) const;
+    Buffer& bufferOfKind(BufferKind kind) const;
     bool storeHostText(TerminalDelegate* host, ByteSlice data, std::optional<std::string>& field);
     std::optional<TinyAtom> internPayload(const std::string& value);
     int linkRowWidth(const BufferLine& line) const;

@@ -1,5 +1,6 @@
 // Finding the link under a position: cells marked by OSC 8, and text that looks like a URL or a
 // path over the logical line around it.
+#include "Kestrix/buffer/Utf16.h"
 #include "Kestrix/engine/ImplicitLinkPattern.h"
 #include "Kestrix/engine/Terminal.h"
 
@@ -38,12 +39,8 @@ bool allContinuationCharacters(std::u32string_view character) {
 
 void appendUtf16(std::u16string& out, std::u32string_view character) {
     for (const char32_t scalar : character) {
-        if (scalar >= 0x10000) {
-            out.push_back(static_cast<char16_t>(0xD800 + ((scalar - 0x10000) >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + ((scalar - 0x10000) & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(scalar));
-        }
+        char16_t units[2];
+        out.append(units, writeUtf16(units, scalar));
     }
 }
 

@@ -1,4 +1,5 @@
 // Turning buffer contents back into text: selections, single lines and whole-buffer dumps.
+#include "Kestrix/buffer/Utf16.h"
 #include "Kestrix/buffer/Utf8.h"
 #include "Kestrix/engine/Terminal.h"
 
@@ -16,6 +17,21 @@ LineFragment lineBreakFragment(int row) {
 // An empty row is one nothing was ever written to: all codes 0 and plain default attributes.
 bool isEmptyRow(const BufferLine& line) {
     return !line.hasAnyContent();
+}
+
+// Every cell of every line as the scalar it holds (a space for cluster codes), each line followed
+// by a line feed: the text getBufferAsData converts.
+template <typename Cell, typename LineEnd>
+void terminalTextForEachScalar(CircularBufferLineList& lines, Cell cell, LineEnd lineEnd) {
+    for (int i = 0; i < lines.count(); ++i) {
+        const BufferLine& line = *lines[i];
+        const int n = std::min(line.getTrimmedLength(), line.dataSize());
+        for (int col = 0; col < n; ++col) {
+            const int32_t cellCode = line[col].code;
+            cell(isValidScalar(cellCode) ? static_cast<char32_t>(cellCode) : U' ');
+        }
+        lineEnd();
+    }
 }
 
 } // namespace
@@ -128,10 +144,14 @@ std::vector<Line> Terminal::_getSelectedLines(Position start, Position end, Buff
     return result;
 }
 
+Buffer& Terminal::bufferOfKind(BufferKind kind) const {
+    return kind == BufferKind::normal ? *normalBuffer_
+           : kind == BufferKind::alt  ? *altBuffer_
+                                      : *buffer_;
+}
+
 std::vector<uint8_t> Terminal::getBufferAsData(BufferKind kind, const char* encoding) const {
-    Buffer& source = kind == BufferKind::normal ? *normalBuffer_
-                     : kind == BufferKind::alt  ? *altBuffer_
-                                                : *buffer_;
+    Buffer& source = bufferOfKind(kind);
     UErrorCode status = U_ZERO_ERROR;
     const std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(ucnv_open(encoding, &status),
                                                                        &ucnv_close);
@@ -143,17 +163,10 @@ std::vector<uint8_t> Terminal::getBufferAsData(BufferKind kind, const char* enco
     std::vector<uint8_t> out;
     std::u32string scalars;
     std::vector<char> bytes;
-    CircularBufferLineList& lines = source.lines();
-    for (int i = 0; i < lines.count(); ++i) {
-        const BufferLine& line = *lines[i];
-        const int n = std::min(line.getTrimmedLength(), line.dataSize());
-        scalars.clear();
-        for (int col = 0; col < n; ++col) {
-            const int32_t cellCode = line[col].code;
-            scalars.push_back(isValidScalar(cellCode) ? static_cast<char32_t>(cellCode) : U' ');
-        }
+    const auto convertLine = [&] {
         const icu::UnicodeString text = icu::UnicodeString::fromUTF32(
             reinterpret_cast<const UChar32*>(scalars.data()), static_cast<int32_t>(scalars.size()));
+        scalars.clear();
         bytes.resize(static_cast<size_t>(
             UCNV_GET_MAX_BYTES_FOR_STRING(text.length(), ucnv_getMaxCharSize(converter.get()))));
         status = U_ZERO_ERROR;
@@ -162,11 +175,33 @@ std::vector<uint8_t> Terminal::getBufferAsData(BufferKind kind, const char* enco
             ucnv_fromUChars(converter.get(), bytes.data(), static_cast<int32_t>(bytes.size()),
                             text.getBuffer(), text.length(), &status);
         if (U_FAILURE(status)) {
-            continue;
+            return;
         }
         out.insert(out.end(), bytes.begin(), bytes.begin() + written);
         out.push_back(0x0A);
-    }
+    };
+    terminalTextForEachScalar(
+        source.lines(), [&scalars](char32_t scalar) { scalars.push_back(scalar); }, convertLine);
+    return out;
+}
+
+std::size_t Terminal::bufferUtf16Length(BufferKind kind) const {
+    std::size_t length = 0;
+    terminalTextForEachScalar(
+        bufferOfKind(kind).lines(),
+        [&length](char32_t scalar) { length += scalar >= 0x10000 ? 2 : 1; }, [&length] { ++length; });
+    return length;
+}
+
+void Terminal::writeBufferAsUtf16(BufferKind kind, char16_t* out) const {
+    terminalTextForEachScalar(
+        bufferOfKind(kind).lines(), [&out](char32_t scalar) { out = writeUtf16(out, scalar); },
+        [&out] { *out++ = u'\n'; });
+}
+
+std::u16string Terminal::getBufferAsUtf16(BufferKind kind) const {
+    std::u16string out(bufferUtf16Length(kind), u'\0');
+    writeBufferAsUtf16(kind, out.data());
     return out;
 }
 

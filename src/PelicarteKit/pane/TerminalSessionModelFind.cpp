@@ -2,8 +2,6 @@
 
 #include "Kestrix/view/TerminalView.h"
 
-#include <QStringDecoder>
-
 namespace pelicarte {
 
 TerminalBufferSnapshot TerminalSessionModel::terminalBufferSnapshot() {
@@ -12,12 +10,11 @@ TerminalBufferSnapshot TerminalSessionModel::terminalBufferSnapshot() {
         return *m_cachedTerminalBufferSnapshot;
     TerminalBufferSnapshot snapshot{revision, {}};
     if (kestrix::TerminalView* const view = terminalView()) {
-        const std::vector<uint8_t> data =
-            view->terminal().getBufferAsData(kestrix::Terminal::BufferKind::active, "UTF-8");
-        QStringDecoder decode(QStringConverter::Utf8);
-        QString text = decode(QByteArrayView(data.data(), qsizetype(data.size())));
-        if (!decode.hasError())
-            snapshot.text = std::move(text);
+        // Written in place: a large buffer costs one fresh allocation per revision, not two.
+        const kestrix::Terminal& terminal = view->terminal();
+        const auto kind = kestrix::Terminal::BufferKind::active;
+        snapshot.text = QString(qsizetype(terminal.bufferUtf16Length(kind)), Qt::Uninitialized);
+        terminal.writeBufferAsUtf16(kind, reinterpret_cast<char16_t*>(snapshot.text.data()));
     }
     m_cachedTerminalBufferSnapshot = snapshot;
     return snapshot;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/unistr.h>
+
 using namespace kestrix;
 using namespace kestrix::test;
 
@@ -17,6 +19,12 @@ struct TextCase {
 
 std::string bytesOf(const std::vector<uint8_t>& data) {
     return {data.begin(), data.end()};
+}
+
+std::u16string utf16OfUtf8(const std::vector<uint8_t>& data) {
+    const icu::UnicodeString text = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(reinterpret_cast<const char*>(data.data()), int32_t(data.size())));
+    return {reinterpret_cast<const char16_t*>(text.getBuffer()), size_t(text.length())};
 }
 
 } // namespace
@@ -81,4 +89,22 @@ TEST(TerminalTextTest, BufferAsDataKeepsRawCellsAndDropsLinesTheEncodingCannotHo
     EXPECT_EQ(bytesOf(terminal.getBufferAsData(Terminal::BufferKind::alt, "UTF-8")), "x\n\n\n");
     EXPECT_EQ(terminal.getBufferAsData(Terminal::BufferKind::active, "UTF-8"),
               terminal.getBufferAsData(Terminal::BufferKind::alt, "UTF-8"));
+}
+
+TEST(TerminalTextTest, BufferAsUtf16MatchesTheUtf8DumpCellForCell) {
+    Terminal terminal(nullptr, smallOptions(8, 4));
+    // Wide, astral wide and combining (both kept as cluster codes), an unwritten gap, a soft wrap.
+    terminal.feed("\xe4\xb8\x96x\xf0\x9f\x98\x80!\r\n"
+                  "e\xcc\x81 ab\x1b[Cc\r\n"
+                  "0123456789");
+    const std::u16string text = terminal.getBufferAsUtf16(Terminal::BufferKind::active);
+    EXPECT_EQ(text, utf16OfUtf8(terminal.getBufferAsData(Terminal::BufferKind::active, "UTF-8")));
+    EXPECT_EQ(text, std::u16string(u"\u4E16\0x \0!\n  ab\0c\n01234567\n89\n", 26));
+    EXPECT_EQ(terminal.bufferUtf16Length(Terminal::BufferKind::active), text.size());
+
+    terminal.activateAltBuffer(std::nullopt);
+    terminal.feed("\x1b[Hq");
+    EXPECT_EQ(terminal.getBufferAsUtf16(Terminal::BufferKind::alt), u"q\n\n\n\n");
+    EXPECT_EQ(terminal.getBufferAsUtf16(Terminal::BufferKind::normal),
+              utf16OfUtf8(terminal.getBufferAsData(Terminal::BufferKind::normal, "UTF-8")));
 }
