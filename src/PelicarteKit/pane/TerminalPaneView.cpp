@@ -62,6 +62,11 @@ TerminalPaneView::TerminalPaneView(Session session, AppModel& model, WindowEvent
         if (model)
             co_await model->authorizeStoredCredentialAccessBeforeConnection(std::move(server));
     };
+    dependencies.seams.noteUserTyped =
+        [model = QPointer<AppModel>(&model)](TerminalSessionSeams::SessionIdentity typed) {
+            if (model)
+                model->noteUserTyped(typed.serverId, typed.sessionName, typed.socketName);
+        };
     m_sessionModel = new TerminalSessionModel(std::move(dependencies), this);
     buildStack();
     installHandlers();
@@ -422,9 +427,9 @@ void TerminalPaneView::appear() {
     const Session& s = m_session;
     m_windowFocus.set(s.serverId, s.sessionName, s.socketName);
     m_model.markCurrentlyViewing(s.serverId, s.sessionName, s.socketName);
-    if (m_seams.registerActiveTerminal)
-        m_seams.registerActiveTerminal(stateKey(), [session = QPointer<TerminalSessionModel>(
-                                                        m_sessionModel)](const QByteArray& bytes) {
+    m_model.registerActiveTerminal(
+        s.serverId, s.sessionName, s.socketName,
+        [session = QPointer<TerminalSessionModel>(m_sessionModel)](const QByteArray& bytes) {
             if (!session)
                 return;
             session->send(bytes);
@@ -465,8 +470,8 @@ void TerminalPaneView::disappear() {
                          viewing.currentlyViewingSessionName.get(),
                          viewing.currentlyViewingSocketName.get()))
         m_model.clearCurrentlyViewing();
-    if (m_seams.clearActiveTerminal)
-        m_seams.clearActiveTerminal({s.serverId, s.sessionName, s.socketName});
+    // The model forgets it only while it is still this pane's session.
+    m_model.clearActiveTerminal(s.serverId, s.sessionName, s.socketName);
 }
 
 void TerminalPaneView::setSession(Session session) {

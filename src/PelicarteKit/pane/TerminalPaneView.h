@@ -59,10 +59,6 @@ public:
         std::function<QWidget*(TerminalPaneView&, QWidget* parent)> makeReadableOverlay;
         // The steering suggestion banner of a session; it decides itself what it shows.
         std::function<QWidget*(const SessionStateKey&, QWidget* parent)> makeSteeringBanner;
-        // Where remote-control input for the pane's session is registered and withdrawn.
-        std::function<void(const SessionStateKey&, std::function<void(const QByteArray&)>)>
-            registerActiveTerminal;
-        std::function<void(const SessionStateKey&)> clearActiveTerminal;
         // The pane's dictation: starts or finishes it, and drops a running one.
         std::function<void()> toggleDictation;
         std::function<void()> cancelDictation;
@@ -70,7 +66,7 @@ public:
         TerminalDictationHotkey* dictationHotkey = nullptr;
         std::function<QDateTime()> clock;
         DiagnosticLog* log = nullptr;
-        // The session model's own; the pane fills in the credential gate.
+        // The session model's own; the pane fills in the credential gate and the typing record.
         TerminalSessionModel::Dependencies sessionModel;
     };
 

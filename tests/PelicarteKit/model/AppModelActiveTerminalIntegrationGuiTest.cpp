@@ -1,0 +1,165 @@
+#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/ReadingOverlay.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/pane/TerminalPaneView.h"
+#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/shell/WindowFocus.h"
+
+#include "PelicarteCore/tmux/TmuxCommands.h"
+
+#include "support/SshServerSuite.h"
+#include "support/SuiteWindowManager.h"
+
+#include <QMainWindow>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace pelicarte {
+namespace {
+
+// Real panes in a window over a model that reaches the loopback sshd and tmux: the last pane that
+// appeared takes the remote-control channel's typing, and its session moves to the front of the
+// recently used sessions.
+class AppModelActiveTerminalIntegration : public testing::SshServerSuite {
+protected:
+    static void SetUpTestSuite() {
+        SshServerSuite::SetUpTestSuite();
+        s_windowManager = new testing::SuiteWindowManager;
+        ASSERT_TRUE(s_windowManager->isReady());
+    }
+    static void TearDownTestSuite() {
+        delete s_windowManager;
+        s_windowManager = nullptr;
+        SshServerSuite::TearDownTestSuite();
+    }
+
+    void SetUp() override {
+        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("loop-key"));
+        box = testing::namedServer(QStringLiteral("Loop"));
+        box.hostname = server->host();
+        box.port = server->port();
+        box.username = server->keyUser();
+        box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("loop-key"));
+        // The owner confirms the saved login.
+        fixture.dependencies.ownerAuthorization = [](QString) -> QCoro::Task<bool> {
+            co_return true;
+        };
+        model = &fixture.make();
+        model->sessionDirectory().servers.set({box});
+        window.setCentralWidget(new QWidget);
+        window.centralWidget()->setLayout(new QVBoxLayout);
+        window.resize(720, 600);
+    }
+    void TearDown() override {
+        window.close();
+        delete window.takeCentralWidget();
+        QTest::qWait(100);
+        tmux("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && "
+             "tmux -S \"$s\" kill-server; done; true");
+    }
+
+    static QString tmux(const QString& command) {
+        return QString::fromUtf8(server->runAsKeyUser(command));
+    }
+    static QString target(const QString& name) {
+        return "'" + TmuxCommands::escape("=" + name + ":") + "'";
+    }
+    static void newSession(const QString& name) {
+        tmux("tmux new-session -d -x 80 -y 24 -s '" + TmuxCommands::escape(name) + "'");
+    }
+    static int attachedClients(const QString& name) {
+        return tmux("tmux list-clients -t '" + TmuxCommands::escape("=" + name) + "'")
+            .split('\n', Qt::SkipEmptyParts)
+            .size();
+    }
+    static bool paneShows(const QString& name, const QString& text) {
+        return QTest::qWaitFor(
+            [&] { return tmux("tmux capture-pane -p -t " + target(name)).contains(text); }, 20000);
+    }
+
+    // A pane for the session, shown in the window (so it appears) and attached to tmux.
+    TerminalPaneView& showPane(const QString& name) {
+        TerminalPaneView::Seams seams;
+        seams.log = &fixture.log;
+        seams.sessionModel.log = &fixture.log;
+        auto* const pane = new TerminalPaneView({box.id, name, std::nullopt, std::nullopt}, *model,
+                                                bus, focus, std::move(seams));
+        window.centralWidget()->layout()->addWidget(pane);
+        if (!window.isVisible()) {
+            EXPECT_TRUE(testing::SuiteWindowManager::showExposed(window));
+        }
+        pane->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return attachedClients(name) == 1; }, 30000))
+            << name.toStdString() << " never attached: "
+            << pane->sessionModel().startupError.get().value_or(QString()).toStdString();
+        // The client attaches before the pane holds its channel.
+        QTest::qWait(2000);
+        return *pane;
+    }
+
+    const ReadingOverlay& overlay() const { return model->readingOverlay(); }
+    void typeRemotely(const QByteArray& bytes) const {
+        ASSERT_TRUE(overlay().activeTerminalInput);
+        overlay().activeTerminalInput(bytes);
+    }
+    std::optional<QString> frontRecent() const {
+        const auto& recents = model->favorites().recentlyUsedSessions.get();
+        return recents.isEmpty() ? std::nullopt : std::optional(recents.first().tmuxSessionName);
+    }
+
+    inline static testing::SuiteWindowManager* s_windowManager = nullptr;
+    testing::AppModelFixture fixture;
+    AppModel* model = nullptr;
+    Server box;
+    WindowEventBus bus;
+    WindowFocus focus;
+    QMainWindow window;
+};
+
+TEST_F(AppModelActiveTerminalIntegration, RemoteTypingReachesTmuxUnchangedAndCountsAsUse) {
+    newSession("work");
+    showPane("work");
+    ASSERT_EQ(overlay().activeTerminalSessionName, "work");
+    EXPECT_EQ(overlay().activeTerminalServerId, box.id);
+    EXPECT_EQ(overlay().activeTerminalSocketName, std::nullopt);
+
+    // Quotes, a dollar and a non-ASCII letter reach the shell as they were sent.
+    typeRemotely(QByteArray("echo 'r\xc3\xa9mote $HOME' done-$((6*7))\r"));
+    EXPECT_TRUE(paneShows("work", QString::fromUtf8("r\xc3\xa9mote $HOME done-42")));
+    EXPECT_EQ(frontRecent(), "work");
+}
+
+TEST_F(AppModelActiveTerminalIntegration, FirstPaneLeavingKeepsTheSecondActive) {
+    newSession("one");
+    newSession("two");
+    TerminalPaneView& first = showPane("one");
+    showPane("two");
+    ASSERT_EQ(overlay().activeTerminalSessionName, "two");
+
+    first.hide();
+    EXPECT_TRUE(QTest::qWaitFor([] { return attachedClients("one") == 0; }, 20000));
+    EXPECT_EQ(overlay().activeTerminalSessionName, "two");
+    typeRemotely("echo to-$((1+1))\r");
+    EXPECT_TRUE(paneShows("two", "to-2"));
+    EXPECT_FALSE(tmux("tmux capture-pane -p -t " + target("one")).contains("to-2"));
+    EXPECT_EQ(frontRecent(), "two");
+}
+
+TEST_F(AppModelActiveTerminalIntegration, LastPaneLeavingClearsTheActiveTerminal) {
+    newSession("solo");
+    TerminalPaneView& pane = showPane("solo");
+    ASSERT_TRUE(overlay().activeTerminalInput);
+
+    pane.hide();
+    EXPECT_FALSE(overlay().activeTerminalServerId);
+    EXPECT_FALSE(overlay().activeTerminalSessionName);
+    EXPECT_FALSE(overlay().activeTerminalInput);
+}
+
+} // namespace
+} // namespace pelicarte
