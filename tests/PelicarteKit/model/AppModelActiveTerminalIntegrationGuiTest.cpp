@@ -98,7 +98,8 @@ protected:
             << name.toStdString() << " never attached: "
             << pane->sessionModel().startupError.get().value_or(QString()).toStdString();
         // The client attaches before the pane holds its channel.
-        QTest::qWait(2000);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return pane->sessionModel().channel() != nullptr; }, 30000));
         return *pane;
     }
 
