@@ -1,5 +1,7 @@
 #include "PelicarteKit/sessions/ConnectionFailureBanner.h"
 
+#include "PelicarteKit/pane/StartupErrorBanner.h"
+
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -35,22 +37,9 @@ ConnectionFailureBanner::ConnectionFailureBanner(const ConnectionDiagnostic& dia
     setAccessibleName(diagnostic.userFacingMessage);
 }
 
+// The pane's startup banner draws the same failures with the same symbols.
 QString ConnectionFailureBanner::symbolName(ConnectionFailureCategory category) {
-    switch (category) {
-    case ConnectionFailureCategory::unreachable:
-        return QStringLiteral("wifi.exclamationmark");
-    case ConnectionFailureCategory::authenticationFailed:
-        return QStringLiteral("key.slash");
-    case ConnectionFailureCategory::hostKeyMismatch:
-        return QStringLiteral("exclamationmark.shield");
-    case ConnectionFailureCategory::hostKeyUnknown:
-        return QStringLiteral("questionmark.diamond");
-    case ConnectionFailureCategory::timeoutDuringHandshake:
-    case ConnectionFailureCategory::remoteCommandFailed:
-    case ConnectionFailureCategory::other:
-        break;
-    }
-    return QStringLiteral("exclamationmark.circle");
+    return StartupErrorBanner::iconName(category);
 }
 
 bool ConnectionFailureBanner::showsTrustSection(const ConnectionDiagnostic& diagnostic,
