@@ -21,6 +21,7 @@ A submitted "/rename <name>" (or, when installed as codex, "/rename" and then th
 makes the name the conversation's title: written to STATE/title and set as the pane's title.
 """
 import os
+import re
 import select
 import subprocess
 import sys
@@ -62,6 +63,8 @@ awaiting_name = False
 draft = b""
 busy_until = 0.0
 static_screen = None
+drawn = False
+SGR = re.compile("\x1b\\[[0-9;]*m")
 
 
 def screen(name):
@@ -84,6 +87,7 @@ def with_box(lines):
 
 
 def draw():
+    global drawn
     if static_screen is not None:
         lines = screen(static_screen)
     elif mode == "menu":
@@ -92,9 +96,25 @@ def draw():
         lines = with_box(screen("claude-busy"))
     else:
         lines = with_box(screen("claude-ready-after-turn"))
-    os.write(1, b"\x1b[H\x1b[2J")
-    subprocess.run(["tmux", "clear-history"], capture_output=True)
-    os.write(1, "\r\n".join(lines).encode("utf-8"))
+    if not drawn:
+        os.write(1, b"\x1b[H\x1b[2J")
+        subprocess.run(["tmux", "clear-history"], capture_output=True)
+        drawn = True
+    os.write(1, in_place(lines))
+
+
+def in_place(lines):
+    """One write that paints the frame over the last one, line by line, so a capture taken while
+    it is drawn never sees a blank screen. Each line is erased with plain attributes, then the
+    attributes the earlier lines left set are given back before its text."""
+    frame = [b"\x1b[H"]
+    carried = ""
+    for i, line in enumerate(lines):
+        frame.append(("\x1b[0m\x1b[2K" + carried + line).encode("utf-8"))
+        frame.append(b"\r\n" if i < len(lines) - 1 else b"")
+        carried += "".join(SGR.findall(line))
+    frame.append(b"\x1b[0m\x1b[J")
+    return b"".join(frame)
 
 
 def leave():
