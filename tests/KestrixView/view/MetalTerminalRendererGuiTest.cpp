@@ -404,9 +404,15 @@ TEST(MetalTerminalRendererGuiTest, TranslucentSelectionBlendsLikeTheQPainterFram
 TEST(MetalTerminalRendererGuiTest, EveryCursorShapeMatchesTheQPainterCaret) {
     const QColor caret(0, 255, 0);
     for (const char* style : {"1", "2", "3", "4", "5", "6"}) {
+        // The painted caret of a blinking shape fades from its first frame on: it is held at full
+        // opacity, so a grab that comes late on a loaded machine still sees the whole caret.
         const auto [gpu, painted] = bothFrames(
-            std::string("ab\x1b[D\x1b[") + style + " q", 6, 2,
-            [&](TerminalView& view) { view.setCaretColor(caret); },
+            "", 6, 2,
+            [&](TerminalView& view) {
+                view.setCaretColor(caret);
+                testing::feedAndGrab(view, std::string("ab\x1b[D\x1b[") + style + " q");
+                view.caretView().disableAnimations();
+            },
             QStringLiteral("cursor-%1").arg(QLatin1String(style)));
         expectSameCells(gpu, painted, 6, 2, style);
     }
