@@ -147,7 +147,9 @@ TEST_F(TerminalPaneViewLive, DisappearanceClosesTheChannelAndKeepsTheSession) {
 }
 
 // An ended connection checks the session on the server: a killed one is pruned from the model's
-// list and the pane leaves; a live one stays, and so does its pane. The end is raised here.
+// list and the pane leaves; a live one stays, and so does its pane. The end is raised here: the
+// attach is typed into the server's login shell, which outlives a killed session's tmux client,
+// so killing the session alone leaves the stream open.
 TEST_F(TerminalPaneViewLive, AnEndedConnectionDismissesOnlyForAKilledSession) {
     newSession(QStringLiteral("gone"));
     newSession(QStringLiteral("live"));
