@@ -675,6 +675,23 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteWithoutAConversationStartsAfresh) {
     EXPECT_EQ(stars[0].launcherCommand, "claude");
     EXPECT_EQ(stars[1].tmuxSessionName, shell->sessionName);
     EXPECT_TRUE(launched("kcr").isEmpty()) << "nothing was resumed";
+
+    // A server that refuses: the start's failure is the connection state's, no session results
+    // and the star stays as it was.
+    Server closed = namedServer("Closed");
+    closed.hostname = server->host();
+    closed.port = 1;
+    model->sessionDirectory().servers.set({box, closed});
+    const StarredSession refused = star(closed.id, "refused");
+    model->favorites().starredSessions.modify([&](QList<StarredSession>& list) {
+        list.append(refused);
+    });
+    const QList<StarredSession> beforeFailure = model->favorites().starredSessions.get();
+    EXPECT_EQ(runTask(model->reconnectFavorite({closed.id, "refused", std::nullopt, {}, {}})),
+              std::nullopt);
+    EXPECT_EQ(state().kind(), ConnectionState::Kind::failed);
+    EXPECT_EQ(state().serverId(), closed.id);
+    EXPECT_EQ(model->favorites().starredSessions.get(), beforeFailure);
 }
 
 } // namespace app_model_recovery_integration_test
