@@ -223,6 +223,8 @@ TEST_F(TerminalPaneViewGate, ARefusedGateShowsWhyAndTheConfirmedRetryConnects) {
         QLatin1String("That wasn't confirmed, so Pelicarte did not connect.")))
         << view.startupErrorBanner().content().message.toStdString();
     EXPECT_FALSE(view.sessionModel().channel());
+    // A refusal tried no login: no failure category, so the banner keeps the default symbol.
+    EXPECT_FALSE(view.startupErrorBanner().content().category);
     testing::keepScreenshot(window.grab().toImage(), "pane-gate-refused");
 
     confirms = true;
@@ -235,6 +237,20 @@ TEST_F(TerminalPaneViewGate, ARefusedGateShowsWhyAndTheConfirmedRetryConnects) {
     ASSERT_TRUE(waitUntil([&] { return view.surface()->isVisible(); }));
     EXPECT_EQ(reasons.size(), 2);
     EXPECT_FALSE(view.startupErrorBanner().isVisible());
+}
+
+// A confirmed login the server refuses is an authentication failure, with its own symbol.
+TEST_F(TerminalPaneViewGate, AWrongPasswordShowsTheAuthenticationSymbol) {
+    fixture.dependencies.keychain->save(QByteArrayLiteral("not-the-password"),
+                                        paneLivePasswordAccount);
+    TerminalPaneView& view = show(QStringLiteral("gate"));
+    ASSERT_TRUE(waitUntil([&] { return view.startupErrorBanner().isVisible(); }, 30000));
+    const StartupErrorBanner::Content& shown = view.startupErrorBanner().content();
+    EXPECT_EQ(shown.category, ConnectionFailureCategory::authenticationFailed)
+        << shown.message.toStdString();
+    EXPECT_EQ(StartupErrorBanner::iconName(shown.category), "key.slash");
+    EXPECT_EQ(reasons.size(), 1);
+    testing::keepScreenshot(window.grab().toImage(), "pane-authentication-failed");
 }
 
 } // namespace
