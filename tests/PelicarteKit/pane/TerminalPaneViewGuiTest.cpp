@@ -29,6 +29,8 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -100,9 +102,14 @@ protected:
     }
 
     static std::function<QWidget*(TerminalPaneView&, QWidget*)> bannerTwin(QString name) {
+        // A banner with its action and its close button, as the real ones have.
         return [name](TerminalPaneView&, QWidget* parent) {
-            auto* const banner = new QPushButton(name, parent);
+            auto* const banner = new QFrame(parent);
             banner->setObjectName(name);
+            auto* const row = new QHBoxLayout(banner);
+            row->addWidget(new QLabel(name, banner), 1);
+            row->addWidget(new QPushButton(QStringLiteral("Act"), banner));
+            row->addWidget(new QPushButton(QStringLiteral("Close"), banner));
             return banner;
         };
     }
@@ -440,6 +447,9 @@ TEST_F(TerminalPaneViewGuiTest, BottomSlotWeighsTheEndedConversationFirst) {
     setState(AwaitingState::agentReady);
     ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("reconnectBanner")); }));
 
+    const auto audit = testing::auditAccessibility(window);
+    EXPECT_TRUE(audit.passed()) << audit.report();
+
     hintWanted = false;
     view.sessionModel().connectionEnded.set(false);
     ASSERT_TRUE(waitUntil([&] { return !view.bottomBanner(); }));
@@ -464,6 +474,13 @@ TEST_F(TerminalPaneViewGuiTest, RealKeysReachTheImagePasteAndThePanesFindBar) {
              QString::number(window.winId())});
     terminal.setFocus();
     ASSERT_TRUE(waitUntil([&] { return terminal.hasFocus(); }));
+
+    // Tab belongs to the program in the terminal; the menu key opens the terminal's menu.
+    press(QStringLiteral("Tab"));
+    press(QStringLiteral("Menu"));
+    ASSERT_TRUE(waitUntil([&] { return view.terminalMenu().isVisible(); }));
+    press(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitUntil([&] { return !view.terminalMenu().isVisible() && terminal.hasFocus(); }));
 
     press(QStringLiteral("ctrl+shift+alt+v"));
     ASSERT_TRUE(waitUntil([&] { return imagePastes == 1; }));
