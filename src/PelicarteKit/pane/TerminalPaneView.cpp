@@ -29,6 +29,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -37,6 +38,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPropertyAnimation>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStackedWidget>
@@ -348,7 +350,8 @@ void TerminalPaneView::updateBottomBanner() {
         }
     if (wanted == m_bottomBannerKind && (!wanted || m_bottomBanner))
         return;
-    delete m_bottomBanner.data();
+    if (m_bottomBanner)
+        fadeOutBanner(m_bottomBanner);
     m_bottomBannerKind = wanted;
     m_bottomSlot->setVisible(wanted != nullptr);
     if (!wanted)
@@ -356,6 +359,33 @@ void TerminalPaneView::updateBottomBanner() {
     m_bottomBanner = wanted->make(*this, m_bottomSlot);
     m_bottomSlot->layout()->addWidget(m_bottomBanner);
     m_bottomBanner->show();
+    fadeBanner(*m_bottomBanner, 0, 1);
+}
+
+QPropertyAnimation& TerminalPaneView::fadeBanner(QWidget& banner, double from, double to) {
+    auto* const opacity = new QGraphicsOpacityEffect(&banner);
+    opacity->setOpacity(from);
+    banner.setGraphicsEffect(opacity);
+    auto* const fade = new QPropertyAnimation(opacity, "opacity", &banner);
+    fade->setDuration(bannerFadeMilliseconds);
+    fade->setEasingCurve(QEasingCurve::InOutQuad);
+    fade->setStartValue(from);
+    fade->setEndValue(to);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    return *fade;
+}
+
+void TerminalPaneView::fadeOutBanner(QWidget* banner) {
+    // Out of the slot, where it stood, so the next banner takes the place while this one fades.
+    const QRect at(banner->mapTo(m_terminalArea, QPoint()), banner->size());
+    m_bottomSlot->layout()->removeWidget(banner);
+    banner->setParent(m_terminalArea);
+    banner->setGeometry(at);
+    banner->setEnabled(false);
+    banner->show();
+    banner->raise();
+    connect(&fadeBanner(*banner, 1, 0), &QAbstractAnimation::finished, banner,
+            &QObject::deleteLater);
 }
 
 void TerminalPaneView::applyTheme() {

@@ -19,6 +19,7 @@
 
 class QLabel;
 class QMenu;
+class QPropertyAnimation;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -86,6 +87,7 @@ public:
 
     static constexpr double readingDismissGraceSeconds = 0.8;
     static constexpr int bottomBannerInset = 12;
+    static constexpr int bannerFadeMilliseconds = 200;
     static constexpr int maxOtherSessionRows = 6;
 
     TerminalPaneView(Session session, AppModel& model, WindowEventBus& windowEvents,
@@ -165,6 +167,9 @@ private:
     void installImagePaste();
     bool pasteImageIfClipboardHoldsOne();
     void installTerminalMenu();
+    // Cross-fades the bottom slot's banners.
+    static QPropertyAnimation& fadeBanner(QWidget& banner, double from, double to);
+    void fadeOutBanner(QWidget* banner);
     void applyTheme();
     void showReadableOverlay();
     // The window shows the session's display label, the live title weighed first.

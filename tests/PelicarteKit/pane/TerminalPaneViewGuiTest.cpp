@@ -433,7 +433,9 @@ TEST_F(TerminalPaneViewGuiTest, BottomSlotWeighsTheEndedConversationFirst) {
 
     view.sessionModel().connectionEnded.set(true);
     ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("reconnectBanner")); }));
-    EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("missingLauncherHint")));
+    // The hint fades out, then goes.
+    ASSERT_TRUE(waitUntil(
+        [&] { return !window.findChild<QWidget*>(QStringLiteral("missingLauncherHint")); }));
     const QWidget& area = *window.findChild<QWidget*>(QStringLiteral("terminalArea"));
     const QRect banner(view.bottomBanner()->mapTo(&area, QPoint()), view.bottomBanner()->size());
     EXPECT_EQ(banner.left(), TerminalPaneView::bottomBannerInset);
