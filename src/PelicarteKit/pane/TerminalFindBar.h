@@ -42,6 +42,8 @@ public:
     QString countLabel() const;
     // Takes the field's focus and counts for the current query.
     void activate();
+    void goToNext();
+    void goToPrevious();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -49,8 +51,6 @@ protected:
 private:
     QToolButton* makeButton(const QString& symbol, const QString& tooltip);
     void recomputeCursor();
-    void goToNext();
-    void goToPrevious();
     void close();
     void jump(const AppModel::SessionScrollbackSnapshot& session);
     void showState();

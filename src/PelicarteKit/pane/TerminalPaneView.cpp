@@ -3,6 +3,7 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -27,9 +28,18 @@
 #include "Kestrix/view/TerminalView.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPropertyAnimation>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -37,6 +47,11 @@
 namespace pelicarte {
 
 namespace {
+
+// The hidden image paste; Ctrl+Shift+V stays the terminal's paste, with the image hook.
+QKeySequence paneViewImagePasteKeys() {
+    return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_V);
+}
 
 bool paneViewShowsAgent(std::optional<AwaitingState> state) {
     return state && *state != AwaitingState::shellAfterAgent;
@@ -69,6 +84,7 @@ TerminalPaneView::TerminalPaneView(Session session, AppModel& model, WindowEvent
         };
     m_sessionModel = new TerminalSessionModel(std::move(dependencies), this);
     buildStack();
+    installImagePaste();
     installHandlers();
     installRequestReceivers();
 }
@@ -174,13 +190,21 @@ QWidget* TerminalPaneView::buildTerminalArea() {
     TerminalSurface::Settings settings;
     settings.theme = theme();
     settings.focusGeneration = m_terminalFocusGeneration;
+    settings.handleSmartPasteIfImage = [this] { return pasteImageIfClipboardHoldsOne(); };
     m_surface = new TerminalSurface(*m_sessionModel, std::move(settings), m_terminalArea);
     // Tab belongs to the program in the terminal: the pane gives it the focus, a click gives it
     // back, and Tab moves among the pane's other controls.
     m_surface->terminalView().setFocusPolicy(Qt::ClickFocus);
     grid->addWidget(m_surface, 0, 0);
-    takeOverViewFindAction();
+    m_bottomSlot = new QWidget(m_terminalArea);
+    m_bottomSlot->setObjectName(QStringLiteral("bottomBannerSlot"));
+    auto* const slot = new QVBoxLayout(m_bottomSlot);
+    slot->setContentsMargins(bottomBannerInset, 0, bottomBannerInset, bottomBannerInset);
+    grid->addWidget(m_bottomSlot, 0, 0, Qt::AlignBottom);
+    takeOverViewFindActions();
+    installTerminalMenu();
     applyTheme();
+    updateBottomBanner();
     return m_terminalArea;
 }
 
@@ -221,17 +245,147 @@ void TerminalPaneView::showFindBar(bool shown) {
     m_findBar->activate();
 }
 
-void TerminalPaneView::takeOverViewFindAction() {
-    const QKeySequence find(Qt::CTRL | Qt::SHIFT | Qt::Key_F);
+void TerminalPaneView::takeOverViewFindActions() {
+    using EditAction = kestrix::TerminalView::EditAction;
     for (QAction* action : m_surface->terminalView().actions()) {
-        if (action->shortcut() != find)
+        bool ok = false;
+        const int kind = action->data().toInt(&ok);
+        if (!ok || kind == int(EditAction::copy) || kind == int(EditAction::paste) ||
+            kind == int(EditAction::selectAll))
             continue;
         // The Terminal menu's Ctrl+Shift+F answers; a second binding would make the chord
         // ambiguous while the terminal has the focus.
-        action->setShortcut({});
+        if (kind == int(EditAction::showFind))
+            action->setShortcut({});
         disconnect(action, &QAction::triggered, nullptr, nullptr);
-        connect(action, &QAction::triggered, this, [this] { showingFind.set(!showingFind.get()); });
+        connect(action, &QAction::triggered, this, [this, kind] { runViewFindAction(kind); });
     }
+}
+
+void TerminalPaneView::runViewFindAction(int action) {
+    using EditAction = kestrix::TerminalView::EditAction;
+    switch (EditAction(action)) {
+    case EditAction::showFind:
+        showingFind.set(!showingFind.get());
+        return;
+    case EditAction::hideFind:
+        showingFind.set(false);
+        return;
+    case EditAction::useSelectionForFind:
+        showFindBar(true);
+        if (const std::optional<std::string> selected = m_surface->terminalView().getSelection())
+            m_findBar->field().setText(QString::fromStdString(*selected));
+        showingFind.set(true);
+        return;
+    case EditAction::findNext:
+    case EditAction::findPrevious:
+        if (!m_findBar) {
+            showingFind.set(true);
+            return;
+        }
+        if (EditAction(action) == EditAction::findNext)
+            m_findBar->goToNext();
+        else
+            m_findBar->goToPrevious();
+        return;
+    default:
+        return;
+    }
+}
+
+void TerminalPaneView::installImagePaste() {
+    auto* const hidden = new QShortcut(paneViewImagePasteKeys(), this);
+    hidden->setContext(Qt::WindowShortcut);
+    connect(hidden, &QShortcut::activated, this, [this] {
+        if (m_seams.pasteClipboardImageToRemote)
+            m_seams.pasteClipboardImageToRemote();
+    });
+    // The terminal would take the chord for its program (Alt makes it one); it stays the pane's.
+    m_surface->terminalView().installEventFilter(this);
+}
+
+bool TerminalPaneView::pasteImageIfClipboardHoldsOne() {
+    const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
+    if (!m_seams.pasteClipboardImageToRemote || !clipboard || !clipboard->hasImage())
+        return false;
+    m_seams.pasteClipboardImageToRemote();
+    return true;
+}
+
+bool TerminalPaneView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride &&
+        QKeySequence(static_cast<QKeyEvent*>(event)->keyCombination()) ==
+            paneViewImagePasteKeys()) {
+        // Not accepted: the shortcut map gives the chord to the pane's hidden shortcut.
+        event->ignore();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TerminalPaneView::installTerminalMenu() {
+    m_terminalMenu = new QMenu(this);
+    QAction* reconnect = m_terminalMenu->addAction(
+        IconCatalogue::icon(QStringLiteral("arrow.clockwise.circle.fill"),
+                            palette().color(QPalette::Text)),
+        tr("Reconnect this conversation in a new terminal"));
+    connect(reconnect, &QAction::triggered, this, [this] {
+        if (!reconnectInFlight.get() && m_seams.runReconnect)
+            m_seams.runReconnect();
+    });
+    reconnectInFlight.subscribe(this, [reconnect](bool running) { reconnect->setEnabled(!running); });
+    kestrix::TerminalView& view = m_surface->terminalView();
+    view.setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(&view, &QWidget::customContextMenuRequested, this, [this, &view](const QPoint& at) {
+        m_terminalMenu->popup(view.mapToGlobal(at));
+    });
+}
+
+void TerminalPaneView::updateBottomBanner() {
+    const Seams::BottomBanner* wanted = nullptr;
+    for (const Seams::BottomBanner* kind : {&m_seams.reconnectBanner, &m_seams.missingLauncherHint})
+        if (kind->shouldShow && kind->make && kind->shouldShow(*this)) {
+            wanted = kind;
+            break;
+        }
+    if (wanted == m_bottomBannerKind && (!wanted || m_bottomBanner))
+        return;
+    if (m_bottomBanner)
+        fadeOutBanner(m_bottomBanner);
+    m_bottomBannerKind = wanted;
+    m_bottomSlot->setVisible(wanted != nullptr);
+    if (!wanted)
+        return;
+    m_bottomBanner = wanted->make(*this, m_bottomSlot);
+    m_bottomSlot->layout()->addWidget(m_bottomBanner);
+    m_bottomBanner->show();
+    fadeBanner(*m_bottomBanner, 0, 1);
+}
+
+QPropertyAnimation& TerminalPaneView::fadeBanner(QWidget& banner, double from, double to) {
+    auto* const opacity = new QGraphicsOpacityEffect(&banner);
+    opacity->setOpacity(from);
+    banner.setGraphicsEffect(opacity);
+    auto* const fade = new QPropertyAnimation(opacity, "opacity", &banner);
+    fade->setDuration(bannerFadeMilliseconds);
+    fade->setEasingCurve(QEasingCurve::InOutQuad);
+    fade->setStartValue(from);
+    fade->setEndValue(to);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    return *fade;
+}
+
+void TerminalPaneView::fadeOutBanner(QWidget* banner) {
+    // Out of the slot, where it stood, so the next banner takes the place while this one fades.
+    const QRect at(banner->mapTo(m_terminalArea, QPoint()), banner->size());
+    m_bottomSlot->layout()->removeWidget(banner);
+    banner->setParent(m_terminalArea);
+    banner->setGeometry(at);
+    banner->setEnabled(false);
+    banner->show();
+    banner->raise();
+    connect(&fadeBanner(*banner, 1, 0), &QAbstractAnimation::finished, banner,
+            &QObject::deleteLater);
 }
 
 void TerminalPaneView::applyTheme() {
@@ -298,6 +452,13 @@ void TerminalPaneView::installHandlers() {
              [this, later](bool, bool) { later([this] { showFindBar(showingFind.get()); }); });
     onChange(m_sessionModel->connectionEnded, same,
              [this](bool, bool ended) { connectionEndedChanged(ended); });
+    const auto rebanner = [this, later](const auto&, const auto&) {
+        later([this] { updateBottomBanner(); });
+    };
+    onChange(m_sessionModel->connectionEnded, same, rebanner);
+    onChange(reconnectBannerDismissed, same, rebanner);
+    onChange(reconnectInFlight, same, rebanner);
+    onChange(m_model.detachedSessions().missingLauncherHint, same, rebanner);
     onChange(m_sessionModel->userTypedTick, same, [this](qint64, qint64) { userTyped(); });
     onChange(m_model.connectionLoops().connectivityRecoveryTick, same,
              [this](qint64, qint64) { m_sessionModel->reArmAfterRecoveryTrigger(); });
@@ -307,9 +468,10 @@ void TerminalPaneView::installHandlers() {
             const auto found = states.constFind(stateKey());
             return found == states.cend() ? std::nullopt : std::optional(*found);
         },
-        [this](const auto&, const std::optional<AwaitingState>& state) {
+        [this, later](const auto&, const std::optional<AwaitingState>& state) {
             if (paneViewShowsAgent(state))
                 reconnectBannerDismissed.set(false);
+            later([this] { updateBottomBanner(); });
         });
     onChange(
         m_model.statusSampling().sessionsHidingToolActivity,

@@ -18,6 +18,8 @@
 #include <optional>
 
 class QLabel;
+class QMenu;
+class QPropertyAnimation;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -31,10 +33,11 @@ class TerminalSurface;
 class WindowEventBus;
 class WindowFocus;
 
-// One tmux session shown live: from the top, the steering banner, the channel warning strip and
-// either the startup error banner or the terminal (with the readable overlay over it). The pane
-// owns its session model for as long as it stays in place; a host that shows another session in
-// the same place calls setSession. GUI thread only.
+// One tmux session shown live: from the top, the find bar while searching, the steering banner,
+// the channel warning strip and either the startup error banner or the terminal (with the readable
+// overlay over it and a banner slot at its bottom edge). The pane owns its session model for as
+// long as it stays in place; a host that shows another session in the same place calls
+// setSession. GUI thread only.
 class TerminalPaneView : public QWidget {
     Q_OBJECT
 
@@ -59,6 +62,19 @@ public:
         std::function<QWidget*(TerminalPaneView&, QWidget* parent)> makeReadableOverlay;
         // The steering suggestion banner of a session; it decides itself what it shows.
         std::function<QWidget*(const SessionStateKey&, QWidget* parent)> makeSteeringBanner;
+        // Uploads the clipboard's image to the server: the hidden Ctrl+Shift+Alt+V, and the
+        // terminal's Ctrl+Shift+V while the clipboard holds an image.
+        std::function<void()> pasteClipboardImageToRemote;
+        // Brings the session's conversation back in a new terminal; it keeps reconnectInFlight.
+        std::function<void()> runReconnect;
+        // A banner of the slot at the terminal's bottom edge, made while it should show.
+        struct BottomBanner {
+            std::function<bool(const TerminalPaneView&)> shouldShow;
+            std::function<QWidget*(TerminalPaneView&, QWidget* parent)> make;
+        };
+        // The ended-conversation banner, weighed before the missing-launcher hint.
+        BottomBanner reconnectBanner;
+        BottomBanner missingLauncherHint;
         // The pane's dictation: starts or finishes it, and drops a running one.
         std::function<void()> toggleDictation;
         std::function<void()> cancelDictation;
@@ -71,6 +87,8 @@ public:
     };
 
     static constexpr double readingDismissGraceSeconds = 0.8;
+    static constexpr int bottomBannerInset = 12;
+    static constexpr int bannerFadeMilliseconds = 200;
     static constexpr int maxOtherSessionRows = 6;
 
     TerminalPaneView(Session session, AppModel& model, WindowEventBus& windowEvents,
@@ -92,14 +110,21 @@ public:
 
     // What the menus' fix-display command does: a clean repaint of the session.
     void fixDisplay();
+    // Shows the bottom slot's banner as its conditions now say; the pane calls it on the
+    // changes it watches, a banner's owner on changes of its own.
+    void updateBottomBanner();
     void toggleDictation();
 
     const Session& session() const { return m_session; }
     QString paneIdentity() const;
     SessionStateKey stateKey() const;
-    TerminalSessionModel& sessionModel() { return *m_sessionModel; }
+    TerminalSessionModel& sessionModel() const { return *m_sessionModel; }
     TerminalSurface* surface() const { return m_surface; }
     QWidget* readableOverlay() const { return m_readableOverlay; }
+    // The banner at the terminal's bottom edge, none while neither applies.
+    QWidget* bottomBanner() const { return m_bottomBanner; }
+    // The terminal's secondary-click menu.
+    QMenu& terminalMenu() const { return *m_terminalMenu; }
     StartupErrorBanner& startupErrorBanner() const { return *m_errorBanner; }
     QWidget& warningStrip() const { return *m_warningStrip; }
     // The find bar while it is shown.
@@ -114,10 +139,12 @@ public:
     Published<QString> briefDraft{this, QString()};
     Published<std::optional<QString>> accountSwitchError{this, {}};
     Published<bool> reconnectBannerDismissed{this, false};
+    Published<bool> reconnectInFlight{this, false};
     Published<bool> showingFind{this, false};
     int terminalFocusGeneration() const { return m_terminalFocusGeneration; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -135,8 +162,15 @@ private:
     void showStartupErrorOrTerminal();
     void showChannelWarning();
     void showFindBar(bool shown);
-    // The terminal view's own find action opens the pane's find bar instead.
-    void takeOverViewFindAction();
+    // The terminal view's own find actions drive the pane's find bar instead.
+    void takeOverViewFindActions();
+    void runViewFindAction(int action);
+    void installImagePaste();
+    bool pasteImageIfClipboardHoldsOne();
+    void installTerminalMenu();
+    // Cross-fades the bottom slot's banners.
+    static QPropertyAnimation& fadeBanner(QWidget& banner, double from, double to);
+    void fadeOutBanner(QWidget* banner);
     void applyTheme();
     void showReadableOverlay();
     // The window shows the session's display label, the live title weighed first.
@@ -179,6 +213,11 @@ private:
     TerminalSurface* m_surface = nullptr;
     QPointer<QWidget> m_readableOverlay;
     StartupErrorBanner* m_errorBanner = nullptr;
+    QMenu* m_terminalMenu = nullptr;
+    QWidget* m_bottomSlot = nullptr;
+    QPointer<QWidget> m_bottomBanner;
+    // Which of the two banners m_bottomBanner is.
+    const Seams::BottomBanner* m_bottomBannerKind = nullptr;
 
     QString m_paneSessionIdentity;
     std::optional<QString> m_appearedIdentity;

@@ -572,20 +572,30 @@ TEST_F(RecoveryIntegration, AutoResumeHoldsBackWhereItMust) {
     EXPECT_TRUE(launched("kcr").isEmpty());
 }
 
-// A starred session outlives its tmux session and comes back in a new one, keeping its star.
+// A starred session learns its conversation from the listing, outlives its tmux session and
+// comes back in a new one, keeping its star.
 TEST_F(RecoveryIntegration, AnEndedFavouriteIsResumedAndItsStarMovesOntoTheNewSession) {
-    tmux("tmux new-session -d -s fav 'sleep 600'");
+    // A Claude Code session that leaves its sidecar, as the listing reads it.
+    ASSERT_TRUE(QFile::copy(fixtures + "/claude", home + "/bin/claude-sidecar"));
+    tmux("tmux new-session -d -s fav \"$HOME/bin/claude-sidecar " + claudeId +
+         " 'Fix the parser'\"");
     tmux("tmux new-session -d -s first 'sleep 600'");
+    ASSERT_TRUE(StandInAgent::waitUntil(
+        [&] { return !QDir(home + "/.claude/sessions").entryList({"*.json"}).isEmpty(); }));
     runTask(model->refreshSessions(box.id));
     model->setStar(box.id, "fav", std::nullopt, 3);
     model->setStar(box.id, "first", std::nullopt, std::nullopt);
-    // What the listing remembers of a live Claude Code session.
-    model->favorites().starredSessions.modify([&](QList<StarredSession>& stars) {
-        stars[1].claudeConversationId = claudeId;
-        stars[1].lastTitle = QStringLiteral("Fix the parser");
-        stars[1].lastSeenConnected = fixture.dependencies.clock();
-    });
+    EXPECT_FALSE(model->favorites().starredSessions.get()[1].claudeConversationId);
+    const QDateTime listedAt = fixture.dependencies.clock();
+    runTask(model->refreshSessions(box.id));
     const StarredSession before = model->favorites().starredSessions.get()[1];
+    EXPECT_EQ(before.claudeConversationId, claudeId);
+    EXPECT_EQ(before.lastTitle, "Fix the parser");
+    ASSERT_TRUE(before.lastSeenConnected);
+    EXPECT_GE(*before.lastSeenConnected, listedAt);
+    // The listing knows no launcher command: none is remembered.
+    EXPECT_FALSE(before.launcherCommand);
+    EXPECT_EQ(model->favorites().starredSessions.get()[0].claudeConversationId, std::nullopt);
     const SessionRef fav{box.id, "fav", std::nullopt, {}, {}};
     EXPECT_EQ(model->favoriteLiveState(fav), FavoriteReconnect::LiveState::connected);
     const qsizetype ran = commands.size();
@@ -665,6 +675,23 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteWithoutAConversationStartsAfresh) {
     EXPECT_EQ(stars[0].launcherCommand, "claude");
     EXPECT_EQ(stars[1].tmuxSessionName, shell->sessionName);
     EXPECT_TRUE(launched("kcr").isEmpty()) << "nothing was resumed";
+
+    // A server that refuses: the start's failure is the connection state's, no session results
+    // and the star stays as it was.
+    Server closed = namedServer("Closed");
+    closed.hostname = server->host();
+    closed.port = 1;
+    model->sessionDirectory().servers.set({box, closed});
+    const StarredSession refused = star(closed.id, "refused");
+    model->favorites().starredSessions.modify([&](QList<StarredSession>& list) {
+        list.append(refused);
+    });
+    const QList<StarredSession> beforeFailure = model->favorites().starredSessions.get();
+    EXPECT_EQ(runTask(model->reconnectFavorite({closed.id, "refused", std::nullopt, {}, {}})),
+              std::nullopt);
+    EXPECT_EQ(state().kind(), ConnectionState::Kind::failed);
+    EXPECT_EQ(state().serverId(), closed.id);
+    EXPECT_EQ(model->favorites().starredSessions.get(), beforeFailure);
 }
 
 } // namespace app_model_recovery_integration_test

@@ -20,13 +20,23 @@
 
 #include "Kestrix/view/TerminalView.h"
 
+#include "Kestrix/engine/SelectionService.h"
+#include "Kestrix/view/TerminalFindBarView.h"
+
 #include "support/AccessibilityAudit.h"
+#include "support/SshServer.h"
 #include "support/SuiteWindowManager.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -68,6 +78,15 @@ protected:
             return overlay;
         };
         seams.toggleDictation = [this] { ++dictationToggles; };
+        seams.pasteClipboardImageToRemote = [this] { ++imagePastes; };
+        seams.runReconnect = [this] { ++reconnects; };
+        seams.reconnectBanner = {[](const TerminalPaneView& owner) {
+                                     return owner.sessionModel().connectionEnded.get() &&
+                                            !owner.reconnectBannerDismissed.get();
+                                 },
+                                 bannerTwin(QStringLiteral("reconnectBanner"))};
+        seams.missingLauncherHint = {[this](const TerminalPaneView&) { return hintWanted; },
+                                     bannerTwin(QStringLiteral("missingLauncherHint"))};
         seams.dictationHotkey = &hotkey;
         seams.clock = [this] { return fixture.now; };
         seams.log = &fixture.log;
@@ -80,6 +99,19 @@ protected:
             EXPECT_TRUE(testing::SuiteWindowManager::showExposed(window));
         }
         return *pane;
+    }
+
+    static std::function<QWidget*(TerminalPaneView&, QWidget*)> bannerTwin(QString name) {
+        // A banner with its action and its close button, as the real ones have.
+        return [name](TerminalPaneView&, QWidget* parent) {
+            auto* const banner = new QFrame(parent);
+            banner->setObjectName(name);
+            auto* const row = new QHBoxLayout(banner);
+            row->addWidget(new QLabel(name, banner), 1);
+            row->addWidget(new QPushButton(QStringLiteral("Act"), banner));
+            row->addWidget(new QPushButton(QStringLiteral("Close"), banner));
+            return banner;
+        };
     }
 
     SessionStateKey key() const { return pane->stateKey(); }
@@ -113,6 +145,9 @@ protected:
     TerminalPaneView* pane = nullptr;
     int dismissals = 0;
     int dictationToggles = 0;
+    int imagePastes = 0;
+    int reconnects = 0;
+    bool hintWanted = false;
     TerminalDictationHotkey hotkey{
         DefaultsStore::inFile(fixture.standardPath() + QStringLiteral(".hotkey")), nullptr};
     QList<SessionStateKey> toggled;
@@ -384,6 +419,123 @@ TEST_F(TerminalPaneViewGuiTest, FindBarCountsStepsAndCloses) {
     EXPECT_TRUE(view.showingFind.get());
     actions->toggleFind();
     EXPECT_FALSE(view.showingFind.get());
+}
+
+// The slot at the terminal's bottom edge shows the ended-conversation banner before the
+// missing-launcher hint, inset from the edges, and follows the pane's changes.
+TEST_F(TerminalPaneViewGuiTest, BottomSlotWeighsTheEndedConversationFirst) {
+    hintWanted = true;
+    TerminalPaneView& view = make();
+    view.sessionModel().startupError.set(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return view.surface()->isVisible(); }));
+    ASSERT_TRUE(view.bottomBanner());
+    EXPECT_EQ(view.bottomBanner()->objectName(), "missingLauncherHint");
+
+    view.sessionModel().connectionEnded.set(true);
+    ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("reconnectBanner")); }));
+    // The hint fades out, then goes.
+    ASSERT_TRUE(waitUntil(
+        [&] { return !window.findChild<QWidget*>(QStringLiteral("missingLauncherHint")); }));
+    const QWidget& area = *window.findChild<QWidget*>(QStringLiteral("terminalArea"));
+    const QRect banner(view.bottomBanner()->mapTo(&area, QPoint()), view.bottomBanner()->size());
+    EXPECT_EQ(banner.left(), TerminalPaneView::bottomBannerInset);
+    EXPECT_EQ(area.width() - banner.right() - 1, TerminalPaneView::bottomBannerInset);
+    EXPECT_EQ(area.height() - banner.bottom() - 1, TerminalPaneView::bottomBannerInset);
+    testing::keepScreenshot(window.grab().toImage(), "pane-reconnect-banner-slot");
+
+    view.reconnectBannerDismissed.set(true);
+    ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("missingLauncherHint")); }));
+    // A live agent state brings the ended-conversation banner back.
+    setState(AwaitingState::agentReady);
+    ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("reconnectBanner")); }));
+
+    const auto audit = testing::auditAccessibility(window);
+    EXPECT_TRUE(audit.passed()) << audit.report();
+
+    hintWanted = false;
+    view.sessionModel().connectionEnded.set(false);
+    ASSERT_TRUE(waitUntil([&] { return !view.bottomBanner(); }));
+    EXPECT_FALSE(shows(QStringLiteral("bottomBannerSlot")));
+}
+
+// Real key events from the X server into the focused terminal: the hidden image paste, the
+// terminal's paste that takes an image and leaves text to the terminal, and the view's own find
+// keys, which drive the pane's find bar and never open the view's.
+TEST_F(TerminalPaneViewGuiTest, RealKeysReachTheImagePasteAndThePanesFindBar) {
+    TerminalPaneView& view = make();
+    view.sessionModel().startupError.set(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return view.surface()->isVisible(); }));
+    kestrix::TerminalView& terminal = view.surface()->terminalView();
+    terminal.terminal().feed("needle one needle two\r\n");
+    view.sessionModel().noteTerminalBufferChanged();
+    const auto xdotool = [](const QStringList& arguments) {
+        testing::runProgram(QStringLiteral("xdotool"), arguments);
+    };
+    const auto press = [&](const QString& keys) { xdotool({QStringLiteral("key"), keys}); };
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+             QString::number(window.winId())});
+    terminal.setFocus();
+    ASSERT_TRUE(waitUntil([&] { return terminal.hasFocus(); }));
+
+    // Tab belongs to the program in the terminal; the menu key opens the terminal's menu.
+    press(QStringLiteral("Tab"));
+    press(QStringLiteral("Menu"));
+    ASSERT_TRUE(waitUntil([&] { return view.terminalMenu().isVisible(); }));
+    press(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitUntil([&] { return !view.terminalMenu().isVisible() && terminal.hasFocus(); }));
+
+    press(QStringLiteral("ctrl+shift+alt+v"));
+    ASSERT_TRUE(waitUntil([&] { return imagePastes == 1; }));
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QGuiApplication::clipboard()->setImage(image);
+    press(QStringLiteral("ctrl+shift+v"));
+    ASSERT_TRUE(waitUntil([&] { return imagePastes == 2; }));
+    QGuiApplication::clipboard()->setText(QStringLiteral("plain text"));
+    press(QStringLiteral("ctrl+shift+v"));
+    // Find Next with the bar closed opens it, after the text paste went to the terminal.
+    press(QStringLiteral("ctrl+shift+g"));
+    ASSERT_TRUE(waitUntil([&] { return view.findBar() && view.findBar()->field().hasFocus(); }));
+    EXPECT_EQ(imagePastes, 2);
+
+    TerminalFindBar& bar = *view.findBar();
+    xdotool({QStringLiteral("type"), QStringLiteral("needle")});
+    ASSERT_TRUE(waitUntil([&] { return bar.countLabel() == "1 of 2"; }));
+    terminal.setFocus();
+    ASSERT_TRUE(waitUntil([&] { return terminal.hasFocus(); }));
+    press(QStringLiteral("ctrl+shift+g"));
+    ASSERT_TRUE(waitUntil([&] { return bar.countLabel() == "2 of 2"; }));
+    terminal.selection().select(0);
+    press(QStringLiteral("ctrl+shift+e"));
+    ASSERT_TRUE(waitUntil([&] { return bar.countLabel() == "1 of 1"; }));
+    EXPECT_EQ(bar.field().text().trimmed(), "needle one needle two");
+    EXPECT_TRUE(!terminal.findBar() || !terminal.findBar()->isVisible());
+
+    bar.field().setFocus();
+    ASSERT_TRUE(waitUntil([&] { return bar.field().hasFocus(); }));
+    press(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitUntil([&] { return !view.findBar(); }));
+    EXPECT_FALSE(view.showingFind.get());
+}
+
+// The terminal's secondary-click menu reconnects the conversation, never while one runs.
+TEST_F(TerminalPaneViewGuiTest, TerminalMenuReconnectsUnlessOneRuns) {
+    TerminalPaneView& view = make();
+    const QList<QAction*> items = view.terminalMenu().actions();
+    ASSERT_EQ(items.size(), 1);
+    QAction& reconnect = *items.front();
+    EXPECT_EQ(reconnect.text(), "Reconnect this conversation in a new terminal");
+    EXPECT_FALSE(reconnect.icon().isNull());
+    EXPECT_EQ(view.surface()->terminalView().contextMenuPolicy(), Qt::CustomContextMenu);
+
+    reconnect.trigger();
+    EXPECT_EQ(reconnects, 1);
+    view.reconnectInFlight.set(true);
+    EXPECT_FALSE(reconnect.isEnabled());
+    reconnect.trigger();
+    EXPECT_EQ(reconnects, 1);
+    view.reconnectInFlight.set(false);
+    EXPECT_TRUE(reconnect.isEnabled());
 }
 
 } // namespace

@@ -147,7 +147,9 @@ TEST_F(TerminalPaneViewLive, DisappearanceClosesTheChannelAndKeepsTheSession) {
 }
 
 // An ended connection checks the session on the server: a killed one is pruned from the model's
-// list and the pane leaves; a live one stays, and so does its pane. The end is raised here.
+// list and the pane leaves; a live one stays, and so does its pane. The end is raised here: the
+// attach is typed into the server's login shell, which outlives a killed session's tmux client,
+// so killing the session alone leaves the stream open.
 TEST_F(TerminalPaneViewLive, AnEndedConnectionDismissesOnlyForAKilledSession) {
     newSession(QStringLiteral("gone"));
     newSession(QStringLiteral("live"));
@@ -221,6 +223,8 @@ TEST_F(TerminalPaneViewGate, ARefusedGateShowsWhyAndTheConfirmedRetryConnects) {
         QLatin1String("That wasn't confirmed, so Pelicarte did not connect.")))
         << view.startupErrorBanner().content().message.toStdString();
     EXPECT_FALSE(view.sessionModel().channel());
+    // A refusal tried no login: no failure category, so the banner keeps the default symbol.
+    EXPECT_FALSE(view.startupErrorBanner().content().category);
     testing::keepScreenshot(window.grab().toImage(), "pane-gate-refused");
 
     confirms = true;
@@ -233,6 +237,20 @@ TEST_F(TerminalPaneViewGate, ARefusedGateShowsWhyAndTheConfirmedRetryConnects) {
     ASSERT_TRUE(waitUntil([&] { return view.surface()->isVisible(); }));
     EXPECT_EQ(reasons.size(), 2);
     EXPECT_FALSE(view.startupErrorBanner().isVisible());
+}
+
+// A confirmed login the server refuses is an authentication failure, with its own symbol.
+TEST_F(TerminalPaneViewGate, AWrongPasswordShowsTheAuthenticationSymbol) {
+    fixture.dependencies.keychain->save(QByteArrayLiteral("not-the-password"),
+                                        paneLivePasswordAccount);
+    TerminalPaneView& view = show(QStringLiteral("gate"));
+    ASSERT_TRUE(waitUntil([&] { return view.startupErrorBanner().isVisible(); }, 30000));
+    const StartupErrorBanner::Content& shown = view.startupErrorBanner().content();
+    EXPECT_EQ(shown.category, ConnectionFailureCategory::authenticationFailed)
+        << shown.message.toStdString();
+    EXPECT_EQ(StartupErrorBanner::iconName(shown.category), "key.slash");
+    EXPECT_EQ(reasons.size(), 1);
+    testing::keepScreenshot(window.grab().toImage(), "pane-authentication-failed");
 }
 
 } // namespace
