@@ -26,7 +26,7 @@ RemoteControlResult success() {
     return result;
 }
 
-RemoteControlResult openSession(AppModel& model, const RemoteControlRequest& request) {
+RemoteControlResult openSessionFor(AppModel& model, const RemoteControlRequest& request) {
     std::optional<QString> title;
     if (request.session && !request.session->isEmpty()) {
         title = model.remoteControlSelectSession(*request.session, request.server, request.socket);
@@ -61,7 +61,7 @@ RemoteControlResult setReading(AppModel& model, const RemoteControlRequest& requ
     return result;
 }
 
-RemoteControlResult type(AppModel& model, const RemoteControlRequest& request) {
+RemoteControlResult typeIntoTerminal(AppModel& model, const RemoteControlRequest& request) {
     if (!request.text)
         return failure(QStringLiteral("type needs text"));
     const auto& input = model.readingOverlay().activeTerminalInput;
@@ -141,11 +141,11 @@ RemoteControlResult RemoteControlResponder::execute(const RemoteControlRequest& 
     case RemoteControlCommand::state:
         return stateResult(request.id, *model);
     case RemoteControlCommand::openSession:
-        return openSession(*model, request);
+        return openSessionFor(*model, request);
     case RemoteControlCommand::reading:
         return setReading(*model, request);
     case RemoteControlCommand::type:
-        return type(*model, request);
+        return typeIntoTerminal(*model, request);
     }
     return failure(QStringLiteral("unknown command"));
 }
