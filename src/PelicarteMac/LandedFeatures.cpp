@@ -9,13 +9,29 @@
 #include "PelicarteKit/events/SessionNotificationCoordinator.h"
 #include "PelicarteKit/events/SystemNotificationCenter.h"
 #include "PelicarteKit/onboarding/MacSplashController.h"
+#include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
+#include "PelicarteKit/remotecontrol/SelfScreenshotResponder.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
 #include "PelicarteKit/shell/WindowSceneStorage.h"
+
+#include "PelicarteCore/services/RemoteControlCLI.h"
+#include "PelicarteCore/services/SelfScreenshotCLI.h"
 
 namespace pelicarte {
 
 ShellFeatures landedFeatures() {
     ShellFeatures features;
+    features.selfScreenshotClient = SelfScreenshotCLI::run;
+    features.remoteControlClient = RemoteControlCLI::run;
+    features.makeSelfScreenshotResponder = [](double pollInterval, ShellFeatures::ModelProvider) {
+        return std::unique_ptr<ShellFeatures::Responder>(
+            SelfScreenshotResponder::make(pollInterval, DefaultsStore::standard()));
+    };
+    features.makeRemoteControlResponder = [](double pollInterval,
+                                             ShellFeatures::ModelProvider provider) {
+        return std::unique_ptr<ShellFeatures::Responder>(RemoteControlResponder::make(
+            pollInterval, std::move(provider), DefaultsStore::standard()));
+    };
     features.startUpdater = [] { MacUpdater::startUpdaterOnLaunch(); };
     features.configureNotifications = [] {
         SystemNotificationCenter::shared()->configure(&SessionNotificationCoordinator::shared());

@@ -5,7 +5,8 @@
 namespace pelicarte {
 
 // The shell's features as far as they have landed: the updater, the launch decision of the
-// splash, the main window's frame, its New Session command and the model's Dispatch.
+// splash, the main window's frame, its New Session command, the model's Dispatch, and the
+// remote-control and self-screenshot channels with their command-line clients.
 ShellFeatures landedFeatures();
 
 } // namespace pelicarte

@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/persistence/AppPaths.h"
 #include "PelicarteCore/services/LocalControlSecret.h"
+#include "PelicarteCore/services/RemoteControlConfig.h"
 
 namespace pelicarte::RemoteControlProtocol {
 
@@ -68,10 +69,7 @@ QString defaultSecret() {
 }
 
 QString expectedSecret() {
-    for (const char* variable : {"PELICARTE_REMOTECTRL_SECRET", "PELICARTE_SELFSHOT_SECRET"})
-        if (const QString value = qEnvironmentVariable(variable); !value.isEmpty())
-            return value;
-    return defaultSecret();
+    return RemoteControlConfig::secret(QProcessEnvironment::systemEnvironment());
 }
 
 FileExchangeFolder folder() {

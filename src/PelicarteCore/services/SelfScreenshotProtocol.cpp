@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/persistence/AppPaths.h"
 #include "PelicarteCore/services/LocalControlSecret.h"
+#include "PelicarteCore/services/SelfScreenshotConfig.h"
 
 namespace pelicarte::SelfScreenshotProtocol {
 
@@ -88,8 +89,7 @@ QString defaultSecret() {
 }
 
 QString expectedSecret() {
-    const QString value = qEnvironmentVariable("PELICARTE_SELFSHOT_SECRET");
-    return value.isEmpty() ? defaultSecret() : value;
+    return SelfScreenshotConfig::secret(QProcessEnvironment::systemEnvironment());
 }
 
 FileExchangeFolder folder() {

@@ -1,38 +1,12 @@
 #include "PelicarteKit/model/DefaultsStore.h"
 
+#include "PelicarteCore/persistence/DefaultsValue.h"
+
 #include <QSettings>
 
 namespace pelicarte {
 
-namespace {
-
-bool isText(const QVariant& value) {
-    return value.typeId() == QMetaType::QString;
-}
-
-bool isNumber(const QVariant& value) {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Text as a number: an integer or a decimal, else nothing.
-std::optional<double> numberInText(const QString& text) {
-    bool ok = false;
-    const double number = text.trimmed().toDouble(&ok);
-    return ok ? std::optional(number) : std::nullopt;
-}
-
-} // namespace
+using DefaultsValue::isText;
 
 DefaultsStore::DefaultsStore(std::unique_ptr<QSettings> settings)
     : m_settings(std::move(settings)) {}
@@ -58,16 +32,7 @@ bool DefaultsStore::contains(const QString& key) const {
 }
 
 bool DefaultsStore::boolValue(const QString& key) const {
-    const QVariant value = object(key);
-    if (isNumber(value))
-        return value.toDouble() != 0;
-    if (!isText(value))
-        return false;
-    const QString text = value.toString().trimmed();
-    if (text.compare(u"true", Qt::CaseInsensitive) == 0 ||
-        text.compare(u"yes", Qt::CaseInsensitive) == 0)
-        return true;
-    return numberInText(text).value_or(0) != 0;
+    return DefaultsValue::boolean(object(key));
 }
 
 qint64 DefaultsStore::integerValue(const QString& key) const {
@@ -75,12 +40,7 @@ qint64 DefaultsStore::integerValue(const QString& key) const {
 }
 
 double DefaultsStore::doubleValue(const QString& key) const {
-    const QVariant value = object(key);
-    if (isNumber(value))
-        return value.toDouble();
-    if (isText(value))
-        return numberInText(value.toString()).value_or(0);
-    return 0;
+    return DefaultsValue::number(object(key));
 }
 
 std::optional<QString> DefaultsStore::string(const QString& key) const {

@@ -1,0 +1,185 @@
+#include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
+
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/model/ReadingOverlay.h"
+
+#include "PelicarteCore/persistence/FileError.h"
+#include "PelicarteCore/services/RemoteControlConfig.h"
+#include "PelicarteCore/services/RemoteControlProtocol.h"
+
+#include <QProcessEnvironment>
+
+namespace pelicarte {
+
+namespace remotecontrolresponder {
+
+RemoteControlResult failure(const QString& reason) {
+    RemoteControlResult result;
+    result.error = reason;
+    return result;
+}
+
+RemoteControlResult success() {
+    RemoteControlResult result;
+    result.ok = true;
+    return result;
+}
+
+RemoteControlResult openSessionFor(AppModel& model, const RemoteControlRequest& request) {
+    std::optional<QString> title;
+    if (request.session && !request.session->isEmpty()) {
+        title = model.remoteControlSelectSession(*request.session, request.server, request.socket);
+        if (!title)
+            return failure(QStringLiteral("no session named %1 matched (server: %2, socket: %3)")
+                               .arg(*request.session, request.server.value_or(QStringLiteral("any")),
+                                    request.socket.value_or(QStringLiteral("any"))));
+    } else if (!request.index) {
+        return failure(QStringLiteral("open-session needs an index or a session name"));
+    } else {
+        title = model.remoteControlSelectSession(qsizetype(*request.index));
+        if (!title)
+            return failure(QStringLiteral("index %1 out of range (have %2 sessions)")
+                               .arg(*request.index)
+                               .arg(model.remoteControlOrderedSessionRefs().size()));
+    }
+    RemoteControlResult result = success();
+    result.selectedSession = title;
+    return result;
+}
+
+RemoteControlResult setReading(AppModel& model, const RemoteControlRequest& request) {
+    const auto intent = RemoteControlProtocol::readingIntent(request.mode);
+    if (!intent)
+        return failure(QStringLiteral("reading mode must be on, off, or toggle (got %1)")
+                           .arg(request.mode.value_or(QString())));
+    const auto on = model.remoteControlSetReading(*intent);
+    if (!on)
+        return failure(QStringLiteral("no session is focused; open one first"));
+    RemoteControlResult result = success();
+    result.readingOn = on;
+    return result;
+}
+
+RemoteControlResult typeIntoTerminal(AppModel& model, const RemoteControlRequest& request) {
+    if (!request.text)
+        return failure(QStringLiteral("type needs text"));
+    const auto& input = model.readingOverlay().activeTerminalInput;
+    if (!input)
+        return failure(QStringLiteral("no terminal is focused; open a session first"));
+    input(request.text->toUtf8());
+    return success();
+}
+
+} // namespace remotecontrolresponder
+
+using namespace remotecontrolresponder;
+
+std::unique_ptr<RemoteControlResponder>
+RemoteControlResponder::make(double pollInterval, ShellFeatures::ModelProvider provider,
+                             std::shared_ptr<DefaultsStore> defaults) {
+    try {
+        return std::make_unique<RemoteControlResponder>(RemoteControlProtocol::folder(),
+                                                        pollInterval, std::move(provider),
+                                                        std::move(defaults));
+    } catch (const FileError&) {
+        return nullptr;
+    }
+}
+
+RemoteControlResponder::RemoteControlResponder(FileExchangeFolder folder, double pollInterval,
+                                               ShellFeatures::ModelProvider provider,
+                                               std::shared_ptr<DefaultsStore> defaults)
+    : m_folder(std::move(folder)), m_provider(std::move(provider)),
+      m_defaults(std::move(defaults)) {
+    m_timer.setInterval(int(pollInterval * 1000));
+    connect(&m_timer, &QTimer::timeout, this, &RemoteControlResponder::drain);
+}
+
+RemoteControlResponder::~RemoteControlResponder() = default;
+
+void RemoteControlResponder::start() {
+    m_defaults->sync();
+    if (!RemoteControlConfig::isEnabled(m_defaults->settings()))
+        return;
+    if (!m_heartbeat) {
+        m_heartbeat = std::make_unique<RemoteControlHeartbeat>(m_folder);
+        m_heartbeat->start();
+    }
+    m_timer.start();
+}
+
+void RemoteControlResponder::stop() {
+    m_timer.stop();
+    m_heartbeat.reset();
+}
+
+// The settings are read again for every request, so that a change made outside the
+// application counts from the next one.
+std::optional<QString> RemoteControlResponder::rejection(const RemoteControlRequest& request) const {
+    m_defaults->sync();
+    const QSettings& settings = m_defaults->settings();
+    return RemoteControlProtocol::decide(
+               request, RemoteControlConfig::secret(QProcessEnvironment::systemEnvironment()),
+               RemoteControlConfig::isEnabled(settings),
+               RemoteControlConfig::isInputEnabled(settings))
+        .rejection;
+}
+
+void RemoteControlResponder::drain() {
+    FileChannel::serve<RemoteControlRequest, RemoteControlResult>(
+        m_folder, RemoteControlProtocol::isRequestFileName, RemoteControlProtocol::resultFileName,
+        [this](const RemoteControlRequest& request) { return rejection(request); },
+        [this](const RemoteControlRequest& request) { return execute(request); });
+}
+
+RemoteControlResult RemoteControlResponder::execute(const RemoteControlRequest& request) {
+    AppModel* const model = m_provider();
+    if (!model)
+        return failure(QStringLiteral("app is not ready yet (no model attached)"));
+    switch (request.command) {
+    case RemoteControlCommand::state:
+        return stateResult(request.id, *model);
+    case RemoteControlCommand::openSession:
+        return openSessionFor(*model, request);
+    case RemoteControlCommand::reading:
+        return setReading(*model, request);
+    case RemoteControlCommand::type:
+        return typeIntoTerminal(*model, request);
+    }
+    return failure(QStringLiteral("unknown command"));
+}
+
+RemoteControlResult RemoteControlResponder::stateResult(const QString& id, const AppModel& model) {
+    RemoteControlResult result = success();
+    result.id = id;
+    QList<RemoteControlSessionEntry> sessions;
+    const QList<SessionRef> refs = model.remoteControlOrderedSessionRefs();
+    sessions.reserve(refs.size());
+    for (const SessionRef& ref : refs)
+        sessions.append({sessions.size(),
+                         model.displayLabel(ref.serverId, ref.sessionName, ref.socketName,
+                                            std::nullopt),
+                         ref.sessionName, ref.serverId.toString(QUuid::WithoutBraces).toUpper(),
+                         ref.socketName});
+    result.sessions = std::move(sessions);
+    const auto summary = model.remoteControlReadingSummary();
+    result.readingOn = model.remoteControlReadingState();
+    result.selectedSession = model.remoteControlSelectedSessionTitle();
+    const bool focused = result.readingOn.has_value();
+    if (summary) {
+        result.readingContent = summary->contentKind;
+        result.readingMessageCount = summary->messageCount;
+        result.readingTranscriptRecords = summary->transcriptRecords;
+        result.readingStaleGood = summary->staleGood;
+        result.readingRenderTick = summary->renderTick;
+        result.readingHasRendered = summary->hasRendered;
+        result.readingLastTickMs = summary->lastTickAt.toMSecsSinceEpoch();
+    } else if (focused) {
+        result.readingContent = QStringLiteral("none");
+        result.readingRenderTick = 0;
+    }
+    return result;
+}
+
+} // namespace pelicarte
