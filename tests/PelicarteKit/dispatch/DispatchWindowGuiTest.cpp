@@ -3,7 +3,7 @@
 #include "PelicarteKit/dispatch/DispatchLineLimitedLabel.h"
 #include "PelicarteKit/dispatch/DispatchStyle.h"
 #include "PelicarteKit/dispatch/DispatchWindowView.h"
-#include "PelicarteKit/dispatch/MicLevelMeter.h"
+#include "PelicarteKit/dictation/MicLevelMeter.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
