@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PelicarteKit/dictation/DictationPopover.h"
+#include "PelicarteKit/dictation/DictationSessionModel.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/pane/TerminalFindBar.h"
@@ -59,9 +61,8 @@ public:
         std::function<QWidget*(TerminalPaneView&, QWidget* parent)> makeReadableOverlay;
         // The steering suggestion banner of a session; it decides itself what it shows.
         std::function<QWidget*(const SessionStateKey&, QWidget* parent)> makeSteeringBanner;
-        // The pane's dictation: starts or finishes it, and drops a running one.
-        std::function<void()> toggleDictation;
-        std::function<void()> cancelDictation;
+        // What the pane's dictation runs on (the microphone and recogniser unless replaced).
+        DictationSessionModel::Environment dictation;
         // The shortcut's controller; absent: the shared one.
         TerminalDictationHotkey* dictationHotkey = nullptr;
         std::function<QDateTime()> clock;
@@ -93,6 +94,10 @@ public:
     // What the menus' fix-display command does: a clean repaint of the session.
     void fixDisplay();
     void toggleDictation();
+    DictationSessionModel& dictation() const { return *m_dictation; }
+    // The popover opens under this button; without one, in the pane's top corner.
+    void setDictationButton(QWidget* button) { m_dictationButton = button; }
+    DictationPopover* dictationPopover() const { return m_dictationPopover; }
 
     const Session& session() const { return m_session; }
     QString paneIdentity() const;
@@ -115,11 +120,13 @@ public:
     Published<std::optional<QString>> accountSwitchError{this, {}};
     Published<bool> reconnectBannerDismissed{this, false};
     Published<bool> showingFind{this, false};
+    Published<bool> showingDictationPopover{this, false};
     int terminalFocusGeneration() const { return m_terminalFocusGeneration; }
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildStack();
@@ -155,8 +162,9 @@ private:
     void refreshRequested(const QVariantMap& userInfo);
     void fixDisplayRequested(const QVariantMap& userInfo);
 
-    // Makes this pane the dictation shortcut's target.
+    // Takes the settings and makes this pane the dictation shortcut's target.
     void configureDictation();
+    void showDictationPopover(bool shown);
     TerminalDictationHotkey& dictationHotkey() const;
     QDateTime now() const;
     DiagnosticLog& log() const;
@@ -179,6 +187,9 @@ private:
     TerminalSurface* m_surface = nullptr;
     QPointer<QWidget> m_readableOverlay;
     StartupErrorBanner* m_errorBanner = nullptr;
+    DictationSessionModel* m_dictation;
+    QPointer<DictationPopover> m_dictationPopover;
+    QPointer<QWidget> m_dictationButton;
 
     QString m_paneSessionIdentity;
     std::optional<QString> m_appearedIdentity;
