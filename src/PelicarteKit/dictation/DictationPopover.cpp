@@ -11,6 +11,8 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace pelicarte {
 
 namespace {
@@ -73,7 +75,15 @@ DictationPopover::DictationPopover(DictationSessionModel& model, std::function<v
     m_stack->addWidget(buildPaused());
     m_stack->addWidget(buildWarning());
     m_stack->addWidget(buildListening());
-    const auto refreshOnChange = [this](const auto&) { refresh(); };
+    // A published value notifies before it stores: the popover reads the model a turn later.
+    const auto refreshOnChange = [this](const auto&) {
+        if (std::exchange(m_refreshPending, true))
+            return;
+        QMetaObject::invokeMethod(this, [this] {
+            m_refreshPending = false;
+            refresh();
+        }, Qt::QueuedConnection);
+    };
     m_model.isPaused.subscribe(this, refreshOnChange);
     m_model.isRecording.subscribe(this, refreshOnChange);
     m_model.usingCloud.subscribe(this, refreshOnChange);
@@ -118,7 +128,7 @@ QWidget* DictationPopover::buildWarning() {
                            palette().color(QPalette::PlaceholderText), page);
     layout->addWidget(m_warningIcon, 0, Qt::AlignTop);
     m_warningText = secondaryText(page);
-    layout->addWidget(m_warningText, 1);
+    layout->addWidget(m_warningText, 1, Qt::AlignTop);
     return page;
 }
 
@@ -178,6 +188,12 @@ void DictationPopover::refresh() {
     m_liveText->setText(partial.isEmpty()
                             ? tr("Speak \u2014 your words type into the terminal as you go.")
                             : partial);
+    // The popover takes the size of the layout it shows, not of the largest.
+    for (int page = 0; page < m_stack->count(); ++page)
+        m_stack->widget(page)->setSizePolicy(page == int(layout()) ? QSizePolicy::Preferred
+                                                                    : QSizePolicy::Ignored,
+                                             page == int(layout()) ? QSizePolicy::Preferred
+                                                                    : QSizePolicy::Ignored);
     m_stack->setCurrentIndex(int(layout()));
     adjustSize();
 }

@@ -58,6 +58,7 @@ private:
     MicLevelMeter* m_meter = nullptr;
     QLabel* m_liveText = nullptr;
     QPushButton* m_listeningStop = nullptr;
+    bool m_refreshPending = false;
 };
 
 } // namespace pelicarte

@@ -5,6 +5,7 @@
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/StartupErrorBanner.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
+#include "PelicarteKit/pane/TerminalSurface.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
