@@ -2,9 +2,13 @@
 
 #include "DictationKit/cloud/CloudStreamHarness.h"
 
+#include "DictationKit/log/DictationDiagnosticLog.h"
+
+#include "fakes/FakeSpeechStream.h"
 #include "support/PulseAudioServer.h"
 
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -67,6 +71,44 @@ TEST(DictationSessionModelLive, WithoutAPulseAudioServerThereIsNoMicrophone) {
     EXPECT_EQ(model.statusMessage.get(),
               "Allow microphone access in system settings \u203a Privacy & Security \u203a "
               "Microphone, then try again.");
+}
+
+// Against the stand-in speech service: the cloud path shows, an end of speech types the new
+// text, and a finish waits for the service's close.
+TEST(DictationSessionModelCloud, AgainstTheStandInSpeechFinalsCommitAndFinishingWaitsForTheEnd) {
+    QTemporaryDir home;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path());
+    dictation::DictationDiagnosticLog::setLogsDirectoryOverride(home.filePath("logs"));
+    testing::FakeSpeechStream stream;
+    stream.repliesToStop = {R"({"type":"closed"})"};
+    DictationSessionModel::Environment env = onMains();
+    env.makeCapture = [] { return std::make_unique<dictation::testing::FakeCapture>(); };
+    env.microphoneAvailable = [] { return true; };
+    DictationSessionModel model(std::move(env));
+    model.cloudSessionProvider = [&] {
+        return std::optional(dictation::CloudDictationSession::withApiKey("K", stream.url()));
+    };
+    QStringList typed;
+    model.toggle([&](const QString& text) { typed << text; });
+    ASSERT_TRUE(model.usingCloud.get()) << model.statusMessage.get().value_or("").toStdString();
+    ASSERT_TRUE(eventually([&] { return !stream.connections().isEmpty(); }));
+    ASSERT_TRUE(eventually([&] {
+        return stream.last().socket &&
+               stream.last().socket->state() == QAbstractSocket::ConnectedState;
+    }));
+
+    stream.sendTranscript("hello", false);
+    ASSERT_TRUE(eventually([&] { return model.partialText.get() == "hello"; }));
+    stream.sendTranscript("hello world", true, true);
+    ASSERT_TRUE(eventually([&] { return !typed.isEmpty(); }));
+    EXPECT_EQ(typed, QStringList{"hello world"});
+
+    model.toggle([](const QString&) {});
+    EXPECT_EQ(model.statusMessage.get(), "Finishing\u2026");
+    ASSERT_TRUE(eventually([&] { return !model.usingCloud.get(); }));
+    EXPECT_EQ(typed.size(), 1);
+    dictation::DictationDiagnosticLog::waitForPendingWrites();
+    dictation::DictationDiagnosticLog::setLogsDirectoryOverride(std::nullopt);
 }
 
 } // namespace
