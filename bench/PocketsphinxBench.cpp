@@ -34,7 +34,8 @@ void BM_DecodeTestRecordings(benchmark::State& state) {
     for (const QByteArray& pcm : audio)
         samples += pcm.size() / 2;
     // Warm the pool so the load is not counted.
-    dictation::PocketsphinxDecoding::releaseDecoder(dictation::PocketsphinxDecoding::acquireDecoder());
+    dictation::PocketsphinxDecoding::releaseDecoder(
+        dictation::PocketsphinxDecoding::acquireDecoder());
     for (auto _ : state) {
         for (const QByteArray& pcm : audio) {
             dictation::PocketsphinxDecoding decoding({});

@@ -35,8 +35,7 @@ xcb_window_t rootOf(xcb_connection_t* connection) {
 // Without it a held key sends a release before every repeated press.
 void enableDetectableAutoRepeat(xcb_connection_t* connection) {
     free(xcb_xkb_use_extension_reply(
-        connection, xcb_xkb_use_extension(connection, XCB_XKB_MAJOR_VERSION,
-                                          XCB_XKB_MINOR_VERSION),
+        connection, xcb_xkb_use_extension(connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION),
         nullptr));
     const std::uint32_t flag = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
     free(xcb_xkb_per_client_flags_reply(

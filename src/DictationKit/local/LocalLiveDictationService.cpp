@@ -43,8 +43,7 @@ void LocalLiveDictationService::start(Callbacks callbacks) {
             [this](const QString& description) {
                 terminate(DomainError{QStringLiteral("Dictation"), -1, description});
             });
-    connect(capture_.get(), &CaptureSource::captured, this,
-            &LocalLiveDictationService::onCaptured);
+    connect(capture_.get(), &CaptureSource::captured, this, &LocalLiveDictationService::onCaptured);
     capture_->start();
 }
 

@@ -35,9 +35,9 @@ ps_decoder_t* loadDecoder() {
     const QByteArray hmm = (*folder + "/en-us/en-us").toLocal8Bit();
     const QByteArray lm = (*folder + "/en-us/en-us.lm.bin").toLocal8Bit();
     const QByteArray dict = (*folder + "/en-us/cmudict-en-us.dict").toLocal8Bit();
-    cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm",
-                                   lm.constData(), "-dict", dict.constData(), "-logfn",
-                                   "/dev/null", nullptr);
+    cmd_ln_t* config =
+        cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(),
+                    "-dict", dict.constData(), "-logfn", "/dev/null", nullptr);
     if (!config)
         return nullptr;
     ps_decoder_t* decoder = ps_init(config);
@@ -104,9 +104,9 @@ bool PocketsphinxDecoding::ensureDecoder() {
     if (decoder_ || failed_)
         return decoder_ != nullptr;
     decoder_ = acquireDecoder();
-    const bool searchSet = decoder_ && (keyphrases_.isEmpty()
-                                            ? selectDictation(decoder_)
-                                            : selectSpotting(decoder_, keyphrases_));
+    const bool searchSet =
+        decoder_ &&
+        (keyphrases_.isEmpty() ? selectDictation(decoder_) : selectSpotting(decoder_, keyphrases_));
     if (!searchSet || ps_start_utt(decoder_) != 0) {
         if (decoder_)
             releaseDecoder(decoder_);

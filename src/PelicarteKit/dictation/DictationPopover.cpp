@@ -46,9 +46,9 @@ QLabel* secondaryText(QWidget* parent) {
 }
 
 QPushButton* button(const QString& text, const QString& symbolName, QWidget* parent) {
-    auto* b = new QPushButton(IconCatalogue::icon(symbolName, parent->palette().color(
-                                                                  QPalette::ButtonText)),
-                              text, parent);
+    auto* b = new QPushButton(
+        IconCatalogue::icon(symbolName, parent->palette().color(QPalette::ButtonText)), text,
+        parent);
     b->setAutoDefault(false);
     return b;
 }
@@ -79,10 +79,13 @@ DictationPopover::DictationPopover(DictationSessionModel& model, std::function<v
     const auto refreshOnChange = [this](const auto&) {
         if (std::exchange(m_refreshPending, true))
             return;
-        QMetaObject::invokeMethod(this, [this] {
-            m_refreshPending = false;
-            refresh();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_refreshPending = false;
+                refresh();
+            },
+            Qt::QueuedConnection);
     };
     m_model.isPaused.subscribe(this, refreshOnChange);
     m_model.isRecording.subscribe(this, refreshOnChange);
@@ -190,10 +193,9 @@ void DictationPopover::refresh() {
                             : partial);
     // The popover takes the size of the layout it shows, not of the largest.
     for (int page = 0; page < m_stack->count(); ++page)
-        m_stack->widget(page)->setSizePolicy(page == int(layout()) ? QSizePolicy::Preferred
-                                                                    : QSizePolicy::Ignored,
-                                             page == int(layout()) ? QSizePolicy::Preferred
-                                                                    : QSizePolicy::Ignored);
+        m_stack->widget(page)->setSizePolicy(
+            page == int(layout()) ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+            page == int(layout()) ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     m_stack->setCurrentIndex(int(layout()));
     adjustSize();
 }

@@ -82,8 +82,7 @@ void readUPower(QObject* context, std::function<void(DictationSessionModel::Powe
                          if (reply.isValid()) {
                              const uint state = reply.value().value("State").toUInt();
                              power.onBattery = state == 2 || state == 6;
-                             const qint64 seconds =
-                                 reply.value().value("TimeToEmpty").toLongLong();
+                             const qint64 seconds = reply.value().value("TimeToEmpty").toLongLong();
                              if (power.onBattery && seconds > 0)
                                  power.minutesRemaining = double(seconds) / 60;
                          }
@@ -288,13 +287,12 @@ void DictationSessionModel::beginCloudListening(const CloudDictationSession& ses
     m_cloudReconnected = false;
     std::shared_ptr<LiveDictationBackend> backend = m_env.makeCloudBackend(session);
     m_cloudBackend = backend;
-    backend->setStatusHandler(
-        [self = QPointer(this), weak = std::weak_ptr(backend)](
-            const dictation::LiveBackendStatus& status) {
-            if (self && weak.lock() == self->m_cloudBackend &&
-                status.kind == dictation::LiveBackendStatus::Kind::reconnected)
-                self->m_cloudReconnected = true;
-        });
+    backend->setStatusHandler([self = QPointer(this), weak = std::weak_ptr(backend)](
+                                  const dictation::LiveBackendStatus& status) {
+        if (self && weak.lock() == self->m_cloudBackend &&
+            status.kind == dictation::LiveBackendStatus::Kind::reconnected)
+            self->m_cloudReconnected = true;
+    });
     try {
         backend->start(cloudCallbacks(backend));
     } catch (...) {
@@ -308,8 +306,8 @@ void DictationSessionModel::beginCloudListening(const CloudDictationSession& ses
     startSilenceWatchdog();
 }
 
-LiveDictationBackend::Callbacks DictationSessionModel::cloudCallbacks(
-    std::weak_ptr<LiveDictationBackend> backend) {
+LiveDictationBackend::Callbacks
+DictationSessionModel::cloudCallbacks(std::weak_ptr<LiveDictationBackend> backend) {
     // Each runs only while its backend is still the model's; the strong reference taken for
     // the call keeps the backend alive while the model lets go of it.
     auto guarded = [self = QPointer(this), backend](auto work) {
@@ -323,13 +321,13 @@ LiveDictationBackend::Callbacks DictationSessionModel::cloudCallbacks(
         .onChunk = guarded([](DictationSessionModel& m, const LiveTranscriptChunk& chunk) {
             m.handleCloudChunk(chunk);
         }),
-        .onError = guarded([](DictationSessionModel& m, const DomainError& error) {
-            m.cloudTerminated(error);
-        }),
+        .onError = guarded(
+            [](DictationSessionModel& m, const DomainError& error) { m.cloudTerminated(error); }),
         .onComplete = guarded([](DictationSessionModel& m) { m.cloudTerminated(std::nullopt); }),
-        .onDiagnostic = guarded([](DictationSessionModel& m, const dictation::LiveAudioDiagnostic& d) {
-            m.audioLevel.set(d.peakLevel);
-        }),
+        .onDiagnostic =
+            guarded([](DictationSessionModel& m, const dictation::LiveAudioDiagnostic& d) {
+                m.audioLevel.set(d.peakLevel);
+            }),
     };
 }
 
@@ -370,8 +368,8 @@ void DictationSessionModel::ingestCloudFinal(const QString& final) {
         return;
     }
     m_cloudReconnected = false;
-    const QString segment = dictation::CloudRestatementGuard::newSegmentToType(
-        {m_emittedText, final});
+    const QString segment =
+        dictation::CloudRestatementGuard::newSegmentToType({m_emittedText, final});
     if (!segment.isEmpty())
         m_cloudAssembler.ingestFinal(segment);
 }
@@ -380,8 +378,7 @@ void DictationSessionModel::cloudTerminated(const std::optional<DomainError>& er
     if (!usingCloud.get())
         return;
     cancelSilenceWatchdog();
-    const QString remainder =
-        DictationStreamPlanner::delta({m_emittedText, m_cloudAssembler.text});
+    const QString remainder = DictationStreamPlanner::delta({m_emittedText, m_cloudAssembler.text});
     dropCloudBackend();
     usingCloud.set(false);
     audioLevel.set(0.0);
@@ -419,8 +416,7 @@ void DictationSessionModel::fallBackToLocalOrFail(const std::optional<DomainErro
 void DictationSessionModel::retireFinishingCloud() {
     if (!m_cloudBackend)
         return;
-    const QString remainder =
-        DictationStreamPlanner::delta({m_emittedText, m_cloudAssembler.text});
+    const QString remainder = DictationStreamPlanner::delta({m_emittedText, m_cloudAssembler.text});
     commitPhrase(remainder, false);
     dropCloudBackend();
     usingCloud.set(false);
@@ -517,7 +513,8 @@ void DictationSessionModel::advancePhrasePauseDetector(float level) {
 }
 
 void DictationSessionModel::flushOnDevicePhrase() {
-    const QString words = DictationStreamPlanner::onDeviceAppend({m_emittedText, m_assembler.latest});
+    const QString words =
+        DictationStreamPlanner::onDeviceAppend({m_emittedText, m_assembler.latest});
     partialText.set(QString());
     m_lastLoudAt.reset();
     commitPhrase(words, true);

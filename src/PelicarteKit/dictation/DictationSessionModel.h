@@ -87,8 +87,8 @@ private:
     void startCloud(const dictation::CloudDictationSession& session);
     bool ensureMicrophone();
     void beginCloudListening(const dictation::CloudDictationSession& session);
-    dictation::LiveDictationBackend::Callbacks cloudCallbacks(
-        std::weak_ptr<dictation::LiveDictationBackend> backend);
+    dictation::LiveDictationBackend::Callbacks
+    cloudCallbacks(std::weak_ptr<dictation::LiveDictationBackend> backend);
     void handleCloudChunk(const dictation::LiveTranscriptChunk& chunk);
     void ingestCloudFinal(const QString& final);
     void cloudTerminated(const std::optional<dictation::DomainError>& error);

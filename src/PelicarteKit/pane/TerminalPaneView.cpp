@@ -1,5 +1,6 @@
 #include "PelicarteKit/pane/TerminalPaneView.h"
 
+#include "PelicarteKit/dictation/DictationPopover.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
@@ -8,7 +9,6 @@
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/pane/StartupErrorBanner.h"
-#include "PelicarteKit/dictation/DictationPopover.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/pane/TerminalFindBar.h"
 #include "PelicarteKit/pane/TerminalPaneActions.h"
@@ -503,11 +503,11 @@ void TerminalPaneView::toggleDictation() {
     }
     showingDictationPopover.set(true);
     // The text goes to the session as typed, with no Return of the pane's own.
-    m_dictation->toggle([session = QPointer<TerminalSessionModel>(m_sessionModel)](
-                            const QString& text) {
-        if (session)
-            session->sendUserText(text);
-    });
+    m_dictation->toggle(
+        [session = QPointer<TerminalSessionModel>(m_sessionModel)](const QString& text) {
+            if (session)
+                session->sendUserText(text);
+        });
 }
 
 void TerminalPaneView::showDictationPopover(bool shown) {
@@ -517,10 +517,13 @@ void TerminalPaneView::showDictationPopover(bool shown) {
         return;
     }
     if (!m_dictationPopover) {
-        m_dictationPopover = new DictationPopover(*m_dictation, [this] {
-            m_dictation->finish();
-            showingDictationPopover.set(false);
-        }, this);
+        m_dictationPopover = new DictationPopover(
+            *m_dictation,
+            [this] {
+                m_dictation->finish();
+                showingDictationPopover.set(false);
+            },
+            this);
         // A click elsewhere closes the popup itself.
         m_dictationPopover->installEventFilter(this);
     }
@@ -529,8 +532,7 @@ void TerminalPaneView::showDictationPopover(bool shown) {
         return;
     }
     m_dictationPopover->adjustSize();
-    m_dictationPopover->move(
-        mapToGlobal(QPoint(width() - m_dictationPopover->width() - 12, 12)));
+    m_dictationPopover->move(mapToGlobal(QPoint(width() - m_dictationPopover->width() - 12, 12)));
     m_dictationPopover->show();
 }
 

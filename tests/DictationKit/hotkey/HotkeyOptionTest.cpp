@@ -9,9 +9,12 @@ using dictation::HotkeyOption;
 
 TEST(HotkeyOption, TheMenuReadsInLinuxKeyNames) {
     const QList<std::pair<QString, QString>> expected{
-        {"Super + Shift + R", "Shift+Super+R"},  {"Ctrl + Alt + R", "Ctrl+Alt+R"},
-        {"Ctrl + Shift + R", "Ctrl+Shift+R"},    {"Ctrl + Alt + Space", "Ctrl+Alt+Space"},
-        {"Ctrl + Shift + Space", "Ctrl+Shift+Space"}, {"Super + Shift + D", "Shift+Super+D"},
+        {"Super + Shift + R", "Shift+Super+R"},
+        {"Ctrl + Alt + R", "Ctrl+Alt+R"},
+        {"Ctrl + Shift + R", "Ctrl+Shift+R"},
+        {"Ctrl + Alt + Space", "Ctrl+Alt+Space"},
+        {"Ctrl + Shift + Space", "Ctrl+Shift+Space"},
+        {"Super + Shift + D", "Shift+Super+D"},
         {"Ctrl + Alt + D", "Ctrl+Alt+D"},
     };
     const QList<HotkeyOption>& options = HotkeyOption::allCases();

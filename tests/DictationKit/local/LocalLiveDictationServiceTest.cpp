@@ -24,14 +24,12 @@ struct LevelHarness {
         capture = fake.get();
         service = std::make_unique<LocalLiveDictationService>(
             LocalLiveDictationService::Environment{std::move(fake), clock});
-        service->start({.onChunk =
-                            [this](const LiveTranscriptChunk& chunk) {
-                                boundaries += chunk.segmentBoundary;
-                            },
-                        .onError = {},
-                        .onComplete = {},
-                        .onDiagnostic =
-                            [this](const LiveAudioDiagnostic& d) { diagnostics.append(d); }});
+        service->start(
+            {.onChunk =
+                 [this](const LiveTranscriptChunk& chunk) { boundaries += chunk.segmentBoundary; },
+             .onError = {},
+             .onComplete = {},
+             .onDiagnostic = [this](const LiveAudioDiagnostic& d) { diagnostics.append(d); }});
     }
     // Buffers of the given peak every 10 ms for that long.
     void play(float peak, double seconds) {

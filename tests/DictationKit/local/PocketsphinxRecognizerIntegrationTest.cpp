@@ -53,12 +53,13 @@ TEST(PocketsphinxRecognizer, DecodesTheTestRecordingsWithGrowingPartials) {
     EXPECT_TRUE(goForward.partials.contains("go forward"));
 
     // Two sentences with a pause between: the first utterance stays in the running transcript.
-    const QByteArray twice = testRecording("goforward.raw") + QByteArray(32'000, '\0') +
-                             testRecording("goforward.raw");
+    const QByteArray twice =
+        testRecording("goforward.raw") + QByteArray(32'000, '\0') + testRecording("goforward.raw");
     EXPECT_EQ(decode(twice).final, "go forward ten meters go forward ten meters");
 
     const Decoded librivox = decode(testRecording(dictation::testing::librivoxRecordings().last()));
-    EXPECT_TRUE(librivox.final.contains("he might even have been made")) << librivox.final.toStdString();
+    EXPECT_TRUE(librivox.final.contains("he might even have been made"))
+        << librivox.final.toStdString();
 }
 
 TEST(PocketsphinxRecognizer, SpotsOnlyItsKeyphrases) {

@@ -29,7 +29,8 @@ protected:
         anchor.resize(200, 40);
         anchor.setAccessibleName("Anchor");
         EXPECT_TRUE(testing::SuiteWindowManager::showExposed(anchor));
-        popover = std::make_unique<DictationPopover>(*model, [this] { ++stops; }, &anchor);
+        popover = std::make_unique<DictationPopover>(
+            *model, [this] { ++stops; }, &anchor);
         popover->showUnder(anchor);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(popover.get()));
         return *popover;

@@ -35,9 +35,27 @@ TEST(DictationSessionModelLive, ARecordingPlayedIntoTheMicrophoneIsTypedAfterThe
     QTemporaryDir work;
     const QString played = work.filePath("goforward-48k-stereo.raw");
     // One second of quiet after the words, so the pause is heard.
-    ASSERT_TRUE(pulse.run("sox", {"-t", "raw", "-r", "16000", "-e", "signed", "-b", "16", "-c", "1",
-                                  "/usr/share/pocketsphinx/test/data/goforward.raw", "-t", "raw",
-                                  "-r", "48000", "-c", "2", played, "pad", "0", "1"}));
+    ASSERT_TRUE(pulse.run("sox", {"-t",
+                                  "raw",
+                                  "-r",
+                                  "16000",
+                                  "-e",
+                                  "signed",
+                                  "-b",
+                                  "16",
+                                  "-c",
+                                  "1",
+                                  "/usr/share/pocketsphinx/test/data/goforward.raw",
+                                  "-t",
+                                  "raw",
+                                  "-r",
+                                  "48000",
+                                  "-c",
+                                  "2",
+                                  played,
+                                  "pad",
+                                  "0",
+                                  "1"}));
 
     DictationSessionModel model(onMains());
     QStringList typed;
