@@ -15,15 +15,6 @@ std::optional<QString> PocketsphinxRecognizer::modelDirectory() {
     return folder;
 }
 
-void PocketsphinxRecognizer::preload() {
-    QThread* thread = QThread::create([] {
-        if (ps_decoder_s* decoder = PocketsphinxDecoding::acquireDecoder())
-            PocketsphinxDecoding::releaseDecoder(decoder);
-    });
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
-}
-
 PocketsphinxRecognizer::PocketsphinxRecognizer(QStringList keyphrases, QObject* parent)
     : QObject(parent), keyphrases_(std::move(keyphrases)) {}
 

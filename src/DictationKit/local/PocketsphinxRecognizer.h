@@ -27,8 +27,6 @@ public:
 
     // The model folder when the model is installed.
     static std::optional<QString> modelDirectory();
-    // Loads a decoder into the pool ahead of the first recogniser, off the calling thread.
-    static void preload();
 
     explicit PocketsphinxRecognizer(QStringList keyphrases = {}, QObject* parent = nullptr);
     // Abandons the decoding; the decoder goes back to the pool.

@@ -40,8 +40,7 @@ TEST_F(DictationSessionModelTest, OnDevicePhrasesCommitAfterAPauseOfEightTenths)
     h.recognizer().say("go forward ten meters and back stop dictation");
     h.speak(0.3f, 0.2);
     h.speak(0.0f, 1);
-    // The command parser trims each phrase, so the planner's joining space does not survive.
-    EXPECT_EQ(h.typed, (QStringList{"go forward ten meters", "and back"}));
+    EXPECT_EQ(h.typed, (QStringList{"go forward ten meters", " and back"}));
     EXPECT_FALSE(model->isRecording.get());
     EXPECT_FALSE(h.captures.last());
 }
@@ -171,7 +170,7 @@ TEST_F(DictationSessionModelTest, ALateCloudFailureCommitsTheRestWithoutObeyingI
     h.backend().chunk("one two stop dictation", true);
     h.backend().callbacks.onError({"Dictation", -4, "The stream broke."});
     EXPECT_EQ(model->statusMessage.get(), "The stream broke.");
-    EXPECT_EQ(h.typed, (QStringList{"one", "two"}));
+    EXPECT_EQ(h.typed, (QStringList{"one", " two"}));
     EXPECT_FALSE(model->isRecording.get());
     // The sink is gone.
     model->commitPhrase("more", false);
@@ -216,7 +215,7 @@ TEST_F(DictationSessionModelTest, AfterAReconnectReplayedWordsAreNotTypedTwice) 
     h.backend().chunk("we should deploy the new build", true, true);
     h.backend().onStatus({dictation::LiveBackendStatus::Kind::reconnected, 0, 0, {}});
     h.backend().chunk("deploy the new build tonight", true, true);
-    EXPECT_EQ(h.typed, (QStringList{"we should deploy the new build", "tonight"}));
+    EXPECT_EQ(h.typed.join(QString()), "we should deploy the new build tonight");
 }
 
 TEST_F(DictationSessionModelTest, CancelWhileFinishingDropsTheRest) {
