@@ -60,6 +60,11 @@ packages=(
     pocketsphinx
     pocketsphinx-en-us
     pocketsphinx-testdata
+    libpocketsphinx-dev
+    libsphinxbase-dev
+    libxcb1-dev
+    libxcb-keysyms1-dev
+    libxcb-xkb-dev
 )
 
 missing=()

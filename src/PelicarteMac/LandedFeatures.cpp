@@ -2,6 +2,7 @@
 
 #include "PelicarteMac/MacUpdater.h"
 
+#include "PelicarteKit/dictation/DictationSessionModel.h"
 #include "PelicarteKit/mainwindow/NewSessionTrigger.h"
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModel.h"
@@ -9,6 +10,7 @@
 #include "PelicarteKit/events/SessionNotificationCoordinator.h"
 #include "PelicarteKit/events/SystemNotificationCenter.h"
 #include "PelicarteKit/onboarding/MacSplashController.h"
+#include "PelicarteKit/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
 #include "PelicarteKit/remotecontrol/SelfScreenshotResponder.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
@@ -53,6 +55,10 @@ ShellFeatures landedFeatures() {
     features.runDispatch = [](AppModel& model, QString request) {
         return model.runDispatch(std::move(request));
     };
+    features.makeDictation = [] {
+        return std::unique_ptr<DictationControlling>(std::make_unique<DictationSessionModel>());
+    };
+    features.applyDictationHotkey = [] { TerminalDictationHotkey::shared().applyRegistration(); };
     return features;
 }
 

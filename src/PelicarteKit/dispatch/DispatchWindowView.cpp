@@ -1,9 +1,9 @@
 #include "PelicarteKit/dispatch/DispatchWindowView.h"
 
+#include "PelicarteKit/dictation/MicLevelMeter.h"
 #include "PelicarteKit/dispatch/DispatchHistoryList.h"
 #include "PelicarteKit/dispatch/DispatchRoundedBox.h"
 #include "PelicarteKit/dispatch/DispatchStyle.h"
-#include "PelicarteKit/dispatch/MicLevelMeter.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Curation.h"

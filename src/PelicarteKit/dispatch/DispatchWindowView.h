@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/dispatch/DictationControlling.h"
+#include "PelicarteKit/dictation/DictationControlling.h"
 
 #include "PelicarteCore/dispatch/DispatchHistoryEntry.h"
 

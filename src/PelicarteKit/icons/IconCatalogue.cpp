@@ -94,6 +94,7 @@ const QHash<QString, QString>& materialNames() {
         {QStringLiteral("star.fill"), QStringLiteral("star")},
         {QStringLiteral("star.slash"), QStringLiteral("star_outline")},
         {QStringLiteral("stop.circle.fill"), QStringLiteral("stop_circle")},
+        {QStringLiteral("stop.circle"), QStringLiteral("stop_circle")},
         {QStringLiteral("tag.fill"), QStringLiteral("label")},
         {QStringLiteral("terminal"), QStringLiteral("terminal")},
         {QStringLiteral("terminal.fill"), QStringLiteral("terminal")},

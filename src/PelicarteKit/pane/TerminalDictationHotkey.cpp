@@ -21,8 +21,9 @@ TerminalDictationHotkey::TerminalDictationHotkey(std::shared_ptr<DefaultsStore> 
 TerminalDictationHotkey::~TerminalDictationHotkey() = default;
 
 TerminalDictationHotkey& TerminalDictationHotkey::shared() {
-    static auto* const instance = new TerminalDictationHotkey(DefaultsStore::standard(), nullptr,
-                                                              QCoreApplication::instance());
+    static auto* const instance = new TerminalDictationHotkey(
+        DefaultsStore::standard(), std::make_unique<GlobalHotkeyMonitor>(),
+        QCoreApplication::instance());
     return *instance;
 }
 

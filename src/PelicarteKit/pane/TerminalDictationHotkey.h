@@ -1,8 +1,9 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/pane/GlobalHotkeyMonitor.h"
-#include "PelicarteKit/pane/HotkeyOption.h"
+
+#include "DictationKit/hotkey/GlobalHotkeyMonitor.h"
+#include "DictationKit/hotkey/HotkeyOption.h"
 
 #include <QObject>
 
@@ -13,6 +14,8 @@
 namespace pelicarte {
 
 class DefaultsStore;
+using dictation::GlobalHotkeyMonitor;
+using dictation::HotkeyOption;
 
 // The one system-wide dictation shortcut: whether it is on and which combination it uses (both
 // kept in the user defaults), and the pane a press toggles dictation in: the one that most
@@ -29,7 +32,7 @@ public:
                             QObject* parent = nullptr);
     ~TerminalDictationHotkey() override;
 
-    // Over the standard defaults; without a monitor until the desktop's is installed.
+    // Over the standard defaults and the desktop's global keys.
     static TerminalDictationHotkey& shared();
 
     Published<bool> isEnabled{this, false};

@@ -1,5 +1,6 @@
 #include "PelicarteKit/pane/TerminalPaneView.h"
 
+#include "PelicarteKit/dictation/DictationPopover.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
@@ -83,6 +84,7 @@ TerminalPaneView::TerminalPaneView(Session session, AppModel& model, WindowEvent
                 model->noteUserTyped(typed.serverId, typed.sessionName, typed.socketName);
         };
     m_sessionModel = new TerminalSessionModel(std::move(dependencies), this);
+    m_dictation = new DictationSessionModel(m_seams.dictation, this);
     buildStack();
     installImagePaste();
     installHandlers();
@@ -320,6 +322,8 @@ bool TerminalPaneView::eventFilter(QObject* watched, QEvent* event) {
         event->ignore();
         return true;
     }
+    if (watched == m_dictationPopover && event->type() == QEvent::Hide)
+        showingDictationPopover.set(false);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -450,6 +454,7 @@ void TerminalPaneView::installHandlers() {
              [this, later](const auto&, const auto&) { later([this] { showWindowTitle(); }); });
     onChange(showingFind, same,
              [this, later](bool, bool) { later([this] { showFindBar(showingFind.get()); }); });
+    showingDictationPopover.subscribe(this, [this](bool shown) { showDictationPopover(shown); });
     onChange(m_sessionModel->connectionEnded, same,
              [this](bool, bool ended) { connectionEndedChanged(ended); });
     const auto rebanner = [this, later](const auto&, const auto&) {
@@ -617,8 +622,8 @@ void TerminalPaneView::disappear() {
     if (m_appearanceTask)
         m_appearanceTask->cancel();
     m_sessionModel->tearDown();
-    if (m_seams.cancelDictation)
-        m_seams.cancelDictation();
+    m_dictation->cancel();
+    showingDictationPopover.set(false);
     dictationHotkey().clearActiveToggle(paneIdentity());
     FocusedValues& values = FocusedValues::of(window());
     values.withdraw<TerminalThemeTargetKey>();
@@ -655,11 +660,53 @@ void TerminalPaneView::fixDisplay() {
 }
 
 void TerminalPaneView::toggleDictation() {
-    if (m_seams.toggleDictation)
-        m_seams.toggleDictation();
+    if (m_dictation->isRecording.get()) {
+        m_dictation->finish();
+        showingDictationPopover.set(false);
+        return;
+    }
+    showingDictationPopover.set(true);
+    // The text goes to the session as typed, with no Return of the pane's own.
+    m_dictation->toggle(
+        [session = QPointer<TerminalSessionModel>(m_sessionModel)](const QString& text) {
+            if (session)
+                session->sendUserText(text);
+        });
+}
+
+void TerminalPaneView::showDictationPopover(bool shown) {
+    if (!shown) {
+        if (m_dictationPopover)
+            m_dictationPopover->hide();
+        return;
+    }
+    if (!m_dictationPopover) {
+        m_dictationPopover = new DictationPopover(
+            *m_dictation,
+            [this] {
+                m_dictation->finish();
+                showingDictationPopover.set(false);
+            },
+            this);
+        // A click elsewhere closes the popup itself.
+        m_dictationPopover->installEventFilter(this);
+    }
+    if (m_dictationButton) {
+        m_dictationPopover->showUnder(*m_dictationButton);
+        return;
+    }
+    m_dictationPopover->adjustSize();
+    m_dictationPopover->move(mapToGlobal(QPoint(width() - m_dictationPopover->width() - 12, 12)));
+    m_dictationPopover->show();
 }
 
 void TerminalPaneView::configureDictation() {
+    m_dictation->cloudSessionProvider = [model = QPointer<AppModel>(&m_model)] {
+        return model ? model->cloudDictationSession()
+                     : std::optional<dictation::CloudDictationSession>();
+    };
+    const qint64 minutes = m_model.preferences().dictationSilenceTimeoutMinutes.get();
+    m_dictation->silenceTimeoutSeconds = double(std::max<qint64>(minutes, 0)) * 60;
     dictationHotkey().setActiveToggle(paneIdentity(), [pane = QPointer<TerminalPaneView>(this)] {
         if (pane)
             pane->toggleDictation();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PelicarteKit/dictation/DictationPopover.h"
+#include "PelicarteKit/dictation/DictationSessionModel.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/pane/TerminalFindBar.h"
@@ -75,9 +77,8 @@ public:
         // The ended-conversation banner, weighed before the missing-launcher hint.
         BottomBanner reconnectBanner;
         BottomBanner missingLauncherHint;
-        // The pane's dictation: starts or finishes it, and drops a running one.
-        std::function<void()> toggleDictation;
-        std::function<void()> cancelDictation;
+        // What the pane's dictation runs on (the microphone and recogniser unless replaced).
+        DictationSessionModel::Environment dictation;
         // The shortcut's controller; absent: the shared one.
         TerminalDictationHotkey* dictationHotkey = nullptr;
         std::function<QDateTime()> clock;
@@ -114,6 +115,10 @@ public:
     // changes it watches, a banner's owner on changes of its own.
     void updateBottomBanner();
     void toggleDictation();
+    DictationSessionModel& dictation() const { return *m_dictation; }
+    // The popover opens under this button; without one, in the pane's top corner.
+    void setDictationButton(QWidget* button) { m_dictationButton = button; }
+    DictationPopover* dictationPopover() const { return m_dictationPopover; }
 
     const Session& session() const { return m_session; }
     QString paneIdentity() const;
@@ -141,6 +146,7 @@ public:
     Published<bool> reconnectBannerDismissed{this, false};
     Published<bool> reconnectInFlight{this, false};
     Published<bool> showingFind{this, false};
+    Published<bool> showingDictationPopover{this, false};
     int terminalFocusGeneration() const { return m_terminalFocusGeneration; }
 
 protected:
@@ -189,8 +195,9 @@ private:
     void refreshRequested(const QVariantMap& userInfo);
     void fixDisplayRequested(const QVariantMap& userInfo);
 
-    // Makes this pane the dictation shortcut's target.
+    // Takes the settings and makes this pane the dictation shortcut's target.
     void configureDictation();
+    void showDictationPopover(bool shown);
     TerminalDictationHotkey& dictationHotkey() const;
     QDateTime now() const;
     DiagnosticLog& log() const;
@@ -218,6 +225,9 @@ private:
     QPointer<QWidget> m_bottomBanner;
     // Which of the two banners m_bottomBanner is.
     const Seams::BottomBanner* m_bottomBannerKind = nullptr;
+    DictationSessionModel* m_dictation;
+    QPointer<DictationPopover> m_dictationPopover;
+    QPointer<QWidget> m_dictationButton;
 
     QString m_paneSessionIdentity;
     std::optional<QString> m_appearedIdentity;

@@ -38,21 +38,6 @@ protected:
     std::unique_ptr<TerminalDictationHotkey> hotkey;
 };
 
-TEST(HotkeyOption, SevenOptionsAsX11Grabs) {
-    const std::pair<const char*, QString> cases[] = {
-        {"command-shift-r", "Ctrl+Shift+R"},         {"control-option-r", "Meta+Alt+R"},
-        {"control-shift-r", "Meta+Shift+R"},         {"control-option-space", "Meta+Alt+Space"},
-        {"control-shift-space", "Meta+Shift+Space"}, {"command-shift-d", "Ctrl+Shift+D"},
-        {"control-option-d", "Meta+Alt+D"},
-    };
-    ASSERT_EQ(HotkeyOption::allCases().size(), 7);
-    for (const auto& [id, label] : cases) {
-        EXPECT_EQ(HotkeyOption::withId(id).id, id);
-        EXPECT_EQ(HotkeyOption::withId(id).label(), label) << id;
-    }
-    EXPECT_EQ(HotkeyOption::withId("removed-option").id, "command-shift-r");
-}
-
 TEST_F(TerminalDictationHotkeyTest, FreshDefaultsAreOffWithTheDefaultCombination) {
     TerminalDictationHotkey& shortcut = make();
     EXPECT_FALSE(shortcut.isEnabled.get());

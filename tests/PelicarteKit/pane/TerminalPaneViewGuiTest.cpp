@@ -1,5 +1,7 @@
 #include "PaneTestSupport.h"
 
+#include "PelicarteKit/dictation/DictationHarness.h"
+
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
@@ -77,7 +79,6 @@ protected:
             overlaysMade.append(owner.paneIdentity());
             return overlay;
         };
-        seams.toggleDictation = [this] { ++dictationToggles; };
         seams.pasteClipboardImageToRemote = [this] { ++imagePastes; };
         seams.runReconnect = [this] { ++reconnects; };
         seams.reconnectBanner = {[](const TerminalPaneView& owner) {
@@ -87,6 +88,7 @@ protected:
                                  bannerTwin(QStringLiteral("reconnectBanner"))};
         seams.missingLauncherHint = {[this](const TerminalPaneView&) { return hintWanted; },
                                      bannerTwin(QStringLiteral("missingLauncherHint"))};
+        seams.dictation = dictation.environment();
         seams.dictationHotkey = &hotkey;
         seams.clock = [this] { return fixture.now; };
         seams.log = &fixture.log;
@@ -144,10 +146,10 @@ protected:
     QMainWindow window;
     TerminalPaneView* pane = nullptr;
     int dismissals = 0;
-    int dictationToggles = 0;
     int imagePastes = 0;
     int reconnects = 0;
     bool hintWanted = false;
+    testing::DictationHarness dictation;
     TerminalDictationHotkey hotkey{
         DefaultsStore::inFile(fixture.standardPath() + QStringLiteral(".hotkey")), nullptr};
     QList<SessionStateKey> toggled;
@@ -238,7 +240,8 @@ TEST_F(TerminalPaneViewGuiTest, AppearanceMarksAndDisappearanceClearsOnlyItsOwn)
 
     EXPECT_EQ(hotkey.activeId(), view.paneIdentity());
     actions->toggleDictation();
-    EXPECT_EQ(dictationToggles, 1);
+    EXPECT_TRUE(view.dictation().isRecording.get());
+    EXPECT_TRUE(view.showingDictationPopover.get());
 
     // Another pane took the marks: they stay.
     const QUuid other = QUuid::createUuid();
@@ -256,6 +259,41 @@ TEST_F(TerminalPaneViewGuiTest, AppearanceMarksAndDisappearanceClearsOnlyItsOwn)
     EXPECT_EQ(hotkey.activeId(), "other");
     EXPECT_FALSE(model.sessionWindows().currentlyViewingSessionName.get());
     EXPECT_FALSE(focus.sessionName.get());
+}
+
+// The pane that appeared last owns the shortcut, also after an earlier one leaves; the timeout
+// setting becomes seconds, a negative one none.
+TEST_F(TerminalPaneViewGuiTest, TheShortcutDrivesTheLastPaneAndTheTimeoutBecomesSeconds) {
+    auto* const monitor = new dictation::GlobalHotkeyMonitor;
+    hotkey.installMonitor(std::unique_ptr<dictation::GlobalHotkeyMonitor>(monitor));
+    const auto press = [&] {
+        monitor->onPressed();
+        QCoreApplication::processEvents();
+    };
+    model.preferences().dictationSilenceTimeoutMinutes.set(15);
+    TerminalPaneView& first = make();
+    EXPECT_EQ(first.dictation().silenceTimeoutSeconds, 900);
+
+    model.preferences().dictationSilenceTimeoutMinutes.set(-3);
+    TerminalPaneView::Seams seams;
+    seams.dictation = dictation.environment();
+    seams.dictationHotkey = &hotkey;
+    seams.log = &fixture.log;
+    seams.sessionModel.log = &fixture.log;
+    TerminalPaneView second({paneServer, QStringLiteral("second"), std::nullopt, std::nullopt},
+                            model, bus, focus, std::move(seams));
+    second.appear();
+    EXPECT_EQ(second.dictation().silenceTimeoutSeconds, 0);
+
+    press();
+    EXPECT_TRUE(second.dictation().isRecording.get());
+    EXPECT_FALSE(first.dictation().isRecording.get());
+    first.disappear();
+    press();
+    EXPECT_FALSE(second.dictation().isRecording.get());
+    second.disappear();
+    press();
+    EXPECT_FALSE(second.dictation().isRecording.get());
 }
 
 // Only a request naming this pane's server, session and socket claims an attach generation.

@@ -4,7 +4,9 @@
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/StartupErrorBanner.h"
+#include "PelicarteKit/dictation/DictationHarness.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
+#include "PelicarteKit/pane/TerminalSurface.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
@@ -78,6 +80,7 @@ protected:
         TerminalPaneView::Seams seams;
         seams.dismiss = [this] { ++dismissals; };
         seams.dictationHotkey = &hotkey;
+        seams.dictation = dictation.environment();
         seams.log = &fixture.log;
         seams.sessionModel.log = &fixture.log;
         seams.sessionModel.tmuxTiming = TmuxService::Timing{50ms, 10000ms, 20ms};
@@ -126,6 +129,7 @@ protected:
     QMainWindow window;
     TerminalPaneView* pane = nullptr;
     int dismissals = 0;
+    testing::DictationHarness dictation;
     TerminalDictationHotkey hotkey{
         DefaultsStore::inFile(fixture.standardPath() + QStringLiteral(".hotkey")), nullptr};
 };
@@ -144,6 +148,27 @@ TEST_F(TerminalPaneViewLive, DisappearanceClosesTheChannelAndKeepsTheSession) {
     ASSERT_TRUE(waitUntil([&] { return attachedClients("work") == 0; }));
     EXPECT_TRUE(hasSession("work"));
     EXPECT_EQ(dismissals, 0);
+}
+
+// Dictated text is typed into the session as it is: the words stand on the prompt, unrun.
+TEST_F(TerminalPaneViewLive, DictatedTextReachesTmuxWithoutAReturn) {
+    newSession(QStringLiteral("work"));
+    makeModel(keyServer());
+    TerminalPaneView& view = show(QStringLiteral("work"));
+    ASSERT_TRUE(waitUntil([&] { return attachedClients("work") == 1; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return view.sessionModel().channel() != nullptr; }));
+    view.toggleDictation();
+    ASSERT_TRUE(view.dictation().isRecording.get());
+    dictation.recognizer().say("echo dictated words");
+    dictation.speak(0.3f, 0.2);
+    dictation.speak(0.0f, 1);
+    const auto screen = [] {
+        return QString::fromUtf8(tmux("tmux capture-pane -p -t " + quoted("=work:")));
+    };
+    ASSERT_TRUE(waitUntil([&] { return screen().contains("echo dictated words"); }))
+        << screen().toStdString();
+    QThread::msleep(500);
+    EXPECT_EQ(screen().count("dictated words"), 1) << screen().toStdString();
 }
 
 // An ended connection checks the session on the server: a killed one is pruned from the model's

@@ -4,8 +4,8 @@
 
 namespace pelicarte {
 
-// The microphone level as a thin bar whose filled length grows with the level: green while there
-// is sound, grey at silence.
+// The microphone level as a thin bar filled from the leading edge to min(level x 2.2, 1) of its
+// width: green while there is sound, grey at silence.
 class MicLevelMeter : public QWidget {
     Q_OBJECT
 
@@ -15,6 +15,8 @@ public:
     static constexpr double silenceLevel = 0.02;
 
     explicit MicLevelMeter(QWidget* parent = nullptr);
+
+    static double fillShare(double level);
 
     // 0 to about 1; more fills the whole bar.
     void setLevel(double level);

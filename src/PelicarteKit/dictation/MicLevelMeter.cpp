@@ -1,4 +1,4 @@
-#include "PelicarteKit/dispatch/MicLevelMeter.h"
+#include "PelicarteKit/dictation/MicLevelMeter.h"
 
 #include <QPainter>
 
@@ -10,6 +10,10 @@ MicLevelMeter::MicLevelMeter(QWidget* parent) : QWidget(parent) {
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+double MicLevelMeter::fillShare(double level) {
+    return std::clamp(level * 2.2, 0.0, 1.0);
 }
 
 void MicLevelMeter::setLevel(double level) {
@@ -36,7 +40,7 @@ void MicLevelMeter::paintEvent(QPaintEvent*) {
     track.setAlphaF(0.12f);
     painter.setBrush(track);
     painter.drawRoundedRect(QRectF(rect()), radius, radius);
-    const qreal filled = width() * std::clamp(m_level, 0.0, 1.0);
+    const qreal filled = width() * fillShare(m_level);
     if (filled <= 0)
         return;
     painter.setBrush(fillColor());

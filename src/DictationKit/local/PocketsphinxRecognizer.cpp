@@ -1,0 +1,55 @@
+#include "DictationKit/local/PocketsphinxRecognizer.h"
+
+#include "DictationKit/local/PocketsphinxDecoding.h"
+
+#include <QFileInfo>
+#include <QThread>
+
+namespace dictation {
+
+std::optional<QString> PocketsphinxRecognizer::modelDirectory() {
+    const QString folder = QStringLiteral(POCKETSPHINX_MODEL_DIR);
+    for (const char* part : {"/en-us/en-us", "/en-us/en-us.lm.bin", "/en-us/cmudict-en-us.dict"})
+        if (!QFileInfo::exists(folder + QLatin1String(part)))
+            return std::nullopt;
+    return folder;
+}
+
+PocketsphinxRecognizer::PocketsphinxRecognizer(QStringList keyphrases, QObject* parent)
+    : QObject(parent), keyphrases_(std::move(keyphrases)) {}
+
+PocketsphinxRecognizer::~PocketsphinxRecognizer() {
+    if (!thread_)
+        return;
+    // The decoding ends with its thread, never blocking this one on a decoder still loading.
+    QObject::disconnect(decoding_, nullptr, this, nullptr);
+    thread_->quit();
+}
+
+void PocketsphinxRecognizer::append(const QByteArray& pcm) {
+    post([pcm](PocketsphinxDecoding& decoding) { decoding.append(pcm); });
+}
+
+void PocketsphinxRecognizer::endAudio() {
+    post([](PocketsphinxDecoding& decoding) { decoding.endAudio(); });
+}
+
+void PocketsphinxRecognizer::post(std::function<void(PocketsphinxDecoding&)> work) {
+    if (!thread_) {
+        auto* thread = new QThread;
+        decoding_ = new PocketsphinxDecoding(keyphrases_);
+        decoding_->moveToThread(thread);
+        connect(decoding_, &PocketsphinxDecoding::transcript, this,
+                &PocketsphinxRecognizer::transcript);
+        connect(decoding_, &PocketsphinxDecoding::failed, this, &PocketsphinxRecognizer::failed);
+        connect(thread, &QThread::finished, decoding_, &QObject::deleteLater);
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        thread->start();
+        thread_ = thread;
+    }
+    QMetaObject::invokeMethod(
+        decoding_, [decoding = decoding_, work = std::move(work)] { work(*decoding); },
+        Qt::QueuedConnection);
+}
+
+} // namespace dictation

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "PelicarteKit/dictation/DictationSessionModel.h"
+
+#include "DictationKit/cloud/CloudStreamHarness.h"
+#include "DictationKit/local/PocketsphinxRecognizer.h"
+
+#include <QPointer>
+
+namespace pelicarte::testing {
+
+using dictation::testing::FakeCapture;
+using dictation::testing::ManualClock;
+
+// A recogniser whose transcripts the test says; it never decodes.
+class ScriptedRecognizer : public dictation::PocketsphinxRecognizer {
+public:
+    using PocketsphinxRecognizer::PocketsphinxRecognizer;
+    void append(const QByteArray&) override {}
+    void endAudio() override { ended = true; }
+    void say(const QString& text, bool isFinal = false) { emit transcript(text, isFinal); }
+    bool ended = false;
+};
+
+// A cloud stream the test drives by hand.
+class ScriptedCloudBackend : public dictation::LiveDictationBackend {
+public:
+    void start(Callbacks given) override { callbacks = std::move(given); }
+    void setStatusHandler(std::function<void(const dictation::LiveBackendStatus&)> h) override {
+        onStatus = std::move(h);
+    }
+    void stop() override { ++stops; }
+    void chunk(const QString& text, bool isFinal, bool speechFinal = false) {
+        callbacks.onChunk({text, isFinal, speechFinal, false});
+    }
+    Callbacks callbacks;
+    std::function<void(const dictation::LiveBackendStatus&)> onStatus;
+    int stops = 0;
+};
+
+// A model on virtual time, fake capture and scripted recognisers; cloud when `cloud` is set.
+struct DictationHarness {
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    QList<QPointer<FakeCapture>> captures;
+    QList<QPointer<ScriptedRecognizer>> recognizers;
+    QList<QStringList> recognizerPhrases;
+    QList<std::shared_ptr<ScriptedCloudBackend>> backends;
+    bool microphone = true;
+    DictationSessionModel::Power power;
+    bool cloud = false;
+    QStringList typed;
+
+    DictationSessionModel::Environment environment() {
+        DictationSessionModel::Environment env;
+        env.clock = clock;
+        env.makeCapture = [this] {
+            auto capture = std::make_unique<FakeCapture>();
+            captures.append(capture.get());
+            return std::unique_ptr<dictation::CaptureSource>(std::move(capture));
+        };
+        env.makeRecognizer = [this](QStringList phrases) {
+            auto recognizer = std::make_unique<ScriptedRecognizer>(phrases);
+            recognizers.append(recognizer.get());
+            recognizerPhrases.append(phrases);
+            return std::unique_ptr<dictation::PocketsphinxRecognizer>(std::move(recognizer));
+        };
+        env.makeCloudBackend = [this](const dictation::CloudDictationSession&) {
+            backends.append(std::make_shared<ScriptedCloudBackend>());
+            return std::shared_ptr<dictation::LiveDictationBackend>(backends.last());
+        };
+        env.microphoneAvailable = [this] { return microphone; };
+        env.recognizerAvailable = [] { return true; };
+        env.readPower = [this](QObject*, std::function<void(DictationSessionModel::Power)> a) {
+            a(power);
+        };
+        return env;
+    }
+
+    std::unique_ptr<DictationSessionModel> make() {
+        auto model = std::make_unique<DictationSessionModel>(environment());
+        model->cloudSessionProvider = [this]() -> std::optional<dictation::CloudDictationSession> {
+            if (!cloud)
+                return std::nullopt;
+            return dictation::CloudDictationSession::withApiKey("K", QUrl("wss://speech.test/s"));
+        };
+        return model;
+    }
+    DictationSessionModel::Sink sink() {
+        return [this](const QString& text) { typed.append(text); };
+    }
+    ScriptedRecognizer& recognizer() { return *recognizers.last(); }
+    ScriptedCloudBackend& backend() { return *backends.last(); }
+    // Buffers of the given peak every 20 ms for that long.
+    void speak(float peak, double seconds) {
+        for (int i = 0; i < qRound(seconds * 50); ++i) {
+            clock->advance(0.02);
+            if (!captures.isEmpty() && captures.last())
+                captures.last()->deliver({}, peak);
+        }
+    }
+};
+
+} // namespace pelicarte::testing

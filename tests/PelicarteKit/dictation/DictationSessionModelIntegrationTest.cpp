@@ -1,0 +1,133 @@
+#include "PelicarteKit/dictation/DictationSessionModel.h"
+
+#include "DictationKit/cloud/CloudStreamHarness.h"
+
+#include "DictationKit/log/DictationDiagnosticLog.h"
+
+#include "fakes/FakeSpeechStream.h"
+#include "support/PulseAudioServer.h"
+
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace pelicarte {
+namespace {
+
+using dictation::testing::eventually;
+
+DictationSessionModel::Environment onMains() {
+    DictationSessionModel::Environment env;
+    env.readPower = [](QObject*, std::function<void(DictationSessionModel::Power)> answer) {
+        answer({});
+    };
+    return env;
+}
+
+// The real microphone and recogniser: a recording played into the default source is typed once
+// the speaker has paused.
+TEST(DictationSessionModelLive, ARecordingPlayedIntoTheMicrophoneIsTypedAfterThePause) {
+    testing::PulseAudioServer pulse;
+    ASSERT_TRUE(pulse.isReady());
+    qputenv("PULSE_SERVER", pulse.serverAddress().toUtf8());
+    QTemporaryDir work;
+    const QString played = work.filePath("goforward-48k-stereo.raw");
+    // One second of quiet after the words, so the pause is heard.
+    ASSERT_TRUE(pulse.run("sox", {"-t",
+                                  "raw",
+                                  "-r",
+                                  "16000",
+                                  "-e",
+                                  "signed",
+                                  "-b",
+                                  "16",
+                                  "-c",
+                                  "1",
+                                  "/usr/share/pocketsphinx/test/data/goforward.raw",
+                                  "-t",
+                                  "raw",
+                                  "-r",
+                                  "48000",
+                                  "-c",
+                                  "2",
+                                  played,
+                                  "pad",
+                                  "0",
+                                  "1"}));
+
+    DictationSessionModel model(onMains());
+    QStringList typed;
+    QStringList partials;
+    model.partialText.subscribe(&model, [&](const QString& text) {
+        if (!text.isEmpty())
+            partials << text;
+    });
+    model.toggle([&](const QString& text) { typed << text; });
+    ASSERT_TRUE(model.isRecording.get()) << model.statusMessage.get().value_or("").toStdString();
+
+    QProcess player;
+    player.setProcessEnvironment(pulse.clientEnvironment());
+    player.start("paplay", {"--raw", "--rate=48000", "--channels=2", "--format=s16le",
+                            "--device=cap", played});
+    ASSERT_TRUE(eventually([&] { return !typed.isEmpty(); }, 30'000))
+        << partials.join(" | ").toStdString();
+    EXPECT_EQ(typed, QStringList{"go forward ten meters"});
+    EXPECT_GE(partials.size(), 2);
+    EXPECT_TRUE(partials.contains("go forward ten meters"));
+    model.cancel();
+    player.waitForFinished(10'000);
+}
+
+TEST(DictationSessionModelLive, WithoutAPulseAudioServerThereIsNoMicrophone) {
+    QTemporaryDir nowhere;
+    qputenv("PULSE_SERVER", ("unix:" + nowhere.filePath("none")).toUtf8());
+    DictationSessionModel model(onMains());
+    model.toggle([](const QString&) {});
+    EXPECT_FALSE(model.isRecording.get());
+    EXPECT_EQ(model.statusMessage.get(),
+              "Allow microphone access in system settings \u203a Privacy & Security \u203a "
+              "Microphone, then try again.");
+}
+
+// Against the stand-in speech service: the cloud path shows, an end of speech types the new
+// text, and a finish waits for the service's close.
+TEST(DictationSessionModelCloud, AgainstTheStandInSpeechFinalsCommitAndFinishingWaitsForTheEnd) {
+    QTemporaryDir home;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path());
+    dictation::DictationDiagnosticLog::setLogsDirectoryOverride(home.filePath("logs"));
+    testing::FakeSpeechStream stream;
+    stream.repliesToStop = {R"({"type":"closed"})"};
+    DictationSessionModel::Environment env = onMains();
+    env.makeCapture = [] { return std::make_unique<dictation::testing::FakeCapture>(); };
+    env.microphoneAvailable = [] { return true; };
+    DictationSessionModel model(std::move(env));
+    model.cloudSessionProvider = [&] {
+        return std::optional(dictation::CloudDictationSession::withApiKey("K", stream.url()));
+    };
+    QStringList typed;
+    model.toggle([&](const QString& text) { typed << text; });
+    ASSERT_TRUE(model.usingCloud.get()) << model.statusMessage.get().value_or("").toStdString();
+    ASSERT_TRUE(eventually([&] { return !stream.connections().isEmpty(); }));
+    ASSERT_TRUE(eventually([&] {
+        return stream.last().socket &&
+               stream.last().socket->state() == QAbstractSocket::ConnectedState;
+    }));
+
+    stream.sendTranscript("hello", false);
+    ASSERT_TRUE(eventually([&] { return model.partialText.get() == "hello"; }));
+    stream.sendTranscript("hello world", true, true);
+    ASSERT_TRUE(eventually([&] { return !typed.isEmpty(); }));
+    EXPECT_EQ(typed, QStringList{"hello world"});
+
+    model.toggle([](const QString&) {});
+    EXPECT_EQ(model.statusMessage.get(), "Finishing\u2026");
+    ASSERT_TRUE(eventually([&] { return !model.usingCloud.get(); }));
+    EXPECT_EQ(typed.size(), 1);
+    dictation::DictationDiagnosticLog::waitForPendingWrites();
+    dictation::DictationDiagnosticLog::setLogsDirectoryOverride(std::nullopt);
+}
+
+} // namespace
+} // namespace pelicarte
