@@ -137,7 +137,7 @@ TEST_F(SidebarViewGuiTest, WithoutServersOnlyTheFirstServerPromptGroupsAndWorksp
     EXPECT_FALSE(view.serversSection().addButton()->isVisible());
     EXPECT_FALSE(view.serversSection().hiddenServersButton()->isVisible());
     EXPECT_TRUE(view.specialGroupsSection()->isVisible());
-    EXPECT_TRUE(view.workspacesSection()->isVisible());
+    EXPECT_TRUE(view.workspacesSection().isVisible());
 
     addServer("first");
     const Server second = addServer("second", true);

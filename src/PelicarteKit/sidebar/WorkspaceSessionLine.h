@@ -1,0 +1,71 @@
+#pragma once
+
+#include "PelicarteKit/icons/StatusDot.h"
+
+#include "PelicarteCore/model/SessionNavigationTarget.h"
+#include "PelicarteCore/model/Tag.h"
+
+#include <QFrame>
+#include <QList>
+#include <QPoint>
+
+class QLabel;
+
+namespace pelicarte {
+
+class InlineTagPills;
+class SingleOrDoubleClick;
+
+// One filed session of a workspace row: its label, tags and status dot, on the accent colour
+// while the window shows it. It draws what it is given and reports the user's gestures; the row
+// decides what they do. Its drag carries the session as a move.
+class WorkspaceSessionLine : public QFrame {
+    Q_OBJECT
+
+public:
+    struct Content {
+        QString label;
+        SessionNavigationTarget target;
+        bool isCurrent = false;
+        QList<Tag> tags;
+        StatusDotInputs dot;
+        QString tooltip;
+        bool operator==(const Content&) const = default;
+    };
+
+    explicit WorkspaceSessionLine(const Content& content, QWidget* parent = nullptr);
+
+    void setContent(const Content& content);
+    const Content& content() const { return m_content; }
+    QLabel* titleLabel() const { return m_title; }
+
+Q_SIGNALS:
+    // A single click once the double-click interval is over, or Return; modifiers as they are
+    // when it runs.
+    void clicked(Qt::KeyboardModifiers modifiers);
+    void doubleClicked();
+    void menuRequested(const QPoint& globalPosition);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void startDrag();
+
+    Content m_content;
+    QLabel* m_icon;
+    QLabel* m_title;
+    InlineTagPills* m_pills;
+    StatusDot* m_dot;
+    SingleOrDoubleClick* m_clicks;
+    std::optional<QPoint> m_pressedAt;
+    bool m_dragged = false;
+};
+
+} // namespace pelicarte
