@@ -133,6 +133,11 @@ void WorkspaceSessionLine::startDrag() {
 }
 
 void WorkspaceSessionLine::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Menu ||
+        (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+        Q_EMIT menuRequested(mapToGlobal(QPoint(width() / 3, height() / 2)));
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

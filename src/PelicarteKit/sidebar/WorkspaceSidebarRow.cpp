@@ -239,11 +239,17 @@ void WorkspaceSidebarRow::refreshLines() {
     for (WorkspaceSessionLine* gone : std::as_const(m_lines))
         delete gone;
     m_lines = std::move(kept);
-    if (order != m_lineOrder) {
-        for (qsizetype index = 0; index < order.size(); ++index)
-            layout->insertWidget(static_cast<int>(index), order[index]);
-        m_lineOrder = std::move(order);
+    if (order == m_lineOrder)
+        return;
+    // Tab and the arrows walk the lines in the order shown, then "Add terminal here".
+    QWidget* previous = m_header;
+    for (qsizetype index = 0; index < order.size(); ++index) {
+        layout->insertWidget(static_cast<int>(index), order[index]);
+        setTabOrder(previous, order[index]);
+        previous = order[index];
     }
+    setTabOrder(previous, m_addTerminal);
+    m_lineOrder = std::move(order);
 }
 
 std::optional<WorkspaceItem> WorkspaceSidebarRow::findItem(const QUuid& itemId) const {
@@ -553,9 +559,13 @@ void WorkspaceSidebarRow::requestDeletion() {
     dialog->setDefaultButton(cancel);
     dialog->setEscapeButton(cancel);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(remove, &QPushButton::clicked, this, &WorkspaceSidebarRow::confirmDeletion);
     // Cancel, Escape or closing it: nothing is deleted.
-    connect(dialog, &QMessageBox::finished, this, [this] { m_deletionConfirmation.pending.reset(); });
+    connect(dialog, &QMessageBox::finished, this, [this, dialog, remove] {
+        if (dialog->clickedButton() == remove)
+            confirmDeletion();
+        else
+            m_deletionConfirmation.pending.reset();
+    });
     m_deletionDialog = dialog;
     dialog->open();
 }
@@ -609,6 +619,11 @@ bool WorkspaceSidebarRow::eventFilter(QObject* watched, QEvent* event) {
         return true;
     case QEvent::KeyPress: {
         const auto* const press = static_cast<QKeyEvent*>(event);
+        if (press->key() == Qt::Key_Menu ||
+            (press->key() == Qt::Key_F10 && press->modifiers() == Qt::ShiftModifier)) {
+            showHeaderMenu(m_header->mapToGlobal(QPoint(m_header->width() / 3, m_header->height() / 2)));
+            return true;
+        }
         switch (press->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
@@ -622,6 +637,10 @@ bool WorkspaceSidebarRow::eventFilter(QObject* watched, QEvent* event) {
         case Qt::Key_Right:
             if (m_wiring.setExpanded)
                 m_wiring.setExpanded(press->key() == Qt::Key_Right);
+            return true;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            focusNextPrevChild(press->key() == Qt::Key_Down);
             return true;
         default:
             return false;

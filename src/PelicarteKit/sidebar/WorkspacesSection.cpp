@@ -118,6 +118,11 @@ WorkspacesSection::WorkspacesSection(SidebarView& sidebar, AppModel& model,
     layout->addWidget(rows);
     layout->addWidget(m_addWorkspace);
 
+    // Arrows walk the controls and the menu key opens a control's menu, as elsewhere in the sidebar.
+    for (QWidget* const control : std::initializer_list<QWidget*>{
+             m_plus, m_waiting, m_allWorkspaces, m_performance, m_addWorkspace})
+        control->installEventFilter(&m_sidebar);
+
     m_refresh->follow(m_model.workspaceList().workspaces);
     m_refresh->follow(m_model.statusSampling().sessionStates);
     m_refresh->follow(m_model.statusSampling().sessionsWithRunningSubagents);
@@ -168,8 +173,10 @@ WorkspaceSidebarRow* WorkspacesSection::makeRow(const QUuid& workspaceId) {
     wiring.onNewTag = [this](const TagApplyTarget& target) { m_sidebar.setNewTagTarget(target); };
     wiring.onManageTags = [this] { m_sidebar.setShowingManageTags(true); };
     wiring.openWindow = [this](const SessionWindowKey& key) { m_sidebar.openSessionWindow(key); };
-    return new WorkspaceSidebarRow(m_model, m_windowEvents, m_windowFocus, std::move(wiring),
-                                   m_rowLayout->parentWidget());
+    auto* const row = new WorkspaceSidebarRow(m_model, m_windowEvents, m_windowFocus,
+                                              std::move(wiring), m_rowLayout->parentWidget());
+    row->addTerminalButton()->installEventFilter(&m_sidebar);
+    return row;
 }
 
 void WorkspacesSection::refreshRows() {

@@ -13,6 +13,7 @@
 #include "PelicarteKit/sidebar/ServerRow.h"
 #include "PelicarteKit/sidebar/ServersSection.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
+#include "PelicarteKit/sidebar/WorkspacesSection.h"
 
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
