@@ -37,6 +37,7 @@ ManageTagsSheet::ManageTagsSheet(const QList<Tag>& tags, OnRename onRename, OnRe
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setMaximumHeight(360);
+    m_scroll->setAccessibleName(tr("Tags"));
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 

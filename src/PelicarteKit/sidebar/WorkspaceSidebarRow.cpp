@@ -88,8 +88,8 @@ WorkspaceSidebarRow::WorkspaceSidebarRow(AppModel& model, WindowEventBus& window
     m_addTerminal->setFlat(true);
     m_addTerminal->setIcon(IconCatalogue::icon(QStringLiteral("plus"),
                                                palette().color(QPalette::PlaceholderText)));
-    m_addTerminal->setForegroundRole(QPalette::PlaceholderText);
-    m_addTerminal->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 6px;"));
+    m_addTerminal->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 6px; color: %1;")
+                                     .arg(palette().color(QPalette::PlaceholderText).name()));
     connect(m_addTerminal, &QPushButton::clicked, this, [this] {
         if (m_wiring.onAddTerminal)
             m_wiring.onAddTerminal();

@@ -62,8 +62,10 @@ WorkspacesSection::WorkspacesSection(SidebarView& sidebar, AppModel& model,
     badge.setPointSizeF(badge.pointSizeF() * 0.85);
     badge.setBold(true);
     m_waitingBadge->setFont(badge);
-    m_waitingBadge->setStyleSheet(QStringLiteral(
-        "padding: 2px 6px; border-radius: 8px; background: rgba(255, 149, 0, 56);"));
+    m_waitingBadge->setStyleSheet(
+        QStringLiteral("padding: 2px 6px; border-radius: 8px; background: rgba(255, 149, 0, 56); "
+                       "color: %1;")
+            .arg(palette().color(QPalette::WindowText).name()));
     waitingRow->addWidget(m_waitingBadge);
     connect(m_waiting, &QPushButton::clicked, this,
             [this] { m_sidebar.routeWindow(SidebarSelection::waitingForYouSummary()); });
@@ -139,7 +141,8 @@ QPushButton* WorkspacesSection::overviewButton(const QString& title, const QStri
     button->setFlat(true);
     button->setIcon(IconCatalogue::icon(symbol, palette().color(QPalette::PlaceholderText)));
     button->setForegroundRole(QPalette::PlaceholderText);
-    button->setStyleSheet(QStringLiteral("text-align: left; padding: 3px 6px;"));
+    button->setStyleSheet(QStringLiteral("text-align: left; padding: 3px 6px; color: %1;")
+                              .arg(palette().color(QPalette::PlaceholderText).name()));
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return button;
 }
