@@ -78,8 +78,11 @@ void ManageTagsSheet::setTags(const QList<Tag>& tags) {
         order.append(tag.id);
     }
     // Rows of tags gone from the list go with their drafts.
-    for (ManageTagsRow* row : std::as_const(m_rows))
+    // A row may go from its own delete button: it is deleted once that click has returned.
+    for (ManageTagsRow* row : std::as_const(m_rows)) {
+        row->hide();
         row->deleteLater();
+    }
     m_rows = std::move(kept);
     m_order = std::move(order);
 

@@ -214,6 +214,8 @@ TEST(ManageTagsSheets, RowsRenameOnReturnOnlyAndRecolourAndDeleteAtOnce) {
     QApplication::processEvents();
     EXPECT_LE(sheet.findChild<QScrollArea*>()->height(), 360);
     sheet.setTags({backend, other});
+    QApplication::processEvents();
+    EXPECT_TRUE(sheet.rows()[1]->isVisible());
     testing::keepScreenshot(sheet.grab().toImage(), "tag-manage-sheet");
 
     calls.clear();
