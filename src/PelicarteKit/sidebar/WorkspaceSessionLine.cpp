@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 namespace pelicarte {
 
@@ -62,7 +63,6 @@ void WorkspaceSessionLine::setContent(const Content& content) {
     m_title->setText(content.label);
     m_pills->setTags(content.tags);
     m_dot->setInputs(content.dot);
-    setToolTip(content.tooltip);
     setAccessibleName(content.label);
     setAccessibleDescription(content.isCurrent ? tr("Shown in this window") : QString());
     if (!currentChanged)
@@ -74,6 +74,15 @@ void WorkspaceSessionLine::setContent(const Content& content) {
     m_title->setPalette(titlePalette);
     m_icon->setPixmap(IconCatalogue::icon(QStringLiteral("terminal"), text, 14).pixmap(14, 14));
     update();
+}
+
+bool WorkspaceSessionLine::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* const help = static_cast<QHelpEvent*>(event);
+        QToolTip::showText(help->globalPos(), toolTipText(), this);
+        return true;
+    }
+    return QFrame::event(event);
 }
 
 void WorkspaceSessionLine::paintEvent(QPaintEvent* event) {

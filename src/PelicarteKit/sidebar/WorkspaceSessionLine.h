@@ -9,6 +9,8 @@
 #include <QList>
 #include <QPoint>
 
+#include <functional>
+
 class QLabel;
 
 namespace pelicarte {
@@ -29,7 +31,6 @@ public:
         bool isCurrent = false;
         QList<Tag> tags;
         StatusDotInputs dot;
-        QString tooltip;
         bool operator==(const Content&) const = default;
     };
 
@@ -37,6 +38,9 @@ public:
 
     void setContent(const Content& content);
     const Content& content() const { return m_content; }
+    // The tooltip is built when it is about to show, so its times are those of that moment.
+    void setToolTipText(std::function<QString()> text) { m_toolTipText = std::move(text); }
+    QString toolTipText() const { return m_toolTipText ? m_toolTipText() : QString(); }
     QLabel* titleLabel() const { return m_title; }
 
 Q_SIGNALS:
@@ -47,6 +51,7 @@ Q_SIGNALS:
     void menuRequested(const QPoint& globalPosition);
 
 protected:
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -59,6 +64,7 @@ private:
     void startDrag();
 
     Content m_content;
+    std::function<QString()> m_toolTipText;
     QLabel* m_icon;
     QLabel* m_title;
     InlineTagPills* m_pills;

@@ -172,14 +172,15 @@ void WorkspaceSidebarRow::scheduleAutoRename() {
 }
 
 void WorkspaceSidebarRow::refresh() {
-    refreshHeader();
+    const QList<WorkspaceItem> shown = m_model.visibleWorkspaceItems(m_workspace);
+    refreshHeader(shown.size());
     const bool open = m_wiring.expanded && m_wiring.expanded();
     m_content->setVisible(open);
     if (open)
-        refreshLines();
+        refreshLines(shown);
 }
 
-void WorkspaceSidebarRow::refreshHeader() {
+void WorkspaceSidebarRow::refreshHeader(qsizetype shown) {
     const bool open = m_wiring.expanded && m_wiring.expanded();
     m_disclosure->setIcon(IconCatalogue::icon(
         open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
@@ -188,15 +189,13 @@ void WorkspaceSidebarRow::refreshHeader() {
     m_name->setText(m_workspace.name);
     m_name->setVisible(!m_editingName);
     m_nameField->setVisible(m_editingName);
-    const qsizetype shown = m_model.visibleWorkspaceItems(m_workspace).size();
     m_count->setText(shown == 0 ? QString() : QString::number(shown));
     m_count->setVisible(shown != 0);
     m_header->setAccessibleName(m_workspace.name);
     m_header->setAccessibleDescription(open ? tr("Workspace, expanded") : tr("Workspace, collapsed"));
 }
 
-void WorkspaceSidebarRow::refreshLines() {
-    const QList<WorkspaceItem> items = m_model.visibleWorkspaceItems(m_workspace);
+void WorkspaceSidebarRow::refreshLines(const QList<WorkspaceItem>& items) {
     const auto& states = m_model.statusSampling().sessionStates.get();
     const auto& withSubagents = m_model.statusSampling().sessionsWithRunningSubagents.get();
     QHash<QUuid, WorkspaceSessionLine*> kept;
@@ -209,7 +208,7 @@ void WorkspaceSidebarRow::refreshLines() {
             found == states.cend() ? std::nullopt : std::optional(*found);
         WorkspaceSessionLine::Content content;
         content.label = m_model.displayLabel(item);
-        content.target = target(item);
+        content.target = target(item, content.label);
         content.isCurrent = isCurrent(item);
         content.tags = m_model.tagsForSession(item.serverId, item.tmuxSessionName, item.socketName);
         content.dot = {state,
@@ -217,13 +216,16 @@ void WorkspaceSidebarRow::refreshLines() {
                        withSubagents.contains(key),
                        static_cast<int>(m_model.sessionRunningSubagentCount(
                            item.serverId, item.tmuxSessionName, item.socketName))};
-        content.tooltip = sidebarHoverHint(item);
         WorkspaceSessionLine* line = m_lines.take(item.id);
         if (line) {
             line->setContent(content);
         } else {
             line = new WorkspaceSessionLine(content, m_content);
             const QUuid id = item.id;
+            line->setToolTipText([this, id] {
+                const std::optional<WorkspaceItem> filed = findItem(id);
+                return filed ? sidebarHoverHint(*filed) : QString();
+            });
             connect(line, &WorkspaceSessionLine::clicked, this,
                     [this, id](Qt::KeyboardModifiers modifiers) { lineClicked(id, modifiers); });
             connect(line, &WorkspaceSessionLine::doubleClicked, this, [this, id] {
@@ -275,7 +277,11 @@ QString WorkspaceSidebarRow::sidebarHoverHint(const WorkspaceItem& item) const {
 }
 
 SessionNavigationTarget WorkspaceSidebarRow::target(const WorkspaceItem& item) const {
-    const QString label = m_model.displayLabel(item);
+    return target(item, m_model.displayLabel(item));
+}
+
+SessionNavigationTarget WorkspaceSidebarRow::target(const WorkspaceItem& item,
+                                                    const QString& label) {
     return {item.serverId, item.tmuxSessionName, item.socketName,
             label == item.tmuxSessionName ? std::nullopt : std::optional(label)};
 }
@@ -491,7 +497,7 @@ void WorkspaceSidebarRow::activateHeader() {
 void WorkspaceSidebarRow::beginRename() {
     m_nameField->setText(m_workspace.name);
     m_editingName = true;
-    refreshHeader();
+    refresh();
     // The field takes the focus once it is on screen.
     QTimer::singleShot(0, this, [this] {
         if (m_editingName) {
@@ -506,7 +512,7 @@ void WorkspaceSidebarRow::commitRename() {
     const QUuid id = m_workspace.id;
     const bool changed = !trimmed.isEmpty() && trimmed != m_workspace.name;
     m_editingName = false;
-    refreshHeader();
+    refresh();
     if (m_nameField->hasFocus())
         m_header->setFocus(Qt::OtherFocusReason);
     if (changed)
@@ -516,7 +522,7 @@ void WorkspaceSidebarRow::commitRename() {
 void WorkspaceSidebarRow::cancelRename() {
     m_nameField->setText(m_workspace.name);
     m_editingName = false;
-    refreshHeader();
+    refresh();
     m_header->setFocus(Qt::OtherFocusReason);
 }
 

@@ -58,8 +58,9 @@ public:
 
     bool isCurrent(const WorkspaceItem& item) const;
     QString sidebarHoverHint(const WorkspaceItem& item) const;
-    // The label, or none when it is only the tmux session name.
+    // The label as title, or none when it is only the tmux session name.
     SessionNavigationTarget target(const WorkspaceItem& item) const;
+    static SessionNavigationTarget target(const WorkspaceItem& item, const QString& label);
 
     void beginRename();
     void commitRename();
@@ -103,8 +104,8 @@ private:
     void buildHeader();
     void scheduleAutoRename();
     void activateHeader();
-    void refreshHeader();
-    void refreshLines();
+    void refreshHeader(qsizetype shown);
+    void refreshLines(const QList<WorkspaceItem>& items);
     void openOwnWindow(const WorkspaceItem& item);
     void openInThisWindow(const WorkspaceItem& item);
     void lineClicked(const QUuid& itemId, Qt::KeyboardModifiers modifiers);

@@ -11,6 +11,7 @@
 #include "PelicarteKit/sessions/NewTagSheet.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
+#include "PelicarteKit/sidebar/LastActiveText.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
 #include "PelicarteKit/sidebar/WorkspaceSessionLine.h"
 #include "PelicarteKit/sidebar/WorkspaceSidebarRow.h"
@@ -359,8 +360,22 @@ TEST_F(SidebarWorkspacesGuiTest, SessionLinesHighlightTheCurrentSessionAndOpenAs
     EXPECT_TRUE(row(alpha.id).lines()[0]->titleLabel()->font().bold());
     EXPECT_EQ(row(alpha.id).countLabel()->text(), "2");
     // Without a last activity the tooltip is the label alone.
-    EXPECT_EQ(row(alpha.id).lines()[0]->toolTip(), model.displayLabel(current));
+    EXPECT_EQ(row(alpha.id).lines()[0]->toolTipText(), model.displayLabel(current));
     EXPECT_FALSE(row(alpha.id).target(current).title.has_value());
+    // With one it adds the time in words and as a date.
+    TmuxSession listed;
+    listed.name = "work";
+    listed.title = QStringLiteral("Fixing the login page");
+    listed.lastActivityAt = QDateTime::currentDateTime().addDays(-1);
+    model.sessionDirectory().sessionsByServerId.set({{server.id, {listed}}});
+    const QString label = model.displayLabel(current);
+    EXPECT_EQ(row(alpha.id).lines()[0]->toolTipText(),
+              label + " — last active " + LastActiveText::relative(*listed.lastActivityAt,
+                                                                   QDateTime::currentDateTime()) +
+                  " (" + LastActiveText::absolute(*listed.lastActivityAt) + ")");
+    if (label != "work") {
+        EXPECT_EQ(row(alpha.id).target(current).title, label);
+    }
     testing::keepScreenshot(window.grab().toImage(), "sidebar-workspace-rows");
 
     QSignalSpy sessions(&bus, &WindowEventBus::openSession);
@@ -379,6 +394,26 @@ TEST_F(SidebarWorkspacesGuiTest, SessionLinesHighlightTheCurrentSessionAndOpenAs
     EXPECT_EQ(opened.size(), 2);
     EXPECT_EQ(sessions.size(), 1);
     (void)view;
+}
+
+TEST(LastActiveTexts, NameTheTimeInFullUnitsWithNamedFormsAndAnAbbreviatedDate) {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QDateTime now(QDate(2026, 12, 19), QTime(12, 0));
+    struct Case {
+        QDateTime then;
+        QString text;
+    };
+    for (const Case& each : QList<Case>{{now, "now"},
+                                        {now.addSecs(-3 * 3600), "3 hours ago"},
+                                        {now.addSecs(-5 * 60), "5 minutes ago"},
+                                        {now.addDays(-1), "yesterday"},
+                                        {now.addDays(-3), "3 days ago"},
+                                        {now.addDays(-14), "2 weeks ago"},
+                                        {now.addDays(-800), "2 years ago"}})
+        EXPECT_EQ(LastActiveText::relative(each.then, now), each.text);
+    EXPECT_EQ(LastActiveText::absolute(now).left(12), "Dec 19, 2026");
+    QLocale::setDefault(saved);
 }
 
 TEST_F(SidebarWorkspacesGuiTest, SessionMenuListsItsCommandsInOrderAndActs) {
