@@ -89,7 +89,7 @@ WorkspaceSidebarRow::WorkspaceSidebarRow(AppModel& model, WindowEventBus& window
     m_addTerminal->setIcon(IconCatalogue::icon(QStringLiteral("plus"),
                                                palette().color(QPalette::PlaceholderText)));
     m_addTerminal->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 6px; color: %1;")
-                                     .arg(palette().color(QPalette::PlaceholderText).name()));
+                                     .arg(palette().color(QPalette::PlaceholderText).name(QColor::HexArgb)));
     connect(m_addTerminal, &QPushButton::clicked, this, [this] {
         if (m_wiring.onAddTerminal)
             m_wiring.onAddTerminal();

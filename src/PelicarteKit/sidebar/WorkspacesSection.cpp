@@ -142,7 +142,7 @@ QPushButton* WorkspacesSection::overviewButton(const QString& title, const QStri
     button->setIcon(IconCatalogue::icon(symbol, palette().color(QPalette::PlaceholderText)));
     button->setForegroundRole(QPalette::PlaceholderText);
     button->setStyleSheet(QStringLiteral("text-align: left; padding: 3px 6px; color: %1;")
-                              .arg(palette().color(QPalette::PlaceholderText).name()));
+                              .arg(palette().color(QPalette::PlaceholderText).name(QColor::HexArgb)));
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return button;
 }
