@@ -190,14 +190,23 @@ void SidebarView::showEvent(QShowEvent* event) {
 
 void SidebarView::followFocus() {
     // A published value is stored after its subscribers hear of it: read the focus a turn later.
+    // The focus publishes every assignment; only a new session moves the expansion, so rows
+    // opened by hand stay open while the window keeps showing the same session.
+    m_followedFocus = currentFocus();
     const auto changed = [this](const auto&) {
         QTimer::singleShot(0, this, [this] {
-            expandWorkspaceHoldingCurrentSession(AutoExpandTrigger::focusChanged);
+            if (std::exchange(m_followedFocus, currentFocus()) != m_followedFocus)
+                expandWorkspaceHoldingCurrentSession(AutoExpandTrigger::focusChanged);
         });
     };
     m_windowFocus.serverId.subscribe(this, changed);
     m_windowFocus.sessionName.subscribe(this, changed);
     m_windowFocus.socketName.subscribe(this, changed);
+}
+
+SidebarView::FocusedSession SidebarView::currentFocus() const {
+    return {m_windowFocus.serverId.get(), m_windowFocus.sessionName.get(),
+            m_windowFocus.socketName.get()};
 }
 
 bool SidebarView::workspaceExpanded(const QUuid& workspaceId) const {

@@ -166,6 +166,13 @@ private:
     void listen();
     void openDuplicateWindow(const std::optional<SessionWindowKey>& key);
     void presentDeleteConfirmation();
+    struct FocusedSession {
+        std::optional<QUuid> serverId;
+        std::optional<QString> sessionName;
+        std::optional<QString> socketName;
+        bool operator==(const FocusedSession&) const = default;
+    };
+    FocusedSession currentFocus() const;
     void followFocus();
 
     AppModel& m_model;
@@ -191,6 +198,7 @@ private:
     WorkspacesSection* m_workspaces;
     std::optional<TagApplyTarget> m_newTagTarget;
     bool m_showingManageTags = false;
+    FocusedSession m_followedFocus;
     QPointer<NewTagSheet> m_newTagSheet;
     QPointer<ManageTagsSheet> m_manageTagsSheet;
     QPointer<QDialog> m_addServerSheet;

@@ -323,6 +323,13 @@ TEST_F(SidebarWorkspacesGuiTest, ExpansionFollowsTheWindowsSessionAndANewSidebar
         ASSERT_TRUE(waitFor([&] { return view.expandedWorkspaces == step.open; })) << step.session.toStdString();
         EXPECT_EQ(row(b.id).addTerminalButton()->isVisible(), step.open.contains(b.id));
     }
+    // The same session assigned again leaves a row opened by hand open.
+    view.setWorkspaceExpanded(d.id, true);
+    focus.set(server.id, "two", std::nullopt);
+    QTest::qWait(50);
+    EXPECT_EQ(view.expandedWorkspaces, (QSet<QUuid>{b.id, d.id}));
+    view.setWorkspaceExpanded(d.id, false);
+
     // The terminal going away leaves the rows and the scroll as they were.
     view.list()->verticalScrollBar()->setValue(100);
     const int scrolled = view.list()->verticalScrollBar()->value();
