@@ -9,6 +9,7 @@
 #include "PelicarteKit/sessions/TagApplyTarget.h"
 #include "PelicarteKit/sidebar/AccountGroup.h"
 #include "PelicarteKit/sidebar/QuickRecoverToast.h"
+#include "PelicarteKit/sidebar/SessionSelectionModel.h"
 
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/model/SessionNavigationTarget.h"
@@ -108,6 +109,8 @@ public:
     // The workspace holding the window's session first, then the workspace name order.
     QList<Workspace> sortedWorkspaces() const;
     void openSessionWindow(const SessionWindowKey& key) { m_openWindow(key); }
+    // The window's multi-select state, handed to every session row.
+    SessionSelectionModel& selection() { return m_selection; }
 
     // The computed groups' expansion: opening one closes every other open group except the
     // four that always keep their state; closing touches nothing else.
@@ -181,6 +184,7 @@ private:
     Environment m_environment;
     OpenWindow m_openWindow;
     SidebarRefresh* m_refresh;
+    SessionSelectionModel m_selection;
 
     bool m_showingAddServer = false;
     std::optional<Server> m_editingServer;

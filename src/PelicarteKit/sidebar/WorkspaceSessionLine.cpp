@@ -32,7 +32,7 @@ QFont calloutFont(QFont font, bool bold) {
 } // namespace
 
 WorkspaceSessionLine::WorkspaceSessionLine(const Content& content, QWidget* parent)
-    : QFrame(parent), m_icon(new QLabel(this)), m_title(new QLabel(this)),
+    : QFrame(parent), m_check(new QLabel(this)), m_icon(new QLabel(this)), m_title(new QLabel(this)),
       m_pills(new InlineTagPills({}, maxVisibleTags, this)), m_dot(new StatusDot({}, this)),
       m_clicks(new SingleOrDoubleClick(
           [this] { Q_EMIT clicked(QApplication::queryKeyboardModifiers()); },
@@ -43,9 +43,13 @@ WorkspaceSessionLine::WorkspaceSessionLine(const Content& content, QWidget* pare
     m_title->setObjectName(QStringLiteral("workspaceSessionTitle"));
     m_title->setTextFormat(Qt::PlainText);
     m_icon->setFixedSize(14, 14);
+    m_check->setObjectName(QStringLiteral("workspaceSessionCheck"));
+    m_check->setFixedSize(12, 12);
+    m_check->hide();
     auto* const row = new QHBoxLayout(this);
     row->setContentsMargins(6, 3, 6, 3);
     row->setSpacing(6);
+    row->addWidget(m_check);
     row->addWidget(m_icon);
     row->addWidget(m_title);
     row->addWidget(m_pills);
@@ -65,6 +69,17 @@ void WorkspaceSessionLine::setContent(const Content& content) {
     m_dot->setInputs(content.dot);
     setAccessibleName(content.label);
     setAccessibleDescription(content.isCurrent ? tr("Shown in this window") : QString());
+    m_check->setVisible(content.ticked.has_value());
+    if (content.ticked) {
+        const bool ticked = *content.ticked;
+        m_check->setPixmap(IconCatalogue::icon(ticked ? QStringLiteral("checkmark.square.fill")
+                                                      : QStringLiteral("square"),
+                                               ticked ? IconCatalogue::accent(palette())
+                                                      : palette().color(QPalette::PlaceholderText),
+                                               12)
+                               .pixmap(12, 12));
+        m_check->setAccessibleName(ticked ? tr("Selected") : tr("Not selected"));
+    }
     if (!currentChanged)
         return;
     const QColor text = content.isCurrent ? QColor(Qt::white) : palette().color(QPalette::WindowText);

@@ -31,6 +31,8 @@ public:
         bool isCurrent = false;
         QList<Tag> tags;
         StatusDotInputs dot;
+        // Only in select mode: whether the session is ticked.
+        std::optional<bool> ticked;
         bool operator==(const Content&) const = default;
     };
 
@@ -65,6 +67,7 @@ private:
 
     Content m_content;
     std::function<QString()> m_toolTipText;
+    QLabel* m_check;
     QLabel* m_icon;
     QLabel* m_title;
     InlineTagPills* m_pills;

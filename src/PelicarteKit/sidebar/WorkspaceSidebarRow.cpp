@@ -16,6 +16,7 @@
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/sidebar/LastActiveText.h"
+#include "PelicarteKit/sidebar/SessionSelectionModel.h"
 #include "PelicarteKit/sidebar/SingleOrDoubleClick.h"
 #include "PelicarteKit/sidebar/WorkspaceNameOrder.h"
 #include "PelicarteKit/sidebar/WorkspaceSessionLine.h"
@@ -210,6 +211,8 @@ void WorkspaceSidebarRow::refreshLines(const QList<WorkspaceItem>& items) {
         content.label = m_model.displayLabel(item);
         content.target = target(item, content.label);
         content.isCurrent = isCurrent(item);
+        if (selecting())
+            content.ticked = m_wiring.selection->isSelected(key.identity());
         content.tags = m_model.tagsForSession(item.serverId, item.tmuxSessionName, item.socketName);
         content.dot = {state,
                        SessionRowKinds::classify(state, item.claudeConversationId.has_value()),
@@ -229,6 +232,8 @@ void WorkspaceSidebarRow::refreshLines(const QList<WorkspaceItem>& items) {
             connect(line, &WorkspaceSessionLine::clicked, this,
                     [this, id](Qt::KeyboardModifiers modifiers) { lineClicked(id, modifiers); });
             connect(line, &WorkspaceSessionLine::doubleClicked, this, [this, id] {
+                if (selecting())
+                    return;
                 if (const std::optional<WorkspaceItem> filed = findItem(id))
                     openOwnWindow(*filed);
             });
@@ -265,6 +270,22 @@ bool WorkspaceSidebarRow::isCurrent(const WorkspaceItem& item) const {
     return m_windowFocus.serverId.get() == item.serverId &&
            m_windowFocus.sessionName.get() == item.tmuxSessionName &&
            m_windowFocus.socketName.get() == item.socketName;
+}
+
+bool WorkspaceSidebarRow::selecting() const {
+    return m_wiring.selection && m_wiring.selection->selectMode.get();
+}
+
+QList<SessionRef> WorkspaceSidebarRow::workspaceSelectRefs() const {
+    QList<SessionRef> refs;
+    for (const WorkspaceItem& item : m_model.visibleWorkspaceItems(m_workspace))
+        refs.append({item.serverId, item.tmuxSessionName, item.socketName, std::nullopt,
+                     std::nullopt});
+    return refs;
+}
+
+QString WorkspaceSidebarRow::selectionGroupKey() const {
+    return QStringLiteral("workspace.") + m_workspace.id.toString(QUuid::WithoutBraces).toUpper();
 }
 
 QString WorkspaceSidebarRow::sidebarHoverHint(const WorkspaceItem& item) const {
@@ -304,6 +325,13 @@ void WorkspaceSidebarRow::lineClicked(const QUuid& itemId, Qt::KeyboardModifiers
     const std::optional<WorkspaceItem> found = findItem(itemId);
     if (!found)
         return;
+    if (selecting()) {
+        m_wiring.selection->toggle({found->serverId, found->tmuxSessionName, found->socketName,
+                                    std::nullopt, std::nullopt},
+                                   workspaceSelectRefs(), selectionGroupKey(),
+                                   modifiers & Qt::ShiftModifier);
+        return;
+    }
     // Ctrl stands for the other desktop's Command key: the session's own window.
     if (modifiers & Qt::ControlModifier)
         openOwnWindow(*found);

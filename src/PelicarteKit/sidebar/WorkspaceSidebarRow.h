@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteKit/model/SessionRef.h"
 #include "PelicarteKit/sessions/TagApplyTarget.h"
 #include "PelicarteKit/sidebar/WorkspaceDeletionConfirmation.h"
 
@@ -23,6 +24,7 @@ class QToolButton;
 namespace pelicarte {
 
 class AppModel;
+class SessionSelectionModel;
 class SingleOrDoubleClick;
 class WindowEventBus;
 class WindowFocus;
@@ -45,6 +47,8 @@ public:
         std::function<void(const TagApplyTarget&)> onNewTag;
         std::function<void()> onManageTags;
         std::function<void(const SessionWindowKey&)> openWindow;
+        // The sidebar's select mode and ticks; none: the row has no select mode.
+        SessionSelectionModel* selection = nullptr;
     };
 
     WorkspaceSidebarRow(AppModel& model, WindowEventBus& windowEvents, WindowFocus& windowFocus,
@@ -57,6 +61,9 @@ public:
     const Workspace& workspace() const { return m_workspace; }
 
     bool isCurrent(const WorkspaceItem& item) const;
+    // The shown sessions in display order, as the select mode's list of this row.
+    QList<SessionRef> workspaceSelectRefs() const;
+    QString selectionGroupKey() const;
     QString sidebarHoverHint(const WorkspaceItem& item) const;
     // The label as title, or none when it is only the tmux session name.
     SessionNavigationTarget target(const WorkspaceItem& item) const;
@@ -102,6 +109,7 @@ protected:
 
 private:
     void buildHeader();
+    bool selecting() const;
     void scheduleAutoRename();
     void activateHeader();
     void refreshHeader(qsizetype shown);

@@ -7,6 +7,7 @@
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/shell/IconTooltip.h"
 #include "PelicarteKit/shell/WindowFocus.h"
+#include "PelicarteKit/sidebar/SessionSelectionModel.h"
 #include "PelicarteKit/sidebar/SidebarRefresh.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
 #include "PelicarteKit/sidebar/WorkspaceSidebarRow.h"
@@ -130,6 +131,8 @@ WorkspacesSection::WorkspacesSection(SidebarView& sidebar, AppModel& model,
     m_refresh->follow(m_model.statusSampling().sessionsWithRunningSubagents);
     m_refresh->follow(m_model.curation().tags);
     m_refresh->follow(m_model.curation().sessionTags);
+    m_refresh->follow(m_sidebar.selection().selectMode);
+    m_refresh->follow(m_sidebar.selection().selected);
     m_refresh->follow(m_windowFocus.serverId);
     m_refresh->follow(m_windowFocus.sessionName);
     m_refresh->follow(m_windowFocus.socketName);
@@ -176,6 +179,7 @@ WorkspaceSidebarRow* WorkspacesSection::makeRow(const QUuid& workspaceId) {
     wiring.onNewTag = [this](const TagApplyTarget& target) { m_sidebar.setNewTagTarget(target); };
     wiring.onManageTags = [this] { m_sidebar.setShowingManageTags(true); };
     wiring.openWindow = [this](const SessionWindowKey& key) { m_sidebar.openSessionWindow(key); };
+    wiring.selection = &m_sidebar.selection();
     auto* const row = new WorkspaceSidebarRow(m_model, m_windowEvents, m_windowFocus,
                                               std::move(wiring), m_rowLayout->parentWidget());
     row->addTerminalButton()->installEventFilter(&m_sidebar);

@@ -423,6 +423,48 @@ TEST(LastActiveTexts, NameTheTimeInFullUnitsWithNamedFormsAndAnAbbreviatedDate) 
     QLocale::setDefault(saved);
 }
 
+TEST_F(SidebarWorkspacesGuiTest, SelectModeTicksRangesAndIgnoresDoubleClicks) {
+    const QList<WorkspaceItem> items{filed(server.id, "a"), filed(server.id, "b"),
+                                     filed(server.id, "c"), filed(server.id, "d")};
+    const Workspace alpha = named("Alpha", items);
+    model.workspaceList().workspaces.set({alpha});
+    SidebarView& view = open();
+    view.setWorkspaceExpanded(alpha.id, true);
+    settle();
+    view.selection().enterSelectMode();
+    settle();
+    const auto ticked = [&] {
+        QString text;
+        for (const WorkspaceSessionLine* line : row(alpha.id).lines())
+            text += line->content().ticked == true ? '1' : '0';
+        return text;
+    };
+    EXPECT_EQ(ticked(), "0000");
+    QSignalSpy sessions(&bus, &WindowEventBus::openSession);
+    WorkspaceSessionLine* const first = row(alpha.id).lines()[1];
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Return);
+    QTest::keyClick(row(alpha.id).lines()[3], Qt::Key_Return, Qt::ShiftModifier);
+    settle();
+    EXPECT_EQ(ticked(), "0111");
+    EXPECT_EQ(row(alpha.id).selectionGroupKey(),
+              "workspace." + alpha.id.toString(QUuid::WithoutBraces).toUpper());
+    QTest::mouseDClick(row(alpha.id).lines()[0], Qt::LeftButton, {}, QPoint(20, 8));
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(sessions.isEmpty());
+    testing::keepScreenshot(window.grab().toImage(), "sidebar-workspace-select-mode");
+
+    // "Open in new window" still opens in select mode.
+    QMenu menu;
+    row(alpha.id).fillSessionMenu(menu, items[0]);
+    workspaceMenuItem(menu, "Open in new window")->trigger();
+    EXPECT_EQ(opened.size(), 1);
+    view.selection().exitSelectMode();
+    settle();
+    EXPECT_FALSE(row(alpha.id).lines()[0]->content().ticked.has_value());
+}
+
 TEST_F(SidebarWorkspacesGuiTest, SessionMenuListsItsCommandsInOrderAndActs) {
     const WorkspaceItem plain = filed(server.id, "work");
     const WorkspaceItem socketed = filed(server.id, "ci-job", QStringLiteral("ci"));
