@@ -130,6 +130,13 @@ const QHash<QString, QString>& materialNames() {
         {QStringLiteral("rectangle.stack.badge.minus"), QStringLiteral("layers_clear")},
         {QStringLiteral("square.and.arrow.down"), QStringLiteral("file_download")},
         {QStringLiteral("icloud.fill"), QStringLiteral("cloud")},
+        {QStringLiteral("tag"), QStringLiteral("local_offer")},
+        {QStringLiteral("rectangle.3.group"), QStringLiteral("dashboard")},
+        {QStringLiteral("chart.line.uptrend.xyaxis"), QStringLiteral("show_chart")},
+        {QStringLiteral("paperplane"), QStringLiteral("near_me")},
+        {QStringLiteral("minus.circle"), QStringLiteral("remove_circle_outline")},
+        {QStringLiteral("plus.square.on.square"), QStringLiteral("library_add")},
+        {QStringLiteral("square"), QStringLiteral("check_box_outline_blank")},
         {QStringLiteral("icloud.and.arrow.up"), QStringLiteral("cloud_upload")},
         {QStringLiteral("icloud.and.arrow.down"), QStringLiteral("cloud_download")},
     };

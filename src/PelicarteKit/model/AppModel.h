@@ -1167,6 +1167,8 @@ public:
     // The session's tags in the order of the tag list.
     QList<Tag> tagsForSession(const QUuid& serverId, const QString& sessionName,
                               const std::optional<QString>& socketName) const;
+    bool sessionHasTag(const QUuid& tagId, const QUuid& serverId, const QString& sessionName,
+                       const std::optional<QString>& socketName) const;
     void toggleTag(const QUuid& tagId, const QUuid& serverId, const QString& sessionName,
                    const std::optional<QString>& socketName);
     void saveTags();

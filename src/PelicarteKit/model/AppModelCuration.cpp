@@ -116,6 +116,17 @@ QList<Tag> AppModel::tagsForSession(const QUuid& serverId, const QString& sessio
     return result;
 }
 
+bool AppModel::sessionHasTag(const QUuid& tagId, const QUuid& serverId,
+                             const QString& sessionName,
+                             const std::optional<QString>& socketName) const {
+    const QList<SessionTag>& list = curation().sessionTags.get();
+    const auto sameSession =
+        curatedlists::sameSessionAs<SessionTag>(serverId, sessionName, socketName);
+    return std::any_of(list.cbegin(), list.cend(), [&](const SessionTag& membership) {
+        return membership.tagId == tagId && sameSession(membership);
+    });
+}
+
 void AppModel::toggleTag(const QUuid& tagId, const QUuid& serverId, const QString& sessionName,
                          const std::optional<QString>& socketName) {
     const QDateTime now = m_dependencies.clock();

@@ -7,11 +7,16 @@
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
+#include "PelicarteKit/sessions/ManageTagsSheet.h"
+#include "PelicarteKit/sessions/NewTagSheet.h"
+#include "PelicarteKit/sessions/TagSheets.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/sidebar/NewTerminalRow.h"
 #include "PelicarteKit/sidebar/ServersSection.h"
 #include "PelicarteKit/sidebar/SidebarRefresh.h"
+#include "PelicarteKit/sidebar/WorkspaceNameOrder.h"
+#include "PelicarteKit/sidebar/WorkspacesSection.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/SessionWindowOpenRequest.h"
@@ -25,6 +30,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -75,11 +81,7 @@ SidebarView::SidebarView(AppModel& model, WindowEventBus& windowEvents, WindowFo
                               "appear here."),
                            content));
     m_specialGroups->setObjectName(QStringLiteral("sidebarSpecialGroups"));
-    m_workspaces = makeSection(
-        tr("Workspaces"),
-        sidebarPlaceholder(QStringLiteral("sidebarWorkspacesNote"),
-                           tr("Your workspaces and their sessions appear here."), content));
-    m_workspaces->setObjectName(QStringLiteral("sidebarWorkspaces"));
+    m_workspaces = new WorkspacesSection(*this, m_model, m_windowEvents, m_windowFocus, content);
 
     auto* const rows = new QVBoxLayout(content);
     rows->setContentsMargins(6, 6, 6, 6);
@@ -138,6 +140,8 @@ void SidebarView::listen() {
     m_refresh->follow(m_windowFocus.sessionName);
     m_refresh->follow(m_windowFocus.socketName);
 
+    followFocus();
+
     m_model.sessionCreation().pendingDuplicateWindow.subscribe(
         this, [this, first = true](const std::optional<SessionWindowKey>& key) mutable {
             if (!std::exchange(first, false))
@@ -181,6 +185,131 @@ void SidebarView::applyTitle() {
 void SidebarView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     applyTitle();
+    expandWorkspaceHoldingCurrentSession(AutoExpandTrigger::appeared);
+}
+
+void SidebarView::followFocus() {
+    // A published value is stored after its subscribers hear of it: read the focus a turn later.
+    // The focus publishes every assignment; only a new session moves the expansion, so rows
+    // opened by hand stay open while the window keeps showing the same session.
+    m_followedFocus = currentFocus();
+    const auto changed = [this](const auto&) {
+        QTimer::singleShot(0, this, [this] {
+            if (std::exchange(m_followedFocus, currentFocus()) != m_followedFocus)
+                expandWorkspaceHoldingCurrentSession(AutoExpandTrigger::focusChanged);
+        });
+    };
+    m_windowFocus.serverId.subscribe(this, changed);
+    m_windowFocus.sessionName.subscribe(this, changed);
+    m_windowFocus.socketName.subscribe(this, changed);
+}
+
+SidebarView::FocusedSession SidebarView::currentFocus() const {
+    return {m_windowFocus.serverId.get(), m_windowFocus.sessionName.get(),
+            m_windowFocus.socketName.get()};
+}
+
+bool SidebarView::workspaceExpanded(const QUuid& workspaceId) const {
+    return expandedWorkspaces.contains(workspaceId);
+}
+
+void SidebarView::setWorkspaceExpanded(const QUuid& workspaceId, bool open) {
+    if (open == expandedWorkspaces.contains(workspaceId))
+        return;
+    if (open)
+        expandedWorkspaces.insert(workspaceId);
+    else
+        expandedWorkspaces.remove(workspaceId);
+    m_workspaces->refreshNow();
+}
+
+void SidebarView::expandWorkspaceHoldingCurrentSession(AutoExpandTrigger trigger) {
+    const std::optional<QUuid> serverId = m_windowFocus.serverId.get();
+    const std::optional<QString> sessionName = m_windowFocus.sessionName.get();
+    if (!serverId || !sessionName) {
+        if (trigger == AutoExpandTrigger::appeared)
+            scrollSidebarToTop();
+        return;
+    }
+    QSet<QUuid> holding;
+    for (const Workspace& workspace : m_model.workspacesContainingSession(
+             *sessionName, *serverId, m_windowFocus.socketName.get()))
+        holding.insert(workspace.id);
+    if (holding == expandedWorkspaces)
+        return;
+    expandedWorkspaces = std::move(holding);
+    m_workspaces->refreshNow();
+}
+
+void SidebarView::scrollSidebarToTop() {
+    QTimer::singleShot(0, this, [this] {
+        m_list->verticalScrollBar()->setValue(m_anchor->mapTo(m_list->widget(), QPoint()).y());
+    });
+}
+
+QString SidebarView::defaultNewWorkspaceName() const {
+    QSet<QString> taken;
+    for (const Workspace& workspace : m_model.workspaceList().workspaces.get())
+        taken.insert(workspace.name.normalized(QString::NormalizationForm_C));
+    const QString base = tr("Untitled");
+    if (!taken.contains(base))
+        return base;
+    for (int number = 2; number <= 999; ++number) {
+        const QString candidate = base + QLatin1Char(' ') + QString::number(number);
+        if (!taken.contains(candidate))
+            return candidate;
+    }
+    return base;
+}
+
+void SidebarView::addNewWorkspaceAndStartRename() {
+    const QUuid id = m_model.addWorkspace(defaultNewWorkspaceName());
+    expandedWorkspaces.insert(id);
+    pendingRenameWorkspaceId = id;
+    m_workspaces->scheduleRefresh();
+}
+
+QList<Workspace> SidebarView::sortedWorkspaces() const {
+    QList<Workspace> sorted = WorkspaceNameOrder::sorted(m_model.workspaceList().workspaces.get());
+    const std::optional<QUuid> serverId = m_windowFocus.serverId.get();
+    const std::optional<QString> sessionName = m_windowFocus.sessionName.get();
+    if (!serverId || !sessionName)
+        return sorted;
+    const QList<Workspace> holding =
+        m_model.workspacesContainingSession(*sessionName, *serverId, m_windowFocus.socketName.get());
+    if (holding.isEmpty())
+        return sorted;
+    const auto focused = std::find_if(sorted.begin(), sorted.end(), [&](const Workspace& w) {
+        return w.id == holding.first().id;
+    });
+    if (focused != sorted.end())
+        std::rotate(sorted.begin(), focused, focused + 1);
+    return sorted;
+}
+
+void SidebarView::setNewTagTarget(std::optional<TagApplyTarget> target) {
+    if (m_newTagSheet) {
+        m_newTagSheet->disconnect(this);
+        m_newTagSheet->close();
+    }
+    m_newTagTarget = std::move(target);
+    if (!m_newTagTarget)
+        return;
+    m_newTagSheet = TagSheets::openNewTag(m_model, *m_newTagTarget, this);
+    connect(m_newTagSheet, &QDialog::finished, this, [this] { m_newTagTarget.reset(); });
+}
+
+void SidebarView::setShowingManageTags(bool showing) {
+    m_showingManageTags = showing;
+    if (!showing) {
+        if (m_manageTagsSheet)
+            m_manageTagsSheet->close();
+        return;
+    }
+    if (m_manageTagsSheet)
+        return;
+    m_manageTagsSheet = TagSheets::openManageTags(m_model, this);
+    connect(m_manageTagsSheet, &QDialog::finished, this, [this] { m_showingManageTags = false; });
 }
 
 bool SidebarView::eventFilter(QObject* watched, QEvent* event) {

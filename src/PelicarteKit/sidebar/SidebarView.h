@@ -4,12 +4,17 @@
 #include "PelicarteKit/model/PseudoWorkspaceKind.h"
 #include "PelicarteKit/navigation/SidebarSelection.h"
 #include "PelicarteKit/serversetup/AddServerView.h"
+#include "PelicarteKit/sessions/ManageTagsSheet.h"
+#include "PelicarteKit/sessions/NewTagSheet.h"
+#include "PelicarteKit/sessions/TagApplyTarget.h"
 #include "PelicarteKit/sidebar/AccountGroup.h"
 #include "PelicarteKit/sidebar/QuickRecoverToast.h"
+#include "PelicarteKit/sidebar/SessionSelectionModel.h"
 
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/model/SessionNavigationTarget.h"
 #include "PelicarteCore/model/SessionWindowKey.h"
+#include "PelicarteCore/model/Workspace.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -32,6 +37,7 @@ class ServersSection;
 class SidebarRefresh;
 class WindowEventBus;
 class WindowFocus;
+class WorkspacesSection;
 
 // The left column of one main window: the new-terminal row, the servers, the computed groups and
 // the workspaces, with the sheets and the confirmation they open. All of its state is its own and
@@ -80,6 +86,32 @@ public:
     std::optional<PseudoWorkspaceKind> compactSpecialSelection;
     std::optional<QUuid> pendingRenameWorkspaceId;
 
+    // The tag sheets: a target presents the new-tag sheet for that session.
+    const std::optional<TagApplyTarget>& newTagTarget() const { return m_newTagTarget; }
+    void setNewTagTarget(std::optional<TagApplyTarget> target);
+    bool showingManageTags() const { return m_showingManageTags; }
+    void setShowingManageTags(bool showing);
+    NewTagSheet* newTagSheet() const { return m_newTagSheet; }
+    ManageTagsSheet* manageTagsSheet() const { return m_manageTagsSheet; }
+
+    // The workspace rows' expansion. Following the window's session opens exactly the
+    // workspaces holding it; with no session shown, coming on screen scrolls to the top.
+    enum class AutoExpandTrigger { appeared, focusChanged };
+    bool workspaceExpanded(const QUuid& workspaceId) const;
+    void setWorkspaceExpanded(const QUuid& workspaceId, bool open);
+    void expandWorkspaceHoldingCurrentSession(AutoExpandTrigger trigger);
+    // Queued to the next turn, to the top anchor's top edge.
+    void scrollSidebarToTop();
+
+    // "Untitled", else the first free "Untitled N" up to 999, else "Untitled" again.
+    QString defaultNewWorkspaceName() const;
+    void addNewWorkspaceAndStartRename();
+    // The workspace holding the window's session first, then the workspace name order.
+    QList<Workspace> sortedWorkspaces() const;
+    void openSessionWindow(const SessionWindowKey& key) { m_openWindow(key); }
+    // The window's multi-select state, handed to every session row.
+    SessionSelectionModel& selection() { return m_selection; }
+
     // The computed groups' expansion: opening one closes every other open group except the
     // four that always keep their state; closing touches nothing else.
     const QSet<PseudoWorkspaceKind>& expandedPseudoWorkspaces() const { return m_expandedPseudo; }
@@ -120,7 +152,7 @@ public:
     NewTerminalRow* newTerminalRow() const { return m_newTerminalRow; }
     ServersSection& serversSection() const { return *m_servers; }
     QWidget* specialGroupsSection() const { return m_specialGroups; }
-    QWidget* workspacesSection() const { return m_workspaces; }
+    WorkspacesSection& workspacesSection() const { return *m_workspaces; }
     QScrollArea* list() const { return m_list; }
 
 Q_SIGNALS:
@@ -137,6 +169,14 @@ private:
     void listen();
     void openDuplicateWindow(const std::optional<SessionWindowKey>& key);
     void presentDeleteConfirmation();
+    struct FocusedSession {
+        std::optional<QUuid> serverId;
+        std::optional<QString> sessionName;
+        std::optional<QString> socketName;
+        bool operator==(const FocusedSession&) const = default;
+    };
+    FocusedSession currentFocus() const;
+    void followFocus();
 
     AppModel& m_model;
     WindowEventBus& m_windowEvents;
@@ -144,6 +184,7 @@ private:
     Environment m_environment;
     OpenWindow m_openWindow;
     SidebarRefresh* m_refresh;
+    SessionSelectionModel m_selection;
 
     bool m_showingAddServer = false;
     std::optional<Server> m_editingServer;
@@ -158,7 +199,12 @@ private:
     NewTerminalRow* m_newTerminalRow;
     ServersSection* m_servers;
     QWidget* m_specialGroups;
-    QWidget* m_workspaces;
+    WorkspacesSection* m_workspaces;
+    std::optional<TagApplyTarget> m_newTagTarget;
+    bool m_showingManageTags = false;
+    FocusedSession m_followedFocus;
+    QPointer<NewTagSheet> m_newTagSheet;
+    QPointer<ManageTagsSheet> m_manageTagsSheet;
     QPointer<QDialog> m_addServerSheet;
     QPointer<QDialog> m_editServerSheet;
     QPointer<QMessageBox> m_deleteConfirmation;

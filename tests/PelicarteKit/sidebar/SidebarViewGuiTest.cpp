@@ -13,6 +13,7 @@
 #include "PelicarteKit/sidebar/ServerRow.h"
 #include "PelicarteKit/sidebar/ServersSection.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
+#include "PelicarteKit/sidebar/WorkspacesSection.h"
 
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
@@ -137,7 +138,7 @@ TEST_F(SidebarViewGuiTest, WithoutServersOnlyTheFirstServerPromptGroupsAndWorksp
     EXPECT_FALSE(view.serversSection().addButton()->isVisible());
     EXPECT_FALSE(view.serversSection().hiddenServersButton()->isVisible());
     EXPECT_TRUE(view.specialGroupsSection()->isVisible());
-    EXPECT_TRUE(view.workspacesSection()->isVisible());
+    EXPECT_TRUE(view.workspacesSection().isVisible());
 
     addServer("first");
     const Server second = addServer("second", true);

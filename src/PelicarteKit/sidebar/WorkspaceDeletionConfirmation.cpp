@@ -1,4 +1,4 @@
-#include "PelicarteKit/mainwindow/WorkspaceDeletionConfirmation.h"
+#include "PelicarteKit/sidebar/WorkspaceDeletionConfirmation.h"
 
 #include <QCoreApplication>
 

@@ -1,0 +1,97 @@
+// The sidebar's workspaces: a publication for 20 open workspaces of 100 filed sessions each (one
+// session changed state) refreshes the section, target under 16 ms on the GUI thread, creating
+// no widget for an unchanged line ("widgetsCreated" counts the widgets that one refresh added).
+#include "EphemeralModel.h"
+
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/shell/WindowFocus.h"
+#include "PelicarteKit/sidebar/SidebarView.h"
+#include "PelicarteKit/sidebar/WorkspaceSidebarRow.h"
+#include "PelicarteKit/sidebar/WorkspacesSection.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace pelicarte;
+
+constexpr int sidebarBenchWorkspaces = 20;
+constexpr int sidebarBenchItems = 100;
+
+void sidebarWorkspacesRefreshOnAPublication(benchmark::State& state) {
+    const QTemporaryDir folder;
+    const auto model = ephemeralModel(folder);
+    Server server;
+    server.id = QUuid::createUuid();
+    server.displayName = QStringLiteral("bench");
+    model->sessionDirectory().servers.set({server});
+    QList<Workspace> workspaces;
+    QList<SessionStateKey> keys;
+    QHash<SessionStateKey, AwaitingState> states;
+    for (int w = 0; w < sidebarBenchWorkspaces; ++w) {
+        Workspace workspace;
+        workspace.id = QUuid::createUuid();
+        workspace.name = QStringLiteral("workspace %1").arg(w);
+        for (int i = 0; i < sidebarBenchItems; ++i) {
+            WorkspaceItem item;
+            item.id = QUuid::createUuid();
+            item.serverId = server.id;
+            item.tmuxSessionName = QStringLiteral("w%1-s%2").arg(w).arg(i);
+            item.cachedTitle = QStringLiteral("Task %1 of %2").arg(i).arg(w);
+            workspace.items.append(item);
+            keys.append({server.id, item.tmuxSessionName, std::nullopt});
+            states.insert(keys.last(), i % 2 ? AwaitingState::agentBusy : AwaitingState::agentReady);
+        }
+        workspaces.append(workspace);
+    }
+    model->workspaceList().workspaces.set(workspaces);
+    model->statusSampling().sessionStates.set(states);
+    WindowEventBus bus;
+    WindowFocus focus;
+    SidebarView view(*model, bus, focus);
+    for (const Workspace& workspace : workspaces)
+        view.setWorkspaceExpanded(workspace.id, true);
+    view.resize(320, 900);
+    view.show();
+    QCoreApplication::processEvents();
+
+    int round = 0;
+    qsizetype created = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++round;
+        states[keys[round % keys.size()]] =
+            round % 2 ? AwaitingState::agentAwaitingDecision : AwaitingState::agentBusy;
+        const qsizetype widgetsBefore = view.findChildren<QWidget*>().size();
+        state.ResumeTiming();
+        model->statusSampling().sessionStates.set(states);
+        // The section refreshes once, from the event loop, after the publication lands.
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        created += qMax<qsizetype>(0, view.findChildren<QWidget*>().size() - widgetsBefore);
+        state.ResumeTiming();
+    }
+    qsizetype lines = 0;
+    for (const WorkspaceSidebarRow* row : view.workspacesSection().rows())
+        lines += row->lines().size();
+    state.counters["lines"] = static_cast<double>(lines);
+    state.counters["widgetsCreated"] =
+        benchmark::Counter(static_cast<double>(created), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(sidebarWorkspacesRefreshOnAPublication)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

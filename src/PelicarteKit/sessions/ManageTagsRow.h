@@ -1,0 +1,47 @@
+#pragma once
+
+#include "PelicarteCore/model/Tag.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QLineEdit;
+class QToolButton;
+
+namespace pelicarte {
+
+class TagColorPicker;
+
+// One tag of the manage-tags sheet. The name is a draft filled once from the tag and renamed only
+// by Return; the colour and the trash button act at once.
+class ManageTagsRow : public QWidget {
+    Q_OBJECT
+
+public:
+    ManageTagsRow(const Tag& tag, std::function<void(const QString&)> onRename,
+                  std::function<void(TagColor)> onRecolor, std::function<void()> onDelete,
+                  QWidget* parent = nullptr);
+
+    // The tag as last passed in; the draft is left as typed.
+    void setTag(const Tag& tag);
+    const Tag& tag() const { return m_tag; }
+    // Renames to the trimmed draft unless it is blank or the current name.
+    void commitRename();
+
+    QLineEdit* nameField() const { return m_name; }
+    TagColorPicker* colorPicker() const { return m_picker; }
+    QToolButton* deleteButton() const { return m_delete; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Tag m_tag;
+    std::function<void(const QString&)> m_onRename;
+    QLineEdit* m_name;
+    TagColorPicker* m_picker;
+    QToolButton* m_delete;
+};
+
+} // namespace pelicarte

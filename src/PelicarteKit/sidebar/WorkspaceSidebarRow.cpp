@@ -1,0 +1,717 @@
+#include "PelicarteKit/sidebar/WorkspaceSidebarRow.h"
+
+#include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/SessionStateKey.h"
+#include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/navigation/SessionDragPayload.h"
+#include "PelicarteKit/navigation/WindowRequestInfo.h"
+#include "PelicarteKit/sessions/FavoriteMenus.h"
+#include "PelicarteKit/sessions/MenuSymbols.h"
+#include "PelicarteKit/sessions/TagPickerMenu.h"
+#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/shell/WindowFocus.h"
+#include "PelicarteKit/sidebar/LastActiveText.h"
+#include "PelicarteKit/sidebar/SessionSelectionModel.h"
+#include "PelicarteKit/sidebar/SingleOrDoubleClick.h"
+#include "PelicarteKit/sidebar/WorkspaceNameOrder.h"
+#include "PelicarteKit/sidebar/WorkspaceSessionLine.h"
+
+#include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteCore/policy/SessionConnectionInfo.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace pelicarte {
+
+namespace {
+
+// The header: draws the drop highlight behind its children.
+class WorkspaceHeader : public QFrame {
+public:
+    using QFrame::QFrame;
+    bool dropTargeted = false;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (dropTargeted) {
+            painter.setPen(QPen(IconCatalogue::accent(palette()), 2));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+        } else if (hasFocus()) {
+            painter.setPen(QPen(IconCatalogue::accent(palette()), 1));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        }
+        QFrame::paintEvent(event);
+    }
+};
+
+bool carriesSession(const QMimeData& data) {
+    return data.hasFormat(SessionDragPayload::moveFormat) ||
+           data.hasFormat(SessionDragPayload::additiveFormat);
+}
+
+} // namespace
+
+WorkspaceSidebarRow::WorkspaceSidebarRow(AppModel& model, WindowEventBus& windowEvents,
+                                         WindowFocus& windowFocus, Wiring wiring, QWidget* parent)
+    : QWidget(parent), m_model(model), m_windowEvents(windowEvents), m_windowFocus(windowFocus),
+      m_wiring(std::move(wiring)), m_header(new WorkspaceHeader(this)),
+      m_disclosure(new QToolButton(m_header)), m_folder(new QLabel(m_header)),
+      m_name(new QLabel(m_header)), m_nameField(new QLineEdit(m_header)),
+      m_count(new QLabel(m_header)),
+      m_headerClicks(new SingleOrDoubleClick([this] { activateHeader(); },
+                                             [this] { beginRename(); }, this)),
+      m_content(new QWidget(this)), m_addTerminal(new QPushButton(tr("Add terminal here"), m_content)) {
+    setObjectName(QStringLiteral("workspaceRow"));
+    buildHeader();
+
+    m_addTerminal->setObjectName(QStringLiteral("workspaceAddTerminal"));
+    m_addTerminal->setFlat(true);
+    m_addTerminal->setIcon(IconCatalogue::icon(QStringLiteral("plus"),
+                                               palette().color(QPalette::PlaceholderText)));
+    m_addTerminal->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 6px; color: %1;")
+                                     .arg(palette().color(QPalette::PlaceholderText).name(QColor::HexArgb)));
+    connect(m_addTerminal, &QPushButton::clicked, this, [this] {
+        if (m_wiring.onAddTerminal)
+            m_wiring.onAddTerminal();
+    });
+    auto* const content = new QVBoxLayout(m_content);
+    content->setContentsMargins(18, 0, 0, 2);
+    content->setSpacing(1);
+    content->addWidget(m_addTerminal);
+
+    auto* const layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    layout->addWidget(m_header);
+    layout->addWidget(m_content);
+}
+
+void WorkspaceSidebarRow::buildHeader() {
+    m_header->setObjectName(QStringLiteral("workspaceHeader"));
+    m_header->setFocusPolicy(Qt::StrongFocus);
+    m_header->setAcceptDrops(true);
+    m_header->installEventFilter(this);
+    m_disclosure->setObjectName(QStringLiteral("workspaceDisclosure"));
+    m_disclosure->setAutoRaise(true);
+    m_disclosure->setFocusPolicy(Qt::NoFocus);
+    m_disclosure->setFixedSize(16, 16);
+    connect(m_disclosure, &QToolButton::clicked, this, [this] {
+        if (m_wiring.setExpanded)
+            m_wiring.setExpanded(!m_wiring.expanded());
+    });
+    m_folder->setPixmap(IconCatalogue::icon(QStringLiteral("folder.fill"),
+                                            IconCatalogue::accent(palette()), 14)
+                            .pixmap(14, 14));
+    m_name->setObjectName(QStringLiteral("workspaceName"));
+    m_name->setTextFormat(Qt::PlainText);
+    m_nameField->setObjectName(QStringLiteral("workspaceNameField"));
+    m_nameField->setPlaceholderText(tr("Workspace name"));
+    m_nameField->setAccessibleName(tr("Workspace name"));
+    m_nameField->hide();
+    m_nameField->installEventFilter(this);
+    m_count->setObjectName(QStringLiteral("workspaceCount"));
+    QFont caption = m_count->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    m_count->setFont(caption);
+    m_count->setForegroundRole(QPalette::PlaceholderText);
+
+    auto* const row = new QHBoxLayout(m_header);
+    row->setContentsMargins(2, 3, 6, 3);
+    row->setSpacing(8);
+    row->addWidget(m_disclosure);
+    row->addWidget(m_folder);
+    row->addWidget(m_name);
+    row->addWidget(m_nameField, 1);
+    row->addStretch(1);
+    row->addWidget(m_count);
+}
+
+void WorkspaceSidebarRow::setWorkspace(const Workspace& workspace, bool autoStartRename) {
+    m_workspace = workspace;
+    m_autoStartRename = autoStartRename;
+    refresh();
+    if (isVisible())
+        scheduleAutoRename();
+}
+
+void WorkspaceSidebarRow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    scheduleAutoRename();
+}
+
+void WorkspaceSidebarRow::scheduleAutoRename() {
+    if (!m_autoStartRename || m_editingName)
+        return;
+    m_autoStartRename = false;
+    // The row must be on screen before its field can take the focus.
+    QTimer::singleShot(0, this, [this] {
+        beginRename();
+        if (m_wiring.onAutoRenameConsumed)
+            m_wiring.onAutoRenameConsumed();
+    });
+}
+
+void WorkspaceSidebarRow::refresh() {
+    const QList<WorkspaceItem> shown = m_model.visibleWorkspaceItems(m_workspace);
+    refreshHeader(shown.size());
+    const bool open = m_wiring.expanded && m_wiring.expanded();
+    m_content->setVisible(open);
+    if (open)
+        refreshLines(shown);
+}
+
+void WorkspaceSidebarRow::refreshHeader(qsizetype shown) {
+    const bool open = m_wiring.expanded && m_wiring.expanded();
+    m_disclosure->setIcon(IconCatalogue::icon(
+        open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
+        palette().color(QPalette::PlaceholderText), 14));
+    m_disclosure->setAccessibleName(open ? tr("Collapse") : tr("Expand"));
+    m_name->setText(m_workspace.name);
+    m_name->setVisible(!m_editingName);
+    m_nameField->setVisible(m_editingName);
+    m_count->setText(shown == 0 ? QString() : QString::number(shown));
+    m_count->setVisible(shown != 0);
+    m_header->setAccessibleName(m_workspace.name);
+    m_header->setAccessibleDescription(open ? tr("Workspace, expanded") : tr("Workspace, collapsed"));
+}
+
+void WorkspaceSidebarRow::refreshLines(const QList<WorkspaceItem>& items) {
+    const auto& states = m_model.statusSampling().sessionStates.get();
+    const auto& withSubagents = m_model.statusSampling().sessionsWithRunningSubagents.get();
+    QHash<QUuid, WorkspaceSessionLine*> kept;
+    QList<WorkspaceSessionLine*> order;
+    auto* const layout = static_cast<QVBoxLayout*>(m_content->layout());
+    for (const WorkspaceItem& item : items) {
+        const SessionStateKey key{item.serverId, item.tmuxSessionName, item.socketName};
+        const auto found = states.constFind(key);
+        const std::optional<AwaitingState> state =
+            found == states.cend() ? std::nullopt : std::optional(*found);
+        WorkspaceSessionLine::Content content;
+        content.label = m_model.displayLabel(item);
+        content.target = target(item, content.label);
+        content.isCurrent = isCurrent(item);
+        if (selecting())
+            content.ticked = m_wiring.selection->isSelected(key.identity());
+        content.tags = m_model.tagsForSession(item.serverId, item.tmuxSessionName, item.socketName);
+        content.dot = {state,
+                       SessionRowKinds::classify(state, item.claudeConversationId.has_value()),
+                       withSubagents.contains(key),
+                       static_cast<int>(m_model.sessionRunningSubagentCount(
+                           item.serverId, item.tmuxSessionName, item.socketName))};
+        WorkspaceSessionLine* line = m_lines.take(item.id);
+        if (line) {
+            line->setContent(content);
+        } else {
+            line = new WorkspaceSessionLine(content, m_content);
+            const QUuid id = item.id;
+            line->setToolTipText([this, id] {
+                const std::optional<WorkspaceItem> filed = findItem(id);
+                return filed ? sidebarHoverHint(*filed) : QString();
+            });
+            connect(line, &WorkspaceSessionLine::clicked, this,
+                    [this, id](Qt::KeyboardModifiers modifiers) { lineClicked(id, modifiers); });
+            connect(line, &WorkspaceSessionLine::doubleClicked, this, [this, id] {
+                if (selecting())
+                    return;
+                if (const std::optional<WorkspaceItem> filed = findItem(id))
+                    openOwnWindow(*filed);
+            });
+            connect(line, &WorkspaceSessionLine::menuRequested, this,
+                    [this, id](const QPoint& at) { showSessionMenu(id, at); });
+        }
+        kept.insert(item.id, line);
+        order.append(line);
+    }
+    for (WorkspaceSessionLine* gone : std::as_const(m_lines))
+        delete gone;
+    m_lines = std::move(kept);
+    if (order == m_lineOrder)
+        return;
+    // Tab and the arrows walk the lines in the order shown, then "Add terminal here".
+    QWidget* previous = m_header;
+    for (qsizetype index = 0; index < order.size(); ++index) {
+        layout->insertWidget(static_cast<int>(index), order[index]);
+        setTabOrder(previous, order[index]);
+        previous = order[index];
+    }
+    setTabOrder(previous, m_addTerminal);
+    m_lineOrder = std::move(order);
+}
+
+std::optional<WorkspaceItem> WorkspaceSidebarRow::findItem(const QUuid& itemId) const {
+    for (const WorkspaceItem& candidate : m_workspace.items)
+        if (candidate.id == itemId)
+            return candidate;
+    return std::nullopt;
+}
+
+bool WorkspaceSidebarRow::isCurrent(const WorkspaceItem& item) const {
+    return m_windowFocus.serverId.get() == item.serverId &&
+           m_windowFocus.sessionName.get() == item.tmuxSessionName &&
+           m_windowFocus.socketName.get() == item.socketName;
+}
+
+bool WorkspaceSidebarRow::selecting() const {
+    return m_wiring.selection && m_wiring.selection->selectMode.get();
+}
+
+QList<SessionRef> WorkspaceSidebarRow::workspaceSelectRefs() const {
+    QList<SessionRef> refs;
+    for (const WorkspaceItem& item : m_model.visibleWorkspaceItems(m_workspace))
+        refs.append({item.serverId, item.tmuxSessionName, item.socketName, std::nullopt,
+                     std::nullopt});
+    return refs;
+}
+
+QString WorkspaceSidebarRow::selectionGroupKey() const {
+    return QStringLiteral("workspace.") + m_workspace.id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+QString WorkspaceSidebarRow::sidebarHoverHint(const WorkspaceItem& item) const {
+    const QString label = m_model.displayLabel(item);
+    const std::optional<QDateTime> last = m_model.lastActivity(item);
+    if (!last)
+        return label;
+    return label + tr(" — last active ") + LastActiveText::relative(*last, QDateTime::currentDateTime()) +
+           QStringLiteral(" (") + LastActiveText::absolute(*last) + QLatin1Char(')');
+}
+
+SessionNavigationTarget WorkspaceSidebarRow::target(const WorkspaceItem& item) const {
+    return target(item, m_model.displayLabel(item));
+}
+
+SessionNavigationTarget WorkspaceSidebarRow::target(const WorkspaceItem& item,
+                                                    const QString& label) {
+    return {item.serverId, item.tmuxSessionName, item.socketName,
+            label == item.tmuxSessionName ? std::nullopt : std::optional(label)};
+}
+
+void WorkspaceSidebarRow::openOwnWindow(const WorkspaceItem& item) {
+    const SessionNavigationTarget navigation = target(item);
+    const SessionWindowKey key{item.serverId, item.tmuxSessionName, item.socketName,
+                               navigation.title};
+    if (m_wiring.openWindow)
+        m_wiring.openWindow(key);
+    m_model.sessionWindows().sessionWindowExpandSignal.modify(
+        [&key](SessionWindowExpandSignal& signal) { signal.request(key.id()); });
+}
+
+void WorkspaceSidebarRow::openInThisWindow(const WorkspaceItem& item) {
+    Q_EMIT m_windowEvents.openSession(target(item));
+}
+
+void WorkspaceSidebarRow::lineClicked(const QUuid& itemId, Qt::KeyboardModifiers modifiers) {
+    const std::optional<WorkspaceItem> found = findItem(itemId);
+    if (!found)
+        return;
+    if (selecting()) {
+        m_wiring.selection->toggle({found->serverId, found->tmuxSessionName, found->socketName,
+                                    std::nullopt, std::nullopt},
+                                   workspaceSelectRefs(), selectionGroupKey(),
+                                   modifiers & Qt::ShiftModifier);
+        return;
+    }
+    // Ctrl stands for the other desktop's Command key: the session's own window.
+    if (modifiers & Qt::ControlModifier)
+        openOwnWindow(*found);
+    else
+        openInThisWindow(*found);
+}
+
+void WorkspaceSidebarRow::postSessionRequest(void (WindowEventBus::*request)(const QVariantMap&),
+                                             const WorkspaceItem& item) {
+    Q_EMIT(m_windowEvents.*request)(
+        WindowRequestInfo::session(item.serverId, item.tmuxSessionName, item.socketName));
+}
+
+void WorkspaceSidebarRow::copyConnectionInfo(const WorkspaceItem& item) {
+    const SessionConnectionInfo info = m_model.connectionInfo(
+        item.serverId, item.tmuxSessionName, item.socketName, m_model.displayLabel(item));
+    QClipboard* const clipboard = QApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(info.clipboardText());
+}
+
+void WorkspaceSidebarRow::fillSessionMenu(QMenu& menu, const WorkspaceItem& item) {
+    const auto add = [&menu](const QString& text, const QString& symbol, auto action) {
+        QAction* const entry = menu.addAction(text, std::move(action));
+        MenuSymbols::set(*entry, symbol);
+        return entry;
+    };
+    add(tr("Open in new window"), QStringLiteral("macwindow.badge.plus"),
+        [this, item] { openOwnWindow(item); });
+    add(tr("Open terminal"), QStringLiteral("arrow.right.circle"),
+        [this, item] { openInThisWindow(item); });
+    add(tr("Refresh terminal"), QStringLiteral("arrow.triangle.2.circlepath"),
+        [this, item] { postSessionRequest(&WindowEventBus::requestRefreshSession, item); });
+    add(tr("Fix display"), QStringLiteral("rectangle.stack.badge.minus"),
+        [this, item] { postSessionRequest(&WindowEventBus::requestFixDisplaySession, item); });
+    add(tr("Copy connection info"), QStringLiteral("info.circle"),
+        [this, item] { copyConnectionInfo(item); });
+    // A duplicate starts on the default socket only.
+    if (!item.socketName)
+        add(tr("Duplicate Session"), QStringLiteral("plus.square.on.square"), [this, item] {
+            m_model.duplicateSession(item.serverId, item.tmuxSessionName, item.socketName,
+                                     m_model.displayLabel(item));
+        })->setEnabled(!m_model.detachedSessions().duplicateInFlight.get());
+    menu.addSeparator();
+
+    menu.addMenu(FavoriteMenus::priorityMenu(m_model, item.serverId, item.tmuxSessionName,
+                                             item.socketName, &menu));
+    const bool destination =
+        m_model.isDispatchDestination(item.serverId, item.tmuxSessionName, item.socketName);
+    add(destination ? tr("Remove as Dispatch destination") : tr("Make a Dispatch destination"),
+        destination ? QStringLiteral("paperplane.fill") : QStringLiteral("paperplane"),
+        [this, item] {
+            m_model.toggleDispatchDestination(item.serverId, item.tmuxSessionName,
+                                              item.socketName);
+        });
+    const TagApplyTarget tagTarget{item.serverId, item.tmuxSessionName, item.socketName};
+    TagPickerMenu{m_model.curation().tags.get(),
+                  [this, item](const Tag& tag) {
+                      return m_model.sessionHasTag(tag.id, item.serverId, item.tmuxSessionName,
+                                                   item.socketName);
+                  },
+                  [this, item](const Tag& tag) {
+                      m_model.toggleTag(tag.id, item.serverId, item.tmuxSessionName,
+                                        item.socketName);
+                  },
+                  [this, tagTarget] {
+                      if (m_wiring.onNewTag)
+                          m_wiring.onNewTag(tagTarget);
+                  },
+                  [this] {
+                      if (m_wiring.onManageTags)
+                          m_wiring.onManageTags();
+                  }}
+        .addTo(menu);
+    menu.addSeparator();
+    moveToWorkspaceMenu(menu, item);
+    menu.addSeparator();
+
+    const QUuid workspaceId = m_workspace.id;
+    add(tr("Reconnect this conversation in a new terminal"),
+        QStringLiteral("arrow.clockwise.circle.fill"), [this, item, workspaceId] {
+            Q_EMIT m_windowEvents.requestQuickRecoverSession(WindowRequestInfo::session(
+                item.serverId, item.tmuxSessionName, item.socketName, workspaceId));
+        });
+    add(tr("Pick a saved conversation to recover…"), QStringLiteral("arrow.clockwise.circle"),
+        [this, item, workspaceId] {
+            Q_EMIT m_windowEvents.requestRecoverSession(
+                {{WindowRequestInfo::serverIdKey, QVariant::fromValue(item.serverId)},
+                 {WindowRequestInfo::workspaceIdKey, QVariant::fromValue(workspaceId)}});
+        });
+    menu.addSeparator();
+    // Leaves this workspace only; the tmux session keeps running.
+    add(tr("Remove from this workspace"), QStringLiteral("minus.circle"),
+        [this, id = item.id, workspaceId] { m_model.removeItem(id, workspaceId); })
+        ->setProperty("destructive", true);
+}
+
+QList<Workspace> WorkspaceSidebarRow::moveTargets() const {
+    QList<Workspace> others;
+    for (const Workspace& workspace : m_model.workspaceList().workspaces.get())
+        if (workspace.id != m_workspace.id)
+            others.append(workspace);
+    return WorkspaceNameOrder::sorted(std::move(others));
+}
+
+void WorkspaceSidebarRow::moveToWorkspaceMenu(QMenu& menu, const WorkspaceItem& item) {
+    const QList<Workspace> targets = moveTargets();
+    if (targets.isEmpty())
+        return;
+    QMenu* const submenu = menu.addMenu(tr("Move to"));
+    const QUuid from = m_workspace.id;
+    for (const Workspace& target : targets)
+        submenu->addAction(target.name, [this, item, from, to = target.id] {
+            m_model.moveItem(item.serverId, item.tmuxSessionName, item.socketName, from, to);
+        });
+}
+
+void WorkspaceSidebarRow::moveAllSessionsMenu(QMenu& menu) {
+    const QList<Workspace> targets = moveTargets();
+    if (m_workspace.items.isEmpty() || targets.isEmpty())
+        return;
+    QMenu* const submenu = menu.addMenu(tr("Move all sessions to"));
+    for (const Workspace& target : targets)
+        submenu->addAction(target.name, [this, from = m_workspace.id, to = target.id] {
+            m_model.moveAllItems(from, to);
+        });
+}
+
+void WorkspaceSidebarRow::fillHeaderMenu(QMenu& menu) {
+    menu.addAction(tr("Rename workspace"), this, &WorkspaceSidebarRow::beginRename);
+    moveAllSessionsMenu(menu);
+    const WorkspaceList& list = m_model.workspaceList();
+    const QUuid id = m_workspace.id;
+    const bool hasItems = !m_workspace.items.isEmpty();
+    if (list.bulkCategorizingWorkspaceIds.get().contains(id)) {
+        menu.addAction(tr("Sorting sessions…"))->setEnabled(false);
+    } else {
+        menu.addAction(tr("Auto-categorize sessions"), this, [this, id] {
+                TaskHandle::start([model = QPointer<AppModel>(&m_model),
+                                   id](CancellationToken) -> QCoro::Task<void> {
+                    if (model)
+                        co_await model->autoCategorizeAllSessions(id);
+                });
+            })->setEnabled(hasItems && list.workspaces.get().size() >= 2);
+    }
+    if (list.bulkCleaningWorkspaceIds.get().contains(id)) {
+        menu.addAction(tr("Cleaning up…"))->setEnabled(false);
+    } else {
+        menu.addAction(tr("Clean up content-less sessions"), this, [this, id] {
+                TaskHandle::start([model = QPointer<AppModel>(&m_model),
+                                   id](CancellationToken) -> QCoro::Task<void> {
+                    if (model)
+                        co_await model->cleanUpContentlessSessions(id);
+                });
+            })->setEnabled(hasItems);
+    }
+    menu.addSeparator();
+    menu.addAction(tr("Delete workspace"), this, &WorkspaceSidebarRow::requestDeletion)
+        ->setProperty("destructive", true);
+}
+
+void WorkspaceSidebarRow::showSessionMenu(const QUuid& itemId, const QPoint& at) {
+    const std::optional<WorkspaceItem> found = findItem(itemId);
+    if (!found)
+        return;
+    auto* const menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("workspaceSessionMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    fillSessionMenu(*menu, *found);
+    menu->popup(at);
+}
+
+void WorkspaceSidebarRow::showHeaderMenu(const QPoint& at) {
+    auto* const menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("workspaceHeaderMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    fillHeaderMenu(*menu);
+    menu->popup(at);
+}
+
+void WorkspaceSidebarRow::activateHeader() {
+    if (m_editingName)
+        return;
+    m_model.setActiveWorkspace(m_workspace.id);
+    if (m_wiring.setExpanded)
+        m_wiring.setExpanded(true);
+    Q_EMIT m_windowEvents.openSidebar(
+        WindowRequestInfo::selection(SidebarSelection::workspaceOverview(m_workspace.id)));
+}
+
+void WorkspaceSidebarRow::beginRename() {
+    m_nameField->setText(m_workspace.name);
+    m_editingName = true;
+    refresh();
+    // The field takes the focus once it is on screen.
+    QTimer::singleShot(0, this, [this] {
+        if (m_editingName) {
+            m_nameField->setFocus(Qt::OtherFocusReason);
+            m_nameField->selectAll();
+        }
+    });
+}
+
+void WorkspaceSidebarRow::commitRename() {
+    const QString trimmed = m_nameField->text().trimmed();
+    const QUuid id = m_workspace.id;
+    const bool changed = !trimmed.isEmpty() && trimmed != m_workspace.name;
+    m_editingName = false;
+    refresh();
+    if (m_nameField->hasFocus())
+        m_header->setFocus(Qt::OtherFocusReason);
+    if (changed)
+        m_model.renameWorkspace(id, trimmed);
+}
+
+void WorkspaceSidebarRow::cancelRename() {
+    m_nameField->setText(m_workspace.name);
+    m_editingName = false;
+    refresh();
+    m_header->setFocus(Qt::OtherFocusReason);
+}
+
+bool WorkspaceSidebarRow::acceptDrop(const QMimeData& payload) {
+    if (const std::optional<SessionNavigationTarget> moved = SessionDragPayload::moveTarget(payload)) {
+        m_model.moveItemAcrossWorkspaces(moved->serverId, moved->sessionName, moved->socketName,
+                                         m_workspace.id);
+        return true;
+    }
+    if (const std::optional<AdditiveSessionTarget> added = SessionDragPayload::additiveTarget(payload)) {
+        WorkspaceItem item;
+        item.id = QUuid::createUuid();
+        item.serverId = added->serverId;
+        item.tmuxSessionName = added->sessionName;
+        item.socketName = added->socketName;
+        m_model.addItem(item, m_workspace.id);
+        return true;
+    }
+    return false;
+}
+
+void WorkspaceSidebarRow::setDropTargeted(bool targeted) {
+    m_dropTargeted = targeted;
+    static_cast<WorkspaceHeader*>(m_header)->dropTargeted = targeted;
+    m_header->update();
+}
+
+void WorkspaceSidebarRow::requestDeletion() {
+    m_deletionConfirmation.pending = WorkspaceDeletionConfirmationRequest{
+        m_workspace.id, m_workspace.name, static_cast<int>(m_workspace.items.size())};
+    const WorkspaceDeletionConfirmationRequest& request = *m_deletionConfirmation.pending;
+    auto* const dialog = new QMessageBox(QMessageBox::Warning, deletionTitle(m_deletionConfirmation),
+                                         deletionTitle(m_deletionConfirmation),
+                                         QMessageBox::NoButton, this);
+    dialog->setObjectName(QStringLiteral("deleteWorkspaceConfirmation"));
+    dialog->setTextFormat(Qt::PlainText);
+    dialog->setInformativeText(workspaceDeletionConfirmationMessage(request.name, request.itemCount));
+    QPushButton* const remove = dialog->addButton(tr("Delete workspace"), QMessageBox::DestructiveRole);
+    QPushButton* const cancel = dialog->addButton(tr("Cancel"), QMessageBox::RejectRole);
+    dialog->setDefaultButton(cancel);
+    dialog->setEscapeButton(cancel);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Cancel, Escape or closing it: nothing is deleted.
+    connect(dialog, &QMessageBox::finished, this, [this, dialog, remove] {
+        if (dialog->clickedButton() == remove)
+            confirmDeletion();
+        else
+            m_deletionConfirmation.pending.reset();
+    });
+    m_deletionDialog = dialog;
+    dialog->open();
+}
+
+void WorkspaceSidebarRow::confirmDeletion() {
+    const std::optional<WorkspaceDeletionConfirmationRequest> request =
+        std::exchange(m_deletionConfirmation.pending, std::nullopt);
+    if (request)
+        m_model.deleteWorkspace(request->id);
+}
+
+QString WorkspaceSidebarRow::deletionTitle(const WorkspaceDeletionConfirmationState& state) {
+    if (!state.pending)
+        return tr("Delete workspace?");
+    return tr("Delete ") + QLatin1Char('"') + state.pending->name + QStringLiteral("\"?");
+}
+
+bool WorkspaceSidebarRow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_nameField) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                commitRename();
+                return true;
+            }
+            if (key == Qt::Key_Escape) {
+                cancelRename();
+                return true;
+            }
+        }
+        // Leaving the field saves it; a commit by Return has already ended editing.
+        if (event->type() == QEvent::FocusOut && m_editingName)
+            QTimer::singleShot(0, this, [this] {
+                if (m_editingName && !m_nameField->hasFocus())
+                    commitRename();
+            });
+        return false;
+    }
+    if (watched != m_header)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease: {
+        const auto* const release = static_cast<QMouseEvent*>(event);
+        if (release->button() == Qt::LeftButton && !m_editingName)
+            m_headerClicks->released();
+        return false;
+    }
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            m_headerClicks->doubleClicked();
+        return true;
+    case QEvent::KeyPress: {
+        const auto* const press = static_cast<QKeyEvent*>(event);
+        if (press->key() == Qt::Key_Menu ||
+            (press->key() == Qt::Key_F10 && press->modifiers() == Qt::ShiftModifier)) {
+            showHeaderMenu(m_header->mapToGlobal(QPoint(m_header->width() / 3, m_header->height() / 2)));
+            return true;
+        }
+        switch (press->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            activateHeader();
+            return true;
+        case Qt::Key_F2:
+            beginRename();
+            return true;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            if (m_wiring.setExpanded)
+                m_wiring.setExpanded(press->key() == Qt::Key_Right);
+            return true;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            focusNextPrevChild(press->key() == Qt::Key_Down);
+            return true;
+        default:
+            return false;
+        }
+    }
+    case QEvent::ContextMenu: {
+        const auto* const request = static_cast<QContextMenuEvent*>(event);
+        showHeaderMenu(request->reason() == QContextMenuEvent::Mouse
+                           ? request->globalPos()
+                           : m_header->mapToGlobal(QPoint(m_header->width() / 3,
+                                                          m_header->height() / 2)));
+        return true;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* const drag = static_cast<QDragMoveEvent*>(event);
+        if (!carriesSession(*drag->mimeData()))
+            return false;
+        drag->acceptProposedAction();
+        setDropTargeted(true);
+        return true;
+    }
+    case QEvent::DragLeave:
+        setDropTargeted(false);
+        return true;
+    case QEvent::Drop: {
+        auto* const drop = static_cast<QDropEvent*>(event);
+        setDropTargeted(false);
+        if (acceptDrop(*drop->mimeData()))
+            drop->acceptProposedAction();
+        else
+            drop->ignore();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace pelicarte

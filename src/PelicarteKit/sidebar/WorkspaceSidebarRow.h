@@ -1,0 +1,153 @@
+#pragma once
+
+#include "PelicarteKit/model/SessionRef.h"
+#include "PelicarteKit/sessions/TagApplyTarget.h"
+#include "PelicarteKit/sidebar/WorkspaceDeletionConfirmation.h"
+
+#include "PelicarteCore/model/SessionWindowKey.h"
+#include "PelicarteCore/model/Workspace.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMessageBox;
+class QMimeData;
+class QPushButton;
+class QToolButton;
+
+namespace pelicarte {
+
+class AppModel;
+class SessionSelectionModel;
+class SingleOrDoubleClick;
+class WindowEventBus;
+class WindowFocus;
+class WorkspaceSessionLine;
+
+// One workspace of the sidebar: a header (folder, name or its inline rename field, the count of
+// shown sessions) that opens the workspace, takes dropped sessions and carries the workspace's
+// menu; and, while open, one line per shown session and "Add terminal here". The lines are kept
+// by item id, so a publication redraws only what changed.
+class WorkspaceSidebarRow : public QWidget {
+    Q_OBJECT
+
+public:
+    // What the creator hands in: the expansion flag, the requests the row passes up.
+    struct Wiring {
+        std::function<bool()> expanded;
+        std::function<void(bool)> setExpanded;
+        std::function<void()> onAutoRenameConsumed;
+        std::function<void()> onAddTerminal;
+        std::function<void(const TagApplyTarget&)> onNewTag;
+        std::function<void()> onManageTags;
+        std::function<void(const SessionWindowKey&)> openWindow;
+        // The sidebar's select mode and ticks; none: the row has no select mode.
+        SessionSelectionModel* selection = nullptr;
+    };
+
+    WorkspaceSidebarRow(AppModel& model, WindowEventBus& windowEvents, WindowFocus& windowFocus,
+                        Wiring wiring, QWidget* parent = nullptr);
+
+    // A new value of the workspace (and whether its rename should start on its own), then a
+    // redraw from the model.
+    void setWorkspace(const Workspace& workspace, bool autoStartRename);
+    void refresh();
+    const Workspace& workspace() const { return m_workspace; }
+
+    bool isCurrent(const WorkspaceItem& item) const;
+    // The shown sessions in display order, as the select mode's list of this row.
+    QList<SessionRef> workspaceSelectRefs() const;
+    QString selectionGroupKey() const;
+    QString sidebarHoverHint(const WorkspaceItem& item) const;
+    // The label as title, or none when it is only the tmux session name.
+    SessionNavigationTarget target(const WorkspaceItem& item) const;
+    static SessionNavigationTarget target(const WorkspaceItem& item, const QString& label);
+
+    void beginRename();
+    void commitRename();
+    void cancelRename();
+    bool isEditingName() const { return m_editingName; }
+
+    void fillSessionMenu(QMenu& menu, const WorkspaceItem& item);
+    void fillHeaderMenu(QMenu& menu);
+    // Nothing added when there is no target.
+    void moveToWorkspaceMenu(QMenu& menu, const WorkspaceItem& item);
+    void moveAllSessionsMenu(QMenu& menu);
+    // The other workspaces in the workspace name order.
+    QList<Workspace> moveTargets() const;
+
+    // Files the dropped sessions here; false when the data held none.
+    bool acceptDrop(const QMimeData& payload);
+
+    // A deletion waiting for its answer; setting one shows the confirmation.
+    const WorkspaceDeletionConfirmationState& deletionConfirmation() const {
+        return m_deletionConfirmation;
+    }
+    void requestDeletion();
+    void confirmDeletion();
+    QMessageBox* deletionDialog() const { return m_deletionDialog; }
+    static QString deletionTitle(const WorkspaceDeletionConfirmationState& state);
+
+    QWidget* header() const { return m_header; }
+    QToolButton* disclosure() const { return m_disclosure; }
+    QLabel* nameLabel() const { return m_name; }
+    QLineEdit* nameField() const { return m_nameField; }
+    QLabel* countLabel() const { return m_count; }
+    QPushButton* addTerminalButton() const { return m_addTerminal; }
+    QList<WorkspaceSessionLine*> lines() const { return m_lineOrder; }
+    bool isDropTargeted() const { return m_dropTargeted; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildHeader();
+    bool selecting() const;
+    void scheduleAutoRename();
+    void activateHeader();
+    void refreshHeader(qsizetype shown);
+    void refreshLines(const QList<WorkspaceItem>& items);
+    void openOwnWindow(const WorkspaceItem& item);
+    void openInThisWindow(const WorkspaceItem& item);
+    void lineClicked(const QUuid& itemId, Qt::KeyboardModifiers modifiers);
+    void showSessionMenu(const QUuid& itemId, const QPoint& at);
+    void showHeaderMenu(const QPoint& at);
+    void postSessionRequest(void (WindowEventBus::*request)(const QVariantMap&),
+                            const WorkspaceItem& item);
+    void copyConnectionInfo(const WorkspaceItem& item);
+    void setDropTargeted(bool targeted);
+    std::optional<WorkspaceItem> findItem(const QUuid& itemId) const;
+
+    AppModel& m_model;
+    WindowEventBus& m_windowEvents;
+    WindowFocus& m_windowFocus;
+    Wiring m_wiring;
+    Workspace m_workspace;
+    bool m_autoStartRename = false;
+
+    bool m_dropTargeted = false;
+    WorkspaceDeletionConfirmationState m_deletionConfirmation;
+    bool m_editingName = false;
+
+    QWidget* m_header;
+    QToolButton* m_disclosure;
+    QLabel* m_folder;
+    QLabel* m_name;
+    QLineEdit* m_nameField;
+    QLabel* m_count;
+    SingleOrDoubleClick* m_headerClicks;
+    QWidget* m_content;
+    QPushButton* m_addTerminal;
+    QHash<QUuid, WorkspaceSessionLine*> m_lines;
+    QList<WorkspaceSessionLine*> m_lineOrder;
+    QPointer<QMessageBox> m_deletionDialog;
+};
+
+} // namespace pelicarte

@@ -1,0 +1,764 @@
+#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/navigation/SessionDragPayload.h"
+#include "PelicarteKit/navigation/WindowRequestInfo.h"
+#include "PelicarteKit/sessions/FavoriteMenus.h"
+#include "PelicarteKit/sessions/ManageTagsSheet.h"
+#include "PelicarteKit/sessions/NewTagSheet.h"
+#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/shell/WindowFocus.h"
+#include "PelicarteKit/sidebar/LastActiveText.h"
+#include "PelicarteKit/sidebar/SidebarView.h"
+#include "PelicarteKit/sidebar/WorkspaceSessionLine.h"
+#include "PelicarteKit/sidebar/WorkspaceSidebarRow.h"
+#include "PelicarteKit/sidebar/WorkspacesSection.h"
+
+#include "../onboarding/OnboardingScreenshots.h"
+#include "support/AccessibilityAudit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace pelicarte {
+namespace {
+
+using testing::namedServer;
+
+// A menu as text: submenus as "> title", dividers as "--", disabled items in brackets.
+QStringList workspaceMenuText(const QMenu& menu) {
+    QStringList lines;
+    for (const QAction* action : menu.actions()) {
+        if (action->isSeparator())
+            lines << QStringLiteral("--");
+        else if (action->menu())
+            lines << "> " + action->text();
+        else
+            lines << (action->isEnabled() ? action->text() : "[" + action->text() + "]");
+    }
+    return lines;
+}
+
+QAction* workspaceMenuItem(const QMenu& menu, const QString& text) {
+    for (QAction* action : menu.actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+QStringList submenuTitles(const QMenu& menu, const QString& title) {
+    const QAction* const entry = workspaceMenuItem(menu, title);
+    return entry && entry->menu() ? workspaceMenuText(*entry->menu()) : QStringList{};
+}
+
+WorkspaceItem filed(const QUuid& serverId, const QString& name,
+                    std::optional<QString> socket = std::nullopt) {
+    WorkspaceItem item;
+    item.id = QUuid::createUuid();
+    item.serverId = serverId;
+    item.tmuxSessionName = name;
+    item.socketName = std::move(socket);
+    return item;
+}
+
+Workspace named(const QString& name, QList<WorkspaceItem> items = {}) {
+    Workspace workspace;
+    workspace.id = QUuid::createUuid();
+    workspace.name = name;
+    workspace.items = std::move(items);
+    return workspace;
+}
+
+void settle() {
+    QTest::qWait(5);
+}
+
+class SidebarWorkspacesGuiTest : public ::testing::Test {
+protected:
+    SidebarWorkspacesGuiTest() : model(fixture.make()) {
+        server = namedServer("alpha");
+        server.username = "dev";
+        server.isDefault = true;
+        model.sessionDirectory().servers.set({server});
+    }
+
+    SidebarView& open() {
+        SidebarView::Environment environment;
+        environment.openWindow = [this](const SessionWindowKey& key) { opened.append(key); };
+        sidebar = new SidebarView(model, bus, focus, std::move(environment), &window);
+        auto* const layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(sidebar);
+        window.resize(320, 720);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        settle();
+        return *sidebar;
+    }
+
+    void setWorkspaces(const QList<Workspace>& workspaces) {
+        model.workspaceList().workspaces.set(workspaces);
+        settle();
+    }
+
+    WorkspacesSection& section() const { return sidebar->workspacesSection(); }
+    WorkspaceSidebarRow& row(const QUuid& id) const {
+        WorkspaceSidebarRow* const found = section().row(id);
+        EXPECT_NE(found, nullptr);
+        return *found;
+    }
+    QStringList rowNames() const {
+        QStringList names;
+        for (const WorkspaceSidebarRow* each : section().rows())
+            names << each->workspace().name;
+        return names;
+    }
+    const Workspace& stored(const QUuid& id) const {
+        for (const Workspace& workspace : model.workspaceList().workspaces.get())
+            if (workspace.id == id)
+                return workspace;
+        static const Workspace none;
+        return none;
+    }
+    QStringList sessionMenu(WorkspaceSidebarRow& owner, const WorkspaceItem& item) {
+        QMenu menu;
+        owner.fillSessionMenu(menu, item);
+        return workspaceMenuText(menu);
+    }
+    // Waits out the double-click interval that a single click waits for.
+    static bool waitFor(const std::function<bool()>& condition) {
+        return QTest::qWaitFor(condition, 5000);
+    }
+
+    testing::AppModelFixture fixture;
+    AppModel& model;
+    Server server;
+    WindowEventBus bus;
+    WindowFocus focus;
+    QWidget window;
+    SidebarView* sidebar = nullptr;
+    QList<SessionWindowKey> opened;
+};
+
+TEST_F(SidebarWorkspacesGuiTest, NewWorkspacesTakeTheFirstFreeUntitledNameAndStartRenaming) {
+    SidebarView& view = open();
+    struct Case {
+        QStringList existing;
+        QString expected;
+    };
+    QStringList all{"Untitled"};
+    for (int n = 2; n <= 999; ++n)
+        all << "Untitled " + QString::number(n);
+    const QList<Case> cases{
+        {{}, "Untitled"},
+        {{"Untitled", "Untitled 2"}, "Untitled 3"},
+        {{"Untitled 2"}, "Untitled"},
+        {{"untitled", "Untitled 02"}, "Untitled"},
+        {{"Untitled", "Untitled 02"}, "Untitled 2"},
+        {all, "Untitled"},
+    };
+    for (const Case& each : cases) {
+        QList<Workspace> workspaces;
+        for (const QString& name : each.existing)
+            workspaces << named(name);
+        model.workspaceList().workspaces.setQuietly(workspaces);
+        EXPECT_EQ(view.defaultNewWorkspaceName(), each.expected) << each.existing.join(", ").left(40).toStdString();
+    }
+    setWorkspaces({named("Zeta")});
+
+    // Both ways of adding do the same: the new row opens, in rename, its field focused.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    section().addButton()->click();
+    ASSERT_TRUE(view.pendingRenameWorkspaceId.has_value());
+    const QUuid first = *view.pendingRenameWorkspaceId;
+    ASSERT_TRUE(waitFor([&] { return !view.pendingRenameWorkspaceId.has_value(); }));
+    EXPECT_EQ(stored(first).name, "Untitled");
+    EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), first);
+    EXPECT_TRUE(view.workspaceExpanded(first));
+    EXPECT_TRUE(row(first).isEditingName());
+    ASSERT_TRUE(waitFor([&] { return row(first).nameField()->hasFocus(); }));
+    EXPECT_EQ(row(first).nameField()->text(), "Untitled");
+    testing::keepScreenshot(window.grab().toImage(), "sidebar-workspace-rename");
+
+    QTest::keyClick(row(first).nameField(), Qt::Key_Escape);
+    section().addWorkspaceButton()->click();
+    const QUuid second = *view.pendingRenameWorkspaceId;
+    ASSERT_TRUE(waitFor([&] { return !view.pendingRenameWorkspaceId.has_value(); }));
+    EXPECT_EQ(stored(second).name, "Untitled 2");
+    EXPECT_TRUE(row(second).isEditingName());
+    EXPECT_FALSE(row(first).isEditingName());
+    EXPECT_TRUE(view.workspaceExpanded(first));
+}
+
+TEST_F(SidebarWorkspacesGuiTest, TheWindowsSessionLiftsItsFirstWorkspaceAndWaitingCountsOnce) {
+    SidebarView& view = open();
+    EXPECT_TRUE(section().emptyHint()->isVisible());
+    {
+        QMenu menu;
+        section().fillAllWorkspacesMenu(menu);
+        EXPECT_EQ(workspaceMenuText(menu), QStringList{"[Auto-categorize all sessions]"});
+    }
+    const WorkspaceItem shown = filed(server.id, "work");
+    const Workspace zed = named("zed", {shown});
+    const Workspace beta = named("beta");
+    const Workspace alpha = named("Alpha", {filed(server.id, "work")});
+    setWorkspaces({zed, beta, alpha});
+    EXPECT_FALSE(section().emptyHint()->isVisible());
+    EXPECT_EQ(rowNames(), (QStringList{"Alpha", "beta", "zed"}));
+
+    // Filed in zed and Alpha: only zed, first in stored order, is lifted.
+    focus.set(server.id, "work", std::nullopt);
+    settle();
+    EXPECT_EQ(rowNames(), (QStringList{"zed", "Alpha", "beta"}));
+    focus.set(server.id, "work", QStringLiteral("other"));
+    settle();
+    EXPECT_EQ(rowNames(), (QStringList{"Alpha", "beta", "zed"}));
+
+    {
+        QMenu menu;
+        section().fillAllWorkspacesMenu(menu);
+        EXPECT_EQ(workspaceMenuText(menu), QStringList{"Auto-categorize all sessions"});
+    }
+    model.workspaceList().isCategorizingAllWorkspaces.set(true);
+    {
+        QMenu menu;
+        section().fillAllWorkspacesMenu(menu);
+        EXPECT_EQ(workspaceMenuText(menu), QStringList{"[Sorting sessions…]"});
+    }
+    setWorkspaces({zed});
+    model.workspaceList().isCategorizingAllWorkspaces.set(false);
+    {
+        QMenu menu;
+        section().fillAllWorkspacesMenu(menu);
+        EXPECT_EQ(workspaceMenuText(menu), QStringList{"[Auto-categorize all sessions]"});
+    }
+
+    EXPECT_FALSE(section().waitingBadge()->isVisible());
+    const SessionStateKey waiting{server.id, "work", std::nullopt};
+    QHash<SessionStateKey, AwaitingState> states;
+    states.insert(waiting, AwaitingState::agentReady);
+    states.insert({server.id, "two", std::nullopt}, AwaitingState::agentAwaitingDecision);
+    model.statusSampling().sessionStates.set(states);
+    settle();
+    const qsizetype needing =
+        AppModel::orderedNeedingYou(model.attentionNeededSessions(), model.rateLimitedSessions(),
+                                    model.waitingForYouSessions())
+            .size();
+    ASSERT_GT(needing, 0);
+    EXPECT_TRUE(section().waitingBadge()->isVisible());
+    EXPECT_EQ(section().waitingBadge()->text(), QString::number(needing));
+    EXPECT_EQ(AppModel::orderedNeedingYou({{server.id, "x", {}, {}, {}}},
+                                          {{server.id, "x", {}, {}, {}}}, {})
+                  .size(),
+              1);
+
+    QSignalSpy routes(&bus, &WindowEventBus::openSidebar);
+    section().waitingButton()->click();
+    section().allWorkspacesButton()->click();
+    section().performanceButton()->click();
+    ASSERT_EQ(routes.size(), 3);
+    EXPECT_EQ(WindowRequestInfo::selection(routes[0][0].toMap()),
+              SidebarSelection::waitingForYouSummary());
+    EXPECT_EQ(WindowRequestInfo::selection(routes[1][0].toMap()), SidebarSelection::allWorkspaces());
+    EXPECT_EQ(WindowRequestInfo::selection(routes[2][0].toMap()), SidebarSelection::performance());
+    (void)view;
+}
+
+TEST_F(SidebarWorkspacesGuiTest, ExpansionFollowsTheWindowsSessionAndANewSidebarScrollsToTheTop) {
+    const Workspace a = named("A", {filed(server.id, "one")});
+    const Workspace b = named("B", {filed(server.id, "two")});
+    const Workspace c = named("C", {filed(server.id, "three"), filed(server.id, "one")});
+    const Workspace d = named("D", {filed(server.id, "three")});
+    model.workspaceList().workspaces.set({a, b, c, d});
+    for (int n = 0; n < 30; ++n)
+        model.workspaceList().workspaces.modify(
+            [&](QList<Workspace>& list) { list.append(named("filler " + QString::number(n))); });
+    SidebarView& view = open();
+    EXPECT_TRUE(view.expandedWorkspaces.isEmpty());
+    // Scrolled away before the queued scroll runs, it comes back to the top.
+    view.list()->verticalScrollBar()->setValue(200);
+    view.scrollSidebarToTop();
+    // The anchor's top edge at the top of the list.
+    const int top = view.topAnchor()->y();
+    ASSERT_TRUE(waitFor([&] { return view.list()->verticalScrollBar()->value() == top; }));
+
+    view.setWorkspaceExpanded(a.id, true);
+    view.setWorkspaceExpanded(b.id, true);
+    EXPECT_EQ(view.expandedWorkspaces, (QSet<QUuid>{a.id, b.id}));
+    view.setWorkspaceExpanded(a.id, false);
+    EXPECT_EQ(view.expandedWorkspaces, QSet<QUuid>{b.id});
+    view.setWorkspaceExpanded(a.id, true);
+
+    struct Step {
+        QString session;
+        QSet<QUuid> open;
+    };
+    const QList<Step> steps{
+        {"two", {b.id}},           // switched away from hand-opened rows
+        {"one", {a.id, c.id}},     // filed twice: both open
+        {"three", {c.id, d.id}},   // same workspace C stays open
+        {"nowhere", {}},           // filed nowhere: every row closes
+        {"two", {b.id}},
+    };
+    for (const Step& step : steps) {
+        focus.set(server.id, step.session, std::nullopt);
+        ASSERT_TRUE(waitFor([&] { return view.expandedWorkspaces == step.open; })) << step.session.toStdString();
+        EXPECT_EQ(row(b.id).addTerminalButton()->isVisible(), step.open.contains(b.id));
+    }
+    // The same session assigned again leaves a row opened by hand open.
+    view.setWorkspaceExpanded(d.id, true);
+    focus.set(server.id, "two", std::nullopt);
+    QTest::qWait(50);
+    EXPECT_EQ(view.expandedWorkspaces, (QSet<QUuid>{b.id, d.id}));
+    view.setWorkspaceExpanded(d.id, false);
+
+    // The terminal going away leaves the rows and the scroll as they were.
+    view.list()->verticalScrollBar()->setValue(100);
+    const int scrolled = view.list()->verticalScrollBar()->value();
+    focus.clear();
+    QTest::qWait(50);
+    EXPECT_EQ(view.expandedWorkspaces, QSet<QUuid>{b.id});
+    EXPECT_EQ(view.list()->verticalScrollBar()->value(), scrolled);
+
+    // Coming on screen with a session shown opens its workspaces without scrolling.
+    focus.set(server.id, "three", std::nullopt);
+    settle();
+    WindowFocus second;
+    second.set(server.id, "three", std::nullopt);
+    SidebarView other(model, bus, second);
+    other.resize(300, 400);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    EXPECT_EQ(other.expandedWorkspaces, (QSet<QUuid>{c.id, d.id}));
+}
+
+TEST_F(SidebarWorkspacesGuiTest, SessionLinesHighlightTheCurrentSessionAndOpenAsClicked) {
+    const WorkspaceItem current = filed(server.id, "work");
+    const WorkspaceItem otherSocket = filed(server.id, "work", QStringLiteral("ci"));
+    const Workspace alpha = named("Alpha", {current, otherSocket});
+    const Workspace beta = named("beta", {filed(server.id, "work")});
+    model.workspaceList().workspaces.set({alpha, beta});
+    focus.set(server.id, "work", std::nullopt);
+    SidebarView& view = open();
+    ASSERT_TRUE(waitFor([&] { return view.expandedWorkspaces.size() == 2; }));
+    settle();
+    ASSERT_EQ(row(alpha.id).lines().size(), 2);
+    EXPECT_TRUE(row(alpha.id).lines()[0]->content().isCurrent);
+    EXPECT_FALSE(row(alpha.id).lines()[1]->content().isCurrent);
+    EXPECT_TRUE(row(beta.id).lines()[0]->content().isCurrent);
+    EXPECT_TRUE(row(alpha.id).lines()[0]->titleLabel()->font().bold());
+    EXPECT_EQ(row(alpha.id).countLabel()->text(), "2");
+    // Without a last activity the tooltip is the label alone.
+    EXPECT_EQ(row(alpha.id).lines()[0]->toolTipText(), model.displayLabel(current));
+    EXPECT_FALSE(row(alpha.id).target(current).title.has_value());
+    // With one it adds the time in words and as a date.
+    TmuxSession listed;
+    listed.name = "work";
+    listed.title = QStringLiteral("Fixing the login page");
+    listed.lastActivityAt = QDateTime::currentDateTime().addDays(-1);
+    model.sessionDirectory().sessionsByServerId.set({{server.id, {listed}}});
+    const QString label = model.displayLabel(current);
+    EXPECT_EQ(row(alpha.id).lines()[0]->toolTipText(),
+              label + " — last active " + LastActiveText::relative(*listed.lastActivityAt,
+                                                                   QDateTime::currentDateTime()) +
+                  " (" + LastActiveText::absolute(*listed.lastActivityAt) + ")");
+    if (label != "work") {
+        EXPECT_EQ(row(alpha.id).target(current).title, label);
+    }
+    testing::keepScreenshot(window.grab().toImage(), "sidebar-workspace-rows");
+
+    QSignalSpy sessions(&bus, &WindowEventBus::openSession);
+    WorkspaceSessionLine* const line = row(alpha.id).lines()[1];
+    QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(20, 8));
+    ASSERT_TRUE(waitFor([&] { return sessions.size() == 1; }));
+    EXPECT_EQ(sessions[0][0].value<SessionNavigationTarget>().socketName, QStringLiteral("ci"));
+    EXPECT_TRUE(opened.isEmpty());
+
+    line->setFocus();
+    QTest::keyClick(line, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], (SessionWindowKey{server.id, "work", QStringLiteral("ci"), std::nullopt}));
+    QTest::mouseDClick(line, Qt::LeftButton, {}, QPoint(20, 8));
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(sessions.size(), 1);
+    (void)view;
+}
+
+TEST(LastActiveTexts, NameTheTimeInFullUnitsWithNamedFormsAndAnAbbreviatedDate) {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QDateTime now(QDate(2026, 12, 19), QTime(12, 0));
+    struct Case {
+        QDateTime then;
+        QString text;
+    };
+    for (const Case& each : QList<Case>{{now, "now"},
+                                        {now.addSecs(-3 * 3600), "3 hours ago"},
+                                        {now.addSecs(-5 * 60), "5 minutes ago"},
+                                        {now.addDays(-1), "yesterday"},
+                                        {now.addDays(-3), "3 days ago"},
+                                        {now.addDays(-14), "2 weeks ago"},
+                                        {now.addDays(-800), "2 years ago"}})
+        EXPECT_EQ(LastActiveText::relative(each.then, now), each.text);
+    EXPECT_EQ(LastActiveText::absolute(now).left(12), "Dec 19, 2026");
+    QLocale::setDefault(saved);
+}
+
+TEST_F(SidebarWorkspacesGuiTest, SelectModeTicksRangesAndIgnoresDoubleClicks) {
+    const QList<WorkspaceItem> items{filed(server.id, "a"), filed(server.id, "b"),
+                                     filed(server.id, "c"), filed(server.id, "d")};
+    const Workspace alpha = named("Alpha", items);
+    model.workspaceList().workspaces.set({alpha});
+    SidebarView& view = open();
+    view.setWorkspaceExpanded(alpha.id, true);
+    settle();
+    view.selection().enterSelectMode();
+    settle();
+    const auto ticked = [&] {
+        QString text;
+        for (const WorkspaceSessionLine* line : row(alpha.id).lines())
+            text += line->content().ticked == true ? '1' : '0';
+        return text;
+    };
+    EXPECT_EQ(ticked(), "0000");
+    QSignalSpy sessions(&bus, &WindowEventBus::openSession);
+    WorkspaceSessionLine* const first = row(alpha.id).lines()[1];
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Return);
+    QTest::keyClick(row(alpha.id).lines()[3], Qt::Key_Return, Qt::ShiftModifier);
+    settle();
+    EXPECT_EQ(ticked(), "0111");
+    EXPECT_EQ(row(alpha.id).selectionGroupKey(),
+              "workspace." + alpha.id.toString(QUuid::WithoutBraces).toUpper());
+    QTest::mouseDClick(row(alpha.id).lines()[0], Qt::LeftButton, {}, QPoint(20, 8));
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(sessions.isEmpty());
+    testing::keepScreenshot(window.grab().toImage(), "sidebar-workspace-select-mode");
+
+    // "Open in new window" still opens in select mode.
+    QMenu menu;
+    row(alpha.id).fillSessionMenu(menu, items[0]);
+    workspaceMenuItem(menu, "Open in new window")->trigger();
+    EXPECT_EQ(opened.size(), 1);
+    view.selection().exitSelectMode();
+    settle();
+    EXPECT_FALSE(row(alpha.id).lines()[0]->content().ticked.has_value());
+}
+
+TEST_F(SidebarWorkspacesGuiTest, SessionMenuListsItsCommandsInOrderAndActs) {
+    const WorkspaceItem plain = filed(server.id, "work");
+    const WorkspaceItem socketed = filed(server.id, "ci-job", QStringLiteral("ci"));
+    const Workspace alpha = named("Alpha", {plain, socketed});
+    const Workspace gamma = named("gamma");
+    const Workspace beta = named("beta");
+    model.workspaceList().workspaces.set({alpha, gamma, beta});
+    open();
+    WorkspaceSidebarRow& owner = row(alpha.id);
+    const QString favourite =
+        FavoriteMenus::priorityMenuLabel(model, server.id, "work", std::nullopt).text;
+    EXPECT_EQ(sessionMenu(owner, plain),
+              (QStringList{"Open in new window", "Open terminal", "Refresh terminal",
+                           "Fix display", "Copy connection info", "Duplicate Session", "--",
+                           "> " + favourite, "Make a Dispatch destination", "> Tag…", "--",
+                           "> Move to", "--", "Reconnect this conversation in a new terminal",
+                           "Pick a saved conversation to recover…", "--",
+                           "Remove from this workspace"}));
+    EXPECT_FALSE(sessionMenu(owner, socketed).contains("Duplicate Session"));
+    model.detachedSessions().duplicateInFlight.set(true);
+    EXPECT_TRUE(sessionMenu(owner, plain).contains("[Duplicate Session]"));
+
+    QMenu menu;
+    owner.fillSessionMenu(menu, plain);
+    EXPECT_EQ(submenuTitles(menu, "Move to"), (QStringList{"beta", "gamma"}));
+    EXPECT_EQ(submenuTitles(menu, "Tag…"), (QStringList{"New tag…", "Manage tags…"}));
+
+    QSignalSpy refresh(&bus, &WindowEventBus::requestRefreshSession);
+    QSignalSpy fix(&bus, &WindowEventBus::requestFixDisplaySession);
+    QSignalSpy quick(&bus, &WindowEventBus::requestQuickRecoverSession);
+    QSignalSpy pick(&bus, &WindowEventBus::requestRecoverSession);
+    workspaceMenuItem(menu, "Refresh terminal")->trigger();
+    workspaceMenuItem(menu, "Fix display")->trigger();
+    workspaceMenuItem(menu, "Reconnect this conversation in a new terminal")->trigger();
+    workspaceMenuItem(menu, "Pick a saved conversation to recover…")->trigger();
+    for (QSignalSpy* spy : {&refresh, &fix}) {
+        ASSERT_EQ(spy->size(), 1);
+        const QVariantMap info = spy->at(0)[0].toMap();
+        EXPECT_EQ(info.value("serverId").value<QUuid>(), server.id);
+        EXPECT_EQ(info.value("sessionName").toString(), "work");
+        ASSERT_TRUE(info.contains("socketName"));
+        EXPECT_TRUE(info.value("socketName").isNull());
+    }
+    ASSERT_EQ(quick.size(), 1);
+    EXPECT_EQ(quick[0][0].toMap().value("workspaceId").value<QUuid>(), alpha.id);
+    ASSERT_EQ(pick.size(), 1);
+    EXPECT_EQ(pick[0][0].toMap().keys(), (QStringList{"serverId", "workspaceId"}));
+
+    workspaceMenuItem(menu, "Copy connection info")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              model.connectionInfo(server.id, "work", std::nullopt, model.displayLabel(plain))
+                  .clipboardText());
+
+    workspaceMenuItem(menu, "Make a Dispatch destination")->trigger();
+    EXPECT_TRUE(model.isDispatchDestination(server.id, "work", std::nullopt));
+    EXPECT_TRUE(sessionMenu(owner, plain).contains("Remove as Dispatch destination"));
+
+    workspaceMenuItem(*workspaceMenuItem(menu, "Move to")->menu(), "gamma")->trigger();
+    settle();
+    EXPECT_EQ(stored(gamma.id).items.size(), 1);
+    EXPECT_EQ(stored(alpha.id).items.size(), 1);
+    QMenu again;
+    row(alpha.id).fillSessionMenu(again, socketed);
+    workspaceMenuItem(again, "Remove from this workspace")->trigger();
+    settle();
+    EXPECT_TRUE(stored(alpha.id).items.isEmpty());
+}
+
+TEST_F(SidebarWorkspacesGuiTest, TagsShowAsPillsToggleFromTheMenuAndANewTagTagsItsSession) {
+    const WorkspaceItem item = filed(server.id, "work");
+    const Workspace alpha = named("Alpha", {item});
+    model.workspaceList().workspaces.set({alpha});
+    focus.set(server.id, "work", std::nullopt);
+    SidebarView& view = open();
+    ASSERT_TRUE(waitFor([&] { return row(alpha.id).lines().size() == 1; }));
+
+    const std::optional<Tag> backend = model.createTag("Backend", TagColor::red);
+    ASSERT_TRUE(backend);
+    QMenu menu;
+    row(alpha.id).fillSessionMenu(menu, item);
+    QMenu* const tags = workspaceMenuItem(menu, "Tag…")->menu();
+    EXPECT_EQ(workspaceMenuText(*tags), (QStringList{"Backend", "--", "New tag…", "Manage tags…"}));
+    workspaceMenuItem(*tags, "Backend")->trigger();
+    EXPECT_TRUE(model.sessionHasTag(backend->id, server.id, "work", std::nullopt));
+    ASSERT_TRUE(waitFor([&] { return row(alpha.id).lines()[0]->content().tags.size() == 1; }));
+
+    workspaceMenuItem(*tags, "New tag…")->trigger();
+    ASSERT_EQ(view.newTagTarget(), (TagApplyTarget{server.id, "work", std::nullopt}));
+    ASSERT_NE(view.newTagSheet(), nullptr);
+    NewTagSheet* const sheet = view.newTagSheet();
+    sheet->nameField()->setText("  Frontend ");
+    sheet->createButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !view.newTagTarget().has_value(); }));
+    const QList<Tag> all = model.curation().tags.get();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[1].name, "Frontend");
+    EXPECT_EQ(all[1].color, TagColor::blue);
+    const QList<SessionTag> memberships = model.curation().sessionTags.get();
+    ASSERT_EQ(memberships.size(), 2);
+    EXPECT_EQ(memberships[1].tagId, all[1].id);
+    EXPECT_FALSE(memberships[1].socketName.has_value());
+
+    workspaceMenuItem(*tags, "Manage tags…")->trigger();
+    EXPECT_TRUE(view.showingManageTags());
+    ASSERT_NE(view.manageTagsSheet(), nullptr);
+    view.manageTagsSheet()->doneButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !view.showingManageTags(); }));
+    settle();
+    testing::keepScreenshot(window.grab().toImage(), "sidebar-workspace-tags");
+}
+
+TEST_F(SidebarWorkspacesGuiTest, HeaderRenamesInlineOpensTheWorkspaceAndTakesDrops) {
+    const WorkspaceItem moved = filed(server.id, "one");
+    const Workspace alpha = named("Alpha");
+    const Workspace beta = named("beta", {moved, filed(server.id, "two"), filed(server.id, "three")});
+    const Workspace gamma = named("gamma", {filed(server.id, "one"), filed(server.id, "added")});
+    model.workspaceList().workspaces.set({alpha, beta, gamma});
+    SidebarView& view = open();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    int publications = 0;
+    model.workspaceList().workspaces.subscribe(&window, [&](const auto&) { ++publications; });
+
+    WorkspaceSidebarRow& header = row(alpha.id);
+    struct Rename {
+        QString typed;
+        QString stored;
+        int writes;
+    };
+    for (const Rename& each : QList<Rename>{{"  Apollo \n", "Apollo", 1}, {"   ", "Apollo", 0},
+                                            {"Apollo", "Apollo", 0}}) {
+        header.beginRename();
+        ASSERT_TRUE(waitFor([&] { return header.nameField()->hasFocus(); }));
+        header.nameField()->setText(each.typed);
+        const int before = publications;
+        QTest::keyClick(header.nameField(), Qt::Key_Return);
+        EXPECT_FALSE(header.isEditingName());
+        EXPECT_EQ(stored(alpha.id).name, each.stored);
+        EXPECT_EQ(publications - before, each.writes) << each.typed.toStdString();
+    }
+    settle();
+    EXPECT_EQ(header.nameLabel()->text(), "Apollo");
+    header.beginRename();
+    ASSERT_TRUE(waitFor([&] { return header.nameField()->hasFocus(); }));
+    QTest::keyClicks(header.nameField(), "Zed");
+    QTest::keyClick(header.nameField(), Qt::Key_Escape);
+    EXPECT_EQ(header.nameField()->text(), "Apollo");
+    EXPECT_EQ(stored(alpha.id).name, "Apollo");
+    // Losing the focus commits once.
+    header.beginRename();
+    ASSERT_TRUE(waitFor([&] { return header.nameField()->hasFocus(); }));
+    header.nameField()->setText("Apollo 2");
+    const int before = publications;
+    row(beta.id).header()->setFocus();
+    ASSERT_TRUE(waitFor([&] { return !header.isEditingName(); }));
+    QTest::qWait(20);
+    EXPECT_EQ(stored(alpha.id).name, "Apollo 2");
+    EXPECT_EQ(publications - before, 1);
+
+    // A click opens the workspace: active, expanded, its overview in this window.
+    QSignalSpy routes(&bus, &WindowEventBus::openSidebar);
+    QTest::mouseClick(row(alpha.id).header(), Qt::LeftButton, {}, QPoint(60, 8));
+    ASSERT_TRUE(waitFor([&] { return routes.size() == 1; }));
+    EXPECT_EQ(WindowRequestInfo::selection(routes[0][0].toMap()),
+              SidebarSelection::workspaceOverview(alpha.id));
+    EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), alpha.id);
+    EXPECT_TRUE(view.workspaceExpanded(alpha.id));
+
+    // Moves leave every other workspace; an additive drop keeps the others.
+    for (const QString name : {"one", "two", "three"}) {
+        const std::unique_ptr<QMimeData> data = SessionDragPayload::mimeData(
+            SessionNavigationTarget{server.id, name, std::nullopt, std::nullopt});
+        EXPECT_TRUE(row(alpha.id).acceptDrop(*data));
+    }
+    const std::unique_ptr<QMimeData> additive = SessionDragPayload::mimeData(
+        AdditiveSessionTarget{server.id, "added", std::nullopt, QStringLiteral("Shown title")});
+    EXPECT_TRUE(row(alpha.id).acceptDrop(*additive));
+    EXPECT_FALSE(row(alpha.id).acceptDrop(QMimeData()));
+    settle();
+    EXPECT_EQ(stored(alpha.id).items.size(), 4);
+    EXPECT_TRUE(stored(beta.id).items.isEmpty());
+    ASSERT_EQ(stored(gamma.id).items.size(), 1);
+    EXPECT_EQ(stored(gamma.id).items[0].tmuxSessionName, "added");
+    EXPECT_FALSE(stored(alpha.id).items.last().cachedTitle.has_value());
+    EXPECT_FALSE(row(beta.id).countLabel()->isVisible());
+}
+
+TEST_F(SidebarWorkspacesGuiTest, HeaderMenuMovesAllAndDeletesAfterAConfirmation) {
+    const Workspace alpha = named("Alpha");
+    const Workspace beta = named("beta");
+    const Workspace gamma = named("gamma");
+    QList<WorkspaceItem> five;
+    for (int n = 0; n < 5; ++n)
+        five << filed(server.id, "s" + QString::number(n));
+    const Workspace own = named("Own", five);
+    const Workspace emptyOwn = named("Alpha");
+    model.workspaceList().workspaces.set({beta, own, gamma, alpha, emptyOwn});
+    open();
+
+    QMenu menu;
+    row(own.id).fillHeaderMenu(menu);
+    EXPECT_EQ(workspaceMenuText(menu),
+              (QStringList{"Rename workspace", "> Move all sessions to", "Auto-categorize sessions",
+                           "Clean up content-less sessions", "--", "Delete workspace"}));
+    // Same-named workspaces keep their stored order; the own one is never listed.
+    EXPECT_EQ(submenuTitles(menu, "Move all sessions to"),
+              (QStringList{"Alpha", "Alpha", "beta", "gamma"}));
+    QMenu emptyMenu;
+    row(emptyOwn.id).fillHeaderMenu(emptyMenu);
+    EXPECT_EQ(workspaceMenuText(emptyMenu),
+              (QStringList{"Rename workspace", "[Auto-categorize sessions]",
+                           "[Clean up content-less sessions]", "--", "Delete workspace"}));
+    model.workspaceList().bulkCategorizingWorkspaceIds.set({own.id});
+    model.workspaceList().bulkCleaningWorkspaceIds.set({own.id});
+    QMenu busy;
+    row(own.id).fillHeaderMenu(busy);
+    EXPECT_TRUE(workspaceMenuText(busy).contains("[Sorting sessions…]"));
+    EXPECT_TRUE(workspaceMenuText(busy).contains("[Cleaning up…]"));
+
+    struct Deletion {
+        const Workspace* workspace;
+        QString message;
+    };
+    EXPECT_EQ(WorkspaceSidebarRow::deletionTitle({}), "Delete workspace?");
+    const WorkspaceDeletionConfirmationState one{{{QUuid(), "One", 1}}};
+    EXPECT_EQ(WorkspaceSidebarRow::deletionTitle(one), "Delete \"One\"?");
+    EXPECT_EQ(workspaceDeletionConfirmationMessage("One", 1).left(26), "One session is filed here.");
+    EXPECT_EQ(workspaceDeletionConfirmationMessage("x", 0).left(27), "No sessions are filed here.");
+
+    row(own.id).requestDeletion();
+    QMessageBox* const dialog = row(own.id).deletionDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->text(), "Delete \"Own\"?");
+    EXPECT_EQ(dialog->informativeText(), workspaceDeletionConfirmationMessage("Own", 5));
+    EXPECT_TRUE(dialog->informativeText().startsWith("5 sessions are filed here."));
+    testing::keepScreenshot(dialog->grab().toImage(), "sidebar-workspace-delete");
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !row(own.id).deletionConfirmation().pending; }));
+    EXPECT_EQ(stored(own.id).items.size(), 5);
+
+    workspaceMenuItem(*workspaceMenuItem(menu, "Move all sessions to")->menu(), "gamma")->trigger();
+    settle();
+    EXPECT_TRUE(stored(own.id).items.isEmpty());
+    EXPECT_EQ(stored(gamma.id).items.size(), 5);
+    row(own.id).requestDeletion();
+    for (QAbstractButton* button : row(own.id).deletionDialog()->buttons())
+        if (button->text() == "Delete workspace")
+            button->click();
+    settle();
+    EXPECT_TRUE(stored(own.id).id.isNull());
+    EXPECT_EQ(model.workspaceList().workspaces.get().size(), 4);
+}
+
+TEST_F(SidebarWorkspacesGuiTest, KeyboardReachesRowsRenameAndMenusAndTheAuditPasses) {
+    const Workspace alpha = named("Alpha", {filed(server.id, "work")});
+    const Workspace beta = named("beta");
+    model.workspaceList().workspaces.set({alpha, beta});
+    SidebarView& view = open();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget* const header = row(alpha.id).header();
+    header->setFocus();
+    QTest::keyClick(header, Qt::Key_Right);
+    EXPECT_TRUE(view.workspaceExpanded(alpha.id));
+    settle();
+    QTest::keyClick(header, Qt::Key_Down);
+    ASSERT_EQ(QApplication::focusWidget(), row(alpha.id).lines().value(0));
+    QSignalSpy sessions(&bus, &WindowEventBus::openSession);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(sessions.size(), 1);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Menu);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return menu != nullptr;
+    }));
+    EXPECT_EQ(menu->objectName(), "workspaceSessionMenu");
+    testing::keepScreenshot(menu->grab().toImage(), "sidebar-workspace-session-menu");
+    QTest::keyClick(menu, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+
+    header->setFocus();
+    QTest::keyClick(header, Qt::Key_F2);
+    ASSERT_TRUE(waitFor([&] { return row(alpha.id).nameField()->hasFocus(); }));
+    // The name comes selected: End keeps it and types after it.
+    QTest::keyClick(row(alpha.id).nameField(), Qt::Key_End);
+    QTest::keyClicks(row(alpha.id).nameField(), " B");
+    QTest::keyClick(row(alpha.id).nameField(), Qt::Key_Return);
+    EXPECT_EQ(stored(alpha.id).name, "Alpha B");
+
+    const auto audit = testing::auditAccessibility(window);
+    EXPECT_TRUE(audit.passed()) << audit.report();
+}
+
+} // namespace
+} // namespace pelicarte

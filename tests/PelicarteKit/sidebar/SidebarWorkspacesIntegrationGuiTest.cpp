@@ -1,0 +1,117 @@
+#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/shell/WindowFocus.h"
+#include "PelicarteKit/sidebar/SidebarView.h"
+#include "PelicarteKit/sidebar/WorkspaceSessionLine.h"
+#include "PelicarteKit/sidebar/WorkspaceSidebarRow.h"
+#include "PelicarteKit/sidebar/WorkspacesSection.h"
+
+#include "PelicarteCore/ssh/SSHConnectionFactory.h"
+
+#include "support/RunTask.h"
+#include "support/SshServerSuite.h"
+#include "support/StandInAgent.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pelicarte {
+namespace {
+
+using testing::runTask;
+using testing::StandInAgent;
+
+// A workspace row over a model that reaches a real sshd and tmux, whose launcher starts the
+// stand-in agent.
+class SidebarWorkspacesIntegration : public testing::SshServerSuite {
+protected:
+    void SetUp() override {
+        QDir(server->keyUserHome()).removeRecursively();
+        agents.install();
+        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("box-key"));
+        fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
+        fixture.dependencies.backgroundConnectionFactoryProvider =
+            [](std::shared_ptr<KeychainStoring> keychain,
+               std::shared_ptr<KnownHostsStoring> knownHosts) {
+                return std::make_shared<SSHConnectionFactory>(keychain, knownHosts, false);
+            };
+        box = testing::namedServer(QStringLiteral("Box"));
+        box.hostname = server->host();
+        box.port = server->port();
+        box.username = server->keyUser();
+        box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
+        model = &fixture.make();
+        model->sessionDirectory().servers.set({box});
+        model->preferences().terminalLaunchers.set(
+            {TerminalLauncher{QUuid::createUuid(), QStringLiteral("Claude"), QStringLiteral("kc")}});
+        filing.id = QUuid::createUuid();
+        filing.name = QStringLiteral("Filing");
+        model->workspaceList().workspaces.set({filing});
+
+        sidebar = std::make_unique<SidebarView>(*model, bus, focus);
+        sidebar->resize(300, 600);
+        sidebar->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sidebar.get()));
+        QTest::qWait(10);
+    }
+    void TearDown() override {
+        sidebar.reset();
+        QTest::qWait(100);
+        server->runAsKeyUser("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && "
+                             "tmux -S \"$s\" kill-server; done; true");
+    }
+
+    std::optional<AwaitingState> sampledDot() {
+        runTask(model->refreshSessions(box.id));
+        runTask(model->sampleSessionStatuses(box.id));
+        QTest::qWait(10);
+        const QList<WorkspaceSessionLine*> lines =
+            sidebar->workspacesSection().row(filing.id)->lines();
+        return lines.isEmpty() ? std::nullopt : lines[0]->content().dot.state;
+    }
+
+    testing::AppModelFixture fixture;
+    StandInAgent agents{*server};
+    AppModel* model = nullptr;
+    Server box;
+    Workspace filing;
+    WindowEventBus bus;
+    WindowFocus focus;
+    std::unique_ptr<SidebarView> sidebar;
+};
+
+TEST_F(SidebarWorkspacesIntegration, AddTerminalHereFilesARealSessionAndItsDotFollowsTheAgent) {
+    WorkspaceSidebarRow* const row = sidebar->workspacesSection().row(filing.id);
+    ASSERT_NE(row, nullptr);
+    sidebar->setWorkspaceExpanded(filing.id, true);
+    QSignalSpy openedHere(&bus, &WindowEventBus::openSession);
+    QTest::mouseClick(row->addTerminalButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sidebar->creatingTerminal.get(); }, 60000));
+
+    ASSERT_EQ(openedHere.size(), 1);
+    const QString name = openedHere[0][0].value<SessionNavigationTarget>().sessionName;
+    const QList<Workspace>& workspaces = model->workspaceList().workspaces.get();
+    ASSERT_EQ(workspaces.size(), 1);
+    ASSERT_EQ(workspaces[0].items.size(), 1);
+    EXPECT_EQ(workspaces[0].items[0].tmuxSessionName, name);
+    ASSERT_TRUE(StandInAgent::waitUntil([&] {
+        return QFile::exists(agents.stateRoot() + "/" + name + "/control");
+    })) << name.toStdString();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sampledDot() == AwaitingState::agentReady; }, 30000));
+    agents.control(name, "claude-permission");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return sampledDot() == AwaitingState::agentAwaitingDecision; }, 30000));
+    focus.set(box.id, name, std::nullopt);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row->lines().value(0) && row->lines()[0]->content().isCurrent; }));
+}
+
+} // namespace
+} // namespace pelicarte
