@@ -138,9 +138,7 @@ void AppModel::startPerformanceSnapshotLoop() {
     // The window shows what earlier runs recorded before the first snapshot of this one.
     TaskHandle::start([model = QPointer<AppModel>(this)](CancellationToken) -> QCoro::Task<void> {
         if (model)
-            model->connectionLoops().performanceSnapshots.set(
-                model->performanceTracker().allSnapshots());
-        co_return;
+            co_await model->publishPerformanceHistory();
     });
     replace(m_performanceSnapshotTask, [model = QPointer<AppModel>(this),
                                         sleep = m_dependencies.loopSleep](CancellationToken token) {
@@ -157,7 +155,7 @@ PerformanceTracker& AppModel::performanceTracker() {
         } catch (const std::exception&) {
             path = QDir(privateTemporaryFolder()).filePath(QStringLiteral("pelicarte-") + fileName);
         }
-        m_performanceTracker = std::make_unique<PerformanceTracker>(path);
+        m_performanceTracker = std::make_shared<PerformanceTracker>(path);
     }
     return *m_performanceTracker;
 }

@@ -1,0 +1,80 @@
+#include "PelicarteKit/performance/ChartSeries.h"
+
+#include "PelicarteKit/performance/TrendCategory.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace pelicarte {
+
+ChartSeries ChartSeries::build(const QList<PerformanceSnapshot>& snapshots, TrendWindow window,
+                               const QSet<QString>& hidden, const QDateTime& now) {
+    const qint64 cutOff = TrendWindows::cutOff(window, now).toMSecsSinceEpoch();
+    std::vector<const PerformanceSnapshot*> kept;
+    std::vector<qint64> times;
+    for (const PerformanceSnapshot& snapshot : snapshots) {
+        const qint64 time = snapshot.timestamp.toMSecsSinceEpoch();
+        if (time >= cutOff) {
+            kept.push_back(&snapshot);
+            times.push_back(time);
+        }
+    }
+    ChartSeries series;
+    for (const TrendCategory& category : TrendCategory::all({})) {
+        if (hidden.contains(category.label))
+            continue;
+        ChartSegment run{category.label, {}};
+        for (size_t index = 0; index < kept.size(); ++index) {
+            if (!run.points.isEmpty() && times[index] - times[index - 1] > breakingGapMs)
+                series.segments.append(std::exchange(run, ChartSegment{category.label, {}}));
+            run.points.append({times[index], kept[index]->*category.path});
+        }
+        if (!run.points.isEmpty())
+            series.segments.append(std::move(run));
+    }
+    return series;
+}
+
+QList<ChartPoint> ChartSeries::points() const {
+    QList<ChartPoint> all;
+    for (const ChartSegment& segment : segments)
+        all.append(segment.points);
+    return all;
+}
+
+QList<QPointF> ChartSegment::plotted(qint64 startMs, qint64 spanMs, int columns) const {
+    QList<QPointF> drawn;
+    const auto toPoint = [](const ChartPoint& point) {
+        return QPointF(qreal(point.timestampMs), qreal(point.value));
+    };
+    if (points.size() <= 4 * qMax(columns, 1) || spanMs <= 0) {
+        drawn.reserve(points.size());
+        for (const ChartPoint& point : points)
+            drawn.append(toPoint(point));
+        return drawn;
+    }
+    const auto columnOf = [&](const ChartPoint& point) {
+        return std::clamp<qint64>((point.timestampMs - startMs) * columns / spanMs, 0, columns - 1);
+    };
+    drawn.reserve(4 * columns);
+    qsizetype first = 0;
+    while (first < points.size()) {
+        const qint64 column = columnOf(points[first]);
+        qsizetype last = first, lowest = first, highest = first;
+        while (last + 1 < points.size() && columnOf(points[last + 1]) == column) {
+            ++last;
+            if (points[last].value < points[lowest].value)
+                lowest = last;
+            if (points[last].value > points[highest].value)
+                highest = last;
+        }
+        qsizetype picked[] = {first, std::min(lowest, highest), std::max(lowest, highest), last};
+        const qsizetype* const end = std::unique(std::begin(picked), std::end(picked));
+        for (const qsizetype* index = picked; index != end; ++index)
+            drawn.append(toPoint(points[*index]));
+        first = last + 1;
+    }
+    return drawn;
+}
+
+} // namespace pelicarte

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "PelicarteCore/model/PerformanceSnapshot.h"
+#include "PelicarteKit/performance/TrendWindow.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The numbers of the performance page that come from the snapshot history and the clock.
+namespace pelicarte::PerformanceFigures {
+
+// The line under a live count that compares it with the oldest snapshot of the last hour, such
+// as "+4 since you opened the app (12m)"; nothing when no snapshot of the last hour exists.
+std::optional<QString> compareToHourAgo(const QList<PerformanceSnapshot>& snapshots,
+                                        qint64 currentValue, qint64 PerformanceSnapshot::*picker,
+                                        const QDateTime& now);
+
+struct StartedEndedTotals {
+    qint64 started = 0;
+    qint64 ended = 0;
+};
+// The started and completed counts that the window's snapshots carry, summed.
+StartedEndedTotals startedEndedTotals(const QList<PerformanceSnapshot>& snapshots,
+                                      TrendWindow window, const QDateTime& now);
+
+} // namespace pelicarte::PerformanceFigures
