@@ -28,10 +28,11 @@ namespace {
 QCoro::Task<QList<PerformanceSnapshot>>
 onTrackerThread(std::shared_ptr<PerformanceTracker> tracker,
                 std::function<void(PerformanceTracker&)> work) {
-    co_return co_await QtConcurrent::run(&performanceTrackerPool(), [tracker, work] {
+    auto running = QtConcurrent::run(&performanceTrackerPool(), [tracker, work] {
         work(*tracker);
         return tracker->allSnapshots();
     });
+    co_return co_await std::move(running);
 }
 
 } // namespace
@@ -56,11 +57,12 @@ QCoro::Task<void> AppModel::takePerformanceSnapshot() {
     const LiveSessionCounts counts = liveSessionCounts();
     performanceTracker();
     const QPointer<AppModel> self(this);
-    QList<PerformanceSnapshot> history =
-        co_await onTrackerThread(m_performanceTracker, [=](PerformanceTracker& tracker) {
-            tracker.recordSnapshot(counts.waitingForYou, counts.inProgress, counts.broken,
-                                   counts.detached, counts.starred, live, now);
-        });
+    // Named, not built in the call: GCC destroys a temporary argument of an awaited call twice.
+    const std::function<void(PerformanceTracker&)> record = [=](PerformanceTracker& tracker) {
+        tracker.recordSnapshot(counts.waitingForYou, counts.inProgress, counts.broken,
+                               counts.detached, counts.starred, live, now);
+    };
+    QList<PerformanceSnapshot> history = co_await onTrackerThread(m_performanceTracker, record);
     if (self)
         connectionLoops().performanceSnapshots.set(std::move(history));
 }
@@ -79,8 +81,8 @@ LiveSessionCounts AppModel::liveSessionCounts() const {
 QCoro::Task<void> AppModel::publishPerformanceHistory() {
     performanceTracker();
     const QPointer<AppModel> self(this);
-    QList<PerformanceSnapshot> history =
-        co_await onTrackerThread(m_performanceTracker, [](PerformanceTracker&) {});
+    const std::function<void(PerformanceTracker&)> readOnly = [](PerformanceTracker&) {};
+    QList<PerformanceSnapshot> history = co_await onTrackerThread(m_performanceTracker, readOnly);
     if (self)
         connectionLoops().performanceSnapshots.set(std::move(history));
 }

@@ -5,6 +5,7 @@
 #include "PelicarteCore/dispatch/OpenAIChatError.h"
 #include "PelicarteCore/services/PerformanceTracker.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/UtilityPool.h"
 #include "PelicarteKit/model/GatewayClients.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 
@@ -177,6 +178,8 @@ TEST(AppModelServices, TheSnapshotLoopFirstShowsTheHistoryOfEarlierRuns) {
     RecordingAppModel& model = fixture.make<RecordingAppModel>();
     EXPECT_TRUE(model.connectionLoops().performanceSnapshots.get().isEmpty());
     model.startPerformanceSnapshotLoop();
+    ManualSleeper::drain();
+    performanceTrackerPool().waitForDone();
     ManualSleeper::drain();
     const QList<PerformanceSnapshot>& shown = model.connectionLoops().performanceSnapshots.get();
     ASSERT_EQ(shown.size(), 2);
