@@ -33,12 +33,15 @@ int AdaptiveGridLayout::heightForWidth(int width) const {
     return arrange(QRect(0, 0, width, 0), false);
 }
 
+// The height follows the width given (heightForWidth); alone, the grid asks for one column's width
+// and the height of its current width, so that a parent never reserves the one-column height.
 QSize AdaptiveGridLayout::sizeHint() const {
-    return minimumSize();
+    const int width = std::max(geometry().width(), m_minimumColumnWidth);
+    return {m_minimumColumnWidth, heightForWidth(width)};
 }
 
 QSize AdaptiveGridLayout::minimumSize() const {
-    return {m_minimumColumnWidth, heightForWidth(m_minimumColumnWidth)};
+    return {m_minimumColumnWidth, 0};
 }
 
 void AdaptiveGridLayout::setGeometry(const QRect& rect) {

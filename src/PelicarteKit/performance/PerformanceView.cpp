@@ -86,7 +86,7 @@ PerformanceView::PerformanceView(AppModel& model, Clock clock, QWidget* parent)
     layout->addWidget(m_trend);
     layout->addWidget(m_strip);
     layout->addWidget(makeFootnote(page));
-    layout->addStretch();
+    layout->addStretch(1);
     setWidget(page);
 
     connect(m_trend, &TrendSection::windowChosen, this, &PerformanceView::chooseWindow);

@@ -53,6 +53,7 @@ TrendSection::TrendSection(QWidget* parent)
     header->addWidget(m_picker);
     layout->addLayout(header);
 
+    m_area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_area->addWidget(m_standIn);
     m_area->addWidget(m_chart);
     layout->addWidget(m_area);
