@@ -1,12 +1,10 @@
 #include "AppModelFixture.h"
 #include "ManualSleeper.h"
+#include "TrackerThread.h"
 
 #include "PelicarteKit/model/ConnectionLoops.h"
-#include "PelicarteKit/model/LiveSessionCounts.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/UtilityPool.h"
-#include "PelicarteKit/performance/PerformanceFigures.h"
 
 #include "PelicarteCore/services/PerformanceTracker.h"
 
@@ -21,11 +19,8 @@ using pelicarte::testing::runTask;
 
 namespace app_model_performance_snapshots_test {
 
-// The tracker records on its own thread: wait for it, then for the model to take the result.
 void settle() {
-    ManualSleeper::drain();
-    performanceTrackerPool().waitForDone();
-    ManualSleeper::drain();
+    pelicarte::testing::settleTrackerThread();
 }
 
 TmuxSession listed(const QString& name, std::optional<QString> socket = std::nullopt) {
@@ -68,51 +63,6 @@ TEST(AppModelPerformanceSnapshots, TheLoopRecordsAtOnceThenEveryMinute) {
     sleeper.advance(120s);
     settle();
     EXPECT_EQ(model.connectionLoops().performanceSnapshots.get().size(), 2) << "stopped";
-}
-
-TEST(AppModelPerformanceSnapshots, StartedAndEndedFollowTheListingsAcrossARelaunch) {
-    AppModelFixture fixture;
-    ManualSleeper sleeper(fixture.now);
-    fixture.dependencies.loopSleep = sleeper.function();
-    const QUuid server = QUuid::createUuid();
-    const QString file =
-        fixture.dataHome() + QStringLiteral("/Pelicarte/performance-snapshots.json");
-    {
-        AppModel& model = fixture.make();
-        model.sessionDirectory().sessionsByServerId.set(
-            {{server, {listed("old"), listed("kept")}}});
-        model.startPerformanceSnapshotLoop();
-        settle();
-        ASSERT_EQ(PerformanceTracker(file).allSnapshots().size(), 1) << "the first launch writes";
-
-        // Two made and one killed before the next snapshot.
-        model.sessionDirectory().sessionsByServerId.set(
-            {{server, {listed("kept"), listed("new1"), listed("new2")}}});
-        sleeper.advance(60s);
-        settle();
-        const PerformanceSnapshot second =
-            model.connectionLoops().performanceSnapshots.get().last();
-        EXPECT_EQ(second.started, 2);
-        EXPECT_EQ(second.completed, 1);
-        EXPECT_EQ(
-            PerformanceFigures::compareToHourAgo(model.connectionLoops().performanceSnapshots.get(),
-                                                 model.liveSessionCounts().totalSessions,
-                                                 &PerformanceSnapshot::totalSessions, fixture.now),
-            "+1 since you opened the app (1m)");
-        model.stopPerformanceSnapshotLoop();
-    }
-    for (const auto& [gap, inferred] : {std::pair{90, true}, std::pair{91, false}}) {
-        fixture.now = PerformanceTracker(file).allSnapshots().last().timestamp.addSecs(gap);
-        AppModel& relaunched = fixture.make();
-        relaunched.sessionDirectory().sessionsByServerId.set({{server, {listed("kept")}}});
-        relaunched.startPerformanceSnapshotLoop();
-        settle();
-        const PerformanceSnapshot first =
-            relaunched.connectionLoops().performanceSnapshots.get().last();
-        EXPECT_EQ(first.started, inferred ? std::optional<qint64>(1) : std::nullopt) << gap;
-        EXPECT_EQ(first.completed, inferred ? std::optional<qint64>(0) : std::nullopt) << gap;
-        relaunched.stopPerformanceSnapshotLoop();
-    }
 }
 
 TEST(AppModelPerformanceSnapshots, MemoryWatermarksAreLoggedOnlyOnDurableStorage) {

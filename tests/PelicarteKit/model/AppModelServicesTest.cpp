@@ -1,11 +1,11 @@
 #include "RecordingAppModel.h"
 #include "SampledAppModel.h"
+#include "TrackerThread.h"
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 #include "PelicarteCore/dispatch/OpenAIChatError.h"
 #include "PelicarteCore/services/PerformanceTracker.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
-#include "PelicarteKit/model/UtilityPool.h"
 #include "PelicarteKit/model/GatewayClients.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 
@@ -178,9 +178,7 @@ TEST(AppModelServices, TheSnapshotLoopFirstShowsTheHistoryOfEarlierRuns) {
     RecordingAppModel& model = fixture.make<RecordingAppModel>();
     EXPECT_TRUE(model.connectionLoops().performanceSnapshots.get().isEmpty());
     model.startPerformanceSnapshotLoop();
-    ManualSleeper::drain();
-    performanceTrackerPool().waitForDone();
-    ManualSleeper::drain();
+    pelicarte::testing::settleTrackerThread();
     const QList<PerformanceSnapshot>& shown = model.connectionLoops().performanceSnapshots.get();
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[1].totalSessions, 4);
