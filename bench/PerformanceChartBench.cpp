@@ -73,8 +73,11 @@ void recordingAndSavingAWeekKeepsTheGuiThreadFree(benchmark::State& state) {
         state.SetIterationTime(threadSeconds() - before);
     }
 }
+// The manual time is the GUI thread's share only: a fixed count, or the benchmark would run
+// until that share alone added up to its usual half second.
 BENCHMARK(recordingAndSavingAWeekKeepsTheGuiThreadFree)
     ->UseManualTime()
+    ->Iterations(200)
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

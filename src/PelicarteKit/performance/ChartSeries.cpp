@@ -12,6 +12,8 @@ ChartSeries ChartSeries::build(const QList<PerformanceSnapshot>& snapshots, Tren
     const qint64 cutOff = TrendWindows::cutOff(window, now).toMSecsSinceEpoch();
     std::vector<const PerformanceSnapshot*> kept;
     std::vector<qint64> times;
+    kept.reserve(size_t(snapshots.size()));
+    times.reserve(size_t(snapshots.size()));
     for (const PerformanceSnapshot& snapshot : snapshots) {
         const qint64 time = snapshot.timestamp.toMSecsSinceEpoch();
         if (time >= cutOff) {
@@ -19,18 +21,25 @@ ChartSeries ChartSeries::build(const QList<PerformanceSnapshot>& snapshots, Tren
             times.push_back(time);
         }
     }
+    // Every line breaks at the same snapshots: find the runs once.
+    std::vector<size_t> runStarts{0};
+    for (size_t index = 1; index < kept.size(); ++index)
+        if (times[index] - times[index - 1] > breakingGapMs)
+            runStarts.push_back(index);
     ChartSeries series;
+    if (kept.empty())
+        return series;
+    runStarts.push_back(kept.size());
     for (const TrendCategory& category : TrendCategory::all({})) {
         if (hidden.contains(category.label))
             continue;
-        ChartSegment run{category.label, {}};
-        for (size_t index = 0; index < kept.size(); ++index) {
-            if (!run.points.isEmpty() && times[index] - times[index - 1] > breakingGapMs)
-                series.segments.append(std::exchange(run, ChartSegment{category.label, {}}));
-            run.points.append({times[index], kept[index]->*category.path});
+        for (size_t run = 0; run + 1 < runStarts.size(); ++run) {
+            ChartSegment segment{category.label, {}};
+            segment.points.reserve(qsizetype(runStarts[run + 1] - runStarts[run]));
+            for (size_t index = runStarts[run]; index < runStarts[run + 1]; ++index)
+                segment.points.append({times[index], kept[index]->*category.path});
+            series.segments.append(std::move(segment));
         }
-        if (!run.points.isEmpty())
-            series.segments.append(std::move(run));
     }
     return series;
 }
@@ -47,7 +56,7 @@ QList<QPointF> ChartSegment::plotted(qint64 startMs, qint64 spanMs, int columns)
     const auto toPoint = [](const ChartPoint& point) {
         return QPointF(qreal(point.timestampMs), qreal(point.value));
     };
-    if (points.size() <= 4 * qMax(columns, 1) || spanMs <= 0) {
+    if (points.size() <= 2 * qMax(columns, 1) || spanMs <= 0) {
         drawn.reserve(points.size());
         for (const ChartPoint& point : points)
             drawn.append(toPoint(point));
@@ -56,7 +65,7 @@ QList<QPointF> ChartSegment::plotted(qint64 startMs, qint64 spanMs, int columns)
     const auto columnOf = [&](const ChartPoint& point) {
         return std::clamp<qint64>((point.timestampMs - startMs) * columns / spanMs, 0, columns - 1);
     };
-    drawn.reserve(4 * columns);
+    drawn.reserve(2 * columns + 2);
     qsizetype first = 0;
     while (first < points.size()) {
         const qint64 column = columnOf(points[first]);
@@ -68,7 +77,12 @@ QList<QPointF> ChartSegment::plotted(qint64 startMs, qint64 spanMs, int columns)
             if (points[last].value > points[highest].value)
                 highest = last;
         }
-        qsizetype picked[] = {first, std::min(lowest, highest), std::max(lowest, highest), last};
+        // The segment's own ends stay where they are; inside it a column is its extremes.
+        const bool opens = first == 0;
+        const bool closes = last + 1 == points.size();
+        qsizetype picked[] = {opens ? first : std::min(lowest, highest), std::min(lowest, highest),
+                              std::max(lowest, highest), closes ? last : std::max(lowest, highest)};
+        std::sort(std::begin(picked), std::end(picked));
         const qsizetype* const end = std::unique(std::begin(picked), std::end(picked));
         for (const qsizetype* index = picked; index != end; ++index)
             drawn.append(toPoint(points[*index]));

@@ -28,8 +28,8 @@ struct ChartSegment {
     QList<ChartPoint> points;
 
     // The points to draw across the given number of pixel columns of the time span: in each
-    // column only the first, lowest, highest and last point, in time order, so that a line of
-    // many points per column keeps its peaks, and its ends meet the neighbouring columns.
+    // column only its lowest and highest point, in time order, so that a line of many points per
+    // column keeps its peaks; the segment's first and last points always stay.
     QList<QPointF> plotted(qint64 startMs, qint64 spanMs, int columns) const;
 };
 

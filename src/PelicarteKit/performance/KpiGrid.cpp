@@ -57,11 +57,12 @@ KpiGrid::KpiGrid(QWidget* parent) : QWidget(parent) {
 
 void KpiGrid::setFigures(const LiveSessionCounts& live, const QList<PerformanceSnapshot>& snapshots,
                          const QDateTime& now) {
+    const PerformanceSnapshot* const baseline = PerformanceFigures::hourAgoBaseline(snapshots, now);
     for (qsizetype index = 0; index < m_tiles.size(); ++index) {
         const KpiRow& row = kpiRows()[size_t(index)];
         const qint64 value = live.*row.live;
         m_tiles[index]->setFigures(
-            value, PerformanceFigures::compareToHourAgo(snapshots, value, row.field, now));
+            value, PerformanceFigures::compareToHourAgo(baseline, value, row.field, now));
     }
 }
 

@@ -62,12 +62,12 @@ TEST(ChartSeries, HiddenLabelsDropTheirLinesAndUnknownNamesDoNothing) {
     EXPECT_EQ(series.points()[1].value, 8);
 }
 
-TEST(ChartSegment, ManyPointsPerColumnKeepTheirEndsAndPeaks) {
+TEST(ChartSegment, ManyPointsPerColumnKeepTheirExtremesAndTheSegmentsEnds) {
     ChartSegment segment{QStringLiteral("Total"), {}};
     for (qint64 second = 0; second < 1000; ++second)
         segment.points.append({second * 1000, second == 437 ? 90 : (second == 612 ? -5 : 10)});
     const QList<QPointF> drawn = segment.plotted(0, 999'000, 10);
-    EXPECT_LE(drawn.size(), 40);
+    EXPECT_LE(drawn.size(), 22);
     EXPECT_EQ(drawn.first(), QPointF(0, 10));
     EXPECT_EQ(drawn.last(), QPointF(999'000, 10));
     EXPECT_TRUE(drawn.contains(QPointF(437'000, 90)));
