@@ -1,8 +1,8 @@
-// The Performance page at its heaviest. A day of snapshots one second apart (86,400, far beyond
-// the tracker's 10,080 a minute apart): building the chart's series and repainting the page,
-// target under 16 ms on the GUI thread. A full week on file: recording one more snapshot and
-// saving it, target under 1 ms of the GUI thread's own time (the save runs on the tracker's
-// thread).
+// The Performance page at its heaviest, with the last 24 hours shown. A day of snapshots one
+// second apart (86,400, far beyond the tracker's 10,080 a minute apart), and a full week a minute
+// apart: building the chart's series and repainting the page, target under 16 ms on the GUI
+// thread. A full week on file: recording one more snapshot and saving it, target under 1 ms of
+// the GUI thread's own time (the save runs on the tracker's thread).
 #include "EphemeralModel.h"
 
 #include "PelicarteKit/model/ConnectionLoops.h"
@@ -38,10 +38,10 @@ QList<PerformanceSnapshot> history(qint64 count, qint64 stepSeconds) {
     return snapshots;
 }
 
-void chartSeriesAndRepaintOfADayAtOneSecond(benchmark::State& state) {
+void chartSeriesAndRepaint(benchmark::State& state) {
     const QTemporaryDir folder;
     const auto model = ephemeralModel(folder);
-    model->connectionLoops().performanceSnapshots.set(history(86'400, 1));
+    model->connectionLoops().performanceSnapshots.set(history(state.range(0), state.range(1)));
     PerformanceView view(*model, [] { return now; });
     view.resize(1000, 900);
     view.show();
@@ -52,7 +52,11 @@ void chartSeriesAndRepaintOfADayAtOneSecond(benchmark::State& state) {
         view.repaint();
     }
 }
-BENCHMARK(chartSeriesAndRepaintOfADayAtOneSecond)->Unit(benchmark::kMillisecond);
+// The stress case, then the tracker's own bound: a week a minute apart, the last day of it shown.
+BENCHMARK(chartSeriesAndRepaint)
+    ->Args({86'400, 1})
+    ->Args({10'080, 60})
+    ->Unit(benchmark::kMillisecond);
 
 double threadSeconds() {
     timespec spent{};
