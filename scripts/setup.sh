@@ -16,6 +16,7 @@ packages=(
     qt6-websockets-dev
     qt6-webengine-dev
     qt6-multimedia-dev
+    qt6-charts-dev
     libpam0g-dev
     qcoro-qt6-dev
     libssh-dev

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHashFunctions>
+#include <QJsonObject>
 #include <QString>
 #include <QUuid>
 
@@ -15,6 +16,12 @@ struct SessionIdentity {
     std::optional<QString> socketName;
 
     bool operator==(const SessionIdentity&) const = default;
+
+    // "serverId" (upper-case UUID) and "sessionName" required; "socketName" absent when missing
+    // or null. Throws json::DecodeError.
+    static SessionIdentity fromJson(const QJsonObject& object);
+    // "socketName" left out when absent.
+    QJsonObject toJson() const;
 };
 
 inline size_t qHash(const SessionIdentity& identity, size_t seed = 0) {

@@ -41,6 +41,16 @@ void PerformanceTracker::populateInitialState(const QString& path,
         lastSnapshotTimestamp = snapshots.last().timestamp;
 }
 
+QList<PerformanceSnapshot> PerformanceTracker::snapshots(double withinSeconds,
+                                                         const QDateTime& asOf) const {
+    const QDateTime start = asOf.addMSecs(-qint64(withinSeconds * 1000));
+    QList<PerformanceSnapshot> kept;
+    for (const PerformanceSnapshot& snapshot : m_snapshots)
+        if (snapshot.timestamp >= start)
+            kept.append(snapshot);
+    return kept;
+}
+
 void PerformanceTracker::recordSnapshot(qint64 waitingForYou, qint64 inProgress, qint64 broken,
                                         qint64 detached, qint64 starred,
                                         const QSet<SessionIdentity>& liveSessionKeys,
@@ -71,8 +81,9 @@ void PerformanceTracker::recordSnapshot(qint64 waitingForYou, qint64 inProgress,
 void PerformanceTracker::saveToDisk() const {
     try {
         QDir().mkpath(QFileInfo(m_storagePath).absolutePath());
-        AtomicJSONFile::write(json::arrayOf(m_snapshots, &PerformanceSnapshot::toJson),
-                              m_storagePath);
+        AtomicJSONFile::writeBytes(
+            json::compactBytes(json::arrayOf(m_snapshots, &PerformanceSnapshot::toJson)),
+            m_storagePath);
     } catch (const std::exception&) {
         // The history is a convenience: a failed save costs at most the newest snapshots.
     }

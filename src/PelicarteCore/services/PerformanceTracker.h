@@ -13,7 +13,8 @@
 namespace pelicarte {
 
 // The session-count history behind the performance window, kept in one JSON file (an array of
-// snapshots, oldest first). Creating a tracker reads the file at once.
+// snapshots, oldest first). Creating a tracker reads the file at once. Not thread-safe: after
+// creation its owner calls it from one thread only.
 class PerformanceTracker {
 public:
     static constexpr double snapshotIntervalSeconds = 60;
@@ -22,6 +23,8 @@ public:
     explicit PerformanceTracker(QString storagePath);
 
     QList<PerformanceSnapshot> allSnapshots() const { return m_snapshots; }
+    // Every snapshot at or after asOf minus the seconds, later ones included, in stored order.
+    QList<PerformanceSnapshot> snapshots(double withinSeconds, const QDateTime& asOf) const;
     const std::optional<QDateTime>& lastSnapshotTimestamp() const {
         return m_lastSnapshotTimestamp;
     }
@@ -33,8 +36,6 @@ public:
     void recordSnapshot(qint64 waitingForYou, qint64 inProgress, qint64 broken, qint64 detached,
                         qint64 starred, const QSet<SessionIdentity>& liveSessionKeys,
                         const QDateTime& now);
-    // Writes every retained snapshot, creating the folder; a failure is dropped.
-    void saveToDisk() const;
 
     // Reads the file into snapshots and the last snapshot's time. A missing or unreadable file
     // leaves both empty; one that does not decode is moved aside as
@@ -43,6 +44,9 @@ public:
                                      std::optional<QDateTime>& lastSnapshotTimestamp);
 
 private:
+    // Writes every retained snapshot compact and whole, creating the folder; a failure is dropped.
+    void saveToDisk() const;
+
     QList<PerformanceSnapshot> m_snapshots;
     std::optional<QDateTime> m_lastSnapshotTimestamp;
     QSet<SessionIdentity> m_lastSessionKeys;

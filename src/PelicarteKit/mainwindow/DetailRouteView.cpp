@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
+#include "PelicarteKit/performance/PerformanceView.h"
 #include "PelicarteKit/sessions/SessionListView.h"
 #include "PelicarteKit/settings/SettingsView.h"
 
@@ -57,8 +58,7 @@ QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEve
         return new PlaceholderView(tr("All workspaces"),
                                    tr("An overview of every workspace appears here."), this);
     case Case::performance:
-        return new PlaceholderView(tr("Performance"), tr("The performance chart appears here."),
-                                   this);
+        return new PerformanceView(model, {}, this);
     case Case::waitingForYouSummary:
         return new PlaceholderView(tr("Waiting for you"),
                                    tr("Every session that waits on you appears here."), this);

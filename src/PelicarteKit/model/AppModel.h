@@ -128,6 +128,7 @@ struct TokenAccounts;
 struct ViewingIntents;
 struct WorkspaceList;
 class PerformanceTracker;
+struct LiveSessionCounts;
 class ConnectionState;
 struct SyncedWorkspace;
 struct SettingsSyncPayload;
@@ -299,6 +300,7 @@ public:
 
     // Sessions summed over every server, hidden ones included.
     qsizetype totalLiveSessionCount() const;
+    LiveSessionCounts liveSessionCounts() const;
     // Clears the hint when it names this server and session.
     void dismissMissingLauncherHint(const QUuid& serverId, const QString& sessionName);
 
@@ -384,6 +386,8 @@ public:
     // Samples the memory high-water mark (unless storage is ephemeral) and records the session
     // counts of this moment in the performance history.
     virtual QCoro::Task<void> takePerformanceSnapshot();
+    // Publishes the tracker's history as read on its own thread.
+    QCoro::Task<void> publishPerformanceHistory();
     // The run's memory high-water mark, kept in the standard defaults for the next launch.
     MemoryWatermarkSampler& memoryWatermarkSampler() { return *m_memoryWatermarkSampler; }
     virtual void loadCachedProfileAvatar();
@@ -1531,7 +1535,8 @@ private:
     // The hashes of the sessions filed in a workspace whose servers are saved.
     QSet<QString> currentItemHashes(const Workspace& workspace) const;
     std::unique_ptr<LiveDebugSessioning> m_liveDebug;
-    std::unique_ptr<PerformanceTracker> m_performanceTracker;
+    // Shared with the tracker's own thread, where every record and read runs.
+    std::shared_ptr<PerformanceTracker> m_performanceTracker;
     std::optional<TaskHandle> m_autoBackupTask;
     // Lives while the automatic backup watches its properties; set once.
     QObject* m_autoBackupSubscription = nullptr;

@@ -81,6 +81,12 @@ QCoro::Task<void> performanceSnapshotLoop(QPointer<AppModel> model, LoopSleep sl
     }
 }
 
+// A coroutine of its own, not a capturing lambda: the lambda is gone once it has suspended.
+QCoro::Task<void> publishEarlierPerformanceHistory(QPointer<AppModel> model) {
+    if (model)
+        co_await model->publishPerformanceHistory();
+}
+
 // What live debug answers from when there is nothing to tell.
 AppStateSnapshot snapshotWithoutModel() {
     AppStateSnapshot snapshot;
@@ -136,11 +142,8 @@ void AppModel::startPerformanceSnapshotLoop() {
     if (m_performanceSnapshotTask)
         m_performanceSnapshotTask->cancel();
     // The window shows what earlier runs recorded before the first snapshot of this one.
-    TaskHandle::start([model = QPointer<AppModel>(this)](CancellationToken) -> QCoro::Task<void> {
-        if (model)
-            model->connectionLoops().performanceSnapshots.set(
-                model->performanceTracker().allSnapshots());
-        co_return;
+    TaskHandle::start([model = QPointer<AppModel>(this)](CancellationToken) {
+        return publishEarlierPerformanceHistory(model);
     });
     replace(m_performanceSnapshotTask, [model = QPointer<AppModel>(this),
                                         sleep = m_dependencies.loopSleep](CancellationToken token) {
@@ -157,7 +160,7 @@ PerformanceTracker& AppModel::performanceTracker() {
         } catch (const std::exception&) {
             path = QDir(privateTemporaryFolder()).filePath(QStringLiteral("pelicarte-") + fileName);
         }
-        m_performanceTracker = std::make_unique<PerformanceTracker>(path);
+        m_performanceTracker = std::make_shared<PerformanceTracker>(path);
     }
     return *m_performanceTracker;
 }

@@ -4,16 +4,38 @@
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/LiveSessionCounts.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/UtilityPool.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/diagnostics/MemoryWatermarkSampler.h"
 #include "PelicarteCore/diagnostics/TelemetryEvents.h"
 #include "PelicarteCore/services/PerformanceTracker.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
 namespace pelicarte {
+
+namespace {
+
+// Runs the work on the tracker's own thread, so that a save of the whole history never holds
+// up the interface, and hands back the history as it stands after it.
+QCoro::Task<QList<PerformanceSnapshot>>
+onTrackerThread(std::shared_ptr<PerformanceTracker> tracker,
+                std::function<void(PerformanceTracker&)> work) {
+    auto running = QtConcurrent::run(&performanceTrackerPool(), [tracker, work] {
+        work(*tracker);
+        return tracker->allSnapshots();
+    });
+    co_return co_await std::move(running);
+}
+
+} // namespace
 
 QCoro::Task<void> AppModel::takePerformanceSnapshot() {
     const QDateTime now = m_dependencies.clock();
@@ -32,15 +54,37 @@ QCoro::Task<void> AppModel::takePerformanceSnapshot() {
     for (auto roster = rosters.cbegin(); roster != rosters.cend(); ++roster)
         for (const TmuxSession& session : *roster)
             live.insert({roster.key(), session.name, session.socketName});
-    PerformanceTracker& tracker = performanceTracker();
-    tracker.recordSnapshot(
-        orderedNeedingYou(attentionNeededSessions(), rateLimitedSessions(), waitingForYouSessions())
-            .size(),
-        inProgressSessions().size(), brokenConnectionSessions().size(),
-        detachedSessions().detachedClaudeSessions.get().size(),
-        favorites().starredSessions.get().size(), live, now);
-    connectionLoops().performanceSnapshots.set(tracker.allSnapshots());
-    co_return;
+    const LiveSessionCounts counts = liveSessionCounts();
+    performanceTracker();
+    const QPointer<AppModel> self(this);
+    // Named, not built in the call: GCC destroys a temporary argument of an awaited call twice.
+    const std::function<void(PerformanceTracker&)> record = [=](PerformanceTracker& tracker) {
+        tracker.recordSnapshot(counts.waitingForYou, counts.inProgress, counts.broken,
+                               counts.detached, counts.starred, live, now);
+    };
+    QList<PerformanceSnapshot> history = co_await onTrackerThread(m_performanceTracker, record);
+    if (self)
+        connectionLoops().performanceSnapshots.set(std::move(history));
+}
+
+LiveSessionCounts AppModel::liveSessionCounts() const {
+    return {.waitingForYou = orderedNeedingYou(attentionNeededSessions(), rateLimitedSessions(),
+                                               waitingForYouSessions())
+                                 .size(),
+            .inProgress = inProgressSessions().size(),
+            .broken = brokenConnectionSessions().size(),
+            .detached = detachedSessions().detachedClaudeSessions.get().size(),
+            .starred = favorites().starredSessions.get().size(),
+            .totalSessions = totalLiveSessionCount()};
+}
+
+QCoro::Task<void> AppModel::publishPerformanceHistory() {
+    performanceTracker();
+    const QPointer<AppModel> self(this);
+    const std::function<void(PerformanceTracker&)> readOnly = [](PerformanceTracker&) {};
+    QList<PerformanceSnapshot> history = co_await onTrackerThread(m_performanceTracker, readOnly);
+    if (self)
+        connectionLoops().performanceSnapshots.set(std::move(history));
 }
 
 void AppModel::stopPerformanceSnapshotLoop() {

@@ -12,13 +12,24 @@ QThreadPool& utilityPool() {
     return *pool;
 }
 
+namespace {
+
+QThreadPool* serialPool(QThread::Priority priority) {
+    auto* made = new QThreadPool;
+    made->setMaxThreadCount(1);
+    made->setThreadPriority(priority);
+    return made;
+}
+
+} // namespace
+
 QThreadPool& backgroundWriterPool() {
-    static QThreadPool* const pool = [] {
-        auto* made = new QThreadPool;
-        made->setMaxThreadCount(1);
-        made->setThreadPriority(QThread::LowestPriority);
-        return made;
-    }();
+    static QThreadPool* const pool = serialPool(QThread::LowestPriority);
+    return *pool;
+}
+
+QThreadPool& performanceTrackerPool() {
+    static QThreadPool* const pool = serialPool(QThread::LowPriority);
     return *pool;
 }
 

@@ -72,6 +72,9 @@ QColor yellow() {
 QColor gray() {
     return {142, 142, 147};
 }
+QColor indigo() {
+    return {88, 86, 214};
+}
 
 QLabel* label(const QString& text, TextStyle style, QFont::Weight weight, const QColor& color,
               QWidget* parent, bool wraps) {

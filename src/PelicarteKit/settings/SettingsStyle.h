@@ -26,6 +26,7 @@ QColor blue();
 QColor purple();
 QColor yellow();
 QColor gray();
+QColor indigo();
 
 // A label in the style; wrapping labels take as many lines as they need and are never cut.
 QLabel* label(const QString& text, TextStyle style, QFont::Weight weight, const QColor& color,

@@ -1,5 +1,7 @@
 #include "PelicarteCore/services/PerformanceTracker.h"
 
+#include "PelicarteCore/json/JsonCoding.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -111,6 +113,37 @@ TEST_F(PerformanceTrackerTest, RecordsWhatStartedAndEndedSinceARecentSnapshot) {
     EXPECT_EQ(kept[3].started, std::nullopt) << "91 s after it does not";
     EXPECT_EQ(kept[3].completed, std::nullopt);
     EXPECT_EQ(PerformanceTracker(path()).allSnapshots(), kept) << "saved as it goes";
+
+    // A clock set back still compares; one session given twice counts once.
+    tracker.recordSnapshot(0, 0, 0, 0, 0, {a, a, c}, start.addSecs(200));
+    EXPECT_EQ(tracker.allSnapshots().last().started, 1);
+    EXPECT_EQ(tracker.allSnapshots().last().completed, 0);
+    EXPECT_EQ(tracker.allSnapshots().last().totalSessions, 2);
+}
+
+TEST_F(PerformanceTrackerTest, TheFileIsCompactWithSortedKeys) {
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    PerformanceTracker tracker(path());
+    tracker.recordSnapshot(1, 2, 3, 4, 5, {}, start);
+    tracker.recordSnapshot(1, 2, 3, 4, 5, {}, start.addSecs(60));
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(),
+              R"([{"broken":3,"detached":4,"inProgress":2,"starred":5,)"
+              R"("timestamp":"2027-01-15T08:00:00Z","totalSessions":0,"waitingForYou":1},)"
+              R"({"broken":3,"completed":0,"detached":4,"inProgress":2,"starred":5,"started":0,)"
+              R"("timestamp":"2027-01-15T08:01:00Z","totalSessions":0,"waitingForYou":1}])");
+}
+
+TEST_F(PerformanceTrackerTest, WithinIncludesItsBoundaryAndEverythingLater) {
+    const QDateTime asOf = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    PerformanceTracker tracker(path());
+    for (const int offset : {-3601, -3600, 0, 120})
+        tracker.recordSnapshot(offset, 0, 0, 0, 0, {}, asOf.addSecs(offset));
+    QList<qint64> kept;
+    for (const PerformanceSnapshot& snapshot : tracker.snapshots(3600, asOf))
+        kept.append(snapshot.waitingForYou);
+    EXPECT_EQ(kept, (QList<qint64>{-3600, 0, 120}));
 }
 
 TEST_F(PerformanceTrackerTest, KeepsOneWeekOfSnapshotsDroppingTheOldest) {
@@ -131,6 +164,29 @@ TEST_F(PerformanceTrackerTest, KeepsOneWeekOfSnapshotsDroppingTheOldest) {
     EXPECT_EQ(kept.first().waitingForYou, 1);
     EXPECT_EQ(kept.last().waitingForYou, -1);
     EXPECT_EQ(PerformanceTracker(path()).allSnapshots(), kept);
+}
+
+TEST_F(PerformanceTrackerTest, AnOversizedFileIsKeptWholeUntilTheNextRecord) {
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    QList<PerformanceSnapshot> history;
+    for (int minute = 0; minute < 10085; ++minute)
+        history.append({start.addSecs(60 * minute), minute, 0, 0, 0, 0, 0, {}, {}});
+    write(json::compactBytes(json::arrayOf(history, &PerformanceSnapshot::toJson)));
+    PerformanceTracker tracker(path());
+    EXPECT_EQ(tracker.allSnapshots().size(), 10085);
+    tracker.recordSnapshot(0, 0, 0, 0, 0, {}, start.addSecs(60 * 10085));
+    ASSERT_EQ(tracker.allSnapshots().size(), 10080);
+    EXPECT_EQ(tracker.allSnapshots().first().waitingForYou, 6) << "the six oldest go";
+}
+
+TEST_F(PerformanceTrackerTest, AfterAnUndecodableFileTheNextRecordWritesANewOne) {
+    write("not json");
+    PerformanceTracker tracker(path());
+    tracker.recordSnapshot(0, 0, 0, 0, 0, {},
+                           QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC));
+    EXPECT_EQ(tracker.allSnapshots().first().started, std::nullopt);
+    EXPECT_EQ(PerformanceTracker(path()).allSnapshots(), tracker.allSnapshots());
+    EXPECT_EQ(others().size(), 1) << "the unreadable file stays aside";
 }
 
 TEST_F(PerformanceTrackerTest, SavingMakesTheFolder) {

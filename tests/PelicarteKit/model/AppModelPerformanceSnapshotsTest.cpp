@@ -1,5 +1,6 @@
 #include "AppModelFixture.h"
 #include "ManualSleeper.h"
+#include "TrackerThread.h"
 
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -17,6 +18,10 @@ using pelicarte::testing::ManualSleeper;
 using pelicarte::testing::runTask;
 
 namespace app_model_performance_snapshots_test {
+
+void settle() {
+    pelicarte::testing::settleTrackerThread();
+}
 
 TmuxSession listed(const QString& name, std::optional<QString> socket = std::nullopt) {
     TmuxSession session;
@@ -38,7 +43,7 @@ TEST(AppModelPerformanceSnapshots, TheLoopRecordsAtOnceThenEveryMinute) {
         {{{server, "b", std::nullopt}, AwaitingState::agentBusy}});
 
     model.startPerformanceSnapshotLoop();
-    ManualSleeper::drain();
+    settle();
     const QList<PerformanceSnapshot>& shown = model.connectionLoops().performanceSnapshots.get();
     ASSERT_EQ(shown.size(), 1) << "the first snapshot comes at once";
     EXPECT_EQ(shown[0].timestamp, fixture.now);
@@ -47,7 +52,7 @@ TEST(AppModelPerformanceSnapshots, TheLoopRecordsAtOnceThenEveryMinute) {
 
     model.sessionDirectory().sessionsByServerId.set({{server, {listed("b"), listed("c")}}});
     sleeper.advance(60s);
-    ManualSleeper::drain();
+    settle();
     ASSERT_EQ(model.connectionLoops().performanceSnapshots.get().size(), 2);
     const PerformanceSnapshot second = model.connectionLoops().performanceSnapshots.get()[1];
     EXPECT_EQ(second.started, 1);
@@ -56,7 +61,7 @@ TEST(AppModelPerformanceSnapshots, TheLoopRecordsAtOnceThenEveryMinute) {
 
     model.stopPerformanceSnapshotLoop();
     sleeper.advance(120s);
-    ManualSleeper::drain();
+    settle();
     EXPECT_EQ(model.connectionLoops().performanceSnapshots.get().size(), 2) << "stopped";
 }
 

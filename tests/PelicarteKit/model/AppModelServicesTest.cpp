@@ -1,5 +1,6 @@
 #include "RecordingAppModel.h"
 #include "SampledAppModel.h"
+#include "TrackerThread.h"
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 #include "PelicarteCore/dispatch/OpenAIChatError.h"
@@ -177,7 +178,7 @@ TEST(AppModelServices, TheSnapshotLoopFirstShowsTheHistoryOfEarlierRuns) {
     RecordingAppModel& model = fixture.make<RecordingAppModel>();
     EXPECT_TRUE(model.connectionLoops().performanceSnapshots.get().isEmpty());
     model.startPerformanceSnapshotLoop();
-    ManualSleeper::drain();
+    pelicarte::testing::settleTrackerThread();
     const QList<PerformanceSnapshot>& shown = model.connectionLoops().performanceSnapshots.get();
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[1].totalSessions, 4);

@@ -1,0 +1,96 @@
+// The Performance page at its heaviest, with the last 24 hours shown. A day of snapshots one
+// second apart (86,400, far beyond the tracker's 10,080 a minute apart), and a full week a minute
+// apart: building the chart's series and repainting the page, target under 16 ms on the GUI
+// thread. A full week on file: recording one more snapshot and saving it, target under 1 ms of
+// the GUI thread's own time (the save runs on the tracker's thread).
+#include "EphemeralModel.h"
+
+#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/performance/PerformanceView.h"
+#include "PelicarteKit/performance/TrendSection.h"
+#include "PelicarteKit/performance/TrendWindowPicker.h"
+
+#include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteCore/persistence/AtomicJSONFile.h"
+#include "PelicarteCore/services/PerformanceTracker.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+#include <QCoro/QCoroTask>
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+
+namespace {
+
+using namespace pelicarte;
+
+const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+
+QList<PerformanceSnapshot> history(qint64 count, qint64 stepSeconds) {
+    QList<PerformanceSnapshot> snapshots;
+    snapshots.reserve(count);
+    for (qint64 index = count; index > 0; --index)
+        snapshots.append({now.addSecs(-index * stepSeconds), index % 7, index % 5, index % 3,
+                          index % 11, index % 13, 40 + index % 9, index % 2, index % 2});
+    return snapshots;
+}
+
+void chartSeriesAndRepaint(benchmark::State& state) {
+    const QTemporaryDir folder;
+    const auto model = ephemeralModel(folder);
+    model->connectionLoops().performanceSnapshots.set(history(state.range(0), state.range(1)));
+    PerformanceView view(*model, [] { return now; });
+    view.resize(1000, 900);
+    view.show();
+    QCoreApplication::processEvents();
+    view.trendSection().picker().button(TrendWindow::lastDay)->click();
+    for (auto _ : state) {
+        view.redraw();
+        view.repaint();
+    }
+}
+// The stress case, then the tracker's own bound: a week a minute apart, the last day of it shown.
+BENCHMARK(chartSeriesAndRepaint)
+    ->Args({86'400, 1})
+    ->Args({10'080, 60})
+    ->Unit(benchmark::kMillisecond);
+
+double threadSeconds() {
+    timespec spent{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
+    return double(spent.tv_sec) + double(spent.tv_nsec) / 1e9;
+}
+
+void recordingAndSavingAWeekKeepsTheGuiThreadFree(benchmark::State& state) {
+    const QTemporaryDir folder;
+    const auto model = ephemeralModel(folder);
+    const QString path = folder.filePath(QStringLiteral("performance-snapshots.json"));
+    AtomicJSONFile::writeBytes(
+        json::compactBytes(json::arrayOf(history(10'080, 60), &PerformanceSnapshot::toJson)), path);
+    model->setPerformanceTracker(std::make_unique<PerformanceTracker>(path));
+    for (auto _ : state) {
+        const double before = threadSeconds();
+        QCoro::waitFor(model->takePerformanceSnapshot());
+        state.SetIterationTime(threadSeconds() - before);
+    }
+}
+// The manual time is the GUI thread's share only: a fixed count, or the benchmark would run
+// until that share alone added up to its usual half second.
+BENCHMARK(recordingAndSavingAWeekKeepsTheGuiThreadFree)
+    ->UseManualTime()
+    ->Iterations(200)
+    ->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

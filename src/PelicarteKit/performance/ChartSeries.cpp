@@ -1,0 +1,94 @@
+#include "PelicarteKit/performance/ChartSeries.h"
+
+#include "PelicarteKit/performance/TrendCategory.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace pelicarte {
+
+ChartSeries ChartSeries::build(const QList<PerformanceSnapshot>& snapshots, TrendWindow window,
+                               const QSet<QString>& hidden, const QDateTime& now) {
+    const qint64 cutOff = TrendWindows::cutOff(window, now).toMSecsSinceEpoch();
+    std::vector<const PerformanceSnapshot*> kept;
+    std::vector<qint64> times;
+    kept.reserve(size_t(snapshots.size()));
+    times.reserve(size_t(snapshots.size()));
+    for (const PerformanceSnapshot& snapshot : snapshots) {
+        const qint64 time = snapshot.timestamp.toMSecsSinceEpoch();
+        if (time >= cutOff) {
+            kept.push_back(&snapshot);
+            times.push_back(time);
+        }
+    }
+    // Every line breaks at the same snapshots: find the runs once.
+    std::vector<size_t> runStarts{0};
+    for (size_t index = 1; index < kept.size(); ++index)
+        if (times[index] - times[index - 1] > breakingGapMs)
+            runStarts.push_back(index);
+    ChartSeries series;
+    if (kept.empty())
+        return series;
+    runStarts.push_back(kept.size());
+    for (const TrendCategory& category : TrendCategory::all({})) {
+        if (hidden.contains(category.label))
+            continue;
+        for (size_t run = 0; run + 1 < runStarts.size(); ++run) {
+            ChartSegment segment{category.label, {}};
+            segment.points.reserve(qsizetype(runStarts[run + 1] - runStarts[run]));
+            for (size_t index = runStarts[run]; index < runStarts[run + 1]; ++index)
+                segment.points.append({times[index], kept[index]->*category.path});
+            series.segments.append(std::move(segment));
+        }
+    }
+    return series;
+}
+
+QList<ChartPoint> ChartSeries::points() const {
+    QList<ChartPoint> all;
+    for (const ChartSegment& segment : segments)
+        all.append(segment.points);
+    return all;
+}
+
+QList<QPointF> ChartSegment::plotted(qint64 startMs, qint64 spanMs, int columns) const {
+    QList<QPointF> drawn;
+    const auto toPoint = [](const ChartPoint& point) {
+        return QPointF(qreal(point.timestampMs), qreal(point.value));
+    };
+    if (points.size() <= 2 * qMax(columns, 1) || spanMs <= 0) {
+        drawn.reserve(points.size());
+        for (const ChartPoint& point : points)
+            drawn.append(toPoint(point));
+        return drawn;
+    }
+    const auto columnOf = [&](const ChartPoint& point) {
+        return std::clamp<qint64>((point.timestampMs - startMs) * columns / spanMs, 0, columns - 1);
+    };
+    drawn.reserve(2 * columns + 2);
+    qsizetype first = 0;
+    while (first < points.size()) {
+        const qint64 column = columnOf(points[first]);
+        qsizetype last = first, lowest = first, highest = first;
+        while (last + 1 < points.size() && columnOf(points[last + 1]) == column) {
+            ++last;
+            if (points[last].value < points[lowest].value)
+                lowest = last;
+            if (points[last].value > points[highest].value)
+                highest = last;
+        }
+        // The segment's own ends stay where they are; inside it a column is its extremes.
+        const bool opens = first == 0;
+        const bool closes = last + 1 == points.size();
+        qsizetype picked[] = {opens ? first : std::min(lowest, highest), std::min(lowest, highest),
+                              std::max(lowest, highest), closes ? last : std::max(lowest, highest)};
+        std::sort(std::begin(picked), std::end(picked));
+        const qsizetype* const end = std::unique(std::begin(picked), std::end(picked));
+        for (const qsizetype* index = picked; index != end; ++index)
+            drawn.append(toPoint(points[*index]));
+        first = last + 1;
+    }
+    return drawn;
+}
+
+} // namespace pelicarte

@@ -1,0 +1,136 @@
+#include "PelicarteKit/performance/PerformanceView.h"
+
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/model/LiveSessionCounts.h"
+#include "PelicarteKit/performance/KpiGrid.h"
+#include "PelicarteKit/performance/StartedEndedStrip.h"
+#include "PelicarteKit/performance/TrendSection.h"
+#include "PelicarteKit/settings/SettingsStyle.h"
+
+#include "PelicarteCore/presentation/TrendSeriesVisibility.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace pelicarte {
+
+namespace {
+
+QWidget* makeHeader(QWidget* parent) {
+    using SettingsStyle::TextStyle;
+    auto* const header = new QWidget(parent);
+    auto* const layout = new QVBoxLayout(header);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    const QPalette& palette = parent->palette();
+    layout->addWidget(SettingsStyle::label(PerformanceView::tr("Sessions over time"),
+                                           TextStyle::title2, QFont::Bold,
+                                           palette.color(QPalette::WindowText), header));
+    layout->addWidget(SettingsStyle::label(
+        PerformanceView::tr("Recorded automatically while Pelicarte is open. A snapshot is taken "
+                            "once a minute; gaps in the chart are times the app wasn't running."),
+        TextStyle::callout, QFont::Normal, SettingsStyle::secondary(palette), header, true));
+    return header;
+}
+
+QFrame* makeDivider(QWidget* parent) {
+    auto* const divider = new QFrame(parent);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setForegroundRole(QPalette::Mid);
+    return divider;
+}
+
+QLabel* makeFootnote(QWidget* parent) {
+    QLabel* const footnote = SettingsStyle::label(
+        PerformanceView::tr("\"Started\" and \"ended\" are inferred by comparing each one-minute "
+                            "snapshot to the one before it. Sessions that come and go entirely "
+                            "between two snapshots aren't counted — at a one-minute cadence that "
+                            "only happens for very short-lived runs."),
+        SettingsStyle::TextStyle::caption, QFont::Normal,
+        SettingsStyle::secondary(parent->palette()), parent, true);
+    footnote->setContentsMargins(0, 4, 0, 0);
+    return footnote;
+}
+
+} // namespace
+
+PerformanceView::PerformanceView(AppModel& model, Clock clock, QWidget* parent)
+    : QScrollArea(parent), m_model(model),
+      m_clock(clock ? std::move(clock) : Clock(&QDateTime::currentDateTimeUtc)) {
+    setObjectName(QStringLiteral("performanceView"));
+    setWindowTitle(tr("Performance"));
+    setAccessibleName(tr("Performance"));
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    auto* const page = new QWidget(this);
+    page->setObjectName(QStringLiteral("performancePage"));
+    auto* const layout = new QVBoxLayout(page);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(18);
+    m_kpiGrid = new KpiGrid(page);
+    m_trend = new TrendSection(page);
+    m_strip = new StartedEndedStrip(page);
+    layout->addWidget(makeHeader(page));
+    layout->addWidget(m_kpiGrid);
+    layout->addSpacing(4 - 18 / 2);
+    layout->addWidget(makeDivider(page));
+    layout->addSpacing(4 - 18 / 2);
+    layout->addWidget(m_trend);
+    layout->addWidget(m_strip);
+    layout->addWidget(makeFootnote(page));
+    layout->addStretch(1);
+    setWidget(page);
+
+    connect(m_trend, &TrendSection::windowChosen, this, &PerformanceView::chooseWindow);
+    connect(m_trend, &TrendSection::legendClicked, this, &PerformanceView::toggleSeries);
+    connect(&m_model, &AppModel::aboutToChange, this, &PerformanceView::scheduleRedraw);
+    redraw();
+}
+
+QString PerformanceView::hiddenTrendSeriesRaw() const {
+    return m_model.standardDefaults()
+        .string(QLatin1String(hiddenTrendSeriesKey))
+        .value_or(QString());
+}
+
+ChartSeries PerformanceView::chartSeries() const {
+    return ChartSeries::build(m_model.connectionLoops().performanceSnapshots.get(), m_window,
+                              TrendSeriesVisibility::parse(hiddenTrendSeriesRaw()), m_clock());
+}
+
+void PerformanceView::redraw() {
+    m_redrawPending = false;
+    const QList<PerformanceSnapshot>& snapshots =
+        m_model.connectionLoops().performanceSnapshots.get();
+    m_kpiGrid->setFigures(m_model.liveSessionCounts(), snapshots, m_clock());
+    m_trend->present(chartSeries(), TrendSeriesVisibility::parse(hiddenTrendSeriesRaw()), m_window);
+    m_strip->present(snapshots, m_window, m_clock());
+}
+
+void PerformanceView::chooseWindow(TrendWindow window) {
+    m_window = window;
+    redraw();
+}
+
+void PerformanceView::toggleSeries(const QString& label) {
+    m_model.standardDefaults().set(QLatin1String(hiddenTrendSeriesKey),
+                                   TrendSeriesVisibility::toggling(label, hiddenTrendSeriesRaw()));
+    redraw();
+}
+
+// The model announces before it stores: the page is drawn once the change has landed.
+void PerformanceView::scheduleRedraw() {
+    if (std::exchange(m_redrawPending, true))
+        return;
+    QTimer::singleShot(0, this, &PerformanceView::redraw);
+}
+
+} // namespace pelicarte

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "PelicarteKit/performance/ChartSeries.h"
+#include "PelicarteKit/performance/TrendWindow.h"
+
+#include <QDateTime>
+#include <QScrollArea>
+
+#include <functional>
+
+namespace pelicarte {
+
+class AppModel;
+class KpiGrid;
+class StartedEndedStrip;
+class TrendSection;
+
+// The Performance page: the session counts now and an hour ago, their trend over the chosen
+// window and the sessions started and ended in it, all drawn afresh from the model's snapshot
+// history whenever the model changes. The window starts at the last hour with every page; the
+// hidden lines are a preference.
+class PerformanceView : public QScrollArea {
+    Q_OBJECT
+
+public:
+    static constexpr const char* hiddenTrendSeriesKey = "pelicarte.performance.hiddenTrendSeries";
+    using Clock = std::function<QDateTime()>;
+
+    explicit PerformanceView(AppModel& model, Clock clock = {}, QWidget* parent = nullptr);
+
+    TrendWindow window() const { return m_window; }
+    QString hiddenTrendSeriesRaw() const;
+    // The lines of the chart as they stand now.
+    ChartSeries chartSeries() const;
+    // Draws every section from the model and the clock now.
+    void redraw();
+
+    KpiGrid& kpiGrid() const { return *m_kpiGrid; }
+    TrendSection& trendSection() const { return *m_trend; }
+    StartedEndedStrip& strip() const { return *m_strip; }
+
+private:
+    void chooseWindow(TrendWindow window);
+    void toggleSeries(const QString& label);
+    void scheduleRedraw();
+
+    AppModel& m_model;
+    Clock m_clock;
+    TrendWindow m_window = TrendWindow::lastHour;
+    KpiGrid* m_kpiGrid;
+    TrendSection* m_trend;
+    StartedEndedStrip* m_strip;
+    bool m_redrawPending = false;
+};
+
+} // namespace pelicarte

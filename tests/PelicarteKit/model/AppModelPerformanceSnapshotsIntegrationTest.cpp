@@ -1,0 +1,111 @@
+#include "AppModelFixture.h"
+#include "ManualSleeper.h"
+#include "SessionEntries.h"
+#include "TrackerThread.h"
+
+#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/LiveSessionCounts.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/performance/PerformanceFigures.h"
+
+#include "PelicarteCore/services/PerformanceTracker.h"
+#include "support/SshServerSuite.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using namespace pelicarte::testing;
+using namespace std::chrono_literals;
+
+namespace app_model_performance_snapshots_integration_test {
+
+// The snapshot loop over the listings of a real sshd and tmux, its sleep in the test's hands.
+class PerformanceSnapshotsIntegration : public SshServerSuite {
+protected:
+    void SetUp() override {
+        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("box-key"));
+        fixture.dependencies.loopSleep = sleeper.function();
+        box.hostname = server->host();
+        box.port = server->port();
+        box.username = server->keyUser();
+        box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
+    }
+    void TearDown() override {
+        if (model)
+            model->stopPerformanceSnapshotLoop();
+        ManualSleeper::drain();
+        server->runAsKeyUser("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && tmux "
+                             "-S \"$s\" kill-server; done; true");
+    }
+    static void tmux(const QString& command) { server->runAsKeyUser(command); }
+    // A launch of the application: a new model that lists the server and starts the loop.
+    void launch() {
+        if (model)
+            model->stopPerformanceSnapshotLoop();
+        model = &fixture.make();
+        model->sessionDirectory().servers.set({box});
+        model->workspaceList().workspaces.set({workspace("Default", {})});
+        runTask(model->refreshSessions(box.id));
+        model->startPerformanceSnapshotLoop();
+        settleTrackerThread();
+    }
+    // The next snapshot of the loop, after listing the server again.
+    void nextSnapshot(std::chrono::seconds after) {
+        runTask(model->refreshSessions(box.id));
+        sleeper.advance(after);
+        settleTrackerThread();
+    }
+    const PerformanceSnapshot& latest() const {
+        return model->connectionLoops().performanceSnapshots.get().last();
+    }
+    QString historyFile() const {
+        return fixture.dataHome() + QStringLiteral("/Pelicarte/performance-snapshots.json");
+    }
+
+    AppModelFixture fixture;
+    ManualSleeper sleeper{fixture.now};
+    AppModel* model = nullptr;
+    Server box = namedServer(QStringLiteral("Box"));
+};
+
+TEST_F(PerformanceSnapshotsIntegration, SessionsMadeAndKilledBetweenSnapshotsAreCounted) {
+    tmux("tmux new-session -d -s old && tmux new-session -d -s kept");
+    ASSERT_FALSE(QFileInfo::exists(QFileInfo(historyFile()).absolutePath()));
+    launch();
+    ASSERT_EQ(PerformanceTracker(historyFile()).allSnapshots().size(), 1)
+        << "the first launch makes the folder and writes one snapshot";
+    EXPECT_EQ(latest().totalSessions, 2);
+    EXPECT_EQ(latest().started, std::nullopt);
+
+    tmux("tmux new-session -d -s made1 && tmux new-session -d -s made2 && "
+         "tmux kill-session -t '=old'");
+    nextSnapshot(60s);
+    EXPECT_EQ(latest().started, 2);
+    EXPECT_EQ(latest().completed, 1);
+    EXPECT_EQ(
+        PerformanceFigures::compareToHourAgo(model->connectionLoops().performanceSnapshots.get(),
+                                             model->liveSessionCounts().totalSessions,
+                                             &PerformanceSnapshot::totalSessions, fixture.now),
+        "+1 since you opened the app (1m)");
+    const auto totals = PerformanceFigures::startedEndedTotals(
+        model->connectionLoops().performanceSnapshots.get(), TrendWindow::lastHour, fixture.now);
+    EXPECT_EQ(totals.started, 2);
+    EXPECT_EQ(totals.ended, 1);
+}
+
+TEST_F(PerformanceSnapshotsIntegration, ARelaunchWithin90SecondsCountsEveryLiveSessionAsStarted) {
+    tmux("tmux new-session -d -s one && tmux new-session -d -s two");
+    launch();
+    for (const auto& [gap, inferred] : {std::pair{90, true}, std::pair{91, false}}) {
+        fixture.now =
+            PerformanceTracker(historyFile()).allSnapshots().last().timestamp.addSecs(gap);
+        launch();
+        EXPECT_EQ(latest().started, inferred ? std::optional<qint64>(2) : std::nullopt) << gap;
+        EXPECT_EQ(latest().completed, inferred ? std::optional<qint64>(0) : std::nullopt) << gap;
+    }
+}
+
+} // namespace app_model_performance_snapshots_integration_test

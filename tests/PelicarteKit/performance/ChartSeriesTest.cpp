@@ -1,0 +1,80 @@
+#include "PelicarteKit/performance/ChartSeries.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+using namespace pelicarte;
+
+namespace chart_series_test {
+
+const QDateTime ten = QDateTime::fromString(QStringLiteral("2026-12-01T10:00:00Z"), Qt::ISODate);
+
+PerformanceSnapshot at(qint64 seconds, qint64 starred = 0) {
+    return {ten.addSecs(seconds), 1, 2, 3, 4, starred, 6, std::nullopt, std::nullopt};
+}
+
+QList<qsizetype> runLengths(const ChartSeries& series, const QString& category) {
+    QList<qsizetype> lengths;
+    for (const ChartSegment& segment : series.segments)
+        if (segment.category == category)
+            lengths.append(segment.points.size());
+    return lengths;
+}
+
+TEST(ChartSeries, AGapOfMoreThan150SecondsBreaksEveryLine) {
+    // 10:00:00, 10:01:00, 10:03:30 (150 s later) and 10:06:01 (151 s later).
+    const ChartSeries series = ChartSeries::build({at(0), at(60), at(210), at(361)},
+                                                  TrendWindow::lastHour, {}, ten.addSecs(400));
+    ASSERT_EQ(series.segments.size(), 12);
+    for (const QString category :
+         {"Waiting for you", "In progress", "Broken", "Detached", "Starred", "Total"})
+        EXPECT_EQ(runLengths(series, category), (QList<qsizetype>{3, 1})) << category.toStdString();
+    EXPECT_EQ(series.segments.first().category, QStringLiteral("Waiting for you"));
+    EXPECT_EQ(series.segments.last().points.first().timestamp(), ten.addSecs(361));
+    EXPECT_EQ(series.segments[4].points[0].value, 3) << "Broken reads its own count";
+}
+
+TEST(ChartSeries, TheWindowKeepsItsCutOffAndEverythingLater) {
+    const QList<PerformanceSnapshot> snapshots{at(-86401), at(-86400), at(-3601), at(-3600), at(5)};
+    const struct {
+        TrendWindow window;
+        qsizetype points;
+    } cases[] = {{TrendWindow::lastHour, 2}, {TrendWindow::lastDay, 4}};
+    for (const auto& c : cases) {
+        const ChartSeries series = ChartSeries::build(snapshots, c.window, {}, ten);
+        const QList<qsizetype> runs = runLengths(series, QStringLiteral("Total"));
+        EXPECT_EQ(std::accumulate(runs.cbegin(), runs.cend(), qsizetype(0)), c.points)
+            << TrendWindows::rawValue(c.window).toStdString();
+    }
+    EXPECT_FALSE(ChartSeries::build({}, TrendWindow::lastDay, {}, ten).hasPoints());
+}
+
+TEST(ChartSeries, HiddenLabelsDropTheirLinesAndUnknownNamesDoNothing) {
+    const QSet<QString> hidden{QStringLiteral("Nonsense"),    QStringLiteral("Waiting for you"),
+                               QStringLiteral("In progress"), QStringLiteral("Broken"),
+                               QStringLiteral("Detached"),    QStringLiteral("Total")};
+    const ChartSeries series =
+        ChartSeries::build({at(0, 7), at(60, 8)}, TrendWindow::lastHour, hidden, ten.addSecs(60));
+    ASSERT_EQ(series.segments.size(), 1);
+    EXPECT_EQ(series.segments[0].category, QStringLiteral("Starred"));
+    EXPECT_EQ(series.points().size(), 2);
+    EXPECT_EQ(series.points()[1].value, 8);
+}
+
+TEST(ChartSegment, ManyPointsPerColumnKeepTheirExtremesAndTheSegmentsEnds) {
+    ChartSegment segment{QStringLiteral("Total"), {}};
+    for (qint64 second = 0; second < 1000; ++second)
+        segment.points.append({second * 1000, second == 437 ? 90 : (second == 612 ? -5 : 10)});
+    const QList<QPointF> drawn = segment.plotted(0, 999'000, 10);
+    EXPECT_LE(drawn.size(), 22);
+    EXPECT_EQ(drawn.first(), QPointF(0, 10));
+    EXPECT_EQ(drawn.last(), QPointF(999'000, 10));
+    EXPECT_TRUE(drawn.contains(QPointF(437'000, 90)));
+    EXPECT_TRUE(drawn.contains(QPointF(612'000, -5)));
+    EXPECT_TRUE(std::is_sorted(drawn.cbegin(), drawn.cend(),
+                               [](QPointF a, QPointF b) { return a.x() < b.x(); }));
+    EXPECT_EQ(segment.plotted(0, 999'000, 1000).size(), 1000) << "few points stay as they are";
+}
+
+} // namespace chart_series_test
