@@ -5,13 +5,14 @@
 namespace pelicarte {
 namespace {
 
-const QUuid selectionServer = QUuid::fromString(QStringLiteral("{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}"));
+const QUuid selectModeServer =
+    QUuid::fromString(QStringLiteral("{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}"));
 
 QList<SessionRef> selectionRows(int count) {
     QList<SessionRef> rows;
     for (int n = 0; n < count; ++n)
-        rows.append({selectionServer, "s" + QString::number(n), std::nullopt, std::nullopt,
-                     std::nullopt});
+        rows.append(
+            {selectModeServer, "s" + QString::number(n), std::nullopt, std::nullopt, std::nullopt});
     return rows;
 }
 
