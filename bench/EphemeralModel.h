@@ -12,12 +12,15 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 // An empty application model (or a subclass of it) over in-memory stores that writes nothing but
-// its defaults file in folder, for the model benchmarks.
+// its defaults file in folder, for the model benchmarks; adjust changes its dependencies first.
 template <typename Model = pelicarte::AppModel>
-std::unique_ptr<Model> ephemeralModel(const QTemporaryDir& folder) {
+std::unique_ptr<Model>
+ephemeralModel(const QTemporaryDir& folder,
+               const std::function<void(pelicarte::AppModelDependencies&)>& adjust = {}) {
     using namespace pelicarte;
     AppModelDependencies d;
     d.serverStore = std::make_shared<InMemoryServerStore>();
@@ -28,5 +31,7 @@ std::unique_ptr<Model> ephemeralModel(const QTemporaryDir& folder) {
     d.storageIsEphemeral = true;
     d.standardDefaults = DefaultsStore::inFile(folder.filePath(QStringLiteral("defaults.ini")));
     d.recoveryTriggers = std::make_shared<RecoveryTriggerSources>();
+    if (adjust)
+        adjust(d);
     return std::make_unique<Model>(d);
 }

@@ -2,10 +2,21 @@
 // worker thread) and publishing them (the GUI thread). Goal: under 160 ms of CPU in all per 8 s
 // round, the GUI thread's share under 10 ms. The captures are the real screens of the status
 // fixtures, each under 160 lines of real build output, as a 200-line sweep returns them.
+// With steering and summaries on, unchanged screens must cost no model call after they settled.
 #include "EphemeralModel.h"
+
+#include "PelicarteKit/model/Steering.h"
+#include "PelicarteKit/model/SteeringSuggestions.h"
+#include "PelicarteKit/model/SteeringTriggers.h"
+
+#include "PelicarteCore/dispatch/GatewayAddress.h"
+
+#include "fakes/FakeAIGateway.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSettings>
+#include <QThread>
 
 #include <QCoro/QCoroTask>
 
@@ -81,6 +92,62 @@ BENCHMARK(ApplySweepDetached)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+
+// The same round with every pane steered ("Suggest") and summaries due, over the stand-in
+// gateway. Two warm-up rounds 8 s apart let the stops settle and the calls answer; the measured
+// rounds see the same screens again and must make no request.
+void ApplySweepSteering(benchmark::State& state) {
+    const QTemporaryDir folder;
+    fakes::FakeAIGateway gateway;
+    const fakes::FakeAIGateway::Answer both{fakes::FakeAIGateway::textReply(
+        QStringLiteral(R"({"action": "suggest", "text": "go", "reason": "r", "summary": "s"})"))};
+    gateway.script(QList<fakes::FakeAIGateway::Answer>(4 * paneCount, both));
+    {
+        QSettings settings(folder.filePath(QStringLiteral("defaults.ini")), QSettings::IniFormat);
+        settings.setValue(GatewayAddress::settingKey, gateway.address());
+    }
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    const std::unique_ptr<AppModel> appModel =
+        ephemeralModel(folder, [&](AppModelDependencies& d) { d.clock = [&] { return now; }; });
+    appModel->gatewaySession()->apiKey.set(QStringLiteral("key"));
+    const QList<PaneTail> rows = sweep();
+    QHash<QString, PerSessionSteeringConfig> configs;
+    for (const PaneTail& row : rows) {
+        const PerSessionSteeringConfig config{serverId,
+                                              std::nullopt,
+                                              row.sessionName,
+                                              SteeringMode::suggest,
+                                              SteeringPrompt::seedBuiltIn().id,
+                                              {},
+                                              {}};
+        configs.insert(config.storageKey(), config);
+    }
+    appModel->steering().steeringConfigs.set(configs);
+    const auto idle = [&] {
+        return appModel->steeringSuggestions().steeringInFlight.get().isEmpty() &&
+               appModel->steeringTriggers().waitingSummaryInFlight.get().isEmpty();
+    };
+    quint64 epoch = 0;
+    for (int warmUp = 0; warmUp < 2; ++warmUp) {
+        QCoro::waitFor(appModel->applyPaneTailsDetached(rows, serverId, ++epoch));
+        for (int i = 0; i < 2000 && !idle(); ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+        now = now.addSecs(8);
+    }
+    const qsizetype warmRequests = gateway.requests().size();
+    for (auto _ : state) {
+        QCoro::waitFor(appModel->applyPaneTailsDetached(rows, serverId, ++epoch));
+        now = now.addSecs(8);
+    }
+    QCoreApplication::processEvents();
+    state.counters["warmUpRequests"] = double(warmRequests);
+    state.counters["laterRequests"] = double(gateway.requests().size() - warmRequests);
+    if (gateway.requests().size() != warmRequests)
+        state.SkipWithError("a steady round asked the gateway");
+}
+BENCHMARK(ApplySweepSteering)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

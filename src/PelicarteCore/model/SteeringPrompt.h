@@ -22,4 +22,6 @@ struct SteeringPrompt {
     static SteeringPrompt fromJson(const QJsonObject& object);
 };
 
+size_t qHash(const SteeringPrompt& prompt, size_t seed = 0);
+
 } // namespace pelicarte

@@ -27,4 +27,10 @@ struct SteeringSuggestion {
     bool operator==(const SteeringSuggestion&) const = default;
 };
 
+QString textOf(SteeringSuggestion::Action action);
+// Any other text is no action.
+std::optional<SteeringSuggestion::Action> steeringActionFromText(const QString& text);
+
+size_t qHash(const SteeringSuggestion& suggestion, size_t seed = 0);
+
 } // namespace pelicarte

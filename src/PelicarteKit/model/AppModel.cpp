@@ -34,6 +34,7 @@
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
+#include "PelicarteKit/model/SteeringSuggestions.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/TokenAccounts.h"
@@ -181,6 +182,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_detachedUpkeep(std::make_unique<DetachedUpkeep>()),
       m_detachedAssists(std::make_unique<DetachedAssists>(this)),
       m_steeringTriggers(std::make_unique<SteeringTriggers>(this)),
+      m_steeringSuggestions(std::make_unique<SteeringSuggestions>(this)),
       m_connectionLoops(std::make_unique<ConnectionLoops>(this)),
       m_statusSampling(std::make_unique<StatusSampling>(this)),
       m_sessionTitles(std::make_unique<SessionTitles>(this)),

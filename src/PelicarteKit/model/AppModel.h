@@ -32,12 +32,14 @@
 #include "PelicarteCore/dispatch/ResumeAssessment.h"
 #include "PelicarteCore/model/AgentKind.h"
 #include "PelicarteCore/model/CannedPrompt.h"
+#include "PelicarteCore/model/PerSessionSteeringConfig.h"
 #include "PelicarteCore/model/ProviderSessionRef.h"
 #include "PelicarteCore/model/RecentlyUsedSession.h"
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/model/SessionIdentity.h"
 #include "PelicarteCore/model/SessionWindowKey.h"
 #include "PelicarteCore/model/SteeringPrompt.h"
+#include "PelicarteCore/model/SteeringSuggestion.h"
 #include "PelicarteCore/model/Tag.h"
 #include "PelicarteCore/model/TerminalLauncher.h"
 #include "PelicarteCore/model/TerminalTheme.h"
@@ -96,7 +98,9 @@ struct RemoteControlRequests;
 struct DetachedSessions;
 struct DetachedUpkeep;
 struct DetachedAssists;
+class SteeringEngine;
 struct SteeringRun;
+struct SteeringSuggestions;
 struct SteeringTriggers;
 struct WaitingDecisionSummary;
 struct DispatchCandidate;
@@ -173,6 +177,8 @@ public:
     DetachedAssists& detachedAssists() { return *m_detachedAssists; }
     SteeringTriggers& steeringTriggers() { return *m_steeringTriggers; }
     const SteeringTriggers& steeringTriggers() const { return *m_steeringTriggers; }
+    SteeringSuggestions& steeringSuggestions() { return *m_steeringSuggestions; }
+    const SteeringSuggestions& steeringSuggestions() const { return *m_steeringSuggestions; }
     const DetachedAssists& detachedAssists() const { return *m_detachedAssists; }
     const DetachedUpkeep& detachedUpkeep() const { return *m_detachedUpkeep; }
     ConnectionLoops& connectionLoops() { return *m_connectionLoops; }
@@ -1334,12 +1340,63 @@ public:
     // The signed-in key, none while signed out or while the sign-in is marked expired.
     std::optional<QString> loadOpenAIAPIKey() const;
     // The summarizer's prompts and its reading of a reply, and the steering engine's run of one
-    // sample; each does nothing useful until its feature is built.
+    // sample.
     virtual QString waitingSummarySystemPrompt(bool idle) const;
     virtual QString waitingSummaryUserContent(const QString& scrollbackTail, bool idle,
                                               const QString& context) const;
     virtual std::optional<WaitingDecisionSummary> decodeWaitingSummary(const QString& reply) const;
     virtual void runSteering(SteeringRun run);
+    // The client of all summary requests, made on first use.
+    virtual std::shared_ptr<OpenAIChatClienting> waitingSummaryChat();
+
+    // Steering settings and the context note, by session (the default config when none is
+    // stored), and the prompt library.
+    PerSessionSteeringConfig steeringConfig(const QUuid& serverId, const QString& sessionName,
+                                            const std::optional<QString>& socketName) const;
+    QString sessionContext(const QUuid& serverId, const QString& sessionName,
+                           const std::optional<QString>& socketName) const;
+    void setSessionContext(const QUuid& serverId, const QString& sessionName,
+                           const std::optional<QString>& socketName, const QString& context);
+    void updateSteeringConfig(const PerSessionSteeringConfig& config);
+    void updateSteeringPrompts(const QList<SteeringPrompt>& prompts);
+    // After the prompt left the library: the sessions that used it lose it, and stop steering.
+    void handleSteeringPromptDeleted(const QUuid& promptId);
+
+    // Waiting summaries as the views read them.
+    std::optional<WaitingDecisionSummary>
+    waitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
+                           const std::optional<QString>& socketName) const;
+    bool isWaitingDecisionSummaryInFlight(const QUuid& serverId, const QString& sessionName,
+                                          const std::optional<QString>& socketName) const;
+    // Asks again at once, unless a request runs or the session does not wait.
+    void regenerateWaitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
+                                          const std::optional<QString>& socketName,
+                                          AwaitingState state);
+
+    // Steering suggestions: the latest, whether one is being made, the last problem.
+    std::optional<SteeringSuggestion>
+    latestSteeringSuggestion(const QUuid& serverId, const QString& sessionName,
+                             const std::optional<QString>& socketName) const;
+    bool isSteeringInFlight(const QUuid& serverId, const QString& sessionName,
+                            const std::optional<QString>& socketName) const;
+    std::optional<QString> steeringError(const QUuid& serverId, const QString& sessionName,
+                                         const std::optional<QString>& socketName) const;
+    void dismissSteeringSuggestion(const QUuid& serverId, const QString& sessionName,
+                                   const std::optional<QString>& socketName);
+    // Shows again a suggestion whose automatic delivery failed.
+    void restageSteeringSuggestion(const SteeringSuggestion& suggestion, const QUuid& serverId,
+                                   const QString& sessionName,
+                                   const std::optional<QString>& socketName);
+    // Asks for a suggestion now, outside the engine's timing; it is only ever shown.
+    void regenerateSteeringSuggestion(const QUuid& serverId, const QString& sessionName,
+                                      const std::optional<QString>& socketName,
+                                      AwaitingState state);
+    // Takes the session's queued automatic request, and its suggestion off the banner.
+    std::optional<SteeringSuggestion> consumeAutoSubmit(const QUuid& serverId,
+                                                        const QString& sessionName,
+                                                        const std::optional<QString>& socketName);
+    // The engine of both roads, made once over the steering client (6 s settling, 20 s apart).
+    SteeringEngine& steeringEngine();
     enum class AutoResumeTrigger { rateLimited, deadShell };
     virtual void considerAutoResumeInPlace(const SessionStateKey& key, AutoResumeTrigger trigger);
     AutoResumeInPlace& autoResumeInPlace() { return m_autoResumeInPlace; }
@@ -1423,6 +1480,7 @@ private:
     const std::unique_ptr<DetachedUpkeep> m_detachedUpkeep;
     const std::unique_ptr<DetachedAssists> m_detachedAssists;
     const std::unique_ptr<SteeringTriggers> m_steeringTriggers;
+    const std::unique_ptr<SteeringSuggestions> m_steeringSuggestions;
     const std::unique_ptr<ConnectionLoops> m_connectionLoops;
     const std::unique_ptr<StatusSampling> m_statusSampling;
     const std::unique_ptr<SessionTitles> m_sessionTitles;
@@ -1476,6 +1534,12 @@ private:
     // Moves the star of oldRef onto the new session in place; the new session's reference.
     SessionRef rekeyFavoriteOntoNewSession(const SessionRef& oldRef, const QString& newName);
     void persistSteeringConfigs();
+    // Steering of the session switched off: its suggestion, error and the engine's memory go.
+    void forgetSteering(const QString& key);
+    bool steeringStillApplies(const SteeringRun& run) const;
+    void applySteeringReply(const SteeringRun& run, const SteeringSuggestion& suggestion);
+    void showSteeringFailure(const QString& key, const std::exception_ptr& failure,
+                             const SteeringRun* run = nullptr);
 
     void loadServers();
     void loadWorkspaces();

@@ -7,6 +7,7 @@
 #include "PelicarteKit/model/SteeringTriggers.h"
 
 #include "PelicarteCore/dispatch/OpenAIChatClienting.h"
+#include "PelicarteCore/dispatch/WaitingDecisionSummarizer.h"
 
 #include <QPointer>
 
@@ -69,20 +70,16 @@ void AppModel::ensureWaitingDecisionSummary(const QUuid& serverId, const QString
         last->msecsTo(now) < waiting_summaries::summaryCooldownMs)
         return;
     const bool idle = state != AwaitingState::agentAwaitingDecision;
+    triggers.waitingSummaryLastAttemptAt.insert(key, now);
     OpenAIChatRequest request;
     request.systemPrompt = waitingSummarySystemPrompt(idle);
-    // Without a summarizer's prompt the screen is not sent anywhere.
-    if (request.systemPrompt.isEmpty())
-        return;
-    triggers.waitingSummaryLastAttemptAt.insert(key, now);
     request.model = steering().steeringModelName.get();
     request.userContent = waitingSummaryUserContent(tail, idle, context);
     request.requireJSON = true;
     request.timeoutSeconds = waiting_summaries::summaryTimeoutSeconds;
     triggers.waitingSummaryInFlight.modify([&](QSet<QString>& keys) { keys.insert(key); });
-    TaskHandle::start([model = QPointer<AppModel>(this), client = m_dependencies.steeringChatClient,
-                       request, apiKey = *apiKey, key,
-                       fingerprint](CancellationToken) -> QCoro::Task<void> {
+    TaskHandle::start([model = QPointer<AppModel>(this), client = waitingSummaryChat(), request,
+                       apiKey = *apiKey, key, fingerprint](CancellationToken) -> QCoro::Task<void> {
         std::optional<WaitingDecisionSummary> summary;
         try {
             const QString reply = co_await client->send(request, apiKey);
@@ -155,21 +152,17 @@ void AppModel::considerSteering(const SessionStateKey& key, std::optional<Awaiti
                  QString::fromLatin1(steeringEscalationUseCase)});
 }
 
-// Until the summarizer and the steering engine exist, summaries have no prompts and read no
-// reply, and a steering run does nothing.
-QString AppModel::waitingSummarySystemPrompt(bool) const {
-    return {};
+QString AppModel::waitingSummarySystemPrompt(bool idle) const {
+    return WaitingDecisionSummarizer::systemPrompt(idle);
 }
 
-QString AppModel::waitingSummaryUserContent(const QString& scrollbackTail, bool,
-                                            const QString&) const {
-    return scrollbackTail;
+QString AppModel::waitingSummaryUserContent(const QString& scrollbackTail, bool idle,
+                                            const QString& context) const {
+    return WaitingDecisionSummarizer::userContent(scrollbackTail, idle, context);
 }
 
-std::optional<WaitingDecisionSummary> AppModel::decodeWaitingSummary(const QString&) const {
-    return std::nullopt;
+std::optional<WaitingDecisionSummary> AppModel::decodeWaitingSummary(const QString& reply) const {
+    return WaitingDecisionSummarizer::decode(reply);
 }
-
-void AppModel::runSteering(SteeringRun) {}
 
 } // namespace pelicarte

@@ -86,7 +86,16 @@ TEST_F(SessionUpkeepIntegration, HostileNamesReachTheAgentAsTextAndRunNothing) {
         QJsonDocument(QJsonObject{{"name", named}, {"clear", true}, {"reason", "r"}})
             .toJson(QJsonDocument::Compact))}});
     runTask(model->runSessionOrganizer(box.id));
-    ASSERT_EQ(gateway.requests().size(), 1);
+    ASSERT_EQ(std::count_if(gateway.requests().cbegin(), gateway.requests().cend(),
+                            [](const fakes::HttpRequest& request) {
+                                return QJsonDocument::fromJson(request.body)
+                                           .object()
+                                           .value("cost_tags")
+                                           .toObject()
+                                           .value("feature") == "pelicarte.organizing";
+                            }),
+              1)
+        << "the ready agent's waiting summary goes to the gateway as well";
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return paneTitle("w") == named; }))
         << paneTitle("w").toStdString();
     EXPECT_EQ(agents.submitted("w"), QList<QByteArray>{("/rename " + named).toUtf8()});

@@ -53,23 +53,29 @@ public:
     QString waitingSummarySystemPrompt(bool) const override {
         return QStringLiteral("Summarize the decision.");
     }
+    QString waitingSummaryUserContent(const QString& scrollbackTail, bool,
+                                      const QString&) const override {
+        return scrollbackTail;
+    }
     std::optional<WaitingDecisionSummary>
     decodeWaitingSummary(const QString& reply) const override {
         return WaitingDecisionSummary{reply, {}, {}, std::nullopt};
     }
     void runSteering(SteeringRun run) override { runs.append(run); }
+    std::shared_ptr<OpenAIChatClienting> waitingSummaryChat() override { return chat; }
     void show(const SessionStateKey& key, const QString& screen) {
         m_recentScrollbackTails.insert(key, screen);
     }
     QList<SteeringRun> runs;
+    std::shared_ptr<OpenAIChatClienting> chat;
 };
 
 class AppModelWaitingSummariesTest : public ::testing::Test {
 protected:
     AppModelWaitingSummariesTest() {
-        fixture.dependencies.steeringChatClient = chat;
         fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
         model = &fixture.make<SummaryModel>();
+        model->chat = chat;
     }
     void sample(AwaitingState state, const QString& screen) {
         model->show(session, screen);

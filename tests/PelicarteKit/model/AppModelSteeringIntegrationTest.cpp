@@ -1,0 +1,132 @@
+#include "AppModelFixture.h"
+
+#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/Steering.h"
+#include "PelicarteKit/model/SteeringSuggestions.h"
+#include "PelicarteKit/model/SteeringTriggers.h"
+
+#include "PelicarteCore/dispatch/GatewayAddress.h"
+#include "PelicarteCore/dispatch/SteeringEngine.h"
+#include "fakes/FakeAIGateway.h"
+#include "support/SshServerSuite.h"
+#include "support/StandInAgent.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using namespace pelicarte::testing;
+using pelicarte::fakes::FakeAIGateway;
+
+namespace steering_integration_test {
+
+// Automatic steering against a real sshd, tmux and the stand-in agent at its numbered menu, with
+// the gateway's stand-in answering and the model's clock moved by hand.
+class SteeringIntegration : public SshServerSuite {
+protected:
+    static void SetUpTestSuite() {
+        SshServerSuite::SetUpTestSuite();
+        StandInAgent(*server).install();
+    }
+    void SetUp() override {
+        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("box-key"));
+        fixture.seedStandard([this](QSettings& settings) {
+            settings.setValue(GatewayAddress::settingKey, gateway.address());
+        });
+        fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
+        box.hostname = server->host();
+        box.port = server->port();
+        box.username = server->keyUser();
+        box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
+        model = &fixture.make<AppModel>();
+        model->sessionDirectory().servers.set({box});
+        model->preferences().autoNameUnnamedSessionsEnabled.set(false);
+        model->preferences().autoFileSessionsEnabled.set(false);
+    }
+    void TearDown() override {
+        server->runAsKeyUser("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && tmux "
+                             "-S \"$s\" kill-server; done; true");
+    }
+
+    // One status round, as the sampler runs it; waits for any steering call it started.
+    void sweep() {
+        runTask(model->refreshSessions(box.id));
+        runTask(model->sampleSessionStatuses(box.id));
+        ASSERT_TRUE(StandInAgent::waitUntil([&] {
+            return model->steeringSuggestions().steeringInFlight.get().isEmpty() &&
+                   model->steeringTriggers().waitingSummaryInFlight.get().isEmpty();
+        }));
+    }
+    QList<QJsonObject> steeringRequests() const {
+        QList<QJsonObject> bodies;
+        for (const auto& request : gateway.requests())
+            if (const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+                body.value("use_case") == "pelicarte_steering")
+                bodies.append(body);
+        return bodies;
+    }
+
+    FakeAIGateway gateway;
+    AppModelFixture fixture;
+    StandInAgent agents{*server};
+    AppModel* model = nullptr;
+    Server box = namedServer(QStringLiteral("Box"));
+};
+
+TEST_F(SteeringIntegration, AutoSteerPicksTheMenuOptionOnceTheScreenSettled) {
+    agents.start("steer");
+    agents.control("steer", "menu");
+    model->updateSteeringPrompts({SteeringPrompt::seedBuiltIn()});
+    model->updateSteeringConfig({box.id,
+                                 std::nullopt,
+                                 "steer",
+                                 SteeringMode::autoSteer,
+                                 SteeringPrompt::seedBuiltIn().id,
+                                 {},
+                                 {}});
+    // The summary of the same stop reads its own members of the one scripted answer.
+    const FakeAIGateway::Answer answer{FakeAIGateway::textReply(
+        R"({"action": "submit", "text": "", "option": 2, "reason": "No keeps the file as it is",)"
+        R"( "summary": "Asks to allow an edit."})")};
+    gateway.script({answer, answer, answer});
+
+    sweep();
+    ASSERT_EQ(model->statusSampling().sessionStates.get().value({box.id, "steer", std::nullopt}),
+              AwaitingState::agentAwaitingDecision);
+    fixture.now = fixture.now.addMSecs(5900);
+    sweep();
+    EXPECT_TRUE(steeringRequests().isEmpty()) << "no call before 6 s";
+    fixture.now = fixture.now.addMSecs(100);
+    sweep();
+    const QList<QJsonObject> asked = steeringRequests();
+    ASSERT_EQ(asked.size(), 1)
+        << model->steeringError(box.id, "steer", std::nullopt).value_or("no error").toStdString();
+    const QString systemPrompt = asked[0].value("system_prompt").toString();
+    EXPECT_EQ(systemPrompt, SteeringEngine::buildSystemPrompt(SteeringPrompt::seedBuiltIn().body,
+                                                              {}, true, true, true));
+    EXPECT_TRUE(systemPrompt.startsWith(SteeringPrompt::seedBuiltIn().body + "\n\nIf the most"));
+    EXPECT_TRUE(asked[0].value("user_content").toString().contains("1. Yes"));
+
+    const QString key = PerSessionSteeringConfig::storageKey(box.id, std::nullopt, "steer");
+    ASSERT_TRUE(model->steering().autoSubmitRequests.get().contains(key));
+    EXPECT_EQ(model->latestSteeringSuggestion(box.id, "steer", std::nullopt),
+              model->steering().autoSubmitRequests.get().value(key));
+
+    fixture.now = fixture.now.addSecs(30);
+    sweep();
+    EXPECT_EQ(steeringRequests().size(), 1) << "the same screen calls nothing";
+
+    const auto taken = model->consumeAutoSubmit(box.id, "steer", std::nullopt);
+    ASSERT_TRUE(taken && taken->selectionNumber);
+    EXPECT_FALSE(model->latestSteeringSuggestion(box.id, "steer", std::nullopt));
+    EXPECT_EQ(runTask(model->sendSelectionDigit(box.id, "steer", std::nullopt,
+                                                int(*taken->selectionNumber))),
+              SelectionDigitSendResult::sent);
+    EXPECT_EQ(agents.events("steer"), QStringList{"pick:2"});
+}
+
+} // namespace steering_integration_test

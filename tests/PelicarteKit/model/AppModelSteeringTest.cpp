@@ -1,0 +1,401 @@
+#include "AppModelFixture.h"
+#include "PublishingAppModel.h"
+
+#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/model/Steering.h"
+#include "PelicarteKit/model/SteeringSuggestions.h"
+#include "PelicarteKit/model/SteeringTriggers.h"
+#include "PelicarteKit/model/StorageNotices.h"
+
+#include "PelicarteCore/dispatch/GatewayAddress.h"
+#include "PelicarteCore/dispatch/SteeringEngine.h"
+#include "PelicarteCore/dispatch/WaitingDecisionSummarizer.h"
+#include "PelicarteCore/persistence/SteeringConfigStore.h"
+#include "PelicarteCore/persistence/SteeringPromptStore.h"
+
+#include "fakes/FakeAIGateway.h"
+#include "support/StandInAgent.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace pelicarte;
+using pelicarte::fakes::FakeAIGateway;
+using pelicarte::fakes::HttpReply;
+using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::CountingListStore;
+using pelicarte::testing::StandInAgent;
+using Action = SteeringSuggestion::Action;
+
+namespace app_model_steering_test {
+
+class ScreenModel : public AppModel {
+public:
+    using AppModel::AppModel;
+    void show(const SessionStateKey& key, const QString& screen) {
+        m_recentScrollbackTails.insert(key, screen);
+    }
+};
+
+class FailingPromptStore final : public InMemorySteeringPromptStore {
+public:
+    void saveAll(const QList<SteeringPrompt>& prompts) override {
+        if (failing)
+            throw std::runtime_error("disk full");
+        InMemorySteeringPromptStore::saveAll(prompts);
+    }
+    bool failing = true;
+};
+
+FakeAIGateway::Answer reply(const QString& json) {
+    return {FakeAIGateway::textReply(json)};
+}
+
+const QString menu = QStringLiteral("Allow edit?\n❯ 1. Yes\n  2. No");
+const QString pickTwo =
+    QStringLiteral(R"({"action": "submit", "text": "", "option": 2, "reason": "No is safer"})");
+
+class AppModelSteeringTest : public ::testing::Test {
+protected:
+    AppModelSteeringTest() {
+        fixture.seedStandard([this](QSettings& settings) {
+            settings.setValue(GatewayAddress::settingKey, gateway.address());
+        });
+        fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
+        fixture.dependencies.steeringConfigStore = configStore;
+        fixture.dependencies.steeringPromptStore = promptStore;
+        model = &fixture.make<ScreenModel>();
+        model->steering().steeringPrompts.set({SteeringPrompt::seedBuiltIn()});
+    }
+
+    SessionStateKey session(const QString& name = QStringLiteral("work")) const {
+        return {server, name, std::nullopt};
+    }
+    static QString keyOf(const SessionStateKey& s) {
+        return PerSessionSteeringConfig::storageKey(s.serverId, s.socketName, s.sessionName);
+    }
+    void configure(SteeringMode mode, const SessionStateKey& s,
+                   std::optional<QUuid> prompt = SteeringPrompt::seedBuiltIn().id) {
+        model->updateSteeringConfig(
+            {s.serverId, s.socketName, s.sessionName, mode, prompt, {}, {}});
+    }
+    // One sample at the clock's time; waits for the call it starts, if any.
+    void sample(const SessionStateKey& s, AwaitingState state, const QString& screen) {
+        model->show(s, screen);
+        const qsizetype before = gateway.requests().size();
+        model->considerSteering(s, state, screen);
+        ASSERT_TRUE(StandInAgent::waitUntil([&] {
+            return !model->steeringSuggestions().steeringInFlight.get().contains(keyOf(s));
+        }));
+        EXPECT_LE(gateway.requests().size(), before + 1);
+    }
+    void after(double seconds) { fixture.now = fixture.now.addMSecs(qint64(seconds * 1000)); }
+    void regenerate(const SessionStateKey& s) {
+        model->regenerateSteeringSuggestion(s.serverId, s.sessionName, s.socketName,
+                                            AwaitingState::agentAwaitingDecision);
+        ASSERT_TRUE(StandInAgent::waitUntil([&] {
+            return !model->steeringSuggestions().steeringInFlight.get().contains(keyOf(s));
+        }));
+    }
+    QJsonObject body(qsizetype index) const {
+        return QJsonDocument::fromJson(gateway.requests().at(index).body).object();
+    }
+    std::optional<QString> error(const SessionStateKey& s) const {
+        return model->steeringError(s.serverId, s.sessionName, s.socketName);
+    }
+    std::optional<SteeringSuggestion> suggestion(const SessionStateKey& s) const {
+        return model->latestSteeringSuggestion(s.serverId, s.sessionName, s.socketName);
+    }
+    const QHash<QString, SteeringSuggestion>& queued() const {
+        return model->steering().autoSubmitRequests.get();
+    }
+
+    FakeAIGateway gateway;
+    AppModelFixture fixture;
+    std::shared_ptr<CountingListStore<PerSessionSteeringConfig>> configStore =
+        std::make_shared<CountingListStore<PerSessionSteeringConfig>>();
+    std::shared_ptr<FailingPromptStore> promptStore = std::make_shared<FailingPromptStore>();
+    ScreenModel* model = nullptr;
+    QUuid server = QUuid::createUuid();
+};
+
+TEST_F(AppModelSteeringTest, AutoSteerAtAMenuCallsOnceAfterSettlingAndQueuesTheDigit) {
+    const SessionStateKey s = session();
+    configure(SteeringMode::autoSteer, s);
+    gateway.script({reply(pickTwo)});
+    sample(s, AwaitingState::agentAwaitingDecision, menu);
+    after(5.9);
+    sample(s, AwaitingState::agentAwaitingDecision, menu);
+    EXPECT_TRUE(gateway.requests().isEmpty()) << "no call before 6 s";
+    after(0.1);
+    sample(s, AwaitingState::agentAwaitingDecision, menu);
+    ASSERT_EQ(gateway.requests().size(), 1);
+    EXPECT_EQ(body(0).value("use_case").toString(), "pelicarte_steering");
+    EXPECT_EQ(body(0).value("cost_tags").toObject().value("feature").toString(),
+              "pelicarte.steering");
+    EXPECT_EQ(body(0).value("system_prompt").toString(),
+              SteeringEngine::buildSystemPrompt(SteeringPrompt::seedBuiltIn().body, {}, true, true,
+                                                true));
+    EXPECT_EQ(body(0).value("user_content").toString(),
+              "State: Assistant is waiting for the user to pick an option.\n\n"
+              "Most recent on-screen text:\n---\n" +
+                  menu + "\n---");
+
+    ASSERT_TRUE(suggestion(s));
+    EXPECT_EQ(suggestion(s)->selectionNumber, 2);
+    EXPECT_EQ(queued().value(keyOf(s)), *suggestion(s)) << "shown and queued alike";
+    const auto taken = model->consumeAutoSubmit(s.serverId, s.sessionName, s.socketName);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->selectionNumber, 2);
+    EXPECT_FALSE(suggestion(s)) << "the banner no longer offers what is being sent";
+    EXPECT_FALSE(model->consumeAutoSubmit(s.serverId, s.sessionName, s.socketName));
+
+    after(60);
+    sample(s, AwaitingState::agentAwaitingDecision, menu);
+    EXPECT_EQ(gateway.requests().size(), 1) << "the same screen never calls again";
+}
+
+TEST_F(AppModelSteeringTest, DeputySessionsAndPromptsWithoutAutoSubmitAreOnlyShown) {
+    const SessionStateKey deputy = session("agent-build");
+    configure(SteeringMode::autoSteer, deputy);
+    SteeringPrompt careful{QUuid::createUuid(), "Careful", "Ask first.", false, false};
+    model->updateSteeringPrompts({SteeringPrompt::seedBuiltIn(), careful});
+    const SessionStateKey own = session("mine");
+    configure(SteeringMode::autoSteer, own, careful.id);
+    gateway.script({reply(pickTwo), reply(pickTwo)});
+    for (const SessionStateKey& s : {deputy, own}) {
+        sample(s, AwaitingState::agentAwaitingDecision, menu);
+        after(6);
+        sample(s, AwaitingState::agentAwaitingDecision, menu);
+    }
+    ASSERT_EQ(gateway.requests().size(), 2);
+    for (qsizetype i = 0; i < 2; ++i)
+        EXPECT_TRUE(body(i)
+                        .value("system_prompt")
+                        .toString()
+                        .contains("Auto-submission is disabled for this call."));
+    EXPECT_TRUE(suggestion(deputy) && suggestion(own));
+    EXPECT_TRUE(queued().isEmpty());
+}
+
+TEST_F(AppModelSteeringTest, ALateReplyIsDroppedOnceSteeringChanged) {
+    const SessionStateKey s = session();
+    configure(SteeringMode::autoSteer, s);
+    const std::function<void()> changes[] = {
+        [&] { configure(SteeringMode::off, s); },
+        [&] {
+            model->updateSteeringPrompts({});
+            model->handleSteeringPromptDeleted(SteeringPrompt::seedBuiltIn().id);
+        },
+        [&] {
+            SteeringPrompt noAuto = SteeringPrompt::seedBuiltIn();
+            noAuto.allowsAutoSubmit = false;
+            model->updateSteeringPrompts({noAuto});
+        },
+    };
+    int round = 0;
+    for (const auto& change : changes) {
+        model->updateSteeringPrompts({SteeringPrompt::seedBuiltIn()});
+        configure(SteeringMode::autoSteer, s);
+        gateway.script({{FakeAIGateway::textReply(pickTwo), std::chrono::milliseconds(300)}});
+        const qsizetype before = gateway.requests().size();
+        model->show(s, menu);
+        model->considerSteering(s, AwaitingState::agentBusy, "busy");
+        model->considerSteering(s, AwaitingState::agentAwaitingDecision, menu);
+        after(6);
+        model->considerSteering(s, AwaitingState::agentAwaitingDecision, menu);
+        ASSERT_TRUE(StandInAgent::waitUntil([&] { return gateway.requests().size() > before; }));
+        change();
+        ASSERT_TRUE(StandInAgent::waitUntil(
+            [&] { return model->steeringSuggestions().steeringInFlight.get().isEmpty(); }));
+        EXPECT_TRUE(queued().isEmpty()) << "change " << round;
+        EXPECT_EQ(suggestion(s).has_value(), round == 2) << "change " << round;
+        model->dismissSteeringSuggestion(s.serverId, s.sessionName, s.socketName);
+        ++round;
+        after(60);
+    }
+}
+
+TEST_F(AppModelSteeringTest, FailuresBecomeTextsAndA401SignsOut) {
+    const SessionStateKey s = session();
+    configure(SteeringMode::suggest, s);
+    gateway.script({reply(R"({"action": "suggest", "text": "Run the tests", "reason": "r"})"),
+                    reply(R"({"action": "nothing", "reason": "wait"})"),
+                    reply("not json"),
+                    {HttpReply{401, {}, "expired"}}});
+    const QString screens[] = {"a", "b", "c", "d"};
+    sample(s, AwaitingState::agentReady, "a");
+    after(6);
+    for (const QString& screen : screens) {
+        sample(s, AwaitingState::agentReady, screen);
+        if (screen == "a") {
+            EXPECT_EQ(suggestion(s)->text, "Run the tests");
+        }
+        if (screen == "b") {
+            EXPECT_EQ(suggestion(s)->text, "Run the tests") << "nothing keeps the last one";
+            EXPECT_FALSE(error(s));
+        }
+        if (screen == "c") {
+            EXPECT_TRUE(error(s)->contains("Could not parse a steering reply out of: not json"));
+        }
+        if (screen == "d") {
+            EXPECT_EQ(error(s), "Your Norvanta sign-in has expired. Sign in again on the Account "
+                                "tab to keep using AI features.");
+            EXPECT_TRUE(fixture.dependencies.gatewaySession->sessionExpired.get());
+        }
+        after(20);
+    }
+    sample(s, AwaitingState::agentReady, "e");
+    EXPECT_EQ(error(s),
+              "Sign in to your Norvanta account in Settings > Account to enable steering.");
+    EXPECT_EQ(gateway.requests().size(), 4);
+}
+
+TEST_F(AppModelSteeringTest, OnDemandSuggestionsAreShownNeverQueued) {
+    const SessionStateKey s = session();
+    model->show(s, menu);
+    gateway.script({reply(pickTwo), reply(R"({"action": "nothing", "text": "", "reason": ""})"),
+                    reply(R"({"action": "nothing", "reason": "Waiting on CI."})")});
+    regenerate(s);
+    ASSERT_EQ(gateway.requests().size(), 1) << "the default config steers with the first prompt";
+    EXPECT_EQ(suggestion(s)->action, Action::submit);
+    EXPECT_TRUE(queued().isEmpty());
+    regenerate(s);
+    EXPECT_FALSE(suggestion(s));
+    EXPECT_EQ(error(s), "No suggestion right now — nothing obvious to send.");
+    regenerate(s);
+    EXPECT_EQ(error(s), "Waiting on CI.");
+
+    gateway.script({{FakeAIGateway::textReply(pickTwo), std::chrono::milliseconds(300)}});
+    model->regenerateSteeringSuggestion(s.serverId, s.sessionName, s.socketName,
+                                        AwaitingState::agentAwaitingDecision);
+    model->regenerateSteeringSuggestion(s.serverId, s.sessionName, s.socketName,
+                                        AwaitingState::agentAwaitingDecision);
+    regenerate(s);
+    EXPECT_EQ(gateway.requests().size(), 4) << "one request at a time";
+
+    model->updateSteeringPrompts({});
+    regenerate(s);
+    EXPECT_EQ(error(s), "No steering prompt is available to generate a suggestion.");
+    fixture.dependencies.gatewaySession->sessionExpired.set(true);
+    regenerate(s);
+    EXPECT_EQ(error(s),
+              "Sign in to your Norvanta account in Settings > Account to get suggestions.");
+    EXPECT_EQ(gateway.requests().size(), 4);
+}
+
+TEST_F(AppModelSteeringTest, SettingsLookUpDefaultsAndSaveOnlyChanges) {
+    model->steering().steeringPrompts.set({});
+    const PerSessionSteeringConfig fresh = model->steeringConfig(server, "s", std::nullopt);
+    EXPECT_EQ(fresh, (PerSessionSteeringConfig{server, {}, "s", SteeringMode::off, {}, {}, {}}));
+    EXPECT_TRUE(model->steering().steeringConfigs.get().isEmpty());
+
+    model->steering().steeringPrompts.set({SteeringPrompt::seedBuiltIn()});
+    model->setSessionContext(server, "s", QString("default"), "Ships the parser");
+    model->setSessionContext(server, "s", QString(""), "Ships the parser");
+    EXPECT_EQ(configStore->saves, 1) << "the same note again saves nothing";
+    EXPECT_EQ(model->sessionContext(server, "s", std::nullopt), "Ships the parser");
+    const PerSessionSteeringConfig noted = model->steeringConfig(server, "s", std::nullopt);
+    EXPECT_EQ(noted.mode, SteeringMode::off);
+    EXPECT_EQ(noted.promptId, SteeringPrompt::seedBuiltIn().id);
+
+    // Switching off drops the suggestion and the error; switching to suggest keeps them.
+    const SessionStateKey s = session("s");
+    SteeringSuggestion shown;
+    shown.text = "go";
+    for (const SteeringMode mode : {SteeringMode::suggest, SteeringMode::off}) {
+        model->restageSteeringSuggestion(shown, server, "s", std::nullopt);
+        model->steeringTriggers().steeringErrors.set({{keyOf(s), "e"}});
+        configure(mode, s);
+        EXPECT_EQ(suggestion(s).has_value(), mode != SteeringMode::off);
+        EXPECT_EQ(error(s).has_value(), mode != SteeringMode::off);
+    }
+
+    // The library: a failed save is shown under its source, the next success clears it.
+    model->updateSteeringPrompts({SteeringPrompt::seedBuiltIn()});
+    EXPECT_EQ(model->storageNotices().lastSaveError.get(),
+              "Couldn't save steering prompts: disk full");
+    promptStore->failing = false;
+    model->updateSteeringPrompts({SteeringPrompt::seedBuiltIn()});
+    EXPECT_EQ(model->storageNotices().lastSaveError.get(), std::nullopt);
+
+    fixture.dependencies.gatewaySession->sessionExpired.set(true);
+    EXPECT_EQ(model->loadOpenAIAPIKey(), std::nullopt);
+    model->refreshSteeringCredentialFlag();
+    EXPECT_FALSE(model->steering().hasSteeringAPIKey.get());
+}
+
+TEST_F(AppModelSteeringTest, DeletingAPromptHealsEverySessionThatUsedIt) {
+    const SessionStateKey on = session("on");
+    const SessionStateKey off = session("off");
+    configure(SteeringMode::autoSteer, on);
+    configure(SteeringMode::off, off);
+    SteeringSuggestion shown;
+    shown.text = "go";
+    for (const SessionStateKey& s : {on, off})
+        model->restageSteeringSuggestion(shown, s.serverId, s.sessionName, s.socketName);
+
+    const int saves = configStore->saves;
+    model->handleSteeringPromptDeleted(QUuid::createUuid());
+    EXPECT_EQ(configStore->saves, saves) << "a prompt no session uses";
+
+    // The engine remembers a first stop for "on"; the heal forgets it.
+    model->show(on, menu);
+    model->considerSteering(on, AwaitingState::agentReady, menu);
+    model->handleSteeringPromptDeleted(SteeringPrompt::seedBuiltIn().id);
+    EXPECT_EQ(configStore->saves, saves + 1);
+    const auto& configs = model->steering().steeringConfigs.get();
+    EXPECT_EQ(configs.value(keyOf(on)).mode, SteeringMode::off);
+    EXPECT_FALSE(configs.value(keyOf(on)).promptId || configs.value(keyOf(off)).promptId);
+    EXPECT_FALSE(suggestion(on));
+    EXPECT_TRUE(suggestion(off)) << "already off: nothing to reset";
+
+    configure(SteeringMode::suggest, on, std::nullopt);
+    after(6);
+    model->considerSteering(on, AwaitingState::agentReady, menu);
+    EXPECT_EQ(error(on), "Pick a steering prompt for this session in the Steer popover.");
+}
+
+TEST_F(AppModelSteeringTest, SummariesGoThroughTheirOwnClient) {
+    const SessionStateKey s = session();
+    const auto summarize = [&](AwaitingState state) {
+        model->show(s, menu);
+        model->ensureWaitingDecisionSummary(s.serverId, s.sessionName, s.socketName, state);
+        ASSERT_TRUE(StandInAgent::waitUntil([&] {
+            return !model->isWaitingDecisionSummaryInFlight(s.serverId, s.sessionName,
+                                                            s.socketName);
+        }));
+    };
+    fixture.dependencies.gatewaySession->sessionExpired.set(true);
+    gateway.script({reply("not json"), reply(R"({"summary": " Wants an edit. ", "option": 2})"),
+                    reply(R"({"summary": "Again."})")});
+    summarize(AwaitingState::agentAwaitingDecision);
+    ASSERT_EQ(gateway.requests().size(), 1) << "an expired sign-in with a key still asks";
+    EXPECT_EQ(body(0).value("use_case").toString(), "standard");
+    EXPECT_EQ(body(0).value("cost_tags").toObject().value("feature").toString(),
+              "pelicarte.waiting_summary");
+    EXPECT_EQ(body(0).value("system_prompt").toString(),
+              WaitingDecisionSummarizer::systemPrompt(false));
+    EXPECT_FALSE(model->waitingDecisionSummary(s.serverId, s.sessionName, s.socketName));
+
+    summarize(AwaitingState::agentAwaitingDecision);
+    EXPECT_EQ(gateway.requests().size(), 2) << "an unread reply asks again at the next sample";
+    EXPECT_EQ(model->waitingDecisionSummary(s.serverId, s.sessionName, s.socketName),
+              (WaitingDecisionSummary{"Wants an edit.", "", "", 2}));
+    summarize(AwaitingState::agentAwaitingDecision);
+    EXPECT_EQ(gateway.requests().size(), 2);
+
+    model->regenerateWaitingDecisionSummary(s.serverId, s.sessionName, s.socketName,
+                                            AwaitingState::agentAwaitingDecision);
+    ASSERT_TRUE(StandInAgent::waitUntil([&] {
+        return model->waitingDecisionSummary(s.serverId, s.sessionName, s.socketName)->summary ==
+               "Again.";
+    }));
+    EXPECT_EQ(gateway.requests().size(), 3) << "regenerate skips the 30 s wait";
+}
+
+} // namespace app_model_steering_test
