@@ -9,6 +9,8 @@
 #include "PelicarteKit/events/SessionNotificationCoordinator.h"
 #include "PelicarteKit/events/SystemNotificationCenter.h"
 #include "PelicarteKit/onboarding/MacSplashController.h"
+#include "PelicarteKit/pane/TerminalPaneView.h"
+#include "PelicarteKit/reading/ToolReadingOverlay.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
 #include "PelicarteKit/shell/WindowSceneStorage.h"
 
@@ -38,6 +40,10 @@ ShellFeatures landedFeatures() {
         return model.runDispatch(std::move(request));
     };
     return features;
+}
+
+void registerLandedViews() {
+    TerminalPaneView::registerReadableOverlayFactory(&ToolReadingOverlay::makeForPane);
 }
 
 } // namespace pelicarte

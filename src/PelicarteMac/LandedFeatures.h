@@ -7,5 +7,7 @@ namespace pelicarte {
 // The shell's features as far as they have landed: the updater, the launch decision of the
 // splash, the main window's frame, its New Session command and the model's Dispatch.
 ShellFeatures landedFeatures();
+// Fills the views' seams with the views that have landed; once, before any window.
+void registerLandedViews();
 
 } // namespace pelicarte

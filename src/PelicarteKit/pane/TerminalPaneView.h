@@ -70,6 +70,10 @@ public:
         TerminalSessionModel::Dependencies sessionModel;
     };
 
+    using OverlayFactory = std::function<QWidget*(TerminalPaneView&, QWidget* parent)>;
+    // The readable overlay of panes whose seams name none; set once at start-up.
+    static void registerReadableOverlayFactory(OverlayFactory factory);
+
     static constexpr double readingDismissGraceSeconds = 0.8;
     static constexpr int maxOtherSessionRows = 6;
 
@@ -95,6 +99,7 @@ public:
     void toggleDictation();
 
     const Session& session() const { return m_session; }
+    AppModel& model() const { return m_model; }
     QString paneIdentity() const;
     SessionStateKey stateKey() const;
     TerminalSessionModel& sessionModel() { return *m_sessionModel; }
