@@ -290,6 +290,8 @@ void ToolReadingOverlay::reportMisrender() {
                         : QStringLiteral("Already recorded (or nothing to record).");
         } catch (const CancellationError&) {
             co_return;
+        } catch (const ReadingReportError& error) {
+            flash = QStringLiteral("Couldn’t record this session: ") + error.sentence();
         } catch (...) {
             flash = QStringLiteral("Couldn’t record this session: ") +
                     AppModel::readingReportFailure(std::current_exception()).sentence();
