@@ -18,6 +18,10 @@ QColor ReadingColors::secondaryFill(bool isLight, qreal lightOpacity, qreal dark
     return withOpacity(QColor(142, 142, 147), isLight ? lightOpacity : darkOpacity);
 }
 
+QColor ReadingColors::thinMaterial(bool isLight) {
+    return isLight ? QColor(255, 255, 255, 190) : QColor(44, 44, 46, 190);
+}
+
 QColor ReadingColors::systemOrange(bool isLight) {
     return isLight ? QColor(255, 149, 0) : QColor(255, 159, 10);
 }

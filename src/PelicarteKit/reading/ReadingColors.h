@@ -11,6 +11,8 @@ struct ReadingColors {
     static QColor secondaryText(bool isLight);
     // The secondary colour at an opacity, as strips and rows fill with it.
     static QColor secondaryFill(bool isLight, qreal lightOpacity, qreal darkOpacity);
+    // A veil over the background, as the header and notices lie on.
+    static QColor thinMaterial(bool isLight);
     static QColor systemOrange(bool isLight);
     // The parse-failure banner's accent.
     static QColor parseFailureAccent(bool isLight);

@@ -76,9 +76,13 @@ ToolReadingOverlay::ToolReadingOverlay(Inputs inputs, Published<QString>& compos
     buildBody();
     applyAppearance();
     render();
-    m_model.preferences().terminalTheme.subscribe(this, [this](const TerminalTheme&) {
-        QTimer::singleShot(0, this, [this] { applyAppearance(); });
-    });
+    // Later theme changes only: the current one is applied above.
+    const auto retheme = [this, delivered = false](const auto&) mutable {
+        if (std::exchange(delivered, true))
+            QTimer::singleShot(0, this, [this] { applyAppearance(); });
+    };
+    m_model.preferences().terminalTheme.subscribe(this, retheme);
+    m_model.preferences().terminalThemeOverrides.subscribe(this, retheme);
 }
 
 ToolReadingOverlay::~ToolReadingOverlay() {
@@ -131,10 +135,11 @@ void ToolReadingOverlay::buildBody() {
     m_body = new QVBoxLayout(this);
     m_body->setContentsMargins(0, 0, 0, 0);
     m_body->setSpacing(0);
-    m_banner = makeBanner();
+    // Made for the appearance by applyAppearance.
+    m_banner = new QWidget(this);
     m_body->addWidget(m_banner);
     m_body->addWidget(divider());
-    m_connectionBanner = makeConnectionBanner();
+    m_connectionBanner = new QWidget(this);
     m_body->addWidget(m_connectionBanner);
     m_connectionDivider = divider();
     m_body->addWidget(m_connectionDivider);
@@ -184,6 +189,15 @@ void ToolReadingOverlay::applyAppearance() {
     colours.setColor(QPalette::Button, light ? QColor(232, 232, 232) : QColor(44, 44, 46));
     setPalette(colours);
     setAutoFillBackground(true);
+    // The header and the connection banner are drawn for one appearance: made again.
+    QWidget* const banner = makeBanner();
+    delete m_body->replaceWidget(m_banner, banner);
+    delete m_banner;
+    m_banner = banner;
+    QWidget* const connection = makeConnectionBanner();
+    delete m_body->replaceWidget(m_connectionBanner, connection);
+    delete m_connectionBanner;
+    m_connectionBanner = connection;
     render();
 }
 

@@ -115,9 +115,9 @@ QWidget* ToolReadingOverlay::makeReportButton(const QString& label, const QStrin
 // ---- Header and connection banner ----
 
 QWidget* ToolReadingOverlay::makeBanner() {
-    auto* const header = new ReadingStripFrame(QColor(), std::nullopt, this);
+    auto* const header =
+        new ReadingStripFrame(ReadingColors::thinMaterial(isLight()), std::nullopt, this);
     header->setObjectName(QStringLiteral("banner"));
-    header->setAutoFillBackground(false);
     auto* const layout = overlayRow(header, 8, {12, 8, 12, 8});
     layout->addWidget(symbolLabel(QStringLiteral("text.bubble.fill"), 18,
                                   IconCatalogue::accent(palette()), header));
@@ -350,8 +350,8 @@ QWidget* ToolReadingOverlay::makeEmptyState() {
 }
 
 QWidget* ToolReadingOverlay::makeTruncationNotice() {
-    auto* const notice = new ReadingStripFrame(ReadingColors::secondaryFill(isLight(), 0.08, 0.14),
-                                               std::nullopt, this);
+    auto* const notice =
+        new ReadingStripFrame(ReadingColors::thinMaterial(isLight()), std::nullopt, this);
     notice->setObjectName(QStringLiteral("truncationNotice"));
     auto* const layout = overlayRow(notice, 8, {14, 8, 14, 8});
     layout->addWidget(symbolLabel(QStringLiteral("clock.arrow.circlepath"), 12,

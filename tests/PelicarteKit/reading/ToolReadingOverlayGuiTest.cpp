@@ -553,9 +553,7 @@ TEST_F(ToolReadingOverlayGuiTest, Screenshots) {
         flagged.resolvedByNewestFallback = true;
         flagged.undisplayedRecordCount = 3;
         overlay->reportFlash = QStringLiteral("Recorded locally — thank you. Nothing is uploaded.");
-        overlay->stalePill = Hysteresis::Refreshing{8};
         show(flagged);
-        overlay->stalePill.reset();
         shoot(QStringLiteral("strips-no-pill"));
         overlay->stalePill = Hysteresis::Refreshing{8};
         overlay->setConnection(ReadingPaneConnectionStatus::reconnecting);
