@@ -5,6 +5,9 @@
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 
+#include "PelicarteCore/reading/ReadingDiagnosticsEvents.h"
+
+#include "support/FreezableTcpRelay.h"
 #include "support/SshServer.h"
 #include "support/StandInAgent.h"
 #include "support/SuiteWindowManager.h"
@@ -117,6 +120,7 @@ protected:
             co_await model->readingViewState(key.serverId, key.sessionName, key.socketName,
                                              AppModelTaskScope().withCancellation(token));
         self->calls[call].second = ++self->events;
+        self->ended.append(QDateTime::currentDateTimeUtc());
         co_return state;
     }
 
@@ -139,6 +143,7 @@ protected:
     Published<QString> draft{QString()};
     // Each fetch's start and end, in the order of all starts and ends.
     QList<std::pair<int, int>> calls;
+    QList<QDateTime> ended;
     int events = 0;
     std::vector<std::unique_ptr<QMainWindow>> windows;
 };
@@ -168,6 +173,31 @@ TEST_F(ToolReadingOverlayLive, TwoPanesOfOneSessionFetchOneAfterTheOtherAndShowT
     EXPECT_EQ(slot->property("messageCount").toInt(), 2);
     for (qsizetype i = 1; i < calls.size(); ++i)
         EXPECT_LT(calls[i - 1].second, calls[i].first) << "fetches " << i - 1 << " and " << i;
+}
+
+TEST_F(ToolReadingOverlayLive, AFetchStalledPastTheDeadlineKeepsItsLeaseAndTheNextRefreshWaits) {
+    testing::FreezableTcpRelay relay(sshd->host(), sshd->port());
+    relay.freeze();
+    remote.port = relay.port();
+    model->sessionDirectory().servers.set({remote});
+    ToolReadingOverlay& overlay = open();
+    ASSERT_TRUE(waitLong([&] { return calls.size() == 1; }));
+    QCoreApplication::processEvents();
+    sleeper.advance(std::chrono::seconds(25));
+    EXPECT_EQ(overlay.timedOutTicks, 1);
+    EXPECT_TRUE(testing::logMessages(fixture.log, ReadingDiagnosticsEvents::category)
+                    .contains(QStringLiteral("Refresh tick timed out after 25s for work — kept "
+                                             "prior content (timeout #1 this overlay).")));
+    // The next refresh queues for the lease while the stalled fetch still runs.
+    sleeper.advance(std::chrono::seconds(12));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls.size(), 1);
+    // The model's connect does not take a cancellation: the fetch ends when its own connect
+    // gives up.
+    ASSERT_TRUE(waitLong([&] { return ended.size() == 1; }, 90000));
+    ASSERT_TRUE(waitLong([&] { return calls.size() == 2; }));
+    EXPECT_LT(calls[0].second, calls[1].first);
+    EXPECT_FALSE(overlay.hasLoadedOnce);
 }
 
 } // namespace
