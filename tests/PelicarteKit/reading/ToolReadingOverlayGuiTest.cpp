@@ -496,6 +496,21 @@ TEST_F(ToolReadingOverlayGuiTest, OnlyTheLightThemeIsLightAndAnUnknownAgentIsThe
 
 TEST_F(ToolReadingOverlayGuiTest, TabReachesEveryControlAndTheAuditPasses) {
     make();
+    EXPECT_TRUE(waitUntil([&] { return overlay->composerSlot()->hasFocus(); }))
+        << "the composer did not take the focus on appearing";
+    ReadingViewState flagged = conversation({QStringLiteral("a")});
+    flagged.undisplayedRecordCount = 2;
+    show(flagged);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto* report = overlay->findChild<QPushButton*>(QStringLiteral("reportButton"));
+        return report && report->isVisible();
+    }));
+    const auto withChip = testing::auditAccessibility(window);
+    EXPECT_TRUE(withChip.passed()) << withChip.report();
+    EXPECT_TRUE(std::any_of(
+        withChip.tabOrder.begin(), withChip.tabOrder.end(),
+        [](QWidget* control) { return control->objectName() == QStringLiteral("reportButton"); }))
+        << "the chip's Report button is not reached";
     ReadingViewState raw =
         readingState({ReadingViewContent::RawText{QStringLiteral("$ ls\nREADME.md")}});
     raw.undisplayedRecordCount = 2;
