@@ -82,6 +82,8 @@ protected:
     }
     ~ToolReadingOverlayLive() override {
         windows.clear();
+        // A fetch still running notes its end in this fixture.
+        EXPECT_TRUE(waitLong([&] { return ended.size() == calls.size(); }, 90000));
         sshd->runAsKeyUser(QStringLiteral("tmux kill-server; true"));
         QDir(sshd->keyUserHome() + QStringLiteral("/.claude")).removeRecursively();
         qunsetenv("XDG_STATE_HOME");
