@@ -9,9 +9,9 @@ cd "$(dirname "$0")/../src"
 core_order="json model diagnostics persistence concurrency process channel ssh tmux status reading
             policy presentation dispatch telemetry services dictation"
 # PelicarteKit folders, bottom up.
-kit_order="events icons account model dictation dispatch shell onboarding pane update sessionwindow
-           navigation sessions serversetup sidebar support settings performance remotecontrol
-           mainwindow"
+kit_order="events icons account model dictation dispatch shell onboarding pane reading update
+           sessionwindow navigation sessions serversetup sidebar support settings performance
+           remotecontrol mainwindow"
 # Modules, bottom up (the terminal view is the module KestrixView).
 module_order="Kestrix PelicarteCore KestrixView DictationKit PelicarteKit PelicarteLoginPage PelicarteMac"
 

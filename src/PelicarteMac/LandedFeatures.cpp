@@ -11,6 +11,8 @@
 #include "PelicarteKit/events/SystemNotificationCenter.h"
 #include "PelicarteKit/onboarding/MacSplashController.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
+#include "PelicarteKit/pane/TerminalPaneView.h"
+#include "PelicarteKit/reading/ToolReadingOverlay.h"
 #include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
 #include "PelicarteKit/remotecontrol/SelfScreenshotResponder.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
@@ -60,6 +62,10 @@ ShellFeatures landedFeatures() {
     };
     features.applyDictationHotkey = [] { TerminalDictationHotkey::shared().applyRegistration(); };
     return features;
+}
+
+void registerLandedViews() {
+    TerminalPaneView::registerReadableOverlayFactory(&ToolReadingOverlay::makeForPane);
 }
 
 } // namespace pelicarte

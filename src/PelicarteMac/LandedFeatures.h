@@ -8,5 +8,7 @@ namespace pelicarte {
 // splash, the main window's frame, its New Session command, the model's Dispatch, and the
 // remote-control and self-screenshot channels with their command-line clients.
 ShellFeatures landedFeatures();
+// Fills the views' seams with the views that have landed; once, before any window.
+void registerLandedViews();
 
 } // namespace pelicarte

@@ -2,5 +2,6 @@
 #include "PelicarteMac/ProcessEntry.h"
 
 int main(int argc, char* argv[]) {
+    pelicarte::registerLandedViews();
     return pelicarte::ProcessEntry::main(argc, argv, pelicarte::landedFeatures());
 }

@@ -23,6 +23,7 @@
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/model/ComposerKeying.h"
+#include "PelicarteCore/model/SessionRowId.h"
 #include "PelicarteCore/reading/ReadingDiagnosticsEvents.h"
 #include "PelicarteCore/reading/ReadingDismissGrace.h"
 
@@ -99,8 +100,18 @@ TerminalPaneView::~TerminalPaneView() {
 QString TerminalPaneView::paneIdentity(const QUuid& serverId,
                                        const std::optional<QString>& socketName,
                                        const QString& sessionName) {
-    return serverId.toString(QUuid::WithoutBraces).toUpper() + u'|' +
-           socketName.value_or(QString()) + u'|' + sessionName;
+    return sessionRowId(serverId, socketName, sessionName);
+}
+
+namespace {
+TerminalPaneView::OverlayFactory& registeredOverlayFactory() {
+    static TerminalPaneView::OverlayFactory factory;
+    return factory;
+}
+} // namespace
+
+void TerminalPaneView::registerReadableOverlayFactory(OverlayFactory factory) {
+    registeredOverlayFactory() = std::move(factory);
 }
 
 QString TerminalPaneView::paneIdentity() const {
@@ -401,6 +412,8 @@ void TerminalPaneView::applyTheme() {
 }
 
 void TerminalPaneView::showReadableOverlay() {
+    if (!m_seams.makeReadableOverlay)
+        m_seams.makeReadableOverlay = registeredOverlayFactory();
     const bool on = readableViewOn() && m_seams.makeReadableOverlay;
     if (m_readableOverlay && (!on || m_readableOverlay->property("paneIdentity") != paneIdentity()))
         delete m_readableOverlay.data();

@@ -87,6 +87,10 @@ public:
         TerminalSessionModel::Dependencies sessionModel;
     };
 
+    using OverlayFactory = std::function<QWidget*(TerminalPaneView&, QWidget* parent)>;
+    // The readable overlay of panes whose seams name none; set once at start-up.
+    static void registerReadableOverlayFactory(OverlayFactory factory);
+
     static constexpr double readingDismissGraceSeconds = 0.8;
     static constexpr int bottomBannerInset = 12;
     static constexpr int bannerFadeMilliseconds = 200;
@@ -121,6 +125,7 @@ public:
     DictationPopover* dictationPopover() const { return m_dictationPopover; }
 
     const Session& session() const { return m_session; }
+    AppModel& model() const { return m_model; }
     QString paneIdentity() const;
     SessionStateKey stateKey() const;
     TerminalSessionModel& sessionModel() const { return *m_sessionModel; }

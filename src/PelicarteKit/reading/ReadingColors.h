@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QColor>
+
+namespace pelicarte {
+
+// The readable overlay's colours by appearance.
+struct ReadingColors {
+    static QColor background(bool isLight);
+    static QColor primaryText(bool isLight);
+    static QColor secondaryText(bool isLight);
+    // The secondary colour at an opacity, as strips and rows fill with it.
+    static QColor secondaryFill(bool isLight, qreal lightOpacity, qreal darkOpacity);
+    // A veil over the background, as the header and notices lie on.
+    static QColor thinMaterial(bool isLight);
+    static QColor systemOrange(bool isLight);
+    // The parse-failure banner's accent.
+    static QColor parseFailureAccent(bool isLight);
+    static QColor withOpacity(QColor colour, qreal opacity);
+};
+
+} // namespace pelicarte

@@ -1,0 +1,42 @@
+#include "PelicarteKit/reading/ReadingWork.h"
+
+namespace pelicarte {
+
+ReadingWork::ReadingWork(Operation operation) : m_operation(std::move(operation)) {}
+
+void ReadingWork::launch() {
+    // The coroutine keeps the work alive and frees itself when it ends.
+    run(shared_from_this());
+}
+
+QCoro::Task<void> ReadingWork::run(std::shared_ptr<ReadingWork> self) {
+    if (self->isCancelled()) {
+        self->finish(placeholder());
+        co_return;
+    }
+    ReadingViewState value = placeholder();
+    try {
+        value = co_await self->m_operation(self->m_cancellation);
+    } catch (...) {
+    }
+    self->finish(std::move(value));
+}
+
+void ReadingWork::finish(ReadingViewState value) {
+    m_value = std::move(value);
+    for (const auto& callback : std::exchange(m_callbacks, {}))
+        callback(*m_value);
+}
+
+void ReadingWork::whenFinished(std::function<void(const ReadingViewState&)> callback) {
+    if (m_value)
+        callback(*m_value);
+    else
+        m_callbacks.push_back(std::move(callback));
+}
+
+ReadingViewState ReadingWork::placeholder() {
+    return {{ReadingViewContent::Loading{}}, false, std::nullopt, {}, {}, 0, 0, false, false};
+}
+
+} // namespace pelicarte

@@ -1,0 +1,387 @@
+#include "PelicarteKit/reading/ToolReadingOverlay.h"
+
+#include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/model/AccountState.h"
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/pane/TerminalPaneView.h"
+#include "PelicarteKit/reading/ComposerPasteMonitor.h"
+#include "PelicarteKit/reading/ReadingColors.h"
+#include "PelicarteKit/reading/ReadingStripFrame.h"
+
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteCore/model/SessionRowId.h"
+#include "PelicarteCore/reading/ReadingDiagnosticsEvents.h"
+#include "PelicarteCore/reading/ReadingMarkdown.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace pelicarte {
+
+namespace {
+
+ToolReadingOverlay::Dependencies completed(ToolReadingOverlay::Dependencies dependencies,
+                                           AppModel& model) {
+    if (!dependencies.fetch)
+        dependencies.fetch = [&model](SessionStateKey key, CancellationToken cancellation) {
+            return model.readingViewState(key.serverId, key.sessionName, key.socketName,
+                                          AppModelTaskScope().withCancellation(cancellation));
+        };
+    if (!dependencies.report)
+        dependencies.report = [&model](SessionStateKey key, CancellationToken cancellation) {
+            return model.reportReadingMisrender(key.serverId, key.sessionName, key.socketName,
+                                                AppModelTaskScope().withCancellation(cancellation));
+        };
+    if (!dependencies.openPath)
+        dependencies.openPath = [&model](SessionStateKey key, QString path) {
+            return model.openReadingPath(key.serverId, key.sessionName, key.socketName,
+                                         std::move(path));
+        };
+    if (!dependencies.openExternally)
+        dependencies.openExternally = [](const QUrl& link) { QDesktopServices::openUrl(link); };
+    if (!dependencies.sleep)
+        dependencies.sleep = &cancellableSleep;
+    if (!dependencies.clock)
+        dependencies.clock = &QDateTime::currentDateTimeUtc;
+    if (!dependencies.log)
+        dependencies.log = &DiagnosticLog::shared();
+    if (!dependencies.owner)
+        dependencies.owner = &ReadingRefreshOwner::shared();
+    return dependencies;
+}
+
+// Schemes handed to the desktop: none of them starts a program chosen by the link.
+bool opensWithSystem(const QUrl& link) {
+    const QString scheme = link.scheme().toLower();
+    return scheme == u"http" || scheme == u"https" || scheme == u"mailto";
+}
+
+} // namespace
+
+ToolReadingOverlay::ToolReadingOverlay(Inputs inputs, Published<QString>& composerText,
+                                       AppModel& model, Dependencies dependencies, QWidget* parent)
+    : QWidget(parent), m_inputs(std::move(inputs)), m_composerText(composerText), m_model(model),
+      m_dependencies(completed(std::move(dependencies), model)) {
+    setObjectName(QStringLiteral("readingOverlay"));
+    openedAt = now();
+    buildBody();
+    applyAppearance();
+    render();
+    // Later theme changes only: the current one is applied above.
+    const auto retheme = [this, delivered = false](const auto&) mutable {
+        if (std::exchange(delivered, true))
+            QTimer::singleShot(0, this, [this] { applyAppearance(); });
+    };
+    m_model.preferences().terminalTheme.subscribe(this, retheme);
+    m_model.preferences().terminalThemeOverrides.subscribe(this, retheme);
+}
+
+ToolReadingOverlay::~ToolReadingOverlay() {
+    disappear();
+}
+
+QWidget* ToolReadingOverlay::makeForPane(TerminalPaneView& pane, QWidget* parent) {
+    const TerminalPaneView::Session& session = pane.session();
+    AppModel& model = pane.model();
+    const SessionStateKey key = pane.stateKey();
+    const QString built = pane.paneIdentity();
+    Inputs inputs{
+        .serverId = session.serverId,
+        .sessionName = session.sessionName,
+        .socketName = session.socketName,
+        .title = session.title,
+        .onClose =
+            [&model, key] {
+                model.toggleHideToolActivity(key.serverId, key.sessionName, key.socketName);
+            },
+        .connection = ReadingPaneConnectionStatus::connected,
+        .paneCurrentIdentity =
+            [pane = QPointer<TerminalPaneView>(&pane), built] {
+                return pane && !pane->paneSessionIdentity().isEmpty() ? pane->paneSessionIdentity()
+                                                                      : built;
+            },
+    };
+    auto* const overlay =
+        new ToolReadingOverlay(std::move(inputs), pane.briefDraft, model, {}, parent);
+    TerminalSessionModel& terminal = pane.sessionModel();
+    const auto follow = [overlay, &terminal](bool) {
+        overlay->setConnection(
+            terminal.connectionEnded.get()       ? ReadingPaneConnectionStatus::disconnected
+            : terminal.reconnectLoopActive.get() ? ReadingPaneConnectionStatus::reconnecting
+                                                 : ReadingPaneConnectionStatus::connected);
+    };
+    // Delivered before the value is stored: read it once the write is done.
+    terminal.connectionEnded.subscribe(overlay, [overlay, follow](bool) {
+        QTimer::singleShot(0, overlay, [follow] { follow(true); });
+    });
+    terminal.reconnectLoopActive.subscribe(overlay, [overlay, follow](bool) {
+        QTimer::singleShot(0, overlay, [follow] { follow(true); });
+    });
+    return overlay;
+}
+
+// ---- Body ----
+
+void ToolReadingOverlay::buildBody() {
+    m_body = new QVBoxLayout(this);
+    m_body->setContentsMargins(0, 0, 0, 0);
+    m_body->setSpacing(0);
+    // Made for the appearance by applyAppearance.
+    m_banner = new QWidget(this);
+    m_body->addWidget(m_banner);
+    m_body->addWidget(divider());
+    m_connectionBanner = new QWidget(this);
+    m_body->addWidget(m_connectionBanner);
+    m_connectionDivider = divider();
+    m_body->addWidget(m_connectionDivider);
+    m_todoSlot = makeSlot(QStringLiteral("todoSlot"), tr("To-do list"));
+    m_body->addWidget(m_todoSlot);
+    m_strips = new QWidget(this);
+    m_strips->setObjectName(QStringLiteral("readingStatusStrips"));
+    auto* const strips = new QVBoxLayout(m_strips);
+    strips->setContentsMargins(0, 0, 0, 0);
+    strips->setSpacing(0);
+    m_body->addWidget(m_strips);
+    m_content = new QStackedWidget(this);
+    m_content->setObjectName(QStringLiteral("readingContent"));
+    m_body->addWidget(m_content, 1);
+    m_body->addWidget(makeSlot(QStringLiteral("promptNoticeSlot"), tr("Waiting prompt")));
+    m_body->addWidget(makeSlot(QStringLiteral("decisionGistSlot"), tr("Decision gist")));
+    m_composerSlot = makeSlot(QStringLiteral("composerSlot"), tr("Reply composer"));
+    m_composerSlot->setFocusPolicy(Qt::StrongFocus);
+    m_composerSlot->setAccessibleName(tr("Reply composer"));
+    m_body->addWidget(m_composerSlot);
+    // Attachments are not taken yet: a paste goes on to the composer.
+    m_pasteMonitor = new ComposerPasteMonitor(
+        m_composerSlot, [] { return false; }, this);
+}
+
+QWidget* ToolReadingOverlay::makeSlot(const QString& objectName, const QString& placeholder) {
+    auto* const slot = new QWidget(this);
+    slot->setObjectName(objectName);
+    auto* const layout = new QVBoxLayout(slot);
+    layout->setContentsMargins(14, 6, 14, 6);
+    auto* const label = new QLabel(placeholder, slot);
+    label->setObjectName(QStringLiteral("placeholder"));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    return slot;
+}
+
+void ToolReadingOverlay::applyAppearance() {
+    const bool light = isLight();
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, ReadingColors::background(light));
+    colours.setColor(QPalette::Base, ReadingColors::background(light));
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        colours.setColor(role, ReadingColors::primaryText(light));
+    colours.setColor(QPalette::PlaceholderText, ReadingColors::secondaryText(light));
+    colours.setColor(QPalette::Button, light ? QColor(232, 232, 232) : QColor(44, 44, 46));
+    setPalette(colours);
+    setAutoFillBackground(true);
+    // The header and the connection banner are drawn for one appearance: made again.
+    QWidget* const banner = makeBanner();
+    delete m_body->replaceWidget(m_banner, banner);
+    delete m_banner;
+    m_banner = banner;
+    QWidget* const connection = makeConnectionBanner();
+    delete m_body->replaceWidget(m_connectionBanner, connection);
+    delete m_connectionBanner;
+    m_connectionBanner = connection;
+    render();
+}
+
+void ToolReadingOverlay::render() {
+    if (!m_content)
+        return;
+    const bool connected = m_inputs.connection == ReadingPaneConnectionStatus::connected;
+    m_connectionBanner->setVisible(!connected);
+    m_connectionDivider->setVisible(!connected);
+    if (m_connectionText)
+        m_connectionText->setText(
+            m_inputs.connection == ReadingPaneConnectionStatus::reconnecting
+                ? tr("Connection lost — reconnecting… This conversation may be out of date.")
+                : tr("Connection ended — showing the last conversation we could read. Switch to "
+                     "Detailed view to reconnect."));
+    m_todoSlot->setVisible(!state.todos.isEmpty());
+    findChild<QWidget*>(QStringLiteral("promptNoticeSlot"))->setVisible(state.prompt.has_value());
+    findChild<QWidget*>(QStringLiteral("decisionGistSlot"))->setVisible(state.prompt.has_value());
+    renderStrips();
+    renderContent();
+}
+
+void ToolReadingOverlay::setConnection(ReadingPaneConnectionStatus connection) {
+    if (m_inputs.connection == connection)
+        return;
+    m_inputs.connection = connection;
+    render();
+}
+
+void ToolReadingOverlay::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_loop)
+        startRefreshLoop();
+    if (!m_focusPulled) {
+        m_focusPulled = true;
+        pullFocusIntoComposer();
+    }
+}
+
+// The terminal beneath lets go of the keyboard, then the composer asks for it a few times while
+// the window settles.
+void ToolReadingOverlay::pullFocusIntoComposer() {
+    if (QWidget* const focused = QApplication::focusWidget(); focused && !isAncestorOf(focused))
+        focused->clearFocus();
+    for (const int delay : {0, 60, 220, 540})
+        QTimer::singleShot(delay, m_composerSlot,
+                           [slot = m_composerSlot] { slot->setFocus(Qt::OtherFocusReason); });
+}
+
+void ToolReadingOverlay::disappear() {
+    if (m_loop)
+        m_loop->cancel();
+    if (activeReadingTask)
+        activeReadingTask->cancel();
+    activeReadingTask.reset();
+    activeReadingTaskID.reset();
+    if (refreshTicks < 1)
+        return;
+    log().info(ReadingDiagnosticsEvents::category,
+               ReadingDiagnosticsEvents::sessionSummaryEvent(
+                   {refreshTicks, fallbackTransitions, staleTicks,
+                    lastLiveKind.value_or(QStringLiteral("none"))}));
+}
+
+// ---- Links ----
+
+void ToolReadingOverlay::handleLink(const QUrl& link) {
+    const bool ours = link.scheme() == ReadingMarkdown::openScheme;
+    if (ours && link.host() == u"open" && link.path().startsWith(u'/')) {
+        TaskHandle::start([open = m_dependencies.openPath, key = exactKey(),
+                           path = link.path()](CancellationToken) -> QCoro::Task<void> {
+            co_await open(key, path);
+        });
+        return;
+    }
+    openWithSystem(link);
+}
+
+void ToolReadingOverlay::openWithSystem(const QUrl& link) {
+    if (opensWithSystem(link)) {
+        m_dependencies.openExternally(link);
+        return;
+    }
+    // Shown for what it is, never opened: text written by an agent could start any program.
+    const QString address = link.toString();
+    QToolTip::showText(QCursor::pos(), Qt::convertFromPlainText(address), this);
+    if (!m_refusedLinks.contains(address)) {
+        m_refusedLinks.insert(address);
+        log().info(ReadingDiagnosticsEvents::category,
+                   QStringLiteral("Link not opened: ") + address);
+    }
+}
+
+// ---- Report ----
+
+void ToolReadingOverlay::reportMisrender() {
+    TaskHandle::start([overlay = QPointer<ToolReadingOverlay>(this), report = m_dependencies.report,
+                       sleep = m_dependencies.sleep,
+                       key = exactKey()](CancellationToken cancellation) -> QCoro::Task<void> {
+        QString flash;
+        try {
+            flash = co_await report(key, cancellation)
+                        ? QStringLiteral("Recorded locally — thank you. Nothing is uploaded.")
+                        : QStringLiteral("Already recorded (or nothing to record).");
+        } catch (const CancellationError&) {
+            co_return;
+        } catch (const ReadingReportError& error) {
+            flash = QStringLiteral("Couldn’t record this session: ") + error.sentence();
+        } catch (...) {
+            flash = QStringLiteral("Couldn’t record this session: ") +
+                    AppModel::readingReportFailure(std::current_exception()).sentence();
+        }
+        if (!overlay)
+            co_return;
+        overlay->reportFlash = flash;
+        overlay->render();
+        try {
+            co_await sleep(reportFlashDuration, cancellation);
+        } catch (const CancellationError&) {
+        }
+        if (!overlay)
+            co_return;
+        overlay->reportFlash.reset();
+        overlay->render();
+    });
+}
+
+// ---- Computed members ----
+
+bool ToolReadingOverlay::isLight() const {
+    return m_model.effectiveTerminalTheme(identity()) == TerminalTheme::light;
+}
+
+QString ToolReadingOverlay::assistantName() const {
+    const AgentProfile profile =
+        m_model.agentProfile(m_inputs.serverId, m_inputs.sessionName, m_inputs.socketName);
+    return profile.kind == AgentKind::unknown ? tr("the assistant") : profile.displayName;
+}
+
+std::optional<QImage> ToolReadingOverlay::userAvatar() const {
+    if (!m_model.currentViewerOwnsSession(m_inputs.serverId, m_inputs.sessionName))
+        return std::nullopt;
+    return m_model.account().profileAvatar.get();
+}
+
+bool ToolReadingOverlay::isUnreachable() const {
+    return hasLoadedOnce &&
+           std::holds_alternative<ReadingViewContent::Unreachable>(state.content.value);
+}
+
+bool ToolReadingOverlay::isSessionEnded() const {
+    return hasLoadedOnce &&
+           std::holds_alternative<ReadingViewContent::SessionEnded>(state.content.value);
+}
+
+bool ToolReadingOverlay::showTyping() const {
+    return state.isWorking && !state.prompt && !stalePill;
+}
+
+QString ToolReadingOverlay::sessionIdentity(const QUuid& serverId,
+                                            const std::optional<QString>& socketName,
+                                            const QString& sessionName) {
+    return sessionRowId(serverId, socketName, sessionName);
+}
+
+QString ToolReadingOverlay::identity() const {
+    return sessionIdentity(m_inputs.serverId, m_inputs.socketName, m_inputs.sessionName);
+}
+
+SessionStateKey ToolReadingOverlay::exactKey() const {
+    return {m_inputs.serverId, m_inputs.sessionName, m_inputs.socketName};
+}
+
+QDateTime ToolReadingOverlay::now() const {
+    return m_dependencies.clock();
+}
+
+DiagnosticLog& ToolReadingOverlay::log() const {
+    return *m_dependencies.log;
+}
+
+bool shouldShowReadingEmptyState(bool hasLoadedOnce, qsizetype messageCount, bool isTyping,
+                                 qsizetype queuedCount) {
+    return hasLoadedOnce && messageCount == 0 && !isTyping && queuedCount == 0;
+}
+
+} // namespace pelicarte

@@ -1,0 +1,261 @@
+#pragma once
+
+#include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/model/SessionStateKey.h"
+#include "PelicarteKit/reading/ReadingPaneConnectionStatus.h"
+#include "PelicarteKit/reading/ReadingRefreshCadence.h"
+#include "PelicarteKit/reading/ReadingRefreshOwner.h"
+#include "PelicarteKit/reading/ReadingRefreshRaceResult.h"
+#include "PelicarteKit/reading/ReadingWork.h"
+
+#include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteCore/reading/ReadingContentHysteresis.h"
+#include "PelicarteCore/reading/ReadingSalvagedRecord.h"
+#include "PelicarteCore/reading/ReadingViewState.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QImage>
+#include <QPointer>
+#include <QSet>
+#include <QUrl>
+#include <QUuid>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace pelicarte {
+
+class AppModel;
+class ComposerPasteMonitor;
+class DiagnosticLog;
+class TerminalPaneView;
+
+// The readable view of one session, laid over its pane's terminal while the session is shown
+// for reading: it polls the model for the session's reading state, keeps the last good
+// conversation through slow or degraded fetches, and shows it under its header, connection
+// banner and status strips. GUI thread only.
+class ToolReadingOverlay : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Inputs {
+        QUuid serverId;
+        QString sessionName;
+        std::optional<QString> socketName;
+        std::optional<QString> title;
+        std::function<void()> onClose;
+        ReadingPaneConnectionStatus connection = ReadingPaneConnectionStatus::connected;
+        // The identity of the session the pane shows now; read by the composer after a send.
+        std::function<QString()> paneCurrentIdentity;
+    };
+
+    // Waits the duration or less when cancelled, then throws CancellationError.
+    using Sleeper = std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)>;
+    // Replaces the deadline's sleep.
+    using DeadlineWait = std::function<QCoro::Task<void>(CancellationToken)>;
+    using BeforeLaunch = std::function<QCoro::Task<void>()>;
+
+    // What the overlay calls outside itself; absent entries use the model and the system.
+    struct Dependencies {
+        std::function<QCoro::Task<ReadingViewState>(SessionStateKey, CancellationToken)> fetch;
+        std::function<QCoro::Task<bool>(SessionStateKey, CancellationToken)> report;
+        std::function<QCoro::Task<void>(SessionStateKey, QString path)> openPath;
+        // Web and mail links.
+        std::function<void(const QUrl&)> openExternally;
+        Sleeper sleep;
+        std::function<QDateTime()> clock;
+        DiagnosticLog* log = nullptr;
+        ReadingRefreshOwner* owner = nullptr;
+    };
+
+    static constexpr std::chrono::nanoseconds refreshDeadline = std::chrono::seconds(25);
+    static constexpr std::chrono::seconds reportFlashDuration{6};
+    static constexpr double stuckLoadingSeconds = 90;
+
+    ToolReadingOverlay(Inputs inputs, Published<QString>& composerText, AppModel& model,
+                       Dependencies dependencies, QWidget* parent = nullptr);
+    ~ToolReadingOverlay() override;
+
+    // The overlay of the pane's current session, as the pane's overlay seam makes it.
+    static QWidget* makeForPane(TerminalPaneView& pane, QWidget* parent);
+
+    // ---- The refresh machinery ----
+
+    static QCoro::Task<std::shared_ptr<ReadingWork>>
+    startOwnedReadingWork(SessionStateKey key, ReadingRefreshOwner& owner,
+                          BeforeLaunch beforeWorkLaunch, ReadingWork::Operation operation,
+                          CancellationToken cancellation);
+    static QCoro::Task<ReadingRefreshRaceResult>
+    readingRefreshRaceResult(std::shared_ptr<ReadingWork> work, std::chrono::nanoseconds deadline,
+                             DeadlineWait deadlineWait, Sleeper sleep,
+                             CancellationToken cancellation);
+
+    // One refresh; never throws.
+    QCoro::Task<ReadingRefreshCadence::Outcome> refresh(CancellationToken cancellation);
+    // Restarts the loop at once with a short first pause, as after a delivered message.
+    void kickRefreshLoop();
+    void captureStuckLoadingIfNeeded();
+    void requestReadingDecisionSummary();
+
+    // ---- Texts ----
+
+    static QString stalePillText(const ReadingContentHysteresis::StalePill& pill);
+    static QString undisplayedChipText(qint64 count);
+    static QString salvagedRecordLine(const ReadingSalvagedRecord& record);
+    static QString sessionIdentity(const QUuid& serverId, const std::optional<QString>& socketName,
+                                   const QString& sessionName);
+
+    // ---- Actions ----
+
+    // Starts one report; its outcome shows in the status strips for 6 s.
+    void reportMisrender();
+    // Every link the overlay's text renders comes here.
+    void handleLink(const QUrl& link);
+    void setConnection(ReadingPaneConnectionStatus connection);
+
+    // ---- Computed members ----
+
+    bool isLight() const;
+    QString assistantName() const;
+    std::optional<QImage> userAvatar() const;
+    bool isUnreachable() const;
+    bool isSessionEnded() const;
+    bool showTyping() const;
+    QString identity() const;
+    SessionStateKey exactKey() const;
+
+    // ---- View state ----
+
+    const Inputs& inputs() const { return m_inputs; }
+    Published<QString>& composerText() { return m_composerText; }
+    ReadingViewState state{
+        {ReadingViewContent::Messages{}}, false, std::nullopt, {}, {}, 0, 0, false, false};
+    bool hasLoadedOnce = false;
+    QSet<QString> expandedReasoning;
+    QSet<QString> expandedToolActivity;
+    bool sending = false;
+    std::optional<QString> sendError;
+    std::optional<QString> pasteStatus;
+    int pasteStatusToken = 0;
+    bool isDropTargeted = false;
+    // Each scroll container's two measurements, the later report replacing the earlier.
+    bool conversationTailPinned = true;
+    qreal conversationViewportHeight = 0;
+    qreal conversationBottomY = 0;
+    bool didInitialConversationTailScroll = false;
+    std::optional<bool> conversationFollowSnapshot;
+    bool transcriptTailPinned = true;
+    qreal transcriptViewportHeight = 0;
+    qreal transcriptBottomY = 0;
+    bool didInitialTranscriptTailScroll = false;
+    std::optional<bool> transcriptFollowSnapshot;
+    ReadingContentHysteresis hysteresis;
+    std::optional<ReadingContentHysteresis::StalePill> stalePill;
+    std::optional<QString> lastLiveKind;
+    qint64 refreshTicks = 0;
+    qint64 fallbackTransitions = 0;
+    qint64 staleTicks = 0;
+    qint64 timedOutTicks = 0;
+    std::shared_ptr<ReadingWork> activeReadingTask;
+    std::optional<QUuid> activeReadingTaskID;
+    QDateTime openedAt;
+    bool stuckLoadingCaptured = false;
+    std::optional<QString> reportFlash;
+    int refreshLoopKick = 0;
+    bool forceFastRefreshAfterLoopRestart = false;
+
+    // The refresh loop's key: the identity, "|" and the kick count.
+    const QString& refreshLoopKey() const { return m_loopKey; }
+
+    // ---- Views (rebuilt from the fields whenever they change) ----
+
+    QWidget* banner() const { return m_banner; }
+    QWidget* connectionStatusBanner() const { return m_connectionBanner; }
+    QWidget* readingStatusStrips() const { return m_strips; }
+    QStackedWidget* contentView() const { return m_content; }
+    QWidget* composerSlot() const { return m_composerSlot; }
+    // Rebuilds what depends on the fields; for a writer outside the refresh.
+    void render();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Body.
+    void buildBody();
+    QWidget* makeBanner();
+    QWidget* makeConnectionBanner();
+    QWidget* makeSlot(const QString& objectName, const QString& placeholder);
+    void applyAppearance();
+    void pullFocusIntoComposer();
+    void disappear();
+    void renderStrips();
+    void renderContent();
+
+    // Content states.
+    QWidget* makeContent(const ReadingViewContent& content);
+    QWidget* makeConversation(const ReadingViewContent::Messages& messages);
+    QWidget* makePlaceholder(const QString& symbolName, const QStringList& texts, bool spinner);
+    QWidget* makeEmptyState();
+    QWidget* makeTruncationNotice();
+    QWidget* makeParseFailureBanner();
+    QWidget* makeReportButton(const QString& label, const QString& help);
+    QWidget* makeRawTranscript(const QString& text);
+    QWidget* makeRawTextHeader();
+    QWidget* makeSalvagedRecordList(const QList<ReadingSalvagedRecord>& records);
+    QWidget* makeStatusStrip(const QString& symbolName, const QString& text,
+                             QWidget* trailing = nullptr);
+    QWidget* stacked(std::initializer_list<QWidget*> pieces);
+    QWidget* divider();
+    QLabel* textLabel(const QString& text, qreal scale, bool secondary, QWidget* parent);
+    QLabel* symbolLabel(const QString& symbolName, int pixelSize, const QColor& colour,
+                        QWidget* parent);
+
+    // Refresh steps.
+    QCoro::Task<void> runRefreshLoop(CancellationToken cancellation);
+    void startRefreshLoop();
+    void abandon(const QUuid& refreshID);
+    void handleTimeout(const QUuid& refreshID);
+    ReadingRefreshCadence::Outcome handleCompletion(const ReadingViewState& fetched,
+                                                    const QUuid& refreshID);
+    void snapshotReadingFollowDecisions();
+    void openWithSystem(const QUrl& link);
+    QDateTime now() const;
+    DiagnosticLog& log() const;
+
+    Inputs m_inputs;
+    Published<QString>& m_composerText;
+    AppModel& m_model;
+    Dependencies m_dependencies;
+    QString m_loopKey;
+    std::optional<TaskHandle> m_loop;
+    QSet<QString> m_refusedLinks;
+    bool m_focusPulled = false;
+
+    QVBoxLayout* m_body = nullptr;
+    QWidget* m_banner = nullptr;
+    QWidget* m_connectionBanner = nullptr;
+    QLabel* m_connectionText = nullptr;
+    QWidget* m_connectionDivider = nullptr;
+    QWidget* m_todoSlot = nullptr;
+    QWidget* m_strips = nullptr;
+    QStackedWidget* m_content = nullptr;
+    QWidget* m_composerSlot = nullptr;
+    ComposerPasteMonitor* m_pasteMonitor = nullptr;
+};
+
+// True exactly when a loaded conversation has nothing to show: no message, no typing, no queue.
+bool shouldShowReadingEmptyState(bool hasLoadedOnce, qsizetype messageCount, bool isTyping,
+                                 qsizetype queuedCount);
+
+} // namespace pelicarte

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "PelicarteKit/model/SessionStateKey.h"
+#include "PelicarteKit/reading/ReadingWork.h"
+
+#include "PelicarteCore/concurrency/CancellationToken.h"
+#include "PelicarteCore/concurrency/CrossThreadResult.h"
+#include "PelicarteCore/reading/ReadingViewState.h"
+
+#include <QList>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace pelicarte::testing {
+
+inline ReadingViewState readingState(ReadingViewContent content) {
+    return {std::move(content), false, std::nullopt, {}, {}, 0, 0, false, false};
+}
+
+inline ReadingViewState conversation(QStringList texts, bool truncated = false) {
+    ReadingViewContent::Messages messages;
+    messages.truncated = truncated;
+    qint64 id = 0;
+    for (const QString& text : texts) {
+        ReadingMessage message;
+        message.id = ++id;
+        message.role = ReadingRole::assistant;
+        message.text = text;
+        messages.messages.append(message);
+    }
+    return readingState({messages});
+}
+
+// A fetch at the reading-state seam that answers when the test says so; it honours
+// cancellation (answering loading) unless told to ignore it.
+class FetchDouble {
+public:
+    struct Call {
+        SessionStateKey key;
+        CancellationToken token;
+        std::shared_ptr<CrossThreadResult<ReadingViewState>> answer =
+            std::make_shared<CrossThreadResult<ReadingViewState>>();
+        bool finished = false;
+    };
+
+    auto fetcher() {
+        return [this](SessionStateKey key, CancellationToken token) {
+            return run(this, std::move(key), std::move(token));
+        };
+    }
+    ReadingWork::Operation operation(SessionStateKey key = {}) {
+        return [this, key](CancellationToken token) { return run(this, key, std::move(token)); };
+    }
+
+    // Answers the oldest unanswered call.
+    bool answer(const ReadingViewState& state) {
+        for (const auto& call : calls)
+            if (!call->answer->isDelivered())
+                return call->answer->deliverValue(state);
+        return false;
+    }
+    int running() const {
+        return int(std::count_if(calls.begin(), calls.end(),
+                                 [](const auto& call) { return !call->finished; }));
+    }
+
+    // When set, every call answers this at once.
+    std::optional<ReadingViewState> immediate;
+    bool ignoresCancellation = false;
+    QList<std::shared_ptr<Call>> calls;
+
+private:
+    static QCoro::Task<ReadingViewState> run(FetchDouble* self, SessionStateKey key,
+                                             CancellationToken token) {
+        auto call = std::make_shared<Call>();
+        call->key = std::move(key);
+        call->token = token;
+        self->calls.append(call);
+        if (self->immediate)
+            call->answer->deliverValue(*self->immediate);
+        else if (!self->ignoresCancellation)
+            token.onCancel(
+                [answer = call->answer] { answer->deliverValue(ReadingWork::placeholder()); });
+        ReadingViewState state = co_await call->answer->value();
+        call->finished = true;
+        co_return state;
+    }
+};
+
+} // namespace pelicarte::testing

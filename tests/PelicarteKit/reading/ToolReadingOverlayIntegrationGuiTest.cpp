@@ -1,0 +1,206 @@
+#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/ManualSleeper.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/reading/ToolReadingOverlay.h"
+
+#include "PelicarteCore/reading/ReadingDiagnosticsEvents.h"
+
+#include "support/FreezableTcpRelay.h"
+#include "support/SshServer.h"
+#include "support/StandInAgent.h"
+#include "support/SuiteWindowManager.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMainWindow>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace pelicarte {
+namespace {
+
+const QString conversationId = QStringLiteral("5d2c9e7a-41b3-4c8f-a6d2-9e0b1f3c7a54");
+
+// A short Claude Code transcript: one question, one answer.
+const QByteArray transcript =
+    R"({"parentUuid":null,"isSidechain":false,"type":"user","timestamp":"2026-03-02T09:00:05.120Z","message":{"role":"user","content":"Fix the failing tokenizer test"},"uuid":"u1"}
+{"parentUuid":"u1","isSidechain":false,"type":"assistant","timestamp":"2026-03-02T09:00:08.000Z","message":{"role":"assistant","content":[{"type":"text","text":"The loop bound was off by one; fixed and the test passes."}]},"uuid":"a1"}
+)";
+
+template <typename Condition> bool waitLong(Condition condition, int timeoutMs = 60000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+// Overlays of a stand-in Claude Code session on the loopback sshd, fetching through the model's
+// real reading state over SSH; a recorder around that fetch notes when each call runs.
+class ToolReadingOverlayLive : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_windowManager = new testing::SuiteWindowManager;
+        ASSERT_TRUE(s_windowManager->isReady());
+        sshd = new testing::SshServer();
+        sshd->start();
+        testing::StandInAgent(*sshd).install({QStringLiteral("claude")});
+    }
+    static void TearDownTestSuite() {
+        delete sshd;
+        sshd = nullptr;
+        delete s_windowManager;
+    }
+
+    ToolReadingOverlayLive() : sleeper(fixture.now) {
+        qputenv("XDG_STATE_HOME", captures.path().toUtf8());
+        fixture.keychain->save(sshd->clientPrivateKey(), QStringLiteral("overlay-key"));
+        remote.hostname = sshd->host();
+        remote.port = sshd->port();
+        remote.username = sshd->keyUser();
+        remote.authMethod = ServerAuthMethod::importedKey(QStringLiteral("overlay-key"));
+        model = &fixture.make();
+        model->sessionDirectory().servers.set({remote});
+        agents.start(QStringLiteral("work"));
+        const SessionStateKey key{remote.id, QStringLiteral("work"), std::nullopt};
+        model->statusSampling().sessionAgentKinds.set({{key, AgentKind::claude}});
+        model->sessionTitles().claudeSessionIdsByTmux.set(
+            {{LiveTitleKey{remote.id, QStringLiteral("work"), std::nullopt}, conversationId}});
+        const QString path = sshd->keyUserHome() +
+                             QStringLiteral("/.claude/projects/-home-dev-app/") + conversationId +
+                             QStringLiteral(".jsonl");
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(transcript);
+    }
+    ~ToolReadingOverlayLive() override {
+        windows.clear();
+        // A fetch still running notes its end in this fixture.
+        EXPECT_TRUE(waitLong([&] { return ended.size() == calls.size(); }, 90000));
+        sshd->runAsKeyUser(QStringLiteral("tmux kill-server; true"));
+        QDir(sshd->keyUserHome() + QStringLiteral("/.claude")).removeRecursively();
+        qunsetenv("XDG_STATE_HOME");
+    }
+
+    ToolReadingOverlay& open() {
+        ToolReadingOverlay::Dependencies dependencies;
+        dependencies.fetch = [this](SessionStateKey key, CancellationToken token) {
+            return recorded(this, std::move(key), std::move(token));
+        };
+        dependencies.sleep = sleeper.function();
+        dependencies.clock = [this] { return fixture.now; };
+        dependencies.log = &fixture.log;
+        auto& window = *windows.emplace_back(std::make_unique<QMainWindow>());
+        auto* const overlay = new ToolReadingOverlay({remote.id,
+                                                      QStringLiteral("work"),
+                                                      std::nullopt,
+                                                      std::nullopt,
+                                                      {},
+                                                      ReadingPaneConnectionStatus::connected,
+                                                      {}},
+                                                     draft, *model, std::move(dependencies));
+        window.setCentralWidget(overlay);
+        window.setWindowTitle(QStringLiteral("work"));
+        window.resize(600, 420);
+        EXPECT_TRUE(testing::SuiteWindowManager::showExposed(window));
+        return *overlay;
+    }
+
+    static QCoro::Task<ReadingViewState> recorded(ToolReadingOverlayLive* self, SessionStateKey key,
+                                                  CancellationToken token) {
+        const qsizetype call = self->calls.size();
+        self->calls.append({++self->events, 0});
+        AppModel* const model = self->model;
+        ReadingViewState state =
+            co_await model->readingViewState(key.serverId, key.sessionName, key.socketName,
+                                             AppModelTaskScope().withCancellation(token));
+        self->calls[call].second = ++self->events;
+        self->ended.append(QDateTime::currentDateTimeUtc());
+        co_return state;
+    }
+
+    static QStringList labels(const QWidget& widget) {
+        QStringList texts;
+        for (const QLabel* label : widget.findChildren<QLabel*>())
+            if (label->isVisible())
+                texts.append(label->text());
+        return texts;
+    }
+
+    inline static testing::SuiteWindowManager* s_windowManager = nullptr;
+    inline static testing::SshServer* sshd = nullptr;
+    QTemporaryDir captures;
+    testing::AppModelFixture fixture;
+    testing::ManualSleeper sleeper;
+    Server remote = testing::namedServer(QStringLiteral("Loopback"));
+    AppModel* model = nullptr;
+    testing::StandInAgent agents{*sshd};
+    Published<QString> draft{QString()};
+    // Each fetch's start and end, in the order of all starts and ends.
+    QList<std::pair<int, int>> calls;
+    QList<QDateTime> ended;
+    int events = 0;
+    std::vector<std::unique_ptr<QMainWindow>> windows;
+};
+
+TEST_F(ToolReadingOverlayLive, TwoPanesOfOneSessionFetchOneAfterTheOtherAndShowTheConversation) {
+    ToolReadingOverlay& first = open();
+    EXPECT_TRUE(labels(first).contains(QStringLiteral("Readable view")));
+    EXPECT_TRUE(
+        labels(first).contains(QStringLiteral("Just the conversation — type below to reply.")));
+    EXPECT_TRUE(labels(first).contains(QStringLiteral("Loading the conversation…")));
+    ToolReadingOverlay& second = open();
+    ASSERT_TRUE(waitLong([&] { return first.hasLoadedOnce && second.hasLoadedOnce; }));
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_LT(calls[0].second, calls[1].first) << "the second fetch started before the first ended";
+
+    // The first fetches may find the conversation still resolving; the loop carries on.
+    const auto messages = [](const ToolReadingOverlay& overlay) {
+        const auto* shown = std::get_if<ReadingViewContent::Messages>(&overlay.state.content.value);
+        return shown ? shown->messages.size() : 0;
+    };
+    ASSERT_TRUE(waitLong([&] {
+        sleeper.advance(std::chrono::seconds(3));
+        return messages(first) == 2 && messages(second) == 2;
+    }));
+    const QWidget* const slot = first.findChild<QWidget*>(QStringLiteral("conversationSlot"));
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(slot->property("messageCount").toInt(), 2);
+    for (qsizetype i = 1; i < calls.size(); ++i)
+        EXPECT_LT(calls[i - 1].second, calls[i].first) << "fetches " << i - 1 << " and " << i;
+}
+
+TEST_F(ToolReadingOverlayLive, AFetchStalledPastTheDeadlineKeepsItsLeaseAndTheNextRefreshWaits) {
+    testing::FreezableTcpRelay relay(sshd->host(), sshd->port());
+    relay.freeze();
+    remote.port = relay.port();
+    model->sessionDirectory().servers.set({remote});
+    ToolReadingOverlay& overlay = open();
+    ASSERT_TRUE(waitLong([&] { return calls.size() == 1; }));
+    QCoreApplication::processEvents();
+    sleeper.advance(std::chrono::seconds(25));
+    EXPECT_EQ(overlay.timedOutTicks, 1);
+    EXPECT_TRUE(testing::logMessages(fixture.log, ReadingDiagnosticsEvents::category)
+                    .contains(QStringLiteral("Refresh tick timed out after 25s for work — kept "
+                                             "prior content (timeout #1 this overlay).")));
+    // The next refresh queues for the lease while the stalled fetch still runs.
+    sleeper.advance(std::chrono::seconds(12));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls.size(), 1);
+    // The model's connect does not take a cancellation: the fetch ends when its own connect
+    // gives up.
+    ASSERT_TRUE(waitLong([&] { return ended.size() == 1; }, 90000));
+    ASSERT_TRUE(waitLong([&] { return calls.size() == 2; }));
+    EXPECT_LT(calls[0].second, calls[1].first);
+    EXPECT_FALSE(overlay.hasLoadedOnce);
+}
+
+} // namespace
+} // namespace pelicarte
