@@ -126,7 +126,14 @@ void GlobalHotkeyMonitor::grab(const Grab& keys, bool on) {
 void GlobalHotkeyMonitor::readEvents() {
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
         const std::uint8_t type = event->response_type & 0x7f;
+        // While the grab holds, the modifiers' own releases come here too: only the grabbed key
+        // counts, or a modifier let go first would end the press and a repeat would start another.
+        const bool grabbedKey =
+            (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) && grab_ &&
+            grab_->keycodes.contains(reinterpret_cast<xcb_key_press_event_t*>(event)->detail);
         free(event);
+        if (!grabbedKey)
+            continue;
         GlobalHotkeyMonitor* target = sharedInstance;
         if (type == XCB_KEY_PRESS && !keyDown_) {
             keyDown_ = true;

@@ -68,13 +68,20 @@ TEST(GlobalHotkeyMonitor, AKeyGivesOnePressAndAHoldOnePressAndOneRelease) {
 
     // Held for 1.5 s the server repeats the key some twenty times.
     xdotool({"keydown", "super+shift+r", "sleep", "1.5", "keyup", "super+shift+r"});
-    ASSERT_TRUE(eventually([&] { return counted.releases == 2; }));
+    ASSERT_TRUE(eventually([&] { return counted.releases >= 2; }));
     pump(200);
     EXPECT_EQ(counted.presses, 2);
     EXPECT_EQ(counted.releases, 2);
+    // A modifier let go first, the key still held and repeating: still the one press.
+    xdotool({"keydown", "super+shift+r", "sleep", "1", "keyup", "super", "sleep", "0.4", "keyup",
+             "shift+r"});
+    ASSERT_TRUE(eventually([&] { return counted.releases >= 3; }));
+    pump(200);
+    EXPECT_EQ(counted.presses, 3);
+    EXPECT_EQ(counted.releases, 3);
     // NumLock on: the grab still holds.
     xdotool({"key", "Num_Lock", "super+shift+r", "Num_Lock"});
-    ASSERT_TRUE(eventually([&] { return counted.presses == 3; }));
+    ASSERT_TRUE(eventually([&] { return counted.presses == 4; }));
     counted.monitor->unregister();
 }
 
