@@ -60,6 +60,8 @@ packages=(
     pocketsphinx
     pocketsphinx-en-us
     pocketsphinx-testdata
+    qt6-speech-dev
+    qt6-speech-flite-plugin
 )
 
 missing=()
