@@ -28,10 +28,12 @@ void logAppendFailure(const QString& where, const QString& error) {
 // The file's folder with its missing parents, each made private.
 void ensureParentDirectoryExists(const QString& path) {
     QStringList missing;
-    for (QDir folder = QFileInfo(path).absoluteDir(); !folder.exists();) {
-        missing.prepend(folder.absolutePath());
-        if (!folder.cdUp())
+    for (QString folder = QFileInfo(path).absolutePath(); !QFileInfo(folder).isDir();) {
+        missing.prepend(folder);
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder)
             break;
+        folder = parent;
     }
     for (const QString& folder : missing)
         if (!QDir().mkdir(folder, meetingFolderMode) && !QDir(folder).exists())

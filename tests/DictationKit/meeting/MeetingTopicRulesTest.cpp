@@ -1,6 +1,7 @@
 #include "DictationKit/meeting/MeetingSummaryGate.h"
 #include "DictationKit/meeting/MeetingTopicFormatter.h"
 #include "DictationKit/meeting/MeetingTranscriptStripper.h"
+#include "MeetingExampleTranscript.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,6 @@ using namespace dictation;
 namespace {
 
 const QDateTime topicNow(QDate(2025, 3, 5), QTime(22, 30, 0), QTimeZone::utc());
-
-// The recorder's example transcript.
-const QString exampleTranscript = QStringLiteral(
-    "# Meeting transcript\n\nStarted 2025-03-05 14:30:00 PST\n\n[14:30:05]\nLet's look at the "
-    "budget first.\n\n\n_\U0001F4CC Auto-detected topic: Budget review_\n\n\n_\u26A0\uFE0F "
-    "[14:41:02] cloud transcription unavailable \u2014 audio still being recorded; this gap is in "
-    "the .wav backup_\n\n\n_\u2014 resumed at 14:52:40 after Norvanta Vesk restarted \u2014_\n\n");
 
 } // namespace
 
@@ -34,7 +28,7 @@ TEST(MeetingSummaryGate, AsksForATopicWithEnoughTextAndTime) {
 }
 
 TEST(MeetingTranscriptStripper, KeepsOnlyWhatWasSaid) {
-    EXPECT_EQ(MeetingTranscriptStripper::strip(exampleTranscript), "Let's look at the budget first.");
+    EXPECT_EQ(MeetingTranscriptStripper::strip(meetingExampleTranscript), "Let's look at the budget first.");
     const QList<std::pair<QString, QString>> cases{
         {"[14:30:05] hello", "[14:30:05] hello"},
         {"[1:00:00]\na\n[10:00:00]\n  b  \n#c\nStarted d\n_e_\nStartedf", "[1:00:00] a b Startedf"},
