@@ -209,7 +209,9 @@ TEST_F(MeetingRecorderTest, StopsTheBackupWhereItsSizesWouldWrap) {
     EXPECT_EQ(meeting.audioFramesWritten(), MeetingRecorder::maxAudioFrames);
     meeting.finalize();
     EXPECT_EQ(QFileInfo(audio).size(), 44 + 2 * qint64(MeetingRecorder::maxAudioFrames));
-    const QByteArray header = contents(audio).first(44);
+    QFile file(audio);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray header = file.read(44);
     EXPECT_EQ(word(header, 4), 0xFFFF'FFFEu);
     EXPECT_EQ(logged().count("meeting_append_failed"), 1);
     EXPECT_TRUE(logged().contains(R"("where":"audio")"));
