@@ -19,17 +19,18 @@ void DictationSpeechAnnouncer::announce(const QString& text) {
 
 void DictationSpeechAnnouncer::sayNext() {
     started_ = false;
+    advancing_ = false;
     if (!pending_.isEmpty())
         synthesizer_->say(pending_.takeFirst());
 }
 
 bool DictationSpeechAnnouncer::isSpeaking() const {
-    return synthesizer_->state() == QTextToSpeech::Speaking;
+    return synthesizer_->state() == QTextToSpeech::Speaking || advancing_;
 }
 
 QStringList DictationSpeechAnnouncer::sentences(const QString& text) {
     static const QRegularExpression afterSentenceEnd(QStringLiteral("(?<=[.!?])\\s+"));
-    return text.split(afterSentenceEnd, Qt::SkipEmptyParts);
+    return text.trimmed().split(afterSentenceEnd, Qt::SkipEmptyParts);
 }
 
 void DictationSpeechAnnouncer::speakNext(QTextToSpeech::State state) {
@@ -37,8 +38,13 @@ void DictationSpeechAnnouncer::speakNext(QTextToSpeech::State state) {
         started_ = true;
     else if (state == QTextToSpeech::Error)
         pending_.clear();
-    else if (state == QTextToSpeech::Ready && started_)
-        sayNext();
+    else if (state == QTextToSpeech::Ready && started_ && !pending_.isEmpty()) {
+        // The engine is still taking down the last sentence's audio output: a new sentence
+        // started from inside its signal would race it.
+        started_ = false;
+        advancing_ = true;
+        QMetaObject::invokeMethod(this, &DictationSpeechAnnouncer::sayNext, Qt::QueuedConnection);
+    }
 }
 
 } // namespace dictation

@@ -30,6 +30,8 @@ private:
     QStringList pending_;
     // The current sentence has begun: a Ready before that belongs to the one that was cut off.
     bool started_ = false;
+    // Between two sentences of one text.
+    bool advancing_ = false;
 };
 
 } // namespace dictation
