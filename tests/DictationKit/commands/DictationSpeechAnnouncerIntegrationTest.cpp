@@ -25,7 +25,14 @@ protected:
                                  QStringLiteral("--rate=%1").arg(recordRate), "--latency-msec=20"});
         ASSERT_TRUE(recorder.waitForStarted());
         // One synthesiser for the process: the engine does not survive a second one.
-        static DictationSpeechAnnouncer* const shared = new DictationSpeechAnnouncer("flite");
+        // Its first words open the audio output, which may swallow their start.
+        static DictationSpeechAnnouncer* const shared = [] {
+            auto* started = new DictationSpeechAnnouncer("flite");
+            started->announce("Ready.");
+            eventually([&] { return started->isSpeaking(); }, 20'000);
+            eventually([&] { return !started->isSpeaking(); }, 30'000);
+            return started;
+        }();
         announcer = shared;
         ASSERT_TRUE(eventually([&] { return !announcer->isSpeaking(); }, 30'000));
     }
@@ -53,6 +60,7 @@ protected:
     }
     // Speaks the text and waits until it has been said and the sink has been quiet for a while.
     double spokenSeconds(const QString& text) {
+        recorded().clear();
         announcer->announce(text);
         EXPECT_TRUE(eventually([&] { return announcer->isSpeaking(); }, 20'000));
         EXPECT_TRUE(eventually([&] { return !announcer->isSpeaking(); }, 30'000));
@@ -79,7 +87,6 @@ TEST(DictationSpeechAnnouncerSentences, SplitsAfterEachSentenceEnd) {
 TEST_F(DictationSpeechAnnouncerTest, ThePauseAnnouncementIsHeardWhole) {
     const double firstSentence = spokenSeconds("Dictation paused.");
     ASSERT_GT(firstSentence, 0.3);
-    captured.clear();
     const double whole = spokenSeconds(pauseAnnouncement);
     EXPECT_GT(whole, firstSentence + 0.5) << firstSentence << " s, then " << whole << " s";
 }
@@ -92,15 +99,11 @@ TEST_F(DictationSpeechAnnouncerTest, SpeaksWhileAudioReachesTheSink) {
     ASSERT_TRUE(eventually([&] { return !announcer->isSpeaking(); }, 30'000));
 }
 
+// The whole pause announcement sounds for about 1.7 s, its first sentence alone for about 0.9 s.
 TEST_F(DictationSpeechAnnouncerTest, ASecondAnnouncementCutsTheFirst) {
-    const QString longText = "Dictation paused. Say please resume, to resume. Dictation paused. "
-                             "Say please resume, to resume.";
-    const double alone = spokenSeconds(longText);
-    ASSERT_GT(alone, 3.0);
-    captured.clear();
-    announcer->announce(longText);
+    announcer->announce(pauseAnnouncement);
     ASSERT_TRUE(eventually([&] { return announcer->isSpeaking(); }, 20'000));
-    dictation::testing::settle(200);
     const double cut = spokenSeconds("Resumed.");
-    EXPECT_LT(cut, alone - 1.5) << alone << " s alone, " << cut << " s when cut";
+    EXPECT_GT(cut, 0.2);
+    EXPECT_LT(cut, 1.2) << "the pause announcement went on";
 }
