@@ -81,7 +81,13 @@ TEST_F(PolishServiceTest, GivesUpAfterTwoSeconds) {
 
 TEST_F(PolishServiceTest, TheTokenTravelsOnlyEncryptedOrToThisComputer) {
     VeskBackendPolishService remote(QUrl("http://speech.example.com"), "token-1", network);
-    EXPECT_THROW(runTask(remote.polish("hello")), PolishTransferError);
+    try {
+        runTask(remote.polish("hello"));
+        ADD_FAILURE() << "sent";
+    } catch (const PolishTransferError& error) {
+        // Refused before any lookup or connection.
+        EXPECT_EQ(error.code(), QNetworkReply::ProtocolInvalidOperationError);
+    }
     EXPECT_TRUE(fake.requests().isEmpty());
 }
 
