@@ -66,6 +66,8 @@ packages=(
     libxcb1-dev
     libxcb-keysyms1-dev
     libxcb-xkb-dev
+    qt6-speech-dev
+    qt6-speech-flite-plugin
 )
 
 missing=()

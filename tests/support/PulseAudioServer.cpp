@@ -47,6 +47,14 @@ PulseAudioServer::~PulseAudioServer() {
     }
 }
 
+PulseAudioServer& PulseAudioServer::shared() {
+    // Stopped when the process exits.
+    static PulseAudioServer server;
+    static const bool pointed = qputenv("PULSE_SERVER", server.serverAddress().toUtf8());
+    Q_UNUSED(pointed);
+    return server;
+}
+
 QString PulseAudioServer::serverAddress() const {
     return QStringLiteral("unix:") + runtime_.filePath(QStringLiteral("native"));
 }

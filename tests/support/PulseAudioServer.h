@@ -19,6 +19,10 @@ public:
     PulseAudioServer(const PulseAudioServer&) = delete;
     PulseAudioServer& operator=(const PulseAudioServer&) = delete;
 
+    // One daemon for the rest of the test process, which PULSE_SERVER points this process at: Qt
+    // Multimedia keeps its first server connection for the life of the process.
+    static PulseAudioServer& shared();
+
     bool isReady() const { return ready_; }
     // "unix:" and the daemon's socket: the PULSE_SERVER value for clients.
     QString serverAddress() const;

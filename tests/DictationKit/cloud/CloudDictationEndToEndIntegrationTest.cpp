@@ -46,9 +46,8 @@ QString decoded(const QString& rawFile) {
 // A real recording played into a private PulseAudio server at 48 kHz stereo is captured from
 // the default source, converted, streamed to the stand-in and still says what it said.
 TEST(CloudDictationEndToEnd, ARecordingPlayedIntoTheMicrophoneReachesTheServiceAsSpeech) {
-    pelicarte::testing::PulseAudioServer pulse;
+    const pelicarte::testing::PulseAudioServer& pulse = pelicarte::testing::PulseAudioServer::shared();
     ASSERT_TRUE(pulse.isReady());
-    qputenv("PULSE_SERVER", pulse.serverAddress().toUtf8());
     QTemporaryDir work;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, work.path());
     DictationDiagnosticLog::setLogsDirectoryOverride(work.filePath("logs"));

@@ -1,0 +1,50 @@
+#include "DictationKit/commands/DictationSpeechAnnouncer.h"
+
+#include <QRegularExpression>
+
+namespace dictation {
+
+DictationSpeechAnnouncer::DictationSpeechAnnouncer(const QString& engine, QObject* parent)
+    : QObject(parent), synthesizer_(engine.isEmpty() ? new QTextToSpeech(this)
+                                                    : new QTextToSpeech(engine, this)) {
+    connect(synthesizer_, &QTextToSpeech::stateChanged, this, &DictationSpeechAnnouncer::speakNext);
+}
+
+void DictationSpeechAnnouncer::announce(const QString& text) {
+    pending_.clear();
+    synthesizer_->stop();
+    pending_ = sentences(text);
+    sayNext();
+}
+
+void DictationSpeechAnnouncer::sayNext() {
+    started_ = false;
+    advancing_ = false;
+    if (!pending_.isEmpty())
+        synthesizer_->say(pending_.takeFirst());
+}
+
+bool DictationSpeechAnnouncer::isSpeaking() const {
+    return synthesizer_->state() == QTextToSpeech::Speaking || advancing_;
+}
+
+QStringList DictationSpeechAnnouncer::sentences(const QString& text) {
+    static const QRegularExpression afterSentenceEnd(QStringLiteral("(?<=[.!?])\\s+"));
+    return text.trimmed().split(afterSentenceEnd, Qt::SkipEmptyParts);
+}
+
+void DictationSpeechAnnouncer::speakNext(QTextToSpeech::State state) {
+    if (state == QTextToSpeech::Speaking)
+        started_ = true;
+    else if (state == QTextToSpeech::Error)
+        pending_.clear();
+    else if (state == QTextToSpeech::Ready && started_ && !pending_.isEmpty()) {
+        // The engine is still taking down the last sentence's audio output: a new sentence
+        // started from inside its signal would race it.
+        started_ = false;
+        advancing_ = true;
+        QMetaObject::invokeMethod(this, &DictationSpeechAnnouncer::sayNext, Qt::QueuedConnection);
+    }
+}
+
+} // namespace dictation

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace dictation {
+
+enum class TranscriptionControl { pause, resume };
+
+} // namespace dictation

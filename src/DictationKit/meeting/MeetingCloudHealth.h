@@ -1,0 +1,7 @@
+#pragma once
+
+namespace dictation {
+
+enum class MeetingCloudHealth { healthy, reconnecting, unavailable };
+
+} // namespace dictation

@@ -1,0 +1,136 @@
+#include "DictationKit/preferences/DictationPreferences.h"
+
+#include "DictationKit/log/DictationDiagnosticLog.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace dictation;
+
+namespace {
+
+// The host's settings in a file of their own; the application's settings (the diagnostics
+// log's flag) in a private folder.
+class DictationPreferencesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path());
+        DictationDiagnosticLog::setRetentionHoursOverride(std::nullopt);
+    }
+    void TearDown() override {
+        QSettings().remove(DictationDiagnosticLog::enabledDefaultsKey);
+        QSettings(QStringLiteral("Pelicarte"), QStringLiteral("Pelicarte"))
+            .remove(DictationDiagnosticLog::enabledDefaultsKey);
+        DictationDiagnosticLog::setRetentionHoursOverride(std::nullopt);
+    }
+
+    static QByteArray option(const QString& id, const QString& title) {
+        return QStringLiteral(R"({"id":"%1","title":"%2","keyCode":2,"carbonModifiers":6144,"isDefault":false})")
+            .arg(id, title)
+            .toUtf8();
+    }
+
+    QTemporaryDir home;
+    QSettings host{home.filePath("host.ini"), QSettings::IniFormat};
+    DictationPreferences preferences{"x", host};
+};
+
+} // namespace
+
+TEST_F(DictationPreferencesTest, ReadsDefaultsFromAnEmptyDomain) {
+    EXPECT_EQ(preferences.selectedHotkeyId(), "command-shift-r");
+    EXPECT_TRUE(preferences.selectedHotkey().isEmpty());
+    EXPECT_FALSE(preferences.hudHidden());
+    EXPECT_FALSE(preferences.hotkeyHoldMode());
+    EXPECT_FALSE(preferences.polishEnabled());
+    EXPECT_TRUE(preferences.voiceCommandsEnabled());
+    EXPECT_EQ(preferences.voiceCommandPhrases(), VoiceCommandPhrases::defaults());
+    EXPECT_EQ(preferences.voiceCommandPhrases().pressReturn, "send");
+    EXPECT_EQ(preferences.inactivityTimeoutMinutes(), 15);
+    EXPECT_EQ(preferences.polishMode(), DictationPolishMode::off);
+    EXPECT_EQ(preferences.logRetention(), DictationLogRetention::short_);
+    EXPECT_TRUE(host.allKeys().isEmpty());
+}
+
+TEST_F(DictationPreferencesTest, WritesElevenKeysUnderThePrefix) {
+    preferences.setSelectedHotkey(option("control-option-d", "Control + Option + D"));
+    preferences.setHudHidden(true);
+    preferences.setHotkeyHoldMode(true);
+    preferences.setLogRetention(DictationLogRetention::short_);
+    preferences.setPolishMode(DictationPolishMode::cloud);
+    preferences.setVoiceCommandsEnabled(false);
+    preferences.setVoiceCommandPhrases({"go", "undo word", "undo sentence"});
+    preferences.setPolishEnabled(true);
+    preferences.setInactivityTimeoutMinutes(0);
+    QStringList keys = host.allKeys();
+    keys.sort();
+    EXPECT_EQ(keys, QStringList({"x.hotkey", "x.hotkeyHoldMode", "x.hudHidden",
+                                 "x.inactivityTimeoutMinutes", "x.logRetention", "x.polishEnabled",
+                                 "x.polishMode", "x.voiceCommands.deleteSentence",
+                                 "x.voiceCommands.deleteWord", "x.voiceCommands.pressReturn",
+                                 "x.voiceCommandsEnabled"}));
+    EXPECT_TRUE(preferences.hudHidden());
+    EXPECT_EQ(preferences.polishMode(), DictationPolishMode::cloud);
+    EXPECT_EQ(preferences.voiceCommandPhrases(), (VoiceCommandPhrases{"go", "undo word", "undo sentence"}));
+    EXPECT_EQ(preferences.inactivityTimeoutMinutes(), 0);
+    // A second instance over the same settings sees the same values.
+    EXPECT_FALSE(DictationPreferences("x", host).voiceCommandsEnabled());
+    host.remove("x.voiceCommandsEnabled");
+    EXPECT_TRUE(preferences.voiceCommandsEnabled());
+}
+
+TEST_F(DictationPreferencesTest, ValuesOfTheWrongKindReadAsDefaults) {
+    host.setValue("x.inactivityTimeoutMinutes", QStringLiteral("20"));
+    EXPECT_EQ(preferences.inactivityTimeoutMinutes(), 15);
+    host.setValue("x.inactivityTimeoutMinutes", -5);
+    EXPECT_EQ(preferences.inactivityTimeoutMinutes(), -5);
+    host.setValue("x.polishMode", QStringLiteral("ondevice"));
+    EXPECT_EQ(preferences.polishMode(), DictationPolishMode::off);
+    host.setValue("x.polishMode", QStringLiteral("onDevice"));
+    EXPECT_EQ(preferences.polishMode(), DictationPolishMode::onDevice);
+    EXPECT_EQ(polishModeFromRawValue("ondevice"), std::nullopt);
+}
+
+TEST_F(DictationPreferencesTest, KeepsAStoredShortcutOnlyWhenItsIdIsOffered) {
+    const QByteArray renamed = option("control-option-d", "My dictation key");
+    preferences.setSelectedHotkey(renamed);
+    EXPECT_EQ(preferences.selectedHotkey(), renamed);
+    EXPECT_EQ(preferences.selectedHotkeyId(), "control-option-d");
+
+    preferences.setSelectedHotkey(option("f13", "F13"));
+    EXPECT_TRUE(preferences.selectedHotkey().isEmpty());
+    EXPECT_EQ(preferences.selectedHotkeyId(), "command-shift-r");
+    preferences.setSelectedHotkey("not json");
+    EXPECT_EQ(preferences.selectedHotkeyId(), "command-shift-r");
+}
+
+TEST_F(DictationPreferencesTest, RetentionDrivesTheDiagnosticsLog) {
+    host.setValue("x.logRetention", QStringLiteral("medium"));
+    EXPECT_EQ(preferences.logRetention(), DictationLogRetention::short_);
+    DictationDiagnosticLog::setEnabled(false);
+    EXPECT_EQ(preferences.logRetention(), DictationLogRetention::off);
+
+    preferences.setLogRetention(DictationLogRetention::long_);
+    EXPECT_EQ(host.value("x.logRetention"), "long");
+    EXPECT_TRUE(DictationDiagnosticLog::isEnabled());
+    EXPECT_EQ(DictationDiagnosticLog::retentionHoursOverride(), 72);
+    EXPECT_TRUE(preferences.diagnosticLoggingEnabled());
+
+    preferences.setDiagnosticLoggingEnabled(false);
+    EXPECT_EQ(host.value("x.logRetention"), "off");
+    EXPECT_FALSE(DictationDiagnosticLog::isEnabled());
+    EXPECT_EQ(DictationDiagnosticLog::retentionHoursOverride(), 0);
+    preferences.setDiagnosticLoggingEnabled(true);
+    EXPECT_EQ(preferences.logRetention(), DictationLogRetention::short_);
+    EXPECT_EQ(DictationDiagnosticLog::retentionHoursOverride(), 24);
+}
+
+TEST(DictationLogRetention, HasItsNamesAndHours) {
+    EXPECT_EQ(displayName(DictationLogRetention::long_), "Last 3 days");
+    EXPECT_EQ(retentionHours(DictationLogRetention::short_), 24);
+    EXPECT_EQ(logRetentionFromRawValue("Long"), std::nullopt);
+    EXPECT_EQ(displayName(DictationPolishMode::cloud), "Cloud (fastest)");
+}
