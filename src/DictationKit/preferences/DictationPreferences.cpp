@@ -6,27 +6,10 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace dictation {
 namespace {
-
-// The ids of the offered shortcuts, in menu order.
-const QStringList& offeredHotkeyIds() {
-    static const QStringList ids{
-        QStringLiteral("command-shift-r"),      QStringLiteral("control-option-r"),
-        QStringLiteral("control-shift-r"),      QStringLiteral("control-option-space"),
-        QStringLiteral("control-shift-space"),  QStringLiteral("command-shift-d"),
-        QStringLiteral("control-option-d"),
-    };
-    return ids;
-}
-
-std::optional<QString> offeredIdOf(const QByteArray& optionJson) {
-    const QJsonDocument document = QJsonDocument::fromJson(optionJson);
-    const QJsonValue id = document.object().value(QStringLiteral("id"));
-    if (!document.isObject() || !id.isString() || !offeredHotkeyIds().contains(id.toString()))
-        return std::nullopt;
-    return id.toString();
-}
 
 bool isInteger(const QVariant& value) {
     switch (value.typeId()) {
@@ -55,19 +38,23 @@ DictationPreferences::DictationPreferences(QString keyPrefix, QSettings& setting
       polishEnabledKey(keyPrefix + QStringLiteral(".polishEnabled")),
       inactivityTimeoutMinutesKey(keyPrefix + QStringLiteral(".inactivityTimeoutMinutes")), defaults_(settings) {}
 
-QByteArray DictationPreferences::selectedHotkey() const {
+HotkeyOption DictationPreferences::selectedHotkey() const {
     const QVariant stored = defaults_.value(hotkeyKey);
-    if (stored.typeId() != QMetaType::QByteArray || !offeredIdOf(stored.toByteArray()))
-        return {};
-    return stored.toByteArray();
+    if (stored.typeId() != QMetaType::QByteArray)
+        return HotkeyOption::defaultOption();
+    const QJsonDocument document = QJsonDocument::fromJson(stored.toByteArray());
+    const std::optional<HotkeyOption> option =
+        document.isObject() ? HotkeyOption::fromJson(document.object()) : std::nullopt;
+    const bool offered = option && std::any_of(HotkeyOption::allCases().begin(),
+                                               HotkeyOption::allCases().end(),
+                                               [&](const HotkeyOption& each) {
+                                                   return each.id == option->id;
+                                               });
+    return offered ? *option : HotkeyOption::defaultOption();
 }
 
-void DictationPreferences::setSelectedHotkey(const QByteArray& optionJson) {
-    defaults_.setValue(hotkeyKey, optionJson);
-}
-
-QString DictationPreferences::selectedHotkeyId() const {
-    return offeredIdOf(selectedHotkey()).value_or(defaultHotkeyId);
+void DictationPreferences::setSelectedHotkey(const HotkeyOption& option) {
+    defaults_.setValue(hotkeyKey, QJsonDocument(option.toJson()).toJson(QJsonDocument::Compact));
 }
 
 bool DictationPreferences::hudHidden() const {

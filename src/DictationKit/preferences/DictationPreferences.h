@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DictationKit/commands/VoiceCommandPhrases.h"
+#include "DictationKit/hotkey/HotkeyOption.h"
 #include "DictationKit/preferences/DictationLogRetention.h"
 #include "DictationKit/preferences/DictationPolishMode.h"
 
@@ -14,18 +15,16 @@ namespace dictation {
 // goes to the settings; nothing is cached.
 class DictationPreferences {
 public:
-    static inline const QString defaultHotkeyId = QStringLiteral("command-shift-r");
     static constexpr int defaultInactivityTimeoutMinutes = 15;
 
     // The prefix is used as it is; each key adds ".name".
     DictationPreferences(QString keyPrefix, QSettings& settings);
 
-    // The shortcut as its stored JSON bytes: empty when none is stored, it does not decode, or its
-    // "id" names no offered shortcut (the default shortcut then stands).
-    QByteArray selectedHotkey() const;
-    void setSelectedHotkey(const QByteArray& optionJson);
-    // The id of the shortcut that stands.
-    QString selectedHotkeyId() const;
+    // The stored shortcut, with its stored title, while its id is one the menu offers; else the
+    // default one.
+    HotkeyOption selectedHotkey() const;
+    // Kept as the option's JSON bytes.
+    void setSelectedHotkey(const HotkeyOption& option);
 
     bool hudHidden() const;
     void setHudHidden(bool hidden);

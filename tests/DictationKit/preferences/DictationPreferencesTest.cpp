@@ -28,7 +28,8 @@ protected:
     }
 
     static QByteArray option(const QString& id, const QString& title) {
-        return QStringLiteral(R"({"id":"%1","title":"%2","keyCode":2,"carbonModifiers":6144,"isDefault":false})")
+        return QStringLiteral(
+                   R"({"id":"%1","title":"%2","keyCode":100,"modifiers":12,"isDefault":false})")
             .arg(id, title)
             .toUtf8();
     }
@@ -41,8 +42,8 @@ protected:
 } // namespace
 
 TEST_F(DictationPreferencesTest, ReadsDefaultsFromAnEmptyDomain) {
-    EXPECT_EQ(preferences.selectedHotkeyId(), "command-shift-r");
-    EXPECT_TRUE(preferences.selectedHotkey().isEmpty());
+    EXPECT_EQ(preferences.selectedHotkey(), HotkeyOption::defaultOption());
+    EXPECT_EQ(preferences.selectedHotkey().id, "command-shift-r");
     EXPECT_FALSE(preferences.hudHidden());
     EXPECT_FALSE(preferences.hotkeyHoldMode());
     EXPECT_FALSE(preferences.polishEnabled());
@@ -56,7 +57,7 @@ TEST_F(DictationPreferencesTest, ReadsDefaultsFromAnEmptyDomain) {
 }
 
 TEST_F(DictationPreferencesTest, WritesElevenKeysUnderThePrefix) {
-    preferences.setSelectedHotkey(option("control-option-d", "Control + Option + D"));
+    preferences.setSelectedHotkey(HotkeyOption::withId("control-option-d"));
     preferences.setHudHidden(true);
     preferences.setHotkeyHoldMode(true);
     preferences.setLogRetention(DictationLogRetention::short_);
@@ -95,16 +96,21 @@ TEST_F(DictationPreferencesTest, ValuesOfTheWrongKindReadAsDefaults) {
 }
 
 TEST_F(DictationPreferencesTest, KeepsAStoredShortcutOnlyWhenItsIdIsOffered) {
-    const QByteArray renamed = option("control-option-d", "My dictation key");
+    host.setValue("x.hotkey", option("control-option-d", "My dictation key"));
+    const HotkeyOption renamed = preferences.selectedHotkey();
+    EXPECT_EQ(renamed.id, "control-option-d");
+    EXPECT_EQ(renamed.title, "My dictation key");
+    EXPECT_EQ(renamed.keyCode, 100u);
+
+    for (const QByteArray& stored : {option("f13", "F13"), QByteArray("not json")}) {
+        host.setValue("x.hotkey", stored);
+        EXPECT_EQ(preferences.selectedHotkey(), HotkeyOption::defaultOption()) << stored.data();
+    }
+    host.setValue("x.hotkey", QStringLiteral("text, not data"));
+    EXPECT_EQ(preferences.selectedHotkey(), HotkeyOption::defaultOption());
+
     preferences.setSelectedHotkey(renamed);
     EXPECT_EQ(preferences.selectedHotkey(), renamed);
-    EXPECT_EQ(preferences.selectedHotkeyId(), "control-option-d");
-
-    preferences.setSelectedHotkey(option("f13", "F13"));
-    EXPECT_TRUE(preferences.selectedHotkey().isEmpty());
-    EXPECT_EQ(preferences.selectedHotkeyId(), "command-shift-r");
-    preferences.setSelectedHotkey("not json");
-    EXPECT_EQ(preferences.selectedHotkeyId(), "command-shift-r");
 }
 
 TEST_F(DictationPreferencesTest, RetentionDrivesTheDiagnosticsLog) {
