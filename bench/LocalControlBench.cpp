@@ -57,12 +57,13 @@ void pngOfAMainWindow(benchmark::State& state) {
     // A screen full of text, as a terminal shows it, is what makes the image dear to compress.
     auto* const text = new QPlainTextEdit;
     for (int line = 0; line < 60; ++line)
-        text->appendPlainText(QStringLiteral("%1 $ cargo build --release  # compiling crate %2 of 312, "
-                                             "warnings: %3, elapsed %4 s")
-                                  .arg(line, 3)
-                                  .arg(line * 5)
-                                  .arg(line % 7)
-                                  .arg(line * 0.37));
+        text->appendPlainText(
+            QStringLiteral("%1 $ cargo build --release  # compiling crate %2 of 312, "
+                           "warnings: %3, elapsed %4 s")
+                .arg(line, 3)
+                .arg(line * 5)
+                .arg(line % 7)
+                .arg(line * 0.37));
     window.setCentralWidget(text);
     window.resize(1280, 800);
     window.show();

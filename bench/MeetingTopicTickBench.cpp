@@ -17,10 +17,9 @@ namespace {
 
 // Utterances of about 66 characters with an accented letter and an emoji now and then.
 QString twoHourMeetingText() {
-    const QStringList openings{"Let us look at the budget for the next quarter",
-                               "The café team wants the release moved",
-                               "We should hire two more people for support",
-                               "Ship the 🙂 reactions before the review"};
+    const QStringList openings{
+        "Let us look at the budget for the next quarter", "The café team wants the release moved",
+        "We should hire two more people for support", "Ship the 🙂 reactions before the review"};
     QStringList utterances;
     qsizetype length = 0;
     for (int i = 0; length < 100'000; ++i) {
@@ -36,9 +35,9 @@ void TopicTick(benchmark::State& state) {
     const MeetingSummaryGate gate = MeetingSummaryGate().marked(now.addSecs(-301));
     for (auto _ : state) {
         const QString capped = MeetingTranscriptStripper::capForSummary(
-            MeetingTranscriptStripper::strip(running), MeetingTranscriptStripper::maxCharsToSummarize);
-        const bool ask =
-            gate.shouldSummarize(pelicarte::GraphemeText::count(capped), now, false);
+            MeetingTranscriptStripper::strip(running),
+            MeetingTranscriptStripper::maxCharsToSummarize);
+        const bool ask = gate.shouldSummarize(pelicarte::GraphemeText::count(capped), now, false);
         benchmark::DoNotOptimize(ask);
     }
     state.counters["characters"] = double(running.size());

@@ -45,7 +45,8 @@ void sidebarWorkspacesRefreshOnAPublication(benchmark::State& state) {
             item.cachedTitle = QStringLiteral("Task %1 of %2").arg(i).arg(w);
             workspace.items.append(item);
             keys.append({server.id, item.tmuxSessionName, std::nullopt});
-            states.insert(keys.last(), i % 2 ? AwaitingState::agentBusy : AwaitingState::agentReady);
+            states.insert(keys.last(),
+                          i % 2 ? AwaitingState::agentBusy : AwaitingState::agentReady);
         }
         workspaces.append(workspace);
     }

@@ -120,9 +120,9 @@ TEST_F(LocalControlGuiTest, ARunningAppAnswersStateRefusalsAndWindowRequests) {
     ASSERT_EQ(whole.status, 0) << whole.err.toStdString();
     EXPECT_EQ(whole.out, full + "\n");
     const QString content = home.path("content.PNG");
-    ASSERT_EQ(run(home, {"--screenshot-self", content, "--window-index", QString::number(main)})
-                  .status,
-              0);
+    ASSERT_EQ(
+        run(home, {"--screenshot-self", content, "--window-index", QString::number(main)}).status,
+        0);
     const QImage wholeImage(full);
     const QImage contentImage(content);
     EXPECT_EQ(wholeImage.size(), QSize(1280, 800));
@@ -162,9 +162,9 @@ TEST_F(LocalControlGuiTest, ARunningAppAnswersStateRefusalsAndWindowRequests) {
         << missed.err.toStdString();
 
     QProcess minimize;
-    minimize.start("xdotool", {"search", "--sync", "--onlyvisible", "--pid",
-                               QString::number(app.pid()), "--name", "Sessions in",
-                               "windowminimize"});
+    minimize.start("xdotool",
+                   {"search", "--sync", "--onlyvisible", "--pid", QString::number(app.pid()),
+                    "--name", "Sessions in", "windowminimize"});
     ASSERT_TRUE(minimize.waitForFinished(10000));
     ClientRun minimized;
     EXPECT_TRUE(QTest::qWaitFor(

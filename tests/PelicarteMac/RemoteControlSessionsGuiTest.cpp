@@ -70,8 +70,8 @@ protected:
     static std::pair<int, QString> client(const QStringList& arguments) {
         QProcess process;
         process.start(QStringLiteral(PELICARTE_EXECUTABLE), arguments);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; },
-                                    20000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 20000));
         EXPECT_EQ(process.readAllStandardError(), QByteArray());
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
     }
@@ -110,8 +110,7 @@ TEST_F(RemoteControlSessionsGuiTest, TheClientListsOpensAndSwitchesTheReadingVie
     EXPECT_EQ(client({"--ui-open", "alpha", "--ui-server", "Box"}),
               std::pair(0, QString("alpha\n")));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return app->model().readingOverlay().activeTerminalSessionName == "alpha"; },
-        20000));
+        [&] { return app->model().readingOverlay().activeTerminalSessionName == "alpha"; }, 20000));
     app->quit();
 }
 

@@ -34,8 +34,8 @@ void FakePolishService::serve(QTcpSocket* socket) {
     if (!request)
         return;
     m_requests.append(*request);
-    const Answer answer = m_script.isEmpty() ? Answer{polishedReply(QStringLiteral("ok"))}
-                                             : m_script.takeFirst();
+    const Answer answer =
+        m_script.isEmpty() ? Answer{polishedReply(QStringLiteral("ok"))} : m_script.takeFirst();
     QTimer::singleShot(answer.delay, socket, [socket = QPointer(socket), answer] {
         if (socket)
             sendReply(socket, answer.reply);

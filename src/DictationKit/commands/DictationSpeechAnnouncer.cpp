@@ -5,8 +5,8 @@
 namespace dictation {
 
 DictationSpeechAnnouncer::DictationSpeechAnnouncer(const QString& engine, QObject* parent)
-    : QObject(parent), synthesizer_(engine.isEmpty() ? new QTextToSpeech(this)
-                                                    : new QTextToSpeech(engine, this)) {
+    : QObject(parent),
+      synthesizer_(engine.isEmpty() ? new QTextToSpeech(this) : new QTextToSpeech(engine, this)) {
     connect(synthesizer_, &QTextToSpeech::stateChanged, this, &DictationSpeechAnnouncer::speakNext);
 }
 

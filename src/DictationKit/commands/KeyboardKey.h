@@ -32,7 +32,9 @@ struct KeyboardKey {
     QString character; // letter and digit
     int number = 0;    // fkey
 
-    static KeyboardKey letter(const QString& character) { return {Kind::letter, character.toLower(), 0}; }
+    static KeyboardKey letter(const QString& character) {
+        return {Kind::letter, character.toLower(), 0};
+    }
     static KeyboardKey digit(const QString& character) { return {Kind::digit, character, 0}; }
     static KeyboardKey fkey(int number) { return {Kind::fkey, {}, number}; }
     static KeyboardKey plain(Kind kind) { return {kind, {}, 0}; }

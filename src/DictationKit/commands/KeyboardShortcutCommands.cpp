@@ -55,8 +55,7 @@ const QList<SymbolNames>& symbolTable() {
         {u"}",
          {u"close brace", u"right brace", u"close curly brace", u"right curly brace",
           u"close curly bracket"}},
-        {u"<",
-         {u"less than", u"less than sign", u"open angle bracket", u"left angle bracket"}},
+        {u"<", {u"less than", u"less than sign", u"open angle bracket", u"left angle bracket"}},
         {u">",
          {u"greater than", u"greater than sign", u"close angle bracket", u"right angle bracket"}},
         {u"\"", {u"double quote", u"quotation mark", u"quote"}},
@@ -97,13 +96,13 @@ const QHash<QString, Kind>& twoWordKeys() {
 
 const QHash<QString, Kind>& singleWordKeys() {
     static const QHash<QString, Kind> keys{
-        {QStringLiteral("escape"), Kind::escape},  {QStringLiteral("esc"), Kind::escape},
+        {QStringLiteral("escape"), Kind::escape},    {QStringLiteral("esc"), Kind::escape},
         {QStringLiteral("return"), Kind::returnKey}, {QStringLiteral("enter"), Kind::returnKey},
-        {QStringLiteral("tab"), Kind::tab},        {QStringLiteral("space"), Kind::space},
-        {QStringLiteral("spacebar"), Kind::space}, {QStringLiteral("backspace"), Kind::backspace},
+        {QStringLiteral("tab"), Kind::tab},          {QStringLiteral("space"), Kind::space},
+        {QStringLiteral("spacebar"), Kind::space},   {QStringLiteral("backspace"), Kind::backspace},
         {QStringLiteral("delete"), Kind::backspace}, {QStringLiteral("left"), Kind::left},
-        {QStringLiteral("right"), Kind::right},    {QStringLiteral("up"), Kind::up},
-        {QStringLiteral("down"), Kind::down},      {QStringLiteral("home"), Kind::home},
+        {QStringLiteral("right"), Kind::right},      {QStringLiteral("up"), Kind::up},
+        {QStringLiteral("down"), Kind::down},        {QStringLiteral("home"), Kind::home},
         {QStringLiteral("end"), Kind::end},
     };
     return keys;
@@ -177,7 +176,8 @@ std::optional<QString> spokenSymbol(const QString& text) {
     return name;
 }
 
-std::optional<QString> strippedPrefix(const QString& text, std::initializer_list<QStringView> prefixes) {
+std::optional<QString> strippedPrefix(const QString& text,
+                                      std::initializer_list<QStringView> prefixes) {
     for (QStringView prefix : prefixes)
         if (text.startsWith(prefix))
             return trimHorizontal(QStringView(text).sliced(prefix.size()));
@@ -213,7 +213,8 @@ const QHash<QString, QString>& spokenSymbols() {
 
 std::optional<KeyboardShortcutCommand> parse(const QString& utterance) {
     using Command = KeyboardShortcutCommand;
-    const QString t = trimHorizontal(droppingFinalMark(trimHorizontal(utterance), sentenceEnds)).toLower();
+    const QString t =
+        trimHorizontal(droppingFinalMark(trimHorizontal(utterance), sentenceEnds)).toLower();
     if (t.isEmpty())
         return std::nullopt;
     const QString u = trimHorizontal(utterance).toLower();

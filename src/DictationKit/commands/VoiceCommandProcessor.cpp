@@ -60,9 +60,12 @@ VoiceCommandAction actionFor(const KeyboardShortcutCommand& command) {
 
 std::optional<TranscriptionControl> transcriptionControl(const QString& utterance) {
     static const QSet<QString> pausePhrases{
-        QStringLiteral("please pause"),           QStringLiteral("please pause dictation"),
-        QStringLiteral("please pause transcription"), QStringLiteral("please pause recording"),
-        QStringLiteral("pause dictation"),        QStringLiteral("pause transcription"),
+        QStringLiteral("please pause"),
+        QStringLiteral("please pause dictation"),
+        QStringLiteral("please pause transcription"),
+        QStringLiteral("please pause recording"),
+        QStringLiteral("pause dictation"),
+        QStringLiteral("pause transcription"),
         QStringLiteral("pause recording"),
     };
     static const QSet<QString> resumePhrases{

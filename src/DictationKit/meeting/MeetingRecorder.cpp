@@ -21,8 +21,9 @@ QTimeZone currentZone() {
 }
 
 void logAppendFailure(const QString& where, const QString& error) {
-    DictationDiagnosticLog::log(QStringLiteral("meeting_append_failed"),
-                                {{QStringLiteral("where"), where}, {QStringLiteral("error"), error}});
+    DictationDiagnosticLog::log(
+        QStringLiteral("meeting_append_failed"),
+        {{QStringLiteral("where"), where}, {QStringLiteral("error"), error}});
 }
 
 // The file's folder with its missing parents, each made private.
@@ -50,7 +51,8 @@ std::unique_ptr<QFile> openAtEnd(const QString& path, QIODevice::OpenMode mode,
     }
     auto file = std::make_unique<QFile>(path);
     if (!file->open(mode | QIODevice::Unbuffered) || !file->seek(file->size()))
-        throw MeetingFileError(QStringLiteral("Could not open %1: %2").arg(path, file->errorString()));
+        throw MeetingFileError(
+            QStringLiteral("Could not open %1: %2").arg(path, file->errorString()));
     return file;
 }
 
@@ -79,8 +81,8 @@ void MeetingRecorder::start(const QString& transcriptPath, const std::optional<Q
     const QString opening = resuming ? MeetingTranscriptFormatter::resumeMarker(t, currentZone())
                                      : MeetingTranscriptFormatter::sessionHeader(t, currentZone());
     if (!writeAll(*transcript, opening.toUtf8()))
-        throw MeetingFileError(
-            QStringLiteral("Could not write %1: %2").arg(transcriptPath, transcript->errorString()));
+        throw MeetingFileError(QStringLiteral("Could not write %1: %2")
+                                   .arg(transcriptPath, transcript->errorString()));
     transcriptHandle_ = std::move(transcript);
     if (audioPath) {
         ensureParentDirectoryExists(*audioPath);
@@ -162,7 +164,8 @@ std::optional<QString> MeetingRecorder::observeCloudHealth(bool gotTranscript, b
     if (!transcriptHandle_)
         return std::nullopt;
     const MeetingCloudHealth previous = cloudHealth_.health;
-    const MeetingCloudHealth next = cloudHealth_.observe(gotTranscript, isReconnecting, cloudFailed);
+    const MeetingCloudHealth next =
+        cloudHealth_.observe(gotTranscript, isReconnecting, cloudFailed);
     if (next == previous || next == MeetingCloudHealth::reconnecting)
         return std::nullopt;
     const QDateTime t = now_();

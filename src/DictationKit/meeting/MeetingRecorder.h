@@ -38,7 +38,8 @@ public:
 
     // Writes the header, or the resume line when resuming, and opens the audio backup; the frame
     // count of an existing backup comes from its size.
-    void start(const QString& transcriptPath, const std::optional<QString>& audioPath, bool resuming);
+    void start(const QString& transcriptPath, const std::optional<QString>& audioPath,
+               bool resuming);
     void appendUtterance(const QString& text);
     // 16-bit little-endian mono PCM at 16 kHz, written as it comes.
     void appendAudio(const QByteArray& data);

@@ -10,7 +10,8 @@ namespace {
 // "zzz" stands for the zone's abbreviation at that moment.
 QString formatted(const QDateTime& moment, const QTimeZone& timeZone, QString pattern) {
     const QDateTime local = moment.toTimeZone(timeZone);
-    pattern.replace(QStringLiteral("zzz"), QStringLiteral("'%1'").arg(timeZone.abbreviation(moment)));
+    pattern.replace(QStringLiteral("zzz"),
+                    QStringLiteral("'%1'").arg(timeZone.abbreviation(moment)));
     return QLocale::system().toString(local, pattern);
 }
 
@@ -22,7 +23,8 @@ QString clock(const QDateTime& moment, const QTimeZone& timeZone) {
 
 QString sessionHeader(const QDateTime& startedAt, const QTimeZone& timeZone) {
     return QStringLiteral("# Meeting transcript\n\nStarted ") +
-           formatted(startedAt, timeZone, QStringLiteral("yyyy-MM-dd HH:mm:ss zzz")) + QStringLiteral("\n\n");
+           formatted(startedAt, timeZone, QStringLiteral("yyyy-MM-dd HH:mm:ss zzz")) +
+           QStringLiteral("\n\n");
 }
 
 QString resumeMarker(const QDateTime& resumedAt, const QTimeZone& timeZone) {
@@ -34,14 +36,16 @@ QString formatUtterance(const QString& text, const QDateTime& at, const QTimeZon
     const QString trimmed = TextTrimming::trimSpacesAndLineBreaks(text);
     if (trimmed.isEmpty())
         return {};
-    return QChar(u'[') + clock(at, timeZone) + QStringLiteral("]\n") + trimmed + QStringLiteral("\n\n");
+    return QChar(u'[') + clock(at, timeZone) + QStringLiteral("]\n") + trimmed +
+           QStringLiteral("\n\n");
 }
 
 QString topicMarker(const QString& topic) {
     const QString trimmed = TextTrimming::trimSpacesAndLineBreaks(topic);
     if (trimmed.isEmpty())
         return {};
-    return QStringLiteral("\n_\U0001F4CC Auto-detected topic: ") + trimmed + QStringLiteral("_\n\n");
+    return QStringLiteral("\n_\U0001F4CC Auto-detected topic: ") + trimmed +
+           QStringLiteral("_\n\n");
 }
 
 QString cloudOutageMarker(const QDateTime& at, const QTimeZone& timeZone) {
@@ -51,7 +55,8 @@ QString cloudOutageMarker(const QDateTime& at, const QTimeZone& timeZone) {
 }
 
 QString cloudRecoveredMarker(const QDateTime& at, const QTimeZone& timeZone) {
-    return QStringLiteral("\n_\u2705 [") + clock(at, timeZone) + QStringLiteral("] cloud transcription resumed_\n\n");
+    return QStringLiteral("\n_\u2705 [") + clock(at, timeZone) +
+           QStringLiteral("] cloud transcription resumed_\n\n");
 }
 
 } // namespace dictation::MeetingTranscriptFormatter

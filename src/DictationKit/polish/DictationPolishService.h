@@ -15,7 +15,9 @@ public:
 
     virtual QCoro::Task<DictationPolishResult> polish(QString text,
                                                       std::optional<QString> context) = 0;
-    QCoro::Task<DictationPolishResult> polish(QString text) { return polish(std::move(text), std::nullopt); }
+    QCoro::Task<DictationPolishResult> polish(QString text) {
+        return polish(std::move(text), std::nullopt);
+    }
 };
 
 } // namespace dictation

@@ -8,7 +8,8 @@ namespace dictation {
 class NoOpDictationPolishService : public DictationPolishService {
 public:
     using DictationPolishService::polish;
-    QCoro::Task<DictationPolishResult> polish(QString text, std::optional<QString> context) override;
+    QCoro::Task<DictationPolishResult> polish(QString text,
+                                              std::optional<QString> context) override;
 };
 
 } // namespace dictation

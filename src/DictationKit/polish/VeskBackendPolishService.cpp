@@ -21,8 +21,8 @@ DictationPolishResult judgedReply(QNetworkReply& reply, const QString& original)
     if (status.toInt() != 200)
         throw DomainError{QStringLiteral("DictationPolish"), -1,
                           QStringLiteral("Polish request failed")};
-    const QJsonObject body = pelicarte::json::object(pelicarte::json::parse(reply.readAll()),
-                                                     u"polish answer");
+    const QJsonObject body =
+        pelicarte::json::object(pelicarte::json::parse(reply.readAll()), u"polish answer");
     return {original, pelicarte::json::string(body, u"polished")};
 }
 
@@ -40,8 +40,8 @@ QJsonObject VeskBackendPolishService::requestBody(const QString& text,
     return body;
 }
 
-QCoro::Task<DictationPolishResult> VeskBackendPolishService::polish(QString text,
-                                                                    std::optional<QString> context) {
+QCoro::Task<DictationPolishResult>
+VeskBackendPolishService::polish(QString text, std::optional<QString> context) {
     QUrl url = baseURL_;
     url.setPath(url.path() + QLatin1String(polishPath));
     // The session token travels only encrypted, or to this computer.
@@ -61,7 +61,8 @@ QCoro::Task<DictationPolishResult> VeskBackendPolishService::polish(QString text
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(transferTimeoutMs);
-    const QByteArray payload = QJsonDocument(requestBody(text, context)).toJson(QJsonDocument::Compact);
+    const QByteArray payload =
+        QJsonDocument(requestBody(text, context)).toJson(QJsonDocument::Compact);
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
         session->post(request, payload), [](QNetworkReply* r) { r->deleteLater(); });
     co_await qCoro(reply.get()).waitForFinished();

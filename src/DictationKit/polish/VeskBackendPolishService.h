@@ -20,7 +20,8 @@ public:
     VeskBackendPolishService(QUrl baseURL, QString sessionToken, QNetworkAccessManager& urlSession);
 
     using DictationPolishService::polish;
-    QCoro::Task<DictationPolishResult> polish(QString text, std::optional<QString> context) override;
+    QCoro::Task<DictationPolishResult> polish(QString text,
+                                              std::optional<QString> context) override;
 
     static QJsonObject requestBody(const QString& text, const std::optional<QString>& context);
 

@@ -10,8 +10,8 @@ namespace dictation {
 // How long the diagnostics log keeps its files.
 enum class DictationLogRetention { off, short_, long_ };
 
-inline constexpr std::array allLogRetentions{DictationLogRetention::off, DictationLogRetention::short_,
-                                             DictationLogRetention::long_};
+inline constexpr std::array allLogRetentions{
+    DictationLogRetention::off, DictationLogRetention::short_, DictationLogRetention::long_};
 
 QString rawValue(DictationLogRetention retention);
 QString displayName(DictationLogRetention retention);

@@ -28,15 +28,18 @@ bool isInteger(const QVariant& value) {
 } // namespace
 
 DictationPreferences::DictationPreferences(QString keyPrefix, QSettings& settings)
-    : hotkeyKey(keyPrefix + QStringLiteral(".hotkey")), hudHiddenKey(keyPrefix + QStringLiteral(".hudHidden")),
+    : hotkeyKey(keyPrefix + QStringLiteral(".hotkey")),
+      hudHiddenKey(keyPrefix + QStringLiteral(".hudHidden")),
       hotkeyHoldModeKey(keyPrefix + QStringLiteral(".hotkeyHoldMode")),
-      logRetentionKey(keyPrefix + QStringLiteral(".logRetention")), polishModeKey(keyPrefix + QStringLiteral(".polishMode")),
+      logRetentionKey(keyPrefix + QStringLiteral(".logRetention")),
+      polishModeKey(keyPrefix + QStringLiteral(".polishMode")),
       voiceCommandsEnabledKey(keyPrefix + QStringLiteral(".voiceCommandsEnabled")),
       voiceCommandPressReturnKey(keyPrefix + QStringLiteral(".voiceCommands.pressReturn")),
       voiceCommandDeleteWordKey(keyPrefix + QStringLiteral(".voiceCommands.deleteWord")),
       voiceCommandDeleteSentenceKey(keyPrefix + QStringLiteral(".voiceCommands.deleteSentence")),
       polishEnabledKey(keyPrefix + QStringLiteral(".polishEnabled")),
-      inactivityTimeoutMinutesKey(keyPrefix + QStringLiteral(".inactivityTimeoutMinutes")), defaults_(settings) {}
+      inactivityTimeoutMinutesKey(keyPrefix + QStringLiteral(".inactivityTimeoutMinutes")),
+      defaults_(settings) {}
 
 HotkeyOption DictationPreferences::selectedHotkey() const {
     const QVariant stored = defaults_.value(hotkeyKey);
@@ -45,11 +48,9 @@ HotkeyOption DictationPreferences::selectedHotkey() const {
     const QJsonDocument document = QJsonDocument::fromJson(stored.toByteArray());
     const std::optional<HotkeyOption> option =
         document.isObject() ? HotkeyOption::fromJson(document.object()) : std::nullopt;
-    const bool offered = option && std::any_of(HotkeyOption::allCases().begin(),
-                                               HotkeyOption::allCases().end(),
-                                               [&](const HotkeyOption& each) {
-                                                   return each.id == option->id;
-                                               });
+    const bool offered =
+        option && std::any_of(HotkeyOption::allCases().begin(), HotkeyOption::allCases().end(),
+                              [&](const HotkeyOption& each) { return each.id == option->id; });
     return offered ? *option : HotkeyOption::defaultOption();
 }
 

@@ -8,8 +8,8 @@ namespace dictation::TranscriptCleanup {
 namespace {
 
 constexpr auto unicode = QRegularExpression::UseUnicodePropertiesOption;
-constexpr auto caseless = QRegularExpression::UseUnicodePropertiesOption |
-                          QRegularExpression::CaseInsensitiveOption;
+constexpr auto caseless =
+    QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption;
 
 struct Rule {
     QRegularExpression pattern;
@@ -26,10 +26,10 @@ QString applied(const QList<Rule>& rules, QString text) {
 
 const QSet<QString>& commaLowercaseAllowlist() {
     static const QSet<QString> words{
-        "and",    "but",     "or",      "so",    "yet",     "for",      "nor",   "the",
-        "a",      "an",      "if",      "then",  "as",      "when",     "while", "because",
-        "though", "although", "like",   "with",  "without", "however",  "actually", "really",
-        "maybe",  "probably", "perhaps", "which", "who",    "whom",     "whose", "i",
+        "and",    "but",      "or",      "so",    "yet",     "for",     "nor",      "the",
+        "a",      "an",       "if",      "then",  "as",      "when",    "while",    "because",
+        "though", "although", "like",    "with",  "without", "however", "actually", "really",
+        "maybe",  "probably", "perhaps", "which", "who",     "whom",    "whose",    "i",
     };
     return words;
 }
@@ -54,8 +54,8 @@ bool isAtSentenceStart(const QString& text, qsizetype position) {
 } // namespace
 
 QString clean(const QString& text) {
-    return slashAtStartBecomesCharacter(stripPeriodAfterNewline(
-        spellOutBareOneAsWord(lowercaseCommonWordAfterComma(stripStraySpokenPunctuationWords(text)))));
+    return slashAtStartBecomesCharacter(stripPeriodAfterNewline(spellOutBareOneAsWord(
+        lowercaseCommonWordAfterComma(stripStraySpokenPunctuationWords(text)))));
 }
 
 QString stripStraySpokenPunctuationWords(const QString& text) {
@@ -97,8 +97,8 @@ QString spellOutBareOneAsWord(const QString& text) {
     QString result = text;
     // From the last to the first, so the earlier positions stay valid.
     for (auto it = positions.crbegin(); it != positions.crend(); ++it)
-        result.replace(*it, 1,
-                       isAtSentenceStart(result, *it) ? QStringLiteral("One") : QStringLiteral("one"));
+        result.replace(
+            *it, 1, isAtSentenceStart(result, *it) ? QStringLiteral("One") : QStringLiteral("one"));
     return result;
 }
 

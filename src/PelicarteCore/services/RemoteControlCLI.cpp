@@ -70,8 +70,8 @@ std::optional<RemoteControlRequest> chooseCommand(const QStringList& arguments) 
     }
     if (rawValue(arguments, QString::fromLatin1(readingFlag))) {
         RemoteControlRequest request = requestFor(RemoteControlCommand::reading);
-        request.mode = valueOf(arguments, QString::fromLatin1(readingFlag))
-                           .value_or(QStringLiteral("toggle"));
+        request.mode =
+            valueOf(arguments, QString::fromLatin1(readingFlag)).value_or(QStringLiteral("toggle"));
         return request;
     }
     if (const auto text = typeText(arguments)) {
@@ -109,13 +109,12 @@ std::optional<int> run(const QStringList& arguments) {
     const auto command = chooseCommand(arguments);
     if (!command)
         return std::nullopt;
-    const std::function<RemoteControlRequest(const QString&)> makeRequest =
-        [&](const QString& id) {
-            RemoteControlRequest request = *command;
-            request.id = id;
-            request.secret = RemoteControlConfig::secret(QProcessEnvironment::systemEnvironment());
-            return request;
-        };
+    const std::function<RemoteControlRequest(const QString&)> makeRequest = [&](const QString& id) {
+        RemoteControlRequest request = *command;
+        request.id = id;
+        request.secret = RemoteControlConfig::secret(QProcessEnvironment::systemEnvironment());
+        return request;
+    };
     const auto outcome = submit<RemoteControlResult, RemoteControlRequest>(
         channel, RemoteControlProtocol::folder, makeRequest, RemoteControlProtocol::send);
     if (const auto* result = std::get_if<RemoteControlResult>(&outcome))

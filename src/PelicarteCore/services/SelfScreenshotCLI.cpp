@@ -23,8 +23,8 @@ std::optional<QString> outputPath(const QStringList& arguments,
     const auto raw = rawValue(arguments, QString::fromLatin1(flag));
     if (!raw)
         return std::nullopt;
-    const bool usable = raw->value && !raw->value->isEmpty() &&
-                        !(raw->bare && raw->value->startsWith(u'-'));
+    const bool usable =
+        raw->value && !raw->value->isEmpty() && !(raw->bare && raw->value->startsWith(u'-'));
     return usable ? *raw->value : defaultPath();
 }
 
@@ -135,10 +135,10 @@ std::optional<int> run(const QStringList& arguments) {
     if (std::holds_alternative<std::monostate>(choice))
         return std::nullopt;
     if (const auto* invalid = std::get_if<InvalidIndex>(&choice)) {
-        printDiagnostic(QStringLiteral("self-screenshot: --window-index needs a whole number "
-                                       "(got %1)")
-                            .arg(invalid->raw.isEmpty() ? QStringLiteral("(missing)")
-                                                        : invalid->raw));
+        printDiagnostic(
+            QStringLiteral("self-screenshot: --window-index needs a whole number "
+                           "(got %1)")
+                .arg(invalid->raw.isEmpty() ? QStringLiteral("(missing)") : invalid->raw));
         return 1;
     }
     return send(std::get<SelfShotRequest>(choice));

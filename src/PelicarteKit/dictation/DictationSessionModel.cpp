@@ -266,9 +266,8 @@ void DictationSessionModel::commitPhrase(const QString& text, bool allowCommands
     const DictationCommandParser::Result result = DictationCommandParser::process(text);
     // The parser trims the phrase: the space that separates it from the text before stays.
     const bool separated = text.front().isSpace() && !result.text.startsWith(u'\n');
-    const QString typed = withoutControls(result.text.isEmpty() || !separated
-                                              ? result.text
-                                              : QStringLiteral(" ") + result.text);
+    const QString typed = withoutControls(
+        result.text.isEmpty() || !separated ? result.text : QStringLiteral(" ") + result.text);
     if (!typed.isEmpty() && m_onEmit)
         m_onEmit(typed);
     if (!allowCommands || !result.command)

@@ -32,7 +32,8 @@ RemoteControlResult openSessionFor(AppModel& model, const RemoteControlRequest& 
         title = model.remoteControlSelectSession(*request.session, request.server, request.socket);
         if (!title)
             return failure(QStringLiteral("no session named %1 matched (server: %2, socket: %3)")
-                               .arg(*request.session, request.server.value_or(QStringLiteral("any")),
+                               .arg(*request.session,
+                                    request.server.value_or(QStringLiteral("any")),
                                     request.socket.value_or(QStringLiteral("any"))));
     } else if (!request.index) {
         return failure(QStringLiteral("open-session needs an index or a session name"));
@@ -116,7 +117,8 @@ void RemoteControlResponder::stop() {
 
 // The settings are read again for every request, so that a change made outside the
 // application counts from the next one.
-std::optional<QString> RemoteControlResponder::rejection(const RemoteControlRequest& request) const {
+std::optional<QString>
+RemoteControlResponder::rejection(const RemoteControlRequest& request) const {
     m_defaults->sync();
     const QSettings& settings = m_defaults->settings();
     return RemoteControlProtocol::decide(
@@ -157,11 +159,11 @@ RemoteControlResult RemoteControlResponder::stateResult(const QString& id, const
     const QList<SessionRef> refs = model.remoteControlOrderedSessionRefs();
     sessions.reserve(refs.size());
     for (const SessionRef& ref : refs)
-        sessions.append({sessions.size(),
-                         model.displayLabel(ref.serverId, ref.sessionName, ref.socketName,
-                                            std::nullopt),
-                         ref.sessionName, ref.serverId.toString(QUuid::WithoutBraces).toUpper(),
-                         ref.socketName});
+        sessions.append(
+            {sessions.size(),
+             model.displayLabel(ref.serverId, ref.sessionName, ref.socketName, std::nullopt),
+             ref.sessionName, ref.serverId.toString(QUuid::WithoutBraces).toUpper(),
+             ref.socketName});
     result.sessions = std::move(sessions);
     const auto summary = model.remoteControlReadingSummary();
     result.readingOn = model.remoteControlReadingState();

@@ -96,9 +96,8 @@ bool SelfScreenshotResponder::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::WindowActivate && watched->isWidgetType()) {
         auto* const widget = static_cast<QWidget*>(watched);
         if (widget->isWindow()) {
-            m_activationOrder.removeIf([&](const QPointer<QWidget>& seen) {
-                return !seen || seen == widget;
-            });
+            m_activationOrder.removeIf(
+                [&](const QPointer<QWidget>& seen) { return !seen || seen == widget; });
             m_activationOrder.prepend(widget);
         }
     }
@@ -157,8 +156,7 @@ std::optional<QString> SelfScreenshotResponder::rejection(const SelfShotRequest&
 
 void SelfScreenshotResponder::drain() {
     FileChannel::serve<SelfShotRequest, SelfShotResult>(
-        m_folder, SelfScreenshotProtocol::isRequestFileName,
-        SelfScreenshotProtocol::resultFileName,
+        m_folder, SelfScreenshotProtocol::isRequestFileName, SelfScreenshotProtocol::resultFileName,
         [this](const SelfShotRequest& request) { return rejection(request); },
         [this](const SelfShotRequest& request) { return capture(request); });
 }
@@ -191,7 +189,7 @@ SelfShotResult SelfScreenshotResponder::captureWindow(QWidget& window,
                                                       const SelfShotRequest& request) const {
     if (window.isMinimized())
         return shotFailure(QStringLiteral("window \u201C%1\u201D is minimized; restore it first")
-                           .arg(SelfScreenshotProtocol::displayTitle(window.windowTitle())));
+                               .arg(SelfScreenshotProtocol::displayTitle(window.windowTitle())));
     const auto png = pngOfWindowContent(window, request.fullWindow);
     if (!png)
         return shotFailure(QStringLiteral("could not render the window to an image"));
@@ -199,7 +197,7 @@ SelfShotResult SelfScreenshotResponder::captureWindow(QWidget& window,
         writeFile(request.outputPath, *png);
     } catch (const FileError& error) {
         return shotFailure(QStringLiteral("failed to write PNG: ") +
-                       QString::fromStdString(error.what()));
+                           QString::fromStdString(error.what()));
     }
     SelfShotResult result;
     result.ok = true;

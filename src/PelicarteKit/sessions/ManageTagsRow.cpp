@@ -38,10 +38,11 @@ ManageTagsRow::ManageTagsRow(const Tag& tag, std::function<void(const QString&)>
     row->addWidget(m_picker, 1);
     row->addWidget(m_delete);
 
-    connect(m_picker, &TagColorPicker::picked, this, [onRecolor = std::move(onRecolor)](TagColor color) {
-        if (onRecolor)
-            onRecolor(color);
-    });
+    connect(m_picker, &TagColorPicker::picked, this,
+            [onRecolor = std::move(onRecolor)](TagColor color) {
+                if (onRecolor)
+                    onRecolor(color);
+            });
     connect(m_delete, &QToolButton::clicked, this, [onDelete = std::move(onDelete)] {
         if (onDelete)
             onDelete();

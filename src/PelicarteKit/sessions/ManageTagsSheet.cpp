@@ -15,7 +15,8 @@ ManageTagsSheet::ManageTagsSheet(const QList<Tag>& tags, OnRename onRename, OnRe
                                  OnDelete onDelete, QWidget* parent)
     : QDialog(parent), m_onRename(std::move(onRename)), m_onRecolor(std::move(onRecolor)),
       m_onDelete(std::move(onDelete)),
-      m_empty(new QLabel(tr("No tags yet. Right-click a session in the sidebar to add one."), this)),
+      m_empty(
+          new QLabel(tr("No tags yet. Right-click a session in the sidebar to add one."), this)),
       m_scroll(new QScrollArea(this)), m_done(new QPushButton(tr("Done"), this)) {
     setObjectName(QStringLiteral("manageTagsSheet"));
     setWindowTitle(tr("Manage tags"));
@@ -70,9 +71,20 @@ void ManageTagsSheet::setTags(const QList<Tag>& tags) {
         } else {
             const QUuid id = tag.id;
             row = new ManageTagsRow(
-                tag, [this, id](const QString& name) { if (m_onRename) m_onRename(id, name); },
-                [this, id](TagColor color) { if (m_onRecolor) m_onRecolor(id, color); },
-                [this, id] { if (m_onDelete) m_onDelete(id); }, m_scroll->widget());
+                tag,
+                [this, id](const QString& name) {
+                    if (m_onRename)
+                        m_onRename(id, name);
+                },
+                [this, id](TagColor color) {
+                    if (m_onRecolor)
+                        m_onRecolor(id, color);
+                },
+                [this, id] {
+                    if (m_onDelete)
+                        m_onDelete(id);
+                },
+                m_scroll->widget());
         }
         kept.insert(tag.id, row);
         order.append(tag.id);

@@ -80,8 +80,8 @@ void TagPill::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
     painter.setBrush(color);
     const qreal middle = capsule.height() / 2;
-    painter.drawEllipse(QRectF(labelledInsetX, middle - labelledDot / 2.0, labelledDot,
-                               labelledDot));
+    painter.drawEllipse(
+        QRectF(labelledInsetX, middle - labelledDot / 2.0, labelledDot, labelledDot));
     painter.setPen(palette().color(QPalette::WindowText));
     const int textLeft = labelledInsetX + labelledDot + labelledSpacing;
     painter.drawText(QRect(textLeft, 0, width() - textLeft - labelledInsetX, height()),

@@ -16,8 +16,7 @@ void TagSheets::createAndApply(AppModel& model, const TagApplyTarget& target, co
         model.toggleTag(tag->id, target.serverId, target.sessionName, target.socketName);
 }
 
-NewTagSheet* TagSheets::openNewTag(AppModel& model, const TagApplyTarget& target,
-                                   QWidget* parent) {
+NewTagSheet* TagSheets::openNewTag(AppModel& model, const TagApplyTarget& target, QWidget* parent) {
     auto* const sheet = new NewTagSheet(
         [model = QPointer<AppModel>(&model), target](const QString& name, TagColor color) {
             if (model)
@@ -46,7 +45,8 @@ ManageTagsSheet* TagSheets::openManageTags(AppModel& model, QWidget* parent) {
                 guarded->deleteTag(id);
         },
         parent);
-    model.curation().tags.subscribe(sheet, [sheet](const QList<Tag>& tags) { sheet->setTags(tags); });
+    model.curation().tags.subscribe(sheet,
+                                    [sheet](const QList<Tag>& tags) { sheet->setTags(tags); });
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
     return sheet;

@@ -30,7 +30,8 @@ void SessionSelectionModel::toggle(const SessionRef& ref, const QList<SessionRef
                                    const QString& groupKey, bool shiftDown) {
     const QString key = ref.id();
     const auto anchor = m_anchorByGroup.constFind(groupKey);
-    const qsizetype from = shiftDown && anchor != m_anchorByGroup.cend() ? positionOf(group, *anchor) : -1;
+    const qsizetype from =
+        shiftDown && anchor != m_anchorByGroup.cend() ? positionOf(group, *anchor) : -1;
     const qsizetype to = from < 0 ? -1 : positionOf(group, key);
     if (to >= 0) {
         // A range only adds ticks, and leaves the anchor where it was.

@@ -4,8 +4,8 @@
 
 namespace pelicarte {
 
-SingleOrDoubleClick::SingleOrDoubleClick(std::function<void()> single,
-                                         std::function<void()> twice, QObject* parent)
+SingleOrDoubleClick::SingleOrDoubleClick(std::function<void()> single, std::function<void()> twice,
+                                         QObject* parent)
     : QObject(parent), m_single(std::move(single)), m_double(std::move(twice)) {
     m_wait.setSingleShot(true);
     connect(&m_wait, &QTimer::timeout, this, [this] { m_single(); });

@@ -13,8 +13,7 @@ class SingleOrDoubleClick : public QObject {
     Q_OBJECT
 
 public:
-    SingleOrDoubleClick(std::function<void()> single, std::function<void()> twice,
-                        QObject* parent);
+    SingleOrDoubleClick(std::function<void()> single, std::function<void()> twice, QObject* parent);
 
     // From the widget's mouse release and double-click events.
     void released();

@@ -32,8 +32,9 @@ QFont calloutFont(QFont font, bool bold) {
 } // namespace
 
 WorkspaceSessionLine::WorkspaceSessionLine(const Content& content, QWidget* parent)
-    : QFrame(parent), m_check(new QLabel(this)), m_icon(new QLabel(this)), m_title(new QLabel(this)),
-      m_pills(new InlineTagPills({}, maxVisibleTags, this)), m_dot(new StatusDot({}, this)),
+    : QFrame(parent), m_check(new QLabel(this)), m_icon(new QLabel(this)),
+      m_title(new QLabel(this)), m_pills(new InlineTagPills({}, maxVisibleTags, this)),
+      m_dot(new StatusDot({}, this)),
       m_clicks(new SingleOrDoubleClick(
           [this] { Q_EMIT clicked(QApplication::queryKeyboardModifiers()); },
           [this] { Q_EMIT doubleClicked(); }, this)) {
@@ -82,7 +83,8 @@ void WorkspaceSessionLine::setContent(const Content& content) {
     }
     if (!currentChanged)
         return;
-    const QColor text = content.isCurrent ? QColor(Qt::white) : palette().color(QPalette::WindowText);
+    const QColor text =
+        content.isCurrent ? QColor(Qt::white) : palette().color(QPalette::WindowText);
     m_title->setFont(calloutFont(font(), content.isCurrent));
     QPalette titlePalette = m_title->palette();
     titlePalette.setColor(QPalette::WindowText, text);
@@ -138,7 +140,8 @@ void WorkspaceSessionLine::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void WorkspaceSessionLine::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && !m_dragged && rect().contains(event->position().toPoint()))
+    if (event->button() == Qt::LeftButton && !m_dragged &&
+        rect().contains(event->position().toPoint()))
         m_clicks->released();
     m_pressedAt.reset();
     QFrame::mouseReleaseEvent(event);

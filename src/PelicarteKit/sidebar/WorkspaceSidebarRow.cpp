@@ -79,18 +79,20 @@ WorkspaceSidebarRow::WorkspaceSidebarRow(AppModel& model, WindowEventBus& window
       m_disclosure(new QToolButton(m_header)), m_folder(new QLabel(m_header)),
       m_name(new QLabel(m_header)), m_nameField(new QLineEdit(m_header)),
       m_count(new QLabel(m_header)),
-      m_headerClicks(new SingleOrDoubleClick([this] { activateHeader(); },
-                                             [this] { beginRename(); }, this)),
-      m_content(new QWidget(this)), m_addTerminal(new QPushButton(tr("Add terminal here"), m_content)) {
+      m_headerClicks(
+          new SingleOrDoubleClick([this] { activateHeader(); }, [this] { beginRename(); }, this)),
+      m_content(new QWidget(this)),
+      m_addTerminal(new QPushButton(tr("Add terminal here"), m_content)) {
     setObjectName(QStringLiteral("workspaceRow"));
     buildHeader();
 
     m_addTerminal->setObjectName(QStringLiteral("workspaceAddTerminal"));
     m_addTerminal->setFlat(true);
-    m_addTerminal->setIcon(IconCatalogue::icon(QStringLiteral("plus"),
-                                               palette().color(QPalette::PlaceholderText)));
-    m_addTerminal->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 6px; color: %1;")
-                                     .arg(palette().color(QPalette::PlaceholderText).name(QColor::HexArgb)));
+    m_addTerminal->setIcon(
+        IconCatalogue::icon(QStringLiteral("plus"), palette().color(QPalette::PlaceholderText)));
+    m_addTerminal->setStyleSheet(
+        QStringLiteral("text-align: left; padding: 2px 6px; color: %1;")
+            .arg(palette().color(QPalette::PlaceholderText).name(QColor::HexArgb)));
     connect(m_addTerminal, &QPushButton::clicked, this, [this] {
         if (m_wiring.onAddTerminal)
             m_wiring.onAddTerminal();
@@ -120,9 +122,9 @@ void WorkspaceSidebarRow::buildHeader() {
         if (m_wiring.setExpanded)
             m_wiring.setExpanded(!m_wiring.expanded());
     });
-    m_folder->setPixmap(IconCatalogue::icon(QStringLiteral("folder.fill"),
-                                            IconCatalogue::accent(palette()), 14)
-                            .pixmap(14, 14));
+    m_folder->setPixmap(
+        IconCatalogue::icon(QStringLiteral("folder.fill"), IconCatalogue::accent(palette()), 14)
+            .pixmap(14, 14));
     m_name->setObjectName(QStringLiteral("workspaceName"));
     m_name->setTextFormat(Qt::PlainText);
     m_nameField->setObjectName(QStringLiteral("workspaceNameField"));
@@ -183,9 +185,9 @@ void WorkspaceSidebarRow::refresh() {
 
 void WorkspaceSidebarRow::refreshHeader(qsizetype shown) {
     const bool open = m_wiring.expanded && m_wiring.expanded();
-    m_disclosure->setIcon(IconCatalogue::icon(
-        open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
-        palette().color(QPalette::PlaceholderText), 14));
+    m_disclosure->setIcon(
+        IconCatalogue::icon(open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
+                            palette().color(QPalette::PlaceholderText), 14));
     m_disclosure->setAccessibleName(open ? tr("Collapse") : tr("Expand"));
     m_name->setText(m_workspace.name);
     m_name->setVisible(!m_editingName);
@@ -193,7 +195,8 @@ void WorkspaceSidebarRow::refreshHeader(qsizetype shown) {
     m_count->setText(shown == 0 ? QString() : QString::number(shown));
     m_count->setVisible(shown != 0);
     m_header->setAccessibleName(m_workspace.name);
-    m_header->setAccessibleDescription(open ? tr("Workspace, expanded") : tr("Workspace, collapsed"));
+    m_header->setAccessibleDescription(open ? tr("Workspace, expanded")
+                                            : tr("Workspace, collapsed"));
 }
 
 void WorkspaceSidebarRow::refreshLines(const QList<WorkspaceItem>& items) {
@@ -279,8 +282,8 @@ bool WorkspaceSidebarRow::selecting() const {
 QList<SessionRef> WorkspaceSidebarRow::workspaceSelectRefs() const {
     QList<SessionRef> refs;
     for (const WorkspaceItem& item : m_model.visibleWorkspaceItems(m_workspace))
-        refs.append({item.serverId, item.tmuxSessionName, item.socketName, std::nullopt,
-                     std::nullopt});
+        refs.append(
+            {item.serverId, item.tmuxSessionName, item.socketName, std::nullopt, std::nullopt});
     return refs;
 }
 
@@ -293,8 +296,9 @@ QString WorkspaceSidebarRow::sidebarHoverHint(const WorkspaceItem& item) const {
     const std::optional<QDateTime> last = m_model.lastActivity(item);
     if (!last)
         return label;
-    return label + tr(" — last active ") + LastActiveText::relative(*last, QDateTime::currentDateTime()) +
-           QStringLiteral(" (") + LastActiveText::absolute(*last) + QLatin1Char(')');
+    return label + tr(" — last active ") +
+           LastActiveText::relative(*last, QDateTime::currentDateTime()) + QStringLiteral(" (") +
+           LastActiveText::absolute(*last) + QLatin1Char(')');
 }
 
 SessionNavigationTarget WorkspaceSidebarRow::target(const WorkspaceItem& item) const {
@@ -341,8 +345,8 @@ void WorkspaceSidebarRow::lineClicked(const QUuid& itemId, Qt::KeyboardModifiers
 
 void WorkspaceSidebarRow::postSessionRequest(void (WindowEventBus::*request)(const QVariantMap&),
                                              const WorkspaceItem& item) {
-    Q_EMIT(m_windowEvents.*request)(
-        WindowRequestInfo::session(item.serverId, item.tmuxSessionName, item.socketName));
+    Q_EMIT(m_windowEvents.*request)
+    (WindowRequestInfo::session(item.serverId, item.tmuxSessionName, item.socketName));
 }
 
 void WorkspaceSidebarRow::copyConnectionInfo(const WorkspaceItem& item) {
@@ -384,8 +388,7 @@ void WorkspaceSidebarRow::fillSessionMenu(QMenu& menu, const WorkspaceItem& item
     add(destination ? tr("Remove as Dispatch destination") : tr("Make a Dispatch destination"),
         destination ? QStringLiteral("paperplane.fill") : QStringLiteral("paperplane"),
         [this, item] {
-            m_model.toggleDispatchDestination(item.serverId, item.tmuxSessionName,
-                                              item.socketName);
+            m_model.toggleDispatchDestination(item.serverId, item.tmuxSessionName, item.socketName);
         });
     const TagApplyTarget tagTarget{item.serverId, item.tmuxSessionName, item.socketName};
     TagPickerMenu{m_model.curation().tags.get(),
@@ -469,24 +472,28 @@ void WorkspaceSidebarRow::fillHeaderMenu(QMenu& menu) {
     if (list.bulkCategorizingWorkspaceIds.get().contains(id)) {
         menu.addAction(tr("Sorting sessions…"))->setEnabled(false);
     } else {
-        menu.addAction(tr("Auto-categorize sessions"), this, [this, id] {
-                TaskHandle::start([model = QPointer<AppModel>(&m_model),
-                                   id](CancellationToken) -> QCoro::Task<void> {
-                    if (model)
-                        co_await model->autoCategorizeAllSessions(id);
-                });
-            })->setEnabled(hasItems && list.workspaces.get().size() >= 2);
+        menu.addAction(tr("Auto-categorize sessions"), this,
+                       [this, id] {
+                           TaskHandle::start([model = QPointer<AppModel>(&m_model),
+                                              id](CancellationToken) -> QCoro::Task<void> {
+                               if (model)
+                                   co_await model->autoCategorizeAllSessions(id);
+                           });
+                       })
+            ->setEnabled(hasItems && list.workspaces.get().size() >= 2);
     }
     if (list.bulkCleaningWorkspaceIds.get().contains(id)) {
         menu.addAction(tr("Cleaning up…"))->setEnabled(false);
     } else {
-        menu.addAction(tr("Clean up content-less sessions"), this, [this, id] {
-                TaskHandle::start([model = QPointer<AppModel>(&m_model),
-                                   id](CancellationToken) -> QCoro::Task<void> {
-                    if (model)
-                        co_await model->cleanUpContentlessSessions(id);
-                });
-            })->setEnabled(hasItems);
+        menu.addAction(tr("Clean up content-less sessions"), this,
+                       [this, id] {
+                           TaskHandle::start([model = QPointer<AppModel>(&m_model),
+                                              id](CancellationToken) -> QCoro::Task<void> {
+                               if (model)
+                                   co_await model->cleanUpContentlessSessions(id);
+                           });
+                       })
+            ->setEnabled(hasItems);
     }
     menu.addSeparator();
     menu.addAction(tr("Delete workspace"), this, &WorkspaceSidebarRow::requestDeletion)
@@ -555,12 +562,14 @@ void WorkspaceSidebarRow::cancelRename() {
 }
 
 bool WorkspaceSidebarRow::acceptDrop(const QMimeData& payload) {
-    if (const std::optional<SessionNavigationTarget> moved = SessionDragPayload::moveTarget(payload)) {
+    if (const std::optional<SessionNavigationTarget> moved =
+            SessionDragPayload::moveTarget(payload)) {
         m_model.moveItemAcrossWorkspaces(moved->serverId, moved->sessionName, moved->socketName,
                                          m_workspace.id);
         return true;
     }
-    if (const std::optional<AdditiveSessionTarget> added = SessionDragPayload::additiveTarget(payload)) {
+    if (const std::optional<AdditiveSessionTarget> added =
+            SessionDragPayload::additiveTarget(payload)) {
         WorkspaceItem item;
         item.id = QUuid::createUuid();
         item.serverId = added->serverId;
@@ -582,13 +591,15 @@ void WorkspaceSidebarRow::requestDeletion() {
     m_deletionConfirmation.pending = WorkspaceDeletionConfirmationRequest{
         m_workspace.id, m_workspace.name, static_cast<int>(m_workspace.items.size())};
     const WorkspaceDeletionConfirmationRequest& request = *m_deletionConfirmation.pending;
-    auto* const dialog = new QMessageBox(QMessageBox::Warning, deletionTitle(m_deletionConfirmation),
-                                         deletionTitle(m_deletionConfirmation),
-                                         QMessageBox::NoButton, this);
+    auto* const dialog =
+        new QMessageBox(QMessageBox::Warning, deletionTitle(m_deletionConfirmation),
+                        deletionTitle(m_deletionConfirmation), QMessageBox::NoButton, this);
     dialog->setObjectName(QStringLiteral("deleteWorkspaceConfirmation"));
     dialog->setTextFormat(Qt::PlainText);
-    dialog->setInformativeText(workspaceDeletionConfirmationMessage(request.name, request.itemCount));
-    QPushButton* const remove = dialog->addButton(tr("Delete workspace"), QMessageBox::DestructiveRole);
+    dialog->setInformativeText(
+        workspaceDeletionConfirmationMessage(request.name, request.itemCount));
+    QPushButton* const remove =
+        dialog->addButton(tr("Delete workspace"), QMessageBox::DestructiveRole);
     QPushButton* const cancel = dialog->addButton(tr("Cancel"), QMessageBox::RejectRole);
     dialog->setDefaultButton(cancel);
     dialog->setEscapeButton(cancel);
@@ -655,7 +666,8 @@ bool WorkspaceSidebarRow::eventFilter(QObject* watched, QEvent* event) {
         const auto* const press = static_cast<QKeyEvent*>(event);
         if (press->key() == Qt::Key_Menu ||
             (press->key() == Qt::Key_F10 && press->modifiers() == Qt::ShiftModifier)) {
-            showHeaderMenu(m_header->mapToGlobal(QPoint(m_header->width() / 3, m_header->height() / 2)));
+            showHeaderMenu(
+                m_header->mapToGlobal(QPoint(m_header->width() / 3, m_header->height() / 2)));
             return true;
         }
         switch (press->key()) {
@@ -682,10 +694,10 @@ bool WorkspaceSidebarRow::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::ContextMenu: {
         const auto* const request = static_cast<QContextMenuEvent*>(event);
-        showHeaderMenu(request->reason() == QContextMenuEvent::Mouse
-                           ? request->globalPos()
-                           : m_header->mapToGlobal(QPoint(m_header->width() / 3,
-                                                          m_header->height() / 2)));
+        showHeaderMenu(
+            request->reason() == QContextMenuEvent::Mouse
+                ? request->globalPos()
+                : m_header->mapToGlobal(QPoint(m_header->width() / 3, m_header->height() / 2)));
         return true;
     }
     case QEvent::DragEnter:

@@ -44,7 +44,8 @@ WorkspacesSection::WorkspacesSection(SidebarView& sidebar, AppModel& model,
                                         palette().color(QPalette::PlaceholderText), 12));
     m_plus->setStyleSheet(QStringLiteral("padding: 1px 4px;"));
     iconTooltip(*m_plus, tr("New workspace"), true);
-    connect(m_plus, &QToolButton::clicked, this, [this] { m_sidebar.addNewWorkspaceAndStartRename(); });
+    connect(m_plus, &QToolButton::clicked, this,
+            [this] { m_sidebar.addNewWorkspaceAndStartRename(); });
     auto* const header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
     header->addWidget(title);
@@ -99,8 +100,8 @@ WorkspacesSection::WorkspacesSection(SidebarView& sidebar, AppModel& model,
 
     m_addWorkspace->setObjectName(QStringLiteral("workspacesAddWorkspace"));
     m_addWorkspace->setFlat(true);
-    m_addWorkspace->setIcon(IconCatalogue::icon(QStringLiteral("plus"),
-                                                palette().color(QPalette::WindowText)));
+    m_addWorkspace->setIcon(
+        IconCatalogue::icon(QStringLiteral("plus"), palette().color(QPalette::WindowText)));
     m_addWorkspace->setStyleSheet(QStringLiteral("text-align: left; padding: 3px 6px;"));
     connect(m_addWorkspace, &QPushButton::clicked, this,
             [this] { m_sidebar.addNewWorkspaceAndStartRename(); });
@@ -121,7 +122,8 @@ WorkspacesSection::WorkspacesSection(SidebarView& sidebar, AppModel& model,
     layout->addWidget(rows);
     layout->addWidget(m_addWorkspace);
 
-    // Arrows walk the controls and the menu key opens a control's menu, as elsewhere in the sidebar.
+    // Arrows walk the controls and the menu key opens a control's menu, as elsewhere in the
+    // sidebar.
     for (QWidget* const control : std::initializer_list<QWidget*>{
              m_plus, m_waiting, m_allWorkspaces, m_performance, m_addWorkspace})
         control->installEventFilter(&m_sidebar);
@@ -144,8 +146,9 @@ QPushButton* WorkspacesSection::overviewButton(const QString& title, const QStri
     button->setFlat(true);
     button->setIcon(IconCatalogue::icon(symbol, palette().color(QPalette::PlaceholderText)));
     button->setForegroundRole(QPalette::PlaceholderText);
-    button->setStyleSheet(QStringLiteral("text-align: left; padding: 3px 6px; color: %1;")
-                              .arg(palette().color(QPalette::PlaceholderText).name(QColor::HexArgb)));
+    button->setStyleSheet(
+        QStringLiteral("text-align: left; padding: 3px 6px; color: %1;")
+            .arg(palette().color(QPalette::PlaceholderText).name(QColor::HexArgb)));
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return button;
 }
@@ -220,13 +223,15 @@ void WorkspacesSection::fillAllWorkspacesMenu(QMenu& menu) {
     const QList<Workspace>& workspaces = list.workspaces.get();
     const bool anyItems = std::any_of(workspaces.cbegin(), workspaces.cend(),
                                       [](const Workspace& w) { return !w.items.isEmpty(); });
-    menu.addAction(tr("Auto-categorize all sessions"), this, [this] {
-            TaskHandle::start([model = QPointer<AppModel>(&m_model)](CancellationToken)
-                                  -> QCoro::Task<void> {
-                if (model)
-                    co_await model->autoCategorizeAllWorkspaces();
-            });
-        })->setEnabled(workspaces.size() >= 2 && anyItems);
+    menu.addAction(tr("Auto-categorize all sessions"), this,
+                   [this] {
+                       TaskHandle::start([model = QPointer<AppModel>(&m_model)](
+                                             CancellationToken) -> QCoro::Task<void> {
+                           if (model)
+                               co_await model->autoCategorizeAllWorkspaces();
+                       });
+                   })
+        ->setEnabled(workspaces.size() >= 2 && anyItems);
 }
 
 } // namespace pelicarte

@@ -69,7 +69,8 @@ protected:
         return audibleSeconds();
     }
 
-    const pelicarte::testing::PulseAudioServer& pulse = pelicarte::testing::PulseAudioServer::shared();
+    const pelicarte::testing::PulseAudioServer& pulse =
+        pelicarte::testing::PulseAudioServer::shared();
     QProcess recorder;
     QByteArray captured;
     DictationSpeechAnnouncer* announcer = nullptr;
@@ -94,7 +95,8 @@ TEST_F(DictationSpeechAnnouncerTest, ThePauseAnnouncementIsHeardWhole) {
 TEST_F(DictationSpeechAnnouncerTest, SpeaksWhileAudioReachesTheSink) {
     announcer->announce(pauseAnnouncement);
     ASSERT_TRUE(eventually([&] { return announcer->isSpeaking(); }, 20'000));
-    ASSERT_TRUE(eventually([&] { return audibleSeconds() > 0.2 || !announcer->isSpeaking(); }, 20'000));
+    ASSERT_TRUE(
+        eventually([&] { return audibleSeconds() > 0.2 || !announcer->isSpeaking(); }, 20'000));
     EXPECT_TRUE(announcer->isSpeaking()) << "sound arrived while speaking";
     ASSERT_TRUE(eventually([&] { return !announcer->isSpeaking(); }, 30'000));
 }

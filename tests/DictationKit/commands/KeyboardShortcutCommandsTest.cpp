@@ -24,7 +24,8 @@ TEST(KeyboardShortcutCommands, ParsesSpokenCommands) {
     };
     const QList<Case> cases{
         {"Press Command Shift T.", press({Mod::command, Mod::shift}, KeyboardKey::letter("t"))},
-        {"press cmd alt escape", press({Mod::command, Mod::option}, KeyboardKey::plain(KeyKind::escape))},
+        {"press cmd alt escape",
+         press({Mod::command, Mod::option}, KeyboardKey::plain(KeyKind::escape))},
         {"press ctrl fn f5", press({Mod::control, Mod::function}, KeyboardKey::fkey(5))},
         {"press shift shift down arrow", press({Mod::shift}, KeyboardKey::plain(KeyKind::down))},
         {"press page down", press({}, KeyboardKey::plain(KeyKind::pageDown))},
@@ -52,7 +53,8 @@ TEST(KeyboardShortcutCommands, ParsesSpokenCommands) {
         {"hello there", std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(KeyboardShortcutCommands::parse(c.utterance), c.expected) << c.utterance.toStdString();
+        EXPECT_EQ(KeyboardShortcutCommands::parse(c.utterance), c.expected)
+            << c.utterance.toStdString();
 }
 
 TEST(KeyboardShortcutCommands, NamesNinetySymbols) {

@@ -48,7 +48,8 @@ TEST(VoiceCommandProcessor, PeelsCommandsOffTheEndInSpokenOrder) {
     const QList<Case> cases{
         {"hello world send", result("hello world", {Action::pressReturn})},
         {"hello world. Send.", result("hello world.", {Action::pressReturn})},
-        {"fix the parser delete word send", result("fix the parser", {Action::deleteWord, Action::pressReturn})},
+        {"fix the parser delete word send",
+         result("fix the parser", {Action::deleteWord, Action::pressReturn})},
         {"send", result("", {Action::pressReturn})},
         {"Delete sentence.", result("", {Action::deleteSentence})},
         {"resend", result("resend", {})},
@@ -63,8 +64,9 @@ TEST(VoiceCommandProcessor, PeelsCommandsOffTheEndInSpokenOrder) {
 TEST(VoiceCommandProcessor, UnfinishedSpeechCarriesNoCommands) {
     EXPECT_EQ(VoiceCommandProcessor::process("send", false, VoiceCommandPhrases::defaults()),
               result("send", {}));
-    EXPECT_EQ(VoiceCommandProcessor::process("press escape", false, VoiceCommandPhrases::defaults()),
-              result("press escape", {}));
+    EXPECT_EQ(
+        VoiceCommandProcessor::process("press escape", false, VoiceCommandPhrases::defaults()),
+        result("press escape", {}));
 }
 
 TEST(VoiceCommandProcessor, TakesTheUsersPhrasesLongestFirst) {

@@ -65,7 +65,8 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     static std::filesystem::perms mode(const QString& path) {
-        return std::filesystem::status(path.toStdString()).permissions() & std::filesystem::perms::all;
+        return std::filesystem::status(path.toStdString()).permissions() &
+               std::filesystem::perms::all;
     }
     static quint32 word(const QByteArray& bytes, int offset) {
         return qFromLittleEndian<quint32>(bytes.constData() + offset);
@@ -142,7 +143,8 @@ TEST_F(MeetingRecorderTest, KeepsOneSecondOfAudioAsAWavFile) {
         meeting.appendAudio(QByteArray(piece, '\x01'));
     EXPECT_EQ(meeting.audioFramesWritten(), 16'000u);
     meeting.appendAudio(QByteArray(3, '\x01'));
-    EXPECT_EQ(meeting.audioFramesWritten(), 16'001u) << "an odd piece counts its frames rounded down";
+    EXPECT_EQ(meeting.audioFramesWritten(), 16'001u)
+        << "an odd piece counts its frames rounded down";
     EXPECT_EQ(meeting.state()->audioPath, audio);
     meeting.finalize();
     meeting.finalize();
@@ -151,7 +153,8 @@ TEST_F(MeetingRecorderTest, KeepsOneSecondOfAudioAsAWavFile) {
     ASSERT_EQ(bytes.size(), 32'047);
     EXPECT_EQ(word(bytes, 4), 32'038u);
     EXPECT_EQ(word(bytes, 40), 32'002u);
-    EXPECT_EQ(mode(audio), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(mode(audio),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
     // One whole second, as a player reads it.
     bytes.truncate(32'044);
@@ -182,7 +185,10 @@ TEST_F(MeetingRecorderTest, CountsAnExistingBackupFromItsSize) {
         quint32 frames;
     };
     const QList<Case> cases{
-        {44, true, 0}, {45, true, 0}, {1'000'044, true, 500'000}, {1'000'044, false, 500'000},
+        {44, true, 0},
+        {45, true, 0},
+        {1'000'044, true, 500'000},
+        {1'000'044, false, 500'000},
     };
     QDir().mkpath(QFileInfo(audio).path());
     for (const Case& c : cases) {
@@ -257,7 +263,8 @@ TEST_F(MeetingRecorderTest, LateTopicsGoToTheClosedTranscriptWhileItExists) {
     meeting.start(transcript, std::nullopt, false);
     meeting.finalize();
     MeetingRecorder::appendTopicMarker("Hiring", transcript);
-    EXPECT_TRUE(contents(transcript).endsWith("_\xF0\x9F\x93\x8C Auto-detected topic: Hiring_\n\n"));
+    EXPECT_TRUE(
+        contents(transcript).endsWith("_\xF0\x9F\x93\x8C Auto-detected topic: Hiring_\n\n"));
     QFile::remove(transcript);
     MeetingRecorder::appendTopicMarker("Hiring", transcript);
     EXPECT_FALSE(QFileInfo::exists(transcript));

@@ -28,7 +28,8 @@ TEST(MeetingSummaryGate, AsksForATopicWithEnoughTextAndTime) {
 }
 
 TEST(MeetingTranscriptStripper, KeepsOnlyWhatWasSaid) {
-    EXPECT_EQ(MeetingTranscriptStripper::strip(meetingExampleTranscript), "Let's look at the budget first.");
+    EXPECT_EQ(MeetingTranscriptStripper::strip(meetingExampleTranscript),
+              "Let's look at the budget first.");
     const QList<std::pair<QString, QString>> cases{
         {"[14:30:05] hello", "[14:30:05] hello"},
         {"[1:00:00]\na\n[10:00:00]\n  b  \n#c\nStarted d\n_e_\nStartedf", "[1:00:00] a b Startedf"},
@@ -37,7 +38,8 @@ TEST(MeetingTranscriptStripper, KeepsOnlyWhatWasSaid) {
         {"_starts and ends_", ""},
     };
     for (const auto& [transcript, expected] : cases)
-        EXPECT_EQ(MeetingTranscriptStripper::strip(transcript), expected) << transcript.toStdString();
+        EXPECT_EQ(MeetingTranscriptStripper::strip(transcript), expected)
+            << transcript.toStdString();
 }
 
 TEST(MeetingTranscriptStripper, CapsAfterAWordBoundary) {
@@ -47,7 +49,8 @@ TEST(MeetingTranscriptStripper, CapsAfterAWordBoundary) {
     EXPECT_EQ(MeetingTranscriptStripper::capForSummary("abc de", 60), "abc de");
     EXPECT_EQ(MeetingTranscriptStripper::capForSummary("abc de", 0), "");
     // Characters, not code units: the tail keeps whole emoji.
-    EXPECT_EQ(MeetingTranscriptStripper::capForSummary("x \U0001F600\U0001F600", 3), "\U0001F600\U0001F600");
+    EXPECT_EQ(MeetingTranscriptStripper::capForSummary("x \U0001F600\U0001F600", 3),
+              "\U0001F600\U0001F600");
 }
 
 TEST(MeetingTopicFormatter, MakesAOneLineTopic) {

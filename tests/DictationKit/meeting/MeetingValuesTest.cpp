@@ -24,7 +24,8 @@ TEST(MeetingRecordingState, EncodesPathsAndReferenceSeconds) {
                                       folder + MeetingFilenameGenerator::audioFilename(name),
                                       meetingStart, meetingStart.addMSecs(675'500)};
     const QByteArray bytes = state.encoded();
-    EXPECT_TRUE(bytes.contains(R"("transcriptPath":"\/tmp\/m\/250305_143000_meeting-dictation.md")"))
+    EXPECT_TRUE(
+        bytes.contains(R"("transcriptPath":"\/tmp\/m\/250305_143000_meeting-dictation.md")"))
         << bytes.toStdString();
     EXPECT_TRUE(bytes.contains(R"("audioPath":"\/tmp\/m\/250305_143000_meeting-audio.wav")"));
     EXPECT_TRUE(bytes.contains(R"("startedAt":762906600)"));
@@ -34,16 +35,20 @@ TEST(MeetingRecordingState, EncodesPathsAndReferenceSeconds) {
 }
 
 TEST(MeetingRecordingState, AudioPathIsOptionalAndRequiredKeysAreNot) {
-    const QByteArray noAudio = R"({"transcriptPath":"a.md","startedAt":1,"lastAppendAt":2.5,"x":0})";
+    const QByteArray noAudio =
+        R"({"transcriptPath":"a.md","startedAt":1,"lastAppendAt":2.5,"x":0})";
     const auto state = MeetingRecordingState::decoded(noAudio);
     ASSERT_TRUE(state);
     EXPECT_EQ(state->audioPath, std::nullopt);
     EXPECT_FALSE(state->encoded().contains("audioPath"));
-    EXPECT_EQ(MeetingRecordingState::decoded(R"({"transcriptPath":"a.md","audioPath":null,"startedAt":1,"lastAppendAt":2})")->audioPath,
+    EXPECT_EQ(MeetingRecordingState::decoded(
+                  R"({"transcriptPath":"a.md","audioPath":null,"startedAt":1,"lastAppendAt":2})")
+                  ->audioPath,
               std::nullopt);
-    for (const QByteArray& bad : {QByteArray(R"({"startedAt":1,"lastAppendAt":2})"),
-                                 QByteArray(R"({"transcriptPath":"a","startedAt":"1","lastAppendAt":2})"),
-                                 QByteArray("[]"), QByteArray("{")})
+    for (const QByteArray& bad :
+         {QByteArray(R"({"startedAt":1,"lastAppendAt":2})"),
+          QByteArray(R"({"transcriptPath":"a","startedAt":"1","lastAppendAt":2})"),
+          QByteArray("[]"), QByteArray("{")})
         EXPECT_EQ(MeetingRecordingState::decoded(bad), std::nullopt) << bad.toStdString();
     EXPECT_EQ(state->touched(meetingStart).lastAppendAt, meetingStart);
     EXPECT_EQ(state->touched(meetingStart).startedAt, state->startedAt);

@@ -35,7 +35,8 @@ protected:
 } // namespace
 
 TEST_F(PolishServiceTest, PostsTheTextWithBothCredentials) {
-    fake.script({{FakePolishService::polishedReply("Hello, world.")}, {FakePolishService::polishedReply("")}});
+    fake.script({{FakePolishService::polishedReply("Hello, world.")},
+                 {FakePolishService::polishedReply("")}});
     EXPECT_EQ(polish("hello world"), (DictationPolishResult{"hello world", "Hello, world."}));
     EXPECT_EQ(polish("um so", "terminal"), (DictationPolishResult{"um so", ""}));
 
@@ -53,12 +54,14 @@ TEST_F(PolishServiceTest, PostsTheTextWithBothCredentials) {
 
 TEST_F(PolishServiceTest, AnyStatusButOkIsTheLibrarysError) {
     for (const int status : {201, 204, 401}) {
-        fake.script({{HttpReply{status, {}, status == 204 ? QByteArray() : R"({"polished":"x"})"}}});
+        fake.script(
+            {{HttpReply{status, {}, status == 204 ? QByteArray() : R"({"polished":"x"})"}}});
         try {
             polish("hello");
             ADD_FAILURE() << status;
         } catch (const DomainError& error) {
-            EXPECT_EQ(error, (DomainError{"DictationPolish", -1, "Polish request failed"})) << status;
+            EXPECT_EQ(error, (DomainError{"DictationPolish", -1, "Polish request failed"}))
+                << status;
         }
     }
 }
@@ -93,6 +96,7 @@ TEST_F(PolishServiceTest, TheTokenTravelsOnlyEncryptedOrToThisComputer) {
 
 TEST(NoOpDictationPolishService, GivesTheTextBackTwice) {
     NoOpDictationPolishService service;
-    EXPECT_EQ(runTask(service.polish("hello", "context")), (DictationPolishResult{"hello", "hello"}));
+    EXPECT_EQ(runTask(service.polish("hello", "context")),
+              (DictationPolishResult{"hello", "hello"}));
     EXPECT_EQ(runTask(service.polish("")), (DictationPolishResult{"", ""}));
 }

@@ -75,7 +75,8 @@ TEST_F(DictationPreferencesTest, WritesElevenKeysUnderThePrefix) {
                                  "x.voiceCommandsEnabled"}));
     EXPECT_TRUE(preferences.hudHidden());
     EXPECT_EQ(preferences.polishMode(), DictationPolishMode::cloud);
-    EXPECT_EQ(preferences.voiceCommandPhrases(), (VoiceCommandPhrases{"go", "undo word", "undo sentence"}));
+    EXPECT_EQ(preferences.voiceCommandPhrases(),
+              (VoiceCommandPhrases{"go", "undo word", "undo sentence"}));
     EXPECT_EQ(preferences.inactivityTimeoutMinutes(), 0);
     // A second instance over the same settings sees the same values.
     EXPECT_FALSE(DictationPreferences("x", host).voiceCommandsEnabled());

@@ -1,8 +1,8 @@
+#include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionEntries.h"
-#include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
 
 #include "PelicarteCore/services/RemoteControlProtocol.h"
 
@@ -46,8 +46,8 @@ protected:
         fixture.dependencies.standardDefaults->set(RemoteControlProtocol::inputEnabledKey, on);
     }
     void put(const RemoteControlRequest& request, const QString& fileId = {}) {
-        const QString name = RemoteControlProtocol::requestFileName(
-            fileId.isEmpty() ? request.id : fileId);
+        const QString name =
+            RemoteControlProtocol::requestFileName(fileId.isEmpty() ? request.id : fileId);
         FileExchangeFolder(folder()).write(name, RemoteControlProtocol::encode(request));
     }
     std::optional<RemoteControlResult> resultFor(const QString& id) {
@@ -154,8 +154,7 @@ TEST_F(RemoteControlResponderTest, ReadingModesAndTyping) {
     const struct {
         std::optional<QString> mode;
         bool on;
-    } modes[] = {{std::nullopt, true}, {"", false}, {"TOGGLE", true}, {"On", true},
-                 {"off", false}};
+    } modes[] = {{std::nullopt, true}, {"", false}, {"TOGGLE", true}, {"On", true}, {"off", false}};
     for (const auto& [mode, on] : modes)
         EXPECT_EQ(ask(readingWith(mode))->readingOn, on) << mode.value_or("(absent)").toStdString();
     EXPECT_EQ(error(readingWith("yes")), "reading mode must be on, off, or toggle (got yes)");
@@ -187,8 +186,8 @@ TEST_F(RemoteControlResponderTest, StateListsSessionsAndTheFocusedReadingView) {
     EXPECT_FALSE(focused->readingMessageCount || focused->readingHasRendered ||
                  focused->readingLastTickMs);
 
-    model().recordReadingOverlayRefresh(first.id, "plain", std::nullopt, {"conversation", 5, 9,
-                                                                         true});
+    model().recordReadingOverlayRefresh(first.id, "plain", std::nullopt,
+                                        {"conversation", 5, 9, true});
     const auto summarised = ask(of(RemoteControlCommand::state));
     EXPECT_EQ(summarised->readingContent, "conversation");
     EXPECT_EQ(summarised->readingMessageCount, 5);
@@ -237,8 +236,8 @@ TEST_F(RemoteControlResponderTest, StartsOnlyWithTheSurfaceOnAndResumesInARemade
     EXPECT_FALSE(responder->isRunning());
     EXPECT_FALSE(QFile::exists(folder() + "/app-heartbeat"));
 
-    auto running = RemoteControlResponder::make(0.05, [this] { return &model(); },
-                                                fixture.dependencies.standardDefaults);
+    auto running = RemoteControlResponder::make(
+        0.05, [this] { return &model(); }, fixture.dependencies.standardDefaults);
     running->start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(folder() + "/app-heartbeat"); }));
     ASSERT_TRUE(QDir(folder()).removeRecursively());

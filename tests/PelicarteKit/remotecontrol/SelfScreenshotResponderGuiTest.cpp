@@ -65,7 +65,8 @@ protected:
                        RemoteControlProtocol::encode(request));
         responder->drain();
         const auto bytes = exchange.read(SelfScreenshotProtocol::resultFileName(request.id));
-        return bytes ? SelfScreenshotProtocol::decodeResult(*bytes) : SelfShotResult{"none", false, {}, QString("no result"), {}};
+        return bytes ? SelfScreenshotProtocol::decodeResult(*bytes)
+                     : SelfShotResult{"none", false, {}, QString("no result"), {}};
     }
     static SelfShotRequest shot(const QString& path, std::optional<QString> title = {},
                                 std::optional<qint64> index = {}, bool fullWindow = false) {

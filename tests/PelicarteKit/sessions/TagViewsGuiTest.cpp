@@ -64,8 +64,8 @@ TEST(TagPills, CutAfterTheVisibleCountWithTheRestCountedAndNothingWithoutTags) {
         int pills;
         QString overflow;
     };
-    for (const Case& each : QList<Case>{{0, 3, 0, ""}, {0, 0, 0, ""}, {3, 3, 3, ""},
-                                        {5, 3, 3, "+2"}, {4, 0, 0, "+4"}}) {
+    for (const Case& each : QList<Case>{
+             {0, 3, 0, ""}, {0, 0, 0, ""}, {3, 3, 3, ""}, {5, 3, 3, "+2"}, {4, 0, 0, "+4"}}) {
         const QList<Tag> tags = someTags(each.tags);
         InlineTagPills pills(tags, each.maxVisible);
         EXPECT_EQ(pills.isVisibleTo(nullptr), each.tags > 0) << each.tags;
@@ -146,7 +146,9 @@ TEST(NewTagSheets, CreateOnlyATrimmedNameInThePickedColourAndCancelCreatesNothin
     EXPECT_EQ(created.last(), (std::pair<QString, TagColor>{"Hot", TagColor::red}));
 
     for (const bool escape : {false, true}) {
-        NewTagSheet cancelled([&](const QString&, TagColor) { created.append({"x", TagColor::gray}); });
+        NewTagSheet cancelled([&](const QString&, TagColor) {
+            created.append({"x", TagColor::gray});
+        });
         cancelled.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&cancelled));
         cancelled.nameField()->setText("Never");
@@ -162,7 +164,8 @@ TEST(NewTagSheets, CreateOnlyATrimmedNameInThePickedColourAndCancelCreatesNothin
 TEST(ManageTagsSheets, RowsRenameOnReturnOnlyAndRecolourAndDeleteAtOnce) {
     ManageTagsSheet none({}, {}, {}, {});
     EXPECT_FALSE(none.emptyText()->isHidden());
-    EXPECT_EQ(none.emptyText()->text(), "No tags yet. Right-click a session in the sidebar to add one.");
+    EXPECT_EQ(none.emptyText()->text(),
+              "No tags yet. Right-click a session in the sidebar to add one.");
     EXPECT_TRUE(none.rows().isEmpty());
 
     const Tag backend = makeTag("Backend", TagColor::green);
@@ -170,8 +173,12 @@ TEST(ManageTagsSheets, RowsRenameOnReturnOnlyAndRecolourAndDeleteAtOnce) {
     QStringList calls;
     ManageTagsSheet sheet(
         {backend, other},
-        [&](const QUuid& id, const QString& name) { calls << "rename " + name + (id == backend.id ? "" : "?"); },
-        [&](const QUuid& id, TagColor color) { calls << "recolor " + tagColorText(color) + (id == backend.id ? "" : "?"); },
+        [&](const QUuid& id, const QString& name) {
+            calls << "rename " + name + (id == backend.id ? "" : "?");
+        },
+        [&](const QUuid& id, TagColor color) {
+            calls << "recolor " + tagColorText(color) + (id == backend.id ? "" : "?");
+        },
         [&](const QUuid& id) { calls << QString(id == other.id ? "delete other" : "delete ?"); });
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
@@ -184,7 +191,8 @@ TEST(ManageTagsSheets, RowsRenameOnReturnOnlyAndRecolourAndDeleteAtOnce) {
         QString text;
         QStringList expected;
     };
-    for (const Typed& each : QList<Typed>{{"   ", {}}, {" Backend ", {}}, {"backend", {"rename backend"}}}) {
+    for (const Typed& each :
+         QList<Typed>{{"   ", {}}, {" Backend ", {}}, {"backend", {"rename backend"}}}) {
         calls.clear();
         row->nameField()->setText(each.text);
         row->nameField()->setFocus();

@@ -179,7 +179,8 @@ TEST_F(SidebarWorkspacesGuiTest, NewWorkspacesTakeTheFirstFreeUntitledNameAndSta
         for (const QString& name : each.existing)
             workspaces << named(name);
         model.workspaceList().workspaces.setQuietly(workspaces);
-        EXPECT_EQ(view.defaultNewWorkspaceName(), each.expected) << each.existing.join(", ").left(40).toStdString();
+        EXPECT_EQ(view.defaultNewWorkspaceName(), each.expected)
+            << each.existing.join(", ").left(40).toStdString();
     }
     setWorkspaces({named("Zeta")});
 
@@ -277,7 +278,8 @@ TEST_F(SidebarWorkspacesGuiTest, TheWindowsSessionLiftsItsFirstWorkspaceAndWaiti
     ASSERT_EQ(routes.size(), 3);
     EXPECT_EQ(WindowRequestInfo::selection(routes[0][0].toMap()),
               SidebarSelection::waitingForYouSummary());
-    EXPECT_EQ(WindowRequestInfo::selection(routes[1][0].toMap()), SidebarSelection::allWorkspaces());
+    EXPECT_EQ(WindowRequestInfo::selection(routes[1][0].toMap()),
+              SidebarSelection::allWorkspaces());
     EXPECT_EQ(WindowRequestInfo::selection(routes[2][0].toMap()), SidebarSelection::performance());
     (void)view;
 }
@@ -312,15 +314,16 @@ TEST_F(SidebarWorkspacesGuiTest, ExpansionFollowsTheWindowsSessionAndANewSidebar
         QSet<QUuid> open;
     };
     const QList<Step> steps{
-        {"two", {b.id}},           // switched away from hand-opened rows
-        {"one", {a.id, c.id}},     // filed twice: both open
-        {"three", {c.id, d.id}},   // same workspace C stays open
-        {"nowhere", {}},           // filed nowhere: every row closes
+        {"two", {b.id}},         // switched away from hand-opened rows
+        {"one", {a.id, c.id}},   // filed twice: both open
+        {"three", {c.id, d.id}}, // same workspace C stays open
+        {"nowhere", {}},         // filed nowhere: every row closes
         {"two", {b.id}},
     };
     for (const Step& step : steps) {
         focus.set(server.id, step.session, std::nullopt);
-        ASSERT_TRUE(waitFor([&] { return view.expandedWorkspaces == step.open; })) << step.session.toStdString();
+        ASSERT_TRUE(waitFor([&] { return view.expandedWorkspaces == step.open; }))
+            << step.session.toStdString();
         EXPECT_EQ(row(b.id).addTerminalButton()->isVisible(), step.open.contains(b.id));
     }
     // The same session assigned again leaves a row opened by hand open.
@@ -377,8 +380,8 @@ TEST_F(SidebarWorkspacesGuiTest, SessionLinesHighlightTheCurrentSessionAndOpenAs
     model.sessionDirectory().sessionsByServerId.set({{server.id, {listed}}});
     const QString label = model.displayLabel(current);
     EXPECT_EQ(row(alpha.id).lines()[0]->toolTipText(),
-              label + " — last active " + LastActiveText::relative(*listed.lastActivityAt,
-                                                                   QDateTime::currentDateTime()) +
+              label + " — last active " +
+                  LastActiveText::relative(*listed.lastActivityAt, QDateTime::currentDateTime()) +
                   " (" + LastActiveText::absolute(*listed.lastActivityAt) + ")");
     if (label != "work") {
         EXPECT_EQ(row(alpha.id).target(current).title, label);
@@ -476,13 +479,13 @@ TEST_F(SidebarWorkspacesGuiTest, SessionMenuListsItsCommandsInOrderAndActs) {
     WorkspaceSidebarRow& owner = row(alpha.id);
     const QString favourite =
         FavoriteMenus::priorityMenuLabel(model, server.id, "work", std::nullopt).text;
-    EXPECT_EQ(sessionMenu(owner, plain),
-              (QStringList{"Open in new window", "Open terminal", "Refresh terminal",
-                           "Fix display", "Copy connection info", "Duplicate Session", "--",
-                           "> " + favourite, "Make a Dispatch destination", "> Tag…", "--",
-                           "> Move to", "--", "Reconnect this conversation in a new terminal",
-                           "Pick a saved conversation to recover…", "--",
-                           "Remove from this workspace"}));
+    EXPECT_EQ(
+        sessionMenu(owner, plain),
+        (QStringList{"Open in new window", "Open terminal", "Refresh terminal", "Fix display",
+                     "Copy connection info", "Duplicate Session", "--", "> " + favourite,
+                     "Make a Dispatch destination", "> Tag…", "--", "> Move to", "--",
+                     "Reconnect this conversation in a new terminal",
+                     "Pick a saved conversation to recover…", "--", "Remove from this workspace"}));
     EXPECT_FALSE(sessionMenu(owner, socketed).contains("Duplicate Session"));
     model.detachedSessions().duplicateInFlight.set(true);
     EXPECT_TRUE(sessionMenu(owner, plain).contains("[Duplicate Session]"));
@@ -579,7 +582,8 @@ TEST_F(SidebarWorkspacesGuiTest, TagsShowAsPillsToggleFromTheMenuAndANewTagTagsI
 TEST_F(SidebarWorkspacesGuiTest, HeaderRenamesInlineOpensTheWorkspaceAndTakesDrops) {
     const WorkspaceItem moved = filed(server.id, "one");
     const Workspace alpha = named("Alpha");
-    const Workspace beta = named("beta", {moved, filed(server.id, "two"), filed(server.id, "three")});
+    const Workspace beta =
+        named("beta", {moved, filed(server.id, "two"), filed(server.id, "three")});
     const Workspace gamma = named("gamma", {filed(server.id, "one"), filed(server.id, "added")});
     model.workspaceList().workspaces.set({alpha, beta, gamma});
     SidebarView& view = open();
@@ -594,8 +598,8 @@ TEST_F(SidebarWorkspacesGuiTest, HeaderRenamesInlineOpensTheWorkspaceAndTakesDro
         QString stored;
         int writes;
     };
-    for (const Rename& each : QList<Rename>{{"  Apollo \n", "Apollo", 1}, {"   ", "Apollo", 0},
-                                            {"Apollo", "Apollo", 0}}) {
+    for (const Rename& each : QList<Rename>{
+             {"  Apollo \n", "Apollo", 1}, {"   ", "Apollo", 0}, {"Apollo", "Apollo", 0}}) {
         header.beginRename();
         ASSERT_TRUE(waitFor([&] { return header.nameField()->hasFocus(); }));
         header.nameField()->setText(each.typed);
@@ -691,7 +695,8 @@ TEST_F(SidebarWorkspacesGuiTest, HeaderMenuMovesAllAndDeletesAfterAConfirmation)
     EXPECT_EQ(WorkspaceSidebarRow::deletionTitle({}), "Delete workspace?");
     const WorkspaceDeletionConfirmationState one{{{QUuid(), "One", 1}}};
     EXPECT_EQ(WorkspaceSidebarRow::deletionTitle(one), "Delete \"One\"?");
-    EXPECT_EQ(workspaceDeletionConfirmationMessage("One", 1).left(26), "One session is filed here.");
+    EXPECT_EQ(workspaceDeletionConfirmationMessage("One", 1).left(26),
+              "One session is filed here.");
     EXPECT_EQ(workspaceDeletionConfirmationMessage("x", 0).left(27), "No sessions are filed here.");
 
     row(own.id).requestDeletion();

@@ -49,8 +49,8 @@ protected:
         box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
         model = &fixture.make();
         model->sessionDirectory().servers.set({box});
-        model->preferences().terminalLaunchers.set(
-            {TerminalLauncher{QUuid::createUuid(), QStringLiteral("Claude"), QStringLiteral("kc")}});
+        model->preferences().terminalLaunchers.set({TerminalLauncher{
+            QUuid::createUuid(), QStringLiteral("Claude"), QStringLiteral("kc")}});
         filing.id = QUuid::createUuid();
         filing.name = QStringLiteral("Filing");
         model->workspaceList().workspaces.set({filing});
@@ -110,7 +110,8 @@ TEST_F(SidebarWorkspacesIntegration, AddTerminalHereFilesARealSessionAndItsDotFo
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return sampledDot() == AwaitingState::agentAwaitingDecision; }, 30000));
     focus.set(box.id, name, std::nullopt);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return row->lines().value(0) && row->lines()[0]->content().isCurrent; }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return row->lines().value(0) && row->lines()[0]->content().isCurrent; }));
 }
 
 } // namespace
