@@ -92,6 +92,19 @@ TEST_F(DictationSpeechAnnouncerTest, ThePauseAnnouncementIsHeardWhole) {
     EXPECT_GT(whole, firstSentence + 0.5) << firstSentence << " s, then " << whole << " s";
 }
 
+TEST_F(DictationSpeechAnnouncerTest, SpeaksWhileAudioReachesTheSink) {
+    announcer->announce(pauseAnnouncement);
+    ASSERT_TRUE(eventually([&] { return announcer->isSpeaking(); }, 20'000));
+    ASSERT_TRUE(
+        eventually([&] { return audibleSeconds() > 0.2 || !announcer->isSpeaking(); }, 20'000));
+    EXPECT_TRUE(announcer->isSpeaking()) << "sound arrived while speaking";
+    ASSERT_TRUE(eventually([&] { return !announcer->isSpeaking(); }, 30'000));
+    // The engine's thread writes its last audio after it says it is done: the process may not
+    // exit under it.
+    const qsizetype said = recorded().size();
+    EXPECT_TRUE(eventually([&] { return recorded().size() > said + recordRate; }, 10'000));
+}
+
 // The whole pause announcement sounds for about 1.7 s, its first sentence alone for about 0.9 s.
 TEST_F(DictationSpeechAnnouncerTest, ASecondAnnouncementCutsTheFirst) {
     announcer->announce(pauseAnnouncement);
