@@ -2,6 +2,8 @@
 // snapshot of the pane's buffer and counts the query in it, on the GUI thread. The buffer holds
 // 50,000 rows of 120 columns (scrollback and screen). Goal: under 16 ms per revision.
 
+#include "OffscreenBenchMain.h"
+
 #include "PelicarteKit/pane/TerminalFindInteraction.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 #include "PelicarteKit/pane/TerminalSurface.h"
@@ -87,10 +89,5 @@ BENCHMARK(BM_SnapshotOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountOnly)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreenBenchmarks(argc, argv);
 }

@@ -2,6 +2,7 @@
 // encoding for 2,000 sessions, target under 10 ms; a PNG of a 1280x800 main window with a menu
 // bar, target under 150 ms.
 #include "EphemeralModel.h"
+#include "OffscreenBenchMain.h"
 
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
@@ -83,10 +84,5 @@ BENCHMARK(pngOfAMainWindow)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreenBenchmarks(argc, argv);
 }

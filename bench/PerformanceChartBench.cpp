@@ -4,6 +4,7 @@
 // thread. A full week on file: recording one more snapshot and saving it, target under 1 ms of
 // the GUI thread's own time (the save runs on the tracker's thread).
 #include "EphemeralModel.h"
+#include "OffscreenBenchMain.h"
 
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/performance/PerformanceView.h"
@@ -87,10 +88,5 @@ BENCHMARK(recordingAndSavingAWeekKeepsTheGuiThreadFree)
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreenBenchmarks(argc, argv);
 }

@@ -3,6 +3,7 @@
 // touched), target under 1 ms; a lease passed between two overlays of one session, target under
 // 50 µs; a raw transcript of 20,000 lines put on screen, target under 50 ms.
 #include "EphemeralModel.h"
+#include "OffscreenBenchMain.h"
 
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 
@@ -120,10 +121,5 @@ BENCHMARK(rawTranscriptOf20000LinesOnScreen)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreenBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // The settings window: opening it (eleven tabs built, Account shown) to its first paint, target
 // under 100 ms; a keychain warning set while it is open re-lays the banner, target under 5 ms.
 #include "EphemeralModel.h"
+#include "OffscreenBenchMain.h"
 
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/settings/SettingsView.h"
@@ -51,10 +52,5 @@ BENCHMARK(settingsBannerRelaysOnAKeychainWarning)->Unit(benchmark::kMicrosecond)
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreenBenchmarks(argc, argv);
 }

@@ -2,6 +2,7 @@
 // session changed state) refreshes the section, target under 16 ms on the GUI thread, creating
 // no widget for an unchanged line ("widgetsCreated" counts the widgets that one refresh added).
 #include "EphemeralModel.h"
+#include "OffscreenBenchMain.h"
 
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -89,10 +90,5 @@ BENCHMARK(sidebarWorkspacesRefreshOnAPublication)->Unit(benchmark::kMillisecond)
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreenBenchmarks(argc, argv);
 }
