@@ -43,6 +43,12 @@ template <typename T> void removeKey(Published<QHash<QString, T>>& map, const QS
 }
 
 template <typename T>
+std::optional<T> valueAt(const Published<QHash<QString, T>>& map, const QString& key) {
+    const auto found = map.get().constFind(key);
+    return found == map.get().cend() ? std::nullopt : std::optional<T>(*found);
+}
+
+template <typename T>
 void insertKey(Published<QHash<QString, T>>& map, const QString& key, const T& value) {
     map.modify([&](QHash<QString, T>& entries) { entries.insert(key, value); });
 }
@@ -166,9 +172,8 @@ void AppModel::forgetSteering(const QString& key) {
 std::optional<WaitingDecisionSummary>
 AppModel::waitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
                                  const std::optional<QString>& socketName) const {
-    const auto& summaries = steeringTriggers().waitingDecisionSummaries.get();
-    const auto found = summaries.constFind(ss::keyOf(serverId, sessionName, socketName));
-    return found == summaries.cend() ? std::nullopt : std::optional(*found);
+    return ss::valueAt(steeringTriggers().waitingDecisionSummaries,
+                       ss::keyOf(serverId, sessionName, socketName));
 }
 
 bool AppModel::isWaitingDecisionSummaryInFlight(const QUuid& serverId, const QString& sessionName,
@@ -195,9 +200,8 @@ std::shared_ptr<OpenAIChatClienting> AppModel::waitingSummaryChat() {
 std::optional<SteeringSuggestion>
 AppModel::latestSteeringSuggestion(const QUuid& serverId, const QString& sessionName,
                                    const std::optional<QString>& socketName) const {
-    const auto& suggestions = steeringSuggestions().steeringSuggestions.get();
-    const auto found = suggestions.constFind(ss::keyOf(serverId, sessionName, socketName));
-    return found == suggestions.cend() ? std::nullopt : std::optional(*found);
+    return ss::valueAt(steeringSuggestions().steeringSuggestions,
+                       ss::keyOf(serverId, sessionName, socketName));
 }
 
 bool AppModel::isSteeringInFlight(const QUuid& serverId, const QString& sessionName,
@@ -208,9 +212,8 @@ bool AppModel::isSteeringInFlight(const QUuid& serverId, const QString& sessionN
 
 std::optional<QString> AppModel::steeringError(const QUuid& serverId, const QString& sessionName,
                                                const std::optional<QString>& socketName) const {
-    const auto& errors = steeringTriggers().steeringErrors.get();
-    const auto found = errors.constFind(ss::keyOf(serverId, sessionName, socketName));
-    return found == errors.cend() ? std::nullopt : std::optional(*found);
+    return ss::valueAt(steeringTriggers().steeringErrors,
+                       ss::keyOf(serverId, sessionName, socketName));
 }
 
 void AppModel::dismissSteeringSuggestion(const QUuid& serverId, const QString& sessionName,
