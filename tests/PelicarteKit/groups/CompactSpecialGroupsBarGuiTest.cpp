@@ -139,6 +139,7 @@ TEST_F(CompactSpecialGroupsBarGuiTest, ChipsCountTheGroupsAndTapsOpenListsAndRou
     EXPECT_EQ(waiting.last(), model.displayLabel(server.id, "ready", std::nullopt, std::nullopt));
     ASSERT_EQ(routes.size(), 1);
     EXPECT_EQ(routed(routes, 0), SidebarSelection::waitingForYouSummary());
+    QTest::qWait(20);
     testing::keepScreenshot(window.grab().toImage(), "sidebar-compact-groups-waiting");
 
     // Broken: its hint and no count; Detached routes nowhere; the open chip closes again.
