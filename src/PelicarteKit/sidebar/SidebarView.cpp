@@ -1,10 +1,13 @@
 #include "PelicarteKit/sidebar/SidebarView.h"
 
+#include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/sessions/ManageTagsSheet.h"
@@ -15,6 +18,7 @@
 #include "PelicarteKit/sidebar/NewTerminalRow.h"
 #include "PelicarteKit/sidebar/ServersSection.h"
 #include "PelicarteKit/sidebar/SidebarRefresh.h"
+#include "PelicarteKit/sidebar/SidebarSelectBar.h"
 #include "PelicarteKit/sidebar/WorkspaceNameOrder.h"
 #include "PelicarteKit/sidebar/WorkspacesSection.h"
 
@@ -36,20 +40,6 @@
 
 namespace pelicarte {
 
-namespace {
-
-// A section that later work fills: its header and a line saying so.
-QWidget* sidebarPlaceholder(const QString& objectName, const QString& note, QWidget* parent) {
-    auto* const label = new QLabel(note, parent);
-    label->setObjectName(objectName);
-    label->setWordWrap(true);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    label->setContentsMargins(8, 2, 8, 6);
-    return label;
-}
-
-} // namespace
-
 SidebarView::SidebarView(AppModel& model, WindowEventBus& windowEvents, WindowFocus& windowFocus,
                          Environment environment, QWidget* parent)
     : QWidget(parent), m_model(model), m_windowEvents(windowEvents), m_windowFocus(windowFocus),
@@ -69,17 +59,14 @@ SidebarView::SidebarView(AppModel& model, WindowEventBus& windowEvents, WindowFo
     m_anchor = new QWidget(content);
     m_anchor->setObjectName(QStringLiteral("sidebarTopAnchor"));
     m_anchor->setFixedHeight(0);
-    m_selectBar = sidebarPlaceholder(QStringLiteral("sidebarSelectBar"),
-                                     tr("Select bar: ticking sessions arrives later."), content);
+    m_selectBar = new SidebarSelectBar(
+        m_model, m_selection, [this](const SessionWindowKey& key) { m_openWindow(key); }, content);
     m_newTerminalRow = new NewTerminalRow(*this, m_model, content);
     m_newTerminalSection = m_newTerminalRow;
     m_servers = new ServersSection(*this, m_model, content);
-    m_specialGroups = makeSection(
-        tr("Session groups"),
-        sidebarPlaceholder(QStringLiteral("sidebarGroupsNote"),
-                           tr("Attention needed, waiting, in progress, favourites and recents "
-                              "appear here."),
-                           content));
+    m_compactGroups =
+        new CompactSpecialGroupsBar(m_model, m_windowEvents, compactSpecialSelection, content);
+    m_specialGroups = makeSection(tr("Session groups"), m_compactGroups);
     m_specialGroups->setObjectName(QStringLiteral("sidebarSpecialGroups"));
     m_workspaces = new WorkspacesSection(*this, m_model, m_windowEvents, m_windowFocus, content);
 
@@ -139,6 +126,7 @@ void SidebarView::listen() {
     m_refresh->follow(m_windowFocus.serverId);
     m_refresh->follow(m_windowFocus.sessionName);
     m_refresh->follow(m_windowFocus.socketName);
+    followGroups();
 
     followFocus();
 
@@ -160,6 +148,15 @@ void SidebarView::listen() {
             forward(m_environment.quickRecoverSession));
     connect(&m_windowEvents, &WindowEventBus::requestRecoverDetached, this,
             forward(m_environment.recoverDetached));
+}
+
+void SidebarView::followGroups() {
+    auto* const groups = new SidebarRefresh([this] { m_compactGroups->refresh(); }, this);
+    groups->follow(m_model.sessionDirectory().sessionsByServerId);
+    groups->follow(m_model.sessionDirectory().hiddenServerIds);
+    groups->follow(m_model.statusSampling().sessionStates);
+    groups->follow(m_model.statusSampling().rateLimitedSessionKeys);
+    groups->follow(m_model.detachedSessions().detachedClaudeSessions);
 }
 
 void SidebarView::rebuild() {
@@ -460,6 +457,10 @@ std::optional<Server> SidebarView::quickStartServer(const QList<Server>& servers
     if (servers.isEmpty())
         return std::nullopt;
     return servers.first();
+}
+
+void SidebarView::openSelectedSessions() {
+    m_selectBar->openSelectedSessions();
 }
 
 void SidebarView::routeWindow(const SidebarSelection& selection) {

@@ -32,9 +32,11 @@ class QVBoxLayout;
 namespace pelicarte {
 
 class AppModel;
+class CompactSpecialGroupsBar;
 class NewTerminalRow;
 class ServersSection;
 class SidebarRefresh;
+class SidebarSelectBar;
 class WindowEventBus;
 class WindowFocus;
 class WorkspacesSection;
@@ -147,11 +149,13 @@ public:
 
     // The parts, for the window and its tests.
     QWidget* topAnchor() const { return m_anchor; }
-    QWidget* selectBarSection() const { return m_selectBar; }
+    SidebarSelectBar* selectBarSection() const { return m_selectBar; }
+    void openSelectedSessions();
     QWidget* newTerminalSection() const { return m_newTerminalSection; }
     NewTerminalRow* newTerminalRow() const { return m_newTerminalRow; }
     ServersSection& serversSection() const { return *m_servers; }
     QWidget* specialGroupsSection() const { return m_specialGroups; }
+    CompactSpecialGroupsBar& compactGroups() const { return *m_compactGroups; }
     WorkspacesSection& workspacesSection() const { return *m_workspaces; }
     QScrollArea* list() const { return m_list; }
 
@@ -167,6 +171,7 @@ private:
     void rebuild();
     void applyTitle();
     void listen();
+    void followGroups();
     void openDuplicateWindow(const std::optional<SessionWindowKey>& key);
     void presentDeleteConfirmation();
     struct FocusedSession {
@@ -194,11 +199,12 @@ private:
 
     QScrollArea* m_list;
     QWidget* m_anchor;
-    QWidget* m_selectBar;
+    SidebarSelectBar* m_selectBar;
     QWidget* m_newTerminalSection;
     NewTerminalRow* m_newTerminalRow;
     ServersSection* m_servers;
     QWidget* m_specialGroups;
+    CompactSpecialGroupsBar* m_compactGroups;
     WorkspacesSection* m_workspaces;
     std::optional<TagApplyTarget> m_newTagTarget;
     bool m_showingManageTags = false;

@@ -6,6 +6,7 @@
 #include "PelicarteKit/onboarding/WelcomeTourPresenter.h"
 #include "PelicarteKit/onboarding/WelcomeTourView.h"
 
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,0 +1,268 @@
+#include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
+
+#include "PelicarteKit/groups/WrappingHStack.h"
+#include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/navigation/WindowRequestInfo.h"
+#include "PelicarteKit/shell/WindowEventBus.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace pelicarte {
+
+CompactSpecialChipTapResult compactSpecialChipTapResult(
+    std::optional<PseudoWorkspaceKind> currentSelection, PseudoWorkspaceKind tapped) {
+    CompactSpecialChipTapResult result;
+    if (currentSelection != tapped)
+        result.nextSelection = tapped;
+    switch (tapped) {
+    case PseudoWorkspaceKind::waitingForYou:
+        result.overviewSelection = SidebarSelection::waitingForYouSummary();
+        break;
+    case PseudoWorkspaceKind::detachedConversations:
+    case PseudoWorkspaceKind::tags:
+    case PseudoWorkspaceKind::deputies:
+        break;
+    default:
+        result.overviewSelection = SidebarSelection::groupOverview(tapped);
+    }
+    return result;
+}
+
+namespace {
+
+QFont scaledFont(const QFont& base, qreal factor, bool bold = false) {
+    QFont font = base;
+    font.setPointSizeF(font.pointSizeF() * factor);
+    font.setBold(bold);
+    return font;
+}
+
+QString rgba(QColor color, qreal opacity) {
+    color.setAlphaF(float(opacity));
+    return color.name(QColor::HexArgb);
+}
+
+} // namespace
+
+QList<CompactSpecialGroupsBar::ChipSpec>
+CompactSpecialGroupsBar::chipsFor(const Counts& counts) {
+    using Kind = PseudoWorkspaceKind;
+    QList<ChipSpec> chips;
+    if (counts.attentionNeeded > 0)
+        chips.append({Kind::attentionNeeded, tr("Attention needed"), tr("Attention"),
+                      QStringLiteral("exclamationmark.octagon.fill"), QColor(Qt::red),
+                      counts.attentionNeeded});
+    if (counts.rateLimited > 0)
+        chips.append({Kind::rateLimited, tr("Rate limited"), tr("Rate limited"),
+                      QStringLiteral("hourglass"), QColor(0xaf, 0x52, 0xde), counts.rateLimited});
+    chips.append({Kind::waitingForYou, tr("Waiting for you"), tr("Waiting"),
+                  QStringLiteral("person.crop.circle.badge.exclamationmark"),
+                  QColor(0xff, 0x95, 0x00), counts.needingYou});
+    chips.append({Kind::inProgress, tr("In progress"), tr("In progress"),
+                  QStringLiteral("circle.dotted"), QColor(0xff, 0xcc, 0x00), counts.inProgress});
+    chips.append({Kind::brokenConnections, tr("Broken connections"), tr("Broken"),
+                  QStringLiteral("bolt.horizontal.icloud"), QColor(Qt::red),
+                  counts.brokenConnections});
+    chips.append({Kind::detachedConversations, tr("Detached conversations"), tr("Detached"),
+                  QStringLiteral("tray.full"), QColor(Qt::gray), counts.detachedConversations});
+    return chips;
+}
+
+CompactSpecialGroupsBar::CompactSpecialGroupsBar(AppModel& model, WindowEventBus& windowEvents,
+                                                 std::optional<PseudoWorkspaceKind>& selected,
+                                                 QWidget* parent)
+    : QWidget(parent), m_model(model), m_windowEvents(windowEvents), m_selected(selected) {
+    setObjectName(QStringLiteral("compactSpecialGroupsBar"));
+    auto* const chipRow = new QWidget(this);
+    m_chipRow = new WrappingHStack(6, 6, chipRow);
+    for (const PseudoWorkspaceKind kind :
+         {PseudoWorkspaceKind::attentionNeeded, PseudoWorkspaceKind::rateLimited,
+          PseudoWorkspaceKind::waitingForYou, PseudoWorkspaceKind::inProgress,
+          PseudoWorkspaceKind::brokenConnections, PseudoWorkspaceKind::detachedConversations})
+        m_chipRow->addWidget(makeChip(kind));
+
+    m_openGroup = new QWidget(this);
+    auto* const divider = new QFrame(m_openGroup);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setForegroundRole(QPalette::Mid);
+    auto* const heading = new QWidget(m_openGroup);
+    m_headingIcon = new QLabel(heading);
+    m_heading = new QLabel(heading);
+    QFont semibold = m_heading->font();
+    semibold.setWeight(QFont::DemiBold);
+    m_heading->setFont(semibold);
+    m_headingCount = new QLabel(heading);
+    m_headingCount->setFont(scaledFont(font(), 0.85));
+    m_headingCount->setForegroundRole(QPalette::PlaceholderText);
+    auto* const headingLayout = new QHBoxLayout(heading);
+    headingLayout->setContentsMargins(2, 0, 2, 0);
+    headingLayout->setSpacing(6);
+    headingLayout->addWidget(m_headingIcon);
+    headingLayout->addWidget(m_heading);
+    headingLayout->addStretch(1);
+    headingLayout->addWidget(m_headingCount);
+    m_emptyHint = new QLabel(m_openGroup);
+    m_emptyHint->setFont(scaledFont(font(), 0.9));
+    m_emptyHint->setForegroundRole(QPalette::PlaceholderText);
+    m_emptyHint->setContentsMargins(4, 0, 0, 0);
+    m_emptyHint->setWordWrap(true);
+    auto* const rows = new QWidget(m_openGroup);
+    m_rowsLayout = new QVBoxLayout(rows);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsLayout->setSpacing(6);
+    auto* const openLayout = new QVBoxLayout(m_openGroup);
+    openLayout->setContentsMargins(0, 0, 0, 0);
+    openLayout->setSpacing(6);
+    openLayout->addWidget(divider);
+    openLayout->addWidget(heading);
+    openLayout->addWidget(m_emptyHint);
+    openLayout->addWidget(rows);
+
+    auto* const layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->setSpacing(6);
+    layout->addWidget(chipRow);
+    layout->addWidget(m_openGroup);
+    refresh();
+}
+
+QPushButton* CompactSpecialGroupsBar::makeChip(PseudoWorkspaceKind kind) {
+    auto* const button = new QPushButton(this);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setFont(scaledFont(font(), 0.85));
+    connect(button, &QPushButton::clicked, this, [this, kind] { tapChip(kind); });
+    m_buttons.insert(kind, button);
+    return button;
+}
+
+QList<CompactSpecialGroupsBar::ChipSpec> CompactSpecialGroupsBar::chips() const {
+    Counts counts;
+    counts.attentionNeeded = m_model.attentionNeededSessions().size();
+    counts.rateLimited = m_model.rateLimitedSessions().size();
+    counts.needingYou = entries(PseudoWorkspaceKind::waitingForYou).size();
+    counts.inProgress = m_model.inProgressSessions().size();
+    counts.brokenConnections = m_model.brokenConnectionSessions().size();
+    counts.detachedConversations = m_model.detachedSessions().detachedClaudeSessions.get().size();
+    return chipsFor(counts);
+}
+
+QList<SessionRef> CompactSpecialGroupsBar::entries(PseudoWorkspaceKind kind) const {
+    switch (kind) {
+    case PseudoWorkspaceKind::waitingForYou:
+        return AppModel::orderedNeedingYou(m_model.attentionNeededSessions(),
+                                           m_model.rateLimitedSessions(),
+                                           m_model.waitingForYouSessions());
+    case PseudoWorkspaceKind::attentionNeeded:
+    case PseudoWorkspaceKind::rateLimited:
+    case PseudoWorkspaceKind::inProgress:
+    case PseudoWorkspaceKind::brokenConnections:
+        return m_model.sessionRefs(kind);
+    default:
+        return {};
+    }
+}
+
+QList<QPushButton*> CompactSpecialGroupsBar::shownChipButtons() const {
+    QList<QPushButton*> shown;
+    for (const ChipSpec& chip : chips())
+        shown.append(m_buttons.value(chip.id));
+    return shown;
+}
+
+void CompactSpecialGroupsBar::tapChip(PseudoWorkspaceKind kind) {
+    const CompactSpecialChipTapResult result = compactSpecialChipTapResult(m_selected, kind);
+    m_selected = result.nextSelection;
+    refresh();
+    if (result.overviewSelection)
+        Q_EMIT m_windowEvents.openSidebar(WindowRequestInfo::selection(*result.overviewSelection));
+}
+
+void CompactSpecialGroupsBar::styleChip(QPushButton& button, const ChipSpec& chip,
+                                        bool isSelected) const {
+    const QColor secondary = palette().color(QPalette::PlaceholderText);
+    const QColor text = isSelected ? QColor(Qt::white) : palette().color(QPalette::WindowText);
+    button.setIcon(IconCatalogue::icon(chip.systemImage, isSelected ? text : chip.accent, 12));
+    button.setText(chip.count > 0 ? chip.shortTitle + QStringLiteral("  ") +
+                                        QString::number(chip.count)
+                                  : chip.shortTitle);
+    button.setToolTip(chip.title);
+    button.setAccessibleName(chip.title);
+    button.setAccessibleDescription(chip.count > 0 ? QString::number(chip.count) : QString());
+    button.setStyleSheet(
+        QStringLiteral("QPushButton { padding: 5px 8px; border: none; border-radius: 7px; "
+                       "background: %1; color: %2; } QPushButton:focus { border: 1px solid %3; }")
+            .arg(isSelected ? rgba(chip.accent, 0.9) : rgba(secondary, 0.1),
+                 text.name(QColor::HexArgb), palette().color(QPalette::Highlight).name()));
+}
+
+void CompactSpecialGroupsBar::refresh() {
+    const QList<ChipSpec> specs = chips();
+    const ChipSpec* open = nullptr;
+    for (QPushButton* button : std::as_const(m_buttons))
+        button->hide();
+    for (const ChipSpec& chip : specs) {
+        const bool isSelected = m_selected == chip.id;
+        if (isSelected && !open)
+            open = &chip;
+        QPushButton* const button = m_buttons.value(chip.id);
+        styleChip(*button, chip, isSelected);
+        button->show();
+    }
+    m_chipRow->invalidate();
+    m_openGroup->setVisible(open != nullptr);
+    if (open)
+        showOpenGroup(*open);
+}
+
+QString CompactSpecialGroupsBar::emptyHintFor(PseudoWorkspaceKind kind) const {
+    switch (kind) {
+    case PseudoWorkspaceKind::attentionNeeded:
+        return tr("No sessions are blocked right now.");
+    case PseudoWorkspaceKind::rateLimited:
+        return tr("No sessions are rate limited right now.");
+    case PseudoWorkspaceKind::waitingForYou:
+        return tr("No sessions are waiting on you right now.");
+    case PseudoWorkspaceKind::inProgress:
+        return tr("Nothing is actively working right now.");
+    case PseudoWorkspaceKind::brokenConnections:
+        return tr("Nothing's lost connection.");
+    default:
+        // The detached list is its own view.
+        return tr("Detached conversations are listed in their own view.");
+    }
+}
+
+void CompactSpecialGroupsBar::showOpenGroup(const ChipSpec& chip) {
+    m_headingIcon->setPixmap(IconCatalogue::icon(chip.systemImage, chip.accent, 14).pixmap(14, 14));
+    m_heading->setText(chip.title);
+    m_headingCount->setText(QString::number(chip.count));
+    m_headingCount->setVisible(chip.count > 0);
+
+    const QList<SessionRef> list = entries(chip.id);
+    m_emptyHint->setText(emptyHintFor(chip.id));
+    m_emptyHint->setVisible(list.isEmpty());
+    qDeleteAll(m_rows);
+    m_rows.clear();
+    // Plain lines until the group entry rows take their place: a click shows the session here.
+    for (const SessionRef& ref : list) {
+        auto* const row = new QPushButton(
+            m_model.displayLabel(ref.serverId, ref.sessionName, ref.socketName, std::nullopt),
+            m_openGroup);
+        row->setFlat(true);
+        row->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 6px;"));
+        connect(row, &QPushButton::clicked, this, [this, ref] {
+            Q_EMIT m_windowEvents.openSession(
+                {ref.serverId, ref.sessionName, ref.socketName, std::nullopt});
+        });
+        m_rowsLayout->addWidget(row);
+        m_rows.append(row);
+    }
+}
+
+} // namespace pelicarte

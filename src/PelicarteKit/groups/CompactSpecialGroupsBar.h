@@ -1,0 +1,103 @@
+#pragma once
+
+#include "PelicarteKit/model/PseudoWorkspaceKind.h"
+#include "PelicarteKit/model/SessionRef.h"
+#include "PelicarteKit/navigation/SidebarSelection.h"
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace pelicarte {
+
+class AppModel;
+class WindowEventBus;
+class WrappingHStack;
+
+struct CompactSpecialChipTapResult {
+    std::optional<PseudoWorkspaceKind> nextSelection;
+    std::optional<SidebarSelection> overviewSelection;
+    bool operator==(const CompactSpecialChipTapResult&) const = default;
+};
+
+// A second tap on the open chip closes it; the overview follows the tapped chip alone, so
+// closing a list still routes the detail column.
+CompactSpecialChipTapResult compactSpecialChipTapResult(
+    std::optional<PseudoWorkspaceKind> currentSelection, PseudoWorkspaceKind tapped);
+
+// The computed status groups as one wrapping row of chips with their counts; a tap opens the
+// chip's list under the row and routes the window to the group's overview. The open chip is the
+// sidebar's, so it outlives a chip that vanishes for a while.
+class CompactSpecialGroupsBar : public QWidget {
+    Q_OBJECT
+
+public:
+    struct ChipSpec {
+        PseudoWorkspaceKind id;
+        QString title;
+        QString shortTitle;
+        QString systemImage;
+        QColor accent;
+        qsizetype count;
+    };
+    struct Counts {
+        qsizetype attentionNeeded = 0;
+        qsizetype rateLimited = 0;
+        qsizetype needingYou = 0;
+        qsizetype inProgress = 0;
+        qsizetype brokenConnections = 0;
+        qsizetype detachedConversations = 0;
+    };
+
+    // Attention and rate limited only when not empty; the other four always.
+    static QList<ChipSpec> chipsFor(const Counts& counts);
+
+    CompactSpecialGroupsBar(AppModel& model, WindowEventBus& windowEvents,
+                            std::optional<PseudoWorkspaceKind>& selected,
+                            QWidget* parent = nullptr);
+
+    QList<ChipSpec> chips() const;
+    void tapChip(PseudoWorkspaceKind kind);
+    // The entries of a chip's list, in the model's order.
+    QList<SessionRef> entries(PseudoWorkspaceKind kind) const;
+
+    // For the window and its tests.
+    QPushButton* chipButton(PseudoWorkspaceKind kind) const { return m_buttons.value(kind); }
+    QList<QPushButton*> shownChipButtons() const;
+    QWidget* openGroup() const { return m_openGroup; }
+    QLabel* openHeading() const { return m_heading; }
+    QLabel* openCount() const { return m_headingCount; }
+    QLabel* emptyHint() const { return m_emptyHint; }
+    QList<QWidget*> entryRows() const { return m_rows; }
+
+    // Reads the counts and the open list again; the owner calls it when the groups change.
+    void refresh();
+
+private:
+    QPushButton* makeChip(PseudoWorkspaceKind kind);
+    void styleChip(QPushButton& button, const ChipSpec& chip, bool isSelected) const;
+    void showOpenGroup(const ChipSpec& chip);
+    QString emptyHintFor(PseudoWorkspaceKind kind) const;
+
+    AppModel& m_model;
+    WindowEventBus& m_windowEvents;
+    std::optional<PseudoWorkspaceKind>& m_selected;
+    WrappingHStack* m_chipRow;
+    QHash<PseudoWorkspaceKind, QPushButton*> m_buttons;
+    QWidget* m_openGroup;
+    QLabel* m_headingIcon;
+    QLabel* m_heading;
+    QLabel* m_headingCount;
+    QLabel* m_emptyHint;
+    QVBoxLayout* m_rowsLayout;
+    QList<QWidget*> m_rows;
+};
+
+} // namespace pelicarte
