@@ -9,6 +9,7 @@
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/pane/MissingLauncherHintBanner.h"
 #include "PelicarteKit/pane/StartupErrorBanner.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/pane/TerminalFindBar.h"
@@ -31,6 +32,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -86,6 +88,11 @@ TerminalPaneView::TerminalPaneView(Session session, AppModel& model, WindowEvent
         };
     m_sessionModel = new TerminalSessionModel(std::move(dependencies), this);
     m_dictation = new DictationSessionModel(m_seams.dictation, this);
+    if (!m_seams.missingLauncherHint.shouldShow)
+        m_seams.missingLauncherHint = {&MissingLauncherHintBanner::shouldShow,
+                                       [](TerminalPaneView& pane, QWidget* slot) -> QWidget* {
+                                           return new MissingLauncherHintBanner(pane, slot);
+                                       }};
     buildStack();
     installImagePaste();
     installHandlers();
@@ -377,6 +384,13 @@ void TerminalPaneView::updateBottomBanner() {
     fadeBanner(*m_bottomBanner, 0, 1);
 }
 
+void TerminalPaneView::openLink(const QUrl& url) const {
+    if (m_seams.openUrl)
+        m_seams.openUrl(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
 QPropertyAnimation& TerminalPaneView::fadeBanner(QWidget& banner, double from, double to) {
     auto* const opacity = new QGraphicsOpacityEffect(&banner);
     opacity->setOpacity(from);
@@ -476,6 +490,7 @@ void TerminalPaneView::installHandlers() {
     onChange(m_sessionModel->connectionEnded, same, rebanner);
     onChange(reconnectBannerDismissed, same, rebanner);
     onChange(reconnectInFlight, same, rebanner);
+    onChange(missingLauncherHintDismissed, same, rebanner);
     onChange(m_model.detachedSessions().missingLauncherHint, same, rebanner);
     onChange(m_sessionModel->userTypedTick, same, [this](qint64, qint64) { userTyped(); });
     onChange(m_model.connectionLoops().connectivityRecoveryTick, same,

@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QPointer>
+#include <QUrl>
 #include <QUuid>
 #include <QWidget>
 
@@ -77,6 +78,8 @@ public:
         // The ended-conversation banner, weighed before the missing-launcher hint.
         BottomBanner reconnectBanner;
         BottomBanner missingLauncherHint;
+        // Opens a web page; absent: the user's browser.
+        std::function<void(const QUrl&)> openUrl;
         // What the pane's dictation runs on (the microphone and recogniser unless replaced).
         DictationSessionModel::Environment dictation;
         // The shortcut's controller; absent: the shared one.
@@ -118,6 +121,7 @@ public:
     // Shows the bottom slot's banner as its conditions now say; the pane calls it on the
     // changes it watches, a banner's owner on changes of its own.
     void updateBottomBanner();
+    void openLink(const QUrl& url) const;
     void toggleDictation();
     DictationSessionModel& dictation() const { return *m_dictation; }
     // The popover opens under this button; without one, in the pane's top corner.
@@ -150,6 +154,7 @@ public:
     Published<std::optional<QString>> accountSwitchError{this, {}};
     Published<bool> reconnectBannerDismissed{this, false};
     Published<bool> reconnectInFlight{this, false};
+    Published<bool> missingLauncherHintDismissed{this, false};
     Published<bool> showingFind{this, false};
     Published<bool> showingDictationPopover{this, false};
     int terminalFocusGeneration() const { return m_terminalFocusGeneration; }

@@ -1,8 +1,10 @@
 #include "PaneTestSupport.h"
 
 #include "PelicarteKit/dictation/DictationHarness.h"
+#include "PelicarteKit/onboarding/HelpLinks.h"
 
 #include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -32,8 +34,9 @@
 #include <QAction>
 #include <QClipboard>
 #include <QFrame>
-#include <QHBoxLayout>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -86,8 +89,10 @@ protected:
                                             !owner.reconnectBannerDismissed.get();
                                  },
                                  bannerTwin(QStringLiteral("reconnectBanner"))};
-        seams.missingLauncherHint = {[this](const TerminalPaneView&) { return hintWanted; },
-                                     bannerTwin(QStringLiteral("missingLauncherHint"))};
+        if (!realBanners)
+            seams.missingLauncherHint = {[this](const TerminalPaneView&) { return hintWanted; },
+                                         bannerTwin(QStringLiteral("missingLauncherHint"))};
+        seams.openUrl = [this](const QUrl& url) { opened.append(url); };
         seams.dictation = dictation.environment();
         seams.dictationHotkey = &hotkey;
         seams.clock = [this] { return fixture.now; };
@@ -116,6 +121,11 @@ protected:
         };
     }
 
+    static bool fadedIn(const QWidget& banner) {
+        const auto* const fade =
+            qobject_cast<const QGraphicsOpacityEffect*>(banner.graphicsEffect());
+        return fade && fade->opacity() >= 1;
+    }
     SessionStateKey key() const { return pane->stateKey(); }
     void setState(std::optional<AwaitingState> state) {
         model.statusSampling().sessionStates.modify([&](auto& states) {
@@ -149,6 +159,9 @@ protected:
     int imagePastes = 0;
     int reconnects = 0;
     bool hintWanted = false;
+    // The pane's own bottom banners instead of the twins.
+    bool realBanners = false;
+    QList<QUrl> opened;
     testing::DictationHarness dictation;
     TerminalDictationHotkey hotkey{
         DefaultsStore::inFile(fixture.standardPath() + QStringLiteral(".hotkey")), nullptr};
@@ -496,6 +509,61 @@ TEST_F(TerminalPaneViewGuiTest, BottomSlotWeighsTheEndedConversationFirst) {
     EXPECT_FALSE(shows(QStringLiteral("bottomBannerSlot")));
 }
 
+// The hint names any socket's pane of its session on its server; hiding it in one pane clears the
+// model's hint, so the session's other panes drop it on their next rebuild.
+TEST_F(TerminalPaneViewGuiTest, MissingLauncherHintShowsForItsSessionAndHidesEverywhere) {
+    realBanners = true;
+    const QString command = QStringLiteral("kc next --fast");
+    model.detachedSessions().missingLauncherHint.set(
+        MissingLauncherHint{paneServer, QStringLiteral("work"), command});
+    TerminalPaneView& view = make(QStringLiteral("kc"));
+    view.sessionModel().startupError.set(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("missingLauncherHint")); }));
+    const QWidget& hint = *view.bottomBanner();
+    EXPECT_EQ(hint.findChild<QLabel*>(QStringLiteral("bannerHeadline"))->text(),
+              command + " isn't installed on this server yet");
+    EXPECT_TRUE(hint.findChild<QLabel*>(QStringLiteral("bannerDetail"))
+                    ->text()
+                    .contains("Install " + command + " there once"));
+    auto* const link = hint.findChild<QPushButton*>(QStringLiteral("installInstructionsLink"));
+    EXPECT_EQ(link->toolTip(), "Open install instructions for " + command);
+    link->click();
+    EXPECT_EQ(opened, QList<QUrl>{HelpLinks::gettingStarted()});
+    ASSERT_TRUE(waitUntil([&] { return fadedIn(hint); }));
+    testing::keepScreenshot(window.grab().toImage(), "pane-missing-launcher-hint");
+    const auto audit = testing::auditAccessibility(window);
+    EXPECT_TRUE(audit.passed()) << audit.report();
+
+    // A second pane of the same session, and a hint of another session left alone by hiding.
+    QMainWindow otherWindow;
+    WindowEventBus otherBus;
+    WindowFocus otherFocus;
+    TerminalPaneView::Seams otherSeams;
+    otherSeams.dictation = dictation.environment();
+    otherSeams.dictationHotkey = &hotkey;
+    otherSeams.log = &fixture.log;
+    otherSeams.sessionModel.log = &fixture.log;
+    auto* const other = new TerminalPaneView({paneServer, QStringLiteral("work"), std::nullopt, {}},
+                                             model, otherBus, otherFocus, std::move(otherSeams));
+    otherWindow.setCentralWidget(other);
+    other->sessionModel().startupError.set(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return other->bottomBanner() != nullptr; }));
+
+    hint.findChild<QPushButton*>(QStringLiteral("bannerClose"))->click();
+    EXPECT_TRUE(view.missingLauncherHintDismissed.get());
+    EXPECT_EQ(model.detachedSessions().missingLauncherHint.get(), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !view.bottomBanner() && !other->bottomBanner(); }));
+
+    // Hidden in this pane for good; a pane of another server never shows it.
+    model.detachedSessions().missingLauncherHint.set(
+        MissingLauncherHint{paneServer, QStringLiteral("work"), command});
+    ASSERT_TRUE(waitUntil([&] { return other->bottomBanner() != nullptr; }));
+    EXPECT_FALSE(view.bottomBanner());
+    model.detachedSessions().missingLauncherHint.set(
+        MissingLauncherHint{QUuid::createUuid(), QStringLiteral("work"), command});
+    ASSERT_TRUE(waitUntil([&] { return !other->bottomBanner(); }));
+}
+
 // Real key events from the X server into the focused terminal: the hidden image paste, the
 // terminal's paste that takes an image and leaves text to the terminal, and the view's own find
 // keys, which drive the pane's find bar and never open the view's.
@@ -510,8 +578,8 @@ TEST_F(TerminalPaneViewGuiTest, RealKeysReachTheImagePasteAndThePanesFindBar) {
         testing::runProgram(QStringLiteral("xdotool"), arguments);
     };
     const auto press = [&](const QString& keys) { xdotool({QStringLiteral("key"), keys}); };
-    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-             QString::number(window.winId())});
+    xdotool(
+        {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window.winId())});
     terminal.setFocus();
     ASSERT_TRUE(waitUntil([&] { return terminal.hasFocus(); }));
 
