@@ -97,6 +97,7 @@ const QHash<QString, QString>& materialNames() {
         {QStringLiteral("sparkles"), QStringLiteral("auto_awesome")},
         {QStringLiteral("square.and.arrow.down"), QStringLiteral("file_download")},
         {QStringLiteral("square.and.arrow.up"), QStringLiteral("ios_share")},
+        {QStringLiteral("square.and.pencil"), QStringLiteral("edit")},
         {QStringLiteral("square.grid.3x3.fill"), QStringLiteral("apps")},
         {QStringLiteral("star.fill"), QStringLiteral("star")},
         {QStringLiteral("star.slash"), QStringLiteral("star_outline")},

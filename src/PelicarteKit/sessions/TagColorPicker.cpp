@@ -1,6 +1,7 @@
 #include "PelicarteKit/sessions/TagColorPicker.h"
 
 #include "PelicarteKit/sessions/TagPill.h"
+#include "PelicarteKit/shell/IconTooltip.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -13,6 +14,13 @@ namespace {
 constexpr int swatchSide = 22;
 constexpr int ringSide = 26;
 
+// The stored colour name with its first letter in upper case: "Red" to "Gray".
+QString swatchName(TagColor color) {
+    QString name = tagColorText(color);
+    name[0] = name[0].toUpper();
+    return name;
+}
+
 // A filled circle of the colour, ringed while selected; the ring of the keyboard focus is drawn
 // dashed so the focused swatch shows without being the selected one.
 class TagSwatch : public QAbstractButton {
@@ -22,8 +30,7 @@ public:
         setCheckable(true);
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
-        setAccessibleName(tagColorText(color));
-        setToolTip(tagColorText(color));
+        iconTooltip(*this, swatchName(color), true);
         setFixedSize(ringSide + 4, ringSide + 4);
     }
 

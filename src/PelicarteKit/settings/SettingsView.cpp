@@ -5,11 +5,13 @@
 #include "PelicarteKit/settings/AboutTab.h"
 #include "PelicarteKit/settings/AccountTab.h"
 #include "PelicarteKit/settings/DiagnosticsTab.h"
+#include "PelicarteKit/settings/PromptsTab.h"
 #include "PelicarteKit/settings/SecurityTab.h"
 #include "PelicarteKit/settings/SettingsStyle.h"
 #include "PelicarteKit/settings/SteeringTab.h"
 #include "PelicarteKit/settings/StorageWarningBanner.h"
 #include "PelicarteKit/settings/TabHero.h"
+#include "PelicarteKit/settings/TagsTab.h"
 
 #include <QShortcut>
 #include <QTabWidget>
@@ -79,8 +81,8 @@ void SettingsView::addTabs(AppModel& model, Environment& environment) {
           tr("The agents a new terminal starts, and the organizer and notification switches."));
     later(tr("Dictation"), QStringLiteral("mic.fill"),
           tr("Cloud transcription, the silence time-out and the dictation shortcut."));
-    later(tr("Tags"), QStringLiteral("tag.fill"), tr("The tags you give sessions."));
-    later(tr("Prompts"), QStringLiteral("text.bubble.fill"), tr("Your saved prompts."));
+    add(new TagsTab(model, m_tabs), tr("Tags"), QStringLiteral("tag.fill"));
+    add(new PromptsTab(model, m_tabs), tr("Prompts"), QStringLiteral("text.bubble.fill"));
     add(new BackupTab(model, std::move(environment.backupDialogs), m_tabs), tr("Backup"),
         QStringLiteral("square.and.arrow.up.on.square.fill"));
     add(new DiagnosticsTab(model, {}, m_tabs), tr("Diagnostics"), QStringLiteral("stethoscope"));
