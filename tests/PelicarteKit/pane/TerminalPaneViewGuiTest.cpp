@@ -625,6 +625,7 @@ TEST_F(TerminalPaneViewGuiTest, EndedConversationBannerOffersTheWaysBack) {
         items.append(action->isSeparator() ? QStringLiteral("—") : action->text());
     EXPECT_EQ(items, QStringList({"Any working account", "—", "first@b", "a@b [50%] — bob", "—",
                                   "Default account", "Refresh account list"}));
+    ASSERT_TRUE(waitUntil([&] { return fadedIn(*banner()); }));
     testing::keepScreenshot(window.grab().toImage(), "pane-ended-conversation-banner");
     const auto audit = testing::auditAccessibility(window);
     EXPECT_TRUE(audit.passed()) << audit.report();
