@@ -101,6 +101,14 @@ QPushButton* PaneAccentBanner::makeActionButton(const QString& text, double tint
     return button;
 }
 
+void PaneAccentBanner::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    // The wrapped detail grows the banner instead of being cut at its one-line height.
+    const int wanted = layout()->heightForWidth(width());
+    if (wanted > minimumHeight())
+        setMinimumHeight(wanted);
+}
+
 void PaneAccentBanner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -9,6 +9,7 @@
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/pane/EndedConversationBanner.h"
 #include "PelicarteKit/pane/MissingLauncherHintBanner.h"
 #include "PelicarteKit/pane/StartupErrorBanner.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
@@ -88,6 +89,11 @@ TerminalPaneView::TerminalPaneView(Session session, AppModel& model, WindowEvent
         };
     m_sessionModel = new TerminalSessionModel(std::move(dependencies), this);
     m_dictation = new DictationSessionModel(m_seams.dictation, this);
+    if (!m_seams.reconnectBanner.shouldShow)
+        m_seams.reconnectBanner = {&EndedConversationBanner::shouldShow,
+                                   [](TerminalPaneView& pane, QWidget* slot) -> QWidget* {
+                                       return new EndedConversationBanner(pane, slot);
+                                   }};
     if (!m_seams.missingLauncherHint.shouldShow)
         m_seams.missingLauncherHint = {&MissingLauncherHintBanner::shouldShow,
                                        [](TerminalPaneView& pane, QWidget* slot) -> QWidget* {
@@ -352,8 +358,7 @@ void TerminalPaneView::installTerminalMenu() {
                             palette().color(QPalette::Text)),
         tr("Reconnect this conversation in a new terminal"));
     connect(reconnect, &QAction::triggered, this, [this] {
-        if (!reconnectInFlight.get() && m_seams.runReconnect)
-            m_seams.runReconnect();
+        startReconnect();
     });
     reconnectInFlight.subscribe(this, [reconnect](bool running) { reconnect->setEnabled(!running); });
     kestrix::TerminalView& view = m_surface->terminalView();

@@ -8,6 +8,11 @@
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteCore/model/ProviderSessionRef.h"
+#include "PelicarteCore/model/TokenAccount.h"
+#include "PelicarteCore/tmux/ExternalTerminalLaunch.h"
+
+#include <QCoro/QCoroTask>
 
 #include <QColor>
 #include <QDateTime>
@@ -122,6 +127,19 @@ public:
     // changes it watches, a banner's owner on changes of its own.
     void updateBottomBanner();
     void openLink(const QUrl& url) const;
+
+    // The conversation "Resume here" would resume: a usable reference of an agent that has an
+    // in-place resume.
+    std::optional<ProviderSessionRef> knownProviderSessionRefForResume() const;
+    // Ascending priority (none last), then e-mail; the order of every account menu.
+    static QList<TokenAccount> accountsInMenuOrder(QList<TokenAccount> accounts);
+    // The server's healthy accounts that have a priority, in menu order.
+    QList<TokenAccount> resumableAccounts() const;
+    static QString resumeAccountMenuLabel(const TokenAccount& account);
+    // Types the agent's resume command into this session and waits for the agent to be back.
+    QCoro::Task<void> resumeAgentInPlace(ExternalTerminalLaunch::ResumeAccountChoice account);
+    // Brings the conversation back in a new terminal unless a resume or recovery runs.
+    void startReconnect();
     void toggleDictation();
     DictationSessionModel& dictation() const { return *m_dictation; }
     // The popover opens under this button; without one, in the pane's top corner.
@@ -154,6 +172,7 @@ public:
     Published<std::optional<QString>> accountSwitchError{this, {}};
     Published<bool> reconnectBannerDismissed{this, false};
     Published<bool> reconnectInFlight{this, false};
+    Published<std::optional<QString>> reconnectError{this, {}};
     Published<bool> missingLauncherHintDismissed{this, false};
     Published<bool> showingFind{this, false};
     Published<bool> showingDictationPopover{this, false};

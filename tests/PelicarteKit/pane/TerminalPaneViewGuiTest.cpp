@@ -7,9 +7,12 @@
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
+#include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
+#include "PelicarteKit/pane/EndedConversationBanner.h"
 #include "PelicarteKit/pane/StartupErrorBanner.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/pane/TerminalPaneActions.h"
@@ -84,11 +87,12 @@ protected:
         };
         seams.pasteClipboardImageToRemote = [this] { ++imagePastes; };
         seams.runReconnect = [this] { ++reconnects; };
-        seams.reconnectBanner = {[](const TerminalPaneView& owner) {
-                                     return owner.sessionModel().connectionEnded.get() &&
-                                            !owner.reconnectBannerDismissed.get();
-                                 },
-                                 bannerTwin(QStringLiteral("reconnectBanner"))};
+        if (!realBanners)
+            seams.reconnectBanner = {[](const TerminalPaneView& owner) {
+                                         return owner.sessionModel().connectionEnded.get() &&
+                                                !owner.reconnectBannerDismissed.get();
+                                     },
+                                     bannerTwin(QStringLiteral("reconnectBanner"))};
         if (!realBanners)
             seams.missingLauncherHint = {[this](const TerminalPaneView&) { return hintWanted; },
                                          bannerTwin(QStringLiteral("missingLauncherHint"))};
@@ -507,6 +511,140 @@ TEST_F(TerminalPaneViewGuiTest, BottomSlotWeighsTheEndedConversationFirst) {
     view.sessionModel().connectionEnded.set(false);
     ASSERT_TRUE(waitUntil([&] { return !view.bottomBanner(); }));
     EXPECT_FALSE(shows(QStringLiteral("bottomBannerSlot")));
+}
+
+TEST(ResumeAccountMenus, OrderAndLabels) {
+    const auto account = [](QString email, std::optional<qint64> priority) {
+        TokenAccount made;
+        made.email = std::move(email);
+        made.priority = priority;
+        return made;
+    };
+    const QList<TokenAccount> sorted = TerminalPaneView::accountsInMenuOrder(
+        {account("c@x", 2), account("n@x", std::nullopt), account("b@x", 1), account("a@x", 1)});
+    QStringList emails;
+    for (const TokenAccount& each : sorted)
+        emails.append(each.email);
+    EXPECT_EQ(emails, QStringList({"a@x", "b@x", "c@x", "n@x"}));
+
+    TokenAccount full = account("a@b", 1);
+    EXPECT_EQ(TerminalPaneView::resumeAccountMenuLabel(full), "a@b");
+    full.capacityLabel = QString();
+    EXPECT_EQ(TerminalPaneView::resumeAccountMenuLabel(full), "a@b []");
+    full.capacityLabel = QStringLiteral("50%");
+    full.pinnedUser = QStringLiteral("bob");
+    EXPECT_EQ(TerminalPaneView::resumeAccountMenuLabel(full), "a@b [50%] — bob");
+}
+
+// The ended-conversation banner shows only for a shell left by an agent over a
+// live channel; its controls follow the known conversation, the accounts, the
+// running action and its error.
+TEST_F(TerminalPaneViewGuiTest, EndedConversationBannerOffersTheWaysBack) {
+    realBanners = true;
+    TerminalPaneView& view = make();
+    view.sessionModel().startupError.set(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return view.surface()->isVisible(); }));
+    const auto banner = [&] { return window.findChild<EndedConversationBanner*>(); };
+    const auto settled = [&] { return waitUntil([&] { return view.bottomBanner() == banner(); }); };
+
+    // A shell after an agent whose channel ended, and no state at all, show
+    // nothing.
+    view.sessionModel().connectionEnded.set(true);
+    setState(AwaitingState::shellAfterAgent);
+    QTest::qWait(50);
+    EXPECT_FALSE(view.bottomBanner());
+    setState(std::nullopt);
+    view.sessionModel().connectionEnded.set(false);
+
+    // Nothing known to resume: only the new terminal.
+    setState(AwaitingState::shellAfterAgent);
+    ASSERT_TRUE(waitUntil([&] { return banner() && banner()->isVisible(); }));
+    EXPECT_FALSE(banner()->findChild<QPushButton*>(QStringLiteral("resumeHereButton")));
+    EXPECT_EQ(banner()->detail().text(), "Reopen it in a fresh terminal with one click.");
+    auto* newTerminal = banner()->findChild<QPushButton*>(QStringLiteral("newTerminalButton"));
+    newTerminal->click();
+    EXPECT_EQ(reconnects, 1);
+    view.reconnectInFlight.set(true);
+    EXPECT_FALSE(newTerminal->isEnabled());
+    newTerminal->click();
+    EXPECT_EQ(reconnects, 1);
+    view.reconnectInFlight.set(false);
+    // Resuming anyway without a conversation says so and starts nothing.
+    TaskHandle::start([&](CancellationToken) -> QCoro::Task<void> {
+        co_await view.resumeAgentInPlace(ExternalTerminalLaunch::AutoAccount{});
+    });
+    ASSERT_TRUE(waitUntil([&] { return view.reconnectError.get().has_value(); }));
+    EXPECT_EQ(*view.reconnectError.get(), "Don't know which supported conversation this tab was "
+                                          "running. Use Reconnect to pick one.");
+    EXPECT_FALSE(view.reconnectInFlight.get());
+    // A long error keeps to three lines.
+    view.reconnectError.set(
+        QString(QStringLiteral("Something went wrong on the server. ")).repeated(40));
+    EXPECT_LE(banner()->detail().height(), EndedConversationBanner::maxErrorLines *
+                                               banner()->detail().fontMetrics().lineSpacing());
+    view.reconnectError.set(std::nullopt);
+
+    // A Claude conversation gets the account menu: healthy accounts with a
+    // priority, in order.
+    const auto rebuild = [&] {
+        view.reconnectBannerDismissed.set(true);
+        EXPECT_TRUE(waitUntil([&] { return !view.bottomBanner(); }));
+        view.reconnectBannerDismissed.set(false);
+        EXPECT_TRUE(waitUntil([&] { return view.bottomBanner() && settled(); }));
+    };
+    const auto refer = [&](ProviderSessionRef ref) {
+        model.sessionTitles().providerSessionRefsByTmux.modify([&](auto& refs) {
+            refs.insert(LiveTitleKey{paneServer, QStringLiteral("work"), std::nullopt}, ref);
+        });
+    };
+    refer(ProviderSessionRef::claude(QStringLiteral("0f3c2a9e-1b2d-4c5e-8f70-9a1b2c3d4e5f"),
+                                     std::nullopt));
+    const auto account = [](QString email, std::optional<qint64> priority,
+                            TokenAccount::Status status = TokenAccount::Status::ok) {
+        TokenAccount made;
+        made.email = std::move(email);
+        made.priority = priority;
+        made.status = status;
+        return made;
+    };
+    TokenAccount second = account("a@b", 2);
+    second.capacityLabel = QStringLiteral("50%");
+    second.pinnedUser = QStringLiteral("bob");
+    model.tokenAccounts().tokenAccountsByServerId.modify([&](auto& byServer) {
+        byServer.insert(paneServer, {second, account("none@b", std::nullopt), account("first@b", 1),
+                                     account("limited@b", 0, TokenAccount::Status::rateLimited)});
+    });
+    rebuild();
+    EXPECT_EQ(banner()->detail().text(),
+              "Pick the conversation back up right here, or reopen it in a fresh "
+              "terminal.");
+    QMenu* menu = banner()->resumeMenu();
+    ASSERT_TRUE(menu);
+    QStringList items;
+    for (QAction* action : menu->actions())
+        items.append(action->isSeparator() ? QStringLiteral("—") : action->text());
+    EXPECT_EQ(items, QStringList({"Any working account", "—", "first@b", "a@b [50%] — bob", "—",
+                                  "Default account", "Refresh account list"}));
+    ASSERT_TRUE(waitUntil([&] { return fadedIn(*banner()); }));
+    testing::keepScreenshot(window.grab().toImage(), "pane-ended-conversation-banner");
+    const auto audit = testing::auditAccessibility(window);
+    EXPECT_TRUE(audit.passed()) << audit.report();
+
+    // Codex gets a plain button.
+    refer(ProviderSessionRef{AgentKind::codex,
+                             QStringLiteral("019a2b3c-4d5e-6f70-8192-a3b4c5d6e7f8"), std::nullopt,
+                             std::nullopt});
+    rebuild();
+    auto* const resume = banner()->findChild<QPushButton*>(QStringLiteral("resumeHereButton"));
+    ASSERT_TRUE(resume);
+    EXPECT_FALSE(resume->menu());
+
+    // Hidden by the user until the agent comes back and exits again.
+    banner()->findChild<QPushButton*>(QStringLiteral("bannerClose"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !view.bottomBanner(); }));
+    setState(AwaitingState::agentBusy);
+    setState(AwaitingState::shellAfterAgent);
+    ASSERT_TRUE(waitUntil([&] { return view.bottomBanner() != nullptr; }));
 }
 
 // The hint names any socket's pane of its session on its server; hiding it in one pane clears the
