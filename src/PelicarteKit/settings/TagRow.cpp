@@ -7,6 +7,7 @@
 #include "PelicarteKit/settings/SettingsStyle.h"
 #include "PelicarteKit/shell/IconTooltip.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -59,8 +60,10 @@ TagRow::TagRow(AppModel& model, const Tag& tag, QWidget* parent)
     row->addWidget(trash);
 
     connect(m_pillButton, &QPushButton::clicked, this, &TagRow::beginRename);
-    // Return, and the field losing the focus; once a commit ended the edit, the other does nothing.
-    connect(m_nameField, &QLineEdit::editingFinished, this, &TagRow::commitRename);
+    // Return, and the field losing the focus (whether or not the text changed); once a commit
+    // ended the edit, the other does nothing.
+    connect(m_nameField, &QLineEdit::returnPressed, this, &TagRow::commitRename);
+    m_nameField->installEventFilter(this);
     connect(m_color, &TagColorPicker::picked, this,
             [this](TagColor color) { m_model.recolorTag(m_tag.id, color); });
     connect(trash, &QPushButton::clicked, this, &TagRow::confirmDelete);
@@ -76,6 +79,14 @@ void TagRow::present(const Tag& tag) {
     m_pillButton->setMinimumSize(m_pill->sizeHint());
     m_pillButton->setAccessibleName(tr("Tag %1").arg(tag.name));
     m_color->setSelected(tag.color);
+}
+
+bool TagRow::eventFilter(QObject* watched, QEvent* event) {
+    // The field's own context menu takes the focus without ending the edit.
+    if (watched == m_nameField && event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+        commitRename();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TagRow::beginRename() {

@@ -31,6 +31,9 @@ public:
     // Asks first; "Delete" removes the tag from the list and from every session.
     void confirmDelete();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     AppModel& m_model;
     Tag m_tag;

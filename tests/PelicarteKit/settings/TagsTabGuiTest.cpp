@@ -151,9 +151,9 @@ TEST(TagsTabGuiTest, RenameCommitsOnlyARealChangeOnceByReturnOrFocusLoss) {
         bool byReturn;
         const char* expected;
     };
-    for (const Case& c :
-         {Case{"", true, "Deploy"}, Case{"   ", false, "Deploy"}, Case{"Deploy", true, "Deploy"},
-          Case{"deploy", true, "deploy"}, Case{"  Ship it ", false, "Ship it"}}) {
+    for (const Case& c : {Case{"", true, "Deploy"}, Case{"   ", false, "Deploy"},
+                          Case{"Deploy", true, "Deploy"}, Case{"Deploy", false, "Deploy"},
+                          Case{"deploy", true, "deploy"}, Case{"  Ship it ", false, "Ship it"}}) {
         rig.startRename(0);
         const int writesBefore = rig.store->writes;
         rig.nameField(0).setText(QString::fromUtf8(c.typed));
