@@ -60,6 +60,14 @@ QList<std::uint8_t> keycodesOf(xcb_connection_t* connection, std::uint32_t keysy
 
 GlobalHotkeyMonitor::GlobalHotkeyMonitor() = default;
 
+std::optional<QString> GlobalHotkeyMonitor::unavailableReason() {
+    if (onX11())
+        return std::nullopt;
+    return QStringLiteral("System-wide shortcuts need an X11 desktop; this one runs on %1, which "
+                          "does not let an application reserve a key combination.")
+        .arg(qGuiApp ? QGuiApplication::platformName() : QStringLiteral("no display"));
+}
+
 GlobalHotkeyMonitor::~GlobalHotkeyMonitor() {
     unregister();
     if (sharedInstance == this)

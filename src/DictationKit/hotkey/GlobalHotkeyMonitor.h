@@ -3,9 +3,11 @@
 #include "DictationKit/hotkey/HotkeyOption.h"
 
 #include <QList>
+#include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QSocketNotifier;
 struct xcb_connection_t;
@@ -23,6 +25,9 @@ public:
     virtual ~GlobalHotkeyMonitor();
     GlobalHotkeyMonitor(const GlobalHotkeyMonitor&) = delete;
     GlobalHotkeyMonitor& operator=(const GlobalHotkeyMonitor&) = delete;
+
+    // Why no system-wide key can work on this desktop; none where it can (X11).
+    static std::optional<QString> unavailableReason();
 
     // Replaces this monitor's grab and makes it the one that receives presses.
     virtual void registerOption(const HotkeyOption& option);

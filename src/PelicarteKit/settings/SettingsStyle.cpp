@@ -72,6 +72,15 @@ QColor yellow() {
 QColor gray() {
     return {142, 142, 147};
 }
+QColor teal() {
+    return {48, 176, 199};
+}
+QColor cyan() {
+    return {50, 173, 230};
+}
+QColor pink() {
+    return {255, 45, 85};
+}
 QColor indigo() {
     return {88, 86, 214};
 }

@@ -27,6 +27,9 @@ QColor purple();
 QColor yellow();
 QColor gray();
 QColor indigo();
+QColor teal();
+QColor cyan();
+QColor pink();
 
 // A label in the style; wrapping labels take as many lines as they need and are never cut.
 QLabel* label(const QString& text, TextStyle style, QFont::Weight weight, const QColor& color,

@@ -3,33 +3,24 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/settings/AboutTab.h"
+#include "PelicarteKit/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/settings/AccountTab.h"
+#include "PelicarteKit/settings/AgentSetupTab.h"
+#include "PelicarteKit/settings/DictationTab.h"
 #include "PelicarteKit/settings/DiagnosticsTab.h"
 #include "PelicarteKit/settings/PromptsTab.h"
 #include "PelicarteKit/settings/SecurityTab.h"
 #include "PelicarteKit/settings/SettingsStyle.h"
 #include "PelicarteKit/settings/SteeringTab.h"
 #include "PelicarteKit/settings/StorageWarningBanner.h"
-#include "PelicarteKit/settings/TabHero.h"
 #include "PelicarteKit/settings/TagsTab.h"
+#include "PelicarteKit/settings/TerminalTab.h"
 
 #include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace pelicarte {
-
-namespace {
-
-// A tab whose page comes later: its hero, saying what it will hold.
-SettingsPage* settingsPlaceholderTab(const QString& title, const QString& symbol,
-                                     const QString& detail, QWidget* parent) {
-    auto* const page = new SettingsPage(parent);
-    page->add(new TabHero(title, detail, symbol, IconCatalogue::accent(parent->palette()), page));
-    return page;
-}
-
-} // namespace
 
 SettingsView::SettingsView(AppModel& model, QWidget* parent)
     : SettingsView(model, Environment{}, parent) {}
@@ -66,21 +57,19 @@ void SettingsView::addTabs(AppModel& model, Environment& environment) {
         page->setAccessibleName(title);
         m_tabs->addTab(page, IconCatalogue::icon(symbol, IconCatalogue::accent(palette())), title);
     };
-    const auto later = [this, &add](const QString& title, const QString& symbol,
-                                    const QString& detail) {
-        add(settingsPlaceholderTab(title, symbol, detail, m_tabs), title, symbol);
-    };
     add(new AccountTab(model, std::move(environment.pickPhoto), m_tabs), tr("Account"),
         QStringLiteral("person.crop.circle.fill"));
     add(new SecurityTab(model, scheduling, m_tabs), tr("Security"),
         QStringLiteral("lock.shield.fill"));
     add(new SteeringTab(model, m_tabs), tr("Steering"), QStringLiteral("scope"));
-    later(tr("Agent setup"), QStringLiteral("list.bullet.rectangle"),
-          tr("Which coding agents have global instruction files on each server."));
-    later(tr("Terminal"), QStringLiteral("terminal.fill"),
-          tr("The agents a new terminal starts, and the organizer and notification switches."));
-    later(tr("Dictation"), QStringLiteral("mic.fill"),
-          tr("Cloud transcription, the silence time-out and the dictation shortcut."));
+    add(new AgentSetupTab(model, m_tabs), tr("Agent setup"),
+        QStringLiteral("list.bullet.rectangle"));
+    add(new TerminalTab(model, m_tabs), tr("Terminal"), QStringLiteral("terminal.fill"));
+    add(new DictationTab(model,
+                         environment.dictationHotkey ? *environment.dictationHotkey
+                                                     : TerminalDictationHotkey::shared(),
+                         m_tabs),
+        tr("Dictation"), QStringLiteral("mic.fill"));
     add(new TagsTab(model, m_tabs), tr("Tags"), QStringLiteral("tag.fill"));
     add(new PromptsTab(model, m_tabs), tr("Prompts"), QStringLiteral("text.bubble.fill"));
     add(new BackupTab(model, std::move(environment.backupDialogs), m_tabs), tr("Backup"),

@@ -12,6 +12,7 @@ namespace pelicarte {
 class AppModel;
 class DelayedActionScheduling;
 class StorageWarningBanner;
+class TerminalDictationHotkey;
 
 // The settings: the storage warning banner, while storage is in trouble, above the eleven tabs.
 // Fixed at 600 × 500; it opens on Account and builds every tab afresh each time it is made.
@@ -26,6 +27,8 @@ public:
         ProfilePhotoCard::FilePicker pickPhoto;
         // Qt's file panels and question box when empty.
         BackupTab::Dialogs backupDialogs;
+        // The application's shared one when none.
+        TerminalDictationHotkey* dictationHotkey = nullptr;
     };
 
     static constexpr QSize fixedSize{600, 500};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "PelicarteKit/settings/SettingsPage.h"
+
+class QLabel;
+class QSpinBox;
+
+namespace pelicarte {
+
+class AppModel;
+class TerminalDictationHotkey;
+
+// The Dictation tab: cloud transcription and whether the account allows it now, the silence
+// time-out, and the system-wide shortcut.
+class DictationTab final : public SettingsPage {
+    Q_OBJECT
+
+public:
+    DictationTab(AppModel& model, TerminalDictationHotkey& hotkey, QWidget* parent = nullptr);
+
+    QSpinBox& silenceStepper() const { return *m_stepper; }
+    // Raised by each completed sign-in; the status line is built anew with it.
+    int statusTick() const { return m_statusTick; }
+
+private:
+    QWidget* makeCloudCard();
+    QWidget* makeSilenceCard();
+    void showStatus();
+    void queueStatus();
+
+    AppModel& m_model;
+    int m_statusTick = 0;
+    bool m_statusQueued = false;
+    QWidget* m_statusLine = nullptr;
+    QSpinBox* m_stepper = nullptr;
+};
+
+} // namespace pelicarte

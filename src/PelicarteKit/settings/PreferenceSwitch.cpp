@@ -1,0 +1,26 @@
+#include "PelicarteKit/settings/PreferenceSwitch.h"
+
+#include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/settings/SettingsStyle.h"
+
+namespace pelicarte {
+
+PreferenceSwitch::PreferenceSwitch(const QString& text, const QString& symbol, const QColor& tint,
+                                   Published<bool>& value, QWidget* parent, Setter set)
+    : QCheckBox(text, parent) {
+    using SettingsStyle::TextStyle;
+    setIcon(IconCatalogue::icon(symbol, tint, SettingsStyle::pixelSize(TextStyle::callout)));
+    setFont(SettingsStyle::font(font(), TextStyle::callout, QFont::Medium));
+    value.subscribe(this, [this](bool on) {
+        const QSignalBlocker quiet(this);
+        setChecked(on);
+    });
+    if (!set)
+        set = [&value](bool on) { value.set(on); };
+    connect(this, &QCheckBox::toggled, this, [&value, set = std::move(set)](bool on) {
+        if (value.get() != on)
+            set(on);
+    });
+}
+
+} // namespace pelicarte
