@@ -212,8 +212,9 @@ TerminalLauncher* TerminalTab::draft(const QUuid& id) {
 
 QWidget* TerminalTab::launcherRow(const QUuid& id) {
     const TerminalLauncher* const launcher = draft(id);
-    auto* const row = new QWidget(this);
+    auto* const row = new QWidget(m_rows->parentWidget());
     row->setObjectName(QStringLiteral("launcherRow"));
+    row->setProperty("launcherId", id);
     auto* const layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
@@ -245,6 +246,8 @@ QWidget* TerminalTab::launcherRow(const QUuid& id) {
     connect(remover, &QToolButton::clicked, this, [this, id] { remove(id); });
     layout->addWidget(remover, 0, Qt::AlignTop);
     m_rowControls.append({id, marker, remover});
+    // Shown now, not a turn later, when the tab is already on screen.
+    row->setVisible(true);
     return row;
 }
 
