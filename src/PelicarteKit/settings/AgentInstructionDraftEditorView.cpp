@@ -97,14 +97,19 @@ AgentInstructionDraftEditorView::AgentInstructionDraftEditorView(QWidget* parent
     preview->addWidget(m_warning);
     column->addLayout(preview);
 
-    m_buttons = new QBoxLayout(QBoxLayout::LeftToRight);
-    m_save = draftEditorButton(tr("Save draft"), QStringLiteral("tray.and.arrow.down"), this);
+    // The row never sets the editor's width: where it does not fit it stacks instead.
+    auto* const buttonBox = new QWidget(this);
+    buttonBox->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_buttons = new QBoxLayout(QBoxLayout::LeftToRight, buttonBox);
+    m_buttons->setContentsMargins(0, 0, 0, 0);
+    m_save = draftEditorButton(tr("Save draft"), QStringLiteral("tray.and.arrow.down"), buttonBox);
     m_save->setObjectName(QStringLiteral("saveDraftButton"));
     m_save->setStyleSheet(QStringLiteral("QPushButton { color: %1; }")
                               .arg(SettingsStyle::blue().name()));
-    m_confirm = draftEditorButton(tr("Mark draft ready"), QStringLiteral("checkmark.circle"), this);
+    m_confirm = draftEditorButton(tr("Mark draft ready"), QStringLiteral("checkmark.circle"),
+                                  buttonBox);
     m_confirm->setObjectName(QStringLiteral("markDraftReadyButton"));
-    m_copy = draftEditorButton(tr("Copy draft"), QStringLiteral("doc.on.doc"), this);
+    m_copy = draftEditorButton(tr("Copy draft"), QStringLiteral("doc.on.doc"), buttonBox);
     m_copy->setObjectName(QStringLiteral("copyDraftButton"));
     connect(m_save, &QPushButton::clicked, this, &AgentInstructionDraftEditorView::onSave);
     connect(m_confirm, &QPushButton::clicked, this, &AgentInstructionDraftEditorView::onConfirm);
@@ -114,7 +119,7 @@ AgentInstructionDraftEditorView::AgentInstructionDraftEditorView(QWidget* parent
     m_buttons->addStretch(1);
     auto* const actions = new QVBoxLayout;
     actions->setSpacing(8);
-    actions->addLayout(m_buttons);
+    actions->addWidget(buttonBox);
     m_notice = draftEditorLabel(QStringLiteral("checkmark.circle.fill"), SettingsStyle::green(),
                                 QFont::Medium, m_noticeText, this);
     m_notice->setObjectName(QStringLiteral("draftReadyNotice"));

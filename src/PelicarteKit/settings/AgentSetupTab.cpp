@@ -371,7 +371,10 @@ void AgentSetupTab::showCard() {
         }
         delete item;
     }
-    m_body->addWidget(readinessCardBody(selectedState()));
+    QWidget* const body = readinessCardBody(selectedState());
+    m_body->addWidget(body);
+    // Shown now, not a turn later, when the card is already on screen.
+    body->setVisible(true);
     showControls();
     showEditor();
 }
