@@ -32,8 +32,7 @@ QString oneLine(QString text) {
 
 } // namespace
 
-PromptRow::PromptRow(const CannedPrompt& prompt, QWidget* parent)
-    : QWidget(parent), m_prompt(prompt) {
+PromptRow::PromptRow(const CannedPrompt& prompt, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("promptRow"));
     auto* const row = new QHBoxLayout(this);
     row->setContentsMargins(8, 4, 8, 4);
@@ -63,6 +62,11 @@ PromptRow::PromptRow(const CannedPrompt& prompt, QWidget* parent)
     row->addWidget(remove);
     connect(edit, &QPushButton::clicked, this, &PromptRow::editRequested);
     connect(remove, &QPushButton::clicked, this, &PromptRow::deleteRequested);
+    present(prompt);
+}
+
+void PromptRow::present(const CannedPrompt& prompt) {
+    m_prompt = prompt;
     setAccessibleName(prompt.label);
     elide();
 }

@@ -16,6 +16,8 @@ public:
     explicit PromptRow(const CannedPrompt& prompt, QWidget* parent = nullptr);
 
     const CannedPrompt& prompt() const { return m_prompt; }
+    // Shows the prompt's current texts in this row.
+    void present(const CannedPrompt& prompt);
     QString shownLabel() const;
     QString shownBody() const;
 

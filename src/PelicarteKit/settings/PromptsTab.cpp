@@ -152,23 +152,42 @@ void PromptsTab::showPrompts(const QList<CannedPrompt>& prompts) {
     m_count->setText(QString::number(prompts.size()));
     m_empty->setVisible(prompts.isEmpty());
     m_list->setVisible(!prompts.isEmpty());
-    // The view owns its row widgets and lets them go with their items: rows are made afresh.
+    if (showInPlace(prompts))
+        return;
+    // The view owns its row widgets and lets them go with their items: a new order gets new rows.
     m_items->setRowCount(0);
     for (const CannedPrompt& prompt : prompts) {
         auto* const item = new QStandardItem;
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
         item->setSizeHint(QSize(0, 44));
         item->setData(prompt.label, Qt::AccessibleTextRole);
+        item->setData(prompt.id, Qt::UserRole);
         m_items->appendRow(item);
         auto* const row = new PromptRow(prompt);
-        connect(row, &PromptRow::editRequested, this, [this, prompt] {
-            openEditor(
-                PromptDraft{.promptId = prompt.id, .label = prompt.label, .body = prompt.body});
+        connect(row, &PromptRow::editRequested, this, [this, row] {
+            const CannedPrompt& shown = row->prompt();
+            openEditor(PromptDraft{.promptId = shown.id, .label = shown.label, .body = shown.body});
         });
         const QUuid id = prompt.id;
         connect(row, &PromptRow::deleteRequested, this, [this, id] { confirmDelete(id); });
         m_list->setIndexWidget(item->index(), row);
     }
+}
+
+bool PromptsTab::showInPlace(const QList<CannedPrompt>& prompts) {
+    if (m_items->rowCount() != prompts.size())
+        return false;
+    for (int index = 0; index < m_items->rowCount(); ++index)
+        if (m_items->item(index)->data(Qt::UserRole).toUuid() != prompts[index].id)
+            return false;
+    const QList<PromptRow*> shown = rows();
+    for (int index = 0; index < m_items->rowCount(); ++index) {
+        if (shown[index]->prompt() == prompts[index])
+            continue;
+        shown[index]->present(prompts[index]);
+        m_items->item(index)->setData(prompts[index].label, Qt::AccessibleTextRole);
+    }
+    return true;
 }
 
 } // namespace pelicarte

@@ -33,6 +33,8 @@ public:
 
 private:
     void showPrompts(const QList<CannedPrompt>& prompts);
+    // Updates the rows where the list keeps its order of ids; false when it does not.
+    bool showInPlace(const QList<CannedPrompt>& prompts);
 
     AppModel& m_model;
     QLabel* m_count = nullptr;

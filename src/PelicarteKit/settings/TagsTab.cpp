@@ -84,14 +84,22 @@ void TagsTab::showTags(const QList<Tag>& tags) {
     m_count->setText(QString::number(tags.size()));
     m_empty->setVisible(tags.isEmpty());
     m_divider->setVisible(!tags.isEmpty());
+    QList<QUuid> order;
+    for (const Tag& tag : tags)
+        order.append(tag.id);
     QHash<QUuid, TagRow*> kept;
     for (const Tag& tag : tags) {
         TagRow* row = m_rowsById.take(tag.id);
-        if (row)
-            row->present(tag);
-        else
+        if (!row)
             row = new TagRow(m_model, tag, m_card);
+        else if (row->tag() != tag)
+            row->present(tag);
         kept.insert(tag.id, row);
+    }
+    // The same rows in the same order: the column stands as it is.
+    if (std::exchange(m_order, order) == order) {
+        m_rowsById = std::move(kept);
+        return;
     }
     // Rows whose tag left the list go, later: the change may come from the row's own button.
     for (TagRow* const gone : std::as_const(m_rowsById)) {

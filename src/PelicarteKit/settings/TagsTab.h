@@ -35,6 +35,7 @@ private:
     QWidget* m_divider = nullptr;
     QVBoxLayout* m_rows = nullptr;
     QHash<QUuid, TagRow*> m_rowsById;
+    QList<QUuid> m_order;
 };
 
 } // namespace pelicarte

@@ -1,0 +1,88 @@
+// The Tags and Prompts tabs with 500 entries open: one publication of the whole list (one entry
+// renamed) refreshes the shown tab, relaid out and painted; target under 16 ms each. The tabs
+// keep their rows by id across publications.
+#include "EphemeralModel.h"
+#include "OffscreenBenchMain.h"
+
+#include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/settings/PromptsTab.h"
+#include "PelicarteKit/settings/SettingsView.h"
+#include "PelicarteKit/settings/TagsTab.h"
+
+#include <QApplication>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace pelicarte;
+
+constexpr int listLength = 500;
+
+QList<Tag> benchTags() {
+    QList<Tag> tags;
+    for (int index = 0; index < listLength; ++index)
+        tags.append({QUuid::createUuid(), QStringLiteral("tag %1").arg(index),
+                     TagColor(index % 7), QDateTime::currentDateTimeUtc()});
+    return tags;
+}
+
+QList<CannedPrompt> benchPrompts() {
+    QList<CannedPrompt> prompts;
+    for (int index = 0; index < listLength; ++index)
+        prompts.append({QUuid::createUuid(), QStringLiteral("prompt %1").arg(index),
+                        QStringLiteral("Run the tests, then summarise what failed (%1).").arg(index),
+                        QDateTime::currentDateTimeUtc()});
+    return prompts;
+}
+
+// Opens the settings on the tab, publishes the list once per round with one entry renamed, and
+// lets the tab lay itself out and paint.
+template <typename Tab, typename Item>
+void publishIntoOpenTab(benchmark::State& state, Published<QList<Item>>& (*list)(AppModel&),
+                        QList<Item> items, QString Item::*name) {
+    const QTemporaryDir folder;
+    const auto model = ephemeralModel(folder);
+    list(*model).set(items);
+    QWidget window;
+    auto* const layout = new QVBoxLayout(&window);
+    auto* const view = new SettingsView(*model, &window);
+    layout->addWidget(view);
+    view->tabs().setCurrentWidget(view->findChild<Tab*>());
+    window.show();
+    QCoreApplication::processEvents();
+    int round = 0;
+    for (auto _ : state) {
+        items[round % listLength].*name = QStringLiteral("renamed %1").arg(round);
+        ++round;
+        list(*model).set(items);
+        QCoreApplication::processEvents();
+        // Paints what the window shows, as the next frame would.
+        window.repaint();
+    }
+}
+
+void tagsPublicationRefreshesTheOpenTab(benchmark::State& state) {
+    publishIntoOpenTab<TagsTab, Tag>(
+        state, [](AppModel& model) -> Published<QList<Tag>>& { return model.curation().tags; },
+        benchTags(), &Tag::name);
+}
+BENCHMARK(tagsPublicationRefreshesTheOpenTab)->Unit(benchmark::kMillisecond);
+
+void promptsPublicationRefreshesTheOpenTab(benchmark::State& state) {
+    publishIntoOpenTab<PromptsTab, CannedPrompt>(
+        state,
+        [](AppModel& model) -> Published<QList<CannedPrompt>>& {
+            return model.curation().cannedPrompts;
+        },
+        benchPrompts(), &CannedPrompt::label);
+}
+BENCHMARK(promptsPublicationRefreshesTheOpenTab)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return runOffscreenBenchmarks(argc, argv);
+}
