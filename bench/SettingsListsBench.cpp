@@ -24,17 +24,18 @@ constexpr int listLength = 500;
 QList<Tag> benchTags() {
     QList<Tag> tags;
     for (int index = 0; index < listLength; ++index)
-        tags.append({QUuid::createUuid(), QStringLiteral("tag %1").arg(index),
-                     TagColor(index % 7), QDateTime::currentDateTimeUtc()});
+        tags.append({QUuid::createUuid(), QStringLiteral("tag %1").arg(index), TagColor(index % 7),
+                     QDateTime::currentDateTimeUtc()});
     return tags;
 }
 
 QList<CannedPrompt> benchPrompts() {
     QList<CannedPrompt> prompts;
     for (int index = 0; index < listLength; ++index)
-        prompts.append({QUuid::createUuid(), QStringLiteral("prompt %1").arg(index),
-                        QStringLiteral("Run the tests, then summarise what failed (%1).").arg(index),
-                        QDateTime::currentDateTimeUtc()});
+        prompts.append(
+            {QUuid::createUuid(), QStringLiteral("prompt %1").arg(index),
+             QStringLiteral("Run the tests, then summarise what failed (%1).").arg(index),
+             QDateTime::currentDateTimeUtc()});
     return prompts;
 }
 

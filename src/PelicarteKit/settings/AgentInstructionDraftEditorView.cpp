@@ -22,9 +22,9 @@ QWidget* draftEditorLabel(const QString& symbol, const QColor& color, QFont::Wei
     auto* const row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    row->addWidget(SettingsStyle::symbol(symbol, color,
-                                         SettingsStyle::pixelSize(TextStyle::caption), line),
-                   0, Qt::AlignTop);
+    row->addWidget(
+        SettingsStyle::symbol(symbol, color, SettingsStyle::pixelSize(TextStyle::caption), line), 0,
+        Qt::AlignTop);
     text = SettingsStyle::label({}, TextStyle::caption, weight, color, line, true);
     row->addWidget(text, 1);
     return line;
@@ -70,16 +70,17 @@ AgentInstructionDraftEditorView::AgentInstructionDraftEditorView(QWidget* parent
     mono.setPointSizeF(font().pointSizeF());
     m_text->setFont(mono);
     m_text->setMinimumHeight(120);
-    m_text->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; "
-                                         "border-radius: 8px; }")
-                              .arg(SettingsStyle::secondary(palette(), 0.25).name(QColor::HexArgb)));
+    m_text->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { border: 1px solid %1; "
+                       "border-radius: 8px; }")
+            .arg(SettingsStyle::secondary(palette(), 0.25).name(QColor::HexArgb)));
     connect(m_text, &QPlainTextEdit::textChanged, this,
             [this] { Q_EMIT draftTextEdited(m_text->toPlainText()); });
     column->addWidget(m_text);
 
-    QWidget* const validation = draftEditorLabel(QStringLiteral("exclamationmark.triangle.fill"),
-                                                 SettingsStyle::orange(), QFont::Normal,
-                                                 m_validation, this);
+    QWidget* const validation =
+        draftEditorLabel(QStringLiteral("exclamationmark.triangle.fill"), SettingsStyle::orange(),
+                         QFont::Normal, m_validation, this);
     validation->setObjectName(QStringLiteral("draftValidation"));
     column->addWidget(validation);
 
@@ -104,10 +105,10 @@ AgentInstructionDraftEditorView::AgentInstructionDraftEditorView(QWidget* parent
     m_buttons->setContentsMargins(0, 0, 0, 0);
     m_save = draftEditorButton(tr("Save draft"), QStringLiteral("tray.and.arrow.down"), buttonBox);
     m_save->setObjectName(QStringLiteral("saveDraftButton"));
-    m_save->setStyleSheet(QStringLiteral("QPushButton { color: %1; }")
-                              .arg(SettingsStyle::blue().name()));
-    m_confirm = draftEditorButton(tr("Mark draft ready"), QStringLiteral("checkmark.circle"),
-                                  buttonBox);
+    m_save->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; }").arg(SettingsStyle::blue().name()));
+    m_confirm =
+        draftEditorButton(tr("Mark draft ready"), QStringLiteral("checkmark.circle"), buttonBox);
     m_confirm->setObjectName(QStringLiteral("markDraftReadyButton"));
     m_copy = draftEditorButton(tr("Copy draft"), QStringLiteral("doc.on.doc"), buttonBox);
     m_copy->setObjectName(QStringLiteral("copyDraftButton"));
@@ -141,8 +142,8 @@ void AgentInstructionDraftEditorView::present(const Presentation& presentation) 
     m_after->setText(presentation.preview.afterSummary);
     m_warning->setText(presentation.preview.warning);
     const bool idle = !presentation.isSaving;
-    for (QWidget* const control : std::initializer_list<QWidget*>{m_text, m_save, m_confirm,
-                                                                   m_copy, m_reset})
+    for (QWidget* const control :
+         std::initializer_list<QWidget*>{m_text, m_save, m_confirm, m_copy, m_reset})
         control->setEnabled(idle);
     m_save->setText(idle ? tr("Save draft") : tr("Saving draft"));
     m_save->setIcon(IconCatalogue::icon(idle ? QStringLiteral("tray.and.arrow.down")

@@ -29,10 +29,10 @@ QWidget* readinessTrailing(const AgentInstructionReadinessRow& row,
     status->setObjectName(QStringLiteral("readinessStatus"));
     layout->addWidget(status, 0, Qt::AlignRight);
     if (row.provider == AgentInstructionProvider::claude) {
-        auto* const draft = new QPushButton(
-            IconCatalogue::icon(QStringLiteral("square.and.pencil"),
-                                palette.color(QPalette::ButtonText)),
-            AgentInstructionReadinessRowView::tr("Draft setup"), column);
+        auto* const draft =
+            new QPushButton(IconCatalogue::icon(QStringLiteral("square.and.pencil"),
+                                                palette.color(QPalette::ButtonText)),
+                            AgentInstructionReadinessRowView::tr("Draft setup"), column);
         draft->setObjectName(QStringLiteral("draftSetupButton"));
         QObject::connect(draft, &QPushButton::clicked, column, std::move(onDraftClaude));
         layout->addWidget(draft, 0, Qt::AlignRight);
@@ -43,8 +43,7 @@ QWidget* readinessTrailing(const AgentInstructionReadinessRow& row,
 } // namespace
 
 AgentInstructionReadinessRowView::AgentInstructionReadinessRowView(
-    const AgentInstructionReadinessRow& row, std::function<void()> onDraftClaude,
-    QWidget* parent)
+    const AgentInstructionReadinessRow& row, std::function<void()> onDraftClaude, QWidget* parent)
     : CardRow(AgentInstructionProviders::displayName(row.provider), subtitle(row),
               row.state.isPresent ? QStringLiteral("checkmark.circle.fill")
                                   : QStringLiteral("questionmark.circle"),

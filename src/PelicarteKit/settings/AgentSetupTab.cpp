@@ -61,17 +61,16 @@ bool agentSetupConfirms(QWidget* parent, const QString& title, const QString& me
 } // namespace
 
 AgentSetupTab::AgentSetupTab(AppModel& model, QWidget* parent)
-    : SettingsPage(parent), m_model(model),
-      m_claudeDraftText(AgentInstructionDraft::starterText) {
+    : SettingsPage(parent), m_model(model), m_claudeDraftText(AgentInstructionDraft::starterText) {
     setObjectName(QStringLiteral("agentSetupTab"));
     add(new TabHero(tr("Agent setup"),
                     tr("Check which global instruction files are visible on a saved server."),
                     QStringLiteral("list.bullet.rectangle"), SettingsStyle::cyan(), this));
     auto* const noServers = new SettingsCard(this);
     noServers->setObjectName(QStringLiteral("noSavedServers"));
-    noServers->content().addWidget(new CardRow(
-        tr("No saved servers"), tr("Add a server before checking agent setup."),
-        QStringLiteral("server.rack"), SettingsStyle::orange(), nullptr, noServers));
+    noServers->content().addWidget(
+        new CardRow(tr("No saved servers"), tr("Add a server before checking agent setup."),
+                    QStringLiteral("server.rack"), SettingsStyle::orange(), nullptr, noServers));
     m_noServers = noServers;
     add(m_noServers);
 
@@ -88,10 +87,9 @@ AgentSetupTab::AgentSetupTab(AppModel& model, QWidget* parent)
     connect(m_picker, &QComboBox::activated, this,
             [this](int index) { select(m_picker->itemData(index).toUuid()); });
     controls->addWidget(m_picker, 1);
-    m_refresh = new QPushButton(
-        IconCatalogue::icon(QStringLiteral("arrow.clockwise"),
-                            palette().color(QPalette::ButtonText)),
-        tr("Refresh"), m_serverBlock);
+    m_refresh = new QPushButton(IconCatalogue::icon(QStringLiteral("arrow.clockwise"),
+                                                    palette().color(QPalette::ButtonText)),
+                                tr("Refresh"), m_serverBlock);
     m_refresh->setObjectName(QStringLiteral("agentSetupRefresh"));
     connect(m_refresh, &QPushButton::clicked, this, [this] { refresh(); });
     controls->addWidget(m_refresh);
@@ -130,8 +128,9 @@ AgentSetupTab::AgentSetupTab(AppModel& model, QWidget* parent)
 
     // Subscribers hear of a change before it is stored: each view looks once it is.
     SessionDirectory& directory = model.sessionDirectory();
-    directory.servers.subscribe(
-        this, [this](const QList<Server>&) { queue(m_serversQueued, &AgentSetupTab::showServers); });
+    directory.servers.subscribe(this, [this](const QList<Server>&) {
+        queue(m_serversQueued, &AgentSetupTab::showServers);
+    });
     directory.agentInstructionReadinessByServerId.subscribe(
         this, [this](const auto&) { queue(m_cardQueued, &AgentSetupTab::showCard); });
     showServers();
@@ -191,7 +190,9 @@ void AgentSetupTab::select(std::optional<QUuid> id) {
     m_selectedServerId = id;
     m_copyNotice.reset();
     resetClaudeDraft();
-    refreshIfNeeded();
+    // A tab never shown connects to nothing; showing it loads the selection.
+    if (isVisible())
+        refreshIfNeeded();
     showControls();
     showCard();
 }
@@ -270,13 +271,13 @@ void AgentSetupTab::requestSaveClaudeDraft() {
     if (!validDraftRow(tr("Load Agent setup before saving a draft.")))
         return;
     setMessages(std::nullopt, std::nullopt);
-    if (agentSetupConfirms(this, tr("Save this draft to Claude Code?"),
-                           tr("Pelicarte will replace %1 on %2. It still will not read the "
-                              "existing file contents.")
-                               .arg(AgentInstructionProviders::instructionPath(
-                                        AgentInstructionProvider::claude),
-                                    selectedServerName()),
-                           tr("Save draft to server"), QMessageBox::AcceptRole))
+    if (agentSetupConfirms(
+            this, tr("Save this draft to Claude Code?"),
+            tr("Pelicarte will replace %1 on %2. It still will not read the "
+               "existing file contents.")
+                .arg(AgentInstructionProviders::instructionPath(AgentInstructionProvider::claude),
+                     selectedServerName()),
+            tr("Save draft to server"), QMessageBox::AcceptRole))
         saveClaudeDraft();
 }
 
@@ -418,9 +419,9 @@ QWidget* AgentSetupTab::reportBlock(const QList<AgentInstructionReadinessRow>& r
                                            block));
     header->addStretch(1);
     if (m_copyNotice) {
-        QLabel* const notice = SettingsStyle::label(*m_copyNotice, TextStyle::caption,
-                                                    QFont::Medium,
-                                                    SettingsStyle::secondary(palette()), block);
+        QLabel* const notice =
+            SettingsStyle::label(*m_copyNotice, TextStyle::caption, QFont::Medium,
+                                 SettingsStyle::secondary(palette()), block);
         notice->setObjectName(QStringLiteral("copyNotice"));
         header->addWidget(notice);
     }

@@ -18,10 +18,10 @@ DictationShortcutCard::DictationShortcutCard(TerminalDictationHotkey& hotkey, QW
     auto* const column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    m_switch = new PreferenceSwitch(tr("Start and stop dictation with a keyboard shortcut"),
-                                    QStringLiteral("keyboard"), SettingsStyle::purple(),
-                                    hotkey.isEnabled, this,
-                                    [&hotkey](bool on) { hotkey.setEnabled(on); });
+    m_switch =
+        new PreferenceSwitch(tr("Start and stop dictation with a keyboard shortcut"),
+                             QStringLiteral("keyboard"), SettingsStyle::purple(), hotkey.isEnabled,
+                             this, [&hotkey](bool on) { hotkey.setEnabled(on); });
     m_switch->setObjectName(QStringLiteral("dictationShortcutSwitch"));
     column->addWidget(m_switch);
     const QColor secondary = SettingsStyle::secondary(palette());
@@ -32,9 +32,8 @@ DictationShortcutCard::DictationShortcutCard(TerminalDictationHotkey& hotkey, QW
         TextStyle::caption, QFont::Normal, secondary, this, true));
     if (const std::optional<QString> reason = GlobalHotkeyMonitor::unavailableReason()) {
         m_switch->setEnabled(false);
-        QLabel* const why =
-            SettingsStyle::label(*reason, TextStyle::caption, QFont::Normal, SettingsStyle::orange(),
-                                 this, true);
+        QLabel* const why = SettingsStyle::label(*reason, TextStyle::caption, QFont::Normal,
+                                                 SettingsStyle::orange(), this, true);
         why->setObjectName(QStringLiteral("shortcutUnavailable"));
         column->addWidget(why);
     }

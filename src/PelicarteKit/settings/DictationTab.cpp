@@ -75,10 +75,9 @@ DictationTab::DictationTab(AppModel& model, TerminalDictationHotkey& hotkey, QWi
 QWidget* DictationTab::makeCloudCard() {
     auto* const card = new SettingsCard(this);
     card->content().setSpacing(10);
-    auto* const cloud = new PreferenceSwitch(tr("Use Norvanta cloud transcription when signed in"),
-                                             QStringLiteral("waveform.badge.mic"),
-                                             SettingsStyle::blue(),
-                                             m_model.preferences().preferCloudDictation, card);
+    auto* const cloud = new PreferenceSwitch(
+        tr("Use Norvanta cloud transcription when signed in"), QStringLiteral("waveform.badge.mic"),
+        SettingsStyle::blue(), m_model.preferences().preferCloudDictation, card);
     cloud->setObjectName(QStringLiteral("cloudDictationSwitch"));
     card->content().addWidget(cloud);
     card->content().addWidget(SettingsStyle::label(
@@ -113,8 +112,8 @@ void DictationTab::showStatus() {
     auto* const row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    QLabel* const symbol = SettingsStyle::symbol(look.symbol, look.symbolColor,
-                                                 SettingsStyle::pixelSize(TextStyle::caption), line);
+    QLabel* const symbol = SettingsStyle::symbol(
+        look.symbol, look.symbolColor, SettingsStyle::pixelSize(TextStyle::caption), line);
     symbol->setAccessibleName(look.symbol);
     row->addWidget(symbol, 0, Qt::AlignTop);
     QLabel* const text = SettingsStyle::label(look.text, TextStyle::caption, QFont::Normal,
@@ -127,7 +126,8 @@ void DictationTab::showStatus() {
 void DictationTab::queueStatus() {
     if (std::exchange(m_statusQueued, true))
         return;
-    QMetaObject::invokeMethod(this, [this] { showStatus(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { showStatus(); }, Qt::QueuedConnection);
 }
 
 QWidget* DictationTab::makeSilenceCard() {

@@ -103,8 +103,8 @@ TerminalTab::TerminalTab(AppModel& model, QWidget* parent) : SettingsPage(parent
         // Subscribers run before the list is stored: look once it is.
         if (std::exchange(m_administratorCheckQueued, true))
             return;
-        QMetaObject::invokeMethod(this, [this] { showAdministratorCard(); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { showAdministratorCard(); }, Qt::QueuedConnection);
     });
     showAdministratorCard();
 }
@@ -275,9 +275,8 @@ void TerminalTab::showRowStates() {
                                         ? tr("This is the default for the New terminal button")
                                         : tr("Make this the default for the New terminal button"));
         controls.marker->setAccessibleName(controls.marker->toolTip());
-        controls.remove->setIcon(IconCatalogue::icon(QStringLiteral("minus.circle.fill"),
-                                                     removable ? SettingsStyle::red() : secondary,
-                                                     22));
+        controls.remove->setIcon(IconCatalogue::icon(
+            QStringLiteral("minus.circle.fill"), removable ? SettingsStyle::red() : secondary, 22));
         controls.remove->setEnabled(removable);
         controls.remove->setToolTip(removable ? tr("Remove this agent")
                                               : tr("Keep at least one way to start a terminal"));

@@ -76,9 +76,8 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(1234, 'x'));
         file.close();
-        runProgram("touch",
-                   {"-d", "@" + QString::number(claudeChangedAt.toSecsSinceEpoch()),
-                    home + "/.claude/CLAUDE.md"});
+        runProgram("touch", {"-d", "@" + QString::number(claudeChangedAt.toSecsSinceEpoch()),
+                             home + "/.claude/CLAUDE.md"});
         fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("box-key"));
         // The owner confirms the saved login when the save first uses it.
         fixture.dependencies.ownerAuthorization = [this](QString) -> QCoro::Task<bool> {
@@ -121,8 +120,7 @@ protected:
     }
     void waitSettled(const Server& which) const {
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return state(which) == Kind::loaded || state(which) == Kind::failed; },
-            20000));
+            [&] { return state(which) == Kind::loaded || state(which) == Kind::failed; }, 20000));
         QTest::qWait(0);
     }
     // One accepted login per connection the model opened.
@@ -161,9 +159,7 @@ protected:
         QTest::qWait(20);
         keepScreenshot(window->grab().toImage(), QStringLiteral("agent-setup-") + name);
     }
-    void scrollToEditor() const {
-        tab().ensureWidgetVisible(&tab().editor());
-    }
+    void scrollToEditor() const { tab().ensureWidgetVisible(&tab().editor()); }
 
     QString home;
     int ownerAsked = 0;
@@ -176,13 +172,21 @@ protected:
 };
 
 TEST_F(AgentSetupTabGuiTest, ShowsTheDefaultServersFilesAndLoadsItOnce) {
+    // Settings opened on another tab connect to nothing.
+    const int atStart = logins();
+    {
+        SettingsView elsewhere(*model);
+        elsewhere.show();
+        QTest::qWait(300);
+    }
+    EXPECT_EQ(logins(), atStart);
+    EXPECT_EQ(state(box), Kind::idle);
     open();
     EXPECT_EQ(tab().selectedServerId(), box.id);
     EXPECT_EQ(tab().serverPicker().currentText(), "Box");
     waitSettled(box);
     ASSERT_EQ(state(box), Kind::loaded);
-    const QString changed =
-        QLocale().toString(claudeChangedAt.toLocalTime(), QLocale::ShortFormat);
+    const QString changed = QLocale().toString(claudeChangedAt.toLocalTime(), QLocale::ShortFormat);
     EXPECT_EQ(rowTexts("claude"),
               (QStringList{"Claude Code",
                            "~/.claude/CLAUDE.md - 1.2 kB, changed " + changed +
@@ -258,8 +262,8 @@ TEST_F(AgentSetupTabGuiTest, TheDraftIsCheckedResetAndSavedAfterAConfirmation) {
     EXPECT_EQ(asked.title, "Reset this Claude Code draft?");
     EXPECT_EQ(asked.message, "This replaces your local draft with the starter text. It will not "
                              "change any file on the server.");
-    EXPECT_TRUE(asked.buttons.contains("Reset draft:" +
-                                       QString::number(QMessageBox::DestructiveRole)));
+    EXPECT_TRUE(
+        asked.buttons.contains("Reset draft:" + QString::number(QMessageBox::DestructiveRole)));
     EXPECT_EQ(tab().claudeDraftText(), "Use tabs.");
     answerNextBox("Reset draft");
     editor.resetButton().click();

@@ -42,8 +42,8 @@ public:
 
     void open() {
         window.reset();
-        hotkey = std::make_unique<TerminalDictationHotkey>(
-            fixture.dependencies.standardDefaults, std::make_unique<GlobalHotkeyMonitor>());
+        hotkey = std::make_unique<TerminalDictationHotkey>(fixture.dependencies.standardDefaults,
+                                                           std::make_unique<GlobalHotkeyMonitor>());
         hotkey->applyRegistration();
         hotkey->setActiveToggle(QStringLiteral("viewed-pane"), [this] { ++toggles; });
         window = std::make_unique<QWidget>();

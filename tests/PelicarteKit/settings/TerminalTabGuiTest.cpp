@@ -79,7 +79,9 @@ public:
     const QList<TerminalLauncher>& saved() const {
         return model->preferences().terminalLaunchers.get();
     }
-    std::optional<QUuid> savedDefault() const { return model->preferences().defaultLauncherId.get(); }
+    std::optional<QUuid> savedDefault() const {
+        return model->preferences().defaultLauncherId.get();
+    }
     void shot(const QString& name) const {
         QTest::qWait(20);
         pelicarte::testing::keepScreenshot(window->grab().toImage(),
@@ -120,7 +122,8 @@ TEST(TerminalTabGuiTest, AddAgentSavesNothingAndReturnSavesTrimmedWhileTheFields
     // Typing alone reaches nothing.
     EXPECT_EQ(rig.saved(), before);
     QTest::keyClick(&rig.field(2, "launcherCommand"), Qt::Key_Return);
-    EXPECT_EQ(labels(rig.saved()), (QStringList{"Claude=claude", "Codex=codex", "Aider=aider --yes"}));
+    EXPECT_EQ(labels(rig.saved()),
+              (QStringList{"Claude=claude", "Codex=codex", "Aider=aider --yes"}));
     EXPECT_EQ(rig.saved()[2].id, rig.tab().drafts()[2].id);
     EXPECT_EQ(rig.field(2, "launcherName").text(), "  Aider  ");
     EXPECT_EQ(rig.field(2, "launcherCommand").text(), " aider --yes  ");
@@ -141,8 +144,8 @@ TEST(TerminalTabGuiTest, AddAgentSavesNothingAndReturnSavesTrimmedWhileTheFields
 }
 
 TEST(TerminalTabGuiTest, TheDefaultAlwaysNamesASavedLauncher) {
-    TerminalRig rig({launcher("Claude", "claude"), launcher("Codex", "codex"),
-                     launcher("Gemini", "gemini")});
+    TerminalRig rig(
+        {launcher("Claude", "claude"), launcher("Codex", "codex"), launcher("Gemini", "gemini")});
     const QUuid codex = rig.saved()[1].id;
     const QUuid gemini = rig.saved()[2].id;
     rig.button(1, "defaultMarker").click();
@@ -201,9 +204,9 @@ TEST(TerminalTabGuiTest, ANoOpCommitWritesAndPublishesNothing) {
     int published = 0;
     QObject context;
     rig.model->preferences().terminalLaunchers.subscribe(&context,
-                                                        [&](const auto&) { ++published; });
+                                                         [&](const auto&) { ++published; });
     rig.model->preferences().defaultLauncherId.subscribe(&context,
-                                                        [&](const auto&) { ++published; });
+                                                         [&](const auto&) { ++published; });
     published = 0;
     rig.fixture.writtenStandard();
     QFile::remove(rig.fixture.standardPath());
@@ -228,7 +231,8 @@ TEST(TerminalTabGuiTest, LeavingTheTabOrClosingTheWindowCommits) {
 TEST(TerminalTabGuiTest, TheRemoveButtonNeedsTwoRows) {
     TerminalRig rig({launcher("Claude", "claude")});
     EXPECT_FALSE(rig.button(0, "removeLauncher").isEnabled());
-    EXPECT_EQ(rig.button(0, "removeLauncher").toolTip(), "Keep at least one way to start a terminal");
+    EXPECT_EQ(rig.button(0, "removeLauncher").toolTip(),
+              "Keep at least one way to start a terminal");
     rig.shot("one-launcher");
     rig.press("addAgentButton");
     for (int row : {0, 1}) {
@@ -292,8 +296,7 @@ TEST(TerminalTabGuiTest, EverySwitchRoundTripsItsKeyThroughARestart) {
     }
     auto written = rig.fixture.writtenStandard();
     for (const Case& each : cases)
-        EXPECT_EQ(written->value(QStringLiteral("pelicarte.") + each.key).toBool(),
-                  !each.byDefault)
+        EXPECT_EQ(written->value(QStringLiteral("pelicarte.") + each.key).toBool(), !each.byDefault)
             << each.key;
     // A new model over the same defaults shows them.
     rig.window.reset();
@@ -311,8 +314,8 @@ TEST(TerminalTabGuiTest, EverySwitchRoundTripsItsKeyThroughARestart) {
         auto* view = new SettingsView(*ephemeral.model, window.get());
         window->show();
         view->tabs().setCurrentWidget(view->findChild<TerminalTab*>());
-        for (PreferenceSwitch* each : view->findChildren<TerminalTab*>().front()
-                                          ->findChildren<PreferenceSwitch*>())
+        for (PreferenceSwitch* each :
+             view->findChildren<TerminalTab*>().front()->findChildren<PreferenceSwitch*>())
             each->toggle();
         view->findChild<TerminalTab*>()->findChild<QPushButton*>("resetAgentsButton")->click();
     }
