@@ -3,6 +3,7 @@
 #include "PelicarteKit/account/AccountDisplayState.h"
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/events/AppEventBus.h"
+#include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/settings/DictationShortcutCard.h"
@@ -86,12 +87,20 @@ QWidget* DictationTab::makeCloudCard() {
            "this off, or when you're not signed in, dictation runs entirely on this computer and "
            "your audio never leaves it. On-device is always available as a fallback."),
         TextStyle::caption, QFont::Normal, SettingsStyle::secondary(palette()), card, true));
-    auto* const holder = new QWidget(card);
-    holder->setObjectName(QStringLiteral("dictationStatusHolder"));
-    auto* const holderLayout = new QVBoxLayout(holder);
-    holderLayout->setContentsMargins(0, 0, 0, 0);
-    card->content().addWidget(holder);
-    m_statusLine = holder;
+    auto* const line = new QWidget(card);
+    line->setObjectName(QStringLiteral("dictationStatus"));
+    auto* const row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    const int size = SettingsStyle::pixelSize(TextStyle::caption);
+    m_statusSymbol = new QLabel(line);
+    m_statusSymbol->setFixedSize(size, size);
+    row->addWidget(m_statusSymbol, 0, Qt::AlignTop);
+    m_statusText = SettingsStyle::label({}, TextStyle::caption, QFont::Normal,
+                                        SettingsStyle::secondary(palette()), line, true);
+    m_statusText->setObjectName(QStringLiteral("dictationStatusText"));
+    row->addWidget(m_statusText, 1);
+    card->content().addWidget(line);
     showStatus();
     return card;
 }
@@ -102,25 +111,14 @@ void DictationTab::showStatus() {
     const DictationStatusLook look = dictationStatusLook(
         accountDisplayState(session.apiKey.get().has_value(), session.sessionExpired.get()),
         SettingsStyle::secondary(palette()));
-    QLayout* const holder = m_statusLine->layout();
-    while (QLayoutItem* item = holder->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    auto* const line = new QWidget(m_statusLine);
-    line->setObjectName(QStringLiteral("dictationStatus"));
-    auto* const row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    QLabel* const symbol = SettingsStyle::symbol(
-        look.symbol, look.symbolColor, SettingsStyle::pixelSize(TextStyle::caption), line);
-    symbol->setAccessibleName(look.symbol);
-    row->addWidget(symbol, 0, Qt::AlignTop);
-    QLabel* const text = SettingsStyle::label(look.text, TextStyle::caption, QFont::Normal,
-                                              look.textColor, line, true);
-    text->setObjectName(QStringLiteral("dictationStatusText"));
-    row->addWidget(text, 1);
-    holder->addWidget(line);
+    const int size = m_statusSymbol->width();
+    m_statusSymbol->setPixmap(
+        IconCatalogue::icon(look.symbol, look.symbolColor, size).pixmap(size));
+    m_statusSymbol->setAccessibleName(look.symbol);
+    m_statusText->setText(look.text);
+    QPalette colours = m_statusText->palette();
+    colours.setColor(QPalette::WindowText, look.textColor);
+    m_statusText->setPalette(colours);
 }
 
 void DictationTab::queueStatus() {

@@ -19,7 +19,7 @@ public:
     DictationTab(AppModel& model, TerminalDictationHotkey& hotkey, QWidget* parent = nullptr);
 
     QSpinBox& silenceStepper() const { return *m_stepper; }
-    // Raised by each completed sign-in; the status line is built anew with it.
+    // Raised by each completed sign-in, which has the status line read the account again.
     int statusTick() const { return m_statusTick; }
 
 private:
@@ -31,7 +31,8 @@ private:
     AppModel& m_model;
     int m_statusTick = 0;
     bool m_statusQueued = false;
-    QWidget* m_statusLine = nullptr;
+    QLabel* m_statusSymbol = nullptr;
+    QLabel* m_statusText = nullptr;
     QSpinBox* m_stepper = nullptr;
 };
 

@@ -14,6 +14,7 @@
 #include "support/AccessibilityAudit.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProcess>
 #include <QSpinBox>
@@ -187,6 +188,33 @@ TEST(DictationTabGuiTest, TheShortcutSwitchGrabsTheChosenKeysAndSurvivesARestart
     rig.card().shortcutSwitch().click();
     const auto audit = pelicarte::testing::auditAccessibility(*rig.window);
     EXPECT_TRUE(audit.passed()) << audit.report();
+}
+
+} // namespace dictation_tab_gui_test
+
+namespace dictation_tab_gui_test {
+
+// Without X11 the switch cannot reserve keys: it is disabled and the sentence says why. Under X11
+// the test runs itself again on the offscreen platform.
+TEST(DictationTabGuiTest, OutsideX11TheShortcutSwitchIsDisabledAndSaysWhy) {
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=DictationTabGuiTest.OutsideX11*"});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+        return;
+    }
+    DictationRig rig;
+    EXPECT_FALSE(rig.card().shortcutSwitch().isEnabled());
+    auto* const why = rig.card().findChild<QLabel*>("shortcutUnavailable");
+    ASSERT_NE(why, nullptr);
+    EXPECT_TRUE(why->text().startsWith("System-wide shortcuts need an X11 desktop;"))
+        << why->text().toStdString();
 }
 
 } // namespace dictation_tab_gui_test
