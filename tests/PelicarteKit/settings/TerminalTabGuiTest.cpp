@@ -259,6 +259,7 @@ TEST(TerminalTabGuiTest, TheAdministratorCardNeedsAnAdministratorLogin) {
     EXPECT_FALSE(shows({}));
     EXPECT_FALSE(shows({serverAs("ana")}));
     EXPECT_TRUE(shows({serverAs("ana"), serverAs("root")}));
+    rig.tab().ensureWidgetVisible(&card);
     rig.shot("administrator");
     const auto audit = pelicarte::testing::auditAccessibility(*rig.window);
     EXPECT_TRUE(audit.passed()) << audit.report();
