@@ -1,0 +1,180 @@
+#include "DictationKit/desktop/DesktopWindows.h"
+
+#include "DictationKit/log/DictationLogging.h"
+
+#include <QElapsedTimer>
+
+#include <xcb/xcb.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace dictation {
+
+namespace {
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <typename Reply> using ReplyPtr = std::unique_ptr<Reply, FreeReply>;
+
+// The window manager tells pagers' and taskbars' requests from an application's own: it grants
+// them without weighing focus stealing.
+constexpr quint32 pagerSource = 2;
+
+// A property of 32-bit values (windows, atoms, cardinals).
+QList<quint32> asWords(const QByteArray& bytes) {
+    QList<quint32> windows(bytes.size() / qsizetype(sizeof(quint32)));
+    std::memcpy(windows.data(), bytes.constData(), size_t(windows.size()) * sizeof(quint32));
+    return windows;
+}
+
+} // namespace
+
+DesktopWindows::DesktopWindows() {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        qCWarning(dictationLog) << "Other windows are out of reach: no X connection";
+        xcb_disconnect(connection);
+        return;
+    }
+    connection_ = connection;
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    activeWindowAtom_ = atom("_NET_ACTIVE_WINDOW");
+}
+
+DesktopWindows::~DesktopWindows() {
+    if (connection_)
+        xcb_disconnect(connection_);
+}
+
+quint32 DesktopWindows::atom(const char* name) const {
+    const ReplyPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, std::uint16_t(std::strlen(name)), name),
+        nullptr));
+    return reply ? reply->atom : quint32(XCB_ATOM_NONE);
+}
+
+QByteArray DesktopWindows::property(quint32 window, quint32 name, quint32 type) const {
+    if (!connection_ || window == 0)
+        return {};
+    const ReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, name, type, 0, 1 << 16), nullptr));
+    if (!reply || reply->type != type)
+        return {};
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                      xcb_get_property_value_length(reply.get()));
+}
+
+QList<quint32> DesktopWindows::windowList(quint32 name) const {
+    return asWords(property(root_, name, XCB_ATOM_WINDOW));
+}
+
+quint32 DesktopWindows::activeWindow() const {
+    const QList<quint32> active = windowList(activeWindowAtom_);
+    return active.isEmpty() ? 0 : active.first();
+}
+
+QString DesktopWindows::title(quint32 window) const {
+    const QByteArray utf8 = property(window, atom("_NET_WM_NAME"), atom("UTF8_STRING"));
+    if (!utf8.isEmpty())
+        return QString::fromUtf8(utf8);
+    return QString::fromLatin1(property(window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING));
+}
+
+std::optional<RunningApplication> DesktopWindows::application(quint32 window) const {
+    if (!connection_ || window == 0)
+        return std::nullopt;
+    RunningApplication app;
+    app.window = window;
+    const QByteArray pid = property(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+    if (const QList<quint32> values = asWords(pid); !values.isEmpty())
+        app.pid = values.first();
+    // WM_CLASS holds the instance and then the class, each ending in a NUL.
+    const QList<QByteArray> wmClass =
+        property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
+    if (wmClass.size() > 1)
+        app.bundleIdentifier = QString::fromLatin1(wmClass[1]);
+    app.name = title(window);
+    return app;
+}
+
+bool DesktopWindows::listsAsApplication(quint32 window) const {
+    const QList<quint32> types =
+        asWords(property(window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM));
+    if (!types.isEmpty() && !types.contains(atom("_NET_WM_WINDOW_TYPE_NORMAL")))
+        return false;
+    const QList<quint32> states = asWords(property(window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM));
+    return !states.contains(atom("_NET_WM_STATE_SKIP_TASKBAR"));
+}
+
+QList<RunningApplication> DesktopWindows::applications() const {
+    QList<RunningApplication> apps;
+    for (quint32 window : windowList(atom("_NET_CLIENT_LIST"))) {
+        if (!listsAsApplication(window))
+            continue;
+        if (std::optional<RunningApplication> app = application(window))
+            apps.append(*app);
+    }
+    return apps;
+}
+
+bool DesktopWindows::isAlive(const RunningApplication& app) const {
+    if (!connection_ || app.window == 0)
+        return false;
+    const ReplyPtr<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+        connection_, xcb_get_window_attributes(connection_, app.window), nullptr));
+    if (!attributes)
+        return false;
+    return app.pid <= 0 || ::kill(pid_t(app.pid), 0) == 0 || errno == EPERM;
+}
+
+void DesktopWindows::requestActivation(quint32 window) const {
+    if (!connection_ || window == 0)
+        return;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = activeWindowAtom_;
+    message.data.data32[0] = pagerSource;
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    message.data.data32[2] = activeWindow();
+    xcb_send_event(connection_, 0, root_,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection_);
+}
+
+bool DesktopWindows::awaitActive(quint32 window, int milliseconds) const {
+    QElapsedTimer timer;
+    timer.start();
+    while (activeWindow() != window) {
+        if (timer.elapsed() >= milliseconds)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+void DesktopWindows::watchRootProperties() const {
+    if (!connection_)
+        return;
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection_);
+}
+
+void DesktopWindows::discardEvents() const {
+    if (!connection_)
+        return;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_))
+        std::free(event);
+}
+
+} // namespace dictation
