@@ -1,10 +1,13 @@
 // A window with one text field in a process of its own: what the desktop tests type into, activate
 // and read over AT-SPI. Arguments: the window title, then "--password" for a password field
 // instead of a multi-line text field. Prints "ready <window id>" once shown, then "text <percent-
-// encoded text>" whenever the text changes. Reads commands on its standard input, one a line:
-// "set <percent-encoded text>" (caret at the end) and "caret <position>".
+// encoded text>" whenever the text changes and "key <key sequence>" for every key press. Reads
+// commands on its standard input, one a line: "set <percent-encoded text>" (caret at the end) and
+// "caret <position>".
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
@@ -50,6 +53,21 @@ struct Field {
     }
 };
 
+// Reports the key presses that reach the field, with their modifiers.
+class KeyReporter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            report("key", QKeySequence(key->keyCombination()).toString().toUtf8());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 void runCommand(const Field& field, const QByteArray& line) {
     const QString command = QString::fromUtf8(line);
     const QString argument = command.section(u' ', 1);
@@ -76,6 +94,8 @@ int main(int argc, char** argv) {
                          [&field] { reportText(field.plain->toPlainText()); });
     }
     QWidget* window = field.widget();
+    KeyReporter keys;
+    window->installEventFilter(&keys);
     window->setWindowTitle(arguments.value(1, QStringLiteral("Typing Target")));
     window->setAccessibleName(QStringLiteral("Typing field"));
     window->resize(480, 200);

@@ -48,6 +48,8 @@ public:
     quint32 window() const { return window_; }
     qint64 pid() const { return process_.processId(); }
     const QString& text() const { return text_; }
+    // The key presses that reached the field, as key sequences ("Ctrl+A").
+    const QStringList& keys() const { return keys_; }
 
     bool waitForText(const QString& wanted, int milliseconds = 10000) {
         return QTest::qWaitFor([&] { return text_ == wanted; }, milliseconds);
@@ -84,6 +86,8 @@ private:
                 window_ = value.toUInt();
             else if (line.startsWith("text "))
                 text_ = QUrl::fromPercentEncoding(value);
+            else if (line.startsWith("key "))
+                keys_.append(QString::fromUtf8(value));
             else if (line.startsWith("done "))
                 ++commandsDone_;
         }
@@ -92,6 +96,7 @@ private:
     QProcess process_;
     quint32 window_ = 0;
     QString text_;
+    QStringList keys_;
     int commandsDone_ = 0;
 };
 
