@@ -66,6 +66,9 @@ packages=(
     libxcb1-dev
     libxcb-keysyms1-dev
     libxcb-xkb-dev
+    libxcb-xtest0-dev
+    libxcb-xinput-dev
+    libatspi2.0-dev
     qt6-speech-dev
     qt6-speech-flite-plugin
 )
