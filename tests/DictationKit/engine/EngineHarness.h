@@ -1,10 +1,9 @@
 #pragma once
 
 #include "DictationKit/cloud/CloudStreamHarness.h"
-#include "DictationKit/commands/DictationSpeechAnnouncing.h"
 #include "DictationKit/engine/DictationEngine.h"
 #include "DictationKit/engine/CountingTyper.h"
-#include "DictationKit/desktop/FrontmostAppTracker.h"
+#include "DictationKit/engine/EngineFakes.h"
 #include "DictationKit/hotkey/GlobalHotkeyMonitor.h"
 #include "DictationKit/preferences/DictationPreferences.h"
 
@@ -40,15 +39,6 @@ public:
     int stops = 0;
 };
 
-class SilentAnnouncer : public DictationSpeechAnnouncing {
-public:
-    void announce(const QString& text) override { announced.append(text); }
-    bool isSpeaking() const override { return speaking; }
-
-    QStringList announced;
-    bool speaking = false;
-};
-
 // Counts registrations instead of grabbing keys.
 class CountingHotkeyMonitor : public GlobalHotkeyMonitor {
 public:
@@ -62,20 +52,6 @@ public:
 private:
     QList<HotkeyOption>* registered_;
 };
-
-// The application in front is whatever the test says.
-class StubTracker : public FrontmostAppTracker {
-public:
-    explicit StubTracker(const KeystrokeTyping::Target* frontmost) : frontmost_(frontmost) {}
-    std::optional<RunningApplication> lastNonSelfApp() const override { return *frontmost_; }
-
-private:
-    const KeystrokeTyping::Target* frontmost_;
-};
-
-inline RunningApplication application(qint64 pid, const QString& bundle) {
-    return {.pid = pid, .window = quint32(pid * 16), .bundleIdentifier = bundle, .name = bundle};
-}
 
 // An engine on a manual clock with scripted backends, a counting typer and private settings and
 // logs. The test chooses the tracker's application and which processes have ended.
