@@ -6,6 +6,9 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 namespace dictation::testing {
 
@@ -41,9 +44,10 @@ public:
     TypingTargetProcess(const TypingTargetProcess&) = delete;
     TypingTargetProcess& operator=(const TypingTargetProcess&) = delete;
 
-    // Waits until the window is shown.
+    // Waits until the window is shown, and managed where a window manager runs (it maps the
+    // window only once it manages it).
     bool waitUntilReady() {
-        return QTest::qWaitFor([this] { return window_ != 0; }, 15000);
+        return QTest::qWaitFor([this] { return window_ != 0 && isViewable(); }, 15000);
     }
     quint32 window() const { return window_; }
     qint64 pid() const { return process_.processId(); }
@@ -76,6 +80,16 @@ private:
         const int before = commandsDone_;
         process_.write(line + '\n');
         return QTest::qWaitFor([&] { return commandsDone_ > before; }, 10000);
+    }
+
+    bool isViewable() const {
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, window_), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        xcb_disconnect(connection);
+        return viewable;
     }
 
     void readLines() {
