@@ -50,6 +50,8 @@ protected:
         DictationDiagnosticLog::setLogsDirectoryOverride(std::nullopt);
     }
 
+    // The cloud stand-in answers with scripted transcripts: no microphone needed.
+    void makeCloud();
     void make(DictationEngine::Environment env) {
         engine = std::make_unique<DictationEngine>(preferences, typer, tracker, announcer, true,
                                                    std::move(env));
@@ -62,6 +64,7 @@ protected:
     }
 
     QTemporaryDir home;
+    pelicarte::testing::FakeSpeechStream stream;
     QSettings settings{home.path() + "/settings.ini", QSettings::IniFormat};
     DictationPreferences preferences{"e2e", settings};
     TypingTargetProcess target;
@@ -74,23 +77,7 @@ protected:
 };
 
 TEST_F(DictationEngineEndToEndGuiTest, CloudDictationTypesIntoTheActiveApplication) {
-    pelicarte::testing::FakeSpeechStream stream;
-    stream.repliesToStop = {R"({"type":"closed"})"};
-    DictationEngine::Environment env;
-    // The stand-in answers with scripted transcripts: no microphone needed.
-    env.microphoneGranted = [] { return true; };
-    env.makeCloudBackend = [](const CloudDictationSession& session,
-                              DictationEngine::AudioObserver observer) {
-        auto service = std::make_shared<CloudLiveDictationService>(
-            CloudLiveDictationService::endpointOf(session),
-            CloudLiveDictationService::Environment{std::make_unique<FakeCapture>(), nullptr});
-        service->audioObserver = std::move(observer);
-        return std::shared_ptr<LiveDictationBackend>(service);
-    };
-    make(std::move(env));
-    engine->cloudSessionProvider = [&] {
-        return std::optional(CloudDictationSession::withApiKey("K", stream.url()));
-    };
+    makeCloud();
 
     ASSERT_TRUE(pressShortcut());
     ASSERT_TRUE(eventually([&] { return engine->isRecording(); }));
@@ -113,6 +100,45 @@ TEST_F(DictationEngineEndToEndGuiTest, CloudDictationTypesIntoTheActiveApplicati
         << engine->statusMessage().toStdString();
     EXPECT_EQ(statuses.first(), "Finishing up…");
     EXPECT_EQ(stream.last().textFrames(R"({"type":"stop"})"), 1);
+}
+
+TEST_F(DictationEngineEndToEndGuiTest, SwitchingToAnotherProgramByNameTypesThere) {
+    TypingTargetProcess notes(TypingTargetProcess::Options{.title = "Field Notes"});
+    ASSERT_TRUE(notes.waitUntilReady());
+    ASSERT_TRUE(target.activate());
+    makeCloud();
+    engine->toggleMenuRecording();
+    ASSERT_TRUE(eventually([&] { return !stream.connections().isEmpty(); }));
+    settle(200);
+
+    stream.sendTranscript("Dear team", true, true);
+    ASSERT_TRUE(target.waitForText("Dear team")) << target.text().toStdString();
+    stream.sendTranscript("switch to field notes", true, true);
+    ASSERT_TRUE(eventually([&] {
+        const auto app = tracker.lastNonSelfApp();
+        return app && app->window == notes.window();
+    }));
+    stream.sendTranscript("Buy milk", true, true);
+    EXPECT_TRUE(notes.waitForText("Buy milk")) << notes.text().toStdString();
+    EXPECT_EQ(target.text(), "Dear team");
+}
+
+void DictationEngineEndToEndGuiTest::makeCloud() {
+    stream.repliesToStop = {R"({"type":"closed"})"};
+    DictationEngine::Environment env;
+    env.microphoneGranted = [] { return true; };
+    env.makeCloudBackend = [](const CloudDictationSession& session,
+                              DictationEngine::AudioObserver observer) {
+        auto service = std::make_shared<CloudLiveDictationService>(
+            CloudLiveDictationService::endpointOf(session),
+            CloudLiveDictationService::Environment{std::make_unique<FakeCapture>(), nullptr});
+        service->audioObserver = std::move(observer);
+        return std::shared_ptr<LiveDictationBackend>(service);
+    };
+    make(std::move(env));
+    engine->cloudSessionProvider = [this] {
+        return std::optional(CloudDictationSession::withApiKey("K", stream.url()));
+    };
 }
 
 TEST_F(DictationEngineEndToEndGuiTest, OnDeviceDictationTypesWhatWasSaid) {
