@@ -27,15 +27,21 @@ bool isLineBreak(QChar c) {
 }
 
 QString describe(const KeyboardKey& key) {
+    using Kind = KeyboardKey::Kind;
     switch (key.kind) {
-    case KeyboardKey::Kind::letter:
-    case KeyboardKey::Kind::digit:
+    case Kind::letter:
+    case Kind::digit:
         return key.character;
-    case KeyboardKey::Kind::fkey:
+    case Kind::fkey:
         return QStringLiteral("f%1").arg(key.number);
     default:
-        return QStringLiteral("key%1").arg(int(key.kind));
+        break;
     }
+    // The named keys, in the order of their kinds from escape on.
+    static const QStringList names{"escape", "return", "tab",  "space",  "backspace",
+                                   "forwardDelete", "left", "right", "up", "down",
+                                   "home", "end", "pageUp", "pageDown", "backtick"};
+    return names.value(int(key.kind) - int(Kind::escape));
 }
 
 // A readable form of an action for the diagnostics: its case name and its value.

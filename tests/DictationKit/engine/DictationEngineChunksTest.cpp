@@ -111,6 +111,9 @@ TEST_F(DictationEngineChunksTest, VoiceCommandsActOnTheTarget) {
     EXPECT_EQ(engine->statusMessage(), "Typed \"\"");
     EXPECT_EQ(typer.field, "Hello world\n\n");
     EXPECT_EQ(typer.targets.last(), frontmost);
+    final("press command shift return");
+    EXPECT_EQ(logged("voice_commands").last().value("actions").toArray().first().toString(),
+              "pressKey(command+shift+return)");
 }
 
 TEST_F(DictationEngineChunksTest, DeleteWordTrimsTheTypedRecord) {
