@@ -6,6 +6,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -134,21 +135,72 @@ bool DesktopWindows::isAlive(const RunningApplication& app) const {
     return app.pid <= 0 || ::kill(pid_t(app.pid), 0) == 0 || errno == EPERM;
 }
 
-void DesktopWindows::requestActivation(quint32 window) const {
-    if (!connection_ || window == 0)
-        return;
+void DesktopWindows::sendToWindowManager(quint32 window, quint32 type,
+                                         const std::array<quint32, 5>& data) const {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = window;
-    message.type = activeWindowAtom_;
-    message.data.data32[0] = pagerSource;
-    message.data.data32[1] = XCB_CURRENT_TIME;
-    message.data.data32[2] = activeWindow();
+    message.type = type;
+    std::copy(data.cbegin(), data.cend(), message.data.data32);
     xcb_send_event(connection_, 0, root_,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(connection_);
+}
+
+void DesktopWindows::requestActivation(quint32 window) const {
+    if (!connection_ || window == 0)
+        return;
+    sendToWindowManager(window, activeWindowAtom_,
+                        {pagerSource, XCB_CURRENT_TIME, activeWindow(), 0, 0});
+}
+
+bool DesktopWindows::isUnmapped(quint32 window) const {
+    const ReplyPtr<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+        connection_, xcb_get_window_attributes(connection_, window), nullptr));
+    return attributes && attributes->map_state == XCB_MAP_STATE_UNMAPPED;
+}
+
+void DesktopWindows::setWords(quint32 window, quint32 name, quint32 type,
+                              const QList<quint32>& words) const {
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, name, type, 32,
+                        quint32(words.size()), words.constData());
+    xcb_flush(connection_);
+}
+
+void DesktopWindows::addWindowStates(quint32 window, const QList<QByteArray>& states) const {
+    if (!connection_ || window == 0)
+        return;
+    const quint32 stateAtom = atom("_NET_WM_STATE");
+    QList<quint32> atoms;
+    for (const QByteArray& state : states)
+        atoms.append(atom(state.constData()));
+    if (isUnmapped(window)) {
+        QList<quint32> current = asWords(property(window, stateAtom, XCB_ATOM_ATOM));
+        for (quint32 added : std::as_const(atoms)) {
+            if (!current.contains(added))
+                current.append(added);
+        }
+        setWords(window, stateAtom, XCB_ATOM_ATOM, current);
+        return;
+    }
+    // One request names at most two states.
+    constexpr quint32 add = 1;
+    for (qsizetype index = 0; index < atoms.size(); index += 2)
+        sendToWindowManager(window, stateAtom,
+                            {add, atoms[index], atoms.value(index + 1), pagerSource, 0});
+}
+
+void DesktopWindows::showOnAllDesktops(quint32 window) const {
+    if (!connection_ || window == 0)
+        return;
+    constexpr quint32 allDesktops = 0xffffffff;
+    const quint32 desktopAtom = atom("_NET_WM_DESKTOP");
+    if (isUnmapped(window))
+        setWords(window, desktopAtom, XCB_ATOM_CARDINAL, {allDesktops});
+    else
+        sendToWindowManager(window, desktopAtom, {allDesktops, pagerSource, 0, 0, 0});
 }
 
 bool DesktopWindows::awaitActive(quint32 window, int milliseconds) const {

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 
+#include <array>
 #include <optional>
 
 struct xcb_connection_t;
@@ -40,6 +41,12 @@ public:
     // Whether the window is active within the time, looking every few milliseconds.
     bool awaitActive(quint32 window, int milliseconds) const;
 
+    // Adds the _NET_WM_STATE states (atom names) to a window of this process: to its property
+    // while it is not shown, through the window manager once it is.
+    void addWindowStates(quint32 window, const QList<QByteArray>& states) const;
+    // Puts a window of this process on every desktop (_NET_WM_DESKTOP 0xFFFFFFFF), in the same way.
+    void showOnAllDesktops(quint32 window) const;
+
     // Property changes of the root window (the active window among them) arrive as events.
     void watchRootProperties() const;
     // The atom of _NET_ACTIVE_WINDOW, for telling its change events apart.
@@ -52,6 +59,10 @@ private:
     QByteArray property(quint32 window, quint32 name, quint32 type) const;
     QList<quint32> windowList(quint32 name) const;
     QString title(quint32 window) const;
+    bool isUnmapped(quint32 window) const;
+    void setWords(quint32 window, quint32 name, quint32 type, const QList<quint32>& words) const;
+    void sendToWindowManager(quint32 window, quint32 type,
+                             const std::array<quint32, 5>& data) const;
     bool listsAsApplication(quint32 window) const;
 
     xcb_connection_t* connection_ = nullptr;
