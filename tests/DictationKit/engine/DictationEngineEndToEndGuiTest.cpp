@@ -37,11 +37,7 @@ protected:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
         DictationDiagnosticLog::setLogsDirectoryOverride(home.path() + "/logs");
         ASSERT_TRUE(target.waitUntilReady());
-        ASSERT_TRUE(target.activate());
-        ASSERT_TRUE(eventually([&] {
-            const auto app = tracker.lastNonSelfApp();
-            return app && app->window == target.window();
-        }));
+        ASSERT_TRUE(trackerSeesActivated(target));
     }
     void TearDown() override {
         engine.reset();
@@ -55,6 +51,13 @@ protected:
     void make(DictationEngine::Environment env) {
         engine = std::make_unique<DictationEngine>(preferences, typer, tracker, announcer, true,
                                                    std::move(env));
+    }
+    // Activates the program and waits until the tracker has noticed.
+    bool trackerSeesActivated(TypingTargetProcess& program) {
+        return program.activate() && eventually([&] {
+            const auto app = tracker.lastNonSelfApp();
+            return app && app->window == program.window();
+        });
     }
     static bool pressShortcut() {
         return QProcess::execute("xdotool", {"key", "super+shift+r"}) == 0;
@@ -105,7 +108,8 @@ TEST_F(DictationEngineEndToEndGuiTest, CloudDictationTypesIntoTheActiveApplicati
 TEST_F(DictationEngineEndToEndGuiTest, SwitchingToAnotherProgramByNameTypesThere) {
     TypingTargetProcess notes(TypingTargetProcess::Options{.title = "Field Notes"});
     ASSERT_TRUE(notes.waitUntilReady());
-    ASSERT_TRUE(target.activate());
+    ASSERT_TRUE(trackerSeesActivated(notes));
+    ASSERT_TRUE(trackerSeesActivated(target));
     makeCloud();
     engine->toggleMenuRecording();
     ASSERT_TRUE(eventually([&] { return !stream.connections().isEmpty(); }));
