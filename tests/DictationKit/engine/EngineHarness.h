@@ -73,8 +73,10 @@ protected:
     DictationEngine& make(bool registerHotkey = false) {
         DictationEngine::Environment env;
         env.clock = clock;
-        env.makeCloudBackend = [this](const CloudDictationSession&,
+        env.makeCloudBackend = [this](const CloudDictationSession& session,
                                       DictationEngine::AudioObserver observer) {
+            if (makeRealCloudBackend)
+                return makeRealCloudBackend(session);
             audioObserver = std::move(observer);
             return nextBackend();
         };
@@ -151,6 +153,9 @@ protected:
     SilentAnnouncer announcer;
     std::unique_ptr<DictationEngine> engine;
     std::shared_ptr<ScriptedBackend> backend;
+    // Takes the place of the scripted cloud backend when set.
+    std::function<std::shared_ptr<LiveDictationBackend>(const CloudDictationSession&)>
+        makeRealCloudBackend;
     std::optional<DomainError> startFailure;
     DictationEngine::AudioObserver audioObserver;
     std::function<void()> pressReturnKey;
