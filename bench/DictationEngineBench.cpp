@@ -39,9 +39,10 @@ private:
 
 // One segment's words, about 133 characters, with an accented word and an emoji now and then.
 QStringList segmentWords(int segment) {
-    static const QStringList pool{"we", "should", "move", "the", "café", "launch", "to", "next",
-                                  "week", "because", "the", "reviews", "🙂", "are", "still",
-                                  "open", "and", "nobody", "signed", "off", "yet"};
+    static const QStringList pool{"we",     "should", "move",  "the",     "café", "launch",
+                                  "to",     "next",   "week",  "because", "the",  "reviews",
+                                  "🙂",   "are",    "still", "open",    "and",  "nobody",
+                                  "signed", "off",    "yet"};
     QStringList words;
     int length = 0;
     for (int i = segment; length < 128; ++i) {

@@ -56,10 +56,14 @@ void fillEnvironmentDefaults(DictationEngine::Environment& env,
         env.makeHotkeyMonitor = [] { return std::make_unique<GlobalHotkeyMonitor>(); };
     if (!env.makeReturnKeyMonitor)
         env.makeReturnKeyMonitor = [](std::function<void()> onReturn) {
-            return std::unique_ptr<QObject>(std::make_unique<ReturnKeyMonitor>(std::move(onReturn)));
+            return std::unique_ptr<QObject>(
+                std::make_unique<ReturnKeyMonitor>(std::move(onReturn)));
         };
     if (!env.makeMeetingDefaults)
-        env.makeMeetingDefaults = [] { return std::make_unique<QSettings>(); };
+        env.makeMeetingDefaults = [] {
+            return std::make_unique<QSettings>(QStringLiteral("Pelicarte"),
+                                               QStringLiteral("Pelicarte"));
+        };
 }
 
 } // namespace

@@ -57,8 +57,8 @@ class DictationEngine : public QObject {
     Q_PROPERTY(bool diagnosticLoggingEnabled READ diagnosticLoggingEnabled NOTIFY
                    diagnosticLoggingEnabledChanged)
     Q_PROPERTY(DictationLogRetention logRetention READ logRetention NOTIFY logRetentionChanged)
-    Q_PROPERTY(bool voiceCommandsEnabled READ voiceCommandsEnabled NOTIFY
-                   voiceCommandsEnabledChanged)
+    Q_PROPERTY(
+        bool voiceCommandsEnabled READ voiceCommandsEnabled NOTIFY voiceCommandsEnabledChanged)
     Q_PROPERTY(VoiceCommandPhrases voiceCommandPhrases READ voiceCommandPhrases NOTIFY
                    voiceCommandPhrasesChanged)
     Q_PROPERTY(bool polishEnabled READ polishEnabled NOTIFY polishEnabledChanged)
@@ -103,8 +103,7 @@ public:
 
     DictationEngine(DictationPreferences& preferences, KeystrokeTyping& typer,
                     FrontmostAppTracker& frontmostTracker, DictationSpeechAnnouncing& announcer,
-                    bool registerHotkey,
-                    Environment environment = {}, QObject* parent = nullptr);
+                    bool registerHotkey, Environment environment = {}, QObject* parent = nullptr);
     ~DictationEngine() override;
 
     // Published values.
@@ -202,9 +201,7 @@ private:
     void setStatus(QString text) {
         publish(statusMessage_, std::move(text), &DictationEngine::statusMessageChanged);
     }
-    void setRecording(bool on) {
-        publish(isRecording_, on, &DictationEngine::isRecordingChanged);
-    }
+    void setRecording(bool on) { publish(isRecording_, on, &DictationEngine::isRecordingChanged); }
     void setTranscribing(bool on) {
         publish(isTranscribing_, on, &DictationEngine::isTranscribingChanged);
     }

@@ -3,8 +3,8 @@
 #include "DictationKit/engine/DictationEngine.h"
 
 #include "DictationKit/commands/DictationSpeechAnnouncing.h"
-#include "DictationKit/desktop/FrontmostAppTracker.h"
 #include "DictationKit/commands/VoiceCommandProcessor.h"
+#include "DictationKit/desktop/FrontmostAppTracker.h"
 #include "DictationKit/desktop/KeystrokeTyper.h"
 #include "DictationKit/log/DictationDiagnosticLog.h"
 #include "DictationKit/log/DictationLogging.h"
@@ -38,9 +38,9 @@ QString describe(const KeyboardKey& key) {
         break;
     }
     // The named keys, in the order of their kinds from escape on.
-    static const QStringList names{"escape", "return", "tab",  "space",  "backspace",
-                                   "forwardDelete", "left", "right", "up", "down",
-                                   "home", "end", "pageUp", "pageDown", "backtick"};
+    static const QStringList names{"escape",        "return", "tab",    "space",    "backspace",
+                                   "forwardDelete", "left",   "right",  "up",       "down",
+                                   "home",          "end",    "pageUp", "pageDown", "backtick"};
     return names.value(int(key.kind) - int(Kind::escape));
 }
 
@@ -83,12 +83,11 @@ bool endsALine(const VoiceCommandAction& action) {
 
 void DictationEngine::handleLiveChunk(const LiveTranscriptChunk& chunk,
                                       EffectiveDictationMode mode) {
-    DictationDiagnosticLog::log(QStringLiteral("chunk_in"),
-                                {{"mode", text(mode)},
-                                 {"is_final", chunk.isFinal},
-                                 {"speech_final", chunk.speechFinal},
-                                 {"text", chunk.text},
-                                 {"text_len", count(chunk.text)}});
+    DictationDiagnosticLog::log(QStringLiteral("chunk_in"), {{"mode", text(mode)},
+                                                             {"is_final", chunk.isFinal},
+                                                             {"speech_final", chunk.speechFinal},
+                                                             {"text", chunk.text},
+                                                             {"text_len", count(chunk.text)}});
     if (announcer_.isSpeaking())
         return;
     if (ignoreChunksUntil_ && now() < *ignoreChunksUntil_)
@@ -145,8 +144,7 @@ void DictationEngine::handleCloudChunk(const LiveTranscriptChunk& chunk) {
             QJsonArray described;
             for (const VoiceCommandAction& action : actions)
                 described.append(describe(action));
-            DictationDiagnosticLog::log(QStringLiteral("voice_commands"),
-                                        {{"actions", described}});
+            DictationDiagnosticLog::log(QStringLiteral("voice_commands"), {{"actions", described}});
         }
     }
     const QString final = KeystrokeTyper::applyVoiceCommands(cleaned);
@@ -158,9 +156,9 @@ void DictationEngine::handleCloudChunk(const LiveTranscriptChunk& chunk) {
         applyVoiceCommand(action);
     rememberLineBreak(actions, final);
     setLastTranscript(typedSoFar_);
-    setStatus(chunk.speechFinal ? QStringLiteral("Typed \"") + final + u'"'
-                                : QStringLiteral("Listening — ") + typedSoFar_ +
-                                      QStringLiteral("…"));
+    setStatus(chunk.speechFinal
+                  ? QStringLiteral("Typed \"") + final + u'"'
+                  : QStringLiteral("Listening — ") + typedSoFar_ + QStringLiteral("…"));
     if (!chunk.speechFinal || final.isEmpty() || !polishEnabled_)
         return;
     if (auto service = polishServiceProvider())
@@ -186,8 +184,8 @@ void DictationEngine::typeCloudFinal(const QString& final, bool refinement) {
         typedSoFar_ += typed;
         return;
     }
-    QString segment = CloudRestatementGuard::newSegmentToType(
-        {.typedSoFar = typedSoFar_, .candidate = final});
+    QString segment =
+        CloudRestatementGuard::newSegmentToType({.typedSoFar = typedSoFar_, .candidate = final});
     if (segment.isEmpty()) {
         DictationDiagnosticLog::log(QStringLiteral("typed_skip_restatement"), {{"text", final}});
         return;

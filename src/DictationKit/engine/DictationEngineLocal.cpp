@@ -88,8 +88,8 @@ bool DictationEngine::joinHeldBackWord(const QString& text, const QString& previ
     const QStringList spoken = words(text);
     QStringList expected = localCommittedWords_;
     expected.append(localPendingCommandPrefix_);
-    const bool repeatsCommitted = spoken.size() >= expected.size() &&
-                                  wordsMatch(spoken, 0, expected, 0, expected.size());
+    const bool repeatsCommitted =
+        spoken.size() >= expected.size() && wordsMatch(spoken, 0, expected, 0, expected.size());
     QStringList joinedWords{localPendingCommandPrefix_};
     joinedWords.append(repeatsCommitted ? spoken.mid(expected.size()) : spoken);
     const QString joined = joinedWords.join(u' ');
@@ -131,9 +131,9 @@ void DictationEngine::finishLocalChunk(bool isFinal) {
 void DictationEngine::commitLocalSegment(const QString& committedRaw) {
     setLocalCommitted(typedSoFar_.size());
     localCommittedWords_ = words(committedRaw);
-    DictationDiagnosticLog::log(QStringLiteral("local_segment_commit"),
-                                {{"committed_len", localCommittedLen_},
-                                 {"words", localCommittedWords_.size()}});
+    DictationDiagnosticLog::log(
+        QStringLiteral("local_segment_commit"),
+        {{"committed_len", localCommittedLen_}, {"words", localCommittedWords_.size()}});
 }
 
 void DictationEngine::commitLocalSegmentDeferring(const QString& committedRaw,
@@ -178,10 +178,11 @@ void DictationEngine::setLocalCommitted(qsizetype units) {
     if (units == 0)
         localCommittedLen_ = 0;
     else if (units >= localCommittedUnits_)
-        localCommittedLen_ +=
-            count(QStringView(typedSoFar_).sliced(localCommittedUnits_, units - localCommittedUnits_));
+        localCommittedLen_ += count(
+            QStringView(typedSoFar_).sliced(localCommittedUnits_, units - localCommittedUnits_));
     else
-        localCommittedLen_ -= count(QStringView(typedSoFar_).sliced(units, localCommittedUnits_ - units));
+        localCommittedLen_ -=
+            count(QStringView(typedSoFar_).sliced(units, localCommittedUnits_ - units));
     localCommittedUnits_ = units;
 }
 

@@ -187,8 +187,8 @@ void DictationEngine::finishStart(std::shared_ptr<LiveDictationBackend> backend,
 }
 
 QString DictationEngine::stopHintForCurrentTrigger(DictationTrigger trigger) const {
-    const QString lead = QStringLiteral(
-        "Listening — speak now. Words appear in the active app as you talk. ");
+    const QString lead =
+        QStringLiteral("Listening — speak now. Words appear in the active app as you talk. ");
     if (trigger == DictationTrigger::menu)
         return lead + QStringLiteral("Click Stop when done.");
     return lead + (hotkeyHoldMode_ ? QStringLiteral("Release the shortcut to stop.")
@@ -296,11 +296,10 @@ void DictationEngine::handleLiveTermination(const std::optional<DomainError>& er
     cancelSegmentWatchdog();
     stopReturnKeyMonitor();
     ++polishToken_;
-    DictationDiagnosticLog::log(
-        QStringLiteral("session_end"),
-        {{"had_error", error.has_value()},
-         {"error", error ? error->description : QString()},
-         {"typed_chars", pelicarte::GraphemeText::count(typedSoFar_)}});
+    DictationDiagnosticLog::log(QStringLiteral("session_end"),
+                                {{"had_error", error.has_value()},
+                                 {"error", error ? error->description : QString()},
+                                 {"typed_chars", pelicarte::GraphemeText::count(typedSoFar_)}});
     setStatus(endOfSessionStatus(error));
 }
 
@@ -309,7 +308,8 @@ QString DictationEngine::endOfSessionStatus(const std::optional<DomainError>& er
         return error->description;
     if (stoppedForInactivity_) {
         stoppedForInactivity_ = false;
-        return QStringLiteral("Stopped after %1 min of silence. Tap your shortcut to dictate again.")
+        return QStringLiteral(
+                   "Stopped after %1 min of silence. Tap your shortcut to dictate again.")
             .arg(std::max(inactivityTimeoutMinutes_, 1));
     }
     if (typedSoFar_.isEmpty())
@@ -350,8 +350,8 @@ void DictationEngine::segmentWatchdogTick() {
     std::optional<qint32> targetPid;
     if (isLive(sessionTargetApp_))
         targetPid = qint32(sessionTargetApp_->pid);
-    if (shouldSkipInactivityStop(
-            {.sessionTargetPid = targetPid, .currentFrontmostPid = currentFrontmostPidProvider()})) {
+    if (shouldSkipInactivityStop({.sessionTargetPid = targetPid,
+                                  .currentFrontmostPid = currentFrontmostPidProvider()})) {
         lastSpeechAt_ = at;
         return;
     }

@@ -40,17 +40,16 @@ ReturnKeyMonitor::~ReturnKeyMonitor() {
 bool ReturnKeyMonitor::selectRawKeyPresses() {
     const char name[] = "XInputExtension";
     const Owned<xcb_query_extension_reply_t> extension(
-        xcb_query_extension_reply(connection_,
-                                  xcb_query_extension(connection_, sizeof(name) - 1, name),
-                                  nullptr),
+        xcb_query_extension_reply(
+            connection_, xcb_query_extension(connection_, sizeof(name) - 1, name), nullptr),
         &std::free);
     if (!extension || !extension->present)
         return false;
     xinputOpcode_ = extension->major_opcode;
     // Raw events need XInput 2.0 announced by the client before it selects them.
     const Owned<xcb_input_xi_query_version_reply_t> version(
-        xcb_input_xi_query_version_reply(connection_,
-                                         xcb_input_xi_query_version(connection_, 2, 0), nullptr),
+        xcb_input_xi_query_version_reply(connection_, xcb_input_xi_query_version(connection_, 2, 0),
+                                         nullptr),
         &std::free);
     if (!version || version->major_version < 2)
         return false;

@@ -32,8 +32,12 @@ TEST_F(DictationEngineChunksTest, CloudFinalsAreTypedAndRefined) {
          "Book a table for four",
          {"type(Book a table for two)", "delete(3)", "type(four)"}},
         // Four shared characters and neither begins the other: two segments.
-        {{"Hello there", "Help me"}, "Hello there Help me", {"type(Hello there)", "type( Help me)"}},
-        {{"first line new line second line"}, "first line\nsecond line", {"type(first line\nsecond line)"}},
+        {{"Hello there", "Help me"},
+         "Hello there Help me",
+         {"type(Hello there)", "type( Help me)"}},
+        {{"first line new line second line"},
+         "first line\nsecond line",
+         {"type(first line\nsecond line)"}},
     };
     for (const auto& c : cases) {
         make();
@@ -73,8 +77,7 @@ TEST_F(DictationEngineChunksTest, FiltersBeforeAnythingElse) {
     final("pause transcription");
     ASSERT_TRUE(engine->isPaused());
     EXPECT_EQ(engine->statusMessage(), "Paused — say “please resume” to resume.");
-    EXPECT_EQ(announcer.announced,
-              QStringList{"Dictation paused. Say please resume, to resume."});
+    EXPECT_EQ(announcer.announced, QStringList{"Dictation paused. Say please resume, to resume."});
     clock->advance(2.9);
     final("please resume");
     EXPECT_TRUE(engine->isPaused());
@@ -162,8 +165,8 @@ TEST_F(DictationEngineChunksTest, SwitchingAppsReleasesTheTarget) {
 TEST_F(DictationEngineChunksTest, WindowSwitchPressesCommandShiftBacktick) {
     startCloud();
     final("switch windows backward");
-    EXPECT_EQ(typer.log.last(), QStringLiteral("combo(command+shift+%1)")
-                                    .arg(int(KeyboardKey::Kind::backtick)));
+    EXPECT_EQ(typer.log.last(),
+              QStringLiteral("combo(command+shift+%1)").arg(int(KeyboardKey::Kind::backtick)));
 }
 
 TEST_F(DictationEngineChunksTest, ALiteralSuppressesTheNextSpace) {

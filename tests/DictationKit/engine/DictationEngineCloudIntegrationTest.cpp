@@ -50,8 +50,8 @@ TEST_F(DictationEngineCloudIntegrationTest, TheMenuDropsAStuckBackendAndListensA
     ASSERT_TRUE(eventually([&] { return connected(0); }));
     // The stand-in never answers the stop: the finish hangs until the menu clears it.
     engine->stopRecording();
-    ASSERT_TRUE(eventually(
-        [&] { return stream.connections()[0].textFrames(R"({"type":"stop"})") == 1; }));
+    ASSERT_TRUE(
+        eventually([&] { return stream.connections()[0].textFrames(R"({"type":"stop"})") == 1; }));
     engine->toggleMenuRecording();
     ASSERT_TRUE(eventually([&] { return connected(1); }));
     EXPECT_TRUE(eventually([&] { return !connected(0); }));

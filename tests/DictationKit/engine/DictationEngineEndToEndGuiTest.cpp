@@ -1,3 +1,4 @@
+#include "../desktop/TypingTargetProcess.h"
 #include "DictationKit/cloud/CloudLiveDictationService.h"
 #include "DictationKit/cloud/CloudStreamHarness.h"
 #include "DictationKit/desktop/FrontmostAppTracker.h"
@@ -6,7 +7,6 @@
 #include "DictationKit/engine/EngineFakes.h"
 #include "DictationKit/local/PocketsphinxTestData.h"
 #include "DictationKit/preferences/DictationPreferences.h"
-#include "../desktop/TypingTargetProcess.h"
 #include "fakes/FakeSpeechStream.h"
 #include "support/PulseAudioServer.h"
 #include "support/SuiteWindowManager.h"
@@ -55,9 +55,9 @@ protected:
     // Activates the program and waits until the tracker has noticed.
     bool trackerSeesActivated(TypingTargetProcess& program) {
         return program.activate() && eventually([&] {
-            const auto app = tracker.lastNonSelfApp();
-            return app && app->window == program.window();
-        });
+                   const auto app = tracker.lastNonSelfApp();
+                   return app && app->window == program.window();
+               });
     }
     static bool pressShortcut() {
         return QProcess::execute("xdotool", {"key", "super+shift+r"}) == 0;
@@ -163,8 +163,7 @@ TEST_F(DictationEngineEndToEndGuiTest, OnDeviceDictationTypesWhatWasSaid) {
     player.start("paplay", {"--raw", "--rate=48000", "--channels=2", "--format=s16le",
                             "--device=cap", played});
     ASSERT_TRUE(eventually([&] { return player.state() == QProcess::NotRunning; }, 20'000));
-    EXPECT_TRUE(target.waitForText("go forward ten meters", 60'000))
-        << target.text().toStdString();
+    EXPECT_TRUE(target.waitForText("go forward ten meters", 60'000)) << target.text().toStdString();
 
     engine->toggleMenuRecording();
     EXPECT_TRUE(statusBecomes("Done — typed your dictation into the active app.", 30'000))

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "DictationKit/cloud/CloudStreamHarness.h"
-#include "DictationKit/engine/DictationEngine.h"
 #include "DictationKit/engine/CountingTyper.h"
+#include "DictationKit/engine/DictationEngine.h"
 #include "DictationKit/engine/EngineFakes.h"
 #include "DictationKit/hotkey/GlobalHotkeyMonitor.h"
 #include "DictationKit/preferences/DictationPreferences.h"
