@@ -151,6 +151,10 @@ TEST_F(DictationEngineRecordingTest, DiagnosticsAndChunksArriveThroughTheBackend
     EXPECT_EQ(typer.field, "Hello");
     engine->stopRecording();
     EXPECT_EQ(engine->audioDiagnostic(), std::nullopt);
+    // A final that comes while the stream finishes is still typed.
+    backend->callbacks.onChunk({.text = "again", .isFinal = true, .speechFinal = true});
+    settleEvents();
+    EXPECT_EQ(typer.field, "Hello again");
     backendCompletes();
     EXPECT_EQ(engine->statusMessage(), "Done — typed your dictation into the active app.");
 }
