@@ -1,5 +1,7 @@
 #include "DictationKit/text/CloudRestatementGuard.h"
 
+#include <QList>
+
 #include <gtest/gtest.h>
 
 using dictation::CloudRestatementGuard::newSegmentToType;

@@ -1,5 +1,7 @@
 #include "DictationKit/text/TranscriptCleanup.h"
 
+#include <QList>
+
 #include <gtest/gtest.h>
 
 using dictation::TranscriptCleanup::clean;
