@@ -332,8 +332,11 @@ bool ToolReadingOverlay::isLight() const {
 }
 
 QString ToolReadingOverlay::assistantName() const {
-    const AgentProfile profile =
-        m_model.agentProfile(m_inputs.serverId, m_inputs.sessionName, m_inputs.socketName);
+    return assistantNameOf(
+        m_model.agentProfile(m_inputs.serverId, m_inputs.sessionName, m_inputs.socketName));
+}
+
+QString ToolReadingOverlay::assistantNameOf(const AgentProfile& profile) {
     return profile.kind == AgentKind::unknown ? tr("the assistant") : profile.displayName;
 }
 

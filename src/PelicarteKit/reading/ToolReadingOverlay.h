@@ -35,6 +35,7 @@ class QVBoxLayout;
 
 namespace pelicarte {
 
+struct AgentProfile;
 class AppModel;
 class ComposerPasteMonitor;
 class DiagnosticLog;
@@ -114,6 +115,8 @@ public:
     static QString salvagedRecordLine(const ReadingSalvagedRecord& record);
     static QString sessionIdentity(const QUuid& serverId, const std::optional<QString>& socketName,
                                    const QString& sessionName);
+    // "the assistant" for an agent that was not identified.
+    static QString assistantNameOf(const AgentProfile& profile);
 
     // ---- Actions ----
 
