@@ -202,6 +202,7 @@ void ToolReadingOverlay::applyAppearance() {
 }
 
 void ToolReadingOverlay::render() {
+    m_shownFingerprint = state.renderFingerprint();
     if (!m_content)
         return;
     const bool connected = m_inputs.connection == ReadingPaneConnectionStatus::connected;

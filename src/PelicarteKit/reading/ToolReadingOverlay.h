@@ -242,6 +242,9 @@ private:
     Dependencies m_dependencies;
     QString m_loopKey;
     std::optional<TaskHandle> m_loop;
+    // Of the state last rendered: a refresh compares against it rather than hash a long
+    // conversation again each time.
+    std::optional<ReadingRenderFingerprint> m_shownFingerprint;
     QSet<QString> m_refusedLinks;
     bool m_focusPulled = false;
 
