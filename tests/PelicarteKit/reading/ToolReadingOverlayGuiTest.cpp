@@ -7,6 +7,7 @@
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
+#include "PelicarteKit/reading/RawTranscriptTextView.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
@@ -19,7 +20,6 @@
 
 #include <QLabel>
 #include <QMainWindow>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -416,15 +416,16 @@ TEST_F(ToolReadingOverlayGuiTest, TheConnectionBannerShowsOnlyWhileTheConnection
 
 TEST_F(ToolReadingOverlayGuiTest, RawTextAndRecordTypesAreShownAsPlainText) {
     make(false);
-    const auto raw = [&] { return page()->findChild<QPlainTextEdit*>(QStringLiteral("rawText")); };
+    const auto raw = [&] {
+        return page()->findChild<RawTranscriptTextView*>(QStringLiteral("rawText"));
+    };
     show(readingState({ReadingViewContent::RawText{QString()}}));
-    EXPECT_EQ(raw()->toPlainText(), QStringLiteral("Nothing to show yet."));
+    EXPECT_EQ(raw()->text(), QStringLiteral("Nothing to show yet."));
     show(readingState({ReadingViewContent::RawText{QStringLiteral(" ")}}));
-    EXPECT_EQ(raw()->toPlainText(), QStringLiteral(" "));
+    EXPECT_EQ(raw()->text(), QStringLiteral(" "));
     const QString wide = QString(400, u'x') + QStringLiteral("\nsecond");
     show(readingState({ReadingViewContent::RawTextAfterParseFailure{wide}}));
-    EXPECT_EQ(raw()->lineWrapMode(), QPlainTextEdit::NoWrap);
-    EXPECT_EQ(raw()->document()->blockCount(), 2);
+    EXPECT_EQ(raw()->lineCount(), 2);
 
     show(readingState(
         {ReadingViewContent::SalvagedRecords{{{1, QStringLiteral("<img src=x>"), 2048}}}}));
