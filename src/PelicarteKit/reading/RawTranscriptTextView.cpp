@@ -5,8 +5,8 @@
 #include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QMenu>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -60,8 +60,7 @@ QMenu* RawTranscriptTextView::createContextMenu() {
     copyAction->setShortcut(QKeySequence::Copy);
     copyAction->setEnabled(m_anchor != m_cursor);
     menu->addSeparator();
-    QAction* const all =
-        menu->addAction(tr("Select All"), this, &RawTranscriptTextView::selectAll);
+    QAction* const all = menu->addAction(tr("Select All"), this, &RawTranscriptTextView::selectAll);
     all->setShortcut(QKeySequence::SelectAll);
     return menu;
 }
@@ -100,8 +99,7 @@ void RawTranscriptTextView::layOut(QTextLayout& layout, qsizetype line) const {
     m_contentWidth = std::max(m_contentWidth, text.naturalTextWidth() + 2 * margin + m_advance);
 }
 
-QList<QTextLayout::FormatRange>
-RawTranscriptTextView::selectionOn(qsizetype line) const {
+QList<QTextLayout::FormatRange> RawTranscriptTextView::selectionOn(qsizetype line) const {
     const TextPosition start = selectionStart();
     const TextPosition end = selectionEnd();
     if (start == end || line < start.line || line > end.line)
@@ -124,8 +122,8 @@ void RawTranscriptTextView::paintLineBreakSelection(QPainter& painter, const QTe
     if (line < start.line || line >= end.line)
         return;
     const QPointF origin = lineOrigin(line);
-    painter.fillRect(QRectF(origin.x() + layout.lineAt(0).naturalTextWidth(), origin.y(),
-                            m_advance, m_lineHeight),
+    painter.fillRect(QRectF(origin.x() + layout.lineAt(0).naturalTextWidth(), origin.y(), m_advance,
+                            m_lineHeight),
                      palette().brush(QPalette::Highlight));
 }
 
