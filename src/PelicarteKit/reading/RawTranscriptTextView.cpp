@@ -72,7 +72,8 @@ void RawTranscriptTextView::paintEvent(QPaintEvent* event) {
     const QRect exposed = event->rect();
     const qreal widthBefore = m_contentWidth;
     const QPen textPen(palette().color(QPalette::Text));
-    for (qsizetype line = lineAt(exposed.top()); line <= lineAt(exposed.bottom()); ++line) {
+    const qsizetype last = lineAt(exposed.bottom());
+    for (qsizetype line = lineAt(exposed.top()); line <= last; ++line) {
         QTextLayout layout;
         layOut(layout, line);
         painter.setPen(textPen);
@@ -206,8 +207,7 @@ void RawTranscriptTextView::keyPressEvent(QKeyEvent* event) {
     else if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)
         QAbstractScrollArea::keyPressEvent(event);
     else
-        // Up, down and the page keys scroll the scroll area around the view.
-        event->ignore();
+        event->ignore(); // up, down and the page keys scroll the scroll area around the view
 }
 
 void RawTranscriptTextView::contextMenuEvent(QContextMenuEvent* event) {
