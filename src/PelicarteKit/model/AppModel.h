@@ -88,6 +88,7 @@ class CloudDictationSession;
 
 namespace pelicarte {
 
+template <typename T> class CrossThreadResult;
 struct AccountState;
 struct CloudBackup;
 struct IdentityProfile;
@@ -1803,12 +1804,18 @@ private:
     void noteSweepFailure(const Server& server, const std::exception_ptr& error,
                           bool fromConnection);
     // The connection of one operation: opened through the background factory; when the
-    // operation ends, however it ends, its close is started and never awaited.
-    QCoro::Task<std::shared_ptr<SSHConnection>> connectTo(const Server& server);
+    // operation ends, however it ends, its close is started and never awaited. Cancelling ends
+    // the wait at once with CancellationError; a connection that opens later is closed.
+    QCoro::Task<std::shared_ptr<SSHConnection>> connectTo(const Server& server,
+                                                          CancellationToken cancellation = {});
     struct BackgroundClose {
         std::shared_ptr<SSHConnection> connection;
         ~BackgroundClose();
     };
+    // The connect of connectTo, to whichever of it and the cancellation comes first.
+    static QCoro::Task<void>
+    deliverConnection(std::shared_ptr<CrossThreadResult<std::shared_ptr<SSHConnection>>> outcome,
+                      std::shared_ptr<SSHConnectionFactoryProviding> factory, Server server);
     static bool isCancellation(const std::exception_ptr& error);
     // The transport's raw message, else the error's full text.
     static QString rawMessageOf(const std::exception_ptr& error);

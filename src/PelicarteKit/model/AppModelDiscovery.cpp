@@ -6,6 +6,7 @@
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
+#include "PelicarteCore/concurrency/CrossThreadResult.h"
 #include "PelicarteCore/concurrency/NoneOnFailure.h"
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
@@ -39,9 +40,32 @@ QString fullDescriptionOf(const std::exception_ptr& error) {
 
 // ---- Connections of the model's operations ----
 
-QCoro::Task<std::shared_ptr<SSHConnection>> AppModel::connectTo(const Server& server) {
-    const std::shared_ptr<SSHConnectionFactoryProviding> factory = backgroundConnectionFactory();
-    co_return co_await factory->connect(server);
+QCoro::Task<std::shared_ptr<SSHConnection>> AppModel::connectTo(const Server& server,
+                                                                CancellationToken cancellation) {
+    cancellation.throwIfCancelled();
+    auto outcome = std::make_shared<CrossThreadResult<std::shared_ptr<SSHConnection>>>();
+    cancellation.onCancel([weak = std::weak_ptr(outcome)] {
+        if (const auto pending = weak.lock())
+            pending->deliverError(std::make_exception_ptr(CancellationError()));
+    });
+    // Runs detached: a connect stalled in its handshake ends only at its own time-out.
+    deliverConnection(outcome, backgroundConnectionFactory(), server);
+    co_return co_await outcome->value();
+}
+
+QCoro::Task<void> AppModel::deliverConnection(
+    std::shared_ptr<CrossThreadResult<std::shared_ptr<SSHConnection>>> outcome,
+    std::shared_ptr<SSHConnectionFactoryProviding> factory, Server server) {
+    std::shared_ptr<SSHConnection> connection;
+    try {
+        auto connecting = factory->connect(std::move(server));
+        connection = co_await std::move(connecting);
+    } catch (...) {
+        outcome->deliverError(std::current_exception());
+        co_return;
+    }
+    if (!outcome->deliverValue(connection))
+        const BackgroundClose late{std::move(connection)};
 }
 
 AppModel::BackgroundClose::~BackgroundClose() {

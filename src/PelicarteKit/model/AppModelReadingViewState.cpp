@@ -113,7 +113,7 @@ QCoro::Task<ReadingViewState> AppModel::readingViewState(QUuid serverId, QString
     std::shared_ptr<SSHConnection> connection;
     std::exception_ptr connectFailure;
     try {
-        auto connecting = whileAlive(this, connectTo(server));
+        auto connecting = whileAlive(this, connectTo(server, cancellation));
         connection = co_await std::move(connecting);
     } catch (...) {
         connectFailure = std::current_exception();

@@ -202,6 +202,7 @@ void ToolReadingOverlay::applyAppearance() {
 }
 
 void ToolReadingOverlay::render() {
+    m_shownFingerprint = state.renderFingerprint();
     if (!m_content)
         return;
     const bool connected = m_inputs.connection == ReadingPaneConnectionStatus::connected;
@@ -332,8 +333,11 @@ bool ToolReadingOverlay::isLight() const {
 }
 
 QString ToolReadingOverlay::assistantName() const {
-    const AgentProfile profile =
-        m_model.agentProfile(m_inputs.serverId, m_inputs.sessionName, m_inputs.socketName);
+    return assistantNameOf(
+        m_model.agentProfile(m_inputs.serverId, m_inputs.sessionName, m_inputs.socketName));
+}
+
+QString ToolReadingOverlay::assistantNameOf(const AgentProfile& profile) {
     return profile.kind == AgentKind::unknown ? tr("the assistant") : profile.displayName;
 }
 

@@ -35,6 +35,7 @@ class QVBoxLayout;
 
 namespace pelicarte {
 
+struct AgentProfile;
 class AppModel;
 class ComposerPasteMonitor;
 class DiagnosticLog;
@@ -114,6 +115,8 @@ public:
     static QString salvagedRecordLine(const ReadingSalvagedRecord& record);
     static QString sessionIdentity(const QUuid& serverId, const std::optional<QString>& socketName,
                                    const QString& sessionName);
+    // "the assistant" for an agent that was not identified.
+    static QString assistantNameOf(const AgentProfile& profile);
 
     // ---- Actions ----
 
@@ -239,6 +242,9 @@ private:
     Dependencies m_dependencies;
     QString m_loopKey;
     std::optional<TaskHandle> m_loop;
+    // Of the state last rendered: a refresh compares against it rather than hash a long
+    // conversation again each time.
+    std::optional<ReadingRenderFingerprint> m_shownFingerprint;
     QSet<QString> m_refusedLinks;
     bool m_focusPulled = false;
 

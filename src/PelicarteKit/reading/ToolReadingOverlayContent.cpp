@@ -1,17 +1,16 @@
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/reading/RawTranscriptTextView.h"
 #include "PelicarteKit/reading/ReadingColors.h"
 #include "PelicarteKit/reading/ReadingStripFrame.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -411,29 +410,18 @@ QWidget* ToolReadingOverlay::makeRawTextHeader() {
     return stacked({bar, divider()});
 }
 
-// A block as tall and as wide as its whole text: the container around it scrolls vertically,
-// the block itself sideways.
+// A block as tall as its whole text: the container around it scrolls vertically, the block
+// itself sideways, and only the lines in the container's view are laid out and painted.
 QWidget* ToolReadingOverlay::makeRawTranscript(const QString& text) {
     auto* const scroller = new QScrollArea(this);
     scroller->setObjectName(QStringLiteral("rawTranscript"));
     scroller->setWidgetResizable(true);
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setFocusPolicy(Qt::NoFocus);
-    auto* const block = new QPlainTextEdit(scroller);
+    auto* const block = new RawTranscriptTextView(scroller);
     block->setObjectName(QStringLiteral("rawText"));
     block->setAccessibleName(tr("Raw transcript"));
-    block->setReadOnly(true);
-    block->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    block->setLineWrapMode(QPlainTextEdit::NoWrap);
-    block->setFrameShape(QFrame::NoFrame);
-    block->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    block->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    block->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    block->setPlainText(text.isEmpty() ? tr("Nothing to show yet.") : text);
-    const int lines = block->document()->blockCount();
-    const int margins = int(2 * block->document()->documentMargin()) + 2 * block->frameWidth();
-    block->setFixedHeight(lines * block->fontMetrics().lineSpacing() + margins +
-                          block->horizontalScrollBar()->sizeHint().height());
+    block->setText(text.isEmpty() ? tr("Nothing to show yet.") : text);
     scroller->setWidget(block);
     return scroller;
 }

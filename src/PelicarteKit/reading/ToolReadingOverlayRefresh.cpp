@@ -146,8 +146,7 @@ Outcome ToolReadingOverlay::handleCompletion(const ReadingViewState& fetched,
          .messageCount = messages ? qint64(messages->messages.size()) : 0,
          .transcriptRecords = fetched.transcriptRecordCount,
          .staleGood = publication.stalePill.has_value()});
-    const bool sameFingerprint =
-        state.renderFingerprint() == publication.displayed.renderFingerprint();
+    const bool sameFingerprint = m_shownFingerprint == publication.displayed.renderFingerprint();
     const bool samePill = stalePill == publication.stalePill;
     if (!sameFingerprint || !samePill) {
         snapshotReadingFollowDecisions();

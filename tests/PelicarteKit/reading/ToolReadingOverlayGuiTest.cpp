@@ -7,18 +7,19 @@
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
+#include "PelicarteKit/reading/RawTranscriptTextView.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 
 #include "PelicarteCore/reading/ReadingDiagnosticsEvents.h"
+#include "PelicarteCore/tmux/AgentProfile.h"
 
 #include "support/AccessibilityAudit.h"
 #include "support/SuiteWindowManager.h"
 
 #include <QLabel>
 #include <QMainWindow>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -198,6 +199,24 @@ TEST_F(ToolReadingOverlayGuiTest, AKickRestartsTheLoopAtOnceWithAShortFirstPause
     sleeper.advance(12s);
     EXPECT_EQ(fetch.calls.size(), 4) << "only the new loop refreshes";
     EXPECT_EQ(pauses(), (std::vector<long>{3, 12, 3, 12}));
+}
+
+TEST_F(ToolReadingOverlayGuiTest, AKickedLoopWhoseFirstRefreshIsSupersededEnds) {
+    make();
+    ASSERT_TRUE(fetch.answer(conversation({QStringLiteral("hello")})));
+    ASSERT_TRUE(waitUntil([&] { return !pauses().empty(); }));
+    overlay->kickRefreshLoop();
+    ASSERT_TRUE(waitUntil([&] { return fetch.calls.size() == 2; }));
+    // A newer refresh took over: this one's result is dropped and its loop returns stop.
+    overlay->activeReadingTaskID = QUuid::createUuid();
+    ASSERT_TRUE(fetch.answer(conversation({QStringLiteral("superseded")})));
+    sleeper.advance(60s);
+    EXPECT_EQ(pauses(), (std::vector<long>{3})) << "the stop was paced as a fast refresh";
+    EXPECT_EQ(fetch.calls.size(), 2) << "the loop went on after its stop";
+    EXPECT_EQ(std::get<ReadingViewContent::Messages>(overlay->state.content.value)
+                  .messages.first()
+                  .text,
+              QStringLiteral("hello"));
 }
 
 TEST_F(ToolReadingOverlayGuiTest,
@@ -397,15 +416,16 @@ TEST_F(ToolReadingOverlayGuiTest, TheConnectionBannerShowsOnlyWhileTheConnection
 
 TEST_F(ToolReadingOverlayGuiTest, RawTextAndRecordTypesAreShownAsPlainText) {
     make(false);
-    const auto raw = [&] { return page()->findChild<QPlainTextEdit*>(QStringLiteral("rawText")); };
+    const auto raw = [&] {
+        return page()->findChild<RawTranscriptTextView*>(QStringLiteral("rawText"));
+    };
     show(readingState({ReadingViewContent::RawText{QString()}}));
-    EXPECT_EQ(raw()->toPlainText(), QStringLiteral("Nothing to show yet."));
+    EXPECT_EQ(raw()->text(), QStringLiteral("Nothing to show yet."));
     show(readingState({ReadingViewContent::RawText{QStringLiteral(" ")}}));
-    EXPECT_EQ(raw()->toPlainText(), QStringLiteral(" "));
+    EXPECT_EQ(raw()->text(), QStringLiteral(" "));
     const QString wide = QString(400, u'x') + QStringLiteral("\nsecond");
     show(readingState({ReadingViewContent::RawTextAfterParseFailure{wide}}));
-    EXPECT_EQ(raw()->lineWrapMode(), QPlainTextEdit::NoWrap);
-    EXPECT_EQ(raw()->document()->blockCount(), 2);
+    EXPECT_EQ(raw()->lineCount(), 2);
 
     show(readingState(
         {ReadingViewContent::SalvagedRecords{{{1, QStringLiteral("<img src=x>"), 2048}}}}));
@@ -484,12 +504,22 @@ TEST_F(ToolReadingOverlayGuiTest, OnlyFilePathsOfOurSchemeAndWebOrMailLinksAreOp
 TEST_F(ToolReadingOverlayGuiTest, OnlyTheLightThemeIsLightAndAnUnknownAgentIsTheAssistant) {
     model.preferences().terminalTheme.set(TerminalTheme::mint);
     make(false);
+    const auto* const fresh = std::get_if<ReadingViewContent::Messages>(&overlay->state.content.value);
+    ASSERT_TRUE(fresh) << "a new overlay starts on a message list";
+    EXPECT_TRUE(fresh->messages.isEmpty());
+    EXPECT_FALSE(fresh->truncated);
     EXPECT_FALSE(overlay->isLight());
     EXPECT_EQ(overlay->palette().color(QPalette::Window), QColor(Qt::black));
     model.preferences().terminalTheme.set(TerminalTheme::light);
     sleeper.drain();
     EXPECT_TRUE(overlay->isLight());
     EXPECT_EQ(overlay->palette().color(QPalette::Window), QColor::fromRgbF(0.97f, 0.97f, 0.97f));
+    EXPECT_EQ(ToolReadingOverlay::assistantNameOf(AgentProfile::unknown()),
+              QStringLiteral("the assistant"));
+    EXPECT_EQ(ToolReadingOverlay::assistantNameOf(AgentProfile::codex()),
+              AgentProfile::codex().displayName);
+    EXPECT_EQ(overlay->assistantName(), AgentProfile::claude().displayName)
+        << "a session whose agent nobody told is taken to run Claude Code";
 }
 
 // ---- Keyboard, accessibility, screenshots ----

@@ -177,7 +177,7 @@ TEST_F(ToolReadingOverlayLive, TwoPanesOfOneSessionFetchOneAfterTheOtherAndShowT
         EXPECT_LT(calls[i - 1].second, calls[i].first) << "fetches " << i - 1 << " and " << i;
 }
 
-TEST_F(ToolReadingOverlayLive, AFetchStalledPastTheDeadlineKeepsItsLeaseAndTheNextRefreshWaits) {
+TEST_F(ToolReadingOverlayLive, AFetchStalledAtConnectEndsWhenTimedOutAndTheNextRefreshGetsTheLease) {
     testing::FreezableTcpRelay relay(sshd->host(), sshd->port());
     relay.freeze();
     remote.port = relay.port();
@@ -190,13 +190,10 @@ TEST_F(ToolReadingOverlayLive, AFetchStalledPastTheDeadlineKeepsItsLeaseAndTheNe
     EXPECT_TRUE(testing::logMessages(fixture.log, ReadingDiagnosticsEvents::category)
                     .contains(QStringLiteral("Refresh tick timed out after 25s for work — kept "
                                              "prior content (timeout #1 this overlay).")));
-    // The next refresh queues for the lease while the stalled fetch still runs.
+    // Well before the connect's own time-out of 8 s.
+    ASSERT_TRUE(waitLong([&] { return ended.size() == 1; }, 5000))
+        << "the cancelled fetch waited for its stalled connect";
     sleeper.advance(std::chrono::seconds(12));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(calls.size(), 1);
-    // The model's connect does not take a cancellation: the fetch ends when its own connect
-    // gives up.
-    ASSERT_TRUE(waitLong([&] { return ended.size() == 1; }, 90000));
     ASSERT_TRUE(waitLong([&] { return calls.size() == 2; }));
     EXPECT_LT(calls[0].second, calls[1].first);
     EXPECT_FALSE(overlay.hasLoadedOnce);
