@@ -15,8 +15,9 @@
 
 namespace pelicarte {
 
-CompactSpecialChipTapResult compactSpecialChipTapResult(
-    std::optional<PseudoWorkspaceKind> currentSelection, PseudoWorkspaceKind tapped) {
+CompactSpecialChipTapResult
+compactSpecialChipTapResult(std::optional<PseudoWorkspaceKind> currentSelection,
+                            PseudoWorkspaceKind tapped) {
     CompactSpecialChipTapResult result;
     if (currentSelection != tapped)
         result.nextSelection = tapped;
@@ -50,8 +51,7 @@ QString rgba(QColor color, qreal opacity) {
 
 } // namespace
 
-QList<CompactSpecialGroupsBar::ChipSpec>
-CompactSpecialGroupsBar::chipsFor(const Counts& counts) {
+QList<CompactSpecialGroupsBar::ChipSpec> CompactSpecialGroupsBar::chipsFor(const Counts& counts) {
     using Kind = PseudoWorkspaceKind;
     QList<ChipSpec> chips;
     if (counts.attentionNeeded > 0)
@@ -74,10 +74,12 @@ CompactSpecialGroupsBar::chipsFor(const Counts& counts) {
     return chips;
 }
 
-CompactSpecialGroupsBar::CompactSpecialGroupsBar(AppModel& model, WindowEventBus& windowEvents,
-                                                 std::optional<PseudoWorkspaceKind>& selected,
-                                                 QWidget* parent)
-    : QWidget(parent), m_model(model), m_windowEvents(windowEvents), m_selected(selected) {
+CompactSpecialGroupsBar::CompactSpecialGroupsBar(
+    const PseudoWorkspaceEntryRow::Environment& environment,
+    std::optional<PseudoWorkspaceKind>& selected, QWidget* parent)
+    : QWidget(parent), m_model(environment.model), m_windowEvents(environment.windowEvents),
+      m_selected(selected), m_openGroup(new QWidget(this)), m_rowsLayout(new QVBoxLayout),
+      m_rows(environment, m_openGroup, m_rowsLayout) {
     setObjectName(QStringLiteral("compactSpecialGroupsBar"));
     auto* const chipRow = new QWidget(this);
     m_chipRow = new WrappingHStack(6, 6, chipRow);
@@ -87,7 +89,6 @@ CompactSpecialGroupsBar::CompactSpecialGroupsBar(AppModel& model, WindowEventBus
           PseudoWorkspaceKind::brokenConnections, PseudoWorkspaceKind::detachedConversations})
         m_chipRow->addWidget(makeChip(kind));
 
-    m_openGroup = new QWidget(this);
     auto* const divider = new QFrame(m_openGroup);
     divider->setFrameShape(QFrame::HLine);
     divider->setForegroundRole(QPalette::Mid);
@@ -112,8 +113,6 @@ CompactSpecialGroupsBar::CompactSpecialGroupsBar(AppModel& model, WindowEventBus
     m_emptyHint->setForegroundRole(QPalette::PlaceholderText);
     m_emptyHint->setContentsMargins(4, 0, 0, 0);
     m_emptyHint->setWordWrap(true);
-    auto* const rows = new QWidget(m_openGroup);
-    m_rowsLayout = new QVBoxLayout(rows);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(6);
     auto* const openLayout = new QVBoxLayout(m_openGroup);
@@ -122,7 +121,7 @@ CompactSpecialGroupsBar::CompactSpecialGroupsBar(AppModel& model, WindowEventBus
     openLayout->addWidget(divider);
     openLayout->addWidget(heading);
     openLayout->addWidget(m_emptyHint);
-    openLayout->addWidget(rows);
+    openLayout->addLayout(m_rowsLayout);
 
     auto* const layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 4, 0, 4);
@@ -188,9 +187,9 @@ void CompactSpecialGroupsBar::styleChip(QPushButton& button, const ChipSpec& chi
     const QColor secondary = palette().color(QPalette::PlaceholderText);
     const QColor text = isSelected ? QColor(Qt::white) : palette().color(QPalette::WindowText);
     button.setIcon(IconCatalogue::icon(chip.systemImage, isSelected ? text : chip.accent, 12));
-    button.setText(chip.count > 0 ? chip.shortTitle + QStringLiteral("  ") +
-                                        QString::number(chip.count)
-                                  : chip.shortTitle);
+    button.setText(chip.count > 0
+                       ? chip.shortTitle + QStringLiteral("  ") + QString::number(chip.count)
+                       : chip.shortTitle);
     button.setToolTip(chip.title);
     button.setAccessibleName(chip.title);
     button.setAccessibleDescription(chip.count > 0 ? QString::number(chip.count) : QString());
@@ -218,6 +217,8 @@ void CompactSpecialGroupsBar::refresh() {
     m_openGroup->setVisible(open != nullptr);
     if (open)
         showOpenGroup(*open);
+    else
+        showRows(std::nullopt, {});
 }
 
 QString CompactSpecialGroupsBar::emptyHintFor(PseudoWorkspaceKind kind) const {
@@ -247,21 +248,40 @@ void CompactSpecialGroupsBar::showOpenGroup(const ChipSpec& chip) {
     const QList<SessionRef> list = entries(chip.id);
     m_emptyHint->setText(emptyHintFor(chip.id));
     m_emptyHint->setVisible(list.isEmpty());
-    qDeleteAll(m_rows);
-    m_rows.clear();
-    // Plain lines until the group entry rows take their place: a click shows the session here.
-    for (const SessionRef& ref : list) {
-        auto* const row = new QPushButton(
-            m_model.displayLabel(ref.serverId, ref.sessionName, ref.socketName, std::nullopt),
-            m_openGroup);
-        row->setFlat(true);
-        row->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 6px;"));
-        connect(row, &QPushButton::clicked, this, [this, ref] {
-            Q_EMIT m_windowEvents.openSession(
-                {ref.serverId, ref.sessionName, ref.socketName, std::nullopt});
-        });
-        m_rowsLayout->addWidget(row);
-        m_rows.append(row);
+    showRows(chip.id, list);
+}
+
+void CompactSpecialGroupsBar::showRows(std::optional<PseudoWorkspaceKind> kind,
+                                       const QList<SessionRef>& list) {
+    const QString key = kind ? selectionGroupKey(*kind) : QString();
+    const bool isBroken = kind == PseudoWorkspaceKind::brokenConnections;
+    m_rows.show(
+        list,
+        [&](const SessionRef&) {
+            PseudoWorkspaceEntryRow::Options options;
+            options.isBroken = isBroken;
+            options.allowsWorkspaceFiling = true;
+            options.selectionOrdered = list;
+            options.selectionGroupKey = key;
+            return options;
+        },
+        m_buttons.value(PseudoWorkspaceKind::detachedConversations), nullptr);
+}
+
+QString CompactSpecialGroupsBar::selectionGroupKey(PseudoWorkspaceKind kind) {
+    switch (kind) {
+    case PseudoWorkspaceKind::attentionNeeded:
+        return QStringLiteral("chip.attentionNeeded");
+    case PseudoWorkspaceKind::rateLimited:
+        return QStringLiteral("chip.rateLimited");
+    case PseudoWorkspaceKind::waitingForYou:
+        return QStringLiteral("chip.waitingForYou");
+    case PseudoWorkspaceKind::inProgress:
+        return QStringLiteral("chip.inProgress");
+    case PseudoWorkspaceKind::brokenConnections:
+        return QStringLiteral("chip.brokenConnections");
+    default:
+        return QStringLiteral("chip.detachedConversations");
     }
 }
 

@@ -1,4 +1,5 @@
 #include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
+#include "PelicarteKit/groups/PseudoWorkspaceEntryRow.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -99,8 +100,8 @@ protected:
     }
     QStringList rowTexts() const {
         QStringList texts;
-        for (const QWidget* row : bar().entryRows())
-            texts << qobject_cast<const QPushButton*>(row)->text();
+        for (const PseudoWorkspaceEntryRow* row : bar().entryRows())
+            texts << row->displayName();
         return texts;
     }
     std::optional<SidebarSelection> routed(const QSignalSpy& spy, qsizetype index) const {
