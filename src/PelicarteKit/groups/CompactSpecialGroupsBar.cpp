@@ -140,31 +140,52 @@ QPushButton* CompactSpecialGroupsBar::makeChip(PseudoWorkspaceKind kind) {
     return button;
 }
 
-QList<CompactSpecialGroupsBar::ChipSpec> CompactSpecialGroupsBar::chips() const {
+CompactSpecialGroupsBar::Lists CompactSpecialGroupsBar::currentLists() const {
+    Lists lists;
+    lists.attentionNeeded = m_model.attentionNeededSessions();
+    lists.rateLimited = m_model.rateLimitedSessions();
+    lists.needingYou = AppModel::orderedNeedingYou(lists.attentionNeeded, lists.rateLimited,
+                                                   m_model.waitingForYouSessions());
+    lists.inProgress = m_model.inProgressSessions();
+    lists.brokenConnections = m_model.brokenConnectionSessions();
+    return lists;
+}
+
+QList<CompactSpecialGroupsBar::ChipSpec>
+CompactSpecialGroupsBar::chipsOf(const Lists& lists) const {
     Counts counts;
-    counts.attentionNeeded = m_model.attentionNeededSessions().size();
-    counts.rateLimited = m_model.rateLimitedSessions().size();
-    counts.needingYou = entries(PseudoWorkspaceKind::waitingForYou).size();
-    counts.inProgress = m_model.inProgressSessions().size();
-    counts.brokenConnections = m_model.brokenConnectionSessions().size();
+    counts.attentionNeeded = lists.attentionNeeded.size();
+    counts.rateLimited = lists.rateLimited.size();
+    counts.needingYou = lists.needingYou.size();
+    counts.inProgress = lists.inProgress.size();
+    counts.brokenConnections = lists.brokenConnections.size();
     counts.detachedConversations = m_model.detachedSessions().detachedClaudeSessions.get().size();
     return chipsFor(counts);
 }
 
-QList<SessionRef> CompactSpecialGroupsBar::entries(PseudoWorkspaceKind kind) const {
+QList<CompactSpecialGroupsBar::ChipSpec> CompactSpecialGroupsBar::chips() const {
+    return chipsOf(currentLists());
+}
+
+QList<SessionRef> CompactSpecialGroupsBar::Lists::of(PseudoWorkspaceKind kind) const {
     switch (kind) {
-    case PseudoWorkspaceKind::waitingForYou:
-        return AppModel::orderedNeedingYou(m_model.attentionNeededSessions(),
-                                           m_model.rateLimitedSessions(),
-                                           m_model.waitingForYouSessions());
     case PseudoWorkspaceKind::attentionNeeded:
+        return attentionNeeded;
     case PseudoWorkspaceKind::rateLimited:
+        return rateLimited;
+    case PseudoWorkspaceKind::waitingForYou:
+        return needingYou;
     case PseudoWorkspaceKind::inProgress:
+        return inProgress;
     case PseudoWorkspaceKind::brokenConnections:
-        return m_model.sessionRefs(kind);
+        return brokenConnections;
     default:
         return {};
     }
+}
+
+QList<SessionRef> CompactSpecialGroupsBar::entries(PseudoWorkspaceKind kind) const {
+    return currentLists().of(kind);
 }
 
 QList<QPushButton*> CompactSpecialGroupsBar::shownChipButtons() const {
@@ -201,7 +222,9 @@ void CompactSpecialGroupsBar::styleChip(QPushButton& button, const ChipSpec& chi
 }
 
 void CompactSpecialGroupsBar::refresh() {
-    const QList<ChipSpec> specs = chips();
+    // Each group once per refresh: the counts and the open list share them.
+    const Lists lists = currentLists();
+    const QList<ChipSpec> specs = chipsOf(lists);
     const ChipSpec* open = nullptr;
     for (QPushButton* button : std::as_const(m_buttons))
         button->hide();
@@ -216,7 +239,7 @@ void CompactSpecialGroupsBar::refresh() {
     m_chipRow->invalidate();
     m_openGroup->setVisible(open != nullptr);
     if (open)
-        showOpenGroup(*open);
+        showOpenGroup(*open, lists.of(open->id));
     else
         showRows(std::nullopt, {});
 }
@@ -239,13 +262,12 @@ QString CompactSpecialGroupsBar::emptyHintFor(PseudoWorkspaceKind kind) const {
     }
 }
 
-void CompactSpecialGroupsBar::showOpenGroup(const ChipSpec& chip) {
+void CompactSpecialGroupsBar::showOpenGroup(const ChipSpec& chip, const QList<SessionRef>& list) {
     m_headingIcon->setPixmap(IconCatalogue::icon(chip.systemImage, chip.accent, 14).pixmap(14, 14));
     m_heading->setText(chip.title);
     m_headingCount->setText(QString::number(chip.count));
     m_headingCount->setVisible(chip.count > 0);
 
-    const QList<SessionRef> list = entries(chip.id);
     m_emptyHint->setText(emptyHintFor(chip.id));
     m_emptyHint->setVisible(list.isEmpty());
     showRows(chip.id, list);

@@ -88,7 +88,18 @@ public:
 private:
     QPushButton* makeChip(PseudoWorkspaceKind kind);
     void styleChip(QPushButton& button, const ChipSpec& chip, bool isSelected) const;
-    void showOpenGroup(const ChipSpec& chip);
+    // The five status groups, read once.
+    struct Lists {
+        QList<SessionRef> attentionNeeded;
+        QList<SessionRef> rateLimited;
+        QList<SessionRef> needingYou;
+        QList<SessionRef> inProgress;
+        QList<SessionRef> brokenConnections;
+        QList<SessionRef> of(PseudoWorkspaceKind kind) const;
+    };
+    Lists currentLists() const;
+    QList<ChipSpec> chipsOf(const Lists& lists) const;
+    void showOpenGroup(const ChipSpec& chip, const QList<SessionRef>& list);
     void showRows(std::optional<PseudoWorkspaceKind> kind, const QList<SessionRef>& list);
     QString emptyHintFor(PseudoWorkspaceKind kind) const;
 

@@ -31,8 +31,9 @@ void EntryRowList::show(const QList<SessionRef>& refs, const OptionsFor& options
     if (order == m_order)
         return;
     QWidget* previous = before;
+    // Walking the focus chain costs a pass over the window: only links that change are set.
     const auto chain = [&previous](QWidget* next) {
-        if (previous && next)
+        if (previous && next && previous->nextInFocusChain() != next)
             QWidget::setTabOrder(previous, next);
         previous = next;
     };

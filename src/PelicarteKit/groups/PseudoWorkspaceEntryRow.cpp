@@ -190,6 +190,10 @@ bool PseudoWorkspaceEntryRow::isCurrent() const {
 }
 
 QString PseudoWorkspaceEntryRow::displayName() const {
+    return displayNameOf(isDisconnectedFavorite());
+}
+
+QString PseudoWorkspaceEntryRow::displayNameOf(bool disconnected) const {
     if (m_options.labelOverride && !m_options.labelOverride->isEmpty())
         return *m_options.labelOverride;
     WorkspaceItem item;
@@ -198,7 +202,7 @@ QString PseudoWorkspaceEntryRow::displayName() const {
     item.tmuxSessionName = m_ref.sessionName;
     item.socketName = m_ref.socketName;
     const QString label = m_environment.model.displayLabel(item);
-    if (label == m_ref.sessionName && isDisconnectedFavorite())
+    if (label == m_ref.sessionName && disconnected)
         return m_environment.model.rememberedFavoriteTitle(m_ref).value_or(label);
     return label;
 }
@@ -210,7 +214,11 @@ SessionNavigationTarget PseudoWorkspaceEntryRow::navigationTarget() const {
 }
 
 QString PseudoWorkspaceEntryRow::disconnectedFavoriteHelp() const {
-    if (!isDisconnectedFavorite())
+    return disconnectedHelpOf(isDisconnectedFavorite());
+}
+
+QString PseudoWorkspaceEntryRow::disconnectedHelpOf(bool disconnected) const {
+    if (!disconnected)
         return {};
     if (const std::optional<QDateTime> seen =
             m_environment.model.disconnectedFavoriteLastSeen(m_ref))
@@ -281,9 +289,9 @@ PseudoWorkspaceEntryRow::Look PseudoWorkspaceEntryRow::currentLook() const {
     look.priority = look.badge ? favoritePriority() : std::nullopt;
     look.ownWindow =
         model.hasOpenSessionWindow(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
-    look.name = displayName();
+    look.name = displayNameOf(look.disconnected);
     look.socket = m_ref.socketName.value_or(QString());
-    look.help = disconnectedFavoriteHelp();
+    look.help = disconnectedHelpOf(look.disconnected);
     look.dot = {m_ref.state, SessionRowKind::active,
                 model.statusSampling().sessionsWithRunningSubagents.get().contains(key),
                 static_cast<int>(model.sessionRunningSubagentCount(

@@ -130,6 +130,8 @@ private:
     };
 
     void build();
+    QString displayNameOf(bool disconnected) const;
+    QString disconnectedHelpOf(bool disconnected) const;
     Look currentLook() const;
     void apply(const Look& look);
     void applySocket(const QString& socket);

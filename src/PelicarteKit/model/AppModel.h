@@ -1153,6 +1153,8 @@ public:
     // Both absent for a session that is not starred or is live.
     std::optional<QDateTime> disconnectedFavoriteLastSeen(const SessionRef& ref) const;
     std::optional<QString> rememberedFavoriteTitle(const SessionRef& ref) const;
+    // The row ids of the sessions listed on one server now.
+    QSet<QString> liveSessionIdsOn(const QUuid& serverId) const;
     // Resumes or restarts an ended favourite and moves its star onto the new session; the
     // reference unchanged when it is not starred or still live, none when nothing started, and
     // one run at a time per star (a second call meanwhile starts nothing and gives none).

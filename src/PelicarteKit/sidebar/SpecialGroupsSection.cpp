@@ -140,20 +140,26 @@ void SpecialGroupsSection::buildGroups() {
     addGroup(Kind::brokenConnections, broken);
 }
 
-QList<SessionRef> SpecialGroupsSection::entriesFor(Kind kind,
-                                                   const QStringList& visibleRecents) const {
+QList<SessionRef> SpecialGroupsSection::entriesFor(Kind kind, const QStringList& visibleRecents,
+                                                   QHash<Kind, QList<SessionRef>>& computed) const {
     AppModel& model = m_environment.model;
+    // The needs-you order reuses the two lists shown above it.
+    const auto group = [&](Kind of) {
+        auto found = computed.find(of);
+        if (found == computed.end())
+            found = computed.insert(of, model.sessionRefs(of));
+        return *found;
+    };
     switch (kind) {
     case Kind::waitingForYou:
-        return AppModel::orderedNeedingYou(model.attentionNeededSessions(),
-                                           model.rateLimitedSessions(),
+        return AppModel::orderedNeedingYou(group(Kind::attentionNeeded), group(Kind::rateLimited),
                                            model.waitingForYouSessions());
     case Kind::recentlyUsed:
         return SidebarFavorites::recentlyUsedEntries(model, visibleRecents);
     case Kind::starred:
         return SidebarFavorites::moreFavoriteEntries(model, visibleRecents);
     default:
-        return model.sessionRefs(kind);
+        return group(kind);
     }
 }
 
@@ -164,12 +170,13 @@ void SpecialGroupsSection::refresh() {
         m_bar->refresh();
     const QStringList visibleRecents =
         SidebarFavorites::recentlyUsedVisibleIds(m_environment.model, m_now());
+    QHash<Kind, QList<SessionRef>> computed;
     for (const Kind kind : std::as_const(m_order)) {
         PseudoWorkspaceRow* const row = m_rows.value(kind);
         bool shown = !m_compact || staysARowInCompact(kind);
         QList<SessionRef> entries;
         if (shown)
-            entries = entriesFor(kind, visibleRecents);
+            entries = entriesFor(kind, visibleRecents, computed);
         // No empty row for the two groups that come and go.
         if (!m_compact && (kind == Kind::attentionNeeded || kind == Kind::rateLimited))
             shown = !entries.isEmpty();

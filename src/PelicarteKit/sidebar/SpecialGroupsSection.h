@@ -39,7 +39,8 @@ public:
 private:
     void addGroup(PseudoWorkspaceKind kind, PseudoWorkspaceRow::Group group);
     void buildGroups();
-    QList<SessionRef> entriesFor(PseudoWorkspaceKind kind, const QStringList& visibleRecents) const;
+    QList<SessionRef> entriesFor(PseudoWorkspaceKind kind, const QStringList& visibleRecents,
+                                 QHash<PseudoWorkspaceKind, QList<SessionRef>>& computed) const;
 
     SidebarView& m_sidebar;
     PseudoWorkspaceEntryRow::Environment m_environment;

@@ -62,15 +62,16 @@ protected:
     SidebarView& addSidebar(WindowEventBus& windowBus, WindowFocus& windowFocus) {
         SidebarView::Environment environment;
         environment.openWindow = [this](const SessionWindowKey& key) { opened.append(key); };
-        sidebars.push_back(std::make_unique<SidebarView>(*model, windowBus, windowFocus, environment));
+        sidebars.push_back(
+            std::make_unique<SidebarView>(*model, windowBus, windowFocus, environment));
         sidebars.back()->resize(300, 700);
         sidebars.back()->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sidebars.back().get()));
         return *sidebars.back();
     }
     static QStringList sessions() {
-        return QString::fromUtf8(
-                   server->runAsKeyUser("tmux list-sessions -F '#{session_name}' 2>/dev/null; true"))
+        return QString::fromUtf8(server->runAsKeyUser(
+                                     "tmux list-sessions -F '#{session_name}' 2>/dev/null; true"))
             .split('\n', Qt::SkipEmptyParts);
     }
     static QStringList chipTexts(const CompactSpecialGroupsBar& bar) {
