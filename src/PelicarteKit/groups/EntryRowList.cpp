@@ -26,20 +26,32 @@ void EntryRowList::show(const QList<SessionRef>& refs, const OptionsFor& options
         kept.insert(id, row);
         order.append(row);
     }
+    // The rows of sessions gone from the list leave the layout as they are deleted.
+    QList<PseudoWorkspaceEntryRow*> placed;
+    placed.reserve(m_order.size());
+    for (PseudoWorkspaceEntryRow* const row : std::as_const(m_order))
+        if (!m_rows.contains(row->ref().id()))
+            placed.append(row);
     qDeleteAll(m_rows);
     m_rows = std::move(kept);
     if (order == m_order)
         return;
+    // Moving a widget in a box layout shifts every item after it: only rows out of place move,
+    // and only links of the focus chain that change are set (each walks the window's chain).
     QWidget* previous = before;
-    // Walking the focus chain costs a pass over the window: only links that change are set.
     const auto chain = [&previous](QWidget* next) {
         if (previous && next && previous->nextInFocusChain() != next)
             QWidget::setTabOrder(previous, next);
         previous = next;
     };
     for (qsizetype index = 0; index < order.size(); ++index) {
-        m_layout->insertWidget(static_cast<int>(index), order[index]);
-        chain(order[index]);
+        PseudoWorkspaceEntryRow* const row = order[index];
+        if (placed.value(index) != row) {
+            placed.removeOne(row);
+            placed.insert(index, row);
+            m_layout->insertWidget(static_cast<int>(index), row);
+        }
+        chain(row);
     }
     chain(after);
     m_order = std::move(order);

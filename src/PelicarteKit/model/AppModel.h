@@ -109,6 +109,7 @@ struct DispatchPlan;
 struct DoSomethingForMe;
 struct DoSomethingForMeResult;
 struct Favorites;
+class ListedSessionIndex;
 struct FocusRun;
 class GatewayClients;
 class MemoryWatermarkSampler;
@@ -1477,6 +1478,7 @@ private:
     const std::unique_ptr<SessionDirectory> m_sessionDirectory;
     const std::unique_ptr<WorkspaceList> m_workspaceList;
     const std::unique_ptr<Favorites> m_favorites;
+    const std::unique_ptr<ListedSessionIndex> m_listedSessionIndex;
     const std::unique_ptr<Curation> m_curation;
     const std::unique_ptr<DetachedSessions> m_detachedSessions;
     const std::unique_ptr<DetachedUpkeep> m_detachedUpkeep;
