@@ -577,11 +577,16 @@ void PseudoWorkspaceEntryRow::addMoveToMenu(QMenu& menu) {
                 });
 }
 
-std::unique_ptr<QMimeData> PseudoWorkspaceEntryRow::dragData() const {
+std::optional<AdditiveSessionTarget> PseudoWorkspaceEntryRow::filingPayload() const {
     if (!m_options.allowsWorkspaceFiling)
-        return nullptr;
-    return SessionDragPayload::mimeData(AdditiveSessionTarget{
-        m_ref.serverId, m_ref.sessionName, m_ref.socketName, navigationTarget().title});
+        return std::nullopt;
+    return AdditiveSessionTarget{m_ref.serverId, m_ref.sessionName, m_ref.socketName,
+                                 navigationTarget().title};
+}
+
+std::unique_ptr<QMimeData> PseudoWorkspaceEntryRow::dragData() const {
+    const std::optional<AdditiveSessionTarget> payload = filingPayload();
+    return payload ? SessionDragPayload::mimeData(*payload) : nullptr;
 }
 
 } // namespace pelicarte

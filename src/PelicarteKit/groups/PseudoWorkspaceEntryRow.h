@@ -4,6 +4,7 @@
 #include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/model/SessionRef.h"
 
+#include "PelicarteCore/model/AdditiveSessionTarget.h"
 #include "PelicarteCore/model/SessionNavigationTarget.h"
 #include "PelicarteCore/model/SessionWindowKey.h"
 
@@ -93,6 +94,8 @@ public:
     void reconnectAndOpenFavorite();
     void reconnectAndOpenFavoriteInNewWindow();
 
+    // What a drag files into a workspace, added to its others; none without filing.
+    std::optional<AdditiveSessionTarget> filingPayload() const;
     // The context menu, built afresh each time it opens.
     QMenu* buildContextMenu(QWidget* parent);
 

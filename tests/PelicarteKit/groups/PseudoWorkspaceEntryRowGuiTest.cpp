@@ -230,6 +230,9 @@ TEST_F(PseudoWorkspaceEntryRowGuiTest, TheMenuListsItsItemsMoveTargetsAndTheCrea
     model.workspaceList().workspaces.set(workspaces);
 
     const std::unique_ptr<Row> filed = row(ref("work"), {.allowsWorkspaceFiling = true});
+    EXPECT_EQ(filed->filingPayload(), (AdditiveSessionTarget{server.id, "work", std::nullopt,
+                                                             filed->navigationTarget().title}));
+    EXPECT_EQ(row(ref("work"))->filingPayload(), std::nullopt);
     std::unique_ptr<QMenu> menu(filed->buildContextMenu(nullptr));
     EXPECT_EQ(entryRowMenuLines(*menu),
               (QStringList{"Open in new window", "Open terminal", "Refresh terminal", "Fix display",

@@ -41,6 +41,10 @@ protected:
             refs.append({server, QString("s%1").arg(i), std::nullopt, std::nullopt, std::nullopt});
         return refs;
     }
+    // The show-more button's text while it shows, else nothing.
+    static QString moreText(const PseudoWorkspaceRow& row) {
+        return row.moreButton()->isVisible() ? row.moreButton()->text() : QString();
+    }
     static QStringList shownNames(const PseudoWorkspaceRow& row) {
         QStringList names;
         for (const PseudoWorkspaceEntryRow* entry : row.rows())
@@ -73,8 +77,7 @@ TEST_F(PseudoWorkspaceRowGuiTest, AGroupCutToAFewRowsShowsMoreAndLess) {
         const auto row = section(std::nullopt);
         row->setEntries(sessions(cut.entries), cut.visible);
         EXPECT_EQ(row->rows().size(), cut.rows) << cut.entries;
-        EXPECT_EQ(row->moreButton()->isVisible() ? row->moreButton()->text() : QString(),
-                  cut.button);
+        EXPECT_EQ(moreText(*row), cut.button);
         EXPECT_EQ(row->countLabel()->text(), QString::number(cut.entries));
     }
 
@@ -82,18 +85,18 @@ TEST_F(PseudoWorkspaceRowGuiTest, AGroupCutToAFewRowsShowsMoreAndLess) {
     row->setEntries(sessions(5), 3);
     QTest::mouseClick(row->moreButton(), Qt::LeftButton);
     EXPECT_EQ(row->rows().size(), 5);
-    EXPECT_EQ(row->moreButton()->text(), "Show less");
+    EXPECT_EQ(moreText(*row), "Show less");
     QTest::mouseClick(row->moreButton(), Qt::LeftButton);
     EXPECT_EQ(shownNames(*row), (QStringList{"s0", "s1", "s2"}));
-    EXPECT_EQ(row->moreButton()->text(), "Show 2 more");
+    EXPECT_EQ(moreText(*row), "Show 2 more");
 
     // Showing all survives the group shrinking and growing again.
     QTest::mouseClick(row->moreButton(), Qt::LeftButton);
     row->setEntries(sessions(2), 3);
-    EXPECT_FALSE(row->moreButton()->isVisible());
+    EXPECT_EQ(moreText(*row), QString());
     row->setEntries(sessions(5), 3);
     EXPECT_EQ(row->rows().size(), 5);
-    EXPECT_EQ(row->moreButton()->text(), "Show less");
+    EXPECT_EQ(moreText(*row), "Show less");
 }
 
 TEST_F(PseudoWorkspaceRowGuiTest, RowsAreKeptBySessionAndRangesStayInTheShownRows) {
