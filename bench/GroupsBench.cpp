@@ -1,7 +1,8 @@
 // The sidebar's computed groups: a publication for 2,000 sampled sessions (one session changed
 // state) refreshes the groups, target under 16 ms on the GUI thread, building no row for a
-// session already shown ("widgetsCreated" counts the widgets that one refresh added). Both
-// variants: the group list with its first groups open, and the chip bar with "In progress" open.
+// session already shown ("widgetsCreated" counts the widgets that one refresh added: the rows of
+// sessions that moved into an open group). Both variants: the group list with its first groups
+// open, and the chip bar with "In progress" open; and the groups' own share of the list's refresh.
 #include "EphemeralModel.h"
 #include "OffscreenBenchMain.h"
 #include "PublicationBench.h"
@@ -97,6 +98,35 @@ void groupsRefreshOnAPublication(benchmark::State& state, bool compact) {
         rows += group->rows().size();
     state.counters["rows"] = static_cast<double>(rows);
 }
+
+// The groups' own share of a refresh, the list variant: reading every group and row again, with
+// nothing else of the sidebar; the publication before it is untimed.
+void groupsListRefreshAlone(benchmark::State& state) {
+    const QTemporaryDir folder;
+    const auto model = ephemeralModel(folder);
+    model->standardDefaults().set(QStringLiteral("pelicarte.compactSpecialGroups"), false);
+    GroupsBenchSessions sessions = fillGroupsBenchModel(*model);
+    WindowEventBus bus;
+    WindowFocus focus;
+    SidebarView view(*model, bus, focus);
+    view.resize(320, 900);
+    view.show();
+    QCoreApplication::processEvents();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const SessionStateKey& changed = sessions.keys[(++round * 5) % sessions.keys.size()];
+        sessions.states[changed] =
+            round % 2 ? AwaitingState::agentAwaitingDecision : AwaitingState::agentBusy;
+        model->statusSampling().sessionStates.set(sessions.states);
+        state.ResumeTiming();
+        view.specialGroups().refresh();
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(groupsListRefreshAlone)->Unit(benchmark::kMillisecond);
 
 void groupsListRefreshOnAPublication(benchmark::State& state) {
     groupsRefreshOnAPublication(state, false);
