@@ -3,6 +3,7 @@
 // no widget for an unchanged row ("widgetsCreated" counts the widgets that one refresh added).
 #include "EphemeralModel.h"
 #include "OffscreenBenchMain.h"
+#include "PublicationBench.h"
 
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -57,28 +58,20 @@ void sessionListRefreshesOnAPublication(benchmark::State& state) {
     view.show();
     QCoreApplication::processEvents();
 
-    int round = 0;
-    qsizetype created = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        ++round;
-        const TmuxSession& changed = roster[round % roster.size()];
-        states[{server.id, changed.name, changed.socketName}] =
-            round % 2 ? AwaitingState::agentAwaitingDecision : AwaitingState::agentBusy;
-        const qsizetype widgetsBefore = view.findChildren<QWidget*>().size();
-        state.ResumeTiming();
-        model->statusSampling().sessionStates.set(states);
-        model->sessionDirectory().sessionsByServerId.set(
-            {{server.id, sessionListBenchRoster(start.addSecs(round))}});
-        // The page refreshes once, from the event loop, after the publication lands.
-        QCoreApplication::processEvents();
-        state.PauseTiming();
-        created += qMax<qsizetype>(0, view.findChildren<QWidget*>().size() - widgetsBefore);
-        state.ResumeTiming();
-    }
+    // The page refreshes once, from the event loop, after the publication lands.
+    timePublications(
+        state, view,
+        [&](int round) {
+            const TmuxSession& changed = roster[round % roster.size()];
+            states[{server.id, changed.name, changed.socketName}] =
+                round % 2 ? AwaitingState::agentAwaitingDecision : AwaitingState::agentBusy;
+        },
+        [&](int round) {
+            model->statusSampling().sessionStates.set(states);
+            model->sessionDirectory().sessionsByServerId.set(
+                {{server.id, sessionListBenchRoster(start.addSecs(round))}});
+        });
     state.counters["rows"] = static_cast<double>(view.rows().size());
-    state.counters["widgetsCreated"] =
-        benchmark::Counter(static_cast<double>(created), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(sessionListRefreshesOnAPublication)->Unit(benchmark::kMillisecond);
 

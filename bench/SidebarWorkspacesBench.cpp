@@ -3,6 +3,7 @@
 // no widget for an unchanged line ("widgetsCreated" counts the widgets that one refresh added).
 #include "EphemeralModel.h"
 #include "OffscreenBenchMain.h"
+#include "PublicationBench.h"
 
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -62,28 +63,18 @@ void sidebarWorkspacesRefreshOnAPublication(benchmark::State& state) {
     view.show();
     QCoreApplication::processEvents();
 
-    int round = 0;
-    qsizetype created = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        ++round;
-        states[keys[round % keys.size()]] =
-            round % 2 ? AwaitingState::agentAwaitingDecision : AwaitingState::agentBusy;
-        const qsizetype widgetsBefore = view.findChildren<QWidget*>().size();
-        state.ResumeTiming();
-        model->statusSampling().sessionStates.set(states);
-        // The section refreshes once, from the event loop, after the publication lands.
-        QCoreApplication::processEvents();
-        state.PauseTiming();
-        created += qMax<qsizetype>(0, view.findChildren<QWidget*>().size() - widgetsBefore);
-        state.ResumeTiming();
-    }
+    // The section refreshes once, from the event loop, after the publication lands.
+    timePublications(
+        state, view,
+        [&](int round) {
+            states[keys[round % keys.size()]] =
+                round % 2 ? AwaitingState::agentAwaitingDecision : AwaitingState::agentBusy;
+        },
+        [&](int) { model->statusSampling().sessionStates.set(states); });
     qsizetype lines = 0;
     for (const WorkspaceSidebarRow* row : view.workspacesSection().rows())
         lines += row->lines().size();
     state.counters["lines"] = static_cast<double>(lines);
-    state.counters["widgetsCreated"] =
-        benchmark::Counter(static_cast<double>(created), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(sidebarWorkspacesRefreshOnAPublication)->Unit(benchmark::kMillisecond);
 

@@ -15,8 +15,9 @@
 
 namespace pelicarte {
 
-CompactSpecialChipTapResult compactSpecialChipTapResult(
-    std::optional<PseudoWorkspaceKind> currentSelection, PseudoWorkspaceKind tapped) {
+CompactSpecialChipTapResult
+compactSpecialChipTapResult(std::optional<PseudoWorkspaceKind> currentSelection,
+                            PseudoWorkspaceKind tapped) {
     CompactSpecialChipTapResult result;
     if (currentSelection != tapped)
         result.nextSelection = tapped;
@@ -50,8 +51,7 @@ QString rgba(QColor color, qreal opacity) {
 
 } // namespace
 
-QList<CompactSpecialGroupsBar::ChipSpec>
-CompactSpecialGroupsBar::chipsFor(const Counts& counts) {
+QList<CompactSpecialGroupsBar::ChipSpec> CompactSpecialGroupsBar::chipsFor(const Counts& counts) {
     using Kind = PseudoWorkspaceKind;
     QList<ChipSpec> chips;
     if (counts.attentionNeeded > 0)
@@ -74,10 +74,12 @@ CompactSpecialGroupsBar::chipsFor(const Counts& counts) {
     return chips;
 }
 
-CompactSpecialGroupsBar::CompactSpecialGroupsBar(AppModel& model, WindowEventBus& windowEvents,
-                                                 std::optional<PseudoWorkspaceKind>& selected,
-                                                 QWidget* parent)
-    : QWidget(parent), m_model(model), m_windowEvents(windowEvents), m_selected(selected) {
+CompactSpecialGroupsBar::CompactSpecialGroupsBar(
+    const PseudoWorkspaceEntryRow::Environment& environment,
+    std::optional<PseudoWorkspaceKind>& selected, QWidget* parent)
+    : QWidget(parent), m_model(environment.model), m_windowEvents(environment.windowEvents),
+      m_selected(selected), m_openGroup(new QWidget(this)), m_rowsLayout(new QVBoxLayout),
+      m_rows(environment, m_openGroup, m_rowsLayout) {
     setObjectName(QStringLiteral("compactSpecialGroupsBar"));
     auto* const chipRow = new QWidget(this);
     m_chipRow = new WrappingHStack(6, 6, chipRow);
@@ -87,7 +89,6 @@ CompactSpecialGroupsBar::CompactSpecialGroupsBar(AppModel& model, WindowEventBus
           PseudoWorkspaceKind::brokenConnections, PseudoWorkspaceKind::detachedConversations})
         m_chipRow->addWidget(makeChip(kind));
 
-    m_openGroup = new QWidget(this);
     auto* const divider = new QFrame(m_openGroup);
     divider->setFrameShape(QFrame::HLine);
     divider->setForegroundRole(QPalette::Mid);
@@ -112,8 +113,6 @@ CompactSpecialGroupsBar::CompactSpecialGroupsBar(AppModel& model, WindowEventBus
     m_emptyHint->setForegroundRole(QPalette::PlaceholderText);
     m_emptyHint->setContentsMargins(4, 0, 0, 0);
     m_emptyHint->setWordWrap(true);
-    auto* const rows = new QWidget(m_openGroup);
-    m_rowsLayout = new QVBoxLayout(rows);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(6);
     auto* const openLayout = new QVBoxLayout(m_openGroup);
@@ -122,7 +121,7 @@ CompactSpecialGroupsBar::CompactSpecialGroupsBar(AppModel& model, WindowEventBus
     openLayout->addWidget(divider);
     openLayout->addWidget(heading);
     openLayout->addWidget(m_emptyHint);
-    openLayout->addWidget(rows);
+    openLayout->addLayout(m_rowsLayout);
 
     auto* const layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 4, 0, 4);
@@ -141,31 +140,52 @@ QPushButton* CompactSpecialGroupsBar::makeChip(PseudoWorkspaceKind kind) {
     return button;
 }
 
-QList<CompactSpecialGroupsBar::ChipSpec> CompactSpecialGroupsBar::chips() const {
+CompactSpecialGroupsBar::Lists CompactSpecialGroupsBar::currentLists() const {
+    Lists lists;
+    lists.attentionNeeded = m_model.attentionNeededSessions();
+    lists.rateLimited = m_model.rateLimitedSessions();
+    lists.needingYou = AppModel::orderedNeedingYou(lists.attentionNeeded, lists.rateLimited,
+                                                   m_model.waitingForYouSessions());
+    lists.inProgress = m_model.inProgressSessions();
+    lists.brokenConnections = m_model.brokenConnectionSessions();
+    return lists;
+}
+
+QList<CompactSpecialGroupsBar::ChipSpec>
+CompactSpecialGroupsBar::chipsOf(const Lists& lists) const {
     Counts counts;
-    counts.attentionNeeded = m_model.attentionNeededSessions().size();
-    counts.rateLimited = m_model.rateLimitedSessions().size();
-    counts.needingYou = entries(PseudoWorkspaceKind::waitingForYou).size();
-    counts.inProgress = m_model.inProgressSessions().size();
-    counts.brokenConnections = m_model.brokenConnectionSessions().size();
+    counts.attentionNeeded = lists.attentionNeeded.size();
+    counts.rateLimited = lists.rateLimited.size();
+    counts.needingYou = lists.needingYou.size();
+    counts.inProgress = lists.inProgress.size();
+    counts.brokenConnections = lists.brokenConnections.size();
     counts.detachedConversations = m_model.detachedSessions().detachedClaudeSessions.get().size();
     return chipsFor(counts);
 }
 
-QList<SessionRef> CompactSpecialGroupsBar::entries(PseudoWorkspaceKind kind) const {
+QList<CompactSpecialGroupsBar::ChipSpec> CompactSpecialGroupsBar::chips() const {
+    return chipsOf(currentLists());
+}
+
+QList<SessionRef> CompactSpecialGroupsBar::Lists::of(PseudoWorkspaceKind kind) const {
     switch (kind) {
-    case PseudoWorkspaceKind::waitingForYou:
-        return AppModel::orderedNeedingYou(m_model.attentionNeededSessions(),
-                                           m_model.rateLimitedSessions(),
-                                           m_model.waitingForYouSessions());
     case PseudoWorkspaceKind::attentionNeeded:
+        return attentionNeeded;
     case PseudoWorkspaceKind::rateLimited:
+        return rateLimited;
+    case PseudoWorkspaceKind::waitingForYou:
+        return needingYou;
     case PseudoWorkspaceKind::inProgress:
+        return inProgress;
     case PseudoWorkspaceKind::brokenConnections:
-        return m_model.sessionRefs(kind);
+        return brokenConnections;
     default:
         return {};
     }
+}
+
+QList<SessionRef> CompactSpecialGroupsBar::entries(PseudoWorkspaceKind kind) const {
+    return currentLists().of(kind);
 }
 
 QList<QPushButton*> CompactSpecialGroupsBar::shownChipButtons() const {
@@ -188,9 +208,9 @@ void CompactSpecialGroupsBar::styleChip(QPushButton& button, const ChipSpec& chi
     const QColor secondary = palette().color(QPalette::PlaceholderText);
     const QColor text = isSelected ? QColor(Qt::white) : palette().color(QPalette::WindowText);
     button.setIcon(IconCatalogue::icon(chip.systemImage, isSelected ? text : chip.accent, 12));
-    button.setText(chip.count > 0 ? chip.shortTitle + QStringLiteral("  ") +
-                                        QString::number(chip.count)
-                                  : chip.shortTitle);
+    button.setText(chip.count > 0
+                       ? chip.shortTitle + QStringLiteral("  ") + QString::number(chip.count)
+                       : chip.shortTitle);
     button.setToolTip(chip.title);
     button.setAccessibleName(chip.title);
     button.setAccessibleDescription(chip.count > 0 ? QString::number(chip.count) : QString());
@@ -202,7 +222,9 @@ void CompactSpecialGroupsBar::styleChip(QPushButton& button, const ChipSpec& chi
 }
 
 void CompactSpecialGroupsBar::refresh() {
-    const QList<ChipSpec> specs = chips();
+    // Each group once per refresh: the counts and the open list share them.
+    const Lists lists = currentLists();
+    const QList<ChipSpec> specs = chipsOf(lists);
     const ChipSpec* open = nullptr;
     for (QPushButton* button : std::as_const(m_buttons))
         button->hide();
@@ -217,7 +239,9 @@ void CompactSpecialGroupsBar::refresh() {
     m_chipRow->invalidate();
     m_openGroup->setVisible(open != nullptr);
     if (open)
-        showOpenGroup(*open);
+        showOpenGroup(*open, lists.of(open->id));
+    else
+        showRows(std::nullopt, {});
 }
 
 QString CompactSpecialGroupsBar::emptyHintFor(PseudoWorkspaceKind kind) const {
@@ -238,30 +262,48 @@ QString CompactSpecialGroupsBar::emptyHintFor(PseudoWorkspaceKind kind) const {
     }
 }
 
-void CompactSpecialGroupsBar::showOpenGroup(const ChipSpec& chip) {
+void CompactSpecialGroupsBar::showOpenGroup(const ChipSpec& chip, const QList<SessionRef>& list) {
     m_headingIcon->setPixmap(IconCatalogue::icon(chip.systemImage, chip.accent, 14).pixmap(14, 14));
     m_heading->setText(chip.title);
     m_headingCount->setText(QString::number(chip.count));
     m_headingCount->setVisible(chip.count > 0);
 
-    const QList<SessionRef> list = entries(chip.id);
     m_emptyHint->setText(emptyHintFor(chip.id));
     m_emptyHint->setVisible(list.isEmpty());
-    qDeleteAll(m_rows);
-    m_rows.clear();
-    // Plain lines until the group entry rows take their place: a click shows the session here.
-    for (const SessionRef& ref : list) {
-        auto* const row = new QPushButton(
-            m_model.displayLabel(ref.serverId, ref.sessionName, ref.socketName, std::nullopt),
-            m_openGroup);
-        row->setFlat(true);
-        row->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 6px;"));
-        connect(row, &QPushButton::clicked, this, [this, ref] {
-            Q_EMIT m_windowEvents.openSession(
-                {ref.serverId, ref.sessionName, ref.socketName, std::nullopt});
-        });
-        m_rowsLayout->addWidget(row);
-        m_rows.append(row);
+    showRows(chip.id, list);
+}
+
+void CompactSpecialGroupsBar::showRows(std::optional<PseudoWorkspaceKind> kind,
+                                       const QList<SessionRef>& list) {
+    const QString key = kind ? selectionGroupKey(*kind) : QString();
+    const bool isBroken = kind == PseudoWorkspaceKind::brokenConnections;
+    m_rows.show(
+        list,
+        [&](const SessionRef&) {
+            PseudoWorkspaceEntryRow::Options options;
+            options.isBroken = isBroken;
+            options.allowsWorkspaceFiling = true;
+            options.selectionOrdered = list;
+            options.selectionGroupKey = key;
+            return options;
+        },
+        m_buttons.value(PseudoWorkspaceKind::detachedConversations), nullptr);
+}
+
+QString CompactSpecialGroupsBar::selectionGroupKey(PseudoWorkspaceKind kind) {
+    switch (kind) {
+    case PseudoWorkspaceKind::attentionNeeded:
+        return QStringLiteral("chip.attentionNeeded");
+    case PseudoWorkspaceKind::rateLimited:
+        return QStringLiteral("chip.rateLimited");
+    case PseudoWorkspaceKind::waitingForYou:
+        return QStringLiteral("chip.waitingForYou");
+    case PseudoWorkspaceKind::inProgress:
+        return QStringLiteral("chip.inProgress");
+    case PseudoWorkspaceKind::brokenConnections:
+        return QStringLiteral("chip.brokenConnections");
+    default:
+        return QStringLiteral("chip.detachedConversations");
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteKit/groups/EntryRowList.h"
 #include "PelicarteKit/model/PseudoWorkspaceKind.h"
 #include "PelicarteKit/model/SessionRef.h"
 #include "PelicarteKit/navigation/SidebarSelection.h"
@@ -29,8 +30,9 @@ struct CompactSpecialChipTapResult {
 
 // A second tap on the open chip closes it; the overview follows the tapped chip alone, so
 // closing a list still routes the detail column.
-CompactSpecialChipTapResult compactSpecialChipTapResult(
-    std::optional<PseudoWorkspaceKind> currentSelection, PseudoWorkspaceKind tapped);
+CompactSpecialChipTapResult
+compactSpecialChipTapResult(std::optional<PseudoWorkspaceKind> currentSelection,
+                            PseudoWorkspaceKind tapped);
 
 // The computed status groups as one wrapping row of chips with their counts; a tap opens the
 // chip's list under the row and routes the window to the group's overview. The open chip is the
@@ -59,9 +61,12 @@ public:
     // Attention and rate limited only when not empty; the other four always.
     static QList<ChipSpec> chipsFor(const Counts& counts);
 
-    CompactSpecialGroupsBar(AppModel& model, WindowEventBus& windowEvents,
+    CompactSpecialGroupsBar(const PseudoWorkspaceEntryRow::Environment& environment,
                             std::optional<PseudoWorkspaceKind>& selected,
                             QWidget* parent = nullptr);
+
+    // "chip." and the kind's name: the bar's ranges never reach into a section's rows.
+    static QString selectionGroupKey(PseudoWorkspaceKind kind);
 
     QList<ChipSpec> chips() const;
     void tapChip(PseudoWorkspaceKind kind);
@@ -75,7 +80,7 @@ public:
     QLabel* openHeading() const { return m_heading; }
     QLabel* openCount() const { return m_headingCount; }
     QLabel* emptyHint() const { return m_emptyHint; }
-    QList<QWidget*> entryRows() const { return m_rows; }
+    const QList<PseudoWorkspaceEntryRow*>& entryRows() const { return m_rows.rows(); }
 
     // Reads the counts and the open list again; the owner calls it when the groups change.
     void refresh();
@@ -83,7 +88,19 @@ public:
 private:
     QPushButton* makeChip(PseudoWorkspaceKind kind);
     void styleChip(QPushButton& button, const ChipSpec& chip, bool isSelected) const;
-    void showOpenGroup(const ChipSpec& chip);
+    // The five status groups, read once.
+    struct Lists {
+        QList<SessionRef> attentionNeeded;
+        QList<SessionRef> rateLimited;
+        QList<SessionRef> needingYou;
+        QList<SessionRef> inProgress;
+        QList<SessionRef> brokenConnections;
+        QList<SessionRef> of(PseudoWorkspaceKind kind) const;
+    };
+    Lists currentLists() const;
+    QList<ChipSpec> chipsOf(const Lists& lists) const;
+    void showOpenGroup(const ChipSpec& chip, const QList<SessionRef>& list);
+    void showRows(std::optional<PseudoWorkspaceKind> kind, const QList<SessionRef>& list);
     QString emptyHintFor(PseudoWorkspaceKind kind) const;
 
     AppModel& m_model;
@@ -97,7 +114,7 @@ private:
     QLabel* m_headingCount;
     QLabel* m_emptyHint;
     QVBoxLayout* m_rowsLayout;
-    QList<QWidget*> m_rows;
+    EntryRowList m_rows;
 };
 
 } // namespace pelicarte

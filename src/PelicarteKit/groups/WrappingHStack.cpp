@@ -33,8 +33,7 @@ WrappingHStack::Arrangement WrappingHStack::computeLayout(qreal maxWidth,
 }
 
 WrappingHStack::WrappingHStack(qreal horizontalSpacing, qreal verticalSpacing, QWidget* parent)
-    : QLayout(parent), m_horizontalSpacing(horizontalSpacing),
-      m_verticalSpacing(verticalSpacing) {
+    : QLayout(parent), m_horizontalSpacing(horizontalSpacing), m_verticalSpacing(verticalSpacing) {
     setContentsMargins(0, 0, 0, 0);
 }
 
@@ -70,8 +69,7 @@ QList<QSizeF> WrappingHStack::idealSizes(const QList<QLayoutItem*>& items) const
 
 QSizeF WrappingHStack::sizeThatFits(std::optional<qreal> width) const {
     const qreal maxWidth = width.value_or(std::numeric_limits<qreal>::infinity());
-    return computeLayout(maxWidth, idealSizes(shownItems()), m_horizontalSpacing,
-                         m_verticalSpacing)
+    return computeLayout(maxWidth, idealSizes(shownItems()), m_horizontalSpacing, m_verticalSpacing)
         .size;
 }
 
@@ -101,8 +99,7 @@ void WrappingHStack::setGeometry(const QRect& bounds) {
     const Arrangement arrangement =
         computeLayout(inner.width(), idealSizes(items), m_horizontalSpacing, m_verticalSpacing);
     for (qsizetype i = 0; i < items.size(); ++i)
-        items[i]->setGeometry(
-            arrangement.frames[i].translated(inner.topLeft()).toAlignedRect());
+        items[i]->setGeometry(arrangement.frames[i].translated(inner.topLeft()).toAlignedRect());
 }
 
 } // namespace pelicarte

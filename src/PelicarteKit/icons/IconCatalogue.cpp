@@ -162,6 +162,10 @@ const QHash<QString, QString>& materialNames() {
         {QStringLiteral("square"), QStringLiteral("check_box_outline_blank")},
         {QStringLiteral("icloud.and.arrow.up"), QStringLiteral("cloud_upload")},
         {QStringLiteral("icloud.and.arrow.down"), QStringLiteral("cloud_download")},
+        {QStringLiteral("bolt.slash.fill"), QStringLiteral("flash_off")},
+        {QStringLiteral("powersleep"), QStringLiteral("bedtime")},
+        {QStringLiteral("rectangle.grid.2x2"), QStringLiteral("grid_view")},
+        {QStringLiteral("person.2.badge.gearshape"), QStringLiteral("support_agent")},
     };
     return names;
 }

@@ -19,6 +19,7 @@
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/FocusRun.h"
 #include "PelicarteKit/model/GatewayClients.h"
+#include "PelicarteKit/model/ListedSessionIndex.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
@@ -177,7 +178,9 @@ public:
 AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
     : QObject(parent), m_sessionDirectory(std::make_unique<SessionDirectory>(this)),
       m_workspaceList(std::make_unique<WorkspaceList>(this)),
-      m_favorites(std::make_unique<Favorites>(this)), m_curation(std::make_unique<Curation>(this)),
+      m_favorites(std::make_unique<Favorites>(this)),
+      m_listedSessionIndex(std::make_unique<ListedSessionIndex>()),
+      m_curation(std::make_unique<Curation>(this)),
       m_detachedSessions(std::make_unique<DetachedSessions>(this)),
       m_detachedUpkeep(std::make_unique<DetachedUpkeep>()),
       m_detachedAssists(std::make_unique<DetachedAssists>(this)),

@@ -110,6 +110,7 @@ struct DispatchPlan;
 struct DoSomethingForMe;
 struct DoSomethingForMeResult;
 struct Favorites;
+class ListedSessionIndex;
 struct FocusRun;
 class GatewayClients;
 class MemoryWatermarkSampler;
@@ -1154,6 +1155,8 @@ public:
     // Both absent for a session that is not starred or is live.
     std::optional<QDateTime> disconnectedFavoriteLastSeen(const SessionRef& ref) const;
     std::optional<QString> rememberedFavoriteTitle(const SessionRef& ref) const;
+    // The row ids of the sessions listed on one server now.
+    QSet<QString> liveSessionIdsOn(const QUuid& serverId) const;
     // Resumes or restarts an ended favourite and moves its star onto the new session; the
     // reference unchanged when it is not starred or still live, none when nothing started, and
     // one run at a time per star (a second call meanwhile starts nothing and gives none).
@@ -1476,6 +1479,7 @@ private:
     const std::unique_ptr<SessionDirectory> m_sessionDirectory;
     const std::unique_ptr<WorkspaceList> m_workspaceList;
     const std::unique_ptr<Favorites> m_favorites;
+    const std::unique_ptr<ListedSessionIndex> m_listedSessionIndex;
     const std::unique_ptr<Curation> m_curation;
     const std::unique_ptr<DetachedSessions> m_detachedSessions;
     const std::unique_ptr<DetachedUpkeep> m_detachedUpkeep;

@@ -16,9 +16,9 @@ const QString recentlyUsedSource = QStringLiteral("recentlyUsed");
 
 qsizetype indexOfStar(const QList<StarredSession>& starred, const QUuid& serverId,
                       const QString& sessionName, const std::optional<QString>& socketName) {
-    const auto found =
-        std::find_if(starred.cbegin(), starred.cend(),
-                     curatedlists::sameSessionAs<StarredSession>(serverId, sessionName, socketName));
+    const auto found = std::find_if(
+        starred.cbegin(), starred.cend(),
+        curatedlists::sameSessionAs<StarredSession>(serverId, sessionName, socketName));
     return found == starred.cend() ? -1 : found - starred.cbegin();
 }
 
@@ -44,8 +44,8 @@ private:
 
 bool AppModel::isStarred(const QUuid& serverId, const QString& sessionName,
                          const std::optional<QString>& socketName) const {
-    return appmodelfavorites::indexOfStar(favorites().starredSessions.get(), serverId,
-                                          sessionName, socketName) >= 0;
+    return appmodelfavorites::indexOfStar(favorites().starredSessions.get(), serverId, sessionName,
+                                          socketName) >= 0;
 }
 
 std::optional<int> AppModel::starPriority(const QUuid& serverId, const QString& sessionName,
@@ -75,9 +75,9 @@ void AppModel::setStar(const QUuid& serverId, const QString& sessionName,
     const qsizetype index =
         appmodelfavorites::indexOfStar(starred, serverId, sessionName, socketName);
     // The new star keeps what the old one remembered; only identity and number are set here.
-    StarredSession star = index >= 0 ? starred.at(index)
-                                     : StarredSession{serverId, sessionName, socketName,
-                                                      m_dependencies.clock()};
+    StarredSession star =
+        index >= 0 ? starred.at(index)
+                   : StarredSession{serverId, sessionName, socketName, m_dependencies.clock()};
     star.priority = priority ? std::optional<qint64>(std::clamp(*priority, 1, 9)) : std::nullopt;
     favorites().starredSessions.modify([&](QList<StarredSession>& list) {
         list.removeIf(
@@ -142,34 +142,43 @@ std::optional<StarredSession> AppModel::favorite(const SessionRef& ref) const {
     return index < 0 ? std::nullopt : std::optional(starred.at(index));
 }
 
+// A star's id names its server, so only that server's sessions can make it live; the rows of a
+// group ask once each and need not gather every server's sessions.
+QSet<QString> AppModel::liveSessionIdsOn(const QUuid& serverId) const {
+    QSet<QString> ids;
+    for (const TmuxSession& session : sessionDirectory().sessionsByServerId.get().value(serverId))
+        ids.insert(StarredSession::rowId(serverId, session.socketName, session.name));
+    return ids;
+}
+
 std::optional<FavoriteReconnect::LiveState>
 AppModel::favoriteLiveState(const SessionRef& ref) const {
     const std::optional<StarredSession> star = favorite(ref);
     if (!star)
         return std::nullopt;
-    return FavoriteReconnect::liveState(*star, liveStarredSessionIds());
+    return FavoriteReconnect::liveState(*star, liveSessionIdsOn(ref.serverId));
 }
 
 std::optional<QDateTime> AppModel::disconnectedFavoriteLastSeen(const SessionRef& ref) const {
-    const std::optional<StarredSession> star = favorite(ref);
-    if (!star || FavoriteReconnect::liveState(*star, liveStarredSessionIds()) ==
-                     FavoriteReconnect::LiveState::connected)
+    const std::optional<FavoriteReconnect::LiveState> live = favoriteLiveState(ref);
+    if (!live || *live == FavoriteReconnect::LiveState::connected)
         return std::nullopt;
-    return star->lastSeenConnected;
+    return favorite(ref)->lastSeenConnected;
 }
 
 std::optional<QString> AppModel::rememberedFavoriteTitle(const SessionRef& ref) const {
-    const std::optional<StarredSession> star = favorite(ref);
-    if (!star || !star->lastTitle || star->lastTitle->isEmpty() ||
-        FavoriteReconnect::liveState(*star, liveStarredSessionIds()) ==
-            FavoriteReconnect::LiveState::connected)
+    const std::optional<FavoriteReconnect::LiveState> live = favoriteLiveState(ref);
+    if (!live || *live == FavoriteReconnect::LiveState::connected)
         return std::nullopt;
-    return star->lastTitle;
+    const std::optional<QString> title = favorite(ref)->lastTitle;
+    if (!title || title->isEmpty())
+        return std::nullopt;
+    return title;
 }
 
-std::optional<AwaitingState> AppModel::sessionStatus(const QUuid& serverId,
-                                                     const QString& sessionName,
-                                                     const std::optional<QString>& socketName) const {
+std::optional<AwaitingState>
+AppModel::sessionStatus(const QUuid& serverId, const QString& sessionName,
+                        const std::optional<QString>& socketName) const {
     const auto& states = statusSampling().sessionStates.get();
     const auto found = states.constFind(SessionStateKey{serverId, sessionName, socketName});
     return found == states.cend() ? std::nullopt : std::optional(*found);
@@ -178,7 +187,7 @@ std::optional<AwaitingState> AppModel::sessionStatus(const QUuid& serverId,
 // ---- Reconnection ----
 
 QCoro::Task<std::optional<SessionRef>> AppModel::reconnectFavorite(SessionRef ref,
-                                                                    AppModelTaskScope scope) {
+                                                                   AppModelTaskScope scope) {
     const std::optional<StarredSession> star = favorite(ref);
     if (!star)
         co_return ref;
@@ -195,9 +204,9 @@ QCoro::Task<std::optional<SessionRef>> AppModel::reconnectFavorite(SessionRef re
         newName = co_await recoverClaudeSession(ref.serverId, resume->conversationId,
                                                 resume->ownerUser, std::nullopt, scope);
     } else if (const auto* agent = std::get_if<FavoriteReconnect::ResumeAgentConversation>(&plan)) {
-        const KCRScriptParser::Entry entry{agent->ref.sessionId, QString(), std::nullopt,
-                                           agent->ref.ownerUser, agent->ref.agentKind,
-                                           agent->ref.resumeProfile};
+        const KCRScriptParser::Entry entry{agent->ref.sessionId, QString(),
+                                           std::nullopt,         agent->ref.ownerUser,
+                                           agent->ref.agentKind, agent->ref.resumeProfile};
         newName = co_await recoverAgentSession(ref.serverId, entry, std::nullopt, scope);
     } else {
         const auto& fresh = std::get<FavoriteReconnect::FreshSession>(plan);
@@ -210,8 +219,7 @@ QCoro::Task<std::optional<SessionRef>> AppModel::reconnectFavorite(SessionRef re
     co_return rekeyFavoriteOntoNewSession(ref, *newName);
 }
 
-SessionRef AppModel::rekeyFavoriteOntoNewSession(const SessionRef& oldRef,
-                                                 const QString& newName) {
+SessionRef AppModel::rekeyFavoriteOntoNewSession(const SessionRef& oldRef, const QString& newName) {
     std::optional<QString> socket;
     const QList<TmuxSession> listed =
         sessionDirectory().sessionsByServerId.get().value(oldRef.serverId);

@@ -1,4 +1,5 @@
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/ListedSessionIndex.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
@@ -139,14 +140,8 @@ bool AppModel::shownInGroups(const QUuid& serverId, const QString& sessionName) 
 
 const TmuxSession* AppModel::listedSession(const QUuid& serverId, const QString& sessionName,
                                            const std::optional<QString>& socketName) const {
-    const auto& byServer = sessionDirectory().sessionsByServerId.get();
-    const auto list = byServer.constFind(serverId);
-    if (list == byServer.cend())
-        return nullptr;
-    const auto found = std::find_if(list->cbegin(), list->cend(), [&](const TmuxSession& session) {
-        return session.name == sessionName && session.socketName == socketName;
-    });
-    return found == list->cend() ? nullptr : &*found;
+    return m_listedSessionIndex->find(sessionDirectory().sessionsByServerId.get(),
+                                      {serverId, sessionName, socketName});
 }
 
 std::optional<QDateTime>

@@ -3,7 +3,7 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionWindows.h"
-#include "PelicarteKit/sidebar/SessionSelectionModel.h"
+#include "PelicarteKit/groups/SessionSelectionModel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,6 +3,8 @@
 #include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -19,7 +21,8 @@
 #include "PelicarteKit/sidebar/ServersSection.h"
 #include "PelicarteKit/sidebar/SidebarRefresh.h"
 #include "PelicarteKit/sidebar/SidebarSelectBar.h"
-#include "PelicarteKit/sidebar/WorkspaceNameOrder.h"
+#include "PelicarteKit/sidebar/SpecialGroupsSection.h"
+#include "PelicarteKit/groups/WorkspaceNameOrder.h"
 #include "PelicarteKit/sidebar/WorkspacesSection.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -64,9 +67,13 @@ SidebarView::SidebarView(AppModel& model, WindowEventBus& windowEvents, WindowFo
     m_newTerminalRow = new NewTerminalRow(*this, m_model, content);
     m_newTerminalSection = m_newTerminalRow;
     m_servers = new ServersSection(*this, m_model, content);
-    m_compactGroups =
-        new CompactSpecialGroupsBar(m_model, m_windowEvents, compactSpecialSelection, content);
-    m_specialGroups = makeSection(tr("Session groups"), m_compactGroups);
+    std::function<QDateTime()> now = m_environment.now;
+    if (!now)
+        now = [] { return QDateTime::currentDateTimeUtc(); };
+    m_groups = new SpecialGroupsSection(
+        *this, {m_model, m_windowEvents, m_windowFocus, m_selection, m_openWindow}, std::move(now),
+        content);
+    m_specialGroups = makeSection(tr("Session groups"), m_groups);
     m_specialGroups->setObjectName(QStringLiteral("sidebarSpecialGroups"));
     m_workspaces = new WorkspacesSection(*this, m_model, m_windowEvents, m_windowFocus, content);
 
@@ -151,12 +158,23 @@ void SidebarView::listen() {
 }
 
 void SidebarView::followGroups() {
-    auto* const groups = new SidebarRefresh([this] { m_compactGroups->refresh(); }, this);
+    auto* const groups = new SidebarRefresh([this] { m_groups->refresh(); }, this);
     groups->follow(m_model.sessionDirectory().sessionsByServerId);
     groups->follow(m_model.sessionDirectory().hiddenServerIds);
     groups->follow(m_model.statusSampling().sessionStates);
     groups->follow(m_model.statusSampling().rateLimitedSessionKeys);
+    groups->follow(m_model.statusSampling().sessionsWithRunningSubagents);
+    groups->follow(m_model.statusSampling().sessionRunningSubagentCounts);
     groups->follow(m_model.detachedSessions().detachedClaudeSessions);
+    groups->follow(m_model.favorites().starredSessions);
+    groups->follow(m_model.favorites().recentlyUsedSessions);
+    groups->follow(m_model.sessionTitles().liveSessionTitles);
+    groups->follow(m_model.sessionWindows().openSessionWindows);
+    groups->follow(m_windowFocus.serverId);
+    groups->follow(m_windowFocus.sessionName);
+    groups->follow(m_windowFocus.socketName);
+    groups->follow(m_selection.selectMode);
+    groups->follow(m_selection.selected);
 }
 
 void SidebarView::rebuild() {
@@ -457,6 +475,10 @@ std::optional<Server> SidebarView::quickStartServer(const QList<Server>& servers
     if (servers.isEmpty())
         return std::nullopt;
     return servers.first();
+}
+
+CompactSpecialGroupsBar& SidebarView::compactGroups() const {
+    return m_groups->compactBar();
 }
 
 void SidebarView::openSelectedSessions() {

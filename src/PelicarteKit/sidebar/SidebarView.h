@@ -9,7 +9,7 @@
 #include "PelicarteKit/sessions/TagApplyTarget.h"
 #include "PelicarteKit/sidebar/AccountGroup.h"
 #include "PelicarteKit/sidebar/QuickRecoverToast.h"
-#include "PelicarteKit/sidebar/SessionSelectionModel.h"
+#include "PelicarteKit/groups/SessionSelectionModel.h"
 
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/model/SessionNavigationTarget.h"
@@ -33,6 +33,7 @@ namespace pelicarte {
 
 class AppModel;
 class CompactSpecialGroupsBar;
+class SpecialGroupsSection;
 class NewTerminalRow;
 class ServersSection;
 class SidebarRefresh;
@@ -60,6 +61,8 @@ public:
         RequestHandler quickRecoverSession;
         RequestHandler recoverDetached;
         AddServerEnvironment addServer;
+        // The time the recents' windows are measured from; absent: the system clock.
+        std::function<QDateTime()> now;
     };
 
     SidebarView(AppModel& model, WindowEventBus& windowEvents, WindowFocus& windowFocus,
@@ -155,7 +158,8 @@ public:
     NewTerminalRow* newTerminalRow() const { return m_newTerminalRow; }
     ServersSection& serversSection() const { return *m_servers; }
     QWidget* specialGroupsSection() const { return m_specialGroups; }
-    CompactSpecialGroupsBar& compactGroups() const { return *m_compactGroups; }
+    SpecialGroupsSection& specialGroups() const { return *m_groups; }
+    CompactSpecialGroupsBar& compactGroups() const;
     WorkspacesSection& workspacesSection() const { return *m_workspaces; }
     QScrollArea* list() const { return m_list; }
 
@@ -204,7 +208,7 @@ private:
     NewTerminalRow* m_newTerminalRow;
     ServersSection* m_servers;
     QWidget* m_specialGroups;
-    CompactSpecialGroupsBar* m_compactGroups;
+    SpecialGroupsSection* m_groups;
     WorkspacesSection* m_workspaces;
     std::optional<TagApplyTarget> m_newTagTarget;
     bool m_showingManageTags = false;

@@ -3,16 +3,10 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/navigation/SessionDragPayload.h"
 #include "PelicarteKit/sessions/InlineTagPills.h"
-#include "PelicarteKit/sidebar/SingleOrDoubleClick.h"
 
-#include <QApplication>
-#include <QContextMenuEvent>
-#include <QDrag>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
@@ -32,15 +26,10 @@ QFont calloutFont(QFont font, bool bold) {
 } // namespace
 
 WorkspaceSessionLine::WorkspaceSessionLine(const Content& content, QWidget* parent)
-    : QFrame(parent), m_check(new QLabel(this)), m_icon(new QLabel(this)),
+    : SessionLineFrame(parent), m_check(new QLabel(this)), m_icon(new QLabel(this)),
       m_title(new QLabel(this)), m_pills(new InlineTagPills({}, maxVisibleTags, this)),
-      m_dot(new StatusDot({}, this)),
-      m_clicks(new SingleOrDoubleClick(
-          [this] { Q_EMIT clicked(QApplication::queryKeyboardModifiers()); },
-          [this] { Q_EMIT doubleClicked(); }, this)) {
+      m_dot(new StatusDot({}, this)) {
     setObjectName(QStringLiteral("workspaceSessionLine"));
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
     m_title->setObjectName(QStringLiteral("workspaceSessionTitle"));
     m_title->setTextFormat(Qt::PlainText);
     m_icon->setFixedSize(14, 14);
@@ -99,7 +88,7 @@ bool WorkspaceSessionLine::event(QEvent* event) {
         QToolTip::showText(help->globalPos(), toolTipText(), this);
         return true;
     }
-    return QFrame::event(event);
+    return SessionLineFrame::event(event);
 }
 
 void WorkspaceSessionLine::paintEvent(QPaintEvent* event) {
@@ -116,77 +105,11 @@ void WorkspaceSessionLine::paintEvent(QPaintEvent* event) {
         }
         painter.drawRoundedRect(box, 5, 5);
     }
-    QFrame::paintEvent(event);
+    SessionLineFrame::paintEvent(event);
 }
 
-void WorkspaceSessionLine::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        m_pressedAt = event->position().toPoint();
-        m_dragged = false;
-    }
-    QFrame::mousePressEvent(event);
-}
-
-void WorkspaceSessionLine::mouseMoveEvent(QMouseEvent* event) {
-    if (m_pressedAt && (event->buttons() & Qt::LeftButton) &&
-        (event->position().toPoint() - *m_pressedAt).manhattanLength() >=
-            QApplication::startDragDistance()) {
-        m_pressedAt.reset();
-        m_dragged = true;
-        startDrag();
-        return;
-    }
-    QFrame::mouseMoveEvent(event);
-}
-
-void WorkspaceSessionLine::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && !m_dragged &&
-        rect().contains(event->position().toPoint()))
-        m_clicks->released();
-    m_pressedAt.reset();
-    QFrame::mouseReleaseEvent(event);
-}
-
-void WorkspaceSessionLine::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
-        m_clicks->doubleClicked();
-}
-
-void WorkspaceSessionLine::startDrag() {
-    auto* const drag = new QDrag(this);
-    drag->setMimeData(SessionDragPayload::mimeData(m_content.target).release());
-    drag->setPixmap(grab());
-    drag->exec(Qt::MoveAction);
-}
-
-void WorkspaceSessionLine::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Menu ||
-        (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
-        Q_EMIT menuRequested(mapToGlobal(QPoint(width() / 3, height() / 2)));
-        return;
-    }
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        Q_EMIT clicked(event->modifiers());
-        return;
-    case Qt::Key_Up:
-        focusNextPrevChild(false);
-        return;
-    case Qt::Key_Down:
-        focusNextPrevChild(true);
-        return;
-    default:
-        QFrame::keyPressEvent(event);
-    }
-}
-
-void WorkspaceSessionLine::contextMenuEvent(QContextMenuEvent* event) {
-    const QPoint at = event->reason() == QContextMenuEvent::Mouse
-                          ? event->globalPos()
-                          : mapToGlobal(QPoint(width() / 3, height() / 2));
-    Q_EMIT menuRequested(at);
+std::unique_ptr<QMimeData> WorkspaceSessionLine::dragData() const {
+    return SessionDragPayload::mimeData(m_content.target);
 }
 
 } // namespace pelicarte

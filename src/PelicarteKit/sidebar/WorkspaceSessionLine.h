@@ -1,13 +1,12 @@
 #pragma once
 
+#include "PelicarteKit/groups/SessionLineFrame.h"
 #include "PelicarteKit/icons/StatusDot.h"
 
 #include "PelicarteCore/model/SessionNavigationTarget.h"
 #include "PelicarteCore/model/Tag.h"
 
-#include <QFrame>
 #include <QList>
-#include <QPoint>
 
 #include <functional>
 
@@ -16,12 +15,11 @@ class QLabel;
 namespace pelicarte {
 
 class InlineTagPills;
-class SingleOrDoubleClick;
 
 // One filed session of a workspace row: its label, tags and status dot, on the accent colour
 // while the window shows it. It draws what it is given and reports the user's gestures; the row
 // decides what they do. Its drag carries the session as a move.
-class WorkspaceSessionLine : public QFrame {
+class WorkspaceSessionLine : public SessionLineFrame {
     Q_OBJECT
 
 public:
@@ -45,26 +43,12 @@ public:
     QString toolTipText() const { return m_toolTipText ? m_toolTipText() : QString(); }
     QLabel* titleLabel() const { return m_title; }
 
-Q_SIGNALS:
-    // A single click once the double-click interval is over, or Return; modifiers as they are
-    // when it runs.
-    void clicked(Qt::KeyboardModifiers modifiers);
-    void doubleClicked();
-    void menuRequested(const QPoint& globalPosition);
-
 protected:
     bool event(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    std::unique_ptr<QMimeData> dragData() const override;
 
 private:
-    void startDrag();
-
     Content m_content;
     std::function<QString()> m_toolTipText;
     QLabel* m_check;
@@ -72,9 +56,6 @@ private:
     QLabel* m_title;
     InlineTagPills* m_pills;
     StatusDot* m_dot;
-    SingleOrDoubleClick* m_clicks;
-    std::optional<QPoint> m_pressedAt;
-    bool m_dragged = false;
 };
 
 } // namespace pelicarte

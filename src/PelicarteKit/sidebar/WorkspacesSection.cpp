@@ -7,7 +7,7 @@
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/shell/IconTooltip.h"
 #include "PelicarteKit/shell/WindowFocus.h"
-#include "PelicarteKit/sidebar/SessionSelectionModel.h"
+#include "PelicarteKit/groups/SessionSelectionModel.h"
 #include "PelicarteKit/sidebar/SidebarRefresh.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
 #include "PelicarteKit/sidebar/WorkspaceSidebarRow.h"

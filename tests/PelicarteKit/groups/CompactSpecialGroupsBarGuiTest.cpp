@@ -1,4 +1,5 @@
 #include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
+#include "PelicarteKit/groups/PseudoWorkspaceEntryRow.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -39,7 +40,8 @@ TEST(CompactSpecialChipTapTest, ClosesOnASecondTapAndRoutesByTheTappedChipAlone)
          SidebarSelection::groupOverview(ChipKind::brokenConnections)},
         {std::nullopt, ChipKind::waitingForYou, ChipKind::waitingForYou,
          SidebarSelection::waitingForYouSummary()},
-        {std::nullopt, ChipKind::detachedConversations, ChipKind::detachedConversations, std::nullopt},
+        {std::nullopt, ChipKind::detachedConversations, ChipKind::detachedConversations,
+         std::nullopt},
         {ChipKind::deputies, ChipKind::deputies, std::nullopt, std::nullopt},
         {std::nullopt, ChipKind::tags, ChipKind::tags, std::nullopt},
         {std::nullopt, ChipKind::otherTerminals, ChipKind::otherTerminals,
@@ -61,8 +63,8 @@ TEST(CompactSpecialChipTapTest, AttentionAndRateLimitedChipsShowOnlyWhenNotEmpty
             list.append(chip.id);
         return list;
     };
-    const QList<ChipKind> always{ChipKind::waitingForYou, ChipKind::inProgress, ChipKind::brokenConnections,
-                             ChipKind::detachedConversations};
+    const QList<ChipKind> always{ChipKind::waitingForYou, ChipKind::inProgress,
+                                 ChipKind::brokenConnections, ChipKind::detachedConversations};
     EXPECT_EQ(kinds({}), always);
     EXPECT_EQ(kinds({.rateLimited = 1}), QList<ChipKind>{ChipKind::rateLimited} + always);
     EXPECT_EQ(kinds({.attentionNeeded = 2, .rateLimited = 1}),
@@ -84,8 +86,9 @@ protected:
     }
 
     void sample(const QString& name, AwaitingState state) {
-        model.statusSampling().sessionStates.modify(
-            [&](auto& states) { states.insert({server.id, name, std::nullopt}, state); });
+        model.statusSampling().sessionStates.modify([&](auto& states) {
+            states.insert({server.id, name, std::nullopt}, state);
+        });
         QTest::qWait(5);
     }
     CompactSpecialGroupsBar& bar() const { return sidebar->compactGroups(); }
@@ -99,8 +102,8 @@ protected:
     }
     QStringList rowTexts() const {
         QStringList texts;
-        for (const QWidget* row : bar().entryRows())
-            texts << qobject_cast<const QPushButton*>(row)->text();
+        for (const PseudoWorkspaceEntryRow* row : bar().entryRows())
+            texts << row->displayName();
         return texts;
     }
     std::optional<SidebarSelection> routed(const QSignalSpy& spy, qsizetype index) const {
@@ -122,8 +125,8 @@ TEST_F(CompactSpecialGroupsBarGuiTest, ChipsCountTheGroupsAndTapsOpenListsAndRou
     sample("decide-2", AwaitingState::agentAwaitingDecision);
     sample("ready", AwaitingState::agentReady);
     sample("busy", AwaitingState::agentBusy);
-    EXPECT_EQ(chipTexts(), (QStringList{"Attention  2", "Waiting  3", "In progress  1", "Broken",
-                                        "Detached"}));
+    EXPECT_EQ(chipTexts(),
+              (QStringList{"Attention  2", "Waiting  3", "In progress  1", "Broken", "Detached"}));
     EXPECT_EQ(bar().chipButton(ChipKind::attentionNeeded)->toolTip(), "Attention needed");
     EXPECT_FALSE(bar().openGroup()->isVisible());
 

@@ -29,7 +29,10 @@ TEST(WrappingHStackTest, BreaksLinesOnlyWhenAChildWouldPassTheWidth) {
         {"open width", open, {chip, chip, chip}, {{0, 0}, {56, 0}, {112, 0}}, {162, 20}},
         {"width 0", 0, {chip, {70, 10}, chip}, {{0, 0}, {0, 26}, {0, 42}}, {70, 62}},
         {"too wide alone", 120, {{150, 20}, chip}, {{0, 0}, {0, 26}}, {150, 46}},
-        {"tallest sets line", 200, {{20, 20}, {20, 28}, {200, 10}}, {{0, 0}, {26, 0}, {0, 34}},
+        {"tallest sets line",
+         200,
+         {{20, 20}, {20, 28}, {200, 10}},
+         {{0, 0}, {26, 0}, {0, 34}},
          {200, 44}},
     };
     for (const FlowCase& flow : cases) {

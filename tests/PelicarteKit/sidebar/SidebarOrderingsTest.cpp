@@ -1,6 +1,6 @@
 #include "PelicarteKit/sessions/AccountMenuRows.h"
 #include "PelicarteKit/sidebar/AccountGroup.h"
-#include "PelicarteKit/sidebar/WorkspaceNameOrder.h"
+#include "PelicarteKit/groups/WorkspaceNameOrder.h"
 
 #include <QLocale>
 

@@ -3,7 +3,7 @@
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
-#include "PelicarteKit/sidebar/SessionSelectionModel.h"
+#include "PelicarteKit/groups/SessionSelectionModel.h"
 #include "PelicarteKit/sidebar/SidebarSelectBar.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
 

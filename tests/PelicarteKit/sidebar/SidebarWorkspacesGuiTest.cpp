@@ -11,7 +11,7 @@
 #include "PelicarteKit/sessions/NewTagSheet.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
-#include "PelicarteKit/sidebar/LastActiveText.h"
+#include "PelicarteKit/groups/LastActiveText.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
 #include "PelicarteKit/sidebar/WorkspaceSessionLine.h"
 #include "PelicarteKit/sidebar/WorkspaceSidebarRow.h"

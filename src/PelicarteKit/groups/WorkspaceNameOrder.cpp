@@ -1,4 +1,4 @@
-#include "PelicarteKit/sidebar/WorkspaceNameOrder.h"
+#include "PelicarteKit/groups/WorkspaceNameOrder.h"
 
 #include <QCollator>
 

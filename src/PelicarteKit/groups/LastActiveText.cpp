@@ -1,4 +1,4 @@
-#include "PelicarteKit/sidebar/LastActiveText.h"
+#include "PelicarteKit/groups/LastActiveText.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "PelicarteKit/sidebar/SingleOrDoubleClick.h"
+#include "PelicarteKit/groups/SingleOrDoubleClick.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "PelicarteKit/sidebar/SessionSelectionModel.h"
+#include "PelicarteKit/groups/SessionSelectionModel.h"
 
 #include <algorithm>
 

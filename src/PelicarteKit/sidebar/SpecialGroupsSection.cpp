@@ -1,0 +1,200 @@
+#include "PelicarteKit/sidebar/SpecialGroupsSection.h"
+
+#include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
+#include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/sessions/FavoriteMenus.h"
+#include "PelicarteKit/sidebar/SidebarFavorites.h"
+#include "PelicarteKit/sidebar/SidebarView.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QVBoxLayout>
+
+namespace pelicarte {
+
+namespace {
+
+using Kind = PseudoWorkspaceKind;
+
+// The groups that the compact variant keeps as rows.
+bool staysARowInCompact(Kind kind) {
+    return kind == Kind::recentlyUsed || kind == Kind::starred || kind == Kind::otherTerminals ||
+           kind == Kind::deputies;
+}
+
+} // namespace
+
+SpecialGroupsSection::SpecialGroupsSection(SidebarView& sidebar,
+                                           const PseudoWorkspaceEntryRow::Environment& environment,
+                                           std::function<QDateTime()> now, QWidget* parent)
+    : QWidget(parent), m_sidebar(sidebar), m_environment(environment), m_now(std::move(now)),
+      m_bar(new CompactSpecialGroupsBar(environment, sidebar.compactSpecialSelection, this)),
+      m_detached(new QLabel(tr("Detached conversations"), this)) {
+    setObjectName(QStringLiteral("specialGroupsSection"));
+    auto* const layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(m_bar);
+    buildGroups();
+    // The detached conversations' own group comes later; its place in the list is held.
+    m_detached->setObjectName(QStringLiteral("detachedConversationsPlaceholder"));
+    m_detached->setForegroundRole(QPalette::PlaceholderText);
+    m_detached->setContentsMargins(22, 2, 0, 2);
+    layout->addWidget(m_detached);
+    refresh();
+}
+
+void SpecialGroupsSection::addGroup(Kind kind, PseudoWorkspaceRow::Group group) {
+    group.expanded = [this, kind] { return m_sidebar.pseudoExpansion(kind); };
+    // Opening one group may close others.
+    group.setExpanded = [this, kind](bool open) {
+        m_sidebar.setPseudoExpansion(kind, open);
+        refresh();
+    };
+    auto* const row = new PseudoWorkspaceRow(m_environment, std::move(group), this);
+    static_cast<QVBoxLayout*>(layout())->addWidget(row);
+    m_rows.insert(kind, row);
+    m_order.append(kind);
+}
+
+void SpecialGroupsSection::buildGroups() {
+    AppModel& model = m_environment.model;
+    const auto overview = [](Kind kind) { return SidebarSelection::groupOverview(kind); };
+    const auto filed = [&](QString title, QString symbol, QColor accent, QString hint) {
+        PseudoWorkspaceRow::Group group;
+        group.title = std::move(title);
+        group.systemImage = std::move(symbol);
+        group.accent = accent;
+        group.emptyHint = std::move(hint);
+        group.allowsWorkspaceFiling = true;
+        return group;
+    };
+    const QColor red(Qt::red);
+    const QColor yellow(0xff, 0xcc, 0x00);
+
+    auto attention = filed(tr("Attention needed"), QStringLiteral("exclamationmark.octagon.fill"),
+                           red, tr("No sessions are blocked right now."));
+    attention.overviewSelection = overview(Kind::attentionNeeded);
+    addGroup(Kind::attentionNeeded, attention);
+    auto limited = filed(tr("Rate limited"), QStringLiteral("hourglass"), QColor(0xaf, 0x52, 0xde),
+                         tr("No sessions are rate limited right now."));
+    limited.overviewSelection = overview(Kind::rateLimited);
+    addGroup(Kind::rateLimited, limited);
+    auto waiting =
+        filed(tr("Waiting for you"), QStringLiteral("person.crop.circle.badge.exclamationmark"),
+              QColor(0xff, 0x95, 0x00), tr("No sessions are waiting on you right now."));
+    waiting.overviewSelection = SidebarSelection::waitingForYouSummary();
+    addGroup(Kind::waitingForYou, waiting);
+    auto progress = filed(tr("In progress"), QStringLiteral("circle.dotted"), yellow,
+                          tr("Nothing is actively working right now."));
+    progress.overviewSelection = overview(Kind::inProgress);
+    addGroup(Kind::inProgress, progress);
+
+    auto recent =
+        filed(tr("Recently used"), QStringLiteral("clock.arrow.circlepath"),
+              IconCatalogue::accent(palette()), tr("Sessions you type into will show up here."));
+    recent.overviewSelection = overview(Kind::recentlyUsed);
+    recent.markStarred = true;
+    recent.contextItems = [&model](QMenu& menu, const SessionRef& ref) {
+        QObject::connect(
+            menu.addAction(tr("Forget this entry")), &QAction::triggered, &model, [&model, ref] {
+                model.forgetRecentlyUsed(ref.serverId, ref.sessionName, ref.socketName);
+            });
+    };
+    addGroup(Kind::recentlyUsed, recent);
+    auto favorites = filed(tr("More favorites"), QStringLiteral("star.fill"), yellow,
+                           tr("Your starred sessions that you haven't used recently show up here. "
+                              "Star a terminal from its right-click menu to pin one."));
+    favorites.overviewSelection = overview(Kind::starred);
+    favorites.markStarred = true;
+    favorites.markPriorityOnly = true;
+    favorites.showsDisconnectedState = true;
+    favorites.contextItems = [&model](QMenu& menu, const SessionRef& ref) {
+        menu.addMenu(FavoriteMenus::priorityMenu(model, ref.serverId, ref.sessionName,
+                                                 ref.socketName, &menu));
+    };
+    addGroup(Kind::starred, favorites);
+    auto others = filed(tr("Other terminals"), QStringLiteral("terminal"), QColor(Qt::gray),
+                        tr("Plain terminals that aren't coding sessions — like kcstartup — show "
+                           "up here."));
+    others.overviewSelection = overview(Kind::otherTerminals);
+    others.labelProvider = [&model](const SessionRef& ref) {
+        return model.otherTerminalLabel(ref);
+    };
+    addGroup(Kind::otherTerminals, others);
+    auto deputies =
+        filed(tr("Deputies"), QStringLiteral("person.2.badge.gearshape"), QColor(0x58, 0x56, 0xd6),
+              tr("Deputies are always-on assistants. No deputy sessions have been "
+                 "found on saved servers yet."));
+    deputies.allowsWorkspaceFiling = false;
+    deputies.labelProvider = [&model](const SessionRef& ref) { return model.deputyLabel(ref); };
+    deputies.subtitleProvider = [&model](const SessionRef& ref) {
+        return model.deputySubtitle(ref);
+    };
+    addGroup(Kind::deputies, deputies);
+    auto broken = filed(tr("Broken connections"), QStringLiteral("bolt.horizontal.icloud"), red,
+                        tr("Nothing's lost connection."));
+    broken.overviewSelection = overview(Kind::brokenConnections);
+    broken.isBroken = true;
+    addGroup(Kind::brokenConnections, broken);
+}
+
+QList<SessionRef> SpecialGroupsSection::entriesFor(Kind kind, const QStringList& visibleRecents,
+                                                   QHash<Kind, QList<SessionRef>>& computed) const {
+    AppModel& model = m_environment.model;
+    // The needs-you order reuses the two lists shown above it.
+    const auto group = [&](Kind of) {
+        auto found = computed.find(of);
+        if (found == computed.end())
+            found = computed.insert(of, model.sessionRefs(of));
+        return *found;
+    };
+    switch (kind) {
+    case Kind::waitingForYou:
+        return AppModel::orderedNeedingYou(group(Kind::attentionNeeded), group(Kind::rateLimited),
+                                           model.waitingForYouSessions());
+    case Kind::recentlyUsed:
+        return SidebarFavorites::recentlyUsedEntries(model, visibleRecents);
+    case Kind::starred:
+        return SidebarFavorites::moreFavoriteEntries(model, visibleRecents);
+    default:
+        return group(kind);
+    }
+}
+
+void SpecialGroupsSection::refresh() {
+    m_compact = m_environment.model.useCompactSpecialGroups();
+    m_bar->setVisible(m_compact);
+    if (m_compact)
+        m_bar->refresh();
+    const QStringList visibleRecents =
+        SidebarFavorites::recentlyUsedVisibleIds(m_environment.model, m_now());
+    QHash<Kind, QList<SessionRef>> computed;
+    for (const Kind kind : std::as_const(m_order)) {
+        PseudoWorkspaceRow* const row = m_rows.value(kind);
+        bool shown = !m_compact || staysARowInCompact(kind);
+        QList<SessionRef> entries;
+        if (shown)
+            entries = entriesFor(kind, visibleRecents, computed);
+        // No empty row for the two groups that come and go.
+        if (!m_compact && (kind == Kind::attentionNeeded || kind == Kind::rateLimited))
+            shown = !entries.isEmpty();
+        row->setVisible(shown);
+        if (shown)
+            row->setEntries(std::move(entries), kind == Kind::recentlyUsed
+                                                    ? std::optional(visibleRecents.size())
+                                                    : std::nullopt);
+    }
+    m_detached->setVisible(!m_compact);
+}
+
+QList<PseudoWorkspaceRow*> SpecialGroupsSection::shownGroupRows() const {
+    QList<PseudoWorkspaceRow*> shown;
+    for (const Kind kind : m_order)
+        if (!m_rows.value(kind)->isHidden())
+            shown.append(m_rows.value(kind));
+    return shown;
+}
+
+} // namespace pelicarte

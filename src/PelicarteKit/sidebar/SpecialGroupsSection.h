@@ -1,0 +1,55 @@
+#pragma once
+
+#include "PelicarteKit/groups/PseudoWorkspaceRow.h"
+#include "PelicarteKit/model/PseudoWorkspaceKind.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+
+namespace pelicarte {
+
+class CompactSpecialGroupsBar;
+class SidebarView;
+
+// The computed groups of the sidebar, in the variant the preference names each time it is drawn:
+// collapsible group rows, or the chip bar with the four groups that stay rows.
+class SpecialGroupsSection : public QWidget {
+    Q_OBJECT
+
+public:
+    SpecialGroupsSection(SidebarView& sidebar,
+                         const PseudoWorkspaceEntryRow::Environment& environment,
+                         std::function<QDateTime()> now, QWidget* parent = nullptr);
+
+    // Reads the groups, the preference and the favourites again.
+    void refresh();
+
+    bool showsCompactVariant() const { return m_compact; }
+    CompactSpecialGroupsBar& compactBar() const { return *m_bar; }
+    PseudoWorkspaceRow* groupRow(PseudoWorkspaceKind kind) const { return m_rows.value(kind); }
+    // The rows shown now, top to bottom.
+    QList<PseudoWorkspaceRow*> shownGroupRows() const;
+    QLabel* detachedPlaceholder() const { return m_detached; }
+
+private:
+    void addGroup(PseudoWorkspaceKind kind, PseudoWorkspaceRow::Group group);
+    void buildGroups();
+    QList<SessionRef> entriesFor(PseudoWorkspaceKind kind, const QStringList& visibleRecents,
+                                 QHash<PseudoWorkspaceKind, QList<SessionRef>>& computed) const;
+
+    SidebarView& m_sidebar;
+    PseudoWorkspaceEntryRow::Environment m_environment;
+    std::function<QDateTime()> m_now;
+    CompactSpecialGroupsBar* m_bar;
+    QHash<PseudoWorkspaceKind, PseudoWorkspaceRow*> m_rows;
+    QList<PseudoWorkspaceKind> m_order;
+    QLabel* m_detached;
+    bool m_compact = true;
+};
+
+} // namespace pelicarte

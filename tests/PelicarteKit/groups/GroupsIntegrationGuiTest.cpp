@@ -1,0 +1,178 @@
+#include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
+#include "PelicarteKit/groups/PseudoWorkspaceEntryRow.h"
+#include "PelicarteKit/groups/PseudoWorkspaceRow.h"
+#include "PelicarteKit/groups/SessionSelectionModel.h"
+#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/navigation/WindowRequestInfo.h"
+#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/shell/WindowFocus.h"
+#include "PelicarteKit/sidebar/SidebarView.h"
+#include "PelicarteKit/sidebar/SpecialGroupsSection.h"
+
+#include "PelicarteCore/ssh/SSHConnectionFactory.h"
+
+#include "support/SshServerSuite.h"
+#include "support/StandInAgent.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pelicarte {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The groups of a sidebar over a model that samples a real sshd's tmux sessions, where the
+// stand-in agents show the screens of each state.
+class GroupsIntegration : public testing::SshServerSuite {
+protected:
+    static void SetUpTestSuite() {
+        SshServerSuite::SetUpTestSuite();
+        testing::StandInAgent(*server).install();
+    }
+    void SetUp() override {
+        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("groups-key"));
+        fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
+        fixture.dependencies.backgroundConnectionFactoryProvider =
+            [](std::shared_ptr<KeychainStoring> keychain,
+               std::shared_ptr<KnownHostsStoring> knownHosts) {
+                return std::make_shared<SSHConnectionFactory>(keychain, knownHosts, false);
+            };
+        box = testing::namedServer(QStringLiteral("Box"));
+        box.hostname = server->host();
+        box.port = server->port();
+        box.username = server->keyUser();
+        box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("groups-key"));
+        model = &fixture.make();
+        model->sessionDirectory().servers.set({box});
+    }
+    void TearDown() override {
+        model->stopStatusSampler();
+        sidebars.clear();
+        QTest::qWait(2000);
+        fixture.model.reset();
+        server->runAsKeyUser("tmux kill-server; true");
+    }
+    SidebarView& addSidebar(WindowEventBus& windowBus, WindowFocus& windowFocus) {
+        SidebarView::Environment environment;
+        environment.openWindow = [this](const SessionWindowKey& key) { opened.append(key); };
+        sidebars.push_back(
+            std::make_unique<SidebarView>(*model, windowBus, windowFocus, environment));
+        sidebars.back()->resize(300, 700);
+        sidebars.back()->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(sidebars.back().get()));
+        return *sidebars.back();
+    }
+    static QStringList sessions() {
+        return QString::fromUtf8(server->runAsKeyUser(
+                                     "tmux list-sessions -F '#{session_name}' 2>/dev/null; true"))
+            .split('\n', Qt::SkipEmptyParts);
+    }
+    static QStringList chipTexts(const CompactSpecialGroupsBar& bar) {
+        QStringList texts;
+        for (const QPushButton* button : bar.shownChipButtons())
+            texts << button->text();
+        return texts;
+    }
+
+    testing::AppModelFixture fixture;
+    testing::StandInAgent agents{*server};
+    AppModel* model = nullptr;
+    Server box;
+    WindowEventBus bus;
+    WindowFocus focus;
+    std::vector<std::unique_ptr<SidebarView>> sidebars;
+    QList<SessionWindowKey> opened;
+};
+
+TEST_F(GroupsIntegration, TheSampledAgentsFillTheChipsAndTheirTaps) {
+    for (const QString name : {"decide-a", "decide-b", "ready", "busy"})
+        agents.start(name);
+    agents.control("decide-a", "claude-permission");
+    agents.control("decide-b", "claude-permission");
+    agents.control("ready", "claude-ready-after-turn");
+    agents.control("busy", "busy");
+    SidebarView& sidebar = addSidebar(bus, focus);
+    CompactSpecialGroupsBar& bar = sidebar.compactGroups();
+    model->startStatusSampler(100ms);
+    const QStringList expected{"Attention  2", "Waiting  3", "In progress  1", "Broken",
+                               "Detached"};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chipTexts(bar) == expected; }, 60000))
+        << chipTexts(bar).join(" | ").toStdString();
+
+    QSignalSpy routes(&bus, &WindowEventBus::openSidebar);
+    bar.tapChip(PseudoWorkspaceKind::waitingForYou);
+    QStringList waiting;
+    for (const PseudoWorkspaceEntryRow* row : bar.entryRows())
+        waiting << row->ref().sessionName;
+    ASSERT_EQ(waiting.size(), 3);
+    EXPECT_EQ(QSet<QString>(waiting.cbegin(), waiting.cbegin() + 2),
+              (QSet<QString>{"decide-a", "decide-b"}));
+    EXPECT_EQ(waiting.last(), "ready");
+    bar.tapChip(PseudoWorkspaceKind::inProgress);
+    bar.tapChip(PseudoWorkspaceKind::detachedConversations);
+    ASSERT_EQ(routes.size(), 2);
+    EXPECT_EQ(WindowRequestInfo::selection(routes.at(0).at(0).toMap()),
+              SidebarSelection::waitingForYouSummary());
+    EXPECT_EQ(WindowRequestInfo::selection(routes.at(1).at(0).toMap()),
+              SidebarSelection::groupOverview(PseudoWorkspaceKind::inProgress));
+}
+
+TEST_F(GroupsIntegration, AFavoriteReconnectsOnceWhileItsReconnectRunsInAnyWindow) {
+    model->favorites().starredSessions.set(
+        {StarredSession{box.id, "gone", std::nullopt, QDateTime::currentDateTimeUtc()},
+         StarredSession{box.id, "gone-too", std::nullopt, QDateTime::currentDateTimeUtc()}});
+    WindowEventBus otherBus;
+    WindowFocus otherFocus;
+    SidebarView& here = addSidebar(bus, focus);
+    SidebarView& there = addSidebar(otherBus, otherFocus);
+    const auto favoriteRow = [](SidebarView& sidebar, const QString& name) {
+        sidebar.specialGroups().refresh();
+        for (PseudoWorkspaceEntryRow* row :
+             sidebar.specialGroups().groupRow(PseudoWorkspaceKind::starred)->rows())
+            if (row->ref().sessionName == name)
+                return row;
+        return static_cast<PseudoWorkspaceEntryRow*>(nullptr);
+    };
+    PseudoWorkspaceEntryRow* const mine = favoriteRow(here, "gone");
+    PseudoWorkspaceEntryRow* const theirs = favoriteRow(there, "gone");
+    ASSERT_TRUE(mine && theirs);
+    ASSERT_TRUE(mine->isDisconnectedFavorite());
+    QSignalSpy openedHere(&bus, &WindowEventBus::openSession);
+    QSignalSpy openedThere(&otherBus, &WindowEventBus::openSession);
+
+    // A Ctrl-click reconnects into this window; the other window's row, pressed meanwhile, and
+    // a second press here start nothing.
+    mine->singleClick(Qt::ControlModifier);
+    theirs->activatePrimaryAction();
+    mine->activatePrimaryAction();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !openedHere.isEmpty(); }, 60000));
+    QTest::qWait(1000);
+    EXPECT_EQ(openedHere.size(), 1);
+    EXPECT_TRUE(openedThere.isEmpty());
+    EXPECT_TRUE(opened.isEmpty());
+    const auto target = openedHere.at(0).at(0).value<SessionNavigationTarget>();
+    EXPECT_EQ(sessions(), QStringList{target.sessionName});
+    EXPECT_TRUE(model->isStarred(box.id, target.sessionName, target.socketName));
+    EXPECT_FALSE(model->isStarred(box.id, "gone", std::nullopt));
+
+    // A double click reconnects into a window of its own.
+    PseudoWorkspaceEntryRow* const other = favoriteRow(here, "gone-too");
+    ASSERT_TRUE(other);
+    other->doubleClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 60000));
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(openedHere.size(), 1);
+    EXPECT_EQ(opened.first().title, std::nullopt);
+    EXPECT_TRUE(sessions().contains(opened.first().sessionName));
+    EXPECT_EQ(sessions().size(), 2);
+}
+
+} // namespace
+} // namespace pelicarte

@@ -1,0 +1,197 @@
+#include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
+#include "PelicarteKit/groups/PseudoWorkspaceRow.h"
+#include "PelicarteKit/groups/SessionSelectionModel.h"
+#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/shell/WindowFocus.h"
+#include "PelicarteKit/sidebar/SidebarFavorites.h"
+#include "PelicarteKit/sidebar/SidebarView.h"
+#include "PelicarteKit/sidebar/SpecialGroupsSection.h"
+
+#include "../onboarding/OnboardingScreenshots.h"
+#include "support/AccessibilityAudit.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace pelicarte {
+namespace {
+
+using Kind = PseudoWorkspaceKind;
+
+class SpecialGroupsSectionGuiTest : public ::testing::Test {
+protected:
+    SpecialGroupsSectionGuiTest() : model(fixture.make()) {
+        server = testing::namedServer("groups");
+        model.sessionDirectory().servers.set({server});
+    }
+    void showSidebar() {
+        SidebarView::Environment environment;
+        environment.now = [this] { return fixture.now; };
+        sidebar = new SidebarView(model, bus, focus, std::move(environment), &window);
+        auto* const layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(sidebar);
+        window.resize(320, 900);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void list(const QList<std::pair<QString, std::optional<AwaitingState>>>& sessions) {
+        QList<TmuxSession> listed;
+        QHash<SessionStateKey, AwaitingState> states;
+        for (const auto& [name, state] : sessions) {
+            TmuxSession session;
+            session.name = name;
+            listed.append(session);
+            if (state)
+                states.insert({server.id, name, std::nullopt}, *state);
+        }
+        model.sessionDirectory().sessionsByServerId.set({{server.id, listed}});
+        model.statusSampling().sessionStates.set(states);
+    }
+    void useList() {
+        model.standardDefaults().set("pelicarte.compactSpecialGroups", false);
+        section().refresh();
+    }
+    SpecialGroupsSection& section() const { return sidebar->specialGroups(); }
+    QStringList shownTitles() const {
+        QStringList titles;
+        for (const PseudoWorkspaceRow* row : section().shownGroupRows())
+            titles << row->header()->text();
+        return titles;
+    }
+    static QStringList names(const QList<SessionRef>& refs) {
+        QStringList out;
+        for (const SessionRef& ref : refs)
+            out << ref.sessionName;
+        return out;
+    }
+
+    testing::AppModelFixture fixture;
+    AppModel& model;
+    Server server;
+    WindowEventBus bus;
+    WindowFocus focus;
+    QWidget window;
+    SidebarView* sidebar = nullptr;
+};
+
+TEST_F(SpecialGroupsSectionGuiTest, EightRecentsShowTheCappedStarredAndActiveOnes) {
+    list({{"r1", {}},
+          {"r2", {}},
+          {"r3", {}},
+          {"r4", {}},
+          {"r5", {}},
+          {"starred", AwaitingState::agentReady},
+          {"active", AwaitingState::agentBusy},
+          {"exited", AwaitingState::shellAfterAgent}});
+    QList<RecentlyUsedSession> recents;
+    const QList<std::pair<QString, qint64>> ages{
+        {"r1", 9000000}, {"r2", 9000000},        {"r3", 9000000},     {"r4", 9000000},
+        {"r5", 9000000}, {"starred", 47 * 3600}, {"active", 30 * 60}, {"exited", 30 * 60}};
+    for (const auto& [name, age] : ages)
+        recents.append({server.id, name, std::nullopt, fixture.now.addSecs(-age)});
+    model.favorites().recentlyUsedSessions.set(recents);
+    model.setStar(server.id, "starred", std::nullopt, std::nullopt);
+    model.setStar(server.id, "r2", std::nullopt, 1);
+
+    const QStringList visible = SidebarFavorites::recentlyUsedVisibleIds(model, fixture.now);
+    EXPECT_EQ(visible.size(), 7);
+    EXPECT_EQ(names(SidebarFavorites::recentlyUsedEntries(model, visible)),
+              (QStringList{"r1", "r2", "r3", "r4", "r5", "starred", "active", "exited"}));
+    EXPECT_TRUE(SidebarFavorites::moreFavoriteEntries(model, visible).isEmpty());
+
+    // Forty-nine hours is beyond both windows: hidden from recents, back under favourites.
+    recents[5].lastUsedAt = fixture.now.addSecs(-49 * 3600);
+    model.favorites().recentlyUsedSessions.set(recents);
+    const QStringList later = SidebarFavorites::recentlyUsedVisibleIds(model, fixture.now);
+    EXPECT_EQ(later.size(), 6);
+    EXPECT_EQ(names(SidebarFavorites::moreFavoriteEntries(model, later)), QStringList{"starred"});
+    model.favorites().recentlyUsedSessions.set({});
+    EXPECT_EQ(names(SidebarFavorites::moreFavoriteEntries(model, {})),
+              (QStringList{"r2", "starred"}));
+
+    showSidebar();
+    useList();
+    PseudoWorkspaceRow* const recent = section().groupRow(Kind::recentlyUsed);
+    model.favorites().recentlyUsedSessions.set(recents);
+    section().refresh();
+    EXPECT_EQ(recent->visibleEntries().size(), 6);
+    EXPECT_EQ(recent->moreButton()->text(), "Show 2 more");
+}
+
+TEST_F(SpecialGroupsSectionGuiTest, TheListVariantOrdersItsGroupsAndMarksBrokenRows) {
+    list({{"decide", AwaitingState::agentAwaitingDecision},
+          {"ready", AwaitingState::agentReady},
+          {"exited", AwaitingState::shellAfterAgent},
+          {"agent-helper", AwaitingState::agentReady}});
+    showSidebar();
+    EXPECT_TRUE(section().showsCompactVariant());
+    EXPECT_TRUE(section().compactBar().isVisible());
+    EXPECT_EQ(shownTitles(),
+              (QStringList{"Recently used", "More favorites", "Other terminals", "Deputies"}));
+    testing::keepScreenshot(window.grab().toImage(), "sidebar-groups-compact");
+
+    useList();
+    EXPECT_FALSE(section().compactBar().isVisible());
+    EXPECT_EQ(shownTitles(),
+              (QStringList{"Attention needed", "Waiting for you", "In progress", "Recently used",
+                           "More favorites", "Other terminals", "Deputies", "Broken connections"}));
+    EXPECT_TRUE(section().detachedPlaceholder()->isVisible());
+    PseudoWorkspaceRow* const waiting = section().groupRow(Kind::waitingForYou);
+    EXPECT_EQ(names(waiting->entries()).first(), "decide");
+    EXPECT_EQ(waiting->countLabel()->text(), QString::number(waiting->entries().size()));
+    EXPECT_EQ(section().groupRow(Kind::deputies)->overviewButton(), nullptr);
+
+    sidebar->setPseudoExpansion(Kind::deputies, true);
+    sidebar->setPseudoExpansion(Kind::brokenConnections, true);
+    section().refresh();
+    for (const PseudoWorkspaceEntryRow* row : section().groupRow(Kind::deputies)->rows())
+        EXPECT_FALSE(row->options().allowsWorkspaceFiling);
+    const auto& broken = section().groupRow(Kind::brokenConnections)->rows();
+    ASSERT_FALSE(broken.isEmpty());
+    for (const PseudoWorkspaceEntryRow* row : broken)
+        EXPECT_TRUE(row->options().isBroken);
+    QTest::qWait(20);
+    testing::keepScreenshot(window.grab().toImage(), "sidebar-groups-list");
+
+    // Nothing needing a decision: no empty attention row.
+    list({{"ready", AwaitingState::agentReady}});
+    section().refresh();
+    EXPECT_EQ(shownTitles().first(), "Waiting for you");
+}
+
+TEST_F(SpecialGroupsSectionGuiTest, ArrowsWalkTheRowsAndSpaceTicksInSelectMode) {
+    list({{"busy-a", AwaitingState::agentBusy}, {"busy-b", AwaitingState::agentBusy}});
+    showSidebar();
+    useList();
+    const auto audit = testing::auditAccessibility(window);
+    EXPECT_TRUE(audit.passed()) << audit.report();
+
+    const auto& rows = section().groupRow(Kind::inProgress)->rows();
+    ASSERT_EQ(rows.size(), 2);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    rows[0]->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows[0]->hasFocus(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), rows[1]);
+    sidebar->selection().enterSelectMode();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(sidebar->selection().isSelected(rows[1]->ref().id()));
+    QTest::qWait(5);
+    EXPECT_TRUE(rows[1]->accessibilityRowValue().endsWith("Selected"));
+}
+
+} // namespace
+} // namespace pelicarte
