@@ -1,10 +1,64 @@
 #include "PelicarteCore/ssh/SSHSessionWorker.h"
 
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
 namespace pelicarte {
+
+struct SSHSessionWorker::LiveLoops {
+    std::mutex lock;
+    std::condition_variable ended;
+    std::vector<std::weak_ptr<Queue>> queues;
+    int running = 0;
+};
 
 SSHSessionWorker::SSHSessionWorker(SshSessionHandle session) : m_queue(std::make_shared<Queue>()) {
     m_queue->session = std::move(session);
+    enrol(m_queue);
     m_thread = std::thread([queue = m_queue] { loop(queue); });
+}
+
+// Never freed: the exit handler reads it after every static object may be gone.
+SSHSessionWorker::LiveLoops& SSHSessionWorker::liveLoops() {
+    static auto* const loops = new LiveLoops;
+    return *loops;
+}
+
+void SSHSessionWorker::enrol(const std::shared_ptr<Queue>& queue) {
+    // The crypto library registers its clean-up when first set up; setting it up here first
+    // makes this handler run before that clean-up (exit handlers run last registered first), so
+    // no worker still reading a channel calls into torn-down crypto state.
+    static const bool registered = [] {
+        constexpr auto setUp = OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS;
+        return OPENSSL_init_crypto(setUp, nullptr) == 1 && std::atexit(stopEveryLoopAtExit) == 0;
+    }();
+    (void)registered;
+    auto& loops = liveLoops();
+    const std::lock_guard guard(loops.lock);
+    std::erase_if(loops.queues, [](const auto& weak) { return weak.expired(); });
+    loops.queues.push_back(queue);
+    ++loops.running;
+}
+
+// Lets each thread finish its queued jobs and free its session, waiting a bounded time: jobs are
+// short libssh calls, and nothing re-queues once stopping.
+void SSHSessionWorker::stopEveryLoopAtExit() {
+    auto& loops = liveLoops();
+    std::unique_lock guard(loops.lock);
+    for (const auto& weak : loops.queues) {
+        if (const auto queue = weak.lock()) {
+            {
+                const std::lock_guard queueGuard(queue->lock);
+                queue->stopping = true;
+            }
+            queue->wake.notify_one();
+        }
+    }
+    loops.ended.wait_for(guard, std::chrono::seconds(2), [&] { return loops.running == 0; });
 }
 
 SSHSessionWorker::~SSHSessionWorker() {
@@ -62,6 +116,15 @@ void SSHSessionWorker::loop(const std::shared_ptr<Queue>& queue) {
         job(queue->session.get());
     }
     queue->session.reset();
+    // Frees this thread's crypto state now, not in its exit after the process may have cleaned
+    // the library up.
+    OPENSSL_thread_stop();
+    auto& loops = liveLoops();
+    {
+        const std::lock_guard guard(loops.lock);
+        --loops.running;
+    }
+    loops.ended.notify_all();
 }
 
 } // namespace pelicarte

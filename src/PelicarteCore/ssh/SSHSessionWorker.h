@@ -72,6 +72,11 @@ private:
         SshSessionHandle session;
         bool disconnected = false; // worker thread only
     };
+    // Every worker thread still running, so that the process's exit can stop them first.
+    struct LiveLoops;
+    static LiveLoops& liveLoops();
+    static void enrol(const std::shared_ptr<Queue>& queue);
+    static void stopEveryLoopAtExit();
     static void loop(const std::shared_ptr<Queue>& queue);
 
     std::shared_ptr<Queue> m_queue;

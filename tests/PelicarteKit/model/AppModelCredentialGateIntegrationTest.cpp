@@ -60,15 +60,7 @@ protected:
         server.authMethod = ServerAuthMethod::password(passwordAccount);
         fixture.model->sessionDirectory().servers.set({server});
     }
-    // Each pane's channel closes on its connection's own thread: the test waits for that to end
-    // rather than leave the thread running into the process's exit.
-    ~CredentialGateIntegration() override {
-        for (const auto& pane : panes)
-            runTask(pane->detach());
-        panes.clear();
-        fixture.model.reset();
-        QTest::qWait(300);
-    }
+    ~CredentialGateIntegration() override { panes.clear(); }
 
     // A pane whose stored-credential seam is the model's gate, as the pane view wires it.
     TerminalSessionModel& startPane() {
