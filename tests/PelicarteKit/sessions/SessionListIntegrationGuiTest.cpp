@@ -20,6 +20,7 @@
 #include "support/SshServerSuite.h"
 #include "support/StandInAgent.h"
 
+#include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>

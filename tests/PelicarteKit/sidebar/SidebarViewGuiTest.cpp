@@ -12,6 +12,7 @@
 #include "PelicarteKit/sidebar/NewTerminalRow.h"
 #include "PelicarteKit/sidebar/ServerRow.h"
 #include "PelicarteKit/sidebar/ServersSection.h"
+#include "PelicarteKit/sidebar/SidebarSelectBar.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
 #include "PelicarteKit/sidebar/WorkspacesSection.h"
 
