@@ -46,6 +46,8 @@ QLabel* plainLabel(const QString& text, const QFont& font, const QColor& colour,
     // Message data is never read as markup.
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
+    // Inside the scroll viewport the inherited role would be the text colour of a base.
+    label->setForegroundRole(QPalette::WindowText);
     QPalette colours = label->palette();
     colours.setColor(QPalette::WindowText, colour);
     label->setPalette(colours);
@@ -87,7 +89,8 @@ MessageRow::MessageRow(Inputs inputs, QWidget* parent)
     row->setContentsMargins(rowSidePadding,
                             m_inputs.groupedWithPrevious ? groupedTopPadding : turnTopPadding,
                             rowSidePadding, rowBottomPadding);
-    row->addSpacing(gutterWidth);
+    // A spacer takes no layout spacing after it, so the gutter's carries the 8 points itself.
+    row->addSpacing(gutterWidth + row->spacing());
     auto* const content = new QWidget(this);
     content->setObjectName(QStringLiteral("messageContent"));
     auto* const column = rowColumn(content, 2);

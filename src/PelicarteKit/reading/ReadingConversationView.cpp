@@ -335,8 +335,8 @@ void ReadingConversationView::report() {
 }
 
 void ReadingConversationView::scrollToTail(bool animated) {
-    m_followTail = true;
     syncScrollRange();
+    m_followTail = true;
     QScrollBar* const bar = verticalScrollBar();
     if (!animated) {
         if (m_animation)

@@ -132,6 +132,8 @@ public:
     // ---- Tail following ----
 
     void updateConversationTailPinned();
+    // Captures both pinned flags; the refresh calls it right before it publishes.
+    void snapshotReadingFollowDecisions();
     // The follow decision for one content change: the snapshot if any, else the live flag.
     bool consumeConversationFollowDecision();
     // The conversation's content view, while a conversation is shown.
@@ -248,7 +250,6 @@ private:
     void handleTimeout(const QUuid& refreshID);
     ReadingRefreshCadence::Outcome handleCompletion(const ReadingViewState& fetched,
                                                     const QUuid& refreshID);
-    void snapshotReadingFollowDecisions();
     void openWithSystem(const QUrl& link);
     QDateTime now() const;
     DiagnosticLog& log() const;

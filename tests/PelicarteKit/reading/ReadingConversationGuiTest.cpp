@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMainWindow>
 #include <QScrollBar>
 #include <QTest>
@@ -295,6 +296,10 @@ TEST_F(ReadingConversationGuiTest, EveryBlockKindInBothAppearances) {
         view->scrollToTail(false);
         QTest::qWait(200);
         screenshot(isLight ? QStringLiteral("blocks-light") : QStringLiteral("blocks-dark"));
+        const QLabel* const speaker = view->rowWidget(1)->findChild<QLabel*>(QStringLiteral("speaker"));
+        ASSERT_TRUE(speaker);
+        EXPECT_EQ(speaker->palette().color(speaker->foregroundRole()),
+                  isLight ? QColor(Qt::black) : QColor(Qt::white));
     }
 }
 
