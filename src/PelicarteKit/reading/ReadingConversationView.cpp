@@ -389,7 +389,8 @@ void ReadingConversationView::keyPressEvent(QKeyEvent* event) {
         bar->setValue(bar->minimum());
         return;
     case Qt::Key_End:
-        bar->setValue(bar->maximum());
+        // The end stays the end while the rows it brings into view are measured.
+        scrollToTail(false);
         return;
     case Qt::Key_Up:
     case Qt::Key_Down:
