@@ -121,6 +121,28 @@ void BM_OneMegabyteMessage(benchmark::State& state) {
 }
 BENCHMARK(BM_OneMegabyteMessage)->Unit(benchmark::kMillisecond);
 
+// Hostile inline text: 100,000 nested brackets, rendered inline (a fresh text each round).
+void BM_NestedBrackets(benchmark::State& state) {
+    const QString brackets = QString(100000, QLatin1Char('[')) + QString(100000, QLatin1Char(']'));
+    int round = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(InlineText::render(brackets + QString::number(++round), true));
+}
+BENCHMARK(BM_NestedBrackets)->Unit(benchmark::kMillisecond);
+
+// A 1 MB code block on one line, laid out and painted: it scrolls sideways, never wraps.
+void BM_OneMegabyteCodeLine(benchmark::State& state) {
+    const QString code = QStringLiteral("```\n") + QString(1 << 20, QLatin1Char('x'));
+    int round = 0;
+    for (auto _ : state) {
+        MarkdownMessage message(code + QString::number(++round), true, 15, 4, {});
+        message.resize(layoutWidth, message.heightForWidth(layoutWidth));
+        QImage frame(message.size(), QImage::Format_ARGB32_Premultiplied);
+        message.render(&frame);
+    }
+}
+BENCHMARK(BM_OneMegabyteCodeLine)->Unit(benchmark::kMillisecond);
+
 // A refresh that appends one message lays out only the new row.
 void BM_AppendOneMessage(benchmark::State& state) {
     QList<ReadingMessage> messages = generatedConversation();

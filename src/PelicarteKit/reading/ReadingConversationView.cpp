@@ -156,11 +156,28 @@ void ReadingConversationView::dropRow(Row& row) {
     row.widget = nullptr;
 }
 
+// The row's height at the current width, read from the shared table once per width.
+std::optional<qreal> ReadingConversationView::knownHeight(qsizetype index) {
+    Row& row = m_rows[index];
+    const int width = layoutWidth();
+    if (row.knownWidth != width) {
+        row.known = m_layout.height(layoutKey(index));
+        if (row.known)
+            row.knownWidth = width;
+    }
+    return row.known;
+}
+
+void ReadingConversationView::measure(qsizetype index, const QWidget& row) {
+    m_rows[index].known = m_layout.measure(layoutKey(index), row);
+    m_rows[index].knownWidth = layoutWidth();
+}
+
 void ReadingConversationView::placeOffsets() {
     qreal top = verticalPadding;
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
         Row& row = m_rows[i];
-        const std::optional<qreal> known = m_layout.height(layoutKey(i));
+        const std::optional<qreal> known = knownHeight(i);
         row.height = known ? *known
                            : MessageRowLayout::estimate(row.numbered.message.text.size(),
                                                         layoutWidth(), row.grouped);
@@ -235,9 +252,8 @@ qsizetype ReadingConversationView::buildRowsInRange() {
             row.widget = makeRow(i, viewport());
             row.widget->installEventFilter(this);
         }
-        const MessageRowLayout::Key key = layoutKey(i);
-        if (!m_layout.height(key)) {
-            m_layout.measure(key, *row.widget);
+        if (!knownHeight(i)) {
+            measure(i, *row.widget);
             ++measured;
         }
     }
@@ -286,10 +302,10 @@ void ReadingConversationView::rebuildTabOrder() {
     }
 }
 
-qsizetype ReadingConversationView::measuredRowCount() const {
+qsizetype ReadingConversationView::measuredRowCount() {
     qsizetype count = 0;
     for (qsizetype i = 0; i < m_rows.size(); ++i)
-        count += m_layout.height(layoutKey(i)).has_value();
+        count += knownHeight(i).has_value();
     return count;
 }
 
@@ -307,11 +323,10 @@ void ReadingConversationView::measureIdleSlice() {
     slice.start();
     bool measured = false;
     for (qsizetype i = m_rows.size() - 1; i >= 0 && slice.elapsed() < idleSliceMilliseconds; --i) {
-        const MessageRowLayout::Key key = layoutKey(i);
-        if (m_layout.height(key))
+        if (knownHeight(i))
             continue;
         const std::unique_ptr<MessageRow> row(makeRow(i, nullptr));
-        m_layout.measure(key, *row);
+        measure(i, *row);
         measured = true;
     }
     if (measured)
@@ -320,11 +335,10 @@ void ReadingConversationView::measureIdleSlice() {
 
 void ReadingConversationView::measureAll() {
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        const MessageRowLayout::Key key = layoutKey(i);
-        if (m_layout.height(key))
+        if (knownHeight(i))
             continue;
         const std::unique_ptr<MessageRow> row(makeRow(i, nullptr));
-        m_layout.measure(key, *row);
+        measure(i, *row);
     }
     relayout();
 }
@@ -413,8 +427,9 @@ bool ReadingConversationView::eventFilter(QObject* watched, QEvent* event) {
             continue;
         const MessageRowLayout::Key key = layoutKey(i);
         const qreal height = m_rows[i].widget->heightForWidth(key.width);
-        if (m_layout.height(key) != height) {
+        if (knownHeight(i) != height) {
             m_layout.remember(key, height);
+            m_rows[i].knownWidth = -1;
             scheduleRelayout();
         }
         break;

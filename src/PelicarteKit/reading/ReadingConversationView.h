@@ -60,7 +60,7 @@ public:
     const NumberedRow& numberedRow(qsizetype index) const { return m_rows[index].numbered; }
     QString rowKey(qsizetype index) const { return m_rows[index].key; }
     bool isGrouped(qsizetype index) const { return m_rows[index].grouped; }
-    qsizetype measuredRowCount() const;
+    qsizetype measuredRowCount();
     // How many rows have been laid out since the view was made: the cost of a change.
     qsizetype layoutCount() const { return m_layout.measureCount(); }
     qreal contentHeight() const;
@@ -82,6 +82,9 @@ private:
         bool grouped = false;
         qreal top = 0;
         qreal height = 0;
+        // The measured height and the width it holds for; -1 while unknown.
+        std::optional<qreal> known;
+        int knownWidth = -1;
         QPointer<MessageRow> widget;
     };
 
@@ -106,6 +109,8 @@ private:
     MessageRow* makeRow(qsizetype index, QWidget* parent) const;
     MessageRowLayout::Key layoutKey(qsizetype index) const;
     void relayout(std::optional<Anchor> given = std::nullopt);
+    std::optional<qreal> knownHeight(qsizetype index);
+    void measure(qsizetype index, const QWidget& row);
     void placeOffsets();
     void syncScrollRange();
     void buildVisibleRows();
