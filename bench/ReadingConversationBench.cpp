@@ -51,7 +51,9 @@ QList<ReadingMessage> generatedConversation() {
     return messages;
 }
 
+// One frame as the event loop makes it: rows dropped by the last step are deleted, then paint.
 void paintFrame(ReadingConversationView& view) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
     view.render(&frame);
 }
