@@ -7,6 +7,7 @@
 #include "support/AccessibilityAudit.h"
 #include "support/SuiteWindowManager.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -176,6 +177,24 @@ TEST_F(ReadingConversationGuiTest, AnAppendedMessageLaysOutOnlyItsRow) {
     show(messages);
     view->measureAll();
     EXPECT_EQ(view->layoutCount() - before, 1);
+}
+
+TEST_F(ReadingConversationGuiTest, ARowGrowsWhenItsPictureIsDecoded) {
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    ReadingMessage pictured = message(ReadingRole::user, QStringLiteral("A picture"), 1);
+    pictured.images = {{QStringLiteral("image/png"), QString::fromLatin1(bytes.toBase64())}};
+    show({pictured, message(ReadingRole::assistant, QStringLiteral("Seen."), 2)});
+    const int decodingHeight = view->rowWidget(0)->height();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->rowWidget(0)->height() > decodingHeight; }));
+    // 400 x 300 fits the 480 x 360 box exactly; the decoding box was 100 high.
+    EXPECT_EQ(view->rowWidget(0)->height() - decodingHeight, 360 - 100);
+    EXPECT_EQ(view->rowWidget(1)->y(), view->rowWidget(0)->geometry().bottom() + 1)
+        << "the row below moved down with it";
 }
 
 TEST_F(ReadingConversationGuiTest, KeysScrollAndHomeAndEndJump) {
