@@ -25,6 +25,7 @@ packages=(
     zlib1g-dev
     libpng-dev
     libicu-dev
+    libmd4c-dev
     libgtest-dev
     libgmock-dev
     libbenchmark-dev

@@ -2,10 +2,12 @@
 
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/model/SessionStateKey.h"
+#include "PelicarteKit/reading/NumberedRowsCache.h"
 #include "PelicarteKit/reading/ReadingPaneConnectionStatus.h"
 #include "PelicarteKit/reading/ReadingRefreshCadence.h"
 #include "PelicarteKit/reading/ReadingRefreshOwner.h"
 #include "PelicarteKit/reading/ReadingRefreshRaceResult.h"
+#include "PelicarteKit/reading/ReadingScrollSignature.h"
 #include "PelicarteKit/reading/ReadingWork.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -39,6 +41,7 @@ struct AgentProfile;
 class AppModel;
 class ComposerPasteMonitor;
 class DiagnosticLog;
+class ReadingConversationView;
 class TerminalPaneView;
 
 // The readable view of one session, laid over its pane's terminal while the session is shown
@@ -125,6 +128,19 @@ public:
     // Every link the overlay's text renders comes here.
     void handleLink(const QUrl& link);
     void setConnection(ReadingPaneConnectionStatus connection);
+    // Flip a row key's membership in the expansion sets; neither animates nor scrolls.
+    void toggleReasoning(const QString& rowKey);
+    void toggleToolActivity(const QString& rowKey);
+
+    // ---- Tail following ----
+
+    void updateConversationTailPinned();
+    // Captures both pinned flags; the refresh calls it right before it publishes.
+    void snapshotReadingFollowDecisions();
+    // The follow decision for one content change: the snapshot if any, else the live flag.
+    bool consumeConversationFollowDecision();
+    // The conversation's content view, while a conversation is shown.
+    ReadingConversationView* conversationView() const;
 
     // ---- Computed members ----
 
@@ -162,6 +178,7 @@ public:
     qreal transcriptBottomY = 0;
     bool didInitialTranscriptTailScroll = false;
     std::optional<bool> transcriptFollowSnapshot;
+    NumberedRowsCache numberedRowsCache;
     ReadingContentHysteresis hysteresis;
     std::optional<ReadingContentHysteresis::StalePill> stalePill;
     std::optional<QString> lastLiveKind;
@@ -208,6 +225,11 @@ private:
     // Content states.
     QWidget* makeContent(const ReadingViewContent& content);
     QWidget* makeConversation(const ReadingViewContent::Messages& messages);
+    // Hands the conversation its current inputs, follows the tail on a content change.
+    void renderConversation(const ReadingViewContent::Messages& messages);
+    void keepConversationAcrossRender();
+    void rerenderConversation();
+    void scrollReadingTail(ReadingConversationView& view);
     QWidget* makePlaceholder(const QString& symbolName, const QStringList& texts, bool spinner);
     QWidget* makeEmptyState();
     QWidget* makeTruncationNotice();
@@ -231,7 +253,6 @@ private:
     void handleTimeout(const QUuid& refreshID);
     ReadingRefreshCadence::Outcome handleCompletion(const ReadingViewState& fetched,
                                                     const QUuid& refreshID);
-    void snapshotReadingFollowDecisions();
     void openWithSystem(const QUrl& link);
     QDateTime now() const;
     DiagnosticLog& log() const;
@@ -258,6 +279,8 @@ private:
     QStackedWidget* m_content = nullptr;
     QWidget* m_composerSlot = nullptr;
     ComposerPasteMonitor* m_pasteMonitor = nullptr;
+    QPointer<ReadingConversationView> m_conversation;
+    std::optional<ReadingScrollSignature> m_conversationSignature;
 };
 
 // True exactly when a loaded conversation has nothing to show: no message, no typing, no queue.

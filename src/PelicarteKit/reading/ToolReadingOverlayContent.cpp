@@ -233,6 +233,7 @@ QString ToolReadingOverlay::salvagedRecordLine(const ReadingSalvagedRecord& reco
 // ---- Content states ----
 
 void ToolReadingOverlay::renderContent() {
+    keepConversationAcrossRender();
     while (m_content->count() > 0) {
         QWidget* const page = m_content->widget(0);
         m_content->removeWidget(page);
@@ -282,20 +283,12 @@ QWidget* ToolReadingOverlay::makeConversation(const ReadingViewContent::Messages
     auto* const layout = overlayColumn(page, 8);
     if (messages.truncated)
         layout->addWidget(makeTruncationNotice());
-    // The conversation's rows fill this slot once they are built.
-    auto* const conversation = new QWidget(page);
+    renderConversation(messages);
+    QWidget* const conversation = m_conversation;
+    conversation->setParent(page);
     conversation->setObjectName(QStringLiteral("conversationSlot"));
     conversation->setProperty("messageCount", qsizetype(messages.messages.size()));
-    conversation->setFocusPolicy(Qt::StrongFocus);
-    conversation->setAccessibleName(tr("Conversation"));
-    auto* const inner = overlayColumn(conversation, 0, {14, 6, 14, 6});
-    auto* const label =
-        textLabel(tr("Conversation: %n message(s)", nullptr, int(messages.messages.size())),
-                  readingTextStyle::caption, true, conversation);
-    label->setObjectName(QStringLiteral("placeholder"));
-    label->setAlignment(Qt::AlignCenter);
-    inner->addWidget(label);
-    inner->addStretch(1);
+    conversation->show();
     layout->addWidget(conversation, 1);
     return page;
 }

@@ -1,5 +1,7 @@
 #include "PelicarteKit/update/MacUpdateReadyBanner.h"
 
+#include "PelicarteKit/model/ReduceMotionSetting.h"
+
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/update/MacUpdateReadyAccessibility.h"
 #include "PelicarteKit/update/MacUpdateReadyModel.h"
@@ -15,7 +17,6 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QSettings>
 
 namespace pelicarte {
 
@@ -87,11 +88,7 @@ MacUpdateReadyBanner::MacUpdateReadyBanner(MacUpdateReadyModel& model, QWidget& 
     follow();
 }
 
-bool MacUpdateReadyBanner::reduceMotionSetting() {
-    return QSettings(QStringLiteral("Pelicarte"), QStringLiteral("Pelicarte"))
-        .value(QLatin1String(reduceMotionKey), false)
-        .toBool();
-}
+bool MacUpdateReadyBanner::reduceMotionSetting() { return ReduceMotionSetting::isOn(); }
 
 QString MacUpdateReadyBanner::title() const {
     return m_title.value_or(QString());

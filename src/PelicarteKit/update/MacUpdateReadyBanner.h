@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PelicarteKit/model/ReduceMotionSetting.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -24,7 +26,7 @@ class MacUpdateReadyBanner : public QWidget {
 
 public:
     static constexpr int animationMilliseconds = 200;
-    static constexpr const char* reduceMotionKey = "pelicarte.accessibility.reduceMotion";
+    static constexpr const char* reduceMotionKey = ReduceMotionSetting::key;
 
     // Floats over `window`, below its menu bar when it has one.
     MacUpdateReadyBanner(MacUpdateReadyModel& model, QWidget& window, bool reduceMotion);

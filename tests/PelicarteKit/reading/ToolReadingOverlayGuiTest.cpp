@@ -4,10 +4,12 @@
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
+#include "PelicarteKit/model/ReduceMotionSetting.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/reading/RawTranscriptTextView.h"
+#include "PelicarteKit/reading/ReadingConversationView.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
@@ -21,6 +23,8 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -642,3 +646,91 @@ TEST_F(ToolReadingOverlayGuiTest,
 
 } // namespace
 } // namespace pelicarte
+
+// ---- Tail following ----
+
+QStringList numberedTexts(int count) {
+    QStringList texts;
+    for (int i = 0; i < count; ++i)
+        texts.append(QStringLiteral("Message %1 that is long enough to wrap once or twice at the "
+                                    "width of this window, so the conversation overflows.")
+                         .arg(i));
+    return texts;
+}
+
+class ToolReadingOverlayTailGuiTest : public ToolReadingOverlayGuiTest {
+protected:
+    ToolReadingOverlayTailGuiTest() {
+        QSettings(QStringLiteral("Pelicarte"), QStringLiteral("Pelicarte"))
+            .setValue(QLatin1String(ReduceMotionSetting::key), true);
+    }
+    ~ToolReadingOverlayTailGuiTest() override {
+        QSettings(QStringLiteral("Pelicarte"), QStringLiteral("Pelicarte"))
+            .remove(QLatin1String(ReduceMotionSetting::key));
+    }
+    QScrollBar* bar() const { return overlay->conversationView()->verticalScrollBar(); }
+    void scrollBy(int points) {
+        bar()->setValue(bar()->value() + points);
+        QCoreApplication::processEvents();
+    }
+    void publish(int count) {
+        overlay->snapshotReadingFollowDecisions();
+        show(conversation(numberedTexts(count)));
+    }
+};
+
+TEST_F(ToolReadingOverlayTailGuiTest, AReaderWhoScrolledUpStaysAndOneBackNearTheEndFollows) {
+    make();
+    show(conversation(numberedTexts(60)));
+    ASSERT_TRUE(overlay->conversationView());
+    EXPECT_EQ(bar()->value(), bar()->maximum()) << "the first conversation opens at its end";
+    EXPECT_TRUE(overlay->conversationTailPinned);
+
+    scrollBy(-100);
+    EXPECT_FALSE(overlay->conversationTailPinned);
+    const int kept = bar()->value();
+    publish(61);
+    EXPECT_EQ(bar()->value(), kept) << "a reader 100 points up stays where they are";
+
+    bar()->setValue(bar()->maximum() - 20);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(overlay->conversationTailPinned) << "20 points from the end is within 24";
+    publish(62);
+    EXPECT_EQ(bar()->value(), bar()->maximum()) << "reduce motion jumps to the new end";
+}
+
+TEST_F(ToolReadingOverlayTailGuiTest, TheTypingRowMovesAPinnedReaderAndAPillAloneDoesNot) {
+    make();
+    ReadingViewState working = conversation(numberedTexts(40));
+    show(working);
+    scrollBy(-10);
+    ASSERT_LT(bar()->value(), bar()->maximum());
+    ASSERT_TRUE(overlay->conversationTailPinned);
+    working.isWorking = true;
+    overlay->snapshotReadingFollowDecisions();
+    show(working);
+    EXPECT_EQ(bar()->value(), bar()->maximum()) << "the typing row appearing is a change";
+
+    working.isWorking = false;
+    overlay->snapshotReadingFollowDecisions();
+    show(working);
+    EXPECT_EQ(bar()->value(), bar()->maximum()) << "the typing row going is a change too";
+
+    scrollBy(-10);
+    ASSERT_TRUE(overlay->conversationTailPinned);
+    overlay->snapshotReadingFollowDecisions();
+    overlay->stalePill = ReadingContentHysteresis::Reconnecting{4};
+    overlay->render();
+    EXPECT_LT(bar()->value(), bar()->maximum()) << "a pill-only change does not scroll";
+}
+
+TEST_F(ToolReadingOverlayTailGuiTest, WithoutReduceMotionTheScrollAnimates) {
+    QSettings(QStringLiteral("Pelicarte"), QStringLiteral("Pelicarte"))
+        .setValue(QLatin1String(ReduceMotionSetting::key), false);
+    make();
+    show(conversation(numberedTexts(60)));
+    scrollBy(-10);
+    publish(61);
+    EXPECT_LT(bar()->value(), bar()->maximum()) << "the scroll is still on its way";
+    EXPECT_TRUE(waitUntil([&] { return bar()->value() == bar()->maximum(); }));
+}

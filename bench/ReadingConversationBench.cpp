@@ -1,0 +1,175 @@
+#include "OffscreenBenchMain.h"
+
+#include "PelicarteKit/reading/MarkdownMessage.h"
+#include "PelicarteKit/reading/ReadingConversationView.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using namespace pelicarte;
+
+constexpr int conversationLength = 5000;
+constexpr int layoutWidth = 800;
+
+QString generatedText(int i) {
+    switch (i % 4) {
+    case 0:
+        return QStringLiteral("Here is the change:\n\n```\nfn step_%1() {\n    let value = compute(%1);"
+                              "\n    println!(\"{}\", value);\n}\n```")
+            .arg(i);
+    case 1:
+        return QStringLiteral("| File | Lines |\n|---|---|\n| src/a_%1.c | 120 |\n| src/b.c | 80 |")
+            .arg(i);
+    case 2:
+        return QStringLiteral("1. Read `/srv/app/main.c`\n2. Run the tests\n3. Fix item %1").arg(i);
+    default:
+        return QStringLiteral("A long paragraph %1 with **strong** words, `code`, links to "
+                              "https://example.org and the path /srv/app/main.c, long enough to "
+                              "wrap over several lines at the layout width of the readable view, "
+                              "so that measuring it costs what a real message costs.")
+            .arg(i);
+    }
+}
+
+QList<ReadingMessage> generatedConversation() {
+    QList<ReadingMessage> messages;
+    for (int i = 0; i < conversationLength; ++i) {
+        ReadingMessage message;
+        message.id = i;
+        message.role = i % 3 == 0 ? ReadingRole::user : ReadingRole::assistant;
+        message.text = generatedText(i);
+        message.timestamp = QDateTime::currentDateTimeUtc().addSecs(-conversationLength + i);
+        messages.append(message);
+    }
+    return messages;
+}
+
+// One frame as the event loop makes it: rows dropped by the last step are deleted, then paint.
+void paintFrame(ReadingConversationView& view) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
+    view.render(&frame);
+}
+
+std::unique_ptr<ReadingConversationView> shownConversation(const QList<ReadingMessage>& messages) {
+    auto view = std::make_unique<ReadingConversationView>();
+    view->resize(layoutWidth, 700);
+    view->show();
+    ReadingConversationView::Inputs inputs;
+    inputs.messages = messages;
+    inputs.assistantName = QStringLiteral("Claude");
+    view->setInputs(std::move(inputs));
+    view->scrollToTail(false);
+    return view;
+}
+
+// From publication to the first painted frame at the end.
+void BM_FirstFrameAtTheEnd(benchmark::State& state) {
+    const QList<ReadingMessage> messages = generatedConversation();
+    for (auto _ : state) {
+        const std::unique_ptr<ReadingConversationView> view = shownConversation(messages);
+        paintFrame(*view);
+    }
+}
+BENCHMARK(BM_FirstFrameAtTheEnd)->Unit(benchmark::kMillisecond);
+
+// Wheel steps of 120 points from the end to the top; each frame measures, makes or recycles rows
+// and paints. Reports the 99th percentile of the frames.
+void BM_ScrollFromTheEndToTheTop(benchmark::State& state) {
+    const QList<ReadingMessage> messages = generatedConversation();
+    std::vector<double> frames;
+    for (auto _ : state) {
+        const std::unique_ptr<ReadingConversationView> view = shownConversation(messages);
+        QScrollBar* const bar = view->verticalScrollBar();
+        QElapsedTimer clock;
+        while (bar->value() > 0) {
+            clock.start();
+            bar->setValue(bar->value() - 120);
+            paintFrame(*view);
+            frames.push_back(double(clock.nsecsElapsed()) / 1e6);
+        }
+    }
+    std::sort(frames.begin(), frames.end());
+    state.counters["frames"] = double(frames.size());
+    state.counters["p99_ms"] = frames.empty() ? 0 : frames[size_t(double(frames.size() - 1) * 0.99)];
+}
+BENCHMARK(BM_ScrollFromTheEndToTheTop)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A 1 MB message parsed, rendered inline and laid out, then laid out again at the same width.
+void BM_OneMegabyteMessage(benchmark::State& state) {
+    QString paragraph = QStringLiteral("Words with `code` and **strong** and a /srv/path.c here. ");
+    QString base;
+    while (base.size() < (1 << 20))
+        base += paragraph + (base.size() % 4000 < 60 ? QStringLiteral("\n\n") : QString());
+    int round = 0;
+    double again = 0;
+    for (auto _ : state) {
+        const QString text = base + QString::number(++round);
+        MarkdownMessage message(text, true, 15, 4, {});
+        benchmark::DoNotOptimize(message.heightForWidth(layoutWidth));
+        QElapsedTimer clock;
+        clock.start();
+        benchmark::DoNotOptimize(message.heightForWidth(layoutWidth));
+        again = double(clock.nsecsElapsed()) / 1e6;
+    }
+    state.counters["again_ms"] = again;
+}
+BENCHMARK(BM_OneMegabyteMessage)->Unit(benchmark::kMillisecond);
+
+// Hostile inline text: 100,000 nested brackets, rendered inline (a fresh text each round).
+void BM_NestedBrackets(benchmark::State& state) {
+    const QString brackets = QString(100000, QLatin1Char('[')) + QString(100000, QLatin1Char(']'));
+    int round = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(InlineText::render(brackets + QString::number(++round), true));
+}
+BENCHMARK(BM_NestedBrackets)->Unit(benchmark::kMillisecond);
+
+// A 1 MB code block on one line, laid out and painted: it scrolls sideways, never wraps.
+void BM_OneMegabyteCodeLine(benchmark::State& state) {
+    const QString code = QStringLiteral("```\n") + QString(1 << 20, QLatin1Char('x'));
+    int round = 0;
+    for (auto _ : state) {
+        MarkdownMessage message(code + QString::number(++round), true, 15, 4, {});
+        message.resize(layoutWidth, message.heightForWidth(layoutWidth));
+        QImage frame(message.size(), QImage::Format_ARGB32_Premultiplied);
+        message.render(&frame);
+    }
+}
+BENCHMARK(BM_OneMegabyteCodeLine)->Unit(benchmark::kMillisecond);
+
+// A refresh that appends one message lays out only the new row.
+void BM_AppendOneMessage(benchmark::State& state) {
+    QList<ReadingMessage> messages = generatedConversation();
+    const std::unique_ptr<ReadingConversationView> view = shownConversation(messages);
+    qsizetype laidOut = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ReadingMessage next = messages.last();
+        next.id += 1;
+        next.text = generatedText(int(next.id)) + QString::number(next.id);
+        messages.append(next);
+        const qsizetype before = view->layoutCount();
+        state.ResumeTiming();
+        ReadingConversationView::Inputs inputs;
+        inputs.messages = messages;
+        inputs.assistantName = QStringLiteral("Claude");
+        view->setInputs(std::move(inputs));
+        view->scrollToTail(false);
+        paintFrame(*view);
+        laidOut = view->layoutCount() - before;
+    }
+    state.counters["rows_laid_out"] = double(laidOut);
+}
+BENCHMARK(BM_AppendOneMessage)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) { return runOffscreenBenchmarks(argc, argv); }

@@ -1,0 +1,144 @@
+#include "PelicarteKit/reading/MarkdownMessage.h"
+
+#include "PelicarteKit/onboarding/BriefFont.h"
+#include "PelicarteKit/reading/CodeBlockView.h"
+#include "PelicarteKit/reading/MarkdownTableView.h"
+#include "PelicarteKit/reading/ReadingColors.h"
+
+#include "PelicarteCore/reading/ReadingMarkdown.h"
+
+#include <QApplication>
+#include <QVBoxLayout>
+
+namespace pelicarte {
+
+namespace {
+
+QVBoxLayout* markdownColumn(QWidget* owner, int spacing) {
+    auto* const layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+qreal headingSize(int level) {
+    if (level == 1)
+        return 19;
+    return level == 2 ? 16 : 15;
+}
+
+} // namespace
+
+size_t qHash(const MarkdownMessage::InlineRenderKey& key, size_t seed) {
+    return qHashMulti(seed, key.text, key.isLight);
+}
+
+LRUCache<QString, MarkdownMessage::Blocks>& MarkdownMessage::blockParseCache() {
+    static LRUCache<QString, Blocks> cache(cacheCapacity);
+    return cache;
+}
+
+LRUCache<MarkdownMessage::InlineRenderKey, MarkdownMessage::Inline>&
+MarkdownMessage::inlineRenderCache() {
+    static LRUCache<InlineRenderKey, Inline> cache(cacheCapacity);
+    return cache;
+}
+
+MarkdownMessage::Blocks MarkdownMessage::parsedBlocks(const QString& text) {
+    if (std::optional<Blocks> cached = blockParseCache().value(text))
+        return *cached;
+    Blocks blocks = std::make_shared<const QList<ReadingMarkdownBlock>>(
+        ReadingMarkdown::parseBlocks(text));
+    blockParseCache().setValue(blocks, text);
+    return blocks;
+}
+
+MarkdownMessage::Inline MarkdownMessage::inlineText(const QString& text, bool isLight) {
+    const InlineRenderKey key{text, isLight};
+    if (std::optional<Inline> cached = inlineRenderCache().value(key))
+        return *cached;
+    Inline rendered = std::make_shared<const InlineText>(InlineText::render(text, isLight));
+    inlineRenderCache().setValue(rendered, key);
+    return rendered;
+}
+
+MarkdownMessage::MarkdownMessage(const QString& text, bool isLight, qreal bodySize,
+                                 qreal bodyLineSpacing, MarkdownTextBlock::LinkHandler onLink,
+                                 QWidget* parent)
+    : QWidget(parent), m_isLight(isLight), m_bodySize(bodySize),
+      m_bodyLineSpacing(bodyLineSpacing), m_onLink(std::move(onLink)) {
+    setObjectName(QStringLiteral("markdownMessage"));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    auto* const column = markdownColumn(this, 6);
+    for (const ReadingMarkdownBlock& block : *parsedBlocks(text))
+        column->addWidget(blockView(block));
+}
+
+int MarkdownMessage::heightForWidth(int width) const {
+    return std::max(0, layout()->totalHeightForWidth(width));
+}
+
+MarkdownTextBlock* MarkdownMessage::textBlock(const QString& text, const QFont& font,
+                                              qreal lineSpacing, const QString& marker,
+                                              QWidget* parent) {
+    return new MarkdownTextBlock(inlineText(text, m_isLight),
+                                 {font, ReadingColors::primaryText(m_isLight), lineSpacing, marker,
+                                  ReadingColors::secondaryText(m_isLight)},
+                                 m_onLink, parent);
+}
+
+QWidget* MarkdownMessage::blockView(const ReadingMarkdownBlock& block) {
+    using Kind = ReadingMarkdownBlock::Kind;
+    switch (block.kind()) {
+    case Kind::heading: {
+        auto* const heading = new QWidget(this);
+        auto* const column = markdownColumn(heading, 0);
+        column->setContentsMargins(0, 2, 0, 0);
+        column->addWidget(textBlock(block.text(),
+                                    BriefFont::prose(headingSize(block.level()), QFont::Black), 0,
+                                    {}, heading));
+        heading->setObjectName(QStringLiteral("heading%1").arg(block.level()));
+        return heading;
+    }
+    case Kind::code:
+        return new CodeBlockView(block.text(), m_isLight, this);
+    case Kind::bulleted:
+        return listView(block.items(), false);
+    case Kind::numbered:
+        return listView(block.items(), true);
+    case Kind::table:
+        return new MarkdownTableView(
+            block.headers(), block.rows(), m_isLight,
+            [this](const QString& cell, bool header, QWidget* parent) {
+                return textBlock(cell,
+                                 BriefFont::prose(m_bodySize, header ? QFont::Bold : QFont::Normal),
+                                 header ? 0 : m_bodyLineSpacing, {}, parent);
+            },
+            this);
+    case Kind::paragraph:
+        break;
+    }
+    QFont system = QApplication::font();
+    system.setPointSizeF(m_bodySize);
+    return textBlock(block.text(), system, m_bodyLineSpacing, {}, this);
+}
+
+QWidget* MarkdownMessage::listView(const QStringList& items, bool numbered) {
+    auto* const list = new QWidget(this);
+    list->setObjectName(numbered ? QStringLiteral("numberedList") : QStringLiteral("bulletedList"));
+    auto* const column = markdownColumn(list, 3);
+    const QFont prose = BriefFont::prose(m_bodySize, QFont::Normal);
+    for (const QString& item : items) {
+        if (!numbered) {
+            column->addWidget(textBlock(item, prose, m_bodyLineSpacing, QStringLiteral("•"), list));
+            continue;
+        }
+        const ReadingMarkdown::NumberedParts parts = ReadingMarkdown::numberedDisplayParts(item);
+        column->addWidget(textBlock(parts.text, prose, m_bodyLineSpacing, parts.marker, list));
+    }
+    return list;
+}
+
+} // namespace pelicarte

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "PelicarteKit/reading/InlineText.h"
+#include "PelicarteKit/reading/MarkdownTextBlock.h"
+
+#include "PelicarteCore/model/LRUCache.h"
+#include "PelicarteCore/reading/ReadingMarkdownBlock.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace pelicarte {
+
+// One message text drawn as blocks: headings, paragraphs, lists, sideways-scrolling code and
+// tables, 6 points apart. Parsing and inline rendering go through two process-wide caches.
+class MarkdownMessage : public QWidget {
+    Q_OBJECT
+
+public:
+    using Blocks = std::shared_ptr<const QList<ReadingMarkdownBlock>>;
+    using Inline = std::shared_ptr<const InlineText>;
+
+    struct InlineRenderKey {
+        QString text;
+        bool isLight = false;
+        bool operator==(const InlineRenderKey&) const = default;
+    };
+
+    static constexpr int cacheCapacity = 200;
+
+    MarkdownMessage(const QString& text, bool isLight, qreal bodySize, qreal bodyLineSpacing,
+                    MarkdownTextBlock::LinkHandler onLink, QWidget* parent = nullptr);
+
+    // The blocks of a text, parsed once while it stays among the 200 most recently used.
+    static Blocks parsedBlocks(const QString& text);
+    // The running text of a block, rendered once per appearance while it stays cached.
+    static Inline inlineText(const QString& text, bool isLight);
+    static LRUCache<QString, Blocks>& blockParseCache();
+    static LRUCache<InlineRenderKey, Inline>& inlineRenderCache();
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+private:
+    QWidget* blockView(const ReadingMarkdownBlock& block);
+    QWidget* listView(const QStringList& items, bool numbered);
+    MarkdownTextBlock* textBlock(const QString& text, const QFont& font, qreal lineSpacing,
+                                 const QString& marker, QWidget* parent);
+
+    bool m_isLight;
+    qreal m_bodySize;
+    qreal m_bodyLineSpacing;
+    MarkdownTextBlock::LinkHandler m_onLink;
+};
+
+size_t qHash(const MarkdownMessage::InlineRenderKey& key, size_t seed = 0);
+
+} // namespace pelicarte

@@ -1,0 +1,204 @@
+#include "PelicarteKit/reading/MarkdownTextBlock.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFocusEvent>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextLine>
+
+#include <cmath>
+
+namespace pelicarte {
+
+namespace {
+constexpr qreal markerGap = 8;
+}
+
+MarkdownTextBlock::MarkdownTextBlock(std::shared_ptr<const InlineText> text, Style style,
+                                     LinkHandler onLink, QWidget* parent)
+    : QWidget(parent), m_text(std::move(text)), m_style(std::move(style)),
+      m_onLink(std::move(onLink)) {
+    setObjectName(QStringLiteral("markdownText"));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setCursor(Qt::IBeamCursor);
+    setFont(m_style.font);
+    // Only texts with links take Tab; every text takes a click for selecting and copying.
+    setFocusPolicy(m_text->links.isEmpty() ? Qt::ClickFocus : Qt::StrongFocus);
+    setAccessibleName(m_text->text.left(200));
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_layout.setTextOption(option);
+    m_layout.setText(m_text->text);
+    m_layout.setFont(m_style.font);
+    m_layout.setFormats(QList<QTextLayout::FormatRange>(m_text->formats));
+}
+
+qreal MarkdownTextBlock::textIndent() const {
+    if (m_style.marker.isEmpty())
+        return 0;
+    return QFontMetricsF(m_style.font).horizontalAdvance(m_style.marker) + markerGap;
+}
+
+qreal MarkdownTextBlock::layoutAt(qreal width) const {
+    if (width == m_laidOutWidth)
+        return m_height;
+    const qreal lineWidth = std::max<qreal>(1, width - textIndent());
+    m_layout.beginLayout();
+    qreal y = 0;
+    bool first = true;
+    for (QTextLine line = m_layout.createLine(); line.isValid(); line = m_layout.createLine()) {
+        line.setLineWidth(lineWidth);
+        if (!first)
+            y += m_style.lineSpacing;
+        first = false;
+        line.setPosition(QPointF(textIndent(), y));
+        y += line.height();
+    }
+    m_layout.endLayout();
+    m_laidOutWidth = width;
+    m_height = m_text->text.isEmpty() ? QFontMetricsF(m_style.font).height() : y;
+    return m_height;
+}
+
+int MarkdownTextBlock::heightForWidth(int width) const {
+    return int(std::ceil(layoutAt(width)));
+}
+
+QSize MarkdownTextBlock::sizeHint() const {
+    const int width = this->width() > 0 ? this->width() : 400;
+    return {width, heightForWidth(width)};
+}
+
+void MarkdownTextBlock::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutAt(width());
+}
+
+void MarkdownTextBlock::paintEvent(QPaintEvent*) {
+    layoutAt(width());
+    QPainter painter(this);
+    painter.setPen(m_style.colour);
+    if (!m_style.marker.isEmpty() && m_layout.lineCount() > 0) {
+        painter.save();
+        painter.setFont(m_style.font);
+        painter.setPen(m_style.markerColour);
+        painter.drawText(QPointF(0, m_layout.lineAt(0).ascent()), m_style.marker);
+        painter.restore();
+    }
+    QList<QTextLayout::FormatRange> selections;
+    if (m_anchor >= 0 && m_cursor != m_anchor) {
+        QTextCharFormat selected;
+        selected.setBackground(palette().brush(QPalette::Highlight));
+        selected.setForeground(palette().brush(QPalette::HighlightedText));
+        const int from = std::min(m_anchor, m_cursor);
+        selections.append({from, std::abs(m_cursor - m_anchor), selected});
+    }
+    if (hasFocus() && m_focusedLink >= 0 && m_focusedLink < m_text->links.size()) {
+        const InlineText::Link& link = m_text->links[m_focusedLink];
+        QTextCharFormat focused;
+        focused.setBackground(palette().brush(QPalette::Highlight).color().lighter(160));
+        selections.append({link.start, link.length, focused});
+    }
+    m_layout.draw(&painter, QPointF(0, 0), selections);
+}
+
+int MarkdownTextBlock::positionAt(QPointF point) const {
+    layoutAt(width());
+    for (int i = 0; i < m_layout.lineCount(); ++i) {
+        const QTextLine line = m_layout.lineAt(i);
+        if (point.y() < line.y() + line.height() || i == m_layout.lineCount() - 1)
+            return line.xToCursor(point.x() - line.x());
+    }
+    return 0;
+}
+
+void MarkdownTextBlock::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    m_pressPosition = positionAt(event->position());
+    m_anchor = m_cursor = m_pressPosition;
+    update();
+}
+
+void MarkdownTextBlock::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton) || m_anchor < 0)
+        return;
+    m_cursor = positionAt(event->position());
+    update();
+}
+
+void MarkdownTextBlock::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mouseReleaseEvent(event);
+    const int position = positionAt(event->position());
+    if (position == m_pressPosition && m_anchor == m_cursor)
+        if (const InlineText::Link* const link = m_text->linkAt(position))
+            openLink(*link);
+}
+
+void MarkdownTextBlock::openLink(const InlineText::Link& link) {
+    if (m_onLink)
+        m_onLink(link.destination);
+}
+
+QString MarkdownTextBlock::selectedText() const {
+    if (m_anchor < 0 || m_anchor == m_cursor)
+        return {};
+    return m_text->text.mid(std::min(m_anchor, m_cursor), std::abs(m_cursor - m_anchor));
+}
+
+void MarkdownTextBlock::selectAll() {
+    m_anchor = 0;
+    m_cursor = int(m_text->text.size());
+    update();
+}
+
+void MarkdownTextBlock::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        if (const QString selected = selectedText(); !selected.isEmpty())
+            QApplication::clipboard()->setText(selected);
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll))
+        return selectAll();
+    const bool press = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                       event->key() == Qt::Key_Space;
+    if (press && m_focusedLink >= 0 && m_focusedLink < m_text->links.size())
+        return openLink(m_text->links[m_focusedLink]);
+    QWidget::keyPressEvent(event);
+}
+
+void MarkdownTextBlock::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    if (m_text->links.isEmpty())
+        return;
+    // The keyboard lands on the first link, or on the last when going backwards.
+    if (event->reason() == Qt::BacktabFocusReason)
+        m_focusedLink = int(m_text->links.size()) - 1;
+    else if (event->reason() != Qt::MouseFocusReason)
+        m_focusedLink = 0;
+    update();
+}
+
+void MarkdownTextBlock::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    m_focusedLink = -1;
+    update();
+}
+
+bool MarkdownTextBlock::focusNextPrevChild(bool next) {
+    const int target = m_focusedLink + (next ? 1 : -1);
+    if (hasFocus() && m_focusedLink >= 0 && target >= 0 && target < m_text->links.size()) {
+        m_focusedLink = target;
+        update();
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+} // namespace pelicarte

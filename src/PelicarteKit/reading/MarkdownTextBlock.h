@@ -1,0 +1,72 @@
+#pragma once
+
+#include "PelicarteKit/reading/InlineText.h"
+
+#include <QTextLayout>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace pelicarte {
+
+// One running text painted from a prepared QTextLayout: wraps to its width, selectable with the
+// mouse, Ctrl+C copies, links open through the handler and Tab walks them. A list marker is
+// painted before the text and is not part of the selection.
+class MarkdownTextBlock : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Style {
+        QFont font;
+        QColor colour;
+        qreal lineSpacing = 0;
+        QString marker;
+        QColor markerColour;
+    };
+    using LinkHandler = std::function<void(const QUrl&)>;
+
+    MarkdownTextBlock(std::shared_ptr<const InlineText> text, Style style, LinkHandler onLink,
+                      QWidget* parent = nullptr);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+    const InlineText& inlineText() const { return *m_text; }
+    QString selectedText() const;
+    void selectAll();
+    // The indent of the text past a list marker, 8 points after the marker.
+    qreal textIndent() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    // Lays the text out at a width, once per width.
+    qreal layoutAt(qreal width) const;
+    int positionAt(QPointF point) const;
+    void openLink(const InlineText::Link& link);
+
+    std::shared_ptr<const InlineText> m_text;
+    Style m_style;
+    LinkHandler m_onLink;
+    mutable QTextLayout m_layout;
+    mutable qreal m_laidOutWidth = -1;
+    mutable qreal m_height = 0;
+    int m_anchor = -1;
+    int m_cursor = -1;
+    int m_pressPosition = -1;
+    // The link Tab has reached, -1 for none.
+    int m_focusedLink = -1;
+};
+
+} // namespace pelicarte

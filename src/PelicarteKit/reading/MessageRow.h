@@ -1,0 +1,75 @@
+#pragma once
+
+#include "PelicarteKit/reading/MarkdownTextBlock.h"
+
+#include "PelicarteCore/reading/ReadingMessage.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace pelicarte {
+
+// One message of the readable conversation: a 36-point gutter with the speaker's avatar (or,
+// for a grouped row under the pointer, its time), and a column with the header, the markdown
+// text, the images and the collapsible reasoning and tool activity. User rows are tinted and
+// barred in the accent colour; assistant rows fill only under the pointer.
+class MessageRow : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Inputs {
+        ReadingMessage message;
+        bool isLight = false;
+        std::optional<QImage> userAvatar;
+        QString assistantName;
+        bool groupedWithPrevious = false;
+        bool isExpanded = false;
+        std::function<void()> onToggleReasoning;
+        bool isToolActivityExpanded = false;
+        std::function<void()> onToggleToolActivity;
+        MarkdownTextBlock::LinkHandler onLink;
+        // The time labels are worked out against this.
+        QDateTime now;
+    };
+
+    static constexpr int gutterWidth = 36;
+
+    explicit MessageRow(Inputs inputs, QWidget* parent = nullptr);
+
+    const Inputs& inputs() const { return m_inputs; }
+    std::optional<QString> timeLabel() const;
+    QString reasoningSummary() const;
+    QString toolActivityAccessibilityLabel() const;
+    bool isHovering() const { return m_hovering; }
+    // The fill under the whole row, by role, appearance and hover.
+    static QColor rowFill(bool isUser, bool isLight, bool hovering, const QColor& accent);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    bool isUser() const;
+    QWidget* header();
+    QWidget* images();
+    QWidget* reasoningThread();
+    QWidget* toolActivityAffordance();
+    QWidget* section(QWidget* toggle, QWidget* list);
+    QWidget* railedList(const QList<QWidget*>& entries, int spacing);
+    void paintAvatar(QPainter& painter, const QRectF& box) const;
+    void paintHoverTime(QPainter& painter) const;
+
+    Inputs m_inputs;
+    bool m_hovering = false;
+};
+
+} // namespace pelicarte

@@ -1,0 +1,37 @@
+#include "PelicarteKit/reading/MessageRowLayout.h"
+
+#include <QWidget>
+
+#include <algorithm>
+
+namespace pelicarte {
+
+size_t qHash(const MessageRowLayout::Key& key, size_t seed) {
+    return qHashMulti(seed, key.rowKey, key.width, key.grouped, key.reasoningOpen, key.toolsOpen,
+                      key.isLight);
+}
+
+std::optional<qreal> MessageRowLayout::height(const Key& key) const {
+    const auto found = m_heights.constFind(key);
+    if (found == m_heights.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+qreal MessageRowLayout::measure(const Key& key, const QWidget& row) {
+    ++m_measures;
+    const qreal measured = row.heightForWidth(key.width);
+    m_heights.insert(key, measured);
+    return measured;
+}
+
+void MessageRowLayout::remember(const Key& key, qreal height) { m_heights.insert(key, height); }
+
+qreal MessageRowLayout::estimate(qsizetype textLength, int width, bool grouped) {
+    // About 7 points per character at the body size, 24-point lines, plus header and paddings.
+    const qreal perLine = std::max<qreal>(1, (width - 84) / 7.0);
+    const qreal lines = std::max<qreal>(1, textLength / perLine);
+    return (grouped ? 4 : 34) + lines * 24;
+}
+
+} // namespace pelicarte

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace pelicarte {
+
+// The heights of message rows by row key, width, grouping and expansion, so a row is laid out
+// once per width and state; rows not laid out yet carry an estimate from their text.
+class MessageRowLayout {
+public:
+    struct Key {
+        QString rowKey;
+        int width = 0;
+        bool grouped = false;
+        bool reasoningOpen = false;
+        bool toolsOpen = false;
+        bool isLight = false;
+        bool operator==(const Key&) const = default;
+    };
+
+    std::optional<qreal> height(const Key& key) const;
+    // Lays the row out at the key's width and remembers its height.
+    qreal measure(const Key& key, const QWidget& row);
+    void remember(const Key& key, qreal height);
+    static qreal estimate(qsizetype textLength, int width, bool grouped);
+    qsizetype measureCount() const { return m_measures; }
+
+private:
+    QHash<Key, qreal> m_heights;
+    qsizetype m_measures = 0;
+};
+
+size_t qHash(const MessageRowLayout::Key& key, size_t seed = 0);
+
+} // namespace pelicarte

@@ -1,0 +1,450 @@
+#include "PelicarteKit/reading/ReadingConversationView.h"
+
+#include "PelicarteKit/reading/MessageRow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QPropertyAnimation>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <cmath>
+
+namespace pelicarte {
+
+namespace {
+// One idle slice measures rows for at most this long, so scrolling stays smooth.
+constexpr qint64 idleSliceMilliseconds = 4;
+constexpr int wheelStep = 40;
+} // namespace
+
+ReadingConversationView::ReadingConversationView(QWidget* parent) : QAbstractScrollArea(parent) {
+    setObjectName(QStringLiteral("conversation"));
+    setAccessibleName(tr("Conversation"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setAutoFillBackground(false);
+    verticalScrollBar()->setSingleStep(wheelStep);
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this,
+            [this] { m_followTail = false; });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || !viewport()->isAncestorOf(now))
+            return;
+        const QRect box(now->mapTo(viewport(), QPoint(0, 0)), now->size());
+        if (box.top() < 0 || box.bottom() > viewport()->height()) {
+            m_followTail = false;
+            verticalScrollBar()->setValue(verticalScrollBar()->value() + box.top() -
+                                          viewport()->height() / 3);
+        }
+    });
+}
+
+ReadingConversationView::~ReadingConversationView() = default;
+
+int ReadingConversationView::layoutWidth() const { return std::max(1, viewport()->width()); }
+
+MessageRowLayout::Key ReadingConversationView::layoutKey(qsizetype index) const {
+    const Row& row = m_rows[index];
+    return {row.key,
+            layoutWidth(),
+            row.grouped,
+            m_inputs.expanded.contains(row.key),
+            m_inputs.expandedToolActivity.contains(row.key),
+            m_inputs.isLight};
+}
+
+void ReadingConversationView::setInputs(Inputs inputs) {
+    m_inputs = std::move(inputs);
+    const QList<NumberedRow> numbered =
+        m_inputs.numberedCache ? m_inputs.numberedCache->rows(m_inputs.messages)
+                               : NumberedRowsCache::numberedByExpansionKey(m_inputs.messages);
+    const FocusedControl focused = focusedControl();
+    const Anchor anchor = currentAnchor();
+    QHash<QString, Row> built;
+    for (Row& row : m_rows)
+        if (row.widget)
+            built.insert(row.key, row);
+    QList<Row> rows;
+    rows.reserve(numbered.size());
+    for (qsizetype i = 0; i < numbered.size(); ++i) {
+        Row row;
+        row.numbered = numbered[i];
+        row.key = NumberedRowsCache::rowKey(numbered[i]);
+        row.grouped = i > 0 && m_inputs.messages[i - 1].role == m_inputs.messages[i].role;
+        rows.append(std::move(row));
+    }
+    m_rows = std::move(rows);
+    keepUnchangedRows(built);
+    relayout(anchor);
+    restoreFocus(focused);
+}
+
+// A built row whose message, grouping and expansion are unchanged is kept as it is.
+void ReadingConversationView::keepUnchangedRows(QHash<QString, Row>& built) {
+    for (Row& row : m_rows) {
+        const auto found = built.find(row.key);
+        if (found == built.end())
+            continue;
+        const MessageRow::Inputs& old = found->widget->inputs();
+        if (old.message == row.numbered.message && old.groupedWithPrevious == row.grouped &&
+            old.isLight == m_inputs.isLight &&
+            old.isExpanded == m_inputs.expanded.contains(row.key) &&
+            old.isToolActivityExpanded == m_inputs.expandedToolActivity.contains(row.key)) {
+            row.widget = found->widget;
+            built.erase(found);
+        }
+    }
+    for (Row& stale : built)
+        dropRow(stale);
+}
+
+ReadingConversationView::FocusedControl ReadingConversationView::focusedControl() const {
+    QWidget* const focus = QApplication::focusWidget();
+    for (const Row& row : m_rows)
+        if (row.widget && focus && row.widget->isAncestorOf(focus))
+            return {row.key, focus->objectName()};
+    return {};
+}
+
+// A toggle pressed from the keyboard keeps the focus though its row was built again.
+void ReadingConversationView::restoreFocus(const FocusedControl& focused) {
+    if (focused.rowKey.isEmpty())
+        return;
+    for (const Row& row : m_rows) {
+        if (row.key != focused.rowKey || !row.widget)
+            continue;
+        if (QWidget* const control = row.widget->findChild<QWidget*>(focused.objectName))
+            if (!control->hasFocus())
+                control->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+}
+
+MessageRow* ReadingConversationView::makeRow(qsizetype index, QWidget* parent) const {
+    const Row& row = m_rows[index];
+    const QString key = row.key;
+    MessageRow::Inputs inputs;
+    inputs.message = row.numbered.message;
+    inputs.isLight = m_inputs.isLight;
+    inputs.userAvatar = m_inputs.userAvatar;
+    inputs.assistantName = m_inputs.assistantName;
+    inputs.groupedWithPrevious = row.grouped;
+    inputs.isExpanded = m_inputs.expanded.contains(key);
+    inputs.isToolActivityExpanded = m_inputs.expandedToolActivity.contains(key);
+    inputs.onToggleReasoning = [toggle = m_inputs.onToggleReasoning, key] {
+        if (toggle)
+            toggle(key);
+    };
+    inputs.onToggleToolActivity = [toggle = m_inputs.onToggleToolActivity, key] {
+        if (toggle)
+            toggle(key);
+    };
+    inputs.onLink = m_inputs.onLink;
+    inputs.now = m_inputs.clock ? m_inputs.clock() : QDateTime::currentDateTime();
+    return new MessageRow(std::move(inputs), parent);
+}
+
+void ReadingConversationView::dropRow(Row& row) {
+    if (!row.widget)
+        return;
+    row.widget->hide();
+    row.widget->deleteLater();
+    row.widget = nullptr;
+}
+
+// The row's height at the current width, read from the shared table once per width.
+std::optional<qreal> ReadingConversationView::knownHeight(qsizetype index) {
+    Row& row = m_rows[index];
+    const int width = layoutWidth();
+    if (row.knownWidth != width) {
+        row.known = m_layout.height(layoutKey(index));
+        if (row.known)
+            row.knownWidth = width;
+    }
+    return row.known;
+}
+
+void ReadingConversationView::measure(qsizetype index, const QWidget& row) {
+    m_rows[index].known = m_layout.measure(layoutKey(index), row);
+    m_rows[index].knownWidth = layoutWidth();
+}
+
+void ReadingConversationView::placeOffsets() {
+    qreal top = verticalPadding;
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        Row& row = m_rows[i];
+        const std::optional<qreal> known = knownHeight(i);
+        row.height = known ? *known
+                           : MessageRowLayout::estimate(row.numbered.message.text.size(),
+                                                        layoutWidth(), row.grouped);
+        row.top = top;
+        top += row.height;
+    }
+}
+
+qreal ReadingConversationView::contentHeight() const {
+    const qreal rows = m_rows.isEmpty() ? 0 : m_rows.last().top + m_rows.last().height -
+                                                  verticalPadding;
+    // The end anchor is one point high, under the bottom padding.
+    return verticalPadding + rows + verticalPadding + 1;
+}
+
+qreal ReadingConversationView::bottomY() const {
+    return contentHeight() - verticalScrollBar()->value();
+}
+
+void ReadingConversationView::syncScrollRange() {
+    const int maximum = std::max(0, int(std::ceil(contentHeight())) - viewport()->height());
+    m_settingScroll = true;
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setRange(0, maximum);
+    if (m_followTail && !(m_animation && m_animation->state() == QAbstractAnimation::Running))
+        verticalScrollBar()->setValue(maximum);
+    m_settingScroll = false;
+}
+
+qsizetype ReadingConversationView::rowAt(qreal y) const {
+    const auto found = std::upper_bound(m_rows.begin(), m_rows.end(), y,
+                                        [](qreal at, const Row& row) { return at < row.top; });
+    return std::max<qsizetype>(0, (found - m_rows.begin()) - 1);
+}
+
+ReadingConversationView::Anchor ReadingConversationView::currentAnchor() const {
+    if (m_rows.isEmpty())
+        return {};
+    const qreal scroll = verticalScrollBar()->value();
+    const Row& row = m_rows[rowAt(scroll)];
+    return {row.key, scroll - row.top};
+}
+
+void ReadingConversationView::restoreAnchor(const Anchor& anchor) {
+    if (m_followTail || anchor.rowKey.isEmpty())
+        return;
+    for (const Row& row : m_rows)
+        if (row.key == anchor.rowKey) {
+            m_settingScroll = true;
+            verticalScrollBar()->setValue(int(std::lround(row.top + anchor.offset)));
+            m_settingScroll = false;
+            return;
+        }
+}
+
+// Builds and measures the rows within one viewport of the visible area, pass after pass until
+// no estimate is left there; the row at the top of the view stays where it is on screen.
+qsizetype ReadingConversationView::buildRowsInRange() {
+    qsizetype measured = 0;
+    const qreal scroll = verticalScrollBar()->value();
+    const qreal from = scroll - viewport()->height();
+    const qreal to = scroll + 2.0 * viewport()->height();
+    QWidget* const focus = QApplication::focusWidget();
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        Row& row = m_rows[i];
+        if (row.top + row.height < from || row.top > to) {
+            if (!(row.widget && row.widget->isAncestorOf(focus)))
+                dropRow(row);
+            continue;
+        }
+        if (!row.widget) {
+            row.widget = makeRow(i, viewport());
+            row.widget->installEventFilter(this);
+        }
+        if (!knownHeight(i)) {
+            measure(i, *row.widget);
+            ++measured;
+        }
+    }
+    return measured;
+}
+
+void ReadingConversationView::relayout(std::optional<Anchor> given) {
+    if (m_inRelayout)
+        return;
+    const QScopedValueRollback guard(m_inRelayout, true);
+    const Anchor anchor = given ? *given : currentAnchor();
+    for (int pass = 0; pass < 4; ++pass) {
+        placeOffsets();
+        syncScrollRange();
+        restoreAnchor(anchor);
+        if (buildRowsInRange() == 0)
+            break;
+    }
+    placeOffsets();
+    syncScrollRange();
+    restoreAnchor(anchor);
+    const qreal scroll = verticalScrollBar()->value();
+    for (const Row& row : m_rows)
+        if (row.widget) {
+            row.widget->setGeometry(0, int(std::lround(row.top - scroll)), layoutWidth(),
+                                    int(std::ceil(row.height)));
+            row.widget->show();
+        }
+    rebuildTabOrder();
+    scheduleIdleMeasuring();
+    report();
+}
+
+void ReadingConversationView::rebuildTabOrder() {
+    QWidget* previous = nullptr;
+    for (const Row& row : m_rows) {
+        if (!row.widget)
+            continue;
+        for (QWidget* const child : row.widget->findChildren<QWidget*>()) {
+            if (!(child->focusPolicy() & Qt::TabFocus))
+                continue;
+            if (previous)
+                QWidget::setTabOrder(previous, child);
+            previous = child;
+        }
+    }
+}
+
+qsizetype ReadingConversationView::measuredRowCount() {
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        count += knownHeight(i).has_value();
+    return count;
+}
+
+void ReadingConversationView::scheduleIdleMeasuring() {
+    if (m_idleScheduled || measuredRowCount() == m_rows.size())
+        return;
+    m_idleScheduled = true;
+    QTimer::singleShot(0, this, &ReadingConversationView::measureIdleSlice);
+}
+
+// Measures unmeasured rows nearest the end first, in a detached row, for one short slice.
+void ReadingConversationView::measureIdleSlice() {
+    m_idleScheduled = false;
+    QElapsedTimer slice;
+    slice.start();
+    bool measured = false;
+    for (qsizetype i = m_rows.size() - 1; i >= 0 && slice.elapsed() < idleSliceMilliseconds; --i) {
+        if (knownHeight(i))
+            continue;
+        const std::unique_ptr<MessageRow> row(makeRow(i, nullptr));
+        measure(i, *row);
+        measured = true;
+    }
+    if (measured)
+        relayout();
+}
+
+void ReadingConversationView::measureAll() {
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (knownHeight(i))
+            continue;
+        const std::unique_ptr<MessageRow> row(makeRow(i, nullptr));
+        measure(i, *row);
+    }
+    relayout();
+}
+
+void ReadingConversationView::report() {
+    if (m_onMeasured)
+        m_onMeasured(bottomY(), viewport()->height());
+}
+
+void ReadingConversationView::scrollToTail(bool animated) {
+    syncScrollRange();
+    m_followTail = true;
+    QScrollBar* const bar = verticalScrollBar();
+    if (!animated) {
+        if (m_animation)
+            m_animation->stop();
+        bar->setValue(bar->maximum());
+        return;
+    }
+    if (!m_animation) {
+        m_animation = new QPropertyAnimation(bar, "value", this);
+        m_animation->setDuration(250);
+        m_animation->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_animation, &QPropertyAnimation::finished, this, [this] {
+            if (m_followTail)
+                verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        });
+    }
+    m_animation->stop();
+    m_animation->setStartValue(bar->value());
+    m_animation->setEndValue(bar->maximum());
+    m_animation->start();
+}
+
+MessageRow* ReadingConversationView::rowWidget(qsizetype index) const {
+    return m_rows[index].widget;
+}
+
+void ReadingConversationView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void ReadingConversationView::scrollContentsBy(int, int) {
+    if (!m_settingScroll && !(m_animation && m_animation->state() == QAbstractAnimation::Running) &&
+        verticalScrollBar()->value() != verticalScrollBar()->maximum())
+        m_followTail = false;
+    relayout();
+}
+
+bool ReadingConversationView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Wheel)
+        m_followTail = false;
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void ReadingConversationView::keyPressEvent(QKeyEvent* event) {
+    QScrollBar* const bar = verticalScrollBar();
+    switch (event->key()) {
+    case Qt::Key_Home:
+        m_followTail = false;
+        bar->setValue(bar->minimum());
+        return;
+    case Qt::Key_End:
+        // The end stays the end while the rows it brings into view are measured.
+        scrollToTail(false);
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        m_followTail = false;
+        break;
+    default:
+        break;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+// A row whose content changed size (an image decoded) is laid out again, once per turn.
+bool ReadingConversationView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::LayoutRequest)
+        return QAbstractScrollArea::eventFilter(watched, event);
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].widget != watched)
+            continue;
+        const MessageRowLayout::Key key = layoutKey(i);
+        const qreal height = m_rows[i].widget->heightForWidth(key.width);
+        if (knownHeight(i) != height) {
+            m_layout.remember(key, height);
+            m_rows[i].knownWidth = -1;
+            scheduleRelayout();
+        }
+        break;
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+void ReadingConversationView::scheduleRelayout() {
+    if (m_relayoutScheduled)
+        return;
+    m_relayoutScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_relayoutScheduled = false;
+        relayout();
+    });
+}
+
+} // namespace pelicarte

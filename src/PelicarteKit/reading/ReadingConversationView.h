@@ -1,0 +1,137 @@
+#pragma once
+
+#include "PelicarteKit/reading/MarkdownTextBlock.h"
+#include "PelicarteKit/reading/MessageRowLayout.h"
+#include "PelicarteKit/reading/NumberedRowsCache.h"
+
+#include <QAbstractScrollArea>
+#include <QDateTime>
+#include <QImage>
+#include <QPointer>
+#include <QSet>
+
+#include <functional>
+#include <optional>
+
+class QPropertyAnimation;
+
+namespace pelicarte {
+
+class MessageRow;
+
+// The readable conversation as a virtualised column of message rows at the viewport's width:
+// only rows within one viewport of the visible area exist as widgets; the others carry a
+// measured or estimated height, unmeasured rows are measured in idle slices, and the offset is
+// corrected so that nothing on screen moves when an estimate is replaced.
+class ReadingConversationView : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    struct Inputs {
+        QList<ReadingMessage> messages;
+        bool isLight = false;
+        std::optional<QImage> userAvatar;
+        QString assistantName;
+        QSet<QString> expanded;
+        std::function<void(const QString&)> onToggleReasoning;
+        QSet<QString> expandedToolActivity;
+        std::function<void(const QString&)> onToggleToolActivity;
+        // When absent the rows are numbered on every change.
+        NumberedRowsCache* numberedCache = nullptr;
+        MarkdownTextBlock::LinkHandler onLink;
+        std::function<QDateTime()> clock;
+    };
+    // The end anchor's bottom edge and the viewport's height, in points.
+    using Measured = std::function<void(qreal bottomY, qreal viewportHeight)>;
+
+    static constexpr int verticalPadding = 10;
+
+    explicit ReadingConversationView(QWidget* parent = nullptr);
+    ~ReadingConversationView() override;
+
+    void setInputs(Inputs inputs);
+    void setOnMeasured(Measured onMeasured) { m_onMeasured = std::move(onMeasured); }
+    // To the end: animated on the scroll bar, or at once.
+    void scrollToTail(bool animated);
+
+    qsizetype rowCount() const { return m_rows.size(); }
+    // The live row widget of a row, if it is within the built range.
+    MessageRow* rowWidget(qsizetype index) const;
+    const NumberedRow& numberedRow(qsizetype index) const { return m_rows[index].numbered; }
+    QString rowKey(qsizetype index) const { return m_rows[index].key; }
+    bool isGrouped(qsizetype index) const { return m_rows[index].grouped; }
+    qsizetype measuredRowCount();
+    // How many rows have been laid out since the view was made: the cost of a change.
+    qsizetype layoutCount() const { return m_layout.measureCount(); }
+    qreal contentHeight() const;
+    qreal bottomY() const;
+    // Lays out every row at once; for tests and benchmarks that need final heights.
+    void measureAll();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    struct Row {
+        NumberedRow numbered;
+        QString key;
+        bool grouped = false;
+        qreal top = 0;
+        qreal height = 0;
+        // The measured height and the width it holds for; -1 while unknown.
+        std::optional<qreal> known;
+        int knownWidth = -1;
+        QPointer<MessageRow> widget;
+    };
+
+    struct FocusedControl {
+        QString rowKey;
+        QString objectName;
+    };
+
+    // The row at the top of the view and how far into it the view starts.
+    struct Anchor {
+        QString rowKey;
+        qreal offset = 0;
+    };
+
+    Anchor currentAnchor() const;
+    void restoreAnchor(const Anchor& anchor);
+    qsizetype buildRowsInRange();
+    void keepUnchangedRows(QHash<QString, Row>& built);
+    FocusedControl focusedControl() const;
+    void restoreFocus(const FocusedControl& focused);
+    void scheduleRelayout();
+    MessageRow* makeRow(qsizetype index, QWidget* parent) const;
+    MessageRowLayout::Key layoutKey(qsizetype index) const;
+    void relayout(std::optional<Anchor> given = std::nullopt);
+    std::optional<qreal> knownHeight(qsizetype index);
+    void measure(qsizetype index, const QWidget& row);
+    void placeOffsets();
+    void syncScrollRange();
+    void buildVisibleRows();
+    void dropRow(Row& row);
+    void measureIdleSlice();
+    void scheduleIdleMeasuring();
+    void report();
+    void rebuildTabOrder();
+    qsizetype rowAt(qreal y) const;
+    int layoutWidth() const;
+
+    Inputs m_inputs;
+    QList<Row> m_rows;
+    MessageRowLayout m_layout;
+    Measured m_onMeasured;
+    bool m_followTail = false;
+    bool m_settingScroll = false;
+    bool m_idleScheduled = false;
+    bool m_relayoutScheduled = false;
+    bool m_inRelayout = false;
+    QPropertyAnimation* m_animation = nullptr;
+};
+
+} // namespace pelicarte

@@ -1,0 +1,105 @@
+#include "PelicarteKit/reading/CodeBlockView.h"
+#include "PelicarteKit/reading/MarkdownMessage.h"
+#include "PelicarteKit/reading/MarkdownTableView.h"
+#include "PelicarteKit/reading/MarkdownTextBlock.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pelicarte {
+namespace {
+
+struct ShownMessage {
+    explicit ShownMessage(const QString& text, bool isLight = true)
+        : message(text, isLight, 15, 4, [this](const QUrl& link) { opened.append(link); }) {
+        message.resize(500, std::max(1, message.heightForWidth(500)));
+        message.show();
+        message.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&message));
+    }
+    QList<MarkdownTextBlock*> texts() const {
+        return message.findChildren<MarkdownTextBlock*>();
+    }
+
+    MarkdownMessage message;
+    QList<QUrl> opened;
+};
+
+TEST(MarkdownMessageGuiTest, HeadingsTakeTheirSizesAndOddHashesStayParagraphs) {
+    const ShownMessage shown(QStringLiteral("# One\n\n## Two\n\n### Three\n\n####### seven\n\n#tight"));
+    const QList<MarkdownTextBlock*> texts = shown.texts();
+    ASSERT_EQ(texts.size(), 5);
+    EXPECT_EQ(texts[0]->font().pointSizeF(), 19);
+    EXPECT_EQ(texts[1]->font().pointSizeF(), 16);
+    EXPECT_EQ(texts[2]->font().pointSizeF(), 15);
+    EXPECT_EQ(texts[3]->inlineText().text, QStringLiteral("####### seven"));
+    EXPECT_EQ(texts[4]->inlineText().text, QStringLiteral("#tight"));
+    EXPECT_FALSE(shown.message.findChild<QWidget*>(QStringLiteral("heading4")));
+}
+
+TEST(MarkdownMessageGuiTest, NumberedItemsKeepTheirNumbersOutOfTheSelection) {
+    ShownMessage shown(QStringLiteral("3. three\n7. seven\n9) nine"));
+    const QList<MarkdownTextBlock*> items = shown.texts();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0]->inlineText().text, QStringLiteral("three"));
+    EXPECT_GT(items[0]->textIndent(), 0);
+    items[1]->selectAll();
+    EXPECT_EQ(items[1]->selectedText(), QStringLiteral("seven"));
+    items[1]->setFocus();
+    QTest::keyClick(items[1], Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("seven"));
+}
+
+TEST(MarkdownMessageGuiTest, AnUnclosedFenceRunsToTheEndAndScrollsSideways) {
+    const QString longLine(600, QLatin1Char('x'));
+    ShownMessage shown(QStringLiteral("Before\n\n```\n") + longLine +
+                       QStringLiteral("\n[a link](https://example.org) /srv/app/main.c\n*not em*"));
+    auto* const code = shown.message.findChild<CodeBlockView*>();
+    ASSERT_TRUE(code);
+    EXPECT_TRUE(code->toPlainText().endsWith(QStringLiteral("*not em*")));
+    EXPECT_EQ(code->accessibleName(), QStringLiteral("Code block with horizontal scrolling"));
+    EXPECT_GT(code->horizontalScrollBar()->maximum(), 0);
+    code->setFocus();
+    QTest::keyClick(code, Qt::Key_Right);
+    EXPECT_GT(code->horizontalScrollBar()->value(), 0);
+    // Nothing inside code is a link, so only the paragraph above is running text.
+    EXPECT_EQ(shown.texts().size(), 1);
+}
+
+TEST(MarkdownMessageGuiTest, TableRowsAreCutOrPaddedToTheHeaders) {
+    const ShownMessage shown(
+        QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 | 3 |\n| only |"));
+    auto* const table = shown.message.findChild<MarkdownTableView*>();
+    ASSERT_TRUE(table);
+    QStringList cells;
+    for (const MarkdownTextBlock* const cell : table->findChildren<MarkdownTextBlock*>())
+        cells.append(cell->inlineText().text);
+    EXPECT_EQ(cells, (QStringList{"a", "b", "1", "2", "only", ""}));
+    const QList<MarkdownTextBlock*> blocks = table->findChildren<MarkdownTextBlock*>();
+    EXPECT_EQ(blocks[1]->x() - blocks[0]->x() - blocks[0]->width(), 14);
+    EXPECT_EQ(blocks[0]->width(), blocks[1]->width());
+}
+
+TEST(MarkdownMessageGuiTest, ClickingALinkGoesToTheHandler) {
+    ShownMessage shown(QStringLiteral("go to https://example.org now"));
+    MarkdownTextBlock* const text = shown.texts().value(0);
+    ASSERT_TRUE(text);
+    ASSERT_EQ(text->inlineText().links.size(), 1);
+    text->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(text, Qt::Key_Return);
+    ASSERT_EQ(shown.opened.size(), 1);
+    EXPECT_EQ(shown.opened[0], QUrl(QStringLiteral("https://example.org")));
+}
+
+TEST(MarkdownMessageGuiTest, AnEmptyTextHasNoBlocks) {
+    const ShownMessage shown(QStringLiteral("\n\n  \n"));
+    EXPECT_TRUE(shown.texts().isEmpty());
+    EXPECT_EQ(shown.message.heightForWidth(500), 0);
+}
+
+} // namespace
+} // namespace pelicarte

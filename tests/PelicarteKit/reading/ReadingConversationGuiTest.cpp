@@ -1,0 +1,326 @@
+#include "PelicarteKit/reading/MessageRow.h"
+#include "PelicarteKit/reading/ReadingConversationView.h"
+#include "PelicarteKit/reading/ReadingSectionToggle.h"
+
+#include "PelicarteCore/reading/ReadingTranscriptParser.h"
+
+#include "support/AccessibilityAudit.h"
+#include "support/SuiteWindowManager.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace pelicarte {
+namespace {
+
+const QDateTime pinnedNow(QDate(2026, 3, 4), QTime(15, 0), Qt::UTC);
+
+ReadingMessage message(ReadingRole role, const QString& text, qint64 id = 0) {
+    ReadingMessage made;
+    made.id = id;
+    made.role = role;
+    made.text = text;
+    made.timestamp = pinnedNow.addSecs(-3600 + id * 10);
+    return made;
+}
+
+QList<ReadingMessage> fixtureConversation() {
+    QFile file(QStringLiteral(PELICARTE_READING_FIXTURES "/claude-code.jsonl"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return ReadingTranscriptParser::parse(file.readAll(), ReadingTranscriptKind::claude);
+}
+
+// Long enough that the conversation needs many viewports.
+QList<ReadingMessage> generatedConversation(int count) {
+    QList<ReadingMessage> messages;
+    for (int i = 0; i < count; ++i) {
+        const QString text =
+            i % 5 == 0 ? QStringLiteral("## Step %1\n\n- one\n- two\n\n```\nlet x = %1;\n```").arg(i)
+                       : QStringLiteral("Message %1 with a paragraph that runs on for a while, "
+                                        "long enough to wrap at the viewport's width.")
+                             .arg(i);
+        messages.append(message(i % 3 == 0 ? ReadingRole::user : ReadingRole::assistant, text, i));
+    }
+    return messages;
+}
+
+class ReadingConversationGuiTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_windowManager = new testing::SuiteWindowManager;
+        ASSERT_TRUE(s_windowManager->isReady());
+    }
+    static void TearDownTestSuite() { delete s_windowManager; }
+
+    ReadingConversationGuiTest() {
+        view = new ReadingConversationView;
+        window.setCentralWidget(view);
+        window.resize(800, 600);
+        window.setWindowTitle(QStringLiteral("Conversation"));
+    }
+
+    void show(QList<ReadingMessage> messages, bool isLight = true) {
+        ReadingConversationView::Inputs inputs;
+        inputs.messages = std::move(messages);
+        inputs.isLight = isLight;
+        inputs.assistantName = QStringLiteral("Claude");
+        inputs.expanded = expanded;
+        inputs.expandedToolActivity = expandedTools;
+        inputs.onToggleReasoning = [this](const QString& key) {
+            toggled.append(key);
+            if (!expanded.remove(key))
+                expanded.insert(key);
+            show(lastMessages, lastLight);
+        };
+        inputs.onToggleToolActivity = [this](const QString& key) {
+            if (!expandedTools.remove(key))
+                expandedTools.insert(key);
+            show(lastMessages, lastLight);
+        };
+        inputs.numberedCache = &cache;
+        inputs.clock = [] { return pinnedNow; };
+        lastMessages = inputs.messages;
+        lastLight = isLight;
+        QPalette colours = window.palette();
+        colours.setColor(QPalette::Window, isLight ? QColor(247, 247, 247) : Qt::black);
+        window.setPalette(colours);
+        window.setAutoFillBackground(true);
+        view->setInputs(std::move(inputs));
+        if (!window.isVisible()) {
+            EXPECT_TRUE(testing::SuiteWindowManager::showExposed(window));
+        }
+    }
+
+    QImage screenshot(const QString& name) {
+        QTest::qWait(50);
+        const QImage shot = window.grab().toImage();
+        const QString folder = QStringLiteral(PELICARTE_SCREENSHOT_DIR);
+        QDir().mkpath(folder);
+        shot.save(folder + QStringLiteral("/conversation-") + name + QStringLiteral(".png"));
+        return shot;
+    }
+
+    inline static testing::SuiteWindowManager* s_windowManager = nullptr;
+    QMainWindow window;
+    ReadingConversationView* view = nullptr;
+    NumberedRowsCache cache;
+    QSet<QString> expanded;
+    QSet<QString> expandedTools;
+    QStringList toggled;
+    QList<ReadingMessage> lastMessages;
+    bool lastLight = true;
+};
+
+TEST_F(ReadingConversationGuiTest, TurnsStartWhereTheSpeakerChanges) {
+    show({message(ReadingRole::user, "a", 1), message(ReadingRole::assistant, "b", 2),
+          message(ReadingRole::assistant, "c", 3), message(ReadingRole::user, "d", 4),
+          message(ReadingRole::user, "e", 5)});
+    std::vector<bool> grouped;
+    for (qsizetype i = 0; i < view->rowCount(); ++i)
+        grouped.push_back(view->isGrouped(i));
+    EXPECT_EQ(grouped, (std::vector<bool>{false, false, true, false, true}));
+    MessageRow* const first = view->rowWidget(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->accessibleName(), QStringLiteral("You, ") + *first->timeLabel());
+    EXPECT_EQ(first->accessibleDescription(), QStringLiteral("a"));
+    EXPECT_EQ(first->y(), ReadingConversationView::verticalPadding);
+    EXPECT_EQ(view->rowWidget(2)->y() - view->rowWidget(1)->geometry().bottom() - 1, 0);
+}
+
+TEST_F(ReadingConversationGuiTest, TheFixtureOpensAtItsEndBeforeAnythingIsMeasured) {
+    const QList<ReadingMessage> messages = fixtureConversation();
+    ASSERT_GE(messages.size(), 5);
+    show(generatedConversation(300) + messages);
+    view->scrollToTail(false);
+    EXPECT_LT(view->measuredRowCount(), view->rowCount());
+    EXPECT_EQ(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
+    EXPECT_NEAR(view->bottomY(), view->viewport()->height(), 1);
+    EXPECT_FALSE(view->rowWidget(0)) << "rows far above the end are not built";
+    EXPECT_TRUE(view->rowWidget(view->rowCount() - 1));
+    // Idle measuring replaces the estimates while the end stays in place.
+    QTest::qWait(300);
+    EXPECT_NEAR(view->bottomY(), view->viewport()->height(), 1);
+    screenshot(QStringLiteral("fixture-end"));
+}
+
+TEST_F(ReadingConversationGuiTest, MeasuringAboveTheViewKeepsTheScreenStill) {
+    show(generatedConversation(400));
+    view->scrollToTail(false);
+    QTest::keyClick(view, Qt::Key_PageUp);
+    QTest::keyClick(view, Qt::Key_PageUp);
+    qsizetype shown = 0;
+    while (shown < view->rowCount() && !(view->rowWidget(shown) && view->rowWidget(shown)->y() >= 0))
+        ++shown;
+    ASSERT_LT(shown, view->rowCount());
+    const int before = view->rowWidget(shown)->y();
+    const qsizetype measured = view->measuredRowCount();
+    QTest::qWait(400);
+    EXPECT_GT(view->measuredRowCount(), measured);
+    ASSERT_TRUE(view->rowWidget(shown));
+    EXPECT_EQ(view->rowWidget(shown)->y(), before);
+}
+
+TEST_F(ReadingConversationGuiTest, AnAppendedMessageLaysOutOnlyItsRow) {
+    QList<ReadingMessage> messages = generatedConversation(200);
+    show(messages);
+    view->measureAll();
+    const qsizetype before = view->layoutCount();
+    messages.append(message(ReadingRole::assistant, QStringLiteral("new"), 999));
+    show(messages);
+    view->measureAll();
+    EXPECT_EQ(view->layoutCount() - before, 1);
+}
+
+TEST_F(ReadingConversationGuiTest, ARowGrowsWhenItsPictureIsDecoded) {
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    ReadingMessage pictured = message(ReadingRole::user, QStringLiteral("A picture"), 1);
+    pictured.images = {{QStringLiteral("image/png"), QString::fromLatin1(bytes.toBase64())}};
+    show({pictured, message(ReadingRole::assistant, QStringLiteral("Seen."), 2)});
+    const int decodingHeight = view->rowWidget(0)->height();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->rowWidget(0)->height() > decodingHeight; }));
+    // 400 x 300 fits the 480 x 360 box exactly; the decoding box was 100 high.
+    EXPECT_EQ(view->rowWidget(0)->height() - decodingHeight, 360 - 100);
+    EXPECT_EQ(view->rowWidget(1)->y(), view->rowWidget(0)->geometry().bottom() + 1)
+        << "the row below moved down with it";
+}
+
+TEST_F(ReadingConversationGuiTest, KeysScrollAndHomeAndEndJump) {
+    show(generatedConversation(200));
+    QScrollBar* const bar = view->verticalScrollBar();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_End);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    QTest::keyClick(view, Qt::Key_Up);
+    EXPECT_LT(bar->value(), bar->maximum());
+    QTest::keyClick(view, Qt::Key_PageUp);
+    const int paged = bar->value();
+    QTest::keyClick(view, Qt::Key_PageDown);
+    EXPECT_GT(bar->value(), paged);
+    QTest::keyClick(view, Qt::Key_Home);
+    EXPECT_EQ(bar->value(), 0);
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_GT(bar->value(), 0);
+}
+
+TEST_F(ReadingConversationGuiTest, TogglesOpenFromTheKeyboardAndKeepTheirFocus) {
+    ReadingMessage thinking = message(ReadingRole::assistant, QStringLiteral("Done."), 1);
+    thinking.reasoning = {QStringLiteral("First I *looked*."), QStringLiteral("Then I read.")};
+    thinking.toolActivity = {ReadingToolDescriptor(QStringLiteral("Read"), QStringLiteral("/a")),
+                             ReadingToolDescriptor(QStringLiteral("Bash"), QStringLiteral("ls"))};
+    show({message(ReadingRole::user, QStringLiteral("Please look"), 0), thinking});
+    auto* const reasoning =
+        view->rowWidget(1)->findChild<ReadingSectionToggle*>(QStringLiteral("reasoningToggle"));
+    auto* const tools =
+        view->rowWidget(1)->findChild<ReadingSectionToggle*>(QStringLiteral("toolActivityToggle"));
+    ASSERT_TRUE(reasoning && tools);
+    EXPECT_EQ(reasoning->text(), QStringLiteral("2 reasoning steps view"));
+    EXPECT_EQ(tools->accessibleName(), QStringLiteral("Ran 2 tools: Read, Bash"));
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("reasoningToggle"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(toggled, QStringList{view->rowKey(1)});
+    QWidget* const focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->objectName(), QStringLiteral("reasoningToggle"));
+    EXPECT_TRUE(view->rowWidget(1)->findChild<QWidget*>(QStringLiteral("reasoningSteps")));
+    EXPECT_EQ(static_cast<ReadingSectionToggle*>(focused)->actionWord(), QStringLiteral("hide"));
+    QTest::keyClick(focused, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("toolActivityToggle"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(view->rowWidget(1)->findChild<QWidget*>(QStringLiteral("toolActivityLines")));
+    const auto audit = testing::auditAccessibility(window);
+    EXPECT_TRUE(audit.passed()) << audit.report();
+    screenshot(QStringLiteral("sections-open"));
+}
+
+TEST_F(ReadingConversationGuiTest, FillsBarAndAvatarsFollowTheTables) {
+    for (const bool isLight : {true, false}) {
+        show({message(ReadingRole::user, QStringLiteral("from the user"), 1),
+              message(ReadingRole::assistant, QStringLiteral("first"), 2),
+              message(ReadingRole::assistant, QStringLiteral("grouped"), 3)},
+             isLight);
+        const QColor accent = view->palette().color(QPalette::Highlight);
+        MessageRow* const user = view->rowWidget(0);
+        MessageRow* const grouped = view->rowWidget(2);
+        ASSERT_TRUE(user && grouped);
+        const QImage userShot = user->grab().toImage();
+        const QColor bar = userShot.pixelColor(1, user->height() / 2);
+        const QColor fill = userShot.pixelColor(user->width() - 4, user->height() - 1);
+        const QColor background = isLight ? QColor(247, 247, 247) : QColor(Qt::black);
+        const auto over = [&](const QColor& colour, qreal opacity) {
+            return QColor::fromRgbF(
+                float(colour.redF() * opacity + background.redF() * (1 - opacity)),
+                float(colour.greenF() * opacity + background.greenF() * (1 - opacity)),
+                float(colour.blueF() * opacity + background.blueF() * (1 - opacity)));
+        };
+        const auto near = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+                   std::abs(a.blue() - b.blue()) <= 3;
+        };
+        const QColor expectedFill = over(accent, isLight ? 0.08 : 0.16);
+        EXPECT_TRUE(near(fill, expectedFill)) << fill.name().toStdString() << " vs "
+                                              << expectedFill.name().toStdString();
+        EXPECT_FALSE(near(bar, expectedFill));
+        EXPECT_EQ(MessageRow::rowFill(false, isLight, false, accent), QColor(Qt::transparent));
+        EXPECT_NEAR(MessageRow::rowFill(true, isLight, true, accent).alphaF(),
+                    isLight ? 0.12 : 0.22, 0.005);
+
+        const QImage before = grouped->grab().toImage();
+        QEnterEvent enter(QPointF(50, 5), QPointF(50, 5), QPointF(50, 5));
+        QApplication::sendEvent(grouped, &enter);
+        EXPECT_TRUE(grouped->isHovering());
+        const QImage hovered = grouped->grab().toImage();
+        EXPECT_NE(before.pixelColor(grouped->width() - 4, 1), hovered.pixelColor(grouped->width() - 4, 1))
+            << "the faint fill shows under the pointer";
+        EXPECT_NE(before.copy(0, 0, 56, 20), hovered.copy(0, 0, 56, 20))
+            << "the time shows in the gutter";
+        screenshot(isLight ? QStringLiteral("light-hovered") : QStringLiteral("dark-hovered"));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(grouped, &leave);
+        EXPECT_FALSE(grouped->isHovering());
+    }
+}
+
+TEST_F(ReadingConversationGuiTest, EveryBlockKindInBothAppearances) {
+    ReadingMessage rich = message(
+        ReadingRole::assistant,
+        QStringLiteral("# Heading one\n\n## Heading two\n\nA paragraph with *emphasis*, **strong**, "
+                       "~~struck~~, `code`, a path `/srv/app/main.c` and https://example.org.\n\n"
+                       "- first bullet\n- second bullet\n\n3. three\n7. seven\n\n"
+                       "```\nfn main() { println!(\"a very long line that scrolls sideways "
+                       "inside its block and never wraps at all, however long\"); }\n```\n\n"
+                       "| Name | Value |\n|---|---|\n| alpha | 1 |\n| beta | 2 |"),
+        2);
+    rich.reasoning = {QStringLiteral("Thinking about **it**.")};
+    rich.toolActivity = {ReadingToolDescriptor(QStringLiteral("Read"), QStringLiteral("/a/b.c"))};
+    ReadingMessage pictured = message(ReadingRole::user, QStringLiteral("Here is a picture"), 1);
+    pictured.images = {{QStringLiteral("image/png"), QStringLiteral("garbage")}};
+    for (const bool isLight : {true, false}) {
+        expanded.clear();
+        show({pictured, rich}, isLight);
+        view->scrollToTail(false);
+        QTest::qWait(200);
+        screenshot(isLight ? QStringLiteral("blocks-light") : QStringLiteral("blocks-dark"));
+        const QLabel* const speaker = view->rowWidget(1)->findChild<QLabel*>(QStringLiteral("speaker"));
+        ASSERT_TRUE(speaker);
+        EXPECT_EQ(speaker->palette().color(speaker->foregroundRole()),
+                  isLight ? QColor(Qt::black) : QColor(Qt::white));
+    }
+}
+
+} // namespace
+} // namespace pelicarte
