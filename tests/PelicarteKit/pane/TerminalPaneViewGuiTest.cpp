@@ -57,6 +57,12 @@ using testing::waitUntil;
 
 const QUuid paneServer = QUuid::fromString(QStringLiteral("0b9f2c1e-5d4a-4e7b-9c3d-2a1f6e8b7c90"));
 
+// What a recovery of a session the model knows nothing of says.
+QString notEnoughToRecover() {
+    return QStringLiteral("Not enough information to identify the conversation. Try Right-click "
+                          "→ Pick a saved conversation.");
+}
+
 // A pane in a main window over a model on in-memory stores (its server not among them, so every
 // start fails at once with a sentence and the terminal area stays behind the error banner), with
 // twins for the seams that are not the model's yet.
@@ -85,8 +91,6 @@ protected:
             overlaysMade.append(owner.paneIdentity());
             return overlay;
         };
-        seams.pasteClipboardImageToRemote = [this] { ++imagePastes; };
-        seams.runReconnect = [this] { ++reconnects; };
         if (!realBanners)
             seams.reconnectBanner = {[](const TerminalPaneView& owner) {
                                          return owner.sessionModel().connectionEnded.get() &&
@@ -104,6 +108,11 @@ protected:
         seams.sessionModel.log = &fixture.log;
         pane = new TerminalPaneView({paneServer, QStringLiteral("work"), socket, std::nullopt},
                                     model, bus, focus, std::move(seams));
+        // Every paste ends in a status: the pane's server is not the model's.
+        pane->pasteStatus.subscribe(pane, [this](const std::optional<QString>& status) {
+            if (status)
+                ++imagePastes;
+        });
         window.setCentralWidget(pane);
         window.resize(720, 420);
         if (show) {
@@ -161,7 +170,6 @@ protected:
     TerminalPaneView* pane = nullptr;
     int dismissals = 0;
     int imagePastes = 0;
-    int reconnects = 0;
     bool hintWanted = false;
     // The pane's own bottom banners instead of the twins.
     bool realBanners = false;
@@ -563,11 +571,14 @@ TEST_F(TerminalPaneViewGuiTest, EndedConversationBannerOffersTheWaysBack) {
     EXPECT_EQ(banner()->detail().text(), "Reopen it in a fresh terminal with one click.");
     auto* newTerminal = banner()->findChild<QPushButton*>(QStringLiteral("newTerminalButton"));
     newTerminal->click();
-    EXPECT_EQ(reconnects, 1);
+    ASSERT_TRUE(waitUntil([&] { return view.reconnectError.get().has_value(); }));
+    EXPECT_EQ(*view.reconnectError.get(), notEnoughToRecover());
+    view.reconnectError.set(std::nullopt);
     view.reconnectInFlight.set(true);
     EXPECT_FALSE(newTerminal->isEnabled());
     newTerminal->click();
-    EXPECT_EQ(reconnects, 1);
+    QTest::qWait(50);
+    EXPECT_FALSE(view.reconnectError.get());
     view.reconnectInFlight.set(false);
     // Resuming anyway without a conversation says so and starts nothing.
     TaskHandle::start([&](CancellationToken) -> QCoro::Task<void> {
@@ -773,11 +784,13 @@ TEST_F(TerminalPaneViewGuiTest, TerminalMenuReconnectsUnlessOneRuns) {
     EXPECT_EQ(view.surface()->terminalView().contextMenuPolicy(), Qt::CustomContextMenu);
 
     reconnect.trigger();
-    EXPECT_EQ(reconnects, 1);
+    ASSERT_TRUE(waitUntil([&] { return view.reconnectError.get() == notEnoughToRecover(); }));
+    view.reconnectError.set(std::nullopt);
     view.reconnectInFlight.set(true);
     EXPECT_FALSE(reconnect.isEnabled());
     reconnect.trigger();
-    EXPECT_EQ(reconnects, 1);
+    QTest::qWait(50);
+    EXPECT_FALSE(view.reconnectError.get());
     view.reconnectInFlight.set(false);
     EXPECT_TRUE(reconnect.isEnabled());
 }
