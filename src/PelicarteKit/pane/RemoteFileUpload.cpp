@@ -48,11 +48,11 @@ struct ProgramResult {
 QCoro::Task<ProgramResult> runUploadProgram(QString program, QStringList arguments) {
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
-    if (!co_await qCoro(process).start(program, arguments) ||
-        !co_await qCoro(process).waitForFinished(-1)) {
-        if (process.error() == QProcess::FailedToStart)
-            throw RemoteFileUploadError::scpFailed(process.errorString(), -1);
-    }
+    process.start(program, arguments);
+    // Returns at once on this platform: the program runs, or it could not be launched.
+    if (!process.waitForStarted(-1))
+        throw RemoteFileUploadError::scpFailed(process.errorString(), -1);
+    co_await qCoro(process).waitForFinished(-1);
     const int exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     ProgramResult result;
     result.exitCode = exitCode;
