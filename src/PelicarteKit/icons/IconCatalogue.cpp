@@ -151,6 +151,7 @@ const QHash<QString, QString>& materialNames() {
         {QStringLiteral("square"), QStringLiteral("check_box_outline_blank")},
         {QStringLiteral("icloud.and.arrow.up"), QStringLiteral("cloud_upload")},
         {QStringLiteral("icloud.and.arrow.down"), QStringLiteral("cloud_download")},
+        {QStringLiteral("wrench.and.screwdriver"), QStringLiteral("build")},
     };
     return names;
 }
