@@ -154,6 +154,8 @@ public:
     QWidget& deadStateAccountSwitchMenu() const { return *m_accountSwitch; }
     // The menu's rows as the server's accounts and their lookup now stand.
     void fillAccountSwitchMenu(QMenu& menu);
+    // Looks the server's accounts up again in the background.
+    void refreshAccountList();
     // Restarts the session on the account and asks the window to show the new one.
     void performReconnectUsingAccount(const QString& email);
 

@@ -3,7 +3,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/model/WorkspaceList.h"
-#include "PelicarteKit/sessions/AccountMenuRows.h"
+#include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -239,24 +239,23 @@ QWidget* TerminalPaneView::buildAccountSwitchMenu() {
 
 void TerminalPaneView::fillAccountSwitchMenu(QMenu& menu) {
     menu.clear();
-    const QUuid serverId = m_session.serverId;
-    const AccountMenuRows::ServerTokens tokens = AccountMenuRows::serverTokens(m_model, serverId);
-    const auto lookUp = [model = QPointer<AppModel>(&m_model), serverId] {
-        if (model)
-            AccountMenuRows::startLookup(*model, serverId);
-    };
-    if (tokens.accounts.isEmpty() && tokens.lookupRunning) {
-        AccountMenuRows::addInertText(menu, QStringLiteral("Looking up accounts…"));
+    const QList<TokenAccount> accounts =
+        m_model.tokenAccounts().tokenAccountsByServerId.get().value(m_session.serverId);
+    if (accounts.isEmpty() &&
+        m_model.account().tokenRefreshInFlight.get().contains(m_session.serverId)) {
+        menu.addAction(QStringLiteral("Looking up accounts…"))->setEnabled(false);
         return;
     }
-    if (tokens.accounts.isEmpty()) {
-        if (const std::optional<QString> line = AccountMenuRows::outcomeText(tokens.outcome))
-            AccountMenuRows::addInertText(menu, *line);
+    if (accounts.isEmpty()) {
+        if (const std::optional<QString> line = TokenAccounts::lookupOutcomeText(
+                m_model.tokenAccounts().tokenLookupOutcomeByServerId.get().value(
+                    m_session.serverId, TokenLookupOutcome::notRun)))
+            menu.addAction(*line)->setEnabled(false);
         connect(menu.addAction(QStringLiteral("Look up available accounts")), &QAction::triggered,
-                this, lookUp);
+                this, &TerminalPaneView::refreshAccountList);
         return;
     }
-    for (const TokenAccount& account : accountsInMenuOrder(tokens.accounts)) {
+    for (const TokenAccount& account : accountsInMenuOrder(accounts)) {
         QAction* const row = menu.addAction(resumeAccountMenuLabel(account));
         row->setEnabled(account.status == TokenAccount::Status::ok);
         connect(row, &QAction::triggered, this,
@@ -264,7 +263,15 @@ void TerminalPaneView::fillAccountSwitchMenu(QMenu& menu) {
     }
     menu.addSeparator();
     connect(menu.addAction(QStringLiteral("Refresh account list")), &QAction::triggered, this,
-            lookUp);
+            &TerminalPaneView::refreshAccountList);
+}
+
+void TerminalPaneView::refreshAccountList() {
+    TaskHandle::start([model = QPointer<AppModel>(&m_model),
+                       serverId = m_session.serverId](CancellationToken) -> QCoro::Task<void> {
+        if (model)
+            co_await model->refreshTokenInventory(serverId);
+    });
 }
 
 void TerminalPaneView::performReconnectUsingAccount(const QString& email) {
