@@ -167,7 +167,7 @@ void TerminalPaneView::buildStack() {
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
     if (m_seams.makeSteeringBanner) {
-        m_steeringBanner = m_seams.makeSteeringBanner(stateKey(), this);
+        m_steeringBanner = m_seams.makeSteeringBanner(*this, this);
         auto* const padded = new QVBoxLayout;
         padded->setContentsMargins(8, 6, 8, 0);
         padded->addWidget(m_steeringBanner);

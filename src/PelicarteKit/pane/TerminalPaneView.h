@@ -74,8 +74,9 @@ public:
         // The readable overlay of the pane's current session, made each time the readable view
         // comes on; it reads and writes the pane's briefDraft.
         std::function<QWidget*(TerminalPaneView&, QWidget* parent)> makeReadableOverlay;
-        // The steering suggestion banner of a session; it decides itself what it shows.
-        std::function<QWidget*(const SessionStateKey&, QWidget* parent)> makeSteeringBanner;
+        // The steering suggestion banner of the pane's session; it decides itself what it shows,
+        // sends through deliverSteeringSuggestion and shows steeringSendInFlight and its error.
+        std::function<QWidget*(TerminalPaneView&, QWidget* parent)> makeSteeringBanner;
         // The programs of the scp upload route; tests put their client configuration first.
         RemoteFileUpload::SystemTools uploadTools;
         // Absent: the build's own (AppDistribution).

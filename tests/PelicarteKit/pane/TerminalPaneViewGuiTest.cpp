@@ -90,7 +90,7 @@ protected:
         TerminalPaneView::Seams seams;
         seams.dismiss = [this] { ++dismissals; };
         seams.toggleReadableView = [this](const SessionStateKey& key) { toggled.append(key); };
-        seams.makeSteeringBanner = [](const SessionStateKey&, QWidget* parent) {
+        seams.makeSteeringBanner = [](TerminalPaneView&, QWidget* parent) {
             auto* const banner = new QLabel(QStringLiteral("Steering suggestion"), parent);
             banner->setObjectName(QStringLiteral("steeringBanner"));
             return banner;
