@@ -969,6 +969,8 @@ TEST_F(TerminalPaneViewGuiTest, PasteAndDropStatusesShowInTheToast) {
     ASSERT_TRUE(waitUntil([&] { return pane->pasteToast()->isVisible(); }));
     EXPECT_EQ(pane->pasteToast()->text(), "There's no image on the clipboard right now.");
     testing::keepScreenshot(window.grab().toImage(), "pane-paste-toast");
+    const auto audit = testing::auditAccessibility(window);
+    EXPECT_TRUE(audit.passed()) << audit.report();
 
     QMimeData text;
     text.setText(QStringLiteral("dragged words"));
