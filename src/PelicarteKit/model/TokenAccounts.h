@@ -7,7 +7,11 @@
 
 #include <QHash>
 #include <QList>
+#include <QObject>
+#include <QString>
 #include <QUuid>
+
+#include <optional>
 
 namespace pelicarte {
 
@@ -25,6 +29,22 @@ struct TokenAccounts : ModelFeature {
 
     Published<QHash<QUuid, QList<TokenAccount>>> tokenAccountsByServerId{model, {}};
     Published<QHash<QUuid, TokenLookupOutcome>> tokenLookupOutcomeByServerId{model, {}};
+
+    // The line explaining a lookup that found nothing usable; none for one that never ran.
+    static std::optional<QString> lookupOutcomeText(TokenLookupOutcome outcome) {
+        switch (outcome) {
+        case TokenLookupOutcome::notRun:
+            return std::nullopt;
+        case TokenLookupOutcome::foundNone:
+            return QObject::tr("No Claude accounts found on this server");
+        case TokenLookupOutcome::unreachable:
+            return QObject::tr("Couldn't reach the server to look up accounts");
+        case TokenLookupOutcome::authRejected:
+            return QObject::tr(
+                "The server refused this device's key — re-install it on the server");
+        }
+        return std::nullopt;
+    }
 };
 
 } // namespace pelicarte

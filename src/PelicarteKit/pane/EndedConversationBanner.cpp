@@ -84,14 +84,7 @@ void EndedConversationBanner::fillResumeMenu() {
     connect(m_resumeMenu->addAction(QStringLiteral("Default account")), &QAction::triggered, this,
             [this] { resume(ExternalTerminalLaunch::AutoAccount{}); });
     connect(m_resumeMenu->addAction(QStringLiteral("Refresh account list")), &QAction::triggered,
-            this, [this] {
-                TaskHandle::start(
-                    [model = QPointer<AppModel>(&m_pane.model()),
-                     serverId = m_pane.session().serverId](CancellationToken) -> QCoro::Task<void> {
-                        if (model)
-                            co_await model->refreshTokenInventory(serverId);
-                    });
-            });
+            &m_pane, &TerminalPaneView::refreshAccountList);
 }
 
 void EndedConversationBanner::resume(ResumeAccountChoice account) {

@@ -9,6 +9,7 @@
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/pane/EndedConversationBanner.h"
 #include "PelicarteKit/pane/MissingLauncherHintBanner.h"
 #include "PelicarteKit/pane/StartupErrorBanner.h"
@@ -76,6 +77,7 @@ TerminalPaneView::TerminalPaneView(Session session, AppModel& model, WindowEvent
     : QWidget(parent), m_session(std::move(session)), m_model(model), m_windowEvents(windowEvents),
       m_windowFocus(windowFocus), m_seams(std::move(seams)) {
     setObjectName(QStringLiteral("terminalPane"));
+    setAcceptDrops(true);
     TerminalSessionModel::Dependencies dependencies = m_seams.sessionModel;
     dependencies.seams.authorizeStoredCredentialAccess =
         [model = QPointer<AppModel>(&model)](Server server) -> QCoro::Task<void> {
@@ -87,6 +89,12 @@ TerminalPaneView::TerminalPaneView(Session session, AppModel& model, WindowEvent
             if (model)
                 model->noteUserTyped(typed.serverId, typed.sessionName, typed.socketName);
         };
+    dependencies.seams.recordDuplicateBarDiagnostic =
+        [log = dependencies.log](TerminalSessionSeams::DuplicateBarDiagnostic diagnostic)
+        -> QCoro::Task<void> {
+        co_await TerminalSessionModel::recordDuplicateBarDiagnostic(
+            std::move(diagnostic), log ? *log : DiagnosticLog::shared());
+    };
     m_sessionModel = new TerminalSessionModel(std::move(dependencies), this);
     m_dictation = new DictationSessionModel(m_seams.dictation, this);
     if (!m_seams.reconnectBanner.shouldShow)
@@ -159,7 +167,7 @@ void TerminalPaneView::buildStack() {
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
     if (m_seams.makeSteeringBanner) {
-        m_steeringBanner = m_seams.makeSteeringBanner(stateKey(), this);
+        m_steeringBanner = m_seams.makeSteeringBanner(*this, this);
         auto* const padded = new QVBoxLayout;
         padded->setContentsMargins(8, 6, 8, 0);
         padded->addWidget(m_steeringBanner);
@@ -168,8 +176,9 @@ void TerminalPaneView::buildStack() {
     stack->addWidget(buildWarningStrip());
     m_body = new QStackedWidget(this);
     m_body->addWidget(buildTerminalArea());
+    m_accountSwitch = buildAccountSwitchMenu();
     m_errorBanner = new StartupErrorBanner([this] { retryAfterError(); }, [this] { dismiss(); },
-                                           nullptr, m_body);
+                                           m_accountSwitch, m_body);
     m_body->addWidget(m_errorBanner);
     stack->addWidget(m_body, 1);
     showChannelWarning();
@@ -227,6 +236,7 @@ QWidget* TerminalPaneView::buildTerminalArea() {
     auto* const slot = new QVBoxLayout(m_bottomSlot);
     slot->setContentsMargins(bottomBannerInset, 0, bottomBannerInset, bottomBannerInset);
     grid->addWidget(m_bottomSlot, 0, 0, Qt::AlignBottom);
+    grid->addWidget(buildPasteToast(), 0, 0, Qt::AlignBottom | Qt::AlignHCenter);
     takeOverViewFindActions();
     installTerminalMenu();
     applyTheme();
@@ -322,19 +332,16 @@ void TerminalPaneView::runViewFindAction(int action) {
 void TerminalPaneView::installImagePaste() {
     auto* const hidden = new QShortcut(paneViewImagePasteKeys(), this);
     hidden->setContext(Qt::WindowShortcut);
-    connect(hidden, &QShortcut::activated, this, [this] {
-        if (m_seams.pasteClipboardImageToRemote)
-            m_seams.pasteClipboardImageToRemote();
-    });
+    connect(hidden, &QShortcut::activated, this, [this] { pasteClipboardImageToRemote(); });
     // The terminal would take the chord for its program (Alt makes it one); it stays the pane's.
     m_surface->terminalView().installEventFilter(this);
 }
 
 bool TerminalPaneView::pasteImageIfClipboardHoldsOne() {
     const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
-    if (!m_seams.pasteClipboardImageToRemote || !clipboard || !clipboard->hasImage())
+    if (!clipboard || !clipboard->hasImage())
         return false;
-    m_seams.pasteClipboardImageToRemote();
+    pasteClipboardImageToRemote();
     return true;
 }
 
@@ -497,6 +504,8 @@ void TerminalPaneView::installHandlers() {
     onChange(reconnectInFlight, same, rebanner);
     onChange(missingLauncherHintDismissed, same, rebanner);
     onChange(m_model.detachedSessions().missingLauncherHint, same, rebanner);
+    onChange(m_model.steering().autoSubmitRequests, same,
+             [this, later](const auto&, const auto&) { later([this] { takeAutoSubmit(); }); });
     onChange(m_sessionModel->userTypedTick, same, [this](qint64, qint64) { userTyped(); });
     onChange(m_model.connectionLoops().connectivityRecoveryTick, same,
              [this](qint64, qint64) { m_sessionModel->reArmAfterRecoveryTrigger(); });

@@ -4,11 +4,13 @@
 #include "PelicarteKit/dictation/DictationSessionModel.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/model/SessionStateKey.h"
+#include "PelicarteKit/pane/RemoteFileUpload.h"
 #include "PelicarteKit/pane/TerminalFindBar.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/ProviderSessionRef.h"
+#include "PelicarteCore/model/SteeringSuggestion.h"
 #include "PelicarteCore/model/TokenAccount.h"
 #include "PelicarteCore/tmux/ExternalTerminalLaunch.h"
 
@@ -17,14 +19,18 @@
 #include <QColor>
 #include <QDateTime>
 #include <QPointer>
+#include <QSet>
 #include <QUrl>
 #include <QUuid>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QMenu;
 class QPropertyAnimation;
@@ -68,13 +74,15 @@ public:
         // The readable overlay of the pane's current session, made each time the readable view
         // comes on; it reads and writes the pane's briefDraft.
         std::function<QWidget*(TerminalPaneView&, QWidget* parent)> makeReadableOverlay;
-        // The steering suggestion banner of a session; it decides itself what it shows.
-        std::function<QWidget*(const SessionStateKey&, QWidget* parent)> makeSteeringBanner;
-        // Uploads the clipboard's image to the server: the hidden Ctrl+Shift+Alt+V, and the
-        // terminal's Ctrl+Shift+V while the clipboard holds an image.
-        std::function<void()> pasteClipboardImageToRemote;
-        // Brings the session's conversation back in a new terminal; it keeps reconnectInFlight.
-        std::function<void()> runReconnect;
+        // The steering suggestion banner of the pane's session; it decides itself what it shows,
+        // sends through deliverSteeringSuggestion and shows steeringSendInFlight and its error.
+        std::function<QWidget*(TerminalPaneView&, QWidget* parent)> makeSteeringBanner;
+        // The programs of the scp upload route; tests put their client configuration first.
+        RemoteFileUpload::SystemTools uploadTools;
+        // Absent: the build's own (AppDistribution).
+        std::optional<bool> appStoreBuild;
+        // Schedules the paste toast's hiding; absent: a single-shot timer.
+        std::function<void(std::chrono::milliseconds, std::function<void()>)> after;
         // A banner of the slot at the terminal's bottom edge, made while it should show.
         struct BottomBanner {
             std::function<bool(const TerminalPaneView&)> shouldShow;
@@ -103,6 +111,7 @@ public:
     static constexpr int bottomBannerInset = 12;
     static constexpr int bannerFadeMilliseconds = 200;
     static constexpr int maxOtherSessionRows = 6;
+    static constexpr std::chrono::milliseconds pasteStatusDuration{6000};
 
     TerminalPaneView(Session session, AppModel& model, WindowEventBus& windowEvents,
                      WindowFocus& windowFocus, Seams seams, QWidget* parent = nullptr);
@@ -138,8 +147,30 @@ public:
     static QString resumeAccountMenuLabel(const TokenAccount& account);
     // Types the agent's resume command into this session and waits for the agent to be back.
     QCoro::Task<void> resumeAgentInPlace(ExternalTerminalLaunch::ResumeAccountChoice account);
-    // Brings the conversation back in a new terminal unless a resume or recovery runs.
+    // Brings the conversation back in a new terminal and asks the window to show it.
+    QCoro::Task<void> runReconnect();
+    // runReconnect in a task of its own.
     void startReconnect();
+    // The startup banner's account switch: "Reconnect on another account…" and its menu.
+    QWidget& deadStateAccountSwitchMenu() const { return *m_accountSwitch; }
+    // The menu's rows as the server's accounts and their lookup now stand.
+    void fillAccountSwitchMenu(QMenu& menu);
+    // Looks the server's accounts up again in the background.
+    void refreshAccountList();
+    // Restarts the session on the account and asks the window to show the new one.
+    void performReconnectUsingAccount(const QString& email);
+
+    // Steering: the banner's Send, and a proposal taken for automatic delivery.
+    QCoro::Task<void> deliverSteeringSuggestion(SteeringSuggestion suggestion);
+    QCoro::Task<void> deliverAutoSubmit(SteeringSuggestion suggestion);
+
+    // Uploads the clipboard's image and types its path into the session.
+    void pasteClipboardImageToRemote();
+    // Uploads the dropped items one after another and types their paths.
+    void uploadDroppedFiles(QList<QUrl> items);
+    // The toast at the bottom for six seconds, unless a newer one replaces it.
+    void showPasteStatus(const QString& text);
+    QLabel* pasteToast() const { return m_pasteToast; }
     void toggleDictation();
     DictationSessionModel& dictation() const { return *m_dictation; }
     // The popover opens under this button; without one, in the pane's top corner.
@@ -173,12 +204,18 @@ public:
     Published<bool> reconnectBannerDismissed{this, false};
     Published<bool> reconnectInFlight{this, false};
     Published<std::optional<QString>> reconnectError{this, {}};
+    Published<bool> accountSwitchInFlight{this, false};
+    Published<bool> steeringSendInFlight{this, false};
+    Published<std::optional<QString>> steeringSendError{this, {}};
+    Published<std::optional<QString>> pasteStatus{this, {}};
     Published<bool> missingLauncherHintDismissed{this, false};
     Published<bool> showingFind{this, false};
     Published<bool> showingDictationPopover{this, false};
     int terminalFocusGeneration() const { return m_terminalFocusGeneration; }
 
 protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -203,6 +240,20 @@ private:
     void installImagePaste();
     bool pasteImageIfClipboardHoldsOne();
     void installTerminalMenu();
+    QWidget* buildAccountSwitchMenu();
+    QLabel* buildPasteToast();
+    void showPasteToast();
+    // The steering key of the pane's session, which leaves the socket "default" out too.
+    QString steeringKey() const;
+    void clearSteeringSuggestion();
+    void takeAutoSubmit();
+    void openSession(const QString& sessionName, const std::optional<QString>& socketName);
+    // Where this pane's uploads go, and the private folder there made for it.
+    RemoteFileUpload::Destination uploadDestination(const Server& server) const;
+    QCoro::Task<QString> uploadToServer(QString localFile, QString remoteName,
+                                        RemoteFileUpload::Destination destination);
+    // A remote name not yet handed out by this pane in the current second.
+    QString nextRemoteName(const QString& extension);
     // Cross-fades the bottom slot's banners.
     static QPropertyAnimation& fadeBanner(QWidget& banner, double from, double to);
     void fadeOutBanner(QWidget* banner);
@@ -257,6 +308,11 @@ private:
     DictationSessionModel* m_dictation;
     QPointer<DictationPopover> m_dictationPopover;
     QPointer<QWidget> m_dictationButton;
+    QWidget* m_accountSwitch = nullptr;
+    QLabel* m_pasteToast = nullptr;
+    std::optional<QString> m_remoteUploadFolder;
+    QString m_remoteNameSecond;
+    QSet<QString> m_remoteNamesThisSecond;
 
     QString m_paneSessionIdentity;
     std::optional<QString> m_appearedIdentity;

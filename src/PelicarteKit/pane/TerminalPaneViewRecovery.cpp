@@ -2,10 +2,17 @@
 
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/TokenAccounts.h"
+#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/model/AccountState.h"
+#include "PelicarteKit/shell/WindowEventBus.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 
+#include <QMenu>
 #include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedLayout>
 
 #include <algorithm>
 #include <limits>
@@ -102,9 +109,202 @@ TerminalPaneView::resumeAgentInPlace(ExternalTerminalLaunch::ResumeAccountChoice
     }
 }
 
+namespace {
+
+std::optional<QString> recoveryErrorText(const OneClickRecoverError& error) {
+    using Kind = OneClickRecoverError::Kind;
+    switch (error.kind) {
+    case Kind::sessionDidNotAppear:
+        return QStringLiteral("Couldn't move this conversation to a fresh account — the new "
+                              "terminal \"%1\" never came up. The conversation may not be "
+                              "reachable from any healthy account right now, or every account in "
+                              "the pool is rate-limited. Try Right-click → Pick a saved "
+                              "conversation to rescue it manually.")
+            .arg(error.detail);
+    case Kind::other:
+        return QStringLiteral("Couldn't reconnect: ") + error.detail;
+    case Kind::cancelled:
+        return std::nullopt;
+    case Kind::noIdentifyingInfo:
+        return QStringLiteral("Not enough information to identify the conversation. Try "
+                              "Right-click → Pick a saved conversation.");
+    case Kind::helperMissing:
+        return QStringLiteral(
+            "The recovery helper for this assistant isn't installed on this server.");
+    case Kind::unsupportedProvider:
+        return QStringLiteral("This assistant doesn't have a verified recovery command yet. Try "
+                              "Right-click → Pick a saved conversation.");
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<OneClickRecoverOutcome> recoverListedAgent(AppModel& model, QUuid serverId,
+                                                       KCRScriptParser::Entry entry) {
+    try {
+        const std::optional<QString> name =
+            co_await model.recoverAgentSession(serverId, std::move(entry), std::nullopt);
+        if (!name)
+            co_return OneClickRecoverError{OneClickRecoverError::Kind::helperMissing, {}};
+        co_return OneClickRecoverResult{*name, OneClickRecoverResult::Strategy::exactSessionId, {}};
+    } catch (const CancellationError&) {
+        co_return OneClickRecoverError{OneClickRecoverError::Kind::cancelled, {}};
+    } catch (const std::exception& error) {
+        co_return OneClickRecoverError{OneClickRecoverError::Kind::other,
+                                       QString::fromUtf8(error.what())};
+    }
+}
+
+} // namespace
+
+QCoro::Task<void> TerminalPaneView::runReconnect() {
+    if (reconnectInFlight.get())
+        co_return;
+    reconnectInFlight.set(true);
+    reconnectError.set(std::nullopt);
+    const QPointer<TerminalPaneView> alive(this);
+    const Session session = m_session;
+    AppModel& model = m_model;
+    const QuickRecoveryTarget target =
+        model.quickRecoveryTarget(session.serverId, session.sessionName, session.socketName);
+    OneClickRecoverOutcome outcome;
+    switch (target.kind) {
+    case QuickRecoveryTarget::Kind::claude:
+        outcome = co_await model.quickRecoverClaudeSession(session.serverId, session.sessionName,
+                                                           session.socketName, std::nullopt,
+                                                           target.claudeRef);
+        break;
+    case QuickRecoveryTarget::Kind::agent:
+        outcome = co_await recoverListedAgent(model, session.serverId, target.entry);
+        break;
+    case QuickRecoveryTarget::Kind::unsupported:
+        outcome = OneClickRecoverError{OneClickRecoverError::Kind::unsupportedProvider, {}};
+        break;
+    case QuickRecoveryTarget::Kind::unknown:
+        outcome = OneClickRecoverError{OneClickRecoverError::Kind::noIdentifyingInfo, {}};
+        break;
+    }
+    if (!alive)
+        co_return;
+    reconnectInFlight.set(false);
+    if (const auto* recovered = std::get_if<OneClickRecoverResult>(&outcome)) {
+        openSession(recovered->newTmuxSessionName, std::nullopt);
+        co_return;
+    }
+    if (const std::optional<QString> text =
+            recoveryErrorText(std::get<OneClickRecoverError>(outcome)))
+        reconnectError.set(*text);
+}
+
 void TerminalPaneView::startReconnect() {
-    if (!reconnectInFlight.get() && m_seams.runReconnect)
-        m_seams.runReconnect();
+    TaskHandle::start(
+        [pane = QPointer<TerminalPaneView>(this)](CancellationToken) -> QCoro::Task<void> {
+            if (pane)
+                co_await pane->runReconnect();
+        });
+}
+
+void TerminalPaneView::openSession(const QString& sessionName,
+                                   const std::optional<QString>& socketName) {
+    m_windowEvents.openSession(
+        SessionNavigationTarget{m_session.serverId, sessionName, socketName, std::nullopt});
+}
+
+// ---- Account switch ----
+
+QWidget* TerminalPaneView::buildAccountSwitchMenu() {
+    auto* const control = new QWidget(this);
+    auto* const stack = new QStackedLayout(control);
+    auto* const button = new QPushButton(QStringLiteral("Reconnect on another account…"), control);
+    button->setObjectName(QStringLiteral("accountSwitchButton"));
+    button->setToolTip(QStringLiteral("Move this session onto a different account — useful when "
+                                      "the one it was on hit its usage limit"));
+    auto* const menu = new QMenu(button);
+    menu->setObjectName(QStringLiteral("accountSwitchMenu"));
+    button->setMenu(menu);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { fillAccountSwitchMenu(*menu); });
+    auto* const busy = new QProgressBar(control);
+    busy->setObjectName(QStringLiteral("accountSwitchProgress"));
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setMaximumWidth(button->sizeHint().width());
+    busy->setAccessibleName(QStringLiteral("Reconnecting on another account"));
+    stack->addWidget(button);
+    stack->addWidget(busy);
+    accountSwitchInFlight.subscribe(control, [control, stack, button, busy](bool running) {
+        control->setEnabled(!running);
+        stack->setCurrentWidget(running ? static_cast<QWidget*>(busy) : button);
+    });
+    return control;
+}
+
+void TerminalPaneView::fillAccountSwitchMenu(QMenu& menu) {
+    menu.clear();
+    const QList<TokenAccount> accounts =
+        m_model.tokenAccounts().tokenAccountsByServerId.get().value(m_session.serverId);
+    if (accounts.isEmpty() &&
+        m_model.account().tokenRefreshInFlight.get().contains(m_session.serverId)) {
+        menu.addAction(QStringLiteral("Looking up accounts…"))->setEnabled(false);
+        return;
+    }
+    if (accounts.isEmpty()) {
+        if (const std::optional<QString> line = TokenAccounts::lookupOutcomeText(
+                m_model.tokenAccounts().tokenLookupOutcomeByServerId.get().value(
+                    m_session.serverId, TokenLookupOutcome::notRun)))
+            menu.addAction(*line)->setEnabled(false);
+        connect(menu.addAction(QStringLiteral("Look up available accounts")), &QAction::triggered,
+                this, &TerminalPaneView::refreshAccountList);
+        return;
+    }
+    for (const TokenAccount& account : accountsInMenuOrder(accounts)) {
+        QAction* const row = menu.addAction(resumeAccountMenuLabel(account));
+        row->setEnabled(account.status == TokenAccount::Status::ok);
+        connect(row, &QAction::triggered, this,
+                [this, email = account.email] { performReconnectUsingAccount(email); });
+    }
+    menu.addSeparator();
+    connect(menu.addAction(QStringLiteral("Refresh account list")), &QAction::triggered, this,
+            &TerminalPaneView::refreshAccountList);
+}
+
+void TerminalPaneView::refreshAccountList() {
+    TaskHandle::start([model = QPointer<AppModel>(&m_model),
+                       serverId = m_session.serverId](CancellationToken) -> QCoro::Task<void> {
+        if (model)
+            co_await model->refreshTokenInventory(serverId);
+    });
+}
+
+void TerminalPaneView::performReconnectUsingAccount(const QString& email) {
+    if (accountSwitchInFlight.get())
+        return;
+    accountSwitchInFlight.set(true);
+    accountSwitchError.set(std::nullopt);
+    AppModel::AccountSwitch change{m_session.sessionName, m_session.socketName, email,
+                                   m_model.workspaceList().activeWorkspaceId.get()};
+    TaskHandle::start([pane = QPointer<TerminalPaneView>(this), model = QPointer<AppModel>(&m_model),
+                       serverId = m_session.serverId,
+                       change](CancellationToken) -> QCoro::Task<void> {
+        std::optional<QString> name;
+        bool threw = false;
+        try {
+            if (model)
+                name = co_await model->reconnectSessionUsingToken(serverId, change);
+        } catch (...) {
+            threw = true;
+        }
+        if (!pane)
+            co_return;
+        pane->accountSwitchInFlight.set(false);
+        if (threw)
+            co_return;
+        if (name)
+            pane->openSession(*name, QString::fromLatin1(AppModel::doSomethingForMeSocketName));
+        else
+            pane->accountSwitchError.set(QStringLiteral("Couldn't start a session on ") +
+                                         change.withAccount +
+                                         QStringLiteral(". It may be at its limit or unreachable "
+                                                        "— try another account."));
+    });
 }
 
 } // namespace pelicarte

@@ -119,8 +119,16 @@ public:
     // Server id, "|", socket name (empty for none), "|", session name; none before a start.
     std::optional<QString> paneIdentityString() const;
 
+    // The connection of the live channel, none without one.
+    std::shared_ptr<SSHConnection> liveConnection() const { return m_liveConnection; }
+
     // ---- Start and attach ----
     QCoro::Task<void> start(SessionStart request, AppModel* appModel);
+    // Logs whether the server-side pane repeats a tmux status bar, before a clean repaint; a
+    // cancelled capture or count records nothing. Never throws.
+    static QCoro::Task<void>
+    recordDuplicateBarDiagnostic(TerminalSessionSeams::DuplicateBarDiagnostic diagnostic,
+                                 DiagnosticLog& log);
 
     // ---- Output ----
     // Reads the channel on the pane's reader thread and feeds it to the renderer under the

@@ -168,7 +168,8 @@ TerminalSessionModel::historyPrelude(const SessionStart& request,
                 tmux,
                 {request.serverId, request.sessionName, request.socketName},
                 inspection.isAlt,
-                inspection.layout};
+                inspection.layout,
+                request.cancellation};
             co_await m_dependencies.seams.recordDuplicateBarDiagnostic(diagnostic);
         }
         co_return std::nullopt;

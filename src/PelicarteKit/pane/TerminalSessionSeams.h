@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/tmux/TmuxService.h"
 
@@ -33,6 +34,8 @@ struct TerminalSessionSeams {
         SessionIdentity session;
         bool isAltScreen = false;
         std::optional<TmuxService::PaneLayoutInfo> layout;
+        // The start's: a cancelled start records nothing.
+        CancellationToken cancellation;
     };
     std::function<QCoro::Task<void>(DuplicateBarDiagnostic)> recordDuplicateBarDiagnostic;
     // Voice mode's speaker and the live title the terminal reports.

@@ -62,17 +62,7 @@ QIcon statusIcon(TokenAccount::Status status) {
 }
 
 std::optional<QString> outcomeText(TokenLookupOutcome outcome) {
-    switch (outcome) {
-    case TokenLookupOutcome::notRun:
-        return std::nullopt;
-    case TokenLookupOutcome::foundNone:
-        return QObject::tr("No Claude accounts found on this server");
-    case TokenLookupOutcome::unreachable:
-        return QObject::tr("Couldn't reach the server to look up accounts");
-    case TokenLookupOutcome::authRejected:
-        return QObject::tr("The server refused this device's key — re-install it on the server");
-    }
-    return std::nullopt;
+    return TokenAccounts::lookupOutcomeText(outcome);
 }
 
 QAction* addAccountItem(QMenu& menu, const TokenAccount& account, std::function<void()> choose) {

@@ -5,13 +5,18 @@
 
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/Steering.h"
+#include "PelicarteKit/model/SteeringSuggestions.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
+#include "PelicarteKit/pane/DroppedFileLoader.h"
 #include "PelicarteKit/pane/EndedConversationBanner.h"
 #include "PelicarteKit/pane/StartupErrorBanner.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
@@ -23,6 +28,7 @@
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 
+#include "PelicarteCore/model/PerSessionSteeringConfig.h"
 #include "PelicarteCore/reading/ReadingDiagnosticsEvents.h"
 
 #include "Kestrix/view/TerminalView.h"
@@ -31,6 +37,7 @@
 #include "Kestrix/view/TerminalFindBarView.h"
 
 #include "support/AccessibilityAudit.h"
+#include "support/RunTask.h"
 #include "support/SshServer.h"
 #include "support/SuiteWindowManager.h"
 
@@ -45,7 +52,10 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -56,6 +66,12 @@ namespace {
 using testing::waitUntil;
 
 const QUuid paneServer = QUuid::fromString(QStringLiteral("0b9f2c1e-5d4a-4e7b-9c3d-2a1f6e8b7c90"));
+
+// What a recovery of a session the model knows nothing of says.
+QString notEnoughToRecover() {
+    return QStringLiteral("Not enough information to identify the conversation. Try Right-click "
+                          "→ Pick a saved conversation.");
+}
 
 // A pane in a main window over a model on in-memory stores (its server not among them, so every
 // start fails at once with a sentence and the terminal area stays behind the error banner), with
@@ -74,7 +90,7 @@ protected:
         TerminalPaneView::Seams seams;
         seams.dismiss = [this] { ++dismissals; };
         seams.toggleReadableView = [this](const SessionStateKey& key) { toggled.append(key); };
-        seams.makeSteeringBanner = [](const SessionStateKey&, QWidget* parent) {
+        seams.makeSteeringBanner = [](TerminalPaneView&, QWidget* parent) {
             auto* const banner = new QLabel(QStringLiteral("Steering suggestion"), parent);
             banner->setObjectName(QStringLiteral("steeringBanner"));
             return banner;
@@ -85,8 +101,6 @@ protected:
             overlaysMade.append(owner.paneIdentity());
             return overlay;
         };
-        seams.pasteClipboardImageToRemote = [this] { ++imagePastes; };
-        seams.runReconnect = [this] { ++reconnects; };
         if (!realBanners)
             seams.reconnectBanner = {[](const TerminalPaneView& owner) {
                                          return owner.sessionModel().connectionEnded.get() &&
@@ -97,6 +111,11 @@ protected:
             seams.missingLauncherHint = {[this](const TerminalPaneView&) { return hintWanted; },
                                          bannerTwin(QStringLiteral("missingLauncherHint"))};
         seams.openUrl = [this](const QUrl& url) { opened.append(url); };
+        seams.after = [this](std::chrono::milliseconds wait, std::function<void()> expire) {
+            EXPECT_EQ(wait, TerminalPaneView::pasteStatusDuration);
+            toastTimers.append(std::move(expire));
+        };
+        seams.appStoreBuild = false;
         seams.dictation = dictation.environment();
         seams.dictationHotkey = &hotkey;
         seams.clock = [this] { return fixture.now; };
@@ -104,6 +123,11 @@ protected:
         seams.sessionModel.log = &fixture.log;
         pane = new TerminalPaneView({paneServer, QStringLiteral("work"), socket, std::nullopt},
                                     model, bus, focus, std::move(seams));
+        // Every paste ends in a status: the pane's server is not the model's.
+        pane->pasteStatus.subscribe(pane, [this](const std::optional<QString>& status) {
+            if (status)
+                ++imagePastes;
+        });
         window.setCentralWidget(pane);
         window.resize(720, 420);
         if (show) {
@@ -161,7 +185,8 @@ protected:
     TerminalPaneView* pane = nullptr;
     int dismissals = 0;
     int imagePastes = 0;
-    int reconnects = 0;
+    // The paste toast's pending hidings, run by the test.
+    QList<std::function<void()>> toastTimers;
     bool hintWanted = false;
     // The pane's own bottom banners instead of the twins.
     bool realBanners = false;
@@ -563,11 +588,14 @@ TEST_F(TerminalPaneViewGuiTest, EndedConversationBannerOffersTheWaysBack) {
     EXPECT_EQ(banner()->detail().text(), "Reopen it in a fresh terminal with one click.");
     auto* newTerminal = banner()->findChild<QPushButton*>(QStringLiteral("newTerminalButton"));
     newTerminal->click();
-    EXPECT_EQ(reconnects, 1);
+    ASSERT_TRUE(waitUntil([&] { return view.reconnectError.get().has_value(); }));
+    EXPECT_EQ(*view.reconnectError.get(), notEnoughToRecover());
+    view.reconnectError.set(std::nullopt);
     view.reconnectInFlight.set(true);
     EXPECT_FALSE(newTerminal->isEnabled());
     newTerminal->click();
-    EXPECT_EQ(reconnects, 1);
+    QTest::qWait(50);
+    EXPECT_FALSE(view.reconnectError.get());
     view.reconnectInFlight.set(false);
     // Resuming anyway without a conversation says so and starts nothing.
     TaskHandle::start([&](CancellationToken) -> QCoro::Task<void> {
@@ -773,13 +801,188 @@ TEST_F(TerminalPaneViewGuiTest, TerminalMenuReconnectsUnlessOneRuns) {
     EXPECT_EQ(view.surface()->terminalView().contextMenuPolicy(), Qt::CustomContextMenu);
 
     reconnect.trigger();
-    EXPECT_EQ(reconnects, 1);
+    ASSERT_TRUE(waitUntil([&] { return view.reconnectError.get() == notEnoughToRecover(); }));
+    view.reconnectError.set(std::nullopt);
     view.reconnectInFlight.set(true);
     EXPECT_FALSE(reconnect.isEnabled());
     reconnect.trigger();
-    EXPECT_EQ(reconnects, 1);
+    QTest::qWait(50);
+    EXPECT_FALSE(view.reconnectError.get());
     view.reconnectInFlight.set(false);
     EXPECT_TRUE(reconnect.isEnabled());
+}
+
+// The startup banner's account switch: the lookup's state while no account is known, the
+// accounts in menu order with the unusable ones disabled, and a switch that brings no session
+// up says so; the menu opens by keyboard.
+TEST_F(TerminalPaneViewGuiTest, AccountSwitchMenuFollowsTheLookup) {
+    TerminalPaneView& view = make();
+    ASSERT_TRUE(waitUntil([&] { return shows("startupErrorBanner"); }));
+    auto* const button = window.findChild<QPushButton*>("accountSwitchButton");
+    ASSERT_TRUE(button && button->isVisible());
+    EXPECT_EQ(button->text(), "Reconnect on another account…");
+    QMenu& menu = *button->menu();
+    const auto rows = [&] {
+        view.fillAccountSwitchMenu(menu);
+        QStringList texts;
+        for (QAction* action : menu.actions())
+            texts.append(action->isSeparator()  ? QStringLiteral("—")
+                         : action->isEnabled() ? action->text()
+                                               : "(" + action->text() + ")");
+        return texts;
+    };
+    EXPECT_EQ(rows(), QStringList({"Look up available accounts"}));
+    model.account().tokenRefreshInFlight.set({paneServer});
+    EXPECT_EQ(rows(), QStringList({"(Looking up accounts…)"}));
+    model.account().tokenRefreshInFlight.set({});
+    const std::pair<TokenLookupOutcome, QString> outcomes[] = {
+        {TokenLookupOutcome::foundNone, "(No Claude accounts found on this server)"},
+        {TokenLookupOutcome::unreachable, "(Couldn't reach the server to look up accounts)"},
+        {TokenLookupOutcome::authRejected,
+         "(The server refused this device's key — re-install it on the server)"}};
+    for (const auto& [outcome, line] : outcomes) {
+        model.tokenAccounts().tokenLookupOutcomeByServerId.set({{paneServer, outcome}});
+        EXPECT_EQ(rows(), QStringList({line, "Look up available accounts"}));
+    }
+
+    const auto account = [](QString email, std::optional<qint64> priority,
+                            TokenAccount::Status status = TokenAccount::Status::ok) {
+        TokenAccount made;
+        made.email = std::move(email);
+        made.priority = priority;
+        made.status = status;
+        return made;
+    };
+    TokenAccount second = account("a@b", 2);
+    second.capacityLabel = QStringLiteral("50%");
+    second.pinnedUser = QStringLiteral("bob");
+    model.tokenAccounts().tokenAccountsByServerId.set(
+        {{paneServer,
+          {second, account("none@b", std::nullopt), account("first@b", 1),
+           account("limited@b", 0, TokenAccount::Status::rateLimited)}}});
+    const QStringList listed{"(limited@b)", "first@b", "a@b [50%] — bob", "none@b", "—",
+                             "Refresh account list"};
+    EXPECT_EQ(rows(), listed);
+    // A list already known keeps its rows while a lookup runs.
+    model.account().tokenRefreshInFlight.set({paneServer});
+    EXPECT_EQ(rows(), listed);
+    model.account().tokenRefreshInFlight.set({});
+
+    QTimer::singleShot(300, &window, [&] {
+        EXPECT_TRUE(menu.isVisible());
+        testing::keepScreenshot(window.screen()->grabWindow(0).toImage(), "pane-account-switch-menu");
+        menu.hide();
+    });
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Space);
+
+    // A second switch while one runs returns at once.
+    view.accountSwitchInFlight.set(true);
+    view.performReconnectUsingAccount(QStringLiteral("first@b"));
+    QTest::qWait(50);
+    EXPECT_FALSE(view.accountSwitchError.get());
+    EXPECT_FALSE(button->isVisible());
+    testing::keepScreenshot(window.grab().toImage(), "pane-account-switch-running");
+    view.accountSwitchInFlight.set(false);
+
+    view.performReconnectUsingAccount(QStringLiteral("first@b"));
+    ASSERT_TRUE(waitUntil([&] { return !view.accountSwitchInFlight.get(); }));
+    EXPECT_EQ(view.accountSwitchError.get(),
+              "Couldn't start a session on first@b. It may be at its limit or unreachable — try "
+              "another account.");
+    ASSERT_TRUE(waitUntil([&] {
+        return view.startupErrorBanner().content().accountSwitchError ==
+               view.accountSwitchError.get();
+    }));
+    testing::keepScreenshot(window.grab().toImage(), "pane-account-switch-error");
+    const auto audit = testing::auditAccessibility(window);
+    EXPECT_TRUE(audit.passed()) << audit.report();
+}
+
+// Steering goes through the model: a menu number alone when there is one, the text otherwise;
+// a failed Send keeps the suggestion with the table's words, a failed automatic send puts it
+// back on the banner, and a Send during another does nothing.
+TEST_F(TerminalPaneViewGuiTest, SteeringDeliveryReportsOnTheBanner) {
+    TerminalPaneView& view = make();
+    const QString key =
+        PerSessionSteeringConfig::storageKey(paneServer, std::nullopt, QStringLiteral("work"));
+    const auto suggest = [&](SteeringSuggestion suggestion) {
+        model.steeringSuggestions().steeringSuggestions.set({{key, suggestion}});
+    };
+    SteeringSuggestion choice;
+    choice.text = QStringLiteral("yes, go on");
+    choice.selectionNumber = 2;
+    suggest(choice);
+    testing::runTask(view.deliverSteeringSuggestion(choice));
+    EXPECT_EQ(view.steeringSendError.get(),
+              "Couldn’t send that choice — it’s still here to try again.");
+    EXPECT_TRUE(model.steeringSuggestions().steeringSuggestions.get().contains(key));
+    EXPECT_FALSE(view.steeringSendInFlight.get());
+
+    SteeringSuggestion reply;
+    reply.text = QStringLiteral("run the tests");
+    testing::runTask(view.deliverSteeringSuggestion(reply));
+    EXPECT_EQ(view.steeringSendError.get(),
+              "Couldn’t reach this session — check your connection and try again.");
+    // Nothing to send: the old error goes, the suggestion stays.
+    testing::runTask(view.deliverSteeringSuggestion(SteeringSuggestion()));
+    EXPECT_FALSE(view.steeringSendError.get());
+    EXPECT_TRUE(model.steeringSuggestions().steeringSuggestions.get().contains(key));
+
+    view.steeringSendInFlight.set(true);
+    testing::runTask(view.deliverSteeringSuggestion(reply));
+    EXPECT_FALSE(view.steeringSendError.get());
+    view.steeringSendInFlight.set(false);
+
+    // An automatic request is taken at the map's next change, and its failure comes back as a
+    // suggestion without an error text.
+    model.steeringSuggestions().steeringSuggestions.set({});
+    model.steering().autoSubmitRequests.set({{key, reply}});
+    ASSERT_TRUE(waitUntil([&] {
+        return model.steering().autoSubmitRequests.get().isEmpty() &&
+               model.steeringSuggestions().steeringSuggestions.get().value(key) == reply;
+    }));
+    EXPECT_FALSE(view.steeringSendError.get());
+    // Another session's request stays where it is.
+    const QString other =
+        PerSessionSteeringConfig::storageKey(paneServer, std::nullopt, QStringLiteral("other"));
+    model.steering().autoSubmitRequests.set({{other, reply}});
+    QTest::qWait(50);
+    EXPECT_TRUE(model.steering().autoSubmitRequests.get().contains(other));
+}
+
+// Pastes and drops end in the toast: the clipboard without an image, a drop without a file; a
+// newer status replaces an older one, whose timer then leaves it alone.
+TEST_F(TerminalPaneViewGuiTest, PasteAndDropStatusesShowInTheToast) {
+    Server known = testing::namedServer(QStringLiteral("Box"));
+    known.id = paneServer;
+    known.hostname = QStringLiteral("127.0.0.1");
+    known.port = 1;
+    known.authMethod = ServerAuthMethod::systemSSHConfig(QStringLiteral("box"));
+    model.sessionDirectory().servers.set({known});
+    make();
+    pane->sessionModel().startupError.set(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return pane->surface()->isVisible(); }));
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("just words"));
+    pane->pasteClipboardImageToRemote();
+    ASSERT_TRUE(waitUntil([&] { return pane->pasteToast()->isVisible(); }));
+    EXPECT_EQ(pane->pasteToast()->text(), "There's no image on the clipboard right now.");
+    testing::keepScreenshot(window.grab().toImage(), "pane-paste-toast");
+    const auto audit = testing::auditAccessibility(window);
+    EXPECT_TRUE(audit.passed()) << audit.report();
+
+    QMimeData text;
+    text.setText(QStringLiteral("dragged words"));
+    pane->uploadDroppedFiles(DroppedFileLoader::droppedItems(text));
+    ASSERT_TRUE(waitUntil(
+        [&] { return pane->pasteStatus.get() == "The dropped item didn't include a file."; }));
+    ASSERT_EQ(toastTimers.size(), 2);
+    toastTimers[0]();
+    EXPECT_EQ(pane->pasteStatus.get(), "The dropped item didn't include a file.");
+    toastTimers[1]();
+    EXPECT_FALSE(pane->pasteStatus.get());
+    ASSERT_TRUE(waitUntil([&] { return !pane->pasteToast()->isVisible(); }));
 }
 
 } // namespace

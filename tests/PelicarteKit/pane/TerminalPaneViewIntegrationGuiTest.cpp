@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
+#include "PelicarteKit/pane/PrivateTempFolder.h"
 #include "PelicarteKit/pane/StartupErrorBanner.h"
 #include "PelicarteKit/dictation/DictationHarness.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
@@ -18,7 +19,13 @@
 #include "support/SshServer.h"
 #include "support/SuiteWindowManager.h"
 
+#include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QCoro/QCoroTimer>
 #include <QMainWindow>
 #include <QPushButton>
@@ -84,6 +91,8 @@ protected:
         seams.log = &fixture.log;
         seams.sessionModel.log = &fixture.log;
         seams.sessionModel.tmuxTiming = TmuxService::Timing{50ms, 10000ms, 20ms};
+        seams.appStoreBuild = storeBuild;
+        seams.clock = clock;
         // The reattach loop's back-off, shortened to keep the test quick.
         seams.sessionModel.sleep = [](std::chrono::nanoseconds, CancellationToken) {
             return QCoro::sleepFor(20ms);
@@ -129,6 +138,9 @@ protected:
     QMainWindow window;
     TerminalPaneView* pane = nullptr;
     int dismissals = 0;
+    // Uploads take the live connection's route when set.
+    std::optional<bool> storeBuild;
+    std::function<QDateTime()> clock;
     testing::DictationHarness dictation;
     TerminalDictationHotkey hotkey{
         DefaultsStore::inFile(fixture.standardPath() + QStringLiteral(".hotkey")), nullptr};
@@ -169,6 +181,62 @@ TEST_F(TerminalPaneViewLive, DictatedTextReachesTmuxWithoutAReturn) {
         << screen().toStdString();
     QThread::msleep(500);
     EXPECT_EQ(screen().count("dictated words"), 1) << screen().toStdString();
+}
+
+// In the store build a pasted image and dropped files go over the pane's own connection into
+// one private folder on the server; their paths are typed with a trailing blank and no Return.
+// Three files handed out in one second get png, bin and png with the counter 2.
+TEST_F(TerminalPaneViewLive, PastedAndDroppedFilesReachAPrivateFolderAndThePrompt) {
+    newSession(QStringLiteral("work"));
+    makeModel(keyServer());
+    storeBuild = true;
+    clock = [] { return QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)); };
+    TerminalPaneView& view = show(QStringLiteral("work"));
+    ASSERT_TRUE(waitUntil([&] { return attachedClients("work") == 1; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return view.sessionModel().channel() != nullptr; }));
+    ASSERT_TRUE(view.sessionModel().liveConnection());
+    const auto screen = [] {
+        return QString::fromUtf8(tmux("tmux capture-pane -p -J -N -t " + quoted("=work:")));
+    };
+
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QGuiApplication::clipboard()->setImage(image);
+    view.pasteClipboardImageToRemote();
+    ASSERT_TRUE(waitUntil([&] { return view.pasteStatus.get().has_value(); }, 20000));
+    const QString status = *view.pasteStatus.get();
+    ASSERT_TRUE(status.startsWith("Pasted to /tmp/pelicarte-upload.")) << status.toStdString();
+    const QString pasted = status.mid(QStringLiteral("Pasted to ").size());
+    EXPECT_TRUE(pasted.endsWith("/20250102_030405.png"));
+    const QString folder = pasted.section('/', 0, -2);
+    EXPECT_EQ(tmux("stat -c %a " + folder).trimmed(), "700");
+    EXPECT_EQ(tmux("stat -c %a " + pasted).trimmed(), "600");
+    EXPECT_EQ(tmux("head -c 4 " + pasted).mid(1), "PNG");
+    ASSERT_TRUE(waitUntil([&] { return screen().contains(pasted + " "); }))
+        << screen().toStdString();
+
+    QTemporaryDir dropped;
+    QList<QUrl> items;
+    for (const QString& name : QStringList{"a.png", "notes", "b.png"}) {
+        QFile file(dropped.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name.toUtf8());
+        items.append(QUrl::fromLocalFile(file.fileName()));
+    }
+    view.pasteStatus.set(std::nullopt);
+    view.uploadDroppedFiles(items);
+    ASSERT_TRUE(waitUntil([&] { return view.pasteStatus.get() == "Uploaded 3 files"; }, 20000))
+        << view.pasteStatus.get().value_or("(none)").toStdString();
+    const QString typed = folder + "/20250102_030405_2.png " + folder + "/20250102_030405.bin " +
+                          folder + "/20250102_030405_3.png ";
+    ASSERT_TRUE(waitUntil([&] { return screen().contains(typed); })) << screen().toStdString();
+    EXPECT_EQ(tmux("cat " + folder + "/20250102_030405.bin"), "notes");
+    // Nothing pressed Return: the paths stand unrun on the prompt.
+    EXPECT_FALSE(screen().contains("No such file"));
+    // The local copies are gone once uploaded.
+    const QDir staging(PrivateTempFolder::path(QStringLiteral("Pelicarte-drop")));
+    EXPECT_TRUE(staging.isEmpty());
+    EXPECT_EQ(QFileInfo(staging.path()).permissions() & 0x0077, 0);
 }
 
 // An ended connection checks the session on the server: a killed one is pruned from the model's

@@ -453,3 +453,50 @@ TEST_F(TerminalSessionModelIntegration, FiveFailedReattachesGiveUpThenRecoveryRe
 }
 
 } // namespace
+
+// A clean repaint records the server-side pane first: repeated tmux status bars give the
+// warning with the sample bar last; a failing capture and count, no layout and a cancelled start
+// give the info line, "layout=unknown" and "attachedClients=0", or nothing at all.
+TEST_F(TerminalSessionModelIntegration, CleanRepaintRecordsTheDuplicateStatusBarFinding) {
+    newSession("work");
+    const QString bar = QStringLiteral("[work] 0:claude* 1:bash-   \"devbox\" 14:3%1 16-Dec-26");
+    tmux("printf '%s\\nx\\n%s\\nx\\n%s\\n' " + quoted(bar.arg(1)) + " " + quoted(bar.arg(2)) +
+         " " + quoted(bar.arg(3)) + " > bars.txt");
+    type("work", "cat bars.txt");
+    ASSERT_TRUE(waitUntil(
+        [] { return tmux("tmux capture-pane -p -t '=work:'").count("[work]") == 3; }));
+    const Server server = serverRecord(sshd->port());
+    std::optional<TerminalSessionSeams::DuplicateBarDiagnostic> seen;
+    TerminalSessionModel::Dependencies dependencies;
+    dependencies.seams.recordDuplicateBarDiagnostic =
+        [&](TerminalSessionSeams::DuplicateBarDiagnostic diagnostic) -> QCoro::Task<void> {
+        seen = diagnostic;
+        co_await TerminalSessionModel::recordDuplicateBarDiagnostic(diagnostic, fixture.log);
+    };
+    TerminalSessionModel& model = pane(std::move(dependencies));
+    TerminalSessionModel::SessionStart start = request(server, "work");
+    start.forceCleanRepaint = true;
+    runTask(model.start(start, &app()));
+    ASSERT_EQ(model.startupError(), std::nullopt);
+    ASSERT_TRUE(seen);
+    const QStringList repaired = logMessages(fixture.log, "FixDisplay");
+    ASSERT_EQ(repaired.size(), 1);
+    EXPECT_EQ(repaired.front(), "Repaired duplicate status bars (case A). distinctBars=1 "
+                                "maxRepeats=3 altScreen=false layout=panes=1 windows=1 "
+                                "attachedClients=0 bar=\"[work] 0:claude* 1:bash- \"devbox\"\"");
+
+    TerminalSessionSeams::DuplicateBarDiagnostic elsewhere = *seen;
+    elsewhere.session.sessionName = QStringLiteral("no-such-session");
+    elsewhere.layout.reset();
+    elsewhere.isAltScreen = true;
+    runTask(TerminalSessionModel::recordDuplicateBarDiagnostic(elsewhere, fixture.log));
+    EXPECT_EQ(logMessages(fixture.log, "FixDisplay").last(),
+              "Clean reattach requested; no duplicate-status-bar signature found in capture. "
+              "altScreen=true layout=unknown attachedClients=0");
+
+    TerminalSessionSeams::DuplicateBarDiagnostic cancelled = *seen;
+    cancelled.cancellation = CancellationToken();
+    cancelled.cancellation.cancel();
+    runTask(TerminalSessionModel::recordDuplicateBarDiagnostic(cancelled, fixture.log));
+    EXPECT_EQ(logMessages(fixture.log, "FixDisplay").size(), 2);
+}

@@ -1,0 +1,115 @@
+#include "PelicarteKit/pane/TerminalPaneView.h"
+
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/Steering.h"
+#include "PelicarteKit/model/SteeringSuggestions.h"
+#include "PelicarteKit/model/SteeringTriggers.h"
+
+#include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteCore/model/PerSessionSteeringConfig.h"
+
+#include <QPointer>
+
+namespace pelicarte {
+
+namespace {
+
+QString steeringTextFailure(InstructionSendResult result) {
+    switch (result) {
+    case InstructionSendResult::sessionEnded:
+        return QStringLiteral("This session has ended — reconnect it first, then resend.");
+    case InstructionSendResult::deliveryUnconfirmed:
+        return QStringLiteral("We couldn’t confirm your reply went through — we’ve alerted you. "
+                              "Check the session, and resend if it isn’t there.");
+    default:
+        return QStringLiteral(
+            "Couldn’t reach this session — check your connection and try again.");
+    }
+}
+
+} // namespace
+
+QString TerminalPaneView::steeringKey() const {
+    return PerSessionSteeringConfig::storageKey(m_session.serverId, m_session.socketName,
+                                                m_session.sessionName);
+}
+
+void TerminalPaneView::clearSteeringSuggestion() {
+    const QString key = steeringKey();
+    m_model.steeringSuggestions().steeringSuggestions.modify(
+        [&](auto& suggestions) { suggestions.remove(key); });
+    m_model.steeringTriggers().steeringErrors.modify([&](auto& errors) { errors.remove(key); });
+}
+
+QCoro::Task<void> TerminalPaneView::deliverSteeringSuggestion(SteeringSuggestion suggestion) {
+    if (steeringSendInFlight.get())
+        co_return;
+    steeringSendInFlight.set(true);
+    steeringSendError.set(std::nullopt);
+    const QPointer<TerminalPaneView> alive(this);
+    const Session session = m_session;
+    AppModel& model = m_model;
+    if (suggestion.selectionNumber) {
+        const SelectionDigitSendResult result = co_await model.sendSelectionDigit(
+            session.serverId, session.sessionName, session.socketName,
+            int(*suggestion.selectionNumber));
+        if (!alive)
+            co_return;
+        if (result == SelectionDigitSendResult::sent)
+            clearSteeringSuggestion();
+        else if (result == SelectionDigitSendResult::failed)
+            steeringSendError.set(
+                QStringLiteral("Couldn’t send that choice — it’s still here to try again."));
+    } else if (!suggestion.text.isEmpty()) {
+        const InstructionSendResult result = co_await model.sendInstruction(
+            session.serverId, session.sessionName, session.socketName, suggestion.text);
+        if (!alive)
+            co_return;
+        if (result == InstructionSendResult::sent)
+            clearSteeringSuggestion();
+        else if (result != InstructionSendResult::cancelled)
+            steeringSendError.set(steeringTextFailure(result));
+    }
+    steeringSendInFlight.set(false);
+}
+
+QCoro::Task<void> TerminalPaneView::deliverAutoSubmit(SteeringSuggestion suggestion) {
+    if (steeringSendInFlight.get())
+        co_return;
+    steeringSendInFlight.set(true);
+    const QPointer<TerminalPaneView> alive(this);
+    const Session session = m_session;
+    AppModel& model = m_model;
+    bool putBack = false;
+    if (suggestion.selectionNumber) {
+        putBack = co_await model.sendSelectionDigit(session.serverId, session.sessionName,
+                                                    session.socketName,
+                                                    int(*suggestion.selectionNumber)) ==
+                  SelectionDigitSendResult::failed;
+    } else if (!suggestion.text.isEmpty()) {
+        const InstructionSendResult result = co_await model.sendInstruction(
+            session.serverId, session.sessionName, session.socketName, suggestion.text);
+        putBack = result == InstructionSendResult::sessionEnded ||
+                  result == InstructionSendResult::failed;
+    }
+    if (!alive)
+        co_return;
+    if (putBack)
+        model.restageSteeringSuggestion(suggestion, session.serverId, session.sessionName,
+                                        session.socketName);
+    steeringSendInFlight.set(false);
+}
+
+void TerminalPaneView::takeAutoSubmit() {
+    std::optional<SteeringSuggestion> request =
+        m_model.consumeAutoSubmit(m_session.serverId, m_session.sessionName, m_session.socketName);
+    if (!request)
+        return;
+    TaskHandle::start([pane = QPointer<TerminalPaneView>(this),
+                       suggestion = std::move(*request)](CancellationToken) -> QCoro::Task<void> {
+        if (pane)
+            co_await pane->deliverAutoSubmit(suggestion);
+    });
+}
+
+} // namespace pelicarte
