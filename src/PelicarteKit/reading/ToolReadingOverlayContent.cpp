@@ -3,6 +3,7 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/reading/RawTranscriptTextView.h"
 #include "PelicarteKit/reading/ReadingColors.h"
+#include "PelicarteKit/reading/ReadingConversationView.h"
 #include "PelicarteKit/reading/ReadingStripFrame.h"
 
 #include <QFontDatabase>

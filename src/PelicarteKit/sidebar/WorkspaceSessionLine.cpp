@@ -5,6 +5,7 @@
 #include "PelicarteKit/sessions/InlineTagPills.h"
 
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>

@@ -4,6 +4,7 @@
 #include "PelicarteKit/sessions/TagApplyTarget.h"
 #include "PelicarteKit/sidebar/WorkspaceDeletionConfirmation.h"
 
+#include "PelicarteCore/model/SessionNavigationTarget.h"
 #include "PelicarteCore/model/SessionWindowKey.h"
 #include "PelicarteCore/model/Workspace.h"
 

@@ -49,12 +49,12 @@ protected:
             .toPoint();
     }
     void drag(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = {}) {
-        QWidget* const surface = view->viewport();
-        QTest::mousePress(surface, Qt::LeftButton, modifiers, from);
-        QMouseEvent move(QEvent::MouseMove, to, surface->mapToGlobal(to), Qt::NoButton,
+        QWidget* const lines = view->viewport();
+        QTest::mousePress(lines, Qt::LeftButton, modifiers, from);
+        QMouseEvent move(QEvent::MouseMove, to, lines->mapToGlobal(to), Qt::NoButton,
                          Qt::LeftButton, modifiers);
-        QApplication::sendEvent(surface, &move);
-        QTest::mouseRelease(surface, Qt::LeftButton, modifiers, to);
+        QApplication::sendEvent(lines, &move);
+        QTest::mouseRelease(lines, Qt::LeftButton, modifiers, to);
     }
     QAction* menuAction(QMenu& menu, const QString& text) const {
         for (QAction* action : menu.actions())
