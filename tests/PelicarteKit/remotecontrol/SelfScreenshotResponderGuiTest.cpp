@@ -44,10 +44,19 @@ protected:
         palette.setWindowTitle("Palette");
         for (QWidget* window : std::initializer_list<QWidget*>{&untitled, &beta, &alpha, &palette})
             EXPECT_TRUE(pelicarte::testing::SuiteWindowManager::showExposed(*window));
-        for (QWidget* window : std::initializer_list<QWidget*>{&untitled, &beta, &alpha}) {
-            window->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-        }
+        // Under load the window manager may still move the focus to a window mapped a moment
+        // earlier; the activations are repeated until the order they leave is the one asked.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            for (QWidget* window : std::initializer_list<QWidget*>{&untitled, &beta, &alpha}) {
+                window->activateWindow();
+                if (!QTest::qWaitForWindowActive(window))
+                    return false;
+            }
+            QTest::qWait(50);
+            SelfShotRequest list;
+            list.listWindows = true;
+            return ask(list).windows == QStringList({"Alpha Main", "Beta", ""});
+        }, 20000));
     }
     ~SelfScreenshotResponderGuiTest() override {
         qputenv("XDG_DATA_HOME", m_previousDataHome);
