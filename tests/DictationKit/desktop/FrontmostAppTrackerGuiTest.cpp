@@ -2,7 +2,7 @@
 
 #include "DictationKit/desktop/DesktopWindows.h"
 #include "TypingTargetProcess.h"
-#include "support/SuiteWindowManager.h"
+#include "support/WindowManagerSuite.h"
 
 #include <QProcess>
 #include <QTest>
@@ -40,16 +40,7 @@ void settle() {
     QTest::qWait(200);
 }
 
-class FrontmostAppTrackerGuiTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        s_windowManager = new pelicarte::testing::SuiteWindowManager;
-        ASSERT_TRUE(s_windowManager->isReady());
-    }
-    static void TearDownTestSuite() { delete s_windowManager; }
-
-    static inline pelicarte::testing::SuiteWindowManager* s_windowManager = nullptr;
-};
+class FrontmostAppTrackerGuiTest : public pelicarte::testing::WindowManagerSuite {};
 
 } // namespace
 

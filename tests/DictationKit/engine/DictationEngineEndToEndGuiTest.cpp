@@ -9,7 +9,7 @@
 #include "DictationKit/preferences/DictationPreferences.h"
 #include "fakes/FakeSpeechStream.h"
 #include "support/PulseAudioServer.h"
-#include "support/SuiteWindowManager.h"
+#include "support/WindowManagerSuite.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -22,15 +22,13 @@ namespace {
 // The whole road on a real desktop: openbox, the typing target in its own process, the global
 // shortcut pressed through xdotool, the typer on XTest, the tracker, and the cloud stand-in or
 // on-device recognition of a recording played into a private PulseAudio server.
-class DictationEngineEndToEndGuiTest : public ::testing::Test {
+class DictationEngineEndToEndGuiTest : public pelicarte::testing::WindowManagerSuite {
 protected:
     static void SetUpTestSuite() {
         // Qt Multimedia keeps its first sound server: point it at the private one first.
         ASSERT_TRUE(pelicarte::testing::PulseAudioServer::shared().isReady());
-        s_windowManager = new pelicarte::testing::SuiteWindowManager;
-        ASSERT_TRUE(s_windowManager->isReady());
+        WindowManagerSuite::SetUpTestSuite();
     }
-    static void TearDownTestSuite() { delete s_windowManager; }
 
     void SetUp() override {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path());
@@ -76,7 +74,6 @@ protected:
     SilentAnnouncer announcer;
     std::unique_ptr<DictationEngine> engine;
 
-    static inline pelicarte::testing::SuiteWindowManager* s_windowManager = nullptr;
 };
 
 TEST_F(DictationEngineEndToEndGuiTest, CloudDictationTypesIntoTheActiveApplication) {

@@ -7,7 +7,7 @@
 #include "DictationKit/panel/MeetingElapsedLabel.h"
 #include "DictationKit/panel/RecordingPulseDot.h"
 #include "support/AccessibilityAudit.h"
-#include "support/SuiteWindowManager.h"
+#include "support/WindowManagerSuite.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -100,16 +100,7 @@ QList<QByteArray> windowStates(quint32 window) {
     return names;
 }
 
-class DictationHUDControllerGuiTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        s_windowManager = new pelicarte::testing::SuiteWindowManager;
-        ASSERT_TRUE(s_windowManager->isReady());
-    }
-    static void TearDownTestSuite() { delete s_windowManager; }
-
-    static inline pelicarte::testing::SuiteWindowManager* s_windowManager = nullptr;
-};
+class DictationHUDControllerGuiTest : public pelicarte::testing::WindowManagerSuite {};
 
 } // namespace
 
