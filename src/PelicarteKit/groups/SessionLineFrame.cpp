@@ -3,19 +3,16 @@
 #include "PelicarteKit/groups/SingleOrDoubleClick.h"
 
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QDrag>
-#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 
 namespace pelicarte {
 
 SessionLineFrame::SessionLineFrame(QWidget* parent)
-    : QFrame(parent), m_clicks(new SingleOrDoubleClick(
+    : SidebarRowFrame(parent), m_clicks(new SingleOrDoubleClick(
                           [this] { Q_EMIT clicked(QApplication::queryKeyboardModifiers()); },
                           [this] { Q_EMIT doubleClicked(); }, this)) {
-    setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -60,38 +57,6 @@ void SessionLineFrame::startDrag() {
     drag->setMimeData(payload.release());
     drag->setPixmap(grab());
     drag->exec(Qt::MoveAction);
-}
-
-QPoint SessionLineFrame::keyboardMenuPosition() const {
-    return mapToGlobal(QPoint(width() / 3, height() / 2));
-}
-
-void SessionLineFrame::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Menu ||
-        (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
-        Q_EMIT menuRequested(keyboardMenuPosition());
-        return;
-    }
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        keyActivated(event->modifiers());
-        return;
-    case Qt::Key_Up:
-        focusNextPrevChild(false);
-        return;
-    case Qt::Key_Down:
-        focusNextPrevChild(true);
-        return;
-    default:
-        QFrame::keyPressEvent(event);
-    }
-}
-
-void SessionLineFrame::contextMenuEvent(QContextMenuEvent* event) {
-    Q_EMIT menuRequested(event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
-                                                                     : keyboardMenuPosition());
 }
 
 } // namespace pelicarte

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QFrame>
+#include "PelicarteKit/groups/SidebarRowFrame.h"
+
 #include <QPoint>
 
 #include <memory>
@@ -12,10 +13,9 @@ namespace pelicarte {
 
 class SingleOrDoubleClick;
 
-// The gestures of a session line in the sidebar: a single click once the double-click interval
-// is over, a double click, a drag past the platform's distance, the context menu by mouse or by
-// the menu key, Return or Space, and the arrows walking to the neighbouring control.
-class SessionLineFrame : public QFrame {
+// The gestures of a session line in the sidebar beyond a row's keys: a single click once the
+// double-click interval is over, a double click, and a drag past the platform's distance.
+class SessionLineFrame : public SidebarRowFrame {
     Q_OBJECT
 
 public:
@@ -25,23 +25,19 @@ Q_SIGNALS:
     // Modifiers as they are when it runs.
     void clicked(Qt::KeyboardModifiers modifiers);
     void doubleClicked();
-    void menuRequested(const QPoint& globalPosition);
 
 protected:
     // What a drag carries; none: the line cannot be dragged.
     virtual std::unique_ptr<QMimeData> dragData() const = 0;
     // Return, Enter or Space; a click by default.
-    virtual void keyActivated(Qt::KeyboardModifiers modifiers) { Q_EMIT clicked(modifiers); }
+    void keyActivated(Qt::KeyboardModifiers modifiers) override { Q_EMIT clicked(modifiers); }
 
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    QPoint keyboardMenuPosition() const;
     void startDrag();
 
     SingleOrDoubleClick* m_clicks;

@@ -3,9 +3,7 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 
-#include <QContextMenuEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -42,10 +40,9 @@ QPixmap serverRowIconPixmap(const QPalette& palette, bool isDefault, qreal scale
 } // namespace
 
 ServerRow::ServerRow(const Server& server, ServerRowStatus status, QWidget* parent)
-    : QFrame(parent), m_icon(new QLabel(this)), m_name(new QLabel(this)),
+    : SidebarRowFrame(parent), m_icon(new QLabel(this)), m_name(new QLabel(this)),
       m_address(new ElidingLabel(Qt::ElideMiddle, this)), m_glyphSlot(new QWidget(this)) {
     setObjectName(QStringLiteral("serverRow"));
-    setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     m_icon->setFixedSize(serverRowIconSide, serverRowIconSide);
     m_icon->setObjectName(QStringLiteral("serverRowIcon"));
@@ -170,31 +167,6 @@ void ServerRow::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         Q_EMIT activated();
     QFrame::mouseReleaseEvent(event);
-}
-
-void ServerRow::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        Q_EMIT activated();
-        return;
-    case Qt::Key_Up:
-        focusNextPrevChild(false);
-        return;
-    case Qt::Key_Down:
-        focusNextPrevChild(true);
-        return;
-    default:
-        QFrame::keyPressEvent(event);
-    }
-}
-
-void ServerRow::contextMenuEvent(QContextMenuEvent* event) {
-    const QPoint at = event->reason() == QContextMenuEvent::Mouse
-                          ? event->globalPos()
-                          : mapToGlobal(QPoint(width() / 3, height() / 2));
-    Q_EMIT menuRequested(at);
 }
 
 } // namespace pelicarte

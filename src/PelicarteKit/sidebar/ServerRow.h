@@ -1,10 +1,9 @@
 #pragma once
 
+#include "PelicarteKit/groups/SidebarRowFrame.h"
 #include "PelicarteKit/sidebar/ServerRowStatus.h"
 
 #include "PelicarteCore/model/Server.h"
-
-#include <QFrame>
 
 class QLabel;
 
@@ -16,7 +15,7 @@ class ElidingLabel;
 // a glyph for the connection. Reads nothing but what it is given. Takes the keyboard focus:
 // Return, Enter and Space open the server, the context-menu key asks for its menu, and the up and
 // down arrows move to the neighbouring control.
-class ServerRow : public QFrame {
+class ServerRow : public SidebarRowFrame {
     Q_OBJECT
 
 public:
@@ -35,12 +34,10 @@ public:
 
 Q_SIGNALS:
     void activated();
-    void menuRequested(const QPoint& globalPosition);
 
 protected:
+    void keyActivated(Qt::KeyboardModifiers) override { Q_EMIT activated(); }
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     Server m_server;
