@@ -51,8 +51,11 @@ QList<ReadingMessage> generatedConversation() {
     return messages;
 }
 
-// One frame as the event loop makes it: rows dropped by the last step are deleted, then paint.
+// One frame as the event loop makes it: what the last step posted (layout requests, an idle
+// measuring slice) is dispatched, rows it dropped are deleted, then paint. Left undispatched, the
+// posted events would pile up over thousands of frames and slow every widget's deletion.
 void paintFrame(ReadingConversationView& view) {
+    QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
     view.render(&frame);
@@ -149,6 +152,10 @@ BENCHMARK(BM_OneMegabyteCodeLine)->Unit(benchmark::kMillisecond);
 void BM_AppendOneMessage(benchmark::State& state) {
     QList<ReadingMessage> messages = generatedConversation();
     const std::unique_ptr<ReadingConversationView> view = shownConversation(messages);
+    // The first frame brings the scroll bar, which narrows the rows; then the earlier rows are
+    // measured at that width, as idle slices would, so only the append counts.
+    paintFrame(*view);
+    view->measureAll();
     qsizetype laidOut = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -69,9 +69,13 @@ int MarkdownTextBlock::heightForWidth(int width) const {
     return int(std::ceil(layoutAt(width)));
 }
 
+// Layouts ask for the hint before the height at the real width; laying the text out at a guessed
+// width then would double the cost of a long text, so the hint reuses the last layout.
 QSize MarkdownTextBlock::sizeHint() const {
     const int width = this->width() > 0 ? this->width() : 400;
-    return {width, heightForWidth(width)};
+    if (m_laidOutWidth < 0)
+        return {width, int(std::ceil(QFontMetricsF(m_style.font).height()))};
+    return {width, int(std::ceil(m_height))};
 }
 
 void MarkdownTextBlock::resizeEvent(QResizeEvent* event) {

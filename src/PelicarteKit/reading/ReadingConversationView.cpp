@@ -156,14 +156,15 @@ void ReadingConversationView::dropRow(Row& row) {
     row.widget = nullptr;
 }
 
-// The row's height at the current width, read from the shared table once per width.
+// The row's height at the current width, read from the shared table once per width. A miss is
+// remembered too: the table gains a row's height only through measure() and the layout-request
+// filter, which both update the row, so scrolling does not look every unmeasured row up again.
 std::optional<qreal> ReadingConversationView::knownHeight(qsizetype index) {
     Row& row = m_rows[index];
     const int width = layoutWidth();
     if (row.knownWidth != width) {
         row.known = m_layout.height(layoutKey(index));
-        if (row.known)
-            row.knownWidth = width;
+        row.knownWidth = width;
     }
     return row.known;
 }

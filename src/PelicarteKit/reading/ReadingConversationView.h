@@ -82,7 +82,8 @@ private:
         bool grouped = false;
         qreal top = 0;
         qreal height = 0;
-        // The measured height and the width it holds for; -1 while unknown.
+        // The height read from the layout table (none while unmeasured) and the width it was
+        // read at; -1 to read it again.
         std::optional<qreal> known;
         int knownWidth = -1;
         QPointer<MessageRow> widget;

@@ -179,6 +179,30 @@ TEST_F(ReadingConversationGuiTest, AnAppendedMessageLaysOutOnlyItsRow) {
     EXPECT_EQ(view->layoutCount() - before, 1);
 }
 
+// Rows remember that they are unmeasured at a width; a narrower view must still measure them
+// again at its own width, and the wrapped text must make them taller.
+TEST_F(ReadingConversationGuiTest, ANarrowerViewMeasuresItsRowsAtTheNewWidth) {
+    show(generatedConversation(200));
+    view->scrollToTail(false);
+    view->measureAll();
+    const qsizetype last = view->rowCount() - 1;
+    ASSERT_TRUE(view->rowWidget(last));
+    const int wideHeight = view->rowWidget(last)->height();
+    window.resize(420, 600);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->viewport()->width() < 420; }));
+    view->measureAll();
+    ASSERT_TRUE(view->rowWidget(last));
+    const int width = view->viewport()->width();
+    for (qsizetype i = 0; i < view->rowCount(); ++i) {
+        MessageRow* const row = view->rowWidget(i);
+        if (!row)
+            continue;
+        EXPECT_EQ(row->width(), width) << "row " << i;
+        EXPECT_EQ(row->height(), row->heightForWidth(width)) << "row " << i;
+    }
+    EXPECT_GT(view->rowWidget(last)->height(), wideHeight);
+}
+
 TEST_F(ReadingConversationGuiTest, ARowGrowsWhenItsPictureIsDecoded) {
     QImage picture(400, 300, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
