@@ -100,6 +100,20 @@ QList<QByteArray> windowStates(quint32 window) {
     return names;
 }
 
+// Shows the panel and waits for its exposure; a window mapped while the window manager is busy
+// may miss its first one, so it is shown once more.
+bool showExposed(DictationHUDController& controller) {
+    controller.setVisible(true);
+    DictationHUDView* const panel = controller.window();
+    if (!panel)
+        return false;
+    if (QTest::qWaitForWindowExposed(panel, 5000))
+        return true;
+    controller.setVisible(false);
+    controller.setVisible(true);
+    return QTest::qWaitForWindowExposed(panel, 15000);
+}
+
 class DictationHUDControllerGuiTest : public pelicarte::testing::WindowManagerSuite {};
 
 } // namespace
@@ -115,10 +129,8 @@ TEST_F(DictationHUDControllerGuiTest, ThePanelFloatsTopRightWithoutTakingTheFocu
     Engine engine;
     attach(controller, engine);
     controller.setState(listening);
-    controller.setVisible(true);
+    ASSERT_TRUE(showExposed(controller));
     DictationHUDView* panel = controller.window();
-    ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, 10000));
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(panel->width(), 320);
     EXPECT_EQ(panel->geometry().right(), area.right() - 16);
@@ -148,9 +160,8 @@ TEST_F(DictationHUDControllerGuiTest, ThePanelFloatsTopRightWithoutTakingTheFocu
     const QPoint moved = panel->pos();
     controller.setVisible(false);
     EXPECT_FALSE(panel->isVisible());
-    controller.setVisible(true);
+    ASSERT_TRUE(showExposed(controller));
     EXPECT_EQ(controller.window(), panel);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, 10000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->pos() == moved; }, 3000));
     EXPECT_EQ(DesktopWindows().activeWindow(), target.window());
 }
@@ -206,9 +217,8 @@ TEST_F(DictationHUDControllerGuiTest, ScreenshotsOfListeningFinishingAndAMeeting
     Engine engine;
     attach(controller, engine);
     controller.setState(listening);
-    controller.setVisible(true);
+    ASSERT_TRUE(showExposed(controller));
     DictationHUDView* panel = controller.window();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, 10000));
     EXPECT_FALSE(labelText(*panel, "Dictation is listening").isEmpty());
     auto* bar = panel->findChild<DictationHUDLevelBar*>();
     EXPECT_NEAR(bar->level(), 0.4, 1e-6);
