@@ -57,7 +57,9 @@ FindSessionsView::FindSessionsView(AppModel& model, WindowEventBus& windowEvents
       m_scheduling(environment.scheduling ? *environment.scheduling
                                           : DelayedActionScheduling::timers()),
       m_clock(environment.clock ? std::move(environment.clock)
-                                : [] { return QDateTime::currentDateTimeUtc(); }) {
+                                : [] { return QDateTime::currentDateTimeUtc(); }),
+      m_modifiers(environment.modifiers ? std::move(environment.modifiers)
+                                        : [] { return QGuiApplication::keyboardModifiers(); }) {
     setObjectName(QStringLiteral("findSheet"));
     setWindowTitle(tr("Find Session"));
     setAccessibleName(tr("Find Session"));
@@ -100,7 +102,7 @@ FindSessionsView::FindSessionsView(AppModel& model, WindowEventBus& windowEvents
 
     connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         if (auto* const row = qobject_cast<FindResultRow*>(m_list->itemWidget(item)))
-            act(row->item(), QGuiApplication::keyboardModifiers());
+            act(row->item(), m_modifiers());
     });
     connect(m_list, &QListWidget::customContextMenuRequested, this,
             &FindSessionsView::showRowMenu);
@@ -374,13 +376,13 @@ void FindSessionsView::handleQueryChange(const QString& text) {
         const QScopedValueRollback<bool> applying(m_applyingCommand, true);
         m_queryField->setText(command->remainingQuery);
     }
-    act(results[command->row - 1], QGuiApplication::keyboardModifiers());
+    act(results[command->row - 1], m_modifiers());
 }
 
 void FindSessionsView::activateTop() {
     const QList<UnifiedResult> results = unifiedResults(m_queryField->text());
     if (!results.isEmpty())
-        act(results.first(), QGuiApplication::keyboardModifiers());
+        act(results.first(), m_modifiers());
 }
 
 void FindSessionsView::act(const UnifiedResult& item, Qt::KeyboardModifiers modifiers) {
@@ -423,7 +425,7 @@ QList<QAction*> FindSessionsView::rowContextMenu(const UnifiedResult& item, QMen
         return {add(tr("Open in new window"), QStringLiteral("macwindow.badge.plus"),
                     [this, r = *result] { openInNewWindow(r); }),
                 add(tr("Open"), QStringLiteral("arrow.right.circle"),
-                    [this, r = *result] { open(r, QGuiApplication::keyboardModifiers()); })};
+                    [this, r = *result] { open(r, m_modifiers()); })};
     return {add(tr("Reopen conversation"), QStringLiteral("clock.arrow.circlepath"),
                 [this, ref = *item.detached()] { recover(ref); })};
 }

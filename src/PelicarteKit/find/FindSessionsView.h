@@ -43,6 +43,8 @@ public:
     struct Environment {
         DelayedActionScheduling* scheduling = nullptr; // the event loop's timers when none
         std::function<QDateTime()> clock;              // the current UTC time when none
+        // The modifiers held now, for Return, row commands and menus; the application's when none.
+        std::function<Qt::KeyboardModifiers()> modifiers;
     };
 
     FindSessionsView(AppModel& model, WindowEventBus& windowEvents, Environment environment,
@@ -93,6 +95,7 @@ private:
     WindowEventBus& m_windowEvents;
     DelayedActionScheduling& m_scheduling;
     std::function<QDateTime()> m_clock;
+    std::function<Qt::KeyboardModifiers()> m_modifiers;
     QString m_debouncedQuery;
     FindSessionSourceScope m_sourceScope = FindSessionSourceScope::both;
     std::shared_ptr<DelayedAction> m_pendingSettle;

@@ -95,7 +95,7 @@ void RootView::showSheet(QPointer<QDialog>& sheet, const QString& objectName, co
 void RootView::showFindSheet() {
     if (m_findSheet)
         return;
-    m_findSheet = new FindSessionsView(m_model, m_bus, {.scheduling = &m_scheduling, .clock = {}}, this);
+    m_findSheet = new FindSessionsView(m_model, m_bus, {.scheduling = &m_scheduling, .clock = {}, .modifiers = {}}, this);
     m_findSheet->open();
 }
 
