@@ -11,7 +11,7 @@ core_order="json model diagnostics persistence concurrency process channel ssh t
 # PelicarteKit folders, bottom up.
 kit_order="events icons account model dictation dispatch shell onboarding pane reading update
            sessionwindow navigation sessions serversetup groups sidebar support settings performance
-           remotecontrol mainwindow"
+           remotecontrol find mainwindow"
 # Modules, bottom up (the terminal view is the module KestrixView).
 module_order="Kestrix PelicarteCore KestrixView DictationKit PelicarteKit PelicarteLoginPage PelicarteMac"
 

@@ -1,6 +1,7 @@
 #include "PelicarteKit/mainwindow/RootView.h"
 
 #include "PelicarteKit/events/AppEventBus.h"
+#include "PelicarteKit/find/FindSessionsView.h"
 #include "PelicarteKit/mainwindow/PersistenceBanner.h"
 #include "PelicarteKit/mainwindow/SheetPlaceholder.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
@@ -60,10 +61,7 @@ RootView::RootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus,
         environment.splash ? *environment.splash : MacSplashController::shared();
     m_tour = new WelcomeTourPresenter(model, splash, *this, m_scheduling);
 
-    connect(&AppEventBus::shared(), &AppEventBus::showFind, this, [this] {
-        showSheet(m_findSheet, QStringLiteral("findSheet"), tr("Find Session"),
-                  tr("Search every server's sessions and past conversations here."));
-    });
+    connect(&AppEventBus::shared(), &AppEventBus::showFind, this, &RootView::showFindSheet);
     connect(&AppEventBus::shared(), &AppEventBus::showDoSomethingForMe, this, [this] {
         showSheet(m_doSomethingForMeSheet, QStringLiteral("doSomethingForMeSheet"),
                   tr("Do Something For Me"), tr("Describe a task and Pelicarte starts it here."));
@@ -92,6 +90,13 @@ void RootView::showSheet(QPointer<QDialog>& sheet, const QString& objectName, co
         return;
     sheet = new SheetPlaceholder(objectName, title, detail, this);
     sheet->open();
+}
+
+void RootView::showFindSheet() {
+    if (m_findSheet)
+        return;
+    m_findSheet = new FindSessionsView(m_model, m_bus, {.scheduling = &m_scheduling, .clock = {}, .modifiers = {}}, this);
+    m_findSheet->open();
 }
 
 // The approval sheet shows while a change waits and goes once the model settles or drops it;

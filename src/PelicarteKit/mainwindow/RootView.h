@@ -56,6 +56,7 @@ protected:
 private:
     void showSheet(QPointer<QDialog>& sheet, const QString& objectName, const QString& title,
                    const QString& detail);
+    void showFindSheet();
     void followPendingMutation(const std::optional<PendingLiveDebugMutation>& pending);
     void adoptHandedOverSession();
 

@@ -82,7 +82,7 @@ const QString defaultLauncherKey = QStringLiteral("pelicarte.defaultLauncherId")
 const QString legacyCommandKey = QStringLiteral("pelicarte.defaultNewTerminalCommand");
 const QString legacyAlternatesKey = QStringLiteral("pelicarte.alternateNewTerminalCommands");
 const QString workspacesSource = QStringLiteral("workspaces");
-const QString steeringConfigsSource = QStringLiteral("steeringConfigs");
+const QString steeringConfigsSource = QString::fromLatin1(AppModel::steeringConfigsSaveSource);
 const QString deviceKeyComment = QStringLiteral("Pelicarte@device");
 
 QString errorText(const std::exception& error) {

@@ -252,6 +252,8 @@ public:
 
     bool storageIsEphemeral() const { return m_storageIsEphemeral; }
     const std::optional<QString>& saveErrorSource() const { return m_saveErrorSource; }
+    // The save-error source of the steering settings store.
+    static constexpr const char* steeringConfigsSaveSource = "steeringConfigs";
     const QDateTime& runStartedAt() const { return m_runStartedAt; }
     const QHash<QString, SessionViewMode>& persistedSessionViewModes() const {
         return m_persistedSessionViewModes;

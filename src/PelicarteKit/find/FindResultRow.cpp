@@ -1,0 +1,167 @@
+#include "PelicarteKit/find/FindResultRow.h"
+
+#include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/icons/StatusDot.h"
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/sessions/AgentBadge.h"
+#include "PelicarteKit/sessions/SocketBadge.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace pelicarte {
+
+namespace {
+
+QLabel* findSymbolLabel(const QString& symbol, const QColor& colour, QWidget* parent) {
+    auto* const label = new QLabel(parent);
+    label->setPixmap(IconCatalogue::icon(symbol, colour, 16).pixmap(16, 16));
+    label->setProperty("symbolName", symbol);
+    return label;
+}
+
+QColor findSecondaryColour(const QWidget* widget) {
+    return widget->palette().color(QPalette::PlaceholderText);
+}
+
+QFont findScaledFont(const QWidget* widget, qreal scale, bool semibold) {
+    QFont font = widget->font();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    if (semibold)
+        font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+} // namespace
+
+FindResultRow::FindResultRow(const AppModel& model, int index,
+                             const FindSessionSearch::UnifiedResult& item,
+                             const QString& debouncedQuery, QWidget* parent)
+    : QWidget(parent), m_item(item) {
+    setObjectName(QStringLiteral("findResultRow"));
+    auto* const layout = new QHBoxLayout(this);
+    layout->setContentsMargins(6, 4, 6, 4);
+    layout->setSpacing(10);
+    layout->addWidget(numberBadge(index), 0, Qt::AlignVCenter);
+    // The body takes the rest of the width, so its second line wraps only when it must.
+    if (const FindSessionSearch::FindResult* open = item.open())
+        layout->addWidget(openRowBody(*open), 1, Qt::AlignVCenter);
+    else
+        layout->addWidget(detachedRowBody(model, *item.detached(), debouncedQuery), 1,
+                          Qt::AlignVCenter);
+}
+
+QString FindResultRow::badgeText(int index) {
+    return index < 9 ? QStringLiteral("press %1").arg(index + 1) : QString();
+}
+
+QString FindResultRow::secondLine() const {
+    return m_secondLine ? m_secondLine->text() : QString();
+}
+
+QWidget* FindResultRow::numberBadge(int index) {
+    auto* const badge = new QLabel(badgeText(index), this);
+    badge->setObjectName(QStringLiteral("findNumberBadge"));
+    badge->setFixedSize(badgeWidth, badgeHeight);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setFont(findScaledFont(this, 0.8, true));
+    if (!badge->text().isEmpty()) {
+        QColor fill = findSecondaryColour(this);
+        fill.setAlphaF(0.15);
+        badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px; color: %2;")
+                                 .arg(fill.name(QColor::HexArgb), findSecondaryColour(this).name()));
+    }
+    return badge;
+}
+
+QWidget* FindResultRow::textColumn(QWidget* firstLine, const QString& secondLine) {
+    auto* const column = new QWidget(this);
+    auto* const layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(firstLine);
+    m_secondLine = new QLabel(secondLine, column);
+    m_secondLine->setObjectName(QStringLiteral("findRowSecondLine"));
+    m_secondLine->setFont(findScaledFont(this, 0.85, false));
+    m_secondLine->setWordWrap(true);
+    m_secondLine->setMaximumHeight(m_secondLine->fontMetrics().lineSpacing() * 2 + 2);
+    QPalette secondary = m_secondLine->palette();
+    secondary.setColor(QPalette::WindowText, findSecondaryColour(this));
+    m_secondLine->setPalette(secondary);
+    layout->addWidget(m_secondLine);
+    return column;
+}
+
+QWidget* FindResultRow::openRowBody(const FindSessionSearch::FindResult& result) {
+    auto* const body = new QWidget(this);
+    auto* const layout = new QHBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(new StatusDot({.state = result.status}, body), 0, Qt::AlignVCenter);
+
+    auto* const firstLine = new QWidget(body);
+    auto* const first = new QHBoxLayout(firstLine);
+    first->setContentsMargins(0, 0, 0, 0);
+    first->setSpacing(6);
+    first->addWidget(findSymbolLabel(QStringLiteral("terminal"), palette().color(QPalette::WindowText),
+                                     firstLine));
+    auto* const label = new QLabel(result.label, firstLine);
+    label->setObjectName(QStringLiteral("findRowTitle"));
+    label->setFont(findScaledFont(this, 1.0, true));
+    first->addWidget(label);
+    if (result.socketName && !result.socketName->isEmpty())
+        first->addWidget(new SocketBadge(*result.socketName, firstLine));
+    first->addStretch(1);
+    layout->addWidget(textColumn(firstLine, result.subtitle), 1);
+    return body;
+}
+
+QWidget* FindResultRow::detachedRowBody(const AppModel& model, const DetachedConversationRef& ref,
+                                        const QString& debouncedQuery) {
+    const QString server =
+        FindSessionSearch::serverName(model.sessionDirectory().servers.get(), ref.serverId);
+    const std::optional<QString> excerpt = FindSessionSearch::detachedContentExcerpt(
+        debouncedQuery, ref.entry, m_item.matchClass);
+    const QString blurb =
+        FindSessionSearch::detachedBlurb(excerpt, ref.entry.locationSummary(), server);
+
+    auto* const body = new QWidget(this);
+    auto* const layout = new QHBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(findSymbolLabel(QStringLiteral("clock.arrow.circlepath"),
+                                      findSecondaryColour(this), body),
+                      0, Qt::AlignVCenter);
+    auto* const firstLine = new QWidget(body);
+    auto* const first = new QHBoxLayout(firstLine);
+    first->setContentsMargins(0, 0, 0, 0);
+    first->setSpacing(6);
+    auto* const title = new QLabel(
+        ref.entry.title.isEmpty() ? tr("(unnamed conversation)") : ref.entry.title, firstLine);
+    title->setObjectName(QStringLiteral("findRowTitle"));
+    title->setFont(findScaledFont(this, 1.0, true));
+    first->addWidget(title);
+    first->addWidget(new AgentBadge(ref.entry.agentKind, AgentBadge::Style::compact, firstLine));
+    if (const std::optional<QString> age = ref.entry.ageLabel()) {
+        auto* const ageLabel = new QLabel(*age, firstLine);
+        ageLabel->setObjectName(QStringLiteral("findRowAge"));
+        ageLabel->setFont(findScaledFont(this, 0.8, false));
+        first->addWidget(ageLabel);
+    }
+    first->addStretch(1);
+    layout->addWidget(textColumn(firstLine, blurb), 1);
+    return body;
+}
+
+void FindResultRow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        Q_EMIT clicked(event->modifiers());
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+} // namespace pelicarte

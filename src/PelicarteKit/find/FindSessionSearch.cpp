@@ -1,0 +1,340 @@
+#include "PelicarteKit/find/FindSessionSearch.h"
+
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/WorkspaceList.h"
+
+#include "PelicarteCore/model/SessionRowId.h"
+
+#include <QHash>
+#include <QTextBoundaryFinder>
+
+namespace pelicarte {
+
+namespace {
+
+const QChar findEllipsis(0x2026);
+
+QStringList findQueryWords(const QString& query) {
+    return query.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// The position n user-perceived characters away from position, stopping at the text's ends.
+qsizetype findGraphemeStep(const QString& text, qsizetype position, int n, bool forward) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.setPosition(position);
+    for (int i = 0; i < n; ++i) {
+        const qsizetype next = forward ? finder.toNextBoundary() : finder.toPreviousBoundary();
+        if (next < 0)
+            return forward ? text.size() : 0;
+    }
+    return finder.position();
+}
+
+std::optional<QString> findEntryHaystackText(const KCRScriptParser::Entry& entry) {
+    QStringList parts;
+    if (const std::optional<QString> location = entry.locationSummary())
+        parts.append(*location);
+    if (entry.subtitle)
+        parts.append(*entry.subtitle);
+    if (parts.isEmpty())
+        return std::nullopt;
+    return parts.join(QLatin1Char(' '));
+}
+
+// Two absent sockets are equal; an absent and a present one are not.
+std::optional<QString> findLivePaneTitle(const QList<TmuxSession>& live, const QString& name,
+                                         const std::optional<QString>& socket) {
+    for (const TmuxSession& session : live)
+        if (session.name == name && session.socketName == socket)
+            return session.title;
+    return std::nullopt;
+}
+
+} // namespace
+
+QString FindSessionSearch::KnownSession::key() const {
+    return sessionRowId(serverId, socket, name);
+}
+
+FindSessionSearch::FindSessionSearch(const AppModel& model, FindSessionSourceScope scope)
+    : m_model(model), m_scope(scope) {}
+
+QString FindSessionSearch::serverName(const QList<Server>& servers, const QUuid& serverId) {
+    for (const Server& server : servers)
+        if (server.id == serverId)
+            return server.displayName;
+    return QStringLiteral("Unknown server");
+}
+
+QList<FindSessionSearch::KnownSession> FindSessionSearch::allKnownSessions() const {
+    const QList<Server>& servers = m_model.sessionDirectory().servers.get();
+    QHash<QUuid, QString> names;
+    for (const Server& server : servers)
+        names.insert(server.id, server.displayName);
+    const auto nameOf = [&names](const QUuid& id) {
+        return names.value(id, QStringLiteral("Unknown server"));
+    };
+    const auto& lists = m_model.sessionDirectory().sessionsByServerId.get();
+    QSet<QString> seen;
+    QList<KnownSession> known;
+    for (const Workspace& workspace : m_model.workspaceList().workspaces.get())
+        for (const WorkspaceItem& item : workspace.items) {
+            KnownSession session{item.serverId, item.tmuxSessionName, item.socketName,
+                                 m_model.displayLabel(item), std::nullopt, nameOf(item.serverId)};
+            const QString key = session.key();
+            if (seen.contains(key))
+                continue;
+            seen.insert(key);
+            session.rawTitle =
+                findLivePaneTitle(lists.value(item.serverId), item.tmuxSessionName, item.socketName);
+            known.append(std::move(session));
+        }
+    // The live pass visits saved servers in their order, then any others by id text.
+    QList<QUuid> order;
+    for (const Server& server : servers)
+        if (lists.contains(server.id))
+            order.append(server.id);
+    QList<QUuid> others;
+    for (auto it = lists.cbegin(); it != lists.cend(); ++it)
+        if (!names.contains(it.key()))
+            others.append(it.key());
+    std::sort(others.begin(), others.end(),
+              [](const QUuid& a, const QUuid& b) { return a.toString() < b.toString(); });
+    order += others;
+    for (const QUuid& serverId : std::as_const(order))
+        for (const TmuxSession& live : m_model.visibleSessions(serverId)) {
+            KnownSession session{serverId,   live.name, live.socketName,
+                                 m_model.displayLabel(live, serverId), live.title,
+                                 nameOf(serverId)};
+            const QString key = session.key();
+            if (seen.contains(key))
+                continue;
+            seen.insert(key);
+            known.append(std::move(session));
+        }
+    return known;
+}
+
+FindSessionSearch::FindResult FindSessionSearch::openResult(const KnownSession& session,
+                                                            QString id, QString subtitle) const {
+    const auto& states = m_model.statusSampling().sessionStates.get();
+    const auto state = states.constFind({session.serverId, session.name, session.socket});
+    return {std::move(id),
+            session.serverId,
+            session.name,
+            session.socket,
+            session.label,
+            std::move(subtitle),
+            state == states.cend() ? std::nullopt : std::optional(*state)};
+}
+
+QList<FindSessionSearch::FindResult>
+FindSessionSearch::allOpenAsResults(const QList<KnownSession>& known) const {
+    QList<FindResult> results;
+    for (const KnownSession& session : known)
+        results.append(openResult(session, QStringLiteral("name|") + session.key(),
+                                  QStringLiteral("On ") + session.serverName));
+    return results;
+}
+
+QList<FindSessionSearch::FindResult>
+FindSessionSearch::nameMatches(const QString& trimmed, const QList<KnownSession>& known) const {
+    QList<KnownSession> matched;
+    for (const KnownSession& session : known)
+        if (matchesAllWords(trimmed,
+                            sessionSearchHaystack(session.label, session.name, session.rawTitle)))
+            matched.append(session);
+    return allOpenAsResults(matched);
+}
+
+QList<FindSessionSearch::FindResult>
+FindSessionSearch::scrollbackMatches(const QString& trimmed, const QSet<QString>& excluding,
+                                     const QList<KnownSession>& known) const {
+    QList<FindResult> results;
+    if (trimmed.size() < 2)
+        return results;
+    for (const KnownSession& session : known) {
+        const QString key = session.key();
+        if (excluding.contains(key))
+            continue;
+        const std::optional<QString> tail =
+            m_model.scrollbackText(session.serverId, session.name, session.socket);
+        if (!tail || tail->isEmpty() || !matchesAllWords(trimmed, *tail))
+            continue;
+        const std::optional<TextRange> range = firstMatchRange(trimmed, *tail);
+        if (!range)
+            continue;
+        const QString subtitle = QLatin1Char('"') + excerpt(*range, *tail, excerptContext) +
+                                 QStringLiteral("\" on ") + session.serverName;
+        results.append(openResult(session, QStringLiteral("scrollback|") + key, subtitle));
+    }
+    return results;
+}
+
+QList<FindSessionSearch::UnifiedResult>
+FindSessionSearch::openRows(const QString& trimmed, const QDateTime& now) const {
+    const QList<KnownSession> known = allKnownSessions();
+    QList<std::pair<FindResult, MatchClass>> open;
+    if (trimmed.isEmpty()) {
+        for (const FindResult& result : allOpenAsResults(known))
+            open.append({result, MatchClass::title});
+    } else {
+        QSet<QString> named;
+        for (const FindResult& result : nameMatches(trimmed, known)) {
+            named.insert(sessionRowId(result.serverId, result.socketName, result.sessionName));
+            open.append({result, MatchClass::title});
+        }
+        for (const FindResult& result : scrollbackMatches(trimmed, named, known))
+            open.append({result, MatchClass::content});
+    }
+    QHash<QString, QDateTime> lastUsed;
+    for (const RecentlyUsedSession& recent : m_model.favorites().recentlyUsedSessions.get()) {
+        const QString id = sessionRowId(recent.serverId, recent.socketName, recent.tmuxSessionName);
+        if (!lastUsed.contains(id))
+            lastUsed.insert(id, recent.lastUsedAt);
+    }
+    QList<UnifiedResult> rows;
+    for (const auto& [result, matchClass] : open) {
+        const auto used =
+            lastUsed.constFind(sessionRowId(result.serverId, result.socketName, result.sessionName));
+        const std::optional<double> recency =
+            used == lastUsed.cend() ? std::nullopt
+                                    : std::optional(double(used->msecsTo(now)) / 1000.0);
+        rows.append({QStringLiteral("open|") + result.id, result, recency, matchClass});
+    }
+    return rows;
+}
+
+QList<FindSessionSearch::UnifiedResult> FindSessionSearch::pastRows(const QString& trimmed) const {
+    const QList<DetachedConversationRef>& displayed =
+        m_model.detachedSessions().detachedClaudeSessions.get();
+    const QList<DetachedConversationRef> pool =
+        trimmed.isEmpty() ? QList<DetachedConversationRef>{}
+                          : m_model.detachedConversationSearchPool();
+    QList<UnifiedResult> rows;
+    for (const DetachedMatch& match : detachedFilteredForFind(trimmed, displayed, pool))
+        rows.append({QStringLiteral("det|") + match.ref.id(), match.ref,
+                     match.ref.entry.recencySeconds(), match.matchClass});
+    return rows;
+}
+
+QList<FindSessionSearch::UnifiedResult>
+FindSessionSearch::unifiedResults(const QString& query, const QDateTime& now) const {
+    const QString trimmed = query.trimmed();
+    QList<UnifiedResult> rows;
+    if (includesOpenSessions(m_scope))
+        rows += openRows(trimmed, now);
+    if (includesPastConversations(m_scope))
+        rows += pastRows(trimmed);
+    return orderedForDisplay(
+        rows, [](const UnifiedResult& row) { return row.matchClass; },
+        [](const UnifiedResult& row) { return row.recencySeconds; });
+}
+
+bool FindSessionSearch::matchesAllWords(const QString& query, const QString& haystack) {
+    const QStringList words = findQueryWords(query);
+    if (words.isEmpty())
+        return false;
+    return std::all_of(words.cbegin(), words.cend(), [&haystack](const QString& word) {
+        return haystack.contains(word, Qt::CaseInsensitive);
+    });
+}
+
+QString FindSessionSearch::sessionSearchHaystack(const QString& label, const QString& rawSessionName,
+                                                 const std::optional<QString>& rawPaneTitle) {
+    QString haystack = label + QLatin1Char(' ') + rawSessionName;
+    const QString title = rawPaneTitle.value_or(QString()).trimmed();
+    if (!title.isEmpty())
+        haystack += QLatin1Char(' ') + title;
+    return haystack;
+}
+
+std::optional<FindSessionSearch::MatchClass>
+FindSessionSearch::detachedMatchClass(const QString& trimmed, const KCRScriptParser::Entry& entry) {
+    if (matchesAllWords(trimmed, entry.title))
+        return MatchClass::title;
+    const std::optional<QString> listing = findEntryHaystackText(entry);
+    if (listing && matchesAllWords(trimmed, *listing))
+        return MatchClass::content;
+    return std::nullopt;
+}
+
+QList<FindSessionSearch::DetachedMatch>
+FindSessionSearch::detachedFilteredForFind(const QString& trimmed,
+                                           const QList<DetachedConversationRef>& displayed,
+                                           const QList<DetachedConversationRef>& searchPool) {
+    QList<DetachedMatch> matches;
+    if (trimmed.isEmpty()) {
+        for (const DetachedConversationRef& ref : displayed)
+            matches.append({ref, MatchClass::title});
+        return matches;
+    }
+    for (const DetachedConversationRef& ref : searchPool)
+        if (const std::optional<MatchClass> matchClass = detachedMatchClass(trimmed, ref.entry))
+            matches.append({ref, *matchClass});
+    return matches;
+}
+
+std::optional<FindSessionSearch::TextRange> FindSessionSearch::firstMatchRange(const QString& query,
+                                                                               const QString& text) {
+    const QString trimmed = query.trimmed();
+    if (trimmed.isEmpty() || text.isEmpty())
+        return std::nullopt;
+    if (const qsizetype whole = text.indexOf(trimmed, 0, Qt::CaseInsensitive); whole >= 0)
+        return TextRange{whole, trimmed.size()};
+    std::optional<TextRange> earliest;
+    for (const QString& word : findQueryWords(trimmed)) {
+        const qsizetype at = text.indexOf(word, 0, Qt::CaseInsensitive);
+        if (at >= 0 && (!earliest || at < earliest->start))
+            earliest = TextRange{at, word.size()};
+    }
+    return earliest;
+}
+
+QString FindSessionSearch::excerpt(TextRange range, const QString& text, int context) {
+    const qsizetype from = findGraphemeStep(text, range.start, context, false);
+    const qsizetype to = findGraphemeStep(text, range.start + range.length, context, true);
+    QString slice = text.mid(from, to - from);
+    slice.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\t'), QLatin1Char(' '));
+    const QString joined = slice.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+    if (joined.isEmpty())
+        return joined;
+    return (from > 0 ? QString(findEllipsis) : QString()) + joined +
+           (to < text.size() ? QString(findEllipsis) : QString());
+}
+
+std::optional<QString> FindSessionSearch::detachedContentExcerpt(const QString& query,
+                                                                 const KCRScriptParser::Entry& entry,
+                                                                 MatchClass matchClass) {
+    const QString trimmed = query.trimmed();
+    if (matchClass != MatchClass::content || trimmed.isEmpty())
+        return std::nullopt;
+    for (const std::optional<QString>& text :
+         {std::optional(entry.title), entry.locationSummary(), entry.subtitle}) {
+        if (!text)
+            continue;
+        if (const std::optional<TextRange> range = firstMatchRange(trimmed, *text)) {
+            QString cut = excerpt(*range, *text, excerptContext);
+            if (!cut.isEmpty())
+                return cut;
+        }
+    }
+    return std::nullopt;
+}
+
+QString FindSessionSearch::detachedBlurb(const std::optional<QString>& excerpt,
+                                         const std::optional<QString>& location,
+                                         const QString& serverName) {
+    const QString onServer = QStringLiteral(" \u00B7 on ") + serverName;
+    if (excerpt)
+        return *excerpt + onServer;
+    if (location)
+        return *location + onServer;
+    return QStringLiteral("Reopen") + onServer;
+}
+
+} // namespace pelicarte

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "PelicarteKit/find/FindSessionSearch.h"
+#include "PelicarteKit/find/FindSessionsEmptyHint.h"
+
+#include <QDateTime>
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+namespace pelicarte {
+
+class AppModel;
+class DelayedAction;
+class DelayedActionScheduling;
+class FindResultRow;
+class WindowEventBus;
+
+// The Find sheet over a main window: one query field with a 150 ms debounce, the "Look in" scope,
+// numbered rows with a divider before content matches, and the row commands ("press 1" to
+// "press 9", Return for the top row). Each opening starts fresh; every row action posts its
+// request on the window's bus, then closes the sheet.
+class FindSessionsView : public QDialog {
+    Q_OBJECT
+
+public:
+    using MatchClass = FindSessionSearch::MatchClass;
+    using FindResult = FindSessionSearch::FindResult;
+    using UnifiedResult = FindSessionSearch::UnifiedResult;
+
+    static constexpr std::chrono::milliseconds debounceDelay{150};
+
+    struct Environment {
+        DelayedActionScheduling* scheduling = nullptr; // the event loop's timers when none
+        std::function<QDateTime()> clock;              // the current UTC time when none
+        // The modifiers held now, for Return, row commands and menus; the application's when none.
+        std::function<Qt::KeyboardModifiers()> modifiers;
+    };
+
+    FindSessionsView(AppModel& model, WindowEventBus& windowEvents, Environment environment,
+                     QWidget* parent = nullptr);
+    ~FindSessionsView() override;
+
+    QList<UnifiedResult> unifiedResults(const QString& query) const;
+    void handleQueryChange(const QString& text);
+    void activateTop();
+    void open(const FindResult& result, Qt::KeyboardModifiers modifiers);
+    void openInNewWindow(const FindResult& result);
+    void recover(const DetachedConversationRef& ref);
+    QList<QAction*> rowContextMenu(const UnifiedResult& item, QMenu& menu);
+
+    const QString& debouncedQuery() const { return m_debouncedQuery; }
+    FindSessionSourceScope sourceScope() const { return m_sourceScope; }
+    void setSourceScope(FindSessionSourceScope scope);
+    QLineEdit& queryField() const { return *m_queryField; }
+    QListWidget& list() const { return *m_list; }
+    QToolButton& clearButton() const { return *m_clearButton; }
+    QLabel& emptyHintTitle() const { return *m_hintTitle; }
+    QLabel& emptyHintDetail() const { return *m_hintDetail; }
+    QLabel& footer() const { return *m_footer; }
+    // The rows shown now, in order, the divider left out.
+    QList<FindResultRow*> rows() const;
+    // How many times the shown list has been rebuilt.
+    int listRevision() const { return m_listRevision; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* headerRow();
+    QWidget* scopeRow();
+    QWidget* emptyHintView();
+    void followModel();
+    void scheduleRefresh();
+    void refreshList();
+    void addRow(int index, const UnifiedResult& item);
+    void addContentMatchesDivider();
+    void settleQuery(const QString& text);
+    void act(const UnifiedResult& item, Qt::KeyboardModifiers modifiers);
+    void loadPastConversations();
+    void showRowMenu(const QPoint& at);
+
+    AppModel& m_model;
+    WindowEventBus& m_windowEvents;
+    DelayedActionScheduling& m_scheduling;
+    std::function<QDateTime()> m_clock;
+    std::function<Qt::KeyboardModifiers()> m_modifiers;
+    QString m_debouncedQuery;
+    FindSessionSourceScope m_sourceScope = FindSessionSourceScope::both;
+    std::shared_ptr<DelayedAction> m_pendingSettle;
+    QLineEdit* m_queryField = nullptr;
+    QToolButton* m_clearButton = nullptr;
+    QPushButton* m_closeButton = nullptr;
+    QList<QToolButton*> m_scopeButtons;
+    QListWidget* m_list = nullptr;
+    QWidget* m_listArea = nullptr;
+    QWidget* m_hint = nullptr;
+    QLabel* m_hintTitle = nullptr;
+    QLabel* m_hintDetail = nullptr;
+    QLabel* m_footer = nullptr;
+    bool m_applyingCommand = false;
+    bool m_refreshQueued = false;
+    bool m_loadedPast = false;
+    int m_listRevision = 0;
+};
+
+} // namespace pelicarte

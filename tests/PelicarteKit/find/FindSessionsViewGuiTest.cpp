@@ -1,0 +1,229 @@
+#include "PelicarteKit/find/FindResultRow.h"
+#include "PelicarteKit/find/FindSessionsView.h"
+#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/shell/WindowEventBus.h"
+
+#include "../model/AppModelFixture.h"
+#include "../onboarding/ManualDelayedActions.h"
+#include "../onboarding/OnboardingScreenshots.h"
+#include "support/AccessibilityAudit.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace pelicarte {
+namespace {
+
+using namespace std::chrono_literals;
+
+TmuxSession findTestSession(const QString& name, std::optional<QString> title = std::nullopt) {
+    TmuxSession session;
+    session.name = name;
+    session.title = std::move(title);
+    return session;
+}
+
+class FindSessionsViewGuiTest : public ::testing::Test {
+protected:
+    FindSessionsViewGuiTest() : model(fixture.make()) {
+        server = testing::namedServer("Alpha");
+        model.sessionDirectory().servers.set({server});
+        // Something past is known, so opening the sheet starts no refresh.
+        past.serverId = server.id;
+        past.entry.sessionId = "conv-1";
+        past.entry.title = "old needle chat";
+        past.entry.subtitle = "10 min ago · 3 msgs · ~/src/api";
+        model.detachedSessions().detachedClaudeSessions.set({past});
+    }
+
+    // The sheet, shown and focused, on the test's clock.
+    FindSessionsView& showSheet() {
+        // Nothing held, whatever earlier tests left in the application's modifier state.
+        sheet = new FindSessionsView(model, bus,
+                                     {.scheduling = &delays,
+                                      .clock = [this] { return fixture.now; },
+                                      .modifiers = [] { return Qt::KeyboardModifiers(); }});
+        sheet->show();
+        sheet->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
+        QCoreApplication::processEvents();
+        return *sheet;
+    }
+
+    static QStringList badges(const FindSessionsView& view) {
+        QStringList texts;
+        for (FindResultRow* row : view.rows())
+            texts << row->findChild<QLabel*>("findNumberBadge")->text();
+        return texts;
+    }
+
+    void TearDown() override { delete sheet; }
+
+    testing::AppModelFixture fixture;
+    AppModel& model;
+    testing::ManualDelayedActions delays;
+    WindowEventBus bus;
+    Server server;
+    DetachedConversationRef past;
+    QPointer<FindSessionsView> sheet;
+};
+
+TEST_F(FindSessionsViewGuiTest, TypedRowCommandOpensTheSecondRowAcrossTheDivider) {
+    model.sessionDirectory().sessionsByServerId.set(
+        {{server.id, {findTestSession("notes", "needle notes"), findTestSession("build")}}});
+    PaneTail tail;
+    tail.sessionName = "build";
+    tail.tail = "make all\nneedle-42 passed\n$ ";
+    model.applyPaneTails({tail}, server.id);
+    FindSessionsView& view = showSheet();
+    QList<SessionNavigationTarget> opened;
+    QObject::connect(&bus, &WindowEventBus::openSession,
+                     [&](const SessionNavigationTarget& target) { opened << target; });
+
+    QTest::keyClicks(&view.queryField(), "needle");
+    delays.advance(150ms);
+    ASSERT_EQ(view.rows().size(), 2);
+    EXPECT_EQ(view.rows()[0]->item().matchClass, FindSessionSearch::MatchClass::title);
+    EXPECT_EQ(view.list().item(1)->data(Qt::UserRole), "find-content-matches-divider");
+    EXPECT_EQ(view.rows()[1]->secondLine(), "\"make all needle-42 passed $\" on Alpha");
+    EXPECT_EQ(badges(view), (QStringList{"press 1", "press 2"}));
+    testing::keepScreenshot(view.grab().toImage(), "find-sheet-results");
+
+    QTest::keyClicks(&view.queryField(), " press 2");
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].sessionName, "build");
+    EXPECT_EQ(opened[0].title.value_or("none"), "none");
+    EXPECT_EQ(view.queryField().text(), "needle");
+    QTRY_VERIFY(!sheet);
+}
+
+TEST_F(FindSessionsViewGuiTest, WordsThatAreNoCommandStayInTheQuery) {
+    model.sessionDirectory().sessionsByServerId.set({{server.id, {findTestSession("a")}}});
+    model.detachedSessions().detachedClaudeSessions.set({});
+    FindSessionsView& view = showSheet();
+    int opened = 0;
+    QObject::connect(&bus, &WindowEventBus::openSession, [&] { ++opened; });
+    for (const char* text : {"press 0", "press 10", "press ten", "press 2.", "express 2", "press 5"}) {
+        view.queryField().setText(text);
+        EXPECT_EQ(view.queryField().text(), text);
+    }
+    EXPECT_EQ(opened, 0);
+    view.queryField().setText("PRESS ONE");
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(FindSessionsViewGuiTest, ListSettlesOnce150MsAfterTheLastKeystrokeAndClearsAtOnce) {
+    model.sessionDirectory().sessionsByServerId.set(
+        {{server.id, {findTestSession("abc"), findTestSession("xyz")}}});
+    FindSessionsView& view = showSheet();
+    const int before = view.listRevision();
+    QTest::keyClicks(&view.queryField(), "a");
+    delays.advance(100ms);
+    QTest::keyClicks(&view.queryField(), "b");
+    delays.advance(100ms);
+    QTest::keyClicks(&view.queryField(), "c");
+    delays.advance(149ms);
+    EXPECT_EQ(view.listRevision(), before);
+    EXPECT_EQ(view.rows().size(), 3);
+    delays.advance(1ms);
+    EXPECT_EQ(view.listRevision(), before + 1);
+    EXPECT_EQ(view.debouncedQuery(), "abc");
+    EXPECT_EQ(view.rows().size(), 1);
+    EXPECT_TRUE(view.clearButton().isVisible());
+    view.clearButton().click();
+    EXPECT_EQ(view.listRevision(), before + 2);
+    EXPECT_EQ(view.rows().size(), 3);
+    EXPECT_FALSE(view.clearButton().isVisible());
+
+    // No match: the hint replaces the list and its footer.
+    QTest::keyClicks(&view.queryField(), "qqq");
+    delays.advance(150ms);
+    EXPECT_FALSE(view.footer().isVisible());
+    EXPECT_EQ(view.emptyHintTitle().text(), "No matches.");
+    testing::keepScreenshot(view.grab().toImage(), "find-sheet-no-matches");
+}
+
+TEST_F(FindSessionsViewGuiTest, TwelveRowsShowNineBadgesAndReturnOpensTheLiveTop) {
+    QList<TmuxSession> sessions;
+    for (int i = 0; i < 12; ++i)
+        sessions << findTestSession(QStringLiteral("s%1").arg(i, 2, 10, QLatin1Char('0')));
+    sessions << findTestSession("zeta");
+    model.sessionDirectory().sessionsByServerId.set({{server.id, sessions}});
+    model.detachedSessions().detachedClaudeSessions.set({});
+    FindSessionsView& view = showSheet();
+    view.setSourceScope(FindSessionSourceScope::open);
+    QTest::keyClicks(&view.queryField(), "s");
+    delays.advance(150ms);
+    const QStringList shown = badges(view);
+    ASSERT_EQ(shown.size(), 12);
+    EXPECT_EQ(shown[8], "press 9");
+    EXPECT_EQ(shown[9], "");
+    QList<SessionNavigationTarget> opened;
+    QObject::connect(&bus, &WindowEventBus::openSession,
+                     [&](const SessionNavigationTarget& target) { opened << target; });
+    // The list still shows "s"; Return acts on the text now in the field.
+    view.queryField().setText("zeta");
+    QTest::keyClick(&view.queryField(), Qt::Key_Return);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].sessionName, "zeta");
+}
+
+TEST_F(FindSessionsViewGuiTest, CtrlClickOpensTheSessionWindowAndPastRowsPostTheirRef) {
+    model.sessionDirectory().sessionsByServerId.set({{server.id, {findTestSession("solo")}}});
+    FindSessionsView& view = showSheet();
+    ASSERT_EQ(view.rows().size(), 2);
+    QList<QVariantMap> recovered;
+    QObject::connect(&bus, &WindowEventBus::requestRecoverDetached,
+                     [&](const QVariantMap& info) { recovered << info; });
+    // The past conversation is 10 minutes old, the session never used: it comes first.
+    FindResultRow* const pastRow = view.rows()[0];
+    ASSERT_TRUE(pastRow->item().detached());
+    EXPECT_EQ(pastRow->secondLine(), "3 msgs · ~/src/api · on Alpha");
+    QTest::mouseClick(view.rows()[1], Qt::LeftButton, Qt::ControlModifier);
+    const QString windowId = server.id.toString(QUuid::WithoutBraces).toUpper() + "||solo";
+    EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal.get().epoch(windowId), 1u);
+    QTRY_VERIFY(!sheet);
+
+    FindSessionsView& again = showSheet();
+    QTest::mouseClick(again.rows()[0], Qt::LeftButton);
+    ASSERT_EQ(recovered.size(), 1);
+    EXPECT_EQ(recovered[0].value("ref").value<DetachedConversationRef>(), past);
+    EXPECT_EQ(recovered[0].size(), 1);
+}
+
+TEST_F(FindSessionsViewGuiTest, KeyboardAloneTypesMovesOpensAndCloses) {
+    model.sessionDirectory().sessionsByServerId.set(
+        {{server.id, {findTestSession("one"), findTestSession("two")}}});
+    model.detachedSessions().detachedClaudeSessions.set({});
+    FindSessionsView& view = showSheet();
+    EXPECT_TRUE(view.queryField().hasFocus());
+    const auto audit = testing::auditAccessibility(view);
+    EXPECT_TRUE(audit.passed()) << audit.report();
+    view.queryField().setFocus();
+    QList<SessionNavigationTarget> opened;
+    QObject::connect(&bus, &WindowEventBus::openSession,
+                     [&](const SessionNavigationTarget& target) { opened << target; });
+    QTest::keyClick(&view.queryField(), Qt::Key_Down);
+    EXPECT_TRUE(view.list().hasFocus());
+    QTest::keyClick(&view.list(), Qt::Key_Down);
+    QTest::keyClick(&view.list(), Qt::Key_Return);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].sessionName, "two");
+    QTRY_VERIFY(!sheet);
+
+    FindSessionsView& next = showSheet();
+    QTest::keyClick(&next.queryField(), Qt::Key_Escape);
+    QTRY_VERIFY(!sheet);
+}
+
+} // namespace
+} // namespace pelicarte
