@@ -1,5 +1,6 @@
 #include "PelicarteKit/reading/MessageRow.h"
 #include "PelicarteKit/reading/ReadingConversationView.h"
+#include "PelicarteKit/reading/ReadingInlineImage.h"
 #include "PelicarteKit/reading/ReadingSectionToggle.h"
 
 #include "PelicarteCore/reading/ReadingTranscriptParser.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimeZone>
@@ -213,10 +215,13 @@ TEST_F(ReadingConversationGuiTest, ARowGrowsWhenItsPictureIsDecoded) {
     ReadingMessage pictured = message(ReadingRole::user, QStringLiteral("A picture"), 1);
     pictured.images = {{QStringLiteral("image/png"), QString::fromLatin1(bytes.toBase64())}};
     show({pictured, message(ReadingRole::assistant, QStringLiteral("Seen."), 2)});
-    const int decodingHeight = view->rowWidget(0)->height();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->rowWidget(0)->height() > decodingHeight; }));
-    // 400 x 300 fits the 480 x 360 box exactly; the decoding box was 100 high.
-    EXPECT_EQ(view->rowWidget(0)->height() - decodingHeight, 360 - 100);
+    // The decoding may end before or after the first layout: the row is judged once the picture
+    // has its size. 400 x 300 fits the 480 x 360 box exactly; the decoding box is 100 high.
+    const QPointer<ReadingInlineImage> image =
+        view->rowWidget(0)->findChild<ReadingInlineImage*>();
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return image && image->height() == 360; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->rowWidget(0)->height() > 360; }, 20000));
     EXPECT_EQ(view->rowWidget(1)->y(), view->rowWidget(0)->geometry().bottom() + 1)
         << "the row below moved down with it";
 }

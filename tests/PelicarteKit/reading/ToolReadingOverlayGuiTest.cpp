@@ -22,6 +22,7 @@
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
@@ -731,6 +732,10 @@ TEST_F(ToolReadingOverlayTailGuiTest, WithoutReduceMotionTheScrollAnimates) {
     show(conversation(numberedTexts(60)));
     scrollBy(-10);
     publish(61);
-    EXPECT_LT(bar()->value(), bar()->maximum()) << "the scroll is still on its way";
+    // A loaded machine may run the whole quarter second before the next look: the animation is
+    // what tells the glide from a jump.
+    const auto* const animation = overlay->conversationView()->findChild<QPropertyAnimation*>();
+    ASSERT_NE(animation, nullptr) << "the scroll glides";
+    EXPECT_EQ(animation->targetObject(), bar());
     EXPECT_TRUE(waitUntil([&] { return bar()->value() == bar()->maximum(); }));
 }
