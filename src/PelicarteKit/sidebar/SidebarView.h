@@ -9,6 +9,7 @@
 #include "PelicarteKit/sessions/TagApplyTarget.h"
 #include "PelicarteKit/sidebar/AccountGroup.h"
 #include "PelicarteKit/sidebar/QuickRecoverToast.h"
+#include "PelicarteKit/sidebar/SidebarRecovery.h"
 #include "PelicarteKit/groups/SessionSelectionModel.h"
 
 #include "PelicarteCore/model/Server.h"
@@ -56,10 +57,10 @@ public:
     struct Environment {
         // Opens or brings forward a session's own window; absent: asks the model to.
         OpenWindow openWindow;
-        // The recovery requests posted on the window's bus; each is ignored while absent.
+        // The recover-session request posted on the window's bus; ignored while absent.
         RequestHandler recoverSession;
-        RequestHandler quickRecoverSession;
-        RequestHandler recoverDetached;
+        // The pause before a toast is cleared; absent: the event loop's timer.
+        SidebarRecovery::Sleeper toastSleeper;
         AddServerEnvironment addServer;
         // The time the recents' windows are measured from; absent: the system clock.
         std::function<QDateTime()> now;
@@ -114,6 +115,8 @@ public:
     // The workspace holding the window's session first, then the workspace name order.
     QList<Workspace> sortedWorkspaces() const;
     void openSessionWindow(const SessionWindowKey& key) { m_openWindow(key); }
+    // The detached and one-click recoveries, and the window's requests for them.
+    SidebarRecovery& recovery() { return *m_recovery; }
     // The window's multi-select state, handed to every session row.
     SessionSelectionModel& selection() { return m_selection; }
 
@@ -194,6 +197,7 @@ private:
     OpenWindow m_openWindow;
     SidebarRefresh* m_refresh;
     SessionSelectionModel m_selection;
+    SidebarRecovery* m_recovery;
 
     bool m_showingAddServer = false;
     std::optional<Server> m_editingServer;
