@@ -22,6 +22,7 @@
 #include "PelicarteKit/sidebar/ServersSection.h"
 #include "PelicarteKit/sidebar/SidebarRefresh.h"
 #include "PelicarteKit/sidebar/SidebarSelectBar.h"
+#include "PelicarteKit/sidebar/SidebarToastOverlay.h"
 #include "PelicarteKit/sidebar/SpecialGroupsSection.h"
 #include "PelicarteKit/groups/WorkspaceNameOrder.h"
 #include "PelicarteKit/sidebar/WorkspacesSection.h"
@@ -104,6 +105,7 @@ SidebarView::SidebarView(AppModel& model, WindowEventBus& windowEvents, WindowFo
     auto* const layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
+    m_toastOverlay = new SidebarToastOverlay(*this, m_model, m_list);
 
     listen();
     rebuild();

@@ -39,6 +39,7 @@ class NewTerminalRow;
 class ServersSection;
 class SidebarRefresh;
 class SidebarSelectBar;
+class SidebarToastOverlay;
 class WindowEventBus;
 class WindowFocus;
 class WorkspacesSection;
@@ -117,6 +118,7 @@ public:
     void openSessionWindow(const SessionWindowKey& key) { m_openWindow(key); }
     // The detached and one-click recoveries, and the window's requests for them.
     SidebarRecovery& recovery() { return *m_recovery; }
+    SidebarToastOverlay& toastOverlay() const { return *m_toastOverlay; }
     // The window's multi-select state, handed to every session row.
     SessionSelectionModel& selection() { return m_selection; }
 
@@ -206,6 +208,7 @@ private:
     QString m_title;
 
     QScrollArea* m_list;
+    SidebarToastOverlay* m_toastOverlay = nullptr;
     QWidget* m_anchor;
     SidebarSelectBar* m_selectBar;
     QWidget* m_newTerminalSection;
