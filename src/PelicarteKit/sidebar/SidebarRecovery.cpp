@@ -1,6 +1,7 @@
 #include "PelicarteKit/sidebar/SidebarRecovery.h"
 
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
@@ -77,6 +78,12 @@ void SidebarRecovery::openInWindow(const QUuid& serverId, const QString& session
     Q_EMIT m_windowEvents.openSession({serverId, sessionName, std::nullopt, title});
 }
 
+// A second click while the first recovery runs starts nothing and says nothing.
+bool SidebarRecovery::alreadyRecovering(const DetachedConversationRef& copy) const {
+    return m_model.detachedSessions().recoveringConversationIds.get().contains(
+        copy.entry.sessionId);
+}
+
 QCoro::Task<void> SidebarRecovery::refreshAfterRecovery(const DetachedConversationRef& copy) {
     co_await m_model.refreshDetachedClaudeSessions(copy.serverId);
 }
@@ -84,6 +91,8 @@ QCoro::Task<void> SidebarRecovery::refreshAfterRecovery(const DetachedConversati
 QCoro::Task<void> SidebarRecovery::recoverDetachedConversation(DetachedConversationRef ref) {
     const QPointer<SidebarRecovery> self(this);
     const DetachedConversationRef copy = m_model.bestAvailableDetachedRef(ref);
+    if (alreadyRecovering(copy))
+        co_return;
     const QString& title = copy.entry.title;
     if (const std::optional<SessionNavigationTarget> live = m_model.liveAttachTarget(copy)) {
         Q_EMIT m_windowEvents.openSession(*live);
@@ -120,6 +129,8 @@ QCoro::Task<void>
 SidebarRecovery::recoverDetachedConversationInNewWindow(DetachedConversationRef ref) {
     const QPointer<SidebarRecovery> self(this);
     const DetachedConversationRef copy = m_model.bestAvailableDetachedRef(ref);
+    if (alreadyRecovering(copy))
+        co_return;
     const QString& title = copy.entry.title;
     std::optional<QString> name;
     try {

@@ -59,6 +59,7 @@ public:
 private:
     // Shows the toast, waits, and clears it while it is still this one.
     QCoro::Task<void> hold(QuickRecoverToast shown, std::chrono::nanoseconds duration);
+    bool alreadyRecovering(const DetachedConversationRef& copy) const;
     QCoro::Task<void> refreshAfterRecovery(const DetachedConversationRef& copy);
     QCoro::Task<std::optional<QuickRecoverToast>>
     quickRecoverAgent(QUuid serverId, KCRScriptParser::Entry entry,

@@ -1,5 +1,6 @@
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/RecoveryClaim.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
@@ -187,6 +188,32 @@ TEST_F(SidebarRecoveryGuiTest, ALaterToastKeepsItsFullTimeAndDismissClearsAtOnce
     EXPECT_FALSE(shown());
     pauses.open(1);
     EXPECT_FALSE(shown());
+}
+
+TEST_F(SidebarRecoveryGuiTest, AConversationBeingRecoveredIsNotRecoveredAgain) {
+    KCRScriptParser::Entry entry;
+    entry.sessionId = "c1";
+    entry.title = "Fix login";
+    const DetachedConversationRef ref{server, entry};
+    {
+        // Held by a recovery started elsewhere (the sheet, Find, a bulk run).
+        const RecoveryClaim first(model, &DetachedSessions::recoveringConversationIds, "c1");
+        ASSERT_TRUE(first.held());
+        const RecoveryClaim second(model, &DetachedSessions::recoveringConversationIds, "c1");
+        EXPECT_FALSE(second.held());
+        sidebar->recovery().recoverDetachedConversation(ref);
+        sidebar->recovery().recoverDetachedConversationInNewWindow(ref);
+        QTest::qWait(5);
+        EXPECT_FALSE(shown());
+        EXPECT_TRUE(pauses.asked.isEmpty());
+    }
+    EXPECT_TRUE(model.detachedSessions().recoveringConversationIds.get().isEmpty());
+    // Free again: the recovery runs, and an unknown server ends in the failure toast.
+    sidebar->recovery().recoverDetachedConversation(ref);
+    QTest::qWait(5);
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(shown()->kind, RecoveryToastKind::failure);
+    EXPECT_TRUE(shown()->message.startsWith("Couldn't reopen \"Fix login\"."));
 }
 
 TEST_F(SidebarRecoveryGuiTest, MalformedRequestsDoNothing) {
