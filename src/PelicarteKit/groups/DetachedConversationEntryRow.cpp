@@ -93,10 +93,11 @@ void DetachedConversationEntryRow::build() {
 
     auto* const titleLine = new QHBoxLayout;
     titleLine->setSpacing(5);
-    titleLine->addWidget(m_title, 1);
+    titleLine->addWidget(m_title);
     titleLine->addWidget(m_badge);
     titleLine->addWidget(m_flag);
     titleLine->addWidget(m_titleProgress);
+    titleLine->addStretch(1);
     auto* const middle = new QVBoxLayout;
     middle->setSpacing(2);
     middle->addLayout(titleLine);
@@ -106,6 +107,7 @@ void DetachedConversationEntryRow::build() {
     row->setSpacing(6);
     row->addWidget(icon, 0, Qt::AlignTop);
     row->addLayout(middle, 1);
+    row->setAlignment(middle, Qt::AlignTop);
     row->addWidget(m_age, 0, Qt::AlignTop);
 }
 

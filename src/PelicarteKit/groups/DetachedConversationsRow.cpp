@@ -172,6 +172,7 @@ void DetachedConversationsRow::buildBody() {
     body->addLayout(m_finishedLayout);
     body->addWidget(m_capped);
     static_cast<QVBoxLayout*>(layout())->addWidget(m_body);
+    static_cast<QVBoxLayout*>(layout())->addStretch(1);
 }
 
 void DetachedConversationsRow::setEntries(QList<DetachedConversationRef> entries,

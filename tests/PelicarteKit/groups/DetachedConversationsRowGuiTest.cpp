@@ -5,6 +5,9 @@
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 
+#include "../onboarding/OnboardingScreenshots.h"
+#include "support/AccessibilityAudit.h"
+
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -227,6 +230,10 @@ TEST_F(DetachedConversationsRowGuiTest, AParentOpensToShowItsSpawnedConversation
     // Indented by 26: under the parent's title, past its chevron.
     EXPECT_EQ(rows[1]->x(), 26);
     EXPECT_EQ(rows[0]->x(), 26);
+    testing::keepScreenshot(row->grab().toImage(), "detached-conversations-group");
+    row->setWindowTitle("Sidebar");
+    const auto audit = testing::auditAccessibility(*row);
+    EXPECT_TRUE(audit.passed()) << audit.report();
 }
 
 TEST_F(DetachedConversationsRowGuiTest, EntryRowTitleTooltipAndMenuFollowTheModel) {
