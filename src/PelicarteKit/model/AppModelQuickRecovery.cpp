@@ -2,6 +2,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/RecoveryClaim.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -104,6 +105,12 @@ AppModel::quickRecoverClaudeSessionOn(Server server, QString sessionName,
                                       std::optional<QString> socketName,
                                       std::optional<QUuid> fileInto, ProviderSessionRef ref,
                                       AppModelTaskScope scope) {
+    const RecoveryClaim terminal(*this, &DetachedSessions::recoveringTerminalIds,
+                                 SessionWindowKey{server.id, sessionName, socketName, {}}.id());
+    const RecoveryClaim conversation(*this, &DetachedSessions::recoveringConversationIds,
+                                     ref.sessionId);
+    if (!terminal.held() || !conversation.held())
+        co_return quickRecoverFailure(OneClickRecoverError::Kind::cancelled);
     const QString name = recoveredSessionName(server.id, ref.sessionId);
     const ConnectionStateAttempt attempt =
         beginConnectionStateAttempt(server.id, SessionWriteSource::recovery);

@@ -2,6 +2,7 @@
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ConnectionState.h"
+#include "PelicarteKit/model/RecoveryClaim.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/WhileAlive.h"
@@ -113,6 +114,9 @@ QCoro::Task<std::optional<QString>> AppModel::recoverClaudeSession(QUuid serverI
     if (!found)
         co_return std::nullopt;
     const Server server = *found;
+    const RecoveryClaim claim(*this, &DetachedSessions::recoveringConversationIds, sessionId);
+    if (!claim.held())
+        co_return std::nullopt;
     const QString name = recoveredSessionName(serverId, sessionId);
     RecoveryStart start{
         QStringLiteral("recoverClaudeSession"), recoveryLauncherCheck(QStringLiteral("kcr")),
@@ -152,6 +156,10 @@ QCoro::Task<std::optional<QString>> AppModel::recoverAgentSession(QUuid serverId
     static const QStringList allowed{QStringLiteral("kxr"), QStringLiteral("kgr"),
                                      QStringLiteral("kqr")};
     if (!allowed.contains(launcher))
+        co_return std::nullopt;
+    const RecoveryClaim claim(*this, &DetachedSessions::recoveringConversationIds,
+                              entry.sessionId);
+    if (!claim.held())
         co_return std::nullopt;
     const QString name = recoveredSessionName(serverId, entry.sessionId);
     RecoveryStart start{QStringLiteral("recoverAgentSession"), recoveryLauncherCheck(launcher),

@@ -3,6 +3,7 @@
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/tmux/KCRScriptParser.h"
 
+#include <QMetaType>
 #include <QUuid>
 
 namespace pelicarte {
@@ -19,3 +20,6 @@ struct DetachedConversationRef {
 };
 
 } // namespace pelicarte
+
+// Carried under "ref" by the detached-recover request.
+Q_DECLARE_METATYPE(pelicarte::DetachedConversationRef)

@@ -35,6 +35,9 @@ struct DetachedSessions : ModelFeature {
     Published<qint64> bulkRecoverTotal{model, 0};
     Published<qint64> bulkRecoverCompleted{model, 0};
     Published<qint64> bulkRecoverSucceeded{model, 0};
+    // Conversation ids, and terminal identities of one-click recoveries, being recovered now.
+    Published<QSet<QString>> recoveringConversationIds{model, {}};
+    Published<QSet<QString>> recoveringTerminalIds{model, {}};
     Published<bool> duplicateInFlight{model, false};
     Published<std::optional<QString>> duplicateStatusMessage{model, {}};
     Published<std::optional<MissingLauncherHint>> missingLauncherHint{model, {}};

@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -21,6 +22,7 @@
 #include "PelicarteKit/sidebar/ServersSection.h"
 #include "PelicarteKit/sidebar/SidebarRefresh.h"
 #include "PelicarteKit/sidebar/SidebarSelectBar.h"
+#include "PelicarteKit/sidebar/SidebarToastOverlay.h"
 #include "PelicarteKit/sidebar/SpecialGroupsSection.h"
 #include "PelicarteKit/groups/WorkspaceNameOrder.h"
 #include "PelicarteKit/sidebar/WorkspacesSection.h"
@@ -47,7 +49,9 @@ SidebarView::SidebarView(AppModel& model, WindowEventBus& windowEvents, WindowFo
                          Environment environment, QWidget* parent)
     : QWidget(parent), m_model(model), m_windowEvents(windowEvents), m_windowFocus(windowFocus),
       m_environment(std::move(environment)),
-      m_refresh(new SidebarRefresh([this] { rebuild(); }, this)), m_list(new QScrollArea(this)) {
+      m_refresh(new SidebarRefresh([this] { rebuild(); }, this)),
+      m_recovery(new SidebarRecovery(*this, model, windowEvents, m_environment.toastSleeper)),
+      m_list(new QScrollArea(this)) {
     setObjectName(QStringLiteral("sidebarView"));
     m_openWindow = m_environment.openWindow;
     if (!m_openWindow)
@@ -101,6 +105,7 @@ SidebarView::SidebarView(AppModel& model, WindowEventBus& windowEvents, WindowFo
     auto* const layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
+    m_toastOverlay = new SidebarToastOverlay(*this, m_model, m_list);
 
     listen();
     rebuild();
@@ -151,10 +156,10 @@ void SidebarView::listen() {
     };
     connect(&m_windowEvents, &WindowEventBus::requestRecoverSession, this,
             forward(m_environment.recoverSession));
-    connect(&m_windowEvents, &WindowEventBus::requestQuickRecoverSession, this,
-            forward(m_environment.quickRecoverSession));
-    connect(&m_windowEvents, &WindowEventBus::requestRecoverDetached, this,
-            forward(m_environment.recoverDetached));
+    connect(&m_windowEvents, &WindowEventBus::requestQuickRecoverSession, m_recovery,
+            &SidebarRecovery::handleQuickRecoverRequest);
+    connect(&m_windowEvents, &WindowEventBus::requestRecoverDetached, m_recovery,
+            &SidebarRecovery::handleRecoverDetachedRequest);
 }
 
 void SidebarView::followGroups() {
@@ -166,6 +171,14 @@ void SidebarView::followGroups() {
     groups->follow(m_model.statusSampling().sessionsWithRunningSubagents);
     groups->follow(m_model.statusSampling().sessionRunningSubagentCounts);
     groups->follow(m_model.detachedSessions().detachedClaudeSessions);
+    groups->follow(m_model.detachedSessions().detachedClaudeSessionsTotal);
+    groups->follow(m_model.detachedSessions().detachedRefreshInFlight);
+    groups->follow(m_model.detachedSessions().resumeScanInProgress);
+    groups->follow(m_model.detachedSessions().bulkRecoverInFlight);
+    groups->follow(m_model.detachedSessions().detachedParentLinksByServerId);
+    groups->follow(m_model.detachedAssists().resumeAssessmentsBySessionId);
+    groups->follow(m_model.sessionTitles().provisionalTitlesBySessionId);
+    groups->follow(m_model.sessionTitles().provisionalTitleInFlight);
     groups->follow(m_model.favorites().starredSessions);
     groups->follow(m_model.favorites().recentlyUsedSessions);
     groups->follow(m_model.sessionTitles().liveSessionTitles);

@@ -9,6 +9,7 @@
 #include "PelicarteKit/sessions/TagApplyTarget.h"
 #include "PelicarteKit/sidebar/AccountGroup.h"
 #include "PelicarteKit/sidebar/QuickRecoverToast.h"
+#include "PelicarteKit/sidebar/SidebarRecovery.h"
 #include "PelicarteKit/groups/SessionSelectionModel.h"
 
 #include "PelicarteCore/model/Server.h"
@@ -38,6 +39,7 @@ class NewTerminalRow;
 class ServersSection;
 class SidebarRefresh;
 class SidebarSelectBar;
+class SidebarToastOverlay;
 class WindowEventBus;
 class WindowFocus;
 class WorkspacesSection;
@@ -56,10 +58,10 @@ public:
     struct Environment {
         // Opens or brings forward a session's own window; absent: asks the model to.
         OpenWindow openWindow;
-        // The recovery requests posted on the window's bus; each is ignored while absent.
+        // The recover-session request posted on the window's bus; ignored while absent.
         RequestHandler recoverSession;
-        RequestHandler quickRecoverSession;
-        RequestHandler recoverDetached;
+        // The pause before a toast is cleared; absent: the event loop's timer.
+        SidebarRecovery::Sleeper toastSleeper;
         AddServerEnvironment addServer;
         // The time the recents' windows are measured from; absent: the system clock.
         std::function<QDateTime()> now;
@@ -114,6 +116,9 @@ public:
     // The workspace holding the window's session first, then the workspace name order.
     QList<Workspace> sortedWorkspaces() const;
     void openSessionWindow(const SessionWindowKey& key) { m_openWindow(key); }
+    // The detached and one-click recoveries, and the window's requests for them.
+    SidebarRecovery& recovery() { return *m_recovery; }
+    SidebarToastOverlay& toastOverlay() const { return *m_toastOverlay; }
     // The window's multi-select state, handed to every session row.
     SessionSelectionModel& selection() { return m_selection; }
 
@@ -194,6 +199,7 @@ private:
     OpenWindow m_openWindow;
     SidebarRefresh* m_refresh;
     SessionSelectionModel m_selection;
+    SidebarRecovery* m_recovery;
 
     bool m_showingAddServer = false;
     std::optional<Server> m_editingServer;
@@ -202,6 +208,7 @@ private:
     QString m_title;
 
     QScrollArea* m_list;
+    SidebarToastOverlay* m_toastOverlay = nullptr;
     QWidget* m_anchor;
     SidebarSelectBar* m_selectBar;
     QWidget* m_newTerminalSection;

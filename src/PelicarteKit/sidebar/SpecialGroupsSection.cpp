@@ -1,11 +1,15 @@
 #include "PelicarteKit/sidebar/SpecialGroupsSection.h"
 
 #include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
+#include "PelicarteKit/groups/DetachedConversationsRow.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/sessions/FavoriteMenus.h"
 #include "PelicarteKit/sidebar/SidebarFavorites.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
+
+#include "PelicarteCore/concurrency/TaskHandle.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -30,19 +34,56 @@ SpecialGroupsSection::SpecialGroupsSection(SidebarView& sidebar,
                                            std::function<QDateTime()> now, QWidget* parent)
     : QWidget(parent), m_sidebar(sidebar), m_environment(environment), m_now(std::move(now)),
       m_bar(new CompactSpecialGroupsBar(environment, sidebar.compactSpecialSelection, this)),
-      m_detached(new QLabel(tr("Detached conversations"), this)) {
+      m_detached(makeDetachedRow()) {
     setObjectName(QStringLiteral("specialGroupsSection"));
     auto* const layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     layout->addWidget(m_bar);
     buildGroups();
-    // The detached conversations' own group comes later; its place in the list is held.
-    m_detached->setObjectName(QStringLiteral("detachedConversationsPlaceholder"));
-    m_detached->setForegroundRole(QPalette::PlaceholderText);
-    m_detached->setContentsMargins(22, 2, 0, 2);
     layout->addWidget(m_detached);
     refresh();
+}
+
+DetachedConversationsRow* SpecialGroupsSection::makeDetachedRow() {
+    const auto run = [](auto work) {
+        TaskHandle::start([work](CancellationToken) -> QCoro::Task<void> { co_await work(); });
+    };
+    const QPointer<SidebarView> sidebar(&m_sidebar);
+    const QPointer<AppModel> model(&m_environment.model);
+    DetachedConversationsRow::Actions actions;
+    actions.onRefresh = [run, model] {
+        run([model]() -> QCoro::Task<void> {
+            if (model)
+                co_await model->refreshAllDetachedClaudeSessions();
+        });
+    };
+    actions.onRecover = [run, sidebar](const DetachedConversationRef& ref) {
+        run([sidebar, ref]() -> QCoro::Task<void> {
+            if (sidebar)
+                co_await sidebar->recovery().recoverDetachedConversation(ref);
+        });
+    };
+    actions.onRecoverInNewWindow = [run, sidebar](const DetachedConversationRef& ref) {
+        run([sidebar, ref]() -> QCoro::Task<void> {
+            if (sidebar)
+                co_await sidebar->recovery().recoverDetachedConversationInNewWindow(ref);
+        });
+    };
+    actions.onOpenAll = [run, sidebar](const QList<DetachedConversationRef>& refs) {
+        run([sidebar, refs]() -> QCoro::Task<void> {
+            if (sidebar)
+                co_await sidebar->recovery().bulkRecoverDetachedConversations(refs);
+        });
+    };
+    return new DetachedConversationsRow(
+        m_environment.model,
+        [this] { return m_sidebar.pseudoExpansion(Kind::detachedConversations); },
+        [this](bool open) {
+            m_sidebar.setPseudoExpansion(Kind::detachedConversations, open);
+            refresh();
+        },
+        std::move(actions), this);
 }
 
 void SpecialGroupsSection::addGroup(Kind kind, PseudoWorkspaceRow::Group group) {
@@ -187,6 +228,11 @@ void SpecialGroupsSection::refresh() {
                                                     : std::nullopt);
     }
     m_detached->setVisible(!m_compact);
+    if (!m_compact) {
+        const DetachedSessions& detached = m_environment.model.detachedSessions();
+        m_detached->setEntries(detached.detachedClaudeSessions.get(),
+                               detached.detachedRefreshInFlight.get());
+    }
 }
 
 QList<PseudoWorkspaceRow*> SpecialGroupsSection::shownGroupRows() const {

@@ -9,11 +9,10 @@
 
 #include <functional>
 
-class QLabel;
-
 namespace pelicarte {
 
 class CompactSpecialGroupsBar;
+class DetachedConversationsRow;
 class SidebarView;
 
 // The computed groups of the sidebar, in the variant the preference names each time it is drawn:
@@ -34,11 +33,12 @@ public:
     PseudoWorkspaceRow* groupRow(PseudoWorkspaceKind kind) const { return m_rows.value(kind); }
     // The rows shown now, top to bottom.
     QList<PseudoWorkspaceRow*> shownGroupRows() const;
-    QLabel* detachedPlaceholder() const { return m_detached; }
+    DetachedConversationsRow& detachedRow() const { return *m_detached; }
 
 private:
     void addGroup(PseudoWorkspaceKind kind, PseudoWorkspaceRow::Group group);
     void buildGroups();
+    DetachedConversationsRow* makeDetachedRow();
     QList<SessionRef> entriesFor(PseudoWorkspaceKind kind, const QStringList& visibleRecents,
                                  QHash<PseudoWorkspaceKind, QList<SessionRef>>& computed) const;
 
@@ -48,7 +48,7 @@ private:
     CompactSpecialGroupsBar* m_bar;
     QHash<PseudoWorkspaceKind, PseudoWorkspaceRow*> m_rows;
     QList<PseudoWorkspaceKind> m_order;
-    QLabel* m_detached;
+    DetachedConversationsRow* m_detached;
     bool m_compact = true;
 };
 

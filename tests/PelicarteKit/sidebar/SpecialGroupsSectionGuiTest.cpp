@@ -11,6 +11,7 @@
 #include "PelicarteKit/sidebar/SidebarFavorites.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
 #include "PelicarteKit/sidebar/SpecialGroupsSection.h"
+#include "PelicarteKit/groups/DetachedConversationsRow.h"
 
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
@@ -147,7 +148,7 @@ TEST_F(SpecialGroupsSectionGuiTest, TheListVariantOrdersItsGroupsAndMarksBrokenR
     EXPECT_EQ(shownTitles(),
               (QStringList{"Attention needed", "Waiting for you", "In progress", "Recently used",
                            "More favorites", "Other terminals", "Deputies", "Broken connections"}));
-    EXPECT_TRUE(section().detachedPlaceholder()->isVisible());
+    EXPECT_TRUE(section().detachedRow().isVisible());
     PseudoWorkspaceRow* const waiting = section().groupRow(Kind::waitingForYou);
     EXPECT_EQ(names(waiting->entries()).first(), "decide");
     EXPECT_EQ(waiting->countLabel()->text(), QString::number(waiting->entries().size()));

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "PelicarteKit/sidebar/QuickRecoverToast.h"
+
+#include <QFrame>
+
+#include <optional>
+
+class QLabel;
+class QProgressBar;
+class QToolButton;
+
+namespace pelicarte {
+
+class AppModel;
+class SidebarView;
+
+// The foot of the sidebar list: the result toast of the last recovery, and the status pill of
+// a running duplication. It lies over the bottom of the widget it is given and follows its size.
+class SidebarToastOverlay : public QWidget {
+    Q_OBJECT
+
+public:
+    SidebarToastOverlay(SidebarView& sidebar, AppModel& model, QWidget* over);
+
+    // For the sidebar's tests.
+    QFrame* toast() const { return m_toast; }
+    QLabel* toastIcon() const { return m_toastIcon; }
+    QLabel* toastMessage() const { return m_toastMessage; }
+    QToolButton* dismissButton() const { return m_dismiss; }
+    QFrame* pill() const { return m_pill; }
+    QProgressBar* pillProgress() const { return m_pillProgress; }
+    QLabel* pillImage() const { return m_pillImage; }
+    QLabel* pillMessage() const { return m_pillMessage; }
+    static QString symbolFor(QuickRecoverToast::Kind kind);
+    static QColor tintFor(QuickRecoverToast::Kind kind, const QPalette& palette);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildToast();
+    void buildPill();
+    void showToast(const std::optional<QuickRecoverToast>& shown);
+    void showPill(const std::optional<QString>& message, bool inFlight);
+    void place();
+
+    SidebarView& m_sidebar;
+    AppModel& m_model;
+    QWidget* m_over;
+    QFrame* m_toast;
+    QLabel* m_toastIcon;
+    QLabel* m_toastMessage;
+    QToolButton* m_dismiss;
+    QFrame* m_pill;
+    QProgressBar* m_pillProgress;
+    QLabel* m_pillImage;
+    QLabel* m_pillMessage;
+};
+
+} // namespace pelicarte
