@@ -21,6 +21,7 @@ SessionSwitcherMenu::SessionSwitcherMenu(PaneSession pane, AppModel& model,
                                          WindowEventBus& windowEvents, QWidget* parent)
     : QMenu(parent), m_pane(std::move(pane)), m_model(model), m_windowEvents(windowEvents) {
     setObjectName(QStringLiteral("sessionSwitcherMenu"));
+    setAccessibleName(tr("Switch session"));
     connect(this, &QMenu::aboutToShow, this, &SessionSwitcherMenu::rebuild);
     rebuild();
 }

@@ -2,11 +2,15 @@
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/SessionSwitcherMenu.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 
 #include <QAction>
 #include <QSignalSpy>
+#include <QTest>
+
+#include "support/AccessibilityAudit.h"
 
 #include <gtest/gtest.h>
 
@@ -76,8 +80,16 @@ TEST_F(SessionSwitcherMenuGuiTest, RecentRowsLeaveOutThePaneKeepSixAndNameOtherS
     for (const SessionSwitchTarget& row : menu.otherSessionTargets())
         EXPECT_NE(row.sessionName + row.socketName.value_or(""), "work");
 
+    // By keyboard: the first row is under the section header, the second one below it.
     QSignalSpy switched(&bus, &WindowEventBus::switchSession);
-    menu.findChild<QAction*>(rows[1].id)->trigger();
+    menu.popup(QPoint(40, 40));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    pelicarte::testing::keepScreenshot(menu.grab().toImage(), "pane-session-switcher");
+    const auto audit = pelicarte::testing::auditAccessibility(menu);
+    EXPECT_TRUE(audit.passed()) << audit.report();
+    QTest::keyClick(&menu, Qt::Key_Down);
+    QTest::keyClick(&menu, Qt::Key_Down);
+    QTest::keyClick(&menu, Qt::Key_Return);
     ASSERT_EQ(switched.count(), 1);
     const auto target = switched.first().first().value<SessionNavigationTarget>();
     EXPECT_EQ(target.serverId, other.id);
