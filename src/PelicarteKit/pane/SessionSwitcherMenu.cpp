@@ -4,7 +4,6 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/WorkspaceList.h"
-#include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 
 namespace pelicarte {
@@ -18,8 +17,11 @@ QString switcherIdPart(const QUuid& id) {
 } // namespace
 
 SessionSwitcherMenu::SessionSwitcherMenu(PaneSession pane, AppModel& model,
-                                         WindowEventBus& windowEvents, QWidget* parent)
-    : QMenu(parent), m_pane(std::move(pane)), m_model(model), m_windowEvents(windowEvents) {
+                                         WindowEventBus& windowEvents,
+                                         std::function<void(QUuid)> openServerSessions,
+                                         QWidget* parent)
+    : QMenu(parent), m_pane(std::move(pane)), m_model(model), m_windowEvents(windowEvents),
+      m_openServerSessions(std::move(openServerSessions)) {
     setObjectName(QStringLiteral("sessionSwitcherMenu"));
     setAccessibleName(tr("Switch session"));
     connect(this, &QMenu::aboutToShow, this, &SessionSwitcherMenu::rebuild);
@@ -149,8 +151,8 @@ void SessionSwitcherMenu::rebuild() {
         tr("All sessions\u2026"));
     all->setObjectName(QStringLiteral("allSessions"));
     connect(all, &QAction::triggered, this, [this] {
-        Q_EMIT m_windowEvents.openSidebar(
-            WindowRequestInfo::selection(SidebarSelection::server(m_pane.serverId)));
+        if (m_openServerSessions)
+            m_openServerSessions(m_pane.serverId);
     });
 }
 

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QMenu>
 
+#include <functional>
+
 #include <optional>
 
 namespace pelicarte {
@@ -29,7 +31,10 @@ public:
         std::optional<QString> socketName;
     };
 
+    // openServerSessions posts "PelicarteOpenSidebar" with the server's selection: the
+    // selection's type lives above the pane.
     SessionSwitcherMenu(PaneSession pane, AppModel& model, WindowEventBus& windowEvents,
+                        std::function<void(QUuid)> openServerSessions,
                         QWidget* parent = nullptr);
 
     // " · " and the server's display name; nothing for the pane's server or a nameless one.
@@ -49,6 +54,7 @@ private:
     PaneSession m_pane;
     AppModel& m_model;
     WindowEventBus& m_windowEvents;
+    std::function<void(QUuid)> m_openServerSessions;
 };
 
 } // namespace pelicarte

@@ -51,11 +51,11 @@ protected:
 };
 
 TEST_F(SessionSwitcherMenuGuiTest, NothingElseLeavesOnlyTheDividerAndAllSessions) {
-    SessionSwitcherMenu menu(pane(), model, bus);
+    QList<QUuid> listed;
+    SessionSwitcherMenu menu(pane(), model, bus, [&](QUuid server) { listed.append(server); });
     EXPECT_EQ(labels(menu), (QStringList{"--", QStringLiteral("All sessions\u2026")}));
-    QSignalSpy sidebar(&bus, &WindowEventBus::openSidebar);
     menu.findChild<QAction*>("allSessions")->trigger();
-    ASSERT_EQ(sidebar.count(), 1);
+    EXPECT_EQ(listed, QList<QUuid>{own.id});
 }
 
 TEST_F(SessionSwitcherMenuGuiTest, RecentRowsLeaveOutThePaneKeepSixAndNameOtherServers) {
@@ -70,7 +70,7 @@ TEST_F(SessionSwitcherMenuGuiTest, RecentRowsLeaveOutThePaneKeepSixAndNameOtherS
         recent.append({own.id, QStringLiteral("old-%1").arg(i), std::nullopt, now});
     model.favorites().recentlyUsedSessions.set(recent);
 
-    SessionSwitcherMenu menu(pane(), model, bus);
+    SessionSwitcherMenu menu(pane(), model, bus, {});
     const QList<SessionSwitchTarget> rows = menu.recentTargets();
     ASSERT_EQ(rows.size(), 6);
     EXPECT_EQ(rows[0].socketName, QStringLiteral("kc")); // same name, another socket
