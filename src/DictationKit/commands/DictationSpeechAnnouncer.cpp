@@ -17,10 +17,24 @@ void DictationSpeechAnnouncer::announce(const QString& text) {
     sayNext();
 }
 
+void DictationSpeechAnnouncer::enqueue(const QString& text) {
+    const bool idle = !saying_ && !advancing_;
+    pending_ += sentences(text);
+    if (idle)
+        sayNext();
+}
+
+void DictationSpeechAnnouncer::stop() {
+    pending_.clear();
+    saying_ = false;
+    synthesizer_->stop();
+}
+
 void DictationSpeechAnnouncer::sayNext() {
     started_ = false;
     advancing_ = false;
-    if (!pending_.isEmpty())
+    saying_ = !pending_.isEmpty();
+    if (saying_)
         synthesizer_->say(pending_.takeFirst());
 }
 
@@ -34,11 +48,14 @@ QStringList DictationSpeechAnnouncer::sentences(const QString& text) {
 }
 
 void DictationSpeechAnnouncer::speakNext(QTextToSpeech::State state) {
-    if (state == QTextToSpeech::Speaking)
+    if (state == QTextToSpeech::Speaking) {
         started_ = true;
-    else if (state == QTextToSpeech::Error)
+    } else if (state == QTextToSpeech::Error) {
         pending_.clear();
-    else if (state == QTextToSpeech::Ready && started_ && !pending_.isEmpty()) {
+        saying_ = false;
+    } else if (state == QTextToSpeech::Ready && started_ && pending_.isEmpty()) {
+        saying_ = false;
+    } else if (state == QTextToSpeech::Ready && started_) {
         // The engine is still taking down the last sentence's audio output: a new sentence
         // started from inside its signal would race it.
         started_ = false;

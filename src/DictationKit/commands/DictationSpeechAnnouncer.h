@@ -19,6 +19,10 @@ public:
 
     void announce(const QString& text) override;
     bool isSpeaking() const override;
+    // Speaks the text after whatever is still being said.
+    void enqueue(const QString& text);
+    // Cuts off what is being said and drops what waits.
+    void stop();
 
     static QStringList sentences(const QString& text);
 
@@ -32,6 +36,8 @@ private:
     bool started_ = false;
     // Between two sentences of one text.
     bool advancing_ = false;
+    // A sentence was handed over and has not finished yet.
+    bool saying_ = false;
 };
 
 } // namespace dictation

@@ -135,6 +135,7 @@ const QHash<QString, QString>& materialNames() {
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("cancel")},
         {QStringLiteral("lock.shield.fill"), QStringLiteral("security")},
         {QStringLiteral("scope"), QStringLiteral("gps_fixed")},
+        {QStringLiteral("list.bullet"), QStringLiteral("list")},
         {QStringLiteral("list.bullet.rectangle"), QStringLiteral("list")},
         {QStringLiteral("checklist"), QStringLiteral("playlist_add_check")},
         {QStringLiteral("exclamationmark.octagon.fill"), QStringLiteral("report")},

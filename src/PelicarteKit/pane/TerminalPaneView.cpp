@@ -12,6 +12,7 @@
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/pane/EndedConversationBanner.h"
 #include "PelicarteKit/pane/MissingLauncherHintBanner.h"
+#include "PelicarteKit/pane/SpeechPlayer.h"
 #include "PelicarteKit/pane/StartupErrorBanner.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/pane/TerminalFindBar.h"
@@ -95,6 +96,10 @@ TerminalPaneView::TerminalPaneView(Session session, AppModel& model, WindowEvent
         co_await TerminalSessionModel::recordDuplicateBarDiagnostic(
             std::move(diagnostic), log ? *log : DiagnosticLog::shared());
     };
+    if (!dependencies.seams.speak)
+        dependencies.seams.speak = [](const QString& line) { SpeechPlayer::shared().speak(line); };
+    if (!dependencies.seams.stopSpeaking)
+        dependencies.seams.stopSpeaking = [] { SpeechPlayer::shared().stop(); };
     m_sessionModel = new TerminalSessionModel(std::move(dependencies), this);
     m_dictation = new DictationSessionModel(m_seams.dictation, this);
     if (!m_seams.reconnectBanner.shouldShow)

@@ -170,6 +170,8 @@ public:
     void uploadDroppedFiles(QList<QUrl> items);
     // The toast at the bottom for six seconds, unless a newer one replaces it.
     void showPasteStatus(const QString& text);
+    // Opens the session in the user's own terminal; a failure shows as the toast.
+    void openInExternalTerminal();
     QLabel* pasteToast() const { return m_pasteToast; }
     void toggleDictation();
     DictationSessionModel& dictation() const { return *m_dictation; }

@@ -193,11 +193,6 @@ void TerminalSessionModel::noteTerminalBufferChanged() {
                      });
 }
 
-void TerminalSessionModel::updateLiveTitle(const QString& title) {
-    if (m_dependencies.seams.updateLiveTitle)
-        m_dependencies.seams.updateLiveTitle(title);
-}
-
 // ---- Output ----
 
 void TerminalSessionModel::feedRenderer(const QByteArray& data,

@@ -140,8 +140,20 @@ public:
     void setTerminalView(kestrix::TerminalView* view);
     kestrix::TerminalView* terminalView() const;
     void noteTerminalBufferChanged();
-    // The title the terminal reported, handed to the live-title keeper.
+    // The title the terminal reported: published without its leading status glyphs and
+    // recorded with the application model unless it only names the server.
     void updateLiveTitle(const QString& title);
+
+    // ---- Voice mode ----
+    static const QString& voiceOnMarker();
+    static const QString& voiceOffMarker();
+    // The warning when the session's last sample shows no agent to type a marker or prompt to.
+    static QString noAgentNothingTypedMessage();
+    // Types the marker only where an agent that honours it runs; off also stops all speech.
+    void setVoiceEnabled(bool on);
+    // No while the session, its application model or an agent in its last sample is unknown.
+    bool honorsVoiceControlMarkers() const;
+    bool sampledStateShowsAgent() const;
 
     // ---- Keystrokes, text and reply authority ----
     void send(const QByteArray& bytes);

@@ -38,9 +38,9 @@ struct TerminalSessionSeams {
         CancellationToken cancellation;
     };
     std::function<QCoro::Task<void>(DuplicateBarDiagnostic)> recordDuplicateBarDiagnostic;
-    // Voice mode's speaker and the live title the terminal reports.
+    // Voice mode's speaker: one spoken line, and stopping all speech.
     std::function<void(QString)> speak;
-    std::function<void(QString)> updateLiveTitle;
+    std::function<void()> stopSpeaking;
 };
 
 } // namespace pelicarte

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 #include <QCoro/QCoroTask>
@@ -139,5 +140,19 @@ private:
     QList<std::pair<int, int>> m_sizes;
     std::shared_ptr<TerminalChunkStream> m_stream = std::make_shared<TerminalChunkStream>();
 };
+
+// Writes an executable shell script at path.
+inline bool writeExecutableScript(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() &&
+           file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A terminal program for $TERMINAL: logs its arguments one a line to logPath, then runs what
+// follows its -e.
+inline bool writeLoggingTerminal(const QString& path, const QString& logPath) {
+    return writeExecutableScript(path, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" +
+                                           logPath.toUtf8() + "\"\nshift\nexec \"$@\"\n");
+}
 
 } // namespace pelicarte::testing

@@ -19,6 +19,7 @@
 #include "PelicarteKit/pane/DroppedFileLoader.h"
 #include "PelicarteKit/pane/EndedConversationBanner.h"
 #include "PelicarteKit/pane/StartupErrorBanner.h"
+#include "PelicarteKit/pane/TerminalAppLauncher.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/pane/TerminalPaneActions.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
@@ -43,6 +44,8 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
@@ -55,6 +58,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
 
@@ -983,6 +987,51 @@ TEST_F(TerminalPaneViewGuiTest, PasteAndDropStatusesShowInTheToast) {
     toastTimers[1]();
     EXPECT_FALSE(pane->pasteStatus.get());
     ASSERT_TRUE(waitUntil([&] { return !pane->pasteToast()->isVisible(); }));
+}
+
+// The session opens in the user's terminal: none without its server, through skcr for a Claude
+// conversation on a named server. The stand-in skcr on the path logs its arguments.
+TEST_F(TerminalPaneViewGuiTest, OpeningInTheUsersTerminal) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
+    ASSERT_TRUE(testing::writeLoggingTerminal(home.filePath("terminal"), home.filePath("terminal.log")));
+    qputenv("TERMINAL", home.filePath("terminal").toUtf8());
+    ASSERT_TRUE(QDir(home.path()).mkdir("bin"));
+    ASSERT_TRUE(testing::writeExecutableScript(home.filePath("bin/skcr"),
+                                      "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" +
+                                          home.filePath("skcr.log").toUtf8() + "\"\n"));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", home.filePath("bin").toUtf8() + ':' + path);
+    const auto scripts = [] {
+        return QDir(TerminalAppLauncher::scriptFolder()).entryList(QDir::Files);
+    };
+    const auto read = [&](const QString& name) {
+        QFile file(home.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    TerminalPaneView& view = make();
+    view.openInExternalTerminal();
+    EXPECT_EQ(view.pasteStatus(), QStringLiteral("Couldn't find the server for this terminal."));
+    EXPECT_TRUE(scripts().isEmpty());
+
+    Server server;
+    server.id = paneServer;
+    server.displayName = QStringLiteral("Build box");
+    server.hostname = QStringLiteral("127.0.0.1");
+    server.username = QStringLiteral("dev");
+    model.sessionDirectory().servers.set({server});
+    model.sessionTitles().providerSessionRefsByTmux.set(
+        {{LiveTitleKey{paneServer, QStringLiteral("work"), std::nullopt},
+          ProviderSessionRef::claude(QStringLiteral("conv-7"), std::nullopt)}});
+    view.openInExternalTerminal();
+    EXPECT_TRUE(waitUntil([&] { return read("skcr.log") == "Build box\nconv-7\n"; }))
+        << read("skcr.log").toStdString();
+    EXPECT_TRUE(scripts().isEmpty());
+    qputenv("PATH", path);
+    qunsetenv("TERMINAL");
+    qunsetenv("XDG_CACHE_HOME");
 }
 
 } // namespace

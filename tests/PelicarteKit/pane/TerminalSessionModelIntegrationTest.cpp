@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/pane/TerminalOutboundForwarding.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 
@@ -499,4 +500,24 @@ TEST_F(TerminalSessionModelIntegration, CleanRepaintRecordsTheDuplicateStatusBar
     cancelled.cancellation.cancel();
     runTask(TerminalSessionModel::recordDuplicateBarDiagnostic(cancelled, fixture.log));
     EXPECT_EQ(logMessages(fixture.log, "FixDisplay").size(), 2);
+}
+
+// A sampled agent gets the voice markers typed exactly, carriage returns included.
+TEST_F(TerminalSessionModelIntegration, VoiceMarkersReachTheSessionByteForByte) {
+    newSession("voice", "tmux respawn-pane -k -t '=voice:' 'stty raw -echo; cat > \"$HOME/voice-typed\"'");
+    const Server server = serverRecord(sshd->port());
+    TerminalSessionModel& model = pane();
+    runTask(model.start(request(server, "voice"), &app()));
+    ASSERT_TRUE(model.channel());
+    app().statusSampling().sessionStates.set(
+        {{SessionStateKey{server.id, QStringLiteral("voice"), std::nullopt},
+          AwaitingState::agentBusy}});
+
+    model.setVoiceEnabled(true);
+    model.setVoiceEnabled(false);
+    const QByteArray expected = (TerminalSessionModel::voiceOnMarker() +
+                                 TerminalSessionModel::voiceOffMarker())
+                                    .toUtf8();
+    EXPECT_TRUE(waitUntil([&] { return tmux("cat \"$HOME/voice-typed\"") == expected; }))
+        << tmux("cat \"$HOME/voice-typed\"").toStdString();
 }

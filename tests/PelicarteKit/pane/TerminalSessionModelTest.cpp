@@ -3,6 +3,8 @@
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/ManualSleeper.h"
+#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/pane/AutomatedReattachSerializer.h"
 #include "PelicarteKit/pane/TerminalOutboundForwarding.h"
 #include "PelicarteKit/pane/TerminalOutputProducer.h"
@@ -512,3 +514,91 @@ TEST(AutomatedReattachSerializerTest, PanesOfOneServerTakeTheSlotInArrivalOrder)
 }
 
 } // namespace
+
+TEST_F(TerminalSessionModelTest, LiveTitlesDropTheirStatusGlyphsAndBlankOnesClear) {
+    TerminalSessionModel& pane = make();
+    startUnknownServer(pane);
+    int published = 0;
+    QObject context;
+    pane.liveTitle.subscribe(&context, [&](const std::optional<QString>&) { ++published; });
+    published = 0; // the subscription's own first call
+    struct Case {
+        QString reported;
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {{QStringLiteral("\u2733 \u2733 Running tests"), QStringLiteral("Running tests")},
+                          {QStringLiteral("  "), std::nullopt},
+                          {QStringLiteral("* * Fixing the build "), QStringLiteral("Fixing the build")},
+                          {QStringLiteral("\u2733"), std::nullopt}};
+    for (const Case& c : cases) {
+        pane.updateLiveTitle(c.reported);
+        EXPECT_EQ(pane.liveTitle(), c.expected) << c.reported.toStdString();
+    }
+    EXPECT_EQ(published, 4);
+
+    pane.updateLiveTitle(QStringLiteral("Reviewing"));
+    pane.updateLiveTitle(QStringLiteral("Reviewing"));
+    EXPECT_EQ(published, 5);
+    EXPECT_EQ(appModel().sessionTitles().liveSessionTitles().value(
+                  LiveTitleKey{serverId, QStringLiteral("build"), std::nullopt}),
+              QStringLiteral("Reviewing"));
+}
+
+// Voice mode types its marker only where the last sample shows an agent that honours it.
+TEST_F(TerminalSessionModelTest, VoiceMarkersAreTypedOnlyForASampledAgent) {
+    int stops = 0;
+    TerminalSessionModel::Dependencies dependencies;
+    dependencies.seams.stopSpeaking = [&stops] { ++stops; };
+    TerminalSessionModel& pane = make(std::move(dependencies));
+    EXPECT_FALSE(pane.honorsVoiceControlMarkers()); // no session yet
+    startUnknownServer(pane);
+    const SessionStateKey key{serverId, QStringLiteral("build"), std::nullopt};
+    auto& states = appModel().statusSampling().sessionStates;
+
+    pane.setVoiceEnabled(true);
+    EXPECT_TRUE(pane.voiceEnabled());
+    EXPECT_EQ(pane.channelWarning(), TerminalSessionModel::noAgentNothingTypedMessage());
+    states.set({{key, AwaitingState::shellAfterAgent}});
+    EXPECT_FALSE(pane.honorsVoiceControlMarkers());
+    pane.setVoiceEnabled(false);
+    EXPECT_EQ(stops, 1);
+
+    // Claude Code when nothing else tells; without a channel the marker finds none.
+    states.set({{key, AwaitingState::agentReady}});
+    EXPECT_TRUE(pane.honorsVoiceControlMarkers());
+    pane.setVoiceEnabled(true);
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(pane.channelWarning(), TerminalSessionModel::noLiveConnectionMessage());
+    pane.setVoiceEnabled(false);
+    EXPECT_EQ(stops, 2);
+    EXPECT_EQ(TerminalSessionModel::voiceOnMarker().toUtf8().size(), 189);
+    EXPECT_EQ(TerminalSessionModel::voiceOffMarker().toUtf8().size(), 24);
+}
+
+TEST_F(TerminalSessionModelTest, SpokenLinesWaitTwoSecondsAfterAVoiceSwitch) {
+    QStringList spoken;
+    TerminalSessionModel::Dependencies dependencies;
+    dependencies.seams.speak = [&spoken](const QString& line) { spoken.append(line); };
+    TerminalSessionModel& pane = make(std::move(dependencies));
+    EngineRenderer renderer;
+    pane.attachRenderer(&renderer);
+    startUnknownServer(pane);
+    pane.setVoiceEnabled(true);
+    const auto channel = std::make_shared<ScriptedChannel>();
+    pane.pumpOutput(channel);
+    const auto reply = [&](qint64 laterMs) {
+        clock = clock.addMSecs(laterMs);
+        const qsizetype feeds = renderer.feeds.size();
+        channel->push("Done.<<x-speak>>All tests pass.<</x-speak>>\r\n");
+        EXPECT_TRUE(waitUntil([&] { return renderer.feeds.size() > feeds; }));
+    };
+    reply(0);
+    reply(1999);
+    EXPECT_TRUE(spoken.isEmpty());
+    reply(1);
+    EXPECT_EQ(spoken, QStringList{QStringLiteral("All tests pass.")});
+    EXPECT_EQ(renderer.feeds.last().bytes, QByteArray("Done.\r\n"));
+    pane.tearDown();
+    channel->end(TerminalCloseReason::networkDrop);
+    ManualSleeper::drain();
+}
