@@ -6,6 +6,7 @@
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/reading/ComposerPasteMonitor.h"
+#include "PelicarteKit/reading/ReadingComposer.h"
 #include "PelicarteKit/reading/ReadingColors.h"
 #include "PelicarteKit/reading/ReadingStripFrame.h"
 
@@ -19,6 +20,7 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -48,6 +50,11 @@ ToolReadingOverlay::Dependencies completed(ToolReadingOverlay::Dependencies depe
         };
     if (!dependencies.openExternally)
         dependencies.openExternally = [](const QUrl& link) { QDesktopServices::openUrl(link); };
+    if (!dependencies.sendInstruction)
+        dependencies.sendInstruction = [&model](SessionStateKey key, QString text) {
+            return model.sendInstruction(key.serverId, key.sessionName, key.socketName,
+                                         std::move(text));
+        };
     if (!dependencies.sleep)
         dependencies.sleep = &cancellableSleep;
     if (!dependencies.clock)
@@ -73,6 +80,7 @@ ToolReadingOverlay::ToolReadingOverlay(Inputs inputs, Published<QString>& compos
       m_dependencies(completed(std::move(dependencies), model)) {
     setObjectName(QStringLiteral("readingOverlay"));
     openedAt = now();
+    restoreUnsentReply();
     buildBody();
     applyAppearance();
     render();
@@ -156,13 +164,11 @@ void ToolReadingOverlay::buildBody() {
     m_body->addWidget(m_content, 1);
     m_body->addWidget(makeSlot(QStringLiteral("promptNoticeSlot"), tr("Waiting prompt")));
     m_body->addWidget(makeSlot(QStringLiteral("decisionGistSlot"), tr("Decision gist")));
-    m_composerSlot = makeSlot(QStringLiteral("composerSlot"), tr("Reply composer"));
-    m_composerSlot->setFocusPolicy(Qt::StrongFocus);
-    m_composerSlot->setAccessibleName(tr("Reply composer"));
-    m_body->addWidget(m_composerSlot);
+    m_composer = new ReadingComposer(*this, this);
+    m_body->addWidget(m_composer);
     // Attachments are not taken yet: a paste goes on to the composer.
     m_pasteMonitor = new ComposerPasteMonitor(
-        m_composerSlot, [] { return false; }, this);
+        m_composer, [] { return false; }, this);
 }
 
 QWidget* ToolReadingOverlay::makeSlot(const QString& objectName, const QString& placeholder) {
@@ -219,6 +225,7 @@ void ToolReadingOverlay::render() {
     findChild<QWidget*>(QStringLiteral("decisionGistSlot"))->setVisible(state.prompt.has_value());
     renderStrips();
     renderContent();
+    m_composer->render();
 }
 
 void ToolReadingOverlay::setConnection(ReadingPaneConnectionStatus connection) {
@@ -244,8 +251,9 @@ void ToolReadingOverlay::pullFocusIntoComposer() {
     if (QWidget* const focused = QApplication::focusWidget(); focused && !isAncestorOf(focused))
         focused->clearFocus();
     for (const int delay : {0, 60, 220, 540})
-        QTimer::singleShot(delay, m_composerSlot,
-                           [slot = m_composerSlot] { slot->setFocus(Qt::OtherFocusReason); });
+        QTimer::singleShot(delay, m_composer, [field = m_composer->field()] {
+            field->setFocus(Qt::OtherFocusReason);
+        });
 }
 
 void ToolReadingOverlay::disappear() {

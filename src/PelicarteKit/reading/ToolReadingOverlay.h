@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/model/InstructionSendResult.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/reading/NumberedRowsCache.h"
 #include "PelicarteKit/reading/ReadingPaneConnectionStatus.h"
@@ -41,6 +42,7 @@ struct AgentProfile;
 class AppModel;
 class ComposerPasteMonitor;
 class DiagnosticLog;
+class ReadingComposer;
 class ReadingConversationView;
 class TerminalPaneView;
 
@@ -50,6 +52,8 @@ class TerminalPaneView;
 // banner and status strips. GUI thread only.
 class ToolReadingOverlay : public QWidget {
     Q_OBJECT
+    // The composer is drawn with the overlay's own labels and divider.
+    friend class ReadingComposer;
 
 public:
     struct Inputs {
@@ -76,6 +80,8 @@ public:
         std::function<QCoro::Task<void>(SessionStateKey, QString path)> openPath;
         // Web and mail links.
         std::function<void(const QUrl&)> openExternally;
+        std::function<QCoro::Task<InstructionSendResult>(SessionStateKey, QString text)>
+            sendInstruction;
         Sleeper sleep;
         std::function<QDateTime()> clock;
         DiagnosticLog* log = nullptr;
@@ -128,6 +134,8 @@ public:
     // Every link the overlay's text renders comes here.
     void handleLink(const QUrl& link);
     void setConnection(ReadingPaneConnectionStatus connection);
+    // Sends the trimmed draft if there is something to send; the delivery runs on.
+    void send();
     // Flip a row key's membership in the expansion sets; neither animates nor scrolls.
     void toggleReasoning(const QString& rowKey);
     void toggleToolActivity(const QString& rowKey);
@@ -150,6 +158,10 @@ public:
     bool isUnreachable() const;
     bool isSessionEnded() const;
     bool showTyping() const;
+    QString composerPlaceholder() const;
+    // Unreachable, ended or not connected: nothing can be sent.
+    bool isSendBlocked() const;
+    bool canSend() const;
     QString identity() const;
     SessionStateKey exactKey() const;
 
@@ -203,7 +215,7 @@ public:
     QWidget* connectionStatusBanner() const { return m_connectionBanner; }
     QWidget* readingStatusStrips() const { return m_strips; }
     QStackedWidget* contentView() const { return m_content; }
-    QWidget* composerSlot() const { return m_composerSlot; }
+    ReadingComposer* composer() const { return m_composer; }
     // Rebuilds what depends on the fields; for a writer outside the refresh.
     void render();
 
@@ -218,6 +230,7 @@ private:
     QWidget* makeSlot(const QString& objectName, const QString& placeholder);
     void applyAppearance();
     void pullFocusIntoComposer();
+    void restoreUnsentReply();
     void disappear();
     void renderStrips();
     void renderContent();
@@ -277,7 +290,7 @@ private:
     QWidget* m_todoSlot = nullptr;
     QWidget* m_strips = nullptr;
     QStackedWidget* m_content = nullptr;
-    QWidget* m_composerSlot = nullptr;
+    ReadingComposer* m_composer = nullptr;
     ComposerPasteMonitor* m_pasteMonitor = nullptr;
     QPointer<ReadingConversationView> m_conversation;
     std::optional<ReadingScrollSignature> m_conversationSignature;

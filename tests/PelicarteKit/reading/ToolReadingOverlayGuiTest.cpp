@@ -530,7 +530,7 @@ TEST_F(ToolReadingOverlayGuiTest, OnlyTheLightThemeIsLightAndAnUnknownAgentIsThe
 
 TEST_F(ToolReadingOverlayGuiTest, TabReachesEveryControlAndTheAuditPasses) {
     make();
-    EXPECT_TRUE(waitUntil([&] { return overlay->composerSlot()->hasFocus(); }))
+    EXPECT_TRUE(waitUntil([&] { return overlay->composer()->field()->hasFocus(); }))
         << "the composer did not take the focus on appearing";
     ReadingViewState flagged = conversation({QStringLiteral("a")});
     flagged.undisplayedRecordCount = 2;
@@ -558,7 +558,7 @@ TEST_F(ToolReadingOverlayGuiTest, TabReachesEveryControlAndTheAuditPasses) {
         reached.append(control->accessibleName().isEmpty() ? control->property("text").toString()
                                                            : control->accessibleName());
     for (const QString& name : {QStringLiteral("Detailed view"), QStringLiteral("Report this"),
-                                QStringLiteral("Raw transcript"), QStringLiteral("Reply composer")})
+                                QStringLiteral("Raw transcript"), QStringLiteral("Reply")})
         EXPECT_TRUE(reached.contains(name))
             << name.toStdString() << " in " << reached.join(u',').toStdString();
 
