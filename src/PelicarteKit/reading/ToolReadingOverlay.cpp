@@ -7,6 +7,7 @@
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/reading/ComposerPasteMonitor.h"
 #include "PelicarteKit/reading/ReadingComposer.h"
+#include "PelicarteKit/reading/ReadingTodoStrip.h"
 #include "PelicarteKit/reading/ReadingColors.h"
 #include "PelicarteKit/reading/ReadingStripFrame.h"
 
@@ -151,7 +152,13 @@ void ToolReadingOverlay::buildBody() {
     m_body->addWidget(m_connectionBanner);
     m_connectionDivider = divider();
     m_body->addWidget(m_connectionDivider);
-    m_todoSlot = makeSlot(QStringLiteral("todoSlot"), tr("To-do list"));
+    // The strip and its divider; the strip is made when to-dos come.
+    m_todoSlot = new QWidget(this);
+    m_todoSlot->setObjectName(QStringLiteral("todoSlot"));
+    auto* const todos = new QVBoxLayout(m_todoSlot);
+    todos->setContentsMargins(0, 0, 0, 0);
+    todos->setSpacing(0);
+    todos->addWidget(divider());
     m_body->addWidget(m_todoSlot);
     m_strips = new QWidget(this);
     m_strips->setObjectName(QStringLiteral("readingStatusStrips"));
@@ -220,12 +227,29 @@ void ToolReadingOverlay::render() {
                 ? tr("Connection lost — reconnecting… This conversation may be out of date.")
                 : tr("Connection ended — showing the last conversation we could read. Switch to "
                      "Detailed view to reconnect."));
-    m_todoSlot->setVisible(!state.todos.isEmpty());
+    renderTodos();
     findChild<QWidget*>(QStringLiteral("promptNoticeSlot"))->setVisible(state.prompt.has_value());
     findChild<QWidget*>(QStringLiteral("decisionGistSlot"))->setVisible(state.prompt.has_value());
     renderStrips();
     renderContent();
     m_composer->render();
+}
+
+ReadingTodoStrip* ToolReadingOverlay::todoStrip() const { return m_todoStrip; }
+
+// A strip stays while there are to-dos, folded as the user left it; new to-dos get a new one.
+void ToolReadingOverlay::renderTodos() {
+    m_todoSlot->setVisible(!state.todos.isEmpty());
+    if (state.todos.isEmpty()) {
+        delete m_todoStrip;
+        return;
+    }
+    if (m_todoStrip) {
+        m_todoStrip->setTodos(state.todos);
+        return;
+    }
+    m_todoStrip = new ReadingTodoStrip(state.todos, isLight(), m_todoSlot);
+    static_cast<QVBoxLayout*>(m_todoSlot->layout())->insertWidget(0, m_todoStrip);
 }
 
 void ToolReadingOverlay::setConnection(ReadingPaneConnectionStatus connection) {
@@ -251,8 +275,11 @@ void ToolReadingOverlay::pullFocusIntoComposer() {
     if (QWidget* const focused = QApplication::focusWidget(); focused && !isAncestorOf(focused))
         focused->clearFocus();
     for (const int delay : {0, 60, 220, 540})
-        QTimer::singleShot(delay, m_composer, [field = m_composer->field()] {
-            field->setFocus(Qt::OtherFocusReason);
+        QTimer::singleShot(delay, m_composer, [this] {
+            // Once the keyboard is in the overlay, it is the user's to move.
+            if (QWidget* const focused = QApplication::focusWidget();
+                !focused || !isAncestorOf(focused))
+                m_composer->field()->setFocus(Qt::OtherFocusReason);
         });
 }
 

@@ -44,6 +44,7 @@ class ComposerPasteMonitor;
 class DiagnosticLog;
 class ReadingComposer;
 class ReadingConversationView;
+class ReadingTodoStrip;
 class TerminalPaneView;
 
 // The readable view of one session, laid over its pane's terminal while the session is shown
@@ -118,6 +119,10 @@ public:
     void requestReadingDecisionSummary();
 
     // ---- Texts ----
+
+    // A decorative symbol; the text beside it says it all.
+    static QLabel* symbolLabel(const QString& symbolName, int pixelSize, const QColor& colour,
+                               QWidget* parent);
 
     static QString stalePillText(const ReadingContentHysteresis::StalePill& pill);
     static QString undisplayedChipText(qint64 count);
@@ -214,6 +219,7 @@ public:
     QWidget* banner() const { return m_banner; }
     QWidget* connectionStatusBanner() const { return m_connectionBanner; }
     QWidget* readingStatusStrips() const { return m_strips; }
+    ReadingTodoStrip* todoStrip() const;
     QStackedWidget* contentView() const { return m_content; }
     ReadingComposer* composer() const { return m_composer; }
     // Rebuilds what depends on the fields; for a writer outside the refresh.
@@ -233,6 +239,7 @@ private:
     void restoreUnsentReply();
     void disappear();
     void renderStrips();
+    void renderTodos();
     void renderContent();
 
     // Content states.
@@ -256,8 +263,6 @@ private:
     QWidget* stacked(std::initializer_list<QWidget*> pieces);
     QWidget* divider();
     QLabel* textLabel(const QString& text, qreal scale, bool secondary, QWidget* parent);
-    QLabel* symbolLabel(const QString& symbolName, int pixelSize, const QColor& colour,
-                        QWidget* parent);
 
     // Refresh steps.
     QCoro::Task<void> runRefreshLoop(CancellationToken cancellation);
@@ -288,6 +293,7 @@ private:
     QLabel* m_connectionText = nullptr;
     QWidget* m_connectionDivider = nullptr;
     QWidget* m_todoSlot = nullptr;
+    QPointer<ReadingTodoStrip> m_todoStrip;
     QWidget* m_strips = nullptr;
     QStackedWidget* m_content = nullptr;
     ReadingComposer* m_composer = nullptr;

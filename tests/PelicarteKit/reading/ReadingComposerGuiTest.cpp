@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/reading/ReadingComposer.h"
+#include "PelicarteKit/reading/ReadingTodoStrip.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 
 #include "PelicarteCore/concurrency/CrossThreadResult.h"
@@ -282,6 +283,27 @@ TEST_F(ReadingComposerGuiTest, TabGoesFromTheFieldToTheSendButtonAndTheAuditPass
     const auto audit = testing::auditAccessibility(window);
     EXPECT_TRUE(audit.passed()) << audit.report();
     EXPECT_EQ(overlay->composer()->sendButton()->toolTip(), QStringLiteral("Send to this session"));
+}
+
+TEST_F(ReadingComposerGuiTest, TheToDoStripComesWithToDosKeepsItsFoldAndComesBackExpanded) {
+    make();
+    QWidget* const slot = overlay->findChild<QWidget*>(QStringLiteral("todoSlot"));
+    show(readingState({ReadingViewContent::Messages{}}));
+    EXPECT_FALSE(overlay->todoStrip());
+    EXPECT_TRUE(slot->isHidden()) << "a divider without a strip";
+    ReadingViewState todos = readingState({ReadingViewContent::Messages{}});
+    todos.todos = {{1, QStringLiteral("a"), ReadingTodoStatus::inProgress}};
+    show(todos);
+    ASSERT_TRUE(overlay->todoStrip());
+    overlay->todoStrip()->toggle();
+    todos.todos.append({2, QStringLiteral("b"), ReadingTodoStatus::pending});
+    show(todos);
+    EXPECT_FALSE(overlay->todoStrip()->isExpanded());
+    show(readingState({ReadingViewContent::Messages{}}));
+    EXPECT_FALSE(overlay->todoStrip());
+    show(todos);
+    EXPECT_TRUE(overlay->todoStrip()->isExpanded());
+    EXPECT_FALSE(slot->isHidden());
 }
 
 } // namespace

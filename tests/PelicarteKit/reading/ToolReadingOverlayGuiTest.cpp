@@ -9,6 +9,7 @@
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/reading/RawTranscriptTextView.h"
+#include "PelicarteKit/reading/ReadingComposer.h"
 #include "PelicarteKit/reading/ReadingConversationView.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
@@ -22,6 +23,7 @@
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
@@ -644,9 +646,6 @@ TEST_F(ToolReadingOverlayGuiTest,
     TerminalPaneView::registerReadableOverlayFactory({});
 }
 
-} // namespace
-} // namespace pelicarte
-
 // ---- Tail following ----
 
 QStringList numberedTexts(int count) {
@@ -734,3 +733,6 @@ TEST_F(ToolReadingOverlayTailGuiTest, WithoutReduceMotionTheScrollAnimates) {
     EXPECT_LT(bar()->value(), bar()->maximum()) << "the scroll is still on its way";
     EXPECT_TRUE(waitUntil([&] { return bar()->value() == bar()->maximum(); }));
 }
+
+} // namespace
+} // namespace pelicarte
