@@ -54,6 +54,12 @@ ReadingComposer::ReadingComposer(ToolReadingOverlay& overlay, QWidget* parent)
     render();
 }
 
+// The field outlives this body and may still signal while it goes; the overlay is gone by then.
+ReadingComposer::~ReadingComposer() {
+    m_field->disconnect(this);
+    m_field->removeEventFilter(this);
+}
+
 QWidget* ReadingComposer::makeLine(const QString& symbolName, const QColor& colour,
                                    QLabel*& text) {
     auto* const row = new QWidget(this);

@@ -21,6 +21,7 @@ public:
     static constexpr int maximumLines = 8;
 
     explicit ReadingComposer(ToolReadingOverlay& overlay, QWidget* parent = nullptr);
+    ~ReadingComposer() override;
 
     // Shows the overlay's fields as they are now.
     void render();

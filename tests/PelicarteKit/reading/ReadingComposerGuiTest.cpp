@@ -3,7 +3,9 @@
 #include "PelicarteKit/events/SystemNotification.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/ManualSleeper.h"
+#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
+#include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/reading/ReadingComposer.h"
 #include "PelicarteKit/reading/ReadingTodoStrip.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
@@ -304,6 +306,44 @@ TEST_F(ReadingComposerGuiTest, TheToDoStripComesWithToDosKeepsItsFoldAndComesBac
     show(todos);
     EXPECT_TRUE(overlay->todoStrip()->isExpanded());
     EXPECT_FALSE(slot->isHidden());
+}
+
+TEST_F(ReadingComposerGuiTest, Screenshots) {
+    for (const bool light : {true, false}) {
+        model.preferences().terminalTheme.set(light ? TerminalTheme::light : TerminalTheme::dark);
+        make();
+        const QString appearance = light ? QStringLiteral("light") : QStringLiteral("dark");
+        const auto shoot = [&](const QString& name) {
+            sleeper.drain();
+            testing::keepScreenshot(window.grab().toImage(),
+                                    QStringLiteral("composer-") + name + u'-' + appearance);
+        };
+        ReadingViewState busy = testing::conversation({QStringLiteral("Looking at the tests.")});
+        busy.isWorking = true;
+        busy.queuedMessages = {QStringLiteral("also check the docs"),
+                               QStringLiteral("<img src=x> stays text")};
+        for (int i = 0; i < 8; ++i)
+            busy.todos.append({i, QStringLiteral("Step %1 of the plan").arg(i + 1),
+                               i < 3    ? ReadingTodoStatus::completed
+                               : i == 3 ? ReadingTodoStatus::inProgress
+                                        : ReadingTodoStatus::pending});
+        show(busy);
+        shoot(QStringLiteral("idle-typing-queued-todos"));
+        overlay->todoStrip()->toggle();
+        type(QStringLiteral("fix it"));
+        shoot(QStringLiteral("todos-closed-with-text"));
+        pressReturn();
+        shoot(QStringLiteral("sending"));
+        delivery.answer(InstructionSendResult::failed);
+        shoot(QStringLiteral("error"));
+        field().clear();
+        overlay->setConnection(ReadingPaneConnectionStatus::reconnecting);
+        shoot(QStringLiteral("reconnecting"));
+        overlay->setConnection(ReadingPaneConnectionStatus::connected);
+        show(testing::readingState({ReadingViewContent::Unreachable{}}));
+        shoot(QStringLiteral("unreachable"));
+        delete overlay;
+    }
 }
 
 } // namespace
