@@ -50,6 +50,7 @@ ReadingComposer::ReadingComposer(ToolReadingOverlay& overlay, QWidget* parent)
     column->addWidget(m_attachmentRow);
     column->addWidget(makeInputRow());
     takeDraft(overlay.composerText().get());
+    fitFieldHeight();
     overlay.composerText().subscribe(this, [this](const QString& draft) { takeDraft(draft); });
     render();
 }
@@ -94,6 +95,7 @@ QWidget* ReadingComposer::makeInputRow() {
     m_field->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_field->installEventFilter(this);
+    m_field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     applyFieldLook();
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
         fitFieldHeight();

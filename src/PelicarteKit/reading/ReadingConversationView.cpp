@@ -1,8 +1,6 @@
 #include "PelicarteKit/reading/ReadingConversationView.h"
 
 #include "PelicarteKit/reading/MessageRow.h"
-#include "PelicarteKit/reading/ReadingQueuedMessages.h"
-#include "PelicarteKit/reading/TypingIndicatorRow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -60,8 +58,7 @@ MessageRowLayout::Key ReadingConversationView::layoutKey(qsizetype index) const 
 }
 
 void ReadingConversationView::setInputs(Inputs inputs) {
-    const Inputs previous = std::exchange(m_inputs, std::move(inputs));
-    syncTrailingRows(previous);
+    m_inputs = std::move(inputs);
     const QList<NumberedRow> numbered =
         m_inputs.numberedCache ? m_inputs.numberedCache->rows(m_inputs.messages)
                                : NumberedRowsCache::numberedByExpansionKey(m_inputs.messages);
@@ -189,65 +186,11 @@ void ReadingConversationView::placeOffsets() {
     }
 }
 
-qreal ReadingConversationView::rowsEnd() const {
-    return m_rows.isEmpty() ? verticalPadding : m_rows.last().top + m_rows.last().height;
-}
-
 qreal ReadingConversationView::contentHeight() const {
+    const qreal rows = m_rows.isEmpty() ? 0 : m_rows.last().top + m_rows.last().height -
+                                                  verticalPadding;
     // The end anchor is one point high, under the bottom padding.
-    return rowsEnd() + trailingHeight() + verticalPadding + 1;
-}
-
-// A typing row kept while it stays shown keeps its phase; the queue is rebuilt when it changes.
-void ReadingConversationView::syncTrailingRows(const Inputs& previous) {
-    const bool restyled =
-        previous.isLight != m_inputs.isLight || previous.assistantName != m_inputs.assistantName;
-    if (m_typing && (!m_inputs.showTyping || restyled))
-        delete m_typing;
-    if (!m_typing && m_inputs.showTyping)
-        m_typing = new TypingIndicatorRow(m_inputs.isLight, m_inputs.assistantName,
-                                          TypingIndicatorRow::defaultStep, viewport());
-    const bool queueChanged = previous.queuedMessages != m_inputs.queuedMessages ||
-                              previous.isLight != m_inputs.isLight;
-    if (m_queued && (m_inputs.queuedMessages.isEmpty() || queueChanged))
-        delete m_queued;
-    if (!m_queued && !m_inputs.queuedMessages.isEmpty())
-        m_queued = new ReadingQueuedMessages(m_inputs.queuedMessages, m_inputs.isLight, viewport());
-}
-
-TypingIndicatorRow* ReadingConversationView::typingRow() const { return m_typing; }
-
-ReadingQueuedMessages* ReadingConversationView::queuedMessagesView() const { return m_queued; }
-
-QList<QWidget*> ReadingConversationView::trailingRows() const {
-    QList<QWidget*> rows;
-    if (m_typing)
-        rows.append(m_typing);
-    if (m_queued)
-        rows.append(m_queued);
-    return rows;
-}
-
-int ReadingConversationView::trailingRowHeight(const QWidget& trailing) const {
-    return trailing.hasHeightForWidth() ? trailing.heightForWidth(layoutWidth())
-                                        : trailing.sizeHint().height();
-}
-
-qreal ReadingConversationView::trailingHeight() const {
-    qreal height = 0;
-    for (const QWidget* const trailing : trailingRows())
-        height += trailingRowHeight(*trailing);
-    return height;
-}
-
-void ReadingConversationView::placeTrailingRows(qreal scroll) {
-    int top = int(std::lround(rowsEnd() - scroll));
-    for (QWidget* const trailing : trailingRows()) {
-        const int height = trailingRowHeight(*trailing);
-        trailing->setGeometry(0, top, layoutWidth(), height);
-        trailing->show();
-        top += height;
-    }
+    return verticalPadding + rows + verticalPadding + 1;
 }
 
 qreal ReadingConversationView::bottomY() const {
@@ -339,7 +282,6 @@ void ReadingConversationView::relayout(std::optional<Anchor> given) {
                                     int(std::ceil(row.height)));
             row.widget->show();
         }
-    placeTrailingRows(scroll);
     rebuildTabOrder();
     scheduleIdleMeasuring();
     report();

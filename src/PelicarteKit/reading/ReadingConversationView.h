@@ -18,8 +18,6 @@ class QPropertyAnimation;
 namespace pelicarte {
 
 class MessageRow;
-class ReadingQueuedMessages;
-class TypingIndicatorRow;
 
 // The readable conversation as a virtualised column of message rows at the viewport's width:
 // only rows within one viewport of the visible area exist as widgets; the others carry a
@@ -42,9 +40,6 @@ public:
         NumberedRowsCache* numberedCache = nullptr;
         MarkdownTextBlock::LinkHandler onLink;
         std::function<QDateTime()> clock;
-        // Rows after the messages: the working agent's typing row and the queued messages.
-        bool showTyping = false;
-        QStringList queuedMessages;
     };
     // The end anchor's bottom edge and the viewport's height, in points.
     using Measured = std::function<void(qreal bottomY, qreal viewportHeight)>;
@@ -72,8 +67,6 @@ public:
     qreal bottomY() const;
     // Lays out every row at once; for tests and benchmarks that need final heights.
     void measureAll();
-    TypingIndicatorRow* typingRow() const;
-    ReadingQueuedMessages* queuedMessagesView() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -126,12 +119,6 @@ private:
     void scheduleIdleMeasuring();
     void report();
     void rebuildTabOrder();
-    void syncTrailingRows(const Inputs& previous);
-    qreal rowsEnd() const;
-    QList<QWidget*> trailingRows() const;
-    int trailingRowHeight(const QWidget& trailing) const;
-    qreal trailingHeight() const;
-    void placeTrailingRows(qreal scroll);
     qsizetype rowAt(qreal y) const;
     int layoutWidth() const;
 
@@ -145,8 +132,6 @@ private:
     bool m_relayoutScheduled = false;
     bool m_inRelayout = false;
     QPropertyAnimation* m_animation = nullptr;
-    QPointer<TypingIndicatorRow> m_typing;
-    QPointer<ReadingQueuedMessages> m_queued;
 };
 
 } // namespace pelicarte
