@@ -6,6 +6,8 @@
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/reading/ComposerPasteMonitor.h"
+#include "PelicarteKit/reading/ReadingComposer.h"
+#include "PelicarteKit/reading/ReadingTodoStrip.h"
 #include "PelicarteKit/reading/ReadingColors.h"
 #include "PelicarteKit/reading/ReadingStripFrame.h"
 
@@ -19,6 +21,7 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -48,6 +51,11 @@ ToolReadingOverlay::Dependencies completed(ToolReadingOverlay::Dependencies depe
         };
     if (!dependencies.openExternally)
         dependencies.openExternally = [](const QUrl& link) { QDesktopServices::openUrl(link); };
+    if (!dependencies.sendInstruction)
+        dependencies.sendInstruction = [&model](SessionStateKey key, QString text) {
+            return model.sendInstruction(key.serverId, key.sessionName, key.socketName,
+                                         std::move(text));
+        };
     if (!dependencies.sleep)
         dependencies.sleep = &cancellableSleep;
     if (!dependencies.clock)
@@ -73,6 +81,7 @@ ToolReadingOverlay::ToolReadingOverlay(Inputs inputs, Published<QString>& compos
       m_dependencies(completed(std::move(dependencies), model)) {
     setObjectName(QStringLiteral("readingOverlay"));
     openedAt = now();
+    restoreUnsentReply();
     buildBody();
     applyAppearance();
     render();
@@ -143,7 +152,13 @@ void ToolReadingOverlay::buildBody() {
     m_body->addWidget(m_connectionBanner);
     m_connectionDivider = divider();
     m_body->addWidget(m_connectionDivider);
-    m_todoSlot = makeSlot(QStringLiteral("todoSlot"), tr("To-do list"));
+    // The strip and its divider; the strip is made when to-dos come.
+    m_todoSlot = new QWidget(this);
+    m_todoSlot->setObjectName(QStringLiteral("todoSlot"));
+    auto* const todos = new QVBoxLayout(m_todoSlot);
+    todos->setContentsMargins(0, 0, 0, 0);
+    todos->setSpacing(0);
+    todos->addWidget(divider());
     m_body->addWidget(m_todoSlot);
     m_strips = new QWidget(this);
     m_strips->setObjectName(QStringLiteral("readingStatusStrips"));
@@ -156,13 +171,11 @@ void ToolReadingOverlay::buildBody() {
     m_body->addWidget(m_content, 1);
     m_body->addWidget(makeSlot(QStringLiteral("promptNoticeSlot"), tr("Waiting prompt")));
     m_body->addWidget(makeSlot(QStringLiteral("decisionGistSlot"), tr("Decision gist")));
-    m_composerSlot = makeSlot(QStringLiteral("composerSlot"), tr("Reply composer"));
-    m_composerSlot->setFocusPolicy(Qt::StrongFocus);
-    m_composerSlot->setAccessibleName(tr("Reply composer"));
-    m_body->addWidget(m_composerSlot);
+    m_composer = new ReadingComposer(*this, this);
+    m_body->addWidget(m_composer);
     // Attachments are not taken yet: a paste goes on to the composer.
     m_pasteMonitor = new ComposerPasteMonitor(
-        m_composerSlot, [] { return false; }, this);
+        m_composer, [] { return false; }, this);
 }
 
 QWidget* ToolReadingOverlay::makeSlot(const QString& objectName, const QString& placeholder) {
@@ -214,11 +227,29 @@ void ToolReadingOverlay::render() {
                 ? tr("Connection lost — reconnecting… This conversation may be out of date.")
                 : tr("Connection ended — showing the last conversation we could read. Switch to "
                      "Detailed view to reconnect."));
-    m_todoSlot->setVisible(!state.todos.isEmpty());
+    renderTodos();
     findChild<QWidget*>(QStringLiteral("promptNoticeSlot"))->setVisible(state.prompt.has_value());
     findChild<QWidget*>(QStringLiteral("decisionGistSlot"))->setVisible(state.prompt.has_value());
     renderStrips();
     renderContent();
+    m_composer->render();
+}
+
+ReadingTodoStrip* ToolReadingOverlay::todoStrip() const { return m_todoStrip; }
+
+// A strip stays while there are to-dos, folded as the user left it; new to-dos get a new one.
+void ToolReadingOverlay::renderTodos() {
+    m_todoSlot->setVisible(!state.todos.isEmpty());
+    if (state.todos.isEmpty()) {
+        delete m_todoStrip;
+        return;
+    }
+    if (m_todoStrip) {
+        m_todoStrip->setTodos(state.todos);
+        return;
+    }
+    m_todoStrip = new ReadingTodoStrip(state.todos, isLight(), m_todoSlot);
+    static_cast<QVBoxLayout*>(m_todoSlot->layout())->insertWidget(0, m_todoStrip);
 }
 
 void ToolReadingOverlay::setConnection(ReadingPaneConnectionStatus connection) {
@@ -244,8 +275,12 @@ void ToolReadingOverlay::pullFocusIntoComposer() {
     if (QWidget* const focused = QApplication::focusWidget(); focused && !isAncestorOf(focused))
         focused->clearFocus();
     for (const int delay : {0, 60, 220, 540})
-        QTimer::singleShot(delay, m_composerSlot,
-                           [slot = m_composerSlot] { slot->setFocus(Qt::OtherFocusReason); });
+        QTimer::singleShot(delay, m_composer, [this] {
+            // Once the keyboard is in the overlay, it is the user's to move.
+            if (QWidget* const focused = QApplication::focusWidget();
+                !focused || !isAncestorOf(focused))
+                m_composer->field()->setFocus(Qt::OtherFocusReason);
+        });
 }
 
 void ToolReadingOverlay::disappear() {

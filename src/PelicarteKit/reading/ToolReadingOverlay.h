@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/model/InstructionSendResult.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/reading/NumberedRowsCache.h"
 #include "PelicarteKit/reading/ReadingPaneConnectionStatus.h"
@@ -41,7 +42,9 @@ struct AgentProfile;
 class AppModel;
 class ComposerPasteMonitor;
 class DiagnosticLog;
+class ReadingComposer;
 class ReadingConversationView;
+class ReadingTodoStrip;
 class TerminalPaneView;
 
 // The readable view of one session, laid over its pane's terminal while the session is shown
@@ -50,6 +53,8 @@ class TerminalPaneView;
 // banner and status strips. GUI thread only.
 class ToolReadingOverlay : public QWidget {
     Q_OBJECT
+    // The composer is drawn with the overlay's own labels and divider.
+    friend class ReadingComposer;
 
 public:
     struct Inputs {
@@ -76,6 +81,8 @@ public:
         std::function<QCoro::Task<void>(SessionStateKey, QString path)> openPath;
         // Web and mail links.
         std::function<void(const QUrl&)> openExternally;
+        std::function<QCoro::Task<InstructionSendResult>(SessionStateKey, QString text)>
+            sendInstruction;
         Sleeper sleep;
         std::function<QDateTime()> clock;
         DiagnosticLog* log = nullptr;
@@ -113,6 +120,10 @@ public:
 
     // ---- Texts ----
 
+    // A decorative symbol; the text beside it says it all.
+    static QLabel* symbolLabel(const QString& symbolName, int pixelSize, const QColor& colour,
+                               QWidget* parent);
+
     static QString stalePillText(const ReadingContentHysteresis::StalePill& pill);
     static QString undisplayedChipText(qint64 count);
     static QString salvagedRecordLine(const ReadingSalvagedRecord& record);
@@ -128,6 +139,8 @@ public:
     // Every link the overlay's text renders comes here.
     void handleLink(const QUrl& link);
     void setConnection(ReadingPaneConnectionStatus connection);
+    // Sends the trimmed draft if there is something to send; the delivery runs on.
+    void send();
     // Flip a row key's membership in the expansion sets; neither animates nor scrolls.
     void toggleReasoning(const QString& rowKey);
     void toggleToolActivity(const QString& rowKey);
@@ -150,6 +163,10 @@ public:
     bool isUnreachable() const;
     bool isSessionEnded() const;
     bool showTyping() const;
+    QString composerPlaceholder() const;
+    // Unreachable, ended or not connected: nothing can be sent.
+    bool isSendBlocked() const;
+    bool canSend() const;
     QString identity() const;
     SessionStateKey exactKey() const;
 
@@ -202,8 +219,9 @@ public:
     QWidget* banner() const { return m_banner; }
     QWidget* connectionStatusBanner() const { return m_connectionBanner; }
     QWidget* readingStatusStrips() const { return m_strips; }
+    ReadingTodoStrip* todoStrip() const;
     QStackedWidget* contentView() const { return m_content; }
-    QWidget* composerSlot() const { return m_composerSlot; }
+    ReadingComposer* composer() const { return m_composer; }
     // Rebuilds what depends on the fields; for a writer outside the refresh.
     void render();
 
@@ -218,8 +236,10 @@ private:
     QWidget* makeSlot(const QString& objectName, const QString& placeholder);
     void applyAppearance();
     void pullFocusIntoComposer();
+    void restoreUnsentReply();
     void disappear();
     void renderStrips();
+    void renderTodos();
     void renderContent();
 
     // Content states.
@@ -243,8 +263,6 @@ private:
     QWidget* stacked(std::initializer_list<QWidget*> pieces);
     QWidget* divider();
     QLabel* textLabel(const QString& text, qreal scale, bool secondary, QWidget* parent);
-    QLabel* symbolLabel(const QString& symbolName, int pixelSize, const QColor& colour,
-                        QWidget* parent);
 
     // Refresh steps.
     QCoro::Task<void> runRefreshLoop(CancellationToken cancellation);
@@ -275,9 +293,10 @@ private:
     QLabel* m_connectionText = nullptr;
     QWidget* m_connectionDivider = nullptr;
     QWidget* m_todoSlot = nullptr;
+    QPointer<ReadingTodoStrip> m_todoStrip;
     QWidget* m_strips = nullptr;
     QStackedWidget* m_content = nullptr;
-    QWidget* m_composerSlot = nullptr;
+    ReadingComposer* m_composer = nullptr;
     ComposerPasteMonitor* m_pasteMonitor = nullptr;
     QPointer<ReadingConversationView> m_conversation;
     std::optional<ReadingScrollSignature> m_conversationSignature;

@@ -9,6 +9,7 @@
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/reading/RawTranscriptTextView.h"
+#include "PelicarteKit/reading/ReadingComposer.h"
 #include "PelicarteKit/reading/ReadingConversationView.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
@@ -22,6 +23,7 @@
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollBar>
@@ -531,7 +533,7 @@ TEST_F(ToolReadingOverlayGuiTest, OnlyTheLightThemeIsLightAndAnUnknownAgentIsThe
 
 TEST_F(ToolReadingOverlayGuiTest, TabReachesEveryControlAndTheAuditPasses) {
     make();
-    EXPECT_TRUE(waitUntil([&] { return overlay->composerSlot()->hasFocus(); }))
+    EXPECT_TRUE(waitUntil([&] { return overlay->composer()->field()->hasFocus(); }))
         << "the composer did not take the focus on appearing";
     ReadingViewState flagged = conversation({QStringLiteral("a")});
     flagged.undisplayedRecordCount = 2;
@@ -559,7 +561,7 @@ TEST_F(ToolReadingOverlayGuiTest, TabReachesEveryControlAndTheAuditPasses) {
         reached.append(control->accessibleName().isEmpty() ? control->property("text").toString()
                                                            : control->accessibleName());
     for (const QString& name : {QStringLiteral("Detailed view"), QStringLiteral("Report this"),
-                                QStringLiteral("Raw transcript"), QStringLiteral("Reply composer")})
+                                QStringLiteral("Raw transcript"), QStringLiteral("Reply")})
         EXPECT_TRUE(reached.contains(name))
             << name.toStdString() << " in " << reached.join(u',').toStdString();
 
@@ -644,9 +646,6 @@ TEST_F(ToolReadingOverlayGuiTest,
     EXPECT_TRUE(waitUntil([&] { return !pane->readableOverlay(); }));
     TerminalPaneView::registerReadableOverlayFactory({});
 }
-
-} // namespace
-} // namespace pelicarte
 
 // ---- Tail following ----
 
@@ -739,3 +738,6 @@ TEST_F(ToolReadingOverlayTailGuiTest, WithoutReduceMotionTheScrollAnimates) {
     EXPECT_EQ(animation->targetObject(), bar());
     EXPECT_TRUE(waitUntil([&] { return bar()->value() == bar()->maximum(); }));
 }
+
+} // namespace
+} // namespace pelicarte
