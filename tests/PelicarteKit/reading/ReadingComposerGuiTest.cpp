@@ -14,6 +14,7 @@
 
 #include "support/AccessibilityAudit.h"
 #include "support/SuiteWindowManager.h"
+#include "support/WaitUntil.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -56,14 +57,6 @@ public:
     QStringList texts;
     QList<std::shared_ptr<CrossThreadResult<InstructionSendResult>>> answers;
 };
-
-template <typename Condition> bool settle(Condition condition) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
-}
 
 // An overlay whose delivery, fetches and sleeps are twins; the pane's identity is the test's.
 class ReadingComposerGuiTest : public ::testing::Test {
@@ -150,7 +143,7 @@ TEST_F(ReadingComposerGuiTest, ReturnSendsTheTrimmedTextAndASentReplyKicksTheLoo
     EXPECT_FALSE(overlay->sending);
     EXPECT_EQ(overlay->refreshLoopKick, kicks + 1);
     EXPECT_TRUE(field().isEnabled());
-    EXPECT_TRUE(settle([&] { return field().hasFocus(); }));
+    EXPECT_TRUE(testing::waitUntil([&] { return field().hasFocus(); }));
     EXPECT_FALSE(overlay->sendError.has_value());
 }
 
@@ -224,7 +217,7 @@ TEST_F(ReadingComposerGuiTest, AFailureAfterASwitchNotifiesAndComesBackToTheNext
     EXPECT_EQ(field().toPlainText(), QStringLiteral("fix it"));
     EXPECT_EQ(overlay->sendError,
               QStringLiteral("Couldn’t reach this session — check your connection and try again."));
-    EXPECT_TRUE(settle([&] { return overlay->composer()->errorText()->isVisible(); }));
+    EXPECT_TRUE(testing::waitUntil([&] { return overlay->composer()->errorText()->isVisible(); }));
     EXPECT_FALSE(model.readingOverlay().unsentReplies.contains(identity()));
 }
 

@@ -6,6 +6,8 @@
 #include "PelicarteKit/reading/ReadingRefreshRace.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 
+#include "support/WaitUntil.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -25,14 +27,6 @@ QDateTime clockStart() {
 const SessionStateKey work{
     QUuid::fromString(QStringLiteral("6a1d7f0e-3b2c-4d5e-8f90-1a2b3c4d5e6f")),
     QStringLiteral("work"), std::nullopt};
-
-template <typename Condition> bool waitUntil(Condition condition) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
-}
 
 // A coroutine started now whose result lands in the slot when it ends.
 template <typename T> struct Started {
@@ -62,15 +56,15 @@ TEST(ReadingRefreshOwnerTest, LeasesGoToRequestersInArrivalOrderAndWithdrawnOnes
     EXPECT_EQ(queued, 3);
 
     withdrawn.cancel();
-    ASSERT_TRUE(waitUntil([&] { return third.done(); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return third.done(); }));
     EXPECT_FALSE(third.value()) << "a withdrawn waiter gets no lease";
 
     ASSERT_TRUE(owner.release(*first.value()));
     EXPECT_FALSE(owner.release(*first.value())) << "a lease released twice";
-    ASSERT_TRUE(waitUntil([&] { return second.done(); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return second.done(); }));
     EXPECT_FALSE(fourth.done());
     ASSERT_TRUE(owner.release(*second.value()));
-    ASSERT_TRUE(waitUntil([&] { return fourth.done(); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return fourth.done(); }));
     ASSERT_TRUE(fourth.value());
     EXPECT_TRUE(owner.isHeld(work));
     EXPECT_TRUE(owner.release(*fourth.value()));
@@ -86,7 +80,7 @@ TEST(ReadingRefreshOwnerTest, AnEmptySocketAndNoSocketShareOneLease) {
     ASSERT_TRUE(first.done());
     EXPECT_FALSE(second.done());
     owner.release(*first.value());
-    ASSERT_TRUE(waitUntil([&] { return second.done(); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return second.done(); }));
     EXPECT_EQ(second.value()->key, work);
 }
 
@@ -136,7 +130,7 @@ TEST_P(ReadingRefreshRaceTest, TheFirstOutcomeWinsAndTheFetchIsCancelledOnCancel
     case RaceCase::Then::cancelBefore:
         break;
     }
-    ASSERT_TRUE(waitUntil([&] { return race.done(); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return race.done(); }));
     EXPECT_EQ(race.value(), c.expected);
     EXPECT_EQ(fetchWork->isCancelled(), c.expected.isCancelled());
     if (c.then == RaceCase::Then::cancelBefore) {
@@ -183,7 +177,7 @@ TEST(ReadingOwnedWorkTest, AFetchKeepsItsLeaseUntilItEndsEvenAfterItsCallerTimed
     auto race = start(ToolReadingOverlay::readingRefreshRaceResult(
         owned.value(), 0ns, {}, sleeper.function(), CancellationToken()));
     sleeper.advance(0ms);
-    ASSERT_TRUE(waitUntil([&] { return race.done(); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return race.done(); }));
     EXPECT_TRUE(race.value().isTimedOut());
     owned.value()->cancel();
 
@@ -193,7 +187,7 @@ TEST(ReadingOwnedWorkTest, AFetchKeepsItsLeaseUntilItEndsEvenAfterItsCallerTimed
     EXPECT_FALSE(next.done()) << "the next fetch started while the first still ran";
     EXPECT_EQ(fetch.calls.size(), 1);
     fetch.answer(testing::readingState({ReadingViewContent::Loading{}}));
-    ASSERT_TRUE(waitUntil([&] { return next.done(); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return next.done(); }));
     EXPECT_EQ(fetch.calls.size(), 2);
 }
 
@@ -208,7 +202,7 @@ TEST(ReadingOwnedWorkTest, ACancellationDuringTheLaunchReachesTheFetchBeforeItRu
             co_return;
         },
         fetch.operation(work), caller));
-    ASSERT_TRUE(waitUntil([&] { return owned.done(); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return owned.done(); }));
     ASSERT_TRUE(owned.value());
     EXPECT_TRUE(owned.value()->isCancelled());
     EXPECT_TRUE(owned.value()->isFinished());
@@ -225,10 +219,10 @@ TEST(ReadingOwnedWorkTest, AWaitingCallerCancelledLeavesTheQueueWithoutFetching)
     auto second = start(
         ToolReadingOverlay::startOwnedReadingWork(work, owner, {}, fetch.operation(work), waiting));
     waiting.cancel();
-    ASSERT_TRUE(waitUntil([&] { return second.done(); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return second.done(); }));
     EXPECT_FALSE(second.value());
     fetch.answer(testing::conversation({QStringLiteral("a")}));
-    ASSERT_TRUE(waitUntil([&] { return !owner.isHeld(work); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return !owner.isHeld(work); }));
     EXPECT_EQ(fetch.calls.size(), 1);
 }
 

@@ -20,6 +20,7 @@
 
 #include "support/AccessibilityAudit.h"
 #include "support/SuiteWindowManager.h"
+#include "support/WaitUntil.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -43,14 +44,6 @@ using testing::readingState;
 
 const QUuid overlayServer =
     QUuid::fromString(QStringLiteral("3c8e1f2a-7b6d-4e5f-9a0b-1c2d3e4f5a6b"));
-
-template <typename Condition> bool waitUntil(Condition condition) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
-}
 
 // An overlay in a main window over a model on in-memory stores, its fetch, report and link
 // openers twins, its sleeps and clock on a virtual timeline.
@@ -151,7 +144,7 @@ TEST_F(ToolReadingOverlayGuiTest,
        ASteadySessionRefreshesAfter3sThenEvery12sWithoutTouchingTheView) {
     fetch.immediate = conversation({QStringLiteral("hello")});
     make();
-    ASSERT_TRUE(waitUntil([&] { return overlay->hasLoadedOnce; }));
+    ASSERT_TRUE(testing::waitUntil([&] { return overlay->hasLoadedOnce; }));
     EXPECT_EQ(pauses(), (std::vector<long>{3}));
     QWidget* const shown = page();
     sleeper.advance(3s);
@@ -186,7 +179,7 @@ TEST_F(ToolReadingOverlayGuiTest,
                                              "prior content (timeout #1 this overlay).")));
     EXPECT_EQ(fetch.running(), 1) << "each timed-out fetch was cancelled and ended";
     ASSERT_TRUE(fetch.answer(conversation({QStringLiteral("at last")})));
-    ASSERT_TRUE(waitUntil([&] { return overlay->hasLoadedOnce; }));
+    ASSERT_TRUE(testing::waitUntil([&] { return overlay->hasLoadedOnce; }));
     EXPECT_EQ(pauses().back(), 3);
     sleeper.advance(3s);
     sleeper.advance(25s);
@@ -200,7 +193,7 @@ TEST_F(ToolReadingOverlayGuiTest, AKickRestartsTheLoopAtOnceWithAShortFirstPause
     sleeper.advance(3s);
     ASSERT_EQ(pauses(), (std::vector<long>{3, 12}));
     overlay->kickRefreshLoop();
-    ASSERT_TRUE(waitUntil([&] { return fetch.calls.size() == 3; }));
+    ASSERT_TRUE(testing::waitUntil([&] { return fetch.calls.size() == 3; }));
     EXPECT_EQ(pauses(), (std::vector<long>{3, 12, 3})) << "steady, but forced fast";
     EXPECT_TRUE(overlay->refreshLoopKey().endsWith(QStringLiteral("|1")));
     sleeper.advance(12s);
@@ -211,9 +204,9 @@ TEST_F(ToolReadingOverlayGuiTest, AKickRestartsTheLoopAtOnceWithAShortFirstPause
 TEST_F(ToolReadingOverlayGuiTest, AKickedLoopWhoseFirstRefreshIsSupersededEnds) {
     make();
     ASSERT_TRUE(fetch.answer(conversation({QStringLiteral("hello")})));
-    ASSERT_TRUE(waitUntil([&] { return !pauses().empty(); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return !pauses().empty(); }));
     overlay->kickRefreshLoop();
-    ASSERT_TRUE(waitUntil([&] { return fetch.calls.size() == 2; }));
+    ASSERT_TRUE(testing::waitUntil([&] { return fetch.calls.size() == 2; }));
     // A newer refresh took over: this one's result is dropped and its loop returns stop.
     overlay->activeReadingTaskID = QUuid::createUuid();
     ASSERT_TRUE(fetch.answer(conversation({QStringLiteral("superseded")})));
@@ -233,7 +226,7 @@ TEST_F(ToolReadingOverlayGuiTest,
     const auto next = [&](const ReadingViewState& state) {
         sleeper.advance(3s);
         ASSERT_TRUE(fetch.answer(state));
-        ASSERT_TRUE(waitUntil([&] { return !overlay->activeReadingTaskID; }));
+        ASSERT_TRUE(testing::waitUntil([&] { return !overlay->activeReadingTaskID; }));
     };
     const ReadingViewState unreachable = readingState({ReadingViewContent::Unreachable{}});
     next(unreachable);
@@ -255,13 +248,13 @@ TEST_F(ToolReadingOverlayGuiTest, LoadingResultsKeepTheConversationForUpToAMinut
     for (int tick = 1; tick <= 20; ++tick) {
         sleeper.advance(3s);
         ASSERT_TRUE(fetch.answer(readingState({ReadingViewContent::Loading{}})));
-        ASSERT_TRUE(waitUntil([&] { return !overlay->activeReadingTaskID; }));
+        ASSERT_TRUE(testing::waitUntil([&] { return !overlay->activeReadingTaskID; }));
         ASSERT_TRUE(pageHas(QStringLiteral("conversationPage"))) << "tick " << tick;
     }
     EXPECT_EQ(stripTexts(), QStringList{QStringLiteral("Refreshing — showing as of 60s ago")});
     sleeper.advance(3s);
     ASSERT_TRUE(fetch.answer(readingState({ReadingViewContent::Loading{}})));
-    ASSERT_TRUE(waitUntil([&] { return !overlay->activeReadingTaskID; }));
+    ASSERT_TRUE(testing::waitUntil([&] { return !overlay->activeReadingTaskID; }));
     EXPECT_TRUE(pageTexts().contains(QStringLiteral("Loading the conversation…")));
 }
 
@@ -533,12 +526,12 @@ TEST_F(ToolReadingOverlayGuiTest, OnlyTheLightThemeIsLightAndAnUnknownAgentIsThe
 
 TEST_F(ToolReadingOverlayGuiTest, TabReachesEveryControlAndTheAuditPasses) {
     make();
-    EXPECT_TRUE(waitUntil([&] { return overlay->composer()->field()->hasFocus(); }))
+    EXPECT_TRUE(testing::waitUntil([&] { return overlay->composer()->field()->hasFocus(); }))
         << "the composer did not take the focus on appearing";
     ReadingViewState flagged = conversation({QStringLiteral("a")});
     flagged.undisplayedRecordCount = 2;
     show(flagged);
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(testing::waitUntil([&] {
         const auto* report = overlay->findChild<QPushButton*>(QStringLiteral("reportButton"));
         return report && report->isVisible();
     }));
@@ -634,7 +627,7 @@ TEST_F(ToolReadingOverlayGuiTest,
     ASSERT_TRUE(testing::SuiteWindowManager::showExposed(window));
     model.toggleHideToolActivity(overlayServer, QStringLiteral("work"), std::nullopt);
     ASSERT_TRUE(
-        waitUntil([&] { return qobject_cast<ToolReadingOverlay*>(pane->readableOverlay()); }));
+        testing::waitUntil([&] { return qobject_cast<ToolReadingOverlay*>(pane->readableOverlay()); }));
     auto* const shown = qobject_cast<ToolReadingOverlay*>(pane->readableOverlay());
     EXPECT_EQ(shown->identity(), pane->paneIdentity());
     shown->findChild<QPushButton*>(QStringLiteral("detailedView"))->click();
@@ -643,7 +636,7 @@ TEST_F(ToolReadingOverlayGuiTest,
     EXPECT_EQ(AppModel::loadSessionViewModes(*fixture.dependencies.standardDefaults)
                   .value(pane->paneIdentity()),
               SessionViewMode::terminal);
-    EXPECT_TRUE(waitUntil([&] { return !pane->readableOverlay(); }));
+    EXPECT_TRUE(testing::waitUntil([&] { return !pane->readableOverlay(); }));
     TerminalPaneView::registerReadableOverlayFactory({});
 }
 
@@ -736,7 +729,7 @@ TEST_F(ToolReadingOverlayTailGuiTest, WithoutReduceMotionTheScrollAnimates) {
     const auto* const animation = overlay->conversationView()->findChild<QPropertyAnimation*>();
     ASSERT_NE(animation, nullptr) << "the scroll glides";
     EXPECT_EQ(animation->targetObject(), bar());
-    EXPECT_TRUE(waitUntil([&] { return bar()->value() == bar()->maximum(); }));
+    EXPECT_TRUE(testing::waitUntil([&] { return bar()->value() == bar()->maximum(); }));
 }
 
 } // namespace
