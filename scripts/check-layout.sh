@@ -10,7 +10,7 @@ core_order="json model diagnostics persistence concurrency process channel ssh t
             policy presentation dispatch telemetry services dictation"
 # PelicarteKit folders, bottom up.
 kit_order="events icons account model dictation dispatch shell onboarding pane reading update
-           sessionwindow navigation sessions serversetup groups sidebar support settings performance
+           sessionwindow navigation sessions serversetup groups steering waiting workspaces sidebar support settings performance
            remotecontrol find mainwindow"
 # Modules, bottom up (the terminal view is the module KestrixView).
 module_order="Kestrix PelicarteCore KestrixView DictationKit PelicarteKit PelicarteLoginPage PelicarteMac"
