@@ -135,7 +135,14 @@ void DictationPreferences::setPolishEnabled(bool enabled) {
 
 int DictationPreferences::inactivityTimeoutMinutes() const {
     const QVariant stored = defaults_.value(inactivityTimeoutMinutesKey);
-    return isInteger(stored) ? stored.toInt() : defaultInactivityTimeoutMinutes;
+    if (isInteger(stored))
+        return stored.toInt();
+    // A settings file keeps numbers as text: the integer written before a restart reads back
+    // as "20", which must not fall back to the default.
+    bool whole = false;
+    const int minutes =
+        stored.typeId() == QMetaType::QString ? stored.toString().toInt(&whole) : 0;
+    return whole ? minutes : defaultInactivityTimeoutMinutes;
 }
 
 void DictationPreferences::setInactivityTimeoutMinutes(int minutes) {

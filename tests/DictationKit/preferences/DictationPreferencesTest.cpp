@@ -2,6 +2,7 @@
 
 #include "DictationKit/log/DictationDiagnosticLog.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -85,8 +86,10 @@ TEST_F(DictationPreferencesTest, WritesElevenKeysUnderThePrefix) {
 }
 
 TEST_F(DictationPreferencesTest, ValuesOfTheWrongKindReadAsDefaults) {
-    host.setValue("x.inactivityTimeoutMinutes", QStringLiteral("20"));
-    EXPECT_EQ(preferences.inactivityTimeoutMinutes(), 15);
+    for (const char* text : {"twenty", "2.5", ""}) {
+        host.setValue("x.inactivityTimeoutMinutes", QString::fromLatin1(text));
+        EXPECT_EQ(preferences.inactivityTimeoutMinutes(), 15) << text;
+    }
     host.setValue("x.inactivityTimeoutMinutes", -5);
     EXPECT_EQ(preferences.inactivityTimeoutMinutes(), -5);
     host.setValue("x.polishMode", QStringLiteral("ondevice"));
@@ -140,4 +143,13 @@ TEST(DictationLogRetention, HasItsNamesAndHours) {
     EXPECT_EQ(retentionHours(DictationLogRetention::short_), 24);
     EXPECT_EQ(logRetentionFromRawValue("Long"), std::nullopt);
     EXPECT_EQ(displayName(DictationPolishMode::cloud), "Cloud (fastest)");
+}
+
+TEST_F(DictationPreferencesTest, TheTimeoutSurvivesARestart) {
+    preferences.setInactivityTimeoutMinutes(20);
+    host.sync();
+    // A copy under another name, as this process keeps what it read of a file it has open.
+    ASSERT_TRUE(QFile::copy(home.filePath("host.ini"), home.filePath("restarted.ini")));
+    QSettings reopened(home.filePath("restarted.ini"), QSettings::IniFormat);
+    EXPECT_EQ(DictationPreferences("x", reopened).inactivityTimeoutMinutes(), 20);
 }
