@@ -188,20 +188,23 @@ void RecoverSessionSheet::showEvent(QShowEvent* event) {
     if (std::exchange(m_loadStarted, true))
         return;
     m_loading = TaskHandle::start(
-        [self = QPointer<RecoverSessionSheet>(this)](CancellationToken) -> QCoro::Task<void> {
+        [self = QPointer<RecoverSessionSheet>(this)](
+            CancellationToken cancellation) -> QCoro::Task<void> {
             if (self)
-                co_await self->load();
+                co_await self->load(std::move(cancellation));
         });
 }
 
-QCoro::Task<void> RecoverSessionSheet::load() {
+QCoro::Task<void> RecoverSessionSheet::load(CancellationToken cancellation) {
     const QPointer<RecoverSessionSheet> self(this);
     QList<KCRScriptParser::Entry> entries;
     std::optional<QString> failure;
     bool helpersMissing = false;
+    // Temporaries stay out of the awaited expression: the compiler may destroy them twice.
+    const AppModelTaskScope scope = AppModelTaskScope().withCancellation(std::move(cancellation));
     try {
-        entries = co_await m_model.listRecoverableSessions(
-            m_serverId, AppModelTaskScope().withCancellation(m_loading.cancellation()));
+        auto listing = m_model.listRecoverableSessions(m_serverId, scope);
+        entries = co_await std::move(listing);
     } catch (const CancellationError&) {
         co_return;
     } catch (const TmuxService::RecoverError& error) {
@@ -362,9 +365,10 @@ QCoro::Task<void> RecoverSessionSheet::runResume(KCRScriptParser::Entry entry) {
     const QPointer<WindowEventBus> windowEvents(&m_windowEvents);
     const QUuid serverId = m_serverId;
     std::optional<QString> name;
+    DetachedConversationRef ref{serverId, std::move(entry)};
     try {
-        name = co_await m_model.recoverDetachedConversation(
-            DetachedConversationRef{serverId, std::move(entry)}, m_preferredWorkspaceId);
+        auto recovery = m_model.recoverDetachedConversation(std::move(ref), m_preferredWorkspaceId);
+        name = co_await std::move(recovery);
     } catch (const std::exception&) {
         if (self)
             setResuming(false);

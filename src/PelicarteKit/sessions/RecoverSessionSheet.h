@@ -55,7 +55,7 @@ private:
     QWidget* buildHeader();
     QWidget* buildContent();
     QWidget* buildFooter();
-    QCoro::Task<void> load();
+    QCoro::Task<void> load(CancellationToken cancellation);
     QCoro::Task<void> runResume(KCRScriptParser::Entry entry);
     void showLoaded(QList<KCRScriptParser::Entry> entries);
     void showMessage(const QString& symbol, const QString& title, const QString& body);

@@ -8,6 +8,8 @@
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
+#include <QVariantAnimation>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -35,17 +37,21 @@ QString roundedFrameStyle(const QString& name, const QColor& background, const Q
 
 } // namespace
 
-SidebarToastOverlay::SidebarToastOverlay(SidebarView& sidebar, AppModel& model, QWidget* over)
-    : QWidget(over->parentWidget()), m_sidebar(sidebar), m_model(model), m_over(over) {
+SidebarToastOverlay::SidebarToastOverlay(SidebarView& sidebar, AppModel& model, QWidget* over,
+                                         std::chrono::milliseconds transition)
+    : QWidget(over->parentWidget()), m_sidebar(sidebar), m_model(model), m_over(over),
+      m_transition(transition) {
     setObjectName(QStringLiteral("sidebarToastOverlay"));
     buildToast();
     buildPill();
+    makeSlot(m_toastSlot, m_toast);
+    makeSlot(m_pillSlot, m_pill);
     auto* const stack = new QVBoxLayout(this);
     stack->setContentsMargins(10, 0, 10, 12);
     stack->setSpacing(8);
     stack->addStretch(1);
-    stack->addWidget(m_toast);
-    stack->addWidget(m_pill);
+    stack->addWidget(m_toastSlot.holder);
+    stack->addWidget(m_pillSlot.holder);
     m_over->installEventFilter(this);
     m_sidebar.quickRecoverToast.subscribe(
         this, [this](const std::optional<QuickRecoverToast>& shown) { showToast(shown); });
@@ -57,6 +63,57 @@ SidebarToastOverlay::SidebarToastOverlay(SidebarView& sidebar, AppModel& model, 
         showPill(m_model.detachedSessions().duplicateStatusMessage.get(), inFlight);
     });
     place();
+}
+
+void SidebarToastOverlay::makeSlot(Slot& slot, QWidget* content) {
+    slot.holder = new QWidget(this);
+    slot.content = content;
+    content->setParent(slot.holder);
+    auto* const layout = new QVBoxLayout(slot.holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content, 0, Qt::AlignHCenter);
+    slot.fade = new QGraphicsOpacityEffect(slot.holder);
+    slot.fade->setOpacity(0);
+    slot.holder->setGraphicsEffect(slot.fade);
+    slot.holder->hide();
+    slot.motion = new QVariantAnimation(this);
+    slot.motion->setDuration(int(m_transition.count()));
+    slot.motion->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(slot.motion, &QVariantAnimation::valueChanged, this,
+            [&slot](const QVariant& value) {
+                const qreal progress = value.toReal();
+                slot.fade->setOpacity(progress);
+                slot.content->move(slot.content->x(),
+                                   int((1 - progress) * slot.holder->height()));
+            });
+    connect(slot.motion, &QVariantAnimation::finished, this, [this, &slot] {
+        if (!slot.showing)
+            slot.holder->hide();
+        slot.holder->layout()->invalidate();
+        place();
+    });
+}
+
+void SidebarToastOverlay::transition(Slot& slot, bool show) {
+    if (slot.showing == show) {
+        place();
+        return;
+    }
+    slot.showing = show;
+    if (m_transition.count() == 0) {
+        slot.fade->setOpacity(show ? 1 : 0);
+        slot.holder->setVisible(show);
+        place();
+        return;
+    }
+    const qreal from = slot.fade->opacity();
+    if (show)
+        slot.holder->show();
+    place();
+    slot.motion->stop();
+    slot.motion->setStartValue(from);
+    slot.motion->setEndValue(show ? 1.0 : 0.0);
+    slot.motion->start();
 }
 
 void SidebarToastOverlay::buildToast() {
@@ -136,7 +193,7 @@ QColor SidebarToastOverlay::tintFor(QuickRecoverToast::Kind kind, const QPalette
 }
 
 void SidebarToastOverlay::showToast(const std::optional<QuickRecoverToast>& shown) {
-    m_toast->setVisible(shown.has_value());
+    // A leaving toast keeps its words while it fades.
     if (shown) {
         const QColor tint = tintFor(shown->kind, palette());
         m_toastIcon->setPixmap(IconCatalogue::icon(symbolFor(shown->kind), tint, 16).pixmap(16, 16));
@@ -148,15 +205,15 @@ void SidebarToastOverlay::showToast(const std::optional<QuickRecoverToast>& show
         background.setAlphaF(0.92);
         m_toast->setStyleSheet(roundedFrameStyle(m_toast->objectName(), background, border));
     }
-    place();
+    transition(m_toastSlot, shown.has_value());
 }
 
 void SidebarToastOverlay::showPill(const std::optional<QString>& message, bool inFlight) {
-    m_pill->setVisible(message.has_value());
-    m_pillMessage->setText(message.value_or(QString()));
+    if (message)
+        m_pillMessage->setText(*message);
     m_pillProgress->setVisible(inFlight);
     m_pillImage->setVisible(!inFlight);
-    place();
+    transition(m_pillSlot, message.has_value());
 }
 
 bool SidebarToastOverlay::eventFilter(QObject* watched, QEvent* event) {
@@ -166,7 +223,7 @@ bool SidebarToastOverlay::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SidebarToastOverlay::place() {
-    const bool any = !m_toast->isHidden() || !m_pill->isHidden();
+    const bool any = !m_toastSlot.holder->isHidden() || !m_pillSlot.holder->isHidden();
     setVisible(any);
     if (!any)
         return;

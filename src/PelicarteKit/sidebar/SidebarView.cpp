@@ -105,7 +105,9 @@ SidebarView::SidebarView(AppModel& model, WindowEventBus& windowEvents, WindowFo
     auto* const layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
-    m_toastOverlay = new SidebarToastOverlay(*this, m_model, m_list);
+    m_toastOverlay = new SidebarToastOverlay(*this, m_model, m_list,
+                                             m_environment.toastTransition.value_or(
+                                                 SidebarToastOverlay::defaultTransition));
 
     listen();
     rebuild();

@@ -61,6 +61,9 @@ public:
         OpenWindow openWindow;
         // The pause before a toast is cleared; absent: the event loop's timer.
         SidebarRecovery::Sleeper toastSleeper;
+        // How long the toast and the duplication pill slide and fade; zero: they jump;
+        // absent: 0.2 s.
+        std::optional<std::chrono::milliseconds> toastTransition;
         AddServerEnvironment addServer;
         // The time the recents' windows are measured from; absent: the system clock.
         std::function<QDateTime()> now;

@@ -59,6 +59,7 @@ protected:
     SidebarRecoveryGuiTest() : model(fixture.make()) {
         SidebarView::Environment environment;
         environment.toastSleeper = pauses.sleeper();
+        environment.toastTransition = std::chrono::milliseconds(0);
         sidebar = new SidebarView(model, bus, focus, std::move(environment), &window);
         auto* const layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
