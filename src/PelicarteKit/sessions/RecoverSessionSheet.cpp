@@ -132,11 +132,14 @@ QWidget* RecoverSessionSheet::buildContent() {
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->viewport()->installEventFilter(this);
-    connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
-        m_selectedId =
-            item ? std::optional(item->data(Qt::UserRole).toString()) : std::optional<QString>();
-        updateResumeButton();
-    });
+    connect(m_list, &QListWidget::currentItemChanged, this,
+            [this](QListWidgetItem* item, QListWidgetItem* previous) {
+                m_selectedId = item ? std::optional(item->data(Qt::UserRole).toString())
+                                    : std::optional<QString>();
+                paintRowAsSelected(previous, false);
+                paintRowAsSelected(item, true);
+                updateResumeButton();
+            });
 
     m_content->addWidget(m_loadingPage);
     m_content->addWidget(m_messagePage);
@@ -298,6 +301,23 @@ void RecoverSessionSheet::addRow(const KCRScriptParser::Entry& entry) {
     item->setData(Qt::AccessibleTextRole, spoken);
     item->setSizeHint(row->sizeHint());
     m_list->setItemWidget(item, row);
+}
+
+// The row's words take the selection's text colour, so they read on its highlight.
+void RecoverSessionSheet::paintRowAsSelected(QListWidgetItem* item, bool selected) {
+    QWidget* const row = item ? m_list->itemWidget(item) : nullptr;
+    if (!row)
+        return;
+    QPalette colours = m_list->palette();
+    if (selected) {
+        const QColor text = colours.color(QPalette::HighlightedText);
+        QColor secondary = text;
+        secondary.setAlphaF(0.75f);
+        colours.setColor(QPalette::WindowText, text);
+        colours.setColor(QPalette::Text, text);
+        colours.setColor(QPalette::PlaceholderText, secondary);
+    }
+    row->setPalette(colours);
 }
 
 // A long subtitle keeps its two lines and loses its middle.

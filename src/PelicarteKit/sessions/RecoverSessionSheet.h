@@ -10,6 +10,7 @@
 
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QProgressBar;
 class QStackedWidget;
@@ -61,6 +62,7 @@ private:
     void showMessage(const QString& symbol, const QString& title, const QString& body);
     void addRow(const KCRScriptParser::Entry& entry);
     void elideSubtitles();
+    void paintRowAsSelected(QListWidgetItem* item, bool selected);
     void setResuming(bool resuming);
     void setResumeError(std::optional<QString> error);
     void updateResumeButton();

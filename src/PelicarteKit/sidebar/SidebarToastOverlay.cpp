@@ -35,6 +35,14 @@ QString roundedFrameStyle(const QString& name, const QColor& background, const Q
         .arg(name, background.name(QColor::HexArgb), border.name(QColor::HexArgb));
 }
 
+QGraphicsEffect* pillShadow(QWidget* pill) {
+    auto* const shadow = new QGraphicsDropShadowEffect(pill);
+    shadow->setColor(QColor(0, 0, 0, 31));
+    shadow->setBlurRadius(12);
+    shadow->setOffset(0, 2);
+    return shadow;
+}
+
 } // namespace
 
 SidebarToastOverlay::SidebarToastOverlay(SidebarView& sidebar, AppModel& model, QWidget* over,
@@ -44,8 +52,8 @@ SidebarToastOverlay::SidebarToastOverlay(SidebarView& sidebar, AppModel& model, 
     setObjectName(QStringLiteral("sidebarToastOverlay"));
     buildToast();
     buildPill();
-    makeSlot(m_toastSlot, m_toast);
-    makeSlot(m_pillSlot, m_pill);
+    makeSlot(m_toastSlot, m_toast, nullptr);
+    makeSlot(m_pillSlot, m_pill, pillShadow);
     auto* const stack = new QVBoxLayout(this);
     stack->setContentsMargins(10, 0, 10, 12);
     stack->setSpacing(8);
@@ -65,33 +73,40 @@ SidebarToastOverlay::SidebarToastOverlay(SidebarView& sidebar, AppModel& model, 
     place();
 }
 
-void SidebarToastOverlay::makeSlot(Slot& slot, QWidget* content) {
+void SidebarToastOverlay::makeSlot(Slot& slot, QWidget* content,
+                                   std::function<QGraphicsEffect*(QWidget*)> restingEffect) {
     slot.holder = new QWidget(this);
     slot.content = content;
+    slot.restingEffect = std::move(restingEffect);
     content->setParent(slot.holder);
     auto* const layout = new QVBoxLayout(slot.holder);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content, 0, Qt::AlignHCenter);
-    slot.fade = new QGraphicsOpacityEffect(slot.holder);
-    slot.fade->setOpacity(0);
-    slot.holder->setGraphicsEffect(slot.fade);
+    layout->addWidget(content);
     slot.holder->hide();
+    rest(slot);
     slot.motion = new QVariantAnimation(this);
     slot.motion->setDuration(int(m_transition.count()));
     slot.motion->setEasingCurve(QEasingCurve::InOutQuad);
     connect(slot.motion, &QVariantAnimation::valueChanged, this,
             [&slot](const QVariant& value) {
                 const qreal progress = value.toReal();
-                slot.fade->setOpacity(progress);
+                if (slot.fade)
+                    slot.fade->setOpacity(progress);
                 slot.content->move(slot.content->x(),
                                    int((1 - progress) * slot.holder->height()));
             });
     connect(slot.motion, &QVariantAnimation::finished, this, [this, &slot] {
         if (!slot.showing)
             slot.holder->hide();
+        rest(slot);
         slot.holder->layout()->invalidate();
         place();
     });
+}
+
+void SidebarToastOverlay::rest(Slot& slot) {
+    slot.content->setGraphicsEffect(slot.restingEffect ? slot.restingEffect(slot.content)
+                                                       : nullptr);
 }
 
 void SidebarToastOverlay::transition(Slot& slot, bool show) {
@@ -101,12 +116,16 @@ void SidebarToastOverlay::transition(Slot& slot, bool show) {
     }
     slot.showing = show;
     if (m_transition.count() == 0) {
-        slot.fade->setOpacity(show ? 1 : 0);
         slot.holder->setVisible(show);
         place();
         return;
     }
-    const qreal from = slot.fade->opacity();
+    const qreal from = slot.fade ? slot.fade->opacity() : (show ? 0.0 : 1.0);
+    if (!slot.fade) {
+        slot.fade = new QGraphicsOpacityEffect(slot.content);
+        slot.content->setGraphicsEffect(slot.fade);
+    }
+    slot.fade->setOpacity(from);
     if (show)
         slot.holder->show();
     place();
@@ -155,11 +174,6 @@ void SidebarToastOverlay::buildPill() {
     m_pillMessage->setObjectName(QStringLiteral("duplicationPillMessage"));
     m_pill->setStyleSheet(roundedFrameStyle(m_pill->objectName(), palette().color(QPalette::Base),
                                             QColor(0, 0, 0, 20)));
-    auto* const shadow = new QGraphicsDropShadowEffect(m_pill);
-    shadow->setColor(QColor(0, 0, 0, 31));
-    shadow->setBlurRadius(12);
-    shadow->setOffset(0, 2);
-    m_pill->setGraphicsEffect(shadow);
     auto* const row = new QHBoxLayout(m_pill);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);

@@ -4,9 +4,13 @@
 
 #include <QFrame>
 
+#include <QPointer>
+
 #include <chrono>
+#include <functional>
 #include <optional>
 
+class QGraphicsEffect;
 class QGraphicsOpacityEffect;
 class QLabel;
 class QProgressBar;
@@ -47,15 +51,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // One of the two, in a holder that it slides and fades in.
+    // One of the two, in a holder that it slides in. While it moves its fade takes the place of
+    // its resting effect (the pill's shadow): one widget draws one effect.
     struct Slot {
         QWidget* holder = nullptr;
         QWidget* content = nullptr;
-        QGraphicsOpacityEffect* fade = nullptr;
+        std::function<QGraphicsEffect*(QWidget*)> restingEffect;
+        QPointer<QGraphicsOpacityEffect> fade;
         QVariantAnimation* motion = nullptr;
         bool showing = false;
     };
-    void makeSlot(Slot& slot, QWidget* content);
+    void makeSlot(Slot& slot, QWidget* content,
+                  std::function<QGraphicsEffect*(QWidget*)> restingEffect);
+    static void rest(Slot& slot);
     void transition(Slot& slot, bool show);
     void buildToast();
     void buildPill();

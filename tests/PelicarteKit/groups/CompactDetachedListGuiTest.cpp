@@ -348,6 +348,7 @@ TEST(CompactDetachedChipTest, AnotherChipAndBackKeepsTheListAsItWas) {
     list.expandButton()->click();
     list.selectButton()->click();
     list.toggleDetachedSelection(list.shownRows()[30]->ref(), {}, false);
+    QTest::qWait(20);
     testing::keepScreenshot(window.grab().toImage(), "compact-detached-chip");
 
     bar.tapChip(PseudoWorkspaceKind::inProgress);

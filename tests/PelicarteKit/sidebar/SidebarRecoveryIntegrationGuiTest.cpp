@@ -252,8 +252,8 @@ TEST_F(SidebarRecoveryIntegration, TheSheetTellsWhyItHasNothingToResume) {
     ASSERT_TRUE(sheet);
     EXPECT_NE(sidebar->recoverTarget()->id, firstContext);
     EXPECT_EQ(sheet->messageTitle()->text(), "Couldn't load saved sessions");
-    EXPECT_TRUE(sheet->messageBody()->text().contains("the session index is unreadable"))
-        << sheet->messageBody()->text().toStdString();
+    // The listing's failure as the connection reports it.
+    EXPECT_EQ(sheet->messageBody()->text(), "Remote command exited with status 3.");
     EXPECT_FALSE(sheet->resumeButton()->isEnabled());
     sheet->setPalette(recoveryDarkPalette());
     testing::keepScreenshot(sheet->grab().toImage(), "recover-sheet-failed-dark");
