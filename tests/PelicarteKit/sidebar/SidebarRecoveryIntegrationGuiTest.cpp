@@ -231,6 +231,18 @@ TEST_F(SidebarRecoveryIntegration, TheSheetListsNewestFirstAndReturnResumesIntoT
     EXPECT_TRUE(std::any_of(items.cbegin(), items.cend(), [&](const WorkspaceItem& item) {
         return item.tmuxSessionName == posted[0].sessionName;
     }));
+
+    // Escape while a resume runs closes the sheet at once; the resume still opens its session.
+    RecoverSessionSheet* const again = pickSavedConversation();
+    ASSERT_TRUE(again);
+    again->list()->setFocus();
+    QTest::keyClick(again->list(), Qt::Key_Down);
+    QTest::keyClick(again->list(), Qt::Key_Return);
+    QTest::keyClick(again, Qt::Key_Escape);
+    EXPECT_FALSE(sidebar->recoverTarget());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return posted.size() == 2; }, 60000));
+    EXPECT_EQ(posted[1].sessionName, "recover-" + tidyApiId.left(8));
+    EXPECT_EQ(launched("kxr"), QStringList{"[" + tidyApiId + "]"});
 }
 
 TEST_F(SidebarRecoveryIntegration, TheSheetTellsWhyItHasNothingToResume) {
