@@ -266,6 +266,7 @@ TEST_F(CompactDetachedListGuiTest, ABulkReopenShowsItsProgressAndLocksTheRightCo
     EXPECT_FALSE(list->refreshButton()->isEnabled());
     EXPECT_EQ(list->refreshButton()->text(), "Refreshing…");
     EXPECT_TRUE(list->shownRows()[0]->isEnabled());
+    QTest::qWait(20);
     testing::keepScreenshot(window.grab().toImage(), "compact-detached-bulk");
     list->selectButton()->click();
     for (QWidget* const locked : std::initializer_list<QWidget*>{
