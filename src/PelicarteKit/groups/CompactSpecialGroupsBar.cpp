@@ -1,5 +1,6 @@
 #include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
 
+#include "PelicarteKit/groups/CompactDetachedList.h"
 #include "PelicarteKit/groups/WrappingHStack.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
@@ -76,9 +77,13 @@ QList<CompactSpecialGroupsBar::ChipSpec> CompactSpecialGroupsBar::chipsFor(const
 
 CompactSpecialGroupsBar::CompactSpecialGroupsBar(
     const PseudoWorkspaceEntryRow::Environment& environment,
-    std::optional<PseudoWorkspaceKind>& selected, QWidget* parent)
+    std::optional<PseudoWorkspaceKind>& selected, DetachedConversationsRow::Actions detachedActions,
+    QWidget* parent)
     : QWidget(parent), m_model(environment.model), m_windowEvents(environment.windowEvents),
-      m_selected(selected), m_openGroup(new QWidget(this)), m_rowsLayout(new QVBoxLayout),
+      m_selected(selected), m_openGroup(new QWidget(this)),
+      m_detachedList(new CompactDetachedList(environment.model, std::move(detachedActions),
+                                             detachedDefaultVisibleCount, m_openGroup)),
+      m_rowsLayout(new QVBoxLayout),
       m_rows(environment, m_openGroup, m_rowsLayout) {
     setObjectName(QStringLiteral("compactSpecialGroupsBar"));
     auto* const chipRow = new QWidget(this);
@@ -121,6 +126,7 @@ CompactSpecialGroupsBar::CompactSpecialGroupsBar(
     openLayout->addWidget(divider);
     openLayout->addWidget(heading);
     openLayout->addWidget(m_emptyHint);
+    openLayout->addWidget(m_detachedList);
     openLayout->addLayout(m_rowsLayout);
 
     auto* const layout = new QVBoxLayout(this);
@@ -257,8 +263,8 @@ QString CompactSpecialGroupsBar::emptyHintFor(PseudoWorkspaceKind kind) const {
     case PseudoWorkspaceKind::brokenConnections:
         return tr("Nothing's lost connection.");
     default:
-        // The detached list is its own view.
-        return tr("Detached conversations are listed in their own view.");
+        // The detached list says so itself.
+        return QString();
     }
 }
 
@@ -268,8 +274,12 @@ void CompactSpecialGroupsBar::showOpenGroup(const ChipSpec& chip, const QList<Se
     m_headingCount->setText(QString::number(chip.count));
     m_headingCount->setVisible(chip.count > 0);
 
+    const bool detached = chip.id == PseudoWorkspaceKind::detachedConversations;
     m_emptyHint->setText(emptyHintFor(chip.id));
-    m_emptyHint->setVisible(list.isEmpty());
+    m_emptyHint->setVisible(list.isEmpty() && !detached);
+    m_detachedList->setVisible(detached);
+    if (detached)
+        m_detachedList->refresh();
     showRows(chip.id, list);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteKit/groups/DetachedConversationsRow.h"
 #include "PelicarteKit/groups/EntryRowList.h"
 #include "PelicarteKit/model/PseudoWorkspaceKind.h"
 #include "PelicarteKit/model/SessionRef.h"
@@ -19,6 +20,7 @@ class QVBoxLayout;
 namespace pelicarte {
 
 class AppModel;
+class CompactDetachedList;
 class WindowEventBus;
 class WrappingHStack;
 
@@ -61,9 +63,13 @@ public:
     // Attention and rate limited only when not empty; the other four always.
     static QList<ChipSpec> chipsFor(const Counts& counts);
 
+    // The detached chip's list hands its conversations to the owner's actions.
     CompactSpecialGroupsBar(const PseudoWorkspaceEntryRow::Environment& environment,
                             std::optional<PseudoWorkspaceKind>& selected,
+                            DetachedConversationsRow::Actions detachedActions,
                             QWidget* parent = nullptr);
+
+    static constexpr int detachedDefaultVisibleCount = 30;
 
     // "chip." and the kind's name: the bar's ranges never reach into a section's rows.
     static QString selectionGroupKey(PseudoWorkspaceKind kind);
@@ -81,6 +87,7 @@ public:
     QLabel* openCount() const { return m_headingCount; }
     QLabel* emptyHint() const { return m_emptyHint; }
     const QList<PseudoWorkspaceEntryRow*>& entryRows() const { return m_rows.rows(); }
+    CompactDetachedList& detachedList() const { return *m_detachedList; }
 
     // Reads the counts and the open list again; the owner calls it when the groups change.
     void refresh();
@@ -113,6 +120,7 @@ private:
     QLabel* m_heading;
     QLabel* m_headingCount;
     QLabel* m_emptyHint;
+    CompactDetachedList* m_detachedList;
     QVBoxLayout* m_rowsLayout;
     EntryRowList m_rows;
 };

@@ -1,18 +1,8 @@
 #include "PelicarteKit/groups/SessionSelectionModel.h"
 
-#include <algorithm>
+#include "PelicarteKit/groups/ShiftClickRange.h"
 
 namespace pelicarte {
-
-namespace {
-
-qsizetype positionOf(const QList<SessionRef>& group, const QString& key) {
-    const auto found = std::find_if(group.cbegin(), group.cend(),
-                                    [&key](const SessionRef& ref) { return ref.id() == key; });
-    return found == group.cend() ? -1 : found - group.cbegin();
-}
-
-} // namespace
 
 void SessionSelectionModel::enterSelectMode() {
     selectMode.set(true);
@@ -30,13 +20,16 @@ void SessionSelectionModel::toggle(const SessionRef& ref, const QList<SessionRef
                                    const QString& groupKey, bool shiftDown) {
     const QString key = ref.id();
     const auto anchor = m_anchorByGroup.constFind(groupKey);
-    const qsizetype from =
-        shiftDown && anchor != m_anchorByGroup.cend() ? positionOf(group, *anchor) : -1;
-    const qsizetype to = from < 0 ? -1 : positionOf(group, key);
-    if (to >= 0) {
+    QStringList shownIds;
+    for (const SessionRef& shown : group)
+        shownIds.append(shown.id());
+    const auto range = shiftClickRange(
+        shownIds, anchor != m_anchorByGroup.cend() ? std::optional(*anchor) : std::nullopt, key,
+        shiftDown);
+    if (range) {
         // A range only adds ticks, and leaves the anchor where it was.
         selected.modify([&](QHash<QString, SessionRef>& ticked) {
-            for (qsizetype index = std::min(from, to); index <= std::max(from, to); ++index)
+            for (qsizetype index = range->first; index <= range->second; ++index)
                 ticked.insert(group[index].id(), group[index]);
         });
         return;

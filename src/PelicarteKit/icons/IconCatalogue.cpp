@@ -176,6 +176,8 @@ const QHash<QString, QString>& materialNames() {
         {QStringLiteral("powersleep"), QStringLiteral("bedtime")},
         {QStringLiteral("rectangle.grid.2x2"), QStringLiteral("grid_view")},
         {QStringLiteral("person.2.badge.gearshape"), QStringLiteral("support_agent")},
+        {QStringLiteral("square.stack.3d.up"), QStringLiteral("layers")},
+        {QStringLiteral("tray"), QStringLiteral("inbox")},
     };
     return names;
 }

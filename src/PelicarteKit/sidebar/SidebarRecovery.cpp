@@ -295,6 +295,16 @@ void SidebarRecovery::handleQuickRecoverRequest(const QVariantMap& userInfo) {
     });
 }
 
+void SidebarRecovery::handleRecoverSessionRequest(const QVariantMap& userInfo) {
+    const std::optional<QUuid> serverId =
+        WindowRequestInfo::uuid(userInfo, WindowRequestInfo::serverIdKey);
+    if (!serverId)
+        return;
+    m_sidebar.setRecoverTarget(RecoverSessionContext{
+        QUuid::createUuid(), *serverId,
+        WindowRequestInfo::uuid(userInfo, WindowRequestInfo::workspaceIdKey)});
+}
+
 void SidebarRecovery::handleRecoverDetachedRequest(const QVariantMap& userInfo) {
     const QVariant value = userInfo.value(WindowRequestInfo::refKey);
     if (value.metaType() != QMetaType::fromType<DetachedConversationRef>()) {

@@ -50,6 +50,7 @@ public:
     // The window's recovery requests; one without its typed values does nothing.
     void handleQuickRecoverRequest(const QVariantMap& userInfo);
     void handleRecoverDetachedRequest(const QVariantMap& userInfo);
+    void handleRecoverSessionRequest(const QVariantMap& userInfo);
 
     // The toasts' words, by outcome.
     static std::optional<QuickRecoverToast> bulkToast(const BulkRecoverResult& result);

@@ -8,6 +8,8 @@
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
+#include <QVariantAnimation>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -33,19 +35,31 @@ QString roundedFrameStyle(const QString& name, const QColor& background, const Q
         .arg(name, background.name(QColor::HexArgb), border.name(QColor::HexArgb));
 }
 
+QGraphicsEffect* pillShadow(QWidget* pill) {
+    auto* const shadow = new QGraphicsDropShadowEffect(pill);
+    shadow->setColor(QColor(0, 0, 0, 31));
+    shadow->setBlurRadius(12);
+    shadow->setOffset(0, 2);
+    return shadow;
+}
+
 } // namespace
 
-SidebarToastOverlay::SidebarToastOverlay(SidebarView& sidebar, AppModel& model, QWidget* over)
-    : QWidget(over->parentWidget()), m_sidebar(sidebar), m_model(model), m_over(over) {
+SidebarToastOverlay::SidebarToastOverlay(SidebarView& sidebar, AppModel& model, QWidget* over,
+                                         std::chrono::milliseconds transition)
+    : QWidget(over->parentWidget()), m_sidebar(sidebar), m_model(model), m_over(over),
+      m_transition(transition) {
     setObjectName(QStringLiteral("sidebarToastOverlay"));
     buildToast();
     buildPill();
+    makeSlot(m_toastSlot, m_toast, nullptr);
+    makeSlot(m_pillSlot, m_pill, pillShadow);
     auto* const stack = new QVBoxLayout(this);
     stack->setContentsMargins(10, 0, 10, 12);
     stack->setSpacing(8);
     stack->addStretch(1);
-    stack->addWidget(m_toast);
-    stack->addWidget(m_pill);
+    stack->addWidget(m_toastSlot.holder);
+    stack->addWidget(m_pillSlot.holder);
     m_over->installEventFilter(this);
     m_sidebar.quickRecoverToast.subscribe(
         this, [this](const std::optional<QuickRecoverToast>& shown) { showToast(shown); });
@@ -57,6 +71,68 @@ SidebarToastOverlay::SidebarToastOverlay(SidebarView& sidebar, AppModel& model, 
         showPill(m_model.detachedSessions().duplicateStatusMessage.get(), inFlight);
     });
     place();
+}
+
+void SidebarToastOverlay::makeSlot(Slot& slot, QWidget* content,
+                                   std::function<QGraphicsEffect*(QWidget*)> restingEffect) {
+    slot.holder = new QWidget(this);
+    slot.content = content;
+    slot.restingEffect = std::move(restingEffect);
+    content->setParent(slot.holder);
+    auto* const layout = new QVBoxLayout(slot.holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    slot.holder->hide();
+    rest(slot);
+    slot.motion = new QVariantAnimation(this);
+    slot.motion->setDuration(int(m_transition.count()));
+    slot.motion->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(slot.motion, &QVariantAnimation::valueChanged, this,
+            [&slot](const QVariant& value) {
+                const qreal progress = value.toReal();
+                if (slot.fade)
+                    slot.fade->setOpacity(progress);
+                slot.content->move(slot.content->x(),
+                                   int((1 - progress) * slot.holder->height()));
+            });
+    connect(slot.motion, &QVariantAnimation::finished, this, [this, &slot] {
+        if (!slot.showing)
+            slot.holder->hide();
+        rest(slot);
+        slot.holder->layout()->invalidate();
+        place();
+    });
+}
+
+void SidebarToastOverlay::rest(Slot& slot) {
+    slot.content->setGraphicsEffect(slot.restingEffect ? slot.restingEffect(slot.content)
+                                                       : nullptr);
+}
+
+void SidebarToastOverlay::transition(Slot& slot, bool show) {
+    if (slot.showing == show) {
+        place();
+        return;
+    }
+    slot.showing = show;
+    if (m_transition.count() == 0) {
+        slot.holder->setVisible(show);
+        place();
+        return;
+    }
+    const qreal from = slot.fade ? slot.fade->opacity() : (show ? 0.0 : 1.0);
+    if (!slot.fade) {
+        slot.fade = new QGraphicsOpacityEffect(slot.content);
+        slot.content->setGraphicsEffect(slot.fade);
+    }
+    slot.fade->setOpacity(from);
+    if (show)
+        slot.holder->show();
+    place();
+    slot.motion->stop();
+    slot.motion->setStartValue(from);
+    slot.motion->setEndValue(show ? 1.0 : 0.0);
+    slot.motion->start();
 }
 
 void SidebarToastOverlay::buildToast() {
@@ -98,11 +174,6 @@ void SidebarToastOverlay::buildPill() {
     m_pillMessage->setObjectName(QStringLiteral("duplicationPillMessage"));
     m_pill->setStyleSheet(roundedFrameStyle(m_pill->objectName(), palette().color(QPalette::Base),
                                             QColor(0, 0, 0, 20)));
-    auto* const shadow = new QGraphicsDropShadowEffect(m_pill);
-    shadow->setColor(QColor(0, 0, 0, 31));
-    shadow->setBlurRadius(12);
-    shadow->setOffset(0, 2);
-    m_pill->setGraphicsEffect(shadow);
     auto* const row = new QHBoxLayout(m_pill);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);
@@ -136,7 +207,7 @@ QColor SidebarToastOverlay::tintFor(QuickRecoverToast::Kind kind, const QPalette
 }
 
 void SidebarToastOverlay::showToast(const std::optional<QuickRecoverToast>& shown) {
-    m_toast->setVisible(shown.has_value());
+    // A leaving toast keeps its words while it fades.
     if (shown) {
         const QColor tint = tintFor(shown->kind, palette());
         m_toastIcon->setPixmap(IconCatalogue::icon(symbolFor(shown->kind), tint, 16).pixmap(16, 16));
@@ -148,15 +219,15 @@ void SidebarToastOverlay::showToast(const std::optional<QuickRecoverToast>& show
         background.setAlphaF(0.92);
         m_toast->setStyleSheet(roundedFrameStyle(m_toast->objectName(), background, border));
     }
-    place();
+    transition(m_toastSlot, shown.has_value());
 }
 
 void SidebarToastOverlay::showPill(const std::optional<QString>& message, bool inFlight) {
-    m_pill->setVisible(message.has_value());
-    m_pillMessage->setText(message.value_or(QString()));
+    if (message)
+        m_pillMessage->setText(*message);
     m_pillProgress->setVisible(inFlight);
     m_pillImage->setVisible(!inFlight);
-    place();
+    transition(m_pillSlot, message.has_value());
 }
 
 bool SidebarToastOverlay::eventFilter(QObject* watched, QEvent* event) {
@@ -166,7 +237,7 @@ bool SidebarToastOverlay::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SidebarToastOverlay::place() {
-    const bool any = !m_toast->isHidden() || !m_pill->isHidden();
+    const bool any = !m_toastSlot.holder->isHidden() || !m_pillSlot.holder->isHidden();
     setVisible(any);
     if (!any)
         return;

@@ -4,11 +4,18 @@
 
 #include <QFrame>
 
+#include <QPointer>
+
+#include <chrono>
+#include <functional>
 #include <optional>
 
+class QGraphicsEffect;
+class QGraphicsOpacityEffect;
 class QLabel;
 class QProgressBar;
 class QToolButton;
+class QVariantAnimation;
 
 namespace pelicarte {
 
@@ -17,11 +24,16 @@ class SidebarView;
 
 // The foot of the sidebar list: the result toast of the last recovery, and the status pill of
 // a running duplication. It lies over the bottom of the widget it is given and follows its size.
+// Each of the two slides in from the bottom edge and fades in, and leaves the same way.
 class SidebarToastOverlay : public QWidget {
     Q_OBJECT
 
 public:
-    SidebarToastOverlay(SidebarView& sidebar, AppModel& model, QWidget* over);
+    static constexpr std::chrono::milliseconds defaultTransition{200};
+
+    // A transition of zero shows and hides at once.
+    SidebarToastOverlay(SidebarView& sidebar, AppModel& model, QWidget* over,
+                        std::chrono::milliseconds transition);
 
     // For the sidebar's tests.
     QFrame* toast() const { return m_toast; }
@@ -39,6 +51,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // One of the two, in a holder that it slides in. While it moves its fade takes the place of
+    // its resting effect (the pill's shadow): one widget draws one effect.
+    struct Slot {
+        QWidget* holder = nullptr;
+        QWidget* content = nullptr;
+        std::function<QGraphicsEffect*(QWidget*)> restingEffect;
+        QPointer<QGraphicsOpacityEffect> fade;
+        QVariantAnimation* motion = nullptr;
+        bool showing = false;
+    };
+    void makeSlot(Slot& slot, QWidget* content,
+                  std::function<QGraphicsEffect*(QWidget*)> restingEffect);
+    static void rest(Slot& slot);
+    void transition(Slot& slot, bool show);
     void buildToast();
     void buildPill();
     void showToast(const std::optional<QuickRecoverToast>& shown);
@@ -48,6 +74,9 @@ private:
     SidebarView& m_sidebar;
     AppModel& m_model;
     QWidget* m_over;
+    const std::chrono::milliseconds m_transition;
+    Slot m_toastSlot;
+    Slot m_pillSlot;
     QFrame* m_toast;
     QLabel* m_toastIcon;
     QLabel* m_toastMessage;

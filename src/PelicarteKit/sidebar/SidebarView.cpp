@@ -105,7 +105,9 @@ SidebarView::SidebarView(AppModel& model, WindowEventBus& windowEvents, WindowFo
     auto* const layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
-    m_toastOverlay = new SidebarToastOverlay(*this, m_model, m_list);
+    m_toastOverlay = new SidebarToastOverlay(*this, m_model, m_list,
+                                             m_environment.toastTransition.value_or(
+                                                 SidebarToastOverlay::defaultTransition));
 
     listen();
     rebuild();
@@ -148,14 +150,8 @@ void SidebarView::listen() {
                 openDuplicateWindow(key);
         });
 
-    const auto forward = [](const RequestHandler& handler) {
-        return [handler](const QVariantMap& userInfo) {
-            if (handler)
-                handler(userInfo);
-        };
-    };
-    connect(&m_windowEvents, &WindowEventBus::requestRecoverSession, this,
-            forward(m_environment.recoverSession));
+    connect(&m_windowEvents, &WindowEventBus::requestRecoverSession, m_recovery,
+            &SidebarRecovery::handleRecoverSessionRequest);
     connect(&m_windowEvents, &WindowEventBus::requestQuickRecoverSession, m_recovery,
             &SidebarRecovery::handleQuickRecoverRequest);
     connect(&m_windowEvents, &WindowEventBus::requestRecoverDetached, m_recovery,
@@ -175,6 +171,8 @@ void SidebarView::followGroups() {
     groups->follow(m_model.detachedSessions().detachedRefreshInFlight);
     groups->follow(m_model.detachedSessions().resumeScanInProgress);
     groups->follow(m_model.detachedSessions().bulkRecoverInFlight);
+    groups->follow(m_model.detachedSessions().bulkRecoverCompleted);
+    groups->follow(m_model.detachedSessions().bulkRecoverTotal);
     groups->follow(m_model.detachedSessions().detachedParentLinksByServerId);
     groups->follow(m_model.detachedAssists().resumeAssessmentsBySessionId);
     groups->follow(m_model.sessionTitles().provisionalTitlesBySessionId);
@@ -325,6 +323,21 @@ void SidebarView::setNewTagTarget(std::optional<TagApplyTarget> target) {
         return;
     m_newTagSheet = TagSheets::openNewTag(m_model, *m_newTagTarget, this);
     connect(m_newTagSheet, &QDialog::finished, this, [this] { m_newTagTarget.reset(); });
+}
+
+void SidebarView::setRecoverTarget(std::optional<RecoverSessionContext> target) {
+    if (m_recoverSheet) {
+        m_recoverSheet->disconnect(this);
+        m_recoverSheet->close();
+    }
+    m_recoverTarget = std::move(target);
+    if (!m_recoverTarget)
+        return;
+    m_recoverSheet = new RecoverSessionSheet(m_model, m_windowEvents, m_recoverTarget->serverId,
+                                             m_recoverTarget->workspaceId, this);
+    m_recoverSheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_recoverSheet, &QDialog::finished, this, [this] { m_recoverTarget.reset(); });
+    m_recoverSheet->open();
 }
 
 void SidebarView::setShowingManageTags(bool showing) {

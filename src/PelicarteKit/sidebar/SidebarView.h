@@ -6,6 +6,8 @@
 #include "PelicarteKit/serversetup/AddServerView.h"
 #include "PelicarteKit/sessions/ManageTagsSheet.h"
 #include "PelicarteKit/sessions/NewTagSheet.h"
+#include "PelicarteKit/sessions/RecoverSessionContext.h"
+#include "PelicarteKit/sessions/RecoverSessionSheet.h"
 #include "PelicarteKit/sessions/TagApplyTarget.h"
 #include "PelicarteKit/sidebar/AccountGroup.h"
 #include "PelicarteKit/sidebar/QuickRecoverToast.h"
@@ -53,15 +55,15 @@ class SidebarView : public QWidget {
 
 public:
     using OpenWindow = std::function<void(const SessionWindowKey&)>;
-    using RequestHandler = std::function<void(const QVariantMap&)>;
 
     struct Environment {
         // Opens or brings forward a session's own window; absent: asks the model to.
         OpenWindow openWindow;
-        // The recover-session request posted on the window's bus; ignored while absent.
-        RequestHandler recoverSession;
         // The pause before a toast is cleared; absent: the event loop's timer.
         SidebarRecovery::Sleeper toastSleeper;
+        // How long the toast and the duplication pill slide and fade; zero: they jump;
+        // absent: 0.2 s.
+        std::optional<std::chrono::milliseconds> toastTransition;
         AddServerEnvironment addServer;
         // The time the recents' windows are measured from; absent: the system clock.
         std::function<QDateTime()> now;
@@ -99,6 +101,11 @@ public:
     bool showingManageTags() const { return m_showingManageTags; }
     void setShowingManageTags(bool showing);
     NewTagSheet* newTagSheet() const { return m_newTagSheet; }
+
+    // The recover sheet: a context presents a fresh sheet for its server, closing resets it.
+    const std::optional<RecoverSessionContext>& recoverTarget() const { return m_recoverTarget; }
+    void setRecoverTarget(std::optional<RecoverSessionContext> target);
+    RecoverSessionSheet* recoverSheet() const { return m_recoverSheet; }
     ManageTagsSheet* manageTagsSheet() const { return m_manageTagsSheet; }
 
     // The workspace rows' expansion. Following the window's session opens exactly the
@@ -218,6 +225,8 @@ private:
     SpecialGroupsSection* m_groups;
     WorkspacesSection* m_workspaces;
     std::optional<TagApplyTarget> m_newTagTarget;
+    std::optional<RecoverSessionContext> m_recoverTarget;
+    QPointer<RecoverSessionSheet> m_recoverSheet;
     bool m_showingManageTags = false;
     FocusedSession m_followedFocus;
     QPointer<NewTagSheet> m_newTagSheet;

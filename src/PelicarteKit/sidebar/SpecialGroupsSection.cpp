@@ -33,7 +33,8 @@ SpecialGroupsSection::SpecialGroupsSection(SidebarView& sidebar,
                                            const PseudoWorkspaceEntryRow::Environment& environment,
                                            std::function<QDateTime()> now, QWidget* parent)
     : QWidget(parent), m_sidebar(sidebar), m_environment(environment), m_now(std::move(now)),
-      m_bar(new CompactSpecialGroupsBar(environment, sidebar.compactSpecialSelection, this)),
+      m_bar(new CompactSpecialGroupsBar(environment, sidebar.compactSpecialSelection,
+                                        detachedActions(), this)),
       m_detached(makeDetachedRow()) {
     setObjectName(QStringLiteral("specialGroupsSection"));
     auto* const layout = new QVBoxLayout(this);
@@ -45,7 +46,8 @@ SpecialGroupsSection::SpecialGroupsSection(SidebarView& sidebar,
     refresh();
 }
 
-DetachedConversationsRow* SpecialGroupsSection::makeDetachedRow() {
+// The detached group and the chip bar's list reopen through the same sidebar operations.
+DetachedConversationsRow::Actions SpecialGroupsSection::detachedActions() {
     const auto run = [](auto work) {
         TaskHandle::start([work](CancellationToken) -> QCoro::Task<void> { co_await work(); });
     };
@@ -76,6 +78,10 @@ DetachedConversationsRow* SpecialGroupsSection::makeDetachedRow() {
                 co_await sidebar->recovery().bulkRecoverDetachedConversations(refs);
         });
     };
+    return actions;
+}
+
+DetachedConversationsRow* SpecialGroupsSection::makeDetachedRow() {
     return new DetachedConversationsRow(
         m_environment.model,
         [this] { return m_sidebar.pseudoExpansion(Kind::detachedConversations); },
@@ -83,7 +89,7 @@ DetachedConversationsRow* SpecialGroupsSection::makeDetachedRow() {
             m_sidebar.setPseudoExpansion(Kind::detachedConversations, open);
             refresh();
         },
-        std::move(actions), this);
+        detachedActions(), this);
 }
 
 void SpecialGroupsSection::addGroup(Kind kind, PseudoWorkspaceRow::Group group) {

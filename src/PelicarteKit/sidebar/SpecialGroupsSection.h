@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteKit/groups/DetachedConversationsRow.h"
 #include "PelicarteKit/groups/PseudoWorkspaceRow.h"
 #include "PelicarteKit/model/PseudoWorkspaceKind.h"
 
@@ -12,7 +13,6 @@
 namespace pelicarte {
 
 class CompactSpecialGroupsBar;
-class DetachedConversationsRow;
 class SidebarView;
 
 // The computed groups of the sidebar, in the variant the preference names each time it is drawn:
@@ -38,6 +38,7 @@ public:
 private:
     void addGroup(PseudoWorkspaceKind kind, PseudoWorkspaceRow::Group group);
     void buildGroups();
+    DetachedConversationsRow::Actions detachedActions();
     DetachedConversationsRow* makeDetachedRow();
     QList<SessionRef> entriesFor(PseudoWorkspaceKind kind, const QStringList& visibleRecents,
                                  QHash<PseudoWorkspaceKind, QList<SessionRef>>& computed) const;

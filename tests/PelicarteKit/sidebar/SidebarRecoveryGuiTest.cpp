@@ -13,6 +13,7 @@
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
@@ -59,6 +60,7 @@ protected:
     SidebarRecoveryGuiTest() : model(fixture.make()) {
         SidebarView::Environment environment;
         environment.toastSleeper = pauses.sleeper();
+        environment.toastTransition = std::chrono::milliseconds(0);
         sidebar = new SidebarView(model, bus, focus, std::move(environment), &window);
         auto* const layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -223,8 +225,14 @@ TEST_F(SidebarRecoveryGuiTest, MalformedRequestsDoNothing) {
     QVariantMap noName;
     noName.insert(WindowRequestInfo::serverIdKey, QVariant::fromValue(server));
     Q_EMIT bus.requestQuickRecoverSession(noName);
+    // The recover sheet's request, with its server as text, presents nothing either.
+    QVariantMap textSheet;
+    textSheet.insert(WindowRequestInfo::serverIdKey, server.toString());
+    Q_EMIT bus.requestRecoverSession(textSheet);
     QTest::qWait(5);
     EXPECT_FALSE(shown());
+    EXPECT_FALSE(sidebar->recoverTarget());
+    EXPECT_FALSE(sidebar->recoverSheet());
 
     const auto findWarnings = [] {
         int count = 0;
@@ -268,6 +276,43 @@ TEST_F(SidebarRecoveryGuiTest, ToastKindsAndTheDuplicationPillAreDrawn) {
     EXPECT_TRUE(audit.passed()) << audit.report();
     detached.duplicateStatusMessage.set(std::nullopt);
     EXPECT_FALSE(overlay.pill()->isVisible());
+}
+
+// Outside the tests the toast slides up from the bottom edge while it fades in, and fades out
+// before it hides.
+TEST(SidebarToastMotion, TheToastSlidesAndFadesInAndOut) {
+    testing::AppModelFixture fixture;
+    AppModel& model = fixture.make();
+    WindowEventBus bus;
+    WindowFocus focus;
+    QWidget window;
+    auto* const sidebar = new SidebarView(model, bus, focus, {}, &window);
+    auto* const layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(sidebar);
+    window.resize(320, 640);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QFrame* const toast = sidebar->toastOverlay().toast();
+    // At rest the toast draws no effect at all.
+    const auto opacity = [toast] {
+        const auto* const fade = qobject_cast<QGraphicsOpacityEffect*>(toast->graphicsEffect());
+        return fade ? fade->opacity() : 1.0;
+    };
+
+    sidebar->quickRecoverToast.set(
+        SidebarRecovery::toast(QuickRecoverToast::Kind::success, "Reopened 1 conversation."));
+    // Shown at once, but see-through until its motion has run.
+    EXPECT_TRUE(toast->isVisible());
+    EXPECT_LT(opacity(), 1.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opacity() == 1.0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toast->y() == 0; }, 5000)) << "in its place";
+
+    sidebar->quickRecoverToast.set(std::nullopt);
+    EXPECT_TRUE(toast->isVisible()) << "fading out";
+    EXPECT_EQ(sidebar->toastOverlay().toastMessage()->text(), "Reopened 1 conversation.");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !toast->isVisible(); }, 5000));
+    EXPECT_FALSE(toast->graphicsEffect());
 }
 
 } // namespace
