@@ -58,8 +58,8 @@ void ReadingDropTargetCue::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     // An inner border: the line lies wholly inside the inset rectangle.
     const qreal half = cueBorderWidth / 2.0;
-    const QRectF frame = QRectF(rect()).adjusted(inset + half, inset + half, -inset - half,
-                                                 -inset - half);
+    const QRectF frame =
+        QRectF(rect()).adjusted(inset + half, inset + half, -inset - half, -inset - half);
     QPen pen(IconCatalogue::accent(palette()), cueBorderWidth);
     // Dash lengths count in line widths.
     pen.setDashPattern({cueDash / cueBorderWidth, cueGap / cueBorderWidth});

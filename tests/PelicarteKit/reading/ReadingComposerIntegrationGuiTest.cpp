@@ -144,9 +144,9 @@ TEST_F(ReadingComposerLive, PastedFilesGoUpAndTheReplyWithTheirPathsReachesTheAg
     EXPECT_EQ(pane->briefDraft.get(), "look at " + first + " " + second + " ");
 
     QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_TRUE(testing::StandInAgent::waitUntil(
-        [&] { return !agents.submitted(QStringLiteral("work")).isEmpty(); }))
-        << overlay.sendError.value_or(QStringLiteral("(no error)")).toStdString();
+    ASSERT_TRUE(testing::StandInAgent::waitUntil([&] {
+        return !agents.submitted(QStringLiteral("work")).isEmpty();
+    })) << overlay.sendError.value_or(QStringLiteral("(no error)")).toStdString();
     EXPECT_EQ(agents.submitted(QStringLiteral("work")),
               QList<QByteArray>{("look at " + first + " " + second).toUtf8()});
     EXPECT_TRUE(testing::StandInAgent::waitUntil([&] { return !overlay.sending; }));
