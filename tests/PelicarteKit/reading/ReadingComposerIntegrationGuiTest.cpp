@@ -143,15 +143,47 @@ TEST_F(ReadingComposerLive, PastedFilesGoUpAndTheReplyWithTheirPathsReachesTheAg
     EXPECT_EQ(sshd->runAsKeyUser("stat -c %a " + folder).trimmed(), "700");
     EXPECT_EQ(pane->briefDraft.get(), "look at " + first + " " + second + " ");
 
+    // The agent's records outlive its session: an earlier test's submissions may be there.
+    const qsizetype submitted = agents.submitted(QStringLiteral("work")).size();
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_TRUE(testing::StandInAgent::waitUntil([&] {
-        return !agents.submitted(QStringLiteral("work")).isEmpty();
+        return agents.submitted(QStringLiteral("work")).size() > submitted;
     })) << overlay.sendError.value_or(QStringLiteral("(no error)")).toStdString();
-    EXPECT_EQ(agents.submitted(QStringLiteral("work")),
+    EXPECT_EQ(agents.submitted(QStringLiteral("work")).mid(submitted),
               QList<QByteArray>{("look at " + first + " " + second).toUtf8()});
     EXPECT_TRUE(testing::StandInAgent::waitUntil([&] { return !overlay.sending; }));
     EXPECT_FALSE(overlay.sendError.has_value());
     EXPECT_EQ(pane->briefDraft.get(), QString());
+}
+
+// An agent that no longer takes Enter keeps the typed reply in its box, where the screen shows it
+// with the attachment's path; the composer then gets the reply back with the unconfirmed line.
+TEST_F(ReadingComposerLive, AReplyTheAgentLeavesInItsBoxShowsOnItsScreenAndComesBack) {
+    ToolReadingOverlay& overlay = open();
+    const qsizetype submitted = agents.submitted(QStringLiteral("work")).size();
+    agents.control(QStringLiteral("work"), QStringLiteral("deaf"));
+    QPlainTextEdit* const field = overlay.composer()->field();
+    field->setFocus();
+    field->setPlainText(QStringLiteral("read"));
+    field->moveCursor(QTextCursor::End);
+    copyFile(QStringLiteral("plan.md"), "the plan");
+    const QString path = paste(overlay);
+    EXPECT_TRUE(path.endsWith(QStringLiteral("/20250102_030405.md"))) << path.toStdString();
+
+    QTest::keyClick(field, Qt::Key_Return);
+    const auto screen = [] {
+        return QString::fromUtf8(
+            sshd->runAsKeyUser(QStringLiteral("tmux capture-pane -p -J -t '=work:'")));
+    };
+    EXPECT_TRUE(testing::StandInAgent::waitUntil([&] {
+        return screen().contains(QStringLiteral("read ") + path);
+    })) << screen().toStdString();
+    ASSERT_TRUE(testing::StandInAgent::waitUntil([&] { return !overlay.sending; }));
+    EXPECT_EQ(agents.submitted(QStringLiteral("work")).size(), submitted);
+    EXPECT_EQ(pane->briefDraft.get(), QStringLiteral("read ") + path);
+    EXPECT_EQ(overlay.sendError,
+              QStringLiteral("We couldn’t confirm your reply went through — we’ve alerted you. "
+                             "Check the session, and resend if it isn’t there."));
 }
 
 } // namespace
