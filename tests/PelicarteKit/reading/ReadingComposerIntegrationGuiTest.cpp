@@ -58,6 +58,8 @@ protected:
     }
     ~ReadingComposerLive() override {
         delete window.takeCentralWidget();
+        // The overlay's cancelled status timers end on the next turn of the loop.
+        QCoreApplication::processEvents();
         pane.reset();
         sshd->runAsKeyUser(QStringLiteral("tmux kill-server; true"));
     }
