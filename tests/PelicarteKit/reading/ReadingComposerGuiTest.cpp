@@ -523,19 +523,27 @@ TEST_F(ReadingComposerGuiTest, CtrlVTakesFilesAndImagesOnlyWhileTheKeyboardIsInT
     ASSERT_EQ(uploads.staged.size(), 2);
     EXPECT_EQ(uploads.stagedExisted[1], true);
     EXPECT_FALSE(QFileInfo::exists(uploads.staged[1])) << "the image's file was kept";
+    // A file beside an image: the file goes up.
+    auto* const both = new QMimeData;
+    both->setUrls({localFile(QStringLiteral("both.txt"))});
+    both->setImageData(image);
+    QGuiApplication::clipboard()->setMimeData(both);
+    QTest::keyClick(&field(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(testing::waitUntil([&] { return draft.get().endsWith(QStringLiteral(".txt ")); }));
+    ASSERT_EQ(uploads.staged.size(), 3);
 
     // Another pane of the same window holds the keyboard: its paste is not this overlay's.
     auto* const other = new QPlainTextEdit;
-    auto* const both = new QWidget;
-    auto* const row = new QHBoxLayout(both);
+    auto* const panes = new QWidget;
+    auto* const row = new QHBoxLayout(panes);
     window.takeCentralWidget();
     row->addWidget(overlay);
     row->addWidget(other);
-    window.setCentralWidget(both);
+    window.setCentralWidget(panes);
     other->setFocus();
     ASSERT_TRUE(testing::waitUntil([&] { return other->hasFocus(); }));
     QTest::keyClick(other, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(uploads.staged.size(), 2) << "a paste in another pane went to this overlay";
+    EXPECT_EQ(uploads.staged.size(), 3) << "a paste in another pane went to this overlay";
 }
 
 TEST_F(ReadingComposerGuiTest, TheStoreBuildPastesTextRefusesTheDropAndShowsNoCueOrStatus) {
