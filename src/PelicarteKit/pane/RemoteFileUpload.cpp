@@ -1,5 +1,6 @@
 #include "PelicarteKit/pane/RemoteFileUpload.h"
 
+#include "PelicarteKit/pane/DroppedFileLoaderError.h"
 #include "PelicarteKit/pane/PrivateTempFolder.h"
 
 #include "PelicarteCore/ssh/SSHConnection.h"
@@ -127,6 +128,14 @@ QString remoteFilename(const QString& extension, const QSet<QString>& existingNa
     for (int counter = 2; existingNamesInSameSecond.contains(candidate); ++counter)
         candidate = stamp + QLatin1Char('_') + QString::number(counter) + suffix;
     return candidate;
+}
+
+QString failureText(const std::exception& error) {
+    if (const auto* upload = dynamic_cast<const RemoteFileUploadError*>(&error))
+        return upload->description();
+    if (const auto* drop = dynamic_cast<const DroppedFileLoaderError*>(&error))
+        return drop->description();
+    return QString::fromUtf8(error.what());
 }
 
 QCoro::Task<QString> makeRemoteFolder(Destination destination) {

@@ -51,6 +51,9 @@ QString safeExtension(const QString& extension);
 QString remoteFilename(const QString& extension, const QSet<QString>& existingNamesInSameSecond,
                        const QDateTime& now = QDateTime::currentDateTime());
 
+// The sentence shown for a failed staging or upload.
+QString failureText(const std::exception& error);
+
 // A fresh private folder in /tmp on the server; its path.
 QCoro::Task<QString> makeRemoteFolder(Destination destination);
 // Uploads into the folder by the destination's route; the remote path.

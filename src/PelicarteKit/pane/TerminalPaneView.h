@@ -168,6 +168,9 @@ public:
     void pasteClipboardImageToRemote();
     // Uploads the dropped items one after another and types their paths.
     void uploadDroppedFiles(QList<QUrl> items);
+    // Uploads a file for the readable view into this pane's private folder on the server, under
+    // a name not yet handed out this second; the remote path. Throws RemoteFileUploadError.
+    QCoro::Task<QString> uploadForReading(QString localFile, QString extension, Server server);
     // The toast at the bottom for six seconds, unless a newer one replaces it.
     void showPasteStatus(const QString& text);
     // Opens the session in the user's own terminal; a failure shows as the toast.

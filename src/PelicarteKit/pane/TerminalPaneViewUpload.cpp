@@ -31,14 +31,6 @@ QString unknownUploadServerText() {
     return QStringLiteral("Couldn't find the server for this terminal.");
 }
 
-QString uploadFailureText(const std::exception& error) {
-    if (const auto* upload = dynamic_cast<const RemoteFileUploadError*>(&error))
-        return upload->description();
-    if (const auto* drop = dynamic_cast<const DroppedFileLoaderError*>(&error))
-        return drop->description();
-    return QString::fromUtf8(error.what());
-}
-
 QString uploadedFilesStatus(const QStringList& paths, const std::optional<QString>& failure) {
     if (failure)
         return QStringLiteral("Uploaded %1; ").arg(paths.size()) + *failure;
@@ -117,6 +109,12 @@ QCoro::Task<QString> TerminalPaneView::uploadToServer(QString localFile, QString
                                                 destination);
 }
 
+QCoro::Task<QString> TerminalPaneView::uploadForReading(QString localFile, QString extension,
+                                                        Server server) {
+    const QString name = nextRemoteName(extension);
+    co_return co_await uploadToServer(std::move(localFile), name, uploadDestination(server));
+}
+
 void TerminalPaneView::pasteClipboardImageToRemote() {
     const std::optional<Server> server = paneUploadServer(m_model, m_session.serverId);
     if (!server) {
@@ -144,7 +142,7 @@ void TerminalPaneView::pasteClipboardImageToRemote() {
                 status = QStringLiteral("Pasted to ") + path;
             }
         } catch (const std::exception& error) {
-            status = uploadFailureText(error);
+            status = RemoteFileUpload::failureText(error);
         }
         QFile::remove(image);
         if (pane && status)
@@ -173,7 +171,7 @@ void TerminalPaneView::uploadDroppedFiles(QList<QUrl> items) {
                 paths.append(co_await pane->uploadToServer(staged, name, destination));
             } catch (const std::exception& error) {
                 if (!failure)
-                    failure = uploadFailureText(error);
+                    failure = RemoteFileUpload::failureText(error);
             }
             if (!staged.isEmpty())
                 QFile::remove(staged);
@@ -191,6 +189,11 @@ void TerminalPaneView::uploadDroppedFiles(QList<QUrl> items) {
 }
 
 void TerminalPaneView::dragEnterEvent(QDragEnterEvent* event) {
+    // The readable view takes its own drops; what it refuses must not reach the hidden terminal.
+    if (m_readableOverlay) {
+        event->ignore();
+        return;
+    }
     if (event->mimeData()->hasUrls() || event->mimeData()->hasText())
         event->acceptProposedAction();
 }

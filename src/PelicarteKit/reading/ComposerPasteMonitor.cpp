@@ -6,9 +6,20 @@
 
 namespace pelicarte {
 
-ComposerPasteMonitor::ComposerPasteMonitor(QWidget* composer, std::function<bool()> onPaste,
+namespace {
+
+// Ctrl+V alone: with Shift, Alt or Meta held it is another command.
+bool isPlainPaste(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers held = key.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier |
+                                                          Qt::AltModifier | Qt::MetaModifier);
+    return key.key() == Qt::Key_V && held == Qt::ControlModifier;
+}
+
+} // namespace
+
+ComposerPasteMonitor::ComposerPasteMonitor(QWidget* scope, std::function<bool()> onPaste,
                                            QObject* parent)
-    : QObject(parent), m_composer(composer), m_onPaste(std::move(onPaste)) {
+    : QObject(parent), m_scope(scope), m_onPaste(std::move(onPaste)) {
     if (qApp) {
         qApp->installEventFilter(this);
         m_installed = true;
@@ -24,8 +35,8 @@ bool ComposerPasteMonitor::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || !m_onPaste)
         return QObject::eventFilter(watched, event);
     auto* const widget = qobject_cast<QWidget*>(watched);
-    const bool inComposer = widget && (widget == m_composer || m_composer->isAncestorOf(widget));
-    if (inComposer && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste))
+    const bool inScope = widget && (widget == m_scope || m_scope->isAncestorOf(widget));
+    if (inScope && isPlainPaste(*static_cast<QKeyEvent*>(event)))
         return m_onPaste();
     return QObject::eventFilter(watched, event);
 }

@@ -6,13 +6,14 @@
 
 namespace pelicarte {
 
-// Watches the application's key presses for a paste while its composer has focus, and lets
-// onPaste take it over (true: taken, the key goes no further). Its filter goes with it.
+// Watches the application's key presses for Ctrl+V while the keyboard is inside its scope (a
+// paste in another pane of the window is not its own), and lets onPaste take it over (true:
+// taken, the key goes no further). Its filter goes with it.
 class ComposerPasteMonitor : public QObject {
     Q_OBJECT
 
 public:
-    ComposerPasteMonitor(QWidget* composer, std::function<bool()> onPaste,
+    ComposerPasteMonitor(QWidget* scope, std::function<bool()> onPaste,
                          QObject* parent = nullptr);
     ~ComposerPasteMonitor() override;
 
@@ -22,7 +23,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWidget* m_composer;
+    QWidget* m_scope;
     std::function<bool()> m_onPaste;
     bool m_installed = false;
 };

@@ -4,7 +4,6 @@
 #include "PelicarteKit/reading/ReadingColors.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 
-#include "PelicarteCore/model/AppDistribution.h"
 #include "PelicarteCore/model/ComposerKeying.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -140,7 +139,7 @@ void ReadingComposer::applyFieldLook() {
 }
 
 void ReadingComposer::render() {
-    const bool storeBuild = AppDistribution::isAppStoreBuild();
+    const bool storeBuild = m_overlay.isStoreBuild();
     m_errorRow->setVisible(m_overlay.sendError.has_value());
     m_errorText->setText(m_overlay.sendError.value_or(QString()));
     m_attachmentRow->setVisible(m_overlay.pasteStatus.has_value() && !storeBuild);

@@ -37,9 +37,11 @@ ReadingRefreshOwner::acquire(SessionStateKey key, CancellationToken cancellation
                 owner.data(), [owner, key, waiterID] { owner->cancelWaiter(key, waiterID); },
                 Qt::QueuedConnection);
     });
+    // An owner that went meanwhile (a test's own) has no lease left to pass on.
+    const QPointer<ReadingRefreshOwner> alive(this);
     std::optional<Lease> lease = co_await continuation->value();
     if (cancellation.isCancelled()) {
-        if (lease)
+        if (lease && alive)
             release(*lease);
         co_return std::nullopt;
     }

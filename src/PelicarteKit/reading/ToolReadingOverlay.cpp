@@ -7,6 +7,7 @@
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/reading/ComposerPasteMonitor.h"
 #include "PelicarteKit/reading/ReadingComposer.h"
+#include "PelicarteKit/reading/ReadingDropTargetCue.h"
 #include "PelicarteKit/reading/ReadingTodoStrip.h"
 #include "PelicarteKit/reading/ReadingColors.h"
 #include "PelicarteKit/reading/ReadingStripFrame.h"
@@ -32,6 +33,15 @@ namespace pelicarte {
 
 namespace {
 
+// A plain coroutine, not a capturing lambda: its arguments live in its own frame.
+QCoro::Task<QString> uploadThroughPane(QPointer<TerminalPaneView> pane, QString localFile,
+                                       QString extension, Server server) {
+    if (!pane)
+        throw RemoteFileUploadError::noLiveConnection();
+    co_return co_await pane->uploadForReading(std::move(localFile), std::move(extension),
+                                              std::move(server));
+}
+
 ToolReadingOverlay::Dependencies completed(ToolReadingOverlay::Dependencies dependencies,
                                            AppModel& model) {
     if (!dependencies.fetch)
@@ -55,6 +65,11 @@ ToolReadingOverlay::Dependencies completed(ToolReadingOverlay::Dependencies depe
         dependencies.sendInstruction = [&model](SessionStateKey key, QString text) {
             return model.sendInstruction(key.serverId, key.sessionName, key.socketName,
                                          std::move(text));
+        };
+    if (!dependencies.upload)
+        dependencies.upload = [](QString localFile, QString extension, Server server) {
+            return uploadThroughPane({}, std::move(localFile), std::move(extension),
+                                     std::move(server));
         };
     if (!dependencies.sleep)
         dependencies.sleep = &cancellableSleep;
@@ -95,6 +110,10 @@ ToolReadingOverlay::ToolReadingOverlay(Inputs inputs, Published<QString>& compos
 }
 
 ToolReadingOverlay::~ToolReadingOverlay() {
+    // No paste may reach an overlay half gone.
+    delete m_pasteMonitor;
+    m_pasteMonitor = nullptr;
+    m_lifetime.cancel();
     disappear();
 }
 
@@ -119,8 +138,15 @@ QWidget* ToolReadingOverlay::makeForPane(TerminalPaneView& pane, QWidget* parent
                                                                       : built;
             },
     };
-    auto* const overlay =
-        new ToolReadingOverlay(std::move(inputs), pane.briefDraft, model, {}, parent);
+    Dependencies dependencies;
+    // Uploads share the pane's private folder on the server and its names of each second.
+    dependencies.upload = [pane = QPointer<TerminalPaneView>(&pane)](
+                              QString localFile, QString extension, Server server) {
+        return uploadThroughPane(pane, std::move(localFile), std::move(extension),
+                                 std::move(server));
+    };
+    auto* const overlay = new ToolReadingOverlay(std::move(inputs), pane.briefDraft, model,
+                                                 std::move(dependencies), parent);
     TerminalSessionModel& terminal = pane.sessionModel();
     const auto follow = [overlay, &terminal](bool) {
         overlay->setConnection(
@@ -173,9 +199,10 @@ void ToolReadingOverlay::buildBody() {
     m_body->addWidget(makeSlot(QStringLiteral("decisionGistSlot"), tr("Decision gist")));
     m_composer = new ReadingComposer(*this, this);
     m_body->addWidget(m_composer);
-    // Attachments are not taken yet: a paste goes on to the composer.
+    // Only a paste typed while the keyboard is in this overlay is its own.
     m_pasteMonitor = new ComposerPasteMonitor(
-        m_composer, [] { return false; }, this);
+        this, [this] { return handleClipboardPasteIfAttachable(); }, this);
+    setAcceptDrops(!isStoreBuild());
 }
 
 QWidget* ToolReadingOverlay::makeSlot(const QString& objectName, const QString& placeholder) {
@@ -211,6 +238,10 @@ void ToolReadingOverlay::applyAppearance() {
     delete m_body->replaceWidget(m_connectionBanner, connection);
     delete m_connectionBanner;
     m_connectionBanner = connection;
+    delete m_dropCue;
+    m_dropCue = new ReadingDropTargetCue(isLight(), this);
+    m_dropCue->setGeometry(rect());
+    setDropTargeted(isDropTargeted);
     render();
 }
 

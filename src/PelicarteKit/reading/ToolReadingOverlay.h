@@ -12,6 +12,7 @@
 #include "PelicarteKit/reading/ReadingWork.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/reading/ReadingContentHysteresis.h"
 #include "PelicarteCore/reading/ReadingSalvagedRecord.h"
 #include "PelicarteCore/reading/ReadingViewState.h"
@@ -44,6 +45,7 @@ class ComposerPasteMonitor;
 class DiagnosticLog;
 class ReadingComposer;
 class ReadingConversationView;
+class ReadingDropTargetCue;
 class ReadingTodoStrip;
 class TerminalPaneView;
 
@@ -83,6 +85,12 @@ public:
         std::function<void(const QUrl&)> openExternally;
         std::function<QCoro::Task<InstructionSendResult>(SessionStateKey, QString text)>
             sendInstruction;
+        // Copies a local file to the server for the agent to read; the remote path. Throws what
+        // the upload throws. Absent: no connection to upload over.
+        std::function<QCoro::Task<QString>(QString localFile, QString extension, Server server)>
+            upload;
+        // Absent: the build's own (AppDistribution).
+        std::optional<bool> appStoreBuild;
         Sleeper sleep;
         std::function<QDateTime()> clock;
         DiagnosticLog* log = nullptr;
@@ -91,6 +99,7 @@ public:
 
     static constexpr std::chrono::nanoseconds refreshDeadline = std::chrono::seconds(25);
     static constexpr std::chrono::seconds reportFlashDuration{6};
+    static constexpr std::chrono::seconds pasteStatusDuration{6};
     static constexpr double stuckLoadingSeconds = 90;
 
     ToolReadingOverlay(Inputs inputs, Published<QString>& composerText, AppModel& model,
@@ -141,6 +150,24 @@ public:
     void setConnection(ReadingPaneConnectionStatus connection);
     // Sends the trimmed draft if there is something to send; the delivery runs on.
     void send();
+
+    // ---- Attachments (none in the store build) ----
+
+    // Ctrl+V with files or an image on the clipboard: taken as an attachment (true), even when
+    // it then fails; anything else is the field's to paste (false).
+    bool handleClipboardPasteIfAttachable();
+    // Uploads the first local file of a drop; the rest are ignored.
+    void handleComposerDrop(const QList<QUrl>& items);
+    void uploadProvidedFile(const QUrl& item);
+    // Uploads one local file and appends its remote path to the draft. A missing server is
+    // flashed here; what the upload throws goes to the caller.
+    static QCoro::Task<void> uploadAndInsert(QPointer<ToolReadingOverlay> overlay,
+                                             QString localFile, QString extension);
+    void showPasteError(const std::exception& error);
+    // Shows the status for 6 s, unless a newer flash came.
+    void flashPasteStatus(const QString& message);
+    bool isStoreBuild() const;
+
     // Flip a row key's membership in the expansion sets; neither animates nor scrolls.
     void toggleReasoning(const QString& rowKey);
     void toggleToolActivity(const QString& rowKey);
@@ -222,11 +249,16 @@ public:
     ReadingTodoStrip* todoStrip() const;
     QStackedWidget* contentView() const { return m_content; }
     ReadingComposer* composer() const { return m_composer; }
+    ReadingDropTargetCue* dropTargetCue() const { return m_dropCue; }
     // Rebuilds what depends on the fields; for a writer outside the refresh.
     void render();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // Body.
@@ -237,6 +269,10 @@ private:
     void applyAppearance();
     void pullFocusIntoComposer();
     void restoreUnsentReply();
+    // Stages a local copy, uploads it and deletes the copy; a failure is flashed.
+    void startAttachment(std::function<QCoro::Task<QString>()> stage);
+    void insertAttachmentPath(const QString& path);
+    void setDropTargeted(bool targeted);
     void disappear();
     void renderStrips();
     void renderTodos();
@@ -298,6 +334,9 @@ private:
     QStackedWidget* m_content = nullptr;
     ReadingComposer* m_composer = nullptr;
     ComposerPasteMonitor* m_pasteMonitor = nullptr;
+    ReadingDropTargetCue* m_dropCue = nullptr;
+    // Cancelled when the overlay goes: its status timers end then rather than later.
+    CancellationToken m_lifetime;
     QPointer<ReadingConversationView> m_conversation;
     std::optional<ReadingScrollSignature> m_conversationSignature;
 };

@@ -10,6 +10,7 @@
 #include "PelicarteCore/reading/CodexTranscriptParser.h"
 #include "PelicarteCore/reading/ReadingFetchEnvelope.h"
 #include "PelicarteCore/tmux/TmuxService.h"
+#include "support/LoopbackConnectionFactory.h"
 #include "support/SshServerSuite.h"
 #include "support/StandInAgent.h"
 #include "support/SystemSshTestConnection.h"
@@ -34,18 +35,6 @@ QByteArray readingFixture(const QString& name) {
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
     return file.readAll();
 }
-
-// Connects to the loopback sshd whatever the server's host name.
-class LoopbackFactory : public SSHConnectionFactoryProviding {
-public:
-    explicit LoopbackFactory(const SshServer& loopback) : m_loopback(loopback) {}
-    QCoro::Task<std::shared_ptr<SSHConnection>> connect(Server) override {
-        co_return systemSshConnection(m_loopback);
-    }
-
-private:
-    const SshServer& m_loopback;
-};
 
 // The model's own connections to the loopback sshd, whose key user's home holds the agents'
 // transcripts where the agents keep them, read by the real read scripts.
@@ -223,7 +212,7 @@ TEST_F(ReadingState, OnlyRegularFilesAreCopiedFromTheServer) {
     // name here, so paths are fetched over SSH.
     fixture.dependencies.backgroundConnectionFactoryProvider =
         [loopback = server](std::shared_ptr<KeychainStoring>, std::shared_ptr<KnownHostsStoring>) {
-            return std::make_shared<LoopbackFactory>(*loopback);
+            return std::make_shared<LoopbackConnectionFactory>(*loopback);
         };
     model = &fixture.make();
     remote.hostname = QStringLiteral("devbox.example");

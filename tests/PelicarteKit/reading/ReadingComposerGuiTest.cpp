@@ -5,8 +5,11 @@
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/pane/RemoteFileUploadError.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/reading/ReadingComposer.h"
+#include "PelicarteKit/reading/ReadingDropTargetCue.h"
 #include "PelicarteKit/reading/ReadingTodoStrip.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 
@@ -16,10 +19,19 @@
 #include "support/SuiteWindowManager.h"
 #include "support/WaitUntil.h"
 
+#include <QClipboard>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
+#include <QMimeData>
+#include <QTemporaryDir>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QHBoxLayout>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -58,6 +70,42 @@ public:
     QList<std::shared_ptr<CrossThreadResult<InstructionSendResult>>> answers;
 };
 
+// An upload that answers once the test opens its gate, with the failure if one is set; it notes
+// each staged copy's name and whether the copy was there to upload.
+class UploadDouble {
+public:
+    auto uploader() {
+        return [this](QString file, QString extension, Server) {
+            return upload(this, std::move(file), std::move(extension));
+        };
+    }
+    static QCoro::Task<QString> upload(UploadDouble* self, QString file, QString extension) {
+        self->staged.append(file);
+        self->stagedExisted.append(QFileInfo::exists(file));
+        const auto gate = self->gate;
+        co_await gate->value();
+        if (self->failure)
+            throw *self->failure;
+        co_return QStringLiteral("/tmp/pelicarte-upload.AbCdEfGhIj/20261219_101500.") + extension;
+    }
+    void open() {
+        gate->deliverValue(true);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    QStringList staged;
+    QList<bool> stagedExisted;
+    std::shared_ptr<CrossThreadResult<bool>> gate = std::make_shared<CrossThreadResult<bool>>();
+    std::optional<RemoteFileUploadError> failure;
+};
+
+Server composerBox() {
+    Server box = testing::namedServer(QStringLiteral("box"));
+    box.id = composerServer;
+    box.authMethod = ServerAuthMethod::systemSSHConfig(QStringLiteral("box"));
+    return box;
+}
+
 // An overlay whose delivery, fetches and sleeps are twins; the pane's identity is the test's.
 class ReadingComposerGuiTest : public ::testing::Test {
 protected:
@@ -80,6 +128,8 @@ protected:
         ToolReadingOverlay::Dependencies dependencies;
         dependencies.fetch = fetch.fetcher();
         dependencies.sendInstruction = delivery.sender();
+        dependencies.upload = uploads.uploader();
+        dependencies.appStoreBuild = storeBuild;
         dependencies.sleep = sleeper.function();
         dependencies.clock = [this] { return fixture.now; };
         dependencies.log = &fixture.log;
@@ -105,6 +155,28 @@ protected:
         overlay->hasLoadedOnce = true;
         overlay->render();
     }
+    // A drag over the overlay, as a file manager's, then the drop; whether the drag was taken
+    // and the cue showed while it hovered.
+    std::pair<bool, bool> drop(const QList<QUrl>& items) {
+        QMimeData data;
+        data.setUrls(items);
+        const QPoint at = overlay->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(overlay, &enter);
+        const bool cue = overlay->dropTargetCue()->isVisible();
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        if (enter.isAccepted())
+            QCoreApplication::sendEvent(overlay, &dropped);
+        QCoreApplication::processEvents();
+        return {enter.isAccepted(), cue};
+    }
+    QUrl localFile(const QString& name) {
+        QFile file(files.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name.toUtf8());
+        return QUrl::fromLocalFile(file.fileName());
+    }
+    std::optional<QString> status() const { return overlay->pasteStatus; }
     QString identity() const {
         return ToolReadingOverlay::sessionIdentity(composerServer, std::nullopt,
                                                    QStringLiteral("work"));
@@ -122,9 +194,14 @@ protected:
     Published<QString> draft{QString()};
     QString paneShows = ToolReadingOverlay::sessionIdentity(composerServer, std::nullopt,
                                                             QStringLiteral("work"));
+    UploadDouble uploads;
+    std::optional<bool> storeBuild = false;
+    QTemporaryDir files;
     QMainWindow window;
     ToolReadingOverlay* overlay = nullptr;
 };
+
+const QString uploadedFolder = QStringLiteral("/tmp/pelicarte-upload.AbCdEfGhIj/");
 
 TEST_F(ReadingComposerGuiTest, ReturnSendsTheTrimmedTextAndASentReplyKicksTheLoop) {
     make();
@@ -301,6 +378,214 @@ TEST_F(ReadingComposerGuiTest, TheToDoStripComesWithToDosKeepsItsFoldAndComesBac
     EXPECT_FALSE(slot->isHidden());
 }
 
+// ---- Attachments ----
+
+TEST_F(ReadingComposerGuiTest, ADropUploadsOnlyItsFirstFileAndAppendsThePath) {
+    model.sessionDirectory().servers.set({composerBox()});
+    make();
+    type(QStringLiteral("look at"));
+    const auto [taken, cue] = drop({QUrl(QStringLiteral("https://example.com/a.txt")),
+                                    localFile(QStringLiteral("notes.txt")),
+                                    localFile(QStringLiteral("b.txt")),
+                                    localFile(QStringLiteral("c.txt"))});
+    EXPECT_TRUE(taken);
+    EXPECT_TRUE(cue) << "no cue while the file hovered";
+    EXPECT_FALSE(overlay->dropTargetCue()->isVisible()) << "the cue stayed after the drop";
+    EXPECT_TRUE(testing::waitUntil([&] { return uploads.staged.size() == 1; }));
+    EXPECT_EQ(status(), QStringLiteral("Uploading…"));
+    EXPECT_TRUE(QFileInfo(uploads.staged[0]).fileName().endsWith(QStringLiteral("-notes.txt")));
+    EXPECT_EQ(uploads.stagedExisted, QList<bool>{true});
+    uploads.open();
+    EXPECT_EQ(uploads.staged.size(), 1) << "more than the first file went up";
+    EXPECT_EQ(draft.get(), QStringLiteral("look at ") + uploadedFolder + "20261219_101500.txt ");
+    EXPECT_EQ(status(), QStringLiteral("Attached ") + uploadedFolder + "20261219_101500.txt");
+    EXPECT_TRUE(overlay->composer()->attachmentText()->isVisible());
+    EXPECT_EQ(overlay->composer()->attachmentText()->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(field().hasFocus());
+    EXPECT_FALSE(QFileInfo::exists(uploads.staged[0])) << "the staged copy was kept";
+    sleeper.advance(std::chrono::seconds(5));
+    EXPECT_TRUE(status().has_value());
+    sleeper.advance(std::chrono::seconds(1));
+    EXPECT_FALSE(status().has_value());
+    EXPECT_FALSE(overlay->composer()->attachmentText()->isVisible());
+}
+
+TEST_F(ReadingComposerGuiTest, ThePathFollowsTheDraftWithOneBlankAndAFileWithoutExtensionIsBin) {
+    struct Case {
+        QString draft;
+        QString file;
+        QString expected;
+    };
+    const QString path = uploadedFolder + QStringLiteral("20261219_101500.");
+    const QList<Case> cases = {
+        {QStringLiteral("look at"), QStringLiteral("a.png"), "look at " + path + "png "},
+        {QStringLiteral("look at "), QStringLiteral("a.png"), "look at " + path + "png "},
+        {QStringLiteral("see\n"), QStringLiteral("a.png"), "see\n " + path + "png "},
+        {QString(), QStringLiteral("Makefile"), path + "bin "},
+    };
+    model.sessionDirectory().servers.set({composerBox()});
+    make();
+    uploads.open();
+    for (const Case& c : cases) {
+        draft.set(c.draft);
+        drop({localFile(c.file)});
+        EXPECT_TRUE(testing::waitUntil([&] { return draft.get() != c.draft; }));
+        EXPECT_EQ(draft.get(), c.expected) << c.draft.toStdString();
+    }
+}
+
+TEST_F(ReadingComposerGuiTest, EveryFailureFlashesItsReasonAndLeavesTheDraft) {
+    struct Case {
+        std::optional<RemoteFileUploadError> failure;
+        QString reason;
+    };
+    const QList<Case> cases = {
+        {RemoteFileUploadError::unsupportedAuthMethod(),
+         QStringLiteral("Image paste only works on servers set up with your system SSH config "
+                        "right now.")},
+        {RemoteFileUploadError::scpFailed(QStringLiteral("scp: /tmp/x: No space left\n"), 1),
+         QStringLiteral("Couldn't upload the file to the server. It reported: scp: /tmp/x: No "
+                        "space left")},
+        {RemoteFileUploadError::scpFailed(QString(), 1),
+         QStringLiteral("Couldn't upload the file to the server. Please try again — if it keeps "
+                        "happening, check that you can write to /tmp on the server.")},
+    };
+    make();
+    type(QStringLiteral("keep me"));
+    drop({localFile(QStringLiteral("a.txt"))});
+    EXPECT_TRUE(testing::waitUntil([&] { return status().has_value(); }));
+    EXPECT_EQ(status(), QStringLiteral("Couldn’t attach: Connect to this server first — there's "
+                                       "no open connection to send the file over."));
+    EXPECT_TRUE(uploads.staged.isEmpty()) << "an upload started without a server";
+
+    model.sessionDirectory().servers.set({composerBox()});
+    uploads.open();
+    for (const Case& c : cases) {
+        uploads.failure = c.failure;
+        overlay->pasteStatus.reset();
+        drop({localFile(QStringLiteral("a.txt"))});
+        EXPECT_TRUE(testing::waitUntil(
+            [&] { return status() && *status() != QStringLiteral("Uploading…"); }));
+        EXPECT_EQ(status(), QStringLiteral("Couldn’t attach: ") + c.reason);
+        ASSERT_FALSE(uploads.staged.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(uploads.staged.last())) << "a failed upload kept its copy";
+    }
+    // A copied file that is gone and no image beside it: the image path says so.
+    auto* const gone = new QMimeData;
+    gone->setUrls({QUrl::fromLocalFile(files.filePath(QStringLiteral("gone.png")))});
+    QGuiApplication::clipboard()->setMimeData(gone);
+    QTest::keyClick(&field(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(status(), QStringLiteral("Couldn’t attach: There's no image on the clipboard right "
+                                       "now."));
+    EXPECT_EQ(draft.get(), QStringLiteral("keep me"));
+}
+
+TEST_F(ReadingComposerGuiTest, ANewerFlashKeepsItsSixSecondsAndAnOlderTimerClearsUploading) {
+    model.sessionDirectory().servers.set({composerBox()});
+    make();
+    overlay->flashPasteStatus(QStringLiteral("first"));
+    sleeper.advance(std::chrono::seconds(4));
+    overlay->flashPasteStatus(QStringLiteral("second"));
+    sleeper.advance(std::chrono::seconds(2));
+    EXPECT_EQ(status(), QStringLiteral("second")) << "the first flash's timer cleared the second";
+    drop({localFile(QStringLiteral("a.txt"))});
+    EXPECT_TRUE(testing::waitUntil([&] { return status() == QStringLiteral("Uploading…"); }));
+    sleeper.advance(std::chrono::seconds(4));
+    EXPECT_FALSE(status().has_value()) << "the second flash's timer falls due during the upload";
+    uploads.open();
+    EXPECT_EQ(status(), QStringLiteral("Attached ") + uploadedFolder + "20261219_101500.txt");
+}
+
+TEST_F(ReadingComposerGuiTest, CtrlVTakesFilesAndImagesOnlyWhileTheKeyboardIsInTheOverlay) {
+    model.sessionDirectory().servers.set({composerBox()});
+    make();
+    uploads.open();
+    QGuiApplication::clipboard()->setText(QStringLiteral("plain words"));
+    type(QString());
+    QTest::keyClick(&field(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(draft.get(), QStringLiteral("plain words"));
+
+    auto* const copied = new QMimeData;
+    copied->setUrls({localFile(QStringLiteral("shot.jpeg")), localFile(QStringLiteral("b.txt"))});
+    QGuiApplication::clipboard()->setMimeData(copied);
+    QTest::keyClick(&field(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(uploads.staged.isEmpty()) << "Ctrl+Shift+V was taken";
+    QTest::keyClick(&field(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(testing::waitUntil([&] { return draft.get().endsWith(QStringLiteral(".jpeg ")); }));
+    EXPECT_EQ(draft.get(), "plain words " + uploadedFolder + "20261219_101500.jpeg ");
+    EXPECT_EQ(uploads.staged.size(), 1);
+
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QGuiApplication::clipboard()->setImage(image);
+    QTest::keyClick(&field(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(testing::waitUntil([&] { return draft.get().endsWith(QStringLiteral(".png ")); }));
+    ASSERT_EQ(uploads.staged.size(), 2);
+    EXPECT_EQ(uploads.stagedExisted[1], true);
+    EXPECT_FALSE(QFileInfo::exists(uploads.staged[1])) << "the image's file was kept";
+    // A file beside an image: the file goes up.
+    auto* const both = new QMimeData;
+    both->setUrls({localFile(QStringLiteral("both.txt"))});
+    both->setImageData(image);
+    QGuiApplication::clipboard()->setMimeData(both);
+    QTest::keyClick(&field(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(testing::waitUntil([&] { return draft.get().endsWith(QStringLiteral(".txt ")); }));
+    ASSERT_EQ(uploads.staged.size(), 3);
+
+    // Another pane of the same window holds the keyboard: its paste is not this overlay's.
+    auto* const other = new QPlainTextEdit;
+    auto* const panes = new QWidget;
+    auto* const row = new QHBoxLayout(panes);
+    window.takeCentralWidget();
+    row->addWidget(overlay);
+    row->addWidget(other);
+    window.setCentralWidget(panes);
+    other->setFocus();
+    ASSERT_TRUE(testing::waitUntil([&] { return other->hasFocus(); }));
+    QTest::keyClick(other, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(uploads.staged.size(), 3) << "a paste in another pane went to this overlay";
+}
+
+TEST_F(ReadingComposerGuiTest, TheStoreBuildPastesTextRefusesTheDropAndShowsNoCueOrStatus) {
+    storeBuild = true;
+    model.sessionDirectory().servers.set({composerBox()});
+    make();
+    auto* const copied = new QMimeData;
+    copied->setUrls({localFile(QStringLiteral("a.txt"))});
+    copied->setText(QStringLiteral("a.txt"));
+    QGuiApplication::clipboard()->setMimeData(copied);
+    type(QString());
+    QTest::keyClick(&field(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(draft.get(), QStringLiteral("a.txt"));
+    const auto [taken, cue] = drop({localFile(QStringLiteral("a.txt"))});
+    EXPECT_FALSE(taken);
+    EXPECT_FALSE(cue);
+    EXPECT_FALSE(overlay->acceptDrops());
+    overlay->handleComposerDrop({localFile(QStringLiteral("a.txt"))});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(uploads.staged.isEmpty());
+    overlay->flashPasteStatus(QStringLiteral("Attached x"));
+    EXPECT_FALSE(overlay->composer()->attachmentText()->isVisible());
+}
+
+// The overlay may go while an upload or a status timer runs: neither touches it afterwards, and
+// the staged copy still goes.
+TEST_F(ReadingComposerGuiTest, AnOverlayGoneDuringAnUploadIsLeftAlone) {
+    model.sessionDirectory().servers.set({composerBox()});
+    make();
+    overlay->flashPasteStatus(QStringLiteral("pending timer"));
+    type(QStringLiteral("draft"));
+    drop({localFile(QStringLiteral("a.txt"))});
+    ASSERT_TRUE(testing::waitUntil([&] { return uploads.staged.size() == 1; }));
+    delete overlay;
+    overlay = nullptr;
+    uploads.open();
+    sleeper.advance(std::chrono::seconds(6));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(draft.get(), QStringLiteral("draft"));
+    EXPECT_FALSE(QFileInfo::exists(uploads.staged[0]));
+}
+
 TEST_F(ReadingComposerGuiTest, Screenshots) {
     for (const bool light : {true, false}) {
         model.preferences().terminalTheme.set(light ? TerminalTheme::light : TerminalTheme::dark);
@@ -329,6 +614,20 @@ TEST_F(ReadingComposerGuiTest, Screenshots) {
         shoot(QStringLiteral("sending"));
         delivery.answer(InstructionSendResult::failed);
         shoot(QStringLiteral("error"));
+        overlay->flashPasteStatus(QStringLiteral("Attached ") + uploadedFolder +
+                                  QStringLiteral("20261219_101500.png"));
+        shoot(QStringLiteral("error-and-attachment"));
+        QMimeData dragged;
+        dragged.setUrls({localFile(QStringLiteral("a.txt"))});
+        QDragEnterEvent enter(overlay->rect().center(), Qt::CopyAction, &dragged, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(overlay, &enter);
+        shoot(QStringLiteral("drop-cue"));
+        show(testing::conversation({QStringLiteral("Looking at the tests.")}));
+        const auto audit = testing::auditAccessibility(window);
+        EXPECT_TRUE(audit.passed()) << audit.report();
+        QDragLeaveEvent left;
+        QCoreApplication::sendEvent(overlay, &left);
         field().clear();
         overlay->setConnection(ReadingPaneConnectionStatus::reconnecting);
         shoot(QStringLiteral("reconnecting"));

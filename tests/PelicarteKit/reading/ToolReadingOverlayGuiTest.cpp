@@ -22,7 +22,9 @@
 #include "support/SuiteWindowManager.h"
 #include "support/WaitUntil.h"
 
+#include <QDragEnterEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
@@ -630,6 +632,13 @@ TEST_F(ToolReadingOverlayGuiTest,
         testing::waitUntil([&] { return qobject_cast<ToolReadingOverlay*>(pane->readableOverlay()); }));
     auto* const shown = qobject_cast<ToolReadingOverlay*>(pane->readableOverlay());
     EXPECT_EQ(shown->identity(), pane->paneIdentity());
+    // What the overlay refuses to take does not fall through to the hidden terminal.
+    QMimeData dragged;
+    dragged.setText(QStringLiteral("rm -rf ~"));
+    QDragEnterEvent enter(shown->rect().center(), Qt::CopyAction, &dragged, Qt::LeftButton,
+                          Qt::NoModifier);
+    QCoreApplication::sendEvent(shown, &enter);
+    EXPECT_FALSE(enter.isAccepted());
     shown->findChild<QPushButton*>(QStringLiteral("detailedView"))->click();
     const SessionStateKey key{overlayServer, QStringLiteral("work"), std::nullopt};
     EXPECT_FALSE(model.statusSampling().sessionsHidingToolActivity.get().contains(key));
