@@ -23,6 +23,8 @@ TerminalPaneOverflowMenu::TerminalPaneOverflowMenu(TerminalPaneView& pane, QWidg
 
 void TerminalPaneOverflowMenu::rebuild() {
     clear();
+    // clear() leaves the submenus of the last build behind.
+    qDeleteAll(findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
     addSessionItems();
     addSeparator();
     addWindowItems();

@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/pane/SessionSwitcherMenu.h"
@@ -123,6 +124,7 @@ void TerminalPaneToolbar::watchChanges() {
     AppModel& model = m_pane.model();
     const auto later = [this](const auto&) { scheduleRefresh(); };
     model.favorites().starredSessions.subscribe(this, later);
+    model.sessionDirectory().sessionsByServerId.subscribe(this, later);
     model.statusSampling().sessionStates.subscribe(this, later);
     model.statusSampling().sessionsHidingToolActivity.subscribe(this, later);
     model.steering().steeringConfigs.subscribe(this, later);
