@@ -29,6 +29,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -417,6 +418,123 @@ TEST_F(TerminalPaneToolbarGuiTest, AllSessionsOpensTheServersListInTheSidebar) {
     switcher.actions().last()->trigger();
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(WindowRequestInfo::selection(requests.at(0)), SidebarSelection::server(toolbarServer));
+}
+
+} // namespace
+} // namespace pelicarte
+
+namespace pelicarte {
+namespace {
+
+// Runs look on the menu a key opened once it shows: the menu's own event loop is running then.
+void whenMenuOpens(const std::function<void(QMenu&)>& look) {
+    auto* const poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, look] {
+        auto* const menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        poll->deleteLater();
+        look(*menu);
+    });
+    poll->start(20);
+}
+
+QString toolbarShot(bool dark, const QString& state) {
+    return QStringLiteral("pane-toolbar-") + (dark ? "dark-" : "light-") + state;
+}
+
+TEST_F(TerminalPaneToolbarGuiTest, LookedAtInLightAndDarkAndReachedByTheKeyboard) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const testing::DarkPaletteScope appearance(dark);
+        make();
+        needing({"a", "b"});
+        model.noteUserTyped(otherServer, "a", std::nullopt);
+        settle();
+        testing::keepScreenshot(toolbar().grab().toImage(), toolbarShot(dark, "idle"));
+        pane->dictation().isRecording.set(true);
+        model.statusSampling().sessionsHidingToolActivity.set({key()});
+        settle();
+        testing::keepScreenshot(toolbar().grab().toImage(), toolbarShot(dark, "recording-readable"));
+        pane->dictation().isPaused.set(true);
+        settle();
+        testing::keepScreenshot(toolbar().grab().toImage(), toolbarShot(dark, "paused"));
+        pane->dictation().isPaused.set(false);
+        pane->dictation().isRecording.set(false);
+        model.statusSampling().sessionsHidingToolActivity.set({});
+        settle();
+
+        const auto audit = testing::auditAccessibility(window);
+        EXPECT_TRUE(audit.passed()) << audit.report();
+        // Tab walks the toolbar from the title in the order of its items.
+        const QList<QWidget*> buttons{
+            &toolbar().titleButton(),    &toolbar().nextButton(),     &toolbar().favoriteButton(),
+            &toolbar().openInTerminalButton(), &toolbar().steerButton(),
+            &toolbar().dictateButton(),  &toolbar().promptsButton(),  &toolbar().readingButton(),
+            &toolbar().overflowButton()};
+        toolbar().titleButton().setFocus(Qt::TabFocusReason);
+        for (QWidget* const button : buttons) {
+            EXPECT_EQ(QApplication::focusWidget(), button) << button->objectName().toStdString();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+
+        // Space presses a button.
+        QTest::keyClick(&toolbar().favoriteButton(), Qt::Key_Space);
+        settle();
+        EXPECT_TRUE(model.isStarred(toolbarServer, "work", std::nullopt));
+        QTest::keyClick(&toolbar().readingButton(), Qt::Key_Space);
+        settle();
+        EXPECT_TRUE(pane->readableViewOn());
+        QTest::keyClick(&toolbar().openInTerminalButton(), Qt::Key_Space);
+        EXPECT_EQ(pane->pasteStatus.get(), "Couldn't find the server for this terminal.");
+        QList<SessionNavigationTarget> switched;
+        const auto connection = QObject::connect(
+            &bus, &WindowEventBus::switchSession,
+            [&](const SessionNavigationTarget& target) { switched << target; });
+        QTest::keyClick(&toolbar().nextButton(), Qt::Key_Space);
+        EXPECT_EQ(switched.size(), 1);
+
+        // Menus open with Space, move with the arrows and choose with Return.
+        whenMenuOpens([&](QMenu& menu) {
+            testing::keepScreenshot(menu.grab().toImage(),
+                                    QStringLiteral("pane-overflow-menu-") + (dark ? "dark" : "light"));
+            QTest::keyClick(&menu, Qt::Key_Down);
+            QTest::keyClick(&menu, Qt::Key_Return);
+        });
+        QTest::keyClick(&toolbar().overflowButton(), Qt::Key_Space);
+        auto* const info = qobject_cast<SessionConnectionInfoPopover*>(
+            toolbar().overflowMenu().infoPopover());
+        ASSERT_NE(info, nullptr) << "Down then Return chose Session info";
+        EXPECT_TRUE(waitUntil([&] { return info->isVisible(); }));
+        info->close();
+
+        whenMenuOpens([&](QMenu& menu) {
+            testing::keepScreenshot(menu.grab().toImage(),
+                                    QStringLiteral("pane-switcher-") + (dark ? "dark" : "light"));
+            QTest::keyClick(&menu, Qt::Key_Down);
+            QTest::keyClick(&menu, Qt::Key_Return);
+        });
+        QTest::keyClick(&toolbar().titleButton(), Qt::Key_Space);
+        ASSERT_EQ(switched.size(), 2) << "the first recent row switched";
+        EXPECT_EQ(switched.at(1).sessionName, "a");
+        EXPECT_EQ(switched.at(1).title, "a");
+        QObject::disconnect(connection);
+
+        CannedPrompt prompt;
+        prompt.id = QUuid::createUuid();
+        prompt.label = "Continue";
+        prompt.body = "continue";
+        model.curation().cannedPrompts.set({prompt});
+        whenMenuOpens([&](QMenu& menu) {
+            QTest::keyClick(&menu, Qt::Key_Down);
+            QTest::keyClick(&menu, Qt::Key_Return);
+        });
+        QTest::keyClick(&toolbar().promptsButton(), Qt::Key_Space);
+        EXPECT_EQ(pane->sessionModel().channelWarning.get(),
+                  TerminalSessionModel::noAgentNothingTypedMessage());
+        model.curation().cannedPrompts.set({});
+        model.unstar(toolbarServer, "work", std::nullopt);
+    }
 }
 
 } // namespace
