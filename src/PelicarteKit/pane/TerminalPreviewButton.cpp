@@ -24,6 +24,10 @@ TerminalPreviewButton::TerminalPreviewButton(const std::optional<QString>& rawTe
     connect(this, &QToolButton::clicked, this, &TerminalPreviewButton::showPreview);
 }
 
+TerminalPreviewButton::TerminalPreviewButton(const std::optional<QString>& rawText,
+                                             const QString& sessionLabel, QWidget* parent)
+    : TerminalPreviewButton(rawText, sessionLabel, true, parent) {}
+
 void TerminalPreviewButton::setRawText(const std::optional<QString>& rawText) {
     m_rawText = rawText;
     if (m_content)

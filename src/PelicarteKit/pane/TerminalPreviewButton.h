@@ -23,6 +23,9 @@ public:
     // icon takes the press before the row sees a click.
     TerminalPreviewButton(const std::optional<QString>& rawText, const QString& sessionLabel,
                           bool interceptsRowTap, QWidget* parent = nullptr);
+    // In a session row or card that opens the session on a click: the icon intercepts.
+    TerminalPreviewButton(const std::optional<QString>& rawText, const QString& sessionLabel,
+                          QWidget* parent);
 
     // Newer text shows at once in an open popover.
     void setRawText(const std::optional<QString>& rawText);

@@ -85,7 +85,7 @@ void SessionRow::buildLayout() {
     column->addWidget(m_lastOutput);
     row->addLayout(column, 1);
     row->addStretch(0);
-    m_peek = new TerminalPreviewButton(std::nullopt, {}, true, this);
+    m_peek = new TerminalPreviewButton(std::nullopt, {}, this);
     m_attachment = new AttachmentBadge(false, this);
     row->addWidget(m_peek);
     row->addWidget(m_attachment);
