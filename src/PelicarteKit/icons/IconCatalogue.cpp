@@ -261,7 +261,8 @@ QIcon IconCatalogue::icon(const QString& symbolName, const QColor& color, int pi
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::TextAntialiasing);
     if (match.hasMatch())
-        iconCatalogueNumberedCircle(painter, pixelSize, match.captured(1), match.hasCaptured(2), color);
+        iconCatalogueNumberedCircle(painter, pixelSize, match.captured(1), match.hasCaptured(2),
+                                    color);
     else
         paint(painter, QRectF(0, 0, pixelSize, pixelSize), symbolName, color);
     painter.end();

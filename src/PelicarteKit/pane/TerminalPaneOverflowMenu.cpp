@@ -46,12 +46,11 @@ void TerminalPaneOverflowMenu::addSessionItems() {
     if (const auto& addTagMenu = TerminalPaneView::toolbarPieces().addTagMenu)
         addTagMenu(*this, m_pane);
     const bool voiceOn = m_pane.sessionModel().voiceEnabled.get();
-    connect(addItem(voiceOn ? tr("Stop speaking replies") : QString(IconLabels::speakReplies),
-                    voiceOn ? QStringLiteral("speaker.wave.2.fill")
-                            : QStringLiteral("speaker.wave.2")),
-            &QAction::triggered, this, [pane = &m_pane, voiceOn] {
-                pane->sessionModel().setVoiceEnabled(!voiceOn);
-            });
+    connect(
+        addItem(voiceOn ? tr("Stop speaking replies") : QString(IconLabels::speakReplies),
+                voiceOn ? QStringLiteral("speaker.wave.2.fill") : QStringLiteral("speaker.wave.2")),
+        &QAction::triggered, this,
+        [pane = &m_pane, voiceOn] { pane->sessionModel().setVoiceEnabled(!voiceOn); });
 }
 
 void TerminalPaneOverflowMenu::addWindowItems() {
@@ -62,16 +61,15 @@ void TerminalPaneOverflowMenu::addWindowItems() {
     connect(addItem(AppShortcuts::fixDisplay().displayedWithShortcut(tr("Fix display")),
                     QStringLiteral("rectangle.stack.badge.minus")),
             &QAction::triggered, this, [pane = &m_pane] { pane->fixDisplay(); });
-    connect(addItem(tr("Close window; leave running"),
-                    QStringLiteral("rectangle.on.rectangle.slash")),
-            &QAction::triggered, this, [pane = &m_pane] { pane->closeLeavingRunning(); });
+    connect(
+        addItem(tr("Close window; leave running"), QStringLiteral("rectangle.on.rectangle.slash")),
+        &QAction::triggered, this, [pane = &m_pane] { pane->closeLeavingRunning(); });
 }
 
 void TerminalPaneOverflowMenu::openInNewWindow() {
     const TerminalPaneView::Session& session = m_pane.session();
-    m_pane.model().requestOpenSessionWindow(
-        SessionWindowKey{session.serverId, session.sessionName, session.socketName,
-                         m_pane.displayLabel()});
+    m_pane.model().requestOpenSessionWindow(SessionWindowKey{
+        session.serverId, session.sessionName, session.socketName, m_pane.displayLabel()});
 }
 
 void TerminalPaneOverflowMenu::showInfo() {

@@ -178,9 +178,9 @@ void TerminalPaneToolbar::refresh() {
     m_next->setEnabled(hasNextSession());
     apply(*m_next, nextSessionLook());
     apply(*m_favorite, favoriteLook());
-    apply(*m_openInTerminal, {QString(IconLabels::openInTerminal),
-                              QStringLiteral("arrow.up.right.square"), primary(),
-                              QString(IconLabels::openInTerminal)});
+    apply(*m_openInTerminal,
+          {QString(IconLabels::openInTerminal), QStringLiteral("arrow.up.right.square"), primary(),
+           QString(IconLabels::openInTerminal)});
     apply(*m_steer, steerLook());
     apply(*m_dictate, dictateLook());
     apply(*m_prompts, {tr("Prompts"), QStringLiteral("text.badge.plus"), primary(),
@@ -194,8 +194,7 @@ void TerminalPaneToolbar::refreshAgentBadge() {
     const TerminalPaneView::Session& session = m_pane.session();
     const AgentKind kind =
         m_pane.model().agentProfile(session.serverId, session.sessionName, session.socketName).kind;
-    const bool wanted =
-        isNonDefaultAssistant(kind) && !m_pane.hideWhileWorkingCollapsed.get();
+    const bool wanted = isNonDefaultAssistant(kind) && !m_pane.hideWhileWorkingCollapsed.get();
     if (m_agentBadge && (!wanted || m_badgeKind != kind)) {
         delete m_agentBadge;
         m_agentBadge = nullptr;

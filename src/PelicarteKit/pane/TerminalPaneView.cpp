@@ -761,7 +761,8 @@ void TerminalPaneView::sendCannedPrompt(const QString& body) {
 
 void TerminalPaneView::closeLeavingRunning() {
     TaskHandle::start([session = QPointer<TerminalSessionModel>(m_sessionModel),
-                       pane = QPointer<TerminalPaneView>(this)](CancellationToken) -> QCoro::Task<void> {
+                       pane = QPointer<TerminalPaneView>(this)](
+                          CancellationToken) -> QCoro::Task<void> {
         if (session)
             co_await session->detach();
         if (pane)

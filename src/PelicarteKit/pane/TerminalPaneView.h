@@ -50,11 +50,11 @@ class TerminalSurface;
 class WindowEventBus;
 class WindowFocus;
 
-// One tmux session shown live: from the top, the toolbar, the find bar while searching, the steering banner,
-// the channel warning strip and either the startup error banner or the terminal (with the readable
-// overlay over it and a banner slot at its bottom edge). The pane owns its session model for as
-// long as it stays in place; a host that shows another session in the same place calls
-// setSession. GUI thread only.
+// One tmux session shown live: from the top, the toolbar, the find bar while searching, the
+// steering banner, the channel warning strip and either the startup error banner or the terminal
+// (with the readable overlay over it and a banner slot at its bottom edge). The pane owns its
+// session model for as long as it stays in place; a host that shows another session in the same
+// place calls setSession. GUI thread only.
 class TerminalPaneView : public QWidget {
     Q_OBJECT
 

@@ -20,16 +20,15 @@ void paneTagMenu(QMenu& menu, TerminalPaneView& pane) {
     AppModel& model = pane.model();
     const TerminalPaneView::Session s = pane.session();
     const TagApplyTarget target{s.serverId, s.sessionName, s.socketName};
-    TagPickerMenu{
-        model.curation().tags.get(),
-        [&model, s](const Tag& tag) {
-            return model.sessionHasTag(tag.id, s.serverId, s.sessionName, s.socketName);
-        },
-        [&model, s](const Tag& tag) {
-            model.toggleTag(tag.id, s.serverId, s.sessionName, s.socketName);
-        },
-        [&model, &pane, target] { TagSheets::openNewTag(model, target, &pane); },
-        [&model, &pane] { TagSheets::openManageTags(model, &pane); }}
+    TagPickerMenu{model.curation().tags.get(),
+                  [&model, s](const Tag& tag) {
+                      return model.sessionHasTag(tag.id, s.serverId, s.sessionName, s.socketName);
+                  },
+                  [&model, s](const Tag& tag) {
+                      model.toggleTag(tag.id, s.serverId, s.sessionName, s.socketName);
+                  },
+                  [&model, &pane, target] { TagSheets::openNewTag(model, target, &pane); },
+                  [&model, &pane] { TagSheets::openManageTags(model, &pane); }}
         .addTo(menu);
 }
 

@@ -39,7 +39,8 @@ namespace {
 
 using testing::waitUntil;
 
-const QUuid toolbarServer = QUuid::fromString(QStringLiteral("5c2e8a41-7b3d-4f19-a6e2-0d9c4b1f8e37"));
+const QUuid toolbarServer =
+    QUuid::fromString(QStringLiteral("5c2e8a41-7b3d-4f19-a6e2-0d9c4b1f8e37"));
 
 QStringList toolbarNames(const QList<QWidget*>& items) {
     QStringList names;
@@ -80,9 +81,9 @@ protected:
         seams.clock = [this] { return fixture.now; };
         seams.log = &fixture.log;
         seams.sessionModel.log = &fixture.log;
-        pane = new TerminalPaneView({toolbarServer, QStringLiteral("work"), std::nullopt,
-                                     std::nullopt},
-                                    model, bus, focus, std::move(seams));
+        pane = new TerminalPaneView(
+            {toolbarServer, QStringLiteral("work"), std::nullopt, std::nullopt}, model, bus, focus,
+            std::move(seams));
         window.setCentralWidget(pane);
         window.resize(900, 360);
         if (show) {
@@ -136,10 +137,14 @@ protected:
 
 TEST_F(TerminalPaneToolbarGuiTest, ItemsInOrderWithTheirLooksAndOnlyNextWhileTucked) {
     make();
-    const QStringList all{"terminalTitleBarSessionSwitcher", "terminalTitleBarNextSession",
-                          "terminalTitleBarFavorite",        "terminalTitleBarOpenInTerminal",
-                          "Steering is off — click to set up", "terminalTitleBarDictate",
-                          "terminalPromptsMenu",             "terminalTitleBarReadingToggle",
+    const QStringList all{"terminalTitleBarSessionSwitcher",
+                          "terminalTitleBarNextSession",
+                          "terminalTitleBarFavorite",
+                          "terminalTitleBarOpenInTerminal",
+                          "Steering is off — click to set up",
+                          "terminalTitleBarDictate",
+                          "terminalPromptsMenu",
+                          "terminalTitleBarReadingToggle",
                           "terminalTitleBarOverflowMenu"};
     EXPECT_EQ(toolbarNames(toolbar().shownItems()), all);
     const QColor primary = palette(QPalette::WindowText);
@@ -214,8 +219,8 @@ TEST_F(TerminalPaneToolbarGuiTest, NextSessionLeadsIntoTheFocusOrder) {
               palette(QPalette::WindowText));
     toolbar().nextButton().click();
     ASSERT_EQ(switched.size(), 1);
-    EXPECT_EQ(switched.at(0), (SessionNavigationTarget{otherServer, "a", std::nullopt,
-                                                       std::nullopt}));
+    EXPECT_EQ(switched.at(0),
+              (SessionNavigationTarget{otherServer, "a", std::nullopt, std::nullopt}));
     needing({});
     EXPECT_FALSE(toolbar().nextButton().isEnabled());
     toolbar().nextButton().click();
@@ -253,10 +258,10 @@ TEST_F(TerminalPaneToolbarGuiTest, SteeringLooksAndThePopoverSeam) {
         QString tooltip;
     };
     const QColor accent = palette(QPalette::Highlight);
-    for (const Case& c : QList<Case>{{SteeringMode::suggest, "lightbulb", QColor(0xFF, 0xCC, 0x00),
-                                      "Steering is suggesting"},
-                                     {SteeringMode::autoSteer, "paperplane.fill", accent,
-                                      "Auto-steering"}}) {
+    for (const Case& c :
+         QList<Case>{{SteeringMode::suggest, "lightbulb", QColor(0xFF, 0xCC, 0x00),
+                      "Steering is suggesting"},
+                     {SteeringMode::autoSteer, "paperplane.fill", accent, "Auto-steering"}}) {
         PerSessionSteeringConfig config;
         config.serverId = toolbarServer;
         config.sessionName = "work";
@@ -352,7 +357,8 @@ TEST_F(TerminalPaneToolbarGuiTest, OverflowItemsFollowTheSidebarAndVoice) {
     menu.rebuild();
     const QStringList tail{"—", "Find in terminal  Ctrl+Shift+F", "Fix display (Ctrl+Shift+D)",
                            "Close window; leave running"};
-    EXPECT_EQ(menuTitles(menu), QStringList({"Session info", "Tag…", "Speak replies aloud"}) + tail);
+    EXPECT_EQ(menuTitles(menu),
+              QStringList({"Session info", "Tag…", "Speak replies aloud"}) + tail);
     pane->mainWindowSidebarCollapsed.set(true);
     pane->sessionModel().voiceEnabled.set(true);
     menu.rebuild();
@@ -417,7 +423,8 @@ TEST_F(TerminalPaneToolbarGuiTest, AllSessionsOpensTheServersListInTheSidebar) {
     ASSERT_EQ(menuTitles(switcher), QStringList({"—", "All sessions…"}));
     switcher.actions().last()->trigger();
     ASSERT_EQ(requests.size(), 1);
-    EXPECT_EQ(WindowRequestInfo::selection(requests.at(0)), SidebarSelection::server(toolbarServer));
+    EXPECT_EQ(WindowRequestInfo::selection(requests.at(0)),
+              SidebarSelection::server(toolbarServer));
 }
 
 } // namespace
@@ -455,7 +462,8 @@ TEST_F(TerminalPaneToolbarGuiTest, LookedAtInLightAndDarkAndReachedByTheKeyboard
         pane->dictation().isRecording.set(true);
         model.statusSampling().sessionsHidingToolActivity.set({key()});
         settle();
-        testing::keepScreenshot(toolbar().grab().toImage(), toolbarShot(dark, "recording-readable"));
+        testing::keepScreenshot(toolbar().grab().toImage(),
+                                toolbarShot(dark, "recording-readable"));
         pane->dictation().isPaused.set(true);
         settle();
         testing::keepScreenshot(toolbar().grab().toImage(), toolbarShot(dark, "paused"));
@@ -468,9 +476,10 @@ TEST_F(TerminalPaneToolbarGuiTest, LookedAtInLightAndDarkAndReachedByTheKeyboard
         EXPECT_TRUE(audit.passed()) << audit.report();
         // Tab walks the toolbar from the title in the order of its items.
         const QList<QWidget*> buttons{
-            &toolbar().titleButton(),    &toolbar().nextButton(),     &toolbar().favoriteButton(),
-            &toolbar().openInTerminalButton(), &toolbar().steerButton(),
-            &toolbar().dictateButton(),  &toolbar().promptsButton(),  &toolbar().readingButton(),
+            &toolbar().titleButton(),    &toolbar().nextButton(),
+            &toolbar().favoriteButton(), &toolbar().openInTerminalButton(),
+            &toolbar().steerButton(),    &toolbar().dictateButton(),
+            &toolbar().promptsButton(),  &toolbar().readingButton(),
             &toolbar().overflowButton()};
         toolbar().titleButton().setFocus(Qt::TabFocusReason);
         for (QWidget* const button : buttons) {
@@ -488,22 +497,22 @@ TEST_F(TerminalPaneToolbarGuiTest, LookedAtInLightAndDarkAndReachedByTheKeyboard
         QTest::keyClick(&toolbar().openInTerminalButton(), Qt::Key_Space);
         EXPECT_EQ(pane->pasteStatus.get(), "Couldn't find the server for this terminal.");
         QList<SessionNavigationTarget> switched;
-        const auto connection = QObject::connect(
-            &bus, &WindowEventBus::switchSession,
-            [&](const SessionNavigationTarget& target) { switched << target; });
+        const auto connection =
+            QObject::connect(&bus, &WindowEventBus::switchSession,
+                             [&](const SessionNavigationTarget& target) { switched << target; });
         QTest::keyClick(&toolbar().nextButton(), Qt::Key_Space);
         EXPECT_EQ(switched.size(), 1);
 
         // Menus open with Space, move with the arrows and choose with Return.
         whenMenuOpens([&](QMenu& menu) {
-            testing::keepScreenshot(menu.grab().toImage(),
-                                    QStringLiteral("pane-overflow-menu-") + (dark ? "dark" : "light"));
+            testing::keepScreenshot(menu.grab().toImage(), QStringLiteral("pane-overflow-menu-") +
+                                                               (dark ? "dark" : "light"));
             QTest::keyClick(&menu, Qt::Key_Down);
             QTest::keyClick(&menu, Qt::Key_Return);
         });
         QTest::keyClick(&toolbar().overflowButton(), Qt::Key_Space);
-        auto* const info = qobject_cast<SessionConnectionInfoPopover*>(
-            toolbar().overflowMenu().infoPopover());
+        auto* const info =
+            qobject_cast<SessionConnectionInfoPopover*>(toolbar().overflowMenu().infoPopover());
         ASSERT_NE(info, nullptr) << "Down then Return chose Session info";
         EXPECT_TRUE(waitUntil([&] { return info->isVisible(); }));
         info->close();

@@ -199,7 +199,8 @@ TEST_F(TerminalPaneViewLive, ASavedPromptIsTypedExactlyWithoutAReturn) {
     prompt.label = QStringLiteral("Sum");
     prompt.body = QStringLiteral("echo saved-$((6*7))");
     fixture.model->curation().cannedPrompts.set({prompt});
-    fixture.model->statusSampling().sessionStates.set({{view.stateKey(), AwaitingState::agentReady}});
+    fixture.model->statusSampling().sessionStates.set(
+        {{view.stateKey(), AwaitingState::agentReady}});
     QMenu& prompts = view.toolbar().promptsMenu();
     Q_EMIT prompts.aboutToShow();
     prompts.actions().first()->trigger();

@@ -40,7 +40,8 @@ TEST(TerminalPreviewGuiTest, ContentShowsTheRenderedTailOrTheEmptyMessage) {
         {QString("one\r\ntwo\rthree\n  \n\n"), "Showing the last 3 lines on screen.",
          QString("one\ntwo\nthree")},
         {QString("alone  \n\n"), "Showing the last 1 line on screen.", QString("alone  ")},
-        {longText, "Showing the last 250 lines on screen.", QString("…\n") + longText.right(20'000)},
+        {longText, "Showing the last 250 lines on screen.",
+         QString("…\n") + longText.right(20'000)},
     };
     for (const Case& c : cases) {
         TerminalPreviewContent content(c.raw, "work-1");
@@ -152,8 +153,8 @@ TEST(TerminalPreviewGuiTest, PopoverLookedAtAndAudited) {
         ASSERT_NE(popover, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
         EXPECT_EQ(button->content()->size(), QSize(480, 380));
-        testing::keepScreenshot(popover->grab().toImage(),
-                                dark ? "terminal-preview-popover-dark" : "terminal-preview-popover");
+        testing::keepScreenshot(popover->grab().toImage(), dark ? "terminal-preview-popover-dark"
+                                                                : "terminal-preview-popover");
         EXPECT_TRUE(button->content()->screenText().focusPolicy() & Qt::TabFocus);
         EXPECT_FALSE(button->content()->screenText().accessibleName().isEmpty());
         popover->close();
