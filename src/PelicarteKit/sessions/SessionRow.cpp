@@ -6,7 +6,7 @@
 #include "PelicarteKit/sessions/SessionRowElapsed.h"
 #include "PelicarteKit/sessions/SocketBadge.h"
 #include "PelicarteKit/icons/StatusDot.h"
-#include "PelicarteKit/sessions/TerminalPreviewButton.h"
+#include "PelicarteKit/pane/TerminalPreviewButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -132,6 +132,7 @@ void SessionRow::applyInputs() {
     m_lastOutput->setFullText(hasOutput ? *in.lastOutputLine : QString());
     m_peek->setVisible(in.showsPeek);
     m_peek->setRawText(in.peekRawText);
+    m_peek->setSessionLabel(in.displayLabel);
     m_attachment->setAttached(in.session.isAttached);
     setToolTip(rowHelp(in));
     const QString state = in.status ? statusWord(*in.status) : QString();

@@ -1,12 +1,16 @@
 #include "PaneTestSupport.h"
 
 #include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/PrivateTempFolder.h"
 #include "PelicarteKit/pane/StartupErrorBanner.h"
 #include "PelicarteKit/dictation/DictationHarness.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
+#include "PelicarteKit/pane/TerminalPaneOverflowMenu.h"
+#include "PelicarteKit/pane/TerminalPaneToolbar.h"
 #include "PelicarteKit/pane/TerminalSurface.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
@@ -181,6 +185,47 @@ TEST_F(TerminalPaneViewLive, DictatedTextReachesTmuxWithoutAReturn) {
         << screen().toStdString();
     QThread::msleep(500);
     EXPECT_EQ(screen().count("dictated words"), 1) << screen().toStdString();
+}
+
+// A saved prompt from the toolbar is typed as stored: it stands on the prompt, unrun.
+TEST_F(TerminalPaneViewLive, ASavedPromptIsTypedExactlyWithoutAReturn) {
+    newSession(QStringLiteral("work"));
+    makeModel(keyServer());
+    TerminalPaneView& view = show(QStringLiteral("work"));
+    ASSERT_TRUE(waitUntil([&] { return attachedClients("work") == 1; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return view.sessionModel().channel() != nullptr; }));
+    CannedPrompt prompt;
+    prompt.id = QUuid::createUuid();
+    prompt.label = QStringLiteral("Sum");
+    prompt.body = QStringLiteral("echo saved-$((6*7))");
+    fixture.model->curation().cannedPrompts.set({prompt});
+    fixture.model->statusSampling().sessionStates.set(
+        {{view.stateKey(), AwaitingState::agentReady}});
+    QMenu& prompts = view.toolbar().promptsMenu();
+    Q_EMIT prompts.aboutToShow();
+    prompts.actions().first()->trigger();
+    const auto screen = [] {
+        return QString::fromUtf8(tmux("tmux capture-pane -p -t " + quoted("=work:")));
+    };
+    ASSERT_TRUE(waitUntil([&] { return screen().contains("echo saved-$((6*7))"); }))
+        << screen().toStdString();
+    QThread::msleep(500);
+    EXPECT_FALSE(screen().contains("saved-42")) << screen().toStdString();
+}
+
+// "Close window; leave running" detaches, closes the pane and leaves the session on the server.
+TEST_F(TerminalPaneViewLive, CloseLeavingRunningKeepsTheSession) {
+    newSession(QStringLiteral("work"));
+    makeModel(keyServer());
+    TerminalPaneView& view = show(QStringLiteral("work"));
+    ASSERT_TRUE(waitUntil([&] { return attachedClients("work") == 1; }, 20000));
+    TerminalPaneOverflowMenu& menu = view.toolbar().overflowMenu();
+    menu.rebuild();
+    ASSERT_EQ(menu.actions().last()->text(), "Close window; leave running");
+    menu.actions().last()->trigger();
+    ASSERT_TRUE(waitUntil([&] { return dismissals == 1; }, 20000));
+    EXPECT_TRUE(waitUntil([&] { return attachedClients("work") == 0; }));
+    EXPECT_TRUE(hasSession("work"));
 }
 
 // In the store build a pasted image and dropped files go over the pane's own connection into
