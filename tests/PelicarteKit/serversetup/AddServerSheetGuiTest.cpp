@@ -163,7 +163,9 @@ TEST(AddServerSheet, QuickStartFillsTheFieldsAndTracksTheChoice) {
     // A row is chosen from the keyboard as well.
     QuickStartRowButton* const work = row(sheet.get(), QStringLiteral("sshConfigHost:work"));
     work->setFocus();
-    ASSERT_TRUE(work->hasFocus());
+    // A busy display may not have activated the sheet yet; the focus arrives with it.
+    sheet->activateWindow();
+    ASSERT_TRUE(testing::waitUntil([&] { return work->hasFocus(); }));
     QTest::keyClick(work, Qt::Key_Space);
     EXPECT_EQ(field(sheet.get(), "displayNameField")->text(), "This computer");
     EXPECT_EQ(field(sheet.get(), "hostnameField")->text(), "work.example");
