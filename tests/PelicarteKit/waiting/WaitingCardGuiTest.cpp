@@ -33,10 +33,10 @@ protected:
     // A card on screen in a window of its own, come "on screen" as its container would say.
     WaitingCard& show(const SessionRef& ref, bool detailed = false, bool appear = true,
                       const QPalette* palette = nullptr) {
+        if (palette)
+            QApplication::setPalette(*palette);
         auto window = std::make_unique<QWidget>();
         window->setWindowTitle(QStringLiteral("Waiting"));
-        if (palette)
-            window->setPalette(*palette);
         auto* const layout = new QVBoxLayout(window.get());
         auto* const card = new WaitingCard(h.environment(), ref, detailed,
                                            [this] { ++acted; }, window.get());
@@ -64,9 +64,13 @@ protected:
         return label.palette().color(QPalette::WindowText);
     }
     void keep(WaitingCard& card, const QString& name) {
+        WaitingCardHarness::settle();
         testing::keepScreenshot(card.window()->grab().toImage(), "waiting-card-" + name);
     }
 
+    void TearDown() override { QApplication::setPalette(lightPalette); }
+
+    const QPalette lightPalette = QApplication::palette();
     WaitingCardHarness h;
     int acted = 0;
     std::vector<std::unique_ptr<QWidget>> windows;

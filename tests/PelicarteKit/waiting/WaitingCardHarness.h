@@ -82,9 +82,12 @@ public:
         model->steeringSuggestions().steeringSuggestions.modify(
             [&](QHash<QString, SteeringSuggestion>& map) { map.insert(key(ref), suggestion); });
     }
+    // Lets scheduled redraws run and the layouts they asked for settle.
     static void settle() {
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
             QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
     }
 
     AppModelFixture fixture;
