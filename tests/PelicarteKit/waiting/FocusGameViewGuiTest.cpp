@@ -5,6 +5,7 @@
 #include "PelicarteKit/waiting/WaitingCard.h"
 
 #include "../onboarding/OnboardingScreenshots.h"
+#include "../pane/DarkPaletteScope.h"
 #include "support/AccessibilityAudit.h"
 #include "support/WaitUntil.h"
 
@@ -24,8 +25,6 @@ using testing::WaitingCardHarness;
 
 class FocusGameViewGuiTest : public ::testing::Test {
 protected:
-    void TearDown() override { QApplication::setPalette(lightPalette); }
-
     // These sessions need the user, in this order of recent activity (the first most recent).
     void needing(const QStringList& names) {
         QList<TmuxSession> sessions;
@@ -57,7 +56,6 @@ protected:
         testing::keepScreenshot(view->grab().toImage(), "focus-run-" + name);
     }
 
-    const QPalette lightPalette = QApplication::palette();
     WaitingCardHarness h;
     std::unique_ptr<FocusGameView> view;
 };
@@ -190,7 +188,7 @@ TEST_F(FocusGameViewGuiTest, KeyboardAndLooks) {
         EXPECT_TRUE(audit.tabOrder.contains(control)) << control->accessibleName().toStdString();
     keep("light");
     view.reset();
-    QApplication::setPalette(testing::darkPalette());
+    const testing::DarkPaletteScope dark(true);
     show();
     keep("dark");
     h.model->statusSampling().sessionStates.set({});
