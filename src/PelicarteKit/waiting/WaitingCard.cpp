@@ -151,7 +151,7 @@ QWidget* WaitingCard::buildDetailRows() {
     m_lastActive = style::label(m_detailRows, style::captionScale);
     m_lastActive->setObjectName(QStringLiteral("waitingLastActive"));
     style::setColour(*m_lastActive, style::secondary(*this));
-    row->addWidget(m_folderRow = labelled(QStringLiteral("folder"), m_folder), 1);
+    row->addWidget(m_folderRow = labelled(QStringLiteral("folder"), m_folder));
     row->addWidget(m_clockRow = labelled(QStringLiteral("clock"), m_lastActive));
     row->addStretch(1);
     return m_detailRows;

@@ -1,7 +1,9 @@
 #include "../model/AppModelFixture.h"
 #include "../model/ManualSleeper.h"
 
+#include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
@@ -180,6 +182,48 @@ TEST_F(WaitingCardIntegration, TheFocusRunCountsADeliveredReplyAndAMarkDone) {
     EXPECT_TRUE(run.card()->markedDone());
     EXPECT_EQ(run.card()->statusLabel().text(), "Marked done");
     EXPECT_EQ(model->preferences().focusStreak.get(), 2);
+}
+
+// Mended: one reconnect at a time, both open buttons held while it runs, and the new name opened.
+TEST_F(WaitingCardIntegration, ADisconnectedFavoriteOpensUnderItsNewName) {
+    model->preferences().terminalLaunchers.set({});
+    StarredSession star;
+    star.serverId = box.id;
+    star.tmuxSessionName = QStringLiteral("gone");
+    star.starredAt = fixture.now;
+    star.launcherCommand = QStringLiteral("claude");
+    star.lastTitle = QStringLiteral("Parser work");
+    model->favorites().starredSessions.set({star});
+    sweep();
+    QList<SessionNavigationTarget> opened;
+    QObject::connect(&bus, &WindowEventBus::openSession,
+                     [&](const SessionNavigationTarget& target) { opened.append(target); });
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Waiting"));
+    auto* const layout = new QVBoxLayout(&window);
+    auto* const card = new WaitingCard(
+        environment(), {box.id, "gone", std::nullopt, AwaitingState::agentReady, std::nullopt},
+        false, {}, &window);
+    layout->addWidget(card);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    card->appear();
+    card->togglePinned();
+    ASSERT_TRUE(card->isDisconnectedFavorite());
+    EXPECT_EQ(card->goal(), "Parser work");
+
+    card->openButton().click();
+    EXPECT_TRUE(card->reconnecting());
+    EXPECT_FALSE(card->openButton().isEnabled());
+    EXPECT_FALSE(card->newWindowButton().isEnabled());
+    card->openButton().click();
+    card->openInNewWindow();
+    ASSERT_TRUE(StandInAgent::waitUntil([&] { return !card->reconnecting(); }));
+    ASSERT_EQ(opened.size(), 1) << "one reconnect, one opening";
+    EXPECT_NE(opened[0].sessionName, "gone");
+    EXPECT_EQ(opened[0].title, std::nullopt);
+    EXPECT_TRUE(card->openButton().isEnabled());
+    EXPECT_TRUE(model->sessionWindows().sessionWindowExpandSignal.get().epochs.isEmpty());
 }
 
 } // namespace
