@@ -3,8 +3,8 @@
 
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
@@ -110,7 +110,8 @@ TEST_F(WaitingCardIntegration, APermissionPromptIsAnsweredFromItsCard) {
     QWidget window;
     window.setWindowTitle(QStringLiteral("Waiting"));
     auto* const layout = new QVBoxLayout(&window);
-    auto* const card = new WaitingCard(environment(), *ref, false, [this] { ++acted; }, &window);
+    auto* const card = new WaitingCard(
+        environment(), *ref, false, [this] { ++acted; }, &window);
     layout->addWidget(card);
     layout->addStretch(1);
     window.resize(460, 560);
@@ -176,9 +177,8 @@ TEST_F(WaitingCardIntegration, TheFocusRunCountsADeliveredReplyAndAMarkDone) {
     }));
     run.card()->markDoneButton().click();
     EXPECT_FALSE(run.card()->markDoneConfirmation());
-    ASSERT_TRUE(StandInAgent::waitUntil([&] {
-        return run.card()->markedDone() || run.card()->markDoneCouldNotConfirm();
-    }));
+    ASSERT_TRUE(StandInAgent::waitUntil(
+        [&] { return run.card()->markedDone() || run.card()->markDoneCouldNotConfirm(); }));
     EXPECT_TRUE(run.card()->markedDone());
     EXPECT_EQ(run.card()->statusLabel().text(), "Marked done");
     EXPECT_EQ(model->preferences().focusStreak.get(), 2);
