@@ -13,6 +13,7 @@
 #include "support/WaitUntil.h"
 
 #include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -107,6 +108,29 @@ TEST_F(WaitingCardGuiTest, OpensOnHoverPinOrDraftButNeverForSpaces) {
     EXPECT_FALSE(card.didPrefill());
     card.setDraft("run it");
     EXPECT_TRUE(card.expanded());
+}
+
+TEST_F(WaitingCardGuiTest, TheResponseAreaFadesInAndOut) {
+    WaitingCardEnvironment animated = h.environment();
+    animated.animated = true;
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Waiting"));
+    auto* const layout = new QVBoxLayout(&window);
+    auto* const card =
+        new WaitingCard(animated, h.ref("work", AwaitingState::agentReady), false, {}, &window);
+    layout->addWidget(card);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto* fade = qobject_cast<QGraphicsOpacityEffect*>(card->responseArea().graphicsEffect());
+    ASSERT_TRUE(fade);
+    hover(*card, true);
+    EXPECT_TRUE(card->responseArea().isVisible());
+    ASSERT_TRUE(testing::waitUntil([&] { return fade->opacity() == 1.0; }));
+    EXPECT_EQ(card->responseArea().maximumHeight(), QWIDGETSIZE_MAX);
+    hover(*card, false);
+    EXPECT_TRUE(card->responseArea().isVisible()) << "it leaves by fading out";
+    ASSERT_TRUE(testing::waitUntil([&] { return !card->responseArea().isVisible(); }));
+    EXPECT_TRUE(card->revealHint().isVisible());
 }
 
 TEST_F(WaitingCardGuiTest, RowsReadTheModelAndShowServerTextsAsText) {
