@@ -228,6 +228,8 @@ TEST_F(WaitingCardIntegration, ARateLimitedSessionResumesOnTheNextAccountOnce) {
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts),
               QStringList{"[next][" + conversation + "]"});
+    EXPECT_EQ(testing::logMessages(fixture.log, "resume-account").filter("Resuming '").size(), 1)
+        << "one request";
     EXPECT_TRUE(card->resumeStarted());
     EXPECT_TRUE(card->resumeConfirmation().isVisible());
     EXPECT_EQ(acted, 1);
