@@ -25,8 +25,9 @@ class AppModel;
 struct Server;
 
 // The find sheet's search: open sessions by name or screen text, past conversations by title or
-// listing text, title matches first and most recently used first. Pure over the model's state at
-// the moment of the call; keeps nothing and never fails.
+// listing text, title matches first and most recently used first. Reads the model's state at the
+// moment of the call and never fails; it keeps only the case folds of unchanged screen tails, which
+// change no result.
 class FindSessionSearch {
 public:
     enum class MatchClass { title, content };
