@@ -1,6 +1,7 @@
 // The find sheet's search on the GUI thread: 2,000 open sessions on 10 servers, each with a
 // 200-line screen tail, and 200 past conversations; one two-word query that reaches the screen
-// text of every session. Goal: under 15 ms per query.
+// text of every session. Goal: under 15 ms per query while the sheet is open (the tails' folds
+// kept); the first query after the screens change folds every tail again.
 #include "EphemeralModel.h"
 
 #include "PelicarteKit/find/FindSessionSearch.h"
@@ -24,12 +25,12 @@ constexpr int findBenchPastPerServer = 20;
 QString findBenchTail(int session) {
     QStringList lines;
     for (int line = 0; line < findBenchTailLines; ++line)
-        lines << QStringLiteral("[%1] compiling src/module_%2/file_%3.cpp ... ok")
+        lines << QStringLiteral("[%1] Compiling src/Module_%2/File_%3.cpp ... OK")
                      .arg(line, 3, 10, QLatin1Char('0'))
                      .arg(session % 37)
                      .arg(line);
     if (session % 50 == 0)
-        lines << QStringLiteral("error: needle not found in haystack");
+        lines << QStringLiteral("Error: Needle not found in Haystack");
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -88,6 +89,18 @@ void TwoWordQuery(benchmark::State& state) {
     state.counters["rows"] = double(rows);
 }
 BENCHMARK(TwoWordQuery)->Unit(benchmark::kMillisecond);
+
+// The same query with nothing kept, as after every screen changed: each tail is folded first.
+void TwoWordQueryFreshTails(benchmark::State& state) {
+    const QTemporaryDir folder;
+    const std::unique_ptr<AppModel> model = findBenchModel(folder);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (auto _ : state) {
+        const FindSessionSearch search(*model, FindSessionSourceScope::both);
+        benchmark::DoNotOptimize(search.unifiedResults(QStringLiteral("haystack needle"), now));
+    }
+}
+BENCHMARK(TwoWordQueryFreshTails)->Unit(benchmark::kMillisecond);
 
 // The share of the walk over workspaces and live sessions alone.
 void KnownSessions(benchmark::State& state) {

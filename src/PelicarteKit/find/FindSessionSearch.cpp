@@ -18,20 +18,59 @@ namespace {
 
 const QChar findEllipsis(0x2026);
 
-QStringList findQueryWords(const QString& query) {
-    return query.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+bool findMatchesAllFoldedWords(const QStringList& words, const QString& foldedHaystack) {
+    if (words.isEmpty())
+        return false;
+    return std::all_of(words.cbegin(), words.cend(), [&foldedHaystack](const QString& word) {
+        return FindFoldedTexts::indexOf(foldedHaystack, word) >= 0;
+    });
 }
 
-// The position n user-perceived characters away from position, stopping at the text's ends.
+// The whole query first, else the word found earliest (the earlier word on a tie); all folded.
+std::optional<FindSessionSearch::TextRange>
+findFirstFoldedMatchRange(const QString& foldedQuery, const QStringList& words,
+                          const QString& foldedText) {
+    if (foldedQuery.isEmpty() || foldedText.isEmpty())
+        return std::nullopt;
+    if (const qsizetype whole = FindFoldedTexts::indexOf(foldedText, foldedQuery); whole >= 0)
+        return FindSessionSearch::TextRange{whole, foldedQuery.size()};
+    std::optional<FindSessionSearch::TextRange> earliest;
+    for (const QString& word : words) {
+        const qsizetype at = FindFoldedTexts::indexOf(foldedText, word);
+        if (at >= 0 && (!earliest || at < earliest->start))
+            earliest = FindSessionSearch::TextRange{at, word.size()};
+    }
+    return earliest;
+}
+
+// The whole lines around position, reaching at least margin units each way. A line starts on a
+// grapheme boundary whatever comes before it, so the boundaries inside are those of the text.
+std::pair<qsizetype, qsizetype> findLinesAround(const QString& text, qsizetype position,
+                                                qsizetype margin) {
+    const qsizetype before = std::max<qsizetype>(0, position - margin);
+    const qsizetype after = std::min(text.size(), position + margin);
+    const qsizetype begin = before == 0 ? 0 : text.lastIndexOf(QLatin1Char('\n'), before - 1) + 1;
+    const qsizetype newline = text.indexOf(QLatin1Char('\n'), after);
+    return {begin, newline < 0 ? text.size() : newline + 1};
+}
+
+// The position n user-perceived characters away from position, stopping at the text's ends. Only
+// the lines near position are segmented, more of them when the characters run past.
 qsizetype findGraphemeStep(const QString& text, qsizetype position, int n, bool forward) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.setPosition(position);
-    for (int i = 0; i < n; ++i) {
-        const qsizetype next = forward ? finder.toNextBoundary() : finder.toPreviousBoundary();
-        if (next < 0)
+    for (qsizetype margin = qsizetype(n) + 1;; margin *= 4) {
+        const auto [begin, end] = findLinesAround(text, position, margin);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData() + begin,
+                                   end - begin);
+        finder.setPosition(position - begin);
+        int steps = 0;
+        while (steps < n &&
+               (forward ? finder.toNextBoundary() : finder.toPreviousBoundary()) >= 0)
+            ++steps;
+        if (steps == n)
+            return begin + finder.position();
+        if (forward ? end == text.size() : begin == 0)
             return forward ? text.size() : 0;
     }
-    return finder.position();
 }
 
 std::optional<QString> findEntryHaystackText(const KCRScriptParser::Entry& entry) {
@@ -60,8 +99,11 @@ QString FindSessionSearch::KnownSession::key() const {
     return sessionRowId(serverId, socket, name);
 }
 
-FindSessionSearch::FindSessionSearch(const AppModel& model, FindSessionSourceScope scope)
-    : m_model(model), m_scope(scope) {}
+FindSessionSearch::FindSessionSearch(const AppModel& model, FindSessionSourceScope scope,
+                                     FindFoldedTexts* foldedTails)
+    : m_model(model), m_scope(scope),
+      m_ownFoldedTails(foldedTails ? nullptr : std::make_unique<FindFoldedTexts>()),
+      m_foldedTails(foldedTails ? *foldedTails : *m_ownFoldedTails) {}
 
 QString FindSessionSearch::serverName(const QList<Server>& servers, const QUuid& serverId) {
     for (const Server& server : servers)
@@ -157,21 +199,27 @@ FindSessionSearch::scrollbackMatches(const QString& trimmed, const QSet<QString>
     QList<FindResult> results;
     if (trimmed.size() < 2)
         return results;
+    const QString foldedQuery = FindFoldedTexts::caseFolded(trimmed);
+    const QStringList words = FindFoldedTexts::foldedWords(trimmed);
     for (const KnownSession& session : known) {
         const QString key = session.key();
         if (excluding.contains(key))
             continue;
         const std::optional<QString> tail =
             m_model.scrollbackText(session.serverId, session.name, session.socket);
-        if (!tail || tail->isEmpty() || !matchesAllWords(trimmed, *tail))
+        if (!tail || tail->isEmpty())
             continue;
-        const std::optional<TextRange> range = firstMatchRange(trimmed, *tail);
+        const QString& folded = m_foldedTails.folded(key, *tail);
+        if (!findMatchesAllFoldedWords(words, folded))
+            continue;
+        const std::optional<TextRange> range = findFirstFoldedMatchRange(foldedQuery, words, folded);
         if (!range)
             continue;
         const QString subtitle = QLatin1Char('"') + excerpt(*range, *tail, excerptContext) +
                                  QStringLiteral("\" on ") + session.serverName;
         results.append(openResult(session, QStringLiteral("scrollback|") + key, subtitle));
     }
+    m_foldedTails.forgetUnused();
     return results;
 }
 
@@ -236,12 +284,8 @@ FindSessionSearch::unifiedResults(const QString& query, const QDateTime& now) co
 }
 
 bool FindSessionSearch::matchesAllWords(const QString& query, const QString& haystack) {
-    const QStringList words = findQueryWords(query);
-    if (words.isEmpty())
-        return false;
-    return std::all_of(words.cbegin(), words.cend(), [&haystack](const QString& word) {
-        return haystack.contains(word, Qt::CaseInsensitive);
-    });
+    return findMatchesAllFoldedWords(FindFoldedTexts::foldedWords(query),
+                                     FindFoldedTexts::caseFolded(haystack));
 }
 
 QString FindSessionSearch::sessionSearchHaystack(const QString& label, const QString& rawSessionName,
@@ -282,17 +326,9 @@ FindSessionSearch::detachedFilteredForFind(const QString& trimmed,
 std::optional<FindSessionSearch::TextRange> FindSessionSearch::firstMatchRange(const QString& query,
                                                                                const QString& text) {
     const QString trimmed = query.trimmed();
-    if (trimmed.isEmpty() || text.isEmpty())
-        return std::nullopt;
-    if (const qsizetype whole = text.indexOf(trimmed, 0, Qt::CaseInsensitive); whole >= 0)
-        return TextRange{whole, trimmed.size()};
-    std::optional<TextRange> earliest;
-    for (const QString& word : findQueryWords(trimmed)) {
-        const qsizetype at = text.indexOf(word, 0, Qt::CaseInsensitive);
-        if (at >= 0 && (!earliest || at < earliest->start))
-            earliest = TextRange{at, word.size()};
-    }
-    return earliest;
+    return findFirstFoldedMatchRange(FindFoldedTexts::caseFolded(trimmed),
+                                     FindFoldedTexts::foldedWords(trimmed),
+                                     FindFoldedTexts::caseFolded(text));
 }
 
 QString FindSessionSearch::excerpt(TextRange range, const QString& text, int context) {

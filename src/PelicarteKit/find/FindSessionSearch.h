@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteKit/find/FindFoldedTexts.h"
 #include "PelicarteKit/find/FindSessionSourceScope.h"
 #include "PelicarteKit/model/DetachedConversationRef.h"
 
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <variant>
@@ -23,8 +25,9 @@ class AppModel;
 struct Server;
 
 // The find sheet's search: open sessions by name or screen text, past conversations by title or
-// listing text, title matches first and most recently used first. Pure over the model's state at
-// the moment of the call; keeps nothing and never fails.
+// listing text, title matches first and most recently used first. Reads the model's state at the
+// moment of the call and never fails; it keeps only the case folds of unchanged screen tails, which
+// change no result.
 class FindSessionSearch {
 public:
     enum class MatchClass { title, content };
@@ -80,7 +83,10 @@ public:
 
     static constexpr int excerptContext = 30;
 
-    FindSessionSearch(const AppModel& model, FindSessionSourceScope scope);
+    // Screen tails are folded into foldedTails when given, so a caller that keeps it folds each
+    // tail once while it stays the same; else into folds of this search alone.
+    FindSessionSearch(const AppModel& model, FindSessionSourceScope scope,
+                      FindFoldedTexts* foldedTails = nullptr);
 
     QList<UnifiedResult> unifiedResults(const QString& query, const QDateTime& now) const;
     QList<KnownSession> allKnownSessions() const;
@@ -122,6 +128,8 @@ private:
 
     const AppModel& m_model;
     FindSessionSourceScope m_scope;
+    std::unique_ptr<FindFoldedTexts> m_ownFoldedTails;
+    FindFoldedTexts& m_foldedTails;
 };
 
 template <typename T, typename MatchOf, typename RecencyOf>

@@ -257,8 +257,8 @@ bool FindSessionsView::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-QList<FindSessionsView::UnifiedResult> FindSessionsView::unifiedResults(const QString& query) const {
-    return FindSessionSearch(m_model, m_sourceScope).unifiedResults(query, m_clock());
+QList<FindSessionsView::UnifiedResult> FindSessionsView::unifiedResults(const QString& query) {
+    return FindSessionSearch(m_model, m_sourceScope, &m_foldedTails).unifiedResults(query, m_clock());
 }
 
 void FindSessionsView::setSourceScope(FindSessionSourceScope scope) {

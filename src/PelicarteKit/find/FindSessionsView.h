@@ -51,7 +51,7 @@ public:
                      QWidget* parent = nullptr);
     ~FindSessionsView() override;
 
-    QList<UnifiedResult> unifiedResults(const QString& query) const;
+    QList<UnifiedResult> unifiedResults(const QString& query);
     void handleQueryChange(const QString& text);
     void activateTop();
     void open(const FindResult& result, Qt::KeyboardModifiers modifiers);
@@ -98,6 +98,8 @@ private:
     std::function<Qt::KeyboardModifiers()> m_modifiers;
     QString m_debouncedQuery;
     FindSessionSourceScope m_sourceScope = FindSessionSourceScope::both;
+    // Kept while the sheet is open: each keystroke's search reuses the folds of unchanged tails.
+    FindFoldedTexts m_foldedTails;
     std::shared_ptr<DelayedAction> m_pendingSettle;
     QLineEdit* m_queryField = nullptr;
     QToolButton* m_clearButton = nullptr;

@@ -86,7 +86,9 @@ void SessionConnectionInfoPopover::addFieldRows(QWidget* parentWidget) {
         mono.setPointSizeF(value->font().pointSizeF());
         value->setFont(mono);
         value->setAccessibleName(field.label);
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // Part of a value can be selected and copied by mouse or, reached with Tab, by keyboard.
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        value->setFocusPolicy(Qt::StrongFocus);
         // Long values wrap anywhere and stop at three lines; the copy keeps them whole.
         value->setText(field.value);
         value->setMaximumHeight(value->fontMetrics().lineSpacing() * valueMaximumLines);

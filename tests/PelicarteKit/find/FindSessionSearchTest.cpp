@@ -203,6 +203,15 @@ TEST(FindSessionText, FirstMatchAndExcerptCountUserPerceivedCharacters) {
     EXPECT_EQ(Search::excerpt(*Search::firstMatchRange("x", emoji), emoji, 1),
               QStringLiteral("…🇫🇷x"));
     EXPECT_EQ(Search::excerpt({0, 1}, "   ", 3), "");
+    // Short lines of accented letters: the context reaches back and forth over many lines.
+    QStringList lines(40, QStringLiteral("x\u0301"));
+    lines << "needle";
+    lines += QStringList(40, QStringLiteral("y\u0301"));
+    const QString accented = lines.join('\n');
+    const QStringList around = QStringList(15, QStringLiteral("x\u0301")) + QStringList{"needle"} +
+                               QStringList(15, QStringLiteral("y\u0301"));
+    EXPECT_EQ(Search::excerpt(*Search::firstMatchRange("needle", accented), accented, 30),
+              "…" + around.join(' ') + "…");
 }
 
 TEST(FindRowCommandsTest, PressAndARowNumberEndTheQuery) {

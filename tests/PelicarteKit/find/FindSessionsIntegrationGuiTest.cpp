@@ -1,0 +1,127 @@
+#include "../model/PublishingAppModel.h"
+#include "../onboarding/ManualDelayedActions.h"
+#include "../onboarding/OnboardingScreenshots.h"
+
+#include "PelicarteKit/find/FindResultRow.h"
+#include "PelicarteKit/find/FindSessionsView.h"
+#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/shell/WindowEventBus.h"
+
+#include "support/RunTask.h"
+#include "support/SshServerSuite.h"
+#include "support/StandInAgent.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace pelicarte {
+namespace {
+
+// The Find sheet over a real sshd and tmux: stand-in agents in panes, their screens kept by the
+// model's own sampler.
+class FindSessionsIntegration : public testing::SshServerSuite {
+protected:
+    static void SetUpTestSuite() {
+        SshServerSuite::SetUpTestSuite();
+        testing::StandInAgent(*server).install();
+    }
+    void SetUp() override {
+        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("loopback-key"));
+        fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
+        remote.hostname = server->host();
+        remote.port = server->port();
+        remote.username = server->keyUser();
+        remote.authMethod = ServerAuthMethod::importedKey(QStringLiteral("loopback-key"));
+        model = &fixture.make<testing::PublishingAppModel>();
+        model->sessionDirectory().servers.set({remote});
+        // Something past is known, so opening the sheet starts no listing of its own.
+        DetachedConversationRef past;
+        past.serverId = remote.id;
+        past.entry.sessionId = QStringLiteral("conv-unrelated");
+        past.entry.title = QStringLiteral("unrelated chat");
+        model->detachedSessions().detachedClaudeSessions.set({past});
+    }
+    void TearDown() override {
+        delete sheet;
+        model->stopStatusSampler();
+        QTest::qWait(2000);
+        fixture.model.reset();
+        server->runAsKeyUser("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && "
+                             "tmux -S \"$s\" kill-server; done; true");
+    }
+
+    static void tmux(const QString& command) { server->runAsKeyUser(command); }
+    static bool eventually(const std::function<bool()>& condition) {
+        for (int i = 0; i < 1200 && !condition(); ++i)
+            QTest::qWait(50);
+        return condition();
+    }
+    QStringList shownIds(const QString& query) const {
+        QStringList ids;
+        for (const auto& row : FindSessionSearch(*model, FindSessionSourceScope::open)
+                                   .unifiedResults(query, QDateTime::currentDateTimeUtc()))
+            ids << row.id;
+        return ids;
+    }
+
+    testing::AppModelFixture fixture;
+    testing::StandInAgent agents{*server};
+    Server remote = testing::namedServer(QStringLiteral("Loopback"));
+    testing::PublishingAppModel* model = nullptr;
+    testing::ManualDelayedActions delays;
+    WindowEventBus bus;
+    QPointer<FindSessionsView> sheet;
+};
+
+TEST_F(FindSessionsIntegration, FindsASessionByTheTextInItsPaneAndOpensItByNumber) {
+    agents.start("notes");
+    agents.start("build");
+    // The notes agent takes its title from a rename; the build agent shows a draft in its box.
+    tmux("tmux send-keys -t notes: -l '/rename needle notes' && tmux send-keys -t notes: Enter");
+    tmux("tmux send-keys -t build: -l 'needle-42'");
+    testing::runTask(model->refreshSessions(remote.id));
+    model->startStatusSampler(200ms);
+    const QString key = remote.id.toString(QUuid::WithoutBraces).toUpper() + "||";
+    ASSERT_TRUE(eventually([&] {
+        testing::runTask(model->refreshSessions(remote.id));
+        return shownIds("needle") ==
+               QStringList{"open|name|" + key + "notes", "open|scrollback|" + key + "build"};
+    })) << shownIds("needle").join(", ").toStdString();
+
+    sheet = new FindSessionsView(*model, bus,
+                                 {.scheduling = &delays,
+                                  .clock = [] { return QDateTime::currentDateTimeUtc(); },
+                                  .modifiers = [] { return Qt::KeyboardModifiers(); }});
+    sheet->show();
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    QTest::keyClicks(&sheet->queryField(), "needle");
+    delays.advance(150ms);
+    ASSERT_EQ(sheet->rows().size(), 2);
+    EXPECT_EQ(sheet->rows()[0]->item().open()->label, "needle notes");
+    EXPECT_EQ(sheet->list().item(1)->data(Qt::UserRole), "find-content-matches-divider");
+    EXPECT_TRUE(sheet->rows()[1]->secondLine().contains("needle-42"))
+        << sheet->rows()[1]->secondLine().toStdString();
+    EXPECT_TRUE(sheet->rows()[1]->secondLine().endsWith("\" on Loopback"));
+    testing::keepScreenshot(sheet->grab().toImage(), "find-sheet-real-panes");
+
+    QList<SessionNavigationTarget> opened;
+    QObject::connect(&bus, &WindowEventBus::openSession,
+                     [&](const SessionNavigationTarget& target) { opened << target; });
+    QTest::keyClicks(&sheet->queryField(), " press 2");
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].sessionName, "build");
+    EXPECT_EQ(opened[0].serverId, remote.id);
+    EXPECT_EQ(sheet->queryField().text(), "needle");
+    QTRY_VERIFY(!sheet);
+}
+
+} // namespace
+} // namespace pelicarte
