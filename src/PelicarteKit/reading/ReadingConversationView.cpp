@@ -1,6 +1,8 @@
 #include "PelicarteKit/reading/ReadingConversationView.h"
 
 #include "PelicarteKit/reading/MessageRow.h"
+#include "PelicarteKit/reading/ReadingQueuedMessages.h"
+#include "PelicarteKit/reading/TypingIndicatorRow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -58,7 +60,8 @@ MessageRowLayout::Key ReadingConversationView::layoutKey(qsizetype index) const 
 }
 
 void ReadingConversationView::setInputs(Inputs inputs) {
-    m_inputs = std::move(inputs);
+    const Inputs previous = std::exchange(m_inputs, std::move(inputs));
+    syncTrailingRows(previous);
     const QList<NumberedRow> numbered =
         m_inputs.numberedCache ? m_inputs.numberedCache->rows(m_inputs.messages)
                                : NumberedRowsCache::numberedByExpansionKey(m_inputs.messages);
@@ -187,11 +190,63 @@ void ReadingConversationView::placeOffsets() {
     }
 }
 
+qreal ReadingConversationView::rowsEnd() const {
+    return m_rows.isEmpty() ? verticalPadding : m_rows.last().top + m_rows.last().height;
+}
+
 qreal ReadingConversationView::contentHeight() const {
-    const qreal rows = m_rows.isEmpty() ? 0 : m_rows.last().top + m_rows.last().height -
-                                                  verticalPadding;
+    qreal trailing = 0;
+    for (QWidget* const row : trailingRows())
+        trailing += trailingGap + trailingRowHeight(*row);
     // The end anchor is one point high, under the bottom padding.
-    return verticalPadding + rows + verticalPadding + 1;
+    return rowsEnd() + trailing + verticalPadding + 1;
+}
+
+// A typing row stays while it is shown, so its dots run on through refreshes; the queue is made
+// again when its messages change.
+void ReadingConversationView::syncTrailingRows(const Inputs& previous) {
+    const bool restyled =
+        previous.isLight != m_inputs.isLight || previous.assistantName != m_inputs.assistantName;
+    if (m_typing && (!m_inputs.showTyping || restyled))
+        delete m_typing;
+    if (!m_typing && m_inputs.showTyping)
+        m_typing = new TypingIndicatorRow(m_inputs.isLight, m_inputs.assistantName,
+                                          TypingIndicatorRow::defaultStep, viewport());
+    const bool requeued = previous.queuedMessages != m_inputs.queuedMessages ||
+                          previous.isLight != m_inputs.isLight;
+    if (m_queued && (m_inputs.queuedMessages.isEmpty() || requeued))
+        delete m_queued;
+    if (!m_queued && !m_inputs.queuedMessages.isEmpty())
+        m_queued = new ReadingQueuedMessages(m_inputs.queuedMessages, m_inputs.isLight, viewport());
+}
+
+TypingIndicatorRow* ReadingConversationView::typingRow() const { return m_typing; }
+
+ReadingQueuedMessages* ReadingConversationView::queuedMessagesView() const { return m_queued; }
+
+QList<QWidget*> ReadingConversationView::trailingRows() const {
+    QList<QWidget*> rows;
+    if (m_typing)
+        rows.append(m_typing);
+    if (m_queued)
+        rows.append(m_queued);
+    return rows;
+}
+
+int ReadingConversationView::trailingRowHeight(QWidget& trailing) const {
+    return trailing.hasHeightForWidth() ? trailing.heightForWidth(layoutWidth())
+                                        : trailing.sizeHint().height();
+}
+
+void ReadingConversationView::placeTrailingRows(qreal scroll) {
+    qreal top = rowsEnd();
+    for (QWidget* const trailing : trailingRows()) {
+        top += trailingGap;
+        const int height = trailingRowHeight(*trailing);
+        trailing->setGeometry(0, int(std::lround(top - scroll)), layoutWidth(), height);
+        trailing->show();
+        top += height;
+    }
 }
 
 qreal ReadingConversationView::bottomY() const {
@@ -283,6 +338,7 @@ void ReadingConversationView::relayout(std::optional<Anchor> given) {
                                     int(std::ceil(row.height)));
             row.widget->show();
         }
+    placeTrailingRows(scroll);
     rebuildTabOrder();
     scheduleIdleMeasuring();
     report();

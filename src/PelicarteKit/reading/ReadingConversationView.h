@@ -18,6 +18,8 @@ class QPropertyAnimation;
 namespace pelicarte {
 
 class MessageRow;
+class ReadingQueuedMessages;
+class TypingIndicatorRow;
 
 // The readable conversation as a virtualised column of message rows at the viewport's width:
 // only rows within one viewport of the visible area exist as widgets; the others carry a
@@ -40,11 +42,16 @@ public:
         NumberedRowsCache* numberedCache = nullptr;
         MarkdownTextBlock::LinkHandler onLink;
         std::function<QDateTime()> clock;
+        // Trailing rows after the messages: the working agent's typing row, then the queue.
+        bool showTyping = false;
+        QStringList queuedMessages;
     };
     // The end anchor's bottom edge and the viewport's height, in points.
     using Measured = std::function<void(qreal bottomY, qreal viewportHeight)>;
 
     static constexpr int verticalPadding = 10;
+    // Above each trailing row.
+    static constexpr int trailingGap = 4;
 
     explicit ReadingConversationView(QWidget* parent = nullptr);
     ~ReadingConversationView() override;
@@ -67,6 +74,8 @@ public:
     qreal bottomY() const;
     // Lays out every row at once; for tests and benchmarks that need final heights.
     void measureAll();
+    TypingIndicatorRow* typingRow() const;
+    ReadingQueuedMessages* queuedMessagesView() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -120,6 +129,11 @@ private:
     void scheduleIdleMeasuring();
     void report();
     void rebuildTabOrder();
+    void syncTrailingRows(const Inputs& previous);
+    QList<QWidget*> trailingRows() const;
+    int trailingRowHeight(QWidget& trailing) const;
+    qreal rowsEnd() const;
+    void placeTrailingRows(qreal scroll);
     qsizetype rowAt(qreal y) const;
     int layoutWidth() const;
 
@@ -133,6 +147,8 @@ private:
     bool m_relayoutScheduled = false;
     bool m_inRelayout = false;
     QPropertyAnimation* m_animation = nullptr;
+    QPointer<TypingIndicatorRow> m_typing;
+    QPointer<ReadingQueuedMessages> m_queued;
 };
 
 } // namespace pelicarte
