@@ -14,8 +14,20 @@
 namespace pelicarte {
 
 namespace {
+
 constexpr qreal markerGap = 8;
+
+// A format that leaves the glyphs as they are: a colour, and a link's anchor.
+bool changesOnlyColour(const QTextCharFormat& format) {
+    const QMap<int, QVariant> properties = format.properties();
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+        if (it.key() != QTextFormat::ForegroundBrush && it.key() != QTextFormat::IsAnchor &&
+            it.key() != QTextFormat::AnchorHref)
+            return false;
+    return true;
 }
+
+} // namespace
 
 MarkdownTextBlock::MarkdownTextBlock(std::shared_ptr<const InlineText> text, Style style,
                                      LinkHandler onLink, QWidget* parent)
@@ -35,7 +47,10 @@ MarkdownTextBlock::MarkdownTextBlock(std::shared_ptr<const InlineText> text, Sty
     m_layout.setTextOption(option);
     m_layout.setText(m_text->text);
     m_layout.setFont(m_style.font);
-    m_layout.setFormats(QList<QTextLayout::FormatRange>(m_text->formats));
+    QList<QTextLayout::FormatRange> shaped;
+    for (const QTextLayout::FormatRange& range : m_text->formats)
+        (changesOnlyColour(range.format) ? m_colourRuns : shaped).append(range);
+    m_layout.setFormats(shaped);
 }
 
 qreal MarkdownTextBlock::textIndent() const {
@@ -94,21 +109,29 @@ void MarkdownTextBlock::paintEvent(QPaintEvent*) {
         painter.drawText(QPointF(0, m_layout.lineAt(0).ascent()), m_style.marker);
         painter.restore();
     }
-    QList<QTextLayout::FormatRange> selections;
+    m_layout.draw(&painter, QPointF(0, 0), paintedRuns());
+}
+
+// The colour runs, then the selection and the focused link over them: the later ones win.
+QList<QTextLayout::FormatRange> MarkdownTextBlock::paintedRuns() const {
+    QList<QTextLayout::FormatRange> runs = m_colourRuns;
     if (m_anchor >= 0 && m_cursor != m_anchor) {
         QTextCharFormat selected;
         selected.setBackground(palette().brush(QPalette::Highlight));
         selected.setForeground(palette().brush(QPalette::HighlightedText));
         const int from = std::min(m_anchor, m_cursor);
-        selections.append({from, std::abs(m_cursor - m_anchor), selected});
+        runs.append({from, std::abs(m_cursor - m_anchor), selected});
     }
     if (hasFocus() && m_focusedLink >= 0 && m_focusedLink < m_text->links.size()) {
         const InlineText::Link& link = m_text->links[m_focusedLink];
         QTextCharFormat focused;
+        for (const QTextLayout::FormatRange& run : m_colourRuns)
+            if (run.start == link.start)
+                focused = run.format;
         focused.setBackground(palette().brush(QPalette::Highlight).color().lighter(160));
-        selections.append({link.start, link.length, focused});
+        runs.append({link.start, link.length, focused});
     }
-    m_layout.draw(&painter, QPointF(0, 0), selections);
+    return runs;
 }
 
 int MarkdownTextBlock::positionAt(QPointF point) const {

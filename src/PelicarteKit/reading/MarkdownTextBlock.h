@@ -55,11 +55,15 @@ private:
     qreal layoutAt(qreal width) const;
     int positionAt(QPointF point) const;
     void openLink(const InlineText::Link& link);
+    QList<QTextLayout::FormatRange> paintedRuns() const;
 
     std::shared_ptr<const InlineText> m_text;
     Style m_style;
     LinkHandler m_onLink;
     mutable QTextLayout m_layout;
+    // Runs that change only the colour (links in the body font): painted over the laid-out text
+    // rather than split into runs of their own, so shaping a long text costs fewer runs.
+    QList<QTextLayout::FormatRange> m_colourRuns;
     mutable qreal m_laidOutWidth = -1;
     mutable qreal m_height = 0;
     int m_anchor = -1;
