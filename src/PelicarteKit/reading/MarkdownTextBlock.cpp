@@ -45,6 +45,9 @@ MarkdownTextBlock::MarkdownTextBlock(std::shared_ptr<const InlineText> text, Sty
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_layout.setTextOption(option);
+    // The glyphs shaped for measuring are kept for painting, which would otherwise shape the
+    // whole text again on every paint.
+    m_layout.setCacheEnabled(true);
     m_layout.setText(m_text->text);
     m_layout.setFont(m_style.font);
     QList<QTextLayout::FormatRange> shaped;
