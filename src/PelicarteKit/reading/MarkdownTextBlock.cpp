@@ -42,44 +42,66 @@ MarkdownTextBlock::MarkdownTextBlock(std::shared_ptr<const InlineText> text, Sty
     // Only texts with links take Tab; every text takes a click for selecting and copying.
     setFocusPolicy(m_text->links.isEmpty() ? Qt::ClickFocus : Qt::StrongFocus);
     setAccessibleName(m_text->text.left(200));
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    m_layout.setTextOption(option);
     // The glyphs shaped for measuring are kept for painting, which would otherwise shape the
     // whole text again on every paint.
     m_layout.setCacheEnabled(true);
-    m_layout.setText(m_text->text);
-    m_layout.setFont(m_style.font);
-    QList<QTextLayout::FormatRange> shaped;
-    for (const QTextLayout::FormatRange& range : m_text->formats)
-        (changesOnlyColour(range.format) ? m_colourRuns : shaped).append(range);
-    m_layout.setFormats(shaped);
+    m_colourRuns = prepare(m_layout, *m_text, m_style);
 }
 
-qreal MarkdownTextBlock::textIndent() const {
-    if (m_style.marker.isEmpty())
+QList<QTextLayout::FormatRange> MarkdownTextBlock::prepare(QTextLayout& layout,
+                                                           const InlineText& text,
+                                                           const Style& style) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setText(text.text);
+    layout.setFont(style.font);
+    QList<QTextLayout::FormatRange> shaped;
+    QList<QTextLayout::FormatRange> colourRuns;
+    for (const QTextLayout::FormatRange& range : text.formats)
+        (changesOnlyColour(range.format) ? colourRuns : shaped).append(range);
+    layout.setFormats(shaped);
+    return colourRuns;
+}
+
+qreal MarkdownTextBlock::markerIndent(const Style& style) {
+    if (style.marker.isEmpty())
         return 0;
-    return QFontMetricsF(m_style.font).horizontalAdvance(m_style.marker) + markerGap;
+    return QFontMetricsF(style.font).horizontalAdvance(style.marker) + markerGap;
+}
+
+qreal MarkdownTextBlock::textIndent() const { return markerIndent(m_style); }
+
+qreal MarkdownTextBlock::layOutLines(QTextLayout& layout, const InlineText& text,
+                                     const Style& style, qreal width) {
+    const qreal indent = markerIndent(style);
+    const qreal lineWidth = std::max<qreal>(1, width - indent);
+    layout.beginLayout();
+    qreal y = 0;
+    bool first = true;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(lineWidth);
+        if (!first)
+            y += style.lineSpacing;
+        first = false;
+        line.setPosition(QPointF(indent, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return text.text.isEmpty() ? QFontMetricsF(style.font).height() : y;
+}
+
+int MarkdownTextBlock::measure(const InlineText& text, const Style& style, int width) {
+    QTextLayout layout;
+    prepare(layout, text, style);
+    return int(std::ceil(layOutLines(layout, text, style, width)));
 }
 
 qreal MarkdownTextBlock::layoutAt(qreal width) const {
     if (width == m_laidOutWidth)
         return m_height;
-    const qreal lineWidth = std::max<qreal>(1, width - textIndent());
-    m_layout.beginLayout();
-    qreal y = 0;
-    bool first = true;
-    for (QTextLine line = m_layout.createLine(); line.isValid(); line = m_layout.createLine()) {
-        line.setLineWidth(lineWidth);
-        if (!first)
-            y += m_style.lineSpacing;
-        first = false;
-        line.setPosition(QPointF(textIndent(), y));
-        y += line.height();
-    }
-    m_layout.endLayout();
+    m_height = layOutLines(m_layout, *m_text, m_style, width);
     m_laidOutWidth = width;
-    m_height = m_text->text.isEmpty() ? QFontMetricsF(m_style.font).height() : y;
     return m_height;
 }
 

@@ -19,6 +19,8 @@ namespace pelicarte {
 namespace {
 // One idle slice measures rows for at most this long, so scrolling stays smooth.
 constexpr qint64 idleSliceMilliseconds = 4;
+// More free rows than a few viewports hold are deleted rather than pooled.
+constexpr qsizetype poolLimit = 64;
 constexpr int wheelStep = 40;
 } // namespace
 
@@ -127,7 +129,7 @@ void ReadingConversationView::restoreFocus(const FocusedControl& focused) {
     }
 }
 
-MessageRow* ReadingConversationView::makeRow(qsizetype index, QWidget* parent) const {
+MessageRow::Inputs ReadingConversationView::rowInputs(qsizetype index) const {
     const Row& row = m_rows[index];
     const QString key = row.key;
     MessageRow::Inputs inputs;
@@ -148,14 +150,28 @@ MessageRow* ReadingConversationView::makeRow(qsizetype index, QWidget* parent) c
     };
     inputs.onLink = m_inputs.onLink;
     inputs.now = m_inputs.clock ? m_inputs.clock() : QDateTime::currentDateTime();
-    return new MessageRow(std::move(inputs), parent);
+    return inputs;
+}
+
+MessageRow* ReadingConversationView::builtRow(qsizetype index) {
+    if (!m_pool.isEmpty()) {
+        MessageRow* const row = m_pool.takeLast();
+        row->setInputs(rowInputs(index));
+        return row;
+    }
+    auto* const row = new MessageRow(rowInputs(index), viewport());
+    row->installEventFilter(this);
+    return row;
 }
 
 void ReadingConversationView::dropRow(Row& row) {
     if (!row.widget)
         return;
     row.widget->hide();
-    row.widget->deleteLater();
+    if (m_pool.size() < poolLimit)
+        m_pool.append(row.widget);
+    else
+        row.widget->deleteLater();
     row.widget = nullptr;
 }
 
@@ -304,13 +320,20 @@ qsizetype ReadingConversationView::buildRowsInRange() {
                 dropRow(row);
             continue;
         }
-        if (!row.widget) {
-            row.widget = makeRow(i, viewport());
-            row.widget->installEventFilter(this);
-        }
+        const bool made = !row.widget;
+        if (made)
+            row.widget = builtRow(i);
         if (!knownHeight(i)) {
             measure(i, *row.widget);
             ++measured;
+        } else if (made) {
+            // A row measured from its message lays itself out now anyway: its own height wins.
+            const MessageRowLayout::Key key = layoutKey(i);
+            if (const qreal own = row.widget->heightForWidth(key.width); own != *row.known) {
+                m_layout.remember(key, own);
+                row.known = own;
+                ++measured;
+            }
         }
     }
     return measured;
@@ -382,21 +405,28 @@ void ReadingConversationView::measureIdleSlice() {
     for (qsizetype i = m_rows.size() - 1; i >= 0 && slice.elapsed() < idleSliceMilliseconds; --i) {
         if (knownHeight(i))
             continue;
-        const std::unique_ptr<MessageRow> row(makeRow(i, nullptr));
-        measure(i, *row);
+        measureDetached(i);
         measured = true;
     }
     if (measured)
         relayout();
 }
 
-void ReadingConversationView::measureAll() {
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        if (knownHeight(i))
-            continue;
-        const std::unique_ptr<MessageRow> row(makeRow(i, nullptr));
-        measure(i, *row);
+// A row out of range is measured from its message, or through a row widget of its own.
+void ReadingConversationView::measureDetached(qsizetype index) {
+    const MessageRowLayout::Key key = layoutKey(index);
+    m_rows[index].knownWidth = key.width;
+    m_rows[index].known = m_layout.measure(key, m_rows[index].numbered.message);
+    if (!m_rows[index].known) {
+        const MessageRow row(rowInputs(index));
+        measure(index, row);
     }
+}
+
+void ReadingConversationView::measureAll() {
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        if (!knownHeight(i))
+            measureDetached(i);
     relayout();
 }
 

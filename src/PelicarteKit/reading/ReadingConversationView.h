@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/reading/MarkdownTextBlock.h"
+#include "PelicarteKit/reading/MessageRow.h"
 #include "PelicarteKit/reading/MessageRowLayout.h"
 #include "PelicarteKit/reading/NumberedRowsCache.h"
 
@@ -17,12 +18,11 @@ class QPropertyAnimation;
 
 namespace pelicarte {
 
-class MessageRow;
 class ReadingQueuedMessages;
 class TypingIndicatorRow;
 
 // The readable conversation as a virtualised column of message rows at the viewport's width:
-// only rows within one viewport of the visible area exist as widgets; the others carry a
+// only rows within one viewport of the visible area exist, as pooled row widgets; the others carry a
 // measured or estimated height, unmeasured rows are measured in idle slices, and the offset is
 // corrected so that nothing on screen moves when an estimate is replaced.
 class ReadingConversationView : public QAbstractScrollArea {
@@ -116,7 +116,10 @@ private:
     FocusedControl focusedControl() const;
     void restoreFocus(const FocusedControl& focused);
     void scheduleRelayout();
-    MessageRow* makeRow(qsizetype index, QWidget* parent) const;
+    MessageRow::Inputs rowInputs(qsizetype index) const;
+    // A row widget on the viewport, from the pool when one is free.
+    MessageRow* builtRow(qsizetype index);
+    void measureDetached(qsizetype index);
     MessageRowLayout::Key layoutKey(qsizetype index) const;
     void relayout(std::optional<Anchor> given = std::nullopt);
     std::optional<qreal> knownHeight(qsizetype index);
@@ -147,6 +150,8 @@ private:
     bool m_relayoutScheduled = false;
     bool m_inRelayout = false;
     QPropertyAnimation* m_animation = nullptr;
+    // Row widgets out of range, hidden, waiting for the next row that comes into range.
+    QList<MessageRow*> m_pool;
     QPointer<TypingIndicatorRow> m_typing;
     QPointer<ReadingQueuedMessages> m_queued;
 };
