@@ -63,6 +63,9 @@ struct LiveOverlay {
         overlay->hasLoadedOnce = true;
         overlay->render();
         settle();
+        // The idle slices' measuring done first, so only what a step lays out counts.
+        conversation().measureAll();
+        settle();
     }
 
     ReadingConversationView& conversation() const { return *overlay->conversationView(); }

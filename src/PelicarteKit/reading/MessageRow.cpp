@@ -112,12 +112,7 @@ void MessageRow::setInputs(Inputs inputs) {
     row->setContentsMargins(rowSidePadding,
                             m_inputs.groupedWithPrevious ? groupedTopPadding : turnTopPadding,
                             rowSidePadding, rowBottomPadding);
-    if (m_content) {
-        row->removeWidget(m_content);
-        m_content->hide();
-        m_content->setParent(nullptr);
-        m_content->deleteLater();
-    }
+    releaseContent();
     m_content = makeContent();
     row->addWidget(m_content, 1);
     const std::optional<QString> time = timeLabel();
@@ -125,6 +120,16 @@ void MessageRow::setInputs(Inputs inputs) {
     setAccessibleName(time ? speaker + QStringLiteral(", ") + *time : speaker);
     setAccessibleDescription(m_inputs.message.text);
     update();
+}
+
+void MessageRow::releaseContent() {
+    if (!m_content)
+        return;
+    layout()->removeWidget(m_content);
+    m_content->hide();
+    m_content->setParent(nullptr);
+    m_content->deleteLater();
+    m_content = nullptr;
 }
 
 QWidget* MessageRow::makeContent() {

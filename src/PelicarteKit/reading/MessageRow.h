@@ -51,6 +51,9 @@ public:
 
     const Inputs& inputs() const { return m_inputs; }
     void setInputs(Inputs inputs);
+    // Lets go of the message's pieces (its laid-out texts, its pictures) while the row waits in
+    // a pool; setInputs makes them anew.
+    void releaseContent();
     std::optional<QString> timeLabel() const;
     QString reasoningSummary() const;
     QString toolActivityAccessibilityLabel() const;

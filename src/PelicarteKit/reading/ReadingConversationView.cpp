@@ -168,10 +168,12 @@ void ReadingConversationView::dropRow(Row& row) {
     if (!row.widget)
         return;
     row.widget->hide();
-    if (m_pool.size() < poolLimit)
+    if (m_pool.size() < poolLimit) {
+        row.widget->releaseContent();
         m_pool.append(row.widget);
-    else
+    } else {
         row.widget->deleteLater();
+    }
     row.widget = nullptr;
 }
 

@@ -739,6 +739,9 @@ TEST_F(ToolReadingOverlayTailGuiTest, APinnedReaderKeepsTheLastTrailingRowInView
     QCoreApplication::processEvents();
     EXPECT_TRUE(fullyInView(view->queuedMessagesView())) << "the queue is the last row";
     EXPECT_TRUE(overlay->conversationTailPinned);
+    const auto audit = testing::auditAccessibility(window);
+    EXPECT_TRUE(audit.passed()) << audit.report();
+    testing::keepScreenshot(window.grab().toImage(), QStringLiteral("reading-trailing-rows"));
 
     scrollBy(-100);
     const int kept = bar()->value();
