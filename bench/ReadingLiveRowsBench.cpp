@@ -34,7 +34,7 @@ ReadingViewState workingConversation() {
     ReadingViewState state{{messages}, true, std::nullopt, {}, {}, 5000, 0, false, false};
     for (qint64 id = 1; id <= 6; ++id)
         state.todos.append({id, QStringLiteral("Step %1 of the plan").arg(id),
-                            id == 3   ? ReadingTodoStatus::inProgress
+                            id == 3  ? ReadingTodoStatus::inProgress
                             : id < 3 ? ReadingTodoStatus::completed
                                      : ReadingTodoStatus::pending});
     return state;
@@ -53,8 +53,12 @@ struct LiveOverlay {
         dependencies.owner = &owner;
         dependencies.log = &log;
         overlay = std::make_unique<ToolReadingOverlay>(
-            ToolReadingOverlay::Inputs{QUuid::createUuid(), QStringLiteral("work"), std::nullopt,
-                                       std::nullopt, {}, ReadingPaneConnectionStatus::connected,
+            ToolReadingOverlay::Inputs{QUuid::createUuid(),
+                                       QStringLiteral("work"),
+                                       std::nullopt,
+                                       std::nullopt,
+                                       {},
+                                       ReadingPaneConnectionStatus::connected,
                                        {}},
             draft, *model, std::move(dependencies));
         overlay->resize(900, 800);
@@ -143,4 +147,6 @@ BENCHMARK(composerGrowsToEightLines)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) { return runOffscreenBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    return runOffscreenBenchmarks(argc, argv);
+}

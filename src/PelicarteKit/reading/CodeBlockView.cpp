@@ -14,7 +14,9 @@ namespace {
 
 constexpr int codePadding = 10;
 
-int codeLineCount(const QString& code) { return int(code.count(QLatin1Char('\n'))) + 1; }
+int codeLineCount(const QString& code) {
+    return int(code.count(QLatin1Char('\n'))) + 1;
+}
 
 } // namespace
 
@@ -29,7 +31,9 @@ int CodeBlockView::heightForLines(int lines) {
     return lines * QFontMetrics(codeFont()).lineSpacing() + 2 * codePadding + 4 + barHeight;
 }
 
-int CodeBlockView::heightFor(const QString& code) { return heightForLines(codeLineCount(code)); }
+int CodeBlockView::heightFor(const QString& code) {
+    return heightForLines(codeLineCount(code));
+}
 
 CodeBlockView::CodeBlockView(const QString& code, bool isLight, QWidget* parent)
     : QPlainTextEdit(parent), m_isLight(isLight), m_lines(codeLineCount(code)) {
@@ -58,7 +62,9 @@ CodeBlockView::CodeBlockView(const QString& code, bool isLight, QWidget* parent)
     setSizePolicy(policy);
 }
 
-int CodeBlockView::heightForWidth(int) const { return heightForLines(m_lines); }
+int CodeBlockView::heightForWidth(int) const {
+    return heightForLines(m_lines);
+}
 
 QSize CodeBlockView::sizeHint() const { return {400, heightForWidth(400)}; }
 

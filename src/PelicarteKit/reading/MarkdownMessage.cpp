@@ -31,7 +31,9 @@ qreal headingSize(int level) {
     return level == 2 ? 16 : 15;
 }
 
-QFont markdownHeadingFont(int level) { return BriefFont::prose(headingSize(level), QFont::Black); }
+QFont markdownHeadingFont(int level) {
+    return BriefFont::prose(headingSize(level), QFont::Black);
+}
 
 QFont markdownParagraphFont(qreal bodySize) {
     QFont system = QApplication::font();
@@ -127,7 +129,8 @@ std::optional<int> MarkdownMessage::measure(const QString& text, const Look& loo
         height += count++ > 0 ? markdownBlockSpacing : 0;
         switch (block.kind()) {
         case Kind::heading:
-            height += markdownHeadingTop + textHeight(block.text(), markdownHeadingFont(block.level()), 0, {});
+            height += markdownHeadingTop +
+                      textHeight(block.text(), markdownHeadingFont(block.level()), 0, {});
             break;
         case Kind::code:
             height += CodeBlockView::heightFor(block.text());
@@ -147,8 +150,8 @@ std::optional<int> MarkdownMessage::measure(const QString& text, const Look& loo
             // Tables are measured through their widget.
             return std::nullopt;
         case Kind::paragraph:
-            height += textHeight(block.text(), markdownParagraphFont(look.bodySize), look.bodyLineSpacing,
-                                 {});
+            height += textHeight(block.text(), markdownParagraphFont(look.bodySize),
+                                 look.bodyLineSpacing, {});
             break;
         }
     }
@@ -162,7 +165,8 @@ QWidget* MarkdownMessage::blockView(const ReadingMarkdownBlock& block) {
         auto* const heading = new QWidget(this);
         auto* const column = markdownColumn(heading, 0);
         column->setContentsMargins(0, markdownHeadingTop, 0, 0);
-        column->addWidget(textBlock(block.text(), markdownHeadingFont(block.level()), 0, {}, heading));
+        column->addWidget(
+            textBlock(block.text(), markdownHeadingFont(block.level()), 0, {}, heading));
         heading->setObjectName(QStringLiteral("heading%1").arg(block.level()));
         return heading;
     }

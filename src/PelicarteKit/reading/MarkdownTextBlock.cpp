@@ -48,9 +48,8 @@ MarkdownTextBlock::MarkdownTextBlock(std::shared_ptr<const InlineText> text, Sty
     m_colourRuns = prepare(m_layout, *m_text, m_style);
 }
 
-QList<QTextLayout::FormatRange> MarkdownTextBlock::prepare(QTextLayout& layout,
-                                                           const InlineText& text,
-                                                           const Style& style) {
+QList<QTextLayout::FormatRange>
+MarkdownTextBlock::prepare(QTextLayout& layout, const InlineText& text, const Style& style) {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -70,7 +69,9 @@ qreal MarkdownTextBlock::markerIndent(const Style& style) {
     return QFontMetricsF(style.font).horizontalAdvance(style.marker) + markerGap;
 }
 
-qreal MarkdownTextBlock::textIndent() const { return markerIndent(m_style); }
+qreal MarkdownTextBlock::textIndent() const {
+    return markerIndent(m_style);
+}
 
 qreal MarkdownTextBlock::layOutLines(QTextLayout& layout, const InlineText& text,
                                      const Style& style, qreal width) {

@@ -34,7 +34,9 @@ constexpr int rowSectionSpacing = 6;
 constexpr int rowRailIndent = 2 + 2 + 8;
 constexpr int rowReasoningStepSpacing = 10;
 constexpr int rowToolLineSpacing = 4;
-MarkdownMessage::Look rowTextLook(bool isLight) { return {isLight, 15, 4}; }
+MarkdownMessage::Look rowTextLook(bool isLight) {
+    return {isLight, 15, 4};
+}
 
 MarkdownTextBlock::Style toolLineStyle(bool isLight) {
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -202,10 +204,9 @@ QWidget* MessageRow::makeHeader(const QString& speaker, const std::optional<QStr
 // The header is one line of two fonts: its height is the same for every speaker and time.
 int MessageRow::headerHeight(bool hasTime) {
     const auto measured = [](bool withTime) {
-        const std::unique_ptr<QWidget> header(
-            makeHeader(QStringLiteral("You"),
-                       withTime ? std::optional(QStringLiteral("12:00")) : std::nullopt, true,
-                       nullptr));
+        const std::unique_ptr<QWidget> header(makeHeader(
+            QStringLiteral("You"), withTime ? std::optional(QStringLiteral("12:00")) : std::nullopt,
+            true, nullptr));
         return header->sizeHint().height();
     };
     static const int withTime = measured(true);
@@ -248,7 +249,8 @@ std::optional<int> MessageRow::measure(const ReadingMessage& message, const Shap
                     return std::nullopt;
                 steps.append(*height);
             }
-        children.append(section(ReadingSectionToggle::Kind::reasoning, steps, rowReasoningStepSpacing));
+        children.append(
+            section(ReadingSectionToggle::Kind::reasoning, steps, rowReasoningStepSpacing));
     }
     if (!message.toolActivity.isEmpty() && toolActivitySummary(message.toolActivity.size())) {
         QList<int> lines;
@@ -259,7 +261,8 @@ std::optional<int> MessageRow::measure(const ReadingMessage& message, const Shap
                 lines.append(
                     MarkdownTextBlock::measure(line, toolLineStyle(shape.isLight), railedWidth));
             }
-        children.append(section(ReadingSectionToggle::Kind::toolActivity, lines, rowToolLineSpacing));
+        children.append(
+            section(ReadingSectionToggle::Kind::toolActivity, lines, rowToolLineSpacing));
     }
     int height = (shape.grouped ? groupedTopPadding : turnTopPadding) + rowBottomPadding;
     for (qsizetype i = 0; i < children.size(); ++i)

@@ -64,8 +64,7 @@ public:
     // The row's height at a width from the same numbers the row lays itself out with, one text
     // layout per running text and no widget; none for a message with images or a table, which
     // only the row itself measures.
-    static std::optional<int> measure(const ReadingMessage& message, const Shape& shape,
-                                      int width);
+    static std::optional<int> measure(const ReadingMessage& message, const Shape& shape, int width);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

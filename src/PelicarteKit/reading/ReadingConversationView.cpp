@@ -230,17 +230,21 @@ void ReadingConversationView::syncTrailingRows(const Inputs& previous) {
     if (!m_typing && m_inputs.showTyping)
         m_typing = new TypingIndicatorRow(m_inputs.isLight, m_inputs.assistantName,
                                           TypingIndicatorRow::defaultStep, viewport());
-    const bool requeued = previous.queuedMessages != m_inputs.queuedMessages ||
-                          previous.isLight != m_inputs.isLight;
+    const bool requeued =
+        previous.queuedMessages != m_inputs.queuedMessages || previous.isLight != m_inputs.isLight;
     if (m_queued && (m_inputs.queuedMessages.isEmpty() || requeued))
         delete m_queued;
     if (!m_queued && !m_inputs.queuedMessages.isEmpty())
         m_queued = new ReadingQueuedMessages(m_inputs.queuedMessages, m_inputs.isLight, viewport());
 }
 
-TypingIndicatorRow* ReadingConversationView::typingRow() const { return m_typing; }
+TypingIndicatorRow* ReadingConversationView::typingRow() const {
+    return m_typing;
+}
 
-ReadingQueuedMessages* ReadingConversationView::queuedMessagesView() const { return m_queued; }
+ReadingQueuedMessages* ReadingConversationView::queuedMessagesView() const {
+    return m_queued;
+}
 
 QList<QWidget*> ReadingConversationView::trailingRows() const {
     QList<QWidget*> rows;

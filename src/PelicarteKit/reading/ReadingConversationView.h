@@ -22,8 +22,8 @@ class ReadingQueuedMessages;
 class TypingIndicatorRow;
 
 // The readable conversation as a virtualised column of message rows at the viewport's width:
-// only rows within one viewport of the visible area exist, as pooled row widgets; the others carry a
-// measured or estimated height, unmeasured rows are measured in idle slices, and the offset is
+// only rows within one viewport of the visible area exist, as pooled row widgets; the others carry
+// a measured or estimated height, unmeasured rows are measured in idle slices, and the offset is
 // corrected so that nothing on screen moves when an estimate is replaced.
 class ReadingConversationView : public QAbstractScrollArea {
     Q_OBJECT

@@ -56,10 +56,9 @@ QFont ReadingSectionToggle::wordFont() const { return systemFontOf(12, QFont::No
 
 QSize ReadingSectionToggle::sizeHint() const {
     const qreal badge = m_kind == Kind::reasoning ? badgeSize : chevronSize + 2;
-    const qreal width = togglePadding.left() + chevronSize + toggleSpacing + badge +
-                        toggleSpacing + QFontMetricsF(summaryFont(m_kind)).horizontalAdvance(m_summary) +
-                        toggleSpacing +
-                        QFontMetricsF(wordFont()).horizontalAdvance(actionWord()) +
+    const qreal width = togglePadding.left() + chevronSize + toggleSpacing + badge + toggleSpacing +
+                        QFontMetricsF(summaryFont(m_kind)).horizontalAdvance(m_summary) +
+                        toggleSpacing + QFontMetricsF(wordFont()).horizontalAdvance(actionWord()) +
                         togglePadding.right();
     return {QSizeF(width, 0).toSize().width() + 1, heightFor(m_kind)};
 }

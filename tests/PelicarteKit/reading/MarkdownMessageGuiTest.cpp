@@ -6,9 +6,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPainter>
-#include <QTextLine>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextLine>
 
 #include <gtest/gtest.h>
 

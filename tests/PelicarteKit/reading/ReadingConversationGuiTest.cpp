@@ -146,7 +146,9 @@ TEST(MessageRowMeasureGuiTest, TheNumbersMatchTheRowsOwnLayout) {
                 QStringLiteral("```\nfn main() {\n    let long = \"%1\";\n}\n```\n\n```\nopen")
                     .arg(QString(300, 'y'))),
         message(ReadingRole::assistant, QStringLiteral("\n\n  \n")),
-        thinking, untimed, talkative};
+        thinking,
+        untimed,
+        talkative};
     for (const ReadingMessage& shown : messages)
         for (const int width : {320, 560, 800})
             for (const bool grouped : {false, true})
