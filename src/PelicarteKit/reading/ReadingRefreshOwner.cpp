@@ -37,7 +37,11 @@ ReadingRefreshOwner::acquire(SessionStateKey key, CancellationToken cancellation
                 owner.data(), [owner, key, waiterID] { owner->cancelWaiter(key, waiterID); },
                 Qt::QueuedConnection);
     });
+    const QPointer<ReadingRefreshOwner> self(this);
     std::optional<Lease> lease = co_await continuation->value();
+    // An owner deleted while its waiter slept (a test's own owner) has nothing left to release.
+    if (!self)
+        co_return std::nullopt;
     if (cancellation.isCancelled()) {
         if (lease)
             release(*lease);

@@ -197,6 +197,8 @@ TEST_F(ReadingConversationGuiTest, TurnsStartWhereTheSpeakerChanges) {
 TEST_F(ReadingConversationGuiTest, TheFixtureOpensAtItsEndBeforeAnythingIsMeasured) {
     const QList<ReadingMessage> messages = fixtureConversation();
     ASSERT_GE(messages.size(), 5);
+    // The window is on screen first, so no idle slice runs between the publication and the look.
+    show({});
     show(generatedConversation(300) + messages);
     view->scrollToTail(false);
     EXPECT_LT(view->measuredRowCount(), view->rowCount());
