@@ -19,12 +19,11 @@ constexpr qreal markerGap = 8;
 
 // A format that leaves the glyphs as they are: a colour, and a link's anchor.
 bool changesOnlyColour(const QTextCharFormat& format) {
-    const QMap<int, QVariant> properties = format.properties();
-    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
-        if (it.key() != QTextFormat::ForegroundBrush && it.key() != QTextFormat::IsAnchor &&
-            it.key() != QTextFormat::AnchorHref)
-            return false;
-    return true;
+    int colourOnly = 0;
+    for (const int property :
+         {QTextFormat::ForegroundBrush, QTextFormat::IsAnchor, QTextFormat::AnchorHref})
+        colourOnly += format.hasProperty(property);
+    return format.propertyCount() == colourOnly;
 }
 
 } // namespace
