@@ -11,11 +11,32 @@
 namespace pelicarte {
 
 namespace {
+
 constexpr int codePadding = 10;
+
+int codeLineCount(const QString& code) {
+    return int(code.count(QLatin1Char('\n'))) + 1;
+}
+
+} // namespace
+
+QFont CodeBlockView::codeFont() {
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSizeF(12.5);
+    return mono;
+}
+
+int CodeBlockView::heightForLines(int lines) {
+    static const int barHeight = QScrollBar(Qt::Horizontal).sizeHint().height();
+    return lines * QFontMetrics(codeFont()).lineSpacing() + 2 * codePadding + 4 + barHeight;
+}
+
+int CodeBlockView::heightFor(const QString& code) {
+    return heightForLines(codeLineCount(code));
 }
 
 CodeBlockView::CodeBlockView(const QString& code, bool isLight, QWidget* parent)
-    : QPlainTextEdit(parent), m_isLight(isLight), m_lines(int(code.count(QLatin1Char('\n'))) + 1) {
+    : QPlainTextEdit(parent), m_isLight(isLight), m_lines(codeLineCount(code)) {
     setObjectName(QStringLiteral("codeBlock"));
     setAccessibleName(tr("Code block with horizontal scrolling"));
     setReadOnly(true);
@@ -26,9 +47,7 @@ CodeBlockView::CodeBlockView(const QString& code, bool isLight, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::StrongFocus);
     setTabChangesFocus(true);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(12.5);
-    setFont(mono);
+    setFont(codeFont());
     document()->setDocumentMargin(0);
     setViewportMargins(codePadding, codePadding, codePadding, codePadding);
     viewport()->setAutoFillBackground(false);
@@ -44,8 +63,7 @@ CodeBlockView::CodeBlockView(const QString& code, bool isLight, QWidget* parent)
 }
 
 int CodeBlockView::heightForWidth(int) const {
-    return m_lines * fontMetrics().lineSpacing() + 2 * codePadding + 4 +
-           horizontalScrollBar()->sizeHint().height();
+    return heightForLines(m_lines);
 }
 
 QSize CodeBlockView::sizeHint() const { return {400, heightForWidth(400)}; }

@@ -14,6 +14,8 @@ public:
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    // Its height, the same at every width: the lines, the padding and the sideways bar.
+    static int heightFor(const QString& code);
     QSize sizeHint() const override;
 
 protected:
@@ -21,6 +23,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    static QFont codeFont();
+    static int heightForLines(int lines);
+
     bool m_isLight;
     int m_lines;
 };

@@ -21,10 +21,37 @@ QVBoxLayout* markdownColumn(QWidget* owner, int spacing) {
     return layout;
 }
 
+constexpr int markdownBlockSpacing = 6;
+constexpr int markdownListSpacing = 3;
+constexpr int markdownHeadingTop = 2;
+
 qreal headingSize(int level) {
     if (level == 1)
         return 19;
     return level == 2 ? 16 : 15;
+}
+
+QFont markdownHeadingFont(int level) {
+    return BriefFont::prose(headingSize(level), QFont::Black);
+}
+
+QFont markdownParagraphFont(qreal bodySize) {
+    QFont system = QApplication::font();
+    system.setPointSizeF(bodySize);
+    return system;
+}
+
+MarkdownTextBlock::Style markdownStyle(const QFont& font, qreal lineSpacing, const QString& marker,
+                                       bool isLight) {
+    return {font, ReadingColors::primaryText(isLight), lineSpacing, marker,
+            ReadingColors::secondaryText(isLight)};
+}
+
+// A list item's text and marker: "•" for bullets, the item's own number otherwise.
+ReadingMarkdown::NumberedParts markdownListItemParts(const QString& item, bool numbered) {
+    if (!numbered)
+        return {QStringLiteral("•"), item};
+    return ReadingMarkdown::numberedDisplayParts(item);
 }
 
 } // namespace
@@ -71,7 +98,7 @@ MarkdownMessage::MarkdownMessage(const QString& text, bool isLight, qreal bodySi
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    auto* const column = markdownColumn(this, 6);
+    auto* const column = markdownColumn(this, markdownBlockSpacing);
     for (const ReadingMarkdownBlock& block : *parsedBlocks(text))
         column->addWidget(blockView(block));
 }
@@ -84,9 +111,51 @@ MarkdownTextBlock* MarkdownMessage::textBlock(const QString& text, const QFont& 
                                               qreal lineSpacing, const QString& marker,
                                               QWidget* parent) {
     return new MarkdownTextBlock(inlineText(text, m_isLight),
-                                 {font, ReadingColors::primaryText(m_isLight), lineSpacing, marker,
-                                  ReadingColors::secondaryText(m_isLight)},
-                                 m_onLink, parent);
+                                 markdownStyle(font, lineSpacing, marker, m_isLight), m_onLink,
+                                 parent);
+}
+
+std::optional<int> MarkdownMessage::measure(const QString& text, const Look& look, int width) {
+    const auto textHeight = [&](const QString& source, const QFont& font, qreal lineSpacing,
+                                const QString& marker) {
+        return MarkdownTextBlock::measure(*inlineText(source, look.isLight),
+                                          markdownStyle(font, lineSpacing, marker, look.isLight),
+                                          width);
+    };
+    using Kind = ReadingMarkdownBlock::Kind;
+    int height = 0;
+    int count = 0;
+    for (const ReadingMarkdownBlock& block : *parsedBlocks(text)) {
+        height += count++ > 0 ? markdownBlockSpacing : 0;
+        switch (block.kind()) {
+        case Kind::heading:
+            height += markdownHeadingTop +
+                      textHeight(block.text(), markdownHeadingFont(block.level()), 0, {});
+            break;
+        case Kind::code:
+            height += CodeBlockView::heightFor(block.text());
+            break;
+        case Kind::bulleted:
+        case Kind::numbered: {
+            const QFont prose = BriefFont::prose(look.bodySize, QFont::Normal);
+            for (qsizetype i = 0; i < block.items().size(); ++i) {
+                const ReadingMarkdown::NumberedParts parts =
+                    markdownListItemParts(block.items()[i], block.kind() == Kind::numbered);
+                height += (i > 0 ? markdownListSpacing : 0) +
+                          textHeight(parts.text, prose, look.bodyLineSpacing, parts.marker);
+            }
+            break;
+        }
+        case Kind::table:
+            // Tables are measured through their widget.
+            return std::nullopt;
+        case Kind::paragraph:
+            height += textHeight(block.text(), markdownParagraphFont(look.bodySize),
+                                 look.bodyLineSpacing, {});
+            break;
+        }
+    }
+    return height;
 }
 
 QWidget* MarkdownMessage::blockView(const ReadingMarkdownBlock& block) {
@@ -95,10 +164,9 @@ QWidget* MarkdownMessage::blockView(const ReadingMarkdownBlock& block) {
     case Kind::heading: {
         auto* const heading = new QWidget(this);
         auto* const column = markdownColumn(heading, 0);
-        column->setContentsMargins(0, 2, 0, 0);
-        column->addWidget(textBlock(block.text(),
-                                    BriefFont::prose(headingSize(block.level()), QFont::Black), 0,
-                                    {}, heading));
+        column->setContentsMargins(0, markdownHeadingTop, 0, 0);
+        column->addWidget(
+            textBlock(block.text(), markdownHeadingFont(block.level()), 0, {}, heading));
         heading->setObjectName(QStringLiteral("heading%1").arg(block.level()));
         return heading;
     }
@@ -120,22 +188,16 @@ QWidget* MarkdownMessage::blockView(const ReadingMarkdownBlock& block) {
     case Kind::paragraph:
         break;
     }
-    QFont system = QApplication::font();
-    system.setPointSizeF(m_bodySize);
-    return textBlock(block.text(), system, m_bodyLineSpacing, {}, this);
+    return textBlock(block.text(), markdownParagraphFont(m_bodySize), m_bodyLineSpacing, {}, this);
 }
 
 QWidget* MarkdownMessage::listView(const QStringList& items, bool numbered) {
     auto* const list = new QWidget(this);
     list->setObjectName(numbered ? QStringLiteral("numberedList") : QStringLiteral("bulletedList"));
-    auto* const column = markdownColumn(list, 3);
+    auto* const column = markdownColumn(list, markdownListSpacing);
     const QFont prose = BriefFont::prose(m_bodySize, QFont::Normal);
     for (const QString& item : items) {
-        if (!numbered) {
-            column->addWidget(textBlock(item, prose, m_bodyLineSpacing, QStringLiteral("•"), list));
-            continue;
-        }
-        const ReadingMarkdown::NumberedParts parts = ReadingMarkdown::numberedDisplayParts(item);
+        const ReadingMarkdown::NumberedParts parts = markdownListItemParts(item, numbered);
         column->addWidget(textBlock(parts.text, prose, m_bodyLineSpacing, parts.marker, list));
     }
     return list;

@@ -27,6 +27,12 @@ public:
         bool operator==(const InlineRenderKey&) const = default;
     };
 
+    struct Look {
+        bool isLight = false;
+        qreal bodySize = 15;
+        qreal bodyLineSpacing = 4;
+    };
+
     static constexpr int cacheCapacity = 200;
 
     MarkdownMessage(const QString& text, bool isLight, qreal bodySize, qreal bodyLineSpacing,
@@ -38,6 +44,10 @@ public:
     static Inline inlineText(const QString& text, bool isLight);
     static LRUCache<QString, Blocks>& blockParseCache();
     static LRUCache<InlineRenderKey, Inline>& inlineRenderCache();
+
+    // The height the text's blocks take at a width, laid out without widgets; none for a text
+    // with a table, which only its widget measures.
+    static std::optional<int> measure(const QString& text, const Look& look, int width);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -14,8 +14,19 @@
 namespace pelicarte {
 
 namespace {
+
 constexpr qreal markerGap = 8;
+
+// A format that leaves the glyphs as they are: a colour, and a link's anchor.
+bool changesOnlyColour(const QTextCharFormat& format) {
+    int colourOnly = 0;
+    for (const int property :
+         {QTextFormat::ForegroundBrush, QTextFormat::IsAnchor, QTextFormat::AnchorHref})
+        colourOnly += format.hasProperty(property);
+    return format.propertyCount() == colourOnly;
 }
+
+} // namespace
 
 MarkdownTextBlock::MarkdownTextBlock(std::shared_ptr<const InlineText> text, Style style,
                                      LinkHandler onLink, QWidget* parent)
@@ -30,38 +41,67 @@ MarkdownTextBlock::MarkdownTextBlock(std::shared_ptr<const InlineText> text, Sty
     // Only texts with links take Tab; every text takes a click for selecting and copying.
     setFocusPolicy(m_text->links.isEmpty() ? Qt::ClickFocus : Qt::StrongFocus);
     setAccessibleName(m_text->text.left(200));
+    // The glyphs shaped for measuring are kept for painting, which would otherwise shape the
+    // whole text again on every paint.
+    m_layout.setCacheEnabled(true);
+    m_colourRuns = prepare(m_layout, *m_text, m_style);
+}
+
+QList<QTextLayout::FormatRange>
+MarkdownTextBlock::prepare(QTextLayout& layout, const InlineText& text, const Style& style) {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    m_layout.setTextOption(option);
-    m_layout.setText(m_text->text);
-    m_layout.setFont(m_style.font);
-    m_layout.setFormats(QList<QTextLayout::FormatRange>(m_text->formats));
+    layout.setTextOption(option);
+    layout.setText(text.text);
+    layout.setFont(style.font);
+    QList<QTextLayout::FormatRange> shaped;
+    QList<QTextLayout::FormatRange> colourRuns;
+    for (const QTextLayout::FormatRange& range : text.formats)
+        (changesOnlyColour(range.format) ? colourRuns : shaped).append(range);
+    layout.setFormats(shaped);
+    return colourRuns;
+}
+
+qreal MarkdownTextBlock::markerIndent(const Style& style) {
+    if (style.marker.isEmpty())
+        return 0;
+    return QFontMetricsF(style.font).horizontalAdvance(style.marker) + markerGap;
 }
 
 qreal MarkdownTextBlock::textIndent() const {
-    if (m_style.marker.isEmpty())
-        return 0;
-    return QFontMetricsF(m_style.font).horizontalAdvance(m_style.marker) + markerGap;
+    return markerIndent(m_style);
+}
+
+qreal MarkdownTextBlock::layOutLines(QTextLayout& layout, const InlineText& text,
+                                     const Style& style, qreal width) {
+    const qreal indent = markerIndent(style);
+    const qreal lineWidth = std::max<qreal>(1, width - indent);
+    layout.beginLayout();
+    qreal y = 0;
+    bool first = true;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(lineWidth);
+        if (!first)
+            y += style.lineSpacing;
+        first = false;
+        line.setPosition(QPointF(indent, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return text.text.isEmpty() ? QFontMetricsF(style.font).height() : y;
+}
+
+int MarkdownTextBlock::measure(const InlineText& text, const Style& style, int width) {
+    QTextLayout layout;
+    prepare(layout, text, style);
+    return int(std::ceil(layOutLines(layout, text, style, width)));
 }
 
 qreal MarkdownTextBlock::layoutAt(qreal width) const {
     if (width == m_laidOutWidth)
         return m_height;
-    const qreal lineWidth = std::max<qreal>(1, width - textIndent());
-    m_layout.beginLayout();
-    qreal y = 0;
-    bool first = true;
-    for (QTextLine line = m_layout.createLine(); line.isValid(); line = m_layout.createLine()) {
-        line.setLineWidth(lineWidth);
-        if (!first)
-            y += m_style.lineSpacing;
-        first = false;
-        line.setPosition(QPointF(textIndent(), y));
-        y += line.height();
-    }
-    m_layout.endLayout();
+    m_height = layOutLines(m_layout, *m_text, m_style, width);
     m_laidOutWidth = width;
-    m_height = m_text->text.isEmpty() ? QFontMetricsF(m_style.font).height() : y;
     return m_height;
 }
 
@@ -94,21 +134,29 @@ void MarkdownTextBlock::paintEvent(QPaintEvent*) {
         painter.drawText(QPointF(0, m_layout.lineAt(0).ascent()), m_style.marker);
         painter.restore();
     }
-    QList<QTextLayout::FormatRange> selections;
+    m_layout.draw(&painter, QPointF(0, 0), paintedRuns());
+}
+
+// The colour runs, then the selection and the focused link over them: the later ones win.
+QList<QTextLayout::FormatRange> MarkdownTextBlock::paintedRuns() const {
+    QList<QTextLayout::FormatRange> runs = m_colourRuns;
     if (m_anchor >= 0 && m_cursor != m_anchor) {
         QTextCharFormat selected;
         selected.setBackground(palette().brush(QPalette::Highlight));
         selected.setForeground(palette().brush(QPalette::HighlightedText));
         const int from = std::min(m_anchor, m_cursor);
-        selections.append({from, std::abs(m_cursor - m_anchor), selected});
+        runs.append({from, std::abs(m_cursor - m_anchor), selected});
     }
     if (hasFocus() && m_focusedLink >= 0 && m_focusedLink < m_text->links.size()) {
         const InlineText::Link& link = m_text->links[m_focusedLink];
         QTextCharFormat focused;
+        for (const QTextLayout::FormatRange& run : m_colourRuns)
+            if (run.start == link.start)
+                focused = run.format;
         focused.setBackground(palette().brush(QPalette::Highlight).color().lighter(160));
-        selections.append({link.start, link.length, focused});
+        runs.append({link.start, link.length, focused});
     }
-    m_layout.draw(&painter, QPointF(0, 0), selections);
+    return runs;
 }
 
 int MarkdownTextBlock::positionAt(QPointF point) const {

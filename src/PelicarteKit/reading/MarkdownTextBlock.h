@@ -38,6 +38,9 @@ public:
     void selectAll();
     // The indent of the text past a list marker, 8 points after the marker.
     qreal textIndent() const;
+    static qreal markerIndent(const Style& style);
+    // The height the block takes at a width, laid out without a widget.
+    static int measure(const InlineText& text, const Style& style, int width);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -53,13 +56,22 @@ protected:
 private:
     // Lays the text out at a width, once per width.
     qreal layoutAt(qreal width) const;
+    // Gives a layout the text and the formats that shape it; returns the colour runs.
+    static QList<QTextLayout::FormatRange> prepare(QTextLayout& layout, const InlineText& text,
+                                                   const Style& style);
+    static qreal layOutLines(QTextLayout& layout, const InlineText& text, const Style& style,
+                             qreal width);
     int positionAt(QPointF point) const;
     void openLink(const InlineText::Link& link);
+    QList<QTextLayout::FormatRange> paintedRuns() const;
 
     std::shared_ptr<const InlineText> m_text;
     Style m_style;
     LinkHandler m_onLink;
     mutable QTextLayout m_layout;
+    // Runs that change only the colour (links in the body font): painted over the laid-out text
+    // rather than split into runs of their own, so shaping a long text costs fewer runs.
+    QList<QTextLayout::FormatRange> m_colourRuns;
     mutable qreal m_laidOutWidth = -1;
     mutable qreal m_height = 0;
     int m_anchor = -1;

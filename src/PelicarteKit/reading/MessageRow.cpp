@@ -27,6 +27,22 @@ constexpr int turnTopPadding = 10;
 constexpr int groupedTopPadding = 2;
 constexpr int rowBottomPadding = 2;
 constexpr qreal avatarSize = 36;
+constexpr int rowColumnSpacing = 2;
+constexpr int rowGutterSpacing = 8;
+constexpr int rowSectionTop = 2;
+constexpr int rowSectionSpacing = 6;
+constexpr int rowRailIndent = 2 + 2 + 8;
+constexpr int rowReasoningStepSpacing = 10;
+constexpr int rowToolLineSpacing = 4;
+MarkdownMessage::Look rowTextLook(bool isLight) {
+    return {isLight, 15, 4};
+}
+
+MarkdownTextBlock::Style toolLineStyle(bool isLight) {
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSizeF(12.5);
+    return {mono, ReadingColors::secondaryText(isLight), 0, {}, {}};
+}
 
 QVBoxLayout* rowColumn(QWidget* owner, int spacing, QMargins margins = {}) {
     auto* const layout = new QVBoxLayout(owner);
@@ -77,39 +93,65 @@ private:
 
 } // namespace
 
-MessageRow::MessageRow(Inputs inputs, QWidget* parent)
-    : QWidget(parent), m_inputs(std::move(inputs)) {
+MessageRow::MessageRow(Inputs inputs, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("messageRow"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    const ReadingMessage& message = m_inputs.message;
     auto* const row = new QHBoxLayout(this);
-    row->setSpacing(8);
+    row->setSpacing(rowGutterSpacing);
+    // A spacer takes no layout spacing after it, so the gutter's carries the 8 points itself.
+    row->addSpacing(gutterWidth + row->spacing());
+    setInputs(std::move(inputs));
+}
+
+// A pooled row takes another message: its column is made anew, the old one goes once the events
+// under way (a toggle's own press) are done with it.
+void MessageRow::setInputs(Inputs inputs) {
+    m_inputs = std::move(inputs);
+    m_hovering = false;
+    auto* const row = static_cast<QHBoxLayout*>(layout());
     row->setContentsMargins(rowSidePadding,
                             m_inputs.groupedWithPrevious ? groupedTopPadding : turnTopPadding,
                             rowSidePadding, rowBottomPadding);
-    // A spacer takes no layout spacing after it, so the gutter's carries the 8 points itself.
-    row->addSpacing(gutterWidth + row->spacing());
+    releaseContent();
+    m_content = makeContent();
+    row->addWidget(m_content, 1);
+    const std::optional<QString> time = timeLabel();
+    const QString speaker = isUser() ? tr("You") : m_inputs.assistantName;
+    setAccessibleName(time ? speaker + QStringLiteral(", ") + *time : speaker);
+    setAccessibleDescription(m_inputs.message.text);
+    update();
+}
+
+void MessageRow::releaseContent() {
+    if (!m_content)
+        return;
+    layout()->removeWidget(m_content);
+    m_content->hide();
+    m_content->setParent(nullptr);
+    m_content->deleteLater();
+    m_content = nullptr;
+}
+
+QWidget* MessageRow::makeContent() {
+    const ReadingMessage& message = m_inputs.message;
     auto* const content = new QWidget(this);
     content->setObjectName(QStringLiteral("messageContent"));
-    auto* const column = rowColumn(content, 2);
+    auto* const column = rowColumn(content, rowColumnSpacing);
     if (!m_inputs.groupedWithPrevious)
         column->addWidget(header());
+    const MarkdownMessage::Look look = rowTextLook(m_inputs.isLight);
     if (!message.text.isEmpty())
-        column->addWidget(
-            new MarkdownMessage(message.text, m_inputs.isLight, 15, 4, m_inputs.onLink, content));
+        column->addWidget(new MarkdownMessage(message.text, look.isLight, look.bodySize,
+                                              look.bodyLineSpacing, m_inputs.onLink, content));
     if (!message.images.isEmpty())
         column->addWidget(images());
     if (!message.reasoning.isEmpty())
         column->addWidget(reasoningThread());
     if (!message.toolActivity.isEmpty() && toolActivitySummary(message.toolActivity.size()))
         column->addWidget(toolActivityAffordance());
-    row->addWidget(content, 1);
-    const std::optional<QString> time = timeLabel();
-    const QString speaker = isUser() ? tr("You") : m_inputs.assistantName;
-    setAccessibleName(time ? speaker + QStringLiteral(", ") + *time : speaker);
-    setAccessibleDescription(message.text);
+    return content;
 }
 
 bool MessageRow::isUser() const { return m_inputs.message.role == ReadingRole::user; }
@@ -126,27 +168,106 @@ QString MessageRow::toolActivityAccessibilityLabel() const {
     return pelicarte::toolActivityAccessibilityLabel(m_inputs.message.toolActivity);
 }
 
-int MessageRow::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }
+// A row of fixed-height pieces alone (a header over closed sections) has no height for a width
+// of its own: its hint is its height.
+int MessageRow::heightForWidth(int width) const {
+    const int height = layout()->totalHeightForWidth(width);
+    return height >= 0 ? height : layout()->totalSizeHint().height();
+}
 
 QWidget* MessageRow::header() {
-    auto* const header = new QWidget(this);
+    return makeHeader(isUser() ? tr("You") : m_inputs.assistantName, timeLabel(), m_inputs.isLight,
+                      this);
+}
+
+QWidget* MessageRow::makeHeader(const QString& speaker, const std::optional<QString>& time,
+                                bool isLight, QWidget* parent) {
+    auto* const header = new QWidget(parent);
     header->setObjectName(QStringLiteral("messageHeader"));
     auto* const line = new QHBoxLayout(header);
     line->setContentsMargins(0, 0, 0, 1);
     line->setSpacing(8);
-    QLabel* const name = plainLabel(isUser() ? tr("You") : m_inputs.assistantName,
-                                    BriefFont::prose(15, QFont::Black),
-                                    ReadingColors::primaryText(m_inputs.isLight), header);
+    QLabel* const name = plainLabel(speaker, BriefFont::prose(15, QFont::Black),
+                                    ReadingColors::primaryText(isLight), header);
     name->setObjectName(QStringLiteral("speaker"));
     line->addWidget(name, 0, Qt::AlignBaseline);
-    if (const std::optional<QString> time = timeLabel()) {
-        QLabel* const label = plainLabel(*time, rowSystemFont(12),
-                                         ReadingColors::secondaryText(m_inputs.isLight), header);
+    if (time) {
+        QLabel* const label =
+            plainLabel(*time, rowSystemFont(12), ReadingColors::secondaryText(isLight), header);
         label->setObjectName(QStringLiteral("time"));
         line->addWidget(label, 0, Qt::AlignBaseline);
     }
     line->addStretch(1);
     return header;
+}
+
+// The header is one line of two fonts: its height is the same for every speaker and time.
+int MessageRow::headerHeight(bool hasTime) {
+    const auto measured = [](bool withTime) {
+        const std::unique_ptr<QWidget> header(makeHeader(
+            QStringLiteral("You"), withTime ? std::optional(QStringLiteral("12:00")) : std::nullopt,
+            true, nullptr));
+        return header->sizeHint().height();
+    };
+    static const int withTime = measured(true);
+    static const int withoutTime = measured(false);
+    return hasTime ? withTime : withoutTime;
+}
+
+std::optional<int> MessageRow::measure(const ReadingMessage& message, const Shape& shape,
+                                       int width) {
+    if (!message.images.isEmpty())
+        return std::nullopt;
+    const int contentWidth = width - 2 * rowSidePadding - gutterWidth - rowGutterSpacing;
+    const int railedWidth = contentWidth - rowRailIndent;
+    const MarkdownMessage::Look look = rowTextLook(shape.isLight);
+    QList<int> children;
+    if (!shape.grouped)
+        children.append(headerHeight(message.timestamp.has_value()));
+    if (!message.text.isEmpty()) {
+        const std::optional<int> text = MarkdownMessage::measure(message.text, look, contentWidth);
+        if (!text)
+            return std::nullopt;
+        children.append(*text);
+    }
+    const auto section = [](ReadingSectionToggle::Kind kind, const QList<int>& entries,
+                            int spacing) {
+        int height = rowSectionTop + ReadingSectionToggle::heightFor(kind);
+        if (entries.isEmpty())
+            return height;
+        height += rowSectionSpacing;
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            height += (i > 0 ? spacing : 0) + entries[i];
+        return height;
+    };
+    if (!message.reasoning.isEmpty()) {
+        QList<int> steps;
+        for (const QString& step : message.reasoning)
+            if (shape.reasoningOpen) {
+                const std::optional<int> height = MarkdownMessage::measure(step, look, railedWidth);
+                if (!height)
+                    return std::nullopt;
+                steps.append(*height);
+            }
+        children.append(
+            section(ReadingSectionToggle::Kind::reasoning, steps, rowReasoningStepSpacing));
+    }
+    if (!message.toolActivity.isEmpty() && toolActivitySummary(message.toolActivity.size())) {
+        QList<int> lines;
+        for (const ReadingToolDescriptor& tool : message.toolActivity)
+            if (shape.toolsOpen) {
+                InlineText line;
+                line.text = toolActivityLine(tool.name(), tool.detail());
+                lines.append(
+                    MarkdownTextBlock::measure(line, toolLineStyle(shape.isLight), railedWidth));
+            }
+        children.append(
+            section(ReadingSectionToggle::Kind::toolActivity, lines, rowToolLineSpacing));
+    }
+    int height = (shape.grouped ? groupedTopPadding : turnTopPadding) + rowBottomPadding;
+    for (qsizetype i = 0; i < children.size(); ++i)
+        height += (i > 0 ? rowColumnSpacing : 0) + children[i];
+    return height;
 }
 
 QWidget* MessageRow::images() {
@@ -161,7 +282,7 @@ QWidget* MessageRow::images() {
 
 QWidget* MessageRow::section(QWidget* toggle, QWidget* list) {
     auto* const section = new QWidget(this);
-    auto* const column = rowColumn(section, 6, {0, 2, 0, 0});
+    auto* const column = rowColumn(section, rowSectionSpacing, {0, rowSectionTop, 0, 0});
     toggle->setParent(section);
     column->addWidget(toggle, 0, Qt::AlignLeft);
     if (list) {
@@ -199,13 +320,15 @@ QWidget* MessageRow::reasoningThread() {
     if (m_inputs.isExpanded) {
         QList<QWidget*> steps;
         for (const QString& step : m_inputs.message.reasoning) {
-            auto* const entry = new MarkdownMessage(step, m_inputs.isLight, 15, 4, m_inputs.onLink);
+            const MarkdownMessage::Look look = rowTextLook(m_inputs.isLight);
+            auto* const entry = new MarkdownMessage(step, look.isLight, look.bodySize,
+                                                    look.bodyLineSpacing, m_inputs.onLink);
             auto* const faded = new QGraphicsOpacityEffect(entry);
             faded->setOpacity(0.8);
             entry->setGraphicsEffect(faded);
             steps.append(entry);
         }
-        list = railedList(steps, 10);
+        list = railedList(steps, rowReasoningStepSpacing);
         list->setObjectName(QStringLiteral("reasoningSteps"));
     }
     QWidget* const thread = section(toggle, list);
@@ -226,16 +349,13 @@ QWidget* MessageRow::toolActivityAffordance() {
     });
     QWidget* list = nullptr;
     if (m_inputs.isToolActivityExpanded) {
-        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        mono.setPointSizeF(12.5);
         QList<QWidget*> lines;
         for (const ReadingToolDescriptor& tool : tools) {
             auto line = std::make_shared<InlineText>();
             line->text = toolActivityLine(tool.name(), tool.detail());
-            lines.append(new MarkdownTextBlock(
-                line, {mono, ReadingColors::secondaryText(m_inputs.isLight), 0, {}, {}}, {}));
+            lines.append(new MarkdownTextBlock(line, toolLineStyle(m_inputs.isLight), {}));
         }
-        list = railedList(lines, 4);
+        list = railedList(lines, rowToolLineSpacing);
         list->setObjectName(QStringLiteral("toolActivityLines"));
     }
     QWidget* const affordance = section(toggle, list);

@@ -37,17 +37,34 @@ public:
         QDateTime now;
     };
 
+    // What a row's height depends on besides its message and width.
+    struct Shape {
+        bool grouped = false;
+        bool reasoningOpen = false;
+        bool toolsOpen = false;
+        bool isLight = false;
+    };
+
     static constexpr int gutterWidth = 36;
 
     explicit MessageRow(Inputs inputs, QWidget* parent = nullptr);
 
     const Inputs& inputs() const { return m_inputs; }
+    void setInputs(Inputs inputs);
+    // Lets go of the message's pieces (its laid-out texts, its pictures) while the row waits in
+    // a pool; setInputs makes them anew.
+    void releaseContent();
     std::optional<QString> timeLabel() const;
     QString reasoningSummary() const;
     QString toolActivityAccessibilityLabel() const;
     bool isHovering() const { return m_hovering; }
     // The fill under the whole row, by role, appearance and hover.
     static QColor rowFill(bool isUser, bool isLight, bool hovering, const QColor& accent);
+
+    // The row's height at a width from the same numbers the row lays itself out with, one text
+    // layout per running text and no widget; none for a message with images or a table, which
+    // only the row itself measures.
+    static std::optional<int> measure(const ReadingMessage& message, const Shape& shape, int width);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -59,7 +76,11 @@ protected:
 
 private:
     bool isUser() const;
+    QWidget* makeContent();
     QWidget* header();
+    static QWidget* makeHeader(const QString& speaker, const std::optional<QString>& time,
+                               bool isLight, QWidget* parent);
+    static int headerHeight(bool hasTime);
     QWidget* images();
     QWidget* reasoningThread();
     QWidget* toolActivityAffordance();
@@ -70,6 +91,7 @@ private:
 
     Inputs m_inputs;
     bool m_hovering = false;
+    QWidget* m_content = nullptr;
 };
 
 } // namespace pelicarte

@@ -1,5 +1,7 @@
 #include "PelicarteKit/reading/MessageRowLayout.h"
 
+#include "PelicarteKit/reading/MessageRow.h"
+
 #include <QWidget>
 
 #include <algorithm>
@@ -23,6 +25,16 @@ qreal MessageRowLayout::measure(const Key& key, const QWidget& row) {
     const qreal measured = row.heightForWidth(key.width);
     m_heights.insert(key, measured);
     return measured;
+}
+
+std::optional<qreal> MessageRowLayout::measure(const Key& key, const ReadingMessage& message) {
+    const std::optional<int> measured = MessageRow::measure(
+        message, {key.grouped, key.reasoningOpen, key.toolsOpen, key.isLight}, key.width);
+    if (!measured)
+        return std::nullopt;
+    ++m_measures;
+    m_heights.insert(key, *measured);
+    return *measured;
 }
 
 void MessageRowLayout::remember(const Key& key, qreal height) { m_heights.insert(key, height); }

@@ -10,8 +10,12 @@ class QWidget;
 
 namespace pelicarte {
 
+struct ReadingMessage;
+
 // The heights of message rows by row key, width, grouping and expansion, so a row is laid out
-// once per width and state; rows not laid out yet carry an estimate from their text.
+// once per width and state; rows not laid out yet carry an estimate from their text. A row is
+// measured from its message by the numbers the row lays itself out with, without a widget, or
+// through its widget when it has images or a table.
 class MessageRowLayout {
 public:
     struct Key {
@@ -27,6 +31,8 @@ public:
     std::optional<qreal> height(const Key& key) const;
     // Lays the row out at the key's width and remembers its height.
     qreal measure(const Key& key, const QWidget& row);
+    // Measures the row from its message alone; none when only its widget can.
+    std::optional<qreal> measure(const Key& key, const ReadingMessage& message);
     void remember(const Key& key, qreal height);
     static qreal estimate(qsizetype textLength, int width, bool grouped);
     qsizetype measureCount() const { return m_measures; }

@@ -1,6 +1,8 @@
 #include "PelicarteKit/reading/ReadingConversationView.h"
 
 #include "PelicarteKit/reading/MessageRow.h"
+#include "PelicarteKit/reading/ReadingQueuedMessages.h"
+#include "PelicarteKit/reading/TypingIndicatorRow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -17,6 +19,8 @@ namespace pelicarte {
 namespace {
 // One idle slice measures rows for at most this long, so scrolling stays smooth.
 constexpr qint64 idleSliceMilliseconds = 4;
+// More free rows than a few viewports hold are deleted rather than pooled.
+constexpr qsizetype poolLimit = 64;
 constexpr int wheelStep = 40;
 } // namespace
 
@@ -58,7 +62,8 @@ MessageRowLayout::Key ReadingConversationView::layoutKey(qsizetype index) const 
 }
 
 void ReadingConversationView::setInputs(Inputs inputs) {
-    m_inputs = std::move(inputs);
+    const Inputs previous = std::exchange(m_inputs, std::move(inputs));
+    syncTrailingRows(previous);
     const QList<NumberedRow> numbered =
         m_inputs.numberedCache ? m_inputs.numberedCache->rows(m_inputs.messages)
                                : NumberedRowsCache::numberedByExpansionKey(m_inputs.messages);
@@ -124,7 +129,7 @@ void ReadingConversationView::restoreFocus(const FocusedControl& focused) {
     }
 }
 
-MessageRow* ReadingConversationView::makeRow(qsizetype index, QWidget* parent) const {
+MessageRow::Inputs ReadingConversationView::rowInputs(qsizetype index) const {
     const Row& row = m_rows[index];
     const QString key = row.key;
     MessageRow::Inputs inputs;
@@ -145,14 +150,30 @@ MessageRow* ReadingConversationView::makeRow(qsizetype index, QWidget* parent) c
     };
     inputs.onLink = m_inputs.onLink;
     inputs.now = m_inputs.clock ? m_inputs.clock() : QDateTime::currentDateTime();
-    return new MessageRow(std::move(inputs), parent);
+    return inputs;
+}
+
+MessageRow* ReadingConversationView::builtRow(qsizetype index) {
+    if (!m_pool.isEmpty()) {
+        MessageRow* const row = m_pool.takeLast();
+        row->setInputs(rowInputs(index));
+        return row;
+    }
+    auto* const row = new MessageRow(rowInputs(index), viewport());
+    row->installEventFilter(this);
+    return row;
 }
 
 void ReadingConversationView::dropRow(Row& row) {
     if (!row.widget)
         return;
     row.widget->hide();
-    row.widget->deleteLater();
+    if (m_pool.size() < poolLimit) {
+        row.widget->releaseContent();
+        m_pool.append(row.widget);
+    } else {
+        row.widget->deleteLater();
+    }
     row.widget = nullptr;
 }
 
@@ -187,11 +208,67 @@ void ReadingConversationView::placeOffsets() {
     }
 }
 
+qreal ReadingConversationView::rowsEnd() const {
+    return m_rows.isEmpty() ? verticalPadding : m_rows.last().top + m_rows.last().height;
+}
+
 qreal ReadingConversationView::contentHeight() const {
-    const qreal rows = m_rows.isEmpty() ? 0 : m_rows.last().top + m_rows.last().height -
-                                                  verticalPadding;
+    qreal trailing = 0;
+    for (QWidget* const row : trailingRows())
+        trailing += trailingGap + trailingRowHeight(*row);
     // The end anchor is one point high, under the bottom padding.
-    return verticalPadding + rows + verticalPadding + 1;
+    return rowsEnd() + trailing + verticalPadding + 1;
+}
+
+// A typing row stays while it is shown, so its dots run on through refreshes; the queue is made
+// again when its messages change.
+void ReadingConversationView::syncTrailingRows(const Inputs& previous) {
+    const bool restyled =
+        previous.isLight != m_inputs.isLight || previous.assistantName != m_inputs.assistantName;
+    if (m_typing && (!m_inputs.showTyping || restyled))
+        delete m_typing;
+    if (!m_typing && m_inputs.showTyping)
+        m_typing = new TypingIndicatorRow(m_inputs.isLight, m_inputs.assistantName,
+                                          TypingIndicatorRow::defaultStep, viewport());
+    const bool requeued =
+        previous.queuedMessages != m_inputs.queuedMessages || previous.isLight != m_inputs.isLight;
+    if (m_queued && (m_inputs.queuedMessages.isEmpty() || requeued))
+        delete m_queued;
+    if (!m_queued && !m_inputs.queuedMessages.isEmpty())
+        m_queued = new ReadingQueuedMessages(m_inputs.queuedMessages, m_inputs.isLight, viewport());
+}
+
+TypingIndicatorRow* ReadingConversationView::typingRow() const {
+    return m_typing;
+}
+
+ReadingQueuedMessages* ReadingConversationView::queuedMessagesView() const {
+    return m_queued;
+}
+
+QList<QWidget*> ReadingConversationView::trailingRows() const {
+    QList<QWidget*> rows;
+    if (m_typing)
+        rows.append(m_typing);
+    if (m_queued)
+        rows.append(m_queued);
+    return rows;
+}
+
+int ReadingConversationView::trailingRowHeight(QWidget& trailing) const {
+    return trailing.hasHeightForWidth() ? trailing.heightForWidth(layoutWidth())
+                                        : trailing.sizeHint().height();
+}
+
+void ReadingConversationView::placeTrailingRows(qreal scroll) {
+    qreal top = rowsEnd();
+    for (QWidget* const trailing : trailingRows()) {
+        top += trailingGap;
+        const int height = trailingRowHeight(*trailing);
+        trailing->setGeometry(0, int(std::lround(top - scroll)), layoutWidth(), height);
+        trailing->show();
+        top += height;
+    }
 }
 
 qreal ReadingConversationView::bottomY() const {
@@ -249,13 +326,20 @@ qsizetype ReadingConversationView::buildRowsInRange() {
                 dropRow(row);
             continue;
         }
-        if (!row.widget) {
-            row.widget = makeRow(i, viewport());
-            row.widget->installEventFilter(this);
-        }
+        const bool made = !row.widget;
+        if (made)
+            row.widget = builtRow(i);
         if (!knownHeight(i)) {
             measure(i, *row.widget);
             ++measured;
+        } else if (made) {
+            // A row measured from its message lays itself out now anyway: its own height wins.
+            const MessageRowLayout::Key key = layoutKey(i);
+            if (const qreal own = row.widget->heightForWidth(key.width); own != *row.known) {
+                m_layout.remember(key, own);
+                row.known = own;
+                ++measured;
+            }
         }
     }
     return measured;
@@ -283,6 +367,7 @@ void ReadingConversationView::relayout(std::optional<Anchor> given) {
                                     int(std::ceil(row.height)));
             row.widget->show();
         }
+    placeTrailingRows(scroll);
     rebuildTabOrder();
     scheduleIdleMeasuring();
     report();
@@ -326,21 +411,28 @@ void ReadingConversationView::measureIdleSlice() {
     for (qsizetype i = m_rows.size() - 1; i >= 0 && slice.elapsed() < idleSliceMilliseconds; --i) {
         if (knownHeight(i))
             continue;
-        const std::unique_ptr<MessageRow> row(makeRow(i, nullptr));
-        measure(i, *row);
+        measureDetached(i);
         measured = true;
     }
     if (measured)
         relayout();
 }
 
-void ReadingConversationView::measureAll() {
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        if (knownHeight(i))
-            continue;
-        const std::unique_ptr<MessageRow> row(makeRow(i, nullptr));
-        measure(i, *row);
+// A row out of range is measured from its message, or through a row widget of its own.
+void ReadingConversationView::measureDetached(qsizetype index) {
+    const MessageRowLayout::Key key = layoutKey(index);
+    m_rows[index].knownWidth = key.width;
+    m_rows[index].known = m_layout.measure(key, m_rows[index].numbered.message);
+    if (!m_rows[index].known) {
+        const MessageRow row(rowInputs(index));
+        measure(index, row);
     }
+}
+
+void ReadingConversationView::measureAll() {
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        if (!knownHeight(i))
+            measureDetached(i);
     relayout();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/reading/MarkdownTextBlock.h"
+#include "PelicarteKit/reading/MessageRow.h"
 #include "PelicarteKit/reading/MessageRowLayout.h"
 #include "PelicarteKit/reading/NumberedRowsCache.h"
 
@@ -17,11 +18,12 @@ class QPropertyAnimation;
 
 namespace pelicarte {
 
-class MessageRow;
+class ReadingQueuedMessages;
+class TypingIndicatorRow;
 
 // The readable conversation as a virtualised column of message rows at the viewport's width:
-// only rows within one viewport of the visible area exist as widgets; the others carry a
-// measured or estimated height, unmeasured rows are measured in idle slices, and the offset is
+// only rows within one viewport of the visible area exist, as pooled row widgets; the others carry
+// a measured or estimated height, unmeasured rows are measured in idle slices, and the offset is
 // corrected so that nothing on screen moves when an estimate is replaced.
 class ReadingConversationView : public QAbstractScrollArea {
     Q_OBJECT
@@ -40,11 +42,16 @@ public:
         NumberedRowsCache* numberedCache = nullptr;
         MarkdownTextBlock::LinkHandler onLink;
         std::function<QDateTime()> clock;
+        // Trailing rows after the messages: the working agent's typing row, then the queue.
+        bool showTyping = false;
+        QStringList queuedMessages;
     };
     // The end anchor's bottom edge and the viewport's height, in points.
     using Measured = std::function<void(qreal bottomY, qreal viewportHeight)>;
 
     static constexpr int verticalPadding = 10;
+    // Above each trailing row.
+    static constexpr int trailingGap = 4;
 
     explicit ReadingConversationView(QWidget* parent = nullptr);
     ~ReadingConversationView() override;
@@ -67,6 +74,8 @@ public:
     qreal bottomY() const;
     // Lays out every row at once; for tests and benchmarks that need final heights.
     void measureAll();
+    TypingIndicatorRow* typingRow() const;
+    ReadingQueuedMessages* queuedMessagesView() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -107,7 +116,10 @@ private:
     FocusedControl focusedControl() const;
     void restoreFocus(const FocusedControl& focused);
     void scheduleRelayout();
-    MessageRow* makeRow(qsizetype index, QWidget* parent) const;
+    MessageRow::Inputs rowInputs(qsizetype index) const;
+    // A row widget on the viewport, from the pool when one is free.
+    MessageRow* builtRow(qsizetype index);
+    void measureDetached(qsizetype index);
     MessageRowLayout::Key layoutKey(qsizetype index) const;
     void relayout(std::optional<Anchor> given = std::nullopt);
     std::optional<qreal> knownHeight(qsizetype index);
@@ -120,6 +132,11 @@ private:
     void scheduleIdleMeasuring();
     void report();
     void rebuildTabOrder();
+    void syncTrailingRows(const Inputs& previous);
+    QList<QWidget*> trailingRows() const;
+    int trailingRowHeight(QWidget& trailing) const;
+    qreal rowsEnd() const;
+    void placeTrailingRows(qreal scroll);
     qsizetype rowAt(qreal y) const;
     int layoutWidth() const;
 
@@ -133,6 +150,10 @@ private:
     bool m_relayoutScheduled = false;
     bool m_inRelayout = false;
     QPropertyAnimation* m_animation = nullptr;
+    // Row widgets out of range, hidden, waiting for the next row that comes into range.
+    QList<MessageRow*> m_pool;
+    QPointer<TypingIndicatorRow> m_typing;
+    QPointer<ReadingQueuedMessages> m_queued;
 };
 
 } // namespace pelicarte

@@ -37,11 +37,13 @@ ReadingRefreshOwner::acquire(SessionStateKey key, CancellationToken cancellation
                 owner.data(), [owner, key, waiterID] { owner->cancelWaiter(key, waiterID); },
                 Qt::QueuedConnection);
     });
-    // An owner that went meanwhile (a test's own) has no lease left to pass on.
-    const QPointer<ReadingRefreshOwner> alive(this);
+    const QPointer<ReadingRefreshOwner> self(this);
     std::optional<Lease> lease = co_await continuation->value();
+    // An owner deleted while its waiter slept (a test's own owner) has nothing left to release.
+    if (!self)
+        co_return std::nullopt;
     if (cancellation.isCancelled()) {
-        if (lease && alive)
+        if (lease)
             release(*lease);
         co_return std::nullopt;
     }

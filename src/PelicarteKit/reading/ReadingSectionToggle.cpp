@@ -48,22 +48,25 @@ void ReadingSectionToggle::keyPressEvent(QKeyEvent* event) {
 
 QString ReadingSectionToggle::actionWord() const { return m_expanded ? tr("hide") : tr("view"); }
 
-QFont ReadingSectionToggle::summaryFont() const {
-    return systemFontOf(13, m_kind == Kind::reasoning ? QFont::Bold : QFont::DemiBold);
+QFont ReadingSectionToggle::summaryFont(Kind kind) {
+    return systemFontOf(13, kind == Kind::reasoning ? QFont::Bold : QFont::DemiBold);
 }
 
 QFont ReadingSectionToggle::wordFont() const { return systemFontOf(12, QFont::Normal); }
 
 QSize ReadingSectionToggle::sizeHint() const {
     const qreal badge = m_kind == Kind::reasoning ? badgeSize : chevronSize + 2;
-    const qreal width = togglePadding.left() + chevronSize + toggleSpacing + badge +
-                        toggleSpacing + QFontMetricsF(summaryFont()).horizontalAdvance(m_summary) +
-                        toggleSpacing +
-                        QFontMetricsF(wordFont()).horizontalAdvance(actionWord()) +
+    const qreal width = togglePadding.left() + chevronSize + toggleSpacing + badge + toggleSpacing +
+                        QFontMetricsF(summaryFont(m_kind)).horizontalAdvance(m_summary) +
+                        toggleSpacing + QFontMetricsF(wordFont()).horizontalAdvance(actionWord()) +
                         togglePadding.right();
-    const qreal height = std::max(badgeSize, QFontMetricsF(summaryFont()).height()) +
+    return {QSizeF(width, 0).toSize().width() + 1, heightFor(m_kind)};
+}
+
+int ReadingSectionToggle::heightFor(Kind kind) {
+    const qreal height = std::max(badgeSize, QFontMetricsF(summaryFont(kind)).height()) +
                          togglePadding.top() + togglePadding.bottom();
-    return QSizeF(width, height).toSize() + QSize(1, 0);
+    return QSizeF(0, height).toSize().height();
 }
 
 void ReadingSectionToggle::paintEvent(QPaintEvent*) {
@@ -103,8 +106,8 @@ void ReadingSectionToggle::paintEvent(QPaintEvent*) {
                              QStringLiteral("wrench.and.screwdriver"), secondary);
         x += chevronSize + 2 + toggleSpacing;
     }
-    const QFontMetricsF summaryMetrics(summaryFont());
-    painter.setFont(summaryFont());
+    const QFontMetricsF summaryMetrics(summaryFont(m_kind));
+    painter.setFont(summaryFont(m_kind));
     painter.setPen(m_kind == Kind::reasoning ? IconCatalogue::accent(palette()) : secondary);
     const qreal baseline = middle + (summaryMetrics.ascent() - summaryMetrics.descent()) / 2;
     painter.drawText(QPointF(x, baseline), m_summary);

@@ -16,6 +16,7 @@ public:
                          QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
+    static int heightFor(Kind kind);
     QString actionWord() const;
 
 protected:
@@ -23,7 +24,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QFont summaryFont() const;
+    static QFont summaryFont(Kind kind);
     QFont wordFont() const;
 
     Kind m_kind;

@@ -37,6 +37,8 @@ void ToolReadingOverlay::renderConversation(const ReadingViewContent::Messages& 
     inputs.numberedCache = &numberedRowsCache;
     inputs.onLink = [this](const QUrl& link) { handleLink(link); };
     inputs.clock = [this] { return now(); };
+    inputs.showTyping = showTyping();
+    inputs.queuedMessages = state.queuedMessages;
     m_conversation->setInputs(std::move(inputs));
 
     const ReadingScrollSignature signature{state.renderFingerprint(), showTyping()};

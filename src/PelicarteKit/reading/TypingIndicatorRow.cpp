@@ -64,18 +64,20 @@ qreal TypingIndicatorRow::dotOpacity(int index) const {
            (target(m_phase, index) - target(m_previousPhase, index)) * m_fade;
 }
 
-// A row shown afresh starts with its first dot lit.
 void TypingIndicatorRow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    m_phase = m_previousPhase = 0;
-    m_fade = 1;
     m_timer->start();
 }
 
+// The dots rest while the row is off screen. A row hidden itself starts again at its first dot;
+// one hidden with its window or container (the overlay moving its conversation) goes on.
 void TypingIndicatorRow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     m_timer->stop();
     m_fadeAnimation->stop();
+    m_fade = 1;
+    if (isHidden())
+        m_phase = m_previousPhase = 0;
 }
 
 QRectF TypingIndicatorRow::bubbleRect() const {

@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextLine>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +95,49 @@ TEST(MarkdownMessageGuiTest, ClickingALinkGoesToTheHandler) {
     QTest::keyClick(text, Qt::Key_Return);
     ASSERT_EQ(shown.opened.size(), 1);
     EXPECT_EQ(shown.opened[0], QUrl(QStringLiteral("https://example.org")));
+}
+
+// The text as one layout over all its formats, links included, at the block's width.
+QImage laidOutWithEveryFormat(const InlineText& text, const MarkdownTextBlock::Style& style,
+                              QSize size) {
+    QTextLayout layout(text.text, style.font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setFormats(text.formats);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(size.width());
+        line.setPosition(QPointF(0, y));
+        y += line.height() + style.lineSpacing;
+    }
+    layout.endLayout();
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setPen(style.colour);
+    layout.draw(&painter, QPointF(0, 0));
+    return image;
+}
+
+TEST(MarkdownMessageGuiTest, LinksPaintedOverTheTextLookAsIfLaidOutWithIt) {
+    const QString source = QStringLiteral(
+        "see https://example.org/a/long/address and **bold** with `code` then /srv/app/main.c "
+        "and example.com at the end of a line that wraps");
+    for (const bool isLight : {true, false}) {
+        const MarkdownMessage::Inline text = MarkdownMessage::inlineText(source, isLight);
+        ASSERT_GE(text->links.size(), 3);
+        QFont font = QApplication::font();
+        font.setPointSizeF(15);
+        const MarkdownTextBlock::Style style{font, isLight ? Qt::black : Qt::white, 4, {}, {}};
+        MarkdownTextBlock block(text, style, {});
+        block.resize(260, block.heightForWidth(260));
+        QImage painted(block.size(), QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::transparent);
+        block.render(&painted, {}, {}, QWidget::DrawChildren);
+        EXPECT_EQ(painted, laidOutWithEveryFormat(*text, style, block.size())) << isLight;
+    }
 }
 
 TEST(MarkdownMessageGuiTest, AnEmptyTextHasNoBlocks) {

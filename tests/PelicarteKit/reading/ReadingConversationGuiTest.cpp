@@ -121,6 +121,63 @@ protected:
     bool lastLight = true;
 };
 
+// A row measured from its message takes the height its widget lays itself out to.
+TEST(MessageRowMeasureGuiTest, TheNumbersMatchTheRowsOwnLayout) {
+    ReadingMessage thinking = message(ReadingRole::assistant, QString());
+    thinking.reasoning = {QStringLiteral("First I read **the file** and `main.c`."),
+                          QStringLiteral("- then\n- a list\n\n```\ncode\n```"), QString()};
+    thinking.toolActivity = {ReadingToolDescriptor(QStringLiteral("Read"), QStringLiteral("/a")),
+                             ReadingToolDescriptor(QStringLiteral("Bash"), QString(120, 'x')),
+                             ReadingToolDescriptor(QString(), std::nullopt)};
+    ReadingMessage untimed = message(ReadingRole::user, QStringLiteral("no time on this one"));
+    untimed.timestamp.reset();
+    ReadingMessage talkative = thinking;
+    talkative.text = QStringLiteral("# Done\n\nSee https://example.org and /srv/app/main.c.");
+    const QList<ReadingMessage> messages{
+        message(ReadingRole::user, QStringLiteral("short")),
+        message(ReadingRole::assistant,
+                QStringLiteral("A paragraph with **strong**, _emphasis_, ~~gone~~ and `code` that "
+                               "runs on long enough to wrap over several lines at a narrow "
+                               "width.\nA second line after a break.")),
+        message(ReadingRole::assistant,
+                QStringLiteral("# One\n## Two\n### Three\n\n3. three\n7. seven\n\n- a\n- b "
+                               "that wraps around at the narrowest of the widths here")),
+        message(ReadingRole::assistant,
+                QStringLiteral("```\nfn main() {\n    let long = \"%1\";\n}\n```\n\n```\nopen")
+                    .arg(QString(300, 'y'))),
+        message(ReadingRole::assistant, QStringLiteral("\n\n  \n")),
+        thinking,
+        untimed,
+        talkative};
+    for (const ReadingMessage& shown : messages)
+        for (const int width : {320, 560, 800})
+            for (const bool grouped : {false, true})
+                for (const bool open : {false, true})
+                    for (const bool isLight : {true, false}) {
+                        const MessageRow::Shape shape{grouped, open, open, isLight};
+                        MessageRow::Inputs inputs;
+                        inputs.message = shown;
+                        inputs.isLight = isLight;
+                        inputs.assistantName = QStringLiteral("Claude");
+                        inputs.groupedWithPrevious = grouped;
+                        inputs.isExpanded = open;
+                        inputs.isToolActivityExpanded = open;
+                        inputs.now = pinnedNow;
+                        const MessageRow row(inputs);
+                        EXPECT_EQ(MessageRow::measure(shown, shape, width),
+                                  row.heightForWidth(width))
+                            << shown.text.left(40).toStdString() << " at " << width
+                            << (grouped ? " grouped" : "") << (open ? " open" : "");
+                    }
+    ReadingMessage pictured = message(ReadingRole::user, QStringLiteral("look"));
+    pictured.images = {ReadingImage{QStringLiteral("image/png"), QString()}};
+    EXPECT_EQ(MessageRow::measure(pictured, {}, 500), std::nullopt) << "images measure themselves";
+    EXPECT_EQ(MessageRow::measure(message(ReadingRole::user, QStringLiteral("| a |\n|---|\n| 1 |")),
+                                  {}, 500),
+              std::nullopt)
+        << "tables measure themselves";
+}
+
 TEST_F(ReadingConversationGuiTest, TurnsStartWhereTheSpeakerChanges) {
     show({message(ReadingRole::user, "a", 1), message(ReadingRole::assistant, "b", 2),
           message(ReadingRole::assistant, "c", 3), message(ReadingRole::user, "d", 4),
@@ -140,6 +197,8 @@ TEST_F(ReadingConversationGuiTest, TurnsStartWhereTheSpeakerChanges) {
 TEST_F(ReadingConversationGuiTest, TheFixtureOpensAtItsEndBeforeAnythingIsMeasured) {
     const QList<ReadingMessage> messages = fixtureConversation();
     ASSERT_GE(messages.size(), 5);
+    // The window is on screen first, so no idle slice runs between the publication and the look.
+    show({});
     show(generatedConversation(300) + messages);
     view->scrollToTail(false);
     EXPECT_LT(view->measuredRowCount(), view->rowCount());
@@ -168,6 +227,31 @@ TEST_F(ReadingConversationGuiTest, MeasuringAboveTheViewKeepsTheScreenStill) {
     EXPECT_GT(view->measuredRowCount(), measured);
     ASSERT_TRUE(view->rowWidget(shown));
     EXPECT_EQ(view->rowWidget(shown)->y(), before);
+}
+
+TEST_F(ReadingConversationGuiTest, RowsScrolledAwayCarryTheRowsThatComeIn) {
+    show(generatedConversation(400));
+    view->scrollToTail(false);
+    QList<QPointer<MessageRow>> earlier;
+    for (qsizetype i = 0; i < view->rowCount(); ++i)
+        if (view->rowWidget(i))
+            earlier.append(view->rowWidget(i));
+    ASSERT_FALSE(earlier.isEmpty());
+    for (int page = 0; page < 8; ++page)
+        QTest::keyClick(view, Qt::Key_PageUp);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    qsizetype carried = 0;
+    for (qsizetype i = 0; i < view->rowCount(); ++i) {
+        MessageRow* const row = view->rowWidget(i);
+        if (!row || !earlier.contains(row))
+            continue;
+        ++carried;
+        EXPECT_EQ(row->inputs().message, view->numberedRow(i).message);
+        EXPECT_EQ(row->inputs().groupedWithPrevious, view->isGrouped(i));
+    }
+    EXPECT_GT(carried, 0) << "rows were made anew instead of taken from the pool";
+    for (const QPointer<MessageRow>& row : earlier)
+        EXPECT_TRUE(row) << "a row out of range was deleted rather than pooled";
 }
 
 TEST_F(ReadingConversationGuiTest, AnAppendedMessageLaysOutOnlyItsRow) {

@@ -1,3 +1,5 @@
+#include "PelicarteKit/reading/MessageRow.h"
+#include "PelicarteKit/reading/ReadingConversationView.h"
 #include "PelicarteKit/reading/ReadingQueuedMessages.h"
 #include "PelicarteKit/reading/TypingIndicatorRow.h"
 
@@ -18,6 +20,14 @@ protected:
         ASSERT_TRUE(s_windowManager->isReady());
     }
     static void TearDownTestSuite() { delete s_windowManager; }
+
+    static ReadingMessage message(const QString& text, qint64 id) {
+        ReadingMessage made;
+        made.id = id;
+        made.role = ReadingRole::assistant;
+        made.text = text;
+        return made;
+    }
 
     inline static testing::SuiteWindowManager* s_windowManager = nullptr;
 };
@@ -60,6 +70,46 @@ TEST_F(ReadingTrailingRowsGuiTest, EachQueuedMessageIsAPlainTextRowAndTheLabelJo
     EXPECT_TRUE(text->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
     EXPECT_EQ(markup.findChild<QLabel*>(QStringLiteral("queuedNote"))->text(),
               QStringLiteral("Waiting to send — this session is busy."));
+}
+
+TEST_F(ReadingTrailingRowsGuiTest, TheConversationEndsWithTheTypingRowThenTheQueueAndKeepsTheRow) {
+    ReadingConversationView view;
+    view.resize(480, 600);
+    ReadingConversationView::Inputs inputs;
+    inputs.messages = {message(QStringLiteral("one"), 0), message(QStringLiteral("two"), 1)};
+    inputs.assistantName = QStringLiteral("Claude");
+    inputs.showTyping = true;
+    inputs.queuedMessages = {QStringLiteral("next")};
+    view.setInputs(inputs);
+    ASSERT_TRUE(testing::SuiteWindowManager::showExposed(view));
+    ASSERT_TRUE(view.typingRow());
+    ASSERT_TRUE(view.queuedMessagesView());
+    view.measureAll();
+    const auto* const last = view.rowWidget(1);
+    ASSERT_TRUE(last);
+    const int gap = ReadingConversationView::trailingGap;
+    EXPECT_EQ(view.typingRow()->geometry().top(), last->geometry().bottom() + 1 + gap);
+    EXPECT_EQ(view.queuedMessagesView()->geometry().top(),
+              view.typingRow()->geometry().bottom() + 1 + gap);
+    EXPECT_EQ(view.bottomY(), view.queuedMessagesView()->geometry().bottom() + 1 +
+                                  ReadingConversationView::verticalPadding + 1)
+        << "the end anchor sits under the queue";
+
+    view.typingRow()->advance();
+    TypingIndicatorRow* const kept = view.typingRow();
+    const qsizetype laidOut = view.layoutCount();
+    view.setInputs(inputs);
+    view.hide();
+    view.show();
+    EXPECT_EQ(view.typingRow(), kept);
+    EXPECT_EQ(kept->phase(), 1) << "a refresh or a move of the view restarted the dots";
+    EXPECT_EQ(view.layoutCount(), laidOut) << "a refresh laid out message rows again";
+
+    inputs.showTyping = false;
+    inputs.queuedMessages.clear();
+    view.setInputs(inputs);
+    EXPECT_FALSE(view.typingRow());
+    EXPECT_FALSE(view.queuedMessagesView());
 }
 
 } // namespace

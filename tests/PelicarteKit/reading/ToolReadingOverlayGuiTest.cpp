@@ -11,7 +11,9 @@
 #include "PelicarteKit/reading/RawTranscriptTextView.h"
 #include "PelicarteKit/reading/ReadingComposer.h"
 #include "PelicarteKit/reading/ReadingConversationView.h"
+#include "PelicarteKit/reading/ReadingQueuedMessages.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
+#include "PelicarteKit/reading/TypingIndicatorRow.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 
@@ -724,6 +726,38 @@ TEST_F(ToolReadingOverlayTailGuiTest, TheTypingRowMovesAPinnedReaderAndAPillAlon
     overlay->stalePill = ReadingContentHysteresis::Reconnecting{4};
     overlay->render();
     EXPECT_LT(bar()->value(), bar()->maximum()) << "a pill-only change does not scroll";
+}
+
+TEST_F(ToolReadingOverlayTailGuiTest, APinnedReaderKeepsTheLastTrailingRowInView) {
+    make();
+    ReadingViewState working = conversation(numberedTexts(40));
+    show(working);
+    ReadingConversationView* const view = overlay->conversationView();
+    const auto fullyInView = [view](const QWidget* row) {
+        return row && row->isVisible() && row->geometry().top() >= 0 &&
+               row->geometry().bottom() < view->viewport()->height();
+    };
+    working.isWorking = true;
+    overlay->snapshotReadingFollowDecisions();
+    show(working);
+    EXPECT_TRUE(fullyInView(view->typingRow()));
+
+    working.queuedMessages = {QStringLiteral("first"), QStringLiteral("second")};
+    overlay->snapshotReadingFollowDecisions();
+    show(working);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fullyInView(view->queuedMessagesView())) << "the queue is the last row";
+    EXPECT_TRUE(overlay->conversationTailPinned);
+    const auto audit = testing::auditAccessibility(window);
+    EXPECT_TRUE(audit.passed()) << audit.report();
+    testing::keepScreenshot(window.grab().toImage(), QStringLiteral("reading-trailing-rows"));
+
+    scrollBy(-100);
+    const int kept = bar()->value();
+    working.queuedMessages.append(QStringLiteral("third"));
+    overlay->snapshotReadingFollowDecisions();
+    show(working);
+    EXPECT_EQ(bar()->value(), kept) << "a reader who scrolled up stays";
 }
 
 TEST_F(ToolReadingOverlayTailGuiTest, WithoutReduceMotionTheScrollAnimates) {
