@@ -17,6 +17,7 @@
 #include "PelicarteKit/remotecontrol/SelfScreenshotResponder.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
 #include "PelicarteKit/shell/WindowSceneStorage.h"
+#include "PelicarteKit/steering/SteeringSuggestionBanner.h"
 
 #include "PelicarteCore/services/RemoteControlCLI.h"
 #include "PelicarteCore/services/SelfScreenshotCLI.h"
@@ -66,6 +67,7 @@ ShellFeatures landedFeatures() {
 
 void registerLandedViews() {
     TerminalPaneView::registerReadableOverlayFactory(&ToolReadingOverlay::makeForPane);
+    TerminalPaneView::registerSteeringBannerFactory(&SteeringSuggestionBanner::makeForPane);
 }
 
 } // namespace pelicarte

@@ -134,10 +134,19 @@ TerminalPaneView::OverlayFactory& registeredOverlayFactory() {
     static TerminalPaneView::OverlayFactory factory;
     return factory;
 }
+
+TerminalPaneView::OverlayFactory& registeredSteeringBannerFactory() {
+    static TerminalPaneView::OverlayFactory factory;
+    return factory;
+}
 } // namespace
 
 void TerminalPaneView::registerReadableOverlayFactory(OverlayFactory factory) {
     registeredOverlayFactory() = std::move(factory);
+}
+
+void TerminalPaneView::registerSteeringBannerFactory(OverlayFactory factory) {
+    registeredSteeringBannerFactory() = std::move(factory);
 }
 
 QString TerminalPaneView::paneIdentity() const {
@@ -171,6 +180,8 @@ void TerminalPaneView::buildStack() {
     m_stack = stack;
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
+    if (!m_seams.makeSteeringBanner)
+        m_seams.makeSteeringBanner = registeredSteeringBannerFactory();
     if (m_seams.makeSteeringBanner) {
         m_steeringBanner = m_seams.makeSteeringBanner(*this, this);
         auto* const padded = new QVBoxLayout;

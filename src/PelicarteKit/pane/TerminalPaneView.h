@@ -106,6 +106,8 @@ public:
     using OverlayFactory = std::function<QWidget*(TerminalPaneView&, QWidget* parent)>;
     // The readable overlay of panes whose seams name none; set once at start-up.
     static void registerReadableOverlayFactory(OverlayFactory factory);
+    // The steering suggestion banner of panes whose seams name none; set once at start-up.
+    static void registerSteeringBannerFactory(OverlayFactory factory);
 
     static constexpr double readingDismissGraceSeconds = 0.8;
     static constexpr int bottomBannerInset = 12;
