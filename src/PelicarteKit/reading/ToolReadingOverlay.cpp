@@ -220,6 +220,7 @@ void ToolReadingOverlay::applyAppearance() {
     delete m_gist;
     m_gist = new ReadingDecisionGist(isLight(), m_gistSlot);
     m_gistSlot->layout()->addWidget(m_gist);
+    m_gist->show();
     render();
 }
 
@@ -282,6 +283,7 @@ void ToolReadingOverlay::renderPromptNotice() {
     m_promptNotice = new ReadingPromptNotice(wanted->first, wanted->second, isLight(),
                                              m_promptNoticeSlot);
     m_promptNoticeSlot->layout()->addWidget(m_promptNotice);
+    m_promptNotice->show();
 }
 
 // The model publishes before it stores: the handlers draw from the values they are handed.

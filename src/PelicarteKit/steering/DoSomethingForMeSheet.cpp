@@ -53,7 +53,6 @@ DoSomethingForMeSheet::DoSomethingForMeSheet(AppModel& model,
     auto* const column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
-    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
     column->addWidget(buildHeader());
     QLabel* const instructions = SteeringViewStyle::text(
         tr("Type what you'd like done. Your request goes to a hidden helper session that follows "

@@ -117,6 +117,7 @@ QWidget* ManageSteeringPromptsSheet::buildSidebar() {
 QWidget* ManageSteeringPromptsSheet::buildEditor() {
     auto* const scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("editor"));
+    scroll->setAccessibleName(tr("Prompt editor"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -148,7 +149,9 @@ QWidget* ManageSteeringPromptsSheet::buildForm() {
     m_label->setObjectName(QStringLiteral("steeringPromptLabel"));
     m_label->setPlaceholderText(tr("Label"));
     m_label->setAccessibleName(tr("Label"));
-    connect(m_label, &QLineEdit::textEdited, this, [this](const QString& text) {
+    connect(m_label, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (m_syncing)
+            return;
         m_draftLabel = text;
         renderControls();
     });

@@ -11,7 +11,6 @@
 #include "PelicarteKit/steering/ManageSteeringPromptsSheet.h"
 #include "PelicarteKit/steering/SteeringViewStyle.h"
 
-#include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -145,22 +144,19 @@ QWidget* SteerPopover::buildMode() {
     auto* const row = popoverRow(mode, 0);
     row->addWidget(sectionLabel(tr("Mode"), mode));
     row->addSpacing(8);
-    m_modes = new QButtonGroup(mode);
-    m_modes->setExclusive(true);
+    // Exclusive by hand: buttons of an exclusive group make one Tab stop, reached by arrows.
     for (const SteeringMode each : allSteeringModes) {
         auto* const button = new QPushButton(displayNameOf(each), mode);
         button->setCheckable(true);
         button->setObjectName(QStringLiteral("mode-") + textOf(each));
-        m_modes->addButton(button, int(each));
+        connect(button, &QPushButton::clicked, this, [this, each] {
+            m_localMode = each;
+            showLocals();
+            pushChanges();
+        });
+        m_modeButtons[size_t(each)] = button;
         row->addWidget(button, 1);
     }
-    connect(m_modes, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
-        if (!checked || m_hydrating)
-            return;
-        m_localMode = SteeringMode(id);
-        renderWarning();
-        pushChanges();
-    });
     return mode;
 }
 
@@ -302,7 +298,8 @@ void SteerPopover::hydrateLocalsFromModel() {
 
 void SteerPopover::showLocals() {
     const bool wasHydrating = std::exchange(m_hydrating, true);
-    m_modes->button(int(m_localMode))->setChecked(true);
+    for (const SteeringMode each : allSteeringModes)
+        m_modeButtons[size_t(each)]->setChecked(each == m_localMode);
     m_picker->setCurrentIndex(m_localPromptId ? m_picker->findData(*m_localPromptId) : -1);
     if (m_extras->toPlainText() != m_localExtras)
         m_extras->setPlainText(m_localExtras);
@@ -334,7 +331,7 @@ void SteerPopover::renderWarning() {
 }
 
 QPushButton& SteerPopover::modeButton(SteeringMode mode) const {
-    return *static_cast<QPushButton*>(m_modes->button(int(mode)));
+    return *m_modeButtons[size_t(mode)];
 }
 
 // ---- The library ----

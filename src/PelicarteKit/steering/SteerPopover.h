@@ -7,10 +7,10 @@
 #include <QPointer>
 #include <QUuid>
 
+#include <array>
 #include <functional>
 #include <optional>
 
-class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
@@ -99,7 +99,7 @@ private:
     QProgressBar* m_spinner = nullptr;
     QWidget* m_signInRow = nullptr;
     QPushButton* m_signIn = nullptr;
-    QButtonGroup* m_modes = nullptr;
+    std::array<QPushButton*, allSteeringModes.size()> m_modeButtons{};
     QComboBox* m_picker = nullptr;
     QPushButton* m_manage = nullptr;
     QPlainTextEdit* m_extras = nullptr;

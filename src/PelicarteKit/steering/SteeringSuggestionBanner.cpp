@@ -123,7 +123,8 @@ QWidget* SteeringSuggestionBanner::buildHeader() {
                                           "rgba(175, 82, 222, 31); border-radius: 7px; }")
                                .arg(purple));
     m_badge->setToolTip(Qt::convertFromPlainText(
-        tr("The quick model said this was tricky, so Pelicarte re-ran it on a stronger model.")));
+        tr("The quick model said this was tricky, so Pelicarte re-ran it on a stronger model."),
+        Qt::WhiteSpaceNormal));
     row->addWidget(m_badge);
     row->addStretch(1);
     m_age = SteeringViewStyle::text({}, SteeringViewStyle::caption2, header);
