@@ -53,6 +53,8 @@ DoSomethingForMeSheet::DoSomethingForMeSheet(AppModel& model,
     auto* const column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
+    // The width is fixed; the height follows what shows.
+    column->setSizeConstraint(QLayout::SetFixedSize);
     column->addWidget(buildHeader());
     QLabel* const instructions = SteeringViewStyle::text(
         tr("Type what you'd like done. Your request goes to a hidden helper session that follows "
@@ -89,6 +91,7 @@ QWidget* DoSomethingForMeSheet::buildHeader() {
 
 QWidget* DoSomethingForMeSheet::buildEditor() {
     auto* const block = new QWidget(this);
+    block->setFixedWidth(sheetWidth - 2 * 20);
     auto* const grid = new QGridLayout(block);
     grid->setContentsMargins(0, 0, 0, 0);
     m_editor = new QPlainTextEdit(block);

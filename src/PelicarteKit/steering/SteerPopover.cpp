@@ -53,7 +53,6 @@ SteerPopover::SteerPopover(AppModel& model, Session session, QWidget* parent, Si
     setAccessibleName(tr("Steer this session"));
     setFrameShape(QFrame::StyledPanel);
     setMinimumWidth(360);
-    resize(400, sizeHint().height());
     if (!m_signInAction)
         m_signInAction = [&model] {
             LoginWindowController::shared().show(*model.gatewaySession());
@@ -98,6 +97,7 @@ QWidget* SteerPopover::makeForPane(TerminalPaneView& pane, QWidget* anchor) {
 void SteerPopover::showUnder(QWidget& anchor) {
     m_anchor = &anchor;
     adjustSize();
+    resize(std::max(width(), idealWidth), height());
     move(anchor.mapToGlobal(QPoint(0, anchor.height())));
     show();
 }

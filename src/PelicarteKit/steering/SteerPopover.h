@@ -39,6 +39,8 @@ public:
     // Opens the sign-in window; absent: the shared one with the model's gateway session.
     using SignIn = std::function<void()>;
 
+    static constexpr int idealWidth = 400;
+
     SteerPopover(AppModel& model, Session session, QWidget* parent = nullptr,
                  SignIn signIn = {});
 

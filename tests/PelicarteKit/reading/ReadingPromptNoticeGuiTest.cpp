@@ -128,7 +128,7 @@ TEST_F(ReadingPromptNoticeGuiTest, TheNoticeQuotesThePromptUntrimmedAndGoesUnder
     EXPECT_EQ(shown->font().pointSizeF(), 13);
     EXPECT_EQ(overlay->promptNotice()->findChild<QLabel*>("promptHint")->text(),
               ReadingPromptNotice::hint());
-    shot("prompt-notice-choice-dark");
+    shot("prompt-notice-choice");
 
     waitOn(Kind::rateLimit, QStringLiteral("<b>limit</b> resets at 5pm"));
     EXPECT_EQ(headline(), "Paused on a usage limit:");
@@ -193,7 +193,7 @@ TEST_F(ReadingPromptNoticeGuiTest, TheGistFollowsTheModelsSummariesWithoutARefre
     EXPECT_TRUE(gist->spinner()->isVisible());
     EXPECT_EQ(gist->body()->text(), "Summarizing what this is asking\u2026");
     EXPECT_FALSE(gist->answerBox()->isVisible());
-    shot("gist-in-flight-dark");
+    shot("gist-in-flight");
 
     storeSummary(WaitingDecisionSummary{"It asks to edit <i>main.rs</i>.", "y",
                                         "The edit is the fix you asked for.", std::nullopt});
@@ -207,7 +207,7 @@ TEST_F(ReadingPromptNoticeGuiTest, TheGistFollowsTheModelsSummariesWithoutARefre
     EXPECT_EQ(gist->answer()->text(), "y");
     EXPECT_EQ(gist->reason()->text(), "The edit is the fix you asked for.");
     EXPECT_EQ(overlay->readingRecommendedReply(), "y");
-    shot("gist-summary-dark");
+    shot("gist-summary");
 
     // A new request keeps the stored summary with a spinner; a failed one leaves it.
     setInFlight(true);

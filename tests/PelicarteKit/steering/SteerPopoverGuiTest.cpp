@@ -87,7 +87,7 @@ protected:
 
 TEST_F(SteerPopoverGuiTest, ASessionWithoutSettingsOpensOffOnTheFirstPrompt) {
     SteerPopover& view = open();
-    EXPECT_GE(view.width(), 360);
+    EXPECT_EQ(view.width(), SteerPopover::idealWidth);
     EXPECT_EQ(view.localMode(), SteeringMode::off);
     EXPECT_TRUE(view.modeButton(SteeringMode::off).isChecked());
     EXPECT_EQ(view.localPromptId(), SteeringPrompt::seedBuiltIn().id);
