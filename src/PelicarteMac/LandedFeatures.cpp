@@ -15,8 +15,10 @@
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 #include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
 #include "PelicarteKit/remotecontrol/SelfScreenshotResponder.h"
+#include "PelicarteKit/sessions/TerminalPaneSessionPieces.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
 #include "PelicarteKit/shell/WindowSceneStorage.h"
+#include "PelicarteKit/steering/SteerPopover.h"
 #include "PelicarteKit/steering/SteeringSuggestionBanner.h"
 
 #include "PelicarteCore/services/RemoteControlCLI.h"
@@ -68,6 +70,8 @@ ShellFeatures landedFeatures() {
 void registerLandedViews() {
     TerminalPaneView::registerReadableOverlayFactory(&ToolReadingOverlay::makeForPane);
     TerminalPaneView::registerSteeringBannerFactory(&SteeringSuggestionBanner::makeForPane);
+    TerminalPaneSessionPieces::install();
+    TerminalPaneView::registerSteerPopoverFactory(&SteerPopover::makeForPane);
 }
 
 } // namespace pelicarte

@@ -336,6 +336,8 @@ QPushButton& SteerPopover::modeButton(SteeringMode mode) const {
 
 // ---- The library ----
 
+ManageSteeringPromptsSheet* SteerPopover::librarySheet() const { return m_library; }
+
 // A popup gives way to a window-modal sheet: it steps aside and comes back, reloaded, when the
 // sheet closes, since the library may have switched this session off meanwhile.
 void SteerPopover::openLibrary() {

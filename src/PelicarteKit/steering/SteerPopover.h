@@ -68,7 +68,7 @@ public:
     QLabel& warning() const { return *m_warning; }
     QLabel& errorLine() const { return *m_error; }
     QProgressBar& spinner() const { return *m_spinner; }
-    ManageSteeringPromptsSheet* librarySheet() const { return m_library; }
+    ManageSteeringPromptsSheet* librarySheet() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
