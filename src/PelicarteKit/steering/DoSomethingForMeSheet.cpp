@@ -192,6 +192,7 @@ void DoSomethingForMeSheet::followDictation() {
     };
     m_dictation->partialText.subscribe(this, later);
     m_dictation->statusMessage.subscribe(this, later);
+    renderDictationLine();
 }
 
 void DoSomethingForMeSheet::renderMic(bool recording) {

@@ -92,6 +92,7 @@ TEST_F(DoSomethingForMeSheetGuiTest, BlankDraftsKeepSendOffAndSendClosesAtOnce) 
 
 TEST_F(DoSomethingForMeSheetGuiTest, AFailureIsRestoredOnceAndTheFooterStaysPut) {
     DoSomethingForMeSheet& first = open();
+    QCoreApplication::processEvents();
     const int footerY = first.sendButton().mapTo(&first, QPoint()).y();
     first.reject();
     ASSERT_TRUE(testing::waitUntil([&] { return sheet.isNull(); }));
@@ -99,12 +100,16 @@ TEST_F(DoSomethingForMeSheetGuiTest, AFailureIsRestoredOnceAndTheFooterStaysPut)
     model.doSomethingForMe().lastDoSomethingForMeFailure.set(
         DoSomethingForMeFailure{"tidy the logs", "No server is configured yet. Add a server first."});
     DoSomethingForMeSheet& view = open();
+    QCoreApplication::processEvents();
     EXPECT_EQ(view.draft(), "tidy the logs");
     EXPECT_EQ(view.lastError(), "No server is configured yet. Add a server first.");
     EXPECT_TRUE(view.errorText().isVisible());
     EXPECT_EQ(view.errorText().textFormat(), Qt::PlainText);
     EXPECT_EQ(view.statusLine().height(), DoSomethingForMeSheet::statusLineHeight);
-    EXPECT_EQ(view.sendButton().mapTo(&view, QPoint()).y(), footerY);
+    EXPECT_EQ(view.sendButton().mapTo(&view, QPoint()).y(), footerY)
+        << view.statusLine().mapTo(&view, QPoint()).y() << " "
+        << view.editor().mapTo(&view, QPoint()).y() << " " << view.dictationLine().isVisible()
+        << " " << view.height();
     EXPECT_FALSE(model.doSomethingForMe().lastDoSomethingForMeFailure.get());
     shot("do-something-error");
     view.reject();
