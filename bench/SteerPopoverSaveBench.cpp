@@ -35,12 +35,16 @@ QList<PerSessionSteeringConfig> storedConfigs(qsizetype count) {
 void BM_KeystrokeSaveWith500Configs(benchmark::State& state) {
     QTemporaryDir folder;
     auto store = std::make_shared<SteeringConfigStore>(folder.filePath("steering-configs.json"));
-    store->saveAll(storedConfigs(500));
     auto model = ephemeralModel(folder, [&](AppModelDependencies& d) {
         d.storageIsEphemeral = false;
         d.steeringConfigStore = store;
     });
-    const PerSessionSteeringConfig& first = model->steering().steeringConfigs.get().cbegin().value();
+    QHash<QString, PerSessionSteeringConfig> configs;
+    for (const PerSessionSteeringConfig& config : storedConfigs(500))
+        configs.insert(config.storageKey(), config);
+    model->steering().steeringConfigs.set(configs);
+    model->updateSteeringPrompts({SteeringPrompt::seedBuiltIn()});
+    const PerSessionSteeringConfig first = configs.cbegin().value();
     SteerPopover popover(*model, {first.serverId, first.sessionName, first.socketName});
     QPlainTextEdit& extras = popover.extrasEditor();
     for (auto _ : state) {
