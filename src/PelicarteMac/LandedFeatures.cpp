@@ -18,6 +18,8 @@
 #include "PelicarteKit/sessions/TerminalPaneSessionPieces.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
 #include "PelicarteKit/shell/WindowSceneStorage.h"
+#include "PelicarteKit/steering/SteerPopover.h"
+#include "PelicarteKit/steering/SteeringSuggestionBanner.h"
 
 #include "PelicarteCore/services/RemoteControlCLI.h"
 #include "PelicarteCore/services/SelfScreenshotCLI.h"
@@ -67,7 +69,9 @@ ShellFeatures landedFeatures() {
 
 void registerLandedViews() {
     TerminalPaneView::registerReadableOverlayFactory(&ToolReadingOverlay::makeForPane);
+    TerminalPaneView::registerSteeringBannerFactory(&SteeringSuggestionBanner::makeForPane);
     TerminalPaneSessionPieces::install();
+    TerminalPaneView::registerSteerPopoverFactory(&SteerPopover::makeForPane);
 }
 
 } // namespace pelicarte

@@ -168,6 +168,8 @@ const QHash<QString, QString>& materialNames() {
         {QStringLiteral("lightbulb.fill"), QStringLiteral("lightbulb_outline")},
         {QStringLiteral("bubble.left"), QStringLiteral("chat_bubble")},
         {QStringLiteral("brain.head.profile"), QStringLiteral("memory")},
+        {QStringLiteral("hand.raised.fill"), QStringLiteral("pan_tool")},
+        {QStringLiteral("person.badge.shield.checkmark"), QStringLiteral("verified_user")},
         {QStringLiteral("star"), QStringLiteral("star_border")},
         {QStringLiteral("checkmark"), QStringLiteral("check")},
         {QStringLiteral("chevron.up.chevron.down"), QStringLiteral("unfold_more")},

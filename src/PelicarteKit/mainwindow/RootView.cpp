@@ -3,7 +3,6 @@
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/find/FindSessionsView.h"
 #include "PelicarteKit/mainwindow/PersistenceBanner.h"
-#include "PelicarteKit/mainwindow/SheetPlaceholder.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
@@ -11,6 +10,7 @@
 #include "PelicarteKit/onboarding/WelcomeTourPresenter.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
+#include "PelicarteKit/steering/DoSomethingForMeSheet.h"
 #include "PelicarteKit/support/LiveDebugBanner.h"
 #include "PelicarteKit/support/LiveDebugMutationApprovalSheet.h"
 
@@ -62,10 +62,8 @@ RootView::RootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus,
     m_tour = new WelcomeTourPresenter(model, splash, *this, m_scheduling);
 
     connect(&AppEventBus::shared(), &AppEventBus::showFind, this, &RootView::showFindSheet);
-    connect(&AppEventBus::shared(), &AppEventBus::showDoSomethingForMe, this, [this] {
-        showSheet(m_doSomethingForMeSheet, QStringLiteral("doSomethingForMeSheet"),
-                  tr("Do Something For Me"), tr("Describe a task and Pelicarte starts it here."));
-    });
+    connect(&AppEventBus::shared(), &AppEventBus::showDoSomethingForMe, this,
+            &RootView::showDoSomethingForMeSheet);
     model.connectionLoops().pendingLiveDebugMutation.subscribe(
         this, [this](const auto& pending) { followPendingMutation(pending); });
     model.liveDebug().isActive.subscribe(this, [this, &model](bool) {
@@ -84,12 +82,14 @@ void RootView::showEvent(QShowEvent* event) {
     adoptHandedOverSession();
 }
 
-void RootView::showSheet(QPointer<QDialog>& sheet, const QString& objectName, const QString& title,
-                         const QString& detail) {
-    if (sheet)
+// A sheet that has closed but is not yet deleted gives way to a new one: a hand-off that fails
+// at once reopens the sheet it was sent from.
+void RootView::showDoSomethingForMeSheet() {
+    if (m_doSomethingForMeSheet && m_doSomethingForMeSheet->isVisible())
         return;
-    sheet = new SheetPlaceholder(objectName, title, detail, this);
-    sheet->open();
+    m_doSomethingForMeSheet = new DoSomethingForMeSheet(m_model, {}, this);
+    m_doSomethingForMeSheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_doSomethingForMeSheet->open();
 }
 
 void RootView::showFindSheet() {

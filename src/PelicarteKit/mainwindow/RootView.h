@@ -54,8 +54,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void showSheet(QPointer<QDialog>& sheet, const QString& objectName, const QString& title,
-                   const QString& detail);
+    void showDoSomethingForMeSheet();
     void showFindSheet();
     void followPendingMutation(const std::optional<PendingLiveDebugMutation>& pending);
     void adoptHandedOverSession();

@@ -1,6 +1,7 @@
 // Session notices: a session ready, stuck, stopped or asking; the task's progress; a server whose
 // sessions vanished at once. Composed here, posted through the desktop's notification service.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/DoSomethingForMeUpdate.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -79,18 +80,21 @@ void AppModel::emitDoSomethingForMeUpdate(DoSomethingForMeWatcher::Event event,
     if (!preferences().notifyOnDoSomethingForMe.get())
         return;
     const bool completed = event == DoSomethingForMeWatcher::Event::completed;
-    const QString body =
+    const DoSomethingForMeUpdate update{
+        QUuid::createUuid(),
+        completed ? DoSomethingForMeUpdate::Kind::completed
+                  : DoSomethingForMeUpdate::Kind::needsReply,
+        completed ? QStringLiteral("Your task finished") : QStringLiteral("Your task needs you"),
         SessionStatus::activityHeadline(rawTail, notificationHeadlineLimit)
             .value_or(completed ? QStringLiteral("It's done and ready for your next instruction.")
-                                : QStringLiteral("It's waiting on an answer from you."));
+                                : QStringLiteral("It's waiting on an answer from you.")),
+        notificationServerLabel(key.serverId)};
     const SessionWindowKey target{
         key.serverId, key.sessionName, key.socketName,
         displayLabel(key.serverId, key.sessionName, key.socketName, std::nullopt)};
-    postNotification(
-        {completed ? QStringLiteral("Your task finished") : QStringLiteral("Your task needs you"),
-         withServerLabel(body, notificationServerLabel(key.serverId)),
-         QLatin1String(doSomethingForMeNotificationId), QStringLiteral("plb.dsfm"),
-         notificationUserInfoValues(target), std::nullopt});
+    postNotification({update.title, withServerLabel(update.detail, update.serverLabel),
+                      QLatin1String(doSomethingForMeNotificationId), QStringLiteral("plb.dsfm"),
+                      notificationUserInfoValues(target), std::nullopt});
 }
 
 void AppModel::emitServerRebootNotification(const QUuid& serverId, qsizetype droppedCount) {

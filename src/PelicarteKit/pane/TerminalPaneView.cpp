@@ -136,10 +136,19 @@ TerminalPaneView::OverlayFactory& registeredOverlayFactory() {
     static TerminalPaneView::OverlayFactory factory;
     return factory;
 }
+
+TerminalPaneView::OverlayFactory& registeredSteeringBannerFactory() {
+    static TerminalPaneView::OverlayFactory factory;
+    return factory;
+}
 } // namespace
 
 void TerminalPaneView::registerReadableOverlayFactory(OverlayFactory factory) {
     registeredOverlayFactory() = std::move(factory);
+}
+
+void TerminalPaneView::registerSteeringBannerFactory(OverlayFactory factory) {
+    registeredSteeringBannerFactory() = std::move(factory);
 }
 
 namespace {
@@ -207,6 +216,8 @@ void TerminalPaneView::buildStack() {
     stack->setSpacing(0);
     m_toolbar = new TerminalPaneToolbar(*this, this);
     stack->addWidget(m_toolbar);
+    if (!m_seams.makeSteeringBanner)
+        m_seams.makeSteeringBanner = registeredSteeringBannerFactory();
     if (m_seams.makeSteeringBanner) {
         m_steeringBanner = m_seams.makeSteeringBanner(*this, this);
         auto* const padded = new QVBoxLayout;

@@ -109,6 +109,8 @@ public:
     using OverlayFactory = std::function<QWidget*(TerminalPaneView&, QWidget* parent)>;
     // The readable overlay of panes whose seams name none; set once at start-up.
     static void registerReadableOverlayFactory(OverlayFactory factory);
+    // The steering suggestion banner of panes whose seams name none; set once at start-up.
+    static void registerSteeringBannerFactory(OverlayFactory factory);
     // The steering popover the toolbar's Steer button opens under anchor; set once at start-up.
     // Without one the button does nothing.
     using SteerPopoverFactory = std::function<QWidget*(TerminalPaneView&, QWidget* anchor)>;

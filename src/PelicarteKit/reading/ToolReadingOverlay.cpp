@@ -5,14 +5,18 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
+#include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/reading/ComposerPasteMonitor.h"
 #include "PelicarteKit/reading/ReadingComposer.h"
 #include "PelicarteKit/reading/ReadingDropTargetCue.h"
+#include "PelicarteKit/reading/ReadingDecisionGist.h"
+#include "PelicarteKit/reading/ReadingPromptNotice.h"
 #include "PelicarteKit/reading/ReadingTodoStrip.h"
 #include "PelicarteKit/reading/ReadingColors.h"
 #include "PelicarteKit/reading/ReadingStripFrame.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteCore/model/PerSessionSteeringConfig.h"
 #include "PelicarteCore/model/SessionRowId.h"
 #include "PelicarteCore/reading/ReadingDiagnosticsEvents.h"
 #include "PelicarteCore/reading/ReadingMarkdown.h"
@@ -107,6 +111,7 @@ ToolReadingOverlay::ToolReadingOverlay(Inputs inputs, Published<QString>& compos
     };
     m_model.preferences().terminalTheme.subscribe(this, retheme);
     m_model.preferences().terminalThemeOverrides.subscribe(this, retheme);
+    followDecisionSummaries();
 }
 
 ToolReadingOverlay::~ToolReadingOverlay() {
@@ -195,8 +200,10 @@ void ToolReadingOverlay::buildBody() {
     m_content = new QStackedWidget(this);
     m_content->setObjectName(QStringLiteral("readingContent"));
     m_body->addWidget(m_content, 1);
-    m_body->addWidget(makeSlot(QStringLiteral("promptNoticeSlot"), tr("Waiting prompt")));
-    m_body->addWidget(makeSlot(QStringLiteral("decisionGistSlot"), tr("Decision gist")));
+    m_promptNoticeSlot = makeSlot(QStringLiteral("promptNoticeSlot"));
+    m_body->addWidget(m_promptNoticeSlot);
+    m_gistSlot = makeSlot(QStringLiteral("decisionGistSlot"));
+    m_body->addWidget(m_gistSlot);
     m_composer = new ReadingComposer(*this, this);
     m_body->addWidget(m_composer);
     // Only a paste typed while the keyboard is in this overlay is its own.
@@ -205,16 +212,12 @@ void ToolReadingOverlay::buildBody() {
     setAcceptDrops(!isStoreBuild());
 }
 
-QWidget* ToolReadingOverlay::makeSlot(const QString& objectName, const QString& placeholder) {
+QWidget* ToolReadingOverlay::makeSlot(const QString& objectName) {
     auto* const slot = new QWidget(this);
     slot->setObjectName(objectName);
     auto* const layout = new QVBoxLayout(slot);
-    layout->setContentsMargins(14, 6, 14, 6);
-    auto* const label = new QLabel(placeholder, slot);
-    label->setObjectName(QStringLiteral("placeholder"));
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     return slot;
 }
 
@@ -242,6 +245,13 @@ void ToolReadingOverlay::applyAppearance() {
     m_dropCue = new ReadingDropTargetCue(isLight(), this);
     m_dropCue->setGeometry(rect());
     setDropTargeted(isDropTargeted);
+    // The notice and the gist are drawn for one appearance too.
+    delete m_promptNotice;
+    m_shownPrompt.reset();
+    delete m_gist;
+    m_gist = new ReadingDecisionGist(isLight(), m_gistSlot);
+    m_gistSlot->layout()->addWidget(m_gist);
+    m_gist->show();
     render();
 }
 
@@ -259,14 +269,81 @@ void ToolReadingOverlay::render() {
                 : tr("Connection ended — showing the last conversation we could read. Switch to "
                      "Detailed view to reconnect."));
     renderTodos();
-    findChild<QWidget*>(QStringLiteral("promptNoticeSlot"))->setVisible(state.prompt.has_value());
-    findChild<QWidget*>(QStringLiteral("decisionGistSlot"))->setVisible(state.prompt.has_value());
+    renderPromptNotice();
+    renderDecisionGist(m_model.steeringTriggers().waitingDecisionSummaries.get(),
+                       m_model.steeringTriggers().waitingSummaryInFlight.get());
     renderStrips();
     renderContent();
     m_composer->render();
 }
 
 ReadingTodoStrip* ToolReadingOverlay::todoStrip() const { return m_todoStrip; }
+
+// ---- Prompt notice and decision gist ----
+
+ReadingPromptNotice* ToolReadingOverlay::promptNotice() const { return m_promptNotice; }
+
+ReadingDecisionGist* ToolReadingOverlay::readingDecisionGist() const {
+    return m_gistSlot && m_gistSlot->isVisibleTo(this) ? m_gist.data() : nullptr;
+}
+
+std::optional<QString> ToolReadingOverlay::readingRecommendedReply() const {
+    return ReadingDecisionGist::readingRecommendedReply(
+        m_model.waitingDecisionSummary(m_inputs.serverId, m_inputs.sessionName,
+                                       m_inputs.socketName));
+}
+
+QString ToolReadingOverlay::steeringKey() const {
+    return PerSessionSteeringConfig::storageKey(m_inputs.serverId, m_inputs.socketName,
+                                                m_inputs.sessionName);
+}
+
+// A stale pill hides the notice; the notice is made again only when what it shows changed.
+void ToolReadingOverlay::renderPromptNotice() {
+    const std::optional<SessionStatus::AwaitingPrompt> shown =
+        stalePill ? std::nullopt : state.prompt;
+    m_promptNoticeSlot->setVisible(shown.has_value());
+    const std::optional<std::pair<SessionStatus::AwaitingPrompt, QString>> wanted =
+        shown ? std::optional(std::pair(*shown, assistantName())) : std::nullopt;
+    if (m_promptNotice && m_shownPrompt == wanted)
+        return;
+    delete m_promptNotice;
+    m_shownPrompt = wanted;
+    if (!wanted)
+        return;
+    m_promptNotice = new ReadingPromptNotice(wanted->first, wanted->second, isLight(),
+                                             m_promptNoticeSlot);
+    m_promptNoticeSlot->layout()->addWidget(m_promptNotice);
+    m_promptNotice->show();
+}
+
+// The model publishes before it stores: the handlers draw from the values they are handed.
+void ToolReadingOverlay::followDecisionSummaries() {
+    SteeringTriggers& triggers = m_model.steeringTriggers();
+    triggers.waitingDecisionSummaries.subscribe(
+        this, [this, &triggers](const QHash<QString, WaitingDecisionSummary>& summaries) {
+            renderDecisionGist(summaries, triggers.waitingSummaryInFlight.get());
+        });
+    triggers.waitingSummaryInFlight.subscribe(this, [this, &triggers](const QSet<QString>& flying) {
+        renderDecisionGist(triggers.waitingDecisionSummaries.get(), flying);
+    });
+}
+
+void ToolReadingOverlay::renderDecisionGist(const QHash<QString, WaitingDecisionSummary>& summaries,
+                                            const QSet<QString>& inFlight) {
+    if (!m_gist)
+        return;
+    const QString key = steeringKey();
+    const auto stored = summaries.constFind(key);
+    const std::optional<WaitingDecisionSummary> summary =
+        stored == summaries.cend() ? std::nullopt : std::optional(*stored);
+    const bool flying = inFlight.contains(key);
+    const bool shown =
+        shouldShowReadingDecisionGist(state.prompt.has_value(), summary.has_value(), flying);
+    m_gistSlot->setVisible(shown);
+    if (shown)
+        m_gist->showSummary(summary, flying);
+}
 
 // A strip stays while there are to-dos, folded as the user left it; new to-dos get a new one.
 void ToolReadingOverlay::renderTodos() {

@@ -13,6 +13,8 @@
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/Server.h"
+#include "PelicarteCore/dispatch/WaitingDecisionSummary.h"
+#include "PelicarteCore/status/AwaitingPrompt.h"
 #include "PelicarteCore/reading/ReadingContentHysteresis.h"
 #include "PelicarteCore/reading/ReadingSalvagedRecord.h"
 #include "PelicarteCore/reading/ReadingViewState.h"
@@ -46,6 +48,8 @@ class DiagnosticLog;
 class ReadingComposer;
 class ReadingConversationView;
 class ReadingDropTargetCue;
+class ReadingDecisionGist;
+class ReadingPromptNotice;
 class ReadingTodoStrip;
 class TerminalPaneView;
 
@@ -247,6 +251,10 @@ public:
     QWidget* connectionStatusBanner() const { return m_connectionBanner; }
     QWidget* readingStatusStrips() const { return m_strips; }
     ReadingTodoStrip* todoStrip() const;
+    // The waiting prompt's notice and the decision gist, none while they are not shown.
+    ReadingPromptNotice* promptNotice() const;
+    ReadingDecisionGist* readingDecisionGist() const;
+    std::optional<QString> readingRecommendedReply() const;
     QStackedWidget* contentView() const { return m_content; }
     ReadingComposer* composer() const { return m_composer; }
     ReadingDropTargetCue* dropTargetCue() const { return m_dropCue; }
@@ -265,7 +273,12 @@ private:
     void buildBody();
     QWidget* makeBanner();
     QWidget* makeConnectionBanner();
-    QWidget* makeSlot(const QString& objectName, const QString& placeholder);
+    QWidget* makeSlot(const QString& objectName);
+    void renderPromptNotice();
+    void followDecisionSummaries();
+    void renderDecisionGist(const QHash<QString, WaitingDecisionSummary>& summaries,
+                            const QSet<QString>& inFlight);
+    QString steeringKey() const;
     void applyAppearance();
     void pullFocusIntoComposer();
     void restoreUnsentReply();
@@ -332,6 +345,12 @@ private:
     QPointer<ReadingTodoStrip> m_todoStrip;
     QWidget* m_strips = nullptr;
     QStackedWidget* m_content = nullptr;
+    QWidget* m_promptNoticeSlot = nullptr;
+    QPointer<ReadingPromptNotice> m_promptNotice;
+    // What the notice shows: the prompt and the name it begins with.
+    std::optional<std::pair<SessionStatus::AwaitingPrompt, QString>> m_shownPrompt;
+    QWidget* m_gistSlot = nullptr;
+    QPointer<ReadingDecisionGist> m_gist;
     ReadingComposer* m_composer = nullptr;
     ComposerPasteMonitor* m_pasteMonitor = nullptr;
     ReadingDropTargetCue* m_dropCue = nullptr;

@@ -8,6 +8,7 @@
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
+#include "PelicarteKit/steering/DoSomethingForMeSheet.h"
 #include "PelicarteKit/support/LiveDebugMutationApprovalSheet.h"
 
 #include "support/AccessibilityAudit.h"
@@ -16,6 +17,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QSplitter>
 
 #include <gtest/gtest.h>
@@ -151,6 +155,27 @@ TEST_F(RootViewGuiTest, ShowFindOpensFindInEveryMainWindow) {
     QTest::keyClick(b.root->findSheet(), Qt::Key_Escape);
     QTRY_VERIFY(!b.root->findSheet());
     EXPECT_TRUE(a.root->findSheet());
+}
+
+// The sheet sends and closes at once; the hand-off fails (no server is saved) and the sheet comes
+// back with the trimmed request and why, once.
+TEST_F(RootViewGuiTest, AFailedHandOffReopensTheTaskSheetWithTheRequestAndItsError) {
+    FrameWindow& a = rig.open();
+    Q_EMIT AppEventBus::shared().showDoSomethingForMe();
+    auto* const sheet = qobject_cast<DoSomethingForMeSheet*>(a.root->doSomethingForMeSheet());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    sheet->editor().setPlainText(QStringLiteral("  tidy the logs \n"));
+    sheet->sendButton().click();
+    QTRY_VERIFY(a.root->doSomethingForMeSheet() && a.root->doSomethingForMeSheet() != sheet &&
+                a.root->doSomethingForMeSheet()->isVisible());
+    auto* const reopened = qobject_cast<DoSomethingForMeSheet*>(a.root->doSomethingForMeSheet());
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->draft(), "tidy the logs");
+    EXPECT_EQ(reopened->lastError(), "No server is configured yet. Add a server first.");
+    EXPECT_TRUE(reopened->errorText().isVisible());
+    QTest::keyClick(reopened, Qt::Key_Escape);
+    QTRY_VERIFY(!a.root->doSomethingForMeSheet());
 }
 
 // The approval sheet cannot be dismissed: Escape leaves the change waiting, and the sheet goes

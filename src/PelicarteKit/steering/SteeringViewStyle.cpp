@@ -1,0 +1,68 @@
+#include "PelicarteKit/steering/SteeringViewStyle.h"
+
+#include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/reading/ReadingDecisionGist.h"
+#include "PelicarteKit/reading/ToolReadingOverlay.h"
+
+#include <QLabel>
+#include <QProgressBar>
+
+namespace pelicarte {
+
+QLabel* SteeringViewStyle::text(const QString& text, qreal scale, QWidget* parent,
+                                QFont::Weight weight) {
+    auto* const label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    font.setWeight(weight);
+    label->setFont(font);
+    return label;
+}
+
+void SteeringViewStyle::setColour(QWidget& widget, const QColor& colour) {
+    QPalette colours = widget.palette();
+    colours.setColor(QPalette::WindowText, colour);
+    colours.setColor(QPalette::Text, colour);
+    widget.setPalette(colours);
+}
+
+QColor SteeringViewStyle::secondary(const QWidget& widget) {
+    QColor colour = widget.palette().color(QPalette::WindowText);
+    colour.setAlphaF(0.62f);
+    return colour;
+}
+
+QColor SteeringViewStyle::tertiary(const QWidget& widget) {
+    QColor colour = widget.palette().color(QPalette::WindowText);
+    colour.setAlphaF(0.42f);
+    return colour;
+}
+
+QColor SteeringViewStyle::accent(const QWidget& widget) {
+    return IconCatalogue::accent(widget.palette());
+}
+
+QColor SteeringViewStyle::red() { return QColor(255, 59, 48); }
+
+QColor SteeringViewStyle::orange() { return QColor(255, 149, 0); }
+
+QColor SteeringViewStyle::purple() { return ReadingDecisionGist::purple(); }
+
+QLabel* SteeringViewStyle::symbol(const QString& name, const QColor& colour, qreal scale,
+                                  QWidget* parent) {
+    QFont font = parent->font();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    return ToolReadingOverlay::symbolLabel(name, QFontMetrics(font).height(), colour, parent);
+}
+
+QProgressBar* SteeringViewStyle::spinner(const QString& accessibleName, QWidget* parent) {
+    auto* const busy = new QProgressBar(parent);
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setFixedSize(36, 8);
+    busy->setAccessibleName(accessibleName);
+    return busy;
+}
+
+} // namespace pelicarte
