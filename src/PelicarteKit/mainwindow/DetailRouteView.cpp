@@ -7,6 +7,8 @@
 #include "PelicarteKit/performance/PerformanceView.h"
 #include "PelicarteKit/sessions/SessionListView.h"
 #include "PelicarteKit/settings/SettingsView.h"
+#include "PelicarteKit/workspaces/WorkspaceCanvasView.h"
+#include "PelicarteKit/workspaces/WorkspacesOverviewView.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 
@@ -44,8 +46,7 @@ QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEve
     case Case::server:
         return new SessionListView(*m_selection.id(), model, windowEvents, {}, this);
     case Case::workspace:
-        return new PlaceholderView(tr("Workspace"), tr("This workspace's terminals appear here."),
-                                   this);
+        return new WorkspaceCanvasView(*m_selection.id(), model, windowEvents, focus, this);
     case Case::workspaceOverview:
         return new PlaceholderView(tr("Workspace overview"),
                                    tr("Cards of this workspace's sessions appear here."), this);
@@ -55,8 +56,7 @@ QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEve
     case Case::settings:
         return new SettingsView(model, this);
     case Case::allWorkspaces:
-        return new PlaceholderView(tr("All workspaces"),
-                                   tr("An overview of every workspace appears here."), this);
+        return new WorkspacesOverviewView(model, windowEvents, this);
     case Case::performance:
         return new PerformanceView(model, {}, this);
     case Case::waitingForYouSummary:
