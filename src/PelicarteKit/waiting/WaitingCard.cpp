@@ -1,0 +1,451 @@
+#include "PelicarteKit/waiting/WaitingCard.h"
+
+#include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/icons/StatusDot.h"
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/sessions/ElidingLabel.h"
+#include "PelicarteKit/sessions/SocketBadge.h"
+#include "PelicarteKit/sessions/TerminalPreviewButton.h"
+#include "PelicarteKit/waiting/WaitingCardHeaderRow.h"
+#include "PelicarteKit/waiting/WaitingCardLabels.h"
+#include "PelicarteKit/waiting/WaitingCardStyle.h"
+#include "PelicarteKit/waiting/WaitingReplyField.h"
+
+#include "PelicarteCore/concurrency/CancellationToken.h"
+#include "PelicarteCore/model/WorkspaceItem.h"
+
+#include <QCoro/QCoroTimer>
+#include <QFontDatabase>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QVBoxLayout>
+
+namespace pelicarte {
+
+namespace {
+
+namespace style = WaitingCardStyle;
+
+QCoro::Task<void> waitingCardTimerSleep(std::chrono::milliseconds duration) {
+    co_await QCoro::sleepFor(duration);
+}
+
+} // namespace
+
+WaitingCard::WaitingCard(WaitingCardEnvironment environment, SessionRef ref, bool detailed,
+                         std::function<void()> onActed, QWidget* parent)
+    : QFrame(parent), m_environment(std::move(environment)), m_model(*m_environment.model),
+      m_ref(std::move(ref)), m_detailed(detailed), m_onActed(std::move(onActed)) {
+    if (!m_environment.sleep)
+        m_environment.sleep = waitingCardTimerSleep;
+    setObjectName(QStringLiteral("waitingCard"));
+    setAttribute(Qt::WA_Hover);
+    setAccessibleName(tr("Waiting session"));
+    build();
+    connect(&m_model, &AppModel::aboutToChange, this, &WaitingCard::scheduleRefresh);
+    refresh();
+}
+
+WaitingCard::~WaitingCard() = default;
+
+// ---- Building ----
+
+void WaitingCard::build() {
+    auto* const column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(8);
+    column->addWidget(buildHeaderRow());
+    column->addWidget(buildMetaRow());
+    column->addWidget(buildDetailRows());
+    m_body = style::label(this, m_detailed ? 1.0 : style::calloutScale);
+    m_body->setObjectName(QStringLiteral("waitingBody"));
+    m_body->setWordWrap(true);
+    style::setColour(*m_body, style::secondary(*this));
+    style::limitLines(*m_body, m_detailed ? 0 : 4);
+    column->addWidget(m_body);
+    column->addWidget(buildQuoteBlock());
+    column->addWidget(buildResponseArea());
+    m_revealHint = style::label(this, style::smallCaptionScale);
+    m_revealHint->setText(tr("Hover to respond"));
+    style::setColour(*m_revealHint, style::tertiary(*this));
+    column->addWidget(m_revealHint);
+}
+
+QWidget* WaitingCard::buildHeaderRow() {
+    m_header = new WaitingCardHeaderRow(this);
+    m_header->setObjectName(QStringLiteral("waitingHeader"));
+    auto* const row = m_headerLayout = new QHBoxLayout(m_header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    m_dot = new StatusDot({}, m_header);
+    m_goal = new ElidingLabel(Qt::ElideMiddle, m_header);
+    m_goal->setTextFormat(Qt::PlainText);
+    QFont headline = m_goal->font();
+    headline.setWeight(QFont::DemiBold);
+    m_goal->setFont(headline);
+    m_sleepMark = style::symbol(m_header, QStringLiteral("powersleep"), style::secondary(*this), 11);
+    m_sleepMark->setAccessibleName(tr("Disconnected favorite"));
+    m_preview = new TerminalPreviewButton(std::nullopt, QString(), m_header);
+    row->addWidget(m_dot);
+    row->addWidget(m_goal, 1);
+    row->addWidget(m_sleepMark);
+    row->addSpacing(4);
+    if (m_ref.socketName && !m_ref.socketName->isEmpty())
+        row->addWidget(m_socketBadge = new SocketBadge(*m_ref.socketName, m_header));
+    row->addWidget(m_preview);
+    connect(m_header, &WaitingCardHeaderRow::toggleRequested, this, &WaitingCard::togglePinned);
+    return m_header;
+}
+
+QWidget* WaitingCard::buildMetaRow() {
+    auto* const meta = new QWidget(this);
+    auto* const row = new QHBoxLayout(meta);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(style::symbol(meta, QStringLiteral("server.rack"), style::tertiary(*this), 10));
+    m_serverName = style::label(meta, style::captionScale);
+    m_serverName->setObjectName(QStringLiteral("waitingServer"));
+    style::setColour(*m_serverName, style::secondary(*this));
+    auto* const separator = style::label(meta, style::captionScale);
+    separator->setText(QStringLiteral("·"));
+    style::setColour(*separator, style::tertiary(*this));
+    m_headline = style::label(meta, style::captionScale, QFont::DemiBold);
+    m_headline->setObjectName(QStringLiteral("waitingHeadline"));
+    row->addWidget(m_serverName);
+    row->addWidget(separator);
+    row->addWidget(m_headline);
+    row->addStretch(1);
+    return meta;
+}
+
+QWidget* WaitingCard::buildDetailRows() {
+    m_detailRows = new QWidget(this);
+    auto* const row = new QHBoxLayout(m_detailRows);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    const auto labelled = [this](const QString& symbolName, QLabel* text) {
+        auto* const pair = new QWidget(m_detailRows);
+        auto* const layout = new QHBoxLayout(pair);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(4);
+        layout->addWidget(style::symbol(pair, symbolName, style::secondary(*this), 11));
+        text->setParent(pair);
+        layout->addWidget(text, 1);
+        return pair;
+    };
+    m_folder = new ElidingLabel(Qt::ElideLeft, m_detailRows);
+    m_folder->setTextFormat(Qt::PlainText);
+    m_folder->setObjectName(QStringLiteral("waitingFolder"));
+    QFont caption = m_folder->font();
+    caption.setPointSizeF(caption.pointSizeF() * style::captionScale);
+    m_folder->setFont(caption);
+    style::setColour(*m_folder, style::secondary(*this));
+    m_lastActive = style::label(m_detailRows, style::captionScale);
+    m_lastActive->setObjectName(QStringLiteral("waitingLastActive"));
+    style::setColour(*m_lastActive, style::secondary(*this));
+    row->addWidget(m_folderRow = labelled(QStringLiteral("folder"), m_folder), 1);
+    row->addWidget(m_clockRow = labelled(QStringLiteral("clock"), m_lastActive));
+    row->addStretch(1);
+    return m_detailRows;
+}
+
+QWidget* WaitingCard::buildQuoteBlock() {
+    m_quoteBlock = new QFrame(this);
+    m_quoteBlock->setObjectName(QStringLiteral("waitingQuote"));
+    auto* const column = new QVBoxLayout(m_quoteBlock);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(3);
+    m_quoteCaption = style::label(m_quoteBlock, style::smallCaptionScale, QFont::DemiBold);
+    style::setColour(*m_quoteCaption, style::tertiary(*this));
+    m_quote = style::label(m_quoteBlock, style::captionScale);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSizeF(m_quote->font().pointSizeF());
+    m_quote->setFont(mono);
+    m_quote->setWordWrap(true);
+    m_quote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    style::setColour(*m_quote, style::secondary(*this));
+    style::limitLines(*m_quote, m_detailed ? 0 : 6);
+    column->addWidget(m_quoteCaption);
+    column->addWidget(m_quote);
+    QColor fill = style::secondary(*this);
+    fill.setAlphaF(0.07);
+    m_quoteBlock->setStyleSheet(QStringLiteral("#waitingQuote { background: %1; border-radius: 8px; }")
+                                    .arg(fill.name(QColor::HexArgb)));
+    return m_quoteBlock;
+}
+
+// ---- Derived values ----
+
+SessionStateKey WaitingCard::sessionKey() const {
+    return {m_ref.serverId, m_ref.sessionName, m_ref.socketName};
+}
+
+WorkspaceItem WaitingCard::transientItem() const {
+    WorkspaceItem item;
+    item.id = QUuid::createUuid();
+    item.serverId = m_ref.serverId;
+    item.tmuxSessionName = m_ref.sessionName;
+    item.socketName = m_ref.socketName;
+    return item;
+}
+
+std::optional<QString> WaitingCard::tail() const {
+    return m_model.scrollbackText(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
+}
+
+QDateTime WaitingCard::now() const {
+    return m_environment.clock ? m_environment.clock() : QDateTime::currentDateTimeUtc();
+}
+
+bool WaitingCard::expanded() const {
+    return m_detailed || m_hovering || m_pinned || !draft().trimmed().isEmpty() || m_sending ||
+           m_resuming || m_showingMarkDoneConfirm;
+}
+
+WaitingNeedSummary WaitingCard::need() const {
+    return waitingNeedSummary(m_ref.state, tail());
+}
+
+QString WaitingCard::goal() const {
+    const QString label = m_model.displayLabel(transientItem());
+    if (label == m_ref.sessionName && isDisconnectedFavorite())
+        return m_model.rememberedFavoriteTitle(m_ref).value_or(label);
+    return label;
+}
+
+QString WaitingCard::bodyDetail() const {
+    const auto summary =
+        m_model.waitingDecisionSummary(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
+    if (summary && !summary->summary.isEmpty())
+        return summary->summary;
+    return need().detail;
+}
+
+WaitingRecommendation WaitingCard::recommendation() const {
+    return WaitingRecommendation::from(
+        m_model.waitingDecisionSummary(m_ref.serverId, m_ref.sessionName, m_ref.socketName),
+        m_model.latestSteeringSuggestion(m_ref.serverId, m_ref.sessionName, m_ref.socketName));
+}
+
+bool WaitingCard::isDisconnectedFavorite() const {
+    const auto state = m_model.favoriteLiveState(m_ref);
+    return state && *state != FavoriteReconnect::LiveState::connected;
+}
+
+QString WaitingCard::disconnectedFavoriteHelp() const {
+    return WaitingCardLabels::disconnectedFavoriteHelp(
+        m_model.disconnectedFavoriteLastSeen(m_ref), now());
+}
+
+QString WaitingCard::serverName() const {
+    for (const Server& server : m_model.sessionDirectory().servers.get())
+        if (server.id == m_ref.serverId)
+            return server.displayName;
+    return QStringLiteral("server");
+}
+
+std::optional<QString> WaitingCard::folderLabel() const {
+    const auto& dirs = m_model.statusSampling().sessionWorkingDirs.get();
+    const auto found = dirs.constFind(sessionKey());
+    return WaitingCardLabels::folderLabel(found == dirs.cend() ? std::nullopt
+                                                               : std::optional(*found));
+}
+
+std::optional<QString> WaitingCard::lastActiveLabel() const {
+    return WaitingCardLabels::lastActiveLabel(m_model.lastActivity(transientItem()), now());
+}
+
+std::optional<QString> WaitingCard::steeringNote() const {
+    if (hasVisibleRecommendation())
+        return std::nullopt;
+    return m_model.steeringError(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
+}
+
+bool WaitingCard::isRateLimited() const {
+    return m_model.statusSampling().rateLimitedSessionKeys.get().contains(sessionKey());
+}
+
+bool WaitingCard::refreshInFlight() const {
+    return m_model.isWaitingDecisionSummaryInFlight(m_ref.serverId, m_ref.sessionName,
+                                                    m_ref.socketName) ||
+           m_model.isSteeringInFlight(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
+}
+
+// ---- Lifecycle ----
+
+void WaitingCard::appear() {
+    if (std::exchange(m_appeared, true))
+        return;
+    if (m_ref.state)
+        m_model.ensureWaitingDecisionSummary(m_ref.serverId, m_ref.sessionName, m_ref.socketName,
+                                             *m_ref.state);
+    m_lastRecommendedReply = recommendedReply();
+    prefillIfNeeded();
+}
+
+void WaitingCard::setRef(const SessionRef& ref) {
+    const bool stateChanged = ref.state != m_ref.state;
+    m_ref = ref;
+    if (stateChanged && m_appeared && m_ref.state)
+        m_model.ensureWaitingDecisionSummary(m_ref.serverId, m_ref.sessionName, m_ref.socketName,
+                                             *m_ref.state);
+    refresh();
+}
+
+void WaitingCard::togglePinned() {
+    m_pinned = !m_pinned;
+    refreshExpansion();
+}
+
+void WaitingCard::prefillIfNeeded() {
+    if (m_didPrefill || !draft().isEmpty())
+        return;
+    const QString reply = recommendedReply();
+    if (reply.isEmpty())
+        return;
+    setDraft(reply);
+    m_didPrefill = true;
+}
+
+QString WaitingCard::draft() const {
+    return m_field->toPlainText();
+}
+
+void WaitingCard::setDraft(const QString& text) {
+    m_field->setPlainText(text);
+    m_field->moveCursor(QTextCursor::End);
+}
+
+void WaitingCard::enterEvent(QEnterEvent* event) {
+    QFrame::enterEvent(event);
+    m_hovering = true;
+    refreshExpansion();
+}
+
+void WaitingCard::leaveEvent(QEvent* event) {
+    QFrame::leaveEvent(event);
+    m_hovering = false;
+    refreshExpansion();
+}
+
+// The model announces before it stores: the card is redrawn once the change has landed.
+void WaitingCard::scheduleRefresh() {
+    if (std::exchange(m_refreshPending, true))
+        return;
+    QTimer::singleShot(0, this, &WaitingCard::refresh);
+}
+
+void WaitingCard::refresh() {
+    m_refreshPending = false;
+    const WaitingNeedSummary currentNeed = need();
+    const WaitingRecommendation current = recommendation();
+    refreshHeader();
+    refreshRows(currentNeed);
+    refreshResponse(current);
+    refreshControls();
+    refreshResume();
+    refreshExpansion();
+    followChanges(current);
+}
+
+// A later recommendation fills a field that is still empty; the first one was appear()'s.
+void WaitingCard::followChanges(const WaitingRecommendation& current) {
+    if (!m_appeared || current.reply == m_lastRecommendedReply)
+        return;
+    m_lastRecommendedReply = current.reply;
+    prefillIfNeeded();
+}
+
+void WaitingCard::refreshHeader() {
+    const SessionStateKey key = sessionKey();
+    m_dot->setInputs({m_ref.state, SessionRowKind::active,
+                      m_model.statusSampling().sessionsWithRunningSubagents.get().contains(key),
+                      static_cast<int>(m_model.sessionRunningSubagentCount(
+                          m_ref.serverId, m_ref.sessionName, m_ref.socketName))});
+    const QString title = goal();
+    m_goal->setFullText(title);
+    style::setPlainToolTip(*m_goal, title);
+    m_header->setAccessibleName(title);
+    const bool disconnected = isDisconnectedFavorite();
+    m_sleepMark->setVisible(disconnected);
+    if (disconnected)
+        style::setPlainToolTip(*m_sleepMark, disconnectedFavoriteHelp());
+    m_preview->setRawText(tail());
+}
+
+void WaitingCard::refreshRows(const WaitingNeedSummary& currentNeed) {
+    m_serverName->setText(serverName());
+    m_headline->setText(currentNeed.headline);
+    style::setColour(*m_headline, WaitingCardLabels::stateColour(m_ref.state));
+    const auto folder = folderLabel();
+    const auto active = lastActiveLabel();
+    m_folderRow->setVisible(folder.has_value());
+    m_folder->setFullText(folder.value_or(QString()));
+    m_clockRow->setVisible(active.has_value());
+    m_lastActive->setText(active.value_or(QString()));
+    m_detailRows->setVisible(folder || active);
+    m_body->setText(bodyDetail());
+    const bool quoted = currentNeed.quote && !currentNeed.quote->isEmpty();
+    m_quoteBlock->setVisible(quoted);
+    m_quoteCaption->setText(WaitingCardLabels::quoteCaption(m_ref.state));
+    m_quote->setText(currentNeed.quote.value_or(QString()));
+}
+
+void WaitingCard::refreshExpansion() {
+    const bool open = expanded();
+    m_revealHint->setVisible(!open);
+    if (open == m_shownExpanded && m_response->isVisible() == open) {
+        update();
+        return;
+    }
+    m_shownExpanded = open;
+    if (!m_environment.animated) {
+        m_response->setVisible(open);
+        update();
+        return;
+    }
+    // Fade and slide in from the top edge; leaving runs the same way backwards.
+    m_responseAnimation->stop();
+    m_response->setVisible(true);
+    m_responseAnimation->setStartValue(open ? 0.0 : 1.0);
+    m_responseAnimation->setEndValue(open ? 1.0 : 0.0);
+    m_responseAnimation->start();
+    update();
+}
+
+void WaitingCard::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(box, 12, 12);
+    QColor fill = style::secondary(*this);
+    fill.setAlphaF(0.06);
+    painter.fillPath(shape, fill);
+    QColor border = WaitingCardLabels::stateColour(m_ref.state);
+    border.setAlphaF(expanded() ? 0.55 : 0.28);
+    painter.setPen(QPen(border, 1));
+    painter.drawPath(shape);
+}
+
+QCoro::Task<void> WaitingCard::hold(std::chrono::milliseconds duration) {
+    try {
+        co_await m_environment.sleep(duration);
+    } catch (const CancellationError&) {
+        // A wait cut short counts as over.
+    }
+}
+
+void WaitingCard::acted() {
+    if (m_onActed)
+        m_onActed();
+}
+
+} // namespace pelicarte
