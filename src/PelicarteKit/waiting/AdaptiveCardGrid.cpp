@@ -64,6 +64,16 @@ QLayoutItem* AdaptiveCardGrid::takeAt(int index) {
     return item;
 }
 
+// A widget's own answer: its item would report a layout without height for width as 0.
+int AdaptiveCardGrid::cellHeight(QLayoutItem& item, int width) {
+    int forWidth = -1;
+    if (const QWidget* const widget = item.widget())
+        forWidth = widget->heightForWidth(width);
+    else if (item.hasHeightForWidth())
+        forWidth = item.heightForWidth(width);
+    return forWidth >= 0 ? forWidth : item.sizeHint().height();
+}
+
 int AdaptiveCardGrid::arrange(const QRect& bounds, bool apply) const {
     const QMargins margins = contentsMargins();
     const QRect inner = bounds.marginsRemoved(margins);
@@ -79,8 +89,7 @@ int AdaptiveCardGrid::arrange(const QRect& bounds, bool apply) const {
             rowHeight = 0;
             column = 0;
         }
-        const int height = item->hasHeightForWidth() ? item->heightForWidth(grid.cellWidth)
-                                                     : item->sizeHint().height();
+        const int height = cellHeight(*item, grid.cellWidth);
         if (apply) {
             const int x = inner.left() + column * (grid.cellWidth + m_metrics.spacing);
             item->setGeometry(QRect(x, y, grid.cellWidth, height));

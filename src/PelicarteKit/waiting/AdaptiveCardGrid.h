@@ -51,6 +51,7 @@ public:
     void setGeometry(const QRect& bounds) override;
 
 private:
+    static int cellHeight(QLayoutItem& item, int width);
     // Lays the shown cards out in a width from the origin; returns the height used.
     int arrange(const QRect& bounds, bool apply) const;
 

@@ -12,6 +12,8 @@ SymbolGlyph::SymbolGlyph(const QString& symbolName, qreal pixelSize, const QColo
     QPalette colours = palette();
     colours.setColor(QPalette::WindowText, color);
     setPalette(colours);
+    // Inside a button a label would draw in the button's text role.
+    setForegroundRole(QPalette::WindowText);
 }
 
 QFont SymbolGlyph::scaledFont(QFont font, qreal scale, int weight) {

@@ -71,8 +71,8 @@ void TerminalRowCard::refresh() {
         return;
     }
     m_lastActive->setText(LastActiveText::relative(*lastActivity, m_now()));
-    m_lastActive->setToolTip(Qt::convertFromPlainText(tr("Last active ") +
-                                                      LastActiveText::absolute(*lastActivity)));
+    m_lastActive->setToolTip(Qt::convertFromPlainText(
+        tr("Last active ") + LastActiveText::absolute(*lastActivity), Qt::WhiteSpaceNormal));
 }
 
 QString TerminalRowCard::lastActiveText() const {

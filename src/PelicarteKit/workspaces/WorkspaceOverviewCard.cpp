@@ -146,10 +146,6 @@ QString WorkspaceOverviewCard::hintText() const {
     return m_hint->isHidden() ? QString() : m_hint->text();
 }
 
-int WorkspaceOverviewCard::heightForWidth(int width) const {
-    return layout()->totalHeightForWidth(width);
-}
-
 QSize WorkspaceOverviewCard::sizeHint() const {
     return layout()->totalSizeHint();
 }

@@ -36,8 +36,6 @@ public:
     QString moreText() const;
     QString hintText() const;
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
 protected:
