@@ -47,6 +47,8 @@ WaitingCard::WaitingCard(WaitingCardEnvironment environment, SessionRef ref, boo
     setObjectName(QStringLiteral("waitingCard"));
     setAttribute(Qt::WA_Hover);
     setAccessibleName(tr("Waiting session"));
+    // As tall as its contents: a grid cell or the run gives it more width, never more height.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     build();
     connect(&m_model, &AppModel::aboutToChange, this, &WaitingCard::scheduleRefresh);
     refresh();

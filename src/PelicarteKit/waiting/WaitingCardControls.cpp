@@ -113,11 +113,11 @@ void WaitingCard::requestMarkDone() {
     }
     m_showingMarkDoneConfirm = true;
     refreshExpansion();
-    m_confirm = new QMessageBox(QMessageBox::Warning, tr("This session is still working"),
-                                tr("Marking it done will exit the assistant and may interrupt "
-                                   "what it's doing. Continue?"),
-                                QMessageBox::NoButton, this);
+    const QString title = tr("This session is still working");
+    m_confirm = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
     m_confirm->setTextFormat(Qt::PlainText);
+    m_confirm->setInformativeText(tr("Marking it done will exit the assistant and may interrupt "
+                                     "what it's doing. Continue?"));
     m_confirm->setWindowModality(Qt::WindowModal);
     QPushButton* const destructive =
         m_confirm->addButton(tr("Mark done & exit"), QMessageBox::DestructiveRole);

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "../model/AppModelFixture.h"
+#include "../model/ManualSleeper.h"
+#include "../model/SessionEntries.h"
+
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/SteeringSuggestions.h"
+#include "PelicarteKit/model/SteeringTriggers.h"
+#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/waiting/WaitingCardEnvironment.h"
+
+#include "PelicarteCore/status/SessionStatus.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyleFactory>
+
+namespace pelicarte::testing {
+
+// A model whose screen tails the test writes, counting the summaries the views ask for
+// ("name:agentReady"); asking for one regenerates nothing further.
+class CardModel : public AppModel {
+public:
+    using AppModel::AppModel;
+
+    void setTail(const SessionRef& ref, const QString& text) {
+        m_recentScrollbackTails.insert({ref.serverId, ref.sessionName, ref.socketName}, text);
+    }
+    void ensureWaitingDecisionSummary(const QUuid&, const QString& sessionName,
+                                      const std::optional<QString>&, AwaitingState state) override {
+        ensured.append(sessionName + ":" + SessionStatus::rawValue(state));
+    }
+    QStringList ensured;
+};
+
+// The card's surroundings over an in-memory model: a window bus, the windows it opened, a
+// clock and the outcome waits on a virtual timeline.
+class WaitingCardHarness {
+public:
+    WaitingCardHarness() {
+        model = &fixture.make<CardModel>();
+        model->sessionDirectory().servers.set({box});
+    }
+
+    WaitingCardEnvironment environment() {
+        WaitingCardEnvironment made;
+        made.model = model;
+        made.windowEvents = &bus;
+        made.openWindow = [this](const SessionWindowKey& key) { openedWindows.append(key); };
+        made.sleep = [this](std::chrono::milliseconds duration) {
+            return sleeper.sleep(duration, CancellationToken());
+        };
+        made.clock = [this] { return fixture.now; };
+        made.log = &fixture.log;
+        made.animated = false;
+        return made;
+    }
+
+    SessionRef ref(const QString& name, std::optional<AwaitingState> state,
+                   std::optional<QString> socket = std::nullopt) const {
+        return {box.id, name, std::move(socket), state, std::nullopt};
+    }
+    QString key(const SessionRef& ref) const {
+        return PerSessionSteeringConfig::storageKey(ref.serverId, ref.socketName, ref.sessionName);
+    }
+    void listSessions(const QList<TmuxSession>& sessions) {
+        model->sessionDirectory().sessionsByServerId.set({{box.id, sessions}});
+    }
+    void setSummary(const SessionRef& ref, const WaitingDecisionSummary& summary) {
+        model->steeringTriggers().waitingDecisionSummaries.modify(
+            [&](QHash<QString, WaitingDecisionSummary>& map) { map.insert(key(ref), summary); });
+    }
+    void setSuggestion(const SessionRef& ref, QString text, std::optional<qint64> number) {
+        SteeringSuggestion suggestion;
+        suggestion.id = QUuid::createUuid();
+        suggestion.text = std::move(text);
+        suggestion.selectionNumber = number;
+        suggestion.reason = QStringLiteral("The tests pass with it");
+        model->steeringSuggestions().steeringSuggestions.modify(
+            [&](QHash<QString, SteeringSuggestion>& map) { map.insert(key(ref), suggestion); });
+    }
+    // Lets scheduled redraws run and the layouts they asked for settle.
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+    }
+
+    AppModelFixture fixture;
+    CardModel* model = nullptr;
+    Server box = namedServer(QStringLiteral("Build box"));
+    WindowEventBus bus;
+    QList<SessionWindowKey> openedWindows;
+    ManualSleeper sleeper{fixture.now};
+};
+
+// The application's look in the dark: Fusion with a dark palette, for the screenshots.
+inline QPalette darkPalette() {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8));
+    dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+    dark.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
+    dark.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xe8));
+    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+    dark.setColor(QPalette::ButtonText, QColor(0xe8, 0xe8, 0xe8));
+    dark.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0x9a));
+    dark.setColor(QPalette::Highlight, QColor(0x0a, 0x84, 0xff));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    return dark;
+}
+
+} // namespace pelicarte::testing
