@@ -1,4 +1,5 @@
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -14,6 +15,9 @@
 #include "PelicarteKit/waiting/WaitingCardsPage.h"
 #include "PelicarteKit/waiting/WaitingForYouSummaryView.h"
 #include "PelicarteKit/waiting/WorkspaceOverviewView.h"
+#include "PelicarteKit/shell/WindowFocus.h"
+#include "PelicarteKit/workspaces/WorkspaceCanvasView.h"
+#include "PelicarteKit/workspaces/WorkspacesOverviewView.h"
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 
@@ -359,6 +363,24 @@ TEST_F(WaitingDashboardGuiTest, SourcesCompareAndHashByCaseThenPayload) {
     EXPECT_EQ(qHash(Source::group(PseudoWorkspaceKind::starred)),
               qHashMulti(0, 1, int(PseudoWorkspaceKind::starred)));
     EXPECT_EQ(qHash(Source::workspace(id)), qHashMulti(0, 0, id));
+}
+
+TEST_F(WaitingDashboardGuiTest, TheRoutesShowTheirViews) {
+    WindowFocus focus;
+    const QUuid id = model->addWorkspace(QStringLiteral("Routed"));
+    const auto shown = [&](const SidebarSelection& selection) {
+        const DetailRouteView route(selection, *model, bus, focus);
+        const QWidget* const content =
+            route.findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        return QString::fromLatin1(content->metaObject()->className());
+    };
+    EXPECT_EQ(shown(SidebarSelection::waitingForYouSummary()),
+              "pelicarte::WaitingForYouSummaryView");
+    EXPECT_EQ(shown(SidebarSelection::workspaceOverview(id)), "pelicarte::WorkspaceOverviewView");
+    EXPECT_EQ(shown(SidebarSelection::groupOverview(PseudoWorkspaceKind::starred)),
+              "pelicarte::WorkspaceOverviewView");
+    EXPECT_EQ(shown(SidebarSelection::workspace(id)), "pelicarte::WorkspaceCanvasView");
+    EXPECT_EQ(shown(SidebarSelection::allWorkspaces()), "pelicarte::WorkspacesOverviewView");
 }
 
 // ---- The grid ----
