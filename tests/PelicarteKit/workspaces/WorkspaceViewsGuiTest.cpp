@@ -329,14 +329,15 @@ TEST_F(WorkspaceViewsGuiTest, CountLineAndSortOrder) {
     const QUuid beta = addWorkspace(QStringLiteral("beta"), {item("b1")});
     const QUuid upper = addWorkspace(QStringLiteral("Alpha"));
     const QUuid lower = addWorkspace(QStringLiteral("alpha"));
+    const QUuid zeta = addWorkspace(QStringLiteral("Zeta"));
     settle();
-    EXPECT_EQ(view.header().subtitle(), "3 workspaces.");
+    EXPECT_EQ(view.header().subtitle(), "4 workspaces.");
     EXPECT_FALSE(view.emptyState().isVisible());
     QList<QUuid> order;
     for (const WorkspaceOverviewCard* card : view.cards())
         order.append(card->workspace().id);
-    EXPECT_EQ(order, (QList<QUuid>{upper, lower, beta}));
-    // Two cells of the 680-point column, then the next row; every card has its height.
+    EXPECT_EQ(order, (QList<QUuid>{upper, lower, beta, zeta}));
+    // Two cells of the 680-point column, then the next rows; every card has its height.
     const QList<WorkspaceOverviewCard*> cards = view.cards();
     EXPECT_EQ(cards[0]->y(), cards[1]->y());
     EXPECT_LT(cards[0]->x(), cards[1]->x());
