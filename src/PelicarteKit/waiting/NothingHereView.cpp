@@ -27,9 +27,12 @@ NothingHereView::NothingHereView(Look look, const QString& headline, QWidget* pa
     auto* const layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 48, 0, 48);
     layout->setSpacing(look.lineSpacing);
+    // Given more height than it needs, the column stays together in the middle.
+    layout->addStretch(1);
     layout->addWidget(symbol);
     layout->addWidget(m_headline);
     layout->addWidget(m_hint);
+    layout->addStretch(1);
 }
 
 void NothingHereView::setHint(const QString& hint) {

@@ -40,6 +40,7 @@ WorkspaceCanvasView::WorkspaceCanvasView(const QUuid& workspaceId, AppModel& mod
       m_redraw(new ModelRedraw(model, [this] { refresh(); }, this)) {
     setObjectName(QStringLiteral("workspaceCanvas"));
     m_missing->setObjectName(QStringLiteral("workspaceNotFound"));
+    m_missing->setTextFormat(Qt::PlainText);
     m_missing->setAlignment(Qt::AlignCenter);
     m_missing->setForegroundRole(QPalette::PlaceholderText);
     m_empty->setHint(
