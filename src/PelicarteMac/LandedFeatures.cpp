@@ -15,6 +15,7 @@
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 #include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
 #include "PelicarteKit/remotecontrol/SelfScreenshotResponder.h"
+#include "PelicarteKit/sessions/TerminalPaneSessionPieces.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
 #include "PelicarteKit/shell/WindowSceneStorage.h"
 
@@ -66,6 +67,7 @@ ShellFeatures landedFeatures() {
 
 void registerLandedViews() {
     TerminalPaneView::registerReadableOverlayFactory(&ToolReadingOverlay::makeForPane);
+    TerminalPaneSessionPieces::install();
 }
 
 } // namespace pelicarte

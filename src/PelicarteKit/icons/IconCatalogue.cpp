@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPixmap>
+#include <QRegularExpression>
 
 namespace pelicarte {
 
@@ -130,7 +131,13 @@ const QHash<QString, QString>& materialNames() {
         {QStringLiteral("tray.and.arrow.up"), QStringLiteral("unarchive")},
         {QStringLiteral("tray.full"), QStringLiteral("inbox")},
         {QStringLiteral("terminal.fill"), QStringLiteral("terminal")},
+        {QStringLiteral("text.bubble"), QStringLiteral("chat_bubble_outline")},
         {QStringLiteral("text.bubble.fill"), QStringLiteral("chat")},
+        {QStringLiteral("text.badge.plus"), QStringLiteral("post_add")},
+        {QStringLiteral("forward.end"), QStringLiteral("skip_next")},
+        {QStringLiteral("speaker.wave.2"), QStringLiteral("volume_up")},
+        {QStringLiteral("speaker.wave.2.fill"), QStringLiteral("record_voice_over")},
+        {QStringLiteral("rectangle.on.rectangle.slash"), QStringLiteral("cancel_presentation")},
         {QStringLiteral("text.magnifyingglass"), QStringLiteral("manage_search")},
         {QStringLiteral("text.viewfinder"), QStringLiteral("preview")},
         {QStringLiteral("tortoise.fill"), QStringLiteral("hourglass_empty")},
@@ -229,14 +236,40 @@ void IconCatalogue::paint(QPainter& painter, const QRectF& box, const QString& s
     painter.restore();
 }
 
+namespace {
+
+// The digit in a ring, or white in a disc: numbered symbols the font lacks.
+void iconCatalogueNumberedCircle(QPainter& painter, qreal size, const QString& digit, bool filled,
+                         const QColor& color) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal inset = size * 1.5 / 16;
+    const QRectF ring(inset, inset, size - 2 * inset, size - 2 * inset);
+    painter.setPen(QPen(color, size * 1.4 / 16));
+    painter.setBrush(filled ? QBrush(color) : Qt::NoBrush);
+    painter.drawEllipse(ring);
+    QFont digitFont = QGuiApplication::font();
+    digitFont.setPixelSize(qMax(1, qRound(size * 10 / 16)));
+    digitFont.setBold(true);
+    painter.setFont(digitFont);
+    painter.setPen(filled ? QColor(Qt::white) : color);
+    painter.drawText(ring, Qt::AlignCenter, digit);
+}
+
+} // namespace
+
 QIcon IconCatalogue::icon(const QString& symbolName, const QColor& color, int pixelSize) {
+    static const QRegularExpression numbered(QStringLiteral("^(\\d)\\.circle(\\.fill)?$"));
+    const QRegularExpressionMatch match = numbered.match(symbolName);
     const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
     QPixmap pixmap(QSize(pixelSize, pixelSize) * ratio);
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    paint(painter, QRectF(0, 0, pixelSize, pixelSize), symbolName, color);
+    if (match.hasMatch())
+        iconCatalogueNumberedCircle(painter, pixelSize, match.captured(1), match.hasCaptured(2), color);
+    else
+        paint(painter, QRectF(0, 0, pixelSize, pixelSize), symbolName, color);
     painter.end();
     return QIcon(pixmap);
 }

@@ -28,6 +28,7 @@ public:
     // Draws the symbol centred in the box, as tall as the box's shorter side.
     static void paint(QPainter& painter, const QRectF& box, const QString& symbolName,
                       const QColor& color);
+    // Also draws the numbered circles ("4.circle", "4.circle.fill") the font lacks.
     static QIcon icon(const QString& symbolName, const QColor& color, int pixelSize = 16);
 };
 

@@ -7,6 +7,7 @@
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
+#include "PelicarteKit/model/SessionRef.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
@@ -17,6 +18,7 @@
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/pane/TerminalFindBar.h"
 #include "PelicarteKit/pane/TerminalPaneActions.h"
+#include "PelicarteKit/pane/TerminalPaneToolbar.h"
 #include "PelicarteKit/pane/TerminalRefreshRequest.h"
 #include "PelicarteKit/pane/TerminalSurface.h"
 #include "PelicarteKit/pane/TerminalThemePalette.h"
@@ -140,12 +142,44 @@ void TerminalPaneView::registerReadableOverlayFactory(OverlayFactory factory) {
     registeredOverlayFactory() = std::move(factory);
 }
 
+namespace {
+TerminalPaneView::SteerPopoverFactory& registeredSteerPopoverFactory() {
+    static TerminalPaneView::SteerPopoverFactory factory;
+    return factory;
+}
+TerminalPaneToolbarPieces& registeredToolbarPieces() {
+    static TerminalPaneToolbarPieces pieces;
+    return pieces;
+}
+} // namespace
+
+void TerminalPaneView::registerSteerPopoverFactory(SteerPopoverFactory factory) {
+    registeredSteerPopoverFactory() = std::move(factory);
+}
+
+const TerminalPaneView::SteerPopoverFactory& TerminalPaneView::steerPopoverFactory() {
+    return registeredSteerPopoverFactory();
+}
+
+void TerminalPaneView::registerToolbarPieces(TerminalPaneToolbarPieces pieces) {
+    registeredToolbarPieces() = std::move(pieces);
+}
+
+const TerminalPaneToolbarPieces& TerminalPaneView::toolbarPieces() {
+    return registeredToolbarPieces();
+}
+
 QString TerminalPaneView::paneIdentity() const {
     return paneIdentity(m_session.serverId, m_session.socketName, m_session.sessionName);
 }
 
 SessionStateKey TerminalPaneView::stateKey() const {
     return {m_session.serverId, m_session.sessionName, m_session.socketName};
+}
+
+SessionRef TerminalPaneView::sessionRef() const {
+    return {m_session.serverId, m_session.sessionName, m_session.socketName, std::nullopt,
+            std::nullopt};
 }
 
 QColor TerminalPaneView::backdropColor(TerminalTheme theme) {
@@ -171,6 +205,8 @@ void TerminalPaneView::buildStack() {
     m_stack = stack;
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
+    m_toolbar = new TerminalPaneToolbar(*this, this);
+    stack->addWidget(m_toolbar);
     if (m_seams.makeSteeringBanner) {
         m_steeringBanner = m_seams.makeSteeringBanner(*this, this);
         auto* const padded = new QVBoxLayout;
@@ -697,6 +733,7 @@ void TerminalPaneView::setSession(Session session) {
         m_appearedIdentity.reset();
     }
     m_session = std::move(session);
+    m_toolbar->showSession();
     showReadableOverlay();
     if (appeared)
         appear();
@@ -704,6 +741,32 @@ void TerminalPaneView::setSession(Session session) {
 
 void TerminalPaneView::fixDisplay() {
     startSession(true, TerminalAttachTrigger::cleanRepaint);
+}
+
+void TerminalPaneView::toggleReadableView() {
+    if (m_seams.toggleReadableView)
+        m_seams.toggleReadableView(stateKey());
+    else
+        m_model.toggleHideToolActivity(m_session.serverId, m_session.sessionName,
+                                       m_session.socketName);
+}
+
+void TerminalPaneView::sendCannedPrompt(const QString& body) {
+    if (!m_sessionModel->sampledStateShowsAgent()) {
+        m_sessionModel->setChannelWarning(TerminalSessionModel::noAgentNothingTypedMessage());
+        return;
+    }
+    m_sessionModel->sendUserText(body);
+}
+
+void TerminalPaneView::closeLeavingRunning() {
+    TaskHandle::start([session = QPointer<TerminalSessionModel>(m_sessionModel),
+                       pane = QPointer<TerminalPaneView>(this)](CancellationToken) -> QCoro::Task<void> {
+        if (session)
+            co_await session->detach();
+        if (pane)
+            pane->dismiss();
+    });
 }
 
 void TerminalPaneView::toggleDictation() {
@@ -789,10 +852,13 @@ void TerminalPaneView::startSession(bool forceCleanRepaint, TerminalAttachTrigge
         });
 }
 
+QString TerminalPaneView::displayLabel() const {
+    return m_model.displayLabel(m_session.serverId, m_session.sessionName, m_session.socketName,
+                                m_sessionModel->liveTitle.get());
+}
+
 void TerminalPaneView::showWindowTitle() {
-    const QString label =
-        m_model.displayLabel(m_session.serverId, m_session.sessionName, m_session.socketName,
-                             m_sessionModel->liveTitle.get());
+    const QString label = displayLabel();
     setWindowTitle(label);
     if (window() != this)
         window()->setWindowTitle(label);
@@ -803,10 +869,7 @@ void TerminalPaneView::publishFocusedValues() {
     values.publish<TerminalThemeTargetKey>(TerminalThemeTarget{paneIdentity()}, this);
     TerminalPaneActions actions;
     actions.paneId = paneIdentity();
-    actions.toggleBrief = [this] {
-        if (m_seams.toggleReadableView)
-            m_seams.toggleReadableView(stateKey());
-    };
+    actions.toggleBrief = [this] { toggleReadableView(); };
     actions.fixDisplay = [this] { fixDisplay(); };
     actions.toggleDictation = [this] { toggleDictation(); };
     actions.toggleFind = [this] { showingFind.set(!showingFind.get()); };

@@ -6,6 +6,7 @@
 #include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/pane/RemoteFileUpload.h"
 #include "PelicarteKit/pane/TerminalFindBar.h"
+#include "PelicarteKit/pane/TerminalPaneToolbarPieces.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -42,12 +43,14 @@ namespace pelicarte {
 class AppModel;
 class DiagnosticLog;
 class StartupErrorBanner;
+struct SessionRef;
 class TerminalDictationHotkey;
+class TerminalPaneToolbar;
 class TerminalSurface;
 class WindowEventBus;
 class WindowFocus;
 
-// One tmux session shown live: from the top, the find bar while searching, the steering banner,
+// One tmux session shown live: from the top, the toolbar, the find bar while searching, the steering banner,
 // the channel warning strip and either the startup error banner or the terminal (with the readable
 // overlay over it and a banner slot at its bottom edge). The pane owns its session model for as
 // long as it stays in place; a host that shows another session in the same place calls
@@ -106,6 +109,14 @@ public:
     using OverlayFactory = std::function<QWidget*(TerminalPaneView&, QWidget* parent)>;
     // The readable overlay of panes whose seams name none; set once at start-up.
     static void registerReadableOverlayFactory(OverlayFactory factory);
+    // The steering popover the toolbar's Steer button opens under anchor; set once at start-up.
+    // Without one the button does nothing.
+    using SteerPopoverFactory = std::function<QWidget*(TerminalPaneView&, QWidget* anchor)>;
+    static void registerSteerPopoverFactory(SteerPopoverFactory factory);
+    static const SteerPopoverFactory& steerPopoverFactory();
+    // The session-list pieces of the toolbar and its menus; set once at start-up.
+    static void registerToolbarPieces(TerminalPaneToolbarPieces pieces);
+    static const TerminalPaneToolbarPieces& toolbarPieces();
 
     static constexpr double readingDismissGraceSeconds = 0.8;
     static constexpr int bottomBannerInset = 12;
@@ -132,6 +143,12 @@ public:
 
     // What the menus' fix-display command does: a clean repaint of the session.
     void fixDisplay();
+    // Switches the session between the live terminal and the readable view.
+    void toggleReadableView();
+    // Types a saved prompt exactly as stored, only while the last sample shows an agent.
+    void sendCannedPrompt(const QString& body);
+    // Detaches, leaving the tmux session running, then leaves the pane.
+    void closeLeavingRunning();
     // Shows the bottom slot's banner as its conditions now say; the pane calls it on the
     // changes it watches, a banner's owner on changes of its own.
     void updateBottomBanner();
@@ -181,6 +198,12 @@ public:
 
     const Session& session() const { return m_session; }
     AppModel& model() const { return m_model; }
+    WindowEventBus& windowEvents() const { return m_windowEvents; }
+    TerminalPaneToolbar& toolbar() const { return *m_toolbar; }
+    // The pane's session for the focus order: no state, no creation time.
+    SessionRef sessionRef() const;
+    // The window's title: the session's display label, the live title weighed first.
+    QString displayLabel() const;
     QString paneIdentity() const;
     SessionStateKey stateKey() const;
     TerminalSessionModel& sessionModel() const { return *m_sessionModel; }
@@ -213,6 +236,11 @@ public:
     Published<bool> missingLauncherHintDismissed{this, false};
     Published<bool> showingFind{this, false};
     Published<bool> showingDictationPopover{this, false};
+    Published<bool> showingSteerPopover{this, false};
+    // Set by the hosts: the session window is tucked to its title bar; the main window shows its
+    // detail column alone.
+    Published<bool> hideWhileWorkingCollapsed{this, false};
+    Published<bool> mainWindowSidebarCollapsed{this, false};
     int terminalFocusGeneration() const { return m_terminalFocusGeneration; }
 
 protected:
@@ -293,6 +321,7 @@ private:
     TerminalSessionModel* m_sessionModel;
 
     QVBoxLayout* m_stack = nullptr;
+    TerminalPaneToolbar* m_toolbar = nullptr;
     QPointer<TerminalFindBar> m_findBar;
     QWidget* m_steeringBanner = nullptr;
     QWidget* m_warningStrip = nullptr;

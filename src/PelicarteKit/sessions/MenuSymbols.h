@@ -8,8 +8,8 @@ class QAction;
 
 namespace pelicarte {
 
-// The symbols of menu entries: the icon catalogue's, plus the numbered circles ("4.circle",
-// "4.circle.fill") that its font lacks. An entry keeps its symbol's name in "symbolName".
+// The symbols of menu entries, from the icon catalogue (numbered circles such as "4.circle",
+// "4.circle.fill" included). An entry keeps its symbol's name in "symbolName".
 namespace MenuSymbols {
 
 QIcon icon(const QString& symbolName, const QColor& color);

@@ -6,7 +6,7 @@
 #include "PelicarteKit/sessions/SessionRowElapsed.h"
 #include "PelicarteKit/sessions/SocketBadge.h"
 #include "PelicarteKit/icons/StatusDot.h"
-#include "PelicarteKit/sessions/TerminalPreviewButton.h"
+#include "PelicarteKit/pane/TerminalPreviewButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -85,7 +85,7 @@ void SessionRow::buildLayout() {
     column->addWidget(m_lastOutput);
     row->addLayout(column, 1);
     row->addStretch(0);
-    m_peek = new TerminalPreviewButton(std::nullopt, {}, this);
+    m_peek = new TerminalPreviewButton(std::nullopt, {}, true, this);
     m_attachment = new AttachmentBadge(false, this);
     row->addWidget(m_peek);
     row->addWidget(m_attachment);
@@ -132,6 +132,7 @@ void SessionRow::applyInputs() {
     m_lastOutput->setFullText(hasOutput ? *in.lastOutputLine : QString());
     m_peek->setVisible(in.showsPeek);
     m_peek->setRawText(in.peekRawText);
+    m_peek->setSessionLabel(in.displayLabel);
     m_attachment->setAttached(in.session.isAttached);
     setToolTip(rowHelp(in));
     const QString state = in.status ? statusWord(*in.status) : QString();

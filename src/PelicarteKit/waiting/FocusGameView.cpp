@@ -71,6 +71,7 @@ FocusGameView::~FocusGameView() {
 
 QWidget* FocusGameView::buildRun() {
     auto* const scroll = new QScrollArea(this);
+    scroll->setAccessibleName(tr("Focus run"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -5,9 +5,9 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/pane/TerminalPreviewButton.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 #include "PelicarteKit/sessions/SocketBadge.h"
-#include "PelicarteKit/sessions/TerminalPreviewButton.h"
 #include "PelicarteKit/waiting/WaitingCardHeaderRow.h"
 #include "PelicarteKit/waiting/WaitingCardLabels.h"
 #include "PelicarteKit/waiting/WaitingCardStyle.h"
@@ -93,7 +93,7 @@ QWidget* WaitingCard::buildHeaderRow() {
     m_goal->setFont(headline);
     m_sleepMark = style::symbol(m_header, QStringLiteral("powersleep"), style::secondary(*this), 11);
     m_sleepMark->setAccessibleName(tr("Disconnected favorite"));
-    m_preview = new TerminalPreviewButton(std::nullopt, QString(), m_header);
+    m_preview = new TerminalPreviewButton(std::nullopt, QString(), false, m_header);
     row->addWidget(m_dot);
     row->addWidget(m_goal, 1);
     row->addWidget(m_sleepMark);
@@ -379,6 +379,7 @@ void WaitingCard::refreshHeader() {
     if (disconnected)
         style::setPlainToolTip(*m_sleepMark, disconnectedFavoriteHelp());
     m_preview->setRawText(tail());
+    m_preview->setSessionLabel(title);
 }
 
 void WaitingCard::refreshRows(const WaitingNeedSummary& currentNeed) {

@@ -8,6 +8,7 @@
 #include "PelicarteKit/waiting/WaitingReplyField.h"
 
 #include "../onboarding/OnboardingScreenshots.h"
+#include "../pane/DarkPaletteScope.h"
 #include "support/AccessibilityAudit.h"
 #include "support/WaitUntil.h"
 
@@ -31,10 +32,7 @@ using testing::WaitingCardHarness;
 class WaitingCardGuiTest : public ::testing::Test {
 protected:
     // A card on screen in a window of its own, come "on screen" as its container would say.
-    WaitingCard& show(const SessionRef& ref, bool detailed = false, bool appear = true,
-                      const QPalette* palette = nullptr) {
-        if (palette)
-            QApplication::setPalette(*palette);
+    WaitingCard& show(const SessionRef& ref, bool detailed = false, bool appear = true) {
         auto window = std::make_unique<QWidget>();
         window->setWindowTitle(QStringLiteral("Waiting"));
         auto* const layout = new QVBoxLayout(window.get());
@@ -68,9 +66,6 @@ protected:
         testing::keepScreenshot(card.window()->grab().toImage(), "waiting-card-" + name);
     }
 
-    void TearDown() override { QApplication::setPalette(lightPalette); }
-
-    const QPalette lightPalette = QApplication::palette();
     WaitingCardHarness h;
     int acted = 0;
     std::vector<std::unique_ptr<QWidget>> windows;
@@ -467,11 +462,11 @@ TEST_F(WaitingCardGuiTest, KeyboardReachesEveryControl) {
 }
 
 TEST_F(WaitingCardGuiTest, DetailedCardInTheDark) {
-    const QPalette dark = testing::darkPalette();
+    const testing::DarkPaletteScope dark(true);
     const SessionRef ref = h.ref("work", AwaitingState::agentAwaitingDecision);
     h.model->setTail(ref, QStringLiteral("Do you want to proceed?\n❯ 1. Yes\n  2. No\n"));
     h.setSummary(ref, {"Asks to run the migration.", "", "It only adds a column", 1});
-    WaitingCard& card = show(ref, true, true, &dark);
+    WaitingCard& card = show(ref, true, true);
     EXPECT_TRUE(card.expanded());
     EXPECT_TRUE(card.contextEditor());
     EXPECT_FALSE(card.revealHint().isVisible());

@@ -14,9 +14,7 @@
 
 #include "PelicarteCore/status/SessionStatus.h"
 
-#include <QApplication>
-#include <QPalette>
-#include <QStyleFactory>
+#include <QCoreApplication>
 
 namespace pelicarte::testing {
 
@@ -97,21 +95,5 @@ public:
     QList<SessionWindowKey> openedWindows;
     ManualSleeper sleeper{fixture.now};
 };
-
-// The application's look in the dark: Fusion with a dark palette, for the screenshots.
-inline QPalette darkPalette() {
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
-    dark.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8));
-    dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
-    dark.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
-    dark.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xe8));
-    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
-    dark.setColor(QPalette::ButtonText, QColor(0xe8, 0xe8, 0xe8));
-    dark.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0x9a));
-    dark.setColor(QPalette::Highlight, QColor(0x0a, 0x84, 0xff));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    return dark;
-}
 
 } // namespace pelicarte::testing

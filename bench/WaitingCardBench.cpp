@@ -1,0 +1,125 @@
+// Cost of refreshing one waiting card when the model publishes (the need line read off a
+// 200-line screen tail, the summary, the recommendation and the labels; goal: under 0.3 ms), and
+// of the focus run reading its queue over 100 waiting sessions (goal: under 1 ms).
+#include "EphemeralModel.h"
+#include "OffscreenBenchMain.h"
+
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/SteeringTriggers.h"
+#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/waiting/FocusRunHistory.h"
+#include "PelicarteKit/waiting/WaitingCard.h"
+
+#include <QCoreApplication>
+
+using namespace pelicarte;
+
+namespace {
+
+class WaitingBenchModel : public AppModel {
+public:
+    using AppModel::AppModel;
+    void setTail(const SessionStateKey& key, const QString& text) {
+        m_recentScrollbackTails.insert(key, text);
+    }
+};
+
+// Two hundred lines of build output ending at a numbered permission menu.
+QString permissionTail() {
+    QString tail;
+    for (int i = 0; i < 193; ++i)
+        tail += QStringLiteral("  compiling module %1 of the importer (%2 ms)\n").arg(i).arg(i * 7);
+    tail += QStringLiteral(" Bash command\n rm -rf build && make\n\n Do you want to proceed?\n"
+                           " ❯ 1. Yes\n   2. Yes, and don't ask again\n   3. No\n");
+    return tail;
+}
+
+struct Fleet {
+    Server server;
+    QList<TmuxSession> sessions;
+    QHash<SessionStateKey, AwaitingState> states;
+};
+
+Fleet waitingFleet(int count) {
+    Fleet fleet;
+    fleet.server.id = QUuid::createUuid();
+    fleet.server.displayName = QStringLiteral("Build box");
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    for (int i = 0; i < count; ++i) {
+        TmuxSession session;
+        session.name = QStringLiteral("work-%1").arg(i);
+        session.lastActivityAt = start.addSecs(i);
+        fleet.sessions.append(session);
+        fleet.states.insert({fleet.server.id, session.name, std::nullopt},
+                            i % 3 ? AwaitingState::agentReady
+                                  : AwaitingState::agentAwaitingDecision);
+    }
+    return fleet;
+}
+
+void publish(WaitingBenchModel& model, const Fleet& fleet) {
+    model.sessionDirectory().servers.set({fleet.server});
+    model.sessionDirectory().sessionsByServerId.set({{fleet.server.id, fleet.sessions}});
+    model.statusSampling().sessionStates.set(fleet.states);
+}
+
+void WaitingCardRefreshOnPublication(benchmark::State& state) {
+    const QTemporaryDir folder;
+    const auto model = ephemeralModel<WaitingBenchModel>(folder);
+    const Fleet fleet = waitingFleet(1);
+    publish(*model, fleet);
+    const SessionStateKey key{fleet.server.id, fleet.sessions[0].name, std::nullopt};
+    model->setTail(key, permissionTail());
+    model->statusSampling().sessionWorkingDirs.set({{key, QStringLiteral("/srv/projects/app")}});
+    model->steeringTriggers().waitingDecisionSummaries.set(
+        {{PerSessionSteeringConfig::storageKey(key.serverId, key.socketName, key.sessionName),
+          {QStringLiteral("Asks to clean the build folder and rebuild."), QString(),
+           QStringLiteral("It only rebuilds"), 1}}});
+    WindowEventBus bus;
+    WaitingCardEnvironment environment;
+    environment.model = model.get();
+    environment.windowEvents = &bus;
+    environment.animated = false;
+    WaitingCard card(environment,
+                     {key.serverId, key.sessionName, std::nullopt,
+                      AwaitingState::agentAwaitingDecision, std::nullopt},
+                     false);
+    card.resize(420, 400);
+    card.appear();
+    QCoreApplication::processEvents();
+    qint64 step = 0;
+    for (auto _ : state) {
+        // A publication of the sampler's, then the card's redraw it schedules.
+        model->statusSampling().sessionRunningSubagentCounts.set({{key, ++step % 2}});
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(WaitingCardRefreshOnPublication)->Unit(benchmark::kMicrosecond);
+
+void FocusQueueRead(benchmark::State& state) {
+    const QTemporaryDir folder;
+    const auto model = ephemeralModel<WaitingBenchModel>(folder);
+    const Fleet fleet = waitingFleet(100);
+    publish(*model, fleet);
+    for (const TmuxSession& session : fleet.sessions)
+        model->setTail({fleet.server.id, session.name, std::nullopt}, permissionTail());
+    FocusRunHistory history;
+    for (int i = 0; i < 40; ++i)
+        history.noteShownChanged(SessionRef{fleet.server.id, fleet.sessions[i].name, std::nullopt,
+                                            std::nullopt, std::nullopt});
+    history.forcedId = history.recentlyShown.last();
+    for (auto _ : state) {
+        const QList<SessionRef> queue = model->focusEligibleSessions();
+        benchmark::DoNotOptimize(history.current(queue));
+        benchmark::DoNotOptimize(history.positionText(queue));
+        benchmark::DoNotOptimize(history.canGoBack(queue));
+    }
+}
+BENCHMARK(FocusQueueRead)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return runOffscreenBenchmarks(argc, argv);
+}

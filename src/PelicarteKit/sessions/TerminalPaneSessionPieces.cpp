@@ -1,0 +1,71 @@
+#include "PelicarteKit/sessions/TerminalPaneSessionPieces.h"
+
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/navigation/WindowRequestInfo.h"
+#include "PelicarteKit/pane/TerminalPaneView.h"
+#include "PelicarteKit/sessions/AgentBadge.h"
+#include "PelicarteKit/sessions/FavoriteMenus.h"
+#include "PelicarteKit/sessions/SessionConnectionInfoPopover.h"
+#include "PelicarteKit/sessions/TagApplyTarget.h"
+#include "PelicarteKit/sessions/TagPickerMenu.h"
+#include "PelicarteKit/sessions/TagSheets.h"
+#include "PelicarteKit/shell/WindowEventBus.h"
+
+namespace pelicarte {
+
+namespace {
+
+void paneTagMenu(QMenu& menu, TerminalPaneView& pane) {
+    AppModel& model = pane.model();
+    const TerminalPaneView::Session s = pane.session();
+    const TagApplyTarget target{s.serverId, s.sessionName, s.socketName};
+    TagPickerMenu{
+        model.curation().tags.get(),
+        [&model, s](const Tag& tag) {
+            return model.sessionHasTag(tag.id, s.serverId, s.sessionName, s.socketName);
+        },
+        [&model, s](const Tag& tag) {
+            model.toggleTag(tag.id, s.serverId, s.sessionName, s.socketName);
+        },
+        [&model, &pane, target] { TagSheets::openNewTag(model, target, &pane); },
+        [&model, &pane] { TagSheets::openManageTags(model, &pane); }}
+        .addTo(menu);
+}
+
+QWidget* paneInfoPopover(TerminalPaneView& pane, QWidget* anchor) {
+    const TerminalPaneView::Session& s = pane.session();
+    auto* const popover = new SessionConnectionInfoPopover(
+        pane.model().connectionInfo(s.serverId, s.sessionName, s.socketName, pane.displayLabel()),
+        anchor);
+    popover->adjustSize();
+    popover->move(anchor->mapToGlobal(QPoint(0, anchor->height())));
+    popover->show();
+    return popover;
+}
+
+} // namespace
+
+TerminalPaneToolbarPieces TerminalPaneSessionPieces::make() {
+    TerminalPaneToolbarPieces pieces;
+    pieces.makeAgentBadge = [](AgentKind kind, QWidget* parent) -> QWidget* {
+        return new AgentBadge(kind, AgentBadge::Style::prominent, parent);
+    };
+    pieces.fillFavoriteMenu = [](QMenu& menu, TerminalPaneView& pane) {
+        const TerminalPaneView::Session& s = pane.session();
+        FavoriteMenus::addItems(menu, pane.model(), s.serverId, s.sessionName, s.socketName);
+    };
+    pieces.addTagMenu = &paneTagMenu;
+    pieces.showInfoPopover = &paneInfoPopover;
+    pieces.openServerSessions = [](TerminalPaneView& pane, QUuid serverId) {
+        Q_EMIT pane.windowEvents().openSidebar(
+            WindowRequestInfo::selection(SidebarSelection::server(serverId)));
+    };
+    return pieces;
+}
+
+void TerminalPaneSessionPieces::install() {
+    TerminalPaneView::registerToolbarPieces(make());
+}
+
+} // namespace pelicarte

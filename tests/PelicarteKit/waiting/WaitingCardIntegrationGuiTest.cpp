@@ -1,0 +1,186 @@
+#include "../model/AppModelFixture.h"
+#include "../model/ManualSleeper.h"
+
+#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/SteeringTriggers.h"
+#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/waiting/FocusGameView.h"
+#include "PelicarteKit/waiting/WaitingCard.h"
+#include "PelicarteKit/waiting/WaitingReplyField.h"
+
+#include "../onboarding/OnboardingScreenshots.h"
+
+#include "PelicarteCore/dispatch/GatewayAddress.h"
+#include "fakes/FakeAIGateway.h"
+#include "support/SshServerSuite.h"
+#include "support/StandInAgent.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace pelicarte {
+namespace {
+
+using fakes::FakeAIGateway;
+using testing::StandInAgent;
+
+// The card over a real sshd and tmux with the stand-in agent, sampled by the model's own
+// sampler, its summary made by the gateway's stand-in.
+class WaitingCardIntegration : public testing::SshServerSuite {
+protected:
+    static void SetUpTestSuite() {
+        SshServerSuite::SetUpTestSuite();
+        StandInAgent(*server).install();
+    }
+    void SetUp() override {
+        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("box-key"));
+        fixture.seedStandard([this](QSettings& settings) {
+            settings.setValue(GatewayAddress::settingKey, gateway.address());
+        });
+        fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
+        box.hostname = server->host();
+        box.port = server->port();
+        box.username = server->keyUser();
+        box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
+        model = &fixture.make<AppModel>();
+        model->sessionDirectory().servers.set({box});
+        model->preferences().autoNameUnnamedSessionsEnabled.set(false);
+        model->preferences().autoFileSessionsEnabled.set(false);
+    }
+    void TearDown() override {
+        server->runAsKeyUser("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && tmux "
+                             "-S \"$s\" kill-server; done; true");
+    }
+
+    void sweep() {
+        runTask(model->refreshSessions(box.id));
+        runTask(model->sampleSessionStatuses(box.id));
+    }
+    std::optional<SessionRef> needing(const QString& name) const {
+        for (const SessionRef& ref : model->sessionsNeedingYou())
+            if (ref.sessionName == name)
+                return ref;
+        return std::nullopt;
+    }
+    WaitingCardEnvironment environment() {
+        WaitingCardEnvironment made;
+        made.model = model;
+        made.windowEvents = &bus;
+        made.sleep = [this](std::chrono::milliseconds duration) {
+            return sleeper.sleep(duration, CancellationToken());
+        };
+        made.clock = [this] { return fixture.now; };
+        made.log = &fixture.log;
+        made.animated = false;
+        return made;
+    }
+    static QString summaryAnswer(int option) {
+        return QStringLiteral(R"({"summary": "Asks to clean the build folder and rebuild.",)"
+                              R"( "reply": "", "option": %1, "reason": "It only rebuilds"})")
+            .arg(option);
+    }
+
+    FakeAIGateway gateway;
+    testing::AppModelFixture fixture;
+    StandInAgent agents{*server};
+    AppModel* model = nullptr;
+    Server box = testing::namedServer(QStringLiteral("Box"));
+    WindowEventBus bus;
+    testing::ManualSleeper sleeper{fixture.now};
+    int acted = 0;
+};
+
+TEST_F(WaitingCardIntegration, APermissionPromptIsAnsweredFromItsCard) {
+    agents.start("perm");
+    agents.control("perm", "menu");
+    gateway.script({{FakeAIGateway::textReply(summaryAnswer(2)), std::chrono::milliseconds(3000)}});
+    sweep();
+    const std::optional<SessionRef> ref = needing("perm");
+    ASSERT_TRUE(ref);
+    ASSERT_EQ(ref->state, AwaitingState::agentAwaitingDecision);
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Waiting"));
+    auto* const layout = new QVBoxLayout(&window);
+    auto* const card = new WaitingCard(environment(), *ref, false, [this] { ++acted; }, &window);
+    layout->addWidget(card);
+    layout->addStretch(1);
+    window.resize(460, 560);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    card->appear();
+
+    EXPECT_EQ(card->need().headline, "Asking permission to run something");
+    EXPECT_EQ(card->findChild<QLabel*>("waitingHeadline")->palette().color(QPalette::WindowText),
+              QColor(0xFF, 0x3B, 0x30));
+    const QList<QLabel*> quote = card->findChild<QWidget*>("waitingQuote")->findChildren<QLabel*>();
+    ASSERT_EQ(quote.size(), 2);
+    EXPECT_EQ(quote[0]->text(), "On screen now");
+    EXPECT_TRUE(quote[1]->text().contains("1. Yes")) << quote[1]->text().toStdString();
+    EXPECT_EQ(card->bodyDetail(), card->need().detail);
+
+    // The summary arrives: it replaces the detail and fills the field with its option.
+    ASSERT_TRUE(StandInAgent::waitUntil([&] { return card->draft() == "2"; }))
+        << card->draft().toStdString();
+    EXPECT_EQ(card->findChild<QLabel*>("waitingBody")->text(),
+              "Asks to clean the build folder and rebuild.");
+    card->togglePinned();
+    QCoreApplication::processEvents();
+    testing::keepScreenshot(window.grab().toImage(), "waiting-card-live-permission");
+
+    card->sendButton().click();
+    ASSERT_TRUE(StandInAgent::waitUntil([&] { return card->sentConfirmation(); }));
+    EXPECT_EQ(agents.events("perm"), QStringList{"pick:2"});
+    EXPECT_TRUE(agents.submitted("perm").isEmpty()) << "a pick, not a typed instruction";
+    EXPECT_EQ(card->statusLabel().text(), "Sent");
+    EXPECT_EQ(card->draft(), "");
+    EXPECT_EQ(acted, 1);
+    sleeper.advance(WaitingCard::outcomeHold);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(card->sentConfirmation());
+    EXPECT_EQ(acted, 1);
+}
+
+TEST_F(WaitingCardIntegration, TheFocusRunCountsADeliveredReplyAndAMarkDone) {
+    agents.start("ready");
+    agents.control("ready", "renames");
+    sweep();
+    ASSERT_TRUE(needing("ready"));
+    FocusGameView run(environment());
+    run.setWindowTitle(QStringLiteral("Focus run"));
+    run.resize(720, 820);
+    run.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&run));
+    ASSERT_TRUE(run.card());
+    EXPECT_EQ(run.card()->ref().sessionName, "ready");
+
+    run.card()->setDraft(QStringLiteral("Run the tests"));
+    QTest::keyClick(&run.card()->field(), Qt::Key_Return);
+    ASSERT_TRUE(StandInAgent::waitUntil([&] { return run.card()->sentConfirmation(); }));
+    EXPECT_EQ(agents.submitted("ready"), QList<QByteArray>{"Run the tests"});
+    EXPECT_EQ(model->preferences().focusStreak.get(), 1);
+
+    // A ready agent is marked done without a question; the session goes by its done name.
+    ASSERT_TRUE(StandInAgent::waitUntil([&] {
+        runTask(model->sampleSessionStatuses(box.id));
+        return model->statusSampling().sessionStates.get().value({box.id, "ready", std::nullopt}) ==
+               AwaitingState::agentReady;
+    }));
+    run.card()->markDoneButton().click();
+    EXPECT_FALSE(run.card()->markDoneConfirmation());
+    ASSERT_TRUE(StandInAgent::waitUntil([&] {
+        return run.card()->markedDone() || run.card()->markDoneCouldNotConfirm();
+    }));
+    EXPECT_TRUE(run.card()->markedDone());
+    EXPECT_EQ(run.card()->statusLabel().text(), "Marked done");
+    EXPECT_EQ(model->preferences().focusStreak.get(), 2);
+}
+
+} // namespace
+} // namespace pelicarte
