@@ -75,7 +75,7 @@ void dashboardUpdatesOnAPublication(benchmark::State& state) {
     environment.model = model.get();
     environment.windowEvents = &bus;
     environment.animated = false;
-    WaitingForYouSummaryView view({environment, {}});
+    WaitingForYouSummaryView view(environment);
     view.resize(1200, 900);
     view.show();
     QCoreApplication::processEvents();

@@ -79,8 +79,7 @@ QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEve
     case Case::performance:
         return new PerformanceView(model, {}, this);
     case Case::waitingForYouSummary:
-        return new WaitingForYouSummaryView({waitingCardEnvironment(model, windowEvents), {}},
-                                            this);
+        return new WaitingForYouSummaryView(waitingCardEnvironment(model, windowEvents), this);
     }
     return new QWidget(this);
 }

@@ -1,6 +1,7 @@
 #include "PelicarteKit/waiting/WaitingForYouSummaryView.h"
 
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/waiting/FocusGameView.h"
 #include "PelicarteKit/waiting/ModelRedraw.h"
 #include "PelicarteKit/waiting/WaitingCardsPage.h"
 
@@ -26,11 +27,12 @@ QString WaitingForYouSummaryView::tabLabel(WaitingTab tab) {
     return tab == WaitingTab::grid ? tr("All at once") : tr("Focus run");
 }
 
-WaitingForYouSummaryView::WaitingForYouSummaryView(Environment environment, QWidget* parent)
+WaitingForYouSummaryView::WaitingForYouSummaryView(WaitingCardEnvironment environment,
+                                                   QWidget* parent)
     : QWidget(parent), m_environment(std::move(environment)),
-      m_model(*m_environment.card.model), m_picker(new QWidget(this)),
+      m_model(*m_environment.model), m_picker(new QWidget(this)),
       m_tabs(new QButtonGroup(this)), m_pages(new QStackedLayout),
-      m_gridPage(new WaitingCardsPage(m_environment.card, caughtUpLook(), tr("All caught up"))),
+      m_gridPage(new WaitingCardsPage(m_environment, caughtUpLook(), tr("All caught up"))),
       m_redraw(new ModelRedraw(m_model, [this] { refresh(); }, this)) {
     setObjectName(QStringLiteral("waitingForYouSummary"));
     setWindowTitle(tr("Waiting for you"));
@@ -106,8 +108,7 @@ void WaitingForYouSummaryView::setTab(WaitingTab tab) {
     delete m_focusRun;
     m_focusRun = nullptr;
     if (tab == WaitingTab::focus) {
-        m_focusRun = m_environment.makeFocusRun ? m_environment.makeFocusRun(this)
-                                                : new QWidget(this);
+        m_focusRun = new FocusGameView(m_environment, this);
         m_pages->addWidget(m_focusRun);
         m_pages->setCurrentWidget(m_focusRun);
     } else {

@@ -5,14 +5,13 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class QButtonGroup;
 class QPushButton;
 class QStackedLayout;
 
 namespace pelicarte {
 
+class FocusGameView;
 class ModelRedraw;
 class WaitingCardsPage;
 
@@ -25,13 +24,8 @@ public:
     enum class WaitingTab { grid, focus };
     static QString tabLabel(WaitingTab tab);
 
-    struct Environment {
-        WaitingCardEnvironment card;
-        // Makes the focus run anew each time its tab is chosen.
-        std::function<QWidget*(QWidget* parent)> makeFocusRun;
-    };
-
-    explicit WaitingForYouSummaryView(Environment environment, QWidget* parent = nullptr);
+    explicit WaitingForYouSummaryView(WaitingCardEnvironment environment,
+                                      QWidget* parent = nullptr);
 
     // Decision prompts, usage limits, then ready sessions, each once.
     QList<SessionRef> waitingList() const;
@@ -45,19 +39,20 @@ public:
     QWidget& picker() const { return *m_picker; }
     QPushButton& tabButton(WaitingTab tab) const;
     WaitingCardsPage& gridPage() const { return *m_gridPage; }
-    QWidget* focusRun() const { return m_focusRun; }
+    // Made anew each time its tab is chosen.
+    FocusGameView* focusRun() const { return m_focusRun; }
 
 private:
     void refresh();
 
-    Environment m_environment;
+    WaitingCardEnvironment m_environment;
     AppModel& m_model;
     WaitingTab m_tab = WaitingTab::grid;
     QWidget* m_picker;
     QButtonGroup* m_tabs;
     QStackedLayout* m_pages;
     WaitingCardsPage* m_gridPage;
-    QWidget* m_focusRun = nullptr;
+    FocusGameView* m_focusRun = nullptr;
     ModelRedraw* m_redraw;
 };
 

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
-#include "PelicarteKit/waiting/WaitingCardHarness.h"
+#include "PelicarteKit/pane/DarkPaletteScope.h"
 
-#include <QApplication>
-#include <QPalette>
 #include <QWidget>
 
 #include <functional>
@@ -13,16 +11,13 @@ namespace pelicarte::testing {
 
 // Shoots what make builds once in the light palette and once in the dark one, as
 // "<name>-light" and "<name>-dark"; the widget is made after the palette is set.
-inline void shootLightAndDark(const QString& name,
-                              const std::function<QWidget*()>& make) {
-    const QPalette light = QApplication::palette();
+inline void shootLightAndDark(const QString& name, const std::function<QWidget*()>& make) {
     for (const bool dark : {false, true}) {
-        QApplication::setPalette(dark ? darkPalette() : light);
+        const DarkPaletteScope look(dark);
         QWidget* const widget = make();
         keepScreenshot(widget->grab().toImage(),
                        name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
     }
-    QApplication::setPalette(light);
 }
 
 } // namespace pelicarte::testing

@@ -7,6 +7,7 @@
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/waiting/AdaptiveCardGrid.h"
+#include "PelicarteKit/waiting/FocusGameView.h"
 #include "PelicarteKit/waiting/NothingHereView.h"
 #include "PelicarteKit/waiting/ViewHeader.h"
 #include "PelicarteKit/waiting/ViewTestLook.h"
@@ -113,9 +114,7 @@ protected:
         return *view;
     }
     WaitingForYouSummaryView& dashboard(QSize size = {760, 600}) {
-        return host(new WaitingForYouSummaryView(
-                        {environment(), [](QWidget* parent) { return new QWidget(parent); }}),
-                    size);
+        return host(new WaitingForYouSummaryView(environment()), size);
     }
     WorkspaceOverviewView& overview(const Source& source) {
         return host(new WorkspaceOverviewView(source, environment()));
@@ -243,7 +242,7 @@ TEST_F(WaitingDashboardGuiTest, TheFocusTabStaysWhileTheListEmptiesAndIsMadeAnew
     sample({{"work", AwaitingState::agentReady}});
     QTest::mouseClick(&view.tabButton(Tab::focus), Qt::LeftButton);
     EXPECT_EQ(view.tab(), Tab::focus);
-    QPointer<QWidget> run = view.focusRun();
+    QPointer<FocusGameView> run = view.focusRun();
     ASSERT_FALSE(run.isNull());
     EXPECT_TRUE(run->isVisible());
 

@@ -107,8 +107,7 @@ TEST_F(WaitingDashboardIntegration, TheRealSamplerFillsTheGridAndAStoppedServerT
     environment.model = model;
     environment.windowEvents = &bus;
     environment.animated = false;
-    view = std::make_unique<WaitingForYouSummaryView>(
-        WaitingForYouSummaryView::Environment{environment, {}});
+    view = std::make_unique<WaitingForYouSummaryView>(environment);
     view->resize(1000, 700);
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
