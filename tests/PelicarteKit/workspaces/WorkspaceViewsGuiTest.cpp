@@ -38,7 +38,15 @@ using Case = WorkspaceCanvasView::LayoutChoice::Case;
 
 class WorkspaceViewsGuiTest : public ::testing::Test {
 protected:
-    WorkspaceViewsGuiTest() : model(fixture.make()) {
+    // The live pane tries its server: the owner is asked nothing, and says no.
+    static AppModel& madeWithoutOwnerPrompts(testing::AppModelFixture& fixture) {
+        fixture.dependencies.ownerAuthorization = [](QString) -> QCoro::Task<bool> {
+            co_return false;
+        };
+        return fixture.make();
+    }
+
+    WorkspaceViewsGuiTest() : model(madeWithoutOwnerPrompts(fixture)) {
         box = testing::namedServer(QStringLiteral("Box"));
         other = testing::namedServer(QStringLiteral("Other"));
         model.sessionDirectory().servers.set({box, other});
