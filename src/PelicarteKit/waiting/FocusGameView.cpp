@@ -8,12 +8,12 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
-#include <QHideEvent>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -153,9 +153,9 @@ QWidget* FocusGameView::buildAllClear() {
     column->setContentsMargins(40, 40, 40, 40);
     column->setSpacing(12);
     column->addStretch(1);
-    column->addWidget(style::symbol(m_allClearPage, QStringLiteral("checkmark.circle.fill"),
-                                    style::green(), 48),
-                      0, Qt::AlignHCenter);
+    column->addWidget(
+        style::symbol(m_allClearPage, QStringLiteral("checkmark.circle.fill"), style::green(), 48),
+        0, Qt::AlignHCenter);
     auto* const title = style::label(m_allClearPage, 1.25, QFont::Bold);
     title->setText(tr("Queue clear"));
     column->addWidget(title, 0, Qt::AlignHCenter);
@@ -167,8 +167,8 @@ QWidget* FocusGameView::buildAllClear() {
     column->addWidget(message);
     QLabel* flame = nullptr;
     m_allClearFlameRow = flameLabel(m_allClearPage, flame, m_allClearStreak, 1.0);
-    flame->setPixmap(IconCatalogue::icon(QStringLiteral("flame.fill"), style::orange(), 16)
-                         .pixmap(16, 16));
+    flame->setPixmap(
+        IconCatalogue::icon(QStringLiteral("flame.fill"), style::orange(), 16).pixmap(16, 16));
     style::setColour(*m_allClearStreak, style::orange());
     m_allClearStreak->setObjectName(QStringLiteral("focusAllClearStreak"));
     column->addWidget(m_allClearFlameRow, 0, Qt::AlignHCenter);
@@ -217,12 +217,13 @@ void FocusGameView::showCard(const SessionRef& shown) {
     }
     delete m_card;
     const QPointer<AppModel> model(&m_model);
-    m_card = new WaitingCard(m_environment, shown, true,
-                             [model] {
-                                 if (model)
-                                     model->focusRegisterHandled();
-                             },
-                             m_runPage);
+    m_card = new WaitingCard(
+        m_environment, shown, true,
+        [model] {
+            if (model)
+                model->focusRegisterHandled();
+        },
+        m_runPage);
     m_cardSlot->addWidget(m_card);
     if (m_visibleRun)
         m_card->appear();

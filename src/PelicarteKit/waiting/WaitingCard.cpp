@@ -91,7 +91,8 @@ QWidget* WaitingCard::buildHeaderRow() {
     QFont headline = m_goal->font();
     headline.setWeight(QFont::DemiBold);
     m_goal->setFont(headline);
-    m_sleepMark = style::symbol(m_header, QStringLiteral("powersleep"), style::secondary(*this), 11);
+    m_sleepMark =
+        style::symbol(m_header, QStringLiteral("powersleep"), style::secondary(*this), 11);
     m_sleepMark->setAccessibleName(tr("Disconnected favorite"));
     m_preview = new TerminalPreviewButton(std::nullopt, QString(), false, m_header);
     row->addWidget(m_dot);
@@ -151,7 +152,7 @@ QWidget* WaitingCard::buildDetailRows() {
     m_lastActive = style::label(m_detailRows, style::captionScale);
     m_lastActive->setObjectName(QStringLiteral("waitingLastActive"));
     style::setColour(*m_lastActive, style::secondary(*this));
-    row->addWidget(m_folderRow = labelled(QStringLiteral("folder"), m_folder), 1);
+    row->addWidget(m_folderRow = labelled(QStringLiteral("folder"), m_folder));
     row->addWidget(m_clockRow = labelled(QStringLiteral("clock"), m_lastActive));
     row->addStretch(1);
     return m_detailRows;
@@ -177,8 +178,9 @@ QWidget* WaitingCard::buildQuoteBlock() {
     column->addWidget(m_quote);
     QColor fill = style::secondary(*this);
     fill.setAlphaF(0.07);
-    m_quoteBlock->setStyleSheet(QStringLiteral("#waitingQuote { background: %1; border-radius: 8px; }")
-                                    .arg(fill.name(QColor::HexArgb)));
+    m_quoteBlock->setStyleSheet(
+        QStringLiteral("#waitingQuote { background: %1; border-radius: 8px; }")
+            .arg(fill.name(QColor::HexArgb)));
     return m_quoteBlock;
 }
 
@@ -241,8 +243,8 @@ bool WaitingCard::isDisconnectedFavorite() const {
 }
 
 QString WaitingCard::disconnectedFavoriteHelp() const {
-    return WaitingCardLabels::disconnectedFavoriteHelp(
-        m_model.disconnectedFavoriteLastSeen(m_ref), now());
+    return WaitingCardLabels::disconnectedFavoriteHelp(m_model.disconnectedFavoriteLastSeen(m_ref),
+                                                       now());
 }
 
 QString WaitingCard::serverName() const {

@@ -238,6 +238,7 @@ private:
     QPushButton* m_markDone = nullptr;
     QProgressBar* m_reconnectSpinner = nullptr;
     QProgressBar* m_statusSpinner = nullptr;
+    QLabel* m_statusSymbol = nullptr;
     QLabel* m_statusLabel = nullptr;
     QMessageBox* m_confirm = nullptr;
 
@@ -247,7 +248,6 @@ private:
     QLabel* m_resumeConfirmation = nullptr;
     QLabel* m_resumeError = nullptr;
     SessionContextEditor* m_contextEditor = nullptr;
-
 };
 
 } // namespace pelicarte

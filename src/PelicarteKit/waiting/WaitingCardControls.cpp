@@ -1,5 +1,6 @@
 #include "PelicarteKit/waiting/WaitingCard.h"
 
+#include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
@@ -26,9 +27,8 @@ namespace {
 namespace style = WaitingCardStyle;
 
 void startCardTask(std::function<QCoro::Task<void>()> work) {
-    TaskHandle::start([work = std::move(work)](CancellationToken) -> QCoro::Task<void> {
-        co_await work();
-    });
+    TaskHandle::start(
+        [work = std::move(work)](CancellationToken) -> QCoro::Task<void> { co_await work(); });
 }
 
 SessionNavigationTarget navigationTarget(const SessionRef& ref, std::optional<QString> title) {
@@ -54,15 +54,17 @@ QWidget* WaitingCard::buildControlRow(QWidget* parent) {
     m_markDone = style::button(controls, tr("Mark done"), QStringLiteral("checkmark.seal"));
     m_reconnectSpinner = style::spinner(controls, tr("Reconnecting"));
     m_statusSpinner = style::spinner(controls, tr("Working"));
+    m_statusSymbol = new QLabel(controls);
     m_statusLabel = style::label(controls, style::captionScale);
     m_statusLabel->setObjectName(QStringLiteral("waitingStatus"));
-    for (QWidget* widget : {static_cast<QWidget*>(m_send), static_cast<QWidget*>(m_open),
-                            static_cast<QWidget*>(m_newWindow),
-                            static_cast<QWidget*>(m_reconnectSpinner),
-                            static_cast<QWidget*>(m_markDone)})
+    for (QWidget* widget :
+         {static_cast<QWidget*>(m_send), static_cast<QWidget*>(m_open),
+          static_cast<QWidget*>(m_newWindow), static_cast<QWidget*>(m_reconnectSpinner),
+          static_cast<QWidget*>(m_markDone)})
         row->addWidget(widget);
     row->addStretch(1);
     row->addWidget(m_statusSpinner);
+    row->addWidget(m_statusSymbol);
     row->addWidget(m_statusLabel);
     connect(m_send, &QPushButton::clicked, this, [this] { send(draft()); });
     connect(m_open, &QPushButton::clicked, this, &WaitingCard::openInDetail);
@@ -97,8 +99,11 @@ void WaitingCard::refreshControls() {
     const bool busy = m_sending || m_markingDone;
     m_statusSpinner->setVisible(busy);
     m_statusLabel->setVisible(!busy && status.has_value());
+    m_statusSymbol->setVisible(!busy && status.has_value());
     if (busy || !status)
         return;
+    m_statusSymbol->setPixmap(
+        IconCatalogue::icon(status->symbol, status->colour, 12).pixmap(12, 12));
     m_statusLabel->setText(status->text);
     style::setColour(*m_statusLabel, status->colour);
     m_statusLabel->setAccessibleName(status->text);
@@ -120,7 +125,9 @@ void WaitingCard::requestMarkDone() {
                                      "what it's doing. Continue?"));
     m_confirm->setWindowModality(Qt::WindowModal);
     QPushButton* const destructive =
-        m_confirm->addButton(tr("Mark done & exit"), QMessageBox::DestructiveRole);
+        m_confirm->addButton(tr("Mark done && exit"), QMessageBox::DestructiveRole);
+    // The doubled ampersand is a plain one on the button, not a mnemonic.
+    destructive->setAccessibleName(tr("Mark done & exit"));
     QPushButton* const cancel = m_confirm->addButton(tr("Cancel"), QMessageBox::RejectRole);
     m_confirm->setDefaultButton(cancel);
     m_confirm->setEscapeButton(cancel);
@@ -230,8 +237,8 @@ QCoro::Task<void> WaitingCard::runReconnect(bool inNewWindow) {
         back = co_await m_model.reconnectFavorite(m_ref);
     } catch (const std::exception& error) {
         log.record(DiagnosticEntry::Level::warning, QStringLiteral("favorites"),
-                           QStringLiteral("Reconnecting a favorite from its card failed: ") +
-                               QString::fromUtf8(error.what()));
+                   QStringLiteral("Reconnecting a favorite from its card failed: ") +
+                       QString::fromUtf8(error.what()));
     }
     if (!self)
         co_return;
@@ -259,8 +266,7 @@ QWidget* WaitingCard::buildResumeSection(QWidget* parent) {
     column->addWidget(divider);
     auto* const heading = new QHBoxLayout;
     heading->setSpacing(6);
-    heading->addWidget(style::symbol(m_resumeSection,
-                                     QStringLiteral("arrow.triangle.2.circlepath"),
+    heading->addWidget(style::symbol(m_resumeSection, QStringLiteral("arrow.triangle.2.circlepath"),
                                      style::orange(), 11));
     auto* const title = style::label(m_resumeSection, style::captionScale, QFont::DemiBold);
     title->setText(tr("Paused on a usage limit"));

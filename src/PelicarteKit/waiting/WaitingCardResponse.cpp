@@ -143,9 +143,8 @@ QWidget* WaitingCard::buildTopBlocks(QWidget* parent) {
     auto* const top = new QWidget(parent);
     auto* const column = new QVBoxLayout(top);
     column->setContentsMargins(0, 0, 0, 0);
-    const ModelBlock recommended =
-        modelBlock(top, QStringLiteral("waitingRecommendation"),
-                   tr("Recommended reply — edit or send as-is"));
+    const ModelBlock recommended = modelBlock(top, QStringLiteral("waitingRecommendation"),
+                                              tr("Recommended reply — edit or send as-is"));
     m_recommendationBlock = recommended.frame;
     m_recommendedText = recommended.body;
     m_recommendedReason = recommended.reason;
@@ -163,8 +162,7 @@ QWidget* WaitingCard::buildTopBlocks(QWidget* parent) {
     connect(m_useRecommendation, &QPushButton::clicked, this,
             [this] { setDraft(recommendation().reply); });
     connect(m_useSuggestion, &QPushButton::clicked, this, [this] {
-        if (const auto latest = m_model.latestSteeringSuggestion(m_ref.serverId,
-                                                                 m_ref.sessionName,
+        if (const auto latest = m_model.latestSteeringSuggestion(m_ref.serverId, m_ref.sessionName,
                                                                  m_ref.socketName))
             setDraft(latest->text);
     });

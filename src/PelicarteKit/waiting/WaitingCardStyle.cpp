@@ -48,8 +48,8 @@ void WaitingCardStyle::setColour(QWidget& widget, const QColor& colour) {
     widget.setPalette(colours);
 }
 
-QLabel* WaitingCardStyle::symbol(QWidget* parent, const QString& symbolName,
-                                 const QColor& colour, int pixels) {
+QLabel* WaitingCardStyle::symbol(QWidget* parent, const QString& symbolName, const QColor& colour,
+                                 int pixels) {
     auto* const made = new QLabel(parent);
     made->setPixmap(IconCatalogue::icon(symbolName, colour, pixels).pixmap(pixels, pixels));
     made->setFixedSize(pixels, pixels);

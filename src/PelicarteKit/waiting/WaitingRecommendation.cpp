@@ -18,9 +18,9 @@ bool suggestionIsUsable(const std::optional<SteeringSuggestion>& suggestion) {
 
 } // namespace
 
-WaitingRecommendation WaitingRecommendation::from(
-    const std::optional<WaitingDecisionSummary>& summary,
-    const std::optional<SteeringSuggestion>& suggestion) {
+WaitingRecommendation
+WaitingRecommendation::from(const std::optional<WaitingDecisionSummary>& summary,
+                            const std::optional<SteeringSuggestion>& suggestion) {
     WaitingRecommendation result;
     if (summary && summary->selectionNumber)
         result.reply = QString::number(*summary->selectionNumber);

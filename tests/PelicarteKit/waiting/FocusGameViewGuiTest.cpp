@@ -34,7 +34,8 @@ protected:
             session.lastActivityAt = h.fixture.now.addSecs(-60 * (i + 1));
             sessions.append(session);
             states.insert({h.box.id, names[i], std::nullopt}, AwaitingState::agentAwaitingDecision);
-            h.model->setTail(h.ref(names[i], {}), QStringLiteral("Do you want to proceed? [y/n]\n"));
+            h.model->setTail(h.ref(names[i], {}),
+                             QStringLiteral("Do you want to proceed? [y/n]\n"));
         }
         h.listSessions(sessions);
         h.model->statusSampling().sessionStates.set(states);
@@ -182,9 +183,9 @@ TEST_F(FocusGameViewGuiTest, KeyboardAndLooks) {
     FocusGameView& run = show();
     const auto audit = testing::auditAccessibility(run);
     EXPECT_TRUE(audit.passed()) << audit.report();
-    for (QWidget* control : {static_cast<QWidget*>(&run.streakMenuButton()),
-                             static_cast<QWidget*>(&run.skipButton()),
-                             static_cast<QWidget*>(&run.laterMenuButton())})
+    for (QWidget* control :
+         {static_cast<QWidget*>(&run.streakMenuButton()), static_cast<QWidget*>(&run.skipButton()),
+          static_cast<QWidget*>(&run.laterMenuButton())})
         EXPECT_TRUE(audit.tabOrder.contains(control)) << control->accessibleName().toStdString();
     keep("light");
     view.reset();

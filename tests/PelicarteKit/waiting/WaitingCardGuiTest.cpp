@@ -13,6 +13,7 @@
 #include "support/WaitUntil.h"
 
 #include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -36,8 +37,8 @@ protected:
         auto window = std::make_unique<QWidget>();
         window->setWindowTitle(QStringLiteral("Waiting"));
         auto* const layout = new QVBoxLayout(window.get());
-        auto* const card = new WaitingCard(h.environment(), ref, detailed,
-                                           [this] { ++acted; }, window.get());
+        auto* const card = new WaitingCard(
+            h.environment(), ref, detailed, [this] { ++acted; }, window.get());
         layout->addWidget(card);
         layout->addStretch(1);
         window->resize(460, detailed ? 760 : 520);
@@ -107,6 +108,29 @@ TEST_F(WaitingCardGuiTest, OpensOnHoverPinOrDraftButNeverForSpaces) {
     EXPECT_FALSE(card.didPrefill());
     card.setDraft("run it");
     EXPECT_TRUE(card.expanded());
+}
+
+TEST_F(WaitingCardGuiTest, TheResponseAreaFadesInAndOut) {
+    WaitingCardEnvironment animated = h.environment();
+    animated.animated = true;
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Waiting"));
+    auto* const layout = new QVBoxLayout(&window);
+    auto* const card =
+        new WaitingCard(animated, h.ref("work", AwaitingState::agentReady), false, {}, &window);
+    layout->addWidget(card);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto* fade = qobject_cast<QGraphicsOpacityEffect*>(card->responseArea().graphicsEffect());
+    ASSERT_TRUE(fade);
+    hover(*card, true);
+    EXPECT_TRUE(card->responseArea().isVisible());
+    ASSERT_TRUE(testing::waitUntil([&] { return fade->opacity() == 1.0; }));
+    EXPECT_EQ(card->responseArea().maximumHeight(), QWIDGETSIZE_MAX);
+    hover(*card, false);
+    EXPECT_TRUE(card->responseArea().isVisible()) << "it leaves by fading out";
+    ASSERT_TRUE(testing::waitUntil([&] { return !card->responseArea().isVisible(); }));
+    EXPECT_TRUE(card->revealHint().isVisible());
 }
 
 TEST_F(WaitingCardGuiTest, RowsReadTheModelAndShowServerTextsAsText) {
@@ -197,7 +221,8 @@ TEST_F(WaitingCardGuiTest, DisconnectedFavoriteShowsItsRememberedTitleAndHelp) {
         if (label->accessibleName() == "Disconnected favorite")
             mark = label;
     ASSERT_TRUE(mark && mark->isVisible());
-    EXPECT_TRUE(card.disconnectedFavoriteHelp().startsWith("Disconnected (last active 3 hours ago)"));
+    EXPECT_TRUE(
+        card.disconnectedFavoriteHelp().startsWith("Disconnected (last active 3 hours ago)"));
     QTextDocument tip;
     tip.setHtml(mark->toolTip());
     EXPECT_EQ(tip.toPlainText().simplified(), card.disconnectedFavoriteHelp());
@@ -361,7 +386,7 @@ TEST_F(WaitingCardGuiTest, MarkingABusySessionDoneAsksFirst) {
     ASSERT_TRUE(confirm);
     QPushButton* destructive = nullptr;
     for (QAbstractButton* button : confirm->buttons())
-        if (button->text() == "Mark done & exit")
+        if (button->accessibleName() == "Mark done & exit")
             destructive = qobject_cast<QPushButton*>(button);
     ASSERT_TRUE(destructive);
     destructive->click();
@@ -382,6 +407,26 @@ TEST_F(WaitingCardGuiTest, OtherStatesMarkDoneAtOnce) {
     card.markDoneButton().click();
     EXPECT_FALSE(card.markDoneConfirmation());
     ASSERT_TRUE(testing::waitUntil([&] { return card.markDoneCouldNotConfirm(); }));
+}
+
+TEST_F(WaitingCardGuiTest, MarkDoneLabelsWinOverSendLabels) {
+    h.model->sessionDirectory().servers.set({});
+    WaitingCard& card = show(h.ref("work", AwaitingState::agentReady));
+    card.togglePinned();
+    card.send(QStringLiteral("go on"));
+    ASSERT_TRUE(testing::waitUntil([&] { return card.sendFailed(); }));
+    EXPECT_EQ(card.statusLabel().text(), "Couldn't send");
+    card.markDone();
+    ASSERT_TRUE(testing::waitUntil([&] { return card.markDoneCouldNotConfirm(); }));
+    EXPECT_TRUE(card.sendFailed());
+    EXPECT_EQ(card.statusLabel().text(), "Couldn't confirm — try again");
+    EXPECT_FALSE(card.statusSpinner().isVisible());
+    // Both holds end together here: each clears only its own flags.
+    h.sleeper.advance(WaitingCard::outcomeHold);
+    WaitingCardHarness::settle();
+    EXPECT_FALSE(card.sendFailed());
+    EXPECT_FALSE(card.markDoneCouldNotConfirm());
+    EXPECT_FALSE(card.statusLabel().isVisible());
 }
 
 TEST_F(WaitingCardGuiTest, OpenPostsOnItsOwnWindowAndNewWindowRaisesTheEpoch) {
@@ -451,13 +496,12 @@ TEST_F(WaitingCardGuiTest, KeyboardReachesEveryControl) {
     ASSERT_TRUE(card.responseArea().isVisible());
     const auto audit = testing::auditAccessibility(*card.window());
     EXPECT_TRUE(audit.passed()) << audit.report();
-    for (QWidget* control : {static_cast<QWidget*>(&card.headerRow()),
-                             static_cast<QWidget*>(&card.field()),
-                             static_cast<QWidget*>(&card.sendButton()),
-                             static_cast<QWidget*>(&card.openButton()),
-                             static_cast<QWidget*>(&card.newWindowButton()),
-                             static_cast<QWidget*>(&card.markDoneButton()),
-                             static_cast<QWidget*>(&card.resumeButton())})
+    for (QWidget* control :
+         {static_cast<QWidget*>(&card.headerRow()), static_cast<QWidget*>(&card.field()),
+          static_cast<QWidget*>(&card.sendButton()), static_cast<QWidget*>(&card.openButton()),
+          static_cast<QWidget*>(&card.newWindowButton()),
+          static_cast<QWidget*>(&card.markDoneButton()),
+          static_cast<QWidget*>(&card.resumeButton())})
         EXPECT_TRUE(audit.tabOrder.contains(control)) << control->accessibleName().toStdString();
 }
 

@@ -1,10 +1,14 @@
 #include "../model/AppModelFixture.h"
 #include "../model/ManualSleeper.h"
+#include "../model/SessionEntries.h"
 
+#include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/waiting/FocusGameView.h"
 #include "PelicarteKit/waiting/WaitingCard.h"
@@ -28,6 +32,7 @@ namespace pelicarte {
 namespace {
 
 using fakes::FakeAIGateway;
+using testing::runTask;
 using testing::StandInAgent;
 
 // The card over a real sshd and tmux with the stand-in agent, sampled by the model's own
@@ -108,7 +113,8 @@ TEST_F(WaitingCardIntegration, APermissionPromptIsAnsweredFromItsCard) {
     QWidget window;
     window.setWindowTitle(QStringLiteral("Waiting"));
     auto* const layout = new QVBoxLayout(&window);
-    auto* const card = new WaitingCard(environment(), *ref, false, [this] { ++acted; }, &window);
+    auto* const card = new WaitingCard(
+        environment(), *ref, false, [this] { ++acted; }, &window);
     layout->addWidget(card);
     layout->addStretch(1);
     window.resize(460, 560);
@@ -174,12 +180,108 @@ TEST_F(WaitingCardIntegration, TheFocusRunCountsADeliveredReplyAndAMarkDone) {
     }));
     run.card()->markDoneButton().click();
     EXPECT_FALSE(run.card()->markDoneConfirmation());
-    ASSERT_TRUE(StandInAgent::waitUntil([&] {
-        return run.card()->markedDone() || run.card()->markDoneCouldNotConfirm();
-    }));
+    ASSERT_TRUE(StandInAgent::waitUntil(
+        [&] { return run.card()->markedDone() || run.card()->markDoneCouldNotConfirm(); }));
     EXPECT_TRUE(run.card()->markedDone());
     EXPECT_EQ(run.card()->statusLabel().text(), "Marked done");
     EXPECT_EQ(model->preferences().focusStreak.get(), 2);
+}
+
+// Two quick presses make one request on the next account; its confirmation shows for 3 s.
+TEST_F(WaitingCardIntegration, ARateLimitedSessionResumesOnTheNextAccountOnce) {
+    const QString home = server->keyUserHome();
+    QFile::remove(home + "/bin/kcr");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PELICARTE_AGENT_FIXTURES "/kcr"), home + "/bin/kcr"));
+    QFile::remove(home + "/kcr.log");
+    const QString conversation = QStringLiteral("0123abcd-1111-2222-3333-444455556666");
+    agents.start("limited");
+    WorkspaceItem filed = testing::item(box.id, "limited");
+    filed.providerSessionRef = ProviderSessionRef::claude(conversation, std::nullopt);
+    filed.claudeConversationId = conversation;
+    model->workspaceList().workspaces.set({testing::workspace("Filing", {filed})});
+    sweep();
+    model->statusSampling().rateLimitedSessionKeys.set({{box.id, "limited", std::nullopt}});
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Waiting"));
+    auto* const layout = new QVBoxLayout(&window);
+    auto* const card = new WaitingCard(
+        environment(), {box.id, "limited", std::nullopt, AwaitingState::agentReady, std::nullopt},
+        false, [this] { ++acted; }, &window);
+    layout->addWidget(card);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    card->appear();
+    card->togglePinned();
+    ASSERT_TRUE(card->resumeSection().isVisible());
+
+    card->resumeButton().click();
+    EXPECT_TRUE(card->resuming());
+    EXPECT_FALSE(card->resumeButton().isEnabled());
+    EXPECT_EQ(card->resumeButton().text(), "Resuming…");
+    card->togglePinned();
+    EXPECT_TRUE(card->expanded()) << "a running resume keeps the card open";
+    card->togglePinned();
+    card->startResume();
+    ASSERT_TRUE(StandInAgent::waitUntil([&] { return !card->resuming(); }));
+    QFile log(home + "/kcr.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts),
+              QStringList{"[next][" + conversation + "]"});
+    EXPECT_EQ(testing::logMessages(fixture.log, "resume-account").filter("Resuming '").size(), 1)
+        << "one request";
+    EXPECT_TRUE(card->resumeStarted());
+    EXPECT_TRUE(card->resumeConfirmation().isVisible());
+    EXPECT_EQ(acted, 1);
+    sleeper.advance(std::chrono::milliseconds(2900));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(card->resumeStarted());
+    sleeper.advance(std::chrono::milliseconds(100));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(card->resumeStarted());
+    EXPECT_EQ(card->resumeButton().text(), "Resume on another account");
+}
+
+// Mended: one reconnect at a time, both open buttons held while it runs, and the new name opened.
+TEST_F(WaitingCardIntegration, ADisconnectedFavoriteOpensUnderItsNewName) {
+    model->preferences().terminalLaunchers.set({});
+    StarredSession star;
+    star.serverId = box.id;
+    star.tmuxSessionName = QStringLiteral("gone");
+    star.starredAt = fixture.now;
+    star.launcherCommand = QStringLiteral("claude");
+    star.lastTitle = QStringLiteral("Parser work");
+    model->favorites().starredSessions.set({star});
+    sweep();
+    QList<SessionNavigationTarget> opened;
+    QObject::connect(&bus, &WindowEventBus::openSession,
+                     [&](const SessionNavigationTarget& target) { opened.append(target); });
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Waiting"));
+    auto* const layout = new QVBoxLayout(&window);
+    auto* const card = new WaitingCard(
+        environment(), {box.id, "gone", std::nullopt, AwaitingState::agentReady, std::nullopt},
+        false, {}, &window);
+    layout->addWidget(card);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    card->appear();
+    card->togglePinned();
+    ASSERT_TRUE(card->isDisconnectedFavorite());
+    EXPECT_EQ(card->goal(), "Parser work");
+
+    card->openButton().click();
+    EXPECT_TRUE(card->reconnecting());
+    EXPECT_FALSE(card->openButton().isEnabled());
+    EXPECT_FALSE(card->newWindowButton().isEnabled());
+    card->openButton().click();
+    card->openInNewWindow();
+    ASSERT_TRUE(StandInAgent::waitUntil([&] { return !card->reconnecting(); }));
+    ASSERT_EQ(opened.size(), 1) << "one reconnect, one opening";
+    EXPECT_NE(opened[0].sessionName, "gone");
+    EXPECT_EQ(opened[0].title, std::nullopt);
+    EXPECT_TRUE(card->openButton().isEnabled());
+    EXPECT_TRUE(model->sessionWindows().sessionWindowExpandSignal.get().epochs.isEmpty());
 }
 
 } // namespace
