@@ -1,11 +1,12 @@
 #include "PelicarteMac/MacAppDelegate.h"
 
-#include "PelicarteMac/FastTooltipStyle.h"
-
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
+#include "PelicarteKit/waiting/FastTooltipDelay.h"
 
 #include "PelicarteCore/telemetry/TelemetryReporter.h"
+
+#include <QSettings>
 
 namespace pelicarte {
 
@@ -25,7 +26,10 @@ void MacAppDelegate::setAppModel(AppModel* model) {
 void MacAppDelegate::applicationDidFinishLaunching() {
     TelemetryReporter::shared().noteAppLaunched();
     TelemetryReporter::shared().sweepCrashMarkers();
-    FastTooltipStyle::applyFastTooltipDelay();
+    {
+        QSettings settings;
+        applyFastTooltipDelay(settings);
+    }
     // A launch comes to the front: the main window, raised and activated once it registers.
     MainWindowRegistry::shared().bringToFront();
     const QPointer<MacAppDelegate> self(this);

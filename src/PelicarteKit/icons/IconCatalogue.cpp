@@ -179,6 +179,7 @@ const QHash<QString, QString>& materialNames() {
         {QStringLiteral("icloud.fill"), QStringLiteral("cloud")},
         {QStringLiteral("tag"), QStringLiteral("local_offer")},
         {QStringLiteral("rectangle.3.group"), QStringLiteral("dashboard")},
+        {QStringLiteral("rectangle.on.rectangle.angled"), QStringLiteral("filter_none")},
         {QStringLiteral("chart.line.uptrend.xyaxis"), QStringLiteral("show_chart")},
         {QStringLiteral("paperplane"), QStringLiteral("near_me")},
         {QStringLiteral("minus.circle"), QStringLiteral("remove_circle_outline")},

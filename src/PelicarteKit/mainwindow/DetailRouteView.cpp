@@ -1,12 +1,16 @@
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
 
-#include "PelicarteKit/mainwindow/PlaceholderView.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/performance/PerformanceView.h"
 #include "PelicarteKit/sessions/SessionListView.h"
 #include "PelicarteKit/settings/SettingsView.h"
+#include "PelicarteKit/waiting/WaitingForYouSummaryView.h"
+#include "PelicarteKit/waiting/WorkspaceOverviewView.h"
+#include "PelicarteKit/workspaces/WorkspaceCanvasView.h"
+#include "PelicarteKit/workspaces/WorkspacesOverviewView.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 
@@ -14,6 +18,23 @@
 #include <QVBoxLayout>
 
 namespace pelicarte {
+
+namespace {
+
+// The cards of this window: "Open" on its own bus, new windows through the model's request.
+WaitingCardEnvironment waitingCardEnvironment(AppModel& model, WindowEventBus& windowEvents) {
+    WaitingCardEnvironment environment;
+    environment.model = &model;
+    environment.windowEvents = &windowEvents;
+    environment.openWindow = [target = QPointer<AppModel>(&model)](const SessionWindowKey& key) {
+        if (target)
+            target->sessionWindows().sessionWindowOpenRequest.set(
+                SessionWindowOpenRequest::forKey(key));
+    };
+    return environment;
+}
+
+} // namespace
 
 DetailRouteView::DetailRouteView(const SidebarSelection& selection, AppModel& model,
                                  WindowEventBus& windowEvents, WindowFocus& focus, QWidget* parent)
@@ -44,24 +65,21 @@ QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEve
     case Case::server:
         return new SessionListView(*m_selection.id(), model, windowEvents, {}, this);
     case Case::workspace:
-        return new PlaceholderView(tr("Workspace"), tr("This workspace's terminals appear here."),
-                                   this);
+        return new WorkspaceCanvasView(*m_selection.id(), model, windowEvents, focus, this);
     case Case::workspaceOverview:
-        return new PlaceholderView(tr("Workspace overview"),
-                                   tr("Cards of this workspace's sessions appear here."), this);
+        return new WorkspaceOverviewView(WorkspaceOverviewView::Source::workspace(*m_selection.id()),
+                                         waitingCardEnvironment(model, windowEvents), this);
     case Case::groupOverview:
-        return new PlaceholderView(tr("Group overview"),
-                                   tr("Cards of this group's sessions appear here."), this);
+        return new WorkspaceOverviewView(WorkspaceOverviewView::Source::group(*m_selection.group()),
+                                         waitingCardEnvironment(model, windowEvents), this);
     case Case::settings:
         return new SettingsView(model, this);
     case Case::allWorkspaces:
-        return new PlaceholderView(tr("All workspaces"),
-                                   tr("An overview of every workspace appears here."), this);
+        return new WorkspacesOverviewView(model, windowEvents, this);
     case Case::performance:
         return new PerformanceView(model, {}, this);
     case Case::waitingForYouSummary:
-        return new PlaceholderView(tr("Waiting for you"),
-                                   tr("Every session that waits on you appears here."), this);
+        return new WaitingForYouSummaryView(waitingCardEnvironment(model, windowEvents), this);
     }
     return new QWidget(this);
 }

@@ -1,0 +1,48 @@
+#include "PelicarteKit/waiting/WaitingCardsPage.h"
+
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/onboarding/FleetStaleBanner.h"
+#include "PelicarteKit/waiting/ViewHeader.h"
+#include "PelicarteKit/waiting/WaitingCardGrid.h"
+
+#include <QVBoxLayout>
+
+namespace pelicarte {
+
+WaitingCardsPage::WaitingCardsPage(WaitingCardEnvironment environment,
+                                   NothingHereView::Look emptyLook, const QString& emptyHeadline,
+                                   QWidget* parent)
+    : QScrollArea(parent), m_header(new ViewHeader(2)),
+      m_grid(new WaitingCardGrid(environment, *this)),
+      m_empty(new NothingHereView(std::move(emptyLook), emptyHeadline)) {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* const content = new QWidget(this);
+    content->setObjectName(QStringLiteral("waitingCardsContent"));
+    auto* const column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(16);
+    column->addWidget(
+        new FleetStaleBanner(environment.model->sessionDirectory().staleSnapshotSince, content));
+    for (QWidget* const part : {static_cast<QWidget*>(m_header), static_cast<QWidget*>(m_grid),
+                                static_cast<QWidget*>(m_empty)}) {
+        part->setParent(content);
+        column->addWidget(part);
+    }
+    column->addStretch(1);
+    setWidget(content);
+}
+
+void WaitingCardsPage::show(const QString& title, const QString& subtitle,
+                            const QList<SessionRef>& sessions, const QString& emptyHint) {
+    m_header->setTexts(title, subtitle);
+    m_empty->setHint(emptyHint);
+    m_empty->setVisible(sessions.isEmpty());
+    m_grid->setVisible(!sessions.isEmpty());
+    m_grid->setSessions(sessions);
+}
+
+} // namespace pelicarte

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "PelicarteKit/model/SessionRef.h"
+#include "PelicarteKit/waiting/WaitingCardEnvironment.h"
+
+#include <QWidget>
+
+class QButtonGroup;
+class QPushButton;
+class QStackedLayout;
+
+namespace pelicarte {
+
+class FocusGameView;
+class ModelRedraw;
+class WaitingCardsPage;
+
+// Every session, on every server, that needs the user now: all at once as a grid of compact
+// cards, or one at a time in the focus run.
+class WaitingForYouSummaryView : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class WaitingTab { grid, focus };
+    static QString tabLabel(WaitingTab tab);
+
+    explicit WaitingForYouSummaryView(WaitingCardEnvironment environment,
+                                      QWidget* parent = nullptr);
+
+    // Decision prompts, usage limits, then ready sessions, each once.
+    QList<SessionRef> waitingList() const;
+    static int blockedCount(const QList<SessionRef>& waiting);
+    static QString subtitle(const QList<SessionRef>& waiting);
+
+    WaitingTab tab() const { return m_tab; }
+    void setTab(WaitingTab tab);
+
+    // The toolbar's centre item: the "View" picker, shown only while sessions wait.
+    QWidget& picker() const { return *m_picker; }
+    QPushButton& tabButton(WaitingTab tab) const;
+    WaitingCardsPage& gridPage() const { return *m_gridPage; }
+    // Made anew each time its tab is chosen.
+    FocusGameView* focusRun() const { return m_focusRun; }
+
+private:
+    void refresh();
+
+    WaitingCardEnvironment m_environment;
+    AppModel& m_model;
+    WaitingTab m_tab = WaitingTab::grid;
+    QWidget* m_picker;
+    QButtonGroup* m_tabs;
+    QStackedLayout* m_pages;
+    WaitingCardsPage* m_gridPage;
+    FocusGameView* m_focusRun = nullptr;
+    ModelRedraw* m_redraw;
+};
+
+} // namespace pelicarte

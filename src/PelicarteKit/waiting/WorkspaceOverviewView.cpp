@@ -1,0 +1,138 @@
+#include "PelicarteKit/waiting/WorkspaceOverviewView.h"
+
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/waiting/ModelRedraw.h"
+#include "PelicarteKit/waiting/WaitingCardsPage.h"
+
+#include <QVBoxLayout>
+
+namespace pelicarte {
+
+namespace {
+
+QString groupTitle(PseudoWorkspaceKind kind) {
+    switch (kind) {
+    case PseudoWorkspaceKind::attentionNeeded:
+        return WorkspaceOverviewView::tr("Attention needed");
+    case PseudoWorkspaceKind::rateLimited:
+        return WorkspaceOverviewView::tr("Rate limited");
+    case PseudoWorkspaceKind::waitingForYou:
+        return WorkspaceOverviewView::tr("Waiting for you");
+    case PseudoWorkspaceKind::inProgress:
+        return WorkspaceOverviewView::tr("In progress");
+    case PseudoWorkspaceKind::starred:
+        return WorkspaceOverviewView::tr("Starred");
+    case PseudoWorkspaceKind::recentlyUsed:
+        return WorkspaceOverviewView::tr("Recently used");
+    case PseudoWorkspaceKind::brokenConnections:
+        return WorkspaceOverviewView::tr("Broken connections");
+    case PseudoWorkspaceKind::detachedConversations:
+        return WorkspaceOverviewView::tr("Detached conversations");
+    case PseudoWorkspaceKind::tags:
+        return WorkspaceOverviewView::tr("Tags");
+    case PseudoWorkspaceKind::otherTerminals:
+        return WorkspaceOverviewView::tr("Other terminals");
+    case PseudoWorkspaceKind::deputies:
+        return WorkspaceOverviewView::tr("Deputies");
+    }
+    return {};
+}
+
+QString groupHint(PseudoWorkspaceKind kind) {
+    switch (kind) {
+    case PseudoWorkspaceKind::attentionNeeded:
+        return WorkspaceOverviewView::tr("No sessions are blocked right now.");
+    case PseudoWorkspaceKind::rateLimited:
+        return WorkspaceOverviewView::tr("No sessions are rate limited right now.");
+    case PseudoWorkspaceKind::waitingForYou:
+        return WorkspaceOverviewView::tr("No sessions are waiting on you right now.");
+    case PseudoWorkspaceKind::inProgress:
+        return WorkspaceOverviewView::tr("Nothing is actively working right now.");
+    case PseudoWorkspaceKind::starred:
+        return WorkspaceOverviewView::tr(
+            "Star a terminal from its right-click menu to pin it here.");
+    case PseudoWorkspaceKind::recentlyUsed:
+        return WorkspaceOverviewView::tr("Sessions you type into will show up here.");
+    case PseudoWorkspaceKind::brokenConnections:
+        return WorkspaceOverviewView::tr("Nothing's lost connection.");
+    case PseudoWorkspaceKind::detachedConversations:
+        return WorkspaceOverviewView::tr("No detached conversations.");
+    case PseudoWorkspaceKind::tags:
+        return WorkspaceOverviewView::tr("No tagged sessions.");
+    case PseudoWorkspaceKind::otherTerminals:
+        return WorkspaceOverviewView::tr(
+            "Plain terminals that aren't coding sessions — like kcstartup — show up here.");
+    case PseudoWorkspaceKind::deputies:
+        return WorkspaceOverviewView::tr("No deputy sessions found on a saved server yet.");
+    }
+    return {};
+}
+
+NothingHereView::Look nothingHereLook() {
+    return {QStringLiteral("rectangle.on.rectangle.angled"), {}, 0.7, 8};
+}
+
+} // namespace
+
+size_t qHash(const WorkspaceOverviewView::Source& source, size_t seed) {
+    if (const auto* id = std::get_if<QUuid>(&source.value))
+        return qHashMulti(seed, 0, *id);
+    return qHashMulti(seed, 1, int(std::get<PseudoWorkspaceKind>(source.value)));
+}
+
+WorkspaceOverviewView::WorkspaceOverviewView(Source source, WaitingCardEnvironment environment,
+                                             QWidget* parent)
+    : QWidget(parent), m_source(std::move(source)), m_model(*environment.model),
+      m_page(new WaitingCardsPage(environment, nothingHereLook(), tr("Nothing here yet"), this)),
+      m_redraw(new ModelRedraw(m_model, [this] { refresh(); }, this)) {
+    setObjectName(QStringLiteral("workspaceOverview"));
+    auto* const layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_page);
+    refresh();
+}
+
+// The model's references leave out deputies, hidden servers and sessions the viewer may not
+// see; the waiting group is the dashboard's whole list, and the starred one priority-sorted.
+QList<SessionRef> WorkspaceOverviewView::sessions() const {
+    if (const auto* id = std::get_if<QUuid>(&m_source.value))
+        return m_model.sessionRefsInWorkspace(*id);
+    return m_model.sessionRefs(std::get<PseudoWorkspaceKind>(m_source.value));
+}
+
+QString WorkspaceOverviewView::title() const {
+    if (const auto* id = std::get_if<QUuid>(&m_source.value)) {
+        for (const Workspace& workspace : m_model.workspaceList().workspaces.get())
+            if (workspace.id == *id)
+                return workspace.name;
+        return tr("Workspace");
+    }
+    return groupTitle(std::get<PseudoWorkspaceKind>(m_source.value));
+}
+
+QString WorkspaceOverviewView::emptyHint(const Source& source) {
+    if (std::holds_alternative<QUuid>(source.value))
+        return tr("This workspace has no terminals yet. Drag a session into it, or open one from "
+                  "a server.");
+    return groupHint(std::get<PseudoWorkspaceKind>(source.value));
+}
+
+QString WorkspaceOverviewView::subtitle() const {
+    return countLine(m_source, sessions().size());
+}
+
+QString WorkspaceOverviewView::countLine(const Source& source, qsizetype count) {
+    if (count == 0)
+        return emptyHint(source);
+    return QString::number(count) + (count == 1 ? tr(" terminal") : tr(" terminals"));
+}
+
+void WorkspaceOverviewView::refresh() {
+    const QList<SessionRef> listed = sessions();
+    const QString shownTitle = title();
+    setWindowTitle(shownTitle);
+    m_page->show(shownTitle, countLine(m_source, listed.size()), listed, emptyHint(m_source));
+}
+
+} // namespace pelicarte

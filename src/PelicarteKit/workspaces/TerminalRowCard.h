@@ -1,0 +1,59 @@
+#pragma once
+
+#include "PelicarteCore/model/WorkspaceItem.h"
+
+#include <QAbstractButton>
+
+#include <functional>
+
+class QLabel;
+
+namespace pelicarte {
+
+class AppModel;
+class ElidingLabel;
+
+// One terminal of a workspace's list: a card whose whole rectangle is one button. A click opens
+// the terminal here; with Ctrl held, or from its menu, in a window of its own.
+class TerminalRowCard : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    struct Actions {
+        std::function<void()> onOpen;
+        std::function<void()> onOpenInNewWindow;
+    };
+    using Clock = std::function<QDateTime()>;
+
+    TerminalRowCard(WorkspaceItem item, AppModel& model, Actions actions, Clock now = {},
+                    QWidget* parent = nullptr);
+
+    const WorkspaceItem& item() const { return m_item; }
+    // Reads the label and the last activity from the model again.
+    void refresh();
+    // The relative time, empty while the model knows no activity.
+    QString lastActiveText() const;
+    // The card's menu, in its order; the caller owns it.
+    QMenu* contextMenu();
+    // What a click with these modifiers does.
+    void activate(Qt::KeyboardModifiers modifiers);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    WorkspaceItem m_item;
+    AppModel& m_model;
+    Actions m_actions;
+    Clock m_now;
+    ElidingLabel* m_label;
+    QLabel* m_sessionName;
+    QLabel* m_lastActive;
+    Qt::KeyboardModifiers m_clickModifiers;
+};
+
+} // namespace pelicarte

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "PelicarteKit/workspaces/TerminalRowCard.h"
+
+#include "PelicarteCore/model/WorkspaceItem.h"
+
+#include <QHash>
+#include <QRect>
+#include <QWidget>
+
+namespace pelicarte {
+
+class AppModel;
+
+// A workspace's terminals as a column of row cards, 8 points apart, as tall as all of them but
+// with cards made only for the rows within a band the owner gives (what lies near the visible
+// part); a card is kept by its item's id while its row stays in the band.
+class TerminalRowList : public QWidget {
+    Q_OBJECT
+
+public:
+    using Actions = std::function<TerminalRowCard::Actions(const WorkspaceItem&)>;
+
+    TerminalRowList(AppModel& model, Actions actions, QWidget* parent = nullptr);
+
+    void setItems(const QList<WorkspaceItem>& items);
+    // The band in this widget's coordinates.
+    void setBand(const QRect& band);
+    // Reads every made card's label and activity again.
+    void refreshCards();
+    // The made cards, in row order.
+    QList<TerminalRowCard*> cards() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int rowHeight() const;
+    void fillBand();
+
+    AppModel& m_model;
+    Actions m_actions;
+    QList<WorkspaceItem> m_items;
+    QRect m_band;
+    QHash<QUuid, TerminalRowCard*> m_cards;
+    mutable int m_rowHeight = 0;
+};
+
+} // namespace pelicarte

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "PelicarteCore/model/Workspace.h"
+
+#include <QUuid>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QScrollArea;
+class QStackedLayout;
+
+namespace pelicarte {
+
+class AppModel;
+class NothingHereView;
+class ModelRedraw;
+class ScrollBand;
+class TerminalPaneView;
+class TerminalRowList;
+class ViewHeader;
+class WindowEventBus;
+class WindowFocus;
+
+// One workspace's terminals: the only one live, two or more as a list of cards, an empty state,
+// or a note when no workspace has the id. The layout is chosen again on every publication.
+class WorkspaceCanvasView : public QWidget {
+    Q_OBJECT
+
+public:
+    struct LayoutChoice {
+        enum class Case { singleTerminal, multipleTerminals, missing, empty };
+        Case kind;
+        std::optional<WorkspaceItem> item;
+        std::optional<Workspace> workspace;
+        bool operator==(const LayoutChoice&) const = default;
+    };
+
+    WorkspaceCanvasView(const QUuid& workspaceId, AppModel& model, WindowEventBus& windowEvents,
+                        WindowFocus& windowFocus, QWidget* parent = nullptr);
+
+    static LayoutChoice layoutChoice(const std::optional<Workspace>& workspace);
+    std::optional<Workspace> workspace() const;
+    LayoutChoice currentLayout() const { return m_layout; }
+
+    // Shows the terminal in this window.
+    void openTerminal(const WorkspaceItem& item);
+    // Opens the terminal's own window and asks it to expand.
+    void openTerminalInNewWindow(const WorkspaceItem& item);
+
+    TerminalPaneView* pane() const { return m_pane; }
+    TerminalRowList& rows() const { return *m_rows; }
+    ViewHeader& header() const { return *m_header; }
+    QScrollArea& listScroll() const { return *m_list; }
+
+private:
+    void refresh();
+    void showPane(const WorkspaceItem& item);
+    void followBand();
+
+    const QUuid m_workspaceId;
+    AppModel& m_model;
+    WindowEventBus& m_windowEvents;
+    WindowFocus& m_windowFocus;
+    QStackedLayout* m_pages;
+    QLabel* m_missing;
+    NothingHereView* m_empty;
+    QScrollArea* m_list;
+    ViewHeader* m_header;
+    TerminalRowList* m_rows;
+    ScrollBand* m_band;
+    ModelRedraw* m_redraw;
+    TerminalPaneView* m_pane = nullptr;
+    LayoutChoice m_layout{LayoutChoice::Case::missing, {}, {}};
+};
+
+} // namespace pelicarte

@@ -1,0 +1,176 @@
+#include "PelicarteKit/workspaces/WorkspaceOverviewCard.h"
+
+#include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/sessions/ElidingLabel.h"
+#include "PelicarteKit/waiting/SymbolGlyph.h"
+#include "PelicarteKit/workspaces/CardBackground.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace pelicarte {
+
+namespace {
+
+QLabel* overviewCardLabel(const QFont& font, QPalette::ColorRole role, QWidget* parent) {
+    auto* const label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setForegroundRole(role);
+    return label;
+}
+
+} // namespace
+
+WorkspaceOverviewCard::WorkspaceOverviewCard(Workspace workspace, AppModel& model, QWidget* parent)
+    : QAbstractButton(parent), m_workspace(std::move(workspace)), m_model(model),
+      m_name(new ElidingLabel(Qt::ElideRight, this)),
+      m_badge(overviewCardLabel(SymbolGlyph::scaledFont(font(), 0.8, QFont::DemiBold), QPalette::Text,
+                                this)),
+      m_hint(overviewCardLabel(SymbolGlyph::scaledFont(font(), 0.85), QPalette::PlaceholderText, this)),
+      m_rowsBox(new QWidget(this)), m_rows(new QVBoxLayout(m_rowsBox)),
+      m_more(overviewCardLabel(SymbolGlyph::scaledFont(font(), 0.75), QPalette::PlaceholderText,
+                               m_rowsBox)) {
+    setObjectName(QStringLiteral("workspaceOverviewCard"));
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_name->setFont(SymbolGlyph::scaledFont(font(), 1.0, QFont::DemiBold));
+    m_hint->setText(tr("Drag a terminal from a server's session list to file it here."));
+    m_hint->setWordWrap(true);
+    m_hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_hint->setMinimumHeight(36);
+    m_hint->setMaximumHeight(2 * m_hint->fontMetrics().lineSpacing() + 4);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(3);
+    m_rows->addWidget(m_more);
+
+    auto* const title = new QHBoxLayout;
+    title->setSpacing(8);
+    title->addWidget(new SymbolGlyph(QStringLiteral("folder.fill"), 16,
+                                        IconCatalogue::accent(palette()), this));
+    title->addWidget(m_name, 1);
+    title->addWidget(m_badge);
+    auto* const column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(8);
+    column->addLayout(title);
+    column->addWidget(m_hint);
+    column->addWidget(m_rowsBox);
+    for (QWidget* const child : findChildren<QWidget*>())
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    refresh();
+}
+
+void WorkspaceOverviewCard::setWorkspace(const Workspace& workspace) {
+    m_workspace = workspace;
+}
+
+QList<WorkspaceItem> WorkspaceOverviewCard::visibleItems() const {
+    const QSet<QUuid>& hidden = m_model.sessionDirectory().hiddenServerIds.get();
+    QList<WorkspaceItem> visible;
+    for (const WorkspaceItem& item : m_workspace.items)
+        if (!hidden.contains(item.serverId))
+            visible.append(item);
+    return visible;
+}
+
+void WorkspaceOverviewCard::refresh() {
+    m_name->setFullText(m_workspace.name);
+    setAccessibleName(m_workspace.name);
+    const QList<WorkspaceItem> visible = visibleItems();
+    const bool empty = visible.isEmpty();
+    m_badge->setText(empty ? tr("empty") : QString::number(visible.size()));
+    m_badge->setForegroundRole(empty ? QPalette::PlaceholderText : QPalette::Text);
+    m_badge->setContentsMargins(empty ? QMargins() : QMargins(6, 2, 6, 2));
+    m_badge->setProperty("capsule", !empty);
+    m_hint->setVisible(empty);
+    m_rowsBox->setVisible(!empty);
+
+    QList<QStringList> rows;
+    for (const WorkspaceItem& item : visible.mid(0, listedRows))
+        rows.append({m_model.displayLabel(item)});
+    if (rows != m_shownRows) {
+        while (m_rows->count() > 1) {
+            QLayoutItem* const row = m_rows->takeAt(0);
+            delete row->widget();
+            delete row;
+        }
+        const QColor tertiary = palette().color(QPalette::PlaceholderText);
+        for (int i = 0; i < rows.size(); ++i) {
+            auto* const line = new QWidget(m_rowsBox);
+            line->setAttribute(Qt::WA_TransparentForMouseEvents);
+            auto* const lineLayout = new QHBoxLayout(line);
+            lineLayout->setContentsMargins(0, 0, 0, 0);
+            lineLayout->setSpacing(6);
+            lineLayout->addWidget(new SymbolGlyph(QStringLiteral("terminal"), 11, tertiary, line));
+            auto* const label = new ElidingLabel(Qt::ElideMiddle, line);
+            label->setObjectName(QStringLiteral("workspaceCardRow"));
+            label->setFont(SymbolGlyph::scaledFont(font(), 0.8));
+            label->setFullText(rows[i].first());
+            lineLayout->addWidget(label, 1);
+            m_rows->insertWidget(i, line);
+        }
+        m_shownRows = rows;
+    }
+    const qsizetype beyond = visible.size() - listedRows;
+    m_more->setVisible(beyond > 0);
+    m_more->setText(beyond > 0 ? QStringLiteral("+") + QString::number(beyond) + tr(" more")
+                               : QString());
+    updateGeometry();
+    update();
+}
+
+QString WorkspaceOverviewCard::badgeText() const {
+    return m_badge->text();
+}
+
+QStringList WorkspaceOverviewCard::rowTexts() const {
+    QStringList texts;
+    if (m_rowsBox->isHidden())
+        return texts;
+    for (const QStringList& row : m_shownRows)
+        texts.append(row.first());
+    return texts;
+}
+
+QString WorkspaceOverviewCard::moreText() const {
+    return m_rowsBox->isHidden() || m_more->isHidden() ? QString() : m_more->text();
+}
+
+QString WorkspaceOverviewCard::hintText() const {
+    return m_hint->isHidden() ? QString() : m_hint->text();
+}
+
+QSize WorkspaceOverviewCard::sizeHint() const {
+    return layout()->totalSizeHint();
+}
+
+void WorkspaceOverviewCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    CardBackground::paint(painter, rect(), palette(), hasFocus());
+    if (m_badge->property("capsule").toBool()) {
+        QColor capsule = palette().color(QPalette::PlaceholderText);
+        capsule.setAlphaF(0.18);
+        const QRectF pill = QRectF(m_badge->geometry());
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(capsule);
+        painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+    }
+}
+
+void WorkspaceOverviewCard::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !event->isAutoRepeat()) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+} // namespace pelicarte

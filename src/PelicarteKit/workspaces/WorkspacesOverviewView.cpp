@@ -1,0 +1,151 @@
+#include "PelicarteKit/workspaces/WorkspacesOverviewView.h"
+
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/navigation/SidebarSelection.h"
+#include "PelicarteKit/navigation/WindowRequestInfo.h"
+#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/waiting/AdaptiveCardGrid.h"
+#include "PelicarteKit/waiting/NothingHereView.h"
+#include "PelicarteKit/waiting/ModelRedraw.h"
+#include "PelicarteKit/waiting/ViewHeader.h"
+#include "PelicarteKit/workspaces/NewWorkspaceSheet.h"
+#include "PelicarteKit/workspaces/WorkspaceOverviewCard.h"
+
+#include <QCollator>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace pelicarte {
+
+WorkspacesOverviewView::WorkspacesOverviewView(AppModel& model, WindowEventBus& windowEvents,
+                                               QWidget* parent)
+    : QWidget(parent), m_model(model), m_windowEvents(windowEvents), m_header(new ViewHeader(2)),
+      m_newWorkspace(new QPushButton(tr("New workspace"))),
+      m_empty(new NothingHereView({QStringLiteral("rectangle.3.group"), {}, 0.6, 8},
+                                 tr("No workspaces yet"))),
+      m_gridBox(new QWidget), m_grid(new AdaptiveCardGrid(AdaptiveCardGrid::workspaceMetrics,
+                                                         m_gridBox)),
+      m_sheet(new NewWorkspaceSheet(this)),
+      m_redraw(new ModelRedraw(model, [this] { refresh(); }, this)) {
+    setObjectName(QStringLiteral("workspacesOverview"));
+    setWindowTitle(tr("Workspaces"));
+    m_empty->setHint(tr("Workspaces group related terminals so you can switch between projects "
+                        "without losing context."));
+    m_newWorkspace->setObjectName(QStringLiteral("newWorkspaceButton"));
+    m_newWorkspace->setIcon(
+        IconCatalogue::icon(QStringLiteral("plus"), palette().color(QPalette::ButtonText)));
+    m_newWorkspace->setDefault(false);
+    m_newWorkspace->setAutoDefault(false);
+    connect(m_newWorkspace, &QPushButton::clicked, this,
+            &WorkspacesOverviewView::beginAddingWorkspace);
+    connect(m_sheet, &NewWorkspaceSheet::createRequested, this,
+            &WorkspacesOverviewView::commitNewWorkspace);
+
+    auto* const scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* const content = new QWidget(scroll);
+    auto* const headerRow = new QHBoxLayout;
+    m_header->setParent(content);
+    m_newWorkspace->setParent(content);
+    headerRow->addWidget(m_header, 1, Qt::AlignTop);
+    headerRow->addWidget(m_newWorkspace, 0, Qt::AlignTop);
+    auto* const column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(16);
+    column->addLayout(headerRow);
+    m_empty->setParent(content);
+    column->addWidget(m_empty);
+    m_gridBox->setParent(content);
+    column->addWidget(m_gridBox);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    auto* const outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    refresh();
+}
+
+QList<Workspace> WorkspacesOverviewView::sortedForOverview(const QList<Workspace>& workspaces) {
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    QList<Workspace> sorted = workspaces;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&collator](const Workspace& a, const Workspace& b) {
+                         return collator.compare(a.name, b.name) < 0;
+                     });
+    return sorted;
+}
+
+QString WorkspacesOverviewView::countLine(qsizetype count) {
+    return QString::number(count) + tr(" workspace") +
+           (count == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(".");
+}
+
+void WorkspacesOverviewView::beginAddingWorkspace() {
+    m_sheet->clearDraft();
+    m_sheet->open();
+    m_sheet->field().setFocus();
+}
+
+bool WorkspacesOverviewView::addingWorkspace() const {
+    return m_sheet->isVisible();
+}
+
+void WorkspacesOverviewView::commitNewWorkspace() {
+    const QString name = m_sheet->draft().trimmed();
+    if (name.isEmpty())
+        return;
+    m_model.addWorkspace(name);
+    m_sheet->accept();
+}
+
+void WorkspacesOverviewView::openWorkspace(const QUuid& workspaceId) {
+    Q_EMIT m_windowEvents.openSidebar(
+        WindowRequestInfo::selection(SidebarSelection::workspace(workspaceId)));
+}
+
+QList<WorkspaceOverviewCard*> WorkspacesOverviewView::cards() const {
+    QList<WorkspaceOverviewCard*> cards;
+    for (QWidget* const widget : m_grid->widgets())
+        cards.append(static_cast<WorkspaceOverviewCard*>(widget));
+    return cards;
+}
+
+void WorkspacesOverviewView::refresh() {
+    const QList<Workspace>& workspaces = m_model.workspaceList().workspaces.get();
+    m_header->setTexts(tr("Workspaces"), countLine(workspaces.size()));
+    m_empty->setVisible(workspaces.isEmpty());
+    m_gridBox->setVisible(!workspaces.isEmpty());
+    QHash<QUuid, WorkspaceOverviewCard*> kept;
+    QList<QWidget*> order;
+    for (const Workspace& workspace : sortedForOverview(workspaces)) {
+        WorkspaceOverviewCard* card = m_cards.take(workspace.id);
+        if (card) {
+            card->setWorkspace(workspace);
+            card->refresh();
+        } else {
+            card = new WorkspaceOverviewCard(workspace, m_model, m_gridBox);
+            connect(card, &WorkspaceOverviewCard::clicked, this,
+                    [this, id = workspace.id] { openWorkspace(id); });
+        }
+        kept.insert(workspace.id, card);
+        order.append(card);
+    }
+    qDeleteAll(m_cards);
+    m_cards = std::move(kept);
+    m_grid->setWidgets(order);
+    for (QWidget* const card : order)
+        card->show();
+}
+
+} // namespace pelicarte

@@ -1,0 +1,451 @@
+#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/mainwindow/DetailRouteView.h"
+#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/waiting/AdaptiveCardGrid.h"
+#include "PelicarteKit/waiting/FocusGameView.h"
+#include "PelicarteKit/waiting/NothingHereView.h"
+#include "PelicarteKit/waiting/ViewHeader.h"
+#include "PelicarteKit/waiting/ViewTestLook.h"
+#include "PelicarteKit/waiting/WaitingCard.h"
+#include "PelicarteKit/waiting/WaitingCardGrid.h"
+#include "PelicarteKit/waiting/WaitingCardsPage.h"
+#include "PelicarteKit/waiting/WaitingForYouSummaryView.h"
+#include "PelicarteKit/waiting/WorkspaceOverviewView.h"
+#include "PelicarteKit/shell/WindowFocus.h"
+#include "PelicarteKit/workspaces/WorkspaceCanvasView.h"
+#include "PelicarteKit/workspaces/WorkspacesOverviewView.h"
+
+#include "PelicarteCore/dispatch/GatewayAddress.h"
+
+#include "fakes/FakeAIGateway.h"
+#include "support/AccessibilityAudit.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace pelicarte {
+namespace {
+
+using Tab = WaitingForYouSummaryView::WaitingTab;
+using Source = WorkspaceOverviewView::Source;
+
+// A model whose sessions' screen tails the test writes, as the sampler would.
+class TailModel : public AppModel {
+public:
+    using AppModel::AppModel;
+    void showTail(const SessionStateKey& key, const QString& tail) {
+        m_recentScrollbackTails.insert(key, tail);
+    }
+};
+
+class WaitingDashboardGuiTest : public ::testing::Test {
+protected:
+    WaitingDashboardGuiTest() {
+        fixture.seedStandard([this](QSettings& settings) {
+            settings.setValue(GatewayAddress::settingKey, gateway.address());
+        });
+        fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
+        model = &fixture.make<TailModel>();
+        box = testing::namedServer(QStringLiteral("Box"));
+        model->sessionDirectory().servers.set({box});
+    }
+
+    struct Sampled {
+        QString name;
+        AwaitingState state;
+        bool rateLimited = false;
+        qint64 minutesAgo = 1;
+    };
+    // Lists the sessions on Box with their states, as a sampler round would publish them.
+    void sample(const QList<Sampled>& sessions) {
+        QList<TmuxSession> listed;
+        QHash<SessionStateKey, AwaitingState> states;
+        QSet<SessionStateKey> limited;
+        for (const Sampled& sampled : sessions) {
+            TmuxSession session;
+            session.name = sampled.name;
+            session.createdAt = created.value(sampled.name, fixture.now.addDays(-1));
+            session.lastActivityAt = fixture.now.addSecs(-60 * sampled.minutesAgo);
+            listed.append(session);
+            const SessionStateKey key{box.id, sampled.name, std::nullopt};
+            states.insert(key, sampled.state);
+            if (sampled.rateLimited)
+                limited.insert(key);
+            model->showTail(key, QStringLiteral("screen of ") + sampled.name);
+        }
+        model->sessionDirectory().sessionsByServerId.set({{box.id, listed}});
+        model->statusSampling().rateLimitedSessionKeys.set(limited);
+        model->statusSampling().sessionStates.set(states);
+        settle();
+    }
+    static void settle() {
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+    }
+    WaitingCardEnvironment environment() {
+        WaitingCardEnvironment made;
+        made.model = model;
+        made.windowEvents = &bus;
+        made.openWindow = [](const SessionWindowKey&) {};
+        made.animated = false;
+        return made;
+    }
+    template <typename View> View& host(View* view, QSize size = {760, 600}) {
+        window = std::make_unique<QWidget>();
+        window->setWindowTitle(QStringLiteral("Pelicarte"));
+        auto* const layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        view->setParent(window.get());
+        layout->addWidget(view);
+        window->resize(size);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        settle();
+        return *view;
+    }
+    WaitingForYouSummaryView& dashboard(QSize size = {760, 600}) {
+        return host(new WaitingForYouSummaryView(environment()), size);
+    }
+    WorkspaceOverviewView& overview(const Source& source) {
+        return host(new WorkspaceOverviewView(source, environment()));
+    }
+    static QStringList cardNames(const WaitingCardsPage& page) {
+        QStringList names;
+        for (const WaitingCard* card : page.grid().cards())
+            names << card->ref().sessionName;
+        return names;
+    }
+    static SessionRef ref(const QString& name, std::optional<AwaitingState> state) {
+        return {QUuid(), name, std::nullopt, state, std::nullopt};
+    }
+
+    fakes::FakeAIGateway gateway;
+    testing::AppModelFixture fixture;
+    TailModel* model = nullptr;
+    Server box;
+    WindowEventBus bus;
+    QHash<QString, QDateTime> created;
+    std::unique_ptr<QWidget> window;
+};
+
+// ---- Dashboard ----
+
+TEST_F(WaitingDashboardGuiTest, NothingWaitingShowsTheEmptyStateAndNoPicker) {
+    WaitingForYouSummaryView& view = dashboard();
+    EXPECT_FALSE(view.picker().isVisible());
+    EXPECT_EQ(view.windowTitle(), "Waiting for you");
+    EXPECT_EQ(view.gridPage().header().title(), "Waiting for you");
+    EXPECT_EQ(view.gridPage().header().subtitle(), "Nothing needs you right now.");
+    EXPECT_TRUE(view.gridPage().emptyState().isVisible());
+    EXPECT_EQ(view.gridPage().emptyState().headline(), "All caught up");
+    EXPECT_FALSE(view.gridPage().grid().isVisible());
+}
+
+TEST_F(WaitingDashboardGuiTest, SubtitleCountsBlockedAndIdleSessions) {
+    const auto decision = AwaitingState::agentAwaitingDecision;
+    const auto ready = AwaitingState::agentReady;
+    const auto typing = AwaitingState::agentReadyUserTyping;
+    const struct {
+        QList<SessionRef> waiting;
+        QString subtitle;
+    } cases[] = {
+        {{ref("a", decision), ref("b", ready), ref("c", typing)},
+         "3 sessions need your input — 1 blocked on a prompt, 2 idle and ready."},
+        {{ref("a", ready)}, "1 session need your input — 1 idle and ready."},
+        {{ref("a", decision), ref("b", decision)},
+         "2 sessions need your input — 2 blocked on a prompt."},
+        {{ref("a", ready), ref("b", typing)}, "2 sessions need your input — 2 idle and ready."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WaitingForYouSummaryView::subtitle(c.waiting), c.subtitle);
+}
+
+TEST_F(WaitingDashboardGuiTest, CardsStandInDecisionUsageLimitReadyOrder) {
+    WaitingForYouSummaryView& view = dashboard();
+    sample({{"ready-old", AwaitingState::agentReady, false, 30},
+            {"limit", AwaitingState::agentAwaitingDecision, true, 1},
+            {"ready-new", AwaitingState::agentReadyUserTyping, false, 2},
+            {"decision", AwaitingState::agentAwaitingDecision, false, 40},
+            {"busy", AwaitingState::agentBusy, false, 1}});
+    EXPECT_EQ(cardNames(view.gridPage()),
+              (QStringList{"decision", "limit", "ready-new", "ready-old"}));
+    EXPECT_EQ(view.gridPage().header().subtitle(),
+              "4 sessions need your input — 2 blocked on a prompt, 2 idle and ready.");
+    EXPECT_TRUE(view.picker().isVisible());
+    EXPECT_LE(view.picker().width(), 260);
+    EXPECT_FALSE(view.gridPage().emptyState().isVisible());
+    for (const WaitingCard* card : view.gridPage().grid().cards())
+        EXPECT_FALSE(card->detailed());
+}
+
+TEST_F(WaitingDashboardGuiTest, ASessionRecreatedUnderItsNameGetsAFreshCard) {
+    WaitingForYouSummaryView& view = dashboard();
+    sample({{"work", AwaitingState::agentReady}});
+    ASSERT_EQ(view.gridPage().grid().cards().size(), 1);
+    QPointer<WaitingCard> first = view.gridPage().grid().cards().first();
+    first->setDraft(QStringLiteral("half a reply"));
+    // A new sampled state keeps the card and its draft.
+    sample({{"work", AwaitingState::agentReadyUserTyping}});
+    ASSERT_EQ(view.gridPage().grid().cards().first(), first.data());
+    EXPECT_EQ(first->draft(), "half a reply");
+
+    created.insert("work", fixture.now.addSecs(-5));
+    sample({{"work", AwaitingState::agentReady}});
+    ASSERT_EQ(view.gridPage().grid().cards().size(), 1);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(view.gridPage().grid().cards().first()->draft(), "");
+}
+
+TEST_F(WaitingDashboardGuiTest, FortySessionsAskForSummariesOnlyAsTheirCardsComeNear) {
+    QList<Sampled> forty;
+    for (int i = 0; i < 40; ++i)
+        forty.append({QStringLiteral("s%1").arg(i, 2, 10, QLatin1Char('0')),
+                      AwaitingState::agentReady, false, i + 1});
+    sample(forty);
+    WaitingForYouSummaryView& view = dashboard({700, 500});
+    WaitingCardGrid& grid = view.gridPage().grid();
+    const auto appeared = [&] {
+        int count = 0;
+        for (const WaitingCard* card : grid.cards())
+            count += grid.hasAppeared(card) ? 1 : 0;
+        return count;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return appeared() > 0; }));
+    const int firstScreens = appeared();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gateway.requests().size() >= firstScreens; }));
+    QTest::qWait(100);
+    EXPECT_EQ(gateway.requests().size(), firstScreens);
+    EXPECT_LT(firstScreens, 40);
+    // The first cards are the ones on or near the screen.
+    EXPECT_TRUE(grid.hasAppeared(grid.cards().first()));
+    EXPECT_FALSE(grid.hasAppeared(grid.cards().last()));
+
+    QScrollBar* const bar = view.gridPage().verticalScrollBar();
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.hasAppeared(grid.cards().last()); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gateway.requests().size() >= appeared(); }));
+    EXPECT_GT(gateway.requests().size(), firstScreens);
+}
+
+TEST_F(WaitingDashboardGuiTest, TheFocusTabStaysWhileTheListEmptiesAndIsMadeAnewEachTime) {
+    WaitingForYouSummaryView& view = dashboard();
+    sample({{"work", AwaitingState::agentReady}});
+    QTest::mouseClick(&view.tabButton(Tab::focus), Qt::LeftButton);
+    EXPECT_EQ(view.tab(), Tab::focus);
+    QPointer<FocusGameView> run = view.focusRun();
+    ASSERT_FALSE(run.isNull());
+    EXPECT_TRUE(run->isVisible());
+
+    sample({});
+    EXPECT_FALSE(view.picker().isVisible());
+    EXPECT_EQ(view.tab(), Tab::focus);
+    EXPECT_EQ(view.focusRun(), run.data());
+    EXPECT_TRUE(run->isVisible());
+
+    sample({{"work", AwaitingState::agentReady}});
+    EXPECT_TRUE(view.picker().isVisible());
+    EXPECT_TRUE(view.tabButton(Tab::focus).isChecked());
+    QTest::mouseClick(&view.tabButton(Tab::grid), Qt::LeftButton);
+    EXPECT_TRUE(run.isNull());
+    EXPECT_TRUE(view.gridPage().isVisible());
+    QTest::mouseClick(&view.tabButton(Tab::focus), Qt::LeftButton);
+    EXPECT_NE(view.focusRun(), nullptr);
+}
+
+// ---- Workspace and group overview ----
+
+TEST_F(WaitingDashboardGuiTest, OverviewSourcesListTitleAndHint) {
+    sample({{"decision", AwaitingState::agentAwaitingDecision, false, 9},
+            {"limit", AwaitingState::agentAwaitingDecision, true, 1},
+            {"ready", AwaitingState::agentReady, false, 1},
+            {"busy", AwaitingState::agentBusy, false, 1}});
+    struct Case {
+        Source source;
+        QString title;
+        QStringList names;
+        QString subtitle;
+    };
+    const QList<Case> cases{
+        {Source::group(PseudoWorkspaceKind::waitingForYou), "Waiting for you",
+         {"decision", "limit", "ready"}, "3 terminals"},
+        {Source::group(PseudoWorkspaceKind::attentionNeeded), "Attention needed", {"decision"},
+         "1 terminal"},
+        {Source::group(PseudoWorkspaceKind::rateLimited), "Rate limited", {"limit"}, "1 terminal"},
+        {Source::group(PseudoWorkspaceKind::detachedConversations), "Detached conversations", {},
+         "No detached conversations."},
+        {Source::group(PseudoWorkspaceKind::tags), "Tags", {}, "No tagged sessions."},
+    };
+    for (const Case& c : cases) {
+        WorkspaceOverviewView& view = overview(c.source);
+        EXPECT_EQ(view.title(), c.title);
+        EXPECT_EQ(view.windowTitle(), c.title);
+        EXPECT_EQ(cardNames(view.page()), c.names) << c.title.toStdString();
+        EXPECT_EQ(view.page().header().subtitle(), c.subtitle);
+        EXPECT_EQ(view.page().emptyState().isVisible(), c.names.isEmpty());
+        if (c.names.isEmpty()) {
+            EXPECT_EQ(view.page().emptyState().hint(), c.subtitle);
+        }
+    }
+}
+
+TEST_F(WaitingDashboardGuiTest, StarredSessionsListByPriority) {
+    sample({{"two", AwaitingState::agentReady},
+            {"none", AwaitingState::agentReady},
+            {"one", AwaitingState::agentReady}});
+    const auto star = [&](const QString& name, std::optional<qint64> priority) {
+        StarredSession starred;
+        starred.serverId = box.id;
+        starred.tmuxSessionName = name;
+        starred.starredAt = fixture.now;
+        starred.priority = priority;
+        return starred;
+    };
+    model->favorites().starredSessions.set(
+        {star("two", 2), star("none", std::nullopt), star("one", 1)});
+    WorkspaceOverviewView& view = overview(Source::group(PseudoWorkspaceKind::starred));
+    EXPECT_EQ(cardNames(view.page()), (QStringList{"one", "two", "none"}));
+}
+
+TEST_F(WaitingDashboardGuiTest, AWorkspaceOverviewCountsItsTerminalsAndSurvivesDeletion) {
+    sample({{"a", AwaitingState::agentReady}, {"b", AwaitingState::agentBusy}});
+    const QUuid id = model->addWorkspace(QStringLiteral("Project"));
+    const auto file = [&](const QStringList& names) {
+        model->workspaceList().workspaces.modify([&](QList<Workspace>& list) {
+            list.first().items.clear();
+            for (const QString& name : names) {
+                WorkspaceItem item;
+                item.id = QUuid::createUuid();
+                item.serverId = box.id;
+                item.tmuxSessionName = name;
+                item.cachedTitle = name;
+                list.first().items.append(item);
+            }
+        });
+        settle();
+    };
+    file({"a"});
+    WorkspaceOverviewView& view = overview(Source::workspace(id));
+    EXPECT_EQ(view.title(), "Project");
+    EXPECT_EQ(view.page().header().subtitle(), "1 terminal");
+    file({"a", "b"});
+    EXPECT_EQ(view.page().header().subtitle(), "2 terminals");
+    EXPECT_EQ(cardNames(view.page()), (QStringList{"a", "b"}));
+
+    model->deleteWorkspace(id);
+    settle();
+    const QString hint = "This workspace has no terminals yet. Drag a session into it, or open "
+                         "one from a server.";
+    EXPECT_EQ(view.title(), "Workspace");
+    EXPECT_EQ(view.page().header().title(), "Workspace");
+    EXPECT_EQ(view.page().header().subtitle(), hint);
+    EXPECT_TRUE(view.page().emptyState().isVisible());
+    EXPECT_EQ(view.page().emptyState().hint(), hint);
+    EXPECT_EQ(view.page().emptyState().headline(), "Nothing here yet");
+}
+
+TEST_F(WaitingDashboardGuiTest, SourcesCompareAndHashByCaseThenPayload) {
+    const QUuid id = QUuid::createUuid();
+    EXPECT_EQ(Source::workspace(id), Source::workspace(id));
+    EXPECT_NE(Source::workspace(id), Source::workspace(QUuid::createUuid()));
+    EXPECT_NE(Source::group(PseudoWorkspaceKind::starred),
+              Source::group(PseudoWorkspaceKind::tags));
+    EXPECT_EQ(qHash(Source::group(PseudoWorkspaceKind::starred)),
+              qHashMulti(0, 1, int(PseudoWorkspaceKind::starred)));
+    EXPECT_EQ(qHash(Source::workspace(id)), qHashMulti(0, 0, id));
+}
+
+TEST_F(WaitingDashboardGuiTest, TheRoutesShowTheirViews) {
+    WindowFocus focus;
+    const QUuid id = model->addWorkspace(QStringLiteral("Routed"));
+    const auto shown = [&](const SidebarSelection& selection) {
+        const DetailRouteView route(selection, *model, bus, focus);
+        const QWidget* const content =
+            route.findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        return QString::fromLatin1(content->metaObject()->className());
+    };
+    EXPECT_EQ(shown(SidebarSelection::waitingForYouSummary()),
+              "pelicarte::WaitingForYouSummaryView");
+    EXPECT_EQ(shown(SidebarSelection::workspaceOverview(id)), "pelicarte::WorkspaceOverviewView");
+    EXPECT_EQ(shown(SidebarSelection::groupOverview(PseudoWorkspaceKind::starred)),
+              "pelicarte::WorkspaceOverviewView");
+    EXPECT_EQ(shown(SidebarSelection::workspace(id)), "pelicarte::WorkspaceCanvasView");
+    EXPECT_EQ(shown(SidebarSelection::allWorkspaces()), "pelicarte::WorkspacesOverviewView");
+}
+
+// ---- The grid ----
+
+TEST_F(WaitingDashboardGuiTest, GridRowsAreAsTallAsTheirTallestCellWithCellsAtTheTop) {
+    QWidget holder;
+    auto* const grid = new AdaptiveCardGrid(AdaptiveCardGrid::waitingMetrics, &holder);
+    QList<QWidget*> cells;
+    for (const int height : {40, 90, 60, 30}) {
+        auto* const cell = new QWidget(&holder);
+        cell->setFixedHeight(height);
+        cells.append(cell);
+    }
+    grid->setWidgets(cells);
+    holder.resize(1000, 400);
+    holder.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
+    grid->activate();
+    // Three columns of 324 at 1000 points.
+    EXPECT_EQ(cells[0]->geometry(), QRect(0, 0, 324, 40));
+    EXPECT_EQ(cells[1]->geometry(), QRect(338, 0, 324, 90));
+    EXPECT_EQ(cells[2]->geometry(), QRect(676, 0, 324, 60));
+    EXPECT_EQ(cells[3]->geometry(), QRect(0, 104, 324, 30));
+    EXPECT_EQ(grid->heightForWidth(1000), 134);
+}
+
+// ---- Keyboard, accessibility, screenshots ----
+
+TEST_F(WaitingDashboardGuiTest, TabWalksTheCardsInGridOrderAndTheAuditPasses) {
+    sample({{"first", AwaitingState::agentAwaitingDecision},
+            {"second", AwaitingState::agentReady, false, 2},
+            {"third", AwaitingState::agentReady, false, 3}});
+    WaitingForYouSummaryView& view = dashboard({1100, 700});
+    const testing::AccessibilityAudit audit = testing::auditAccessibility(*window);
+    EXPECT_TRUE(audit.passed()) << audit.report();
+    const QList<WaitingCard*> cards = view.gridPage().grid().cards();
+    int lastCard = -1;
+    for (QWidget* control : audit.tabOrder) {
+        for (int i = 0; i < cards.size(); ++i)
+            if (cards[i]->isAncestorOf(control)) {
+                EXPECT_GE(i, lastCard) << control->accessibleName().toStdString();
+                lastCard = i;
+            }
+    }
+    EXPECT_EQ(lastCard, 2);
+}
+
+TEST_F(WaitingDashboardGuiTest, Screenshots) {
+    sample({{"api-refactor", AwaitingState::agentAwaitingDecision, false, 3},
+            {"docs", AwaitingState::agentAwaitingDecision, true, 12},
+            {"<b>frontend</b>", AwaitingState::agentReady, false, 30}});
+    testing::shootLightAndDark(QStringLiteral("waiting-dashboard"),
+                               [&] { return &dashboard({1100, 700}); });
+    testing::shootLightAndDark(QStringLiteral("waiting-focus-tab"), [&]() -> QWidget* {
+        WaitingForYouSummaryView& view = dashboard({1100, 700});
+        view.setTab(Tab::focus);
+        settle();
+        return window.get();
+    });
+    testing::shootLightAndDark(QStringLiteral("waiting-group-overview"), [&] {
+        return &overview(Source::group(PseudoWorkspaceKind::attentionNeeded));
+    });
+    sample({});
+    testing::shootLightAndDark(QStringLiteral("waiting-dashboard-empty"),
+                               [&] { return &dashboard(); });
+}
+
+} // namespace
+} // namespace pelicarte
