@@ -43,6 +43,9 @@ public:
         };
         dependencies.clock = [this] { return now; };
         dependencies.diagnosticLog = &log;
+        // The owner says yes without a dialog, which would outlive the test and cover the
+        // windows of later ones; tests of the prompt put their own answer here.
+        dependencies.ownerAuthorization = [](QString) -> QCoro::Task<bool> { co_return true; };
         dependencies.recoveryTriggers = recoveryTriggers;
         dependencies.liveDebugSessionFactory = [this](LiveDebugSessioning::Callbacks callbacks) {
             auto session = std::make_unique<FakeLiveDebugSession>(std::move(callbacks));
