@@ -213,7 +213,8 @@ TEST_F(ReadingConversationGuiTest, TheFixtureOpensAtItsEndBeforeAnythingIsMeasur
 }
 
 TEST_F(ReadingConversationGuiTest, MeasuringAboveTheViewKeepsTheScreenStill) {
-    show(generatedConversation(400));
+    // Long enough that the idle slices are still measuring when the test looks.
+    show(generatedConversation(3000));
     view->scrollToTail(false);
     QTest::keyClick(view, Qt::Key_PageUp);
     QTest::keyClick(view, Qt::Key_PageUp);
@@ -223,6 +224,7 @@ TEST_F(ReadingConversationGuiTest, MeasuringAboveTheViewKeepsTheScreenStill) {
     ASSERT_LT(shown, view->rowCount());
     const int before = view->rowWidget(shown)->y();
     const qsizetype measured = view->measuredRowCount();
+    ASSERT_LT(measured, view->rowCount());
     QTest::qWait(400);
     EXPECT_GT(view->measuredRowCount(), measured);
     ASSERT_TRUE(view->rowWidget(shown));
