@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DictationKit/desktop/DesktopWindows.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTest>
@@ -65,10 +67,13 @@ public:
     bool setCaret(int position) { return command("caret " + QByteArray::number(position)); }
 
     // Activates the window the way a user's click would, through the window manager.
+    // xdotool waits for the focus; the window manager's record of the active window, which
+    // the trackers read, may follow a moment later.
     bool activate() const {
         return QProcess::execute(QStringLiteral("xdotool"),
                                  {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                                  QString::number(window_)}) == 0;
+                                  QString::number(window_)}) == 0 &&
+               DesktopWindows().awaitActive(window_, 5000);
     }
     void kill() {
         process_.kill();
