@@ -41,7 +41,8 @@ public:
     static void setRetentionHoursOverride(std::optional<int> hours);
     static int effectiveRetentionHours();
 
-    // The clock stamps and file days read; the system clock unless replaced.
+    // The clock stamps and file days read; the system clock unless replaced. The writer thread
+    // reads it for each line's file, so a replacement must be safe to call from any thread.
     static void setClock(Clock clock);
     // Blocks until every line logged so far has been written.
     static void waitForPendingWrites();

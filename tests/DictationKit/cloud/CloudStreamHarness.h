@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -25,27 +26,31 @@
 
 namespace dictation::testing {
 
-// Virtual time: delayed work runs when a test moves the clock past it, in due order.
+// Virtual time: delayed work runs when a test moves the clock past it, in due order. The time
+// is read from any thread (the diagnostics log's writer reads it), so it is kept under a lock.
 class ManualClock : public StreamClock {
 public:
-    QDateTime now() const override { return now_; }
+    QDateTime now() const override {
+        const QMutexLocker lock(&mutex_);
+        return now_;
+    }
     void after(std::chrono::milliseconds delay, QObject* context,
                std::function<void()> work) override {
-        tasks_.emplace(std::pair(now_.addMSecs(delay.count()), sequence_++),
+        tasks_.emplace(std::pair(now().addMSecs(delay.count()), sequence_++),
                        Task{QPointer<QObject>(context), std::move(work)});
         delays.append(delay.count());
     }
     // Moves time forward, running each task that falls due at its own moment.
     void advance(double seconds) {
-        const QDateTime until = now_.addMSecs(qint64(seconds * 1000));
+        const QDateTime until = now().addMSecs(qint64(seconds * 1000));
         while (!tasks_.empty() && tasks_.begin()->first.first <= until) {
             auto node = tasks_.extract(tasks_.begin());
-            now_ = node.key().first;
+            moveTo(node.key().first);
             if (node.mapped().context)
                 node.mapped().work();
             QCoreApplication::processEvents();
         }
-        now_ = until;
+        moveTo(until);
     }
 
     QList<qint64> delays;
@@ -55,6 +60,12 @@ private:
         QPointer<QObject> context;
         std::function<void()> work;
     };
+    void moveTo(const QDateTime& moment) {
+        const QMutexLocker lock(&mutex_);
+        now_ = moment;
+    }
+
+    mutable QMutex mutex_;
     QDateTime now_ = pelicarte::testing::t0;
     std::map<std::pair<QDateTime, int>, Task> tasks_;
     int sequence_ = 0;
