@@ -186,6 +186,35 @@ QWidget* WaitingCard::buildQuoteBlock() {
 
 // ---- Derived values ----
 
+WaitingCardInputs WaitingCard::inputs() const {
+    const SessionStateKey key = sessionKey();
+    WaitingCardInputs read;
+    read.ref = m_ref;
+    read.dot = {m_ref.state, SessionRowKind::active,
+                m_model.statusSampling().sessionsWithRunningSubagents.get().contains(key),
+                static_cast<int>(m_model.sessionRunningSubagentCount(
+                    m_ref.serverId, m_ref.sessionName, m_ref.socketName))};
+    read.goal = goal();
+    read.disconnected = isDisconnectedFavorite();
+    if (read.disconnected)
+        read.disconnectedHelp = disconnectedFavoriteHelp();
+    read.tail = tail();
+    read.serverName = serverName();
+    read.folder = folderLabel();
+    read.lastActive = lastActiveLabel();
+    read.summary =
+        m_model.waitingDecisionSummary(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
+    read.suggestion =
+        m_model.latestSteeringSuggestion(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
+    read.steeringError =
+        m_model.steeringError(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
+    read.refreshInFlight = refreshInFlight();
+    read.rateLimited = isRateLimited();
+    read.resumeError =
+        m_model.resumeOnAnotherAccountError(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
+    return read;
+}
+
 SessionStateKey WaitingCard::sessionKey() const {
     return {m_ref.serverId, m_ref.sessionName, m_ref.socketName};
 }
@@ -338,19 +367,32 @@ void WaitingCard::leaveEvent(QEvent* event) {
     refreshExpansion();
 }
 
-// The model announces before it stores: the card is redrawn once the change has landed.
+// The model announces before it stores: the card looks again once the change has landed.
 void WaitingCard::scheduleRefresh() {
     if (std::exchange(m_refreshPending, true))
         return;
-    QTimer::singleShot(0, this, &WaitingCard::refresh);
+    QTimer::singleShot(0, this, &WaitingCard::refreshIfChanged);
+}
+
+// Most publications concern other sessions: redrawing every card for each costs the dashboard
+// its frame.
+void WaitingCard::refreshIfChanged() {
+    m_refreshPending = false;
+    const WaitingCardInputs current = inputs();
+    if (current != m_shownInputs)
+        redraw(current);
 }
 
 void WaitingCard::refresh() {
-    m_refreshPending = false;
-    const WaitingNeedSummary currentNeed = need();
+    redraw(inputs());
+}
+
+void WaitingCard::redraw(const WaitingCardInputs& shown) {
+    m_shownInputs = shown;
+    const WaitingNeedSummary currentNeed = waitingNeedSummary(m_ref.state, shown.tail);
     const WaitingRecommendation current = recommendation();
-    refreshHeader();
-    refreshRows(currentNeed);
+    refreshHeader(shown);
+    refreshRows(shown, currentNeed);
     refreshResponse(current);
     refreshControls();
     refreshResume();
@@ -366,30 +408,25 @@ void WaitingCard::followChanges(const WaitingRecommendation& current) {
     prefillIfNeeded();
 }
 
-void WaitingCard::refreshHeader() {
-    const SessionStateKey key = sessionKey();
-    m_dot->setInputs({m_ref.state, SessionRowKind::active,
-                      m_model.statusSampling().sessionsWithRunningSubagents.get().contains(key),
-                      static_cast<int>(m_model.sessionRunningSubagentCount(
-                          m_ref.serverId, m_ref.sessionName, m_ref.socketName))});
-    const QString title = goal();
-    m_goal->setFullText(title);
-    style::setPlainToolTip(*m_goal, title);
-    m_header->setAccessibleName(title);
-    const bool disconnected = isDisconnectedFavorite();
-    m_sleepMark->setVisible(disconnected);
-    if (disconnected)
-        style::setPlainToolTip(*m_sleepMark, disconnectedFavoriteHelp());
-    m_preview->setRawText(tail());
-    m_preview->setSessionLabel(title);
+void WaitingCard::refreshHeader(const WaitingCardInputs& shown) {
+    m_dot->setInputs(shown.dot);
+    m_goal->setFullText(shown.goal);
+    style::setPlainToolTip(*m_goal, shown.goal);
+    m_header->setAccessibleName(shown.goal);
+    m_sleepMark->setVisible(shown.disconnected);
+    if (shown.disconnected)
+        style::setPlainToolTip(*m_sleepMark, shown.disconnectedHelp);
+    m_preview->setRawText(shown.tail);
+    m_preview->setSessionLabel(shown.goal);
 }
 
-void WaitingCard::refreshRows(const WaitingNeedSummary& currentNeed) {
-    m_serverName->setText(serverName());
+void WaitingCard::refreshRows(const WaitingCardInputs& shown,
+                              const WaitingNeedSummary& currentNeed) {
+    m_serverName->setText(shown.serverName);
     m_headline->setText(currentNeed.headline);
     style::setColour(*m_headline, WaitingCardLabels::stateColour(m_ref.state));
-    const auto folder = folderLabel();
-    const auto active = lastActiveLabel();
+    const auto& folder = shown.folder;
+    const auto& active = shown.lastActive;
     m_folderRow->setVisible(folder.has_value());
     m_folder->setFullText(folder.value_or(QString()));
     m_clockRow->setVisible(active.has_value());

@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/SessionRef.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/waiting/WaitingCardEnvironment.h"
+#include "PelicarteKit/waiting/WaitingCardInputs.h"
 #include "PelicarteKit/waiting/WaitingNeedSummary.h"
 #include "PelicarteKit/waiting/WaitingRecommendation.h"
 
@@ -35,7 +36,7 @@ struct WorkspaceItem;
 // One session that waits for the user: which it is, what it needs, what it last showed and the
 // model's summary, then a reply field with the recommended reply and the session's controls.
 // Containers give every card its session's cardIdentity(): a new identity gets a new card, so no
-// view state carries over. Everything shown is recomputed from the model on each publication.
+// view state carries over. A publication redraws the card only when what it reads changed.
 class WaitingCard : public QFrame {
     Q_OBJECT
 
@@ -140,15 +141,18 @@ private:
     QWidget* buildResumeSection(QWidget* parent);
 
     void scheduleRefresh();
+    void refreshIfChanged();
     void refresh();
-    void refreshHeader();
-    void refreshRows(const WaitingNeedSummary& need);
+    void redraw(const WaitingCardInputs& shown);
+    void refreshHeader(const WaitingCardInputs& shown);
+    void refreshRows(const WaitingCardInputs& shown, const WaitingNeedSummary& need);
     void refreshResponse(const WaitingRecommendation& recommendation);
     void refreshControls();
     void refreshResume();
     void refreshExpansion();
     void followChanges(const WaitingRecommendation& recommendation);
 
+    WaitingCardInputs inputs() const;
     SessionStateKey sessionKey() const;
     WorkspaceItem transientItem() const;
     std::optional<QString> tail() const;
@@ -188,6 +192,7 @@ private:
 
     bool m_appeared = false;
     bool m_refreshPending = false;
+    WaitingCardInputs m_shownInputs;
     bool m_shownExpanded = false;
     QString m_lastRecommendedReply;
 

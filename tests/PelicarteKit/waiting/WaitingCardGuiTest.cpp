@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/sessions/ElidingLabel.h"
 #include "PelicarteKit/waiting/WaitingCard.h"
 #include "PelicarteKit/waiting/WaitingCardHeaderRow.h"
 #include "PelicarteKit/waiting/WaitingReplyField.h"
@@ -181,6 +182,48 @@ TEST_F(WaitingCardGuiTest, RowsReadTheModelAndShowServerTextsAsText) {
     EXPECT_FALSE(card.findChild<QLabel*>("waitingFolder")->isVisible());
     EXPECT_EQ(quoteLabels[0]->text(), "On screen now");
     EXPECT_EQ(textColour(*card.findChild<QLabel*>("waitingHeadline")), QColor(0x8E, 0x8E, 0x93));
+}
+
+// Counts the paints a widget receives.
+class PaintCount : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+TEST_F(WaitingCardGuiTest, APublicationRedrawsTheCardOnlyWhenItConcernsIt) {
+    const SessionRef ref = h.ref("work", AwaitingState::agentReady);
+    h.model->setTail(ref, QStringLiteral("All tests pass\n"));
+    WaitingCard& card = show(ref);
+    auto* const folder = card.findChild<ElidingLabel*>("waitingFolder");
+    const auto* quote = card.findChild<QWidget*>("waitingQuote")->findChildren<QLabel*>()[1];
+    PaintCount counted;
+    card.installEventFilter(&counted);
+
+    const SessionStateKey other{h.box.id, "other", std::nullopt};
+    h.model->statusSampling().sessionWorkingDirs.set({{other, QStringLiteral("/srv/other")}});
+    h.model->statusSampling().sessionRunningSubagentCounts.set({{other, 2}});
+    WaitingCardHarness::settle();
+    EXPECT_EQ(counted.paints, 0) << "another session's publication redrew the card";
+    EXPECT_FALSE(folder->isVisible());
+
+    h.model->statusSampling().sessionWorkingDirs.set(
+        {{other, QStringLiteral("/srv/other")},
+         {{h.box.id, "work", std::nullopt}, QStringLiteral("/srv/app")}});
+    WaitingCardHarness::settle();
+    EXPECT_GT(counted.paints, 0);
+    EXPECT_TRUE(folder->isVisible());
+    EXPECT_EQ(folder->fullText(), "/srv/app");
+
+    h.model->setTail(ref, QStringLiteral("Two tests fail\n"));
+    h.model->statusSampling().sessionRunningSubagentCounts.set(
+        {{other, 2}, {{h.box.id, "work", std::nullopt}, 1}});
+    WaitingCardHarness::settle();
+    EXPECT_EQ(quote->text(), "Two tests fail");
 }
 
 TEST_F(WaitingCardGuiTest, EachStateHasItsColour) {
