@@ -15,7 +15,7 @@
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 #include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
 #include "PelicarteKit/remotecontrol/SelfScreenshotResponder.h"
-#include "PelicarteKit/sessions/TerminalPaneSessionPieces.h"
+#include "PelicarteKit/sessions/TerminalPaneSessionProviders.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
 #include "PelicarteKit/shell/WindowSceneStorage.h"
 #include "PelicarteKit/steering/SteerPopover.h"
@@ -70,7 +70,7 @@ ShellFeatures landedFeatures() {
 void registerLandedViews() {
     TerminalPaneView::registerReadableOverlayFactory(&ToolReadingOverlay::makeForPane);
     TerminalPaneView::registerSteeringBannerFactory(&SteeringSuggestionBanner::makeForPane);
-    TerminalPaneSessionPieces::install();
+    TerminalPaneSessionProviders::install();
     TerminalPaneView::registerSteerPopoverFactory(&SteerPopover::makeForPane);
 }
 

@@ -52,9 +52,9 @@ QString rgba(QColor color, qreal opacity) {
 
 } // namespace
 
-QList<CompactSpecialGroupsBar::ChipSpec> CompactSpecialGroupsBar::chipsFor(const Counts& counts) {
+QList<CompactSpecialGroupsBar::ChipEntry> CompactSpecialGroupsBar::chipsFor(const Counts& counts) {
     using Kind = PseudoWorkspaceKind;
-    QList<ChipSpec> chips;
+    QList<ChipEntry> chips;
     if (counts.attentionNeeded > 0)
         chips.append({Kind::attentionNeeded, tr("Attention needed"), tr("Attention"),
                       QStringLiteral("exclamationmark.octagon.fill"), QColor(Qt::red),
@@ -157,7 +157,7 @@ CompactSpecialGroupsBar::Lists CompactSpecialGroupsBar::currentLists() const {
     return lists;
 }
 
-QList<CompactSpecialGroupsBar::ChipSpec>
+QList<CompactSpecialGroupsBar::ChipEntry>
 CompactSpecialGroupsBar::chipsOf(const Lists& lists) const {
     Counts counts;
     counts.attentionNeeded = lists.attentionNeeded.size();
@@ -169,7 +169,7 @@ CompactSpecialGroupsBar::chipsOf(const Lists& lists) const {
     return chipsFor(counts);
 }
 
-QList<CompactSpecialGroupsBar::ChipSpec> CompactSpecialGroupsBar::chips() const {
+QList<CompactSpecialGroupsBar::ChipEntry> CompactSpecialGroupsBar::chips() const {
     return chipsOf(currentLists());
 }
 
@@ -196,7 +196,7 @@ QList<SessionRef> CompactSpecialGroupsBar::entries(PseudoWorkspaceKind kind) con
 
 QList<QPushButton*> CompactSpecialGroupsBar::shownChipButtons() const {
     QList<QPushButton*> shown;
-    for (const ChipSpec& chip : chips())
+    for (const ChipEntry& chip : chips())
         shown.append(m_buttons.value(chip.id));
     return shown;
 }
@@ -209,7 +209,7 @@ void CompactSpecialGroupsBar::tapChip(PseudoWorkspaceKind kind) {
         Q_EMIT m_windowEvents.openSidebar(WindowRequestInfo::selection(*result.overviewSelection));
 }
 
-void CompactSpecialGroupsBar::styleChip(QPushButton& button, const ChipSpec& chip,
+void CompactSpecialGroupsBar::styleChip(QPushButton& button, const ChipEntry& chip,
                                         bool isSelected) const {
     const QColor secondary = palette().color(QPalette::PlaceholderText);
     const QColor text = isSelected ? QColor(Qt::white) : palette().color(QPalette::WindowText);
@@ -230,11 +230,11 @@ void CompactSpecialGroupsBar::styleChip(QPushButton& button, const ChipSpec& chi
 void CompactSpecialGroupsBar::refresh() {
     // Each group once per refresh: the counts and the open list share them.
     const Lists lists = currentLists();
-    const QList<ChipSpec> specs = chipsOf(lists);
-    const ChipSpec* open = nullptr;
+    const QList<ChipEntry> specs = chipsOf(lists);
+    const ChipEntry* open = nullptr;
     for (QPushButton* button : std::as_const(m_buttons))
         button->hide();
-    for (const ChipSpec& chip : specs) {
+    for (const ChipEntry& chip : specs) {
         const bool isSelected = m_selected == chip.id;
         if (isSelected && !open)
             open = &chip;
@@ -268,7 +268,7 @@ QString CompactSpecialGroupsBar::emptyHintFor(PseudoWorkspaceKind kind) const {
     }
 }
 
-void CompactSpecialGroupsBar::showOpenGroup(const ChipSpec& chip, const QList<SessionRef>& list) {
+void CompactSpecialGroupsBar::showOpenGroup(const ChipEntry& chip, const QList<SessionRef>& list) {
     m_headingIcon->setPixmap(IconCatalogue::icon(chip.systemImage, chip.accent, 14).pixmap(14, 14));
     m_heading->setText(chip.title);
     m_headingCount->setText(QString::number(chip.count));

@@ -43,7 +43,7 @@ class CompactSpecialGroupsBar : public QWidget {
     Q_OBJECT
 
 public:
-    struct ChipSpec {
+    struct ChipEntry {
         PseudoWorkspaceKind id;
         QString title;
         QString shortTitle;
@@ -61,7 +61,7 @@ public:
     };
 
     // Attention and rate limited only when not empty; the other four always.
-    static QList<ChipSpec> chipsFor(const Counts& counts);
+    static QList<ChipEntry> chipsFor(const Counts& counts);
 
     // The detached chip's list hands its conversations to the owner's actions.
     CompactSpecialGroupsBar(const PseudoWorkspaceEntryRow::Environment& environment,
@@ -74,7 +74,7 @@ public:
     // "chip." and the kind's name: the bar's ranges never reach into a section's rows.
     static QString selectionGroupKey(PseudoWorkspaceKind kind);
 
-    QList<ChipSpec> chips() const;
+    QList<ChipEntry> chips() const;
     void tapChip(PseudoWorkspaceKind kind);
     // The entries of a chip's list, in the model's order.
     QList<SessionRef> entries(PseudoWorkspaceKind kind) const;
@@ -94,7 +94,7 @@ public:
 
 private:
     QPushButton* makeChip(PseudoWorkspaceKind kind);
-    void styleChip(QPushButton& button, const ChipSpec& chip, bool isSelected) const;
+    void styleChip(QPushButton& button, const ChipEntry& chip, bool isSelected) const;
     // The five status groups, read once.
     struct Lists {
         QList<SessionRef> attentionNeeded;
@@ -105,8 +105,8 @@ private:
         QList<SessionRef> of(PseudoWorkspaceKind kind) const;
     };
     Lists currentLists() const;
-    QList<ChipSpec> chipsOf(const Lists& lists) const;
-    void showOpenGroup(const ChipSpec& chip, const QList<SessionRef>& list);
+    QList<ChipEntry> chipsOf(const Lists& lists) const;
+    void showOpenGroup(const ChipEntry& chip, const QList<SessionRef>& list);
     void showRows(std::optional<PseudoWorkspaceKind> kind, const QList<SessionRef>& list);
     QString emptyHintFor(PseudoWorkspaceKind kind) const;
 

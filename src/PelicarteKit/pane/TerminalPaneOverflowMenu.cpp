@@ -43,7 +43,7 @@ void TerminalPaneOverflowMenu::addSessionItems() {
                 &QAction::triggered, this, &TerminalPaneOverflowMenu::openInNewWindow);
     connect(addItem(tr("Session info"), QStringLiteral("info.circle")), &QAction::triggered, this,
             &TerminalPaneOverflowMenu::showInfo);
-    if (const auto& addTagMenu = TerminalPaneView::toolbarPieces().addTagMenu)
+    if (const auto& addTagMenu = TerminalPaneView::toolbarProviders().addTagMenu)
         addTagMenu(*this, m_pane);
     const bool voiceOn = m_pane.sessionModel().voiceEnabled.get();
     connect(
@@ -73,7 +73,7 @@ void TerminalPaneOverflowMenu::openInNewWindow() {
 }
 
 void TerminalPaneOverflowMenu::showInfo() {
-    const auto& showInfoPopover = TerminalPaneView::toolbarPieces().showInfoPopover;
+    const auto& showInfoPopover = TerminalPaneView::toolbarProviders().showInfoPopover;
     if (!showInfoPopover)
         return;
     m_infoPopover = showInfoPopover(m_pane, m_anchor);

@@ -56,7 +56,7 @@ TerminalPaneToolbar::TerminalPaneToolbar(TerminalPaneView& pane, QWidget* parent
     m_favoriteMenu->setAccessibleName(tr("Favorite"));
     connect(m_favoriteMenu, &QMenu::aboutToShow, this, [this] {
         m_favoriteMenu->clear();
-        if (const auto& fill = TerminalPaneView::toolbarPieces().fillFavoriteMenu)
+        if (const auto& fill = TerminalPaneView::toolbarProviders().fillFavoriteMenu)
             fill(*m_favoriteMenu, m_pane);
     });
     m_favorite->setMenu(m_favoriteMenu);
@@ -108,7 +108,7 @@ void TerminalPaneToolbar::makeSwitcher() {
     m_switcher = new SessionSwitcherMenu(
         {s.serverId, s.sessionName, s.socketName}, m_pane.model(), m_pane.windowEvents(),
         [pane = &m_pane](QUuid serverId) {
-            if (const auto& open = TerminalPaneView::toolbarPieces().openServerSessions)
+            if (const auto& open = TerminalPaneView::toolbarProviders().openServerSessions)
                 open(*pane, serverId);
         },
         m_title);
@@ -200,7 +200,7 @@ void TerminalPaneToolbar::refreshAgentBadge() {
         m_agentBadge = nullptr;
         m_badgeKind.reset();
     }
-    const auto& make = TerminalPaneView::toolbarPieces().makeAgentBadge;
+    const auto& make = TerminalPaneView::toolbarProviders().makeAgentBadge;
     if (!wanted || m_agentBadge || !make)
         return;
     m_agentBadge = make(kind, this);

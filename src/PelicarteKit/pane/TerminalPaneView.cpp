@@ -156,9 +156,9 @@ TerminalPaneView::SteerPopoverFactory& registeredSteerPopoverFactory() {
     static TerminalPaneView::SteerPopoverFactory factory;
     return factory;
 }
-TerminalPaneToolbarPieces& registeredToolbarPieces() {
-    static TerminalPaneToolbarPieces pieces;
-    return pieces;
+TerminalPaneToolbarProviders& registeredToolbarProviders() {
+    static TerminalPaneToolbarProviders providers;
+    return providers;
 }
 } // namespace
 
@@ -170,12 +170,12 @@ const TerminalPaneView::SteerPopoverFactory& TerminalPaneView::steerPopoverFacto
     return registeredSteerPopoverFactory();
 }
 
-void TerminalPaneView::registerToolbarPieces(TerminalPaneToolbarPieces pieces) {
-    registeredToolbarPieces() = std::move(pieces);
+void TerminalPaneView::registerToolbarProviders(TerminalPaneToolbarProviders providers) {
+    registeredToolbarProviders() = std::move(providers);
 }
 
-const TerminalPaneToolbarPieces& TerminalPaneView::toolbarPieces() {
-    return registeredToolbarPieces();
+const TerminalPaneToolbarProviders& TerminalPaneView::toolbarProviders() {
+    return registeredToolbarProviders();
 }
 
 QString TerminalPaneView::paneIdentity() const {

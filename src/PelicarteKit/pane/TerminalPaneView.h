@@ -6,7 +6,7 @@
 #include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/pane/RemoteFileUpload.h"
 #include "PelicarteKit/pane/TerminalFindBar.h"
-#include "PelicarteKit/pane/TerminalPaneToolbarPieces.h"
+#include "PelicarteKit/pane/TerminalPaneToolbarProviders.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -116,9 +116,9 @@ public:
     using SteerPopoverFactory = std::function<QWidget*(TerminalPaneView&, QWidget* anchor)>;
     static void registerSteerPopoverFactory(SteerPopoverFactory factory);
     static const SteerPopoverFactory& steerPopoverFactory();
-    // The session-list pieces of the toolbar and its menus; set once at start-up.
-    static void registerToolbarPieces(TerminalPaneToolbarPieces pieces);
-    static const TerminalPaneToolbarPieces& toolbarPieces();
+    // The session-list providers of the toolbar and its menus; set once at start-up.
+    static void registerToolbarProviders(TerminalPaneToolbarProviders providers);
+    static const TerminalPaneToolbarProviders& toolbarProviders();
 
     static constexpr double readingDismissGraceSeconds = 0.8;
     static constexpr int bottomBannerInset = 12;

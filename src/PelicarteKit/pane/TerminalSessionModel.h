@@ -195,7 +195,7 @@ public:
     void schedulePeriodicRecoveryRearmIfNeeded();
     QCoro::Task<void> detach();
 
-    // ---- State read by the pane and its pieces ----
+    // ---- State read by the pane and its views ----
     AttachGenerationGate& attachGate() { return m_attachGate; }
     const std::shared_ptr<SSHTerminalChannel>& channel() const { return m_channel; }
     bool awaitingConnectivityRecovery() const { return m_awaitingConnectivityRecovery; }
@@ -236,7 +236,7 @@ private:
     std::shared_ptr<SSHTerminalChannel> tearDownLocalState();
     void closeInBackground(std::shared_ptr<SSHTerminalChannel> channel);
 
-    // Start and its pieces.
+    // Start and its steps.
     QCoro::Task<void> attachAndGoLive(SessionStart request, std::uint64_t generation,
                                       std::shared_ptr<SSHConnection> connection);
     bool isStale(const QPointer<TerminalSessionModel>& self, std::uint64_t generation) const;

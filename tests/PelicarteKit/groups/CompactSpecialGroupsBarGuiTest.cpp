@@ -58,7 +58,7 @@ TEST(CompactSpecialChipTapTest, ClosesOnASecondTapAndRoutesByTheTappedChipAlone)
 TEST(CompactSpecialChipTapTest, AttentionAndRateLimitedChipsShowOnlyWhenNotEmpty) {
     const auto kinds = [](const CompactSpecialGroupsBar::Counts& counts) {
         QList<ChipKind> list;
-        for (const CompactSpecialGroupsBar::ChipSpec& chip :
+        for (const CompactSpecialGroupsBar::ChipEntry& chip :
              CompactSpecialGroupsBar::chipsFor(counts))
             list.append(chip.id);
         return list;

@@ -13,7 +13,7 @@
 #include "PelicarteKit/pane/TerminalPaneToolbar.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/sessions/SessionConnectionInfoPopover.h"
-#include "PelicarteKit/sessions/TerminalPaneSessionPieces.h"
+#include "PelicarteKit/sessions/TerminalPaneSessionProviders.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 
@@ -57,16 +57,16 @@ QStringList menuTitles(QMenu& menu) {
 }
 
 // A pane whose server the model does not know, so every start fails at once and nothing
-// connects; the session-list pieces are the application's own.
+// connects; the session-list providers are the application's own.
 class TerminalPaneToolbarGuiTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_windowManager = new testing::SuiteWindowManager;
         ASSERT_TRUE(s_windowManager->isReady());
-        TerminalPaneSessionPieces::install();
+        TerminalPaneSessionProviders::install();
     }
     static void TearDownTestSuite() {
-        TerminalPaneView::registerToolbarPieces({});
+        TerminalPaneView::registerToolbarProviders({});
         TerminalPaneView::registerSteerPopoverFactory({});
         delete s_windowManager;
     }

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "PelicarteKit/pane/TerminalPaneToolbarPieces.h"
+#include "PelicarteKit/pane/TerminalPaneToolbarProviders.h"
 
 namespace pelicarte {
 
 // The session list's badge, favourite and tag menus and connection details, and the sidebar's
 // server list, as the pane's toolbar shows them.
-namespace TerminalPaneSessionPieces {
+namespace TerminalPaneSessionProviders {
 
-TerminalPaneToolbarPieces make();
+TerminalPaneToolbarProviders make();
 // Registers make() with every pane.
 void install();
 
-} // namespace TerminalPaneSessionPieces
+} // namespace TerminalPaneSessionProviders
 
 } // namespace pelicarte

@@ -16,7 +16,7 @@ class TerminalPaneView;
 // What the pane's toolbar and menus show of the session list, the sidebar and the steering
 // views, which live above the pane: registered once at start-up. Absent entries leave their
 // item empty.
-struct TerminalPaneToolbarPieces {
+struct TerminalPaneToolbarProviders {
     // The agent badge shown for assistants other than Claude.
     std::function<QWidget*(AgentKind kind, QWidget* parent)> makeAgentBadge;
     // The favourite button's menu: the priorities, "Star (no number)", "Remove favorite".

@@ -1,4 +1,4 @@
-#include "PelicarteKit/sessions/TerminalPaneSessionPieces.h"
+#include "PelicarteKit/sessions/TerminalPaneSessionProviders.h"
 
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Curation.h"
@@ -45,26 +45,26 @@ QWidget* paneInfoPopover(TerminalPaneView& pane, QWidget* anchor) {
 
 } // namespace
 
-TerminalPaneToolbarPieces TerminalPaneSessionPieces::make() {
-    TerminalPaneToolbarPieces pieces;
-    pieces.makeAgentBadge = [](AgentKind kind, QWidget* parent) -> QWidget* {
+TerminalPaneToolbarProviders TerminalPaneSessionProviders::make() {
+    TerminalPaneToolbarProviders providers;
+    providers.makeAgentBadge = [](AgentKind kind, QWidget* parent) -> QWidget* {
         return new AgentBadge(kind, AgentBadge::Style::prominent, parent);
     };
-    pieces.fillFavoriteMenu = [](QMenu& menu, TerminalPaneView& pane) {
+    providers.fillFavoriteMenu = [](QMenu& menu, TerminalPaneView& pane) {
         const TerminalPaneView::Session& s = pane.session();
         FavoriteMenus::addItems(menu, pane.model(), s.serverId, s.sessionName, s.socketName);
     };
-    pieces.addTagMenu = &paneTagMenu;
-    pieces.showInfoPopover = &paneInfoPopover;
-    pieces.openServerSessions = [](TerminalPaneView& pane, QUuid serverId) {
+    providers.addTagMenu = &paneTagMenu;
+    providers.showInfoPopover = &paneInfoPopover;
+    providers.openServerSessions = [](TerminalPaneView& pane, QUuid serverId) {
         Q_EMIT pane.windowEvents().openSidebar(
             WindowRequestInfo::selection(SidebarSelection::server(serverId)));
     };
-    return pieces;
+    return providers;
 }
 
-void TerminalPaneSessionPieces::install() {
-    TerminalPaneView::registerToolbarPieces(make());
+void TerminalPaneSessionProviders::install() {
+    TerminalPaneView::registerToolbarProviders(make());
 }
 
 } // namespace pelicarte
