@@ -57,7 +57,7 @@ QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEve
     using Case = SidebarSelection::Case;
     switch (m_selection.kind()) {
     case Case::session: {
-        const SessionNavigationTarget& target = *m_selection.target();
+        const SessionNavigationTarget target = *m_selection.target();
         return new TerminalPaneView(
             {target.serverId, target.sessionName, target.socketName, target.title}, model,
             windowEvents, focus, {}, this);
