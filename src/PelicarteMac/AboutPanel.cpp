@@ -1,5 +1,8 @@
 #include "PelicarteMac/AboutPanel.h"
 
+#include "PelicarteKit/update/SelfUpdater.h"
+#include "PelicarteKit/update/UpdateSignature.h"
+
 #include "PelicarteCore/model/BuildInfo.h"
 #include "PelicarteCore/model/BundleInfo.h"
 
@@ -14,16 +17,30 @@ namespace pelicarte {
 
 namespace {
 
-QLabel* aboutLabel(const QString& text, QWidget* parent) {
-    auto* const label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignHCenter);
+void setSelectableText(QLabel& label, const QString& text) {
+    label.setText(text);
     // Selectable by keyboard too, so the lines can be copied without a mouse.
     if (!text.isEmpty()) {
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        label->setFocusPolicy(Qt::StrongFocus);
-        label->setAccessibleName(text);
+        label.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        label.setFocusPolicy(Qt::StrongFocus);
+        label.setAccessibleName(text);
     }
+}
+
+QLabel* aboutLabel(const QString& text, QWidget* parent) {
+    auto* const label = new QLabel(parent);
+    label->setAlignment(Qt::AlignHCenter);
+    setSelectableText(*label, text);
     return label;
+}
+
+void makeSmallAndGrey(QLabel& label) {
+    QFont small = label.font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    label.setFont(small);
+    QPalette grey = label.palette();
+    grey.setColor(QPalette::WindowText, grey.color(QPalette::PlaceholderText));
+    label.setPalette(grey);
 }
 
 } // namespace
@@ -50,13 +67,15 @@ AboutPanel::AboutPanel(const QString& shortVersion, const QString& buildLine, QW
 
     QLabel* const credits = aboutLabel(buildLine, this);
     credits->setObjectName(QStringLiteral("aboutCredits"));
-    QFont small = credits->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    credits->setFont(small);
-    QPalette grey = credits->palette();
-    grey.setColor(QPalette::WindowText, grey.color(QPalette::PlaceholderText));
-    credits->setPalette(grey);
+    makeSmallAndGrey(*credits);
     layout->addWidget(credits);
+
+    m_updatesNotice = aboutLabel(QString(), this);
+    m_updatesNotice->setObjectName(QStringLiteral("aboutUpdates"));
+    m_updatesNotice->setWordWrap(true);
+    makeSmallAndGrey(*m_updatesNotice);
+    m_updatesNotice->hide();
+    layout->addWidget(m_updatesNotice);
 
     auto* const buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     QPushButton* const close = buttons->button(QDialogButtonBox::Close);
@@ -66,8 +85,15 @@ AboutPanel::AboutPanel(const QString& shortVersion, const QString& buildLine, QW
     layout->addWidget(buttons);
 }
 
+void AboutPanel::showUpdatesNotice(const QString& text) {
+    setSelectableText(*m_updatesNotice, text);
+    m_updatesNotice->show();
+}
+
 AboutPanel* AboutPanel::showStandard() {
     auto* const panel = new AboutPanel(BundleInfo::shortVersion(), BuildInfo::displayLine());
+    if (UpdateSignature::builtInPublicKey().size() != UpdateSignature::publicKeyBytes)
+        panel->showUpdatesNotice(SelfUpdater::updatesOffReason());
     panel->show();
     panel->activateWindow();
     // Brings the panel above the window that was in front when it opened; any other dialog of

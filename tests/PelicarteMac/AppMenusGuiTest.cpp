@@ -8,6 +8,7 @@
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/shell/ActiveFocusedValues.h"
+#include "PelicarteKit/update/SelfUpdater.h"
 
 #include "PelicarteCore/model/BuildInfo.h"
 #include "PelicarteCore/model/BundleInfo.h"
@@ -232,6 +233,9 @@ TEST_F(AppMenusGuiTest, AboutPanelFloatsWithNameVersionAndGreyBuildLine) {
     EXPECT_EQ(label("aboutCredits")->palette().color(QPalette::WindowText),
               label("aboutCredits")->palette().color(QPalette::PlaceholderText));
     EXPECT_TRUE(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // This build has no update key, so it says it cannot update itself.
+    EXPECT_EQ(label("aboutUpdates")->text(), SelfUpdater::updatesOffReason());
+    EXPECT_TRUE(label("aboutUpdates")->isVisible());
 
     // Raised and made active above the main window.
     EXPECT_TRUE(QTest::qWaitForWindowActive(panel));
@@ -245,6 +249,7 @@ TEST_F(AppMenusGuiTest, AboutPanelFloatsWithNameVersionAndGreyBuildLine) {
     // Without a short version the version line is empty.
     AboutPanel bare(QString(), QStringLiteral("build line"));
     EXPECT_EQ(bare.findChild<QLabel*>("aboutVersion")->text(), QString());
+    EXPECT_TRUE(bare.findChild<QLabel*>("aboutUpdates")->isHidden());
 }
 
 } // namespace

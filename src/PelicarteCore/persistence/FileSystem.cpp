@@ -47,14 +47,22 @@ void createDirectories(const QString& path) {
     FileError::throwFromErrno(QStringLiteral("create folder"), path);
 }
 
-QByteArray readAll(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+QByteArray readAll(const QString& path, qint64 maxBytes) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         FileError::throwFromErrno(QStringLiteral("open"), path);
     const UniqueFd guard(fd);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        FileError::throwFromErrno(QStringLiteral("open"), path);
+    if (!S_ISREG(status.st_mode))
+        throw FileError(QString::fromLatin1(openAsRegularFile), path,
+                        S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
     QByteArray bytes;
     char chunk[65536];
     for (;;) {
+        if (bytes.size() > maxBytes)
+            throw FileError(QStringLiteral("read"), path, EFBIG);
         const ssize_t count = ::read(fd, chunk, sizeof chunk);
         if (count == 0)
             return bytes;

@@ -28,14 +28,18 @@ QJsonObject ExportableServer::toJson() const {
     return object;
 }
 
+// A port no server can listen on makes the file no export of ours.
 ExportableServer ExportableServer::fromJson(const QJsonObject& object) {
-    return {json::uuid(object, u"id"),
-            json::string(object, u"name"),
-            json::string(object, u"hostname"),
-            json::integer(object, u"port"),
-            json::string(object, u"username"),
-            json::optionalString(object, u"knownHostFingerprint"),
-            json::optionalString(object, u"authenticationKindHint")};
+    ExportableServer server{json::uuid(object, u"id"),
+                            json::string(object, u"name"),
+                            json::string(object, u"hostname"),
+                            json::integer(object, u"port"),
+                            json::string(object, u"username"),
+                            json::optionalString(object, u"knownHostFingerprint"),
+                            json::optionalString(object, u"authenticationKindHint")};
+    if (server.port < 1 || server.port > 65535)
+        throw json::DecodeError("export: a server's port is outside 1-65535");
+    return server;
 }
 
 QJsonObject WorkspaceExportBundle::toJson() const {

@@ -90,6 +90,8 @@ private:
 };
 
 namespace WorkspaceBackup {
+// Far more than the servers and workspaces of any real export; a larger file is refused unread.
+inline constexpr qint64 maxImportBytes = qint64(16) * 1024 * 1024;
 QByteArray encodeBundle(const WorkspaceExportBundle& bundle);
 // Throws WorkspaceImportError.
 WorkspaceExportBundle decodeBundle(const QByteArray& bytes);

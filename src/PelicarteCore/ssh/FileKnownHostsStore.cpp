@@ -3,6 +3,7 @@
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/persistence/AppPaths.h"
 #include "PelicarteCore/persistence/AtomicJSONFile.h"
+#include "PelicarteCore/persistence/FileSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,11 +43,10 @@ void FileKnownHostsStore::revoke(const QString& host, int port) {
 }
 
 QHash<QString, QString> FileKnownHostsStore::read() const {
-    QFile file(m_filePath);
-    if (!file.exists())
+    if (!filesystem::exists(m_filePath))
         return {};
     try {
-        return decode(file);
+        return decode(m_filePath);
     } catch (const std::exception& error) {
         // The connection that needed it is refused; the user learns which file to look at.
         throw std::runtime_error(QStringLiteral("The known-hosts file at %1 is unreadable: %2")
@@ -55,12 +55,8 @@ QHash<QString, QString> FileKnownHostsStore::read() const {
     }
 }
 
-QHash<QString, QString> FileKnownHostsStore::decode(QFile& file) {
-    if (QFileInfo(file).isDir())
-        throw std::runtime_error("it is a folder");
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(file.errorString().toStdString());
-    const QJsonObject object = json::object(json::parse(file.readAll()), u"known hosts");
+QHash<QString, QString> FileKnownHostsStore::decode(const QString& path) {
+    const QJsonObject object = json::object(json::parse(filesystem::readAll(path)), u"known hosts");
     QHash<QString, QString> map;
     for (auto member = object.begin(); member != object.end(); ++member) {
         if (!member.value().isString())

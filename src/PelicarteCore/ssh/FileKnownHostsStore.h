@@ -27,7 +27,7 @@ public:
 
 private:
     QHash<QString, QString> read() const;
-    static QHash<QString, QString> decode(QFile& file);
+    static QHash<QString, QString> decode(const QString& path);
     void write(const QHash<QString, QString>& map) const;
 
     const QString m_filePath;

@@ -5,14 +5,17 @@
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/persistence/AtomicJSONFile.h"
+#include "PelicarteCore/persistence/FileError.h"
+#include "PelicarteCore/persistence/FileSystem.h"
 #include "PelicarteCore/persistence/KnownHostsStoring.h"
 #include "PelicarteCore/persistence/ServerStoring.h"
 #include "PelicarteCore/persistence/WorkspaceStoring.h"
 
-#include <QFile>
 #include <QSysInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace pelicarte {
 
@@ -34,13 +37,18 @@ Server exportImportedServer(const ExportableServer& record, const QDateTime& now
 }
 
 QByteArray exportReadWholeFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw WorkspaceImportError::fileReadFailed(file.errorString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw WorkspaceImportError::fileReadFailed(file.errorString());
-    return bytes;
+    try {
+        return filesystem::readAll(path, WorkspaceBackup::maxImportBytes);
+    } catch (const FileError& error) {
+        if (error.errorNumber() == EFBIG)
+            throw WorkspaceImportError::fileReadFailed(
+                QStringLiteral("it is larger than %1 MB, more than an export holds.")
+                    .arg(WorkspaceBackup::maxImportBytes / (1024 * 1024)));
+        if (error.operation() == QLatin1String(filesystem::openAsRegularFile))
+            throw WorkspaceImportError::fileReadFailed(QStringLiteral("it is not a regular file."));
+        throw WorkspaceImportError::fileReadFailed(
+            QString::fromLocal8Bit(std::strerror(error.errorNumber())));
+    }
 }
 
 // Replaces the first element with the record's id in place (counted as updated), appends a

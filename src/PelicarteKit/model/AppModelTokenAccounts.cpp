@@ -80,8 +80,9 @@ QCoro::Task<void> AppModel::refreshTokenInventory(QUuid serverId, AppModelTaskSc
 
 // ---- Names and the start command ----
 
+// A leading "-" would reach the launcher as an option rather than as the account.
 bool AppModel::isAcceptableAccountEmail(const QString& email) {
-    return std::all_of(email.cbegin(), email.cend(), [](QChar c) {
+    return !email.startsWith(u'-') && std::all_of(email.cbegin(), email.cend(), [](QChar c) {
         return (c.unicode() < 0x80 && c.isLetterOrNumber()) || c == u'@' || c == u'.' ||
                c == u'_' || c == u'+' || c == u'-';
     });

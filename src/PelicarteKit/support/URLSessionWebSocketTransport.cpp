@@ -1,5 +1,7 @@
 #include "PelicarteKit/support/URLSessionWebSocketTransport.h"
 
+#include "PelicarteCore/services/LiveDebugFramePeek.h"
+
 #include <QTimer>
 #include <QWebSocket>
 
@@ -29,6 +31,9 @@ void URLSessionWebSocketTransport::connect(DataHandler onData, CloseHandler onCl
     auto* const socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     m_socket = socket;
     socket->setSslConfiguration(m_request.sslConfiguration());
+    // A relay's message larger than any the session reads ends the link before it is held whole.
+    socket->setMaxAllowedIncomingFrameSize(LiveDebugFramePeek::maxFrameBytes);
+    socket->setMaxAllowedIncomingMessageSize(LiveDebugFramePeek::maxFrameBytes);
     armSocket(*socket, epoch);
     if (m_request.transferTimeout() > 0) {
         m_handshakeTimer = new QTimer(this);

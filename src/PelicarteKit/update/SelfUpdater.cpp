@@ -75,13 +75,29 @@ SelfUpdater::~SelfUpdater() {
     m_checking.cancel();
 }
 
+QString SelfUpdater::updatesOffReason() {
+    return QStringLiteral("Updates are off: this build was made without an update signing key.");
+}
+
+bool SelfUpdater::updatesEnabled() const {
+    return m_config.publicKey.size() == UpdateSignature::publicKeyBytes;
+}
+
 void SelfUpdater::start() {
+    if (!updatesEnabled()) {
+        abort(UpdateAbortError::make(UpdateAbortError::checkFailed, updatesOffReason()));
+        return;
+    }
     m_periodicCheck.start();
     checkForUpdates();
 }
 
 // Once an update waits nothing newer is looked for: it goes in at the relaunch or the quit.
 void SelfUpdater::checkForUpdates() {
+    if (!updatesEnabled()) {
+        Q_EMIT checkFinished(UpdateCheckOutcome::failed(updatesOffReason()));
+        return;
+    }
     if (!canCheckForUpdates())
         return;
     m_checkRunning = true;

@@ -49,14 +49,19 @@ public:
     };
 
     static constexpr qint64 maxSignatureBytes = 4096;
+    // Why a build without an update key neither checks nor installs.
+    static QString updatesOffReason();
 
     SelfUpdater(UpdateReadyObserver& delegate, Config config, QObject* parent = nullptr);
     ~SelfUpdater() override;
 
-    // The first check now, then one every checkInterval.
+    // The first check now, then one every checkInterval; with no key only the abort is logged.
     void start();
-    // A check unless one runs; its manifest outcome comes with checkFinished.
+    // A check unless one runs; its manifest outcome comes with checkFinished (at once, failed,
+    // when updates are off).
     void checkForUpdates();
+    // Only a key of the right size can verify a payload: without one nothing is fetched.
+    bool updatesEnabled() const;
     bool canCheckForUpdates() const { return !m_checkRunning && !m_readyPayload; }
     bool hasReadyUpdate() const { return m_readyPayload.has_value(); }
 

@@ -17,7 +17,8 @@ QByteArray signedMessage(const QByteArray& payloadSha256, const QString& version
 // The signature file holds the 64 signature bytes in base64; none when it holds anything else.
 std::optional<QByteArray> decodeSignatureFile(const QByteArray& contents);
 bool verify(const QByteArray& publicKey, const QByteArray& signature, const QByteArray& message);
-// The key fixed when the program was built (the CMake setting PELICARTE_UPDATE_PUBLIC_KEY).
+// The key fixed when the program was built (the CMake setting PELICARTE_UPDATE_PUBLIC_KEY);
+// empty when the build was made without one.
 QByteArray builtInPublicKey();
 
 } // namespace pelicarte::UpdateSignature

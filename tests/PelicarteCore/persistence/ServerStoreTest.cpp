@@ -1,6 +1,8 @@
 #include "PelicarteCore/persistence/ServerStore.h"
+#include "PelicarteCore/persistence/FileError.h"
 #include "PelicarteCore/persistence/InMemoryServerStore.h"
 #include "ServerFixtures.h"
+#include "support/PlantedFifo.h"
 
 using namespace pelicarte;
 using namespace pelicarte::testing;
@@ -105,6 +107,20 @@ TEST(ServerStore, WithoutAReadableBackupTheLoadFailsAndTheFileStays) {
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(f.folder.read(aside.first()), numbers);
     EXPECT_EQ(f.store.loadAll(), QList<Server>{server(1)});
+}
+
+// A FIFO planted in the file's place fails the load at once instead of hanging it.
+TEST(ServerStore, AFileThatIsNotARegularFileFailsTheLoadAtOnce) {
+    ServerStoreFixture f;
+    const PlantedFifo fifo(f.file);
+    ASSERT_TRUE(fifo.made());
+    try {
+        f.store.loadWithRecovery();
+        ADD_FAILURE() << "a FIFO loaded as a list";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.operation(), filesystem::openAsRegularFile);
+        EXPECT_EQ(error.errorNumber(), EINVAL);
+    }
 }
 
 TEST(ServerStore, SavesKeepAtMostOneDefault) {

@@ -175,6 +175,15 @@ TEST(ReadingSecretRedactor, HeadersAndUrls) {
     });
 }
 
+// A credential's unquoted value may start with its scheme: the scheme and the token go together.
+TEST(ReadingSecretRedactor, ACredentialNameTakesAnUnquotedSchemeAndItsToken) {
+    expectRedacted({
+        {u"auth: Bearer abc123def"_qs, u"auth: [REDACTED]"_qs},
+        {u"token: Basic dXNlcjpwYXNz next"_qs, u"token: [REDACTED] next"_qs},
+        {u"secret=Digest abc123 && ls"_qs, u"secret=[REDACTED] && ls"_qs},
+    });
+}
+
 TEST(ReadingSecretRedactor, SizeLimitCountsUtf8Bytes) {
     // "é" is two bytes in UTF-8 and one unit in UTF-16.
     const QString head = u"token=abc "_qs;

@@ -1,5 +1,7 @@
 #include "PelicarteCore/ssh/FileKnownHostsStore.h"
 #include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteCore/persistence/FileSystem.h"
+#include "support/PlantedFifo.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,14 +74,18 @@ TEST(FileKnownHostsStore, AMalformedFileFailsEveryOperationAndIsLeftAlone) {
     }
 }
 
-// The refusal names the file, whatever broke it: truncated text or a folder in its place.
+// The refusal names the file, whatever broke it: truncated text, a folder or a FIFO in its place
+// (the FIFO refused at once, not waited on).
 TEST(FileKnownHostsStore, ABrokenFileIsNamedInTheError) {
     const QTemporaryDir dir;
     const QString truncated = dir.filePath(QStringLiteral("truncated.json"));
     writeContents(truncated, "{\"a:22\": \"SHA256:");
     const QString folder = dir.filePath(QStringLiteral("folder.json"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    for (const QString& path : {truncated, folder}) {
+    const QString fifoPath = dir.filePath(QStringLiteral("fifo.json"));
+    const pelicarte::testing::PlantedFifo fifo(fifoPath);
+    ASSERT_TRUE(fifo.made());
+    for (const QString& path : {truncated, folder, fifoPath}) {
         try {
             FileKnownHostsStore(path).fingerprint(QStringLiteral("a"), 22);
             ADD_FAILURE() << "no error for " << path.toStdString();
@@ -87,6 +93,10 @@ TEST(FileKnownHostsStore, ABrokenFileIsNamedInTheError) {
             EXPECT_TRUE(QString::fromUtf8(error.what())
                             .startsWith("The known-hosts file at " + path + " is unreadable: "))
                 << error.what();
+            if (path == fifoPath) {
+                EXPECT_TRUE(QString::fromUtf8(error.what()).contains(filesystem::openAsRegularFile))
+                    << error.what();
+            }
         }
     }
 }

@@ -173,7 +173,8 @@ TEST(AppModelCreateSessionTexts, BaseCommandAndMissingLauncher) {
 TEST(AppModelCreateSessionTexts, AccountAddressesAreCheckedBeforeUse) {
     for (const char* good : {"dev@x.io", "a.b+c_d-e@x.io", "", "plain"})
         EXPECT_TRUE(AppModel::isAcceptableAccountEmail(good)) << good;
-    for (const char* bad : {"a b@x", "a'b@x", "a\"b@x", "a$(id)@x", "é@x", "a;b@x", "a\n@x"})
+    for (const char* bad :
+         {"a b@x", "a'b@x", "a\"b@x", "a$(id)@x", "é@x", "a;b@x", "a\n@x", "-x@x.io", "--help"})
         EXPECT_FALSE(AppModel::isAcceptableAccountEmail(bad)) << bad;
 }
 

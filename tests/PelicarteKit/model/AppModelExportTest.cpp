@@ -7,6 +7,7 @@
 
 #include "PelicarteCore/persistence/InMemoryServerStore.h"
 #include "PelicarteCore/persistence/InMemoryWorkspaceStore.h"
+#include "support/PlantedFifo.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -178,14 +179,27 @@ TEST_F(AppModelExportTest, BadFilesChangeNothing) {
         QString path;
         WorkspaceImportError::Kind kind;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {write("newer.json", R"({"formatVersion": 2, "exportedAt": "2027-01-15T10:00:00Z",
                                  "workspaces": [], "servers": []})"),
          WorkspaceImportError::Kind::formatVersionTooNew},
         {write("other.json", R"({"name": "package", "version": "1.0.0"})"),
          WorkspaceImportError::Kind::notARecognizedExport},
         {path("missing.json"), WorkspaceImportError::Kind::fileReadFailed},
+        {write("large.json", QByteArray(WorkspaceBackup::maxImportBytes + 1, ' ')),
+         WorkspaceImportError::Kind::fileReadFailed},
+        {path("fifo.json"), WorkspaceImportError::Kind::fileReadFailed},
     };
+    const testing::PlantedFifo fifo(path("fifo.json"));
+    ASSERT_TRUE(fifo.made());
+    for (const char* port : {"99999", "-5", "0"})
+        cases.push_back(
+            {write(QStringLiteral("port%1.json").arg(port),
+                   QByteArray(R"({"formatVersion": 1, "exportedAt": "2026-01-15T10:00:00Z",
+                                 "workspaces": [], "servers": [{"id": "00000000-0000-0000-0000-000000000001",
+                                 "name": "a", "hostname": "h", "port": )") +
+                       port + R"(, "username": "u"}]})"),
+             WorkspaceImportError::Kind::notARecognizedExport});
     for (const Case& c : cases) {
         try {
             model.importBundle(c.path, WorkspaceImportMode::overwrite);

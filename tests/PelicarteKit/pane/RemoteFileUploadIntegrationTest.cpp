@@ -93,8 +93,8 @@ TEST_F(RemoteFileUploadIntegration, FailuresGiveTheirSentences) {
     absent.scp = QDir(local.path()).filePath("no-scp-here");
     Server keyServer = destination.server;
     keyServer.authMethod = ServerAuthMethod::importedKey(QStringLiteral("k"));
-    EXPECT_EQ(descriptionOf(RemoteFileUpload::upload(file, QStringLiteral("/tmp/x.bin"), keyServer,
-                                                     absent)),
+    EXPECT_EQ(descriptionOf(
+                  RemoteFileUpload::upload(file, QStringLiteral("/tmp/x.bin"), keyServer, absent)),
               "Image paste only works on servers set up with your system SSH config right now.");
     EXPECT_TRUE(descriptionOf(RemoteFileUpload::upload(file, QStringLiteral("/tmp/x.bin"),
                                                        destination.server, absent))
@@ -115,6 +115,34 @@ TEST_F(RemoteFileUploadIntegration, FailuresGiveTheirSentences) {
               "Connect to this server first — there's no open connection to send the file over.");
 }
 
+// The folder's name is typed into shells later: an answer with anything beyond it is refused.
+TEST(RemoteFileUploadFolder, AnAnswerWithMoreThanTheFolderIsRefused) {
+    const QTemporaryDir local;
+    for (const char* answer :
+         {"/tmp/pelicarte-upload.AbCdEfGhIj; touch ~/x",
+          "/tmp/pelicarte-upload.AbCdEfGhIj\ntouch ~/x", "x/tmp/pelicarte-upload.AbCdEfGhIj",
+          "/tmp/pelicarte-upload.short"}) {
+        SCOPED_TRACE(answer);
+        const QString ssh = QDir(local.path()).filePath(QStringLiteral("ssh"));
+        QFile script(ssh);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write(QByteArray("#!/bin/sh\nprintf '%s\\n' '") + answer + "'\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                              QFileDevice::ExeOwner);
+        RemoteFileUpload::Destination destination;
+        destination.server.authMethod = ServerAuthMethod::systemSSHConfig("box");
+        destination.tools.ssh = ssh;
+        try {
+            runTask(RemoteFileUpload::makeRemoteFolder(destination));
+            ADD_FAILURE() << "took the answer as a folder";
+        } catch (const RemoteFileUploadError& error) {
+            EXPECT_TRUE(error.description().contains("didn't make a private folder"))
+                << error.description().toStdString();
+        }
+    }
+}
+
 // Names carry the local second; a name already handed out gets the next counter, and an
 // extension that is not 1 to 16 letters or digits becomes "bin".
 TEST(RemoteFileUploadNames, StampCounterAndSafeExtension) {
@@ -133,10 +161,17 @@ TEST(RemoteFileUploadNames, StampCounterAndSafeExtension) {
     const struct {
         QString given;
         QString kept;
-    } cases[] = {{"png", "png"},         {"TAR", "TAR"},         {"env", "env"},
-                 {"", "bin"},            {"p g", "bin"},         {"sh;rm", "bin"},
-                 {"$(id)", "bin"},       {"png\n", "bin"},       {"ünï", "bin"},
-                 {"a234567890123456", "a234567890123456"},       {"a2345678901234567", "bin"}};
+    } cases[] = {{"png", "png"},
+                 {"TAR", "TAR"},
+                 {"env", "env"},
+                 {"", "bin"},
+                 {"p g", "bin"},
+                 {"sh;rm", "bin"},
+                 {"$(id)", "bin"},
+                 {"png\n", "bin"},
+                 {"ünï", "bin"},
+                 {"a234567890123456", "a234567890123456"},
+                 {"a2345678901234567", "bin"}};
     for (const auto& c : cases)
         EXPECT_EQ(RemoteFileUpload::safeExtension(c.given), c.kept) << c.given.toStdString();
     EXPECT_EQ(RemoteFileUpload::remoteFilename("a b", {}, at), "20250102_030405.bin");

@@ -109,6 +109,22 @@ TEST_F(SessionListViewGuiTest, WorkspaceFiltersByExactIdentityWithAFooter) {
               "1 more session in other workspaces. Use the workspace picker above to switch.");
 }
 
+// A workspace that holds another server's session of the same name does not show this one.
+TEST_F(SessionListViewGuiTest, AWorkspaceItemOfAnotherServerShowsNothingHere) {
+    Workspace workspace;
+    workspace.id = QUuid::createUuid();
+    WorkspaceItem elsewhere;
+    elsewhere.id = QUuid::createUuid();
+    elsewhere.serverId = QUuid::createUuid();
+    elsewhere.tmuxSessionName = "work-1";
+    workspace.items = {elsewhere};
+    model.workspaceList().workspaces.set({workspace});
+    model.workspaceList().activeWorkspaceId.set(workspace.id);
+    SessionListView view(server.id, model, bus);
+    list({session("work-1")});
+    EXPECT_TRUE(labels(view).isEmpty());
+}
+
 TEST_F(SessionListViewGuiTest, PressesOpenSelectOrAskForAWindow) {
     SessionListView view(server.id, model, bus);
     list({session("work-1"), session("work-2")});

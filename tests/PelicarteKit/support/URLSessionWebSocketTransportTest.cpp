@@ -1,5 +1,7 @@
 #include "PelicarteKit/support/URLSessionWebSocketTransport.h"
 
+#include "PelicarteCore/services/LiveDebugFramePeek.h"
+
 #include "fakes/FakeLiveDebugRelay.h"
 #include "support/SelfSignedCertificate.h"
 
@@ -80,6 +82,16 @@ TEST_F(SecureRelay, DeliversTextAsUtf8AndBinaryUnchangedInOrderAndSendsBinary) {
     EXPECT_EQ(relay->last().frames[0].bytes, "{\"early\":true}");
     EXPECT_EQ(relay->last().frames[1].bytes, "{\"ok\":true}");
     EXPECT_EQ(rig.closes, 0);
+}
+
+// Larger than the session ever reads: the link ends instead of holding the message whole.
+TEST_F(SecureRelay, AMessageOverTheCapEndsTheLinkUndelivered) {
+    TransportRig rig(relay->url());
+    rig.connect();
+    ASSERT_TRUE(waitForLink(*relay));
+    relay->sendText(QByteArray(LiveDebugFramePeek::maxFrameBytes + 1, 'x'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.closes == 1; }));
+    EXPECT_TRUE(rig.received.isEmpty());
 }
 
 TEST(URLSessionWebSocketTransport, OwnersCloseIsGoingAwayAndSilencesTheLink) {

@@ -2,6 +2,7 @@
 #include "PelicarteKit/update/UpdateReadyObserver.h"
 #include "PelicarteKit/update/UpdateServerRig.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
@@ -187,6 +188,35 @@ TEST_F(SelfUpdaterTest, UnsafeOrStaleUpdatesAreRefusedAndLogged) {
         EXPECT_EQ(rig.installed(), testing::UpdateServerRig::oldExecutable);
         EXPECT_TRUE(rig.other->requestedPaths().isEmpty());
     }
+}
+
+// The build under test was made without an update key, as any build is by default.
+TEST_F(SelfUpdaterTest, ABuildWithoutAKeyFetchesNothingAndRefusesATestSignedUpdate) {
+    rig.offer("2.1", "345", rig.payloadURL());
+    SelfUpdater::Config config = rig.config();
+    config.publicKey = UpdateSignature::builtInPublicKey();
+    const auto updater = makeUpdater(config);
+    EXPECT_FALSE(updater->updatesEnabled());
+    EXPECT_FALSE(UpdateSignature::verify(
+        config.publicKey, rig.signatureFor("2.1", "345"),
+        UpdateSignature::signedMessage(
+            QCryptographicHash::hash(rig.payload, QCryptographicHash::Sha256), "2.1", "345")));
+
+    updater->start();
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged.first().contains("code=2001 description=" + SelfUpdater::updatesOffReason()))
+        << logged.first().toStdString();
+
+    QList<UpdateCheckOutcome> outcomes;
+    QObject::connect(updater.get(), &SelfUpdater::checkFinished,
+                     [&](const UpdateCheckOutcome& outcome) { outcomes.append(outcome); });
+    updater->checkForUpdates();
+    EXPECT_EQ(outcomes, QList{UpdateCheckOutcome::failed(SelfUpdater::updatesOffReason())});
+    QTest::qWait(200);
+    EXPECT_TRUE(rig.server->requestedPaths().isEmpty());
+    EXPECT_FALSE(updater->hasReadyUpdate());
+    updater->installOnQuit();
+    EXPECT_EQ(rig.installed(), testing::UpdateServerRig::oldExecutable);
 }
 
 TEST_F(SelfUpdaterTest, ItChecksAtStartAndAgainAtEachInterval) {

@@ -18,9 +18,11 @@
 
 namespace pelicarte::testing {
 
-// The private half of the key the build trusts by default; only tests sign with it.
+// The tests' own signing key; no build trusts it, the tests hand its public half to the updater.
 inline const QByteArray updateTestSigningSeed =
     QByteArray::fromBase64("GjB2CjGqlsUVG3e+2mQ9Zuo3ISKLTm0YpmSXjygzl68=");
+inline const QByteArray updateTestPublicKey =
+    QByteArray::fromBase64("fzBj0M4ZSjHE2Vg3fCo+LAaz5gRrbe35LDt8aMTnlDg=");
 
 inline QByteArray signUpdateMessage(const QByteArray& message,
                                     const QByteArray& seed = updateTestSigningSeed) {
@@ -102,7 +104,7 @@ public:
         config.downloadsFolder = downloads();
         config.executable = executable();
         config.arguments = {"--restored", "two words"};
-        config.publicKey = UpdateSignature::builtInPublicKey();
+        config.publicKey = updateTestPublicKey;
         config.timeout = 10;
         config.relaunchAfterPid = thisProcess.processId();
         config.quitApplication = [this] { ++quits; };
