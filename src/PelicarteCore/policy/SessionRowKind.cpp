@@ -56,13 +56,11 @@ bool isOtherTerminal(const std::optional<AwaitingState>& status, bool hasLiveAss
 QString otherTerminalLabel(const std::optional<QString>& title,
                            const std::optional<QString>& currentCommand,
                            const QString& sessionName) {
-    for (const auto& candidate : {title, currentCommand}) {
-        if (!candidate)
-            continue;
-        if (const QString trimmed = trimBlanks(*candidate); !trimmed.isEmpty())
-            return trimmed;
-    }
-    return sessionName;
+    // A title that only repeats the running command tells no more than the session name does.
+    const QString label = title ? trimBlanks(*title) : QString();
+    if (label.isEmpty() || (currentCommand && label == trimBlanks(*currentCommand)))
+        return sessionName;
+    return label;
 }
 
 } // namespace pelicarte::SessionRowKinds

@@ -20,6 +20,7 @@ SessionRowKind classify(const std::optional<AwaitingState>& status, bool hasConv
 // Sessions without any sign of an agent are listed as other terminals.
 bool isOtherTerminal(const std::optional<AwaitingState>& status, bool hasLiveAssistantTitle,
                      bool hasEverSeenAgent);
+// The title unless it is blank or the bare command name; else the session name.
 QString otherTerminalLabel(const std::optional<QString>& title,
                            const std::optional<QString>& currentCommand,
                            const QString& sessionName);

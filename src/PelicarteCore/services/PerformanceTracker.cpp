@@ -51,10 +51,24 @@ QList<PerformanceSnapshot> PerformanceTracker::snapshots(double withinSeconds,
     return kept;
 }
 
+namespace {
+
+// The sessions of from that to lacks, on the servers listed in both.
+qint64 missingFrom(const QSet<SessionIdentity>& from, const QSet<SessionIdentity>& to,
+                   const QSet<QUuid>& fromServers, const QSet<QUuid>& toServers) {
+    qint64 count = 0;
+    for (const SessionIdentity& identity : from)
+        count += !to.contains(identity) && fromServers.contains(identity.serverId) &&
+                 toServers.contains(identity.serverId);
+    return count;
+}
+
+} // namespace
+
 void PerformanceTracker::recordSnapshot(qint64 waitingForYou, qint64 inProgress, qint64 broken,
                                         qint64 detached, qint64 starred,
                                         const QSet<SessionIdentity>& liveSessionKeys,
-                                        const QDateTime& now) {
+                                        const QSet<QUuid>& listedServerIds, const QDateTime& now) {
     // A gap of more than one missed tick says nothing about what started or ended in between.
     constexpr qint64 comparableGapMs = 90'000;
     PerformanceSnapshot snapshot{.timestamp = now,
@@ -66,14 +80,18 @@ void PerformanceTracker::recordSnapshot(qint64 waitingForYou, qint64 inProgress,
                                  .totalSessions = liveSessionKeys.size(),
                                  .started = std::nullopt,
                                  .completed = std::nullopt};
-    if (m_lastSnapshotTimestamp && m_lastSnapshotTimestamp->msecsTo(now) <= comparableGapMs) {
-        snapshot.started = (liveSessionKeys - m_lastSessionKeys).size();
-        snapshot.completed = (m_lastSessionKeys - liveSessionKeys).size();
+    if (m_lastListedServerIds && m_lastSnapshotTimestamp &&
+        m_lastSnapshotTimestamp->msecsTo(now) <= comparableGapMs) {
+        snapshot.started = missingFrom(liveSessionKeys, m_lastSessionKeys, listedServerIds,
+                                       *m_lastListedServerIds);
+        snapshot.completed = missingFrom(m_lastSessionKeys, liveSessionKeys, *m_lastListedServerIds,
+                                         listedServerIds);
     }
     m_snapshots.append(snapshot);
     if (m_snapshots.size() > maxRetainedSnapshots)
         m_snapshots.remove(0, m_snapshots.size() - maxRetainedSnapshots);
     m_lastSessionKeys = liveSessionKeys;
+    m_lastListedServerIds = listedServerIds;
     m_lastSnapshotTimestamp = now;
     saveToDisk();
 }

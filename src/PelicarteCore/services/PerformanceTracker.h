@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QUuid>
 
 #include <optional>
 
@@ -31,11 +32,12 @@ public:
     const QString& storagePath() const { return m_storagePath; }
 
     // Appends a snapshot of now with the counts and the number of live sessions; started and
-    // completed compare the live sessions with the previous snapshot's when that one is at most
-    // 90 s old. Keeps the newest maxRetainedSnapshots and saves.
+    // completed compare the live sessions with the previous record of this run when that one is
+    // at most 90 s old, on the servers listed at both (a server not yet listed has started
+    // nothing). Keeps the newest maxRetainedSnapshots and saves.
     void recordSnapshot(qint64 waitingForYou, qint64 inProgress, qint64 broken, qint64 detached,
                         qint64 starred, const QSet<SessionIdentity>& liveSessionKeys,
-                        const QDateTime& now);
+                        const QSet<QUuid>& listedServerIds, const QDateTime& now);
 
     // Reads the file into snapshots and the last snapshot's time. A missing or unreadable file
     // leaves both empty; one that does not decode is moved aside as
@@ -50,6 +52,8 @@ private:
     QList<PerformanceSnapshot> m_snapshots;
     std::optional<QDateTime> m_lastSnapshotTimestamp;
     QSet<SessionIdentity> m_lastSessionKeys;
+    // Absent until the first record of this run: the file keeps no sessions to compare with.
+    std::optional<QSet<QUuid>> m_lastListedServerIds;
     QString m_storagePath;
 };
 

@@ -1957,7 +1957,6 @@ private:
 
     quint64 m_lastIssuedPaneTailAuthorityEpoch = 0;
     QHash<QUuid, QDateTime> m_samplerTickInFlightSince;
-    QHash<QUuid, QDateTime> m_lastSuccessfulSweepAt;
     QHash<QUuid, qint64> m_consecutiveSweepFailures;
     QSet<QUuid> m_loggedStaleOutage;
     QHash<QUuid, QDateTime> m_lastSidecarTitleRefreshAt;

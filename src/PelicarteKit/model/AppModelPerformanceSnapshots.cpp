@@ -50,17 +50,23 @@ QCoro::Task<void> AppModel::takePerformanceSnapshot() {
             });
     }
     QSet<SessionIdentity> live;
+    QSet<QUuid> listed;
     const auto& rosters = sessionDirectory().sessionsByServerId.get();
-    for (auto roster = rosters.cbegin(); roster != rosters.cend(); ++roster)
+    for (auto roster = rosters.cbegin(); roster != rosters.cend(); ++roster) {
+        listed.insert(roster.key());
         for (const TmuxSession& session : *roster)
             live.insert({roster.key(), session.name, session.socketName});
+    }
+    // Before the first listing every count would read 0: the minute is left out, as a gap.
+    if (listed.isEmpty() && !sessionDirectory().servers.get().isEmpty())
+        co_return;
     const LiveSessionCounts counts = liveSessionCounts();
     performanceTracker();
     const QPointer<AppModel> self(this);
     // Named, not built in the call: GCC destroys a temporary argument of an awaited call twice.
     const std::function<void(PerformanceTracker&)> record = [=](PerformanceTracker& tracker) {
         tracker.recordSnapshot(counts.waitingForYou, counts.inProgress, counts.broken,
-                               counts.detached, counts.starred, live, now);
+                               counts.detached, counts.starred, live, listed, now);
     };
     QList<PerformanceSnapshot> history = co_await onTrackerThread(m_performanceTracker, record);
     if (self)

@@ -114,9 +114,12 @@ QList<SessionRef> AppModel::otherTerminalSessions() const {
 
 QString AppModel::otherTerminalLabel(const SessionRef& ref) const {
     const TmuxSession* session = listedSession(ref.serverId, ref.sessionName, ref.socketName);
-    return SessionRowKinds::otherTerminalLabel(session ? session->title : std::nullopt,
-                                               session ? session->currentCommand : std::nullopt,
-                                               ref.sessionName);
+    if (!session)
+        return ref.sessionName;
+    // tmux titles a pane with the host name until a program sets one: that names no session.
+    const bool useful = session->title && isUsefulSessionTitle(*session->title, ref.serverId);
+    return SessionRowKinds::otherTerminalLabel(useful ? session->title : std::nullopt,
+                                               session->currentCommand, ref.sessionName);
 }
 
 QList<SessionRef> AppModel::deputySessions() const {

@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SlowerHalfReads.h"
+#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
@@ -87,7 +88,8 @@ QCoro::Task<void> AppModel::sweep(const Server& server, AppModelTaskScope scope)
     }
     co_await whileAlive(this, applyPaneTailsDetached(tails, serverId, epoch));
 
-    m_lastSuccessfulSweepAt.insert(serverId, m_dependencies.clock());
+    statusSampling().lastSuccessfulSweepAt.modify(
+        [&](QHash<QUuid, QDateTime>& times) { times.insert(serverId, m_dependencies.clock()); });
     m_consecutiveSweepFailures.insert(serverId, 0);
     if (m_loggedStaleOutage.remove(serverId))
         log().info(statusPollCategory, QStringLiteral("Reconnected to ") + server.displayName +
@@ -172,8 +174,9 @@ void AppModel::noteSweepFailure(const Server& server, const std::exception_ptr& 
 
 ServerFreshness AppModel::serverFreshness(const QUuid& serverId) const {
     const qint64 failures = m_consecutiveSweepFailures.value(serverId, 0);
-    const auto lastSuccess = m_lastSuccessfulSweepAt.constFind(serverId);
-    if (failures < staleAfterMisses || lastSuccess == m_lastSuccessfulSweepAt.cend())
+    const QHash<QUuid, QDateTime>& successes = statusSampling().lastSuccessfulSweepAt.get();
+    const auto lastSuccess = successes.constFind(serverId);
+    if (failures < staleAfterMisses || lastSuccess == successes.cend())
         return ServerFreshness::live();
     return ServerFreshness::stale(*lastSuccess, failures);
 }

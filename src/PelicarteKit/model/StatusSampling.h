@@ -7,9 +7,11 @@
 #include "PelicarteCore/model/AgentKind.h"
 #include "PelicarteCore/status/AwaitingState.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QUuid>
 
 namespace pelicarte {
 
@@ -25,6 +27,8 @@ struct StatusSampling : ModelFeature {
     Published<QHash<SessionStateKey, QString>> sessionWorkingDirs{model, {}};
     Published<QHash<SessionStateKey, AgentKind>> sessionAgentKinds{model, {}};
     Published<QSet<SessionStateKey>> sessionsHidingToolActivity{model, {}};
+    // Per server, when its last status sweep succeeded: the sign that it answers again.
+    Published<QHash<QUuid, QDateTime>> lastSuccessfulSweepAt{model, {}};
 };
 
 } // namespace pelicarte

@@ -30,8 +30,11 @@ void StaleSnapshotBanner::setSince(const QDateTime& since) {
 }
 
 QString StaleSnapshotBanner::message(const QDateTime& since) {
-    const QString time = QLocale().toString(since.toLocalTime().time(), QLocale::ShortFormat);
-    return tr("Showing a snapshot from %1 — reconnecting…").arg(time);
+    return tr("Showing a snapshot from %1 — reconnecting…").arg(shortTime(since));
+}
+
+QString StaleSnapshotBanner::shortTime(const QDateTime& since) {
+    return QLocale().toString(since.toLocalTime().time(), QLocale::ShortFormat);
 }
 
 void StaleSnapshotBanner::paintEvent(QPaintEvent*) {

@@ -20,6 +20,8 @@ public:
 
     // The sentence for a snapshot taken at since: the time of day only, never the date.
     static QString message(const QDateTime& since);
+    // The time of since in the locale's short form, without a date.
+    static QString shortTime(const QDateTime& since);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

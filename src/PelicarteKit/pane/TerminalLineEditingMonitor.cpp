@@ -114,16 +114,13 @@ bool TerminalLineEditingMonitor::handle(const QKeyEvent& event) {
         return false;
     const std::shared_ptr<SSHTerminalChannel> channel =
         coordinator.channelHandle ? coordinator.channelHandle->current() : nullptr;
-    if (channel && model)
-        model->writeToChannel(channel, *bytes);
+    if (model)
+        model->writeUserInput(channel, *bytes);
     QMetaObject::invokeMethod(
         &coordinator,
-        [model, bytes = *bytes, noChannel = !channel] {
-            if (!model)
-                return;
-            if (noChannel)
-                model->warnKeystrokesDropped();
-            model->recordUserTyped(bytes);
+        [model, bytes = *bytes] {
+            if (model)
+                model->recordUserTyped(bytes);
         },
         Qt::QueuedConnection);
     return true;

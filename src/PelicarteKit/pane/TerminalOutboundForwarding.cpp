@@ -12,23 +12,21 @@ namespace {
 void deliver(TerminalSessionModel& model, const TerminalOutboundPreparation& preparation) {
     if (preparation.stale)
         return;
-    if (preparation.channel) {
-        for (const TerminalOutboundDelivery& delivery : preparation.deliveries) {
-            if (delivery.kind == TerminalOutboundDelivery::Kind::userInput) {
-                model.writeToChannel(preparation.channel, delivery.bytes);
-                continue;
-            }
-            model.outboundWriter().enqueue([handle = model.channelHandle(),
-                                            channel = preparation.channel, bytes = delivery.bytes,
-                                            authorization = delivery.authorizedBy] {
-                return handle->sendGeneratedReply(bytes, authorization, channel);
-            });
+    for (const TerminalOutboundDelivery& delivery : preparation.deliveries) {
+        if (delivery.kind == TerminalOutboundDelivery::Kind::userInput) {
+            model.writeUserInput(preparation.channel, delivery.bytes);
+            continue;
         }
+        if (!preparation.channel)
+            continue;
+        model.outboundWriter().enqueue([handle = model.channelHandle(),
+                                        channel = preparation.channel, bytes = delivery.bytes,
+                                        authorization = delivery.authorizedBy] {
+            return handle->sendGeneratedReply(bytes, authorization, channel);
+        });
     }
     if (preparation.userInput.isEmpty())
         return;
-    if (!preparation.channel)
-        model.warnKeystrokesDropped();
     model.recordUserTyped(preparation.userInput);
     if (const std::optional<QString> identity = model.paneIdentityString()) {
         Q_EMIT AppEventBus::shared().terminalUserTyped(

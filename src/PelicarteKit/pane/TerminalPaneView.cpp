@@ -562,6 +562,13 @@ void TerminalPaneView::installHandlers() {
     onChange(m_model.connectionLoops().connectivityRecoveryTick, same,
              [this](qint64, qint64) { m_sessionModel->reArmAfterRecoveryTrigger(); });
     onChange(
+        m_model.statusSampling().lastSuccessfulSweepAt,
+        [this](const QHash<QUuid, QDateTime>& times) { return times.value(stateKey().serverId); },
+        [this](const QDateTime&, const QDateTime& answered) {
+            if (answered.isValid())
+                m_sessionModel->serverAnswered();
+        });
+    onChange(
         m_model.statusSampling().sessionStates,
         [this](const QHash<SessionStateKey, AwaitingState>& states) {
             const auto found = states.constFind(stateKey());

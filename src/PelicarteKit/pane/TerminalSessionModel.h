@@ -171,6 +171,9 @@ public:
     // with clearsWarning a success clears any warning.
     void writeToChannel(std::shared_ptr<SSHTerminalChannel> channel, QByteArray bytes,
                         bool clearsWarning = false);
+    // Typed keys: written when there is a channel, held while an attach is under way (sent
+    // first once it goes live), otherwise reported as not reaching the server.
+    void writeUserInput(std::shared_ptr<SSHTerminalChannel> channel, QByteArray bytes);
 
     // ---- Find ----
     // The buffer as text, extracted at most once per buffer revision.
@@ -192,6 +195,8 @@ public:
     // ---- Reattach, re-arm, detach ----
     bool beginAutoReattachIfWarranted();
     void reArmAfterRecoveryTrigger();
+    // The server answered a status sweep: a reconnect loop waiting out its backoff tries now.
+    void serverAnswered();
     void schedulePeriodicRecoveryRearmIfNeeded();
     QCoro::Task<void> detach();
 
@@ -237,6 +242,11 @@ private:
     void closeInBackground(std::shared_ptr<SSHTerminalChannel> channel);
 
     // Start and its steps.
+    QCoro::Task<void> startAttempt(SessionStart request, AppModel* appModelArgument,
+                                   std::uint64_t generation);
+    // Sends the keys held during the attach of generation to the live channel, or reports them
+    // lost when the attach ended without one; a later attach keeps its own.
+    void releaseHeldKeys(std::uint64_t generation);
     QCoro::Task<void> attachAndGoLive(SessionStart request, std::uint64_t generation,
                                       std::shared_ptr<SSHConnection> connection);
     bool isStale(const QPointer<TerminalSessionModel>& self, std::uint64_t generation) const;
@@ -287,6 +297,10 @@ private:
     std::optional<QString> m_liveTitleSocketName;
 
     bool m_warnedKeystrokeDropThisEpisode = false;
+    std::optional<CancellationToken> m_reattachBackoff; // cancelled to end the wait early
+    static constexpr qsizetype heldKeysLimit = 64 * 1024;
+    std::optional<std::uint64_t> m_holdingKeysFor; // the generation whose attach is under way
+    QByteArray m_heldKeys;
     std::shared_ptr<SSHTerminalChannel> m_channel;
     bool m_manualRefreshInProgress = false;
 

@@ -44,6 +44,16 @@ void TerminalSessionModel::writeToChannel(std::shared_ptr<SSHTerminalChannel> ch
                          });
 }
 
+void TerminalSessionModel::writeUserInput(std::shared_ptr<SSHTerminalChannel> channel,
+                                          QByteArray bytes) {
+    if (channel)
+        writeToChannel(std::move(channel), std::move(bytes), true);
+    else if (m_holdingKeysFor && m_heldKeys.size() + bytes.size() <= heldKeysLimit)
+        m_heldKeys += bytes;
+    else
+        warnKeystrokesDropped();
+}
+
 void TerminalSessionModel::send(const QByteArray& bytes) {
     if (!m_channel) {
         setChannelWarning(noLiveConnectionMessage());

@@ -59,13 +59,16 @@ QCoro::Task<void> TerminalSessionModel::reattachLoop(QPointer<AppModel> appModel
         if (channelWarning() != reconnectingMessage)
             channelWarning.set(reconnectingMessage);
         startupError.set(std::nullopt);
+        const CancellationToken backoff = cancellation.child();
+        m_reattachBackoff = backoff;
         try {
-            co_await m_dependencies.sleep(std::chrono::milliseconds(delayMs), cancellation);
+            co_await m_dependencies.sleep(std::chrono::milliseconds(delayMs), backoff);
         } catch (const CancellationError&) {
-            co_return;
+            // Woken early by the server answering, unless the loop itself was cancelled.
         }
         if (!self || cancellation.isCancelled())
             co_return;
+        m_reattachBackoff.reset();
         co_await AutomatedReattachSerializer::shared().acquire(request.serverId);
         if (!self || cancellation.isCancelled()) {
             AutomatedReattachSerializer::shared().release(request.serverId);
@@ -138,6 +141,11 @@ void TerminalSessionModel::reArmAfterRecoveryTrigger() {
     m_awaitingConnectivityRecovery = false;
     if (!beginAutoReattachIfWarranted())
         connectionEnded.set(true);
+}
+
+void TerminalSessionModel::serverAnswered() {
+    if (m_reattachBackoff)
+        m_reattachBackoff->cancel();
 }
 
 void TerminalSessionModel::schedulePeriodicRecoveryRearmIfNeeded() {

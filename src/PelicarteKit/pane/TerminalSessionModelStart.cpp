@@ -45,10 +45,34 @@ bool TerminalSessionModel::isStale(const QPointer<TerminalSessionModel>& self,
     return !self || !m_attachGate.isCurrent(generation);
 }
 
-QCoro::Task<void> TerminalSessionModel::start(SessionStart request, AppModel* appModelArgument) {
+QCoro::Task<void> TerminalSessionModel::start(SessionStart request, AppModel* appModel) {
+    const QPointer self(this);
+    const std::uint64_t generation = m_attachGate.claim();
+    m_holdingKeysFor = generation;
+    m_heldKeys.clear();
+    co_await startAttempt(std::move(request), appModel, generation);
+    if (self)
+        releaseHeldKeys(generation);
+}
+
+void TerminalSessionModel::releaseHeldKeys(std::uint64_t generation) {
+    if (m_holdingKeysFor != generation)
+        return;
+    m_holdingKeysFor.reset();
+    QByteArray keys = std::exchange(m_heldKeys, {});
+    if (keys.isEmpty())
+        return;
+    if (m_channel)
+        writeToChannel(m_channel, std::move(keys), true);
+    else
+        warnKeystrokesDropped();
+}
+
+QCoro::Task<void> TerminalSessionModel::startAttempt(SessionStart request,
+                                                     AppModel* appModelArgument,
+                                                     std::uint64_t generation) {
     const QPointer self(this);
     const QPointer appModel(appModelArgument);
-    const std::uint64_t generation = m_attachGate.claim();
     const std::uint64_t epoch = appModel ? appModel->lastIssuedPaneTailAuthorityEpoch() : 0;
 
     const TerminalChannelIdentity identity{request.serverId, request.sessionName,
@@ -227,6 +251,7 @@ QCoro::Task<void> TerminalSessionModel::attachAndGoLive(SessionStart request,
     m_awaitingConnectivityRecovery = false;
     m_voiceSpeakSuppressedUntil = now().addSecs(speechSuppressedAfterAttach.count());
     m_channelHandle->install(channel, *m_terminalReplyIdentity, m_terminalReplyMode);
+    releaseHeldKeys(generation);
 
     if (m_terminalDelegate)
         m_terminalDelegate->setOutboundGeneration(generation);

@@ -7,6 +7,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace pelicarte {
 
 namespace {
@@ -25,7 +27,7 @@ KpiTile::KpiTile(QString title, QString systemImage, QColor accent, QWidget* par
 }
 
 void KpiTile::setFigures(qint64 liveValue, std::optional<QString> comparison) {
-    const bool resized = comparison.has_value() != m_comparison.has_value();
+    const bool resized = comparison != m_comparison;
     m_liveValue = liveValue;
     m_comparison = std::move(comparison);
     setAccessibleName(m_title + QStringLiteral(": ") + QString::number(liveValue));
@@ -44,13 +46,36 @@ QSize KpiTile::sizeHint() const {
     return {160, heightForWidth(160)};
 }
 
-int KpiTile::heightForWidth(int) const {
+// The comparison line wraps at the tile's inner width rather than losing its end.
+QRect KpiTile::comparisonBounds(int width) const {
+    const int inner = std::max(1, width - 2 * tilePadding);
+    return QFontMetrics(PerformanceStyle::caption2(font()))
+        .boundingRect(QRect(0, 0, inner, 0), Qt::AlignLeft | Qt::TextWordWrap,
+                      m_comparison.value_or(QString()));
+}
+
+int KpiTile::heightForWidth(int width) const {
     const int header = QFontMetrics(PerformanceStyle::caption(font())).height();
     int height = tilePadding + header + tileLineGap +
                  QFontMetrics(PerformanceStyle::figure(font())).height();
     if (m_comparison)
-        height += tileLineGap + QFontMetrics(PerformanceStyle::caption2(font())).height();
+        height += tileLineGap + comparisonBounds(width).height();
     return height + tilePadding;
+}
+
+QRect KpiTile::titleRect() const {
+    const QRect content = rect().adjusted(tilePadding, tilePadding, -tilePadding, -tilePadding);
+    const int headerHeight = QFontMetrics(PerformanceStyle::caption(font())).height();
+    const int titleLeft = content.left() + headerHeight + tileHeaderGap;
+    return {titleLeft, content.top(), content.right() - titleLeft, headerHeight};
+}
+
+// A title too long for the tile is elided; its tooltip then gives it whole.
+void KpiTile::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const bool fits = QFontMetrics(PerformanceStyle::caption(font())).horizontalAdvance(m_title) <=
+                      titleRect().width();
+    setToolTip(fits ? QString() : m_title);
 }
 
 void KpiTile::paintEvent(QPaintEvent*) {
@@ -58,17 +83,17 @@ void KpiTile::paintEvent(QPaintEvent*) {
     PerformanceStyle::paintCard(painter, rect(), palette(), 0.08);
     const QRect content = rect().adjusted(tilePadding, tilePadding, -tilePadding, -tilePadding);
     const QFont caption = PerformanceStyle::caption(font());
-    const int headerHeight = QFontMetrics(caption).height();
-    IconCatalogue::paint(painter, QRectF(content.left(), content.top(), headerHeight, headerHeight),
+    const QRect title = titleRect();
+    IconCatalogue::paint(painter,
+                         QRectF(content.left(), content.top(), title.height(), title.height()),
                          m_systemImage, m_accent);
     painter.setFont(caption);
     painter.setPen(SettingsStyle::secondary(palette()));
-    const int titleLeft = content.left() + headerHeight + tileHeaderGap;
-    painter.drawText(QRect(titleLeft, content.top(), content.right() - titleLeft, headerHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter, m_title);
+    painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(caption).elidedText(m_title, Qt::ElideRight, title.width()));
 
     const QFont figure = PerformanceStyle::figure(font());
-    const int figureTop = content.top() + headerHeight + tileLineGap;
+    const int figureTop = content.top() + title.height() + tileLineGap;
     const int figureHeight = QFontMetrics(figure).height();
     painter.setFont(figure);
     painter.setPen(palette().color(QPalette::WindowText));
@@ -76,14 +101,11 @@ void KpiTile::paintEvent(QPaintEvent*) {
                      Qt::AlignLeft | Qt::AlignVCenter, QString::number(m_liveValue));
     if (!m_comparison)
         return;
-    const QFont small = PerformanceStyle::caption2(font());
-    painter.setFont(small);
+    painter.setFont(PerformanceStyle::caption2(font()));
     painter.setPen(SettingsStyle::secondary(palette()));
-    painter.drawText(
-        QRect(content.left(), figureTop + figureHeight + tileLineGap, content.width(),
-              QFontMetrics(small).height()),
-        Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetrics(small).elidedText(*m_comparison, Qt::ElideRight, content.width()));
+    painter.drawText(QRect(content.left(), figureTop + figureHeight + tileLineGap, content.width(),
+                           comparisonBounds(width()).height()),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, *m_comparison);
 }
 
 } // namespace pelicarte

@@ -27,8 +27,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QRect comparisonBounds(int width) const;
+    QRect titleRect() const;
+
     QString m_title;
     QString m_systemImage;
     QColor m_accent;

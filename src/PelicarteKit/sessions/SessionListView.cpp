@@ -169,6 +169,22 @@ QList<TmuxSession> SessionListView::workspaceSessions() const {
     return visible;
 }
 
+int SessionListView::otherWorkspaceCount(const QList<TmuxSession>& shown) const {
+    const std::optional<QUuid> active = m_model.workspaceList().activeWorkspaceId.get();
+    QSet<SessionIdentity> elsewhere;
+    for (const Workspace& workspace : m_model.workspaceList().workspaces.get())
+        if (workspace.id != active)
+            for (const WorkspaceItem& item : workspace.items)
+                if (item.serverId == m_serverId)
+                    elsewhere.insert({item.tmuxSessionName, item.socketName});
+    for (const TmuxSession& session : shown)
+        elsewhere.remove({session.name, session.socketName});
+    int count = 0;
+    for (const TmuxSession& session : m_model.visibleSessions(m_serverId))
+        count += elsewhere.contains({session.name, session.socketName});
+    return count;
+}
+
 QString SessionListView::hiddenSessionsNote(int hiddenCount) {
     return QString::number(hiddenCount) + tr(" more session") +
            (hiddenCount == 1 ? QString() : QStringLiteral("s")) +
@@ -210,8 +226,7 @@ void SessionListView::refresh() {
     refreshBanners();
     refreshRows(live);
     refreshEnded(ended);
-    const int hidden =
-        qMax<qsizetype>(0, m_model.visibleSessions(m_serverId).size() - sessions.size());
+    const int hidden = otherWorkspaceCount(sessions);
     m_footer->setText(hiddenSessionsNote(hidden));
     m_footer->setVisible(!live.isEmpty() && hidden > 0);
     m_pickerHeader->setVisible(!live.isEmpty());
@@ -219,7 +234,10 @@ void SessionListView::refresh() {
     m_empty = nullptr;
     const auto phase = m_model.presentationProjection(m_serverId).phase.kind();
     using Kind = ServerPresentationProjection::Phase::Kind;
-    const bool emptyState = live.isEmpty() && (phase == Kind::idle || phase == Kind::connected);
+    // Before the first listing nothing is known about the server's sessions.
+    const bool listed = m_model.sessionDirectory().sessionsByServerId.get().contains(m_serverId);
+    const bool emptyState =
+        listed && live.isEmpty() && (phase == Kind::idle || phase == Kind::connected);
     m_pickerRow->setVisible(emptyState);
     if (emptyState) {
         const std::optional<QUuid> active = m_model.workspaceList().activeWorkspaceId.get();
@@ -317,6 +335,9 @@ SessionRow::Inputs SessionListView::rowInputs(const TmuxSession& session) const 
     const auto& states = m_model.statusSampling().sessionStates.get();
     if (const auto state = states.constFind(key); state != states.cend())
         in.status = *state;
+    const auto& stale = m_model.sessionDirectory().staleSnapshotSince.get();
+    if (const auto since = stale.constFind(m_serverId); since != stale.cend())
+        in.staleSince = *since;
     in.peekRawText = m_model.scrollbackText(m_serverId, session.name, session.socketName);
     const QString plainTail =
         in.peekRawText ? SessionStatus::stripANSI(*in.peekRawText) : QString();

@@ -49,6 +49,9 @@ public:
 
     // The server's visible sessions that the active workspace holds, in the model's order.
     QList<TmuxSession> workspaceSessions() const;
+    // Listed sessions of this server, not among shown, that a workspace other than the active
+    // one holds.
+    int otherWorkspaceCount(const QList<TmuxSession>& shown) const;
     QList<SessionRow*> rows() const { return m_rowOrder; }
     EndedSessionsSection* endedSection() const { return m_ended; }
     const QSet<SessionIdentity>& selection() const { return m_selection; }

@@ -1,12 +1,13 @@
 #include "PelicarteKit/sessions/SessionRow.h"
 
+#include "PelicarteKit/icons/StatusDot.h"
+#include "PelicarteKit/onboarding/StaleSnapshotBanner.h"
+#include "PelicarteKit/pane/TerminalPreviewButton.h"
 #include "PelicarteKit/sessions/AgentBadge.h"
 #include "PelicarteKit/sessions/AttachmentBadge.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 #include "PelicarteKit/sessions/SessionRowElapsed.h"
 #include "PelicarteKit/sessions/SocketBadge.h"
-#include "PelicarteKit/icons/StatusDot.h"
-#include "PelicarteKit/pane/TerminalPreviewButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -119,9 +120,12 @@ void SessionRow::applyInputs() {
     applySocketBadge();
     m_word->setVisible(in.status.has_value());
     if (in.status) {
-        m_word->setText(statusWord(*in.status));
+        m_word->setText(shownStatusWord(in));
         QPalette colours = m_word->palette();
-        colours.setColor(QPalette::WindowText, statusColor(*in.status));
+        // A snapshot's state is dimmed: it may no longer hold.
+        colours.setColor(QPalette::WindowText, in.staleSince
+                                                   ? palette().color(QPalette::PlaceholderText)
+                                                   : statusColor(*in.status));
         m_word->setPalette(colours);
     }
     const bool showsName = in.displayLabel != in.session.name;
@@ -135,7 +139,7 @@ void SessionRow::applyInputs() {
     m_peek->setSessionLabel(in.displayLabel);
     m_attachment->setAttached(in.session.isAttached);
     setToolTip(rowHelp(in));
-    const QString state = in.status ? statusWord(*in.status) : QString();
+    const QString state = in.status ? shownStatusWord(in) : QString();
     setAccessibleName(state.isEmpty() ? in.displayLabel : in.displayLabel + tr(", ") + state);
     refreshAge();
 }
@@ -154,6 +158,15 @@ QString SessionRow::statusWord(AwaitingState state) {
         return tr("Attention needed");
     }
     return {};
+}
+
+QString SessionRow::shownStatusWord(const Inputs& inputs) {
+    if (!inputs.status)
+        return {};
+    const QString word = statusWord(*inputs.status);
+    return inputs.staleSince
+               ? word + tr(" (as of %1)").arg(StaleSnapshotBanner::shortTime(*inputs.staleSince))
+               : word;
 }
 
 QColor SessionRow::statusColor(AwaitingState state) {
@@ -175,6 +188,8 @@ QString SessionRow::rowHelp(const Inputs& inputs) {
     QStringList lines{inputs.displayLabel};
     if (inputs.status)
         lines << StatusDot::stateSentence(*inputs.status);
+    if (inputs.status && inputs.staleSince)
+        lines << StaleSnapshotBanner::message(*inputs.staleSince);
     if (inputs.lastOutputLine && !inputs.lastOutputLine->isEmpty())
         lines << tr("Last output: ") + *inputs.lastOutputLine;
     return lines.join(QLatin1Char('\n'));
@@ -205,8 +220,7 @@ void SessionRow::refreshAge() {
     // The schedule is anchored at the creation time: fire at the next whole minute of age.
     const qint64 ageMs = createdAt->msecsTo(now);
     const qint64 untilNext =
-        ageMs < 0 ? -ageMs + sessionRowMinuteMs
-                  : sessionRowMinuteMs - (ageMs % sessionRowMinuteMs);
+        ageMs < 0 ? -ageMs + sessionRowMinuteMs : sessionRowMinuteMs - (ageMs % sessionRowMinuteMs);
     m_ageTimer->start(static_cast<int>(qMin<qint64>(untilNext, sessionRowMinuteMs * 60 * 24)));
 }
 

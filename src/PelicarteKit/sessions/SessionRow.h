@@ -37,6 +37,8 @@ public:
         bool showsPeek = true;
         std::optional<QString> peekRawText;
         std::optional<QString> lastOutputLine;
+        // Set while the server's states are a snapshot from that time.
+        std::optional<QDateTime> staleSince;
         bool operator==(const Inputs&) const = default;
     };
     using Clock = std::function<QDateTime()>;
@@ -48,6 +50,8 @@ public:
 
     // The word after the glyph, and its colour.
     static QString statusWord(AwaitingState state);
+    // The word as shown: a stale one says from when it is.
+    static QString shownStatusWord(const Inputs& inputs);
     static QColor statusColor(AwaitingState state);
     static QString rowHelp(const Inputs& inputs);
     // The age item as shown: "• 5m", or empty under a minute (or without a creation time).

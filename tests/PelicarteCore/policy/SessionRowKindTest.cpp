@@ -19,7 +19,8 @@ TEST(SessionRowKind, ClassifyAndOtherTerminals) {
     EXPECT_FALSE(isOtherTerminal(std::nullopt, false, true));
 
     EXPECT_EQ(otherTerminalLabel(QString(" \tvim \n"), QString("bash"), "s"), "vim \n");
-    EXPECT_EQ(otherTerminalLabel(QString("  "), QString(" htop "), "s"), "htop");
+    EXPECT_EQ(otherTerminalLabel(QString("  "), QString(" htop "), "s"), "s");
+    EXPECT_EQ(otherTerminalLabel(QString(" htop"), QString("htop\t"), "s"), "s");
     EXPECT_EQ(otherTerminalLabel(std::nullopt, QString("\t"), " s "), " s ");
 
     EXPECT_EQ(rawValue(K::emptyPoolShell), "emptyPoolShell");

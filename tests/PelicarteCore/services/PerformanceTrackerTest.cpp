@@ -98,10 +98,10 @@ TEST_F(PerformanceTrackerTest, RecordsWhatStartedAndEndedSinceARecentSnapshot) {
     const SessionIdentity c{server, QStringLiteral("c"), std::nullopt};
     const QDateTime start = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
     PerformanceTracker tracker(path());
-    tracker.recordSnapshot(1, 2, 3, 4, 5, {a, b}, start);
-    tracker.recordSnapshot(0, 0, 0, 0, 0, {b, c}, start.addSecs(60));
-    tracker.recordSnapshot(0, 0, 0, 0, 0, {c}, start.addSecs(150));
-    tracker.recordSnapshot(0, 0, 0, 0, 0, {c}, start.addSecs(241));
+    tracker.recordSnapshot(1, 2, 3, 4, 5, {a, b}, {server}, start);
+    tracker.recordSnapshot(0, 0, 0, 0, 0, {b, c}, {server}, start.addSecs(60));
+    tracker.recordSnapshot(0, 0, 0, 0, 0, {c}, {server}, start.addSecs(150));
+    tracker.recordSnapshot(0, 0, 0, 0, 0, {c}, {server}, start.addSecs(241));
 
     const QList<PerformanceSnapshot> kept = tracker.allSnapshots();
     ASSERT_EQ(kept.size(), 4);
@@ -115,17 +115,41 @@ TEST_F(PerformanceTrackerTest, RecordsWhatStartedAndEndedSinceARecentSnapshot) {
     EXPECT_EQ(PerformanceTracker(path()).allSnapshots(), kept) << "saved as it goes";
 
     // A clock set back still compares; one session given twice counts once.
-    tracker.recordSnapshot(0, 0, 0, 0, 0, {a, a, c}, start.addSecs(200));
+    tracker.recordSnapshot(0, 0, 0, 0, 0, {a, a, c}, {server}, start.addSecs(200));
     EXPECT_EQ(tracker.allSnapshots().last().started, 1);
     EXPECT_EQ(tracker.allSnapshots().last().completed, 0);
     EXPECT_EQ(tracker.allSnapshots().last().totalSessions, 2);
 }
 
+TEST_F(PerformanceTrackerTest, RunningSessionsCountAsStartedNeitherAfterARelaunchNorOnAListing) {
+    const QUuid one = QUuid::createUuid();
+    const QUuid two = QUuid::createUuid();
+    const SessionIdentity a{one, QStringLiteral("a"), std::nullopt};
+    const SessionIdentity b{two, QStringLiteral("b"), std::nullopt};
+    const SessionIdentity fresh{one, QStringLiteral("fresh"), std::nullopt};
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    PerformanceTracker(path()).recordSnapshot(0, 0, 0, 0, 0, {a, b}, {one, two}, start);
+
+    PerformanceTracker relaunched(path());
+    relaunched.recordSnapshot(0, 0, 0, 0, 0, {}, {}, start.addSecs(30));
+    EXPECT_EQ(relaunched.allSnapshots().last().started, std::nullopt) << "nothing of this run";
+    // Server one is listed first, two a minute later: their running sessions started nothing.
+    relaunched.recordSnapshot(0, 0, 0, 0, 0, {a}, {one}, start.addSecs(90));
+    relaunched.recordSnapshot(0, 0, 0, 0, 0, {a, b, fresh}, {one, two}, start.addSecs(150));
+    relaunched.recordSnapshot(0, 0, 0, 0, 0, {b, fresh}, {two}, start.addSecs(210));
+    const QList<PerformanceSnapshot> kept = relaunched.allSnapshots();
+    ASSERT_EQ(kept.size(), 5);
+    for (const int i : {2, 3, 4})
+        EXPECT_EQ(std::pair(kept[i].started, kept[i].completed),
+                  std::pair(std::optional<qint64>(i == 3), std::optional<qint64>(0)))
+            << i;
+}
+
 TEST_F(PerformanceTrackerTest, TheFileIsCompactWithSortedKeys) {
     const QDateTime start = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
     PerformanceTracker tracker(path());
-    tracker.recordSnapshot(1, 2, 3, 4, 5, {}, start);
-    tracker.recordSnapshot(1, 2, 3, 4, 5, {}, start.addSecs(60));
+    tracker.recordSnapshot(1, 2, 3, 4, 5, {}, {}, start);
+    tracker.recordSnapshot(1, 2, 3, 4, 5, {}, {}, start.addSecs(60));
     QFile file(path());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(),
@@ -139,7 +163,7 @@ TEST_F(PerformanceTrackerTest, WithinIncludesItsBoundaryAndEverythingLater) {
     const QDateTime asOf = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
     PerformanceTracker tracker(path());
     for (const int offset : {-3601, -3600, 0, 120})
-        tracker.recordSnapshot(offset, 0, 0, 0, 0, {}, asOf.addSecs(offset));
+        tracker.recordSnapshot(offset, 0, 0, 0, 0, {}, {}, asOf.addSecs(offset));
     QList<qint64> kept;
     for (const PerformanceSnapshot& snapshot : tracker.snapshots(3600, asOf))
         kept.append(snapshot.waitingForYou);
@@ -158,7 +182,7 @@ TEST_F(PerformanceTrackerTest, KeepsOneWeekOfSnapshotsDroppingTheOldest) {
                     .toJson(QJsonDocument::Compact);
     write(week + "]");
     PerformanceTracker tracker(path());
-    tracker.recordSnapshot(-1, 0, 0, 0, 0, {}, start.addSecs(60 * 10080));
+    tracker.recordSnapshot(-1, 0, 0, 0, 0, {}, {}, start.addSecs(60 * 10080));
     const QList<PerformanceSnapshot> kept = tracker.allSnapshots();
     ASSERT_EQ(kept.size(), 10080);
     EXPECT_EQ(kept.first().waitingForYou, 1);
@@ -174,7 +198,7 @@ TEST_F(PerformanceTrackerTest, AnOversizedFileIsKeptWholeUntilTheNextRecord) {
     write(json::compactBytes(json::arrayOf(history, &PerformanceSnapshot::toJson)));
     PerformanceTracker tracker(path());
     EXPECT_EQ(tracker.allSnapshots().size(), 10085);
-    tracker.recordSnapshot(0, 0, 0, 0, 0, {}, start.addSecs(60 * 10085));
+    tracker.recordSnapshot(0, 0, 0, 0, 0, {}, {}, start.addSecs(60 * 10085));
     ASSERT_EQ(tracker.allSnapshots().size(), 10080);
     EXPECT_EQ(tracker.allSnapshots().first().waitingForYou, 6) << "the six oldest go";
 }
@@ -182,7 +206,7 @@ TEST_F(PerformanceTrackerTest, AnOversizedFileIsKeptWholeUntilTheNextRecord) {
 TEST_F(PerformanceTrackerTest, AfterAnUndecodableFileTheNextRecordWritesANewOne) {
     write("not json");
     PerformanceTracker tracker(path());
-    tracker.recordSnapshot(0, 0, 0, 0, 0, {},
+    tracker.recordSnapshot(0, 0, 0, 0, 0, {}, {},
                            QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC));
     EXPECT_EQ(tracker.allSnapshots().first().started, std::nullopt);
     EXPECT_EQ(PerformanceTracker(path()).allSnapshots(), tracker.allSnapshots());
@@ -192,6 +216,7 @@ TEST_F(PerformanceTrackerTest, AfterAnUndecodableFileTheNextRecordWritesANewOne)
 TEST_F(PerformanceTrackerTest, SavingMakesTheFolder) {
     QTemporaryDir folder;
     const QString nested = folder.filePath(QStringLiteral("a/b/history.json"));
-    PerformanceTracker(nested).recordSnapshot(0, 0, 0, 0, 0, {}, QDateTime::currentDateTimeUtc());
+    PerformanceTracker(nested).recordSnapshot(0, 0, 0, 0, 0, {}, {},
+                                              QDateTime::currentDateTimeUtc());
     EXPECT_EQ(PerformanceTracker(nested).allSnapshots().size(), 1);
 }

@@ -65,6 +65,22 @@ TEST(AppModelPerformanceSnapshots, TheLoopRecordsAtOnceThenEveryMinute) {
     EXPECT_EQ(model.connectionLoops().performanceSnapshots.get().size(), 2) << "stopped";
 }
 
+TEST(AppModelPerformanceSnapshots, NoSnapshotBeforeTheFirstListing) {
+    AppModelFixture fixture;
+    AppModel& model = fixture.make();
+    model.setPerformanceTracker(
+        std::make_unique<PerformanceTracker>(fixture.dataHome() + QStringLiteral("/p.json")));
+    Server saved;
+    saved.id = QUuid::createUuid();
+    model.sessionDirectory().servers.set({saved});
+    runTask(model.takePerformanceSnapshot());
+    EXPECT_TRUE(model.performanceTracker().allSnapshots().isEmpty()) << "no zeros for a gap";
+    model.sessionDirectory().sessionsByServerId.set({{saved.id, {listed("a")}}});
+    runTask(model.takePerformanceSnapshot());
+    ASSERT_EQ(model.performanceTracker().allSnapshots().size(), 1);
+    EXPECT_EQ(model.performanceTracker().allSnapshots()[0].totalSessions, 1);
+}
+
 TEST(AppModelPerformanceSnapshots, MemoryWatermarksAreLoggedOnlyOnDurableStorage) {
     for (const bool ephemeral : {false, true}) {
         AppModelFixture fixture;

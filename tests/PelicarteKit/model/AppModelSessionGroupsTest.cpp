@@ -223,12 +223,24 @@ TEST_F(AppModelSessionGroupsTest, DeputyDetectionAndRowTexts) {
     EXPECT_EQ(model.deputySubtitle(ref("agent-other")), std::nullopt);
 }
 
-TEST_F(AppModelSessionGroupsTest, OtherTerminalLabelFallsBackToCommandThenName) {
-    TmuxSession zsh = listed("z", std::nullopt, QStringLiteral(" "));
-    zsh.currentCommand = QStringLiteral("zsh  ");
-    model.sessionDirectory().sessionsByServerId.set({{serverA, {zsh, listed("bare")}}});
-    EXPECT_EQ(model.otherTerminalLabel({serverA, "z", {}, {}, {}}), QStringLiteral("zsh"));
-    EXPECT_EQ(model.otherTerminalLabel({serverA, "bare", {}, {}, {}}), QStringLiteral("bare"));
+TEST_F(AppModelSessionGroupsTest, OtherTerminalLabelIsATitleThatNamesNeitherHostNorCommand) {
+    const auto shell = [](const QString& name, const QString& title) {
+        TmuxSession session = listed(name, std::nullopt, title);
+        session.currentCommand = QStringLiteral("bash");
+        return session;
+    };
+    model.sessionDirectory().sessionsByServerId.set(
+        {{serverA,
+          {shell("scratch", "vm"), shell("kcssh-1a2b", "vm.lan"), shell("box", "box"),
+           shell("cmd", " bash "), shell("blank", " "), shell("edit", "notes.md - vim"),
+           listed("bare")}}});
+    model.sessionDirectory().remoteHostnamesByServerId.set({{serverA, QStringLiteral("vm.lan")}});
+    const auto label = [&](const QString& name) {
+        return model.otherTerminalLabel({serverA, name, {}, {}, {}});
+    };
+    for (const QString name : {"scratch", "kcssh-1a2b", "box", "cmd", "blank", "bare"})
+        EXPECT_EQ(label(name), name);
+    EXPECT_EQ(label("edit"), QStringLiteral("notes.md - vim"));
 }
 
 // ---- Workspaces as groups ----

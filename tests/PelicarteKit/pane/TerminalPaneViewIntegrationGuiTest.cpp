@@ -19,6 +19,7 @@
 #include "PelicarteCore/persistence/KeychainStore.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
 
+#include "support/FreezableTcpRelay.h"
 #include "support/SecretServiceBus.h"
 #include "support/SshServer.h"
 #include "support/SuiteWindowManager.h"
@@ -98,8 +99,9 @@ protected:
         seams.appStoreBuild = storeBuild;
         seams.clock = clock;
         // The reattach loop's back-off, shortened to keep the test quick.
-        seams.sessionModel.sleep = [](std::chrono::nanoseconds, CancellationToken) {
-            return QCoro::sleepFor(20ms);
+        seams.sessionModel.sleep = [wait = backoff](std::chrono::nanoseconds,
+                                                    CancellationToken cancellation) {
+            return cancellableSleep(wait, std::move(cancellation));
         };
         pane = new TerminalPaneView({server.id, sessionName, std::nullopt, std::nullopt},
                                     *fixture.model, bus, focus, std::move(seams));
@@ -145,6 +147,7 @@ protected:
     // Uploads take the live connection's route when set.
     std::optional<bool> storeBuild;
     std::function<QDateTime()> clock;
+    std::chrono::milliseconds backoff = 20ms;
     testing::DictationHarness dictation;
     TerminalDictationHotkey hotkey{
         DefaultsStore::inFile(fixture.standardPath() + QStringLiteral(".hotkey")), nullptr};
@@ -315,6 +318,27 @@ TEST_F(TerminalPaneViewLive, AnEndedConnectionDismissesOnlyForAKilledSession) {
     EXPECT_TRUE(gone.sessionModel().connectionEnded.get());
     EXPECT_FALSE(listed(QStringLiteral("gone")));
     EXPECT_TRUE(listed(QStringLiteral("live")));
+}
+
+TEST_F(TerminalPaneViewLive, AStatusSweepThatReachesTheServerEndsTheReconnectWait) {
+    testing::FreezableTcpRelay relay(sshd->host(), sshd->port());
+    newSession(QStringLiteral("back"));
+    Server saved = keyServer();
+    saved.port = relay.port();
+    makeModel(saved);
+    backoff = std::chrono::hours(1);
+    TerminalPaneView& view = show(QStringLiteral("back"));
+    ASSERT_TRUE(waitUntil([&] { return attachedClients("back") == 1; }, 20000));
+    relay.cut();
+    ASSERT_TRUE(waitUntil([&] { return view.sessionModel().reconnectLoopActive(); }, 20000));
+    EXPECT_EQ(view.sessionModel().channelWarning.get(),
+              QStringLiteral("Reconnecting to the server\u2026"));
+
+    fixture.model->statusSampling().lastSuccessfulSweepAt.set(
+        {{server.id, QDateTime::currentDateTimeUtc()}});
+    ASSERT_TRUE(waitUntil([&] { return !view.sessionModel().reconnectLoopActive(); }, 20000));
+    EXPECT_TRUE(waitUntil([&] { return attachedClients("back") == 1; }, 20000));
+    EXPECT_EQ(view.sessionModel().channelWarning.get(), std::nullopt);
 }
 
 // A password server whose password is in a real Secret Service.

@@ -191,6 +191,34 @@ TEST_F(TerminalSessionModelIntegration, StartFeedsClearHistoryThenLiveOutput) {
     EXPECT_TRUE(waitUntil([&] { return showsLine(renderer, "order"); }));
 }
 
+TEST_F(TerminalSessionModelIntegration, KeysTypedWhileAttachingArriveInOrderWithoutAWarning) {
+    newSession("early");
+    const Server server = serverRecord(sshd->port());
+    TerminalSessionModel& model = pane();
+    EngineRenderer renderer;
+    model.attachRenderer(&renderer);
+
+    QCoro::Task<void> attaching = model.start(request(server, "early"), &app());
+    ASSERT_FALSE(model.channel()) << "still connecting";
+    typeInPane(model, "echo typed-");
+    typeInPane(model, "while-");
+    typeInPane(model, "attaching\r");
+    EXPECT_EQ(model.channelWarning(), std::nullopt);
+    runTask(std::move(attaching));
+    ASSERT_TRUE(model.channel());
+    typeInPane(model, "echo after\r");
+    EXPECT_TRUE(waitUntil([] {
+        const QString screen = QString::fromUtf8(tmux("tmux capture-pane -p -t '=early:'"));
+        return screen.contains(QRegularExpression("\ntyped-while-attaching\n(.|\n)*\nafter\n"));
+    })) << tmux("tmux capture-pane -p -t '=early:'").toStdString();
+    EXPECT_EQ(model.channelWarning(), std::nullopt);
+
+    // A key that reaches the server takes down an earlier warning.
+    model.setChannelWarning(QStringLiteral("Keystrokes aren't reaching the server: timed out"));
+    typeInPane(model, "x");
+    EXPECT_TRUE(waitUntil([&] { return !model.channelWarning(); }));
+}
+
 TEST_F(TerminalSessionModelIntegration, NoHistoryOnTheAlternateScreenOrWithSeveralPanes) {
     const Server server = serverRecord(sshd->port());
     struct Case {
@@ -375,6 +403,28 @@ TEST_F(TerminalSessionModelIntegration, ACutLinkReattachesAfterTwoToTwoAndAHalfS
     EXPECT_TRUE(waitUntil([&] { return showsLine(renderer, "back-again"); }));
 }
 
+TEST_F(TerminalSessionModelIntegration, AServerThatAnswersEndsTheBackoffAtOnce) {
+    FreezableTcpRelay relay(sshd->host(), sshd->port());
+    newSession("answer");
+    const Server server = serverRecord(relay.port());
+    TerminalSessionModel& model = pane();
+    runTask(model.start(request(server, "answer"), &app()));
+    ASSERT_TRUE(model.channel());
+    const std::size_t before = sleeper.requested.size();
+    relay.cut();
+    ASSERT_TRUE(waitUntil([&] {
+        return std::any_of(sleeper.requested.begin() + std::ptrdiff_t(before),
+                           sleeper.requested.end(),
+                           [](std::chrono::nanoseconds wait) { return wait >= 1s; });
+    }));
+    EXPECT_EQ(model.channelWarning(), QStringLiteral("Reconnecting to the server\u2026"));
+
+    model.serverAnswered(); // no virtual time passes
+    ASSERT_TRUE(waitUntil([&] { return !model.reconnectLoopActive(); }, 30000));
+    EXPECT_TRUE(model.channel());
+    EXPECT_EQ(model.channelWarning(), std::nullopt);
+}
+
 TEST_F(TerminalSessionModelIntegration, PanesOfOneServerReattachOneAfterTheOther) {
     FreezableTcpRelay relay(sshd->host(), sshd->port());
     newSession("one");
@@ -461,11 +511,11 @@ TEST_F(TerminalSessionModelIntegration, FiveFailedReattachesGiveUpThenRecoveryRe
 TEST_F(TerminalSessionModelIntegration, CleanRepaintRecordsTheDuplicateStatusBarFinding) {
     newSession("work");
     const QString bar = QStringLiteral("[work] 0:claude* 1:bash-   \"devbox\" 14:3%1 16-Dec-26");
-    tmux("printf '%s\\nx\\n%s\\nx\\n%s\\n' " + quoted(bar.arg(1)) + " " + quoted(bar.arg(2)) +
-         " " + quoted(bar.arg(3)) + " > bars.txt");
+    tmux("printf '%s\\nx\\n%s\\nx\\n%s\\n' " + quoted(bar.arg(1)) + " " + quoted(bar.arg(2)) + " " +
+         quoted(bar.arg(3)) + " > bars.txt");
     type("work", "cat bars.txt");
-    ASSERT_TRUE(waitUntil(
-        [] { return tmux("tmux capture-pane -p -t '=work:'").count("[work]") == 3; }));
+    ASSERT_TRUE(
+        waitUntil([] { return tmux("tmux capture-pane -p -t '=work:'").count("[work]") == 3; }));
     const Server server = serverRecord(sshd->port());
     std::optional<TerminalSessionSeams::DuplicateBarDiagnostic> seen;
     TerminalSessionModel::Dependencies dependencies;
@@ -504,7 +554,8 @@ TEST_F(TerminalSessionModelIntegration, CleanRepaintRecordsTheDuplicateStatusBar
 
 // A sampled agent gets the voice markers typed exactly, carriage returns included.
 TEST_F(TerminalSessionModelIntegration, VoiceMarkersReachTheSessionByteForByte) {
-    newSession("voice", "tmux respawn-pane -k -t '=voice:' 'stty raw -echo; cat > \"$HOME/voice-typed\"'");
+    newSession("voice",
+               "tmux respawn-pane -k -t '=voice:' 'stty raw -echo; cat > \"$HOME/voice-typed\"'");
     const Server server = serverRecord(sshd->port());
     TerminalSessionModel& model = pane();
     runTask(model.start(request(server, "voice"), &app()));
@@ -515,9 +566,8 @@ TEST_F(TerminalSessionModelIntegration, VoiceMarkersReachTheSessionByteForByte) 
 
     model.setVoiceEnabled(true);
     model.setVoiceEnabled(false);
-    const QByteArray expected = (TerminalSessionModel::voiceOnMarker() +
-                                 TerminalSessionModel::voiceOffMarker())
-                                    .toUtf8();
+    const QByteArray expected =
+        (TerminalSessionModel::voiceOnMarker() + TerminalSessionModel::voiceOffMarker()).toUtf8();
     EXPECT_TRUE(waitUntil([&] { return tmux("cat \"$HOME/voice-typed\"") == expected; }))
         << tmux("cat \"$HOME/voice-typed\"").toStdString();
 }

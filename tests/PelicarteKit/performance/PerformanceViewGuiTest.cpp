@@ -216,4 +216,21 @@ TEST(KpiGridGui, TilesReadAsOneElementAndTakeColumnsOfAtLeast160) {
     }
 }
 
+TEST(KpiGridGui, ANarrowTileWrapsItsComparisonAndTellsItsTitleByTooltip) {
+    QWidget host;
+    host.resize(700, 200);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    KpiTile tile(QStringLiteral("Total live sessions"), QStringLiteral("rectangle.stack"), Qt::blue,
+                 &host);
+    tile.show();
+    tile.setFigures(6, QStringLiteral("+4 since you opened the app (12m)"));
+    EXPECT_GT(tile.heightForWidth(110), tile.heightForWidth(600)) << "the line wraps";
+    tile.resize(110, tile.heightForWidth(110));
+    EXPECT_EQ(tile.toolTip(), "Total live sessions");
+    pt::keepScreenshot(tile.grab().toImage(), QStringLiteral("performance-narrow-tile"));
+    tile.resize(600, tile.heightForWidth(600));
+    EXPECT_EQ(tile.toolTip(), "");
+}
+
 } // namespace performance_view_gui_test

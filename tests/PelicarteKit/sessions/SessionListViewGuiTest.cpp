@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/onboarding/StaleSnapshotBanner.h"
 #include "PelicarteKit/sessions/AuthRetriesPausedBanner.h"
 #include "PelicarteKit/sessions/EmptySessionsView.h"
 #include "PelicarteKit/sessions/SessionListView.h"
@@ -98,13 +99,26 @@ TEST_F(SessionListViewGuiTest, WorkspaceFiltersByExactIdentityWithAFooter) {
     emptySocket.tmuxSessionName = "work-2";
     emptySocket.socketName = "";
     workspace.items = {held, emptySocket};
-    model.workspaceList().workspaces.set({workspace});
+    // Only sessions that another workspace holds count; work-2 and work-5 are in none.
+    Workspace other;
+    other.id = QUuid::createUuid();
+    other.name = "Other";
+    for (const QString name : {"work-3", "work-4"}) {
+        WorkspaceItem item = held;
+        item.id = QUuid::createUuid();
+        item.tmuxSessionName = name;
+        other.items.append(item);
+    }
+    model.workspaceList().workspaces.set({workspace, other});
     model.workspaceList().activeWorkspaceId.set(workspace.id);
     SessionListView view(server.id, model, bus);
-    list({session("work-1"), session("work-2"), session("work-3"), session("work-4")});
+    list({session("work-1"), session("work-2"), session("work-3"), session("work-4"),
+          session("work-5")});
     EXPECT_EQ(labels(view), QStringList({"work-1"}));
     EXPECT_EQ(view.footerText(),
-              "3 more sessions in other workspaces. Use the workspace picker above to switch.");
+              "2 more sessions in other workspaces. Use the workspace picker above to switch.");
+    list({session("work-1"), session("work-2"), session("work-5")});
+    EXPECT_EQ(view.footerText(), "");
     EXPECT_EQ(SessionListView::hiddenSessionsNote(1),
               "1 more session in other workspaces. Use the workspace picker above to switch.");
 }
@@ -165,6 +179,20 @@ TEST_F(SessionListViewGuiTest, PressesOpenSelectOrAskForAWindow) {
 TEST_F(SessionListViewGuiTest, EmptyServerShowsTheEmptyStateAndPausedBanner) {
     model.connectionLoops().authRetryPausedServerIds.set({server.id});
     SessionListView view(server.id, model, bus);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.findChild<EmptySessionsView*>(), nullptr) << "not listed yet";
+    EXPECT_NE(view.findChild<AuthRetriesPausedBanner*>(), nullptr);
+    // Sessions that no workspace holds are not in "other workspaces".
+    Workspace workspace;
+    workspace.id = QUuid::createUuid();
+    workspace.name = "Default";
+    model.workspaceList().workspaces.set({workspace});
+    model.workspaceList().activeWorkspaceId.set(workspace.id);
+    list({session("unfiled")});
+    auto* const unfiled = view.findChild<EmptySessionsView*>();
+    ASSERT_NE(unfiled, nullptr);
+    EXPECT_EQ(unfiled->titleLabel().text(), "Ready when you are.");
+    model.workspaceList().activeWorkspaceId.set(std::nullopt);
     list({});
     // Not shown: showing an empty page starts a refresh, which would connect.
     view.resize(560, 520);
@@ -208,6 +236,34 @@ TEST_F(SessionListViewGuiTest, ListLookedAtAndReachedByTheKeyboard) {
     EXPECT_EQ(menu->activeAction()->text(), "Open in new window");
     testing::keepScreenshot(menu->grab().toImage(), "session-row-menu");
     menu->close();
+}
+
+TEST_F(SessionListViewGuiTest, AStaleServersRowsSayTheirStateIsASnapshot) {
+    SessionListView view(server.id, model, bus);
+    list({session("work-1"), session("work-2")});
+    model.statusSampling().sessionStates.set(
+        {{{server.id, "work-1", std::nullopt}, AwaitingState::agentBusy},
+         {{server.id, "work-2", std::nullopt}, AwaitingState::agentAwaitingDecision}});
+    const QDateTime since = QDateTime::currentDateTimeUtc().addSecs(-120);
+    model.sessionDirectory().staleSnapshotSince.set({{server.id, since}});
+    QCoreApplication::processEvents();
+    view.resize(560, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    testing::keepScreenshot(view.grab().toImage(), "session-list-stale");
+    const QString asOf = " (as of " + StaleSnapshotBanner::shortTime(since) + ")";
+    SessionRow* const working = view.rows().at(0);
+    EXPECT_EQ(working->statusWordLabel().text(), "Working…" + asOf);
+    EXPECT_EQ(working->accessibleName(), "work-1, Working…" + asOf);
+    EXPECT_NE(working->statusWordLabel().palette().color(QPalette::WindowText),
+              SessionRow::statusColor(AwaitingState::agentBusy));
+    EXPECT_TRUE(working->toolTip().contains(StaleSnapshotBanner::message(since)));
+
+    model.sessionDirectory().staleSnapshotSince.set({});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.rows().at(1)->statusWordLabel().text(), "Waiting for your input");
+    EXPECT_EQ(view.rows().at(0)->statusWordLabel().palette().color(QPalette::WindowText),
+              SessionRow::statusColor(AwaitingState::agentBusy));
 }
 
 } // namespace
