@@ -6,6 +6,7 @@
 #include "PelicarteCore/persistence/RecentlyUsedStore.h"
 #include "PelicarteCore/persistence/StarredSessionsStore.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
+#include "PelicarteCore/tmux/TmuxCommands.h"
 
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
@@ -198,6 +199,31 @@ TEST_F(AppModelCreateSessionIntegration, HostileAndNonAsciiNamesAreKeptAsGiven) 
     EXPECT_FALSE(QFile::exists(marker));
 }
 
+// tmux turns ":" and "." into "_", and reads a trailing ";" as a separator and "-x" after -s
+// as a name: each creation reports the name tmux lists, and a name tmux would store escaped is
+// refused before anything runs.
+TEST_F(AppModelCreateSessionIntegration, NamesTmuxAltersAreCreatedAsTmuxListsThem) {
+    const std::pair<QString, QString> cases[] = {
+        {"-x", "-x"}, {"--", "--"}, {"y;", "y;"}, {"a:b", "a_b"}, {"a.c", "a_c"}};
+    for (const auto& [asked, stored] : cases) {
+        SCOPED_TRACE(asked.toStdString());
+        EXPECT_EQ(create({asked, std::nullopt, QString("claude")}), std::optional<QString>(stored));
+        EXPECT_EQ(state(), ConnectionState::connected(box.id));
+        EXPECT_EQ(
+            tmux("tmux -u list-sessions -F '#{session_name}' | grep -Fxc -- '" + stored + "'"),
+            "1");
+    }
+    for (const QString& escaped : {QString("b\\c"), QString("$(id)")}) {
+        SCOPED_TRACE(escaped.toStdString());
+        EXPECT_EQ(create({escaped, std::nullopt, QString()}), std::nullopt);
+        ASSERT_EQ(state().kind(), ConnectionState::Kind::failed);
+        EXPECT_EQ(state().diagnostic()->userFacingMessage,
+                  "The name \"" + escaped +
+                      "\" can't be used: tmux changes a name that holds \"\\\" or \"$\".");
+    }
+    EXPECT_EQ(tmux("tmux -u list-sessions -F '#{session_name}' | wc -l"), "5");
+}
+
 // The late report of a missing launcher (the hint after the second check) hangs on wall-clock
 // timing between two captures over SSH; the unit tests show it on virtual time.
 TEST_F(AppModelCreateSessionIntegration, AMissingLauncherIsCaughtAtOnce) {
@@ -247,6 +273,27 @@ TEST_F(AppModelCreateSessionIntegration, DuplicatesARealSessionAndClearsItsText)
               QString("Couldn't duplicate Copy: its folder isn't known yet. Open the terminal "
                       "once, then try again."));
     EXPECT_FALSE(model->detachedSessions().duplicateInFlight.get());
+}
+
+// tmux expands formats in a new session's folder too: the copy of a folder whose name holds a
+// command starts in the copied folder, named as given, and runs nothing.
+TEST_F(AppModelCreateSessionIntegration, DuplicatesAFolderWhoseNameHoldsAFormat) {
+    const QString marker = "/tmp/pelicarte-marker-" + QUuid::createUuid().toString(QUuid::Id128);
+    const QString cwd = home + "/café #(touch " + marker + ") y;";
+    ASSERT_TRUE(QDir().mkpath(cwd));
+    tmux("tmux -u new-session -d -s src -c '" +
+         TmuxCommands::escape(TmuxCommands::formatLiteral(cwd)) + "' 'sleep 1000'");
+    runTask(model->refreshSessions(box.id));
+    model->statusSampling().sessionWorkingDirs.set({{SessionStateKey{box.id, "src", {}}, cwd}});
+    bool done = false;
+    model->sessionCreation().duplicateSessionDidComplete = [&] { done = true; };
+
+    model->duplicateSession(box.id, "src", std::nullopt, "Src");
+    QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+    EXPECT_TRUE(model->detachedSessions().duplicateStatusMessage.get().value_or("").startsWith(
+        "Duplicated Src as work-1"));
+    EXPECT_EQ(tmux("tmux -u display-message -p -t work-1: '#{pane_current_path}'"), cwd + "-dup1");
+    EXPECT_FALSE(QFile::exists(marker));
 }
 
 TEST_F(AppModelCreateSessionIntegration, AccountLookupsRecordTheirOutcome) {
