@@ -5,6 +5,7 @@
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/persistence/RecentlyUsedStore.h"
 #include "PelicarteCore/persistence/StarredSessionsStore.h"
+#include "PelicarteCore/policy/PaneWorkingDirs.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
 
@@ -176,8 +177,17 @@ TEST_F(AppModelCreateSessionIntegration, ACreationStartsFilesAndListsTheNewSessi
 TEST_F(AppModelCreateSessionIntegration, HostileAndNonAsciiNamesAreKeptAsGiven) {
     // tmux stores "$" as "\\$", so the marker command names its file without one.
     const QString marker = "/tmp/pelicarte-marker-" + QUuid::createUuid().toString(QUuid::Id128);
-    const QStringList hostile{
-        "#(touch " + marker + ")", "#{pane_pid}", "##", "a#b", "é-work", "it's"};
+    const QStringList hostile{"#(touch " + marker + ")",
+                              "#{pane_pid}",
+                              "##",
+                              "a#b",
+                              "é-work",
+                              "it's",
+                              "`touch " + marker + "`",
+                              "a;b",
+                              "a|b",
+                              "café",
+                              "long-" + QString(4091, 'x')};
     for (const QString& name : hostile) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_EQ(create({name, std::nullopt, QString()}), std::optional<QString>(name));
@@ -275,24 +285,43 @@ TEST_F(AppModelCreateSessionIntegration, DuplicatesARealSessionAndClearsItsText)
     EXPECT_FALSE(model->detachedSessions().duplicateInFlight.get());
 }
 
-// tmux expands formats in a new session's folder too: the copy of a folder whose name holds a
-// command starts in the copied folder, named as given, and runs nothing.
-TEST_F(AppModelCreateSessionIntegration, DuplicatesAFolderWhoseNameHoldsAFormat) {
+// tmux expands formats in a new session's folder too, and prints "_" for every non-ASCII
+// character to a client without UTF-8: the folder of each source is sampled as it is, and its
+// copy starts in the copied folder, named as given, running nothing.
+TEST_F(AppModelCreateSessionIntegration, DuplicatesFoldersWhoseNamesHoldFormatsAndUtf8) {
     const QString marker = "/tmp/pelicarte-marker-" + QUuid::createUuid().toString(QUuid::Id128);
-    const QString cwd = home + "/café #(touch " + marker + ") y;";
-    ASSERT_TRUE(QDir().mkpath(cwd));
-    tmux("tmux -u new-session -d -s src -c '" +
-         TmuxCommands::escape(TmuxCommands::formatLiteral(cwd)) + "' 'sleep 1000'");
-    runTask(model->refreshSessions(box.id));
-    model->statusSampling().sessionWorkingDirs.set({{SessionStateKey{box.id, "src", {}}, cwd}});
+    const QStringList folders{home + "/café #(touch " + marker + ") y;",
+                              home + "/it's `touch " + marker + "` $(touch " + marker +
+                                  ") a|b #{pane_pid} ##"};
     bool done = false;
     model->sessionCreation().duplicateSessionDidComplete = [&] { done = true; };
+    for (int index = 1; index <= folders.size(); ++index) {
+        const QString cwd = folders[index - 1];
+        const QString source = "src" + QString::number(index);
+        const QString copy = "work-" + QString::number(index);
+        SCOPED_TRACE(cwd.toStdString());
+        ASSERT_TRUE(QDir().mkpath(cwd));
+        tmux("tmux -u new-session -d -s " + source + " -c '" +
+             TmuxCommands::escape(TmuxCommands::formatLiteral(cwd)) + "' 'sleep 1000'");
+        const auto sampled = PaneWorkingDirs::parse(
+            QString::fromUtf8(server->runAsKeyUser(TmuxCommands::paneWorkingDirs)));
+        const auto entry = std::find_if(sampled.begin(), sampled.end(),
+                                        [&](const auto& e) { return e.sessionName == source; });
+        ASSERT_NE(entry, sampled.end());
+        EXPECT_EQ(entry->workingDirectory, cwd);
+        runTask(model->refreshSessions(box.id));
+        model->statusSampling().sessionWorkingDirs.set(
+            {{SessionStateKey{box.id, source, {}}, entry->workingDirectory}});
 
-    model->duplicateSession(box.id, "src", std::nullopt, "Src");
-    QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
-    EXPECT_TRUE(model->detachedSessions().duplicateStatusMessage.get().value_or("").startsWith(
-        "Duplicated Src as work-1"));
-    EXPECT_EQ(tmux("tmux -u display-message -p -t work-1: '#{pane_current_path}'"), cwd + "-dup1");
+        done = false;
+        model->duplicateSession(box.id, source, std::nullopt, "Src");
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        EXPECT_TRUE(model->detachedSessions().duplicateStatusMessage.get().value_or("").startsWith(
+            "Duplicated Src as " + copy));
+        EXPECT_EQ(tmux("tmux -u display-message -p -t " + copy + ": '#{pane_current_path}'"),
+                  cwd + "-dup1");
+        sleeper.advance(6s);
+    }
     EXPECT_FALSE(QFile::exists(marker));
 }
 
