@@ -233,6 +233,8 @@ TEST_F(SystemSSHIntegration, OutputPastTheCeilingStopsTheRead) {
 // wait must not read them to their end: both commands are cancelled long before they would end.
 TEST_F(SystemSSHIntegration, CancellingReturnsBeforeTheRemoteCommandEnds) {
     const auto connection = connect(QStringLiteral("box"));
+    // The commands then run through a client of the master this one starts.
+    EXPECT_EQ(runTask(connection->runCommand("echo master")), "master\n");
     const QString ended = server->keyUserHome() + QStringLiteral("/sleep-ended");
     for (const QString& command : {QStringLiteral("sleep 60; touch ") + ended,
                                    QStringLiteral("while :; do echo tick; sleep 0.01; done")}) {
