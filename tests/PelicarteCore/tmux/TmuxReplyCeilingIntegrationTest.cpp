@@ -1,3 +1,4 @@
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
 #include "PelicarteCore/ssh/InProcessSSHConnection.h"
 #include "PelicarteCore/ssh/SSHError.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 
 using namespace pelicarte;
@@ -83,6 +85,12 @@ protected:
         } catch (const SSHError& error) {
             EXPECT_EQ(error, SSHConnection::outputCeilingExceeded(TmuxService::listingCeiling));
         }
+        const QList<DiagnosticEntry> log = DiagnosticLog::shared().snapshot();
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const DiagnosticEntry& entry) {
+            return entry.level == DiagnosticEntry::Level::error &&
+                   entry.message.contains(QStringLiteral("printed more than %1 bytes")
+                                              .arg(TmuxService::listingCeiling));
+        }));
         return peakResidentBytes() - before;
     }
 
