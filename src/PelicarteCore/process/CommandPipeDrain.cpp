@@ -6,9 +6,11 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -23,22 +25,43 @@ std::size_t indexOf(CommandPipeDrain::Stream stream) {
     return stream == CommandPipeDrain::Stream::standardOutput ? 0 : 1;
 }
 
-void waitReadable(int fd) {
-    pollfd entry{fd, POLLIN, 0};
-    while (poll(&entry, 1, -1) < 0 && errno == EINTR)
-        ;
+// Standard error only explains a failure; what a child prints past this is dropped.
+constexpr qsizetype standardErrorKept = 64 * 1024;
+
+using Clock = std::chrono::steady_clock;
+
+// False once the deadline passed without the descriptor becoming readable.
+bool waitReadable(int fd, Clock::time_point deadline) {
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd entry{fd, POLLIN, 0};
+        const int ready = poll(&entry, 1, static_cast<int>(left.count()));
+        if (ready > 0)
+            return true;
+        if (ready < 0 && errno != EINTR)
+            return false;
+    }
 }
 
-void readToEnd(int fd, QByteArray& into) {
+void appendWithin(QByteArray& into, const char* bytes, ssize_t count, qsizetype cap) {
+    into.append(bytes, std::clamp<qsizetype>(cap - into.size(), 0, count));
+}
+
+// Reads until end of file, the deadline, or cap bytes kept, whichever comes first: a control
+// master may hold the write end long after the child it served has gone.
+void readToEnd(int fd, QByteArray& into, qsizetype cap, Clock::time_point deadline) {
     std::array<char, readChunkSize> buffer{};
-    for (;;) {
+    while (into.size() < cap) {
         const ssize_t count = read(fd, buffer.data(), buffer.size());
         if (count > 0) {
-            into.append(buffer.data(), count);
+            appendWithin(into, buffer.data(), count, cap);
         } else if (count == 0) {
             return;
         } else if (errno == EAGAIN) {
-            waitReadable(fd);
+            if (!waitReadable(fd, deadline))
+                return;
         } else if (errno != EINTR) {
             return;
         }
@@ -134,8 +157,7 @@ void CommandPipeDrain::drainReadableOutput(Stream stream) {
     {
         const std::lock_guard guard(m_lock);
         drainReadableOutputLocked(stream);
-        if (m_standardOutputLimit && m_standardOutput.size() > *m_standardOutputLimit &&
-            m_onLimitExceeded) {
+        if (m_standardOutput.size() > m_standardOutputLimit) {
             m_watch->stop(0);
             exceeded = std::exchange(m_onLimitExceeded, nullptr);
         }
@@ -156,19 +178,24 @@ void CommandPipeDrain::drainReadableOutputLocked(Stream stream) {
     if (count > 0) {
         if (m_afterReadBeforeAppend)
             m_afterReadBeforeAppend();
-        (index == 0 ? m_standardOutput : m_standardError).append(buffer.data(), count);
+        if (index == 0)
+            m_standardOutput.append(buffer.data(), count);
+        else
+            appendWithin(m_standardError, buffer.data(), count, standardErrorKept);
     } else if (count == 0 || errno != EAGAIN) {
         m_watch->stop(index);
     }
 }
 
-CommandPipeDrain::Output CommandPipeDrain::reap() {
+CommandPipeDrain::Output CommandPipeDrain::reap(std::chrono::milliseconds patience) {
     const std::lock_guard guard(m_lock);
     if (m_finalizedOutput)
         return *m_finalizedOutput;
     stopWatchingLocked();
-    readToEnd(m_watch->pipes[0]->get(), m_standardOutput);
-    readToEnd(m_watch->pipes[1]->get(), m_standardError);
+    const Clock::time_point deadline = Clock::now() + patience;
+    // One byte past the limit is enough to tell the output went over it.
+    readToEnd(m_watch->pipes[0]->get(), m_standardOutput, m_standardOutputLimit + 1, deadline);
+    readToEnd(m_watch->pipes[1]->get(), m_standardError, standardErrorKept, deadline);
     m_finalizedOutput = Output{m_standardOutput, m_standardError};
     return *m_finalizedOutput;
 }

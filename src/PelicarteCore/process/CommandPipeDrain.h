@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -32,14 +33,17 @@ public:
     void installReadabilityHandlers();
     // Reads what is available now; at end of file stops watching that stream only.
     void drainReadableOutput(Stream stream);
-    // Stops watching, reads both pipes to end of file and keeps the result: later calls return
-    // the same output. Call it only once the child has exited.
-    Output reap();
+    // Stops watching, reads both pipes to end of file, for at most patience and never past the
+    // output limit, and keeps the result: later calls return the same output. Call it only once
+    // the child has exited. Standard error keeps its first 64 KiB, here and while watching.
+    Output reap(std::chrono::milliseconds patience);
     // Stops watching without reading; after it nothing more is appended.
     void detachHandlers();
     // Once the standard output holds more than limit bytes, stops reading it and calls
-    // onExceeded once, outside the drain's lock. Set it before the child starts.
+    // onExceeded once, outside the drain's lock. Set it before the child starts; without it the
+    // limit is defaultStandardOutputLimit.
     void limitStandardOutput(qsizetype limit, Hook onExceeded);
+    static constexpr qsizetype defaultStandardOutputLimit = 64 * 1024 * 1024;
 
 private:
     struct Watch;
@@ -55,7 +59,7 @@ private:
     QByteArray m_standardError;
     std::optional<Output> m_finalizedOutput;
     bool m_handlersDetached = false;
-    std::optional<qsizetype> m_standardOutputLimit;
+    qsizetype m_standardOutputLimit = defaultStandardOutputLimit;
     Hook m_onLimitExceeded;
 };
 

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <system_error>
 
 namespace pelicarte {
@@ -22,6 +23,9 @@ std::array<int, 2> makePipe() {
     fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
     return ends;
 }
+
+// How long a reap waits for the rest of the output once the child has exited.
+constexpr std::chrono::seconds reapPatience{2};
 
 } // namespace
 
@@ -52,7 +56,7 @@ SystemCommandExecution SystemCommandExecution::foundation(const QString& executa
     SystemCommandExecution execution;
     execution.process = process;
     execution.reapOutput = [drain, process, child] {
-        const CommandPipeDrain::Output collected = drain->reap();
+        const CommandPipeDrain::Output collected = drain->reap(reapPatience);
         process->setTerminationHandler(nullptr);
         return SystemCommandReapedOutput{child->terminationStatus().value_or(0),
                                          decodeCommandOutput(collected.standardOutput),

@@ -1,19 +1,33 @@
 #include "PelicarteCore/ssh/SSHConnection.h"
 
 #include "PelicarteCore/concurrency/NoneOnFailure.h"
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/ssh/SSHError.h"
 
 namespace pelicarte {
 
 QCoro::Task<QString> SSHConnection::runCommand(QString command, CancellationToken cancellation) {
-    return doRunCommand(std::move(command), std::move(cancellation));
+    return runCommandWithOutputCeiling(std::move(command), defaultOutputCeiling,
+                                       std::move(cancellation));
 }
 
 QCoro::Task<QString> SSHConnection::runCommandWithOutputCeiling(QString command,
                                                                 qint64 maxOutputBytes,
                                                                 CancellationToken cancellation) {
-    return doRunCommandWithOutputCeiling(std::move(command), maxOutputBytes,
-                                         std::move(cancellation));
+    // A server's answer is outside input: one past its ceiling is logged, never its text.
+    try {
+        auto running = doRunCommandWithOutputCeiling(std::move(command), maxOutputBytes,
+                                                     std::move(cancellation));
+        co_return co_await std::move(running);
+    } catch (const SSHError& error) {
+        if (error == outputCeilingExceeded(maxOutputBytes))
+            DiagnosticLog::shared().error(
+                QStringLiteral("connection"),
+                QStringLiteral("A command on %1 printed more than %2 bytes; it was ended unread.")
+                    .arg(endpointKey().value_or(QStringLiteral("the server")))
+                    .arg(maxOutputBytes));
+        throw;
+    }
 }
 
 SSHError SSHConnection::outputCeilingExceeded(qint64 maxOutputBytes) {
@@ -50,7 +64,7 @@ QCoro::Task<QString> SSHConnection::runCommand(QString appModelSite, QString com
         auto approval = (*hook)(appModelSite);
         co_await std::move(approval);
     }
-    auto run = doRunCommand(std::move(command), scope.cancellation());
+    auto run = runCommand(std::move(command), scope.cancellation());
     co_return co_await std::move(run);
 }
 

@@ -24,10 +24,15 @@ class SSHConnection {
 public:
     virtual ~SSHConnection() = default;
 
-    // The command's output. Cancelling the token ends the wait with CancellationError.
+    // What a command may print when its caller names no ceiling of its own.
+    static constexpr qint64 defaultOutputCeiling = 16 * 1024 * 1024;
+
+    // The command's output, within defaultOutputCeiling. Cancelling the token ends the wait with
+    // CancellationError.
     QCoro::Task<QString> runCommand(QString command, CancellationToken cancellation = {});
-    // The same, failing with outputCeilingExceeded once the standard output passes
-    // maxOutputBytes; the connections stop reading there instead of taking in all of it.
+    // The same, failing with outputCeilingExceeded (and a line in the diagnostics log) once the
+    // standard output passes maxOutputBytes; the connections end the command there instead of
+    // taking in all of it.
     QCoro::Task<QString> runCommandWithOutputCeiling(QString command, qint64 maxOutputBytes,
                                                      CancellationToken cancellation = {});
     static SSHError outputCeilingExceeded(qint64 maxOutputBytes);
@@ -37,8 +42,9 @@ public:
     QCoro::Task<void> close();
     QCoro::Task<void> uploadFile(QString localPath, QString remotePath);
 
-    // An application-model command: the scope's interception hook sees the call-site tag first
-    // and may refuse it (its error is thrown, the command is not sent).
+    // An application-model command, within defaultOutputCeiling: the scope's interception hook
+    // sees the call-site tag first and may refuse it (its error is thrown, the command is not
+    // sent).
     QCoro::Task<QString> runCommand(QString appModelSite, QString command, AppModelTaskScope scope);
     // None when the command failed for any reason but cancellation (CancellationError is
     // rethrown).

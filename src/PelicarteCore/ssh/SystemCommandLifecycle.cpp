@@ -139,8 +139,15 @@ void SystemCommandLifecycle::processDidTerminate() {
     std::unique_lock guard(m_lock);
     if (m_phase == Phase::completed || m_reaping)
         return;
+    // A cancelled run's output is not wanted, and reading it to the end could outlast the
+    // remote command: a control master keeps the pipes open until that ends.
+    if (m_cancellationRequested) {
+        auto claim = claimCompletionLocked(false);
+        guard.unlock();
+        deliver(std::move(claim), cancellationError());
+        return;
+    }
     m_reaping = true;
-    const bool cancelled = m_cancellationRequested;
     guard.unlock();
     const SystemCommandReapedOutput output = m_execution.reapOutput();
     guard.lock();
@@ -148,10 +155,6 @@ void SystemCommandLifecycle::processDidTerminate() {
     guard.unlock();
     if (!claim)
         return;
-    if (cancelled) {
-        deliver(std::move(claim), cancellationError());
-        return;
-    }
     Result result;
     try {
         result = m_makeExitResult(output);

@@ -82,8 +82,11 @@ std::optional<QString> buildScript(const Input& input) {
         assignment("ORIG_UUID", input.originalConversationId.value_or(QString())),
         assignment("ORIG_TMUX", input.originalTmuxSession),
         assignment("NEW_TMUX", input.newTmuxSession),
-        // tmux expands formats in a new session's name.
-        assignment("NEW_TMUX_ARG", TmuxCommands::newName(input.newTmuxSession)),
+        // tmux expands formats in a new session's name and folder. The copy's folder is the
+        // original's with "-dup" and a number the script picks, which needs no escaping.
+        assignment("NEW_TMUX_ARG", TmuxCommands::formatLiteral(input.newTmuxSession)),
+        assignment("NEW_DIR_ARG_STEM",
+                   TmuxCommands::formatLiteral(input.originalWorkingDirectory + "-dup")),
         assignment("NEW_UUID", input.newConversationId),
         assignment("RESUME_CMD", input.resumeCommand), assignment("FRESH_CMD", input.freshCommand)};
     const auto text = [](std::string_view bytes) {

@@ -194,9 +194,20 @@ QString TmuxCommands::sendTextThenEnter(const QString& sessionName, const Socket
            QStringLiteral(" Enter");
 }
 
-QString TmuxCommands::newName(const QString& name) {
-    QString literal = name;
-    return literal.replace(QLatin1Char('#'), QStringLiteral("##"));
+QString TmuxCommands::formatLiteral(const QString& value) {
+    QString literal = value;
+    literal.replace(QLatin1Char('#'), QStringLiteral("##"));
+    if (literal.endsWith(QLatin1Char(';')))
+        literal.insert(literal.size() - 1, QLatin1Char('\\'));
+    return literal;
+}
+
+std::optional<QString> TmuxCommands::storedName(const QString& name) {
+    if (name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('$')))
+        return std::nullopt;
+    QString stored = name;
+    return stored.replace(QLatin1Char(':'), QLatin1Char('_'))
+        .replace(QLatin1Char('.'), QLatin1Char('_'));
 }
 
 QString TmuxCommands::attach(const QString& sessionName, const Socket& socketName,
@@ -236,8 +247,10 @@ const QString TmuxCommands::agentListJSON = QStringLiteral(
 const QString TmuxCommands::fetchDeputyDirectoryScript =
     QStringLiteral("agent directory --json 2>/dev/null || true");
 
+// Split by the unit separator, as the listing is; the folder comes last and keeps any "|".
 const QString TmuxCommands::paneWorkingDirs = forEachSocket(QStringLiteral(
-    R"X(tmux -L "$name" list-panes -a -F "$name|#{session_name}|#{pane_current_path}" 2>/dev/null)X"));
+    "tmux -u -L \"$name\" list-panes -a -F \"$name\x1f#{session_name}\x1f#{pane_current_path}\" "
+    "2>/dev/null"));
 
 const QString TmuxCommands::agentInstructionReadiness = script(tmuxscripts::instructionReadiness);
 

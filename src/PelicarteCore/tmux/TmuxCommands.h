@@ -51,9 +51,14 @@ public:
     // sendKeys (a "tmux ... send-keys -t ..." prefix) typing text literally; its trailing
     // semicolons follow as key codes in a second send-keys after "; ".
     static QString typeLiterally(const QString& sendKeys, const QString& text);
-    // A name for tmux's new-session -s, rename-session and new-window -n, which expand formats
-    // in it: each "#" doubled, so "#(cmd)" or "#{...}" stays text and the name is kept as given.
-    static QString newName(const QString& name);
+    // A value for the arguments where tmux expands formats (new-session -s and -c,
+    // rename-session, new-window -n, set-option values): each "#" doubled, so "#(cmd)" or
+    // "#{...}" stays text, and a trailing ";" escaped, which tmux would read as a separator.
+    static QString formatLiteral(const QString& value);
+    // The name tmux stores for a new session asked for by name: it turns ":" and "." into "_".
+    // None for a name tmux stores escaped (one holding "\" or "$"), which no later look-up by
+    // the name would find.
+    static std::optional<QString> storedName(const QString& name);
     static QString attach(const QString& sessionName, const Socket& socketName,
                           TmuxAttachPeerPolicy peerPolicy);
 

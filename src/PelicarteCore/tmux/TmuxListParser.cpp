@@ -153,21 +153,29 @@ QList<Line> unitLines(const QString& output) {
 
 constexpr qsizetype sessionFieldCount = 8;
 
+// tmux prints a session id as "$" and a number.
+bool isSessionId(const QString& field) {
+    return field.size() > 1 && field[0] == u'$' && isNonNegativeInteger(field.mid(1));
+}
+
 // A listAllSessions line carries the socket before the eight fields of a bare listSessions line.
+// A line whose id or counts are not as tmux prints them is no session: a server answering with
+// anything else must not invent sessions.
 std::optional<TmuxSession> sessionFromFields(const Line& line) {
     const QStringList& fields = line.fields;
     const qsizetype o = fields.size() - sessionFieldCount;
-    if (o < 0 || o > 1)
+    if (o < 0 || o > 1 || !isSessionId(fields[o]) || !isNonNegativeInteger(fields[o + 2]) ||
+        !isNonNegativeInteger(fields[o + 3]))
         return std::nullopt;
     TmuxSession session;
     session.socketName = o == 1 ? TmuxSocket::fromField(fields[0]) : std::nullopt;
-    session.tmuxId = nonEmpty(fields[o]);
+    session.tmuxId = fields[o];
     session.name = fields[o + 1];
     if (session.name.isEmpty())
         return std::nullopt;
     session.windowCount = fields[o + 2].toLongLong();
     // tmux prints the number of attached clients: any client at all means attached.
-    session.isAttached = isNonNegativeInteger(fields[o + 3]) && fields[o + 3].toULongLong() >= 1;
+    session.isAttached = fields[o + 3].toULongLong() >= 1;
     session.createdAt = timeField(fields[o + 4]);
     session.lastActivityAt = timeField(fields[o + 5]);
     session.currentCommand = nonEmpty(trimBlanks(fields[o + 6]));

@@ -1,6 +1,7 @@
 #include "PelicarteCore/tmux/TmuxService.h"
 
 #include "PelicarteCore/channel/HeavyTransferRegistry.h"
+#include "PelicarteCore/concurrency/NoneOnFailure.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/tmux/AgentResumeScriptParser.h"
 #include "PelicarteCore/tmux/TmuxPrograms.h"
@@ -80,9 +81,10 @@ TmuxService::TmuxService(std::shared_ptr<SSHConnection> connection)
 TmuxService::TmuxService(std::shared_ptr<SSHConnection> connection, Timing timing)
     : m_connection(std::move(connection)), m_timing(timing) {}
 
-QCoro::Task<QString> TmuxService::run(QString command,
+QCoro::Task<QString> TmuxService::run(QString command, qint64 outputCeiling,
                                       const CancellationToken& cancellation) const {
-    co_return co_await m_connection->runCommand(std::move(command), cancellation);
+    co_return co_await m_connection->runCommandWithOutputCeiling(std::move(command), outputCeiling,
+                                                                 cancellation);
 }
 
 QCoro::Task<QList<TmuxSession>> TmuxService::listSessions(CancellationToken cancellation) const {
@@ -91,21 +93,23 @@ QCoro::Task<QList<TmuxSession>> TmuxService::listSessions(CancellationToken canc
 
 QCoro::Task<TmuxService::SessionListing>
 TmuxService::listSessionsWithFailures(CancellationToken cancellation) const {
-    const QString output = co_await run(TmuxCommands::listAllSessions, cancellation);
+    const QString output =
+        co_await run(TmuxCommands::listAllSessions, listingCeiling, cancellation);
     co_return SessionListing{TmuxListParser::parse(output),
                              TmuxListParser::parseFailedSockets(output)};
 }
 
 QCoro::Task<std::optional<QString>>
 TmuxService::remoteHostname(CancellationToken cancellation) const {
-    const QString name = (co_await run(TmuxCommands::remoteHostname, cancellation)).trimmed();
+    const QString name =
+        (co_await run(TmuxCommands::remoteHostname, probeCeiling, cancellation)).trimmed();
     co_return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
 }
 
 QCoro::Task<QList<AgentInstructionReadinessRow>>
 TmuxService::agentInstructionReadiness(CancellationToken cancellation) const {
     co_return AgentInstructionReadinessReport::parse(
-        co_await run(TmuxCommands::agentInstructionReadiness, cancellation));
+        co_await run(TmuxCommands::agentInstructionReadiness, listingCeiling, cancellation));
 }
 
 QCoro::Task<bool> TmuxService::sessionExists(QString sessionName, Socket socketName,
@@ -131,10 +135,11 @@ TmuxService::probePresence(const QString& sessionName, const Socket& socketName,
                            const CancellationToken& cancellation) const {
     requireSessionName(sessionName);
     const QString probe =
-        co_await run(TmuxCommands::hasSession(sessionName, socketName), cancellation);
+        co_await run(TmuxCommands::hasSession(sessionName, socketName), probeCeiling, cancellation);
     std::optional<QString> scan;
     if (!probe.contains(QStringLiteral("present"))) {
-        scan = co_await run(TmuxCommands::findSessionAcrossSockets(sessionName), cancellation);
+        scan = co_await run(TmuxCommands::findSessionAcrossSockets(sessionName), probeCeiling,
+                            cancellation);
     }
     co_return classifyPresence(probe, socketName, scan);
 }
@@ -192,19 +197,19 @@ QCoro::Task<void> TmuxService::awaitRemoteScreenDraw(std::shared_ptr<SSHTerminal
 QCoro::Task<void> TmuxService::killSession(QString name, Socket socketName,
                                            CancellationToken cancellation) const {
     requireSessionName(name);
-    co_await run(TmuxCommands::killSession(name, socketName), cancellation);
+    co_await run(TmuxCommands::killSession(name, socketName), probeCeiling, cancellation);
 }
 
 QCoro::Task<void> TmuxService::forceFullRepaint(Socket socketName,
                                                 CancellationToken cancellation) const {
-    co_await run(TmuxCommands::refreshClient(socketName), cancellation);
+    co_await run(TmuxCommands::refreshClient(socketName), probeCeiling, cancellation);
 }
 
 QCoro::Task<int> TmuxService::countAttachedClients(QString sessionName, Socket socketName,
                                                    CancellationToken cancellation) const {
     requireSessionName(sessionName);
-    const auto output = co_await m_connection->runCommandOptional(
-        TmuxCommands::listClients(sessionName, socketName), cancellation);
+    const auto output = co_await noneOnFailure(
+        run(TmuxCommands::listClients(sessionName, socketName), probeCeiling, cancellation));
     co_return output ? countClientLines(*output) : 0;
 }
 
@@ -222,8 +227,8 @@ int TmuxService::countClientLines(const QString& output) {
 QCoro::Task<bool> TmuxService::paneIsAlternate(QString sessionName, Socket socketName,
                                                CancellationToken cancellation) const {
     requireSessionName(sessionName);
-    const QString output =
-        co_await run(TmuxCommands::paneIsAlternate(sessionName, socketName), cancellation);
+    const QString output = co_await run(TmuxCommands::paneIsAlternate(sessionName, socketName),
+                                        probeCeiling, cancellation);
     co_return output.trimmed() == QStringLiteral("1");
 }
 
@@ -231,8 +236,8 @@ QCoro::Task<TmuxService::PaneLayoutInfo>
 TmuxService::paneLayoutInfo(QString sessionName, Socket socketName,
                             CancellationToken cancellation) const {
     requireSessionName(sessionName);
-    co_return parsePaneLayout(
-        co_await run(TmuxCommands::paneLayoutInfo(sessionName, socketName), cancellation));
+    co_return parsePaneLayout(co_await run(TmuxCommands::paneLayoutInfo(sessionName, socketName),
+                                           probeCeiling, cancellation));
 }
 
 TmuxService::PaneLayoutInfo TmuxService::parsePaneLayout(const QString& output) {
@@ -251,14 +256,15 @@ QCoro::Task<QString> TmuxService::captureScrollbackPlain(QString sessionName, So
                                                          int lines,
                                                          CancellationToken cancellation) const {
     requireSessionName(sessionName);
-    const QString output = co_await run(
-        TmuxCommands::capturePaneScrollbackPlain(sessionName, socketName, lines), cancellation);
+    const QString output =
+        co_await run(TmuxCommands::capturePaneScrollbackPlain(sessionName, socketName, lines),
+                     captureCeiling, cancellation);
     co_return normalizeLineBreaksForRenderer(trimTrailingWhitespacePerLine(output));
 }
 
 QCoro::Task<QList<PaneTail>> TmuxService::sampleAllPaneTails(CancellationToken cancellation) const {
     co_return TmuxListParser::parsePaneTails(
-        co_await run(TmuxCommands::captureAllPaneTails(), cancellation));
+        co_await run(TmuxCommands::captureAllPaneTails(), sweepCeiling, cancellation));
 }
 
 QCoro::Task<std::optional<PaneTail>>
@@ -269,26 +275,26 @@ TmuxService::samplePaneTail(QString sessionName, Socket socketName,
         co_return std::nullopt;
     }
     const QList<PaneTail> panes =
-        TmuxListParser::parsePaneTails(co_await run(*command, cancellation));
+        TmuxListParser::parsePaneTails(co_await run(*command, listingCeiling, cancellation));
     co_return panes.isEmpty() ? std::nullopt : std::optional<PaneTail>(panes.first());
 }
 
 QCoro::Task<QList<TmuxListParser::SidecarTitle>>
 TmuxService::discoverSidecarTitles(CancellationToken cancellation) const {
     co_return TmuxListParser::parseSidecarTitles(
-        co_await run(TmuxCommands::discoverSidecarTitles, cancellation));
+        co_await run(TmuxCommands::discoverSidecarTitles, listingCeiling, cancellation));
 }
 
 QCoro::Task<QList<TmuxListParser::AgentSessionId>>
 TmuxService::discoverAgentSessionIds(CancellationToken cancellation) const {
     co_return TmuxListParser::parseAgentSessionIds(
-        co_await run(TmuxCommands::discoverAgentSessionIds, cancellation));
+        co_await run(TmuxCommands::discoverAgentSessionIds, listingCeiling, cancellation));
 }
 
 QCoro::Task<QList<TmuxListParser::CrossAccountPairing>>
 TmuxService::listCrossAccountPairings(CancellationToken cancellation) const {
     co_return TmuxListParser::parseCrossAccountPairings(
-        co_await run(TmuxCommands::listCrossAccountPairings, cancellation));
+        co_await run(TmuxCommands::listCrossAccountPairings, listingCeiling, cancellation));
 }
 
 QCoro::Task<QList<TmuxListParser::LastHumanTurn>>
@@ -298,7 +304,8 @@ TmuxService::lastHumanTurns(QList<TmuxCommands::TranscriptOwnerPair> pairs,
     if (command == QLatin1String("true")) {
         co_return {};
     }
-    co_return TmuxListParser::parseLastHumanTurns(co_await run(command, cancellation));
+    co_return TmuxListParser::parseLastHumanTurns(
+        co_await run(command, listingCeiling, cancellation));
 }
 
 QCoro::Task<QString> TmuxService::readTranscript(QString command, qint64 outputCeiling,
@@ -392,7 +399,7 @@ TmuxService::readDetachedConversationTranscript(QString sessionId, std::optional
         if (!command) {
             throw RecoverError::transcriptUnavailable();
         }
-        const QString output = co_await run(*command, cancellation);
+        const QString output = co_await run(*command, probeCeiling, cancellation);
         if (output.trimmed().isEmpty()) {
             throw RecoverError::transcriptUnavailable();
         }
@@ -411,11 +418,11 @@ TmuxService::listWithLauncher(QString launcher, QString listing, std::optional<A
     const QString list =
         QStringLiteral("bash -lc '") + launcher + QLatin1Char(' ') + listing + QLatin1Char('\'');
     const auto body = [=, this]() -> QCoro::Task<QList<KCRScriptParser::Entry>> {
-        const QString found = co_await run(check, cancellation);
+        const QString found = co_await run(check, probeCeiling, cancellation);
         if (found.trimmed().isEmpty()) {
             throw RecoverError::kcrNotInstalled();
         }
-        const QString output = co_await run(list, cancellation);
+        const QString output = co_await run(list, listingCeiling, cancellation);
         co_return kind ? AgentResumeScriptParser::parse(output, *kind, launcher)
                        : KCRScriptParser::parse(output);
     };
@@ -451,15 +458,15 @@ TmuxService::listResumableAgentSessions(AgentKind kind, CancellationToken cancel
 }
 
 QCoro::Task<QString> TmuxService::fetchAgentListJSON(CancellationToken cancellation) const {
-    co_return co_await run(TmuxCommands::agentListJSON, cancellation);
+    co_return co_await run(TmuxCommands::agentListJSON, listingCeiling, cancellation);
 }
 
 QCoro::Task<QString> TmuxService::samplePaneAgentBindings(CancellationToken cancellation) const {
-    co_return co_await run(TmuxCommands::paneAgentBindings, cancellation);
+    co_return co_await run(TmuxCommands::paneAgentBindings, listingCeiling, cancellation);
 }
 
 QCoro::Task<QString> TmuxService::samplePaneWorkingDirs(CancellationToken cancellation) const {
-    co_return co_await run(TmuxCommands::paneWorkingDirs, cancellation);
+    co_return co_await run(TmuxCommands::paneWorkingDirs, listingCeiling, cancellation);
 }
 
 QCoro::Task<QString> TmuxService::fetchAgentParentLinks(CancellationToken cancellation) const {
@@ -470,7 +477,7 @@ QCoro::Task<QString> TmuxService::fetchAgentParentLinks(CancellationToken cancel
                                        static_cast<qsizetype>(tmuxprograms::parentLinks.size()))
                                 .toBase64()) +
         QStringLiteral(R"X( "$m" 2>/dev/null; done 2>/dev/null')X");
-    co_return (co_await m_connection->runCommandOptional(command, cancellation))
+    co_return (co_await noneOnFailure(run(command, listingCeiling, cancellation)))
         .value_or(QString());
 }
 
@@ -478,7 +485,7 @@ QCoro::Task<QString> TmuxService::fetchDeputyDirectoryJSON(CancellationToken can
     const QString command = QStringLiteral("bash -lc '") +
                             TmuxCommands::escape(TmuxCommands::fetchDeputyDirectoryScript) +
                             QLatin1Char('\'');
-    co_return co_await run(command, cancellation);
+    co_return co_await run(command, listingCeiling, cancellation);
 }
 
 QString TmuxService::trimTrailingWhitespacePerLine(const QString& text) {

@@ -75,6 +75,15 @@ public:
         std::chrono::milliseconds firstScreenPoll{80};
     };
 
+    // What each kind of reply may hold; past its ceiling a command is ended and the call fails
+    // with SSHConnection::outputCeilingExceeded. A listing line of a session with a long name and
+    // title takes under 800 bytes, so listingCeiling holds a listing of 10,000 sessions; a
+    // sweep's pane holds at most 208 captured lines, Base64-encoded.
+    static constexpr qint64 probeCeiling = 64 * 1024;
+    static constexpr qint64 listingCeiling = 8 * 1024 * 1024;
+    static constexpr qint64 captureCeiling = 32 * 1024 * 1024;
+    static constexpr qint64 sweepCeiling = 64 * 1024 * 1024;
+
     explicit TmuxService(std::shared_ptr<SSHConnection> connection);
     TmuxService(std::shared_ptr<SSHConnection> connection, Timing timing);
 
@@ -203,7 +212,8 @@ public:
                                                    CancellationToken cancellation = {});
 
 private:
-    QCoro::Task<QString> run(QString command, const CancellationToken& cancellation) const;
+    QCoro::Task<QString> run(QString command, qint64 outputCeiling,
+                             const CancellationToken& cancellation) const;
     QCoro::Task<QString> readTranscript(QString command, qint64 outputCeiling,
                                         CancellationToken cancellation) const;
     QCoro::Task<QList<KCRScriptParser::Entry>>

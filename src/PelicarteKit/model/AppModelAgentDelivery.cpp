@@ -144,7 +144,7 @@ QCoro::Task<QString> AppModel::createAgentSessionAndSend(std::optional<QString> 
         this, connection->runCommand(QStringLiteral("createAgentSessionAndSend#01"),
                                      QStringLiteral("tmux -L ") + profile.launcher +
                                          QStringLiteral(" new-session -d -s '") +
-                                         TmuxCommands::escape(TmuxCommands::newName(name)) +
+                                         TmuxCommands::escape(TmuxCommands::formatLiteral(name)) +
                                          QStringLiteral("' 'bash -lc \"") + profile.launcher +
                                          QStringLiteral(" next\"'"),
                                      scope));

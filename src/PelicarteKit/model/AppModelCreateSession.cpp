@@ -44,6 +44,17 @@ ConnectionDiagnostic missingLauncherDiagnostic(const QString& baseCommand) {
             std::nullopt};
 }
 
+// tmux stores such a name with a backslash added, so nothing could find the session by it.
+ConnectionDiagnostic unstorableNameDiagnostic(const QString& name) {
+    return {ConnectionFailureCategory::other,
+            QStringLiteral("The name \"") + name +
+                QStringLiteral("\" can't be used: tmux changes a name that holds \"\\\" or \"$\"."),
+            QStringLiteral("Choose a name without them."),
+            std::nullopt,
+            std::nullopt,
+            std::nullopt};
+}
+
 QString creationCapture(const QString& sessionName) {
     return TmuxCommands::capturePaneScrollbackPlain(sessionName, std::nullopt,
                                                     creationCaptureLines);
@@ -90,7 +101,8 @@ QString AppModel::tmuxSessionPresenceProbe(const QString& sessionName,
     QString probe = QStringLiteral("tmux -u");
     if (socketName && !socketName->isEmpty())
         probe += QStringLiteral(" -L ") + singleQuoted(*socketName);
-    return probe + QStringLiteral(" list-sessions -F '#{session_name}' 2>/dev/null | grep -Fx ") +
+    return probe +
+           QStringLiteral(" list-sessions -F '#{session_name}' 2>/dev/null | grep -Fx -- ") +
            singleQuoted(sessionName) + QStringLiteral(" && echo FOUND || echo MISSING");
 }
 
@@ -98,7 +110,8 @@ QString AppModel::tmuxSessionPresenceProbe(const QString& sessionName,
 // match loosely; the name given to -s has its "#" doubled, as tmux expands formats there.
 QString AppModel::createSessionBundledCommand(const QString& sessionName, const QString& command) {
     const QString launcher = command.trimmed();
-    const QString named = QStringLiteral("-s ") + singleQuoted(TmuxCommands::newName(sessionName));
+    const QString named =
+        QStringLiteral("-s ") + singleQuoted(TmuxCommands::formatLiteral(sessionName));
     if (launcher.isEmpty())
         return QStringLiteral("tmux new-session -d ") + named;
     const QString sendKeys = QStringLiteral("tmux send-keys -t \"$sid:\"");
@@ -239,9 +252,16 @@ QCoro::Task<std::optional<QString>> AppModel::createSessionOn(const Server& serv
                                                               const ConnectionStateAttempt& attempt,
                                                               const NewSessionRequest& request,
                                                               const AppModelTaskScope& scope) {
-    const QString name = *request.name;
+    TmuxService::requireSessionName(*request.name);
+    // Everything after the creation looks the session up by the name tmux stores.
+    const std::optional<QString> stored = TmuxCommands::storedName(*request.name);
+    if (!stored) {
+        finishConnectionStateAttempt(
+            attempt, ConnectionState::failed(server.id, unstorableNameDiagnostic(*request.name)));
+        co_return std::nullopt;
+    }
+    const QString name = *stored;
     const QString command = *request.command;
-    TmuxService::requireSessionName(name);
     const std::shared_ptr<SSHConnection> connection = co_await whileAlive(this, connectTo(server));
     BackgroundClose closing{connection};
     co_await whileAlive(this,

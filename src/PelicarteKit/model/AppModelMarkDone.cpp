@@ -32,8 +32,8 @@ QString markDoneTmuxCall(const std::optional<QString>& socketName) {
 QString markDoneBufferSuffix(const QString& sessionName) {
     QString suffix;
     for (const char32_t scalar : sessionName.toUcs4())
-        suffix += QChar::isLetterOrNumber(scalar) ? QString::fromUcs4(&scalar, 1)
-                                                  : QStringLiteral("-");
+        suffix +=
+            QChar::isLetterOrNumber(scalar) ? QString::fromUcs4(&scalar, 1) : QStringLiteral("-");
     return suffix;
 }
 
@@ -55,7 +55,7 @@ QString markDoneName(const QString& displayName, const QString& sessionName) {
     const QString trimmed = displayName.trimmed();
     const QString name = trimmed.isEmpty() ? sessionName : trimmed;
     return name.toLower().startsWith(QLatin1String("done - ")) ? name
-                                                                : QStringLiteral("done - ") + name;
+                                                               : QStringLiteral("done - ") + name;
 }
 
 // An agent may rename its session as soon as the rename arrives, so the steps after it target
@@ -86,16 +86,16 @@ QString AppModel::buildMarkDoneCommand(const QString& tmuxSessionName, const QSt
     QStringList steps;
     if (agentProfile.renameCommand) {
         if (agentProfile.renameTakesInlineArgument) {
-            steps += markDonePasteSteps(*agentProfile.renameCommand + QLatin1Char(' ') + doneName,
-                                        QStringLiteral("pelicarte-markdone-") + suffix, call,
-                                        target);
+            steps +=
+                markDonePasteSteps(*agentProfile.renameCommand + QLatin1Char(' ') + doneName,
+                                   QStringLiteral("pelicarte-markdone-") + suffix, call, target);
         } else {
             steps += markDonePasteSteps(*agentProfile.renameCommand,
                                         QStringLiteral("pelicarte-markdone-cmd-") + suffix, call,
                                         target);
             steps.append(QStringLiteral("sleep 1"));
-            steps += markDonePasteSteps(doneName, QStringLiteral("pelicarte-markdone-arg-") + suffix,
-                                        call, target);
+            steps += markDonePasteSteps(
+                doneName, QStringLiteral("pelicarte-markdone-arg-") + suffix, call, target);
         }
     }
     if (agentProfile.supportsExitCommand)
@@ -128,21 +128,21 @@ std::optional<QSet<QString>> AppModel::parseTmuxSessionNames(const QString& prob
     return names;
 }
 
-QCoro::Task<AppModel::MarkDoneResult>
-AppModel::markSessionDone(QUuid serverId, QString sessionName, std::optional<QString> socketName,
-                          QString displayName, AppModelTaskScope scope) {
+QCoro::Task<AppModel::MarkDoneResult> AppModel::markSessionDone(QUuid serverId, QString sessionName,
+                                                                std::optional<QString> socketName,
+                                                                QString displayName,
+                                                                AppModelTaskScope scope) {
     const Server* found = savedServer(serverId);
     if (!found)
         co_return MarkDoneResult::failed;
     const Server server = *found;
     const QString doneName = markDoneName(displayName, sessionName);
-    const QString command =
-        buildMarkDoneCommand(sessionName, doneName, socketName, 2,
-                             agentProfile(serverId, sessionName, socketName));
-    const QString probe = QStringLiteral("echo ") + markDoneBegin + QStringLiteral("; ") +
-                          markDoneTmuxCall(socketName) +
-                          QStringLiteral("list-sessions -F '#{session_name}' 2>/dev/null; echo ") +
-                          markDoneEnd;
+    const QString command = buildMarkDoneCommand(sessionName, doneName, socketName, 2,
+                                                 agentProfile(serverId, sessionName, socketName));
+    const QString probe =
+        QStringLiteral("echo ") + markDoneBegin + QStringLiteral("; ") +
+        markDoneTmuxCall(socketName) +
+        QStringLiteral("-u list-sessions -F '#{session_name}' 2>/dev/null; echo ") + markDoneEnd;
     std::exception_ptr failure;
     std::optional<QSet<QString>> names;
     bool agentShown = false;
@@ -151,19 +151,19 @@ AppModel::markSessionDone(QUuid serverId, QString sessionName, std::optional<QSt
             co_await whileAlive(this, connectTo(server));
         const BackgroundClose closing{connection};
         const std::optional<QString> pane = co_await whileAlive(
-            this, connection->runCommandOptional(
-                      QStringLiteral("markSessionDone#01"),
-                      TmuxCommands::capturePaneScrollback(sessionName, socketName,
-                                                          markDoneCaptureLines),
-                      scope));
+            this, connection->runCommandOptional(QStringLiteral("markSessionDone#01"),
+                                                 TmuxCommands::capturePaneScrollback(
+                                                     sessionName, socketName, markDoneCaptureLines),
+                                                 scope));
         agentShown = pane && markDonePaneShowsAgent(*pane);
         if (agentShown) {
-            co_await whileAlive(this, connection->runCommand(QStringLiteral("markSessionDone#02"),
-                                                             command, scope));
-            co_await whileAlive(this, commandPollingSleep(markDoneProbeDelay, scope.cancellation()));
+            co_await whileAlive(
+                this, connection->runCommand(QStringLiteral("markSessionDone#02"), command, scope));
+            co_await whileAlive(this,
+                                commandPollingSleep(markDoneProbeDelay, scope.cancellation()));
             const std::optional<QString> output = co_await whileAlive(
-                this, connection->runCommandOptional(QStringLiteral("markSessionDone#03"), probe,
-                                                     scope));
+                this,
+                connection->runCommandOptional(QStringLiteral("markSessionDone#03"), probe, scope));
             names = parseTmuxSessionNames(output.value_or(QString()));
         }
     } catch (...) {

@@ -33,8 +33,7 @@ std::optional<QString> recoverTrimmedOwner(const std::optional<QString>& owner) 
 
 } // namespace
 
-QString AppModel::recoveredSessionName(const QUuid& serverId,
-                                       const QString& conversationId) const {
+QString AppModel::recoveredSessionName(const QUuid& serverId, const QString& conversationId) const {
     const QString base = QStringLiteral("recover-") + conversationId.left(8);
     QSet<QString> taken;
     for (const TmuxSession& session : sessionDirectory().sessionsByServerId.get().value(serverId))
@@ -55,8 +54,8 @@ QString AppModel::recoveryLauncherCheck(const QString& launcher) {
 }
 
 bool AppModel::isSessionUUID(const QString& text) {
-    static const QRegularExpression uuid(QStringLiteral(
-        "^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    static const QRegularExpression uuid(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
     const QString trimmed = text.trimmed();
     return trimmed.size() == 36 && uuid.match(trimmed).hasMatch();
 }
@@ -76,7 +75,7 @@ QString AppModel::buildQuickRecoverCommand(const QString& tmuxSessionName, const
     if (useRescuePath)
         inner += QStringLiteral(" 1-200");
     return QStringLiteral("tmux new-session -d -s ") +
-           recoverQuoted(TmuxCommands::newName(tmuxSessionName)) + QLatin1Char(' ') +
+           recoverQuoted(TmuxCommands::formatLiteral(tmuxSessionName)) + QLatin1Char(' ') +
            recoverQuoted(inner);
 }
 
@@ -101,15 +100,13 @@ std::optional<QString> AppModel::buildAgentRecoverCommand(const QString& tmuxSes
     }
     tokens.append(sessionId);
     return QStringLiteral("tmux new-session -d -s ") +
-           recoverQuoted(TmuxCommands::newName(tmuxSessionName)) + QStringLiteral(" 'bash -lc \"") +
-           tokens.join(QLatin1Char(' ')) + QStringLiteral("\"'");
+           recoverQuoted(TmuxCommands::formatLiteral(tmuxSessionName)) +
+           QStringLiteral(" 'bash -lc \"") + tokens.join(QLatin1Char(' ')) + QStringLiteral("\"'");
 }
 
-QCoro::Task<std::optional<QString>> AppModel::recoverClaudeSession(QUuid serverId,
-                                                                   QString sessionId,
-                                                                   std::optional<QString> ownerUser,
-                                                                   std::optional<QUuid> fileInto,
-                                                                   AppModelTaskScope scope) {
+QCoro::Task<std::optional<QString>>
+AppModel::recoverClaudeSession(QUuid serverId, QString sessionId, std::optional<QString> ownerUser,
+                               std::optional<QUuid> fileInto, AppModelTaskScope scope) {
     const Server* found = savedServer(serverId);
     if (!found)
         co_return std::nullopt;
@@ -118,12 +115,12 @@ QCoro::Task<std::optional<QString>> AppModel::recoverClaudeSession(QUuid serverI
     if (!claim.held())
         co_return std::nullopt;
     const QString name = recoveredSessionName(serverId, sessionId);
-    RecoveryStart start{
-        QStringLiteral("recoverClaudeSession"), recoveryLauncherCheck(QStringLiteral("kcr")),
-        [&](const QString& kcrPath) -> std::optional<QString> {
-            return buildQuickRecoverCommand(name, kcrPath, sessionId, ownerUser,
-                                            isSessionUUID(sessionId));
-        }};
+    RecoveryStart start{QStringLiteral("recoverClaudeSession"),
+                        recoveryLauncherCheck(QStringLiteral("kcr")),
+                        [&](const QString& kcrPath) -> std::optional<QString> {
+                            return buildQuickRecoverCommand(name, kcrPath, sessionId, ownerUser,
+                                                            isSessionUUID(sessionId));
+                        }};
     const auto remember = [&](const TmuxService&) -> QCoro::Task<void> {
         const LiveTitleKey key{serverId, name, std::nullopt};
         setEntry(sessionTitles().claudeSessionIdsByTmux, key, std::optional(sessionId));
@@ -157,8 +154,7 @@ QCoro::Task<std::optional<QString>> AppModel::recoverAgentSession(QUuid serverId
                                      QStringLiteral("kqr")};
     if (!allowed.contains(launcher))
         co_return std::nullopt;
-    const RecoveryClaim claim(*this, &DetachedSessions::recoveringConversationIds,
-                              entry.sessionId);
+    const RecoveryClaim claim(*this, &DetachedSessions::recoveringConversationIds, entry.sessionId);
     if (!claim.held())
         co_return std::nullopt;
     const QString name = recoveredSessionName(serverId, entry.sessionId);
@@ -195,13 +191,12 @@ AppModel::startRecoveredSession(const Server& server, const ConnectionStateAttem
         finishConnectionStateAttempt(attempt, ConnectionState::connected(server.id));
         co_return RecoveredSessionStart::launcherMissing;
     }
-    co_await whileAlive(this,
-                        connection->runCommand(start.site + QStringLiteral("#02"), *command, scope));
+    co_await whileAlive(
+        this, connection->runCommand(start.site + QStringLiteral("#02"), *command, scope));
     // The launcher may exit at once; only a session that showed is filed and remembered.
-    const bool present =
-        co_await whileAlive(this, pollForNewTmuxSession(connection, name,
-                                                        recoveredSessionPresenceTimeout,
-                                                        std::nullopt, scope));
+    const bool present = co_await whileAlive(
+        this, pollForNewTmuxSession(connection, name, recoveredSessionPresenceTimeout, std::nullopt,
+                                    scope));
     const TmuxService service(connection);
     const QList<TmuxSession> fresh =
         co_await whileAlive(this, service.listSessions(scope.cancellation()));

@@ -111,7 +111,7 @@ std::optional<QString> AppModel::accountSessionName(const QUuid& serverId,
 // Without -A: a name that exists on the socket fails the start instead of reaching that session.
 QString AppModel::accountStartCommand(const QString& sessionName, const QString& email) {
     return QStringLiteral("tmux -L kc new-session -d -s '") +
-           TmuxCommands::escape(TmuxCommands::newName(sessionName)) +
+           TmuxCommands::escape(TmuxCommands::formatLiteral(sessionName)) +
            QStringLiteral("' \"bash -lc 'kctoken use ") + TmuxCommands::escape(email) +
            QStringLiteral("'\" && { ") + QLatin1String(sessionOwnershipRecorderPath) +
            QStringLiteral(" '") + TmuxCommands::escape(sessionName) +

@@ -1,22 +1,29 @@
 #include "PelicarteCore/policy/PaneWorkingDirs.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
 
+namespace {
+
+// One listing line: the fields joined by the unit separator.
+QString line(const QStringList& fields) {
+    return fields.join(QChar(0x1f)) + "\n";
+}
+
+} // namespace
+
 TEST(PaneWorkingDirs, ParsesFirstPanePerSession) {
-    const QString output = "default|main|/home/a\n"
-                           "default|main|/home/b\n"
-                           "|main|/ignored\n"
-                           "work|main| /srv/x \n"
-                           "\n"
-                           "work|pipe|/a|b\n"
-                           "work|blank|   \n"
-                           "work|two-parts\n"
-                           "work||/no-session\n";
+    const QString output = line({"default", "main", "/home/a"}) +
+                           line({"default", "main", "/home/b"}) + line({"", "main", "/ignored"}) +
+                           line({"work", "main", " /srv/x "}) + "\n" +
+                           line({"work", "a|b", "/a|b"}) + line({"work", "two-parts"}) +
+                           line({"work", "", "/no-session"}) + "work|old|/pipes\n";
     using E = PaneWorkingDirs::Entry;
     EXPECT_EQ(PaneWorkingDirs::parse(output), (QList<E>{{std::nullopt, "main", "/home/a"},
-                                                        {QString("work"), "main", "/srv/x"},
-                                                        {QString("work"), "pipe", "/a|b"}}));
+                                                        {QString("work"), "main", " /srv/x "},
+                                                        {QString("work"), "a|b", "/a|b"}}));
     EXPECT_TRUE(PaneWorkingDirs::parse("").isEmpty());
 }

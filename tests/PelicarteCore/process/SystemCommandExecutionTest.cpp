@@ -53,8 +53,8 @@ struct Pipe {
 } // namespace
 
 TEST(SystemCommandExecution, CollectsMoreThanAPipeBufferOnBothStreamsInOrder) {
-    // 200 000 numbered lines on each stream: far beyond a pipe's 64 KiB, so the child only
-    // finishes when both pipes are drained while it runs.
+    // 20 000 numbered lines on each stream: far beyond a pipe's 64 KiB, so the child only
+    // finishes when both pipes are drained while it runs. Standard error keeps its first 64 KiB.
     SystemCommandExecution execution = shell(
         QStringLiteral("i=0; while [ $i -lt 20000 ]; do echo \"out $i\"; echo \"err $i\" >&2; "
                        "i=$((i+1)); done; exit 3"));
@@ -63,11 +63,12 @@ TEST(SystemCommandExecution, CollectsMoreThanAPipeBufferOnBothStreamsInOrder) {
     const QStringList out = output.standardOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const QStringList err = output.standardError.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(out.size(), 20000);
-    ASSERT_EQ(err.size(), 20000);
-    for (int i = 0; i < 20000; i += 997) {
+    EXPECT_EQ(output.standardError.size(), 64 * 1024);
+    for (int i = 0; i < 20000; i += 997)
         EXPECT_EQ(out[i], QStringLiteral("out %1").arg(i));
+    // The last kept line may be cut short.
+    for (int i = 0; i + 1 < err.size(); i += 97)
         EXPECT_EQ(err[i], QStringLiteral("err %1").arg(i));
-    }
     // A second reap reads nothing new and gives the same output.
     EXPECT_EQ(execution.reapOutput(), output);
 }
@@ -122,7 +123,7 @@ TEST(CommandPipeDrain, HookRunsOncePerNonEmptyRead) {
     EXPECT_EQ(hooks, 1);
     out.closeWriteEnd();
     err.closeWriteEnd();
-    EXPECT_EQ(drain->reap(), (CommandPipeDrain::Output{"one", ""}));
+    EXPECT_EQ(drain->reap(std::chrono::seconds(20)), (CommandPipeDrain::Output{"one", ""}));
 }
 
 TEST(CommandPipeDrain, EndOfStandardErrorAloneKeepsDrainingStandardOutput) {
@@ -139,7 +140,7 @@ TEST(CommandPipeDrain, EndOfStandardErrorAloneKeepsDrainingStandardOutput) {
     std::thread writer([&] { out.write(block); });
     writer.join();
     out.closeWriteEnd();
-    const CommandPipeDrain::Output output = drain->reap();
+    const CommandPipeDrain::Output output = drain->reap(std::chrono::seconds(20));
     EXPECT_EQ(output.standardOutput, block);
     EXPECT_EQ(output.standardError, QByteArray("warning"));
 }
@@ -158,4 +159,27 @@ TEST(CommandPipeDrain, NothingIsReadAfterDetaching) {
     // for the watching thread too.
     drain->drainReadableOutput(CommandPipeDrain::Stream::standardOutput);
     EXPECT_EQ(hooks, 0);
+}
+
+// A control master can hold the pipes after the client it served exits: the reap stops at its
+// patience when nothing comes, and at the output limit when something never stops coming.
+TEST(CommandPipeDrain, AHeldPipeEndsTheReapAtItsPatienceOrItsLimit) {
+    Pipe out;
+    Pipe err;
+    auto drain = std::make_shared<CommandPipeDrain>(out.ends[0], err.ends[0]);
+    out.ends[0] = -1;
+    err.ends[0] = -1;
+    out.write("partial");
+    EXPECT_EQ(drain->reap(std::chrono::milliseconds(100)),
+              (CommandPipeDrain::Output{"partial", ""}));
+
+    // A grandchild keeps writing after the child has gone, on both streams.
+    SystemCommandExecution endless =
+        shell(QStringLiteral("yes out & yes err >&2 & sleep 0.2; exit 0"));
+    endless.limitStandardOutput(100000, [] {});
+    const SystemCommandReapedOutput output = runToExit(endless);
+    EXPECT_EQ(output.status, 0);
+    EXPECT_GT(output.standardOutput.size(), 100000);
+    EXPECT_LE(output.standardOutput.size(), 100000 + 65536);
+    EXPECT_EQ(output.standardError.size(), 64 * 1024);
 }

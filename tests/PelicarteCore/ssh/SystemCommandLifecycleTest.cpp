@@ -182,6 +182,9 @@ TEST_F(SystemCommandLifecycleTest, ChildLeavingWithinTheGraceGetsNoKill) {
     EXPECT_EQ(outcome, Outcome::none);
     exitChild();
     EXPECT_EQ(outcome, Outcome::cancelled);
+    // A cancelled run's pipes are let go unread: a control master may hold them open.
+    EXPECT_EQ(reaps, 0);
+    EXPECT_EQ(detaches, 1);
     EXPECT_FALSE(scheduler->hasLive(2.0));
     lifecycle->cancel();
     EXPECT_EQ(process->sentSignals, std::vector<int>{SIGTERM});

@@ -228,3 +228,21 @@ TEST_F(SystemSSHIntegration, OutputPastTheCeilingStopsTheRead) {
     EXPECT_THROW(runTask(connection->runCommandWithOutputCeiling("printf 123456", 5)), SSHError);
     EXPECT_EQ(runTask(connection->runCommand("echo still here")), "still here\n");
 }
+
+// The control master keeps a command's pipes open while the remote command runs, so a cancelled
+// wait must not read them to their end: both commands are cancelled long before they would end.
+TEST_F(SystemSSHIntegration, CancellingReturnsBeforeTheRemoteCommandEnds) {
+    const auto connection = connect(QStringLiteral("box"));
+    // The commands then run through a client of the master this one starts.
+    EXPECT_EQ(runTask(connection->runCommand("echo master")), "master\n");
+    const QString ended = server->keyUserHome() + QStringLiteral("/sleep-ended");
+    for (const QString& command : {QStringLiteral("sleep 60; touch ") + ended,
+                                   QStringLiteral("while :; do echo tick; sleep 0.01; done")}) {
+        SCOPED_TRACE(command.toStdString());
+        CancellationToken token;
+        QTimer::singleShot(1000, [token] { token.cancel(); });
+        EXPECT_THROW(runTask(connection->runCommand(command, token)), CancellationError);
+        EXPECT_FALSE(QFile::exists(ended));
+    }
+    EXPECT_EQ(runTask(connection->runCommand("echo still here")), "still here\n");
+}

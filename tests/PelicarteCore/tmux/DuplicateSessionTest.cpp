@@ -28,6 +28,9 @@ TEST(DuplicateSession, ScriptQuotesValuesAndRefusesUnusableInput) {
     Input hashed = input();
     hashed.newTmuxSession = "a#(id)";
     EXPECT_TRUE(buildScript(hashed)->contains("\nNEW_TMUX='a#(id)'\nNEW_TMUX_ARG='a##(id)'\n"));
+    // And in its folder, which the script builds from this stem and a number.
+    hashed.originalWorkingDirectory = "/home/#(touch m);";
+    EXPECT_TRUE(buildScript(hashed)->contains("\nNEW_DIR_ARG_STEM='/home/##(touch m);-dup'\n"));
 
     Input noId = input();
     noId.originalConversationId.reset();

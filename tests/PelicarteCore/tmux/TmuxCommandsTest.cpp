@@ -71,9 +71,14 @@ TEST(TmuxCommands, CommandLinesAreByteExact) {
          "tmux kill-session -t \"" + sessionIdOf("tmux ", "'it'\\''s'") + "\""},
         {TmuxCommands::typeLiterally("tmux send-keys -t x", "a;b;;"),
          "tmux send-keys -t x -l -- 'a;b'; tmux send-keys -t x -H 3b 3b"},
-        {TmuxCommands::newName("#(touch m)"), "##(touch m)"},
-        {TmuxCommands::newName("a#b##"), "a##b####"},
-        {TmuxCommands::newName("plain"), "plain"},
+        {TmuxCommands::formatLiteral("#(touch m)"), "##(touch m)"},
+        {TmuxCommands::formatLiteral("a#b##"), "a##b####"},
+        {TmuxCommands::formatLiteral("plain"), "plain"},
+        {TmuxCommands::formatLiteral("y;"), "y\\;"},
+        {TmuxCommands::formatLiteral("a;b"), "a;b"},
+        {TmuxCommands::storedName("a:b.c;-x").value_or("none"), "a_b_c;-x"},
+        {TmuxCommands::storedName("a\\b").value_or("none"), "none"},
+        {TmuxCommands::storedName("$(id)").value_or("none"), "none"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.line, c.expected);

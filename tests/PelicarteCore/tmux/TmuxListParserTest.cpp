@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace pelicarte;
 
 namespace {
@@ -31,7 +33,10 @@ TEST(TmuxListParser, SessionLinesOfBothForms) {
         line({"default", "$1", "work", "2", "1", "1700000000", "1700000100", "bash", "build"}) +
         "\n   \t\n" +
         line({"kc", "$2", "7|x|0", "1", "3", "1700000000", "1700000100", "claude", "a | b|c"}) +
-        line({"$3", " solo ", "x", "0", "0", "-5", "zsh", ""}) + line({"", "$5", "", "1"}) +
+        line({"$3", " solo ", "0", "0", "0", "-5", "zsh", ""}) + line({"", "$5", "", "1"}) +
+        line({"$7", "windows not a number", "x", "0", "0", "0", "zsh", ""}) +
+        line({"7", "id without its sign", "1", "0", "0", "0", "zsh", ""}) +
+        line({"kc", "$8", "clients not a number", "1", "-1", "0", "0", "zsh", ""}) +
         "default|old|1|0|0|0|bash|title\n" +
         line({"kc", "$4", "work", "1", "0", "0", "0", "", "work"}) +
         line({"kc", "x", "$6", "extra", "1", "0", "0", "0", "", "work"}));
@@ -50,8 +55,7 @@ TEST(TmuxListParser, SessionLinesOfBothForms) {
     EXPECT_TRUE(sessions[1].isAttached);
     EXPECT_EQ(sessions[1].title, "a | b|c");
 
-    // Socketless line: the name keeps its blanks; a non-number window count, a negative time, a
-    // title equal to the name.
+    // Socketless line: the name keeps its blanks; a negative time, a title equal to the name.
     EXPECT_EQ(sessions[2].socketName, std::nullopt);
     EXPECT_EQ(sessions[2].name, " solo ");
     EXPECT_EQ(sessions[2].windowCount, 0);
@@ -65,6 +69,16 @@ TEST(TmuxListParser, SessionLinesOfBothForms) {
     EXPECT_EQ(sessions[3].createdAt, std::nullopt);
     EXPECT_EQ(sessions[3].currentCommand, std::nullopt);
     EXPECT_EQ(sessions[3].title, std::nullopt);
+}
+
+// A server answering with noise gets no sessions out of it, however many separators it holds.
+TEST(TmuxListParser, RandomBytesAreNoSessions) {
+    std::mt19937 random(109);
+    QByteArray noise(4 * 1024 * 1024, Qt::Uninitialized);
+    for (char& byte : noise)
+        byte = static_cast<char>(random() % 256);
+    EXPECT_TRUE(TmuxListParser::parse(QString::fromUtf8(noise)).isEmpty());
+    EXPECT_TRUE(TmuxListParser::parse(QString::fromLatin1(noise)).isEmpty());
 }
 
 TEST(TmuxListParser, PaneTailsByFieldCount) {

@@ -5,7 +5,9 @@
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/persistence/RecentlyUsedStore.h"
 #include "PelicarteCore/persistence/StarredSessionsStore.h"
+#include "PelicarteCore/policy/PaneWorkingDirs.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
+#include "PelicarteCore/tmux/TmuxCommands.h"
 
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
@@ -175,8 +177,17 @@ TEST_F(AppModelCreateSessionIntegration, ACreationStartsFilesAndListsTheNewSessi
 TEST_F(AppModelCreateSessionIntegration, HostileAndNonAsciiNamesAreKeptAsGiven) {
     // tmux stores "$" as "\\$", so the marker command names its file without one.
     const QString marker = "/tmp/pelicarte-marker-" + QUuid::createUuid().toString(QUuid::Id128);
-    const QStringList hostile{
-        "#(touch " + marker + ")", "#{pane_pid}", "##", "a#b", "é-work", "it's"};
+    const QStringList hostile{"#(touch " + marker + ")",
+                              "#{pane_pid}",
+                              "##",
+                              "a#b",
+                              "é-work",
+                              "it's",
+                              "`touch " + marker + "`",
+                              "a;b",
+                              "a|b",
+                              "café",
+                              "long-" + QString(4091, 'x')};
     for (const QString& name : hostile) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_EQ(create({name, std::nullopt, QString()}), std::optional<QString>(name));
@@ -196,6 +207,31 @@ TEST_F(AppModelCreateSessionIntegration, HostileAndNonAsciiNamesAreKeptAsGiven) 
     EXPECT_TRUE(exists(account, "kc"));
     settle(500ms);
     EXPECT_FALSE(QFile::exists(marker));
+}
+
+// tmux turns ":" and "." into "_", and reads a trailing ";" as a separator and "-x" after -s
+// as a name: each creation reports the name tmux lists, and a name tmux would store escaped is
+// refused before anything runs.
+TEST_F(AppModelCreateSessionIntegration, NamesTmuxAltersAreCreatedAsTmuxListsThem) {
+    const std::pair<QString, QString> cases[] = {
+        {"-x", "-x"}, {"--", "--"}, {"y;", "y;"}, {"a:b", "a_b"}, {"a.c", "a_c"}};
+    for (const auto& [asked, stored] : cases) {
+        SCOPED_TRACE(asked.toStdString());
+        EXPECT_EQ(create({asked, std::nullopt, QString("claude")}), std::optional<QString>(stored));
+        EXPECT_EQ(state(), ConnectionState::connected(box.id));
+        EXPECT_EQ(
+            tmux("tmux -u list-sessions -F '#{session_name}' | grep -Fxc -- '" + stored + "'"),
+            "1");
+    }
+    for (const QString& escaped : {QString("b\\c"), QString("$(id)")}) {
+        SCOPED_TRACE(escaped.toStdString());
+        EXPECT_EQ(create({escaped, std::nullopt, QString()}), std::nullopt);
+        ASSERT_EQ(state().kind(), ConnectionState::Kind::failed);
+        EXPECT_EQ(state().diagnostic()->userFacingMessage,
+                  "The name \"" + escaped +
+                      "\" can't be used: tmux changes a name that holds \"\\\" or \"$\".");
+    }
+    EXPECT_EQ(tmux("tmux -u list-sessions -F '#{session_name}' | wc -l"), "5");
 }
 
 // The late report of a missing launcher (the hint after the second check) hangs on wall-clock
@@ -247,6 +283,46 @@ TEST_F(AppModelCreateSessionIntegration, DuplicatesARealSessionAndClearsItsText)
               QString("Couldn't duplicate Copy: its folder isn't known yet. Open the terminal "
                       "once, then try again."));
     EXPECT_FALSE(model->detachedSessions().duplicateInFlight.get());
+}
+
+// tmux expands formats in a new session's folder too, and prints "_" for every non-ASCII
+// character to a client without UTF-8: the folder of each source is sampled as it is, and its
+// copy starts in the copied folder, named as given, running nothing.
+TEST_F(AppModelCreateSessionIntegration, DuplicatesFoldersWhoseNamesHoldFormatsAndUtf8) {
+    const QString marker = "/tmp/pelicarte-marker-" + QUuid::createUuid().toString(QUuid::Id128);
+    const QStringList folders{home + "/café #(touch " + marker + ") y;",
+                              home + "/it's `touch " + marker + "` $(touch " + marker +
+                                  ") a|b #{pane_pid} ##"};
+    bool done = false;
+    model->sessionCreation().duplicateSessionDidComplete = [&] { done = true; };
+    for (int index = 1; index <= folders.size(); ++index) {
+        const QString cwd = folders[index - 1];
+        const QString source = "src" + QString::number(index);
+        const QString copy = "work-" + QString::number(index);
+        SCOPED_TRACE(cwd.toStdString());
+        ASSERT_TRUE(QDir().mkpath(cwd));
+        tmux("tmux -u new-session -d -s " + source + " -c '" +
+             TmuxCommands::escape(TmuxCommands::formatLiteral(cwd)) + "' 'sleep 1000'");
+        const auto sampled = PaneWorkingDirs::parse(
+            QString::fromUtf8(server->runAsKeyUser(TmuxCommands::paneWorkingDirs)));
+        const auto entry = std::find_if(sampled.begin(), sampled.end(),
+                                        [&](const auto& e) { return e.sessionName == source; });
+        ASSERT_NE(entry, sampled.end());
+        EXPECT_EQ(entry->workingDirectory, cwd);
+        runTask(model->refreshSessions(box.id));
+        model->statusSampling().sessionWorkingDirs.set(
+            {{SessionStateKey{box.id, source, {}}, entry->workingDirectory}});
+
+        done = false;
+        model->duplicateSession(box.id, source, std::nullopt, "Src");
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        EXPECT_TRUE(model->detachedSessions().duplicateStatusMessage.get().value_or("").startsWith(
+            "Duplicated Src as " + copy));
+        EXPECT_EQ(tmux("tmux -u display-message -p -t " + copy + ": '#{pane_current_path}'"),
+                  cwd + "-dup1");
+        sleeper.advance(6s);
+    }
+    EXPECT_FALSE(QFile::exists(marker));
 }
 
 TEST_F(AppModelCreateSessionIntegration, AccountLookupsRecordTheirOutcome) {

@@ -113,13 +113,14 @@ TEST(AppModelCreateSessionTexts, CommandTextsAreByteExact) {
              " Enter; }"},
         {AppModel::createSessionBundledCommand("it's", " \n"), "tmux new-session -d -s 'it'\\''s'"},
         {AppModel::tmuxSessionPresenceProbe("it's", std::nullopt),
-         "tmux -u list-sessions -F '#{session_name}' 2>/dev/null | grep -Fx 'it'\\''s' && echo "
+         "tmux -u list-sessions -F '#{session_name}' 2>/dev/null | grep -Fx -- 'it'\\''s' && echo "
          "FOUND || echo MISSING"},
         {AppModel::tmuxSessionPresenceProbe("w", QString("default")),
-         "tmux -u -L 'default' list-sessions -F '#{session_name}' 2>/dev/null | grep -Fx 'w' && "
+         "tmux -u -L 'default' list-sessions -F '#{session_name}' 2>/dev/null | grep -Fx -- 'w' && "
          "echo FOUND || echo MISSING"},
         {AppModel::tmuxSessionPresenceProbe("w", QString("")),
-         "tmux -u list-sessions -F '#{session_name}' 2>/dev/null | grep -Fx 'w' && echo FOUND || "
+         "tmux -u list-sessions -F '#{session_name}' 2>/dev/null | grep -Fx -- 'w' && echo FOUND "
+         "|| "
          "echo MISSING"},
         {AppModel::accountStartCommand("kc-a#b", "a.b+c@x.io"),
          "tmux -L kc new-session -d -s 'kc-a##b' \"bash -lc 'kctoken use a.b+c@x.io'\" && { "

@@ -107,8 +107,8 @@ TEST_F(AppModelReadingSweepExtras, TheOtherTerminalsAnnouncementComesOnlyWhenThe
 
 TEST_F(AppModelReadingSweepExtras, DeputyCardsFollowValidAnswersAndGoOnFailure) {
     const auto cards = [&] {
-        return model->sessionDirectory().deputyDirectoryCardsByServerId.get().value(box, {
-            DeputyDirectoryCard{QStringLiteral("absent"), {}, {}, {}}});
+        return model->sessionDirectory().deputyDirectoryCardsByServerId.get().value(
+            box, {DeputyDirectoryCard{QStringLiteral("absent"), {}, {}, {}}});
     };
     scripted.reply = [](const QString&) {
         return ScriptedReply::text(QStringLiteral(
@@ -175,13 +175,14 @@ TEST_F(AppModelReadingSweepExtras, ChildCountsAndWorkingDirsReplaceOnlyThisServe
     bool agentListFails = false;
     scripted.reply = [&](const QString& command) {
         if (command == TmuxCommands::agentListJSON)
-            return agentListFails
-                       ? ScriptedReply::error(SSHError::channelClosed())
-                       : ScriptedReply::text(
-                             QStringLiteral(R"([{"status":"running","parent_id":"a1"}])"));
+            return agentListFails ? ScriptedReply::error(SSHError::channelClosed())
+                                  : ScriptedReply::text(QStringLiteral(
+                                        R"([{"status":"running","parent_id":"a1"}])"));
         if (command == TmuxCommands::paneAgentBindings)
             return ScriptedReply::text(QStringLiteral("default|main|a1\nkc|side|a2\n"));
-        return ScriptedReply::text(QStringLiteral("default|main|/srv/app\nkc|side|/home/x\n"));
+        // The working-dir listing splits its fields by the unit separator.
+        return ScriptedReply::text(
+            QStringLiteral("default|main|/srv/app\nkc|side|/home/x\n").replace('|', QChar(0x1f)));
     };
     run(model->refreshAgentChildCounts(box, service));
     EXPECT_EQ(model->statusSampling().sessionAgentChildCounts.get(),

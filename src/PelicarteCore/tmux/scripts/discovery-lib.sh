@@ -36,7 +36,7 @@ pl_sockets() {
 pl_index() {
   _old=$IFS; IFS=$NL; set -f
   for _s in $1; do
-    _b=$(tmux -L "$_s" list-panes -a -F "#{pane_pid}|$_s|#{session_name}" 2>/dev/null)
+    _b=$(tmux -u -L "$_s" list-panes -a -F "#{pane_pid}|$_s|#{session_name}" 2>/dev/null)
     [ -n "$_b" ] && idx="$idx$_b$NL"
   done
   IFS=$_old; set +f

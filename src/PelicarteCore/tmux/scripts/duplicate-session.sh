@@ -44,7 +44,7 @@ rsync -a $RSYNC_EXCLUDE "$ORIG_CWD"/ "$NEW_DIR"/ >/dev/null 2>&1
 # Pass 2 with the pane's process group and its terminal's foreground group (where an agent runs
 # under job control) stopped; the trap and a watchdog resume both on every way out.
 ORIG_ID=$(pl_session_id "$ORIG_TMUX" tmux -u)
-PANE_PID=$(tmux list-panes -t "$ORIG_ID" -F '#{pane_pid}' 2>/dev/null | head -n 1)
+PANE_PID=$(tmux -u list-panes -t "$ORIG_ID" -F '#{pane_pid}' 2>/dev/null | head -n 1)
 PGID=""
 FGID=""
 if [ -n "$PANE_PID" ]; then
@@ -95,7 +95,7 @@ esac
 
 if [ "$TRANSCRIPT" = "forked" ]; then RUN="$RESUME_CMD"; else RUN="$FRESH_CMD"; fi
 # The new session is addressed by the id tmux gives it, never by its name.
-if ! NEW_ID=$(tmux new-session -d -P -F '#{session_id}' -s "$NEW_TMUX_ARG" -c "$NEW_DIR" 2>/dev/null) ||
+if ! NEW_ID=$(tmux -u new-session -d -P -F '#{session_id}' -s "$NEW_TMUX_ARG" -c "${NEW_DIR_ARG_STEM}${N}" 2>/dev/null) ||
   [ -z "$NEW_ID" ]; then
   echo "DUP_ERR reason=new_session_failed"; exit 0
 fi

@@ -19,7 +19,7 @@ if [ -d "$dir" ]; then
   for s in "$dir"/*; do
     [ -e "$s" ] || continue
     sock=$(basename -- "$s")
-    tmux -L "$sock" list-panes -a -F "#{session_name}|#{pane_pid}" 2>/dev/null | while IFS="|" read -r sess pid; do
+    tmux -u -L "$sock" list-panes -a -F "#{pane_pid}|#{session_name}" 2>/dev/null | while IFS="|" read -r pid sess; do
       case "$pid" in ''|*[!0-9]*) continue;; esac
       a=$(pl_pane_agent "$pid")
       [ -n "$a" ] && printf "%s|%s|%s\n" "$sock" "$sess" "$a"

@@ -14,7 +14,7 @@ pl_walk() {
 }
 live=""; hop=""
 sid=$(tmux -u -L "$sock" list-sessions -F "#{session_id}:#{session_name}" 2>/dev/null | { while IFS= read -r l; do [ "${l#*:}" = "$session" ] && { printf %s "${l%%:*}"; exit; }; done; printf %s "\$"; })
-pid=$(tmux -L "$sock" display-message -t "$sid:" -p "#{pane_pid}" 2>/dev/null)
+pid=$(tmux -u -L "$sock" display-message -t "$sid:" -p "#{pane_pid}" 2>/dev/null)
 case "$pid" in *[!0-9]*) pid="";; esac
 tree="$pid"
 if [ -n "$T" ] && [ -n "$pid" ]; then
@@ -32,12 +32,12 @@ if [ -n "$T" ] && [ -n "$pid" ]; then
     esac
   fi
 fi
-title=$(tmux -L "$sock" display-message -t "$sid:" -p "#{pane_title}" 2>/dev/null)
-tl=$(tmux -L "$sock" capture-pane -t "$sid:" -p -S -200 2>/dev/null | base64 | tr -d "\n")
+title=$(tmux -u -L "$sock" display-message -t "$sid:" -p "#{pane_title}" 2>/dev/null)
+tl=$(tmux -u -L "$sock" capture-pane -t "$sid:" -p -S -200 2>/dev/null | base64 | tr -d "\n")
 if [ -n "$tl" ]; then
-  bot=$(tmux -L "$sock" capture-pane -t "$sid:" -p -e -S -8 2>/dev/null | base64 | tr -d "\n")
-  cmd=$(tmux -L "$sock" display-message -t "$sid:" -p "#{pane_current_command}" 2>/dev/null)
-  alt=$(tmux -L "$sock" display-message -t "$sid:" -p "#{alternate_on}" 2>/dev/null)
+  bot=$(tmux -u -L "$sock" capture-pane -t "$sid:" -p -e -S -8 2>/dev/null | base64 | tr -d "\n")
+  cmd=$(tmux -u -L "$sock" display-message -t "$sid:" -p "#{pane_current_command}" 2>/dev/null)
+  alt=$(tmux -u -L "$sock" display-message -t "$sid:" -p "#{alternate_on}" 2>/dev/null)
   args=""
   for p in $tree; do args="$args $(ps -o args= -p "$p" 2>/dev/null)"; done
   US=$(printf "\037")
