@@ -1,9 +1,7 @@
 #include "AppModelFixture.h"
-#include "ManualSleeper.h"
+#include "LoopbackPanes.h"
 
 #include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/pane/PaneTestSupport.h"
-#include "PelicarteKit/pane/TerminalSessionModel.h"
 
 #include "PelicarteCore/persistence/KeychainStore.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
@@ -17,7 +15,6 @@
 
 using namespace pelicarte;
 using namespace pelicarte::testing;
-using namespace std::chrono_literals;
 
 namespace app_model_keyring_integration_test {
 
@@ -48,8 +45,6 @@ protected:
         return key;
     }
 
-    ~KeyringIntegration() override { panes.clear(); }
-
     // A model on the real keychain store, with the device key in its file only.
     void makeModel() {
         fixture.dependencies.keychain = std::make_shared<KeychainStore>();
@@ -69,19 +64,7 @@ protected:
     }
 
     TerminalSessionModel& startPane(const Server& server) {
-        TerminalSessionModel::Dependencies dependencies;
-        dependencies.tmuxTiming = TmuxService::Timing{50ms, 10000ms, 20ms};
-        dependencies.log = &fixture.log;
-        dependencies.sleep = sleeper.function();
-        dependencies.clock = [this] { return clock; };
-        panes.push_back(std::make_unique<TerminalSessionModel>(std::move(dependencies)));
-        TerminalSessionModel& pane = *panes.back();
-        pane.attachRenderer(&renderers.emplace_back());
-        TerminalSessionModel::SessionStart start;
-        start.serverId = server.id;
-        start.sessionName = QStringLiteral("keyring");
-        runTask(pane.start(start, fixture.model.get()));
-        return pane;
+        return panes.start(*fixture.model, server.id, QStringLiteral("keyring"));
     }
 
     // The key server's pane goes live; the password server's pane says that the keyring failed,
@@ -106,13 +89,10 @@ protected:
 
     static QString passwordUser;
     static SshServer* sshd;
-    QDateTime clock = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
-    ManualSleeper sleeper{clock};
     AppModelFixture fixture;
+    LoopbackPanes panes{fixture.log};
     Server keyServer;
     Server passwordServer;
-    std::list<EngineRenderer> renderers;
-    std::vector<std::unique_ptr<TerminalSessionModel>> panes;
 };
 
 QString KeyringIntegration::passwordUser;
