@@ -54,6 +54,10 @@ SecretServiceBus::SecretServiceBus(LoginCollection login)
 void SecretServiceBus::start(LoginCollection login) {
     pointHomeAt(m_home.path());
     m_bus = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    m_bus->setProcessEnvironment(environment);
     m_bus->start(QStringLiteral("dbus-daemon"),
                  {QStringLiteral("--session"), QStringLiteral("--nofork"),
                   QStringLiteral("--print-address=1")});
@@ -63,6 +67,8 @@ void SecretServiceBus::start(LoginCollection login) {
     qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
 
     m_keyring = std::make_unique<QProcess>();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    m_keyring->setProcessEnvironment(environment);
     QStringList arguments{QStringLiteral("--foreground"), QStringLiteral("--components=secrets")};
     if (login == LoginCollection::unlocked)
         arguments.append(QStringLiteral("--unlock"));
@@ -77,6 +83,15 @@ void SecretServiceBus::start(LoginCollection login) {
         QThread::msleep(25);
     if (!secretServiceAnswers(address))
         throw std::runtime_error("the Secret Service did not appear on the private bus");
+}
+
+void SecretServiceBus::lockLoginCollection() {
+    runProgram(QStringLiteral("dbus-send"),
+               {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                QStringLiteral("--dest=org.freedesktop.secrets"),
+                QStringLiteral("/org/freedesktop/secrets"),
+                QStringLiteral("org.freedesktop.Secret.Service.Lock"),
+                QStringLiteral("array:objpath:/org/freedesktop/secrets/collection/login")});
 }
 
 SecretServiceBus::~SecretServiceBus() {

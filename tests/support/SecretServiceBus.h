@@ -9,7 +9,8 @@ namespace pelicarte::testing {
 
 // A private session bus with gnome-keyring's Secret Service on it, its "login" collection
 // unlocked, all files in a temporary HOME. The process's DBUS_SESSION_BUS_ADDRESS points at it
-// for the fixture's life, so nothing touches the user's own keyring.
+// for the fixture's life, so nothing touches the user's own keyring; the bus's services see no
+// display, so an unlock prompt never reaches a screen.
 class SecretServiceBus {
 public:
     // `absent`: the service answers but has no collection to keep secrets in.
@@ -21,6 +22,9 @@ public:
     SecretServiceBus& operator=(const SecretServiceBus&) = delete;
 
     QString home() const { return m_home.path(); }
+    // Locks the "login" collection again, as a desktop does when its screen locks; what is
+    // stored in it stays there.
+    void lockLoginCollection();
 
 private:
     void start(LoginCollection login);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace pelicarte::ConnectionDiagnostics {
 
@@ -156,6 +157,30 @@ QStringList linesOf(const QString& text) {
     return lines;
 }
 
+// A keyring that could not be opened is no network fault, and its reason may well contain a
+// network table's words (a refused bus socket), so it is told first.
+std::optional<ConnectionDiagnostic> keyringFailure(const QString& rawText) {
+    const QString prefix = QString::fromUtf8(keyringFailurePrefix);
+    const qsizetype at = rawText.indexOf(prefix, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return std::nullopt;
+    QString reason = rawText.mid(at + prefix.size()).section(QLatin1Char('\n'), 0, 0).trimmed();
+    while (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
+    if (reason.isEmpty())
+        reason = QStringLiteral("it gave no reason");
+    return ConnectionDiagnostic{
+        Category::other,
+        prefix + reason +
+            QStringLiteral(
+                ". Unlock it, or start a keyring such as GNOME Keyring, then try again."),
+        QStringLiteral("Pelicarte keeps saved passwords and imported keys only in your keyring. A "
+                       "server that signs in with this device's key doesn't need one."),
+        rawText,
+        std::nullopt,
+        std::nullopt};
+}
+
 } // namespace
 
 bool indicatesMissingTmux(const QString& rawText) {
@@ -171,6 +196,8 @@ bool indicatesMissingTmux(const QString& rawText) {
 }
 
 ConnectionDiagnostic translate(const QString& rawText) {
+    if (std::optional<ConnectionDiagnostic> keyring = keyringFailure(rawText))
+        return *std::move(keyring);
     const QString lowered = rawText.toLower();
     const auto& table = rows();
     const auto row = std::find_if(table.begin(), table.end() - 1, [&](const Row& candidate) {

@@ -4,7 +4,12 @@
 
 namespace pelicarte::ConnectionDiagnostics {
 
-// Turns a raw error text into a user sentence by an ordered list of substring tests.
+// How the text of a keyring failure begins (the keychain store's errors), followed by the
+// keyring's own reason.
+inline constexpr const char* keyringFailurePrefix = "Pelicarte couldn't open your keyring: ";
+
+// Turns a raw error text into a user sentence: a keyring failure repeats its reason, anything
+// else goes through an ordered list of substring tests.
 ConnectionDiagnostic translate(const QString& rawText);
 
 // True when a line of the text shows that the server has no tmux.

@@ -6,7 +6,8 @@
 
 namespace pelicarte {
 
-// A failure of the secret store: a numeric status and a message.
+// A failure of the secret store: a numeric status and a message; its text form begins
+// ConnectionDiagnostics::keyringFailurePrefix.
 class KeychainError : public std::runtime_error {
 public:
     KeychainError(int status, const QString& description);

@@ -10,16 +10,6 @@ namespace pelicarte::DeviceKey {
 
 namespace {
 
-// An unreadable file counts as holding nothing: the keychain or a new key replaces it.
-std::optional<Ed25519PrivateKey> validKeyFromFile(DeviceKeyFileStoring& fileStore) {
-    try {
-        if (const std::optional<QByteArray> bytes = fileStore.load())
-            return Ed25519PrivateKey::fromRawRepresentation(*bytes);
-    } catch (const std::exception&) {
-    }
-    return std::nullopt;
-}
-
 template <typename Save> void bestEffort(Save save) {
     try {
         save();
@@ -29,9 +19,19 @@ template <typename Save> void bestEffort(Save save) {
 
 } // namespace
 
+// An unreadable file counts as holding nothing: the keychain or a new key replaces it.
+std::optional<Ed25519PrivateKey> fromFile(DeviceKeyFileStoring& fileStore) {
+    try {
+        if (const std::optional<QByteArray> bytes = fileStore.load())
+            return Ed25519PrivateKey::fromRawRepresentation(*bytes);
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
 Ed25519PrivateKey ensureExists(KeychainStoring& keychain, DeviceKeyFileStoring& fileStore) {
-    if (const auto fromFile = validKeyFromFile(fileStore))
-        return *fromFile;
+    if (const auto fileCopy = fromFile(fileStore))
+        return *fileCopy;
     // A keychain that cannot be read may still hold the key: its error goes to the caller rather
     // than a new key being saved over the item.
     const std::optional<QByteArray> stored = keychain.load(keychainAccount);

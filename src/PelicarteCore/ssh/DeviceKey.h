@@ -13,6 +13,9 @@ namespace pelicarte::DeviceKey {
 // The keychain account of the device's private key.
 inline const QString keychainAccount = QString::fromLatin1(KeychainStoring::deviceKeyAccount);
 
+// The file copy when it holds a valid key; an unreadable file counts as holding none.
+std::optional<Ed25519PrivateKey> fromFile(DeviceKeyFileStoring& fileStore);
+
 // The device's key: the file copy if valid, else the keychain's (copied into the file), else a
 // new key written to the file (its failure throws) and to the keychain (best effort). Without a
 // valid file copy, a failing keychain read throws: the item may hold the key, so nothing is saved.

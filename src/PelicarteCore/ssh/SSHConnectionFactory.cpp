@@ -3,6 +3,8 @@
 #include "PelicarteCore/concurrency/CrossThreadResult.h"
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteCore/ssh/DeviceKey.h"
+#include "PelicarteCore/ssh/DeviceKeyFileStore.h"
 #include "PelicarteCore/ssh/InProcessSSHConnection.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/ssh/SystemSSHConnection.h"
@@ -89,6 +91,8 @@ SSHConnectionFactory::SSHConnectionFactory(std::shared_ptr<KeychainStoring> keyc
           }
           if (!filled.clock)
               filled.clock = &QDateTime::currentDateTimeUtc;
+          if (!filled.deviceKeyFile)
+              filled.deviceKeyFile = [] { return std::make_unique<DeviceKeyFileStore>(); };
           return filled;
       }()) {}
 
@@ -99,7 +103,7 @@ SSHConnectionParameters SSHConnectionFactory::resolveParameters(const Server& se
     switch (server.authMethod.kind) {
     case ServerAuthMethod::Kind::deviceKey:
     case ServerAuthMethod::Kind::importedKey: {
-        const std::optional<QByteArray> key = m_keychain->load(server.authMethod.payload);
+        const std::optional<QByteArray> key = loadPrivateKey(server.authMethod);
         if (!key)
             throw SSHError::authenticationFailed(QString::fromUtf8(missingKeyMessage));
         authentication = SSHConnectionParameters::PrivateKeyBytes{*key, std::nullopt};
@@ -119,6 +123,24 @@ SSHConnectionParameters SSHConnectionFactory::resolveParameters(const Server& se
     }
     return SSHConnectionParameters{server.hostname, static_cast<int>(server.port), server.username,
                                    authentication, fingerprint};
+}
+
+// The device key's file copy comes first, as wherever the key is read, so the device signs in
+// without a keyring too (none running, or a locked one).
+std::optional<QByteArray>
+SSHConnectionFactory::loadPrivateKey(const ServerAuthMethod& method) const {
+    if (method.kind == ServerAuthMethod::Kind::deviceKey &&
+        method.payload == DeviceKey::keychainAccount) {
+        std::optional<Ed25519PrivateKey> fileCopy;
+        try {
+            fileCopy = DeviceKey::fromFile(*m_dependencies.deviceKeyFile());
+        } catch (const std::exception&) {
+            // No product folder: the keychain's copy is all there is.
+        }
+        if (fileCopy)
+            return fileCopy->rawRepresentation();
+    }
+    return m_keychain->load(method.payload);
 }
 
 QString SSHConnectionFactory::errorCode(const std::exception_ptr& error) {

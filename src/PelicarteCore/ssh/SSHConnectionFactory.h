@@ -4,6 +4,7 @@
 #include "PelicarteCore/persistence/KeychainStoring.h"
 #include "PelicarteCore/persistence/KnownHostsStoring.h"
 #include "PelicarteCore/ssh/ConnectionTelemetrySink.h"
+#include "PelicarteCore/ssh/DeviceKeyFileStoring.h"
 #include "PelicarteCore/ssh/SSHConnection.h"
 #include "PelicarteCore/ssh/SSHConnectionParameters.h"
 
@@ -36,12 +37,14 @@ public:
     using SystemSSHOpener =
         std::function<QCoro::Task<std::shared_ptr<SSHConnection>>(QString hostAlias)>;
 
-    // Replaceable parts; absent ones are the production ones (telemetry: none posted).
+    // Replaceable parts; absent ones are the production ones (telemetry: none posted; the
+    // device key's file copy: the one in the product folder).
     struct Dependencies {
         InProcessOpener inProcess;
         SystemSSHOpener systemSSH;
         std::shared_ptr<ConnectionTelemetrySink> telemetry;
         std::function<QDateTime()> clock;
+        std::function<std::unique_ptr<DeviceKeyFileStoring>()> deviceKeyFile;
     };
 
     static constexpr const char* missingKeyMessage =
@@ -58,8 +61,8 @@ public:
                                                         std::optional<QString> surface);
     QCoro::Task<std::shared_ptr<SSHConnection>> connect(Server server) override;
 
-    // Blocking: reads the known-hosts store and the keychain. Throws their errors, or
-    // SSHError::authenticationFailed when the secret is missing.
+    // Blocking: reads the known-hosts store, the device key's file and the keychain. Throws the
+    // stores' errors, or SSHError::authenticationFailed when the secret is missing.
     SSHConnectionParameters resolveParameters(const Server& server) const;
 
     // "PelicarteCore.SSHError#<case position>" for the transport's error; the system's error
@@ -67,6 +70,7 @@ public:
     static QString errorCode(const std::exception_ptr& error);
 
 private:
+    std::optional<QByteArray> loadPrivateKey(const ServerAuthMethod& method) const;
     QCoro::Task<std::shared_ptr<SSHConnection>> open(const SSHConnectionParameters& parameters);
     void post(const TelemetryEvent& event, const Server& server) const;
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFuture>
 #include <QPromise>
+#include <QStringList>
 
 #include <QCoroFuture>
 
@@ -26,15 +27,26 @@ struct PamEnd {
 };
 using PamHandle = std::unique_ptr<pam_handle_t, PamEnd>;
 
-// Answers every hidden prompt with the password; PAM frees the answers.
+// The password that answers hidden prompts, and what the modules told the user meanwhile.
+struct Exchange {
+    QByteArray password;
+    QStringList said;
+};
+
+// Answers every hidden prompt with the password and keeps the modules' messages; PAM frees the
+// answers.
 int converse(int count, const pam_message** messages, pam_response** responses, void* data) {
-    const auto* password = static_cast<const QByteArray*>(data);
+    auto* exchange = static_cast<Exchange*>(data);
     auto* answers = static_cast<pam_response*>(std::calloc(count, sizeof(pam_response)));
     if (!answers)
         return PAM_BUF_ERR;
-    for (int i = 0; i < count; ++i)
-        if (messages[i]->msg_style == PAM_PROMPT_ECHO_OFF)
-            answers[i].resp = strdup(password->constData());
+    for (int i = 0; i < count; ++i) {
+        const int style = messages[i]->msg_style;
+        if (style == PAM_PROMPT_ECHO_OFF)
+            answers[i].resp = strdup(exchange->password.constData());
+        else if ((style == PAM_ERROR_MSG || style == PAM_TEXT_INFO) && messages[i]->msg)
+            exchange->said.append(QString::fromLocal8Bit(messages[i]->msg).trimmed());
+    }
     *responses = answers;
     return PAM_SUCCESS;
 }
@@ -54,6 +66,23 @@ bool hasScreen() {
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
+bool canEvaluateFor(const QString& user) {
+    Exchange nothing; // no prompt is answered while only starting
+    const pam_conv conversation{converse, &nothing};
+    return hasScreen() && !user.isEmpty() && startPam(user.toLocal8Bit(), conversation) != nullptr;
+}
+
+// What the owner reads after a refusal: the modules' own words when they gave any; a plain
+// sentence for a wrong password (or an unknown account, which is not told apart); PAM's
+// description of anything else, such as an expired account.
+QString refusalOf(pam_handle_t* handle, int status, const QStringList& said) {
+    if (!said.isEmpty())
+        return said.join(QLatin1Char(' '));
+    if (status == PAM_AUTH_ERR || status == PAM_USER_UNKNOWN || status == PAM_CRED_INSUFFICIENT)
+        return QStringLiteral("That password wasn't right.");
+    return QString::fromLocal8Bit(pam_strerror(handle, status)) + QLatin1Char('.');
+}
+
 } // namespace
 
 QString BiometricGate::currentUserName() {
@@ -62,25 +91,33 @@ QString BiometricGate::currentUserName() {
 }
 
 bool BiometricGate::canEvaluate() {
-    const QByteArray user = currentUserName().toLocal8Bit();
-    QByteArray nothing; // no prompt is answered while only starting
-    const pam_conv conversation{converse, &nothing};
-    return hasScreen() && !user.isEmpty() && startPam(user, conversation) != nullptr;
+    return canEvaluateFor(currentUserName());
 }
 
-bool BiometricGate::checkPassword(const QString& user, const QString& password) {
-    QByteArray secret = password.toUtf8();
-    const pam_conv conversation{converse, &secret};
+BiometricGate::PasswordCheck BiometricGate::checkPassword(const QString& user,
+                                                          const QString& password) {
+    Exchange exchange{password.toUtf8(), {}};
+    const pam_conv conversation{converse, &exchange};
     const PamHandle handle = startPam(user.toLocal8Bit(), conversation);
-    const bool accepted = handle && pam_authenticate(handle.get(), PAM_SILENT) == PAM_SUCCESS &&
-                          pam_acct_mgmt(handle.get(), PAM_SILENT) == PAM_SUCCESS;
-    secret.fill('\0');
-    return accepted;
+    PasswordCheck check;
+    if (!handle) {
+        check.refusal = QStringLiteral("Pelicarte couldn't start the password check.");
+    } else {
+        int status = pam_authenticate(handle.get(), 0);
+        if (status == PAM_SUCCESS)
+            status = pam_acct_mgmt(handle.get(), 0);
+        check.accepted = status == PAM_SUCCESS;
+        if (!check.accepted)
+            check.refusal = refusalOf(handle.get(), status, exchange.said);
+    }
+    exchange.password.fill('\0');
+    return check;
 }
 
-QCoro::Task<bool> BiometricGate::checkPasswordInBackground(QString user, QString password) {
-    QPromise<bool> promise;
-    QFuture<bool> answer = promise.future();
+QCoro::Task<BiometricGate::PasswordCheck>
+BiometricGate::checkPasswordInBackground(QString user, QString password) {
+    QPromise<PasswordCheck> promise;
+    QFuture<PasswordCheck> answer = promise.future();
     std::thread([promise = std::move(promise), user, password]() mutable {
         promise.start();
         promise.addResult(checkPassword(user, password));
@@ -90,14 +127,16 @@ QCoro::Task<bool> BiometricGate::checkPasswordInBackground(QString user, QString
 }
 
 QCoro::Task<bool> BiometricGate::authorize(QString reason) {
-    if (!canEvaluate())
+    co_return co_await authorizeAs(std::move(reason), currentUserName());
+}
+
+QCoro::Task<bool> BiometricGate::authorizeAs(QString reason, QString user) {
+    if (!canEvaluateFor(user))
         co_return false;
-    auto asking = OwnerPasswordDialog::ask(reason);
-    const std::optional<QString> password = co_await std::move(asking);
-    if (!password)
-        co_return false;
-    auto checking = checkPasswordInBackground(currentUserName(), *password);
-    co_return co_await std::move(checking);
+    auto asking = OwnerPasswordDialog::ask(reason, user, [user](QString password) {
+        return checkPasswordInBackground(user, std::move(password));
+    });
+    co_return co_await std::move(asking);
 }
 
 } // namespace pelicarte

@@ -1,29 +1,51 @@
 #pragma once
 
+#include "PelicarteKit/account/BiometricGate.h"
+
 #include <QDialog>
 
 #include <QCoro/QCoroTask>
 
-#include <optional>
+#include <functional>
 
+class QDialogButtonBox;
+class QLabel;
 class QLineEdit;
 
 namespace pelicarte {
 
-// The owner-authentication prompt: the reason, the user's name and a hidden password field.
+// The owner-authentication prompt: the reason, the user's name and a hidden password field. OK
+// checks the password while the dialog stays open: a refusal is shown under the field for
+// another try, and only an accepted password closes it as confirmed.
 class OwnerPasswordDialog : public QDialog {
     Q_OBJECT
 
 public:
-    OwnerPasswordDialog(const QString& reason, const QString& userName, QWidget* parent = nullptr);
+    using Check = std::function<QCoro::Task<BiometricGate::PasswordCheck>(QString password)>;
 
-    QString password() const;
+    OwnerPasswordDialog(const QString& reason, const QString& userName, Check check,
+                        QWidget* parent = nullptr);
 
-    // Shows the dialog and gives the typed password, or nothing when it was cancelled.
-    static QCoro::Task<std::optional<QString>> ask(QString reason);
+    // What the last refused try was told; empty before any refusal.
+    QString refusal() const;
+    bool confirmed() const { return m_confirmed; }
+
+    // OK: checks the typed password rather than closing.
+    void accept() override;
+
+    // Shows the dialog until a password is accepted (true) or the owner cancels (false).
+    static QCoro::Task<bool> ask(QString reason, QString userName, Check check);
 
 private:
+    void setChecking(bool checking);
+    void refuse(const QString& refusal);
+
     QLineEdit* m_password;
+    QLabel* m_refusal;
+    QDialogButtonBox* m_buttons;
+    const Check m_check;
+    bool m_checking = false;
+    bool m_confirmed = false;
 };
 
 } // namespace pelicarte

@@ -61,6 +61,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <unistd.h>
 
 namespace pelicarte {
 
@@ -223,11 +224,15 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
     if (!d.deviceKeyFileStore)
         d.deviceKeyFileStore = [] { return std::make_unique<DeviceKeyFileStore>(); };
     if (!d.backgroundConnectionFactoryProvider)
-        d.backgroundConnectionFactoryProvider = [](std::shared_ptr<KeychainStoring> keychain,
+        d.backgroundConnectionFactoryProvider =
+            [deviceKeyFile = d.deviceKeyFileStore](std::shared_ptr<KeychainStoring> keychain,
                                                    std::shared_ptr<KnownHostsStoring> knownHosts) {
-            return std::make_shared<SSHConnectionFactory>(
-                std::move(keychain), std::move(knownHosts), AppDistribution::isAppStoreBuild());
-        };
+                SSHConnectionFactory::Dependencies connections;
+                connections.deviceKeyFile = deviceKeyFile;
+                return std::make_shared<SSHConnectionFactory>(
+                    std::move(keychain), std::move(knownHosts), AppDistribution::isAppStoreBuild(),
+                    std::move(connections));
+            };
     if (!d.commandPollingSleep)
         d.commandPollingSleep = [](quint64 nanoseconds, CancellationToken cancellation) {
             return cancellableSleep(std::chrono::nanoseconds(nanoseconds), std::move(cancellation));
@@ -247,6 +252,8 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
         };
     if (!d.ownerAuthorization)
         d.ownerAuthorization = &BiometricGate::authorize;
+    if (!d.effectiveUserId)
+        d.effectiveUserId = geteuid();
     if (!d.identityService)
         d.identityService = [network = new QNetworkAccessManager(this)] {
             return IdentityServiceConnection::configured(network);

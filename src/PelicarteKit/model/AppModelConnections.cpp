@@ -170,8 +170,11 @@ bool AppModel::revokeTrustedHostIdentity(const QString& host, int port) {
 }
 
 std::shared_ptr<SSHConnectionFactory> AppModel::makeConnectionFactory() const {
-    return std::make_shared<SSHConnectionFactory>(
-        m_dependencies.keychain, m_dependencies.knownHosts, AppDistribution::isAppStoreBuild());
+    SSHConnectionFactory::Dependencies connections;
+    connections.deviceKeyFile = m_dependencies.deviceKeyFileStore;
+    return std::make_shared<SSHConnectionFactory>(m_dependencies.keychain,
+                                                  m_dependencies.knownHosts,
+                                                  AppDistribution::isAppStoreBuild(), connections);
 }
 
 } // namespace pelicarte

@@ -34,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sys/types.h>
 
 namespace pelicarte {
 
@@ -116,6 +117,9 @@ struct AppModelDependencies {
     // identity service of the profile calls (none: the configured one) and the sign-in window
     // (none: the shared one).
     std::function<QCoro::Task<bool>(QString reason)> ownerAuthorization;
+    // The process's effective user id (none: geteuid()). A process running as root can read
+    // every stored secret anyway, so the stored-credential gate does not ask it.
+    std::optional<uid_t> effectiveUserId;
     std::function<IdentityServiceConnection()> identityService;
     std::function<void(GatewaySession&)> showSignIn;
     // The desktop's notifications; none: the process has no notification service and nothing

@@ -37,7 +37,6 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -449,10 +448,7 @@ void TerminalPaneView::updateBottomBanner() {
 }
 
 void TerminalPaneView::openLink(const QUrl& url) const {
-    if (m_seams.openUrl)
-        m_seams.openUrl(url);
-    else
-        QDesktopServices::openUrl(url);
+    HelpLinks::open(url, window(), m_seams.openUrl);
 }
 
 QPropertyAnimation& TerminalPaneView::fadeBanner(QWidget& banner, double from, double to) {

@@ -4,6 +4,7 @@
 #include "PelicarteKit/dictation/DictationSessionModel.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/model/SessionStateKey.h"
+#include "PelicarteKit/onboarding/HelpLinks.h"
 #include "PelicarteKit/pane/RemoteFileUpload.h"
 #include "PelicarteKit/pane/TerminalFindBar.h"
 #include "PelicarteKit/pane/TerminalPaneToolbarProviders.h"
@@ -95,7 +96,7 @@ public:
         BottomBanner reconnectBanner;
         BottomBanner missingLauncherHint;
         // Opens a web page; absent: the user's browser.
-        std::function<void(const QUrl&)> openUrl;
+        HelpLinks::Opener openUrl;
         // What the pane's dictation runs on (the microphone and recogniser unless replaced).
         DictationSessionModel::Environment dictation;
         // The shortcut's controller; absent: the shared one.

@@ -9,15 +9,32 @@ namespace pelicarte::AddServerRules {
 
 namespace {
 
-const char* const addServerThisComputerUnreachable =
-    "Couldn't reach this computer. Turn on the SSH server (sshd) on this computer, then try "
-    "again.";
-
 bool addServerContainsAny(const QString& lowered, std::initializer_list<const char*> words) {
     for (const char* word : words)
         if (lowered.contains(QLatin1String(word)))
             return true;
     return false;
+}
+
+// This computer could not be reached: a refusal means no SSH server listens on that port, while
+// a port that takes the connection and then stays silent holds something else, which turning on
+// sshd would not mend.
+QString addServerThisComputerUnreachable(const QString& description, const QString& hostname,
+                                         int port) {
+    const QString lowered = description.toLower();
+    const QString where = QStringLiteral("This computer (") + hostname + QStringLiteral(")");
+    const QString portText = QString::number(port);
+    if (addServerContainsAny(lowered, {"refused"}))
+        return where + QStringLiteral(" refused the connection on port ") + portText +
+               QStringLiteral(": no SSH server is listening there. Turn on the SSH server (sshd) "
+                              "on this computer, or check the port number, then try again.");
+    if (addServerContainsAny(lowered, {"timed out", "timeout", "no response"}))
+        return where + QStringLiteral(" didn't answer on port ") + portText +
+               QStringLiteral(". Something is listening there but not answering as an SSH "
+                              "server would: check the port number, then try again.");
+    return QStringLiteral("Couldn't reach this computer (") + hostname +
+           QStringLiteral(") on port ") + portText +
+           QStringLiteral(". Turn on the SSH server (sshd) on this computer, then try again.");
 }
 
 QString addServerRemoteCommandHeadline(const QString& detail) {
@@ -50,7 +67,7 @@ std::pair<QString, QString> addServerInstallerError(const KeyInstaller::Error& e
                 detail};
     case Kind::unreachable:
         if (namesThisComputer(hostname))
-            return {QString::fromUtf8(addServerThisComputerUnreachable), detail};
+            return {addServerThisComputerUnreachable(detail, hostname, port), detail};
         return {QStringLiteral("Couldn't reach ") + hostname + QStringLiteral(" on port ") +
                     QString::number(port) +
                     QStringLiteral(". Check Wi-Fi or VPN, confirm the server is online, and try "
@@ -68,6 +85,16 @@ std::pair<QString, QString> addServerInstallerError(const KeyInstaller::Error& e
     return {QStringLiteral("The server didn't accept that username and password. Double-check "
                            "both, then try again."),
             QString()};
+}
+
+bool addServerIsUnreachableError(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const SSHError& sshError) {
+        return sshError.kind() == SSHError::Kind::unreachable;
+    } catch (...) {
+        return false;
+    }
 }
 
 QString addServerDescription(const std::exception_ptr& error) {
@@ -211,6 +238,12 @@ std::pair<QString, QString> splitInstallError(const std::exception_ptr& error,
     }
     const QString description = addServerDescription(error);
     const ConnectionDiagnostic diagnostic = ConnectionDiagnostics::translate(rawErrorText(error));
+    // The transport's own word counts too: its time-out ("Timeout connecting to …") is in no
+    // row of the translation.
+    if (namesThisComputer(hostname) &&
+        (diagnostic.category == ConnectionFailureCategory::unreachable ||
+         addServerIsUnreachableError(error)))
+        return {addServerThisComputerUnreachable(description, hostname, port), description};
     switch (diagnostic.category) {
     case ConnectionFailureCategory::authenticationFailed:
     case ConnectionFailureCategory::hostKeyMismatch:
@@ -218,9 +251,6 @@ std::pair<QString, QString> splitInstallError(const std::exception_ptr& error,
     case ConnectionFailureCategory::timeoutDuringHandshake:
         return {connectionDiagnosticHeadline(diagnostic), description};
     case ConnectionFailureCategory::unreachable:
-        if (namesThisComputer(hostname))
-            return {QString::fromUtf8(addServerThisComputerUnreachable), description};
-        break;
     case ConnectionFailureCategory::remoteCommandFailed:
     case ConnectionFailureCategory::other:
         break;

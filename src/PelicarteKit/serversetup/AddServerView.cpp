@@ -20,14 +20,12 @@
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StorageNotices.h"
-#include "PelicarteKit/onboarding/HelpLinks.h"
 #include "PelicarteKit/serversetup/FailureBlock.h"
 #include "PelicarteKit/serversetup/GuideLinkButton.h"
 #include "PelicarteKit/serversetup/QuickStartRowButton.h"
 #include "PelicarteKit/serversetup/SymbolLabel.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -420,9 +418,7 @@ void AddServerView::buildSignInSection(QVBoxLayout* form) {
     m_panelLayout->addWidget(m_testPanel);
     layout->addWidget(panels);
 
-    auto* const guide = new GuideLinkButton(box);
-    connect(guide, &QPushButton::clicked, this, [this] { openGettingStarted(); });
-    layout->addWidget(guide);
+    layout->addWidget(new GuideLinkButton(box, m_environment.openUrl));
 }
 
 QWidget* AddServerView::buildInstallControls() {
@@ -1013,13 +1009,6 @@ void AddServerView::runAutomaticInstall() {
         }
         self->refresh();
     });
-}
-
-void AddServerView::openGettingStarted() {
-    if (m_environment.openUrl)
-        m_environment.openUrl(HelpLinks::gettingStarted());
-    else
-        QDesktopServices::openUrl(HelpLinks::gettingStarted());
 }
 
 bool AddServerView::eventFilter(QObject* watched, QEvent* event) {

@@ -3,6 +3,7 @@
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/services/SSHConfigHost.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
+#include "PelicarteKit/onboarding/HelpLinks.h"
 #include "PelicarteKit/serversetup/AddServerRules.h"
 #include "PelicarteKit/serversetup/AddServerValues.h"
 
@@ -30,7 +31,7 @@ class SymbolLabel;
 // Where the sheet reads the user's SSH configuration and who the user is.
 struct AddServerEnvironment {
     std::function<QList<SSHConfigHost>()> readSSHConfig; // absent: ~/.ssh/config
-    std::function<void(const QUrl&)> openUrl;            // absent: the default browser
+    HelpLinks::Opener openUrl;                           // absent: the default browser
     QString loginName;                                   // empty: the current user's
     bool appStoreBuild = false;
     SSHConnectionFactory::Dependencies connections; // how tests and installs connect
@@ -114,7 +115,6 @@ private:
     void refreshInstall();
     void refreshManual();
     void refreshTest();
-    void openGettingStarted();
 
     AppModel& m_model;
     const std::optional<Server> m_editing;

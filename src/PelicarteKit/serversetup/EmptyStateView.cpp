@@ -3,11 +3,9 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/navigation/SidebarSelection.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
-#include "PelicarteKit/onboarding/HelpLinks.h"
 #include "PelicarteKit/serversetup/GuideLinkButton.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -58,14 +56,7 @@ EmptyStateView::EmptyStateView(AppModel& model, WindowEventBus& windowEvents, QW
     layout->addSpacing(4);
     layout->addWidget(add, 0, Qt::AlignHCenter);
 
-    auto* const guide = new GuideLinkButton(this);
-    connect(guide, &QPushButton::clicked, this, [this] {
-        if (m_environment.openUrl)
-            m_environment.openUrl(HelpLinks::gettingStarted());
-        else
-            QDesktopServices::openUrl(HelpLinks::gettingStarted());
-    });
-    layout->addWidget(guide, 0, Qt::AlignHCenter);
+    layout->addWidget(new GuideLinkButton(this, m_environment.openUrl), 0, Qt::AlignHCenter);
     layout->addStretch(1);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteKit/onboarding/HelpLinks.h"
 #include "PelicarteKit/serversetup/AddServerView.h"
 
 #include <QPointer>
@@ -14,7 +15,7 @@ class AppModel;
 class WindowEventBus;
 
 struct EmptyStateEnvironment {
-    std::function<void(const QUrl&)> openUrl; // absent: the default browser
+    HelpLinks::Opener openUrl; // absent: the default browser
     AddServerEnvironment sheet;
 };
 

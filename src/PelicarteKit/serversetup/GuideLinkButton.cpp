@@ -2,7 +2,7 @@
 
 namespace pelicarte {
 
-GuideLinkButton::GuideLinkButton(QWidget* parent) : QPushButton(parent) {
+GuideLinkButton::GuideLinkButton(QWidget* parent, HelpLinks::Opener opener) : QPushButton(parent) {
     setObjectName(QStringLiteral("gettingStartedLink"));
     setText(tr("New to Pelicarte? See the getting-started guide"));
     setAccessibleName(text());
@@ -15,6 +15,9 @@ GuideLinkButton::GuideLinkButton(QWidget* parent) : QPushButton(parent) {
     setFont(callout);
     setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 2px; text-align: left; }"));
     setForegroundRole(QPalette::PlaceholderText);
+    connect(this, &QPushButton::clicked, this, [this, opener = std::move(opener)] {
+        HelpLinks::open(HelpLinks::gettingStarted(), window(), opener);
+    });
 }
 
 } // namespace pelicarte

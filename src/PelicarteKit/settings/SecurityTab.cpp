@@ -52,9 +52,10 @@ SecurityTab::SecurityTab(AppModel& model, DelayedActionScheduling& scheduling, Q
     add(makeDeviceKeyCard(model.account().devicePublicKeyOpenSSH.get()));
     add(new SettingsCard(
         {new CardRow(tr("Biometric unlock"),
-                     tr("Your stored keys unlock only inside your login session, which your "
-                        "password guards — a locked screen or another user's session can't reach "
-                        "them."),
+                     tr("The first time a saved password or key signs in to a server after "
+                        "Pelicarte starts, you confirm it with your account password, which the "
+                        "system checks (PAM); there is no fingerprint or face check. Run as root, "
+                        "Pelicarte doesn't ask, since root can read every stored secret anyway."),
                      QStringLiteral("faceid"), SettingsStyle::green(), nullptr, this)},
         this));
     model.account().devicePublicKeyOpenSSH.subscribe(this,

@@ -1,4 +1,5 @@
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"
+#include "PelicarteCore/persistence/KeychainError.h"
 
 #include <QRegularExpression>
 
@@ -75,6 +76,29 @@ INSTANTIATE_TEST_SUITE_P(
                         "The connection dropped before it finished."},
         TranslationCase{"", Category::other, "We couldn't finish connecting to the server."},
         TranslationCase{"something odd", Category::other, "We couldn't finish connecting"}));
+
+// A keyring failure names the keyring's reason, whatever network words that reason holds, and
+// never sends the user to another address.
+TEST(ConnectionDiagnostics, AKeyringFailureSaysSoWithItsReason) {
+    const QString advice = ". Unlock it, or start a keyring such as GNOME Keyring, then try again.";
+    const std::pair<QString, QString> rows[] = {
+        {"Pelicarte couldn't open your keyring: The Secret Service's default collection is "
+         "locked.",
+         "The Secret Service's default collection is locked"},
+        {"Pelicarte couldn't open your keyring: Could not connect: Connection refused",
+         "Could not connect: Connection refused"},
+        {"Pelicarte couldn't open your keyring:   \nsecond line", "it gave no reason"},
+        {KeychainError(3).what(), "Keychain error 3"},
+    };
+    for (const auto& [raw, reason] : rows) {
+        const ConnectionDiagnostic diagnostic = ConnectionDiagnostics::translate(raw);
+        EXPECT_EQ(diagnostic.category, Category::other) << raw.toStdString();
+        EXPECT_EQ(diagnostic.userFacingMessage,
+                  "Pelicarte couldn't open your keyring: " + reason + advice);
+        EXPECT_FALSE(diagnostic.suggestedAction->contains("Tailscale"));
+        EXPECT_EQ(diagnostic.technicalDetail, raw);
+    }
+}
 
 TEST(ConnectionDiagnostics, TextsCarryTheirTypographicCharacters) {
     const auto login = ConnectionDiagnostics::translate("permission denied");

@@ -75,8 +75,11 @@ TEST(AccountIntegrationTest, WithoutASecretServiceNothingIsStoredAndSignInSaysSo
 
 TEST(AccountIntegrationTest, PamTakesTheRightPasswordAndRefusesAWrongOne) {
     const QString user = testing::SshServer::ensurePasswordAccount();
-    EXPECT_TRUE(BiometricGate::checkPassword(user, testing::SshServer::accountPassword()));
-    EXPECT_FALSE(testing::runTask(BiometricGate::checkPasswordInBackground(user, "wrong")));
+    EXPECT_TRUE(BiometricGate::checkPassword(user, testing::SshServer::accountPassword()).accepted);
+    const BiometricGate::PasswordCheck wrong =
+        testing::runTask(BiometricGate::checkPasswordInBackground(user, "wrong"));
+    EXPECT_FALSE(wrong.accepted);
+    EXPECT_EQ(wrong.refusal, "That password wasn't right.");
     // No screen to ask on (this binary has no GUI): refused at once.
     EXPECT_FALSE(testing::runTask(BiometricGate::authorize("Turn on live debug")));
 }

@@ -1,11 +1,20 @@
 #include "PelicarteKit/account/BiometricGate.h"
 #include "PelicarteKit/account/OwnerPasswordDialog.h"
+#include "PelicarteKit/model/AppModelFixture.h"
 
+#include "PelicarteCore/ssh/SSHError.h"
+
+#include "support/AccessibilityAudit.h"
 #include "support/RunTask.h"
+#include "support/SshServer.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -13,35 +22,130 @@
 namespace pelicarte {
 namespace {
 
-// Answers the owner prompt once it is on screen.
-void answerPrompt(std::function<void(OwnerPasswordDialog*)> answer) {
+using PromptStep = std::function<void(OwnerPasswordDialog&)>;
+
+QPushButton* okButton(OwnerPasswordDialog& dialog) {
+    return dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+}
+
+// No password check is running.
+bool idle(OwnerPasswordDialog& dialog) {
+    return okButton(dialog)->isEnabled();
+}
+
+// Runs step on the owner prompt once it is on screen and ready says so.
+void whenPrompt(std::function<bool(OwnerPasswordDialog&)> ready, PromptStep step) {
     auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+    QObject::connect(poll, &QTimer::timeout, [poll, ready, step] {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<OwnerPasswordDialog*>(widget);
-                dialog && dialog->isVisible()) {
+                dialog && dialog->isVisible() && ready(*dialog)) {
+                poll->stop();
                 poll->deleteLater();
-                answer(dialog);
+                step(*dialog);
                 return;
             }
     });
     poll->start(20);
 }
 
-TEST(BiometricGateGuiTest, AsksWithTheReasonAndNeverApprovesWithoutTheRightPassword) {
+// Types the password and presses OK.
+void submit(OwnerPasswordDialog& dialog, const QString& password) {
+    dialog.findChild<QLineEdit*>(QStringLiteral("ownerPassword"))->setText(password);
+    okButton(dialog)->click();
+}
+
+// Once a refusal is shown, step runs on the still open prompt.
+void afterRefusal(PromptStep step) {
+    whenPrompt(
+        [](OwnerPasswordDialog& dialog) { return idle(dialog) && !dialog.refusal().isEmpty(); },
+        std::move(step));
+}
+
+void submitFirst(const QString& password) {
+    whenPrompt(idle, [password](OwnerPasswordDialog& dialog) { submit(dialog, password); });
+}
+
+void keepShot(QWidget& widget, const QString& name) {
+    QDir().mkpath(QStringLiteral(PELICARTE_SCREENSHOT_DIR));
+    widget.grab().save(QStringLiteral(PELICARTE_SCREENSHOT_DIR "/") + name +
+                       QStringLiteral(".png"));
+}
+
+class BiometricGateGuiTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { user = testing::SshServer::ensurePasswordAccount(); }
+    static QString user;
+};
+
+QString BiometricGateGuiTest::user;
+
+TEST_F(BiometricGateGuiTest, AWrongPasswordIsSaidSoAndTheRightOneOnASecondTryPasses) {
     ASSERT_TRUE(BiometricGate::canEvaluate());
     QString shownReason;
-    answerPrompt([&](OwnerPasswordDialog* dialog) {
-        for (const QLabel* label : dialog->findChildren<QLabel*>())
-            shownReason += label->text() + "\n";
-        dialog->findChild<QLineEdit*>()->setText("not-the-password");
-        dialog->accept();
+    QString refusal;
+    bool fieldCleared = false;
+    testing::AccessibilityAudit audit;
+    submitFirst(QStringLiteral("not-the-password"));
+    afterRefusal([&](OwnerPasswordDialog& dialog) {
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            if (label->isVisible())
+                shownReason += label->text() + "\n";
+        refusal = dialog.refusal();
+        fieldCleared =
+            dialog.findChild<QLineEdit*>(QStringLiteral("ownerPassword"))->text().isEmpty();
+        keepShot(dialog, QStringLiteral("owner-password-refused"));
+        audit = testing::auditAccessibility(dialog);
+        submit(dialog, testing::SshServer::accountPassword());
     });
-    EXPECT_FALSE(testing::runTask(BiometricGate::authorize("Turn on live debug")));
+    EXPECT_TRUE(testing::runTask(BiometricGate::authorizeAs("Turn on live debug", user)));
     EXPECT_TRUE(shownReason.contains("Turn on live debug")) << shownReason.toStdString();
+    EXPECT_TRUE(shownReason.contains("Enter the password for " + user))
+        << shownReason.toStdString();
+    EXPECT_EQ(refusal, "That password wasn't right.");
+    EXPECT_TRUE(shownReason.contains(refusal));
+    EXPECT_TRUE(fieldCleared);
+    EXPECT_TRUE(audit.passed()) << audit.report();
+}
 
-    answerPrompt([](OwnerPasswordDialog* dialog) { dialog->reject(); });
+TEST_F(BiometricGateGuiTest, CancelIsARefusalWithOrWithoutAWrongTryBefore) {
+    whenPrompt(idle, [](OwnerPasswordDialog& dialog) { dialog.reject(); });
+    EXPECT_FALSE(testing::runTask(BiometricGate::authorizeAs("Send diagnostics", user)));
+
+    submitFirst(QStringLiteral("not-the-password"));
+    afterRefusal([](OwnerPasswordDialog& dialog) {
+        dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+    });
     EXPECT_FALSE(testing::runTask(BiometricGate::authorize("Send diagnostics")));
+}
+
+// The saved-login gate over the real prompt: the first use in the run asks, later ones do not;
+// a cancelled prompt is the gate's refusal.
+TEST_F(BiometricGateGuiTest, TheStoredCredentialGateAsksOnceThroughPam) {
+    testing::AppModelFixture fixture;
+    int prompts = 0;
+    fixture.dependencies.ownerAuthorization = [&prompts](QString reason) {
+        ++prompts;
+        return BiometricGate::authorizeAs(std::move(reason), user);
+    };
+    AppModel& model = fixture.make();
+    Server cancelled = testing::namedServer(QStringLiteral("Cancelled"));
+    cancelled.authMethod = ServerAuthMethod::password(QStringLiteral("a"));
+    whenPrompt(idle, [](OwnerPasswordDialog& dialog) { dialog.reject(); });
+    try {
+        testing::runTask(model.authorizeStoredCredentialAccessBeforeConnection(cancelled));
+        ADD_FAILURE() << "went ahead unconfirmed";
+    } catch (const SSHError& error) {
+        EXPECT_EQ(error.message(), "That wasn't confirmed, so Pelicarte did not connect.");
+    }
+
+    Server confirmed = testing::namedServer(QStringLiteral("Confirmed"));
+    confirmed.authMethod = ServerAuthMethod::password(QStringLiteral("b"));
+    submitFirst(testing::SshServer::accountPassword());
+    testing::runTask(model.authorizeStoredCredentialAccessBeforeConnection(confirmed));
+    EXPECT_EQ(prompts, 2);
+    testing::runTask(model.authorizeStoredCredentialAccessBeforeConnection(confirmed));
+    EXPECT_EQ(prompts, 2) << "the second use of a confirmed login asks nothing";
 }
 
 } // namespace

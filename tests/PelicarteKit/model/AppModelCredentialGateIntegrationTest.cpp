@@ -1,9 +1,7 @@
 #include "AppModelFixture.h"
-#include "ManualSleeper.h"
+#include "LoopbackPanes.h"
 
 #include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/pane/PaneTestSupport.h"
-#include "PelicarteKit/pane/TerminalSessionModel.h"
 
 #include "PelicarteCore/persistence/KeychainStore.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
@@ -17,7 +15,6 @@
 
 using namespace pelicarte;
 using namespace pelicarte::testing;
-using namespace std::chrono_literals;
 
 namespace app_model_credential_gate_integration_test {
 
@@ -45,7 +42,7 @@ protected:
         sshd = nullptr;
     }
 
-    CredentialGateIntegration() : sleeper(clock) {
+    CredentialGateIntegration() {
         fixture.dependencies.keychain = std::make_shared<KeychainStore>();
         fixture.dependencies.keychain->save(SshServer::accountPassword().toUtf8(), passwordAccount);
         fixture.dependencies.ownerAuthorization = [this](QString reason) -> QCoro::Task<bool> {
@@ -60,40 +57,25 @@ protected:
         server.authMethod = ServerAuthMethod::password(passwordAccount);
         fixture.model->sessionDirectory().servers.set({server});
     }
-    ~CredentialGateIntegration() override { panes.clear(); }
 
     // A pane whose stored-credential seam is the model's gate, as the pane view wires it.
     TerminalSessionModel& startPane() {
-        TerminalSessionModel::Dependencies dependencies;
-        dependencies.tmuxTiming = TmuxService::Timing{50ms, 10000ms, 20ms};
-        dependencies.log = &fixture.log;
-        dependencies.sleep = sleeper.function();
-        dependencies.clock = [this] { return clock; };
         AppModel* const model = fixture.model.get();
-        dependencies.seams.authorizeStoredCredentialAccess = [model](Server saved) {
+        TerminalSessionSeams seams;
+        seams.authorizeStoredCredentialAccess = [model](Server saved) {
             return model->authorizeStoredCredentialAccessBeforeConnection(std::move(saved));
         };
-        panes.push_back(std::make_unique<TerminalSessionModel>(std::move(dependencies)));
-        TerminalSessionModel& pane = *panes.back();
-        pane.attachRenderer(&renderers.emplace_back());
-        TerminalSessionModel::SessionStart start;
-        start.serverId = server.id;
-        start.sessionName = QStringLiteral("gate");
-        runTask(pane.start(start, fixture.model.get()));
-        return pane;
+        return panes.start(*model, server.id, QStringLiteral("gate"), std::move(seams));
     }
 
     static QString user;
     static SshServer* sshd;
     SecretServiceBus bus;
-    QDateTime clock = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
-    ManualSleeper sleeper;
     AppModelFixture fixture;
+    LoopbackPanes panes{fixture.log};
     Server server;
     QStringList reasons;
     bool confirms = true;
-    std::list<EngineRenderer> renderers;
-    std::vector<std::unique_ptr<TerminalSessionModel>> panes;
 };
 
 QString CredentialGateIntegration::user;

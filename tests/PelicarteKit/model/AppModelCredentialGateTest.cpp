@@ -70,6 +70,29 @@ TEST(AppModelCredentialGate, TheOwnerConfirmsEachSavedLoginOncePerRun) {
     EXPECT_EQ(reasons.size(), 1);
 }
 
+// Root can read every stored secret anyway, and its locked password could never pass a prompt.
+TEST(AppModelCredentialGate, RunningAsRootUsesSavedLoginsWithoutAskingAndSaysSoOnce) {
+    AppModelFixture fixture;
+    fixture.dependencies.effectiveUserId = 0;
+    int prompts = 0;
+    fixture.dependencies.ownerAuthorization = [&](QString) -> QCoro::Task<bool> {
+        ++prompts;
+        co_return false;
+    };
+    AppModel& model = fixture.make();
+    const Server buildBox = serverLoggingInWith(ServerAuthMethod::password(QStringLiteral("c")));
+    Server other = namedServer(QStringLiteral("Other"));
+    other.authMethod = ServerAuthMethod::deviceKey(QStringLiteral("device-private-key.v1"));
+    for (const Server& server : {buildBox, buildBox, other})
+        runTask(model.authorizeStoredCredentialAccessBeforeConnection(server));
+    EXPECT_EQ(prompts, 0);
+    EXPECT_EQ(logMessages(fixture.log, QStringLiteral("owner-auth")),
+              QStringList({"Using the saved login of Build Box without asking: Pelicarte runs as "
+                           "root, which can read every stored secret anyway",
+                           "Using the saved login of Other without asking: Pelicarte runs as "
+                           "root, which can read every stored secret anyway"}));
+}
+
 TEST(ReadingPathOpener, OnlyExistingPlainFilesReachTheDesktop) {
     QTemporaryDir folder;
     const auto make = [&](const QString& name, QFileDevice::Permissions permissions) {

@@ -46,6 +46,9 @@ public:
         // The owner says yes without a dialog, which would outlive the test and cover the
         // windows of later ones; tests of the prompt put their own answer here.
         dependencies.ownerAuthorization = [](QString) -> QCoro::Task<bool> { co_return true; };
+        // The tests run as root, which the stored-credential gate would let through unasked; the
+        // model takes itself for an ordinary user unless a test says otherwise.
+        dependencies.effectiveUserId = 1000;
         dependencies.recoveryTriggers = recoveryTriggers;
         dependencies.liveDebugSessionFactory = [this](LiveDebugSessioning::Callbacks callbacks) {
             auto session = std::make_unique<FakeLiveDebugSession>(std::move(callbacks));

@@ -114,7 +114,10 @@ protected:
         if (!realBanners)
             seams.missingLauncherHint = {[this](const TerminalPaneView&) { return hintWanted; },
                                          bannerTwin(QStringLiteral("missingLauncherHint"))};
-        seams.openUrl = [this](const QUrl& url) { opened.append(url); };
+        seams.openUrl = [this](const QUrl& url) {
+            opened.append(url);
+            return true;
+        };
         seams.after = [this](std::chrono::milliseconds wait, std::function<void()> expire) {
             EXPECT_EQ(wait, TerminalPaneView::pasteStatusDuration);
             toastTimers.append(std::move(expire));

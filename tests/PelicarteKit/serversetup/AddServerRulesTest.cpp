@@ -12,9 +12,20 @@ namespace {
 
 using namespace AddServerRules;
 
-const QString thisComputerUnreachable = QStringLiteral(
-    "Couldn't reach this computer. Turn on the SSH server (sshd) on this computer, then try "
-    "again.");
+// What the sheet says when this computer, named as host, cannot be reached on port: refused,
+// silent, or neither.
+enum class Reach { refused, silent, unreachable };
+QString thisComputer(Reach reach, const QString& host, int port) {
+    const char* const sentences[] = {
+        "This computer (%1) refused the connection on port %2: no SSH server is listening there. "
+        "Turn on the SSH server (sshd) on this computer, or check the port number, then try "
+        "again.",
+        "This computer (%1) didn't answer on port %2. Something is listening there but not "
+        "answering as an SSH server would: check the port number, then try again.",
+        "Couldn't reach this computer (%1) on port %2. Turn on the SSH server (sshd) on this "
+        "computer, then try again."};
+    return QString::fromUtf8(sentences[static_cast<int>(reach)]).arg(host).arg(port);
+}
 
 TEST(AddServerRulesTest, NormalizedPortTakesWholeNumbersInRange) {
     const std::pair<const char*, std::optional<int>> rows[] = {
@@ -88,10 +99,14 @@ TEST(AddServerRulesTest, InstallerErrorsTakeTheirCasesHeadline) {
          "The server didn't accept that username and password. Double-check both, then try "
          "again.",
          ""},
-        {std::make_exception_ptr(E::unreachable("refused")), "LOCALHOST", thisComputerUnreachable,
-         "refused"},
-        {std::make_exception_ptr(E::unreachable("x")), "127.0.0.1", thisComputerUnreachable, "x"},
-        {std::make_exception_ptr(E::unreachable("x")), "::1", thisComputerUnreachable, "x"},
+        {std::make_exception_ptr(E::unreachable("Connection refused")), "LOCALHOST",
+         thisComputer(Reach::refused, "LOCALHOST", 2222), "Connection refused"},
+        {std::make_exception_ptr(E::unreachable("Timeout connecting to 127.0.0.1")), "127.0.0.1",
+         thisComputer(Reach::silent, "127.0.0.1", 2222), "Timeout connecting to 127.0.0.1"},
+        {std::make_exception_ptr(E::unreachable("Connection timed out")), "::1",
+         thisComputer(Reach::silent, "::1", 2222), "Connection timed out"},
+        {std::make_exception_ptr(E::unreachable("x")), "::1",
+         thisComputer(Reach::unreachable, "::1", 2222), "x"},
         {std::make_exception_ptr(E::unreachable("no route")), "Box.Example",
          "Couldn't reach Box.Example on port 2222. Check Wi-Fi or VPN, confirm the server is "
          "online, and try again.",
@@ -140,7 +155,15 @@ TEST(AddServerRulesTest, ConnectionErrorsGoThroughTheTranslation) {
 
     const auto refused = std::make_exception_ptr(
         SSHError::unreachable("h", 2200, QStringLiteral("Connection refused")));
-    EXPECT_EQ(split(refused, "LocalHost").first, thisComputerUnreachable);
+    EXPECT_EQ(split(refused, "LocalHost").first, thisComputer(Reach::refused, "LocalHost", 2200));
+    // The transport's time-out, which no row of the translation names, and a dropped link.
+    const auto silent = std::make_exception_ptr(
+        SSHError::unreachable("h", 2200, QStringLiteral("Timeout connecting to 127.0.0.1")));
+    EXPECT_EQ(split(silent, "127.0.0.1").first, thisComputer(Reach::silent, "127.0.0.1", 2200));
+    const auto dropped = std::make_exception_ptr(
+        SSHError::unreachable("h", 2200, QStringLiteral("Connection reset by peer")));
+    EXPECT_EQ(split(dropped, "localhost").first,
+              thisComputer(Reach::unreachable, "localhost", 2200));
     EXPECT_EQ(split(refused, "box").first,
               "The server is up but refused the connection on port 2200. Confirm the SSH port "
               "number.");

@@ -399,7 +399,10 @@ TEST(FirstRunCard, ShowsItselfOpensTheSheetAndTheGuide) {
     QObject::connect(bus, &WindowEventBus::openSidebar, [&requests] { ++requests; });
     QList<QUrl> opened;
     EmptyStateView::Environment environment;
-    environment.openUrl = [&opened](const QUrl& url) { opened.append(url); };
+    environment.openUrl = [&opened](const QUrl& url) {
+        opened.append(url);
+        return true;
+    };
     environment.sheet = rig.environment();
     auto* const layout = new QVBoxLayout(&window);
     auto* const card = new EmptyStateView(*rig.model, *bus, &window, environment);

@@ -278,6 +278,11 @@ TEST(SettingsView, SecurityCopiesTheKeyLineAndSaysSoForOneAndAHalfSeconds) {
     SecurityTab& security = rig.tab<SecurityTab>();
     auto* const copy = view.findChild<QPushButton*>(QStringLiteral("copyPublicKey"));
     rig.model->account().devicePublicKeyOpenSSH.set(QString());
+    QStringList cardTexts;
+    for (const QLabel* label : security.findChildren<QLabel*>())
+        cardTexts.append(label->text());
+    EXPECT_FALSE(cardTexts.filter("your account password, which the system checks (PAM)").isEmpty())
+        << "the Biometric unlock card says what the check is here";
     EXPECT_EQ(rig.text("deviceKeyBox"), "Generating…");
     EXPECT_FALSE(copy->isEnabled());
     rig.shot(QStringLiteral("security-generating"));
