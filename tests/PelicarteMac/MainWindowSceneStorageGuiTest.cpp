@@ -6,6 +6,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
@@ -87,6 +88,19 @@ protected:
         return RestorableTerminalSelection{box.id, session, std::nullopt, std::nullopt}
             .encodedForSceneStorage();
     }
+    // The session lists the windows asked for have come, so no command is left running when the
+    // application ends.
+    void waitForTheSessionList(PelicarteMacApp& app) const {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return app.model()
+                           .sessionDirectory()
+                           .sessionsByServerId.get()
+                           .value(box.id)
+                           .size() == 2;
+            },
+            20'000));
+    }
     static void openIn(MainWindow* window, const SessionNavigationTarget& target) {
         Q_EMIT window->eventBus().openSession(target);
     }
@@ -129,6 +143,7 @@ TEST_F(MainWindowSceneStorageGuiTest, ClosedWindowsForgetTheirTerminalAndQuitKee
         EXPECT_EQ(restores.count(), 0);
         EXPECT_TRUE(detail(fresh).detailPath().isEmpty());
         EXPECT_FALSE(fresh->focus().sessionName().has_value());
+        waitForTheSessionList(*app);
         app->quit();
     }
     EXPECT_EQ(stored(0), savedText("kept"));
@@ -139,6 +154,7 @@ TEST_F(MainWindowSceneStorageGuiTest, ClosedWindowsForgetTheirTerminalAndQuitKee
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->focus().sessionName() == "kept"; }, 20'000));
     EXPECT_EQ(detail(window).detailPath(),
               QList{SidebarSelection::session({box.id, "kept", std::nullopt, std::nullopt})});
+    waitForTheSessionList(*relaunched);
     relaunched->quit();
 }
 

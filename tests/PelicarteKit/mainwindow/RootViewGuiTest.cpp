@@ -280,7 +280,7 @@ TEST_F(RootViewGuiTest, HidingTheSidebarOffersOpenInNewWindowInThePane) {
     EXPECT_EQ(a.root->sidebarToggle().accessibleName(), "Show Sidebar");
     EXPECT_TRUE(first->mainWindowSidebarCollapsed.get());
     EXPECT_EQ(firstOverflowItem(*first), "Open in new window");
-    EXPECT_GE(a.detail().width(), a.window->width() - a.root->splitter()->handleWidth());
+    QTRY_VERIFY(a.detail().width() >= a.window->width() - a.root->splitter()->handleWidth());
     testing::keepScreenshot(rootShot(a), "main-frame-sidebar-hidden");
     a.window->setPalette(rootViewDarkPalette());
     testing::keepScreenshot(rootShot(a), "main-frame-sidebar-hidden-dark");
