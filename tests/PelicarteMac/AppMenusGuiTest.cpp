@@ -262,6 +262,7 @@ TEST_F(AppMenusGuiTest, TheViewMenuHidesAndShowsTheSidebarOfTheWindowInFront) {
     ASSERT_TRUE(xdotool({"key", "ctrl+shift+h"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return root->sidebarCollapsed(); }, 5000));
     EXPECT_EQ(toggle->text(), "Show Sidebar");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return root->detail().x() == 0; }, 5000));
     saveShot(main->grab().toImage(), QStringLiteral("main-window-sidebar-hidden"));
 
     // Another main window keeps its own sidebar, and the title follows the window in front.
