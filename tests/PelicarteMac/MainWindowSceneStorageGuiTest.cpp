@@ -7,6 +7,7 @@
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
@@ -88,16 +89,16 @@ protected:
         return RestorableTerminalSelection{box.id, session, std::nullopt, std::nullopt}
             .encodedForSceneStorage();
     }
-    // The session lists the windows asked for have come, so no command is left running when the
-    // application ends.
+    // The session list the windows asked for has come with its follow-up sweep of the panes'
+    // folders, so no command of the model is left running when the application ends.
     void waitForTheSessionList(PelicarteMacApp& app) const {
+        AppModel& model = app.model();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return app.model()
-                           .sessionDirectory()
-                           .sessionsByServerId.get()
-                           .value(box.id)
-                           .size() == 2;
+                return model.sessionDirectory().sessionsByServerId.get().value(box.id).size() ==
+                           2 &&
+                       model.statusSampling().sessionWorkingDirs.get().contains(
+                           SessionStateKey{box.id, "kept", std::nullopt});
             },
             20'000));
     }
