@@ -9,6 +9,7 @@
 #include "PelicarteKit/shell/AppShortcutSequence.h"
 #include "PelicarteKit/shell/CompressWindowAction.h"
 #include "PelicarteKit/shell/NewSessionAction.h"
+#include "PelicarteKit/shell/SidebarToggleAction.h"
 
 #include "PelicarteCore/model/AppShortcut.h"
 
@@ -43,6 +44,7 @@ AppCommands::AppCommands(AppModel& model, Routes routes, QObject* parent)
       m_focused(new ActiveFocusedValues(this)) {
     makeFileActions();
     makeEditActions();
+    makeViewActions();
     makeTerminalActions();
     makeHelpActions();
     connect(m_focused, &ActiveFocusedValues::changed, this, &AppCommands::updateEnabled);
@@ -101,6 +103,16 @@ void AppCommands::makeEditActions() {
     a.settings->setMenuRole(QAction::PreferencesRole);
 }
 
+void AppCommands::makeViewActions() {
+    m_actions.toggleSidebar = makeAction(tr("Hide Sidebar"), [this] {
+        if (const auto action = m_focused->value<SidebarToggleActionKey>();
+            action && action->perform)
+            action->perform();
+    });
+    // The same chord in and out of a terminal: Ctrl+Shift+letter is never the program's.
+    m_actions.toggleSidebar->setShortcut(commandsShiftChord(Qt::Key_H));
+}
+
 void AppCommands::makeTerminalActions() {
     Actions& a = m_actions;
     const auto paneCommand = [this](const QString& text, const AppShortcut& shortcut,
@@ -153,6 +165,10 @@ void AppCommands::updateEnabled() {
                                   m_actions.findInTerminal, m_actions.dictate})
         action->setEnabled(pane);
     m_actions.compressWindow->setEnabled(m_focused->value<CompressWindowActionKey>().has_value());
+    const auto sidebar = m_focused->value<SidebarToggleActionKey>();
+    m_actions.toggleSidebar->setEnabled(sidebar.has_value());
+    m_actions.toggleSidebar->setText(sidebar && !sidebar->sidebarShown ? tr("Show Sidebar")
+                                                                       : tr("Hide Sidebar"));
 }
 
 } // namespace pelicarte

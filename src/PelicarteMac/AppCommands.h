@@ -43,6 +43,7 @@ public:
         QAction* findSession;
         QAction* doSomethingForMe;
         QAction* settings;
+        QAction* toggleSidebar;
         QAction* readableView;
         QAction* fixDisplay;
         QAction* findInTerminal;
@@ -65,6 +66,7 @@ private:
     QAction* makeAction(const QString& text, std::function<void()> run);
     void makeFileActions();
     void makeEditActions();
+    void makeViewActions();
     void makeTerminalActions();
     void makeHelpActions();
     void updateEnabled();

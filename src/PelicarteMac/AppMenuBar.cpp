@@ -6,6 +6,7 @@
 
 #include "PelicarteKit/update/MacUpdateReadyModel.h"
 
+#include <QBoxLayout>
 #include <QCoreApplication>
 #include <QMenuBar>
 
@@ -33,6 +34,10 @@ void fillEditMenu(QMenu& menu, const AppCommands::Actions& a) {
     menu.addAction(a.settings);
 }
 
+void fillViewMenu(QMenu& menu, const AppCommands::Actions& a) {
+    menu.addAction(a.toggleSidebar);
+}
+
 void fillTerminalMenu(QMenu& menu, const AppCommands::Actions& a) {
     menu.addActions({a.readableView, a.fixDisplay, a.findInTerminal, a.dictate, a.compressWindow});
     menu.addSeparator();
@@ -45,10 +50,18 @@ void populate(QMenuBar& bar, AppCommands& commands) {
     const AppCommands::Actions& actions = commands.actions();
     fillFileMenu(*bar.addMenu(menuTitle("&File")), actions);
     fillEditMenu(*bar.addMenu(menuTitle("&Edit")), actions);
+    fillViewMenu(*bar.addMenu(menuTitle("&View")), actions);
     fillTerminalMenu(*bar.addMenu(menuTitle("&Terminal")), actions);
     QMenu* const theme = bar.addMenu(menuTitle("The&me"));
     new ThemeMenuContent(*theme, commands.model(), commands.focused());
     fillHelpMenu(*bar.addMenu(menuTitle("&Help")), commands);
+}
+
+QMenuBar* addTo(QBoxLayout& windowLayout, AppCommands& commands) {
+    auto* const bar = new QMenuBar(windowLayout.parentWidget());
+    populate(*bar, commands);
+    windowLayout.setMenuBar(bar);
+    return bar;
 }
 
 void fillHelpMenu(QMenu& menu, const AppCommands& commands) {

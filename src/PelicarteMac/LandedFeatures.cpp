@@ -17,7 +17,6 @@
 #include "PelicarteKit/remotecontrol/SelfScreenshotResponder.h"
 #include "PelicarteKit/sessions/TerminalPaneSessionProviders.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
-#include "PelicarteKit/shell/WindowSceneStorage.h"
 #include "PelicarteKit/steering/SteerPopover.h"
 #include "PelicarteKit/steering/SteeringSuggestionBanner.h"
 
@@ -50,11 +49,10 @@ ShellFeatures landedFeatures() {
         NewSessionTrigger::run(model, bus, focus);
     };
     features.makeRootView = [](AppModel& model, WindowEventBus& bus, WindowFocus& focus,
-                               QWidget* parent) {
+                               std::shared_ptr<WindowSceneStorage> storage, QWidget* parent) {
         RootView::Environment environment;
         environment.detail.savedSelection = SceneTextSlot::inStorage(
-            std::make_shared<WindowSceneStorage>(DefaultsStore::standard()),
-            RestorableTerminalSelection::sceneStorageKey);
+            std::move(storage), RestorableTerminalSelection::sceneStorageKey);
         return new RootView(model, bus, focus, std::move(environment), parent);
     };
     features.runDispatch = [](AppModel& model, QString request) {

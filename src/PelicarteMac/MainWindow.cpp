@@ -7,6 +7,7 @@
 
 #include "PelicarteKit/events/SessionNotificationCoordinator.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/onboarding/MacSplashController.h"
 #include "PelicarteKit/onboarding/MacSplashHost.h"
 #include "PelicarteKit/shell/FocusedValues.h"
@@ -16,13 +17,17 @@
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/shell/WindowFrontTracker.h"
+#include "PelicarteKit/shell/WindowSceneStorage.h"
 #include "PelicarteKit/update/MacUpdateReadySceneContainer.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/BundleInfo.h"
 
+#include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace pelicarte {
 
@@ -30,7 +35,8 @@ MainWindow::MainWindow(AppModel& model, MacAppDelegate& delegate, const ShellFea
                        MainWindowRegistry& registry, AppCommands& commands,
                        WorkspaceTransfer& transfer, QWidget* parent)
     : QMainWindow(parent), m_model(model), m_delegate(delegate), m_bus(new WindowEventBus(this)),
-      m_focus(new WindowFocus(this)) {
+      m_focus(new WindowFocus(this)),
+      m_sceneStorage(std::make_shared<WindowSceneStorage>(DefaultsStore::standard())) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Pelicarte"));
     setAccessibleName(QStringLiteral("Pelicarte"));
@@ -40,7 +46,7 @@ MainWindow::MainWindow(AppModel& model, MacAppDelegate& delegate, const ShellFea
     content->setMinimumSize(minimumContentSize);
     auto* const layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(features.makeRootView(model, *m_bus, *m_focus, content));
+    layout->addWidget(features.makeRootView(model, *m_bus, *m_focus, m_sceneStorage, content));
     setCentralWidget(content);
     resize(defaultSize);
     MacUpdateReadySceneContainer::wrap(*this, MacUpdateReadyScene::main);
@@ -67,6 +73,22 @@ MainWindow::~MainWindow() = default;
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     startContentTasks();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted() && !closingEndsApplication())
+        m_sceneStorage->discard();
+}
+
+bool MainWindow::closingEndsApplication() const {
+    if (!QGuiApplication::quitOnLastWindowClosed())
+        return false;
+    const QList<QWindow*> windows = QGuiApplication::topLevelWindows();
+    return std::none_of(windows.cbegin(), windows.cend(), [this](const QWindow* other) {
+        return other != windowHandle() && other->isVisible() && !other->transientParent() &&
+               (other->type() == Qt::Window || other->type() == Qt::Dialog);
+    });
 }
 
 // The content's tasks, once per window: the model's bootstrap and the model's wiring into the

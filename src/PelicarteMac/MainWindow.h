@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 
+#include <memory>
 #include <optional>
 
 namespace pelicarte {
@@ -13,12 +14,15 @@ class MainWindowRegistry;
 struct ShellFeatures;
 class WindowEventBus;
 class WindowFocus;
+class WindowSceneStorage;
 class WorkspaceTransfer;
 
-// One main window: its own event bus and focus, the root view, the application's menu bar, the
-// export and import toast and question, and the background views that record it as frontmost
-// and as the main window. While in front it offers New Session. Showing its content starts the
-// model's bootstrap and hands the model to the delegate.
+// One main window: its own event bus, focus and stored texts, the root view, the application's
+// menu bar, the export and import toast and question, and the background views that record it as
+// frontmost and as the main window. While in front it offers New Session. Showing its content
+// starts the model's bootstrap and hands the model to the delegate. Closed by the user it forgets
+// its stored texts, so no later window reopens what it showed; quitting keeps them for the next
+// launch.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -36,14 +40,18 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void startContentTasks();
+    // Closing the last window the application shows ends it, as quitting does.
+    bool closingEndsApplication() const;
 
     AppModel& m_model;
     MacAppDelegate& m_delegate;
     WindowEventBus* m_bus;
     WindowFocus* m_focus;
+    std::shared_ptr<WindowSceneStorage> m_sceneStorage;
     bool m_contentTasksStarted = false;
 };
 

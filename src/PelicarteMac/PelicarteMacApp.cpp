@@ -2,6 +2,7 @@
 
 #include "PelicarteMac/AboutPanel.h"
 #include "PelicarteMac/AppCommands.h"
+#include "PelicarteMac/AppMenuBar.h"
 #include "PelicarteMac/FirstPaintReport.h"
 #include "PelicarteMac/MacAppDelegate.h"
 #include "PelicarteMac/MainWindow.h"
@@ -28,16 +29,22 @@ namespace pelicarte {
 
 namespace {
 
-// An empty window of a scene whose content is built elsewhere, wrapped for the update banner.
-QWidget* makeSceneWindow(MacUpdateReadyScene scene, const QString& title, QSize minimumContent,
-                         QSize size) {
+// A window of a scene with the application's menu bar over its content, which goes into the
+// layout returned and keeps the sizes given; wrapped for the update banner.
+QVBoxLayout* makeSceneWindow(QPointer<QWidget>& slot, AppCommands& commands,
+                             MacUpdateReadyScene scene, const QString& title, QSize minimumContent,
+                             QSize size) {
     auto* const window = new QWidget(nullptr, Qt::Window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(title);
-    window->setMinimumSize(minimumContent);
-    window->resize(size.expandedTo(minimumContent));
+    auto* const layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const QSize bar(0, AppMenuBar::addTo(*layout, commands)->sizeHint().height());
+    window->setMinimumSize(minimumContent + bar);
+    window->resize(size.expandedTo(minimumContent) + bar);
     MacUpdateReadySceneContainer::wrap(*window, scene);
-    return window;
+    slot = window;
+    return layout;
 }
 
 } // namespace
@@ -135,14 +142,13 @@ SessionWindow* PelicarteMacApp::openSessionWindow(const SessionWindowKey& key) {
 
 QWidget* PelicarteMacApp::openDispatchWindow() {
     if (!m_dispatchWindow) {
-        m_dispatchWindow = makeSceneWindow(MacUpdateReadyScene::dispatch, tr("Dispatch"),
-                                           dispatchMinimumContentSize, dispatchDefaultSize);
+        QVBoxLayout* const layout =
+            makeSceneWindow(m_dispatchWindow, commands(), MacUpdateReadyScene::dispatch,
+                            tr("Dispatch"), dispatchMinimumContentSize, dispatchDefaultSize);
         AppModel& appModel = model();
         auto runDispatch = [&appModel, run = m_features.runDispatch](QString request) {
             return run(appModel, std::move(request));
         };
-        auto* const layout = new QVBoxLayout(m_dispatchWindow);
-        layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new DispatchWindowView(appModel, std::move(runDispatch),
                                                  m_features.makeDictation(), m_dispatchWindow));
     }
@@ -152,10 +158,9 @@ QWidget* PelicarteMacApp::openDispatchWindow() {
 
 QWidget* PelicarteMacApp::openSettingsWindow() {
     if (!m_settingsWindow) {
-        m_settingsWindow = makeSceneWindow(MacUpdateReadyScene::settings, tr("Settings"),
-                                           settingsMinimumContentSize, SettingsView::fixedSize);
-        auto* const layout = new QVBoxLayout(m_settingsWindow);
-        layout->setContentsMargins(0, 0, 0, 0);
+        QVBoxLayout* const layout =
+            makeSceneWindow(m_settingsWindow, commands(), MacUpdateReadyScene::settings,
+                            tr("Settings"), settingsMinimumContentSize, SettingsView::fixedSize);
         layout->addWidget(new SettingsView(model(), m_settingsWindow), 0, Qt::AlignCenter);
         auto* const close = new QShortcut(QKeySequence(Qt::Key_Escape), m_settingsWindow);
         connect(close, &QShortcut::activated, m_settingsWindow, &QWidget::close);

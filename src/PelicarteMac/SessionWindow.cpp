@@ -7,7 +7,6 @@
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/shell/WindowFrontTracker.h"
 
-#include <QMenuBar>
 #include <QVBoxLayout>
 
 namespace pelicarte {
@@ -22,9 +21,7 @@ SessionWindow::SessionWindow(SessionWindowKey key, AppModel& model, AppCommands&
     resize(defaultSize);
     auto* const layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* const menuBar = new QMenuBar(this);
-    AppMenuBar::populate(*menuBar, commands);
-    layout->setMenuBar(menuBar);
+    AppMenuBar::addTo(*layout, commands);
     routes.dismiss = [this] { close(); };
     m_content = new SessionWindowContent(m_key, model, std::move(routes), options, this);
     // A main window is a window of its own unless told otherwise.

@@ -2,10 +2,12 @@
 
 #include "PelicarteMac/AboutPanel.h"
 #include "PelicarteMac/AppCommands.h"
+#include "PelicarteMac/LandedFeatures.h"
 #include "PelicarteMac/MainWindow.h"
 #include "PelicarteMac/ThemeMenuContent.h"
 
 #include "PelicarteKit/events/AppEventBus.h"
+#include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/shell/ActiveFocusedValues.h"
 #include "PelicarteKit/update/SelfUpdater.h"
@@ -36,7 +38,7 @@ TEST_F(AppMenusGuiTest, EveryWindowShowsTheSameMenusOverSharedCommands) {
     QStringList menus;
     for (const QAction* const action : first->menuBar()->actions())
         menus.append(action->text());
-    EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&Terminal", "The&me", "&Help"}));
+    EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&View", "&Terminal", "The&me", "&Help"}));
     QMenu* const file = menu(first->menuBar(), "&File");
     EXPECT_EQ(titles(file),
               (QStringList{"New Session", "New Window", "Dispatch Request…",
@@ -50,6 +52,7 @@ TEST_F(AppMenusGuiTest, EveryWindowShowsTheSameMenusOverSharedCommands) {
     EXPECT_EQ(commandsOf(file), commandsOf(menu(second->menuBar(), "&File")));
     EXPECT_EQ(titles(menu(first->menuBar(), "&Edit")),
               (QStringList{"Find Session…", "Do Something For Me…", "Settings…"}));
+    EXPECT_EQ(titles(menu(first->menuBar(), "&View")), QStringList{"Hide Sidebar"});
     EXPECT_EQ(titles(menu(first->menuBar(), "&Help")),
               (QStringList{"Guided Tour", "About Pelicarte", "Check for Updates\u2026"}));
     EXPECT_EQ(
@@ -65,6 +68,7 @@ TEST_F(AppMenusGuiTest, EveryWindowShowsTheSameMenusOverSharedCommands) {
               (QList<QKeySequence>{QKeySequence("Ctrl+F"), QKeySequence("Ctrl+Shift+S")}));
     EXPECT_EQ(a.compressWindow->shortcut(), QKeySequence("Ctrl+Shift+M"));
     EXPECT_EQ(a.readableView->shortcut(), QKeySequence("Ctrl+Shift+B"));
+    EXPECT_EQ(a.toggleSidebar->shortcut(), QKeySequence("Ctrl+Shift+H"));
     EXPECT_EQ(a.closeWindow->shortcuts().size(), 1);
 
     // Every window's Theme menu is its own content over the same model.
@@ -209,6 +213,69 @@ TEST_F(AppMenusGuiTest, MenuItemsPostTheirRequests) {
     EXPECT_EQ(application.mainWindows().size(), 2);
     a.settings->trigger();
     EXPECT_TRUE(QTest::qWaitForWindowActive(application.openSettingsWindow()));
+}
+
+// The Dispatch and settings windows carry the same menu bar: its menus open by their mnemonics
+// there and their shortcuts act there.
+TEST_F(AppMenusGuiTest, DispatchAndSettingsWindowsCarryTheMenuBar) {
+    PelicarteMacApp& application = makeApp();
+    MainWindow* const main = application.openMainWindow();
+    QSignalSpy finds(&AppEventBus::shared(), &AppEventBus::showFind);
+    for (QWidget* const window :
+         {application.openDispatchWindow(), application.openSettingsWindow()}) {
+        auto* const bar = window->findChild<QMenuBar*>();
+        ASSERT_NE(bar, nullptr) << window->windowTitle().toStdString();
+        QStringList menus;
+        for (const QAction* const action : bar->actions())
+            menus.append(action->text());
+        EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&View", "&Terminal", "The&me", "&Help"}));
+        EXPECT_EQ(titles(menu(bar, "&File")), titles(menu(main->menuBar(), "&File")));
+        EXPECT_EQ(item(menu(bar, "&File"), "New Window"),
+                  application.commands().actions().newWindow);
+
+        activate(window);
+        const qsizetype before = finds.count();
+        ASSERT_TRUE(xdotool({"key", "ctrl+f"}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return finds.count() == before + 1; }, 5000));
+        ASSERT_TRUE(xdotool({"key", "alt+e"}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget(); }, 5000));
+        auto* const edit = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit, menu(bar, "&Edit"));
+        edit->hide();
+    }
+    // The View menu's command belongs to main windows.
+    EXPECT_FALSE(application.commands().actions().toggleSidebar->isEnabled());
+}
+
+// Ctrl+Shift+H hides the sidebar of the main window in front and shows it again; the command's
+// title tells which it does.
+TEST_F(AppMenusGuiTest, TheViewMenuHidesAndShowsTheSidebarOfTheWindowInFront) {
+    PelicarteMacApp& application = makeApp(landedFeatures());
+    application.model().markWelcomeTourSeen();
+    MainWindow* const main = application.openMainWindow();
+    activate(main);
+    auto* const root = main->findChild<RootView*>();
+    ASSERT_NE(root, nullptr);
+    QAction* const toggle = application.commands().actions().toggleSidebar;
+    EXPECT_TRUE(toggle->isEnabled());
+    EXPECT_EQ(toggle->text(), "Hide Sidebar");
+    ASSERT_TRUE(xdotool({"key", "ctrl+shift+h"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return root->sidebarCollapsed(); }, 5000));
+    EXPECT_EQ(toggle->text(), "Show Sidebar");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return root->detail().x() == 0; }, 5000));
+    saveShot(main->grab().toImage(), QStringLiteral("main-window-sidebar-hidden"));
+
+    // Another main window keeps its own sidebar, and the title follows the window in front.
+    MainWindow* const other = application.openMainWindow();
+    activate(other);
+    EXPECT_EQ(toggle->text(), "Hide Sidebar");
+    EXPECT_FALSE(other->findChild<RootView*>()->sidebarCollapsed());
+    activate(main);
+    EXPECT_EQ(toggle->text(), "Show Sidebar");
+    toggle->trigger();
+    EXPECT_FALSE(root->sidebarCollapsed());
+    EXPECT_TRUE(root->sidebar()->isVisible());
 }
 
 TEST_F(AppMenusGuiTest, AboutPanelFloatsWithNameVersionAndGreyBuildLine) {

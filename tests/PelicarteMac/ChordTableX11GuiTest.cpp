@@ -51,7 +51,8 @@ protected:
         features.startNewSession = [this](AppModel&, WindowEventBus&, WindowFocus&) {
             ++newSessions;
         };
-        features.makeRootView = [this](AppModel&, WindowEventBus&, WindowFocus&, QWidget* parent) {
+        features.makeRootView = [this](AppModel&, WindowEventBus&, WindowFocus&,
+                                       std::shared_ptr<WindowSceneStorage>, QWidget* parent) {
             auto* const content = new QWidget(parent);
             auto* const layout = new QVBoxLayout(content);
             outside = new QPushButton(QStringLiteral("Outside"), content);

@@ -185,7 +185,12 @@ TEST_F(PelicarteMacAppGuiTest, TheSessionWindowPassesTheAccessibilityAudit) {
 TEST_F(PelicarteMacAppGuiTest, DispatchAndSettingsWindowsKeepTheirSizes) {
     PelicarteMacApp app(ShellFeatures(), factory());
     QWidget* const settings = app.openSettingsWindow();
-    EXPECT_EQ(settings->minimumSize(), PelicarteMacApp::settingsMinimumContentSize);
+    // The content keeps the sizes; the menu bar above it adds its height to the window.
+    const auto withBar = [](QWidget* window, QSize content) {
+        return content + QSize(0, window->findChild<QMenuBar*>()->sizeHint().height());
+    };
+    EXPECT_EQ(settings->minimumSize(),
+              withBar(settings, PelicarteMacApp::settingsMinimumContentSize));
     // The settings show the model; the view keeps its fixed size, opening on Account.
     EXPECT_EQ(modelsMade, 1);
     auto* const view = settings->findChild<SettingsView*>();
@@ -198,8 +203,9 @@ TEST_F(PelicarteMacAppGuiTest, DispatchAndSettingsWindowsKeepTheirSizes) {
     QTest::keyClick(settings, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return open.isNull(); }, 2000));
     QWidget* const dispatch = app.openDispatchWindow();
-    EXPECT_EQ(dispatch->size(), PelicarteMacApp::dispatchDefaultSize);
-    EXPECT_EQ(dispatch->minimumSize(), PelicarteMacApp::dispatchMinimumContentSize);
+    EXPECT_EQ(dispatch->size(), withBar(dispatch, PelicarteMacApp::dispatchDefaultSize));
+    EXPECT_EQ(dispatch->minimumSize(),
+              withBar(dispatch, PelicarteMacApp::dispatchMinimumContentSize));
     EXPECT_EQ(dispatch->windowTitle(), "Dispatch");
     EXPECT_EQ(app.openDispatchWindow(), dispatch);
     EXPECT_EQ(modelsMade, 1);

@@ -3,7 +3,6 @@
 #include "PelicarteKit/groups/SingleOrDoubleClick.h"
 
 #include <QApplication>
-#include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
 
@@ -17,46 +16,26 @@ SessionLineFrame::SessionLineFrame(QWidget* parent)
 }
 
 void SessionLineFrame::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        m_pressedAt = event->position().toPoint();
-        m_dragged = false;
-    }
+    m_drag.pressed(*event);
     QFrame::mousePressEvent(event);
 }
 
 void SessionLineFrame::mouseMoveEvent(QMouseEvent* event) {
-    if (m_pressedAt && (event->buttons() & Qt::LeftButton) &&
-        (event->position().toPoint() - *m_pressedAt).manhattanLength() >=
-            QApplication::startDragDistance()) {
-        m_pressedAt.reset();
-        startDrag();
-        return;
-    }
-    QFrame::mouseMoveEvent(event);
+    if (!m_drag.moved(*this, *event, [this] { return dragData(); }))
+        QFrame::mouseMoveEvent(event);
 }
 
 void SessionLineFrame::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && !m_dragged &&
+    if (event->button() == Qt::LeftButton && !m_drag.dragged() &&
         rect().contains(event->position().toPoint()))
         m_clicks->released();
-    m_pressedAt.reset();
+    m_drag.released();
     QFrame::mouseReleaseEvent(event);
 }
 
 void SessionLineFrame::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
         m_clicks->doubleClicked();
-}
-
-void SessionLineFrame::startDrag() {
-    std::unique_ptr<QMimeData> payload = dragData();
-    if (!payload)
-        return;
-    m_dragged = true;
-    auto* const drag = new QDrag(this);
-    drag->setMimeData(payload.release());
-    drag->setPixmap(grab());
-    drag->exec(Qt::MoveAction);
 }
 
 } // namespace pelicarte

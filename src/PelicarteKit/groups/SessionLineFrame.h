@@ -1,11 +1,9 @@
 #pragma once
 
 #include "PelicarteKit/groups/SidebarRowFrame.h"
-
-#include <QPoint>
+#include "PelicarteKit/navigation/SessionDragGesture.h"
 
 #include <memory>
-#include <optional>
 
 class QMimeData;
 
@@ -38,11 +36,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    void startDrag();
-
     SingleOrDoubleClick* m_clicks;
-    std::optional<QPoint> m_pressedAt;
-    bool m_dragged = false;
+    SessionDragGesture m_drag;
 };
 
 } // namespace pelicarte

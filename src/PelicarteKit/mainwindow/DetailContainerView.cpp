@@ -99,11 +99,16 @@ void DetailContainerView::buildHeader(QWidget* header) {
             WindowRequestInfo::selection(SidebarSelection::waitingForYouSummary()));
     });
 
-    auto* const row = new QHBoxLayout(header);
-    row->setContentsMargins(6, 4, 6, 4);
-    row->addWidget(back);
-    row->addStretch();
-    row->addWidget(waiting);
+    m_headerRow = new QHBoxLayout(header);
+    m_headerRow->setContentsMargins(6, 4, 6, 4);
+    m_headerRow->addWidget(back);
+    m_headerRow->addStretch();
+    m_headerRow->addWidget(waiting);
+}
+
+void DetailContainerView::addLeadingHeaderItem(QWidget* item) {
+    m_headerRow->insertWidget(0, item);
+    QWidget::setTabOrder(item, m_backButton);
 }
 
 void DetailContainerView::listen() {

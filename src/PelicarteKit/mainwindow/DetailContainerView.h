@@ -14,6 +14,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QHBoxLayout;
 
 namespace pelicarte {
 
@@ -51,6 +52,8 @@ public:
     void goBack();
     // The view on top: the root or the last destination's.
     QWidget* topView() const;
+    // A control of the window's frame, placed first in the column's header.
+    void addLeadingHeaderItem(QWidget* item);
 
     bool restoreAwaitingRetry() const { return m_restoreAwaitingRetry; }
     int restoreRetriesMade() const { return m_restoreRetriesMade; }
@@ -94,6 +97,7 @@ private:
     DelayedActionScheduling& m_scheduling;
 
     QAbstractButton* m_backButton = nullptr;
+    QHBoxLayout* m_headerRow = nullptr;
     QWidget* m_pages = nullptr;
     QWidget* m_root = nullptr;
     std::optional<QUuid> m_rootServerId;

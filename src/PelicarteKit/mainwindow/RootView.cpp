@@ -2,12 +2,16 @@
 
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/find/FindSessionsView.h"
+#include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/mainwindow/PersistenceBanner.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/onboarding/MacSplashController.h"
 #include "PelicarteKit/onboarding/WelcomeTourPresenter.h"
+#include "PelicarteKit/pane/TerminalPaneView.h"
+#include "PelicarteKit/shell/FocusedValues.h"
+#include "PelicarteKit/shell/SidebarToggleAction.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
 #include "PelicarteKit/steering/DoSomethingForMeSheet.h"
@@ -16,6 +20,7 @@
 
 #include <QSplitter>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace pelicarte {
@@ -47,6 +52,9 @@ RootView::RootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus,
     m_splitter->addWidget(m_detail);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setChildrenCollapsible(false);
+    m_splitter->setCollapsible(0, true);
+    buildSidebarToggle();
+    followSplitter();
 
     auto* const layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -76,6 +84,61 @@ RootView::RootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus,
 }
 
 RootView::~RootView() = default;
+
+void RootView::buildSidebarToggle() {
+    m_sidebarToggle = new QToolButton(this);
+    m_sidebarToggle->setObjectName(QStringLiteral("sidebarToggle"));
+    m_sidebarToggle->setIcon(
+        IconCatalogue::icon(QStringLiteral("sidebar.left"), palette().color(QPalette::ButtonText)));
+    connect(m_sidebarToggle, &QToolButton::clicked, this,
+            [this] { setSidebarCollapsed(!m_sidebarCollapsed); });
+    m_detail->addLeadingHeaderItem(m_sidebarToggle);
+    // Every pane the column shows, also one pushed later, hears whether the sidebar is hidden.
+    connect(m_detail, &DetailContainerView::detailPathChanged, this,
+            &RootView::applySidebarCollapsed);
+    applySidebarCollapsed();
+}
+
+// Dragging the divider to the edge hides the sidebar as the toggle does.
+void RootView::followSplitter() {
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
+        const int width = m_splitter->sizes().value(0);
+        if (width > 0)
+            m_sidebarWidth = width;
+        else
+            setSidebarCollapsed(true);
+    });
+}
+
+void RootView::setSidebarCollapsed(bool collapsed) {
+    if (collapsed == m_sidebarCollapsed)
+        return;
+    m_sidebarCollapsed = collapsed;
+    if (collapsed) {
+        if (const int width = m_splitter->sizes().value(0); width > 0)
+            m_sidebarWidth = width;
+        // Hidden, not only narrowed: Tab and screen readers skip it.
+        m_sidebar->hide();
+    } else {
+        m_sidebar->show();
+        const int total = m_splitter->width() - m_splitter->handleWidth();
+        m_splitter->setSizes({m_sidebarWidth, std::max(0, total - m_sidebarWidth)});
+    }
+    applySidebarCollapsed();
+    Q_EMIT sidebarCollapsedChanged(collapsed);
+}
+
+void RootView::applySidebarCollapsed() {
+    const QString label = m_sidebarCollapsed ? tr("Show Sidebar") : tr("Hide Sidebar");
+    m_sidebarToggle->setToolTip(label);
+    m_sidebarToggle->setAccessibleName(label);
+    for (TerminalPaneView* const pane : m_detail->findChildren<TerminalPaneView*>())
+        pane->mainWindowSidebarCollapsed.set(m_sidebarCollapsed);
+    FocusedValues::of(window()).publish<SidebarToggleActionKey>(
+        SidebarToggleAction{!m_sidebarCollapsed,
+                            [this] { setSidebarCollapsed(!m_sidebarCollapsed); }},
+        this);
+}
 
 void RootView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

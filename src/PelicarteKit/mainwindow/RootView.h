@@ -10,6 +10,7 @@
 
 class QDialog;
 class QSplitter;
+class QToolButton;
 
 namespace pelicarte {
 
@@ -42,6 +43,12 @@ public:
     DetailContainerView& detail() const { return *m_detail; }
     SidebarView* sidebar() const { return m_sidebar; }
     QSplitter* splitter() const { return m_splitter; }
+    // The detail column alone: hidden by the toggle (menu, shortcut, the detail's header button)
+    // or by dragging the splitter to the edge. Terminal panes in the column learn it as
+    // mainWindowSidebarCollapsed.
+    bool sidebarCollapsed() const { return m_sidebarCollapsed; }
+    void setSidebarCollapsed(bool collapsed);
+    QToolButton& sidebarToggle() const { return *m_sidebarToggle; }
     PersistenceBanner& persistenceBanner() const { return *m_persistenceBanner; }
     WelcomeTourPresenter& tour() const { return *m_tour; }
     // The sheets now showing, if any.
@@ -50,10 +57,16 @@ public:
     LiveDebugMutationApprovalSheet* approvalSheet() const { return m_approvalSheet; }
     LiveDebugBanner& liveDebugBanner() const { return *m_liveDebugBanner; }
 
+Q_SIGNALS:
+    void sidebarCollapsedChanged(bool collapsed);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void buildSidebarToggle();
+    void followSplitter();
+    void applySidebarCollapsed();
     void showDoSomethingForMeSheet();
     void showFindSheet();
     void followPendingMutation(const std::optional<PendingLiveDebugMutation>& pending);
@@ -71,6 +84,10 @@ private:
     QPointer<QDialog> m_doSomethingForMeSheet;
     QPointer<LiveDebugMutationApprovalSheet> m_approvalSheet;
     LiveDebugBanner* m_liveDebugBanner = nullptr;
+    QToolButton* m_sidebarToggle = nullptr;
+    bool m_sidebarCollapsed = false;
+    // The width the sidebar comes back with.
+    int m_sidebarWidth = sidebarMinimumWidth;
     bool m_didConsumeAdoptedSession = false;
 };
 

@@ -6,6 +6,7 @@
 #include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/navigation/SessionDragPayload.h"
 #include "PelicarteKit/onboarding/StaleSnapshotBanner.h"
 #include "PelicarteKit/sessions/AuthRetriesPausedBanner.h"
 #include "PelicarteKit/sessions/ConnectionFailureBanner.h"
@@ -33,6 +34,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -144,6 +146,10 @@ void SessionListView::scheduleRefresh() {
     m_refreshPending = true;
     QTimer::singleShot(0, this, [this] {
         m_refreshPending = false;
+        if (m_rowDragActive) {
+            m_refreshAfterDrag = true;
+            return;
+        }
         refresh();
     });
 }
@@ -445,11 +451,19 @@ bool SessionListView::rowEvent(QWidget* row, const TmuxSession& session, const Q
                                QEvent* event) {
     const bool sessionRow = row != &m_ended->header();
     const SessionIdentity identity{session.name, session.socketName};
+    const bool liveRow = qobject_cast<SessionRow*>(row) != nullptr;
     switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (liveRow)
+            m_rowDrag.pressed(*static_cast<QMouseEvent*>(event));
+        return false;
+    case QEvent::MouseMove:
+        return liveRow && dragRow(row, target(session, label), *static_cast<QMouseEvent*>(event));
     case QEvent::MouseButtonRelease: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
+        m_rowDrag.released();
         if (!sessionRow || mouse->button() != Qt::LeftButton ||
-            !row->rect().contains(mouse->position().toPoint()))
+            !row->rect().contains(mouse->position().toPoint()) || (liveRow && m_rowDrag.dragged()))
             return false;
         handleRowTap(identity, target(session, label), mouse->modifiers());
         return true;
@@ -513,6 +527,20 @@ bool SessionListView::rowEvent(QWidget* row, const TmuxSession& session, const Q
     default:
         return false;
     }
+}
+
+bool SessionListView::dragRow(QWidget* row, const SessionNavigationTarget& target,
+                              const QMouseEvent& event) {
+    const QPointer<SessionListView> self(this);
+    m_rowDragActive = true;
+    const bool dragged =
+        m_rowDrag.moved(*row, event, [&target] { return SessionDragPayload::mimeData(target); });
+    if (!self)
+        return true;
+    m_rowDragActive = false;
+    if (std::exchange(m_refreshAfterDrag, false))
+        scheduleRefresh();
+    return dragged;
 }
 
 QMenu* SessionListView::contextMenu(const SessionRow& row) {

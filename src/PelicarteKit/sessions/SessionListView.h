@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteKit/navigation/SessionDragGesture.h"
 #include "PelicarteKit/sessions/SessionRow.h"
 
 #include "PelicarteCore/model/SessionNavigationTarget.h"
@@ -15,6 +16,7 @@
 
 class QLabel;
 class QMenu;
+class QMouseEvent;
 class QToolBar;
 class QVBoxLayout;
 
@@ -100,6 +102,8 @@ private:
     // Live rows, then the ended header and its shown rows: the order of the arrow keys.
     QList<QWidget*> keyboardOrder() const;
     bool rowEvent(QWidget* row, const TmuxSession& session, const QString& label, QEvent* event);
+    // A live row drags its navigation target as a move payload.
+    bool dragRow(QWidget* row, const SessionNavigationTarget& target, const QMouseEvent& event);
     void refreshServerSessions();
     void buildToolbar();
 
@@ -108,6 +112,10 @@ private:
     WindowEventBus& m_windowEvents;
     SessionRow::Clock m_now;
     bool m_refreshPending = false;
+    // The rows stay while one of them is dragged; a refresh asked meanwhile follows the drop.
+    bool m_rowDragActive = false;
+    bool m_refreshAfterDrag = false;
+    SessionDragGesture m_rowDrag;
     bool m_startingNewSession = false;
     QSet<SessionIdentity> m_selection;
     QToolBar* m_toolbar;

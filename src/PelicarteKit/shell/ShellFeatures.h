@@ -19,6 +19,7 @@ namespace pelicarte {
 class AppModel;
 class WindowEventBus;
 class WindowFocus;
+class WindowSceneStorage;
 
 // What the shell runs of features that are built elsewhere, one small interface each. Every
 // member starts inert (nothing asked, nothing made, nothing shown) and is replaced when its
@@ -37,9 +38,11 @@ struct ShellFeatures {
     // None when the responder could not be made; it is then not started.
     using ResponderFactory =
         std::function<std::unique_ptr<Responder>(double pollInterval, ModelProvider)>;
-    // The main window's content, parented to the given widget.
+    // The main window's content, parented to the given widget, keeping its texts in the window's
+    // storage.
     using RootViewFactory =
-        std::function<QWidget*(AppModel&, WindowEventBus&, WindowFocus&, QWidget* parent)>;
+        std::function<QWidget*(AppModel&, WindowEventBus&, WindowFocus&,
+                               std::shared_ptr<WindowSceneStorage>, QWidget* parent)>;
     // Hands one Dispatch request to the model, which records the outcome in its history and
     // returns it; never throws.
     using DispatchRunner = std::function<QCoro::Task<DispatchHistoryEntry>(AppModel&, QString)>;
@@ -66,9 +69,9 @@ struct ShellFeatures {
     std::function<void(AppModel&, WindowEventBus&, WindowFocus&)> startNewSession =
         [](AppModel&, WindowEventBus&, WindowFocus&) {};
     // An empty view until the main window's frame exists.
-    RootViewFactory makeRootView = [](AppModel&, WindowEventBus&, WindowFocus&, QWidget* parent) {
-        return new QWidget(parent);
-    };
+    RootViewFactory makeRootView = [](AppModel&, WindowEventBus&, WindowFocus&,
+                                      std::shared_ptr<WindowSceneStorage>,
+                                      QWidget* parent) { return new QWidget(parent); };
     // Hands the request nowhere and records nothing.
     DispatchRunner runDispatch = [](AppModel&, QString) -> QCoro::Task<DispatchHistoryEntry> {
         co_return DispatchHistoryEntry();

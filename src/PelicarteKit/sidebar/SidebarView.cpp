@@ -200,7 +200,8 @@ void SidebarView::rebuild() {
 
 void SidebarView::applyTitle() {
     const QString title = navigationTitle();
-    if (window() != this)
+    // A shown terminal titles the window with its label; the sidebar's title waits until it goes.
+    if (window() != this && !m_windowFocus.sessionName.get())
         window()->setWindowTitle(title);
     if (title == m_title)
         return;

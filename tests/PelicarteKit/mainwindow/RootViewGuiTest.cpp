@@ -7,7 +7,13 @@
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StorageNotices.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
+#include "PelicarteKit/pane/TerminalPaneOverflowMenu.h"
+#include "PelicarteKit/pane/TerminalPaneToolbar.h"
+#include "PelicarteKit/pane/TerminalPaneView.h"
+#include "PelicarteKit/shell/FocusedValues.h"
+#include "PelicarteKit/shell/SidebarToggleAction.h"
 #include "PelicarteKit/steering/DoSomethingForMeSheet.h"
 #include "PelicarteKit/support/LiveDebugMutationApprovalSheet.h"
 
@@ -19,8 +25,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTest>
 #include <QSplitter>
+#include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -30,11 +37,47 @@ namespace {
 using std::chrono::milliseconds;
 using testing::FrameWindow;
 
+QPalette rootViewDarkPalette() {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8));
+    dark.setColor(QPalette::Base, QColor(0x28, 0x28, 0x28));
+    dark.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xe8));
+    dark.setColor(QPalette::Button, QColor(0x32, 0x32, 0x32));
+    dark.setColor(QPalette::ButtonText, QColor(0xe8, 0xe8, 0xe8));
+    dark.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0x9a));
+    return dark;
+}
+
 class RootViewGuiTest : public ::testing::Test {
 protected:
     static QImage rootShot(const FrameWindow& window) {
         QApplication::processEvents();
         return window.window->grab().toImage();
+    }
+
+    // The pane the window shows once it has appeared.
+    static TerminalPaneView* shownPane(const FrameWindow& window, const QString& sessionName) {
+        TerminalPaneView* shown = nullptr;
+        const bool appeared = QTest::qWaitFor([&] {
+            for (TerminalPaneView* const pane : window.window->findChildren<TerminalPaneView*>())
+                if (pane->isVisible() && pane->session().sessionName == sessionName &&
+                    window.focus->sessionName() == sessionName)
+                    shown = pane;
+            return shown != nullptr;
+        });
+        EXPECT_TRUE(appeared) << sessionName.toStdString();
+        return shown;
+    }
+
+    static QString firstOverflowItem(TerminalPaneView& pane) {
+        TerminalPaneOverflowMenu& menu = pane.toolbar().overflowMenu();
+        menu.rebuild();
+        return menu.actions().value(0) ? menu.actions().value(0)->text() : QString();
+    }
+
+    static std::optional<SidebarToggleAction> sidebarToggle(const FrameWindow& window) {
+        return FocusedValues::of(window.window.get()).value<SidebarToggleActionKey>();
     }
 
     testing::MainFrameRig rig;
@@ -214,6 +257,104 @@ TEST_F(RootViewGuiTest, AdoptsAHandedOverSessionOnce) {
     FrameWindow& b = rig.open();
     rig.clock.advance(milliseconds(500));
     EXPECT_TRUE(b.path().isEmpty());
+}
+
+// Hiding the sidebar leaves the detail column alone: the panes it shows, also one opened later,
+// offer "Open in new window"; showing the sidebar again takes the item back.
+TEST_F(RootViewGuiTest, HidingTheSidebarOffersOpenInNewWindowInThePane) {
+    const Server box = rig.addServer("Box");
+    FrameWindow& a = rig.open();
+    Q_EMIT a.bus->openSession({box.id, "work-1", std::nullopt, std::nullopt});
+    TerminalPaneView* const first = shownPane(a, "work-1");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(firstOverflowItem(*first), "Session info");
+    ASSERT_TRUE(sidebarToggle(a));
+    EXPECT_TRUE(sidebarToggle(a)->sidebarShown);
+    EXPECT_EQ(a.root->sidebarToggle().accessibleName(), "Hide Sidebar");
+
+    // The View menu's command runs the window's toggle.
+    sidebarToggle(a)->perform();
+    EXPECT_TRUE(a.root->sidebarCollapsed());
+    EXPECT_FALSE(a.root->sidebar()->isVisible());
+    EXPECT_FALSE(sidebarToggle(a)->sidebarShown);
+    EXPECT_EQ(a.root->sidebarToggle().accessibleName(), "Show Sidebar");
+    EXPECT_TRUE(first->mainWindowSidebarCollapsed.get());
+    EXPECT_EQ(firstOverflowItem(*first), "Open in new window");
+    QTRY_VERIFY(a.detail().width() >= a.window->width() - a.root->splitter()->handleWidth());
+    testing::keepScreenshot(rootShot(a), "main-frame-sidebar-hidden");
+    a.window->setPalette(rootViewDarkPalette());
+    testing::keepScreenshot(rootShot(a), "main-frame-sidebar-hidden-dark");
+    a.window->setPalette(QPalette());
+
+    // Tab reaches the toggle, and nothing of the hidden sidebar.
+    const auto audit = testing::auditAccessibility(*a.window);
+    EXPECT_TRUE(audit.passed()) << audit.report();
+    QStringList visited;
+    for (QWidget* control : audit.tabOrder)
+        visited.append(control->objectName());
+    EXPECT_TRUE(visited.contains("sidebarToggle")) << visited.join(",").toStdString();
+    EXPECT_FALSE(visited.contains("serverRow")) << visited.join(",").toStdString();
+
+    Q_EMIT a.bus->openSession({box.id, "work-2", std::nullopt, std::nullopt});
+    TerminalPaneView* const second = shownPane(a, "work-2");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(firstOverflowItem(*second), "Open in new window");
+
+    // The header's button brings the sidebar back at its width.
+    a.root->sidebarToggle().setFocus();
+    QTest::keyClick(&a.root->sidebarToggle(), Qt::Key_Space);
+    EXPECT_FALSE(a.root->sidebarCollapsed());
+    EXPECT_TRUE(a.root->sidebar()->isVisible());
+    QTRY_VERIFY(a.root->sidebar()->width() >= RootView::sidebarMinimumWidth);
+    EXPECT_FALSE(second->mainWindowSidebarCollapsed.get());
+    EXPECT_EQ(firstOverflowItem(*second), "Session info");
+    EXPECT_TRUE(sidebarToggle(a)->sidebarShown);
+}
+
+// Dragging the divider to the window's edge hides the sidebar as the toggle does.
+TEST_F(RootViewGuiTest, DraggingTheDividerToTheEdgeHidesTheSidebar) {
+    rig.addServer("Box");
+    FrameWindow& a = rig.open();
+    QSplitterHandle* const handle = a.root->splitter()->handle(1);
+    ASSERT_TRUE(handle && handle->isVisible());
+    const QPoint grip(handle->width() / 2, handle->height() / 2);
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, grip - QPoint(120, 0));
+    QTest::mouseMove(handle, grip - QPoint(a.root->sidebar()->width() + 40, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {},
+                        grip - QPoint(a.root->sidebar()->width() + 40, 0));
+    EXPECT_TRUE(a.root->sidebarCollapsed());
+    EXPECT_FALSE(a.root->sidebar()->isVisible());
+    EXPECT_FALSE(sidebarToggle(a)->sidebarShown);
+    a.root->setSidebarCollapsed(false);
+    QTRY_VERIFY(a.root->sidebar()->width() >= RootView::sidebarMinimumWidth);
+}
+
+// A shown terminal titles the window with its label; the sidebar's rebuild a turn later, and its
+// later ones, leave it so, and the sidebar's title comes back when the terminal goes.
+TEST_F(RootViewGuiTest, TheWindowKeepsThePanesTitleThroughTheSidebarsRebuilds) {
+    const Server box = rig.addServer("Box");
+    FrameWindow& a = rig.open();
+    QTRY_COMPARE(a.window->windowTitle(), "Sessions in All sessions");
+    Q_EMIT a.bus->openSession({box.id, "work-1", std::nullopt, std::nullopt});
+    TerminalPaneView* const pane = shownPane(a, "work-1");
+    ASSERT_TRUE(pane);
+    const QString label = pane->displayLabel();
+    EXPECT_EQ(label, "work-1");
+    QTest::qWait(50);
+    EXPECT_EQ(a.window->windowTitle(), label);
+
+    Workspace work;
+    work.id = QUuid::createUuid();
+    work.name = "W";
+    rig.model.workspaceList().workspaces.set({work});
+    rig.model.workspaceList().activeWorkspaceId.set(work.id);
+    QTRY_COMPARE(a.root->sidebar()->navigationTitle(), "Sessions in W");
+    QTest::qWait(50);
+    EXPECT_EQ(a.window->windowTitle(), label);
+
+    a.detail().goBack();
+    QTRY_COMPARE(a.window->windowTitle(), "Sessions in W");
 }
 
 // New Session goes to the window's server while configured, else the recent one, the default,

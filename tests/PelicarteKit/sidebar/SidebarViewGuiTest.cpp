@@ -164,13 +164,18 @@ TEST_F(SidebarViewGuiTest, TitleNamesTheWorkspaceAndTheFocusedServerOnlyAmongSev
     model.workspaceList().workspaces.set({work});
     model.workspaceList().activeWorkspaceId.set(work.id);
     const Server one = addServer("one");
-    focus.set(one.id, "s", std::nullopt);
     sidebarSettle();
     EXPECT_EQ(window.windowTitle(), "Sessions in W");
+    // While the window shows a terminal, the terminal's label titles the window.
+    window.setWindowTitle("pane label");
+    focus.set(one.id, "s", std::nullopt);
+    sidebarSettle();
+    EXPECT_EQ(view.navigationTitle(), "Sessions in W");
 
     addServer("two");
-    EXPECT_EQ(window.windowTitle(), "Sessions in W — one");
-    EXPECT_EQ(view.navigationTitle(), window.windowTitle());
+    sidebarSettle();
+    EXPECT_EQ(view.navigationTitle(), "Sessions in W — one");
+    EXPECT_EQ(window.windowTitle(), "pane label");
 
     focus.clear();
     sidebarSettle();
