@@ -316,6 +316,33 @@ void lightDiagonalUpperLeftToLowerRight(int thicknessPx, const BoxDrawingCanvas&
     diagonal(thicknessPx, canvas, false);
 }
 
+namespace {
+
+bool isScanLine(uint32_t codePoint) {
+    return codePoint >= 0x23BA && codePoint <= 0x23BD;
+}
+
+// Scan lines 1, 3, 7 and 9 of the nine a cell is divided into; line 5 is U+2500's stroke.
+void scanLine(uint32_t codePoint, int thicknessPx, const BoxDrawingCanvas& canvas) {
+    constexpr int eighths[] = {0, 2, 6, 8};
+    const int top = std::max(canvas.heightPx - thicknessPx, 0) * eighths[codePoint - 0x23BA] / 8;
+    hline(canvas, 0, canvas.widthPx, top, thicknessPx);
+}
+
+// U+23BF: the light vertical stroke down the whole cell, turning right along its bottom edge.
+void lightVerticalAndBottomRight(int thicknessPx, const BoxDrawingCanvas& canvas) {
+    const int left = std::max(canvas.widthPx - thicknessPx, 0) / 2;
+    vline(canvas, 0, canvas.heightPx, left, thicknessPx);
+    hline(canvas, left, canvas.widthPx, canvas.heightPx - thicknessPx, thicknessPx);
+}
+
+} // namespace
+
+bool covers(uint32_t codePoint) {
+    return (codePoint >= 0x2500 && codePoint <= 0x257F) || isScanLine(codePoint) ||
+           codePoint == 0x23BF;
+}
+
 void draw(uint32_t codePoint, QPainter& context, QPointF cellOrigin, QSizeF cellSize, double scale,
           const QColor& color, int baseThicknessPx) {
     BoxDrawingCanvas canvas;
@@ -331,7 +358,11 @@ void draw(uint32_t codePoint, QPainter& context, QPointF cellOrigin, QSizeF cell
     const int L = std::max(canvas.minThicknessPx, baseThicknessPx);
     context.setBrush(color);
     context.setPen(color);
-    if (codePoint < 0x2500 || codePoint > 0x257F) {
+    if (!covers(codePoint)) {
+        return;
+    }
+    if (isScanLine(codePoint)) {
+        scanLine(codePoint, L, canvas);
         return;
     }
     Lines lines;
@@ -390,6 +421,9 @@ void draw(uint32_t codePoint, QPainter& context, QPointF cellOrigin, QSizeF cell
     case 0x2573:
         lightDiagonalUpperRightToLowerLeft(L, canvas);
         lightDiagonalUpperLeftToLowerRight(L, canvas);
+        break;
+    case 0x23BF:
+        lightVerticalAndBottomRight(L, canvas);
         break;
     default:
         break;

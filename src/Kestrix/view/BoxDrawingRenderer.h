@@ -28,7 +28,8 @@ struct BoxDrawingCanvas {
 };
 
 // Box-drawing characters U+2500…U+257F drawn from their own geometry on whole device pixels, so
-// that neighbouring cells join without seams.
+// that neighbouring cells join without seams; with them the horizontal scan lines U+23BA…U+23BD
+// and U+23BF (the tool-result mark of coding agents), which the usual fonts lack.
 namespace BoxDrawingRenderer {
 
 enum class LineStyle { none, light, heavy, double_ };
@@ -41,8 +42,11 @@ struct Lines {
     LineStyle left = LineStyle::none;
 };
 
+// Whether draw() has a drawing for the code point.
+bool covers(uint32_t codePoint);
+
 // Draws one cell (or cell group) whose top-left corner is cellOrigin; baseThicknessPx is the
-// light-line thickness asked for. Code points outside the range draw nothing.
+// light-line thickness asked for. Code points it does not cover draw nothing.
 void draw(uint32_t codePoint, QPainter& context, QPointF cellOrigin, QSizeF cellSize, double scale,
           const QColor& color, int baseThicknessPx);
 

@@ -188,7 +188,7 @@ MetalTerminalRenderer::customGlyphEntry(quint32 codePoint, int cellWidthPx, int 
     {
         QPainter painter(&image);
         painter.scale(scale, scale);
-        if (codePoint >= 0x2500 && codePoint <= 0x257F) {
+        if (BoxDrawingRenderer::covers(codePoint)) {
             painter.setRenderHint(QPainter::Antialiasing, false);
             BoxDrawingRenderer::draw(codePoint, painter, QPointF(0, 0), QSizeF(w, h), scale,
                                      QColor(Qt::white), baseThicknessPx);

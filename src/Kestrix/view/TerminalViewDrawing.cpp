@@ -21,10 +21,6 @@ namespace kestrix {
 
 namespace {
 
-bool isBoxDrawing(int32_t code) {
-    return code >= 0x2500 && code <= 0x257F;
-}
-
 bool rangesOverlap(int lower, int upper, int c, int w) {
     return lower < c + w && c < upper;
 }
@@ -147,7 +143,8 @@ ViewLineInfo TerminalView::buildAttributedString(int row, const BufferLine& line
         const std::vector<BlockElementRect>* blockRects =
             customBlockGlyphs_ ? BlockElementMapping::rects(static_cast<uint32_t>(cell.code))
                                : nullptr;
-        if (customBlockGlyphs_ && (isBoxDrawing(cell.code) || blockRects != nullptr)) {
+        if (customBlockGlyphs_ && (blockRects != nullptr ||
+                                   BoxDrawingRenderer::covers(static_cast<uint32_t>(cell.code)))) {
             const QColor fg = attributes.foregroundColor.value_or(nativeFg_);
             const auto code = static_cast<uint32_t>(cell.code);
             if (blockRects != nullptr) {

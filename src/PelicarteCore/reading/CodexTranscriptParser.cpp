@@ -125,6 +125,39 @@ QStringList reasoningSummaries(const QJsonObject& payload) {
     return summaries;
 }
 
+namespace {
+
+std::optional<QString> nonEmptyTrimmed(const QJsonValue& value) {
+    const QString trimmed = value.isString() ? value.toString().trimmed() : QString();
+    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+}
+
+// A command given as an argument vector: the script of a shell's "-c" or "-lc", else the
+// arguments joined by spaces.
+std::optional<QString> commandLine(const QJsonArray& argv) {
+    QStringList words;
+    for (const QJsonValue& word : argv) {
+        if (!word.isString())
+            return std::nullopt;
+        words << word.toString();
+    }
+    static const QStringList shells = {"bash", "sh", "zsh"};
+    if (words.size() == 3 && shells.contains(words[0].section(u'/', -1)) &&
+        (words[1] == u"-c" || words[1] == u"-lc"))
+        return nonEmptyTrimmed(words[2]);
+    return nonEmptyTrimmed(words.join(u' '));
+}
+
+// Codex's own shell tools: "cmd" of exec_command, or the argument vector of shell and of a local
+// shell call's action.
+std::optional<QString> shellCommand(const QJsonObject& object) {
+    if (std::optional<QString> cmd = nonEmptyTrimmed(object.value(QLatin1String("cmd"))))
+        return cmd;
+    return commandLine(object.value(QLatin1String("command")).toArray());
+}
+
+} // namespace
+
 std::optional<QString> toolDetail(const QJsonObject& payload) {
     const QJsonValue arguments = payload.value(QLatin1String("arguments"));
     if (arguments.isString()) {
@@ -132,11 +165,13 @@ std::optional<QString> toolDetail(const QJsonObject& payload) {
         if (parsed.isObject()) {
             if (std::optional<QString> detail = ReadingJsonRecords::toolDetail(parsed.object()))
                 return detail;
+            if (std::optional<QString> command = shellCommand(parsed.object()))
+                return command;
         }
     }
-    const QJsonValue command = payload.value(QLatin1String("command"));
-    const QString trimmed = command.isString() ? command.toString().trimmed() : QString();
-    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+    if (std::optional<QString> command = nonEmptyTrimmed(payload.value(QLatin1String("command"))))
+        return command;
+    return shellCommand(payload.value(QLatin1String("action")).toObject());
 }
 
 ReadingToolDescriptor toolDescriptor(const QJsonObject& payload) {

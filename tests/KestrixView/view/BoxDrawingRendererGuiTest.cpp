@@ -75,6 +75,25 @@ TEST(BoxDrawingRendererTest, RoundedCornerJoinsItsEdges) {
     EXPECT_EQ(arc[0], ".........");
 }
 
+// The scan lines sit at the top, a quarter, three quarters and the bottom of the cell; U+23BF is
+// the light vertical turning right along the bottom edge.
+TEST(BoxDrawingRendererTest, ScanLinesAndTheToolResultMarkSitOnTheirRows) {
+    const std::pair<uint32_t, int> scanLines[] = {
+        {0x23BA, 0}, {0x23BB, 4}, {0x23BC, 12}, {0x23BD, 16}};
+    for (const auto& [codePoint, top] : scanLines) {
+        const auto cell = drawCell(codePoint, 9, 18, 2);
+        for (int y = 0; y < 18; ++y) {
+            EXPECT_EQ(cell[y], y == top || y == top + 1 ? "#########" : ".........")
+                << std::hex << codePoint << std::dec << " row " << y;
+        }
+    }
+    const auto mark = drawCell(0x23BF, 9, 18, 2);
+    EXPECT_EQ(mark[0], "...##....");
+    EXPECT_EQ(mark[15], "...##....");
+    EXPECT_EQ(mark[16], "...######");
+    EXPECT_EQ(mark[17], "...######");
+}
+
 TEST(BoxDrawingRendererTest, CodePointsOutsideTheRangeDrawNothing) {
     for (const auto& row : drawCell(0x2600, 9, 18, 2)) {
         EXPECT_EQ(row, ".........");

@@ -6,9 +6,11 @@
 
 #include "GpuFixture.h"
 
+#include <QDir>
 #include <QScrollBar>
 
 #include <cmath>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +120,54 @@ TEST_P(CellsOnEveryPath, SelectedCellsStayReadable) {
     if (ColorConversions::contrastRatio(QColor(255, 255, 0), selection) >= 4.5) {
         EXPECT_EQ(image.pixelColor(4 * cellWidth + cellWidth / 2, cellHeight / 2),
                   QColor(255, 255, 0));
+    }
+}
+
+QImage cellOf(const QImage& image, int col, int row) {
+    const double ratio = image.devicePixelRatio();
+    return image.copy(static_cast<int>(col * cellWidth * ratio),
+                      static_cast<int>(row * cellHeight * ratio),
+                      static_cast<int>(cellWidth * ratio), static_cast<int>(cellHeight * ratio));
+}
+
+// Every line, block, scan-line and Braille character draws a glyph of its own, never the box of a
+// character no font has (U+E000 here) nor nothing (but the blank Braille pattern U+2800). The row
+// above them is a coding agent's tool result, for a look at the saved frame.
+TEST_P(CellsOnEveryPath, LineBlockAndBrailleCharactersAreNeverTheMissingGlyph) {
+    std::vector<char32_t> codePoints = {0x23BA, 0x23BB, 0x23BC, 0x23BD, 0x23BF};
+    for (const auto& [first, last] :
+         {std::pair<char32_t, char32_t>{0x2500, 0x259F}, {0x2800, 0x28FF}}) {
+        for (char32_t c = first; c <= last; ++c) {
+            codePoints.push_back(c);
+        }
+    }
+    constexpr int cols = 64;
+    constexpr int firstRow = 2;
+    const int rows = firstRow + static_cast<int>(codePoints.size() + cols - 1) / cols;
+    std::u32string screen = U"\uE000\r\n  \u23BF  made";
+    for (std::size_t i = 0; i < codePoints.size(); ++i) {
+        if (i % cols == 0) {
+            screen += U"\r\n";
+        }
+        screen += codePoints[i];
+    }
+    auto shown = view(cols, rows);
+    const QString text = QString::fromStdU32String(screen);
+    const QImage image = testing::feedAndGrabOn(*shown, text.toStdString());
+    image.save(QDir::temp().filePath(
+        QStringLiteral("kestrix-line-glyphs-%1.png")
+            .arg(QString::fromStdString(testing::pathName({GetParam(), 0})))));
+
+    const QImage missing = cellOf(image, 0, 0);
+    ASSERT_GT(inkIn(image, 0, 0, 1), 0) << "the missing glyph's box";
+    for (std::size_t i = 0; i < codePoints.size(); ++i) {
+        const int col = static_cast<int>(i % cols);
+        const int row = firstRow + static_cast<int>(i / cols);
+        const auto where = QString::number(codePoints[i], 16).toStdString();
+        EXPECT_NE(cellOf(image, col, row), missing) << "U+" << where;
+        if (codePoints[i] != 0x2800) {
+            EXPECT_GT(inkIn(image, row, col, col + 1), 0) << "U+" << where;
+        }
     }
 }
 

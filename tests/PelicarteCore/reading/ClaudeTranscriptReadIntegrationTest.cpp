@@ -61,4 +61,20 @@ TEST_F(ClaudeTranscriptRead, ReadsParsesAndSkipsAnUnchangedTranscript) {
     EXPECT_EQ(todos[1], (ReadingTodo{1, u"Run the tests"_qs, ReadingTodoStatus::inProgress}));
 }
 
+// Through the server's filter, which keeps of a tool call only what its line shows: a transcript
+// that Claude Code wrote for one shell call still names the tool and its command.
+TEST_F(ClaudeTranscriptRead, TheFilterKeepsWhatAToolCallShows) {
+    write(u".claude/projects/-home-dev-work/"_qs + claudeSessionId + u".jsonl"_qs,
+          test::transcriptFixture(u"claude-code-made.jsonl"_qs));
+    const ReadingFetchEnvelope read = ReadingFetchEnvelope::parse(runTask(
+        service->readClaudeTranscript(claudeSessionId, std::nullopt, 1 << 20, true, std::nullopt)));
+    EXPECT_FALSE(read.payload.contains(u"run it"_qs)) << "an input the line does not show";
+    const QList<ReadingMessage> messages =
+        ReadingTranscriptParser::parse(read.payload, ReadingTranscriptKind::claude);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0].text, u"Create a file named newfile.txt"_qs);
+    EXPECT_EQ(messages[1].toolActivity,
+              QList{ReadingToolDescriptor(u"Bash"_qs, u"touch newfile.txt && echo made"_qs)});
+}
+
 } // namespace

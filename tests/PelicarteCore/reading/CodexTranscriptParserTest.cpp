@@ -49,8 +49,8 @@ TEST(CodexTranscriptParser, ReadsTheRollout) {
         "1 assistant 2026-12-17T10:00:17.880Z | The test failed because `split_lines` kept the "
         "carriage returns. It now uses `splitlines()`, and both tests pass. | reasoning [**Running "
         "the tests first**\n\nI want to see the failure before touching the parser. / Reading "
-        "split_lines / Let me look at the parser.] | tools [shell, read_file(src/parser.py), "
-        "apply_patch, shell, shell(" +
+        "split_lines / Let me look at the parser.] | tools [shell(pytest -q tests/test_parser.py), "
+        "read_file(src/parser.py), apply_patch, shell(pytest -q), shell(" +
             maskedCurl.toStdString() + ")]"};
     EXPECT_EQ(codexParsed(rollout), expected);
     EXPECT_EQ(codexParsed(QByteArray(rollout).replace("\n", "\r\n")), expected);
@@ -148,7 +148,14 @@ TEST(CodexTranscriptParser, ToolDetails) {
         std::optional<QString> detail;
     };
     const Case cases[] = {
-        {R"({"arguments":"{\"command\":[\"ls\",\"-l\"]}"})", std::nullopt},
+        // Codex's own shell calls: a command vector, a shell's script, exec_command's "cmd".
+        {R"({"arguments":"{\"command\":[\"ls\",\"-l\"]}"})", "ls -l"},
+        {R"({"arguments":"{\"command\":[\"/bin/bash\",\"-lc\",\" make && echo ok \"]}"})",
+         "make && echo ok"},
+        {R"({"arguments":"{\"cmd\":\"touch a && echo made\",\"workdir\":\"/w\"}"})",
+         "touch a && echo made"},
+        {R"({"type":"local_shell_call","action":{"command":["pytest","-q"]}})", "pytest -q"},
+        {R"({"arguments":"{\"command\":[\"ls\",7]}"})", std::nullopt},
         {R"({"arguments":"{\"path\":\" src/a.py \"}"})", "src/a.py"},
         {R"({"arguments":"{\"path\":\"src/a.py\",\"command\":\"make\"}"})", "make"},
         {R"({"arguments":"{\"file_path\":\"\",\"url\":\"https://x.org\"}"})", "https://x.org"},

@@ -67,12 +67,13 @@ TEST_F(TranscriptReads, ClaudeFetchFramesTheTailAndSkipsAnUnchangedFile) {
     EXPECT_EQ(unchanged,
               "@@PELICARTE-READING-STAT:" + stat + "@@\n@@PELICARTE-READING-UNCHANGED@@\n");
 
-    // Larger than the budget, but the kept records fit: no marker, tool details stripped.
+    // Larger than the budget, but the kept records fit: no marker, tool outputs stripped, a tool
+    // call kept as its line shows it.
     const QString fits =
         runTask(service->readClaudeTranscript(claudeId, std::nullopt, 1000, true, std::nullopt));
     EXPECT_EQ(
         fits.section('\n', 1),
-        R"({"type":"assistant","message":{"content":[{"type":"text","text":"hello"},{"type":"tool_use"}]},"timestamp":"t"})"
+        R"({"type":"assistant","message":{"content":[{"type":"text","text":"hello"},{"type":"tool_use","name":"Bash","input":{"command":"ls"}}]},"timestamp":"t"})"
         "\n");
 
     // The tail window starts inside a record: the marker comes first.

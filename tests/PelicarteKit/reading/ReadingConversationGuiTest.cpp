@@ -1,9 +1,11 @@
+#include "PelicarteKit/reading/MarkdownTextBlock.h"
 #include "PelicarteKit/reading/MessageRow.h"
 #include "PelicarteKit/reading/ReadingConversationView.h"
 #include "PelicarteKit/reading/ReadingInlineImage.h"
 #include "PelicarteKit/reading/ReadingSectionToggle.h"
 
 #include "PelicarteCore/reading/ReadingTranscriptParser.h"
+#include "PelicarteCore/tmux/TmuxPrograms.h"
 
 #include "support/AccessibilityAudit.h"
 #include "support/SuiteWindowManager.h"
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimeZone>
@@ -360,6 +363,57 @@ TEST_F(ReadingConversationGuiTest, TogglesOpenFromTheKeyboardAndKeepTheirFocus) 
     const auto audit = testing::auditAccessibility(window);
     EXPECT_TRUE(audit.passed()) << audit.report();
     screenshot(QStringLiteral("sections-open"));
+}
+
+// A Claude Code transcript as the server's filter hands it to the reader, by the real program.
+QString filteredClaudeTranscript(const QByteArray& bytes) {
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"),
+                                             QString::fromUtf8(tmuxprograms::claudeFilter.data(),
+                                                               tmuxprograms::claudeFilter.size()),
+                                             QStringLiteral("3000000")});
+    python.write(bytes);
+    python.closeWriteChannel();
+    EXPECT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return QString::fromUtf8(python.readAllStandardOutput());
+}
+
+// Transcripts that Claude Code and Codex wrote themselves for one shell call, read as the server
+// hands them over: expanded, the call lists its tool and the command it ran.
+TEST_F(ReadingConversationGuiTest, AnExpandedToolCallShowsTheCommandOfARealTranscript) {
+    const std::pair<const char*, const char*> transcripts[] = {
+        {"claude-code-made.jsonl", "Bash touch newfile.txt && echo made"},
+        {"codex-rollout-made.jsonl", "exec_command touch newfile.txt && echo made"}};
+    for (const auto& [name, expected] : transcripts) {
+        SCOPED_TRACE(name);
+        QFile file(QStringLiteral(PELICARTE_READING_FIXTURES "/") + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const QString text = QLatin1String(name).startsWith(u"claude")
+                                 ? filteredClaudeTranscript(bytes)
+                                 : QString::fromUtf8(bytes);
+        const auto kind = ReadingTranscriptParser::detect(text, true);
+        ASSERT_TRUE(kind);
+        const QList<ReadingMessage> messages = ReadingTranscriptParser::parse(text, *kind);
+        const auto called = std::find_if(messages.begin(), messages.end(),
+                                         [](const auto& m) { return !m.toolActivity.isEmpty(); });
+        ASSERT_NE(called, messages.end());
+        const int row = static_cast<int>(called - messages.begin());
+        expandedTools.clear();
+        show(messages);
+        view->rowWidget(row)
+            ->findChild<ReadingSectionToggle*>(QStringLiteral("toolActivityToggle"))
+            ->click();
+        QWidget* const lines =
+            view->rowWidget(row)->findChild<QWidget*>(QStringLiteral("toolActivityLines"));
+        ASSERT_TRUE(lines);
+        QStringList shown;
+        for (const MarkdownTextBlock* line : lines->findChildren<MarkdownTextBlock*>())
+            shown << line->inlineText().text;
+        EXPECT_EQ(shown, QStringList{QLatin1String(expected)});
+        screenshot(QStringLiteral("tool-call-") + QLatin1String(name).chopped(6));
+    }
 }
 
 TEST_F(ReadingConversationGuiTest, FillsBarAndAvatarsFollowTheTables) {

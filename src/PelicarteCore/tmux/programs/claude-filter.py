@@ -3,6 +3,26 @@ MARK = "...[middle of the conversation omitted]..."
 budget = int(sys.argv[1]) if len(sys.argv) > 1 else 3000000
 raw = sys.stdin.buffer.read().decode("utf-8", "replace").split("\n")
 omitted = bool(raw) and raw[0].strip() != "" and not raw[0].lstrip().startswith("{")
+# The input keys a tool call's line is read from, in the readable view's order of preference.
+DETAIL_KEYS = ("file_path", "command", "pattern", "path", "query", "url")
+
+
+# A tool call as its line in the readable view shows it: the name and the first line of each input
+# that can give the detail, never the rest of the input.
+def tool_call(b):
+    call = {"type": "tool_use"}
+    if isinstance(b.get("name"), str):
+        call["name"] = b["name"]
+    given = b.get("input") if isinstance(b.get("input"), dict) else {}
+    detail = {}
+    for key in DETAIL_KEYS:
+        value = given.get(key)
+        line = value.strip().split("\n", 1)[0][:200] if isinstance(value, str) else ""
+        if line:
+            detail[key] = line
+    if detail:
+        call["input"] = detail
+    return call
 
 
 def keep(d):
@@ -24,7 +44,7 @@ def keep(d):
             elif t == "tool_use" and b.get("name") == "TodoWrite":
                 blocks.append({"type": "tool_use", "name": "TodoWrite", "input": b.get("input")})
             elif t == "tool_use":
-                blocks.append({"type": "tool_use"})
+                blocks.append(tool_call(b))
         if not blocks:
             return None
         return {"type": "assistant", "message": {"content": blocks}, "timestamp": d.get("timestamp")}
