@@ -114,7 +114,10 @@ protected:
     }
     // The pane a plain click on the row pushes onto the main window's detail.
     TerminalPaneView* openInMainWindow(MainWindow* main) {
-        QTest::mouseClick(row(main), Qt::LeftButton);
+        SessionRow* const pop = row(main);
+        if (!pop)
+            return nullptr;
+        QTest::mouseClick(pop, Qt::LeftButton);
         TerminalPaneView* pane = nullptr;
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
@@ -146,7 +149,9 @@ protected:
 // the session running.
 TEST_F(SessionWindowPaneGuiTest, CtrlClickOpensAGatedWindowThatHostsTheWholePane) {
     MainWindow* const main = openMainWindow();
-    QTest::mouseClick(row(main), Qt::LeftButton, Qt::ControlModifier);
+    SessionRow* const pop = row(main);
+    ASSERT_TRUE(pop);
+    QTest::mouseClick(pop, Qt::LeftButton, Qt::ControlModifier);
     const QString identity = SessionWindowKey{box.id, "pop", std::nullopt, std::nullopt}.id();
     QPointer<SessionWindow> window;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (window = app->sessionWindow(identity)); }, 10'000));
