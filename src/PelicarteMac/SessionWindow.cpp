@@ -14,8 +14,7 @@ namespace pelicarte {
 SessionWindow::SessionWindow(SessionWindowKey key, AppModel& model, AppCommands& commands,
                              SessionWindowContent::Routes routes,
                              SessionWindowContent::Options options, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_key(std::move(key)), m_bus(new WindowEventBus(this)),
-      m_focus(new WindowFocus(this)) {
+    : QWidget(parent, Qt::Window), m_key(std::move(key)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumWidth(minimumContentWidth);
     resize(defaultSize);
@@ -30,6 +29,8 @@ SessionWindow::SessionWindow(SessionWindowKey key, AppModel& model, AppCommands&
     m_content->show();
     setWindowTitle(m_content->windowTitle());
     setAccessibleName(windowTitle());
+    // The pane titles the window with the session's live label from then on.
+    connect(this, &QWidget::windowTitleChanged, this, &QWidget::setAccessibleName);
     new WindowFrontTracker(
         FrontmostWindowMarker::session(m_key.id()),
         [model = QPointer<AppModel>(&model)](const FrontmostWindowMarker& marker) {
@@ -40,5 +41,13 @@ SessionWindow::SessionWindow(SessionWindowKey key, AppModel& model, AppCommands&
 }
 
 SessionWindow::~SessionWindow() = default;
+
+WindowEventBus& SessionWindow::eventBus() const {
+    return m_content->windowEvents();
+}
+
+WindowFocus& SessionWindow::focus() const {
+    return m_content->windowFocus();
+}
 
 } // namespace pelicarte

@@ -13,9 +13,9 @@ class AppModel;
 class WindowEventBus;
 class WindowFocus;
 
-// A session shown in a window of its own: the application's menu bar over the session's content,
-// its own event bus and focus, and a front tracker that records it, by its key's identity, as the
-// frontmost window.
+// A session shown in a window of its own: the application's menu bar over the session's content
+// (which keeps the window's own event bus and focus), and a front tracker that records it, by its
+// key's identity, as the frontmost window.
 class SessionWindow : public QWidget {
     Q_OBJECT
 
@@ -30,14 +30,12 @@ public:
     ~SessionWindow() override;
 
     const SessionWindowKey& key() const { return m_key; }
-    WindowEventBus& eventBus() const { return *m_bus; }
-    WindowFocus& focus() const { return *m_focus; }
+    WindowEventBus& eventBus() const;
+    WindowFocus& focus() const;
     SessionWindowContent& content() const { return *m_content; }
 
 private:
     const SessionWindowKey m_key;
-    WindowEventBus* m_bus;
-    WindowFocus* m_focus;
     SessionWindowContent* m_content = nullptr;
 };
 

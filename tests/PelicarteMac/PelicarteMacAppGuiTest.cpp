@@ -10,6 +10,9 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/pane/TerminalPaneToolbar.h"
+#include "PelicarteKit/pane/TerminalPaneView.h"
+#include "PelicarteKit/sessionwindow/SessionToolbarButton.h"
 #include "PelicarteKit/settings/SettingsView.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
@@ -179,7 +182,13 @@ TEST_F(PelicarteMacAppGuiTest, TheSessionWindowPassesTheAccessibilityAudit) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     const auto audit = testing::auditAccessibility(*window);
     EXPECT_TRUE(audit.passed()) << audit.report();
-    EXPECT_EQ(audit.tabOrder.size(), 2); // "Show in sidebar" and "Minimize"
+    // "Show in sidebar", "Minimize" and, between them, the pane's buttons.
+    SessionWindowContent& content = window->content();
+    const TerminalPaneToolbar& pane = content.pane().toolbar();
+    for (QWidget* control :
+         QList<QWidget*>{&content.sidebarButton(), &pane.titleButton(), &pane.readingButton(),
+                         &pane.overflowButton(), &content.collapseButton()})
+        EXPECT_TRUE(audit.tabOrder.contains(control)) << control->objectName().toStdString();
 }
 
 TEST_F(PelicarteMacAppGuiTest, DispatchAndSettingsWindowsKeepTheirSizes) {

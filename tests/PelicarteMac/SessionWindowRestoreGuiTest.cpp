@@ -7,7 +7,7 @@
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
-#include "PelicarteKit/pane/TerminalSessionModel.h"
+#include "PelicarteKit/pane/TerminalPaneView.h"
 
 #include "PelicarteCore/persistence/InMemoryFrontmostWindowStore.h"
 #include "PelicarteCore/persistence/OpenSessionWindowsStore.h"
@@ -62,7 +62,7 @@ protected:
     static bool attached(SessionWindow* window) {
         return window &&
                QTest::qWaitFor(
-                   [&] { return window->content().terminalSession().channel() != nullptr; },
+                   [&] { return window->content().pane().sessionModel().channel() != nullptr; },
                    20'000);
     }
 

@@ -288,4 +288,13 @@ QByteArray SshServer::runAsKeyUser(const QString& command) const {
                       {QStringLiteral("-F"), config, QStringLiteral("fixture"), command});
 }
 
+QByteArray SshServer::runAsPasswordUser(const QString& command) const {
+    QFile::setPermissions(directory(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner | QFileDevice::ExeOther);
+    return runProgram(QStringLiteral("runuser"),
+                      {QStringLiteral("-u"), passwordUser(), QStringLiteral("--"),
+                       QStringLiteral("env"), QStringLiteral("TMUX_TMPDIR=") + tmuxDirectory(),
+                       QStringLiteral("sh"), QStringLiteral("-c"), command});
+}
+
 } // namespace pelicarte::testing

@@ -55,6 +55,9 @@ public:
 
     // Runs a shell command as keyUser() through the system ssh; returns stdout. For test set-up.
     QByteArray runAsKeyUser(const QString& command) const;
+    // Runs a shell command as passwordUser() with this server's tmux folder, which it opens to
+    // that account; returns stdout. For test set-up.
+    QByteArray runAsPasswordUser(const QString& command) const;
 
 private:
     bool launch();

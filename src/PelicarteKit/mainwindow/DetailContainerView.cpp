@@ -176,6 +176,11 @@ void DetailContainerView::setPath(QList<SidebarSelection> path) {
     auto* const grid = static_cast<QGridLayout*>(m_pages->layout());
     for (qsizetype index = kept; index < path.size(); ++index) {
         auto* const view = new DetailRouteView(path.at(index), m_model, m_bus, m_focus, m_pages);
+        // Only the destination on top goes back; one that left meanwhile asks too late.
+        connect(view, &DetailRouteView::dismissRequested, this, [this, view] {
+            if (topView() == view)
+                goBack();
+        });
         view->hide();
         grid->addWidget(view, 0, 0);
         m_views.append(view);

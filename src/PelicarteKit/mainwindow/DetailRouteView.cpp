@@ -55,17 +55,19 @@ void DetailRouteView::showEvent(QShowEvent* event) {
 QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEvents,
                                       WindowFocus& focus) {
     using Case = SidebarSelection::Case;
+    const auto dismiss = [this] { Q_EMIT dismissRequested(); };
     switch (m_selection.kind()) {
     case Case::session: {
         const SessionNavigationTarget target = *m_selection.target();
         return new TerminalPaneView(
             {target.serverId, target.sessionName, target.socketName, target.title}, model,
-            windowEvents, focus, {}, this);
+            windowEvents, focus, dismiss, this);
     }
     case Case::server:
         return new SessionListView(*m_selection.id(), model, windowEvents, {}, this);
     case Case::workspace:
-        return new WorkspaceCanvasView(*m_selection.id(), model, windowEvents, focus, this);
+        return new WorkspaceCanvasView(*m_selection.id(), model, windowEvents, focus, dismiss,
+                                       this);
     case Case::workspaceOverview:
         return new WorkspaceOverviewView(WorkspaceOverviewView::Source::workspace(*m_selection.id()),
                                          waitingCardEnvironment(model, windowEvents), this);

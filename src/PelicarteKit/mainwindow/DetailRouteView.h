@@ -21,6 +21,10 @@ public:
 
     const SidebarSelection& selection() const { return m_selection; }
 
+Q_SIGNALS:
+    // The destination's pane or canvas was dismissed: the stack goes back from it.
+    void dismissRequested();
+
 protected:
     void showEvent(QShowEvent* event) override;
 

@@ -65,6 +65,13 @@ bool paneViewShowsAgent(std::optional<AwaitingState> state) {
     return state && *state != AwaitingState::shellAfterAgent;
 }
 
+// A host's pane: its own neighbours everywhere but the host's way of leaving it.
+TerminalPaneView::Seams paneViewHostSeams(std::function<void()> dismiss) {
+    TerminalPaneView::Seams seams;
+    seams.dismiss = std::move(dismiss);
+    return seams;
+}
+
 std::optional<AwaitingState> paneViewSampledState(const AppModel& model,
                                                   const SessionStateKey& key) {
     const auto& states = model.statusSampling().sessionStates.get();
@@ -118,6 +125,12 @@ TerminalPaneView::TerminalPaneView(Session session, AppModel& model, WindowEvent
     installHandlers();
     installRequestReceivers();
 }
+
+TerminalPaneView::TerminalPaneView(Session session, AppModel& model, WindowEventBus& windowEvents,
+                                   WindowFocus& windowFocus, std::function<void()> dismiss,
+                                   QWidget* parent)
+    : TerminalPaneView(std::move(session), model, windowEvents, windowFocus,
+                       paneViewHostSeams(std::move(dismiss)), parent) {}
 
 TerminalPaneView::~TerminalPaneView() {
     if (m_appearanceTask)
@@ -629,8 +642,8 @@ void TerminalPaneView::userTyped() {
     log().info(ReadingDiagnosticsEvents::category,
                ReadingDiagnosticsEvents::dismissalEvent(m_sessionModel->lastUserInputChunk(),
                                                         !dismissing, QStringLiteral("user-input")));
-    if (dismissing && m_seams.toggleReadableView)
-        m_seams.toggleReadableView(stateKey());
+    if (dismissing)
+        toggleReadableView();
 }
 
 void TerminalPaneView::readableViewClosed() {
@@ -907,7 +920,8 @@ void TerminalPaneView::showEvent(QShowEvent* event) {
 
 void TerminalPaneView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    if (!event->spontaneous())
+    // A tucked session window hides its pane without the pane leaving it.
+    if (!event->spontaneous() && !hideWhileWorkingCollapsed.get())
         disappear();
 }
 

@@ -129,6 +129,11 @@ public:
 
     TerminalPaneView(Session session, AppModel& model, WindowEventBus& windowEvents,
                      WindowFocus& windowFocus, Seams seams, QWidget* parent = nullptr);
+    // The pane a window shows with its own bus and focus; dismiss leaves the pane as the host
+    // does (goes back, closes the canvas or the window).
+    TerminalPaneView(Session session, AppModel& model, WindowEventBus& windowEvents,
+                     WindowFocus& windowFocus, std::function<void()> dismiss,
+                     QWidget* parent = nullptr);
     ~TerminalPaneView() override;
 
     // Server id (upper case), "|", socket name or nothing, "|", session name.
@@ -243,8 +248,8 @@ public:
     Published<bool> showingFind{this, false};
     Published<bool> showingDictationPopover{this, false};
     Published<bool> showingSteerPopover{this, false};
-    // Set by the hosts: the session window is tucked to its title bar; the main window shows its
-    // detail column alone.
+    // Set by the hosts: the session window is tucked to its title bar (its pane is hidden then,
+    // and stays live); the main window shows its detail column alone.
     Published<bool> hideWhileWorkingCollapsed{this, false};
     Published<bool> mainWindowSidebarCollapsed{this, false};
     int terminalFocusGeneration() const { return m_terminalFocusGeneration; }

@@ -9,46 +9,45 @@
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
-#include "PelicarteKit/pane/TerminalSessionModel.h"
-#include "PelicarteKit/pane/TerminalSurface.h"
+#include "PelicarteKit/pane/TerminalPaneToolbar.h"
+#include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/sessionwindow/ContinuousClockTimers.h"
 #include "PelicarteKit/sessionwindow/SessionToolbarButton.h"
 #include "PelicarteKit/sessionwindow/SessionWindowUpdatePresentationModifier.h"
 #include "PelicarteKit/shell/CompressWindowAction.h"
 #include "PelicarteKit/shell/FocusedValues.h"
 #include "PelicarteKit/shell/NewSessionAction.h"
+#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/update/MacUpdateReadyBanner.h"
 #include "PelicarteKit/update/MacUpdateReadyModel.h"
 
+#include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/AppDistribution.h"
 #include "PelicarteCore/policy/HideWhileWorking.h"
 #include "PelicarteCore/presentation/NewSessionTarget.h"
 #include "PelicarteCore/presentation/SessionWindowTypingExpansion.h"
 
-#include "Kestrix/view/TerminalView.h"
-
 #include <QToolBar>
-#include <QVBoxLayout>
 
 namespace pelicarte {
 
 SessionWindowContent::SessionWindowContent(SessionWindowKey key, AppModel& model, Routes routes,
                                            Options options, QWidget* parent)
     : QMainWindow(parent), m_key(std::move(key)), m_model(model), m_routes(std::move(routes)),
-      m_graceTimers(options.graceTimers ? *options.graceTimers : ContinuousClockTimers::shared()) {
+      m_graceTimers(options.graceTimers ? *options.graceTimers : ContinuousClockTimers::shared()),
+      m_windowEvents(new WindowEventBus(this)), m_windowFocus(new WindowFocus(this)) {
     setWindowTitle(
         m_model.displayLabel(m_key.serverId, m_key.sessionName, m_key.socketName, std::nullopt));
     setAccessibleName(windowTitle());
     buildToolbar();
-    buildTerminal(options.attachTerminal);
+    buildPane();
     m_presentation = new SessionWindowUpdatePresentationModifier(
         *this, *m_toolbar,
         options.updateModel ? *options.updateModel : MacUpdateReadyModel::shared(),
         {.appStoreBuild = options.appStoreBuild.value_or(AppDistribution::isAppStoreBuild()),
          .reduceMotion = MacUpdateReadyBanner::reduceMotionSetting(),
          .scheduling = options.collapserTimers});
-    FocusedValues::of(window()).publish<NewSessionActionKey>(
-        NewSessionAction{[this] { triggerNewSessionInOwnWindow(); }}, this);
     subscribeToModel();
     evaluate();
 }
@@ -56,8 +55,9 @@ SessionWindowContent::SessionWindowContent(SessionWindowKey key, AppModel& model
 SessionWindowContent::~SessionWindowContent() {
     if (m_graceTask)
         m_graceTask->cancel();
-    m_attachTask.cancel();
-    m_terminalSession->tearDown();
+    // Before the bus and focus it reads go; a tucked window's pane has not left it yet.
+    m_pane->disappear();
+    delete m_pane;
     disappear();
 }
 
@@ -101,36 +101,17 @@ void SessionWindowContent::buildToolbar() {
     m_collapseButton = new SessionToolbarButton(m_toolbar);
     m_collapseButton->setObjectName(QStringLiteral("sessionCollapseButton"));
     connect(m_collapseButton, &QToolButton::clicked, this, &SessionWindowContent::toggleCollapse);
-    m_toolbar->addWidget(m_collapseButton);
+    m_collapseAction = m_toolbar->addWidget(m_collapseButton);
     addToolBar(Qt::TopToolBarArea, m_toolbar);
 }
 
-void SessionWindowContent::buildTerminal(bool attach) {
-    m_terminalSession = new TerminalSessionModel(TerminalSessionModel::Dependencies{}, this);
-    auto* const pane = new QWidget(this);
-    auto* const layout = new QVBoxLayout(pane);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_surface = new TerminalSurface(*m_terminalSession, {}, pane);
-    // Tab belongs to the program in the terminal, so the terminal is not a Tab stop: the window
-    // gives it the focus when it opens, a click gives it back.
-    m_surface->terminalView().setFocusPolicy(Qt::ClickFocus);
-    layout->addWidget(m_surface);
-    setCentralWidget(pane);
-    if (!attach)
-        return;
-    m_attachTask = TaskHandle::start([session = QPointer<TerminalSessionModel>(m_terminalSession),
-                                      model = QPointer<AppModel>(&m_model), key = m_key](
-                                         CancellationToken cancellation) -> QCoro::Task<void> {
-        // A named request: GCC 12 destroys a braced temporary handed to a coroutine twice,
-        // which would drop the token's state while it is still shared.
-        TerminalSessionModel::SessionStart request;
-        request.serverId = key.serverId;
-        request.sessionName = key.sessionName;
-        request.socketName = key.socketName;
-        request.cancellation = cancellation;
-        if (session && model)
-            co_await session->start(request, model);
-    });
+void SessionWindowContent::buildPane() {
+    m_pane =
+        new TerminalPaneView({m_key.serverId, m_key.sessionName, m_key.socketName, m_key.title},
+                             m_model, *m_windowEvents, *m_windowFocus, m_routes.dismiss, this);
+    setCentralWidget(m_pane);
+    // The pane's buttons stand in the window's toolbar, which stays when the window is tucked.
+    m_toolbar->insertWidget(m_collapseAction, &m_pane->toolbar());
 }
 
 void SessionWindowContent::subscribeToModel() {
@@ -180,8 +161,7 @@ void SessionWindowContent::appear() {
     m_model.registerPoppedOutWindow(m_key.serverId, m_key.sessionName, m_key.socketName);
     m_model.recordOpenSessionWindow(m_key.serverId, m_key.sessionName, m_key.socketName,
                                     m_key.title);
-    if (m_surface)
-        m_surface->terminalView().setFocus(Qt::OtherFocusReason);
+    publishFocusedValues();
 }
 
 void SessionWindowContent::disappear() {
@@ -273,9 +253,13 @@ void SessionWindowContent::evaluate() {
                                      "up when the agent finishes"));
     m_statusDot->setInputs({.state = m_agentState, .rowKind = SessionRowKind::active});
     applyTint();
-    publishCompressAction();
-    if (changed)
-        m_presentation->setCollapsed(m_collapsed);
+    if (m_appeared)
+        publishCompressAction();
+    if (!changed)
+        return;
+    // Before the collapser hides the pane, so the pane stays live while tucked.
+    m_pane->hideWhileWorkingCollapsed.set(m_collapsed);
+    m_presentation->setCollapsed(m_collapsed);
 }
 
 void SessionWindowContent::applyTint() {
@@ -288,6 +272,13 @@ void SessionWindowContent::applyTint() {
                    .arg(tint->blue())
                    .arg(tint->alphaF())
              : QString());
+}
+
+// On the window that holds this content once it is shown, which a session window's frame is.
+void SessionWindowContent::publishFocusedValues() {
+    FocusedValues::of(window()).publish<NewSessionActionKey>(
+        NewSessionAction{[this] { triggerNewSessionInOwnWindow(); }}, this);
+    publishCompressAction();
 }
 
 // Compress Window is offered only while the agent works, and checks again when chosen.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/SessionWindowKey.h"
 #include "PelicarteCore/status/AwaitingState.h"
 
@@ -13,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QToolBar;
 
 namespace pelicarte {
@@ -24,14 +24,16 @@ class MacUpdateReadyModel;
 class StatusDot;
 class SessionToolbarButton;
 class SessionWindowUpdatePresentationModifier;
-class TerminalSessionModel;
-class TerminalSurface;
+class TerminalPaneView;
+class WindowEventBus;
+class WindowFocus;
 
-// The whole content of a session window: one tmux session's terminal under a fixed toolbar
-// tinted by the agent's state. With "Hide While Working" on it tucks the window down to its
-// chrome once the agent has worked for 15 s, and brings it back when the work ends, when the
-// user types or starts a reply in it, or when asked to; the user can tuck it and bring it back
-// by hand. While shown it counts as popped out and as an open session window in the model.
+// The whole content of a session window: one tmux session's terminal pane under a fixed toolbar
+// tinted by the agent's state, which carries the pane's own buttons too. With "Hide While Working"
+// on it tucks the window down to its chrome once the agent has worked for 15 s, and brings it back
+// when the work ends, when the user types or starts a reply in it, or when asked to; the user can
+// tuck it and bring it back by hand. While shown it counts as popped out and as an open session
+// window in the model.
 class SessionWindowContent : public QMainWindow {
     Q_OBJECT
 
@@ -53,8 +55,6 @@ public:
         MacUpdateReadyModel* updateModel = nullptr;
         // The build's own answer when none.
         std::optional<bool> appStoreBuild{};
-        // Attaches the terminal to the session on the server; off for tests without one.
-        bool attachTerminal = true;
     };
 
     SessionWindowContent(SessionWindowKey key, AppModel& model, Routes routes, Options options,
@@ -74,7 +74,10 @@ public:
     SessionToolbarButton& collapseButton() const { return *m_collapseButton; }
     StatusDot& statusDot() const { return *m_statusDot; }
     SessionWindowUpdatePresentationModifier& updatePresentation() const { return *m_presentation; }
-    TerminalSessionModel& terminalSession() const { return *m_terminalSession; }
+    TerminalPaneView& pane() const { return *m_pane; }
+    // This window's own bus and record of the terminal it shows.
+    WindowEventBus& windowEvents() const { return *m_windowEvents; }
+    WindowFocus& windowFocus() const { return *m_windowFocus; }
 
     // The New Session command while this window is in front: a session on this window's server
     // (else the recent, default or first one) in a window of its own.
@@ -87,7 +90,7 @@ protected:
 
 private:
     void buildToolbar();
-    void buildTerminal(bool attach);
+    void buildPane();
     void subscribeToModel();
     void appear();
     void disappear();
@@ -99,6 +102,7 @@ private:
     void bringBack();
     void evaluate();
     void applyTint();
+    void publishFocusedValues();
     void publishCompressAction();
 
     const SessionWindowKey m_key;
@@ -109,11 +113,12 @@ private:
     QToolBar* m_toolbar = nullptr;
     SessionToolbarButton* m_sidebarButton = nullptr;
     SessionToolbarButton* m_collapseButton = nullptr;
+    QAction* m_collapseAction = nullptr;
     StatusDot* m_statusDot = nullptr;
     SessionWindowUpdatePresentationModifier* m_presentation = nullptr;
-    TerminalSessionModel* m_terminalSession = nullptr;
-    TerminalSurface* m_surface = nullptr;
-    TaskHandle m_attachTask;
+    WindowEventBus* m_windowEvents;
+    WindowFocus* m_windowFocus;
+    TerminalPaneView* m_pane = nullptr;
 
     // What the model last published.
     std::optional<AwaitingState> m_agentState;

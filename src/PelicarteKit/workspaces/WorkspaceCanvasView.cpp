@@ -23,12 +23,12 @@ namespace pelicarte {
 
 WorkspaceCanvasView::WorkspaceCanvasView(const QUuid& workspaceId, AppModel& model,
                                          WindowEventBus& windowEvents, WindowFocus& windowFocus,
-                                         QWidget* parent)
+                                         std::function<void()> close, QWidget* parent)
     : QWidget(parent), m_workspaceId(workspaceId), m_model(model), m_windowEvents(windowEvents),
-      m_windowFocus(windowFocus), m_pages(new QStackedLayout(this)),
+      m_windowFocus(windowFocus), m_close(std::move(close)), m_pages(new QStackedLayout(this)),
       m_missing(new QLabel(tr("Workspace not found."), this)),
       m_empty(new NothingHereView({QStringLiteral("rectangle.3.group"), {}, 0.6, 10},
-                                 tr("No terminals in this workspace yet"), this)),
+                                  tr("No terminals in this workspace yet"), this)),
       m_list(new QScrollArea(this)), m_header(new ViewHeader(4)),
       m_rows(new TerminalRowList(model,
                                  [this](const WorkspaceItem& item) {
@@ -36,8 +36,8 @@ WorkspaceCanvasView::WorkspaceCanvasView(const QUuid& workspaceId, AppModel& mod
                                          [this, item] { openTerminal(item); },
                                          [this, item] { openTerminalInNewWindow(item); }};
                                  })),
-      m_band(new ScrollBand(*m_list)),
-      m_redraw(new ModelRedraw(model, [this] { refresh(); }, this)) {
+      m_band(new ScrollBand(*m_list)), m_redraw(new ModelRedraw(
+                                           model, [this] { refresh(); }, this)) {
     setObjectName(QStringLiteral("workspaceCanvas"));
     m_missing->setObjectName(QStringLiteral("workspaceNotFound"));
     m_missing->setTextFormat(Qt::PlainText);
@@ -124,7 +124,7 @@ void WorkspaceCanvasView::showPane(const WorkspaceItem& item) {
                                       m_model.displayLabel(item)};
     if (!m_pane) {
         m_pane = new TerminalPaneView(std::move(session), m_model, m_windowEvents, m_windowFocus,
-                                      {}, this);
+                                      m_close, this);
         m_pages->addWidget(m_pane);
     } else {
         const TerminalPaneView::Session& current = m_pane->session();

@@ -5,6 +5,7 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -37,8 +38,10 @@ public:
         bool operator==(const LayoutChoice&) const = default;
     };
 
+    // close leaves the canvas, as its one terminal's pane does when it is dismissed.
     WorkspaceCanvasView(const QUuid& workspaceId, AppModel& model, WindowEventBus& windowEvents,
-                        WindowFocus& windowFocus, QWidget* parent = nullptr);
+                        WindowFocus& windowFocus, std::function<void()> close,
+                        QWidget* parent = nullptr);
 
     static LayoutChoice layoutChoice(const std::optional<Workspace>& workspace);
     std::optional<Workspace> workspace() const;
@@ -63,6 +66,7 @@ private:
     AppModel& m_model;
     WindowEventBus& m_windowEvents;
     WindowFocus& m_windowFocus;
+    const std::function<void()> m_close;
     QStackedLayout* m_pages;
     QLabel* m_missing;
     NothingHereView* m_empty;

@@ -28,14 +28,7 @@ protected:
         user = SshServer::ensurePasswordAccount();
         sshd = new SshServer();
         sshd->start();
-        // The password account's tmux reaches the server's shared tmux folder.
-        QFile::setPermissions(sshd->directory(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                     QFileDevice::ExeOwner | QFileDevice::ExeOther);
-        runProgram(QStringLiteral("runuser"),
-                   {QStringLiteral("-u"), user, QStringLiteral("--"), QStringLiteral("env"),
-                    QStringLiteral("TMUX_TMPDIR=") + sshd->tmuxDirectory(), QStringLiteral("tmux"),
-                    QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-s"),
-                    QStringLiteral("gate")});
+        sshd->runAsPasswordUser(QStringLiteral("tmux new-session -d -s gate"));
     }
     static void TearDownTestSuite() {
         delete sshd;

@@ -420,6 +420,19 @@ TEST_F(TerminalPaneViewGuiTest, TypingWhileReadingClosesAfterTheGrace) {
     EXPECT_FALSE(view.surface()->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
+// A host's pane has no seam for the switch: typing after the grace closes the readable view
+// through the model.
+TEST_F(TerminalPaneViewGuiTest, AHostsPaneClosesTheReadableViewThroughTheModel) {
+    TerminalPaneView view({paneServer, QStringLiteral("work"), std::nullopt, std::nullopt}, model,
+                          bus, focus, [] {});
+    const SessionStateKey shown = view.stateKey();
+    model.statusSampling().sessionsHidingToolActivity.set({shown});
+    model.readingOverlay().readableOpenedAt.insert(shown,
+                                                   QDateTime::currentDateTimeUtc().addSecs(-5));
+    view.sessionModel().userTypedTick.set(view.sessionModel().userTypedTick.get() + 1);
+    EXPECT_FALSE(model.statusSampling().sessionsHidingToolActivity.get().contains(shown));
+}
+
 // Closing the readable view types a kept draft only while an agent runs; in a bare shell a
 // line break in it would run a command, so it stays in the composer.
 TEST_F(TerminalPaneViewGuiTest, ClosingTheReadableViewTypesTheDraftOnlyToAnAgent) {

@@ -5,18 +5,27 @@
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/onboarding/ManualDelayedActions.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
+#include "PelicarteKit/pane/StartupErrorBanner.h"
+#include "PelicarteKit/pane/TerminalPaneActions.h"
+#include "PelicarteKit/pane/TerminalPaneToolbar.h"
+#include "PelicarteKit/pane/TerminalPaneView.h"
+#include "PelicarteKit/pane/TerminalThemeTarget.h"
 #include "PelicarteKit/sessionwindow/SessionToolbarButton.h"
 #include "PelicarteKit/sessionwindow/SessionWindowContent.h"
 #include "PelicarteKit/shell/CompressWindowAction.h"
 #include "PelicarteKit/shell/FocusedValues.h"
+#include "PelicarteKit/shell/NewSessionAction.h"
+#include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/update/MacUpdateReadyModel.h"
 
 #include "support/AccessibilityAudit.h"
 #include "support/SuiteWindowManager.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -25,8 +34,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A session window's content over a model with no server, shown on the test's X server, its
-// grace measured on a clock the test moves.
+// A session window's content over a model with no server (its pane starts and finds the server
+// gone), shown on the test's X server, its grace measured on a clock the test moves.
 class SessionWindowContentGuiTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -48,8 +57,7 @@ protected:
             SessionWindowContent::Options{.graceTimers = &grace,
                                           .collapserTimers = &collapserTimers,
                                           .updateModel = &updateModel,
-                                          .appStoreBuild = false,
-                                          .attachTerminal = false});
+                                          .appStoreBuild = false});
         content->setGeometry(80, 80, 900, 600);
         if (show) {
             ASSERT_TRUE(testing::SuiteWindowManager::showExposed(*content));
@@ -337,6 +345,15 @@ TEST_F(SessionWindowContentGuiTest, TheKeyboardReachesAndPressesEveryToolbarCont
     EXPECT_TRUE(audit.passed()) << audit.report();
     EXPECT_TRUE(audit.tabOrder.contains(&content->sidebarButton()));
     EXPECT_TRUE(audit.tabOrder.contains(&content->collapseButton()));
+    // "Next session" too, once it has somewhere to go; with no other session it is disabled.
+    const TerminalPaneToolbar& paneButtons = content->pane().toolbar();
+    EXPECT_FALSE(paneButtons.nextButton().isEnabled());
+    for (QToolButton* button :
+         {&paneButtons.titleButton(), &paneButtons.favoriteButton(),
+          &paneButtons.openInTerminalButton(), &paneButtons.steerButton(),
+          &paneButtons.dictateButton(), &paneButtons.promptsButton(), &paneButtons.readingButton(),
+          &paneButtons.overflowButton()})
+        EXPECT_TRUE(audit.tabOrder.contains(button)) << button->objectName().toStdString();
 
     SessionToolbarButton& collapse = content->collapseButton();
     collapse.setFocus(Qt::TabFocusReason);
@@ -346,6 +363,65 @@ TEST_F(SessionWindowContentGuiTest, TheKeyboardReachesAndPressesEveryToolbarCont
     EXPECT_TRUE(QTest::qWaitFor([&] { return !content->isCollapsed(); }, 1000));
     QTest::keyClick(&collapse, Qt::Key_Enter);
     EXPECT_TRUE(QTest::qWaitFor([&] { return content->isCollapsed(); }, 1000));
+}
+
+// The pane fills the window, its buttons stand in the window's toolbar, and it offers the menus
+// its actions, its theme target and New Session on the window it is shown in.
+TEST_F(SessionWindowContentGuiTest, ThePaneFillsTheWindowAndOffersItsActions) {
+    make();
+    TerminalPaneView& pane = content->pane();
+    EXPECT_EQ(content->centralWidget(), &pane);
+    EXPECT_TRUE(content->toolbar().isAncestorOf(&pane.toolbar()));
+    EXPECT_TRUE(pane.toolbar().readingButton().isVisible());
+    const FocusedValues& values = FocusedValues::of(content.get());
+    ASSERT_TRUE(values.value<TerminalPaneActionsKey>());
+    EXPECT_EQ(values.value<TerminalPaneActionsKey>()->paneId, key.id());
+    ASSERT_TRUE(values.value<TerminalThemeTargetKey>());
+    EXPECT_EQ(values.value<TerminalThemeTargetKey>()->paneId, key.id());
+    EXPECT_TRUE(values.value<NewSessionActionKey>());
+    // The title follows the pane's live title.
+    pane.sessionModel().liveTitle.set(QStringLiteral("Refactor the parser"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return content->windowTitle().contains(QLatin1String("Refactor the parser")); },
+        2000))
+        << content->windowTitle().toStdString();
+}
+
+// Tucked, the window keeps its toolbar with the pane's "Next session" alone, and the pane stays
+// in place: it is still the window's terminal, and comes back whole.
+TEST_F(SessionWindowContentGuiTest, TuckingLeavesNextSessionAloneAndKeepsThePane) {
+    make();
+    TerminalPaneView& pane = content->pane();
+    const QList<QWidget*> open = pane.toolbar().shownItems();
+    content->collapseButton().click();
+    ASSERT_TRUE(content->isCollapsed());
+    EXPECT_TRUE(pane.hideWhileWorkingCollapsed.get());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return pane.toolbar().shownItems() == QList<QWidget*>{&pane.toolbar().nextButton()};
+        },
+        2000));
+    EXPECT_TRUE(pane.toolbar().nextButton().isVisible());
+    EXPECT_FALSE(pane.isVisible());
+    EXPECT_EQ(content->windowFocus().sessionName.get(), key.sessionName);
+    testing::keepScreenshot(content->grab().toImage(), "session-window-tucked-pane");
+
+    content->collapseButton().click();
+    ASSERT_FALSE(content->isCollapsed());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane.toolbar().shownItems() == open; }, 2000));
+    EXPECT_TRUE(pane.isVisible());
+}
+
+// The start-up error's Back leaves the pane, which closes the window.
+TEST_F(SessionWindowContentGuiTest, BackOnTheStartupErrorClosesTheWindow) {
+    make();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return content->pane().startupErrorBanner().isVisible(); }, 5000));
+    auto* const back = content->findChild<QPushButton*>(QStringLiteral("startupErrorBack"));
+    ASSERT_TRUE(back);
+    back->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(back, Qt::Key_Space);
+    EXPECT_EQ(dismissals, 1);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/onboarding/StaleSnapshotBanner.h"
+#include "PelicarteKit/pane/StartupErrorBanner.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
@@ -94,7 +95,7 @@ protected:
         return *view;
     }
     WorkspaceCanvasView& canvas(const QUuid& id) {
-        return host(new WorkspaceCanvasView(id, model, bus, focus));
+        return host(new WorkspaceCanvasView(id, model, bus, focus, [this] { ++canvasCloses; }));
     }
     WorkspacesOverviewView& overview() { return host(new WorkspacesOverviewView(model, bus)); }
     TmuxSession listed(const QString& name, std::optional<QString> socket,
@@ -113,6 +114,7 @@ protected:
     Server box;
     Server other;
     std::unique_ptr<QWidget> window;
+    int canvasCloses = 0;
 };
 
 // ---- Canvas ----
@@ -161,6 +163,18 @@ TEST_F(WorkspaceViewsGuiTest, OneItemReplacedRetargetsTheSamePane) {
     EXPECT_EQ(pane->session().serverId, other.id);
     EXPECT_EQ(pane->session().sessionName, "two");
     EXPECT_EQ(pane->session().socketName, std::optional<QString>("work"));
+}
+
+// The owner refuses the login, and Back on the start-up error leaves the canvas.
+TEST_F(WorkspaceViewsGuiTest, BackOnTheLonePanesStartupErrorClosesTheCanvas) {
+    WorkspaceCanvasView& view = canvas(addWorkspace(QStringLiteral("Solo"), {item("one")}));
+    ASSERT_NE(view.pane(), nullptr);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return view.pane()->startupErrorBanner().isVisible(); }, 10000));
+    auto* const back = view.findChild<QPushButton*>(QStringLiteral("startupErrorBack"));
+    ASSERT_NE(back, nullptr);
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(canvasCloses, 1);
 }
 
 TEST_F(WorkspaceViewsGuiTest, AThousandItemsCountWithoutSeparatorsAndMakeOnlyTheBandsCards) {
