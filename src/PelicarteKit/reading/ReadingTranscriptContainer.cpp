@@ -57,12 +57,21 @@ bool ReadingTranscriptContainer::viewportEvent(QEvent* event) {
     return QScrollArea::viewportEvent(event);
 }
 
+// The text view hands on the keys that move up and down; End goes back to following the tail.
 void ReadingTranscriptContainer::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_End) {
+    switch (event->key()) {
+    case Qt::Key_End:
         scrollToTail(false);
         return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        stopFollowing();
+        break;
+    default:
+        break;
     }
-    stopFollowing();
     QScrollArea::keyPressEvent(event);
 }
 

@@ -809,6 +809,14 @@ TEST_F(ToolReadingOverlayTailGuiTest, TheRawTranscriptFollowsItsTailAndKeepsARea
     EXPECT_TRUE(overlay->transcriptTailPinned) << "20 points from the end is within 24";
     publishLog(230);
     EXPECT_EQ(bar->value(), bar->maximum());
+    // From the keyboard: Page Up leaves the end, a stray key does nothing, End comes back.
+    RawTranscriptTextView& text = container->textView();
+    text.setFocus();
+    QTest::keyClick(&text, Qt::Key_PageUp);
+    EXPECT_LT(bar->value(), bar->maximum());
+    QTest::keyClick(&text, Qt::Key_End);
+    QTest::keyClick(&text, Qt::Key_Shift);
+    EXPECT_EQ(bar->value(), bar->maximum());
     const auto audit = testing::auditAccessibility(window);
     EXPECT_TRUE(audit.passed()) << audit.report();
     EXPECT_EQ(bar->value(), bar->maximum()) << "Tab through the transcript leaves its place";
