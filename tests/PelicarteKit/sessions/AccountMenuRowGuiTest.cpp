@@ -126,6 +126,8 @@ TEST_F(AccountMenuRowGuiTest, TheMenuKeepsKeysAndClicksForItsRows) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
     // Through the window, as the pointer does: the row lets the menu have the click.
     const QPoint onRow = menu.actionGeometry(menu.actions().at(0)).center();
+    // A menu takes the pointer only once it moved from where the menu opened.
+    QTest::mouseMove(menu.windowHandle(), menu.actionGeometry(menu.actions().at(1)).center());
     QTest::mouseMove(menu.windowHandle(), onRow);
     EXPECT_TRUE(testing::waitUntil([&] { return menu.activeAction() == menu.actions().at(0); }));
     QTest::mouseClick(menu.windowHandle(), Qt::LeftButton, {}, onRow);
