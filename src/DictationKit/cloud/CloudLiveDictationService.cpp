@@ -95,7 +95,7 @@ void CloudLiveDictationService::start(Callbacks callbacks) {
         if (isRunning_ && !hasSentAudio_)
             fail(streamError(-1, QStringLiteral("Microphone is open but no audio is reaching the "
                                                 "speech service. Check your input device in "
-                                                "system settings.")));
+                                                "your sound settings.")));
     });
     isRunning_ = true;
     startStuckStreamWatchdog();

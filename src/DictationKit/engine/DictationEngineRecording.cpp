@@ -315,8 +315,8 @@ QString DictationEngine::endOfSessionStatus(const std::optional<DomainError>& er
     if (typedSoFar_.isEmpty())
         return accessibilityGranted()
                    ? QStringLiteral("No speech detected — try again.")
-                   : QStringLiteral("No text inserted. Grant Accessibility in System Settings so "
-                                    "dictation can type into other apps.");
+                   : QStringLiteral("No text inserted. Typing into other apps needs an X11 "
+                                    "session with the XTest extension.");
     return QStringLiteral("Done — typed your dictation into the active app.");
 }
 

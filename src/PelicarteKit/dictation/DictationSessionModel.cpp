@@ -27,8 +27,7 @@ using dictation::LiveTranscriptChunk;
 namespace {
 
 const QString microphoneHint = QStringLiteral(
-    "Allow microphone access in system settings \u203a Privacy & Security \u203a Microphone, then "
-    "try again.");
+    "Connect a microphone or choose an input device in your sound settings, then try again.");
 const QString unavailableHint = QStringLiteral("Speech recognition isn't available right now.");
 const QString tapOnlyHint = QStringLiteral("Paused \u2014 tap the mic to resume.");
 const QString wakeWordHint =

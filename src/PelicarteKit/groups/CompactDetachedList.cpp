@@ -5,6 +5,7 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/sessions/ElidingLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -94,7 +95,10 @@ void CompactDetachedList::buildControls() {
     auto* const hintIcon = new QLabel(m_hint);
     hintIcon->setPixmap(
         IconCatalogue::icon(QStringLiteral("info.circle"), secondary.lighter(130), 10).pixmap(10));
-    auto* const hintText = new QLabel(tr("shift-click for range"), m_hint);
+    // A narrow sidebar cuts the hint short rather than the buttons; the tooltip has it whole.
+    auto* const hintText = new ElidingLabel(Qt::ElideRight, m_hint);
+    hintText->setObjectName(QStringLiteral("rangeHintText"));
+    hintText->setFullText(tr("shift-click for range"));
     hintText->setFont(compactDetachedFont(font(), 0.75));
     hintText->setForegroundRole(QPalette::PlaceholderText);
     auto* const hintLayout = new QHBoxLayout(m_hint);

@@ -638,6 +638,8 @@ public:
     bool detachedLooksUnfinished(const DetachedConversationRef& ref) const;
     bool resumeAssessmentIsRunning(const QString& sessionId) const;
     qsizetype detachedUnfinishedCount() const;
+    // The resume checks' gateway client ("pelicarte.resume-check"), made on first use and kept.
+    std::shared_ptr<OpenAIChatClienting> resumeChat();
     // True when this call stored a sure verdict of unfinished.
     QCoro::Task<bool> assessDetachedForResume(DetachedConversationRef ref,
                                               double recencyCutoffSeconds);

@@ -4,6 +4,7 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/GatewayClients.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/WhileAlive.h"
@@ -76,10 +77,10 @@ QCoro::Task<void> AppModel::generateProvisionalTitle(DetachedConversationRef ref
     try {
         const QString transcript = co_await whileAlive(this, readDetachedTranscript(ref));
         if (transcript.trimmed().size() >= detached_assists::minimumTranscriptLength) {
-            const QString reply = co_await whileAlive(
-                this, steeringChatClient().send(
-                          SessionOrganizer::makeTranscriptTitleRequest(transcript), *key));
-            name = SessionOrganizer::resolveName(SessionOrganizer::parseNamingReply(reply));
+            const std::optional<QString> reply = co_await askOrganizerChat(
+                SessionOrganizer::makeTranscriptTitleRequest(transcript), *key);
+            if (reply)
+                name = SessionOrganizer::resolveName(SessionOrganizer::parseNamingReply(*reply));
         }
     } catch (const CancellationError&) {
         // The model is gone: nothing is left to clear.
@@ -174,6 +175,10 @@ qsizetype AppModel::detachedUnfinishedCount() const {
     });
 }
 
+std::shared_ptr<OpenAIChatClienting> AppModel::resumeChat() {
+    return gatewayClients().client(GatewayFeature::resumeCheck);
+}
+
 QCoro::Task<bool> AppModel::assessDetachedForResume(DetachedConversationRef ref,
                                                     double recencyCutoffSeconds) {
     const QString id = ref.entry.sessionId;
@@ -192,9 +197,10 @@ QCoro::Task<bool> AppModel::assessDetachedForResume(DetachedConversationRef ref,
             verdict = cheap;
         else if (const std::optional<QString> key =
                      detached_assists::usableKey(*gatewaySession())) {
+            // The client outlives a model that goes while the call is out.
+            const std::shared_ptr<OpenAIChatClienting> chat = resumeChat();
             const QString reply = co_await whileAlive(
-                this,
-                steeringChatClient().send(ResumeAssessor::makeAssessmentRequest(transcript), *key));
+                this, chat->send(ResumeAssessor::makeAssessmentRequest(transcript), *key));
             verdict = ResumeAssessor::parseAssessmentReply(reply).value_or(
                 ResumeAssessment::indeterminate());
         }

@@ -32,9 +32,9 @@ const QString PelicarteOnboardingCopy::autoSteerBody = QStringLiteral(
     "without you having to type. Turn it on in Settings and pick a steering prompt that fits the "
     "project.");
 const QString PelicarteOnboardingCopy::doSomethingForMeTour = QStringLiteral(
-    "Press Ctrl-D anywhere to pop a quick capture box. Type a task, hit Send, and a hidden helper "
-    "session handles it in the background while you keep working on whatever you were already "
-    "doing.");
+    "Press Ctrl+D anywhere (Ctrl+Shift+J inside a terminal) to pop a quick capture box. Type a "
+    "task, hit Send, and a hidden helper session handles it in the background while you keep "
+    "working on whatever you were already doing.");
 const QString PelicarteOnboardingCopy::doSomethingForMeSheet = QStringLiteral(
     "Type what you'd like done. Your request goes to a hidden helper session that follows the "
     "breadcrumb + agent-spawn conventions. You can attach to the session from the sidebar any "

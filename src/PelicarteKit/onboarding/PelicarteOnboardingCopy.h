@@ -7,7 +7,8 @@ namespace pelicarte {
 
 // The onboarding sentences shared by the launch splash, the welcome tour and the "Do Something
 // For Me" sheet, word for word, but for the other platform's words ("your Mac", "Cmd-D"), which
-// name this computer and its Ctrl key instead.
+// name this computer and its chords instead: the plain one and the one that still works inside a
+// focused terminal, where Ctrl+D belongs to the shell.
 struct PelicarteOnboardingCopy {
     static const QString calmCockpitTagline;
     static const QString welcomeIntro;

@@ -37,12 +37,13 @@ const QList<WelcomeTourStep>& WelcomeTourContent::steps() {
          Picture::recover},
         {QStringLiteral("auto-steer"), Copy::autoSteerTitle, Copy::autoSteerBody,
          Picture::autoSteer},
-        {QStringLiteral("quick-capture"), QStringLiteral("Ctrl-D: Do Something For Me"),
+        {QStringLiteral("quick-capture"), QStringLiteral("Ctrl+D: Do Something For Me"),
          Copy::doSomethingForMeTour, Picture::quickCapture},
-        {QStringLiteral("find"), QStringLiteral("Ctrl-F finds any session"),
-         QStringLiteral("When you have a lot going on, press Ctrl-F to search across every "
-                        "session — by name, or by what's inside the conversation. Great for "
-                        "jumping back to that one thing you were doing yesterday."),
+        {QStringLiteral("find"), QStringLiteral("Ctrl+F finds any session"),
+         QStringLiteral("When you have a lot going on, press Ctrl+F (Ctrl+Shift+S inside a "
+                        "terminal) to search across every session — by name, or by what's inside "
+                        "the conversation. Great for jumping back to that one thing you were "
+                        "doing yesterday."),
          Picture::findAnything},
         {QStringLiteral("all-set"), QStringLiteral("You're all set to begin"),
          QStringLiteral("Open Pelicarte any time from your applications menu. If you want to see "

@@ -2,14 +2,17 @@
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/ReduceMotionSetting.h"
 #include "PelicarteKit/onboarding/WelcomeTourContent.h"
 #include "PelicarteKit/onboarding/WelcomeTourIllustrationView.h"
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -78,8 +81,10 @@ int lastStep() {
 } // namespace
 
 WelcomeTourView::WelcomeTourView(AppModel& model, QWidget* parent,
-                                 DelayedActionScheduling& scheduling)
-    : QDialog(parent), m_model(model), m_scheduling(scheduling) {
+                                 DelayedActionScheduling& scheduling,
+                                 std::chrono::milliseconds transition)
+    : QDialog(parent), m_model(model), m_scheduling(scheduling),
+      m_transition(ReduceMotionSetting::isOn() ? std::chrono::milliseconds(0) : transition) {
     setWindowTitle(tr("Welcome to Pelicarte"));
     setAccessibleName(tr("Welcome tour"));
     setWindowModality(Qt::WindowModal);
@@ -87,7 +92,8 @@ WelcomeTourView::WelcomeTourView(AppModel& model, QWidget* parent,
     auto* const layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(makeContent(), 1);
+    m_content = makeContent();
+    layout->addWidget(m_content, 1);
     auto* const divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Sunken);
@@ -215,7 +221,26 @@ void WelcomeTourView::finish() {
 void WelcomeTourView::setIndex(int index) {
     m_index = index;
     showStep();
+    fadeInStep();
     startAutoAdvance();
+}
+
+void WelcomeTourView::fadeInStep() {
+    if (m_transition.count() == 0)
+        return;
+    auto* const opacity = new QGraphicsOpacityEffect(m_content);
+    opacity->setOpacity(0);
+    // Replaces the effect of a fade still running, which then stops.
+    m_content->setGraphicsEffect(opacity);
+    auto* const fade = new QPropertyAnimation(opacity, "opacity", m_content);
+    fade->setDuration(int(m_transition.count()));
+    fade->setEasingCurve(QEasingCurve::InOutQuad);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    // Drawn without an effect once it is fully shown.
+    connect(fade, &QPropertyAnimation::finished, m_content,
+            [content = m_content] { content->setGraphicsEffect(nullptr); });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void WelcomeTourView::showStep() {

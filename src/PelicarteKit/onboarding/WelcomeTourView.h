@@ -27,9 +27,12 @@ class WelcomeTourView : public QDialog {
 public:
     static constexpr QSize sheetSize{720, 480};
     static constexpr std::chrono::milliseconds autoplayInterval{8000};
+    // A new step fades in, eased in and out; with reduce motion on it shows at once.
+    static constexpr std::chrono::milliseconds stepTransition{180};
 
     WelcomeTourView(AppModel& model, QWidget* parent,
-                    DelayedActionScheduling& scheduling = DelayedActionScheduling::timers());
+                    DelayedActionScheduling& scheduling = DelayedActionScheduling::timers(),
+                    std::chrono::milliseconds transition = stepTransition);
     ~WelcomeTourView() override;
 
     int index() const { return m_index; }
@@ -60,12 +63,15 @@ private:
     void setIndex(int index);
     void showStep();
     void startAutoAdvance();
+    void fadeInStep();
 
     AppModel& m_model;
     DelayedActionScheduling& m_scheduling;
+    const std::chrono::milliseconds m_transition;
     std::shared_ptr<DelayedAction> m_autoAdvance;
     int m_index = 0;
     bool m_started = false;
+    QWidget* m_content = nullptr;
     QVBoxLayout* m_illustrationSlot = nullptr;
     WelcomeTourIllustrationView* m_illustration = nullptr;
     QLabel* m_counter = nullptr;

@@ -11,6 +11,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMimeData>
 #include <QPointer>
@@ -39,6 +40,15 @@ QString uploadedFilesStatus(const QStringList& paths, const std::optional<QStrin
     return QStringLiteral("Uploaded %1 files").arg(paths.size());
 }
 
+// A thin material: the window's colour, partly see-through, on rounded corners.
+QString pasteToastStyle(const QPalette& palette) {
+    QColor material = palette.color(QPalette::Window);
+    material.setAlpha(190);
+    return QStringLiteral("QLabel#pasteToast { background: %1; border-radius: 10px; "
+                          "margin-bottom: 12px; }")
+        .arg(material.name(QColor::HexArgb));
+}
+
 } // namespace
 
 QLabel* TerminalPaneView::buildPasteToast() {
@@ -46,9 +56,6 @@ QLabel* TerminalPaneView::buildPasteToast() {
     m_pasteToast->setObjectName(QStringLiteral("pasteToast"));
     m_pasteToast->setTextFormat(Qt::PlainText);
     m_pasteToast->setContentsMargins(14, 9, 14, 9);
-    m_pasteToast->setStyleSheet(QStringLiteral(
-        "QLabel#pasteToast { background: palette(window); border-radius: 10px; margin-bottom: "
-        "12px; }"));
     m_pasteToast->hide();
     pasteStatus.subscribe(this, [this](const std::optional<QString>&) {
         QMetaObject::invokeMethod(this, [this] { showPasteToast(); }, Qt::QueuedConnection);
@@ -56,12 +63,29 @@ QLabel* TerminalPaneView::buildPasteToast() {
     return m_pasteToast;
 }
 
+// The toast fades in and out as the pane's banners do; a new status during the fade-out brings
+// it back from where the fade had got to.
 void TerminalPaneView::showPasteToast() {
     const std::optional<QString>& text = pasteStatus.get();
-    m_pasteToast->setText(text.value_or(QString()));
-    m_pasteToast->setVisible(text.has_value());
-    if (text)
-        m_pasteToast->raise();
+    const auto* const effect =
+        qobject_cast<QGraphicsOpacityEffect*>(m_pasteToast->graphicsEffect());
+    // Hidden, not merely out of sight: a toast behind another page still fades and goes.
+    if (!text) {
+        if (!m_pasteToast->isHidden())
+            connect(&fadeBanner(*m_pasteToast, effect ? effect->opacity() : 1, 0),
+                    &QAbstractAnimation::finished, m_pasteToast, [this] {
+                        if (!pasteStatus.get())
+                            m_pasteToast->hide();
+                    });
+        return;
+    }
+    m_pasteToast->setText(*text);
+    m_pasteToast->setStyleSheet(pasteToastStyle(palette()));
+    const double from = m_pasteToast->isHidden() ? 0 : effect ? effect->opacity() : 1;
+    m_pasteToast->show();
+    m_pasteToast->raise();
+    if (from < 1)
+        fadeBanner(*m_pasteToast, from, 1);
 }
 
 void TerminalPaneView::showPasteStatus(const QString& text) {

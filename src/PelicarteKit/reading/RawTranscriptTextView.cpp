@@ -1,5 +1,6 @@
 #include "PelicarteKit/reading/RawTranscriptTextView.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -8,6 +9,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 
 #include <algorithm>
@@ -15,7 +17,82 @@
 
 namespace pelicarte {
 
+namespace {
+
+// Read-only, multi-line text for screen readers, with the view's selection.
+class RawTranscriptAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit RawTranscriptAccessible(RawTranscriptTextView* view)
+        : QAccessibleWidget(view, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = true;
+        state.multiLine = true;
+        state.selectableText = true;
+        return state;
+    }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Value ? view()->text() : QAccessibleWidget::text(t);
+    }
+
+    void selection(int index, int* start, int* end) const override {
+        const auto [from, to] = view()->selectionOffsets();
+        *start = index == 0 && from != to ? from : 0;
+        *end = index == 0 && from != to ? to : 0;
+    }
+    int selectionCount() const override {
+        const auto [from, to] = view()->selectionOffsets();
+        return from != to ? 1 : 0;
+    }
+    void addSelection(int start, int end) override { view()->selectOffsets(start, end); }
+    void removeSelection(int) override {
+        const int at = cursorPosition();
+        view()->selectOffsets(at, at);
+    }
+    void setSelection(int, int start, int end) override { view()->selectOffsets(start, end); }
+    int cursorPosition() const override { return view()->selectionOffsets().second; }
+    void setCursorPosition(int position) override { view()->selectOffsets(position, position); }
+    QString text(int start, int end) const override {
+        return view()->text().mid(start, std::max(0, end - start));
+    }
+    int characterCount() const override { return int(view()->text().size()); }
+    QRect characterRect(int offset) const override {
+        const QRect cell = view()->characterRect(offset);
+        return QRect(view()->viewport()->mapToGlobal(cell.topLeft()), cell.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        return view()->offsetAt(view()->viewport()->mapFromGlobal(point));
+    }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* start, int* end) const override {
+        *start = *end = offset;
+        return {};
+    }
+
+private:
+    RawTranscriptTextView* view() const { return static_cast<RawTranscriptTextView*>(widget()); }
+};
+
+QAccessibleInterface* rawTranscriptAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("pelicarte::RawTranscriptTextView") && object->isWidgetType())
+        return new RawTranscriptAccessible(static_cast<RawTranscriptTextView*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 RawTranscriptTextView::RawTranscriptTextView(QWidget* parent) : QAbstractScrollArea(parent) {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(rawTranscriptAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -28,8 +105,11 @@ RawTranscriptTextView::RawTranscriptTextView(QWidget* parent) : QAbstractScrollA
 }
 
 void RawTranscriptTextView::setText(const QString& text) {
+    if (text == this->text())
+        return;
     m_lines = text.split(u'\n');
-    m_anchor = m_cursor = {};
+    m_anchor = clamped(m_anchor);
+    m_cursor = clamped(m_cursor);
     measure();
 }
 
@@ -45,8 +125,32 @@ QString RawTranscriptTextView::selectedText() const {
     return parts.join(u'\n');
 }
 
+std::pair<int, int> RawTranscriptTextView::selectionOffsets() const {
+    return {offsetOf(selectionStart()), offsetOf(selectionEnd())};
+}
+
+void RawTranscriptTextView::selectOffsets(int start, int end) {
+    select(positionOf(start), positionOf(end));
+}
+
+QRect RawTranscriptTextView::characterRect(int offset) const {
+    const TextPosition at = positionOf(offset);
+    QTextLayout layout;
+    layOut(layout, at.line);
+    const QPointF origin = lineOrigin(at.line);
+    const qreal left = layout.lineAt(0).cursorToX(at.column);
+    const qreal right = at.column < m_lines[at.line].size()
+                            ? layout.lineAt(0).cursorToX(at.column + 1)
+                            : left + m_advance;
+    return QRectF(origin.x() + left, origin.y(), right - left, m_lineHeight).toAlignedRect();
+}
+
+int RawTranscriptTextView::offsetAt(QPointF point) const {
+    return offsetOf(positionAt(point));
+}
+
 void RawTranscriptTextView::selectAll() {
-    select({}, {m_lines.size() - 1, int(m_lines.last().size())});
+    select({}, end());
 }
 
 void RawTranscriptTextView::copy() const {
@@ -161,12 +265,13 @@ QPointF RawTranscriptTextView::lineOrigin(qsizetype line) const {
     return {margin - horizontalScrollBar()->value(), margin + qreal(line) * m_lineHeight};
 }
 
-RawTranscriptTextView::TextPosition RawTranscriptTextView::positionAt(QPointF point) const {
+RawTranscriptTextView::TextPosition
+RawTranscriptTextView::positionAt(QPointF point, QTextLine::CursorPosition between) const {
     const qsizetype line = lineAt(point.y());
     QTextLayout layout;
     layOut(layout, line);
     const qreal x = point.x() - lineOrigin(line).x();
-    return {line, layout.lineAt(0).xToCursor(x)};
+    return {line, layout.lineAt(0).xToCursor(x, between)};
 }
 
 void RawTranscriptTextView::select(TextPosition anchor, TextPosition cursor) {
@@ -175,14 +280,79 @@ void RawTranscriptTextView::select(TextPosition anchor, TextPosition cursor) {
     viewport()->update();
 }
 
+RawTranscriptTextView::TextPosition RawTranscriptTextView::end() const {
+    return {m_lines.size() - 1, int(m_lines.last().size())};
+}
+
+RawTranscriptTextView::TextPosition RawTranscriptTextView::clamped(TextPosition position) const {
+    if (position.line >= m_lines.size())
+        return end();
+    return {position.line, std::min(position.column, int(m_lines[position.line].size()))};
+}
+
+int RawTranscriptTextView::offsetOf(TextPosition position) const {
+    int offset = 0;
+    for (qsizetype line = 0; line < position.line; ++line)
+        offset += int(m_lines[line].size()) + 1;
+    return offset + position.column;
+}
+
+RawTranscriptTextView::TextPosition RawTranscriptTextView::positionOf(int offset) const {
+    int left = std::max(0, offset);
+    for (qsizetype line = 0; line < m_lines.size(); ++line) {
+        if (left <= m_lines[line].size())
+            return {line, left};
+        left -= int(m_lines[line].size()) + 1;
+    }
+    return end();
+}
+
+void RawTranscriptTextView::offerSelection() const {
+    QClipboard* const clipboard = QApplication::clipboard();
+    if (m_anchor != m_cursor && clipboard->supportsSelection())
+        clipboard->setText(selectedText(), QClipboard::Selection);
+}
+
+bool RawTranscriptTextView::isTripleClick(const QMouseEvent& press) const {
+    return m_doubleClickTime &&
+           press.timestamp() - *m_doubleClickTime < quint64(QApplication::doubleClickInterval()) &&
+           (press.position() - m_doubleClickAt).manhattanLength() <
+               QApplication::startDragDistance();
+}
+
 // ---- Events ----
 
 void RawTranscriptTextView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return QAbstractScrollArea::mousePressEvent(event);
     const TextPosition at = positionAt(event->position());
+    if (isTripleClick(*event)) {
+        // The whole line with its line break, as a pasted line keeps its end.
+        m_doubleClickTime.reset();
+        select({at.line, 0}, at.line + 1 < m_lines.size() ? TextPosition{at.line + 1, 0} : end());
+        offerSelection();
+        return;
+    }
     select(event->modifiers() & Qt::ShiftModifier ? m_anchor : at, at);
     m_selecting = true;
+}
+
+void RawTranscriptTextView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mouseDoubleClickEvent(event);
+    // The word of the character under the pointer, not of the nearest gap between characters.
+    const TextPosition at = positionAt(event->position(), QTextLine::CursorOnCharacter);
+    const QString& line = m_lines[at.line];
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, line);
+    words.setPosition(std::min(at.column, int(line.size())));
+    const int start = words.isAtBoundary() ? words.position() : int(words.toPreviousBoundary());
+    words.setPosition(start);
+    const qsizetype found = words.toNextBoundary();
+    select({at.line, start}, {at.line, found < 0 ? int(line.size()) : int(found)});
+    m_selecting = false;
+    m_doubleClickAt = event->position();
+    m_doubleClickTime = event->timestamp();
+    offerSelection();
 }
 
 void RawTranscriptTextView::mouseMoveEvent(QMouseEvent* event) {
@@ -194,9 +364,7 @@ void RawTranscriptTextView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !m_selecting)
         return QAbstractScrollArea::mouseReleaseEvent(event);
     m_selecting = false;
-    QClipboard* const clipboard = QApplication::clipboard();
-    if (m_anchor != m_cursor && clipboard->supportsSelection())
-        clipboard->setText(selectedText(), QClipboard::Selection);
+    offerSelection();
 }
 
 void RawTranscriptTextView::keyPressEvent(QKeyEvent* event) {

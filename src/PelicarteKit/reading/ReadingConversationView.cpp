@@ -2,12 +2,12 @@
 
 #include "PelicarteKit/reading/MessageRow.h"
 #include "PelicarteKit/reading/ReadingQueuedMessages.h"
+#include "PelicarteKit/reading/TailGlide.h"
 #include "PelicarteKit/reading/TypingIndicatorRow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QPropertyAnimation>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTimer>
@@ -24,7 +24,9 @@ constexpr qsizetype poolLimit = 64;
 constexpr int wheelStep = 40;
 } // namespace
 
-ReadingConversationView::ReadingConversationView(QWidget* parent) : QAbstractScrollArea(parent) {
+ReadingConversationView::ReadingConversationView(QWidget* parent)
+    : QAbstractScrollArea(parent),
+      m_glide(new TailGlide(*verticalScrollBar(), [this] { return m_followTail; }, this)) {
     setObjectName(QStringLiteral("conversation"));
     setAccessibleName(tr("Conversation"));
     setFrameShape(QFrame::NoFrame);
@@ -280,7 +282,7 @@ void ReadingConversationView::syncScrollRange() {
     m_settingScroll = true;
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setRange(0, maximum);
-    if (m_followTail && !(m_animation && m_animation->state() == QAbstractAnimation::Running))
+    if (m_followTail && !m_glide->isRunning())
         verticalScrollBar()->setValue(maximum);
     m_settingScroll = false;
 }
@@ -444,26 +446,12 @@ void ReadingConversationView::report() {
 void ReadingConversationView::scrollToTail(bool animated) {
     syncScrollRange();
     m_followTail = true;
-    QScrollBar* const bar = verticalScrollBar();
     if (!animated) {
-        if (m_animation)
-            m_animation->stop();
-        bar->setValue(bar->maximum());
+        m_glide->stop();
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
         return;
     }
-    if (!m_animation) {
-        m_animation = new QPropertyAnimation(bar, "value", this);
-        m_animation->setDuration(250);
-        m_animation->setEasingCurve(QEasingCurve::OutCubic);
-        connect(m_animation, &QPropertyAnimation::finished, this, [this] {
-            if (m_followTail)
-                verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-        });
-    }
-    m_animation->stop();
-    m_animation->setStartValue(bar->value());
-    m_animation->setEndValue(bar->maximum());
-    m_animation->start();
+    m_glide->start();
 }
 
 MessageRow* ReadingConversationView::rowWidget(qsizetype index) const {
@@ -476,7 +464,7 @@ void ReadingConversationView::resizeEvent(QResizeEvent* event) {
 }
 
 void ReadingConversationView::scrollContentsBy(int, int) {
-    if (!m_settingScroll && !(m_animation && m_animation->state() == QAbstractAnimation::Running) &&
+    if (!m_settingScroll && !m_glide->isRunning() &&
         verticalScrollBar()->value() != verticalScrollBar()->maximum())
         m_followTail = false;
     relayout();

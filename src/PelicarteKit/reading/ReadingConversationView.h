@@ -14,11 +14,10 @@
 #include <functional>
 #include <optional>
 
-class QPropertyAnimation;
-
 namespace pelicarte {
 
 class ReadingQueuedMessages;
+class TailGlide;
 class TypingIndicatorRow;
 
 // The readable conversation as a virtualised column of message rows at the viewport's width:
@@ -149,7 +148,7 @@ private:
     bool m_idleScheduled = false;
     bool m_relayoutScheduled = false;
     bool m_inRelayout = false;
-    QPropertyAnimation* m_animation = nullptr;
+    TailGlide* m_glide;
     // Row widgets out of range, hidden, waiting for the next row that comes into range.
     QList<MessageRow*> m_pool;
     QPointer<TypingIndicatorRow> m_typing;

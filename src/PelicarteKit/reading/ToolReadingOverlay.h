@@ -48,6 +48,7 @@ class DiagnosticLog;
 class ReadingComposer;
 class ReadingConversationView;
 class ReadingDropTargetCue;
+class ReadingTranscriptContainer;
 class ReadingDecisionGist;
 class ReadingPromptNotice;
 class ReadingTodoStrip;
@@ -181,8 +182,10 @@ public:
     void updateConversationTailPinned();
     // Captures both pinned flags; the refresh calls it right before it publishes.
     void snapshotReadingFollowDecisions();
+    void updateTranscriptTailPinned();
     // The follow decision for one content change: the snapshot if any, else the live flag.
     bool consumeConversationFollowDecision();
+    bool consumeTranscriptFollowDecision();
     // The conversation's content view, while a conversation is shown.
     ReadingConversationView* conversationView() const;
 
@@ -296,20 +299,34 @@ private:
     QWidget* makeConversation(const ReadingViewContent::Messages& messages);
     // Hands the conversation its current inputs, follows the tail on a content change.
     void renderConversation(const ReadingViewContent::Messages& messages);
-    void keepConversationAcrossRender();
+    // The kept scroll containers leave the pages that are about to go.
+    void keepContainersAcrossRender();
     void rerenderConversation();
-    void scrollReadingTail(ReadingConversationView& view);
+    // One container's fields of the tail follow.
+    struct TailFollow {
+        bool& pinned;
+        bool& didInitialScroll;
+        std::optional<bool>& snapshot;
+        std::optional<ReadingScrollSignature>& signature;
+    };
+    // The scroll a render asks of a container: none; at once, the first time it shows; or to
+    // the end on a changed signature when the reader was at the end (animated unless reduce
+    // motion is on). The value is whether it animates.
+    static std::optional<bool> tailScroll(TailFollow follow, const ReadingScrollSignature& now);
+    static bool consumeFollowDecision(std::optional<bool>& snapshot, bool pinned);
     QWidget* makePlaceholder(const QString& symbolName, const QStringList& texts, bool spinner);
     QWidget* makeEmptyState();
     QWidget* makeTruncationNotice();
     QWidget* makeParseFailureBanner();
     QWidget* makeReportButton(const QString& label, const QString& help);
+    // The kept transcript container with its new text, following the tail as the conversation.
     QWidget* makeRawTranscript(const QString& text);
     QWidget* makeRawTextHeader();
     QWidget* makeSalvagedRecordList(const QList<ReadingSalvagedRecord>& records);
     QWidget* makeStatusStrip(const QString& symbolName, const QString& text,
                              QWidget* trailing = nullptr);
-    QWidget* stacked(std::initializer_list<QWidget*> pieces);
+    // The pieces one under another, then the filling taking the rest of the height, or space.
+    QWidget* stacked(std::initializer_list<QWidget*> pieces, QWidget* filling = nullptr);
     QWidget* divider();
     QLabel* textLabel(const QString& text, qreal scale, bool secondary, QWidget* parent);
 
@@ -358,6 +375,8 @@ private:
     CancellationToken m_lifetime;
     QPointer<ReadingConversationView> m_conversation;
     std::optional<ReadingScrollSignature> m_conversationSignature;
+    QPointer<ReadingTranscriptContainer> m_transcript;
+    std::optional<ReadingScrollSignature> m_transcriptSignature;
 };
 
 // True exactly when a loaded conversation has nothing to show: no message, no typing, no queue.

@@ -1,7 +1,6 @@
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/reading/RawTranscriptTextView.h"
 #include "PelicarteKit/reading/ReadingColors.h"
 #include "PelicarteKit/reading/ReadingConversationView.h"
 #include "PelicarteKit/reading/ReadingStripFrame.h"
@@ -11,7 +10,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -86,12 +84,15 @@ QWidget* ToolReadingOverlay::divider() {
     return line;
 }
 
-QWidget* ToolReadingOverlay::stacked(std::initializer_list<QWidget*> pieces) {
+QWidget* ToolReadingOverlay::stacked(std::initializer_list<QWidget*> pieces, QWidget* filling) {
     auto* const stack = new QWidget(this);
     auto* const layout = overlayColumn(stack, 0);
     for (QWidget* const piece : pieces)
         layout->addWidget(piece);
-    layout->addStretch(1);
+    if (filling)
+        layout->addWidget(filling, 1);
+    else
+        layout->addStretch(1);
     return stack;
 }
 
@@ -234,7 +235,7 @@ QString ToolReadingOverlay::salvagedRecordLine(const ReadingSalvagedRecord& reco
 // ---- Content states ----
 
 void ToolReadingOverlay::renderContent() {
-    keepConversationAcrossRender();
+    keepContainersAcrossRender();
     while (m_content->count() > 0) {
         QWidget* const page = m_content->widget(0);
         m_content->removeWidget(page);
@@ -257,9 +258,9 @@ QWidget* ToolReadingOverlay::makeContent(const ReadingViewContent& content) {
             else if constexpr (std::is_same_v<T, Content::SalvagedRecords>)
                 return stacked({makeParseFailureBanner(), makeSalvagedRecordList(value.records)});
             else if constexpr (std::is_same_v<T, Content::RawText>)
-                return stacked({makeRawTextHeader(), makeRawTranscript(value.text)});
+                return stacked({makeRawTextHeader()}, makeRawTranscript(value.text));
             else if constexpr (std::is_same_v<T, Content::RawTextAfterParseFailure>)
-                return stacked({makeParseFailureBanner(), makeRawTranscript(value.text)});
+                return stacked({makeParseFailureBanner()}, makeRawTranscript(value.text));
             else if constexpr (std::is_same_v<T, Content::Loading>)
                 return makePlaceholder(QString(), {tr("Loading the conversation…")}, true);
             else if constexpr (std::is_same_v<T, Content::Unreachable>)
@@ -402,22 +403,6 @@ QWidget* ToolReadingOverlay::makeRawTextHeader() {
     report->setParent(bar);
     layout->addWidget(report);
     return stacked({bar, divider()});
-}
-
-// A block as tall as its whole text: the container around it scrolls vertically, the block
-// itself sideways, and only the lines in the container's view are laid out and painted.
-QWidget* ToolReadingOverlay::makeRawTranscript(const QString& text) {
-    auto* const scroller = new QScrollArea(this);
-    scroller->setObjectName(QStringLiteral("rawTranscript"));
-    scroller->setWidgetResizable(true);
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setFocusPolicy(Qt::NoFocus);
-    auto* const block = new RawTranscriptTextView(scroller);
-    block->setObjectName(QStringLiteral("rawText"));
-    block->setAccessibleName(tr("Raw transcript"));
-    block->setText(text.isEmpty() ? tr("Nothing to show yet.") : text);
-    scroller->setWidget(block);
-    return scroller;
 }
 
 QWidget* ToolReadingOverlay::makeSalvagedRecordList(const QList<ReadingSalvagedRecord>& records) {

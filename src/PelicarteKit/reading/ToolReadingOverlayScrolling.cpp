@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/model/ReduceMotionSetting.h"
 #include "PelicarteKit/reading/ReadingConversationView.h"
+#include "PelicarteKit/reading/ReadingTranscriptContainer.h"
 
 #include "PelicarteCore/presentation/ReadingAutoScroll.h"
 
@@ -9,11 +10,14 @@ namespace pelicarte {
 
 ReadingConversationView* ToolReadingOverlay::conversationView() const { return m_conversation; }
 
-void ToolReadingOverlay::keepConversationAcrossRender() {
-    if (!m_conversation)
-        return;
-    m_conversation->hide();
-    m_conversation->setParent(this);
+void ToolReadingOverlay::keepContainersAcrossRender() {
+    for (QWidget* const kept : {static_cast<QWidget*>(m_conversation.data()),
+                                static_cast<QWidget*>(m_transcript.data())}) {
+        if (!kept)
+            continue;
+        kept->hide();
+        kept->setParent(this);
+    }
 }
 
 void ToolReadingOverlay::renderConversation(const ReadingViewContent::Messages& messages) {
@@ -41,22 +45,47 @@ void ToolReadingOverlay::renderConversation(const ReadingViewContent::Messages& 
     inputs.queuedMessages = state.queuedMessages;
     m_conversation->setInputs(std::move(inputs));
 
-    const ReadingScrollSignature signature{state.renderFingerprint(), showTyping()};
-    if (!didInitialConversationTailScroll) {
-        didInitialConversationTailScroll = true;
-        conversationTailPinned = true;
-        conversationFollowSnapshot.reset();
-        // The first conversation opens at its end, before anything is measured.
-        m_conversation->scrollToTail(false);
-    } else if (m_conversationSignature && *m_conversationSignature != signature &&
-               consumeConversationFollowDecision()) {
-        scrollReadingTail(*m_conversation);
-    }
-    m_conversationSignature = signature;
+    const std::optional<bool> animated =
+        tailScroll({conversationTailPinned, didInitialConversationTailScroll,
+                    conversationFollowSnapshot, m_conversationSignature},
+                   {state.renderFingerprint(), showTyping()});
+    if (animated)
+        m_conversation->scrollToTail(*animated);
 }
 
-void ToolReadingOverlay::scrollReadingTail(ReadingConversationView& view) {
-    view.scrollToTail(!ReduceMotionSetting::isOn());
+QWidget* ToolReadingOverlay::makeRawTranscript(const QString& text) {
+    if (!m_transcript) {
+        m_transcript = new ReadingTranscriptContainer(this);
+        m_transcript->setOnMeasured([this](qreal bottomY, qreal viewportHeight) {
+            transcriptBottomY = bottomY;
+            transcriptViewportHeight = viewportHeight;
+            updateTranscriptTailPinned();
+        });
+    }
+    m_transcript->setText(text.isEmpty() ? tr("Nothing to show yet.") : text);
+    const std::optional<bool> animated =
+        tailScroll({transcriptTailPinned, didInitialTranscriptTailScroll, transcriptFollowSnapshot,
+                    m_transcriptSignature},
+                   {state.renderFingerprint(), showTyping()});
+    if (animated)
+        m_transcript->scrollToTail(*animated);
+    m_transcript->show();
+    return m_transcript;
+}
+
+std::optional<bool> ToolReadingOverlay::tailScroll(TailFollow follow,
+                                                   const ReadingScrollSignature& now) {
+    const std::optional<ReadingScrollSignature> before = std::exchange(follow.signature, now);
+    if (!follow.didInitialScroll) {
+        follow.didInitialScroll = true;
+        follow.pinned = true;
+        follow.snapshot.reset();
+        // The first content opens at its end, before anything is measured.
+        return false;
+    }
+    if (before && *before != now && consumeFollowDecision(follow.snapshot, follow.pinned))
+        return !ReduceMotionSetting::isOn();
+    return std::nullopt;
 }
 
 void ToolReadingOverlay::updateConversationTailPinned() {
@@ -64,10 +93,22 @@ void ToolReadingOverlay::updateConversationTailPinned() {
         {conversationBottomY, conversationViewportHeight, ReadingAutoScroll::tailTolerancePoints});
 }
 
+void ToolReadingOverlay::updateTranscriptTailPinned() {
+    transcriptTailPinned = ReadingAutoScroll::isPinnedToTail(
+        {transcriptBottomY, transcriptViewportHeight, ReadingAutoScroll::tailTolerancePoints});
+}
+
 bool ToolReadingOverlay::consumeConversationFollowDecision() {
-    const bool decision = ReadingAutoScroll::contentChangePinnedState(conversationFollowSnapshot,
-                                                                      conversationTailPinned);
-    conversationFollowSnapshot.reset();
+    return consumeFollowDecision(conversationFollowSnapshot, conversationTailPinned);
+}
+
+bool ToolReadingOverlay::consumeTranscriptFollowDecision() {
+    return consumeFollowDecision(transcriptFollowSnapshot, transcriptTailPinned);
+}
+
+bool ToolReadingOverlay::consumeFollowDecision(std::optional<bool>& snapshot, bool pinned) {
+    const bool decision = ReadingAutoScroll::contentChangePinnedState(snapshot, pinned);
+    snapshot.reset();
     return decision;
 }
 

@@ -3,6 +3,7 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/sessions/AccountMenuRow.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/TextOrder.h"
@@ -10,6 +11,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
+#include <QWidgetAction>
 
 #include <algorithm>
 #include <limits>
@@ -29,16 +31,24 @@ QList<TokenAccount> sortedAccountTokensForMenu(QList<TokenAccount> accounts) {
     return accounts;
 }
 
-QString rowText(const TokenAccount& account) {
-    QStringList parts{account.email};
+QList<RowPart> rowParts(const TokenAccount& account) {
+    QList<RowPart> parts{{account.email, RowPart::Style::primary}};
     if (account.capacityLabel)
-        parts << QLatin1Char('[') + *account.capacityLabel + QLatin1Char(']');
+        parts.append({QLatin1Char('[') + *account.capacityLabel + QLatin1Char(']'),
+                      RowPart::Style::secondary});
     if (account.pinnedUser)
-        parts << QObject::tr("as ") + *account.pinnedUser;
+        parts.append({QObject::tr("as ") + *account.pinnedUser, RowPart::Style::secondary});
     const QString word = TokenAccount::shortLabel(account.status);
     if (!word.isEmpty())
-        parts << word;
-    return parts.join(QLatin1String("  "));
+        parts.append({word, RowPart::Style::status});
+    return parts;
+}
+
+QString rowText(const TokenAccount& account) {
+    QStringList texts;
+    for (const RowPart& part : rowParts(account))
+        texts.append(part.text);
+    return texts.join(QLatin1String("  "));
 }
 
 QColor statusColor(TokenAccount::Status status) {
@@ -66,7 +76,11 @@ std::optional<QString> outcomeText(TokenLookupOutcome outcome) {
 }
 
 QAction* addAccountItem(QMenu& menu, const TokenAccount& account, std::function<void()> choose) {
-    QAction* const action = menu.addAction(statusIcon(account.status), rowText(account));
+    auto* const action = new QWidgetAction(&menu);
+    action->setIcon(statusIcon(account.status));
+    action->setText(rowText(account));
+    action->setDefaultWidget(new AccountMenuRow(account, *action, menu));
+    menu.addAction(action);
     action->setData(account.email);
     action->setProperty("symbol", TokenAccount::systemImage(account.status));
     action->setEnabled(TokenAccount::isUsableNow(account.status));

@@ -26,15 +26,24 @@ namespace AccountMenuRows {
 // order (canonical composition, then scalar values, so capitals come first).
 QList<TokenAccount> sortedAccountTokensForMenu(QList<TokenAccount> accounts);
 
-// The e-mail verbatim, then "[capacity]", "as user" and the status word when present.
+// One piece of a row's label and the style it is drawn in.
+struct RowPart {
+    enum class Style { primary, secondary, status };
+    QString text;
+    Style style = Style::primary;
+};
+// The e-mail verbatim, then "[capacity]" and "as user" in the secondary style and the status
+// word in the status colour, each when present.
+QList<RowPart> rowParts(const TokenAccount& account);
+// The parts' texts, two blanks apart: the item's text for screen readers and tests.
 QString rowText(const TokenAccount& account);
 QColor statusColor(TokenAccount::Status status);
 QIcon statusIcon(TokenAccount::Status status);
 // The line explaining a lookup that found nothing usable; none for one that never ran.
 std::optional<QString> outcomeText(TokenLookupOutcome outcome);
 
-// One account's item: disabled unless the account can be used now. The action carries the
-// e-mail as its data.
+// One account's item, drawn as an AccountMenuRow: disabled unless the account can be used now.
+// The action carries the e-mail as its data.
 QAction* addAccountItem(QMenu& menu, const TokenAccount& account, std::function<void()> choose);
 // A line of text that cannot be chosen.
 QAction* addInertText(QMenu& menu, const QString& text);

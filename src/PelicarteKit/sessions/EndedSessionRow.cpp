@@ -29,8 +29,7 @@ EndedSessionRow::EndedSessionRow(const TmuxSession& session, const QString& disp
     texts->setSpacing(2);
     auto* const label = new QLabel(displayLabel, this);
     label->setTextFormat(Qt::PlainText);
-    auto* const hint =
-        new QLabel(tr("Ended — the agent exited. Tap to reconnect, or swipe to dismiss."), this);
+    auto* const hint = new QLabel(hintText(), this);
     QFont caption = hint->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     hint->setFont(caption);
@@ -53,7 +52,12 @@ EndedSessionRow::EndedSessionRow(const TmuxSession& session, const QString& disp
     line->addWidget(m_dismiss);
     connect(m_dismiss, &QPushButton::clicked, this, &EndedSessionRow::dismissRequested);
     setAccessibleName(displayLabel + tr(", Ended"));
-    setToolTip(tr("Ended — the agent exited. Tap to reconnect, or swipe to dismiss."));
+    setToolTip(hintText());
+}
+
+QString EndedSessionRow::hintText() {
+    return tr("Ended — the agent exited. Click to reconnect, or dismiss it with Dismiss or the "
+              "Delete key.");
 }
 
 void EndedSessionRow::revealDismiss() {

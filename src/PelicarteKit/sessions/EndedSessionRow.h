@@ -21,6 +21,8 @@ public:
     const TmuxSession& session() const { return m_session; }
     const QString& displayLabel() const { return m_label; }
     QPushButton& dismissButton() const { return *m_dismiss; }
+    // The line under the label: a click reconnects, the button or Delete dismisses.
+    static QString hintText();
 
 Q_SIGNALS:
     void dismissRequested();

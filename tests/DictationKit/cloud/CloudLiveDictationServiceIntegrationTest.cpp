@@ -147,7 +147,7 @@ TEST_F(CloudStreamTest, NoAudioFailsAfterThreeSecondsButSilenceDoesNot) {
     ASSERT_TRUE(eventually([&] { return errors.size() == 1; }));
     EXPECT_EQ(errors[0].code, -1);
     EXPECT_EQ(errors[0].description, "Microphone is open but no audio is reaching the speech "
-                                     "service. Check your input device in system settings.");
+                                     "service. Check your input device in your sound settings.");
     service.reset();
     errors.clear();
 

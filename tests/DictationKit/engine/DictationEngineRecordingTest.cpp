@@ -170,8 +170,8 @@ TEST_F(DictationEngineRecordingTest, SessionEndTexts) {
     engine->stopRecording();
     backendCompletes();
     EXPECT_EQ(engine->statusMessage(),
-              "No text inserted. Grant Accessibility in System Settings so dictation can type "
-              "into other apps.");
+              "No text inserted. Typing into other apps needs an X11 session with the XTest "
+              "extension.");
     startRecording();
     backend->callbacks.onError(DomainError{"Dictation", -3, "The connection dropped."});
     settleEvents();

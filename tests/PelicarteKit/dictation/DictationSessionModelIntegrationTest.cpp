@@ -87,8 +87,8 @@ TEST(DictationSessionModelLive, WithoutAPulseAudioServerThereIsNoMicrophone) {
     model.toggle([](const QString&) {});
     EXPECT_FALSE(model.isRecording.get());
     EXPECT_EQ(model.statusMessage.get(),
-              "Allow microphone access in system settings \u203a Privacy & Security \u203a "
-              "Microphone, then try again.");
+              "Connect a microphone or choose an input device in your sound settings, then try "
+              "again.");
 }
 
 // Against the stand-in speech service: the cloud path shows, an end of speech types the new

@@ -56,8 +56,8 @@ TEST_F(DictationSessionModelTest, WithoutAMicrophoneTheHintNamesTheSystemSetting
     model->toggle(h.sink());
     EXPECT_FALSE(model->isRecording.get());
     EXPECT_EQ(model->statusMessage.get(),
-              "Allow microphone access in system settings \u203a Privacy & Security \u203a "
-              "Microphone, then try again.");
+              "Connect a microphone or choose an input device in your sound settings, then try "
+              "again.");
 }
 
 TEST_F(DictationSessionModelTest, TheSilenceWatchdogPausesBetweenItsTimeoutAndFiveSecondsLater) {

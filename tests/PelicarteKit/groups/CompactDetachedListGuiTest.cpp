@@ -321,6 +321,25 @@ TEST_F(CompactDetachedListGuiTest, RowsWorkByKeyboardAndPassTheAudit) {
     window.setPalette(compactDetachedDarkPalette());
     list->refresh();
     testing::keepScreenshot(window.grab().toImage(), "compact-detached-select-dark");
+
+    // At the narrowest sidebar the hint gives way: cut short inside the line, every button whole.
+    window.resize(300, 900);
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    const auto* const hint = list->rangeHint()->findChild<QLabel*>("rangeHintText");
+    ASSERT_NE(hint, nullptr);
+    const QWidget* const line = list->rangeHint()->parentWidget();
+    EXPECT_LE(list->rangeHint()->geometry().right(), line->contentsRect().right());
+    EXPECT_TRUE(hint->text().startsWith("shift") && hint->text().endsWith(u'…'))
+        << hint->text().toStdString();
+    EXPECT_EQ(list->rangeHint()->toolTip(),
+              "Shift-click a row to select everything from your last click to that row.");
+    for (const QToolButton* const button : line->findChildren<QToolButton*>()) {
+        if (button->isVisible()) {
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        }
+    }
+    testing::keepScreenshot(window.grab().toImage(), "compact-detached-select-300");
 }
 
 // The bar keeps its list's state while another chip is open.

@@ -6,16 +6,20 @@
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 
-#include "PelicarteCore/dispatch/OpenAIChatClienting.h"
+#include "PelicarteCore/dispatch/GatewayAddress.h"
 #include "PelicarteCore/persistence/ProvisionalTitlesStore.h"
 
-#include <QTimer>
+#include "fakes/FakeAIGateway.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QCoro/QCoroSignal>
 
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
+using pelicarte::fakes::FakeAIGateway;
 using pelicarte::testing::AppModelFixture;
 using pelicarte::testing::namedServer;
 using pelicarte::testing::runTask;
@@ -23,20 +27,6 @@ using pelicarte::testing::runTask;
 namespace app_model_detached_assists_test {
 
 const QString longTranscript = QStringLiteral("user: please refactor the parser\nassistant: on it");
-
-// Answers every request with the scripted reply and records what was asked.
-class ScriptedChat final : public OpenAIChatClienting {
-public:
-    QCoro::Task<QString> send(OpenAIChatRequest request, QString) override {
-        requests.append(request);
-        if (beforeReply)
-            beforeReply();
-        co_return QString(reply); // a copy: the task would move from the member it names
-    }
-    QList<OpenAIChatRequest> requests;
-    QString reply;
-    std::function<void()> beforeReply;
-};
 
 KCRScriptParser::Entry conversation(const QString& id, const QString& title = {}) {
     KCRScriptParser::Entry entry;
@@ -49,7 +39,9 @@ KCRScriptParser::Entry conversation(const QString& id, const QString& title = {}
 class AppModelDetachedAssistsTest : public ::testing::Test {
 protected:
     AppModelDetachedAssistsTest() {
-        fixture.dependencies.steeringChatClient = chat;
+        fixture.seedStandard([this](QSettings& settings) {
+            settings.setValue(GatewayAddress::settingKey, gateway.address());
+        });
         fixture.dependencies.provisionalTitlesStore = titleStore;
         fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
         model = &fixture.make();
@@ -61,6 +53,25 @@ protected:
         };
     }
 
+    // Every request is answered with this reply, after beforeReply ran.
+    void replyWith(const QString& text) {
+        gateway.script(QList<FakeAIGateway::Answer>(40, {FakeAIGateway::textReply(text)}));
+    }
+    void beforeReply(std::function<void()> run) {
+        QObject::connect(&gateway, &FakeAIGateway::requestReceived, &gateway, std::move(run));
+    }
+    qsizetype requests() const { return gateway.requests().size(); }
+    // The use case and cost tag each request carried.
+    QStringList callTags() const {
+        QStringList tags;
+        for (const auto& request : gateway.requests()) {
+            const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+            tags.append(body.value("use_case").toString() + QLatin1Char(' ') +
+                        body.value("cost_tags").toObject().value("feature").toString());
+        }
+        return tags;
+    }
+
     void list(const QList<KCRScriptParser::Entry>& entries) {
         model->detachedSessions().detachedClaudeSessionsByServerId.set({{box.id, entries}});
         model->rebuildDetachedClaudeSessions();
@@ -69,8 +80,8 @@ protected:
         return {box.id, entry};
     }
 
+    FakeAIGateway gateway;
     AppModelFixture fixture;
-    std::shared_ptr<ScriptedChat> chat = std::make_shared<ScriptedChat>();
     std::shared_ptr<InMemoryProvisionalTitlesStore> titleStore =
         std::make_shared<InMemoryProvisionalTitlesStore>();
     Server box = namedServer(QStringLiteral("Box"));
@@ -87,9 +98,9 @@ TEST_F(AppModelDetachedAssistsTest, ProvisionalTitlesAreShownPrefixedAndKept) {
     EXPECT_EQ(model->detachedDisplayTitle(ref(unnamed)), QStringLiteral("(unnamed)"));
     EXPECT_FALSE(model->canGenerateProvisionalTitle(ref(named)));
 
-    chat->reply = QStringLiteral(R"({"name": "Parser refactor", "clear": true, "reason": "r"})");
+    replyWith(QStringLiteral(R"({"name": "Parser refactor", "clear": true, "reason": "r"})"));
     runTask(model->generateProvisionalTitle(ref(unnamed)));
-    ASSERT_EQ(chat->requests.size(), 1);
+    ASSERT_EQ(requests(), 1);
     EXPECT_EQ(model->detachedDisplayTitle(ref(unnamed)),
               QStringLiteral("(unnamed) Parser refactor"));
     EXPECT_TRUE(model->detachedTitleIsProvisional(ref(unnamed)));
@@ -100,9 +111,11 @@ TEST_F(AppModelDetachedAssistsTest, ProvisionalTitlesAreShownPrefixedAndKept) {
 
     // A new title keeps the first save's date; a named conversation shows its own title.
     fixture.now = fixture.now.addSecs(3600);
-    chat->reply = QStringLiteral(R"({"name": "Parser rework", "clear": true, "reason": "r"})");
+    replyWith(QStringLiteral(R"({"name": "Parser rework", "clear": true, "reason": "r"})"));
     runTask(model->generateProvisionalTitle(ref(unnamed)));
     EXPECT_EQ(titleStore->loadAll().value(0).generatedAt, fixture.now.addSecs(-3600));
+    EXPECT_EQ(callTags(), QStringList(2, QStringLiteral("standard pelicarte.organizing")))
+        << "titles go through the organizer's client";
     model->sessionTitles().provisionalTitlesBySessionId.modify(
         [](auto& titles) { titles.insert(QStringLiteral("c2"), QStringLiteral("AI")); });
     EXPECT_EQ(model->detachedDisplayTitle(ref(named)), QStringLiteral("Fix CI"));
@@ -120,17 +133,17 @@ TEST_F(AppModelDetachedAssistsTest, NoTitleFromAShortTranscriptOrForAConversatio
     list({unnamed});
     transcript = QString(39, QLatin1Char('x')) + QStringLiteral("  \n");
     runTask(model->generateProvisionalTitle(ref(unnamed)));
-    EXPECT_TRUE(chat->requests.isEmpty()) << "39 characters: no request";
+    EXPECT_EQ(requests(), 0) << "39 characters: no request";
 
     transcript = longTranscript;
-    chat->reply = QStringLiteral(R"({"name": "Late", "clear": true, "reason": "r"})");
-    chat->beforeReply = [&] {
+    replyWith(QStringLiteral(R"({"name": "Late", "clear": true, "reason": "r"})"));
+    beforeReply([&] {
         KCRScriptParser::Entry named = unnamed;
         named.title = QStringLiteral("Its own");
         list({named});
-    };
+    });
     runTask(model->generateProvisionalTitle(ref(unnamed)));
-    EXPECT_EQ(chat->requests.size(), 1);
+    EXPECT_EQ(requests(), 1);
     EXPECT_TRUE(model->sessionTitles().provisionalTitlesBySessionId.get().isEmpty());
     EXPECT_TRUE(model->sessionTitles().provisionalTitleInFlight.get().isEmpty());
 }
@@ -143,21 +156,23 @@ TEST_F(AppModelDetachedAssistsTest, AssessmentVerdicts) {
     transcript = QString(39, QLatin1Char('x'));
     EXPECT_FALSE(runTask(model->assessDetachedForResume(ref(entry), 604800)));
     EXPECT_EQ(model->resumeAssessment("c1"), ResumeAssessment::indeterminate());
-    EXPECT_TRUE(chat->requests.isEmpty());
+    EXPECT_EQ(requests(), 0);
     EXPECT_FALSE(runTask(model->assessDetachedForResume(ref(entry), 604800)));
     EXPECT_EQ(reads.size(), 1) << "a stored verdict is never redone";
 
     // The model's sure verdict counts; a conversation that left the list gets none.
     model->detachedAssists().resumeAssessmentsBySessionId.set({});
     transcript = longTranscript;
-    chat->reply = QStringLiteral(R"({"unfinished": true, "confidence": "high", "reason": "cut"})");
+    replyWith(QStringLiteral(R"({"unfinished": true, "confidence": "high", "reason": "cut"})"));
     EXPECT_TRUE(runTask(model->assessDetachedForResume(ref(entry), 604800)));
     EXPECT_EQ(model->detachedUnfinishedCount(), 1);
 
     model->detachedAssists().resumeAssessmentsBySessionId.set({});
-    chat->beforeReply = [&] { list({}); };
+    beforeReply([&] { list({}); });
     EXPECT_FALSE(runTask(model->assessDetachedForResume(ref(entry), 604800)));
-    EXPECT_EQ(chat->requests.size(), 2);
+    EXPECT_EQ(requests(), 2);
+    EXPECT_EQ(callTags(), QStringList(2, QStringLiteral("standard pelicarte.resume-check")))
+        << "assessments go through the resume check's client";
     EXPECT_FALSE(model->resumeAssessment("c1"));
     EXPECT_FALSE(model->resumeAssessmentIsRunning("c1"));
 }
@@ -169,14 +184,14 @@ TEST_F(AppModelDetachedAssistsTest, AScanTakesTheFirstEligibleUpToItsLimitAndRun
     entries[0].title = QStringLiteral("done: shipped");
     entries[1].subtitle = QStringLiteral("2 hours ago · 1 msgs");
     list(entries);
-    chat->reply = QStringLiteral(R"({"unfinished": false, "confidence": "high", "reason": "ok"})");
+    replyWith(QStringLiteral(R"({"unfinished": false, "confidence": "high", "reason": "ok"})"));
 
     // The first assessment starts a second scan, which finds one running and does nothing.
     bool nestedTried = false;
-    chat->beforeReply = [&] {
+    beforeReply([&] {
         if (!std::exchange(nestedTried, true))
             runTask(model->scanRecentDetachedForResume(604800, 25));
-    };
+    });
     runTask(model->scanRecentDetachedForResume(604800, 25));
     ASSERT_EQ(reads.size(), 25);
     EXPECT_EQ(reads.first(), QStringLiteral("c2"));

@@ -1,6 +1,8 @@
 #include "ManualDelayedActions.h"
+#include "OnboardingScreenshots.h"
 
 #include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/ReduceMotionSetting.h"
 #include "PelicarteKit/onboarding/PelicarteOnboardingCopy.h"
 #include "PelicarteKit/onboarding/WelcomeTourContent.h"
 #include "PelicarteKit/onboarding/WelcomeTourView.h"
@@ -9,7 +11,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QPropertyAnimation>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -28,7 +32,8 @@ protected:
         owner.resize(1280, 800);
         owner.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&owner));
-        tour = new WelcomeTourView(fixture.make(), &owner, clock);
+        // Steps change at once, as in every test but the transition's own.
+        tour = new WelcomeTourView(fixture.make(), &owner, clock, milliseconds(0));
         tour->open();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(tour));
         tour->activateWindow();
@@ -134,6 +139,33 @@ TEST_F(WelcomeTourGuiTest, TabReachesEveryControlByName) {
     EXPECT_TRUE(audit.tabOrder.contains(tour->previousButton()));
 }
 
+TEST_F(WelcomeTourGuiTest, ANewStepFadesInEasedUnlessMotionIsReduced) {
+    EXPECT_EQ(tour->findChild<QPropertyAnimation*>(), nullptr) << "the first step just shows";
+    for (const bool reduced : {false, true}) {
+        QSettings(QStringLiteral("Pelicarte"), QStringLiteral("Pelicarte"))
+            .setValue(QLatin1String(ReduceMotionSetting::key), reduced);
+        WelcomeTourView fading(*fixture.model, &owner, clock);
+        fading.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fading));
+        fading.advance();
+        const auto* const fade = fading.findChild<QPropertyAnimation*>();
+        QSettings(QStringLiteral("Pelicarte"), QStringLiteral("Pelicarte"))
+            .remove(QLatin1String(ReduceMotionSetting::key));
+        if (reduced) {
+            EXPECT_EQ(fade, nullptr) << "reduce motion shows the step at once";
+            continue;
+        }
+        ASSERT_NE(fade, nullptr);
+        EXPECT_EQ(fade->duration(), 180);
+        EXPECT_EQ(fade->easingCurve().type(), QEasingCurve::InOutQuad);
+        EXPECT_EQ(fade->propertyName(), "opacity");
+        testing::keepScreenshot(fading.grab().toImage(), QStringLiteral("welcome-tour-fading"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !fading.findChild<QPropertyAnimation*>(); }));
+        EXPECT_EQ(fading.index(), 1);
+        testing::keepScreenshot(fading.grab().toImage(), QStringLiteral("welcome-tour-step-2"));
+    }
+}
+
 TEST(WelcomeTourContent, TwelveStepsInTheirOrder) {
     const QList<WelcomeTourStep>& steps = WelcomeTourContent::steps();
     ASSERT_EQ(steps.size(), 12);
@@ -141,6 +173,9 @@ TEST(WelcomeTourContent, TwelveStepsInTheirOrder) {
         EXPECT_EQ(int(steps[i].illustration), i);
     EXPECT_EQ(steps[5].body, PelicarteOnboardingCopy::manyAssistantsTour());
     EXPECT_TRUE(steps[11].body.contains(" it's under Help → Guided Tour. Happy coding!"));
+    // Inside a focused terminal Ctrl+D ends the shell: the chords that work there are named too.
+    EXPECT_TRUE(steps[9].body.startsWith("Press Ctrl+D anywhere (Ctrl+Shift+J inside a terminal)"));
+    EXPECT_TRUE(steps[10].body.contains("press Ctrl+F (Ctrl+Shift+S inside a terminal) to search"));
 }
 
 } // namespace

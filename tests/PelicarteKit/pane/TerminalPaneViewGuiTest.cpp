@@ -56,6 +56,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -988,9 +989,23 @@ TEST_F(TerminalPaneViewGuiTest, PasteAndDropStatusesShowInTheToast) {
     pane->pasteClipboardImageToRemote();
     ASSERT_TRUE(waitUntil([&] { return pane->pasteToast()->isVisible(); }));
     EXPECT_EQ(pane->pasteToast()->text(), "There's no image on the clipboard right now.");
+    // It fades in on a see-through material, as the pane's banners do.
+    const auto opacity = [&] {
+        const auto* const effect =
+            qobject_cast<QGraphicsOpacityEffect*>(pane->pasteToast()->graphicsEffect());
+        return effect ? effect->opacity() : -1.0;
+    };
+    EXPECT_GE(opacity(), 0.0) << "no fade";
+    EXPECT_TRUE(waitUntil([&] { return opacity() == 1.0; }));
+    EXPECT_TRUE(pane->pasteToast()->styleSheet().contains("background: #be")) << "not translucent";
     testing::keepScreenshot(window.grab().toImage(), "pane-paste-toast");
     const auto audit = testing::auditAccessibility(window);
     EXPECT_TRUE(audit.passed()) << audit.report();
+    pane->pasteStatus.set(std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(pane->pasteToast()->isHidden()) << "it fades out before it goes";
+    EXPECT_NE(pane->pasteToast()->findChild<QPropertyAnimation*>(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return pane->pasteToast()->isHidden(); }));
 
     QMimeData text;
     text.setText(QStringLiteral("dragged words"));
@@ -1002,7 +1017,7 @@ TEST_F(TerminalPaneViewGuiTest, PasteAndDropStatusesShowInTheToast) {
     EXPECT_EQ(pane->pasteStatus.get(), "The dropped item didn't include a file.");
     toastTimers[1]();
     EXPECT_FALSE(pane->pasteStatus.get());
-    ASSERT_TRUE(waitUntil([&] { return !pane->pasteToast()->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return pane->pasteToast()->isHidden(); }));
 }
 
 // The session opens in the user's terminal: none without its server, through skcr for a Claude

@@ -3,6 +3,7 @@
 
 #include "support/SuiteWindowManager.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
@@ -123,6 +124,65 @@ TEST_F(RawTranscriptTextViewGuiTest, ADragSelectsAcrossLinesAndCopyTakesIt) {
     EXPECT_EQ(view->selectedText(), view->text());
 
     testing::keepScreenshot(scroller.grab().toImage(), QStringLiteral("raw-transcript-selected"));
+}
+
+TEST_F(RawTranscriptTextViewGuiTest, ADoubleClickTakesAWordAndATripleClickItsLine) {
+    show(QStringLiteral("$ make check-all\nall 12 passed"));
+    QWidget* const lines = view->viewport();
+    QTest::mouseDClick(lines, Qt::LeftButton, {}, cell(0, 8));
+    EXPECT_EQ(view->selectedText(), QStringLiteral("check"));
+    EXPECT_EQ(QApplication::clipboard()->text(QClipboard::Selection), QStringLiteral("check"));
+    QTest::mousePress(lines, Qt::LeftButton, {}, cell(0, 8));
+    QTest::mouseRelease(lines, Qt::LeftButton, {}, cell(0, 8));
+    EXPECT_EQ(view->selectedText(), QStringLiteral("$ make check-all\n"));
+
+    // A click long after the double click starts afresh; the last line has no break to take.
+    QTest::mouseDClick(lines, Qt::LeftButton, {}, cell(1, 1));
+    EXPECT_EQ(view->selectedText(), QStringLiteral("all"));
+    QTest::mouseClick(lines, Qt::LeftButton, {}, cell(1, 1),
+                      QApplication::doubleClickInterval() + 10);
+    EXPECT_EQ(view->selectedText(), QString());
+    QTest::mouseDClick(lines, Qt::LeftButton, {}, cell(1, 5));
+    QTest::mouseClick(lines, Qt::LeftButton, {}, cell(1, 5));
+    EXPECT_EQ(view->selectedText(), QStringLiteral("all 12 passed"));
+}
+
+TEST_F(RawTranscriptTextViewGuiTest, ANewTextKeepsTheSelectionWhereItStillLies) {
+    show(QStringLiteral("first line\nsecond line"));
+    drag(cell(1, 0), cell(1, 6));
+    ASSERT_EQ(view->selectedText(), QStringLiteral("second"));
+    view->setText(QStringLiteral("first line\nsecond line\nthird line"));
+    EXPECT_EQ(view->selectedText(), QStringLiteral("second")) << "a longer text";
+    view->setText(QStringLiteral("first line\nsec"));
+    EXPECT_EQ(view->selectedText(), QStringLiteral("sec")) << "cut back to what is left";
+    view->setText(QStringLiteral("one"));
+    EXPECT_EQ(view->selectedText(), QString());
+}
+
+TEST_F(RawTranscriptTextViewGuiTest, ScreenReadersReadTheTextAndItsSelection) {
+    show(QStringLiteral("alpha beta\ngamma"));
+    QAccessibleInterface* const accessible = QAccessible::queryAccessibleInterface(view);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::EditableText);
+    EXPECT_TRUE(accessible->state().readOnly);
+    EXPECT_TRUE(accessible->state().multiLine);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Raw transcript"));
+    EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("alpha beta\ngamma"));
+    QAccessibleTextInterface* const text = accessible->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->characterCount(), 16);
+    EXPECT_EQ(text->text(11, 16), QStringLiteral("gamma"));
+
+    drag(cell(0, 6), cell(1, 2));
+    int start = -1;
+    int end = -1;
+    ASSERT_EQ(text->selectionCount(), 1);
+    text->selection(0, &start, &end);
+    EXPECT_EQ(std::pair(start, end), std::pair(6, 13));
+    text->setSelection(0, 0, 5);
+    EXPECT_EQ(view->selectedText(), QStringLiteral("alpha"));
+    EXPECT_EQ(text->offsetAtPoint(view->viewport()->mapToGlobal(cell(1, 3))), 14);
+    EXPECT_TRUE(text->characterRect(14).contains(view->viewport()->mapToGlobal(cell(1, 3))));
 }
 
 TEST_F(RawTranscriptTextViewGuiTest, TheContextMenuCopiesOnlyASelectionAndSelectsAll) {

@@ -12,6 +12,7 @@
 #include "PelicarteKit/reading/ReadingComposer.h"
 #include "PelicarteKit/reading/ReadingConversationView.h"
 #include "PelicarteKit/reading/ReadingQueuedMessages.h"
+#include "PelicarteKit/reading/ReadingTranscriptContainer.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 #include "PelicarteKit/reading/TypingIndicatorRow.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
@@ -758,6 +759,68 @@ TEST_F(ToolReadingOverlayTailGuiTest, APinnedReaderKeepsTheLastTrailingRowInView
     overlay->snapshotReadingFollowDecisions();
     show(working);
     EXPECT_EQ(bar()->value(), kept) << "a reader who scrolled up stays";
+}
+
+QString buildLog(int lines) {
+    QStringList text;
+    for (int i = 0; i < lines; ++i)
+        text.append(QStringLiteral("step %1 of the build finished").arg(i));
+    return text.join(u'\n');
+}
+
+TEST_F(ToolReadingOverlayTailGuiTest, TheRawTranscriptFollowsItsTailAndKeepsAReadersPlace) {
+    make();
+    const auto publishLog = [&](int lines) {
+        overlay->snapshotReadingFollowDecisions();
+        show(readingState({ReadingViewContent::RawText{buildLog(lines)}}));
+        QCoreApplication::processEvents();
+    };
+    show(readingState({ReadingViewContent::RawText{buildLog(200)}}));
+    auto* const container = overlay->findChild<ReadingTranscriptContainer*>("rawTranscript");
+    ASSERT_NE(container, nullptr);
+    QScrollBar* const bar = container->verticalScrollBar();
+    EXPECT_TRUE(testing::waitUntil([&] { return bar->maximum() > 0; }));
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the first transcript opens at its end";
+    EXPECT_GT(container->height(), overlay->contentView()->height() * 3 / 4)
+        << "the transcript takes the page's height";
+    EXPECT_TRUE(overlay->transcriptTailPinned);
+
+    int end = bar->maximum();
+    publishLog(210);
+    EXPECT_GT(bar->maximum(), end);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "a reader at the end follows it";
+
+    // Scrolled up with a selection: neither moves, and the container is the same one.
+    bar->setValue(bar->maximum() - 100);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(overlay->transcriptTailPinned);
+    EXPECT_TRUE(overlay->conversationTailPinned) << "the conversation's flags are its own";
+    container->textView().selectOffsets(0, 6);
+    const int kept = bar->value();
+    end = bar->maximum();
+    publishLog(220);
+    EXPECT_EQ(overlay->findChild<ReadingTranscriptContainer*>("rawTranscript"), container);
+    EXPECT_GT(bar->maximum(), end);
+    EXPECT_EQ(bar->value(), kept);
+    EXPECT_EQ(container->textView().selectedText(), QStringLiteral("step 0"));
+
+    bar->setValue(bar->maximum() - 20);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(overlay->transcriptTailPinned) << "20 points from the end is within 24";
+    publishLog(230);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    // From the keyboard: Page Up leaves the end, a stray key does nothing, End comes back.
+    RawTranscriptTextView& text = container->textView();
+    text.setFocus();
+    QTest::keyClick(&text, Qt::Key_PageUp);
+    EXPECT_LT(bar->value(), bar->maximum());
+    QTest::keyClick(&text, Qt::Key_End);
+    QTest::keyClick(&text, Qt::Key_Shift);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    const auto audit = testing::auditAccessibility(window);
+    EXPECT_TRUE(audit.passed()) << audit.report();
+    EXPECT_EQ(bar->value(), bar->maximum()) << "Tab through the transcript leaves its place";
+    testing::keepScreenshot(window.grab().toImage(), QStringLiteral("reading-raw-tail"));
 }
 
 TEST_F(ToolReadingOverlayTailGuiTest, WithoutReduceMotionTheScrollAnimates) {

@@ -11,6 +11,7 @@
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -100,6 +101,13 @@ TEST_F(EndedSessionsGuiTest, PressesOpenWithTheBetterLabelAsTitle) {
     QObject::connect(&bus, &WindowEventBus::openSession,
                      [&](const SessionNavigationTarget& target) { opened << target; });
     const QList<EndedSessionRow*> rows = view.endedSection()->rows();
+    // The row says what a desktop does: a click, the Dismiss button and the Delete key.
+    QStringList lines;
+    for (const QLabel* label : rows.at(0)->findChildren<QLabel*>())
+        lines << label->text();
+    EXPECT_TRUE(lines.contains("Ended — the agent exited. Click to reconnect, or dismiss it with "
+                               "Dismiss or the Delete key."))
+        << lines.join(" | ").toStdString();
     QTest::mouseClick(rows.at(0), Qt::LeftButton);
     QTest::mouseClick(rows.at(1), Qt::LeftButton);
     ASSERT_EQ(opened.size(), 2);
