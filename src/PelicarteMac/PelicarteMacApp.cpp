@@ -152,11 +152,12 @@ QWidget* PelicarteMacApp::openDispatchWindow() {
 
 QWidget* PelicarteMacApp::openSettingsWindow() {
     if (!m_settingsWindow) {
+        auto* const view = new SettingsView(model());
         m_settingsWindow = makeSceneWindow(MacUpdateReadyScene::settings, tr("Settings"),
-                                           settingsMinimumContentSize, SettingsView::fixedSize);
+                                           settingsMinimumContentSize, view->defaultSize());
         auto* const layout = new QVBoxLayout(m_settingsWindow);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new SettingsView(model(), m_settingsWindow), 0, Qt::AlignCenter);
+        layout->addWidget(view);
         auto* const close = new QShortcut(QKeySequence(Qt::Key_Escape), m_settingsWindow);
         connect(close, &QShortcut::activated, m_settingsWindow, &QWidget::close);
     }
