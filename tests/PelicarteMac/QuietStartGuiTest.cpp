@@ -13,7 +13,7 @@
 #include "Kestrix/view/TerminalView.h"
 
 #include "support/RunTask.h"
-#include "support/SshServer.h"
+#include "support/SshServerSuite.h"
 #include "support/SuiteWindowManager.h"
 
 #include <QMutex>
@@ -70,32 +70,30 @@ QString terminalText(SessionWindow& window) {
 }
 
 // The application as the executable builds it, against a real sshd and tmux, under openbox.
-class QuietStartGuiTest : public ::testing::Test {
+class QuietStartGuiTest : public testing::SshServerSuite {
 protected:
     static void SetUpTestSuite() {
-        s_windowManager = new testing::SuiteWindowManager;
+        s_windowManager = std::make_unique<testing::SuiteWindowManager>();
         ASSERT_TRUE(s_windowManager->isReady());
-        s_server = new testing::SshServer();
-        s_server->start();
+        SshServerSuite::SetUpTestSuite();
     }
     static void TearDownTestSuite() {
-        delete s_server;
-        delete s_windowManager;
+        SshServerSuite::TearDownTestSuite();
+        s_windowManager.reset();
     }
 
     QuietStartGuiTest() {
-        fixture.keychain->save(s_server->clientPrivateKey(), QStringLiteral("box-key"));
-        box.hostname = s_server->host();
-        box.port = s_server->port();
-        box.username = s_server->keyUser();
+        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("box-key"));
+        box.hostname = server->host();
+        box.port = server->port();
+        box.username = server->keyUser();
         box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
         fixture.servers->saveAll({box});
         fixture.dependencies.standardDefaults = DefaultsStore::inFile(fixture.standardPath());
     }
-    ~QuietStartGuiTest() override { s_server->runAsKeyUser("tmux kill-server; true"); }
+    ~QuietStartGuiTest() override { server->runAsKeyUser("tmux kill-server; true"); }
 
-    static inline testing::SuiteWindowManager* s_windowManager = nullptr;
-    static inline testing::SshServer* s_server = nullptr;
+    static inline std::unique_ptr<testing::SuiteWindowManager> s_windowManager;
     testing::AppModelFixture fixture;
     Server box = testing::namedServer(QStringLiteral("Box"));
 };
@@ -103,7 +101,7 @@ protected:
 // Each warning Qt prints is a fault of ours: a widget painted inside another one's painting, a
 // timer stopped from a thread that does not own it.
 TEST_F(QuietStartGuiTest, StartingAndOpeningTheFirstSessionPrintNoQtWarning) {
-    s_server->runAsKeyUser("tmux new-session -d -s alpha");
+    server->runAsKeyUser("tmux new-session -d -s alpha");
     const QtWarningRecorder recorder;
     QSignalSpy tours(&AppEventBus::shared(), &AppEventBus::showWelcomeTour);
     auto app = std::make_unique<PelicarteMacApp>(
@@ -125,7 +123,7 @@ TEST_F(QuietStartGuiTest, StartingAndOpeningTheFirstSessionPrintNoQtWarning) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return window->content().terminalSession().channel() != nullptr; }, 20000));
-    s_server->runAsKeyUser("tmux send-keys -t =alpha: 'echo quiet-$((6*7))' Enter");
+    server->runAsKeyUser("tmux send-keys -t =alpha: 'echo quiet-$((6*7))' Enter");
     ASSERT_TRUE(QTest::qWaitFor([&] { return terminalText(*window).contains("quiet-42"); }, 20000))
         << terminalText(*window).toStdString();
     app->quit();
