@@ -73,10 +73,11 @@ void AppCommands::makeFileActions() {
     a.newWindow->setShortcut(commandsShiftChord(Qt::Key_W));
     a.dispatchRequest = makeAction(tr("Dispatch Request…"), m_routes.openDispatchWindow);
     a.dispatchRequest->setShortcut(commandsShiftChord(Qt::Key_L));
+    // A lone ampersand would underline the space after it; doubled, the menu shows one.
     a.exportWorkspaces =
-        makeAction(tr("Export Workspaces & Servers…"), m_routes.presentExportPanel);
+        makeAction(tr("Export Workspaces && Servers…"), m_routes.presentExportPanel);
     a.importWorkspaces =
-        makeAction(tr("Import Workspaces & Servers…"), m_routes.presentImportPanel);
+        makeAction(tr("Import Workspaces && Servers…"), m_routes.presentImportPanel);
     a.closeWindow = makeAction(tr("Close Window"), [] {
         if (QWidget* const window = QApplication::activeWindow())
             window->close();

@@ -158,10 +158,11 @@ QWidget* PelicarteMacApp::openDispatchWindow() {
 
 QWidget* PelicarteMacApp::openSettingsWindow() {
     if (!m_settingsWindow) {
+        auto* const view = new SettingsView(model());
         QVBoxLayout* const layout =
             makeSceneWindow(m_settingsWindow, commands(), MacUpdateReadyScene::settings,
-                            tr("Settings"), settingsMinimumContentSize, SettingsView::fixedSize);
-        layout->addWidget(new SettingsView(model(), m_settingsWindow), 0, Qt::AlignCenter);
+                            tr("Settings"), settingsMinimumContentSize, view->defaultSize());
+        layout->addWidget(view);
         auto* const close = new QShortcut(QKeySequence(Qt::Key_Escape), m_settingsWindow);
         connect(close, &QShortcut::activated, m_settingsWindow, &QWidget::close);
     }

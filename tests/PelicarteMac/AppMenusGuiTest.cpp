@@ -42,7 +42,7 @@ TEST_F(AppMenusGuiTest, EveryWindowShowsTheSameMenusOverSharedCommands) {
     QMenu* const file = menu(first->menuBar(), "&File");
     EXPECT_EQ(titles(file),
               (QStringList{"New Session", "New Window", "Dispatch Request…",
-                           "Export Workspaces & Servers…", "Import Workspaces & Servers…",
+                           "Export Workspaces && Servers…", "Import Workspaces && Servers…",
                            "Close Window", "Quit Pelicarte"}));
     const auto commandsOf = [](const QMenu* shown) {
         QList<QAction*> commands = shown->actions();
@@ -73,6 +73,50 @@ TEST_F(AppMenusGuiTest, EveryWindowShowsTheSameMenusOverSharedCommands) {
 
     // Every window's Theme menu is its own content over the same model.
     EXPECT_NE(menu(first->menuBar(), "The&me"), menu(second->menuBar(), "The&me"));
+}
+
+// Whether a menu text has an ampersand that the menu would take as a mnemonic mark though no
+// letter follows it: it vanishes, and the next character is underlined instead.
+bool losesAnAmpersand(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '&')
+            continue;
+        if (i + 1 < text.size() && text[i + 1] == '&')
+            ++i;
+        else if (i + 1 == text.size() || !text[i + 1].isLetterOrNumber())
+            return true;
+    }
+    return false;
+}
+
+void collectActions(const QList<QAction*>& actions, QList<QAction*>& into) {
+    for (QAction* const action : actions) {
+        if (action->isSeparator())
+            continue;
+        into.append(action);
+        if (action->menu())
+            collectActions(action->menu()->actions(), into);
+    }
+}
+
+TEST_F(AppMenusGuiTest, NoMenuTextLosesAnAmpersand) {
+    PelicarteMacApp& application = makeApp();
+    MainWindow* const main = application.openMainWindow();
+    // A terminal in front fills the Theme menu with every entry.
+    SessionWindowStandIn standIn(QStringLiteral("pane-1"));
+    activate(&standIn);
+    QList<QAction*> actions;
+    collectActions(main->menuBar()->actions(), actions);
+    ASSERT_GT(actions.size(), 30);
+    for (const QAction* const action : actions)
+        EXPECT_FALSE(losesAnAmpersand(action->text())) << action->text().toStdString();
+    EXPECT_TRUE(
+        losesAnAmpersand(QStringLiteral("Export Workspaces & Servers…"))); // the check itself
+    QMenu* const file = menu(main->menuBar(), "&File");
+    file->popup(main->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
+    saveShot(file->grab().toImage(), QStringLiteral("file-menu"));
+    file->hide();
 }
 
 TEST_F(AppMenusGuiTest, CommandsFollowTheValuesOfTheActiveWindow) {

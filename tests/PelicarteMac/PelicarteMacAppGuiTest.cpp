@@ -25,6 +25,7 @@
 #include "support/AccessibilityAudit.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -200,16 +201,24 @@ TEST_F(PelicarteMacAppGuiTest, DispatchAndSettingsWindowsKeepTheirSizes) {
     };
     EXPECT_EQ(settings->minimumSize(),
               withBar(settings, PelicarteMacApp::settingsMinimumContentSize));
-    // The settings show the model; the view keeps its fixed size, opening on Account.
+    // The settings show the model, opening on Account at a size that shows every tab and
+    // filling the window below the menu bar.
     EXPECT_EQ(modelsMade, 1);
     auto* const view = settings->findChild<SettingsView*>();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->size(), SettingsView::fixedSize);
+    EXPECT_EQ(settings->size(), withBar(settings, view->defaultSize()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->size() == view->defaultSize(); }));
     EXPECT_EQ(view->tabs().currentIndex(), 0);
     EXPECT_EQ(app.openSettingsWindow(), settings);
     const QPointer<QWidget> open(settings);
     ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
-    QTest::keyClick(settings, Qt::Key_Escape);
+    // Escape closes it from wherever the focus is, a field of the Diagnostics tab included.
+    view->tabs().setCurrentIndex(9);
+    auto* const note = view->findChild<QLineEdit*>(QStringLiteral("reportNote"));
+    ASSERT_NE(note, nullptr);
+    note->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return note->hasFocus(); }));
+    QTest::keyClick(note, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return open.isNull(); }, 2000));
     QWidget* const dispatch = app.openDispatchWindow();
     EXPECT_EQ(dispatch->size(), withBar(dispatch, PelicarteMacApp::dispatchDefaultSize));

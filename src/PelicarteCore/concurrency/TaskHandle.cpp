@@ -41,10 +41,15 @@ QCoro::Task<void> cancellableSleep(std::chrono::nanoseconds duration,
     const auto timer = std::make_shared<QTimer>();
     timer->setSingleShot(true);
     timer->setInterval(std::chrono::ceil<std::chrono::milliseconds>(duration));
-    // A cancellation fires the timer at once; one arriving after the sleep finds it gone.
+    // A cancellation fires the timer at once; one arriving after the sleep finds it gone. The
+    // cancelling thread may be another one: the timer is restarted on its own thread, as a timer
+    // touched from elsewhere neither stops nor starts.
     cancellation.onCancel([weak = std::weak_ptr<QTimer>(timer)] {
         if (const auto alive = weak.lock())
-            alive->start(0);
+            QMetaObject::invokeMethod(alive.get(), [weak] {
+                if (const auto own = weak.lock())
+                    own->start(0);
+            });
     });
     timer->start();
     co_await qCoro(timer.get(), &QTimer::timeout);

@@ -5,7 +5,6 @@
 #include "PelicarteKit/onboarding/PelicarteOnboardingCopy.h"
 #include "PelicarteKit/shell/IconTooltip.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -66,14 +65,6 @@ QPushButton* splashButton(const QString& text, const QString& style, QWidget* pa
     return button;
 }
 
-QGraphicsDropShadowEffect* splashShadow(qreal opacity, qreal blur, qreal down, QObject* parent) {
-    auto* const shadow = new QGraphicsDropShadowEffect(parent);
-    shadow->setColor(QColor(0, 0, 0, int(255 * opacity)));
-    shadow->setBlurRadius(blur);
-    shadow->setOffset(0, down);
-    return shadow;
-}
-
 } // namespace
 
 const SplashFeature& MacSplashView::feature() {
@@ -102,7 +93,6 @@ MacSplashView::MacSplashView(MacSplashMode mode, std::function<void()> onDismiss
     setAutoFillBackground(false);
     m_tourButton->setIcon(IconCatalogue::icon(QStringLiteral("sparkles"), splashStart, 16));
     m_tourButton->setToolTip(tr("See what Pelicarte can do"));
-    m_tourButton->setGraphicsEffect(splashShadow(0.18, 20, 4, m_tourButton));
     m_closeButton->setIcon(IconCatalogue::icon(QStringLiteral("xmark"), splashWhite(0.9), 16));
     m_closeButton->setFixedSize(36, 36);
     iconTooltip(*m_closeButton, tr("Close"), true);
@@ -164,6 +154,12 @@ void MacSplashView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     paintBackground(painter);
     paintCard(painter);
+    // The tour button's shadow is drawn here: an effect of its own would nest inside the fade
+    // effect that the whole splash wears, which Qt cannot paint.
+    QPainterPath button;
+    const QRectF pill = QRectF(m_tourButton->geometry()).translated(0, 4);
+    button.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+    paintSoftShape(painter, button, QColor(0, 0, 0, 46), 10);
 }
 
 void MacSplashView::paintBackground(QPainter& painter) const {

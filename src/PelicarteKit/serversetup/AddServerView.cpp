@@ -73,6 +73,14 @@ QLabel* addServerCaption(const QString& text, QWidget* parent) {
     return label;
 }
 
+// A line that comes and goes as the user types keeps its room while hidden, so nothing below it
+// moves from under the pointer.
+void reserveSpace(QWidget* line) {
+    QSizePolicy policy = line->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    line->setSizePolicy(policy);
+}
+
 QGroupBox* addServerSection(const QString& title, QVBoxLayout* form) {
     auto* const box = new QGroupBox(title);
     form->addWidget(box);
@@ -222,6 +230,9 @@ AddServerView::AddServerView(AppModel& model, std::optional<Server> editing, OnA
     auto* const scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // A scroll bar that came and went with the form's height would rewrap the captions above the
+    // fields and move them.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setAccessibleName(isEditing() ? tr("Edit server") : tr("Add server"));
     auto* const content = new QWidget(scroll);
     auto* const form = new QVBoxLayout(content);
@@ -265,17 +276,14 @@ void AddServerView::buildQuickStart(QVBoxLayout* form) {
     QGroupBox* const box = addServerSection(tr("Quick start"), form);
     auto* const layout = new QVBoxLayout(box);
     m_thisMac = new QuickStartRowButton(QStringLiteral("thisComputerButton"), box);
-    const QString login =
-        m_environment.loginName.isEmpty() ? addServerLoginName() : m_environment.loginName;
     m_thisMac->setTitle(tr("This computer"));
-    m_thisMac->setCaption(tr("Run sessions on the computer you're using right now (") + login +
-                          QStringLiteral(")."));
     connect(m_thisMac, &QAbstractButton::clicked, this, &AddServerView::applyThisMac);
     m_thisMacHint = addServerCaption(
         tr("Requires the SSH server (sshd) running on this computer. If you haven't turned that "
            "on, the connection will fail and we'll surface the error."),
         box);
     m_thisMacHint->setObjectName(QStringLiteral("thisComputerHint"));
+    reserveSpace(m_thisMacHint);
     layout->addWidget(m_thisMac);
     layout->addWidget(m_thisMacHint);
 }
@@ -344,6 +352,7 @@ void AddServerView::buildConnectionSection(QVBoxLayout* form) {
     m_duplicateHint->set(QStringLiteral("info.circle"),
                          tr("You already have a server at this address."),
                          palette().color(QPalette::PlaceholderText));
+    reserveSpace(m_duplicateHint);
     layout->addWidget(m_duplicateHint);
     m_suggestion = new QuickStartRowButton(QStringLiteral("sshConfigSuggestion"), box);
     m_suggestion->setSymbol(QStringLiteral("lightbulb"), QColor(0xd4, 0xa0, 0));
@@ -628,8 +637,7 @@ void AddServerView::applyThisMac() {
     m_displayName->setText(tr("This computer"));
     m_hostname->setText(QStringLiteral("localhost"));
     m_port->setText(QStringLiteral("22"));
-    m_username->setText(m_environment.loginName.isEmpty() ? addServerLoginName()
-                                                          : m_environment.loginName);
+    m_username->setText(loginName());
     m_selectedAlias.reset();
     m_selectedAliasTarget.reset();
     m_detectedMatch.reset();
@@ -650,8 +658,7 @@ void AddServerView::applySSHConfigEntry(const SSHConfigHost& host) {
     else if (!hadChoice && !m_username->text().trimmed().isEmpty())
         user = m_username->text().trimmed();
     else
-        user = (m_environment.loginName.isEmpty() ? addServerLoginName() : m_environment.loginName)
-                   .trimmed();
+        user = loginName().trimmed();
     m_username->setText(user);
     m_selectedAlias = host.alias;
     const AddServerRules::ConnectionFields current = fields();
@@ -765,6 +772,20 @@ bool AddServerView::installSucceededForCurrentFields() const {
     const std::optional<AutomaticInstallTarget> current =
         AddServerRules::installTarget(fields(), m_model.account().devicePublicKeyOpenSSH.get());
     return m_successfulInstallTarget && current && *current == *m_successfulInstallTarget;
+}
+
+// A failure speaks only of the details it was met with: once the host, port or user name
+// changes, the last success (current or stale) shows again, or the hint when there was none.
+std::optional<InstallResult> AddServerView::visibleInstallResult() const {
+    if (!m_installResult || m_installResult->succeeded)
+        return m_installResult;
+    if (m_failedInstallTarget &&
+        AddServerRules::installTarget(fields(), m_model.account().devicePublicKeyOpenSSH.get()) ==
+            m_failedInstallTarget)
+        return m_installResult;
+    if (m_successfulInstallTarget)
+        return InstallResult::success();
+    return std::nullopt;
 }
 
 bool AddServerView::hasStaleAutomaticInstallSuccess() const {
@@ -939,6 +960,7 @@ void AddServerView::trustNewIdentityAndReconnect() {
 
 void AddServerView::runAutomaticInstall() {
     m_installResult.reset();
+    m_failedInstallTarget.reset();
     m_installInProgress = true;
     const QString password = m_password->text();
     const std::optional<AutomaticInstallTarget> target =
@@ -972,6 +994,7 @@ void AddServerView::runAutomaticInstall() {
             if (self) {
                 self->m_installInProgress = false;
                 self->m_installResult = result;
+                self->m_failedInstallTarget = attempt;
                 self->refresh();
             }
             co_return;
@@ -1005,6 +1028,8 @@ void AddServerView::runAutomaticInstall() {
             if (result->succeeded) {
                 self->m_successfulInstallTarget = attempt;
                 self->m_password->clear();
+            } else {
+                self->m_failedInstallTarget = attempt;
             }
         }
         self->refresh();
@@ -1039,12 +1064,30 @@ void AddServerView::refreshConnection() {
                                       : QStringLiteral("laptopcomputer"),
                          thisComputer ? IconCatalogue::accent(palette()) : secondary);
     m_thisMacHint->setVisible(thisComputer);
+    m_thisMac->setCaption(thisComputerCaption(thisComputer));
     refreshSSHConfigSection();
     m_duplicateHint->setVisible(duplicateHostHint());
     const bool suggest = m_detectedMatch && m_selectedAlias != m_detectedMatch->alias;
     m_suggestion->setVisible(suggest);
     if (suggest)
         m_suggestion->setTitle(tr("This matches your SSH config entry ") + m_detectedMatch->alias);
+}
+
+QString AddServerView::loginName() const {
+    return m_environment.loginName.isEmpty() ? addServerLoginName() : m_environment.loginName;
+}
+
+// Once the host names this computer the card tells whom and which port the fields reach;
+// before, what choosing it would fill in.
+QString AddServerView::thisComputerCaption(bool picked) const {
+    const QString typedUser = m_username->text().trimmed();
+    const QString user = picked && !typedUser.isEmpty() ? typedUser : loginName();
+    const std::optional<int> typedPort = AddServerRules::normalizedPort(m_port->text());
+    const QString port =
+        picked ? (typedPort ? QString::number(*typedPort) : QString()) : QStringLiteral("22");
+    const QString reach = port.isEmpty() ? user : tr("%1, port %2").arg(user, port);
+    return tr("Run sessions on the computer you're using right now (") + reach +
+           QStringLiteral(").");
 }
 
 void AddServerView::refreshSSHConfigSection() {
@@ -1085,9 +1128,11 @@ void AddServerView::refreshSignIn() {
     const bool warn = m_model.storageNotices().keychainPersistenceWarning.get().has_value();
     for (SymbolLabel* warning : std::as_const(m_keyWarnings)) {
         warning->set(QStringLiteral("key.slash"),
-                     tr("This device key isn't being saved permanently. If you add it to a server "
-                        "now, that server may stop recognizing this device after you quit "
-                        "Pelicarte. Open Settings for details."),
+                     tr("This device key isn't being saved permanently: no keyring is unlocked to "
+                        "keep it. If you add it to a server now, that server may stop "
+                        "recognizing this device after you quit Pelicarte. Unlock your keyring or "
+                        "install one (for example GNOME Keyring), or sign in with your own SSH "
+                        "key through a host of your SSH config."),
                      addServerOrange);
         warning->setVisible(warn);
     }
@@ -1109,14 +1154,15 @@ void AddServerView::refreshInstall() {
     m_installButton->setAccessibleName(m_installButton->text());
     m_installButton->setEnabled(canRunInstall() && !m_installInProgress);
     m_installPanel->findChild<QProgressBar*>()->setVisible(m_installInProgress);
-    const bool hint = !isEditing() && !m_installResult && !m_installInProgress;
+    const std::optional<InstallResult> visible = visibleInstallResult();
+    const bool hint = !isEditing() && !visible && !m_installInProgress;
     m_installHint->setVisible(hint);
     if (hint)
         m_installHint->set(QStringLiteral("info.circle"),
                            AddServerRules::connectionFieldReason(fields()).value_or(
                                tr("Install the key before saving.")),
                            palette().color(QPalette::PlaceholderText));
-    const bool succeeded = m_installResult && m_installResult->succeeded;
+    const bool succeeded = visible && visible->succeeded;
     m_installSuccess->setVisible(succeeded);
     if (succeeded && installSucceededForCurrentFields())
         m_installSuccess->set(QStringLiteral("checkmark.circle.fill"),
@@ -1124,8 +1170,8 @@ void AddServerView::refreshInstall() {
     else if (succeeded)
         m_installSuccess->set(QStringLiteral("exclamationmark.triangle.fill"),
                               staleAutomaticInstallMessage(), addServerOrange);
-    if (m_installResult && !m_installResult->succeeded)
-        m_installFailure->showFailure(m_installResult->headline, m_installResult->detail);
+    if (visible && !visible->succeeded)
+        m_installFailure->showFailure(visible->headline, visible->detail);
     else
         m_installFailure->hide();
 }

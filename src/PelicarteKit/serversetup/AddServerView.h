@@ -60,6 +60,7 @@ public:
     bool pickedThisMac() const;
     bool canRunInstall() const;
     bool installSucceededForCurrentFields() const;
+    std::optional<InstallResult> visibleInstallResult() const;
     bool hasStaleAutomaticInstallSuccess() const;
     QString staleAutomaticInstallMessage() const;
     QString connectionTestAuthIdentifier() const;
@@ -111,6 +112,8 @@ private:
     void refresh();
     void refreshConnection();
     void refreshSSHConfigSection();
+    QString loginName() const;
+    QString thisComputerCaption(bool picked) const;
     void refreshSignIn();
     void refreshInstall();
     void refreshManual();
@@ -131,6 +134,7 @@ private:
     bool m_installInProgress = false;
     std::optional<InstallResult> m_installResult;
     std::optional<AutomaticInstallTarget> m_successfulInstallTarget;
+    std::optional<AutomaticInstallTarget> m_failedInstallTarget;
 
     bool m_testInProgress = false;
     std::optional<InstallResult> m_testResult;

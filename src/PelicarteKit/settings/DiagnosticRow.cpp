@@ -39,6 +39,9 @@ DiagnosticRow::DiagnosticRow(const DiagnosticEntry& entry, QWidget* parent)
     message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);
     message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long unbroken word (a path, a key, an address) breaks anywhere rather than widening the
+    // page past its window, which squeezed every row and pushed the buttons out of reach.
+    message->setMinimumWidth(1);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(SettingsStyle::pixelSize(SettingsStyle::TextStyle::caption));
     message->setFont(mono);

@@ -17,6 +17,8 @@
 #include "PelicarteKit/settings/TerminalTab.h"
 
 #include <QShortcut>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -29,7 +31,6 @@ SettingsView::SettingsView(AppModel& model, Environment environment, QWidget* pa
     : QWidget(parent), m_banner(new StorageWarningBanner(model, this)),
       m_tabs(new QTabWidget(this)) {
     setObjectName(QStringLiteral("settingsView"));
-    setFixedSize(fixedSize);
     auto* const stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->addWidget(m_banner);
@@ -48,6 +49,13 @@ SettingsView::SettingsView(AppModel& model, Environment environment, QWidget* pa
     auto* const previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), this);
     previous->setContext(Qt::WidgetWithChildrenShortcut);
     connect(previous, &QShortcut::activated, this, [step] { step(-1); });
+}
+
+QSize SettingsView::defaultSize() const {
+    // The bar's hint is as wide as all its tabs, whether or not they fit now; the frame of the
+    // pages lies on both sides of it.
+    const int frame = m_tabs->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, m_tabs);
+    return baseSize.expandedTo(QSize(m_tabs->tabBar()->sizeHint().width() + 2 * frame, 0));
 }
 
 void SettingsView::addTabs(AppModel& model, Environment& environment) {

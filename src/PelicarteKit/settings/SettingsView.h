@@ -15,7 +15,8 @@ class StorageWarningBanner;
 class TerminalDictationHotkey;
 
 // The settings: the storage warning banner, while storage is in trouble, above the eleven tabs.
-// Fixed at 600 × 500; it opens on Account and builds every tab afresh each time it is made.
+// It follows the size of its window, opens on Account and builds every tab afresh each time it
+// is made.
 class SettingsView : public QWidget {
     Q_OBJECT
 
@@ -31,11 +32,14 @@ public:
         TerminalDictationHotkey* dictationHotkey = nullptr;
     };
 
-    static constexpr QSize fixedSize{600, 500};
+    // The size the pages are laid out for; the window opens at least this large.
+    static constexpr QSize baseSize{600, 500};
 
     explicit SettingsView(AppModel& model, QWidget* parent = nullptr);
     SettingsView(AppModel& model, Environment environment, QWidget* parent = nullptr);
 
+    // The base size, widened so that every tab shows without scroll arrows.
+    QSize defaultSize() const;
     QTabWidget& tabs() const { return *m_tabs; }
     StorageWarningBanner& banner() const { return *m_banner; }
 

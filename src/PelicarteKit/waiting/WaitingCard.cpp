@@ -47,8 +47,9 @@ WaitingCard::WaitingCard(WaitingCardEnvironment environment, SessionRef ref, boo
     setObjectName(QStringLiteral("waitingCard"));
     setAttribute(Qt::WA_Hover);
     setAccessibleName(tr("Waiting session"));
-    // As tall as its contents: a grid cell or the run gives it more width, never more height.
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // As tall as its contents at the width it gets: the grid and the run give it its height for
+    // that width. A maximum height would be the one-line hint, clipping rows that wrap.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     build();
     connect(&m_model, &AppModel::aboutToChange, this, &WaitingCard::scheduleRefresh);
     refresh();
@@ -206,8 +207,7 @@ WaitingCardInputs WaitingCard::inputs() const {
         m_model.waitingDecisionSummary(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
     read.suggestion =
         m_model.latestSteeringSuggestion(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
-    read.steeringError =
-        m_model.steeringError(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
+    read.steeringError = m_model.steeringError(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
     read.refreshInFlight = refreshInFlight();
     read.rateLimited = isRateLimited();
     read.resumeError =

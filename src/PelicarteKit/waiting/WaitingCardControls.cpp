@@ -1,5 +1,6 @@
 #include "PelicarteKit/waiting/WaitingCard.h"
 
+#include "PelicarteKit/groups/WrappingHStack.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -44,28 +45,32 @@ SessionWindowKey windowKey(const SessionRef& ref, std::optional<QString> title) 
 QWidget* WaitingCard::buildControlRow(QWidget* parent) {
     auto* const controls = new QWidget(parent);
     controls->setObjectName(QStringLiteral("waitingControls"));
-    auto* const row = new QHBoxLayout(controls);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    // The buttons keep their whole labels: in a narrow card the row goes on below.
+    auto* const row = new WrappingHStack(8, 6, controls);
     m_send = style::button(controls, tr("Send"), QStringLiteral("paperplane.fill"));
     m_send->setDefault(true);
     m_open = style::button(controls, tr("Open"), QStringLiteral("arrow.right.circle"));
     m_newWindow = style::button(controls, tr("New window"), QStringLiteral("macwindow.badge.plus"));
     m_markDone = style::button(controls, tr("Mark done"), QStringLiteral("checkmark.seal"));
     m_reconnectSpinner = style::spinner(controls, tr("Reconnecting"));
-    m_statusSpinner = style::spinner(controls, tr("Working"));
-    m_statusSymbol = new QLabel(controls);
-    m_statusLabel = style::label(controls, style::captionScale);
+    // The status, as tall as the buttons so that it sits on their middle line.
+    auto* const status = new QWidget(controls);
+    status->setMinimumHeight(m_send->sizeHint().height());
+    auto* const statusRow = new QHBoxLayout(status);
+    statusRow->setContentsMargins(0, 0, 0, 0);
+    statusRow->setSpacing(4);
+    m_statusSpinner = style::spinner(status, tr("Working"));
+    m_statusSymbol = new QLabel(status);
+    m_statusLabel = style::label(status, style::captionScale);
     m_statusLabel->setObjectName(QStringLiteral("waitingStatus"));
+    statusRow->addWidget(m_statusSpinner);
+    statusRow->addWidget(m_statusSymbol);
+    statusRow->addWidget(m_statusLabel);
     for (QWidget* widget :
          {static_cast<QWidget*>(m_send), static_cast<QWidget*>(m_open),
           static_cast<QWidget*>(m_newWindow), static_cast<QWidget*>(m_reconnectSpinner),
-          static_cast<QWidget*>(m_markDone)})
+          static_cast<QWidget*>(m_markDone), status})
         row->addWidget(widget);
-    row->addStretch(1);
-    row->addWidget(m_statusSpinner);
-    row->addWidget(m_statusSymbol);
-    row->addWidget(m_statusLabel);
     connect(m_send, &QPushButton::clicked, this, [this] { send(draft()); });
     connect(m_open, &QPushButton::clicked, this, &WaitingCard::openInDetail);
     connect(m_newWindow, &QPushButton::clicked, this, &WaitingCard::openInNewWindow);
@@ -97,6 +102,8 @@ void WaitingCard::refreshControls() {
         status = Status{tr("Couldn't send"), QStringLiteral("exclamationmark.triangle.fill"),
                         style::orange()};
     const bool busy = m_sending || m_markingDone;
+    // An empty status takes no place in the row, not even a line of its own.
+    m_statusLabel->parentWidget()->setVisible(busy || status.has_value());
     m_statusSpinner->setVisible(busy);
     m_statusLabel->setVisible(!busy && status.has_value());
     m_statusSymbol->setVisible(!busy && status.has_value());

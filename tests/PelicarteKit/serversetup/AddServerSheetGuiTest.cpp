@@ -2,9 +2,11 @@
 
 #include "PelicarteCore/ssh/DeviceKey.h"
 #include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/serversetup/EmptyStateView.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "support/AccessibilityAudit.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSettings>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -22,6 +25,14 @@ namespace pelicarte {
 namespace {
 
 using namespace testing;
+
+// Lets the layouts that a change asked for run.
+void settleLayouts() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+}
 
 void keepShot(QWidget& widget, const QString& name) {
     QTest::qWait(100); // let pending layouts settle
@@ -140,7 +151,7 @@ TEST(AddServerSheet, QuickStartFillsTheFieldsAndTracksTheChoice) {
     // Each row shows its title in bold over a caption; an entry without a HostName has none.
     for (const auto& [name, caption] : std::initializer_list<std::pair<const char*, const char*>>{
              {"thisComputerButton",
-              "Run sessions on the computer you're using right now (tester)."},
+              "Run sessions on the computer you're using right now (tester, port 22)."},
              {"sshConfigHost:work", "work.example"},
              {"sshConfigHost:bare", ""}}) {
         QuickStartRowButton* const shownRow = row(sheet.get(), QString::fromLatin1(name));
@@ -208,6 +219,93 @@ TEST(AddServerSheet, QuickStartFillsTheFieldsAndTracksTheChoice) {
                     .bold());
     row(fresh.get(), QStringLiteral("sshConfigSuggestion"))->click();
     EXPECT_EQ(field(fresh.get(), "hostnameField")->text(), "work.example");
+}
+
+// Where each connection field sits in the sheet, as "x,y widthxheight".
+std::vector<std::string> fieldFrames(QWidget* sheet) {
+    std::vector<std::string> frames;
+    for (const char* name : {"displayNameField", "hostnameField", "portField", "usernameField"}) {
+        QLineEdit* const shownField = field(sheet, name);
+        const QPoint at = shownField->mapTo(sheet, QPoint(0, 0));
+        frames.push_back(QStringLiteral("%1,%2 %3x%4")
+                             .arg(at.x())
+                             .arg(at.y())
+                             .arg(shownField->width())
+                             .arg(shownField->height())
+                             .toStdString());
+    }
+    return frames;
+}
+
+// Typing never moves a field from under the pointer: neither the hint for this computer nor the
+// duplicate line pushes anything, and the card says what the fields say.
+TEST(AddServerSheet, TypingMovesNoField) {
+    AddServerRig rig;
+    rig.model->addServer(savedServer(QStringLiteral("127.0.0.1"),
+                                     ServerAuthMethod::deviceKey(DeviceKey::keychainAccount)));
+    std::unique_ptr<AddServerView> sheet(rig.open());
+    settleLayouts();
+    const std::vector<std::string> before = fieldFrames(sheet.get());
+    QLineEdit* const host = field(sheet.get(), "hostnameField");
+    host->setFocus();
+    for (const QChar typed : QStringLiteral("127.0.0.1")) {
+        QTest::keyClicks(host, QString(typed));
+        settleLayouts();
+        EXPECT_EQ(fieldFrames(sheet.get()), before) << host->text().toStdString();
+    }
+    EXPECT_TRUE(shown(sheet.get(), "thisComputerHint"));
+    EXPECT_TRUE(shown(sheet.get(), "duplicateHostHint"));
+    keepShot(*sheet, QStringLiteral("add-server-typing-loopback"));
+
+    setText(sheet.get(), "usernameField", QStringLiteral("bob"));
+    setText(sheet.get(), "portField", QStringLiteral("2200"));
+    settleLayouts();
+    EXPECT_EQ(fieldFrames(sheet.get()), before);
+    EXPECT_EQ(row(sheet.get(), QStringLiteral("thisComputerButton"))->caption().toStdString(),
+              "Run sessions on the computer you're using right now (bob, port 2200).");
+    host->clear();
+    settleLayouts();
+    EXPECT_EQ(fieldFrames(sheet.get()), before);
+    EXPECT_FALSE(shown(sheet.get(), "thisComputerHint"));
+    EXPECT_EQ(row(sheet.get(), QStringLiteral("thisComputerButton"))->caption().toStdString(),
+              "Run sessions on the computer you're using right now (tester, port 22).");
+}
+
+// An installation's failure speaks of the details it met: changing the port or the host takes
+// it away, and going back brings it back. Without a keyring the warning says what to do.
+TEST(AddServerSheet, AFailureGoesWithTheDetailsItWasMetWith) {
+    AddServerRig rig;
+    rig.model->storageNotices().keychainPersistenceWarning.set(QStringLiteral("no keyring"));
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const QString closedPort = QString::number(probe.serverPort());
+    probe.close();
+    std::unique_ptr<AddServerView> sheet(rig.open());
+    settleLayouts();
+    ASSERT_TRUE(shown(sheet.get(), "installKeyWarning"));
+    EXPECT_TRUE(labelText(sheet.get(), "installKeyWarning").contains("GNOME Keyring"));
+
+    setText(sheet.get(), "hostnameField", QStringLiteral("127.0.0.2"));
+    setText(sheet.get(), "portField", closedPort);
+    setText(sheet.get(), "usernameField", QStringLiteral("me"));
+    setText(sheet.get(), "passwordField", QStringLiteral("pw"));
+    QPushButton* const installButton = button(sheet.get(), "installKeyButton");
+    installButton->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return installButton->text() == "Install key now"; }));
+    auto* const failure = child<FailureBlock>(sheet.get(), QStringLiteral("installFailure"));
+    EXPECT_TRUE(failure->headline().startsWith("Couldn't reach 127.0.0.2"))
+        << failure->headline().toStdString();
+    EXPECT_TRUE(shown(sheet.get(), "installFailure"));
+
+    setText(sheet.get(), "portField", QStringLiteral("2222"));
+    EXPECT_FALSE(shown(sheet.get(), "installFailure"));
+    EXPECT_EQ(labelText(sheet.get(), "installHint"), "Install the key before saving.");
+    setText(sheet.get(), "portField", closedPort);
+    EXPECT_TRUE(shown(sheet.get(), "installFailure"));
+    setText(sheet.get(), "hostnameField", QStringLiteral("127.0.0.3"));
+    EXPECT_FALSE(shown(sheet.get(), "installFailure"));
+    // The password stays for another try.
+    EXPECT_EQ(field(sheet.get(), "passwordField")->text(), "pw");
 }
 
 // Each sign-in panel is looked at; the sheet is reached by keyboard alone.

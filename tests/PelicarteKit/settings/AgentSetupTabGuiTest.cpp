@@ -106,7 +106,7 @@ protected:
         window = std::make_unique<QWidget>();
         window->setWindowTitle(QStringLiteral("Settings"));
         view = new SettingsView(*model, window.get());
-        window->resize(SettingsView::fixedSize);
+        window->resize(SettingsView::baseSize);
         view->tabs().setCurrentWidget(&tab());
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

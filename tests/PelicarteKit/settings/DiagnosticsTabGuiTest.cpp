@@ -3,6 +3,7 @@
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/settings/DiagnosticRow.h"
 #include "PelicarteKit/settings/DiagnosticsTab.h"
+#include "PelicarteKit/settings/SettingsView.h"
 #include "PelicarteKit/support/DiagnosticsUploader.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
@@ -167,6 +168,29 @@ TEST_F(DiagnosticsTabRig, RowsAreDividedAndDottedByLevelAndCopyTakesTheWholeLog)
     find<QPushButton>("clearButton")->click();
     EXPECT_TRUE(find<QLabel>("emptyLog"));
     EXPECT_FALSE(copy->isEnabled());
+}
+
+// A message with a long unbroken word (a path, a key) wraps within the window: the page never
+// grows wider than its window, so every button stays where a click reaches it.
+TEST_F(DiagnosticsTabRig, ALongWordKeepsThePageWithinItsWindow) {
+    fixture.log.info(QStringLiteral("connection"), QStringLiteral("short entry"));
+    fixture.log.error(QStringLiteral("connection"), QStringLiteral("key ") + QString(180, 'x'));
+    open();
+    tab->resize(SettingsView::baseSize);
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    EXPECT_LE(tab->widget()->width(), tab->viewport()->width());
+    auto* const clear = find<QPushButton>("clearButton");
+    const QRect clearFrame(clear->mapTo(tab->viewport(), QPoint(0, 0)), clear->size());
+    EXPECT_TRUE(tab->viewport()->rect().contains(clearFrame));
+    pt::keepScreenshot(tab->grab().toImage(), "diagnostics-tab-long-word");
+
+    fixture.log.info(QStringLiteral("connection"), QStringLiteral("after"));
+    QTest::mouseClick(find<QPushButton>("refreshButton"), Qt::LeftButton);
+    ASSERT_FALSE(tab->entries().isEmpty());
+    EXPECT_EQ(tab->entries().last().message, "after");
 }
 
 TEST_F(DiagnosticsTabRig, TheSwitchShowsAndDrivesTheReporter) {

@@ -52,7 +52,7 @@ public:
         SettingsView::Environment environment;
         environment.dictationHotkey = hotkey.get();
         view = new SettingsView(*model, std::move(environment), window.get());
-        window->resize(SettingsView::fixedSize);
+        window->resize(SettingsView::baseSize);
         view->tabs().setCurrentWidget(&tab());
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));

@@ -42,6 +42,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,10 @@ public:
         environment.scheduling = &clock;
         environment.pickPhoto = [this](QWidget*) { return pickedFile; };
         view = new SettingsView(*model, std::move(environment), window.get());
-        window->resize(SettingsView::fixedSize);
+        auto* const layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view);
+        window->resize(SettingsView::baseSize);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         return *view;
@@ -128,7 +132,18 @@ QStringList bannerTitles(const SettingsView& view) {
     return titles;
 }
 
-TEST(SettingsView, ElevenTabsInOrderOpeningOnAccountAtAFixedSize) {
+// Whether every tab of the bar shows whole, with no scroll arrows.
+bool showsEveryTab(const QTabBar& bar) {
+    for (int i = 0; i < bar.count(); ++i)
+        if (!bar.rect().contains(bar.tabRect(i)))
+            return false;
+    for (const QWidget* arrow : bar.findChildren<QWidget*>())
+        if (arrow->isVisible())
+            return false;
+    return true;
+}
+
+TEST(SettingsView, ElevenTabsInOrderOpeningOnAccountAndFollowingTheWindow) {
     SettingsRig rig;
     SettingsView& view = rig.open();
     QStringList titles;
@@ -140,10 +155,17 @@ TEST(SettingsView, ElevenTabsInOrderOpeningOnAccountAtAFixedSize) {
               (QStringList{"Account", "Security", "Steering", "Agent setup", "Terminal",
                            "Dictation", "Tags", "Prompts", "Backup", "Diagnostics", "About"}));
     EXPECT_EQ(view.tabs().currentIndex(), 0);
-    EXPECT_EQ(view.size(), QSize(600, 500));
-    rig.window->resize(900, 700);
-    QTest::qWait(20);
-    EXPECT_EQ(view.size(), QSize(600, 500));
+    // Its default size shows all eleven tabs; the content grows with the window.
+    rig.window->resize(view.defaultSize());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.size() == view.defaultSize(); }));
+    EXPECT_GE(view.width(), SettingsView::baseSize.width());
+    EXPECT_TRUE(showsEveryTab(*view.tabs().tabBar()));
+    rig.shot(QStringLiteral("default-size"));
+    const QSize page = view.tabs().currentWidget()->size();
+    rig.window->resize(view.defaultSize() + QSize(300, 200));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return view.size() == view.defaultSize() + QSize(300, 200); }));
+    EXPECT_EQ(view.tabs().currentWidget()->size(), page + QSize(300, 200));
 
     // With storage in order there is no banner and the tabs start at the top.
     EXPECT_TRUE(view.banner().isHidden());
@@ -586,7 +608,8 @@ TEST(SettingsView, TheMainWindowsSettingsRouteShowsItOnAccount) {
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->isVisible());
     EXPECT_EQ(view->tabs().currentIndex(), 0);
-    EXPECT_EQ(view->size(), QSize(600, 500));
+    // It fills the detail column.
+    EXPECT_EQ(view->size(), view->parentWidget()->size());
     pelicarte::testing::keepScreenshot(frame.window->grab().toImage(),
                                        QStringLiteral("settings-main-window-route"));
 }

@@ -50,7 +50,7 @@ public:
         window = std::make_unique<QWidget>();
         window->setWindowTitle(QStringLiteral("Settings"));
         view = new SettingsView(*model, window.get());
-        window->resize(SettingsView::fixedSize);
+        window->resize(SettingsView::baseSize);
         view->tabs().setCurrentWidget(&tab());
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));

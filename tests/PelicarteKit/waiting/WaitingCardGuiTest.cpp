@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
+#include "PelicarteKit/waiting/AdaptiveCardGrid.h"
 #include "PelicarteKit/waiting/WaitingCard.h"
 #include "PelicarteKit/waiting/WaitingCardHeaderRow.h"
 #include "PelicarteKit/waiting/WaitingReplyField.h"
@@ -546,6 +547,45 @@ TEST_F(WaitingCardGuiTest, KeyboardReachesEveryControl) {
           static_cast<QWidget*>(&card.markDoneButton()),
           static_cast<QWidget*>(&card.resumeButton())})
         EXPECT_TRUE(audit.tabOrder.contains(control)) << control->accessibleName().toStdString();
+}
+
+// At the grid's narrowest cell every control and the longest status show whole, inside the card.
+TEST_F(WaitingCardGuiTest, TheControlsFitTheNarrowestCard) {
+    h.model->sessionDirectory().servers.set({});
+    // Laid out as the dashboard's grid lays it out: the cell's width is the card's, whatever
+    // the card would rather have.
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Waiting"));
+    auto* const grid = new AdaptiveCardGrid(AdaptiveCardGrid::waitingMetrics, &window);
+    grid->setContentsMargins(0, 0, 0, 0);
+    auto* const made = new WaitingCard(h.environment(), h.ref("work", AwaitingState::agentReady),
+                                       false, {}, &window);
+    grid->setWidgets({made});
+    window.resize(AdaptiveCardGrid::waitingMetrics.minCell, 520);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    made->appear();
+    WaitingCard& card = *made;
+    card.togglePinned();
+    card.markDone();
+    ASSERT_TRUE(testing::waitUntil([&] { return card.markDoneCouldNotConfirm(); }));
+    WaitingCardHarness::settle();
+    ASSERT_EQ(card.width(), AdaptiveCardGrid::waitingMetrics.minCell);
+    const QRect inside = card.rect();
+    for (QWidget* control :
+         {static_cast<QWidget*>(&card.sendButton()), static_cast<QWidget*>(&card.openButton()),
+          static_cast<QWidget*>(&card.newWindowButton()),
+          static_cast<QWidget*>(&card.markDoneButton()),
+          static_cast<QWidget*>(&card.statusLabel())}) {
+        const QRect frame(control->mapTo(&card, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(control->isVisible()) << control->accessibleName().toStdString();
+        EXPECT_GE(control->width(), control->sizeHint().width())
+            << control->accessibleName().toStdString();
+        EXPECT_TRUE(inside.contains(frame)) << control->accessibleName().toStdString();
+    }
+    EXPECT_GE(card.statusLabel().width(),
+              card.statusLabel().fontMetrics().horizontalAdvance(card.statusLabel().text()));
+    keep(card, "narrowest");
 }
 
 TEST_F(WaitingCardGuiTest, DetailedCardInTheDark) {

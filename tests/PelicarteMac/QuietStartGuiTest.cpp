@@ -1,0 +1,135 @@
+#include "PelicarteMac/LandedFeatures.h"
+#include "PelicarteMac/MacAppDelegate.h"
+#include "PelicarteMac/PelicarteMacApp.h"
+#include "PelicarteMac/SessionWindow.h"
+
+#include "PelicarteKit/events/AppEventBus.h"
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/onboarding/MacSplashController.h"
+#include "PelicarteKit/pane/TerminalSessionModel.h"
+#include "PelicarteKit/sessionwindow/SessionWindowContent.h"
+
+#include "Kestrix/view/TerminalView.h"
+
+#include "support/RunTask.h"
+#include "support/SshServerSuite.h"
+#include "support/SuiteWindowManager.h"
+
+#include <QMutex>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pelicarte {
+namespace quiet_start_gui_test {
+
+// Every warning Qt prints while it lives, from any thread; each is passed on as well.
+class QtWarningRecorder {
+public:
+    QtWarningRecorder() {
+        s_recorder = this;
+        s_previous = qInstallMessageHandler(&QtWarningRecorder::record);
+    }
+    ~QtWarningRecorder() {
+        qInstallMessageHandler(s_previous);
+        s_recorder = nullptr;
+    }
+    QtWarningRecorder(const QtWarningRecorder&) = delete;
+    QtWarningRecorder& operator=(const QtWarningRecorder&) = delete;
+
+    QStringList warnings() const {
+        const QMutexLocker locker(&m_mutex);
+        return m_warnings;
+    }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtWarningMsg || type == QtCriticalMsg) {
+            const QMutexLocker locker(&s_recorder->m_mutex);
+            s_recorder->m_warnings.append(text);
+        }
+        s_previous(type, context, text);
+    }
+
+    static inline QtWarningRecorder* s_recorder = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+    mutable QMutex m_mutex;
+    QStringList m_warnings;
+};
+
+// What the session window's terminal holds, scrollback included.
+QString terminalText(SessionWindow& window) {
+    auto* const view = window.findChild<kestrix::TerminalView*>();
+    if (!view)
+        return {};
+    const std::vector<uint8_t> data =
+        view->terminal().getBufferAsData(kestrix::Terminal::BufferKind::active, "UTF-8");
+    return QString::fromUtf8(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
+}
+
+// The application as the executable builds it, against a real sshd and tmux, under openbox.
+class QuietStartGuiTest : public testing::SshServerSuite {
+protected:
+    static void SetUpTestSuite() {
+        s_windowManager = std::make_unique<testing::SuiteWindowManager>();
+        ASSERT_TRUE(s_windowManager->isReady());
+        SshServerSuite::SetUpTestSuite();
+    }
+    static void TearDownTestSuite() {
+        SshServerSuite::TearDownTestSuite();
+        s_windowManager.reset();
+    }
+
+    QuietStartGuiTest() {
+        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("box-key"));
+        box.hostname = server->host();
+        box.port = server->port();
+        box.username = server->keyUser();
+        box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
+        fixture.servers->saveAll({box});
+        fixture.dependencies.standardDefaults = DefaultsStore::inFile(fixture.standardPath());
+    }
+    ~QuietStartGuiTest() override { server->runAsKeyUser("tmux kill-server; true"); }
+
+    static inline std::unique_ptr<testing::SuiteWindowManager> s_windowManager;
+    testing::AppModelFixture fixture;
+    Server box = testing::namedServer(QStringLiteral("Box"));
+};
+
+// Each warning Qt prints is a fault of ours: a widget painted inside another one's painting, a
+// timer stopped from a thread that does not own it.
+TEST_F(QuietStartGuiTest, StartingAndOpeningTheFirstSessionPrintNoQtWarning) {
+    server->runAsKeyUser("tmux new-session -d -s alpha");
+    const QtWarningRecorder recorder;
+    QSignalSpy tours(&AppEventBus::shared(), &AppEventBus::showWelcomeTour);
+    auto app = std::make_unique<PelicarteMacApp>(
+        landedFeatures(), [this] { return std::make_unique<AppModel>(fixture.dependencies); });
+    app->delegate().applicationDidFinishLaunching();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app->openMainWindow()));
+
+    // The first launch's splash, whichever test of this process launched first: it fades in,
+    // waits and hands over to the tour.
+    MacSplashController& splash = MacSplashController::shared();
+    splash.dismiss();
+    splash.mode.set(MacSplashMode::firstInstall);
+    splash.isPresented.set(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tours.isEmpty(); }, 20000));
+
+    testing::runTask(app->model().refreshSessions(box.id));
+    SessionWindow* const window =
+        app->openSessionWindow({box.id, QStringLiteral("alpha"), std::nullopt, std::nullopt});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window->content().terminalSession().channel() != nullptr; }, 20000));
+    server->runAsKeyUser("tmux send-keys -t =alpha: 'echo quiet-$((6*7))' Enter");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return terminalText(*window).contains("quiet-42"); }, 20000))
+        << terminalText(*window).toStdString();
+    app->quit();
+    app.reset();
+    EXPECT_TRUE(recorder.warnings().isEmpty()) << recorder.warnings().join('\n').toStdString();
+}
+
+} // namespace quiet_start_gui_test
+} // namespace pelicarte
