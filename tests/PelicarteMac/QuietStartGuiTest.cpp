@@ -122,7 +122,7 @@ TEST_F(QuietStartGuiTest, StartingAndOpeningTheFirstSessionPrintNoQtWarning) {
         app->openSessionWindow({box.id, QStringLiteral("alpha"), std::nullopt, std::nullopt});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return window->content().terminalSession().channel() != nullptr; }, 20000));
+        [&] { return window->content().pane().sessionModel().channel() != nullptr; }, 20000));
     server->runAsKeyUser("tmux send-keys -t =alpha: 'echo quiet-$((6*7))' Enter");
     ASSERT_TRUE(QTest::qWaitFor([&] { return terminalText(*window).contains("quiet-42"); }, 20000))
         << terminalText(*window).toStdString();

@@ -40,6 +40,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using fakes::FakeAIGateway;
+using testing::runTask;
 using testing::StandInAgent;
 
 const QString liveConversation = QStringLiteral("7c1d2e3f-4a5b-4c6d-8e9f-0a1b2c3d4e5f");
