@@ -96,15 +96,18 @@ TEST_F(PerformanceSnapshotsIntegration, SessionsMadeAndKilledBetweenSnapshotsAre
     EXPECT_EQ(totals.ended, 1);
 }
 
-TEST_F(PerformanceSnapshotsIntegration, ARelaunchWithin90SecondsCountsEveryLiveSessionAsStarted) {
+// Sessions that ran through a relaunch were started before it: a new run counts none of them,
+// however soon it follows the last one.
+TEST_F(PerformanceSnapshotsIntegration, ARelaunchCountsNoRunningSessionAsStarted) {
     tmux("tmux new-session -d -s one && tmux new-session -d -s two");
     launch();
-    for (const auto& [gap, inferred] : {std::pair{90, true}, std::pair{91, false}}) {
+    for (const int gap : {30, 90, 91}) {
         fixture.now =
             PerformanceTracker(historyFile()).allSnapshots().last().timestamp.addSecs(gap);
         launch();
-        EXPECT_EQ(latest().started, inferred ? std::optional<qint64>(2) : std::nullopt) << gap;
-        EXPECT_EQ(latest().completed, inferred ? std::optional<qint64>(0) : std::nullopt) << gap;
+        EXPECT_EQ(latest().totalSessions, 2) << gap;
+        EXPECT_EQ(latest().started, std::nullopt) << gap;
+        EXPECT_EQ(latest().completed, std::nullopt) << gap;
     }
 }
 
