@@ -72,6 +72,11 @@ packages=(
     libatspi2.0-dev
     qt6-speech-dev
     qt6-speech-flite-plugin
+    desktop-file-utils
+    appstream
+    xdg-utils
+    dpkg-dev
+    librsvg2-bin
 )
 
 missing=()

@@ -9,10 +9,12 @@
 #include "PelicarteCore/model/BundleInfo.h"
 #include "PelicarteCore/services/InstanceRegistry.h"
 #include "PelicarteCore/services/InstanceRegistryError.h"
+#include "PelicarteCore/services/RemoteControlCLI.h"
 #include "PelicarteCore/services/VersionCLI.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QIcon>
 
 #include <cstdio>
 
@@ -60,11 +62,31 @@ int refuseLaunch() {
     return 1;
 }
 
+// A link the desktop passes goes to the copy already running, before this one could take over
+// and ask it to quit; with none running, this copy starts as usual.
+std::optional<int> handOffLink(const QStringList& arguments, const InstanceRegistry& registry) {
+    const auto link = RemoteControlCLI::linkArgument(arguments);
+    if (!link || registry.runningApplications().isEmpty())
+        return std::nullopt;
+    return RemoteControlCLI::handOff(*link);
+}
+
+// The icon theme's, as an installed copy has it; else the built-in one.
+QIcon applicationIcon() {
+    QIcon builtIn;
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        builtIn.addFile(QStringLiteral(":/pelicarte/icons/%1x%1/%2.png")
+                            .arg(size)
+                            .arg(QString::fromLatin1(InstanceRegistry::applicationId)));
+    return QIcon::fromTheme(QString::fromLatin1(InstanceRegistry::applicationId), builtIn);
+}
+
 int runApplication(int argc, char** argv, const ShellFeatures& features) {
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Pelicarte"));
     QApplication::setApplicationName(QStringLiteral("Pelicarte"));
     QApplication::setDesktopFileName(QString::fromLatin1(InstanceRegistry::applicationId));
+    QApplication::setWindowIcon(applicationIcon());
     QApplication::setStyle(new FastTooltipStyle);
     PelicarteMacApp app(features);
     const QuitSignalPipe quitSignals;
@@ -88,6 +110,8 @@ int main(int argc, char** argv, const ShellFeatures& features) {
     SingleInstance::OwnershipResult ownership;
     try {
         registry.emplace();
+        if (const auto status = handOffLink(arguments, *registry))
+            return *status;
         ours = registry->registerCurrentProcess();
         ownership = SingleInstance::acquireOwnership(ours, SingleInstance::Timing::macLaunch,
                                                      registry->operations());

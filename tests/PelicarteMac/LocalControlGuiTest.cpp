@@ -63,6 +63,24 @@ QStringList requestFiles(const AppHome& home, const QString& folder) {
     return QDir(home.dataFile(folder)).entryList({"*req-*.json"}, QDir::Files);
 }
 
+// A "pelicarte-open" link as the desktop passes it to the program.
+const QString openLink = QStringLiteral("pelicarte-open://open/srv/project/notes.md");
+
+// What xdotool printed, and its exit status.
+ClientRun xdotool(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    EXPECT_TRUE(process.waitForFinished(10000));
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()).trimmed(), {}};
+}
+
+// Whether the self-screenshot channel finds the main window minimized.
+bool mainWindowMinimized(const AppHome& home) {
+    const ClientRun shot =
+        run(home, {"--screenshot-self", home.path("main.png"), "--window", "Sessions in"});
+    return shot.status == 1 && shot.err.contains("is minimized");
+}
+
 // `pelicarte` apps and their command-line clients on the test's X server under openbox, each in
 // a home of its own.
 class LocalControlGuiTest : public ::testing::Test {
@@ -232,6 +250,45 @@ TEST_F(LocalControlGuiTest, AClientThatGetsNoAnswerTellsAnAbsentAppFromABusyOne)
         EXPECT_TRUE(requestFiles(*home, "remotecontrol").isEmpty());
         EXPECT_TRUE(requestFiles(*home, "selfshot").isEmpty());
     }
+}
+
+// The second copy the desktop starts for a link hands it over before it could take over.
+TEST_F(LocalControlGuiTest, ALinkGoesToTheRunningCopyWhichComesForward) {
+    AppHome home;
+    AppProcess app(home);
+    ASSERT_TRUE(app.waitForFirstPaint());
+    // Minimized again until it stays so: the launch may still be bringing the window forward.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            xdotool({"search", "--sync", "--onlyvisible", "--pid", QString::number(app.pid()),
+                     "--name", "Sessions in", "windowminimize"});
+            return mainWindowMinimized(home);
+        },
+        20000));
+
+    // A link that does not carry the channel's secret is refused and changes nothing.
+    const ClientRun stranger = run(home, {openLink}, {{"PELICARTE_REMOTECTRL_SECRET", "other"}});
+    EXPECT_EQ(stranger.status, 1);
+    EXPECT_EQ(stranger.err, "remote-control failed: wrong secret\n");
+    EXPECT_TRUE(mainWindowMinimized(home));
+
+    const ClientRun handed = run(home, {openLink});
+    EXPECT_EQ(handed.status, 0) << handed.err.toStdString();
+    EXPECT_EQ(handed.out, "");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const ClientRun active = xdotool({"getactivewindow", "getwindowpid"});
+            return active.status == 0 && active.out == QString::number(app.pid());
+        },
+        10000));
+    EXPECT_FALSE(mainWindowMinimized(home));
+    EXPECT_EQ(app.process().state(), QProcess::Running);
+}
+
+TEST_F(LocalControlGuiTest, WithNoRunningCopyALinkStartsTheApplication) {
+    AppHome home;
+    AppProcess app(home, {openLink});
+    EXPECT_TRUE(app.waitForFirstPaint());
 }
 
 } // namespace local_control_gui_test

@@ -1,6 +1,7 @@
 #include "PelicarteCore/services/RemoteControlCLI.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteCore/reading/ReadingMarkdown.h"
 #include "PelicarteCore/services/LocalControlClient.h"
 #include "PelicarteCore/services/RemoteControlConfig.h"
 #include "PelicarteCore/services/RemoteControlProtocol.h"
@@ -48,6 +49,21 @@ int reportNoAnswer() {
     }
     printDiagnostic(channel + QStringLiteral(": ") + noResponseText());
     return 2;
+}
+
+// One request to the running application, reported on the standard streams.
+int exchange(const RemoteControlRequest& command) {
+    const std::function<RemoteControlRequest(const QString&)> makeRequest = [&](const QString& id) {
+        RemoteControlRequest request = command;
+        request.id = id;
+        request.secret = RemoteControlConfig::secret(QProcessEnvironment::systemEnvironment());
+        return request;
+    };
+    const auto outcome = submit<RemoteControlResult, RemoteControlRequest>(
+        channel, RemoteControlProtocol::folder, makeRequest, RemoteControlProtocol::send);
+    if (const auto* result = std::get_if<RemoteControlResult>(&outcome))
+        return report(command.command, *result);
+    return std::get<Failure>(outcome) == Failure::ioError ? 1 : reportNoAnswer();
 }
 
 } // namespace remotecontrolcli
@@ -100,26 +116,31 @@ int report(RemoteControlCommand command, const RemoteControlResult& result) {
                                                      : QStringLiteral("off"));
         break;
     case RemoteControlCommand::type:
+    case RemoteControlCommand::openLink:
         break;
     }
     return 0;
+}
+
+std::optional<QString> linkArgument(const QStringList& arguments) {
+    const QString prefix = ReadingMarkdown::openScheme.toString() + u':';
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        if (arguments[i].startsWith(prefix, Qt::CaseInsensitive))
+            return arguments[i];
+    return std::nullopt;
+}
+
+int handOff(const QString& link) {
+    RemoteControlRequest request = requestFor(RemoteControlCommand::openLink);
+    request.text = link;
+    return exchange(request);
 }
 
 std::optional<int> run(const QStringList& arguments) {
     const auto command = chooseCommand(arguments);
     if (!command)
         return std::nullopt;
-    const std::function<RemoteControlRequest(const QString&)> makeRequest = [&](const QString& id) {
-        RemoteControlRequest request = *command;
-        request.id = id;
-        request.secret = RemoteControlConfig::secret(QProcessEnvironment::systemEnvironment());
-        return request;
-    };
-    const auto outcome = submit<RemoteControlResult, RemoteControlRequest>(
-        channel, RemoteControlProtocol::folder, makeRequest, RemoteControlProtocol::send);
-    if (const auto* result = std::get_if<RemoteControlResult>(&outcome))
-        return report(command->command, *result);
-    return std::get<Failure>(outcome) == Failure::ioError ? 1 : reportNoAnswer();
+    return exchange(*command);
 }
 
 void runClientAndExitIfRequested(const QStringList& arguments) {

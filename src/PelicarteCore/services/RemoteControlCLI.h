@@ -23,6 +23,14 @@ inline constexpr const char* typeFlag = "--ui-type";
 // The request the arguments ask for, without id and secret; nothing when they ask for none.
 std::optional<RemoteControlRequest> chooseCommand(const QStringList& arguments);
 
+// The first "pelicarte-open:" link among the arguments after the program path, as the desktop
+// passes one to the program; nothing without one.
+std::optional<QString> linkArgument(const QStringList& arguments);
+
+// Hands the link to the running application, which brings its main window forward; the exit
+// status as for the other commands.
+int handOff(const QString& link);
+
 // Runs the command the arguments ask for and returns its exit status; nothing when they ask for
 // none.
 std::optional<int> run(const QStringList& arguments);

@@ -18,8 +18,9 @@ bool isRequestFileName(const QString& name) {
     return FileChannel::isFileName(requestPrefix, name);
 }
 
+// A handed-over link only brings the window forward, as starting the application again would.
 bool isWriteCommand(RemoteControlCommand command) {
-    return command != RemoteControlCommand::state;
+    return command != RemoteControlCommand::state && command != RemoteControlCommand::openLink;
 }
 
 RemoteControlDecision decide(const RemoteControlRequest& request, const QString& expectedSecret,

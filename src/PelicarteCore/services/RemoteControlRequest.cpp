@@ -16,13 +16,16 @@ QString text(RemoteControlCommand command) {
         return QStringLiteral("reading");
     case RemoteControlCommand::type:
         return QStringLiteral("type");
+    case RemoteControlCommand::openLink:
+        return QStringLiteral("open-link");
     }
     return {};
 }
 
 std::optional<RemoteControlCommand> fromText(const QString& value) {
     for (const auto command : {RemoteControlCommand::state, RemoteControlCommand::openSession,
-                               RemoteControlCommand::reading, RemoteControlCommand::type})
+                               RemoteControlCommand::reading, RemoteControlCommand::type,
+                               RemoteControlCommand::openLink})
         if (text(command) == value)
             return command;
     return std::nullopt;

@@ -7,7 +7,7 @@
 
 namespace pelicarte {
 
-enum class RemoteControlCommand { state, openSession, reading, type };
+enum class RemoteControlCommand { state, openSession, reading, type, openLink };
 
 namespace RemoteControlCommands {
 QString text(RemoteControlCommand command);

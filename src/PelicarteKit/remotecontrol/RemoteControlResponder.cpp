@@ -3,12 +3,15 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
+#include "PelicarteKit/shell/MainWindowRegistry.h"
 
 #include "PelicarteCore/persistence/FileError.h"
+#include "PelicarteCore/reading/ReadingMarkdown.h"
 #include "PelicarteCore/services/RemoteControlConfig.h"
 #include "PelicarteCore/services/RemoteControlProtocol.h"
 
 #include <QProcessEnvironment>
+#include <QUrl>
 
 namespace pelicarte {
 
@@ -69,6 +72,22 @@ RemoteControlResult typeIntoTerminal(AppModel& model, const RemoteControlRequest
     if (!input)
         return failure(QStringLiteral("no terminal is focused; open a session first"));
     input(request.text->toUtf8());
+    return success();
+}
+
+// A link opened outside the application names a path but not the session whose server holds
+// it, so it only brings the main window forward, as starting the application again would.
+RemoteControlResult openLink(const RemoteControlRequest& request) {
+    const QUrl link(request.text.value_or(QString()));
+    if (link.scheme() != ReadingMarkdown::openScheme)
+        return failure(
+            QStringLiteral("open-link needs a %1 link").arg(ReadingMarkdown::openScheme));
+    // A minimized window is unmapped, and the window manager would keep it so when asked to
+    // activate it.
+    MainWindowRegistry& registry = MainWindowRegistry::shared();
+    if (QWidget* window = registry.window(); window && window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    registry.bringToFront();
     return success();
 }
 
@@ -136,6 +155,8 @@ void RemoteControlResponder::drain() {
 }
 
 RemoteControlResult RemoteControlResponder::execute(const RemoteControlRequest& request) {
+    if (request.command == RemoteControlCommand::openLink)
+        return openLink(request);
     AppModel* const model = m_provider();
     if (!model)
         return failure(QStringLiteral("app is not ready yet (no model attached)"));
@@ -148,6 +169,8 @@ RemoteControlResult RemoteControlResponder::execute(const RemoteControlRequest& 
         return setReading(*model, request);
     case RemoteControlCommand::type:
         return typeIntoTerminal(*model, request);
+    case RemoteControlCommand::openLink:
+        break;
     }
     return failure(QStringLiteral("unknown command"));
 }

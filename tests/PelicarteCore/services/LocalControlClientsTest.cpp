@@ -86,6 +86,26 @@ TEST(RemoteControlCLI, OptionsChooseOneCommand) {
     EXPECT_EQ(RemoteControlCLI::chooseCommand({"--ui-state"}), std::nullopt);
 }
 
+TEST(RemoteControlCLI, ALinkArgumentIsTheFirstPelicarteOpenLinkAfterTheProgram) {
+    const QString link = "pelicarte-open://open/srv/a%20b.md";
+    const struct {
+        QStringList arguments;
+        std::optional<QString> link;
+    } cases[] = {
+        {{link}, link},
+        {{"--ui-state", link, "pelicarte-open://open/other"}, link},
+        {{"PELICARTE-OPEN://open/x"}, "PELICARTE-OPEN://open/x"},
+        {{"https://example.com/pelicarte-open://open/x"}, std::nullopt},
+        {{"pelicarte-opener://open/x"}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const auto& [arguments, expected] : cases)
+        EXPECT_EQ(RemoteControlCLI::linkArgument(withProgram(arguments)), expected)
+            << arguments.join(' ').toStdString();
+    // The program path is not an argument.
+    EXPECT_EQ(RemoteControlCLI::linkArgument({link}), std::nullopt);
+}
+
 SelfShotRequest shot(const QString& path, bool fullWindow = false,
                      std::optional<QString> title = {}, std::optional<qint64> index = {}) {
     SelfShotRequest request;

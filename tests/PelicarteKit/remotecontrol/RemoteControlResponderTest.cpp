@@ -103,6 +103,20 @@ private:
     int m_asked = 0;
 };
 
+// A handed-over link brings the window forward even before the model is attached; anything but
+// a "pelicarte-open" link is refused.
+TEST_F(RemoteControlResponderTest, AHandedOverLinkIsCheckedAndNeedsNoModel) {
+    ASSERT_TRUE(responder);
+    setInput(false);
+    attached = false;
+    RemoteControlRequest link = of(RemoteControlCommand::openLink);
+    EXPECT_EQ(error(link), "open-link needs a pelicarte-open link");
+    link.text = "https://example.com/notes.md";
+    EXPECT_EQ(error(link), "open-link needs a pelicarte-open link");
+    link.text = "pelicarte-open://open/srv/notes.md";
+    EXPECT_EQ(error(link), "(ok)");
+}
+
 TEST_F(RemoteControlResponderTest, ChecksComeBeforeTheModelAndSettingsCountPerRequest) {
     ASSERT_TRUE(responder);
     setInput(false);
