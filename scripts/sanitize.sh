@@ -26,7 +26,11 @@ export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 # ctest knows the tests of every binary, built or not: run only those of the built targets, by
 # their numbers.
 cd "$dir"
-numbers=$(ctest --show-only=json-v1 | python3 -c '
+# The memory bounds of the reply ceiling are measured in the normal build: the sanitizer's
+# quarantine and redzones add their own growth to the peak.
+excluded='TmuxReplyCeiling\.AHugeOrEndlessListingEndsAtTheCeiling'
+# ctest numbers the tests left after the exclusion.
+numbers=$(ctest --show-only=json-v1 -E "$excluded" | python3 -c '
 import json, os, sys
 targets = set(sys.argv[1:])
 tests = json.load(sys.stdin)["tests"]
@@ -37,4 +41,5 @@ if [ -z "$numbers" ]; then
     echo "no tests found for: ${targets[*]}" >&2
     exit 1
 fi
-ctest --output-on-failure --parallel "${CTEST_JOBS:-$(nproc)}" --timeout 900 -I "0,0,0,$numbers"
+ctest --output-on-failure --parallel "${CTEST_JOBS:-$(nproc)}" --timeout 900 -E "$excluded" \
+    -I "0,0,0,$numbers"
