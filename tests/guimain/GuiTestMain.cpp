@@ -1,3 +1,5 @@
+#include "PelicarteCore/concurrency/TaskHandle.h"
+
 #include "support/PrivateDisplay.h"
 
 #include <QApplication>
@@ -45,6 +47,8 @@ int main(int argc, char** argv) {
         QApplication app(argc, argv);
         ::testing::InitGoogleTest(&argc, argv);
         status = RUN_ALL_TESTS();
+        // Background work that outlived its test ends here, so the leak check finds no frame left.
+        pelicarte::TaskHandle::stopAll(std::chrono::seconds(2));
     }
     return status;
 }

@@ -1,3 +1,5 @@
+#include "PelicarteCore/concurrency/TaskHandle.h"
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -6,5 +8,8 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // Background work that outlived its test ends here, so the leak check finds no frame left.
+    pelicarte::TaskHandle::stopAll(std::chrono::seconds(2));
+    return status;
 }

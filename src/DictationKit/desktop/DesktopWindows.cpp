@@ -31,7 +31,9 @@ constexpr quint32 pagerSource = 2;
 // A property of 32-bit values (windows, atoms, cardinals).
 QList<quint32> asWords(const QByteArray& bytes) {
     QList<quint32> windows(bytes.size() / qsizetype(sizeof(quint32)));
-    std::memcpy(windows.data(), bytes.constData(), size_t(windows.size()) * sizeof(quint32));
+    // An empty list has no storage, and memcpy must not be given a null pointer.
+    if (!windows.isEmpty())
+        std::memcpy(windows.data(), bytes.constData(), size_t(windows.size()) * sizeof(quint32));
     return windows;
 }
 

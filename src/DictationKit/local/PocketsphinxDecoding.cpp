@@ -23,9 +23,17 @@ constexpr const char* spottingThreshold = "/1e-20/";
 std::mutex poolMutex;
 // The language model's search, as the decoder names it when it loads.
 std::string dictationSearch;
+// The idle decoders, loaded once and reused; freed at exit, so none is left unowned.
+struct DecoderPool {
+    std::vector<ps_decoder_t*> idle;
+    ~DecoderPool() {
+        for (ps_decoder_t* decoder : idle)
+            ps_free(decoder);
+    }
+};
 std::vector<ps_decoder_t*>& pool() {
-    static std::vector<ps_decoder_t*> decoders;
-    return decoders;
+    static DecoderPool decoders;
+    return decoders.idle;
 }
 
 ps_decoder_t* loadDecoder() {

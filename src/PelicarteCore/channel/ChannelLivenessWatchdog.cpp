@@ -1,8 +1,7 @@
 #include "PelicarteCore/channel/ChannelLivenessWatchdog.h"
 
+#include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
-
-#include <QCoro/QCoroTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -49,12 +48,19 @@ QCoro::Task<bool> ChannelLivenessWatchdog::check() {
     co_return true;
 }
 
-QCoro::Task<void> ChannelLivenessWatchdog::run(std::shared_ptr<ChannelLivenessWatchdog> watchdog) {
+void ChannelLivenessWatchdog::run(std::shared_ptr<ChannelLivenessWatchdog> watchdog) {
+    TaskHandle::start([watchdog = std::move(watchdog)](CancellationToken stop) {
+        return loop(watchdog, std::move(stop));
+    });
+}
+
+QCoro::Task<void> ChannelLivenessWatchdog::loop(std::shared_ptr<ChannelLivenessWatchdog> watchdog,
+                                                CancellationToken stop) {
     const double milliseconds =
         std::clamp(watchdog->m_policy.recheckIntervalSeconds * 1000.0, 1.0, 2.0e9);
     for (;;) {
         auto sleeping =
-            QCoro::sleepFor(std::chrono::milliseconds(static_cast<qint64>(milliseconds)));
+            cancellableSleep(std::chrono::milliseconds(static_cast<qint64>(milliseconds)), stop);
         co_await std::move(sleeping);
         auto checking = watchdog->check();
         if (!co_await std::move(checking))

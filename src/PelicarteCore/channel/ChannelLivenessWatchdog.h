@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/channel/ChannelLivenessPolicy.h"
+#include "PelicarteCore/concurrency/CancellationToken.h"
 
 #include <QDateTime>
 #include <QString>
@@ -41,14 +42,16 @@ public:
 
     // One check; false once watching has ended (the link is gone or was declared dead).
     QCoro::Task<bool> check();
-    // Checks every recheck interval until watching ends. Runs detached; the watchdog keeps
-    // itself alive.
-    static QCoro::Task<void> run(std::shared_ptr<ChannelLivenessWatchdog> watchdog);
+    // Checks every recheck interval until watching ends. Runs detached as background work that
+    // the end of the process can stop; the watchdog keeps itself alive.
+    static void run(std::shared_ptr<ChannelLivenessWatchdog> watchdog);
 
     int consecutiveProbeTimeouts() const { return m_consecutiveProbeTimeouts; }
     const ChannelLivenessPolicy& policy() const { return m_policy; }
 
 private:
+    static QCoro::Task<void> loop(std::shared_ptr<ChannelLivenessWatchdog> watchdog,
+                                  CancellationToken stop);
     void declareDead();
 
     const ChannelLivenessPolicy m_policy;

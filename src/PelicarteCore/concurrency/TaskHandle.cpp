@@ -1,21 +1,53 @@
 #include "PelicarteCore/concurrency/TaskHandle.h"
 
+#include "PelicarteCore/concurrency/TimerTimeout.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTimer>
 
-#include <QCoro/QCoroSignal>
+#include <mutex>
+#include <unordered_map>
 
 namespace pelicarte {
 
 namespace {
 
+// The tokens of the work that runs, by its running flag.
+struct Running {
+    std::mutex lock;
+    std::unordered_map<const bool*, CancellationToken> tokens;
+};
+
+Running& running() {
+    static Running all;
+    return all;
+}
+
 QCoro::Task<void> run(TaskHandle::Body body, CancellationToken cancellation,
-                      std::shared_ptr<bool> running) {
-    *running = true;
+                      std::shared_ptr<bool> isRunning) {
+    *isRunning = true;
+    {
+        const std::lock_guard guard(running().lock);
+        running().tokens.emplace(isRunning.get(), cancellation);
+    }
     try {
         co_await body(cancellation);
     } catch (...) {
     }
-    *running = false;
+    {
+        const std::lock_guard guard(running().lock);
+        running().tokens.erase(isRunning.get());
+    }
+    *isRunning = false;
+}
+
+std::vector<CancellationToken> runningTokens() {
+    const std::lock_guard guard(running().lock);
+    std::vector<CancellationToken> tokens;
+    for (const auto& entry : running().tokens)
+        tokens.push_back(entry.second);
+    return tokens;
 }
 
 } // namespace
@@ -35,6 +67,21 @@ bool TaskHandle::isRunning() const {
     return *m_running;
 }
 
+bool TaskHandle::stopAll(std::chrono::milliseconds limit) {
+    const QDeadlineTimer deadline(limit);
+    for (;;) {
+        // Cancelled outside the lock: a callback may end its work, which unregisters it.
+        const std::vector<CancellationToken> tokens = runningTokens();
+        if (tokens.empty())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        for (const CancellationToken& token : tokens)
+            token.cancel();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
 QCoro::Task<void> cancellableSleep(std::chrono::nanoseconds duration,
                                    CancellationToken cancellation) {
     cancellation.throwIfCancelled();
@@ -52,7 +99,7 @@ QCoro::Task<void> cancellableSleep(std::chrono::nanoseconds duration,
             });
     });
     timer->start();
-    co_await qCoro(timer.get(), &QTimer::timeout);
+    co_await TimerTimeout(*timer);
     cancellation.throwIfCancelled();
 }
 

@@ -27,6 +27,11 @@ public:
     bool isRunning() const;
     const CancellationToken& cancellation() const { return m_cancellation; }
 
+    // Cancels all work still running and runs this thread's events until that work ended or the
+    // limit passed; whether it all ended. For the end of the process: a task left suspended
+    // there never frees its frame.
+    static bool stopAll(std::chrono::milliseconds limit);
+
 private:
     CancellationToken m_cancellation;
     std::shared_ptr<bool> m_running = std::make_shared<bool>(false);

@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
@@ -79,7 +80,7 @@ void AppModel::refreshOtherTerminalDisplayIfChanged() {
 QCoro::Task<void> AppModel::refreshDeputyDirectory(QUuid serverId, const TmuxService& service) {
     m_deputyDirectoryRefreshAttemptedServerIds.insert(serverId);
     try {
-        const QString text = co_await service.fetchDeputyDirectoryJSON();
+        const QString text = co_await whileAlive(this, service.fetchDeputyDirectoryJSON());
         const auto& stored = sessionDirectory().deputyDirectoryCardsByServerId.get();
         if (const auto cards = DeputyDirectoryParser::parseIfValid(text);
             cards && !(stored.contains(serverId) && stored.value(serverId) == *cards))
@@ -117,7 +118,7 @@ QCoro::Task<void> AppModel::refreshLastHumanTurns(QUuid serverId, const TmuxServ
         co_return;
     QList<TmuxListParser::LastHumanTurn> turns;
     try {
-        turns = co_await service.lastHumanTurns(pairs);
+        turns = co_await whileAlive(this, service.lastHumanTurns(pairs));
     } catch (...) {
         co_return;
     }
@@ -133,8 +134,8 @@ QCoro::Task<void> AppModel::refreshLastHumanTurns(QUuid serverId, const TmuxServ
 QCoro::Task<void> AppModel::refreshAgentChildCounts(QUuid serverId, const TmuxService& service) {
     using reading_sweep_extras::withServerSlice;
     try {
-        const QString agentList = co_await service.fetchAgentListJSON();
-        const QString bindings = co_await service.samplePaneAgentBindings();
+        const QString agentList = co_await whileAlive(this, service.fetchAgentListJSON());
+        const QString bindings = co_await whileAlive(this, service.samplePaneAgentBindings());
         QList<std::pair<SessionStateKey, qint64>> counts;
         for (const SessionChildCount& count :
              AgentChildCounts::join(AgentChildCounts::parsePaneBindings(bindings),
@@ -149,7 +150,7 @@ QCoro::Task<void> AppModel::refreshAgentChildCounts(QUuid serverId, const TmuxSe
     }
     QString workingDirs;
     try {
-        workingDirs = co_await service.samplePaneWorkingDirs();
+        workingDirs = co_await whileAlive(this, service.samplePaneWorkingDirs());
     } catch (...) {
         co_return;
     }

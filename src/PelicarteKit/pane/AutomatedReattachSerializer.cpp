@@ -1,8 +1,8 @@
 #include "PelicarteKit/pane/AutomatedReattachSerializer.h"
 
-#include <QTimer>
+#include "PelicarteCore/concurrency/TimerTimeout.h"
 
-#include <QCoro/QCoroSignal>
+#include <QTimer>
 
 namespace pelicarte {
 
@@ -21,7 +21,7 @@ QCoro::Task<void> AutomatedReattachSerializer::acquire(QUuid serverId) {
     resume->setSingleShot(true);
     resume->setInterval(0);
     m_waiters[serverId].append(resume);
-    co_await qCoro(resume.get(), &QTimer::timeout);
+    co_await TimerTimeout(*resume);
 }
 
 void AutomatedReattachSerializer::release(const QUuid& serverId) {

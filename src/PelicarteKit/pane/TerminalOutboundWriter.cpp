@@ -1,8 +1,8 @@
 #include "PelicarteKit/pane/TerminalOutboundWriter.h"
 
-#include <QTimer>
+#include "PelicarteCore/concurrency/TimerTimeout.h"
 
-#include <QCoro/QCoroSignal>
+#include <QTimer>
 
 namespace pelicarte {
 
@@ -71,7 +71,7 @@ QCoro::Task<void> TerminalOutboundWriter::sendOnWriterThread(
         [channel = std::move(channel), bytes = std::move(bytes), ring = done, error]() mutable {
             sendAndRing(std::move(channel), std::move(bytes), std::move(ring), std::move(error));
         });
-    co_await qCoro(done.get(), &QTimer::timeout);
+    co_await TimerTimeout(*done);
     if (*error)
         std::rethrow_exception(*error);
 }

@@ -49,7 +49,6 @@ void TerminalPreviewButton::showPreview() {
     auto* const layout = new QVBoxLayout(m_popover);
     layout->setContentsMargins(0, 0, 0, 0);
     m_content = new TerminalPreviewContent(m_rawText, m_sessionLabel, m_popover);
-    connect(m_content, &QObject::destroyed, this, [this] { m_content = nullptr; });
     layout->addWidget(m_content);
     m_popover->adjustSize();
     m_popover->move(mapToGlobal(QPoint(0, height())));
@@ -61,7 +60,7 @@ bool TerminalPreviewButton::isShowing() const {
 }
 
 TerminalPreviewContent* TerminalPreviewButton::content() const {
-    return isShowing() ? m_content : nullptr;
+    return isShowing() ? m_content.data() : nullptr;
 }
 
 void TerminalPreviewButton::mousePressEvent(QMouseEvent* event) {

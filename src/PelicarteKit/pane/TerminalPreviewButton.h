@@ -47,7 +47,7 @@ private:
     QString m_sessionLabel;
     bool m_interceptsRowTap;
     QPointer<QFrame> m_popover;
-    TerminalPreviewContent* m_content = nullptr;
+    QPointer<TerminalPreviewContent> m_content;
 };
 
 } // namespace pelicarte

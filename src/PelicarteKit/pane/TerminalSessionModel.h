@@ -249,7 +249,8 @@ private:
     void releaseHeldKeys(std::uint64_t generation);
     QCoro::Task<void> attachAndGoLive(SessionStart request, std::uint64_t generation,
                                       std::shared_ptr<SSHConnection> connection);
-    bool isStale(const QPointer<TerminalSessionModel>& self, std::uint64_t generation) const;
+    // Static: after a suspension the model may be gone, so only the frame's pointer is read first.
+    static bool isStale(const QPointer<TerminalSessionModel>& self, std::uint64_t generation);
     QCoro::Task<std::optional<QByteArray>> historyPrelude(const SessionStart& request,
                                                           const PaneInspection& inspection);
     QCoro::Task<PaneInspection> inspectPane(const SessionStart& request);

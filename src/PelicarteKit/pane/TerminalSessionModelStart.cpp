@@ -41,8 +41,8 @@ bool isTransient(const SSHError& error) {
 } // namespace
 
 bool TerminalSessionModel::isStale(const QPointer<TerminalSessionModel>& self,
-                                   std::uint64_t generation) const {
-    return !self || !m_attachGate.isCurrent(generation);
+                                   std::uint64_t generation) {
+    return !self || !self->m_attachGate.isCurrent(generation);
 }
 
 QCoro::Task<void> TerminalSessionModel::start(SessionStart request, AppModel* appModel) {
@@ -134,8 +134,11 @@ QCoro::Task<void> TerminalSessionModel::startAttempt(SessionStart request,
     std::shared_ptr<SSHConnection> connection;
     std::exception_ptr failure;
     try {
-        if (m_dependencies.seams.authorizeStoredCredentialAccess)
+        if (m_dependencies.seams.authorizeStoredCredentialAccess) {
             co_await m_dependencies.seams.authorizeStoredCredentialAccess(*server);
+            if (isStale(self, generation))
+                co_return;
+        }
         const std::shared_ptr<SSHConnectionFactoryProviding> factory =
             m_dependencies.connectionFactoryProvider ? m_dependencies.connectionFactoryProvider
                                                      : appModel->makeConnectionFactory();
@@ -293,14 +296,18 @@ QCoro::Task<std::shared_ptr<SSHConnection>> TerminalSessionModel::connectWithTra
     std::shared_ptr<SSHConnectionFactoryProviding> factory, Server server,
     CancellationToken cancellation) {
     static constexpr std::array<std::chrono::nanoseconds, 2> waits{1s, 3s};
+    const QPointer self(this);
+    const auto sleep = m_dependencies.transientRetrySleep;
     for (std::size_t attempt = 0;; ++attempt) {
         try {
             co_return co_await factory->connect(server);
         } catch (const SSHError& error) {
-            if (!isTransient(error) || attempt == waits.size())
+            if (!self || !isTransient(error) || attempt == waits.size())
                 throw;
         }
-        co_await m_dependencies.transientRetrySleep(waits[attempt], cancellation);
+        co_await sleep(waits[attempt], cancellation);
+        if (!self)
+            throw CancellationError();
     }
 }
 

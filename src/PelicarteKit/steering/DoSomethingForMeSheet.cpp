@@ -72,9 +72,12 @@ DoSomethingForMeSheet::DoSomethingForMeSheet(AppModel& model,
     column->addWidget(buildStatusLine());
     column->addWidget(buildFooter());
     followDictation();
-    connect(qApp, &QApplication::focusChanged, this, [this] {
-        m_send->setDefault(!m_editor->hasFocus());
-    });
+    m_focusFollow = connect(qApp, &QApplication::focusChanged, this,
+                            [this] { m_send->setDefault(!m_editor->hasFocus()); });
+}
+
+DoSomethingForMeSheet::~DoSomethingForMeSheet() {
+    disconnect(m_focusFollow);
 }
 
 // ---- Building ----

@@ -24,6 +24,7 @@ class DoSomethingForMeSheet : public QDialog {
 public:
     DoSomethingForMeSheet(AppModel& model, DictationSessionModel::Environment dictation = {},
                           QWidget* parent = nullptr);
+    ~DoSomethingForMeSheet() override;
 
     static constexpr int sheetWidth = 480;
     static constexpr int statusLineHeight = 36;
@@ -79,6 +80,8 @@ private:
     QLabel* m_errorText = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_send = nullptr;
+    // Application-wide: cut in the destructor, before the child widgets go.
+    QMetaObject::Connection m_focusFollow;
 };
 
 } // namespace pelicarte

@@ -1,10 +1,9 @@
 #include "PelicarteCore/ssh/InProcessSSHConnection.h"
+#include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
 
 #include "support/RunTask.h"
-
-#include <QCoro/QCoroTimer>
 
 #include <gtest/gtest.h>
 
@@ -13,8 +12,10 @@ using pelicarte::testing::runTask;
 
 namespace {
 
-QCoro::Task<int> answerAfter(std::chrono::milliseconds delay, int value) {
-    co_await QCoro::sleepFor(delay);
+// Ends early when its token is cancelled, as a real command does, so no frame outlives the test.
+QCoro::Task<int> answerAfter(std::chrono::milliseconds delay, int value,
+                             CancellationToken cancellation) {
+    co_await cancellableSleep(delay, cancellation);
     co_return value;
 }
 
@@ -34,7 +35,7 @@ TEST(InProcessSSHConnection, TimeoutNamesWholeSecondsAndCancelsTheBody) {
         runTask(InProcessSSHConnection::withCommandTimeout<int>(
             0.05, QStringLiteral("h"), 22, [&seenByBody](CancellationToken token) {
                 seenByBody = token;
-                return answerAfter(std::chrono::milliseconds(2000), 1);
+                return answerAfter(std::chrono::milliseconds(2000), 1, token);
             }));
         FAIL() << "the bound should expire";
     } catch (const SSHError& error) {
@@ -48,7 +49,9 @@ TEST(InProcessSSHConnection, TimeoutNamesWholeSecondsAndCancelsTheBody) {
     // A body that finishes first wins, whatever the bound.
     EXPECT_EQ(runTask(InProcessSSHConnection::withCommandTimeout<int>(
                   2.9, QStringLiteral("h"), 22,
-                  [](CancellationToken) { return answerAfter(std::chrono::milliseconds(1), 7); })),
+                  [](CancellationToken token) {
+                      return answerAfter(std::chrono::milliseconds(1), 7, token);
+                  })),
               7);
 }
 
@@ -58,7 +61,8 @@ TEST(InProcessSSHConnection, TimeoutTextTruncatesAndCallerCancellationWins) {
     EXPECT_THROW(
         runTask(InProcessSSHConnection::withCommandTimeout<int>(
             2.9, QStringLiteral("h"), 22,
-            [](CancellationToken) { return answerAfter(std::chrono::seconds(5), 1); }, caller)),
+            [](CancellationToken token) { return answerAfter(std::chrono::seconds(5), 1, token); },
+            caller)),
         CancellationError);
 
     EXPECT_EQ(InProcessSSHConnection::noResponseError(QStringLiteral("h"), 22, 2.9).underlying(),

@@ -8,6 +8,8 @@
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 
+#include "PelicarteCore/concurrency/TimerTimeout.h"
+
 #include "support/AccessibilityAudit.h"
 
 #include <QApplication>
@@ -21,8 +23,6 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <QCoro/QCoroSignal>
 
 #include <gtest/gtest.h>
 
@@ -113,7 +113,7 @@ private:
             wake->setSingleShot(true);
             wake->setInterval(0);
             m_held.push_back(wake);
-            co_await qCoro(wake.get(), &QTimer::timeout);
+            co_await TimerTimeout(*wake);
         }
         DispatchHistoryEntry entry;
         entry.id = QUuid::createUuid();

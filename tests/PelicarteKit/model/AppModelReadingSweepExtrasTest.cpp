@@ -7,6 +7,8 @@
 
 #include "PelicarteCore/tmux/TmuxService.h"
 
+#include "support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
@@ -200,6 +202,53 @@ TEST_F(AppModelReadingSweepExtras, ChildCountsAndWorkingDirsReplaceOnlyThisServe
     run(model->refreshAgentChildCounts(box, service));
     EXPECT_EQ(model->statusSampling().sessionAgentChildCounts.get().size(), 2);
     EXPECT_EQ(model->statusSampling().sessionWorkingDirs.get().size(), 2);
+}
+
+// A model destroyed while a sweep step waits for its server does nothing more: it sends no later
+// command and writes nothing into the freed model.
+TEST_F(AppModelReadingSweepExtras, AModelDestroyedWhileAStepWaitsDoesNothingMore) {
+    struct Case {
+        const char* name;
+        std::function<bool(const QString&)> hold;
+        std::function<QCoro::Task<void>(TailsModel&, const TmuxService&)> step;
+    };
+    const auto every = [](const QString&) { return true; };
+    const QList<Case> cases{
+        {"deputy-directory", every,
+         [&](TailsModel& m, const TmuxService& s) { return m.refreshDeputyDirectory(box, s); }},
+        {"last-turns", every,
+         [&](TailsModel& m, const TmuxService& s) { return m.refreshLastHumanTurns(box, s); }},
+        {"child-counts",
+         [](const QString& command) { return command == TmuxCommands::paneAgentBindings; },
+         [&](TailsModel& m, const TmuxService& s) { return m.refreshAgentChildCounts(box, s); }},
+    };
+    scripted.reply = [](const QString& command) {
+        if (command == TmuxCommands::paneAgentBindings)
+            return ScriptedReply::text(QStringLiteral("default|main|a1\n"));
+        return ScriptedReply::text(QStringLiteral(
+            R"([{"name":"Owl","cards":[{"name":"Owl","id":"owl-h","liveness":"live"}]}])"));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model = &fixture.make<TailsModel>();
+        TmuxSession session;
+        session.name = QStringLiteral("edge");
+        session.lastActivityAt = fixture.now;
+        model->sessionDirectory().sessionsByServerId.set({{box, {session}}});
+        model->sessionTitles().claudeSessionIdsByTmux.set(
+            {{{box, QStringLiteral("edge"), std::nullopt}, QStringLiteral("conv-a")}});
+        scripted.commands.clear();
+        scripted.hold = c.hold;
+        QCoro::Task<void> step = c.step(*model, service);
+        ASSERT_TRUE(waitUntil([&] { return !scripted.commands.isEmpty(); }));
+        ASSERT_FALSE(step.isReady());
+        const qsizetype sentBefore = scripted.commands.size();
+        fixture.model.reset();
+        model = nullptr;
+        scripted.release();
+        ASSERT_TRUE(waitUntil([&] { return step.isReady(); }));
+        EXPECT_EQ(scripted.commands.size(), sentBefore) << "nothing is sent for a destroyed model";
+    }
 }
 
 } // namespace app_model_reading_sweep_extras_test

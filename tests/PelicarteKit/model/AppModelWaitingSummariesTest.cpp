@@ -5,11 +5,10 @@
 #include "PelicarteKit/model/SteeringRun.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
 
+#include "PelicarteCore/concurrency/TimerTimeout.h"
 #include "PelicarteCore/dispatch/OpenAIChatClienting.h"
 
 #include <QTimer>
-
-#include <QCoro/QCoroSignal>
 
 #include <gtest/gtest.h>
 
@@ -25,7 +24,7 @@ public:
         requests.append(request);
         if (held) {
             const auto gate = m_gate;
-            co_await qCoro(gate.get(), &QTimer::timeout);
+            co_await TimerTimeout(*gate);
         }
         co_return QStringLiteral("summary of ") + request.userContent;
     }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
+#include "PelicarteCore/concurrency/TimerTimeout.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QTimer>
 
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 
 #include <algorithm>
@@ -33,7 +33,7 @@ public:
             if (const auto alive = weak.lock())
                 alive->start();
         });
-        co_await qCoro(wake.get(), &QTimer::timeout);
+        co_await TimerTimeout(*wake);
         cancellation.throwIfCancelled();
     }
 

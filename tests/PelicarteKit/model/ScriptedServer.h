@@ -5,13 +5,12 @@
 
 #include "PelicarteKit/model/AppModel.h"
 
+#include "PelicarteCore/concurrency/TimerTimeout.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
 
 #include <QTimer>
-
-#include <QCoro/QCoroSignal>
 
 #include <functional>
 #include <memory>
@@ -45,7 +44,7 @@ public:
             m_server.commands.append(command);
             if (m_server.hold && m_server.hold(command)) {
                 const auto gate = m_server.m_gate;
-                co_await qCoro(gate.get(), &QTimer::timeout);
+                co_await TimerTimeout(*gate);
             }
             cancellation.throwIfCancelled();
             const ScriptedReply reply = m_server.reply(command);

@@ -127,12 +127,13 @@ protected:
     AppModel& model;
     WindowEventBus bus;
     WindowFocus focus;
-    QMainWindow window;
-    TerminalPaneView* pane = nullptr;
-    int dismissals = 0;
+    // Made before the window: its pane uses them until the window, going first, hides it.
     testing::DictationHarness dictation;
     TerminalDictationHotkey hotkey{
         DefaultsStore::inFile(fixture.standardPath() + QStringLiteral(".hotkey")), nullptr};
+    QMainWindow window;
+    TerminalPaneView* pane = nullptr;
+    int dismissals = 0;
 };
 
 TEST_F(TerminalPaneToolbarGuiTest, ItemsInOrderWithTheirLooksAndOnlyNextWhileTucked) {

@@ -189,6 +189,10 @@ protected:
     AppModel& model;
     WindowEventBus bus;
     WindowFocus focus;
+    // Made before the window: its pane uses them until the window, going first, hides it.
+    testing::DictationHarness dictation;
+    TerminalDictationHotkey hotkey{
+        DefaultsStore::inFile(fixture.standardPath() + QStringLiteral(".hotkey")), nullptr};
     QMainWindow window;
     TerminalPaneView* pane = nullptr;
     int dismissals = 0;
@@ -199,9 +203,6 @@ protected:
     // The pane's own bottom banners instead of the twins.
     bool realBanners = false;
     QList<QUrl> opened;
-    testing::DictationHarness dictation;
-    TerminalDictationHotkey hotkey{
-        DefaultsStore::inFile(fixture.standardPath() + QStringLiteral(".hotkey")), nullptr};
     QList<SessionStateKey> toggled;
     QStringList overlaysMade;
 };

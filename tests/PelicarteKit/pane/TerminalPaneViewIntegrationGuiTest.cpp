@@ -141,6 +141,10 @@ protected:
     bool confirms = true;
     WindowEventBus bus;
     WindowFocus focus;
+    // Made before the window: its pane uses them until the window, going first, hides it.
+    testing::DictationHarness dictation;
+    TerminalDictationHotkey hotkey{
+        DefaultsStore::inFile(fixture.standardPath() + QStringLiteral(".hotkey")), nullptr};
     QMainWindow window;
     TerminalPaneView* pane = nullptr;
     int dismissals = 0;
@@ -148,9 +152,6 @@ protected:
     std::optional<bool> storeBuild;
     std::function<QDateTime()> clock;
     std::chrono::milliseconds backoff = 20ms;
-    testing::DictationHarness dictation;
-    TerminalDictationHotkey hotkey{
-        DefaultsStore::inFile(fixture.standardPath() + QStringLiteral(".hotkey")), nullptr};
 };
 
 // Leaving the pane closes its channel (tmux's client goes) and leaves the session running.

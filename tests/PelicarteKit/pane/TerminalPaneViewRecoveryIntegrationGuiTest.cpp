@@ -149,11 +149,12 @@ protected:
     Server box = testing::namedServer(QStringLiteral("Box"));
     WindowEventBus bus;
     WindowFocus focus;
-    QMainWindow window;
-    TerminalPaneView* pane = nullptr;
+    // Made before the window: its pane uses them until the window, going first, hides it.
     testing::DictationHarness dictation;
     TerminalDictationHotkey hotkey{
         DefaultsStore::inFile(fixture.standardPath() + QStringLiteral(".hotkey")), nullptr};
+    QMainWindow window;
+    TerminalPaneView* pane = nullptr;
 };
 
 // "Any working account" types the launcher's resume into the exited agent's shell; the agent

@@ -8,6 +8,7 @@
 #include "PelicarteKit/pane/TerminalOutboundForwarding.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 
+#include "PelicarteCore/concurrency/TimerTimeout.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
 
 #include "support/FreezableTcpRelay.h"
@@ -49,6 +50,33 @@ public:
 
 private:
     std::shared_ptr<SSHConnectionFactoryProviding> m_real;
+};
+
+// The real factory behind a gate: each connect waits for open() and then fails as unreachable
+// or goes on to the server.
+class GatedFactory : public SSHConnectionFactoryProviding {
+public:
+    explicit GatedFactory(std::shared_ptr<SSHConnectionFactoryProviding> real)
+        : m_real(std::move(real)) {
+        m_gate->setSingleShot(true);
+    }
+
+    QCoro::Task<std::shared_ptr<SSHConnection>> connect(Server server) override {
+        ++calls;
+        const std::shared_ptr<QTimer> gate = m_gate;
+        co_await TimerTimeout(*gate);
+        if (unreachable)
+            throw SSHError::unreachable(server.hostname, int(server.port), "Connection refused");
+        co_return co_await m_real->connect(std::move(server));
+    }
+    void open() { m_gate->start(0); }
+
+    int calls = 0;
+    bool unreachable = false;
+
+private:
+    std::shared_ptr<SSHConnectionFactoryProviding> m_real;
+    std::shared_ptr<QTimer> m_gate = std::make_shared<QTimer>();
 };
 
 // A real sshd with tmux, reached through the real connection factory (in-process SSH with the
@@ -296,6 +324,36 @@ TEST_F(TerminalSessionModelIntegration, TransientConnectFailuresAreRetriedAfterO
         EXPECT_EQ(model.channel() != nullptr, c.live);
         EXPECT_EQ(model.startupError().has_value(), !c.live);
         model.tearDown();
+    }
+}
+
+// A pane closed while it connects does no more work: an answer that comes later is closed
+// unattached, and a transient failure is not retried.
+TEST_F(TerminalSessionModelIntegration, APaneClosedWhileItConnectsDoesNoMoreWork) {
+    newSession("closing");
+    const Server server = serverRecord(sshd->port());
+    for (const bool unreachable : {false, true}) {
+        SCOPED_TRACE(unreachable ? "unreachable" : "answers");
+        auto factory = std::make_shared<GatedFactory>(app().makeConnectionFactory());
+        factory->unreachable = unreachable;
+        int retrySleeps = 0;
+        TerminalSessionModel::Dependencies dependencies;
+        dependencies.connectionFactoryProvider = factory;
+        dependencies.transientRetrySleep = [&retrySleeps](std::chrono::nanoseconds,
+                                                          CancellationToken) -> QCoro::Task<void> {
+            ++retrySleeps;
+            co_return;
+        };
+        TerminalSessionModel& model = pane(std::move(dependencies));
+        QCoro::Task<void> start = model.start(request(server, "closing"), &app());
+        ASSERT_TRUE(waitUntil([&] { return factory->calls == 1; }));
+        model.tearDown();
+        panes.clear();
+        factory->open();
+        ASSERT_TRUE(waitUntil([&] { return start.isReady(); }));
+        EXPECT_EQ(factory->calls, 1);
+        EXPECT_EQ(retrySleeps, 0);
+        EXPECT_EQ(attachedClients("closing"), 0);
     }
 }
 

@@ -11,11 +11,11 @@
 #include "PelicarteKit/pane/TerminalRefreshRequest.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 
+#include "PelicarteCore/concurrency/TimerTimeout.h"
+
 #include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
-
-#include <QCoro/QCoroSignal>
 
 #include <gtest/gtest.h>
 
@@ -106,7 +106,7 @@ TEST_F(TerminalSessionModelTest, ReplyAuthorityAppliesOnlyNewerEpochsOfTheCurren
     TerminalSessionModel::Dependencies dependencies;
     dependencies.terminalReplyActivationHook =
         [release](TerminalChannelIdentity) -> QCoro::Task<void> {
-        co_await qCoro(release.get(), &QTimer::timeout);
+        co_await TimerTimeout(*release);
     };
     TerminalSessionModel& pane = make(std::move(dependencies));
     while (appModel().lastIssuedPaneTailAuthorityEpoch() < 40)
