@@ -127,7 +127,7 @@ void canvasShowsItsFirstScreen(benchmark::State& state) {
     WindowFocus focus;
     qsizetype made = 0;
     for (auto _ : state) {
-        WorkspaceCanvasView canvas(workspace.id, *model, bus, focus);
+        WorkspaceCanvasView canvas(workspace.id, *model, bus, focus, [] {});
         canvas.resize(900, 800);
         canvas.show();
         QCoreApplication::processEvents();
