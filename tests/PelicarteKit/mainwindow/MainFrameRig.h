@@ -55,7 +55,8 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(made->root);
         made->window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(made->window.get()));
+        // A whole frame's first showing can take seconds while every core is busy.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(made->window.get(), 20000));
         return *made;
     }
 

@@ -85,7 +85,7 @@ TEST_F(SessionListDragX11GuiTest, ARowDroppedOnAWorkspaceIsFiledThere) {
     FrameWindow& a = rig.open();
     a.window->raise();
     a.window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(a.window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(a.window.get(), 20000));
     auto* const list = qobject_cast<SessionListView*>(a.detail().topView());
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->rows().size() == 1; }));
