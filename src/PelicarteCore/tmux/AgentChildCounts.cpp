@@ -61,13 +61,15 @@ QHash<QString, int> runningChildCountsByParent(const QString& agentListJSON) {
     return counts;
 }
 
+// Fields are split by the unit separator; the agent id comes last and keeps any separator.
 QList<PaneAgentBinding> parsePaneBindings(const QString& text) {
+    constexpr QChar separator(0x1f);
     QList<PaneAgentBinding> bindings;
     QSet<QPair<QString, QString>> seen;
     const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString& line : lines) {
-        const qsizetype first = line.indexOf(QLatin1Char('|'));
-        const qsizetype second = first < 0 ? -1 : line.indexOf(QLatin1Char('|'), first + 1);
+        const qsizetype first = line.indexOf(separator);
+        const qsizetype second = first < 0 ? -1 : line.indexOf(separator, first + 1);
         if (second < 0) {
             continue;
         }

@@ -27,17 +27,22 @@ TEST(AgentChildCounts, BadListsGiveNoCounts) {
 }
 
 TEST(AgentChildCounts, ParsesBindingsAndJoins) {
-    const auto bindings = AgentChildCounts::parsePaneBindings("default|main|a1\n"
-                                                              "|other| a2 \n"
-                                                              "work|main|a3|x\n"
-                                                              "default|main|ignored\n"
-                                                              "work||a4\n"
-                                                              "work|blank|   \n"
-                                                              "two|fields\n");
-    ASSERT_EQ(bindings.size(), 3);
+    // Written with "~" for the unit separator, which splits the fields.
+    const QString text = QStringLiteral("default~main~a1\n"
+                                        "~other~ a2 \n"
+                                        "work~main~a3~x\n"
+                                        "default~main~ignored\n"
+                                        "work~~a4\n"
+                                        "work~blank~   \n"
+                                        "two~fields\n"
+                                        "work~a|b~a5\n")
+                             .replace('~', QChar(0x1f));
+    const auto bindings = AgentChildCounts::parsePaneBindings(text);
+    ASSERT_EQ(bindings.size(), 4);
     EXPECT_EQ(bindings[0], (PaneAgentBinding{std::nullopt, "main", "a1"}));
     EXPECT_EQ(bindings[1], (PaneAgentBinding{std::nullopt, "other", "a2"}));
-    EXPECT_EQ(bindings[2], (PaneAgentBinding{"work", "main", "a3|x"}));
+    EXPECT_EQ(bindings[2], (PaneAgentBinding{"work", "main", "a3\x1fx"}));
+    EXPECT_EQ(bindings[3], (PaneAgentBinding{"work", "a|b", "a5"}));
 
     const auto counts = AgentChildCounts::join(bindings, {{"a1", 2}, {"a2", 0}});
     EXPECT_EQ(counts, (QList<SessionChildCount>{{std::nullopt, "main", 2}}));

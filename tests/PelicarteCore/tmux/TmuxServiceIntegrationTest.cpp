@@ -1,6 +1,7 @@
 #include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
 #include "PelicarteCore/ssh/InProcessSSHConnection.h"
 #include "PelicarteCore/ssh/SSHError.h"
+#include "PelicarteCore/tmux/AgentChildCounts.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
 #include "PelicarteCore/tmux/TmuxScripts.h"
 #include "PelicarteCore/tmux/TmuxService.h"
@@ -450,4 +451,94 @@ TEST_F(TmuxServiceIntegration, OnePassReadsReportWhatPerSessionReadsReport) {
                               perSessionDiscovery("agent-session-ids.sh")))));
     ASSERT_EQ(agentFiles.size(), 1);
     EXPECT_EQ(agentFiles[0].sessionName, "api");
+}
+
+// The agent tool gives its agents AGENT_ID in their environment. A pane is bound to the first id
+// of its own process, else of each child in pid order and, for a child without one, of that
+// child's children; never deeper. The expected ids are what the per-process walk found on these
+// trees, except "a|b", whose "|" that walk's lines split.
+TEST_F(TmuxServiceIntegration, BindsEachPaneToTheFirstAgentIdOfItsProcessTree) {
+    const QString bin = server->directory() + "/bin";
+    QFile withId(bin + "/with-id");
+    ASSERT_TRUE(withId.open(QIODevice::WriteOnly));
+    withId.write("#!/bin/sh\nid=$1; shift; AGENT_ID=$id exec \"$@\"\n");
+    withId.close();
+    withId.setPermissions(withId.permissions() | QFile::ExeOwner);
+    // The ids stand in environments only, never as words of a command line.
+    const QString agent = bin + "/claude 1000";
+    const auto with = [&](const QString& id, const QString& program) {
+        return bin + "/with-id " + quoted(id) + " " + program;
+    };
+    const struct {
+        QString socket;
+        QString name;
+        QString command;
+    } panes[] = {
+        {{}, "direct", "exec " + with("id-direct", agent)},
+        {{},
+         "empty-id",
+         "exec " + with("", "sh -c " + quoted(with("id-after-empty", agent) + "; true"))},
+        {{}, "grandchild", "sh -c " + quoted(with("id-grand", agent) + "; true") + "; true"},
+        {{},
+         "too-deep",
+         "sh -c " + quoted("sh -c " + quoted(with("id-deep", agent) + "; true") + "; true") +
+             "; true"},
+        {{}, "siblings", with("id-first", agent) + " & " + with("id-second", agent) + "; true"},
+        // Children of the pane come in pid order, each followed by its own children.
+        {{},
+         "child-first",
+         "(" + with("id-under-child", agent) + "; true) & " + with("id-later-child", agent) +
+             "; true"},
+        // Short-lived processes come and go under the pane while the walk reads them.
+        {{},
+         "churn",
+         "while kill -0 $$ 2>/dev/null; do sleep 0.01; done & " + with("id-churn", agent) +
+             "; true"},
+        {{}, "split", "exec " + with("id-left", agent)},
+        {"work", "login", "bash -lc " + quoted(with("id-login", agent) + "; true") + "; true"},
+        {"work", "own", agent + "; true"},
+        {"work", "plain", {}},
+        {"work", "a|b", "exec " + with("id-pipe", agent)},
+        {"work", "w\u00f6rk \u00fc", "exec " + with("id-utf", agent)},
+    };
+    for (const auto& pane : panes) {
+        const QString call =
+            "tmux " + (pane.socket.isEmpty() ? QString() : "-L " + quoted(pane.socket) + " ");
+        tmux(call + "new-session -d -x 80 -y 24 -s " + quoted(pane.name) +
+             (pane.command.isEmpty() ? QString() : " " + quoted(pane.command)));
+    }
+    tmux("tmux split-window -t '=split:' " + quoted("exec " + with("id-right", agent)));
+    // Every agent of the table has started: two under "siblings", "child-first" and "split".
+    for (int i = 0; i < 400; ++i) {
+        if (tmux("ps -eo args= | grep -cx " + quoted(agent) + " || true").trimmed() == "15")
+            break;
+        QCoro::waitFor(QCoro::sleepFor(50ms));
+    }
+
+    const QList<PaneAgentBinding> expected{
+        {std::nullopt, "child-first", "id-under-child"},
+        {std::nullopt, "churn", "id-churn"},
+        {std::nullopt, "direct", "id-direct"},
+        {std::nullopt, "empty-id", "id-after-empty"},
+        {std::nullopt, "grandchild", "id-grand"},
+        {std::nullopt, "siblings", "id-first"},
+        {std::nullopt, "split", "id-left"},
+        {"work", "a|b", "id-pipe"},
+        {"work", "login", "id-login"},
+        {"work", "w\u00f6rk \u00fc", "id-utf"},
+    };
+    const QString output = runTask(service->samplePaneAgentBindings());
+    EXPECT_EQ(AgentChildCounts::parsePaneBindings(output), expected) << output.toStdString();
+
+    // Where grep cannot split at NULs, ps shows the same environments.
+    const QString plainGrep = server->directory() + "/plain-grep";
+    QDir().mkpath(plainGrep);
+    QFile grep(plainGrep + "/grep");
+    ASSERT_TRUE(grep.open(QIODevice::WriteOnly));
+    grep.write("#!/bin/sh\nfor a; do [ \"$a\" = -z ] && exit 2; done\nexec /bin/grep \"$@\"\n");
+    grep.close();
+    grep.setPermissions(grep.permissions() | QFile::ExeOwner);
+    const QString throughPs = runTask(connection->runCommand(
+        "PATH=" + quoted(plainGrep) + ":$PATH; export PATH; " + TmuxCommands::paneAgentBindings));
+    EXPECT_EQ(AgentChildCounts::parsePaneBindings(throughPs), expected) << throughPs.toStdString();
 }

@@ -181,8 +181,9 @@ TEST_F(AppModelReadingSweepExtras, ChildCountsAndWorkingDirsReplaceOnlyThisServe
                                   : ScriptedReply::text(QStringLiteral(
                                         R"([{"status":"running","parent_id":"a1"}])"));
         if (command == TmuxCommands::paneAgentBindings)
-            return ScriptedReply::text(QStringLiteral("default|main|a1\nkc|side|a2\n"));
-        // The working-dir listing splits its fields by the unit separator.
+            return ScriptedReply::text(
+                QStringLiteral("default|main|a1\nkc|side|a2\n").replace('|', QChar(0x1f)));
+        // The binding and working-dir listings split their fields by the unit separator.
         return ScriptedReply::text(
             QStringLiteral("default|main|/srv/app\nkc|side|/home/x\n").replace('|', QChar(0x1f)));
     };
@@ -224,7 +225,8 @@ TEST_F(AppModelReadingSweepExtras, AModelDestroyedWhileAStepWaitsDoesNothingMore
     };
     scripted.reply = [](const QString& command) {
         if (command == TmuxCommands::paneAgentBindings)
-            return ScriptedReply::text(QStringLiteral("default|main|a1\n"));
+            return ScriptedReply::text(
+                QStringLiteral("default|main|a1\n").replace('|', QChar(0x1f)));
         return ScriptedReply::text(QStringLiteral(
             R"([{"name":"Owl","cards":[{"name":"Owl","id":"owl-h","liveness":"live"}]}])"));
     };

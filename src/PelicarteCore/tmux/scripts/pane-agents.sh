@@ -1,29 +1,74 @@
-pl_agent_of() {
-  if [ -r "/proc/$1/environ" ]; then
-    tr "\000" "\n" 2>/dev/null < "/proc/$1/environ" | grep "^AGENT_ID=" | head -n 1 | cut -d= -f2-
-  else
-    ps eww -p "$1" -o args= 2>/dev/null | tr " " "\n" | grep "^AGENT_ID=" | head -n 1 | cut -d= -f2-
-  fi
-}
-pl_pane_agent() {
-  a=$(pl_agent_of "$1"); [ -n "$a" ] && { printf "%s" "$a"; return; }
-  for c in $(pgrep -P "$1" 2>/dev/null); do
-    a=$(pl_agent_of "$c"); [ -n "$a" ] && { printf "%s" "$a"; return; }
-    for g in $(pgrep -P "$c" 2>/dev/null); do
-      a=$(pl_agent_of "$g"); [ -n "$a" ] && { printf "%s" "$a"; return; }
-    done
-  done
-}
+# Which agent runs in each pane: the first AGENT_ID in the environment of the pane's process,
+# else of each of its children in pid order and, for a child without one, of that child's
+# children. A program per process dominated the server's load, so one process table, one awk and
+# one grep over the candidates' environments serve every pane of every socket.
+US=$(printf "\037")
 dir="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u 2>/dev/null)"
-if [ -d "$dir" ]; then
-  for s in "$dir"/*; do
-    [ -e "$s" ] || continue
-    sock=$(basename -- "$s")
-    tmux -u -L "$sock" list-panes -a -F "#{pane_pid}|#{session_name}" 2>/dev/null | while IFS="|" read -r pid sess; do
-      case "$pid" in ''|*[!0-9]*) continue;; esac
-      a=$(pl_pane_agent "$pid")
-      [ -n "$a" ] && printf "%s|%s|%s\n" "$sock" "$sess" "$a"
-    done
-  done
-fi
+[ -d "$dir" ] || exit 0
+panes=$(for s in "$dir"/*; do
+  [ -e "$s" ] || continue
+  sock=${s##*/}
+  tmux -u -L "$sock" list-panes -a -F "#{pane_pid}$US#{session_name}" 2>/dev/null |
+    while IFS= read -r l; do printf "%s$US%s\n" "$sock" "$l"; done
+done)
+[ -n "$panes" ] || exit 0
+{ ps -eo pid=,ppid= 2>/dev/null; printf "%s\n" "$US"; printf "%s\n" "$panes"; } | LC_ALL=C awk '
+# The first AGENT_ID of each readable environment, cut at a line break as a line-wise read would.
+# grep reads its own environment first: without that line it cannot split at NULs, and ps reads
+# those processes instead.
+function fromenviron(files,   cmd, line, p, probed) {
+  cmd = "AGENT_ID=- grep -a -s -z -H -m 1 -e ^AGENT_ID= /proc/self/environ" files " | tr \"\\n\\000\" \"\\036\\n\""
+  while ((cmd | getline line) > 0) {
+    if (line == "/proc/self/environ:AGENT_ID=-") { probed = 1; continue }
+    if (line !~ /^\/proc\/[0-9]+\/environ:AGENT_ID=/) continue
+    p = substr(line, 7); p = substr(p, 1, index(p, "/") - 1)
+    sub(/^[^:]*:AGENT_ID=/, "", line); sub(/\036.*/, "", line); value[p] = line
+  }
+  close(cmd)
+  if (!probed) fallback = fallback files
+}
+# Where the environment cannot be read: the first blank-separated word of what ps shows of the
+# process (its environment too, when ps can read it) that starts with AGENT_ID=.
+function fromps(   cmd, line, p, n, w, i) {
+  gsub(/\/proc\//, "", fallback); gsub(/\/environ/, "", fallback); gsub(/ /, ",", fallback)
+  cmd = "ps eww -p " substr(fallback, 2) " -o pid=,args= 2>/dev/null"
+  while ((cmd | getline line) > 0) {
+    sub(/^ +/, "", line); p = line; sub(/ .*/, "", p); sub(/^[0-9]+ /, "", line)
+    n = split(line, w, / /)
+    for (i = 1; i <= n; i++) if (index(w[i], "AGENT_ID=") == 1) { value[p] = substr(w[i], 10); break }
+  }
+  close(cmd)
+}
+function candidate(p, line) {
+  order[np] = order[np] " " p
+  if (p in seen) return
+  seen[p] = 1
+  if ((getline line < ("/proc/" p "/environ")) >= 0) {
+    close("/proc/" p "/environ")
+    files = files " /proc/" p "/environ"
+    if (++nf == 2000) { fromenviron(files); files = ""; nf = 0 }
+  } else fallback = fallback " " p
+}
+!tree { if ($0 == "\037") tree = 1; else { split($0, w, " "); kids[w[2]] = kids[w[2]] " " w[1] }; next }
+{
+  s = index($0, "\037"); rest = substr($0, s + 1); t = index(rest, "\037")
+  pid = substr(rest, 1, t - 1)
+  if (s == 0 || t == 0 || pid !~ /^[0-9]+$/) next
+  sock[++np] = substr($0, 1, s - 1); sess[np] = substr(rest, t + 1)
+  candidate(pid)
+  nc = split(kids[pid], c, " ")
+  for (i = 1; i <= nc; i++) {
+    candidate(c[i])
+    ng = split(kids[c[i]], g, " ")
+    for (j = 1; j <= ng; j++) candidate(g[j])
+  }
+}
+END {
+  if (files != "") fromenviron(files)
+  if (fallback != "") fromps()
+  for (i = 1; i <= np; i++) {
+    n = split(order[i], c, " ")
+    for (j = 1; j <= n; j++) if (value[c[j]] != "") { printf "%s\037%s\037%s\n", sock[i], sess[i], value[c[j]]; break }
+  }
+}'
 true
