@@ -535,10 +535,14 @@ TEST_F(TmuxServiceIntegration, BindsEachPaneToTheFirstAgentIdOfItsProcessTree) {
     QDir().mkpath(plainGrep);
     QFile grep(plainGrep + "/grep");
     ASSERT_TRUE(grep.open(QIODevice::WriteOnly));
-    grep.write("#!/bin/sh\nfor a; do [ \"$a\" = -z ] && exit 2; done\nexec /bin/grep \"$@\"\n");
+    grep.write(
+        "#!/bin/sh\nfor a; do [ \"$a\" = -z ] && { echo \"grep: invalid option -- 'z'\" >&2; "
+        "exit 2; }; done\nexec /bin/grep \"$@\"\n");
     grep.close();
     grep.setPermissions(grep.permissions() | QFile::ExeOwner);
-    const QString throughPs = runTask(connection->runCommand(
-        "PATH=" + quoted(plainGrep) + ":$PATH; export PATH; " + TmuxCommands::paneAgentBindings));
+    const QString throughPs =
+        runTask(connection->runCommand("PATH=" + quoted(plainGrep) + ":$PATH; export PATH; { " +
+                                       TmuxCommands::paneAgentBindings + "\n} 2>&1"));
     EXPECT_EQ(AgentChildCounts::parsePaneBindings(throughPs), expected) << throughPs.toStdString();
+    EXPECT_FALSE(throughPs.contains("invalid option")); // nor do its errors, on either stream
 }

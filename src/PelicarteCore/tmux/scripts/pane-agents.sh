@@ -17,7 +17,7 @@ done)
 # grep reads its own environment first: without that line it cannot split at NULs, and ps reads
 # those processes instead.
 function fromenviron(files,   cmd, line, p, probed) {
-  cmd = "AGENT_ID=- grep -a -s -z -H -m 1 -e ^AGENT_ID= /proc/self/environ" files " | tr \"\\n\\000\" \"\\036\\n\""
+  cmd = "AGENT_ID=- grep -a -s -z -H -m 1 -e ^AGENT_ID= /proc/self/environ" files " 2>/dev/null | tr \"\\n\\000\" \"\\036\\n\""
   while ((cmd | getline line) > 0) {
     if (line == "/proc/self/environ:AGENT_ID=-") { probed = 1; continue }
     if (line !~ /^\/proc\/[0-9]+\/environ:AGENT_ID=/) continue
