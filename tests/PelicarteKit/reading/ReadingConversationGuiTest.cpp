@@ -441,6 +441,28 @@ TEST_F(ReadingConversationGuiTest, AnExpandedToolCallShowsTheCommandAndOutputOfA
     }
 }
 
+// An output that arrives while its open call is scrolled out of view still counts in the height
+// of the conversation, though the row keeps its key.
+TEST_F(ReadingConversationGuiTest, AnOutputArrivingOutOfViewGrowsTheConversation) {
+    QList<ReadingMessage> messages = generatedConversation(60);
+    messages[1].toolActivity = {
+        ReadingToolDescriptor(QStringLiteral("Bash"), QStringLiteral("ls"))};
+    show(messages);
+    view->rowWidget(1)
+        ->findChild<ReadingSectionToggle*>(QStringLiteral("toolActivityToggle"))
+        ->click();
+    view->scrollToTail(false);
+    ASSERT_FALSE(view->rowWidget(1)) << "the open call is out of view";
+    view->measureAll();
+    const qreal running = view->contentHeight();
+
+    messages[1].toolActivity[0].setOutput(QStringLiteral("a.txt\nb.txt\nc.txt"));
+    show(messages);
+    ASSERT_FALSE(view->rowWidget(1));
+    view->measureAll();
+    EXPECT_GT(view->contentHeight(), running);
+}
+
 TEST_F(ReadingConversationGuiTest, FillsBarAndAvatarsFollowTheTables) {
     for (const bool isLight : {true, false}) {
         show({message(ReadingRole::user, QStringLiteral("from the user"), 1),
