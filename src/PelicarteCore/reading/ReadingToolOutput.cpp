@@ -6,20 +6,39 @@
 
 namespace pelicarte::ReadingToolOutput {
 
+namespace {
+
+QString shownLine(QStringView line) {
+    // No more units than the limit means no more characters either.
+    if (line.size() <= shownLineCharacters)
+        return line.toString();
+    return ScreenText::cutWithEllipsis(line, shownLineCharacters);
+}
+
+} // namespace
+
+// Walks only as far as the lines shown: a transcript holds thousands of outputs.
 std::optional<QString> excerpt(const QString& output) {
-    const QStringList lines = ScreenText::lines(ScreenText::normalizeLineBreaks(output));
-    qsizetype first = 0;
-    qsizetype end = lines.size();
-    while (first < end && ScreenText::fullyTrimmed(lines[first]).isEmpty())
-        ++first;
-    while (end > first && ScreenText::fullyTrimmed(lines[end - 1]).isEmpty())
-        --end;
-    if (first == end)
-        return std::nullopt;
+    const QString text = output.contains(u'\r') ? ScreenText::normalizeLineBreaks(output) : output;
     QStringList shown;
-    for (qsizetype i = first; i < end && shown.size() < shownLines; ++i)
-        shown << ScreenText::cutWithEllipsis(lines[i], shownLineCharacters);
-    if (end - first > shownLines)
+    qsizetype heldBlanks = 0;
+    bool more = false;
+    for (const QStringView line : QStringView(text).tokenize(u'\n')) {
+        if (ScreenText::fullyTrimmed(line).isEmpty()) {
+            heldBlanks += shown.isEmpty() ? 0 : 1;
+            continue;
+        }
+        if (shown.size() + heldBlanks >= shownLines) {
+            more = true;
+            break;
+        }
+        for (; heldBlanks > 0; --heldBlanks)
+            shown << QString();
+        shown << shownLine(line);
+    }
+    if (shown.isEmpty())
+        return std::nullopt;
+    if (more)
         shown << QStringLiteral("…");
     return shown.join(u'\n');
 }

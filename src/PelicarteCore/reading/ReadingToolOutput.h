@@ -11,7 +11,7 @@ namespace pelicarte::ReadingToolOutput {
 inline constexpr qsizetype shownLines = 10;
 inline constexpr qsizetype shownLineCharacters = 160;
 // How much of an output's JSON text a transcript read decodes (UTF-16 units or UTF-8 bytes):
-// enough for the lines shown, however short or escaped they are.
+// more than the lines shown take, unless they are written mostly as escapes.
 inline constexpr qsizetype readUnits = 4096;
 
 // The output as its call shows it: line breaks made line feeds, blank lines at both ends dropped,

@@ -277,6 +277,8 @@ TEST(ReadingModel, ToolDescriptorHoldsWhatTheCallShowsOfItsOutput) {
         {"white space alone", u" \n\t\n"_qs, std::nullopt},
         {"ten lines whole", tenLines, tenLines},
         {"the eleventh line left out", tenLines + u"\n11"_qs, tenLines + u"\n…"_qs},
+        {"a blank line before the cut goes with it", tenLines.section(u'\n', 0, 8) + u"\n\n10"_qs,
+         tenLines.section(u'\n', 0, 8) + u"\n…"_qs},
         {"a line of 160 characters whole", long160, long160},
         {"a line of 161 cut", long160 + u'y', long160 + u'…'},
         {"a secret masked before the cut", u"export API_TOKEN=abc123\nok"_qs,
