@@ -17,7 +17,7 @@ namespace {
 
 // Tool results, of which a parse reads only the start, in a session document, a top-level array,
 // a message line and a "$set" line.
-const std::array<ReadingJsonSkim::Path, 4> geminiUnreadResults = {
+const std::array<ReadingJsonSkim::Path, 4> geminiToolResults = {
     ReadingJsonSkim::Path{QLatin1StringView("messages"), QLatin1StringView("*"),
                           QLatin1StringView("toolCalls"), QLatin1StringView("*"),
                           QLatin1StringView("result"), QLatin1StringView("**")},
@@ -171,7 +171,7 @@ void addGeminiMessage(ReadingMessageBuilder& builder, const QJsonObject& message
 
 template <typename View> QList<ReadingMessage> parseGeminiText(View text) {
     const GeminiMessageList list =
-        geminiMessageList(text, {geminiUnreadResults, ReadingToolOutput::readUnits});
+        geminiMessageList(text, {geminiToolResults, ReadingToolOutput::readUnits});
     logSkippedTranscriptLines("gemini", list.unreadableLines);
     ReadingMessageBuilder builder;
     for (const QJsonObject& message : list.messages)
