@@ -12,7 +12,27 @@ namespace pelicarte::AntigravityTranscriptParser {
 
 namespace {
 
-void addAntigravityRecord(ReadingMessageBuilder& builder, const QJsonObject& record) {
+// A tool result names no call, so it goes to a call only when that call was the one a planner
+// answer made; after an answer of several calls, which result is whose cannot be told.
+struct AntigravityParse {
+    ReadingMessageBuilder builder;
+    qint64 calls = 0;
+    QString soleCall;
+};
+
+void addAntigravityCalls(AntigravityParse& parse, const QJsonValue& toolCalls) {
+    const QList<ReadingToolDescriptor> descriptors = toolCallDescriptors(toolCalls);
+    parse.soleCall.clear();
+    for (const ReadingToolDescriptor& descriptor : descriptors) {
+        const QString id = QString::number(parse.calls++);
+        parse.builder.markToolCall(descriptor, id);
+        if (descriptors.size() == 1)
+            parse.soleCall = id;
+    }
+}
+
+void addAntigravityRecord(AntigravityParse& parse, const QJsonObject& record) {
+    ReadingMessageBuilder& builder = parse.builder;
     const auto time =
         ClaudeTranscriptParser::parseTimestamp(record.value(QLatin1String("created_at")));
     const QJsonValue type = record.value(QLatin1String("type"));
@@ -29,23 +49,24 @@ void addAntigravityRecord(ReadingMessageBuilder& builder, const QJsonObject& rec
             if (!cleaned.isEmpty())
                 builder.appendAssistantText(cleaned, time);
         }
-        for (const ReadingToolDescriptor& descriptor :
-             toolCallDescriptors(record.value(QLatin1String("tool_calls"))))
-            builder.markToolCall(descriptor);
+        addAntigravityCalls(parse, record.value(QLatin1String("tool_calls")));
+    } else if (type == QLatin1String("TOOL_RESULT") && content.isString()) {
+        builder.attachToolOutput(std::exchange(parse.soleCall, {}), content.toString());
     }
 }
 
-// Tool results and the other steps are never read, so they are not decoded.
-const std::array<QLatin1StringView, 2> antigravityReadTypes = {
-    QLatin1StringView("USER_INPUT"), QLatin1StringView("PLANNER_RESPONSE")};
+// The other steps are never read, so they are not decoded.
+const std::array<QLatin1StringView, 3> antigravityReadTypes = {
+    QLatin1StringView("USER_INPUT"), QLatin1StringView("PLANNER_RESPONSE"),
+    QLatin1StringView("TOOL_RESULT")};
 
 template <typename View> QList<ReadingMessage> parseAntigravityText(View text) {
-    ReadingMessageBuilder builder;
+    AntigravityParse parse;
     const int unreadable = ReadingJsonRecords::forEachObject(
-        text, [&](const QJsonObject& record) { addAntigravityRecord(builder, record); },
+        text, [&](const QJsonObject& record) { addAntigravityRecord(parse, record); },
         {{}, antigravityReadTypes});
     logSkippedTranscriptLines("antigravity", unreadable);
-    return builder.finish();
+    return parse.builder.finish();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "PelicarteCore/reading/ReadingMessageBuilder.h"
 #include "PelicarteCore/reading/ReadingSkippedLines.h"
 #include "PelicarteCore/reading/ReadingToolDetailKeys.h"
+#include "PelicarteCore/reading/ReadingToolOutput.h"
 #include "PelicarteCore/status/ScreenText.h"
 
 #include <QJsonArray>
@@ -330,13 +331,19 @@ namespace claudeTranscriptRecords {
 
 using namespace Qt::StringLiterals;
 
-// Strings the parse never reads: tool outputs given as text, the signatures of thinking blocks and
-// the tool results Claude Code keeps beside the message.
-const std::array<ReadingJsonSkim::Path, 3> claudeUnreadStrings = {
-    ReadingJsonSkim::Path{"message"_L1, "content"_L1, "*"_L1, "content"_L1},
+// Strings the parse never reads: the signatures of thinking blocks and the tool results Claude
+// Code keeps beside the message.
+const std::array<ReadingJsonSkim::Path, 2> claudeUnreadStrings = {
     ReadingJsonSkim::Path{"message"_L1, "content"_L1, "*"_L1, "signature"_L1},
     ReadingJsonSkim::Path{"toolUseResult"_L1, "**"_L1},
 };
+
+// Tool outputs, given as text or as text parts, of which only the start is shown.
+const std::array<ReadingJsonSkim::Path, 2> claudeToolOutputs = {
+    ReadingJsonSkim::Path{"message"_L1, "content"_L1, "*"_L1, "content"_L1},
+    ReadingJsonSkim::Path{"message"_L1, "content"_L1, "*"_L1, "content"_L1, "*"_L1, "text"_L1},
+};
+const ReadingJsonSkim::Cut claudeOutputCut{claudeToolOutputs, ReadingToolOutput::readUnits};
 
 // The record types the parse reads; the rest (progress, snapshots, summaries) are dropped unread.
 const std::array<QLatin1StringView, 2> claudeReadTypes = {"user"_L1, "assistant"_L1};
@@ -350,8 +357,8 @@ struct TextLine {
     QByteArray utf8() const { return text.toUtf8(); }
     // Nothing for a record of a type the parse drops.
     std::optional<QByteArray> skimmed() const {
-        return ReadingJsonSkim::skimmedRecord(text, claudeUnreadStrings, "type"_L1,
-                                              claudeReadTypes);
+        return ReadingJsonSkim::skimmedRecord(text, claudeUnreadStrings, "type"_L1, claudeReadTypes,
+                                              claudeOutputCut);
     }
 };
 
@@ -363,7 +370,7 @@ struct BytesLine {
     // Nothing for a record of a type the parse drops.
     std::optional<QByteArray> skimmed() const {
         return ReadingJsonSkim::skimmedRecord(bytes, claudeUnreadStrings, "type"_L1,
-                                              claudeReadTypes);
+                                              claudeReadTypes, claudeOutputCut);
     }
 };
 
@@ -499,13 +506,34 @@ bool isUnrecognizedUserRecord(const QJsonObject& record) {
     return !content.isString() && !content.isArray();
 }
 
-QList<ReadingImage> toolResultImages(const QJsonObject& record) {
-    QList<ReadingImage> images;
+QList<QJsonObject> toolResultBlocks(const QJsonObject& record) {
+    QList<QJsonObject> results;
     const QJsonArray blocks = record.value("message"_L1).toObject().value("content"_L1).toArray();
     for (const QJsonValue& item : blocks) {
         const QJsonObject block = item.toObject();
-        if (block.value("type"_L1).toString() != u"tool_result")
-            continue;
+        if (block.value("type"_L1).toString() == u"tool_result")
+            results << block;
+    }
+    return results;
+}
+
+// A tool result's text: its "content" string, or its text parts one under the other.
+QString toolResultText(const QJsonObject& block) {
+    const QJsonValue content = block.value("content"_L1);
+    if (content.isString())
+        return content.toString();
+    QStringList texts;
+    for (const QJsonValue& inner : content.toArray()) {
+        const QJsonObject part = inner.toObject();
+        if (part.value("type"_L1).toString() == u"text" && part.value("text"_L1).isString())
+            texts << part.value("text"_L1).toString();
+    }
+    return texts.join(u'\n');
+}
+
+QList<ReadingImage> toolResultImages(const QList<QJsonObject>& results) {
+    QList<ReadingImage> images;
+    for (const QJsonObject& block : results) {
         for (const QJsonValue& inner : block.value("content"_L1).toArray()) {
             const QJsonObject part = inner.toObject();
             if (part.value("type"_L1).toString() != u"image")
@@ -552,7 +580,11 @@ void readUserRecord(ParseState& state, const QJsonObject& record) {
     if (isUnrecognizedUserRecord(record))
         ++state.unrecognized;
     state.builder.foldPendingLeadIns();
-    state.builder.appendAssistantImages(toolResultImages(record), timestamp);
+    const QList<QJsonObject> results = toolResultBlocks(record);
+    for (const QJsonObject& block : results)
+        state.builder.attachToolOutput(block.value("tool_use_id"_L1).toString(),
+                                       toolResultText(block));
+    state.builder.appendAssistantImages(toolResultImages(results), timestamp);
 }
 
 // Whether the block was one of the three kinds an assistant turn is read from.
@@ -570,7 +602,7 @@ bool readAssistantBlock(ParseState& state, const QJsonObject& block,
         return true;
     }
     if (type == u"tool_use") {
-        state.builder.markToolCall(toolDescriptor(block));
+        state.builder.markToolCall(toolDescriptor(block), block.value("id"_L1).toString());
         return true;
     }
     return false;

@@ -4,6 +4,7 @@
 #include "PelicarteCore/reading/ReadingJsonRecords.h"
 #include "PelicarteCore/reading/ReadingMessageBuilder.h"
 #include "PelicarteCore/reading/ReadingSkippedLines.h"
+#include "PelicarteCore/reading/ReadingToolOutput.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -58,22 +59,32 @@ void addCodexRecord(ReadingMessageBuilder& builder, const QJsonObject& record) {
     } else if (type == QLatin1String("function_call") ||
                type == QLatin1String("local_shell_call") ||
                type == QLatin1String("custom_tool_call")) {
-        builder.markToolCall(toolDescriptor(payload));
+        builder.markToolCall(toolDescriptor(payload),
+                             payload.value(QLatin1String("call_id")).toString());
+    } else if (type == QLatin1String("function_call_output") ||
+               type == QLatin1String("custom_tool_call_output")) {
+        builder.attachToolOutput(payload.value(QLatin1String("call_id")).toString(),
+                                 toolOutput(payload.value(QLatin1String("output"))));
     }
 }
 
-// Tool outputs and encrypted reasoning are never read, nor records other than response items.
-const std::array<ReadingJsonSkim::Path, 2> codexUnreadStrings = {
-    ReadingJsonSkim::Path{QLatin1StringView("payload"), QLatin1StringView("output")},
+// Encrypted reasoning is never read, nor records other than response items; of tool outputs only
+// the start is shown.
+const std::array<ReadingJsonSkim::Path, 1> codexUnreadStrings = {
     ReadingJsonSkim::Path{QLatin1StringView("payload"), QLatin1StringView("encrypted_content")},
 };
 const std::array<QLatin1StringView, 1> codexReadTypes = {QLatin1StringView("response_item")};
+const std::array<ReadingJsonSkim::Path, 2> codexToolOutputs = {
+    ReadingJsonSkim::Path{QLatin1StringView("payload"), QLatin1StringView("output")},
+    ReadingJsonSkim::Path{QLatin1StringView("payload"), QLatin1StringView("output"),
+                          QLatin1StringView("*"), QLatin1StringView("text")},
+};
 
 template <typename View> QList<ReadingMessage> parseCodexText(View text) {
     ReadingMessageBuilder builder;
     const int unreadable = ReadingJsonRecords::forEachObject(
         text, [&](const QJsonObject& record) { addCodexRecord(builder, record); },
-        {codexUnreadStrings, codexReadTypes});
+        {codexUnreadStrings, codexReadTypes, {codexToolOutputs, ReadingToolOutput::readUnits}});
     logSkippedTranscriptLines("codex", unreadable);
     return builder.finish();
 }
@@ -172,6 +183,56 @@ std::optional<QString> toolDetail(const QJsonObject& payload) {
     if (std::optional<QString> command = nonEmptyTrimmed(payload.value(QLatin1String("command"))))
         return command;
     return shellCommand(payload.value(QLatin1String("action")).toObject());
+}
+
+namespace {
+
+// The text of a JSON string written from `written` on, up to its closing quote or, where the read
+// cut it short, without an escape the cut split.
+QString jsonStringStart(QStringView written) {
+    qsizetype end = 0;
+    while (end < written.size() && written[end] != u'"')
+        end += written[end] == u'\\' ? 2 : 1;
+    const QStringView string = written.first(std::min(end, written.size()));
+    for (qsizetype chop = 0; chop <= 12 && chop <= string.size(); ++chop) {
+        const QString literal =
+            QStringLiteral("[\"") + string.chopped(chop).toString() + QStringLiteral("\"]");
+        const QJsonDocument parsed = QJsonDocument::fromJson(literal.toUtf8());
+        if (parsed.isArray())
+            return parsed.array().at(0).toString();
+    }
+    return QString();
+}
+
+// The shell tool's result, {"output":"...","metadata":{...}}: its output, read from the start of
+// the text when the read cut the record short.
+std::optional<QString> wrappedShellOutput(const QString& text) {
+    static const QString opening = QStringLiteral("{\"output\":\"");
+    if (!text.startsWith(opening))
+        return std::nullopt;
+    const QJsonDocument whole = QJsonDocument::fromJson(text.toUtf8());
+    if (whole.isObject())
+        return whole.object().value(QLatin1String("output")).toString();
+    return jsonStringStart(QStringView(text).sliced(opening.size()));
+}
+
+// exec_command's result: lines about the run ("Chunk ID: …", "Wall time: …", the exit code) and,
+// after a line "Output:", what the command printed.
+std::optional<QString> execCommandOutput(const QString& text) {
+    static const QString marker = QStringLiteral("\nOutput:\n");
+    if (!text.startsWith(u"Chunk ID: ") && !text.startsWith(u"Wall time: "))
+        return std::nullopt;
+    const qsizetype at = text.indexOf(marker);
+    return at < 0 ? std::nullopt : std::optional(text.sliced(at + marker.size()));
+}
+
+} // namespace
+
+QString toolOutput(const QJsonValue& output) {
+    const QString text = messageText(output);
+    if (std::optional<QString> shell = wrappedShellOutput(text))
+        return *shell;
+    return execCommandOutput(text).value_or(text);
 }
 
 ReadingToolDescriptor toolDescriptor(const QJsonObject& payload) {

@@ -27,5 +27,8 @@ QStringList reasoningSummaries(const QJsonObject& payload);
 // The call's short detail, before masking.
 std::optional<QString> toolDetail(const QJsonObject& payload);
 ReadingToolDescriptor toolDescriptor(const QJsonObject& payload);
+// What a tool printed, from a call output's "output": the shell tool's and exec_command's
+// results without the facts of the run Codex wraps them in, any other output as it stands.
+QString toolOutput(const QJsonValue& output);
 
 } // namespace pelicarte::CodexTranscriptParser

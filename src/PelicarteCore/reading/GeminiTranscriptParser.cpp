@@ -4,6 +4,7 @@
 #include "PelicarteCore/reading/ReadingJsonRecords.h"
 #include "PelicarteCore/reading/ReadingMessageBuilder.h"
 #include "PelicarteCore/reading/ReadingSkippedLines.h"
+#include "PelicarteCore/reading/ReadingToolOutput.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,9 +15,9 @@ namespace pelicarte::GeminiTranscriptParser {
 
 namespace {
 
-// Tool results, which a parse never reads, in a session document, a top-level array, a message
-// line and a "$set" line.
-const std::array<ReadingJsonSkim::Path, 4> geminiUnreadResults = {
+// Tool results, of which a parse reads only the start, in a session document, a top-level array,
+// a message line and a "$set" line.
+const std::array<ReadingJsonSkim::Path, 4> geminiToolResults = {
     ReadingJsonSkim::Path{QLatin1StringView("messages"), QLatin1StringView("*"),
                           QLatin1StringView("toolCalls"), QLatin1StringView("*"),
                           QLatin1StringView("result"), QLatin1StringView("**")},
@@ -31,8 +32,8 @@ const std::array<ReadingJsonSkim::Path, 4> geminiUnreadResults = {
                           QLatin1StringView("**")},
 };
 
-// The strings left undecoded: the results for a parse, none for the reconstructed messages.
-using GeminiUnread = std::span<const ReadingJsonSkim::Path>;
+// The strings cut: the results for a parse, none for the reconstructed messages.
+using GeminiUnread = ReadingJsonSkim::Cut;
 
 struct GeminiMessageList {
     QList<QJsonObject> messages;
@@ -62,16 +63,16 @@ std::optional<QJsonDocument> geminiDocumentOf(const QByteArray& utf8) {
 std::optional<QJsonDocument> geminiWholeDocument(QStringView trimmed, GeminiUnread unread) {
     const qsizetype lineEnd = trimmed.indexOf(u'\n');
     if (lineEnd < 0)
-        return geminiDocumentOf(ReadingJsonSkim::skimmed(trimmed, unread));
+        return geminiDocumentOf(ReadingJsonSkim::skimmed(trimmed, {}, unread));
     if (geminiDocumentOf(trimmed.first(lineEnd).toUtf8()))
         return std::nullopt;
-    return geminiDocumentOf(ReadingJsonSkim::skimmed(trimmed, unread));
+    return geminiDocumentOf(ReadingJsonSkim::skimmed(trimmed, {}, unread));
 }
 
 std::optional<QJsonDocument> geminiWholeDocument(QByteArrayView trimmed, GeminiUnread unread) {
     if (!trimmed.isValidUtf8())
         return std::nullopt;
-    return geminiDocumentOf(ReadingJsonSkim::skimmed(trimmed, unread));
+    return geminiDocumentOf(ReadingJsonSkim::skimmed(trimmed, {}, unread));
 }
 
 std::optional<QList<QJsonObject>> geminiDocumentMessages(const QJsonDocument& document) {
@@ -109,7 +110,7 @@ template <typename View> GeminiMessageList geminiMessageList(View text, GeminiUn
     GeminiMessageList list;
     list.unreadableLines = ReadingJsonRecords::forEachObject(
         trimmed, [&](const QJsonObject& line) { applyGeminiLine(list.messages, line); },
-        {unread, {}});
+        {{}, {}, unread});
     return list;
 }
 
@@ -131,12 +132,22 @@ void addGeminiModelTurn(ReadingMessageBuilder& builder, const QJsonObject& messa
         builder.appendAssistantText(text, time);
     if (!message.contains(QLatin1String("toolCalls")))
         return;
-    const QList<ReadingToolDescriptor> calls =
-        toolCallDescriptors(message.value(QLatin1String("toolCalls")));
+    const QJsonValue toolCalls = message.value(QLatin1String("toolCalls"));
+    const QList<ReadingToolDescriptor> calls = toolCallDescriptors(toolCalls);
     if (calls.isEmpty())
         builder.markToolCall(std::nullopt);
-    for (const ReadingToolDescriptor& call : calls)
-        builder.markToolCall(call);
+    const QStringList ids = toolCallIds(toolCalls);
+    for (qsizetype i = 0; i < calls.size(); ++i)
+        builder.markToolCall(calls[i], ids[i]);
+}
+
+// A user turn of function responses gives the calls of their ids their outputs.
+void attachFunctionResponses(ReadingMessageBuilder& builder, const QJsonValue& content) {
+    for (const QJsonValue& part : content.toArray()) {
+        const QJsonValue response = part[QLatin1String("functionResponse")];
+        if (const std::optional<QString> output = functionResponseOutput(part))
+            builder.attachToolOutput(response[QLatin1String("id")].toString(), *output);
+    }
 }
 
 void addGeminiMessage(ReadingMessageBuilder& builder, const QJsonObject& message) {
@@ -147,6 +158,7 @@ void addGeminiMessage(ReadingMessageBuilder& builder, const QJsonObject& message
     if (type == QLatin1String("user")) {
         if (userContentIsToolOutput(content)) {
             builder.foldPendingLeadIns();
+            attachFunctionResponses(builder, content);
             return;
         }
         const QString text = userText(content).trimmed();
@@ -158,7 +170,8 @@ void addGeminiMessage(ReadingMessageBuilder& builder, const QJsonObject& message
 }
 
 template <typename View> QList<ReadingMessage> parseGeminiText(View text) {
-    const GeminiMessageList list = geminiMessageList(text, geminiUnreadResults);
+    const GeminiMessageList list =
+        geminiMessageList(text, {geminiToolResults, ReadingToolOutput::readUnits});
     logSkippedTranscriptLines("gemini", list.unreadableLines);
     ReadingMessageBuilder builder;
     for (const QJsonObject& message : list.messages)
@@ -235,12 +248,35 @@ QList<ReadingToolDescriptor> toolCallDescriptors(const QJsonValue& toolCalls) {
         QJsonValue arguments = call[QLatin1String("args")];
         if (!arguments.isObject())
             arguments = call[QLatin1String("functionCall")][QLatin1String("args")];
-        // The descriptor masks the detail on the way in.
-        descriptors << ReadingToolDescriptor(
+        // The descriptor masks the detail and the output on the way in.
+        ReadingToolDescriptor descriptor(
             name, arguments.isObject() ? ReadingJsonRecords::toolDetail(arguments.toObject())
                                        : std::nullopt);
+        for (const QJsonValue& part : call[QLatin1String("result")].toArray()) {
+            if (const std::optional<QString> output = functionResponseOutput(part))
+                descriptor.setOutput(*output);
+        }
+        descriptors << descriptor;
     }
     return descriptors;
+}
+
+QStringList toolCallIds(const QJsonValue& toolCalls) {
+    QStringList ids;
+    for (const QJsonValue& call : toolCalls.toArray()) {
+        if (call.isObject())
+            ids << call[QLatin1String("id")].toString();
+    }
+    return ids;
+}
+
+std::optional<QString> functionResponseOutput(const QJsonValue& part) {
+    const QJsonValue response = part[QLatin1String("functionResponse")][QLatin1String("response")];
+    for (const QLatin1String key : {QLatin1String("output"), QLatin1String("error")}) {
+        if (response[key].isString())
+            return response[key].toString();
+    }
+    return std::nullopt;
 }
 
 } // namespace pelicarte::GeminiTranscriptParser

@@ -24,9 +24,10 @@ bool jsonRecordsVisitLine(const QByteArray& utf8, const Visitor& visit) {
 template <typename View>
 bool jsonRecordsReadLine(View line, const Visitor& visit, const Unread& unread) {
     if (unread.types.empty())
-        return jsonRecordsVisitLine(ReadingJsonSkim::skimmed(line, unread.strings), visit);
+        return jsonRecordsVisitLine(ReadingJsonSkim::skimmed(line, unread.strings, unread.cut),
+                                    visit);
     const std::optional<QByteArray> record = ReadingJsonSkim::skimmedRecord(
-        line, unread.strings, QLatin1StringView("type"), unread.types);
+        line, unread.strings, QLatin1StringView("type"), unread.types, unread.cut);
     return !record || jsonRecordsVisitLine(*record, visit);
 }
 

@@ -15,11 +15,13 @@ namespace pelicarte::ReadingJsonRecords {
 
 using Visitor = std::function<void(const QJsonObject&)>;
 
-// What a parser never reads, so that it is not decoded: strings at `strings`, and whole records
-// whose top-level "type" is plainly none of `types` (all records are read when it is empty).
+// What a parser never reads, so that it is not decoded: strings at `strings`, the rest of strings
+// of which it reads only the start, and whole records whose top-level "type" is plainly none of
+// `types` (all records are read when it is empty).
 struct Unread {
     std::span<const ReadingJsonSkim::Path> strings;
     std::span<const QLatin1StringView> types;
+    ReadingJsonSkim::Cut cut = {};
 };
 
 // Walks the text line by line (a carriage return before a line feed belongs to the line end) and

@@ -66,25 +66,27 @@ const char16_t* jsonSkimPlainRun(const char16_t* at, const char16_t* end) {
     return at;
 }
 
-// Which paths still match where the walk stands, and whether everything below is emptied.
+// Which paths still match where the walk stands, and whether every string below is skimmed, with
+// how many units of each it keeps.
 struct JsonSkimScope {
     quint32 matching = 0;
     bool below = false;
+    qsizetype belowKept = 0;
 };
 
 template <typename Char> class JsonSkimmer {
 public:
-    JsonSkimmer(const Char* begin, const Char* end, std::span<const Path> paths)
-        : m_begin(begin), m_at(begin), m_end(end), m_paths(paths) {}
+    JsonSkimmer(const Char* begin, const Char* end, std::span<const Path> paths, const Cut& cut)
+        : m_begin(begin), m_at(begin), m_end(end), m_paths(paths), m_cut(cut) {}
 
     // Whether the text is one well-formed object or array with nothing but white space around.
     bool walk() {
-        if (m_paths.size() > 32)
+        if (pathCount() > 32)
             return false;
         skipSpace();
         if (m_at == m_end || (*m_at != '{' && *m_at != '['))
             return false;
-        const quint32 all = m_paths.size() == 32 ? ~0u : (1u << m_paths.size()) - 1;
+        const quint32 all = pathCount() == 32 ? ~0u : (1u << pathCount()) - 1;
         if (!value(JsonSkimScope{all, false}, 0))
             return false;
         skipSpace();
@@ -97,7 +99,7 @@ public:
     const Char* probedBegin() const { return m_probedBegin; }
     const Char* probedEnd() const { return m_probedEnd; }
 
-    // The contents of the strings to empty, as offsets, in order.
+    // The parts of strings to drop, as offsets, in order.
     const QVarLengthArray<std::pair<qsizetype, qsizetype>, 8>& emptied() const { return m_emptied; }
 
 private:
@@ -129,29 +131,66 @@ private:
         }
     }
 
+    qsizetype pathCount() const { return qsizetype(m_paths.size() + m_cut.paths.size()); }
+    const Path& pathAt(qsizetype i) const {
+        return i < qsizetype(m_paths.size()) ? m_paths[i] : m_cut.paths[i - m_paths.size()];
+    }
+    qsizetype keptAt(qsizetype i) const { return i < qsizetype(m_paths.size()) ? 0 : m_cut.kept; }
+
     bool stringValue(JsonSkimScope scope, int depth) {
         const qsizetype open = m_at - m_begin;
         bool escaped = false;
         if (!string(escaped))
             return false;
-        if (emptiesHere(scope, depth))
-            m_emptied.append({open + 1, m_at - m_begin - 1});
+        const qsizetype close = m_at - m_begin - 1;
+        const std::optional<qsizetype> kept = keptHere(scope, depth);
+        if (kept && close - (open + 1) > *kept)
+            m_emptied.append({open + 1 + wholeUnits(m_begin + open + 1, *kept), close});
         return true;
     }
 
-    bool emptiesHere(JsonSkimScope scope, int depth) const {
+    // How many units a string at this place keeps, or nothing when it is read whole.
+    std::optional<qsizetype> keptHere(JsonSkimScope scope, int depth) const {
+        std::optional<qsizetype> kept;
         if (scope.below)
-            return true;
-        for (qsizetype i = 0; i < qsizetype(m_paths.size()); ++i) {
-            const Path& path = m_paths[i];
+            kept = scope.belowKept;
+        for (qsizetype i = 0; i < pathCount(); ++i) {
+            const Path& path = pathAt(i);
             if (!(scope.matching & (1u << i)))
                 continue;
             if (qsizetype(path.size()) == depth ||
                 (qsizetype(path.size()) > depth && path.begin()[depth] == QLatin1StringView("**")))
-                return true;
+                kept = std::max(kept.value_or(0), keptAt(i));
         }
-        return false;
+        return kept;
     }
+
+    // The units of a walked string's contents, at most `kept` of them, that end on a whole
+    // character or escape.
+    static qsizetype wholeUnits(const Char* contents, qsizetype kept) {
+        qsizetype at = 0;
+        while (at < kept) {
+            const qsizetype step = contents[at] == '\\' ? escapeUnits(contents + at)
+                                                        : characterUnits(unit(contents[at]));
+            if (at + step > kept)
+                break;
+            at += step;
+        }
+        return at;
+    }
+
+    // The units of an escape as written: twelve for a surrogate pair of hex escapes, six for
+    // another hex escape, two for the rest.
+    static qsizetype escapeUnits(const Char* escape) {
+        if (escape[1] != 'u')
+            return 2;
+        const auto hex = [&](int i) { return QChar::toLower(unit(escape[i])); };
+        const bool high =
+            hex(2) == 'd' && (hex(3) == '8' || hex(3) == '9' || hex(3) == 'a' || hex(3) == 'b');
+        return high ? 12 : 6;
+    }
+
+    static qsizetype characterUnits(char32_t lead);
 
     // The scope of a member (`key` set, raw) or of an element (`key` empty and `member` false).
     JsonSkimScope child(JsonSkimScope scope, int depth, bool member, const Char* keyBegin,
@@ -159,15 +198,16 @@ private:
         if (scope.below)
             return scope;
         JsonSkimScope inner;
-        for (qsizetype i = 0; i < qsizetype(m_paths.size()); ++i) {
-            const Path& path = m_paths[i];
+        for (qsizetype i = 0; i < pathCount(); ++i) {
+            const Path& path = pathAt(i);
             if (!(scope.matching & (1u << i)) || qsizetype(path.size()) <= depth)
                 continue;
             const QLatin1StringView step = path.begin()[depth];
-            if (step == QLatin1StringView("**"))
+            if (step == QLatin1StringView("**")) {
+                inner.belowKept = inner.below ? std::max(inner.belowKept, keptAt(i)) : keptAt(i);
                 inner.below = true;
-            else if (member ? step != QLatin1StringView("*") && sameKey(step, keyBegin, keyEnd)
-                            : step == QLatin1StringView("*"))
+            } else if (member ? step != QLatin1StringView("*") && sameKey(step, keyBegin, keyEnd)
+                              : step == QLatin1StringView("*"))
                 inner.matching |= 1u << i;
         }
         return inner;
@@ -374,12 +414,21 @@ private:
     const Char* m_at;
     const Char* m_end;
     std::span<const Path> m_paths;
+    Cut m_cut;
     QVarLengthArray<std::pair<qsizetype, qsizetype>, 8> m_emptied;
     QLatin1StringView m_probeKey;
     const Char* m_probedBegin = nullptr;
     const Char* m_probedEnd = nullptr;
     int m_probeCount = 0;
 };
+
+template <> qsizetype JsonSkimmer<char16_t>::characterUnits(char32_t lead) {
+    return lead >= 0xD800 && lead <= 0xDBFF ? 2 : 1;
+}
+
+template <> qsizetype JsonSkimmer<char>::characterUnits(char32_t lead) {
+    return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
 
 template <> bool JsonSkimmer<char16_t>::wideCharacter() {
     const char32_t c = unit(*m_at);
@@ -477,9 +526,9 @@ QByteArray jsonSkimOutput(const JsonSkimmer<char>& skimmer, bool walked, QByteAr
 
 template <typename Char, typename View>
 std::optional<QByteArray> jsonSkimRecord(View view, const Char* data, std::span<const Path> paths,
-                                         QLatin1StringView key,
+                                         const Cut& cut, QLatin1StringView key,
                                          std::span<const QLatin1StringView> read) {
-    JsonSkimmer<Char> skimmer(data, data + view.size(), paths);
+    JsonSkimmer<Char> skimmer(data, data + view.size(), paths, cut);
     if (!key.isNull())
         skimmer.probe(key);
     const bool walked = skimmer.walk();
@@ -490,24 +539,24 @@ std::optional<QByteArray> jsonSkimRecord(View view, const Char* data, std::span<
 
 } // namespace
 
-QByteArray skimmed(QStringView text, std::span<const Path> paths) {
-    return *jsonSkimRecord<char16_t>(text, text.utf16(), paths, {}, {});
+QByteArray skimmed(QStringView text, std::span<const Path> paths, const Cut& cut) {
+    return *jsonSkimRecord<char16_t>(text, text.utf16(), paths, cut, {}, {});
 }
 
-QByteArray skimmed(QByteArrayView utf8, std::span<const Path> paths) {
-    return *jsonSkimRecord<char>(utf8, utf8.data(), paths, {}, {});
+QByteArray skimmed(QByteArrayView utf8, std::span<const Path> paths, const Cut& cut) {
+    return *jsonSkimRecord<char>(utf8, utf8.data(), paths, cut, {}, {});
 }
 
 std::optional<QByteArray> skimmedRecord(QStringView text, std::span<const Path> paths,
                                         QLatin1StringView key,
-                                        std::span<const QLatin1StringView> read) {
-    return jsonSkimRecord<char16_t>(text, text.utf16(), paths, key, read);
+                                        std::span<const QLatin1StringView> read, const Cut& cut) {
+    return jsonSkimRecord<char16_t>(text, text.utf16(), paths, cut, key, read);
 }
 
 std::optional<QByteArray> skimmedRecord(QByteArrayView utf8, std::span<const Path> paths,
                                         QLatin1StringView key,
-                                        std::span<const QLatin1StringView> read) {
-    return jsonSkimRecord<char>(utf8, utf8.data(), paths, key, read);
+                                        std::span<const QLatin1StringView> read, const Cut& cut) {
+    return jsonSkimRecord<char>(utf8, utf8.data(), paths, cut, key, read);
 }
 
 } // namespace pelicarte::ReadingJsonSkim

@@ -18,21 +18,31 @@ namespace pelicarte::ReadingJsonSkim {
 // of an array, and a last step "**" for everything below.
 using Path = std::initializer_list<QLatin1StringView>;
 
-// The text as UTF-8 with every string at one of `paths` emptied, when it is one plainly well-formed
-// JSON object or array; otherwise the text as it stands, for the JSON reader to judge. Keys written
-// with escapes match no path, so their values are kept.
-QByteArray skimmed(QStringView text, std::span<const Path> paths);
-// Shares the bytes when nothing was emptied.
-QByteArray skimmed(QByteArrayView utf8, std::span<const Path> paths);
+// Strings of which only the start is read: they keep their first `kept` units of JSON text (UTF-16
+// units or UTF-8 bytes, escapes counted as written), or fewer where the cut would split a
+// character or an escape. Where a cut path and an emptied one meet, the cut holds.
+struct Cut {
+    std::span<const Path> paths;
+    qsizetype kept = 0;
+};
+
+// The text as UTF-8 with every string at one of `paths` emptied and every string at a cut path
+// cut, when it is one plainly well-formed JSON object or array; otherwise the text as it stands,
+// for the JSON reader to judge. Keys written with escapes match no path, so their values are kept.
+QByteArray skimmed(QStringView text, std::span<const Path> paths, const Cut& cut = {});
+// Shares the bytes when nothing was emptied or cut.
+QByteArray skimmed(QByteArrayView utf8, std::span<const Path> paths, const Cut& cut = {});
 
 // As `skimmed`, in the same walk, but nothing for a record its parser would decode only to drop:
 // one plainly well-formed JSON object whose top-level `key`, given once, is a string without
 // escapes, not blank, and none of `read`.
 std::optional<QByteArray> skimmedRecord(QStringView text, std::span<const Path> paths,
                                         QLatin1StringView key,
-                                        std::span<const QLatin1StringView> read);
+                                        std::span<const QLatin1StringView> read,
+                                        const Cut& cut = {});
 std::optional<QByteArray> skimmedRecord(QByteArrayView utf8, std::span<const Path> paths,
                                         QLatin1StringView key,
-                                        std::span<const QLatin1StringView> read);
+                                        std::span<const QLatin1StringView> read,
+                                        const Cut& cut = {});
 
 } // namespace pelicarte::ReadingJsonSkim

@@ -9,7 +9,7 @@ void ReadingMessageBuilder::appendUser(const QString& text, const Time& timestam
                                        const QList<ReadingImage>& images) {
     flushPendingLeadInsAsShown();
     flushTrailingReasoning();
-    m_pendingToolActivity.clear();
+    dropPendingToolActivity();
     append({0, ReadingRole::user, text, {}, images, timestamp, {}});
 }
 
@@ -35,10 +35,25 @@ void ReadingMessageBuilder::appendReasoning(const QString& text, const Time& tim
         m_pendingReasoningTimestamp = timestamp;
 }
 
-void ReadingMessageBuilder::markToolCall(const std::optional<ReadingToolDescriptor>& descriptor) {
+void ReadingMessageBuilder::markToolCall(const std::optional<ReadingToolDescriptor>& descriptor,
+                                         const QString& callId) {
     foldPendingLeadIns();
     m_pendingToolActivity.append(
         descriptor.value_or(ReadingToolDescriptor(QStringLiteral("tool"), std::nullopt)));
+    m_pendingCallIds.append(callId);
+}
+
+void ReadingMessageBuilder::attachToolOutput(const QString& callId, const QString& output) {
+    if (callId.isEmpty())
+        return;
+    const qsizetype pending = m_pendingCallIds.lastIndexOf(callId);
+    if (pending >= 0) {
+        m_pendingToolActivity[pending].setOutput(output);
+        return;
+    }
+    const auto shown = m_shownCalls.constFind(callId);
+    if (shown != m_shownCalls.cend())
+        m_messages[shown->first].toolActivity[shown->second].setOutput(output);
 }
 
 void ReadingMessageBuilder::appendAssistantImages(const QList<ReadingImage>& images,
@@ -46,8 +61,8 @@ void ReadingMessageBuilder::appendAssistantImages(const QList<ReadingImage>& ima
     if (images.isEmpty())
         return;
     foldPendingLeadIns();
-    append({0, ReadingRole::assistant, QString(), {}, images, timestamp, m_pendingToolActivity});
-    m_pendingToolActivity.clear();
+    append(
+        {0, ReadingRole::assistant, QString(), {}, images, timestamp, takePendingToolActivity()});
 }
 
 void ReadingMessageBuilder::foldPendingLeadIns() {
@@ -73,7 +88,7 @@ void ReadingMessageBuilder::flushPendingLeadInsAsShown() {
 
 void ReadingMessageBuilder::flushTrailingReasoning() {
     if (m_pendingReasoning.isEmpty()) {
-        m_pendingToolActivity.clear();
+        dropPendingToolActivity();
         return;
     }
     emitAssistant(QString(), std::nullopt);
@@ -86,13 +101,27 @@ void ReadingMessageBuilder::emitAssistant(const QString& text, const Time& times
             std::exchange(m_pendingReasoning, {}),
             {},
             timestamp ? timestamp : m_pendingReasoningTimestamp,
-            std::exchange(m_pendingToolActivity, {})});
+            takePendingToolActivity()});
     m_pendingReasoningTimestamp.reset();
 }
 
 void ReadingMessageBuilder::append(ReadingMessage message) {
     message.id = m_nextId++;
     m_messages.append(std::move(message));
+}
+
+QList<ReadingToolDescriptor> ReadingMessageBuilder::takePendingToolActivity() {
+    const QStringList ids = std::exchange(m_pendingCallIds, {});
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (!ids[i].isEmpty())
+            m_shownCalls.insert(ids[i], {m_messages.size(), i});
+    }
+    return std::exchange(m_pendingToolActivity, {});
+}
+
+void ReadingMessageBuilder::dropPendingToolActivity() {
+    m_pendingToolActivity.clear();
+    m_pendingCallIds.clear();
 }
 
 } // namespace pelicarte

@@ -5,6 +5,7 @@
 #include "PelicarteCore/reading/ReadingToolDescriptor.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,8 +25,12 @@ public:
     void appendUser(const QString& text, const Time& timestamp, const QList<ReadingImage>& images);
     void appendAssistantText(const QString& text, const Time& timestamp);
     void appendReasoning(const QString& text, const Time& timestamp);
-    // Without a descriptor the call shows as "tool".
-    void markToolCall(const std::optional<ReadingToolDescriptor>& descriptor);
+    // Without a descriptor the call shows as "tool"; a call id pairs the call with its output.
+    void markToolCall(const std::optional<ReadingToolDescriptor>& descriptor,
+                      const QString& callId = {});
+    // Gives the call of that id its output, whether the call still waits for its message or
+    // already went out with one; an output whose call is not in the conversation is dropped.
+    void attachToolOutput(const QString& callId, const QString& output);
     void appendAssistantImages(const QList<ReadingImage>& images, const Time& timestamp);
     // Held lead-ins become pending reasoning (parsers call it when a tool's output arrives).
     void foldPendingLeadIns();
@@ -43,6 +48,9 @@ private:
     // message takes the pending reasoning's time when it has none of its own.
     void emitAssistant(const QString& text, const Time& timestamp);
     void append(ReadingMessage message);
+    // The pending calls for the message about to be appended, their ids now pointing into it.
+    QList<ReadingToolDescriptor> takePendingToolActivity();
+    void dropPendingToolActivity();
 
     QList<ReadingMessage> m_messages;
     qint64 m_nextId = 0;
@@ -50,6 +58,10 @@ private:
     Time m_pendingReasoningTimestamp;
     QList<LeadIn> m_pendingLeadIns;
     QList<ReadingToolDescriptor> m_pendingToolActivity;
+    // The call id of each pending call, empty where the transcript gave none.
+    QStringList m_pendingCallIds;
+    // Where each call that went out with a message sits: message and call positions.
+    QHash<QString, std::pair<qsizetype, qsizetype>> m_shownCalls;
 };
 
 } // namespace pelicarte

@@ -60,6 +60,9 @@ ReadingRenderFingerprint::messagesPart(const ReadingViewContent::Messages& conte
             hasher.add(tool.detail() ? 1 : 0);
             if (tool.detail())
                 hasher.add(*tool.detail());
+            hasher.add(tool.output() ? 1 : 0);
+            if (tool.output())
+                hasher.add(*tool.output());
         }
     }
     Messages part;

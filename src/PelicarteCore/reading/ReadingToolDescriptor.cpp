@@ -1,6 +1,7 @@
 #include "PelicarteCore/reading/ReadingToolDescriptor.h"
 
 #include "PelicarteCore/reading/ReadingSecretRedactor.h"
+#include "PelicarteCore/reading/ReadingToolOutput.h"
 
 namespace pelicarte {
 
@@ -8,6 +9,11 @@ ReadingToolDescriptor::ReadingToolDescriptor(QString name, const std::optional<Q
     : m_name(std::move(name)) {
     if (detail)
         m_detail = ReadingSecretRedactor::redact(*detail);
+}
+
+// Masked whole before the cut, so that a cut never leaves part of a secret unrecognised.
+void ReadingToolDescriptor::setOutput(const QString& output) {
+    m_output = ReadingToolOutput::excerpt(ReadingSecretRedactor::redact(output));
 }
 
 } // namespace pelicarte

@@ -6,20 +6,24 @@
 
 namespace pelicarte {
 
-// One tool call shown under a message. The detail (a path, a command, a pattern) is masked on the
-// way in, so a descriptor never holds a secret in the clear.
+// One tool call shown under a message. The detail (a path, a command, a pattern) and the output
+// are masked on the way in, so a descriptor never holds a secret in the clear.
 class ReadingToolDescriptor {
 public:
     ReadingToolDescriptor(QString name, const std::optional<QString>& detail);
 
     const QString& name() const { return m_name; }
     const std::optional<QString>& detail() const { return m_detail; }
+    // What the call shows of its output; nothing while it runs or when it printed nothing.
+    const std::optional<QString>& output() const { return m_output; }
+    void setOutput(const QString& output);
 
     bool operator==(const ReadingToolDescriptor&) const = default;
 
 private:
     QString m_name;
     std::optional<QString> m_detail;
+    std::optional<QString> m_output;
 };
 
 } // namespace pelicarte

@@ -44,6 +44,31 @@ MarkdownTextBlock::Style toolLineStyle(bool isLight) {
     return {mono, ReadingColors::secondaryText(isLight), 0, {}, {}};
 }
 
+// One running text of an open tool list.
+struct ToolEntry {
+    InlineText text;
+    MarkdownTextBlock::Style style;
+    QString objectName;
+};
+
+// What an open tool list shows of a call: its line and, under it, what it printed, marked off by
+// an arrow before it.
+QList<ToolEntry> toolEntries(const ReadingToolDescriptor& tool, bool isLight) {
+    QList<ToolEntry> entries;
+    InlineText line;
+    line.text = toolActivityLine(tool.name(), tool.detail());
+    entries.append({line, toolLineStyle(isLight), QStringLiteral("toolLine")});
+    if (tool.output()) {
+        InlineText output;
+        output.text = *tool.output();
+        MarkdownTextBlock::Style style = toolLineStyle(isLight);
+        style.marker = QStringLiteral("↳");
+        style.markerColour = style.colour;
+        entries.append({output, style, QStringLiteral("toolOutput")});
+    }
+    return entries;
+}
+
 QVBoxLayout* rowColumn(QWidget* owner, int spacing, QMargins margins = {}) {
     auto* const layout = new QVBoxLayout(owner);
     layout->setSpacing(spacing);
@@ -154,7 +179,9 @@ QWidget* MessageRow::makeContent() {
     return content;
 }
 
-bool MessageRow::isUser() const { return m_inputs.message.role == ReadingRole::user; }
+bool MessageRow::isUser() const {
+    return m_inputs.message.role == ReadingRole::user;
+}
 
 std::optional<QString> MessageRow::timeLabel() const {
     return MessageTimeLabel::timeLabel(m_inputs.message.timestamp, m_inputs.now);
@@ -256,10 +283,8 @@ std::optional<int> MessageRow::measure(const ReadingMessage& message, const Shap
         QList<int> lines;
         for (const ReadingToolDescriptor& tool : message.toolActivity)
             if (shape.toolsOpen) {
-                InlineText line;
-                line.text = toolActivityLine(tool.name(), tool.detail());
-                lines.append(
-                    MarkdownTextBlock::measure(line, toolLineStyle(shape.isLight), railedWidth));
+                for (const ToolEntry& entry : toolEntries(tool, shape.isLight))
+                    lines.append(MarkdownTextBlock::measure(entry.text, entry.style, railedWidth));
             }
         children.append(
             section(ReadingSectionToggle::Kind::toolActivity, lines, rowToolLineSpacing));
@@ -273,8 +298,7 @@ std::optional<int> MessageRow::measure(const ReadingMessage& message, const Shap
 QWidget* MessageRow::images() {
     auto* const box = new QWidget(this);
     box->setObjectName(QStringLiteral("messageImages"));
-    auto* const column =
-        rowColumn(box, 6, {0, m_inputs.message.text.isEmpty() ? 0 : 4, 0, 0});
+    auto* const column = rowColumn(box, 6, {0, m_inputs.message.text.isEmpty() ? 0 : 4, 0, 0});
     for (const ReadingImage& image : m_inputs.message.images)
         column->addWidget(new ReadingInlineImage(image, m_inputs.isLight, {480, 360}, box));
     return box;
@@ -338,10 +362,9 @@ QWidget* MessageRow::reasoningThread() {
 
 QWidget* MessageRow::toolActivityAffordance() {
     const QList<ReadingToolDescriptor>& tools = m_inputs.message.toolActivity;
-    auto* const toggle = new ReadingSectionToggle(ReadingSectionToggle::Kind::toolActivity,
-                                                  *toolActivitySummary(tools.size()),
-                                                  m_inputs.isToolActivityExpanded,
-                                                  m_inputs.isLight);
+    auto* const toggle = new ReadingSectionToggle(
+        ReadingSectionToggle::Kind::toolActivity, *toolActivitySummary(tools.size()),
+        m_inputs.isToolActivityExpanded, m_inputs.isLight);
     toggle->setAccessibleName(toolActivityAccessibilityLabel());
     connect(toggle, &QAbstractButton::clicked, this, [this] {
         if (m_inputs.onToggleToolActivity)
@@ -351,9 +374,12 @@ QWidget* MessageRow::toolActivityAffordance() {
     if (m_inputs.isToolActivityExpanded) {
         QList<QWidget*> lines;
         for (const ReadingToolDescriptor& tool : tools) {
-            auto line = std::make_shared<InlineText>();
-            line->text = toolActivityLine(tool.name(), tool.detail());
-            lines.append(new MarkdownTextBlock(line, toolLineStyle(m_inputs.isLight), {}));
+            for (const ToolEntry& entry : toolEntries(tool, m_inputs.isLight)) {
+                auto* const block = new MarkdownTextBlock(std::make_shared<InlineText>(entry.text),
+                                                          entry.style, {});
+                block->setObjectName(entry.objectName);
+                lines.append(block);
+            }
         }
         list = railedList(lines, rowToolLineSpacing);
         list->setObjectName(QStringLiteral("toolActivityLines"));
@@ -396,17 +422,18 @@ void MessageRow::paintAvatar(QPainter& painter, const QRectF& box) const {
     if (isUser() && m_inputs.userAvatar && !m_inputs.userAvatar->isNull()) {
         painter.setClipPath(clip);
         const QImage& picture = *m_inputs.userAvatar;
-        const QSizeF filled = QSizeF(picture.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
-        painter.drawImage(QRectF(box.center() - QPointF(filled.width(), filled.height()) / 2, filled),
-                          picture);
+        const QSizeF filled =
+            QSizeF(picture.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+        painter.drawImage(
+            QRectF(box.center() - QPointF(filled.width(), filled.height()) / 2, filled), picture);
         painter.restore();
         return;
     }
     const float grey = m_inputs.isLight ? 0.78f : 0.3f;
-    const QColor background = isUser() ? IconCatalogue::accent(palette())
-                                       : QColor::fromRgbF(grey, grey, grey);
-    const QColor symbol = isUser() || !m_inputs.isLight ? QColor(Qt::white)
-                                                        : QColor::fromRgbF(0, 0, 0, 0.7f);
+    const QColor background =
+        isUser() ? IconCatalogue::accent(palette()) : QColor::fromRgbF(grey, grey, grey);
+    const QColor symbol =
+        isUser() || !m_inputs.isLight ? QColor(Qt::white) : QColor::fromRgbF(0, 0, 0, 0.7f);
     painter.fillPath(clip, background);
     IconCatalogue::paint(painter, QRectF(box.center() - QPointF(8, 8), QSizeF(16, 16)),
                          isUser() ? QStringLiteral("person.fill") : QStringLiteral("sparkles"),

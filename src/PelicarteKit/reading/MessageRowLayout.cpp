@@ -2,6 +2,8 @@
 
 #include "PelicarteKit/reading/MessageRow.h"
 
+#include "PelicarteCore/reading/ReadingMessage.h"
+
 #include <QWidget>
 
 #include <algorithm>
@@ -10,7 +12,15 @@ namespace pelicarte {
 
 size_t qHash(const MessageRowLayout::Key& key, size_t seed) {
     return qHashMulti(seed, key.rowKey, key.width, key.grouped, key.reasoningOpen, key.toolsOpen,
-                      key.isLight);
+                      key.isLight, key.toolOutputs);
+}
+
+size_t MessageRowLayout::toolOutputs(const ReadingMessage& message) {
+    size_t signature = 0;
+    for (const ReadingToolDescriptor& tool : message.toolActivity)
+        signature =
+            qHashMulti(signature, tool.output().has_value(), tool.output().value_or(QString()));
+    return signature;
 }
 
 std::optional<qreal> MessageRowLayout::height(const Key& key) const {
@@ -37,7 +47,9 @@ std::optional<qreal> MessageRowLayout::measure(const Key& key, const ReadingMess
     return *measured;
 }
 
-void MessageRowLayout::remember(const Key& key, qreal height) { m_heights.insert(key, height); }
+void MessageRowLayout::remember(const Key& key, qreal height) {
+    m_heights.insert(key, height);
+}
 
 qreal MessageRowLayout::estimate(qsizetype textLength, int width, bool grouped) {
     // About 7 points per character at the body size, 24-point lines, plus header and paddings.

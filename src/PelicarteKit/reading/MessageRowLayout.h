@@ -25,8 +25,14 @@ public:
         bool reasoningOpen = false;
         bool toolsOpen = false;
         bool isLight = false;
+        // The outputs an open tool list shows: a call's output arrives after the call, under
+        // the same row key.
+        size_t toolOutputs = 0;
         bool operator==(const Key&) const = default;
     };
+
+    // What `toolOutputs` holds for a message whose tool calls are listed.
+    static size_t toolOutputs(const ReadingMessage& message);
 
     std::optional<qreal> height(const Key& key) const;
     // Lays the row out at the key's width and remembers its height.

@@ -26,7 +26,8 @@ constexpr int wheelStep = 40;
 
 ReadingConversationView::ReadingConversationView(QWidget* parent)
     : QAbstractScrollArea(parent),
-      m_glide(new TailGlide(*verticalScrollBar(), [this] { return m_followTail; }, this)) {
+      m_glide(new TailGlide(
+          *verticalScrollBar(), [this] { return m_followTail; }, this)) {
     setObjectName(QStringLiteral("conversation"));
     setAccessibleName(tr("Conversation"));
     setFrameShape(QFrame::NoFrame);
@@ -51,16 +52,20 @@ ReadingConversationView::ReadingConversationView(QWidget* parent)
 
 ReadingConversationView::~ReadingConversationView() = default;
 
-int ReadingConversationView::layoutWidth() const { return std::max(1, viewport()->width()); }
+int ReadingConversationView::layoutWidth() const {
+    return std::max(1, viewport()->width());
+}
 
 MessageRowLayout::Key ReadingConversationView::layoutKey(qsizetype index) const {
     const Row& row = m_rows[index];
+    const bool toolsOpen = m_inputs.expandedToolActivity.contains(row.key);
     return {row.key,
             layoutWidth(),
             row.grouped,
             m_inputs.expanded.contains(row.key),
-            m_inputs.expandedToolActivity.contains(row.key),
-            m_inputs.isLight};
+            toolsOpen,
+            m_inputs.isLight,
+            toolsOpen ? MessageRowLayout::toolOutputs(row.numbered.message) : 0};
 }
 
 void ReadingConversationView::setInputs(Inputs inputs) {

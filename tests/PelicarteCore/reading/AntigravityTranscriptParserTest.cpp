@@ -113,6 +113,19 @@ TEST(AntigravityTranscriptParser, RecordCases) {
          {"0 assistant - | The parser splits arguments by hand.\n\nQuoted values break apart. | "
           "reasoning [] | tools []",
           "1 assistant - | Done. | reasoning [] | tools [a, b(p)]"}},
+        {"a result names no call: it goes only to the one call of an answer",
+         R"({"type":"PLANNER_RESPONSE","content":"","tool_calls":[{"name":"a"},{"name":"b"}]})"
+         "\n"
+         R"({"type":"TOOL_RESULT","content":"whose?"})"
+         "\n"
+         R"({"type":"PLANNER_RESPONSE","content":"","tool_calls":[{"name":"c"}]})"
+         "\n"
+         R"({"type":"TOOL_RESULT","content":"from c"})"
+         "\n"
+         R"({"type":"TOOL_RESULT","content":"again"})"
+         "\n"
+         R"({"type":"PLANNER_RESPONSE","content":"Done."})",
+         {"0 assistant - | Done. | reasoning [] | tools [a, b, c -> from c]"}},
         {"no type, a number type, other types",
          R"({"content":"x"})"
          "\n"

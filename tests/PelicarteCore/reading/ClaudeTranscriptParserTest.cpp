@@ -15,6 +15,14 @@ QDateTime claudeAt(const char* time) {
     return QDateTime::fromString(QString::fromLatin1(time), Qt::ISODateWithMs);
 }
 
+// A finished call: its descriptor with the output the transcript gave it.
+ReadingToolDescriptor ran(const QString& name, const std::optional<QString>& detail,
+                          const QString& output) {
+    ReadingToolDescriptor call(name, detail);
+    call.setOutput(output);
+    return call;
+}
+
 // The captured transcript, with a generated key standing in the shell command.
 struct ClaudeFixture {
     QString key = test::SecretSamples().githubToken();
@@ -43,10 +51,11 @@ QList<ReadingMessage> expectedClaudeMessages(const QString& key) {
          {},
          {png},
          claudeAt("2026-03-02T09:00:13.000Z"),
-         {ReadingToolDescriptor(u"Read"_qs, u"/src/parser/parser.cpp"_qs),
-          ReadingToolDescriptor(u"TodoWrite"_qs, std::nullopt),
+         {ran(u"Read"_qs, u"/src/parser/parser.cpp"_qs,
+              u"     1\tint tokenize(const char* s) {\n     2\t  for (int i = 0; i <= n; ++i)"_qs),
+          ran(u"TodoWrite"_qs, std::nullopt, u"Todos have been modified successfully."_qs),
           ReadingToolDescriptor(u"Grep"_qs, u"tokenize\\("_qs),
-          ReadingToolDescriptor(u"Bash"_qs, command)}},
+          ran(u"Bash"_qs, command, u"screenshot of the failing run"_qs)}},
         {2,
          ReadingRole::assistant,
          u"The loop in `tokenize` ran one step past the end: `i <= n` became `i < n`, and all "
@@ -55,8 +64,9 @@ QList<ReadingMessage> expectedClaudeMessages(const QString& key) {
           u"Let me read the parser first."_qs},
          {},
          claudeAt("2026-03-02T09:00:20.000Z"),
-         {ReadingToolDescriptor(u"WebFetch"_qs, u"https://docs.example.test/tokenizer"_qs),
-          ReadingToolDescriptor(u"TodoWrite"_qs, std::nullopt)}},
+         {ran(u"WebFetch"_qs, u"https://docs.example.test/tokenizer"_qs,
+              u"The loop runs while i < n."_qs),
+          ran(u"TodoWrite"_qs, std::nullopt, u"Todos have been modified successfully."_qs)}},
         {3,
          ReadingRole::user,
          u"Thanks. Does the release build link too?"_qs,
@@ -109,7 +119,7 @@ TEST(ClaudeTranscriptParser, ReadsATranscriptWrittenByClaudeCode) {
          {},
          {},
          result.messages.value(1).timestamp,
-         {ReadingToolDescriptor(u"Bash"_qs, u"echo tokenizer fixed"_qs)}},
+         {ran(u"Bash"_qs, u"echo tokenizer fixed"_qs, u"tokenizer fixed"_qs)}},
     };
     EXPECT_EQ(result.messages, expected);
     EXPECT_TRUE(result.messages.value(1).timestamp.has_value());
@@ -231,6 +241,42 @@ TEST(ClaudeTranscriptParser, CountsRecordsOfUnknownShape) {
         EXPECT_EQ(result.unrecognizedRecords, c.unrecognized);
         EXPECT_EQ(result.messages.size(), c.messages);
     }
+}
+
+// Written by Claude Code itself for one shell call: the call carries what the command printed.
+TEST(ClaudeTranscriptParser, ReadsTheOutputOfAShellCall) {
+    const QList<ReadingMessage> messages =
+        parser::parse(test::transcriptFixture(u"claude-code-made.jsonl"_qs));
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[1].text, u"Created newfile.txt."_qs);
+    EXPECT_EQ(messages[1].toolActivity,
+              QList{ran(u"Bash"_qs, u"touch newfile.txt && echo made"_qs, u"made"_qs)});
+}
+
+// Outputs pair with their calls by id, whatever the order; a megabyte of output is read only as
+// far as its call shows it.
+TEST(ClaudeTranscriptParser, ToolOutputsFindTheirCalls) {
+    const QString calls =
+        u"{\"type\":\"assistant\",\"message\":{\"content\":[{\"type\":\"tool_use\",\"id\":"
+        u"\"a\",\"name\":\"Bash\",\"input\":{\"command\":\"ls\"}},{\"type\":\"tool_use\","
+        u"\"id\":\"b\",\"name\":\"Read\"},{\"type\":\"tool_use\",\"id\":\"c\",\"name\":"
+        u"\"Grep\"}]}}"_qs;
+    const QString results =
+        u"{\"type\":\"user\",\"message\":{\"content\":[{\"type\":\"tool_result\","
+        u"\"tool_use_id\":\"b\",\"content\":\""_qs +
+        QString(1 << 20, u'y') +
+        u"\"},{\"type\":\"tool_result\",\"tool_use_id\":\"gone\",\"content\":\"lost\"},"
+        u"{\"type\":\"tool_result\",\"tool_use_id\":\"a\",\"content\":[{\"type\":\"text\","
+        u"\"text\":\"one\"},{\"type\":\"text\",\"text\":\"two\"}]}]}}"_qs;
+    const QString answer =
+        u"{\"type\":\"assistant\",\"message\":{\"content\":\"All three ran; the search is "
+        u"still going.\"}}"_qs;
+    const QList<ReadingMessage> messages = parser::parse(calls + u'\n' + results + u'\n' + answer);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].toolActivity,
+              (QList{ran(u"Bash"_qs, u"ls"_qs, u"one\ntwo"_qs),
+                     ran(u"Read"_qs, std::nullopt, QString(160, u'y') + u'…'),
+                     ReadingToolDescriptor(u"Grep"_qs, std::nullopt)}));
 }
 
 TEST(ClaudeTranscriptParser, UserRecordsAndToolResults) {

@@ -62,7 +62,7 @@ TEST_F(ClaudeTranscriptRead, ReadsParsesAndSkipsAnUnchangedTranscript) {
 }
 
 // Through the server's filter, which keeps of a tool call only what its line shows: a transcript
-// that Claude Code wrote for one shell call still names the tool and its command.
+// that Claude Code wrote for one shell call still names the tool, its command and its output.
 TEST_F(ClaudeTranscriptRead, TheFilterKeepsWhatAToolCallShows) {
     write(u".claude/projects/-home-dev-work/"_qs + claudeSessionId + u".jsonl"_qs,
           test::transcriptFixture(u"claude-code-made.jsonl"_qs));
@@ -73,8 +73,9 @@ TEST_F(ClaudeTranscriptRead, TheFilterKeepsWhatAToolCallShows) {
         ReadingTranscriptParser::parse(read.payload, ReadingTranscriptKind::claude);
     ASSERT_EQ(messages.size(), 2);
     EXPECT_EQ(messages[0].text, u"Create a file named newfile.txt"_qs);
-    EXPECT_EQ(messages[1].toolActivity,
-              QList{ReadingToolDescriptor(u"Bash"_qs, u"touch newfile.txt && echo made"_qs)});
+    ReadingToolDescriptor call(u"Bash"_qs, u"touch newfile.txt && echo made"_qs);
+    call.setOutput(u"made"_qs);
+    EXPECT_EQ(messages[1].toolActivity, QList{call});
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "PelicarteCore/reading/ReadingSecretRedactor.h"
 #include "TranscriptFixtures.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -49,12 +50,61 @@ TEST(CodexTranscriptParser, ReadsTheRollout) {
         "1 assistant 2026-12-17T10:00:17.880Z | The test failed because `split_lines` kept the "
         "carriage returns. It now uses `splitlines()`, and both tests pass. | reasoning [**Running "
         "the tests first**\n\nI want to see the failure before touching the parser. / Reading "
-        "split_lines / Let me look at the parser.] | tools [shell(pytest -q tests/test_parser.py), "
-        "read_file(src/parser.py), apply_patch, shell(pytest -q), shell(" +
+        "split_lines / Let me look at the parser.] | tools [shell(pytest -q tests/test_parser.py) "
+        "-> "
+        "F.\n1 failed, 1 passed, read_file(src/parser.py) -> def split_lines(text):\n    return "
+        "text.split('\\n'), apply_patch -> Success. Updated the following files:\nM src/parser.py, "
+        "shell(pytest -q), shell(" +
             maskedCurl.toStdString() + ")]"};
     EXPECT_EQ(codexParsed(rollout), expected);
     EXPECT_EQ(codexParsed(QByteArray(rollout).replace("\n", "\r\n")), expected);
     EXPECT_EQ(describe(CodexTranscriptParser::parse(QByteArrayView(rollout))), expected);
+}
+
+// Written by Codex itself for one shell call: the call shows what the command printed, without
+// the facts of the run that Codex puts before it.
+TEST(CodexTranscriptParser, ReadsTheOutputOfAShellCall) {
+    const Described parsed = codexParsed(fixture("codex-rollout-made.jsonl"));
+    ASSERT_EQ(parsed.size(), 2u);
+    EXPECT_EQ(parsed[1], "1 assistant 2026-12-19T17:14:40.795Z | Created newfile.txt. | reasoning "
+                         "[] | tools [exec_command(touch newfile.txt && echo made) -> made]");
+}
+
+// An output's value as Codex writes it, and what its call shows of it.
+TEST(CodexTranscriptParser, ToolOutputs) {
+    const struct {
+        const char* name;
+        QByteArray output;
+        QString shown;
+    } cases[] = {
+        {"plain text", R"("ok\n")", "ok\n"},
+        {"text parts", R"([{"type":"input_text","text":"a"},{"type":"image"}])", "a"},
+        {"the shell tool's wrapper",
+         R"("{\"output\":\"F.\\n1 failed\",\"metadata\":{\"exit_code\":1}}")", "F.\n1 failed"},
+        {"the wrapper cut short inside an escape", R"("{\"output\":\"ab\\u00")", "ab"},
+        {"the wrapper cut short after its output", R"("{\"output\":\"ab\",\"metadata\":{\"exi")",
+         "ab"},
+        {"exec_command's run facts",
+         R"("Chunk ID: 5f\nWall time: 0.1 seconds\nProcess exited with code 2\nOutput:\nno such file\n")",
+         "no such file\n"},
+        {"run facts without an output line", R"("Chunk ID: 5f\nWall time: 0.1 seconds")",
+         "Chunk ID: 5f\nWall time: 0.1 seconds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QJsonValue value = QJsonDocument::fromJson("[" + c.output + "]").array().at(0);
+        ASSERT_FALSE(value.isUndefined());
+        EXPECT_EQ(CodexTranscriptParser::toolOutput(value), c.shown);
+    }
+    const QByteArray huge(1 << 20, 'x');
+    // An output of a megabyte is read only as far as its call shows it.
+    const QList<ReadingMessage> long_ = CodexTranscriptParser::parse(QString::fromLatin1(
+        codexItem(R"({"type":"function_call","name":"shell","call_id":"c1"})") +
+        codexItem(R"({"type":"function_call_output","call_id":"c1","output":")" + huge + "\"}") +
+        codexItem(R"({"type":"message","role":"assistant","content":"Done."})")));
+    ASSERT_EQ(long_.size(), 1);
+    ASSERT_EQ(long_[0].toolActivity.size(), 1);
+    EXPECT_EQ(long_[0].toolActivity[0].output(), QString(160, u'x') + u'…');
 }
 
 TEST(CodexTranscriptParser, SkipsDamagedLinesAndLogsTheirCount) {

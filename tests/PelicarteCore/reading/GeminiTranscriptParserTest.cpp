@@ -39,7 +39,8 @@ TEST(GeminiTranscriptParser, ReadsTheSessionDocument) {
         "1 assistant 2026-12-17T09:02:10.000Z | The upgrade renamed "
         "`build.polyfillDynamicImport`; removing it fixes the build. | reasoning [Inspecting the "
         "build: The error names the bundler config. / Check the lock file too. / Plain thought / "
-        "I'll read the build configuration.] | tools [read_file(/home/dev/site/vite.config.ts), "
+        "I'll read the build configuration.] | tools [read_file(/home/dev/site/vite.config.ts) -> "
+        "export default {}, "
         "tool(npm run build)]"};
     EXPECT_EQ(geminiParsed(document), expected);
     EXPECT_EQ(geminiParsed(QByteArray(document).replace("\n", "\r\n")), expected);
@@ -60,7 +61,8 @@ TEST(GeminiTranscriptParser, ReadsJsonLinesWithUpdates) {
         "tools []",
         "1 assistant 2026-12-17T08:00:06.500Z | Renamed `load_cfg` to `load_config` in "
         "src/app.py and its definition. | reasoning [Searching for callers / Let me find the "
-        "callers. / Editing: One caller in src/app.py.] | tools [search_file_content(load_cfg), "
+        "callers. / Editing: One caller in src/app.py.] | tools [search_file_content(load_cfg) -> "
+        "src/app.py:3: load_cfg(), "
         "tool(/home/dev/svc/src/app.py)]"};
     EXPECT_EQ(geminiParsed(lines), expected);
     EXPECT_EQ(geminiParsed(QByteArray(lines).replace("\n", "\r\n")), expected);

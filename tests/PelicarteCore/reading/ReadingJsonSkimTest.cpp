@@ -106,3 +106,42 @@ TEST(ReadingJsonSkim, DropsOnlyPlainRecordsOfOtherTypes) {
         EXPECT_EQ(fromText, fromBytes);
     }
 }
+
+TEST(ReadingJsonSkim, CutsStringsWhereNoCharacterOrEscapeSplits) {
+    const std::array<ReadingJsonSkim::Path, 2> emptied = {
+        ReadingJsonSkim::Path{"gone"_L1},
+        ReadingJsonSkim::Path{"both"_L1, "**"_L1},
+    };
+    const std::array<ReadingJsonSkim::Path, 2> cutPaths = {
+        ReadingJsonSkim::Path{"out"_L1},
+        ReadingJsonSkim::Path{"both"_L1, "**"_L1},
+    };
+    const ReadingJsonSkim::Cut cut{cutPaths, 8};
+    const SkimCase cases[] = {
+        {"longer than kept", R"({"out":"abcdefghij"})", R"({"out":"abcdefgh"})"},
+        {"as long as kept", R"({"out":"abcdefgh"})", ""},
+        {"a two-unit escape not split", R"({"out":"abcdefg\nhi"})", R"({"out":"abcdefg"})"},
+        {"a hex escape not split", R"({"out":"abcd\u00e9fg"})", R"({"out":"abcd"})"},
+        {"a surrogate pair not split", R"({"out":"a\ud83d\ude00bcdefgh"})", R"({"out":"a"})"},
+        {"the cut holds over the emptied path", R"({"both":{"x":"abcdefghij"},"gone":"abc"})",
+         R"({"both":{"x":"abcdefgh"},"gone":""})"},
+        {"no string at the path", R"({"out":[1,2]})", ""},
+    };
+    for (const SkimCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray expected = c.expected.isEmpty() ? c.line : c.expected;
+        const QByteArray fromBytes = ReadingJsonSkim::skimmed(QByteArrayView(c.line), emptied, cut);
+        EXPECT_EQ(fromBytes, expected);
+        EXPECT_EQ(ReadingJsonSkim::skimmed(QString::fromUtf8(c.line), emptied, cut), fromBytes);
+        QJsonParseError error{};
+        QJsonDocument::fromJson(fromBytes, &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError);
+    }
+    // Beyond ASCII the units differ, UTF-8 bytes against UTF-16 units; neither splits a character.
+    const ReadingJsonSkim::Cut four{cutPaths, 4};
+    const QByteArray wide = "{\"out\":\"a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\"}";
+    EXPECT_EQ(ReadingJsonSkim::skimmed(QByteArrayView(wide), {}, four),
+              QByteArray("{\"out\":\"a\xc3\xa9\"}"));
+    EXPECT_EQ(ReadingJsonSkim::skimmed(QString::fromUtf8(wide), {}, four),
+              QByteArray("{\"out\":\"a\xc3\xa9\xe2\x82\xac\"}"));
+}

@@ -32,6 +32,11 @@ ReadingMessage assistant(const QString& text, const QStringList& reasoning = {},
             .toolActivity = tools};
 }
 
+ReadingToolDescriptor finished(ReadingToolDescriptor call, const QString& output) {
+    call.setOutput(output);
+    return call;
+}
+
 ReadingMessage user(const QString& text) {
     return {0, ReadingRole::user, text, {}, {}, std::nullopt, {}};
 }
@@ -51,6 +56,32 @@ TEST(ReadingMessageBuilder, Sequences) {
          {[](auto& b) { b.appendAssistantText(u" \n\t"_qs, t1); },
           [](auto& b) { b.appendReasoning(u"  "_qs, t1); }},
          {}},
+        {"an output reaches its waiting call by id",
+         {[](auto& b) { b.markToolCall(tool, u"c1"_qs); },
+          [](auto& b) { b.markToolCall(tool, u"c2"_qs); },
+          [](auto& b) { b.attachToolOutput(u"c2"_qs, u"two"_qs); },
+          [](auto& b) { b.attachToolOutput(u"c1"_qs, u"one"_qs); },
+          [](auto& b) { b.appendAssistantText(answer, std::nullopt); }},
+         {assistant(answer, {}, std::nullopt,
+                    {finished(tool, u"one"_qs), finished(tool, u"two"_qs)})}},
+        {"an output after its call went out with a message",
+         {[](auto& b) { b.markToolCall(tool, u"c1"_qs); },
+          [](auto& b) { b.appendAssistantImages({image}, t1); },
+          [](auto& b) { b.appendAssistantText(answer, std::nullopt); },
+          [](auto& b) { b.attachToolOutput(u"c1"_qs, u"late"_qs); }},
+         {assistant(QString(), {}, t1, {finished(tool, u"late"_qs)}, {image}), assistant(answer)}},
+        {"an output without its call, a call still running, a call without an id",
+         {[](auto& b) { b.attachToolOutput(u"gone"_qs, u"lost"_qs); },
+          [](auto& b) { b.markToolCall(tool, u"c1"_qs); }, [](auto& b) { b.markToolCall(tool); },
+          [](auto& b) { b.attachToolOutput(QString(), u"no id"_qs); },
+          [](auto& b) { b.appendAssistantText(answer, std::nullopt); }},
+         {assistant(answer, {}, std::nullopt, {tool, tool})}},
+        {"a dropped call takes no output",
+         {[](auto& b) { b.markToolCall(tool, u"c1"_qs); },
+          [](auto& b) { b.appendUser(u"next"_qs, std::nullopt, {}); },
+          [](auto& b) { b.attachToolOutput(u"c1"_qs, u"x"_qs); },
+          [](auto& b) { b.appendAssistantText(answer, std::nullopt); }},
+         {user(u"next"_qs), assistant(answer)}},
         {"reasoning, tool, answer",
          {[](auto& b) { b.appendReasoning(u" R "_qs, t1); }, [](auto& b) { b.markToolCall(tool); },
           [](auto& b) { b.appendAssistantText(answer, std::nullopt); }},

@@ -243,6 +243,11 @@ TEST(ReadingModel, RenderFingerprint) {
     absentDetail[0].toolActivity = {ReadingToolDescriptor(u"Bash"_qs, std::nullopt)};
     EXPECT_NE(messagesPart(stateWith({C::Messages{noDetail, false}})).contentSignature,
               messagesPart(stateWith({C::Messages{absentDetail, false}})).contentSignature);
+    // A call's output arrives while the call stays the same: the view must draw it.
+    QList<ReadingMessage> finished = absentDetail;
+    finished[0].toolActivity[0].setOutput(u"made"_qs);
+    EXPECT_NE(messagesPart(stateWith({C::Messages{finished, false}})).contentSignature,
+              messagesPart(stateWith({C::Messages{absentDetail, false}})).contentSignature);
 
     ReadingViewState prompted = state;
     prompted.prompt =
@@ -255,6 +260,37 @@ TEST(ReadingModel, ToolDescriptorHoldsTheMaskedDetail) {
     EXPECT_EQ(withSecret.detail(), u"export API_TOKEN=[REDACTED] && make"_qs);
     EXPECT_EQ(withSecret.name(), u"Bash"_qs);
     EXPECT_EQ(ReadingToolDescriptor(u"Read"_qs, std::nullopt).detail(), std::nullopt);
+}
+
+TEST(ReadingModel, ToolDescriptorHoldsWhatTheCallShowsOfItsOutput) {
+    const QString tenLines = u"1\n2\n3\n4\n5\n6\n7\n8\n9\n10"_qs;
+    const QString long160 = QString(160, u'x');
+    const struct {
+        const char* name;
+        QString output;
+        std::optional<QString> shown;
+    } cases[] = {
+        {"one line", u"made"_qs, u"made"_qs},
+        {"blank lines at the ends dropped, inner ones kept", u"\n \nmade\n\nok\n\n"_qs,
+         u"made\n\nok"_qs},
+        {"carriage returns", u"a\r\nb\rc"_qs, u"a\nb\nc"_qs},
+        {"white space alone", u" \n\t\n"_qs, std::nullopt},
+        {"ten lines whole", tenLines, tenLines},
+        {"the eleventh line left out", tenLines + u"\n11"_qs, tenLines + u"\n…"_qs},
+        {"a blank line before the cut goes with it", tenLines.section(u'\n', 0, 8) + u"\n\n10"_qs,
+         tenLines.section(u'\n', 0, 8) + u"\n…"_qs},
+        {"a line of 160 characters whole", long160, long160},
+        {"a line of 161 cut", long160 + u'y', long160 + u'…'},
+        {"a secret masked before the cut", u"export API_TOKEN=abc123\nok"_qs,
+         u"export API_TOKEN=[REDACTED]\nok"_qs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadingToolDescriptor tool(u"Bash"_qs, std::nullopt);
+        EXPECT_EQ(tool.output(), std::nullopt) << "a call runs until its output arrives";
+        tool.setOutput(c.output);
+        EXPECT_EQ(tool.output(), c.shown);
+    }
 }
 
 // The parsers build these values on worker threads and the model compares them.

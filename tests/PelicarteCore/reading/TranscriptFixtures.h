@@ -29,7 +29,8 @@ inline Described describe(const QList<ReadingMessage>& messages) {
         QStringList tools;
         for (const ReadingToolDescriptor& tool : message.toolActivity)
             tools << tool.name() +
-                         (tool.detail() ? QStringLiteral("(") + *tool.detail() + ")" : QString());
+                         (tool.detail() ? QStringLiteral("(") + *tool.detail() + ")" : QString()) +
+                         (tool.output() ? QStringLiteral(" -> ") + *tool.output() : QString());
         lines.push_back(QStringLiteral("%1 %2 %3 | %4 | reasoning [%5] | tools [%6]%7")
                             .arg(message.id)
                             .arg(rawValue(message.role))

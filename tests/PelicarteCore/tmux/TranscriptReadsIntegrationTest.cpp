@@ -67,14 +67,18 @@ TEST_F(TranscriptReads, ClaudeFetchFramesTheTailAndSkipsAnUnchangedFile) {
     EXPECT_EQ(unchanged,
               "@@PELICARTE-READING-STAT:" + stat + "@@\n@@PELICARTE-READING-UNCHANGED@@\n");
 
-    // Larger than the budget, but the kept records fit: no marker, tool outputs stripped, a tool
-    // call kept as its line shows it.
+    // Larger than the budget, but the kept records fit: no marker, a tool call kept as its line
+    // shows it, a tool output cut to its first 4000 characters.
     const QString fits =
-        runTask(service->readClaudeTranscript(claudeId, std::nullopt, 1000, true, std::nullopt));
+        runTask(service->readClaudeTranscript(claudeId, std::nullopt, 5000, true, std::nullopt));
     EXPECT_EQ(
         fits.section('\n', 1),
         R"({"type":"assistant","message":{"content":[{"type":"text","text":"hello"},{"type":"tool_use","name":"Bash","input":{"command":"ls"}}]},"timestamp":"t"})"
-        "\n");
+        "\n"
+        R"({"type":"user","message":{"content":[{"type":"tool_result","content":")" +
+            QString(4000, u'r') +
+            R"("}]},"timestamp":null})"
+            "\n");
 
     // The tail window starts inside a record: the marker comes first.
     write(".claude/projects/-home-dev-app/" + claudeId + ".jsonl",

@@ -48,10 +48,11 @@ QList<ReadingMessage> generatedConversation(int count) {
     QList<ReadingMessage> messages;
     for (int i = 0; i < count; ++i) {
         const QString text =
-            i % 5 == 0 ? QStringLiteral("## Step %1\n\n- one\n- two\n\n```\nlet x = %1;\n```").arg(i)
-                       : QStringLiteral("Message %1 with a paragraph that runs on for a while, "
-                                        "long enough to wrap at the viewport's width.")
-                             .arg(i);
+            i % 5 == 0
+                ? QStringLiteral("## Step %1\n\n- one\n- two\n\n```\nlet x = %1;\n```").arg(i)
+                : QStringLiteral("Message %1 with a paragraph that runs on for a while, "
+                                 "long enough to wrap at the viewport's width.")
+                      .arg(i);
         messages.append(message(i % 3 == 0 ? ReadingRole::user : ReadingRole::assistant, text, i));
     }
     return messages;
@@ -132,6 +133,7 @@ TEST(MessageRowMeasureGuiTest, TheNumbersMatchTheRowsOwnLayout) {
     thinking.toolActivity = {ReadingToolDescriptor(QStringLiteral("Read"), QStringLiteral("/a")),
                              ReadingToolDescriptor(QStringLiteral("Bash"), QString(120, 'x')),
                              ReadingToolDescriptor(QString(), std::nullopt)};
+    thinking.toolActivity[1].setOutput(QStringLiteral("first line\n") + QString(150, 'z'));
     ReadingMessage untimed = message(ReadingRole::user, QStringLiteral("no time on this one"));
     untimed.timestamp.reset();
     ReadingMessage talkative = thinking;
@@ -222,7 +224,8 @@ TEST_F(ReadingConversationGuiTest, MeasuringAboveTheViewKeepsTheScreenStill) {
     QTest::keyClick(view, Qt::Key_PageUp);
     QTest::keyClick(view, Qt::Key_PageUp);
     qsizetype shown = 0;
-    while (shown < view->rowCount() && !(view->rowWidget(shown) && view->rowWidget(shown)->y() >= 0))
+    while (shown < view->rowCount() &&
+           !(view->rowWidget(shown) && view->rowWidget(shown)->y() >= 0))
         ++shown;
     ASSERT_LT(shown, view->rowCount());
     const int before = view->rowWidget(shown)->y();
@@ -306,8 +309,7 @@ TEST_F(ReadingConversationGuiTest, ARowGrowsWhenItsPictureIsDecoded) {
     show({pictured, message(ReadingRole::assistant, QStringLiteral("Seen."), 2)});
     // The decoding may end before or after the first layout: the row is judged once the picture
     // has its size. 400 x 300 fits the 480 x 360 box exactly; the decoding box is 100 high.
-    const QPointer<ReadingInlineImage> image =
-        view->rowWidget(0)->findChild<ReadingInlineImage*>();
+    const QPointer<ReadingInlineImage> image = view->rowWidget(0)->findChild<ReadingInlineImage*>();
     ASSERT_TRUE(image);
     ASSERT_TRUE(QTest::qWaitFor([&] { return image && image->height() == 360; }, 20000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->rowWidget(0)->height() > 360; }, 20000));
@@ -379,9 +381,18 @@ QString filteredClaudeTranscript(const QByteArray& bytes) {
     return QString::fromUtf8(python.readAllStandardOutput());
 }
 
+// The same conversation while its calls still run: no call has its output yet.
+QList<ReadingMessage> stillRunning(QList<ReadingMessage> messages) {
+    for (ReadingMessage& message : messages)
+        for (ReadingToolDescriptor& tool : message.toolActivity)
+            tool = ReadingToolDescriptor(tool.name(), tool.detail());
+    return messages;
+}
+
 // Transcripts that Claude Code and Codex wrote themselves for one shell call, read as the server
-// hands them over: expanded, the call lists its tool and the command it ran.
-TEST_F(ReadingConversationGuiTest, AnExpandedToolCallShowsTheCommandOfARealTranscript) {
+// hands them over: expanded while the call runs, the call lists its tool and the command it ran;
+// once its output is in, what the command printed shows under it, and the row grows to hold it.
+TEST_F(ReadingConversationGuiTest, AnExpandedToolCallShowsTheCommandAndOutputOfARealTranscript) {
     const std::pair<const char*, const char*> transcripts[] = {
         {"claude-code-made.jsonl", "Bash touch newfile.txt && echo made"},
         {"codex-rollout-made.jsonl", "exec_command touch newfile.txt && echo made"}};
@@ -400,20 +411,56 @@ TEST_F(ReadingConversationGuiTest, AnExpandedToolCallShowsTheCommandOfARealTrans
                                          [](const auto& m) { return !m.toolActivity.isEmpty(); });
         ASSERT_NE(called, messages.end());
         const int row = static_cast<int>(called - messages.begin());
+        const auto shownLines = [&] {
+            QStringList shown;
+            QWidget* const lines =
+                view->rowWidget(row)->findChild<QWidget*>(QStringLiteral("toolActivityLines"));
+            EXPECT_TRUE(lines);
+            if (lines)
+                for (const MarkdownTextBlock* line : lines->findChildren<MarkdownTextBlock*>())
+                    shown << line->inlineText().text;
+            return shown;
+        };
         expandedTools.clear();
-        show(messages);
+        show(stillRunning(messages));
         view->rowWidget(row)
             ->findChild<ReadingSectionToggle*>(QStringLiteral("toolActivityToggle"))
             ->click();
-        QWidget* const lines =
-            view->rowWidget(row)->findChild<QWidget*>(QStringLiteral("toolActivityLines"));
-        ASSERT_TRUE(lines);
-        QStringList shown;
-        for (const MarkdownTextBlock* line : lines->findChildren<MarkdownTextBlock*>())
-            shown << line->inlineText().text;
-        EXPECT_EQ(shown, QStringList{QLatin1String(expected)});
+        EXPECT_EQ(shownLines(), QStringList{QLatin1String(expected)});
+        const int runningHeight = view->rowWidget(row)->height();
+
+        show(messages);
+        EXPECT_EQ(shownLines(), (QStringList{QLatin1String(expected), QStringLiteral("made")}));
+        QWidget* const shownRow = view->rowWidget(row);
+        EXPECT_TRUE(shownRow->findChild<MarkdownTextBlock*>(QStringLiteral("toolOutput")));
+        EXPECT_GT(shownRow->height(), runningHeight);
+        EXPECT_EQ(shownRow->height(), shownRow->heightForWidth(shownRow->width()));
+        const auto audit = testing::auditAccessibility(window);
+        EXPECT_TRUE(audit.passed()) << audit.report();
         screenshot(QStringLiteral("tool-call-") + QLatin1String(name).chopped(6));
     }
+}
+
+// An output that arrives while its open call is scrolled out of view still counts in the height
+// of the conversation, though the row keeps its key.
+TEST_F(ReadingConversationGuiTest, AnOutputArrivingOutOfViewGrowsTheConversation) {
+    QList<ReadingMessage> messages = generatedConversation(60);
+    messages[1].toolActivity = {
+        ReadingToolDescriptor(QStringLiteral("Bash"), QStringLiteral("ls"))};
+    show(messages);
+    view->rowWidget(1)
+        ->findChild<ReadingSectionToggle*>(QStringLiteral("toolActivityToggle"))
+        ->click();
+    view->scrollToTail(false);
+    ASSERT_FALSE(view->rowWidget(1)) << "the open call is out of view";
+    view->measureAll();
+    const qreal running = view->contentHeight();
+
+    messages[1].toolActivity[0].setOutput(QStringLiteral("a.txt\nb.txt\nc.txt"));
+    show(messages);
+    ASSERT_FALSE(view->rowWidget(1));
+    view->measureAll();
+    EXPECT_GT(view->contentHeight(), running);
 }
 
 TEST_F(ReadingConversationGuiTest, FillsBarAndAvatarsFollowTheTables) {
@@ -441,8 +488,8 @@ TEST_F(ReadingConversationGuiTest, FillsBarAndAvatarsFollowTheTables) {
                    std::abs(a.blue() - b.blue()) <= 3;
         };
         const QColor expectedFill = over(accent, isLight ? 0.08 : 0.16);
-        EXPECT_TRUE(near(fill, expectedFill)) << fill.name().toStdString() << " vs "
-                                              << expectedFill.name().toStdString();
+        EXPECT_TRUE(near(fill, expectedFill))
+            << fill.name().toStdString() << " vs " << expectedFill.name().toStdString();
         EXPECT_FALSE(near(bar, expectedFill));
         EXPECT_EQ(MessageRow::rowFill(false, isLight, false, accent), QColor(Qt::transparent));
         EXPECT_NEAR(MessageRow::rowFill(true, isLight, true, accent).alphaF(),
@@ -453,7 +500,8 @@ TEST_F(ReadingConversationGuiTest, FillsBarAndAvatarsFollowTheTables) {
         QApplication::sendEvent(grouped, &enter);
         EXPECT_TRUE(grouped->isHovering());
         const QImage hovered = grouped->grab().toImage();
-        EXPECT_NE(before.pixelColor(grouped->width() - 4, 1), hovered.pixelColor(grouped->width() - 4, 1))
+        EXPECT_NE(before.pixelColor(grouped->width() - 4, 1),
+                  hovered.pixelColor(grouped->width() - 4, 1))
             << "the faint fill shows under the pointer";
         EXPECT_NE(before.copy(0, 0, 56, 20), hovered.copy(0, 0, 56, 20))
             << "the time shows in the gutter";
@@ -465,15 +513,16 @@ TEST_F(ReadingConversationGuiTest, FillsBarAndAvatarsFollowTheTables) {
 }
 
 TEST_F(ReadingConversationGuiTest, EveryBlockKindInBothAppearances) {
-    ReadingMessage rich = message(
-        ReadingRole::assistant,
-        QStringLiteral("# Heading one\n\n## Heading two\n\nA paragraph with *emphasis*, **strong**, "
-                       "~~struck~~, `code`, a path `/srv/app/main.c` and https://example.org.\n\n"
-                       "- first bullet\n- second bullet\n\n3. three\n7. seven\n\n"
-                       "```\nfn main() { println!(\"a very long line that scrolls sideways "
-                       "inside its block and never wraps at all, however long\"); }\n```\n\n"
-                       "| Name | Value |\n|---|---|\n| alpha | 1 |\n| beta | 2 |"),
-        2);
+    ReadingMessage rich =
+        message(ReadingRole::assistant,
+                QStringLiteral(
+                    "# Heading one\n\n## Heading two\n\nA paragraph with *emphasis*, **strong**, "
+                    "~~struck~~, `code`, a path `/srv/app/main.c` and https://example.org.\n\n"
+                    "- first bullet\n- second bullet\n\n3. three\n7. seven\n\n"
+                    "```\nfn main() { println!(\"a very long line that scrolls sideways "
+                    "inside its block and never wraps at all, however long\"); }\n```\n\n"
+                    "| Name | Value |\n|---|---|\n| alpha | 1 |\n| beta | 2 |"),
+                2);
     rich.reasoning = {QStringLiteral("Thinking about **it**.")};
     rich.toolActivity = {ReadingToolDescriptor(QStringLiteral("Read"), QStringLiteral("/a/b.c"))};
     ReadingMessage pictured = message(ReadingRole::user, QStringLiteral("Here is a picture"), 1);
@@ -484,7 +533,8 @@ TEST_F(ReadingConversationGuiTest, EveryBlockKindInBothAppearances) {
         view->scrollToTail(false);
         QTest::qWait(200);
         screenshot(isLight ? QStringLiteral("blocks-light") : QStringLiteral("blocks-dark"));
-        const QLabel* const speaker = view->rowWidget(1)->findChild<QLabel*>(QStringLiteral("speaker"));
+        const QLabel* const speaker =
+            view->rowWidget(1)->findChild<QLabel*>(QStringLiteral("speaker"));
         ASSERT_TRUE(speaker);
         EXPECT_EQ(speaker->palette().color(speaker->foregroundRole()),
                   isLight ? QColor(Qt::black) : QColor(Qt::white));

@@ -5,14 +5,18 @@ raw = sys.stdin.buffer.read().decode("utf-8", "replace").split("\n")
 omitted = bool(raw) and raw[0].strip() != "" and not raw[0].lstrip().startswith("{")
 # The input keys a tool call's line is read from, in the readable view's order of preference.
 DETAIL_KEYS = ("file_path", "command", "pattern", "path", "query", "url")
+# How much of a tool's output is kept: the readable view shows its first ten lines of at most 160
+# characters, and outputs can run to megabytes.
+OUTPUT_CHARS = 4000
 
 
 # A tool call as its line in the readable view shows it: the name and the first line of each input
 # that can give the detail, never the rest of the input.
 def tool_call(b):
     call = {"type": "tool_use"}
-    if isinstance(b.get("name"), str):
-        call["name"] = b["name"]
+    for key in ("id", "name"):
+        if isinstance(b.get(key), str):
+            call[key] = b[key]
     given = b.get("input") if isinstance(b.get("input"), dict) else {}
     detail = {}
     for key in DETAIL_KEYS:
@@ -23,6 +27,28 @@ def tool_call(b):
     if detail:
         call["input"] = detail
     return call
+
+
+# A tool's result as the readable view reads it: the call it answers, the start of its text and
+# its images.
+def tool_result(b):
+    content = b.get("content")
+    parts = content if isinstance(content, list) else []
+    if isinstance(content, str):
+        text = content
+    else:
+        texts = [p.get("text") for p in parts if isinstance(p, dict) and p.get("type") == "text"]
+        text = "\n".join(t for t in texts if isinstance(t, str))
+    images = [p for p in parts if isinstance(p, dict) and p.get("type") == "image"]
+    result = {"type": "tool_result"}
+    if isinstance(b.get("tool_use_id"), str):
+        result["tool_use_id"] = b["tool_use_id"]
+    kept = text[:OUTPUT_CHARS]
+    if images:
+        result["content"] = ([{"type": "text", "text": kept}] if kept else []) + images
+    else:
+        result["content"] = kept
+    return result
 
 
 def keep(d):
@@ -63,10 +89,8 @@ def keep(d):
                     kept.append({"type": "text", "text": b.get("text")})
                 elif t == "image":
                     kept.append(b)
-                elif t == "tool_result" and isinstance(b.get("content"), list):
-                    images = [i for i in b["content"] if isinstance(i, dict) and i.get("type") == "image"]
-                    if images:
-                        kept.append({"type": "tool_result", "content": images})
+                elif t == "tool_result":
+                    kept.append(tool_result(b))
             if not kept:
                 return None
         return {"type": "user", "message": {"content": kept}, "timestamp": d.get("timestamp")}
