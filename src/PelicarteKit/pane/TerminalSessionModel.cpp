@@ -47,6 +47,8 @@ TerminalSessionModel::TerminalSessionModel(Dependencies dependencies, QObject* p
 
 TerminalSessionModel::~TerminalSessionModel() {
     disconnect(m_paneSampleObserver);
+    // An idle pump waits for output without a timer: it ends now, not at the next output.
+    stopOutput();
 }
 
 const QByteArray& TerminalSessionModel::clearTerminalDisplayBytes() {
@@ -115,6 +117,7 @@ void TerminalSessionModel::closeInBackground(std::shared_ptr<SSHTerminalChannel>
 
 void TerminalSessionModel::stopOutput() {
     cancelTask(m_streamTask);
+    m_pumpWake.reset();
     if (m_producerTask)
         m_producerTask->cancel();
     m_producerTask.reset();
@@ -233,13 +236,16 @@ void TerminalSessionModel::keepForRenderer(const QByteArray& display, std::uint6
 
 QCoro::Task<void> TerminalSessionModel::pump(QPointer<TerminalSessionModel> model,
                                              std::shared_ptr<TerminalChunkCoalescer> coalescer,
+                                             std::shared_ptr<TerminalPumpWake> wake,
                                              std::uint64_t generation,
                                              std::shared_ptr<SSHTerminalChannel> channel,
                                              CancellationToken cancellation) {
+    cancellation.onCancel([wake] { wake->stop(); });
     for (;;) {
         if (cancellation.isCancelled() || !model)
             co_return;
         const std::chrono::milliseconds pause = model->m_dependencies.pumpPause;
+        wake->noteDrained();
         TerminalChunkCoalescer::Drained drained = coalescer->drain(pumpStepBytes);
         const bool dropped = drained.overflowed &&
                              model->handleTerminalBacklogOverflow(coalescer->totalOverflowCount());
@@ -253,11 +259,12 @@ QCoro::Task<void> TerminalSessionModel::pump(QPointer<TerminalSessionModel> mode
         // A full step may have left more waiting: the next one follows as soon as the event loop
         // has run. Pausing after every step would hold the pump below the 1 MiB per 16 ms it is
         // sized for, so a steady stream at that rate would grow the backlog until it overflowed.
+        // With nothing drained there is nothing to pace: the pump sleeps until output comes.
         const bool behind = drained.data.size() >= pumpStepBytes;
-        try {
-            co_await cancellableSleep(behind ? std::chrono::nanoseconds(0) : pause, cancellation);
-        } catch (const CancellationError&) {
-        }
+        std::optional<std::chrono::milliseconds> wait;
+        if (!drained.data.isEmpty())
+            wait = behind ? std::chrono::milliseconds(0) : pause;
+        co_await wake->wait(wait);
     }
     if (cancellation.isCancelled() || !model)
         co_return;
@@ -268,12 +275,14 @@ QCoro::Task<void> TerminalSessionModel::pump(QPointer<TerminalSessionModel> mode
 void TerminalSessionModel::pumpOutput(std::shared_ptr<SSHTerminalChannel> channel) {
     const std::uint64_t generation = m_attachGate.currentGeneration();
     const auto coalescer = std::make_shared<TerminalChunkCoalescer>(coalescerCapacity);
+    const auto wake = std::make_shared<TerminalPumpWake>(m_dependencies.echoClock);
+    m_pumpWake = wake;
     const CancellationToken reading;
     m_producerTask = reading;
-    m_producer.start(channel->receive(), coalescer, reading);
+    m_producer.start(channel->receive(), coalescer, wake, reading);
     m_streamTask = TaskHandle::start(
-        [self = QPointer(this), coalescer, generation, channel](CancellationToken token) {
-            return pump(self, coalescer, generation, channel, token);
+        [self = QPointer(this), coalescer, wake, generation, channel](CancellationToken token) {
+            return pump(self, coalescer, wake, generation, channel, token);
         });
 }
 
