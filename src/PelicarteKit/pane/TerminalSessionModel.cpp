@@ -8,11 +8,18 @@
 
 #include <QRandomGenerator>
 
+#include <malloc.h>
+
 namespace pelicarte {
 
 namespace {
 
 constexpr std::chrono::milliseconds revisionPublishDelay{150};
+
+// Output fed since the heap last gave back its free pages, after which a pump that runs dry
+// hands them back: a burst's chunks are freed on the GUI thread into the reader threads' arenas,
+// which keep them otherwise.
+constexpr qsizetype burstBytesBeforeTrim = 4 * 1024 * 1024;
 
 TerminalSessionModel::Dependencies withDefaults(TerminalSessionModel::Dependencies dependencies) {
     if (!dependencies.transientRetrySleep)
@@ -241,6 +248,7 @@ QCoro::Task<void> TerminalSessionModel::pump(QPointer<TerminalSessionModel> mode
                                              std::shared_ptr<SSHTerminalChannel> channel,
                                              CancellationToken cancellation) {
     cancellation.onCancel([wake] { wake->stop(); });
+    qsizetype fedSinceTrim = 0;
     for (;;) {
         if (cancellation.isCancelled() || !model)
             co_return;
@@ -253,9 +261,14 @@ QCoro::Task<void> TerminalSessionModel::pump(QPointer<TerminalSessionModel> mode
             if (!model->m_attachGate.isCurrent(generation))
                 break;
             model->feedRenderer(drained.data, generation, true);
+            fedSinceTrim += drained.data.size();
         }
         if (drained.closed && drained.data.isEmpty())
             break;
+        if (drained.data.isEmpty() && fedSinceTrim >= burstBytesBeforeTrim) {
+            fedSinceTrim = 0;
+            malloc_trim(0);
+        }
         // A full step may have left more waiting: the next one follows as soon as the event loop
         // has run. Pausing after every step would hold the pump below the 1 MiB per 16 ms it is
         // sized for, so a steady stream at that rate would grow the backlog until it overflowed.
