@@ -47,15 +47,20 @@ GpuBufferPtr BufferPool::frameBuffer(qsizetype length) {
 
 GpuBufferPtr BufferPool::dequeue(qsizetype length) {
     const auto found = available_.find(length);
-    if (found != available_.end() && !found->second.empty()) {
-        GpuBufferPtr buffer = std::move(found->second.back());
-        found->second.pop_back();
-        return buffer;
+    if (found == available_.end()) {
+        return GpuBuffer::create(gl_, length);
     }
-    return GpuBuffer::create(gl_, length);
+    GpuBufferPtr buffer = std::move(found->second.buffers.back());
+    found->second.buffers.pop_back();
+    idleBytes_ -= length;
+    if (found->second.buffers.empty()) {
+        available_.erase(found);
+    }
+    return buffer;
 }
 
 void BufferPool::beginFrame() {
+    ++frame_;
     frameBuffers_.clear();
 }
 
@@ -69,16 +74,35 @@ void BufferPool::commit(FrameFence& fence) {
 
 void BufferPool::recycle(const std::vector<GpuBufferPtr>& buffers) {
     for (const GpuBufferPtr& buffer : buffers) {
-        auto& idle = available_[buffer->length()];
-        if (static_cast<int>(idle.size()) < maxBuffersPerSize) {
-            idle.push_back(buffer);
+        Idle& idle = available_[buffer->length()];
+        idle.lastUsed = frame_;
+        if (static_cast<int>(idle.buffers.size()) < maxBuffersPerSize) {
+            idle.buffers.push_back(buffer);
+            idleBytes_ += buffer->length();
+        }
+    }
+    releaseIdleBeyondLimit();
+}
+
+void BufferPool::releaseIdleBeyondLimit() {
+    while (idleBytes_ > maxIdleBytes) {
+        auto oldest = available_.begin();
+        for (auto it = available_.begin(); it != available_.end(); ++it) {
+            if (it->second.lastUsed < oldest->second.lastUsed) {
+                oldest = it;
+            }
+        }
+        idleBytes_ -= oldest->first;
+        oldest->second.buffers.pop_back();
+        if (oldest->second.buffers.empty()) {
+            available_.erase(oldest);
         }
     }
 }
 
 int BufferPool::idleCount(qsizetype length) const {
     const auto found = available_.find(length);
-    return found == available_.end() ? 0 : static_cast<int>(found->second.size());
+    return found == available_.end() ? 0 : static_cast<int>(found->second.buffers.size());
 }
 
 } // namespace kestrix

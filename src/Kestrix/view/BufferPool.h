@@ -2,6 +2,7 @@
 
 #include "Kestrix/view/GpuBuffer.h"
 
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -10,11 +11,14 @@ namespace kestrix {
 class FrameFence;
 
 // Recycles the per-frame vertex buffers: lengths are rounded up to 256 bytes and at most four idle
-// buffers are kept per length. Buffers handed out during a frame return when its fence completes.
+// buffers are kept per length, and at most 8 MiB in all: output streaming through the screen asks
+// for ever new lengths, whose idle buffers (system memory on a software renderer) would otherwise
+// stay for good. Buffers handed out during a frame return when its fence completes.
 class BufferPool {
 public:
     static constexpr qsizetype alignment = 256;
     static constexpr int maxBuffersPerSize = 4;
+    static constexpr qsizetype maxIdleBytes = 8 * 1024 * 1024;
 
     explicit BufferPool(GlFunctions* gl);
 
@@ -34,13 +38,25 @@ public:
     void recycle(const std::vector<GpuBufferPtr>& buffers);
 
     int idleCount(qsizetype length) const;
+    qsizetype idleBytes() const { return idleBytes_; }
 
 private:
+    // The idle buffers of one length, never none.
+    struct Idle {
+        std::vector<GpuBufferPtr> buffers;
+        // The last frame whose buffers of this length came back.
+        std::uint64_t lastUsed = 0;
+    };
+
     // A buffer of at least length bytes that returns to the pool with this frame.
     GpuBufferPtr frameBuffer(qsizetype length);
+    // Releases idle buffers of the lengths asked for longest ago until the total fits.
+    void releaseIdleBeyondLimit();
 
     GlFunctions* gl_;
-    std::map<qsizetype, std::vector<GpuBufferPtr>> available_;
+    std::map<qsizetype, Idle> available_;
+    qsizetype idleBytes_ = 0;
+    std::uint64_t frame_ = 0;
     std::vector<GpuBufferPtr> frameBuffers_;
 };
 

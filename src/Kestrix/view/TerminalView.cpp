@@ -139,6 +139,7 @@ void TerminalView::feedFinish() {
 }
 
 void TerminalView::send(std::span<const uint8_t> bytes) {
+    sinceUserInput_.start();
     if (!canScroll() || scrollPosition() >= 0.999) {
         ensureCaretIsVisible();
     }

@@ -200,7 +200,9 @@ public:
     std::string findBarTerm;
     SearchOptions findBarOptions;
 
-    // Redraw scheduling.
+    // Redraw scheduling. Output this soon after a keystroke counts as its echo: it is drawn on the
+    // next turn of the event loop rather than with the next frame.
+    static constexpr std::chrono::milliseconds echoWindow{250};
     bool pendingDisplay() const { return pendingDisplay_; }
     void queuePendingDisplay();
     void updateDisplay(bool notifyAccessibility);
@@ -524,6 +526,12 @@ private:
     bool useMetalRenderer_ = false;
     std::optional<double> metalScaleFactorOverride_;
     bool pendingDisplay_ = false;
+    // The pending paint runs on the next turn of the event loop.
+    bool pendingDisplayIsImmediate_ = false;
+    // Numbers the scheduled paints; a paint that a sooner one replaced finds it changed.
+    std::uint64_t displayTicket_ = 0;
+    // Since the last keystroke sent to the host.
+    QElapsedTimer sinceUserInput_;
     bool pendingMetalDisplay_ = false;
     bool hasFocus_ = false;
     ClickCounter clickCounter_{400, 4};

@@ -33,16 +33,29 @@ void TerminalView::queuePendingDisplay() {
         syncTrace("queue-blocked sync=true");
         return;
     }
-    if (pendingDisplay_) {
+    const bool echo = sinceUserInput_.isValid() && sinceUserInput_.elapsed() < echoWindow.count();
+    // An echo does not wait for a frame already scheduled for other output.
+    if (pendingDisplay_ && (pendingDisplayIsImmediate_ || !echo)) {
         syncTrace("queue-noop (already pending)");
         return;
     }
     pendingDisplay_ = true;
-    syncTrace("queue-scheduled (+16.67ms)");
-    QTimer::singleShot(redrawDelay, Qt::PreciseTimer, this, [this] {
+    pendingDisplayIsImmediate_ = echo;
+    const std::uint64_t ticket = ++displayTicket_;
+    const auto paint = [this, ticket] {
+        if (ticket != displayTicket_) {
+            return;
+        }
         updateDisplay(true);
         pendingDisplay_ = false;
-    });
+    };
+    if (echo) {
+        syncTrace("queue-scheduled (now, echo of input)");
+        QMetaObject::invokeMethod(this, paint, Qt::QueuedConnection);
+        return;
+    }
+    syncTrace("queue-scheduled (+16.67ms)");
+    QTimer::singleShot(redrawDelay, Qt::PreciseTimer, this, paint);
 }
 
 void TerminalView::updateDisplay(bool notifyAccessibility) {

@@ -112,10 +112,10 @@ bool channelEnded(ssh_channel channel) {
     return ssh_channel_is_eof(channel) || ssh_channel_is_closed(channel);
 }
 
-// Runs on the worker: waits briefly for output, then takes what is there of both streams, so the
-// session is free again soon for other channels. A channel the server closed simply ends.
-ReadStep readAvailable(ssh_session session, ssh_channel channel) {
-    constexpr int waitMilliseconds = 100;
+// Runs on the worker: takes what is there of both streams, waiting briefly when nothing is (a job
+// queued for another channel ends the wait at once). A channel the server closed simply ends.
+ReadStep readAvailable(SSHSessionWorker& worker, ssh_session session, ssh_channel channel) {
+    constexpr std::chrono::milliseconds wait{100};
     constexpr qsizetype maxStepBytes = 1 << 20;
     ReadStep step;
     char buffer[16384];
@@ -126,12 +126,17 @@ ReadStep readAvailable(ssh_session session, ssh_channel channel) {
             step.bytes.append(buffer, count);
         return count > 0 && step.bytes.size() < maxStepBytes;
     };
-    if (!channelEnded(channel))
-        take(ssh_channel_read_timeout(channel, buffer, sizeof buffer, 0, waitMilliseconds));
-    for (const int stream : {0, 1})
-        while (!ssh_channel_is_closed(channel) &&
-               take(ssh_channel_read_nonblocking(channel, buffer, sizeof buffer, stream))) {
-        }
+    const auto takeAll = [&] {
+        for (const int stream : {0, 1})
+            while (!ssh_channel_is_closed(channel) &&
+                   take(ssh_channel_read_nonblocking(channel, buffer, sizeof buffer, stream))) {
+            }
+    };
+    takeAll();
+    if (step.bytes.isEmpty() && !channelEnded(channel)) {
+        worker.awaitActivity(session, wait);
+        takeAll();
+    }
     step.ended = channelEnded(channel);
     return step;
 }
@@ -158,7 +163,10 @@ QCoro::Task<QByteArray> execute(std::shared_ptr<SSHSessionWorker> worker, QByteA
     for (;;) {
         cancellation.throwIfCancelled();
         auto reading = worker->run(
-            [channel](ssh_session session) { return readAvailable(session, channel.get()); });
+            [channel, owner = worker.get()](ssh_session session) {
+                return readAvailable(*owner, session, channel.get());
+            },
+            SSHSessionWorker::JobKind::reader);
         const ReadStep step = co_await std::move(reading);
         output += step.bytes;
         if (maxOutputBytes && output.size() > *maxOutputBytes)

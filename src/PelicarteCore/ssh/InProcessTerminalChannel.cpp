@@ -48,8 +48,9 @@ namespace {
 using Pty = InProcessTerminalChannel::Pty;
 using State = InProcessTerminalChannel::State;
 
-// How long one read step may hold the worker: keystrokes, resizes and probes queue behind it.
-constexpr int readStepMilliseconds = 20;
+// How long one read step waits for output when nothing is there; a queued job (a keystroke, a
+// resize, a probe) ends the wait at once.
+constexpr std::chrono::milliseconds readStepWait{20};
 
 // Runs on the worker. Ends the session channel once.
 void endPty(Pty& pty) {
@@ -76,7 +77,20 @@ void endStream(State& state, TerminalCloseReason reason) {
     state.stream->finish();
 }
 
-// Runs on the worker: reads what has arrived, then queues the next step behind other jobs.
+// Runs on the worker: appends what has arrived of both streams without waiting; SSH_ERROR when
+// the read failed.
+int readAvailable(ssh_channel channel, QByteArray& bytes) {
+    char buffer[16384];
+    int count = 0;
+    for (int stream = 0; stream <= 1 && count != SSH_ERROR; ++stream) {
+        while ((count = ssh_channel_read_nonblocking(channel, buffer, sizeof buffer, stream)) > 0)
+            bytes.append(buffer, count);
+    }
+    return count;
+}
+
+// Runs on the worker: reads what has arrived (waiting a little when nothing has), then queues the
+// next step behind other jobs.
 void readStep(const std::weak_ptr<SSHSessionWorker>& worker, const std::shared_ptr<Pty>& pty,
               const std::shared_ptr<State>& state, ssh_session session) {
     if (pty->stopping || !pty->channel) {
@@ -85,15 +99,11 @@ void readStep(const std::weak_ptr<SSHSessionWorker>& worker, const std::shared_p
     }
     ssh_channel channel = pty->channel.get();
     QByteArray bytes;
-    char buffer[16384];
-    int count = ssh_channel_read_timeout(channel, buffer, sizeof buffer, 0, readStepMilliseconds);
-    for (int stream = 0; stream <= 1 && count != SSH_ERROR; ++stream) {
-        if (stream == 1)
-            count = ssh_channel_read_nonblocking(channel, buffer, sizeof buffer, 1);
-        while (count > 0) {
-            bytes.append(buffer, count);
-            count = ssh_channel_read_nonblocking(channel, buffer, sizeof buffer, stream);
-        }
+    int count = readAvailable(channel, bytes);
+    const auto alive = worker.lock();
+    if (alive && bytes.isEmpty() && count != SSH_ERROR && !ssh_channel_is_eof(channel)) {
+        alive->awaitActivity(session, readStepWait);
+        count = readAvailable(channel, bytes);
     }
     if (!bytes.isEmpty())
         deliver(*state, std::move(bytes));
@@ -111,8 +121,9 @@ void readStep(const std::weak_ptr<SSHSessionWorker>& worker, const std::shared_p
         endPty(*pty);
         return;
     }
-    if (const auto alive = worker.lock())
-        alive->post([worker, pty, state](ssh_session next) { readStep(worker, pty, state, next); });
+    if (alive)
+        alive->post([worker, pty, state](ssh_session next) { readStep(worker, pty, state, next); },
+                    SSHSessionWorker::JobKind::reader);
 }
 
 [[noreturn]] void throwSessionError(ssh_session session) {
@@ -178,9 +189,9 @@ InProcessTerminalChannel::open(std::shared_ptr<SSHSessionWorker> worker, int col
     auto pty = std::make_shared<Pty>();
     pty->channel = std::move(channel);
     auto opened = std::make_shared<InProcessTerminalChannel>(Passkey(), worker, state, pty);
-    worker->post([weakWorker = std::weak_ptr(worker), pty, state](ssh_session session) {
-        readStep(weakWorker, pty, state, session);
-    });
+    worker->post([weakWorker = std::weak_ptr(worker), pty,
+                  state](ssh_session session) { readStep(weakWorker, pty, state, session); },
+                 SSHSessionWorker::JobKind::reader);
     co_return opened;
 }
 

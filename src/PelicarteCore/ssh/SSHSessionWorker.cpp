@@ -2,6 +2,10 @@
 
 #include <openssl/crypto.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +19,13 @@ struct SSHSessionWorker::LiveLoops {
     std::vector<std::weak_ptr<Queue>> queues;
     int running = 0;
 };
+
+SSHSessionWorker::Queue::Queue() : wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+SSHSessionWorker::Queue::~Queue() {
+    if (wakeFd >= 0)
+        ::close(wakeFd);
+}
 
 SSHSessionWorker::SSHSessionWorker(SshSessionHandle session) : m_queue(std::make_shared<Queue>()) {
     m_queue->session = std::move(session);
@@ -73,14 +84,42 @@ SSHSessionWorker::~SSHSessionWorker() {
         m_thread.join();
 }
 
-void SSHSessionWorker::post(Job job) {
+void SSHSessionWorker::post(Job job, JobKind kind) {
+    bool ring = false;
     {
         const std::lock_guard guard(m_queue->lock);
         if (m_queue->stopping)
             return;
-        m_queue->jobs.push_back(std::move(job));
+        m_queue->jobs.emplace_back(std::move(job), kind);
+        if (kind == JobKind::ordinary) {
+            ++m_queue->ordinaryJobs;
+            ring = m_queue->awaiting;
+        }
     }
     m_queue->wake.notify_one();
+    if (ring) {
+        const std::uint64_t one = 1;
+        // A full counter already rings; nothing else can fail on an eventfd.
+        (void)!::write(m_queue->wakeFd, &one, sizeof one);
+    }
+}
+
+void SSHSessionWorker::awaitActivity(ssh_session session, std::chrono::milliseconds limit) {
+    Queue& queue = *m_queue;
+    {
+        const std::lock_guard guard(queue.lock);
+        if (queue.ordinaryJobs > 0 || queue.stopping || queue.wakeFd < 0)
+            return;
+        queue.awaiting = true;
+    }
+    pollfd watched[2] = {{ssh_get_fd(session), POLLIN, 0}, {queue.wakeFd, POLLIN, 0}};
+    ::poll(watched, 2, int(limit.count()));
+    {
+        const std::lock_guard guard(queue.lock);
+        queue.awaiting = false;
+    }
+    std::uint64_t rung = 0;
+    (void)!::read(queue.wakeFd, &rung, sizeof rung);
 }
 
 QCoro::Task<void> SSHSessionWorker::disconnect() {
@@ -110,7 +149,10 @@ void SSHSessionWorker::loop(const std::shared_ptr<Queue>& queue) {
             queue->wake.wait(guard, [&] { return queue->stopping || !queue->jobs.empty(); });
             if (queue->jobs.empty())
                 break;
-            job = std::move(queue->jobs.front());
+            auto& [next, kind] = queue->jobs.front();
+            job = std::move(next);
+            if (kind == JobKind::ordinary)
+                --queue->ordinaryJobs;
             queue->jobs.pop_front();
         }
         job(queue->session.get());

@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -22,6 +23,9 @@ namespace pelicarte {
 class SSHSessionWorker : public std::enable_shared_from_this<SSHSessionWorker> {
 public:
     using Job = std::function<void(ssh_session)>;
+    // A reader comes back again and again to look for output; only other jobs end its wait in
+    // awaitActivity, so two readers never wake each other in turn.
+    enum class JobKind { ordinary, reader };
 
     // Owns the session from here on; it is freed on the worker thread after the last job.
     explicit SSHSessionWorker(SshSessionHandle session);
@@ -33,26 +37,34 @@ public:
     // task first and then co_await it: GCC 12 destroys the argument temporaries of a co_await
     // expression twice.
     template <typename Function>
-    QCoro::Task<std::invoke_result_t<Function, ssh_session>> run(Function job) {
+    QCoro::Task<std::invoke_result_t<Function, ssh_session>> run(Function job,
+                                                                 JobKind kind = JobKind::ordinary) {
         using Result = std::invoke_result_t<Function, ssh_session>;
         auto result = std::make_shared<CrossThreadResult<Result>>();
-        post([result, job = std::move(job)](ssh_session session) mutable {
-            try {
-                if constexpr (std::is_void_v<Result>) {
-                    job(session);
-                    result->deliverValue();
-                } else {
-                    result->deliverValue(job(session));
+        post(
+            [result, job = std::move(job)](ssh_session session) mutable {
+                try {
+                    if constexpr (std::is_void_v<Result>) {
+                        job(session);
+                        result->deliverValue();
+                    } else {
+                        result->deliverValue(job(session));
+                    }
+                } catch (...) {
+                    result->deliverError(std::current_exception());
                 }
-            } catch (...) {
-                result->deliverError(std::current_exception());
-            }
-        });
+            },
+            kind);
         co_return co_await result->value();
     }
 
     // Queues a job nobody awaits. Jobs posted after shutdown are dropped.
-    void post(Job job);
+    void post(Job job, JobKind kind = JobKind::ordinary);
+
+    // From inside a job: waits at most limit until the session's socket has bytes to read or an
+    // ordinary job is queued, so a reader that found nothing yields to a keystroke at once instead
+    // of holding the session for its whole wait.
+    void awaitActivity(ssh_session session, std::chrono::milliseconds limit);
 
     // Disconnects the session. libssh frees every channel of a session it disconnects, so
     // channels released later are not freed again.
@@ -65,10 +77,20 @@ public:
 private:
     // Shared with the thread, which may outlive this object when the last owner was a job.
     struct Queue {
+        Queue();
+        ~Queue();
+        Queue(const Queue&) = delete;
+        Queue& operator=(const Queue&) = delete;
+
         std::mutex lock;
         std::condition_variable wake;
-        std::deque<Job> jobs;
+        std::deque<std::pair<Job, JobKind>> jobs;
+        int ordinaryJobs = 0;
         bool stopping = false;
+        // A job is inside awaitActivity: a new job rings wakeFd.
+        bool awaiting = false;
+        // An eventfd, open for the queue's life.
+        const int wakeFd;
         SshSessionHandle session;
         bool disconnected = false; // worker thread only
     };

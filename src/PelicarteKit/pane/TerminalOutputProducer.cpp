@@ -26,7 +26,7 @@ void producerAwaitRoom(TerminalChunkCoalescer& coalescer, qsizetype bytes,
 
 QCoro::Task<void> produce(std::shared_ptr<TerminalChunkStream> stream,
                           std::shared_ptr<TerminalChunkCoalescer> coalescer,
-                          CancellationToken cancellation) {
+                          std::shared_ptr<TerminalPumpWake> wake, CancellationToken cancellation) {
     try {
         while (!cancellation.isCancelled()) {
             std::optional<QByteArray> chunk = co_await stream->next();
@@ -34,11 +34,13 @@ QCoro::Task<void> produce(std::shared_ptr<TerminalChunkStream> stream,
                 break;
             producerAwaitRoom(*coalescer, chunk->size(), cancellation);
             coalescer->append(*chunk);
+            wake->noteOutput();
         }
     } catch (...) {
         // A stream that ended with an error ends like any other.
     }
     coalescer->finish();
+    wake->noteOutput();
 }
 
 } // namespace
@@ -47,10 +49,12 @@ TerminalOutputProducer::TerminalOutputProducer() : m_thread("pane-reader") {}
 
 void TerminalOutputProducer::start(std::shared_ptr<TerminalChunkStream> stream,
                                    std::shared_ptr<TerminalChunkCoalescer> coalescer,
+                                   std::shared_ptr<TerminalPumpWake> wake,
                                    CancellationToken cancellation) {
-    m_thread.post(
-        [stream = std::move(stream), coalescer = std::move(coalescer),
-         cancellation = std::move(cancellation)] { produce(stream, coalescer, cancellation); });
+    m_thread.post([stream = std::move(stream), coalescer = std::move(coalescer),
+                   wake = std::move(wake), cancellation = std::move(cancellation)] {
+        produce(stream, coalescer, wake, cancellation);
+    });
 }
 
 } // namespace pelicarte

@@ -8,11 +8,18 @@
 
 #include <QRandomGenerator>
 
+#include <malloc.h>
+
 namespace pelicarte {
 
 namespace {
 
 constexpr std::chrono::milliseconds revisionPublishDelay{150};
+
+// Output fed since the heap last gave back its free pages, after which a pump that runs dry
+// hands them back: a burst's chunks are freed on the GUI thread into the reader threads' arenas,
+// which keep them otherwise.
+constexpr qsizetype burstBytesBeforeTrim = 4 * 1024 * 1024;
 
 TerminalSessionModel::Dependencies withDefaults(TerminalSessionModel::Dependencies dependencies) {
     if (!dependencies.transientRetrySleep)
@@ -47,6 +54,8 @@ TerminalSessionModel::TerminalSessionModel(Dependencies dependencies, QObject* p
 
 TerminalSessionModel::~TerminalSessionModel() {
     disconnect(m_paneSampleObserver);
+    // An idle pump waits for output without a timer: it ends now, not at the next output.
+    stopOutput();
 }
 
 const QByteArray& TerminalSessionModel::clearTerminalDisplayBytes() {
@@ -115,6 +124,7 @@ void TerminalSessionModel::closeInBackground(std::shared_ptr<SSHTerminalChannel>
 
 void TerminalSessionModel::stopOutput() {
     cancelTask(m_streamTask);
+    m_pumpWake.reset();
     if (m_producerTask)
         m_producerTask->cancel();
     m_producerTask.reset();
@@ -233,13 +243,17 @@ void TerminalSessionModel::keepForRenderer(const QByteArray& display, std::uint6
 
 QCoro::Task<void> TerminalSessionModel::pump(QPointer<TerminalSessionModel> model,
                                              std::shared_ptr<TerminalChunkCoalescer> coalescer,
+                                             std::shared_ptr<TerminalPumpWake> wake,
                                              std::uint64_t generation,
                                              std::shared_ptr<SSHTerminalChannel> channel,
                                              CancellationToken cancellation) {
+    cancellation.onCancel([wake] { wake->stop(); });
+    qsizetype fedSinceTrim = 0;
     for (;;) {
         if (cancellation.isCancelled() || !model)
             co_return;
         const std::chrono::milliseconds pause = model->m_dependencies.pumpPause;
+        wake->noteDrained();
         TerminalChunkCoalescer::Drained drained = coalescer->drain(pumpStepBytes);
         const bool dropped = drained.overflowed &&
                              model->handleTerminalBacklogOverflow(coalescer->totalOverflowCount());
@@ -247,17 +261,23 @@ QCoro::Task<void> TerminalSessionModel::pump(QPointer<TerminalSessionModel> mode
             if (!model->m_attachGate.isCurrent(generation))
                 break;
             model->feedRenderer(drained.data, generation, true);
+            fedSinceTrim += drained.data.size();
         }
         if (drained.closed && drained.data.isEmpty())
             break;
+        if (drained.data.isEmpty() && fedSinceTrim >= burstBytesBeforeTrim) {
+            fedSinceTrim = 0;
+            malloc_trim(0);
+        }
         // A full step may have left more waiting: the next one follows as soon as the event loop
         // has run. Pausing after every step would hold the pump below the 1 MiB per 16 ms it is
         // sized for, so a steady stream at that rate would grow the backlog until it overflowed.
+        // With nothing drained there is nothing to pace: the pump sleeps until output comes.
         const bool behind = drained.data.size() >= pumpStepBytes;
-        try {
-            co_await cancellableSleep(behind ? std::chrono::nanoseconds(0) : pause, cancellation);
-        } catch (const CancellationError&) {
-        }
+        std::optional<std::chrono::milliseconds> wait;
+        if (!drained.data.isEmpty())
+            wait = behind ? std::chrono::milliseconds(0) : pause;
+        co_await wake->wait(wait);
     }
     if (cancellation.isCancelled() || !model)
         co_return;
@@ -268,12 +288,14 @@ QCoro::Task<void> TerminalSessionModel::pump(QPointer<TerminalSessionModel> mode
 void TerminalSessionModel::pumpOutput(std::shared_ptr<SSHTerminalChannel> channel) {
     const std::uint64_t generation = m_attachGate.currentGeneration();
     const auto coalescer = std::make_shared<TerminalChunkCoalescer>(coalescerCapacity);
+    const auto wake = std::make_shared<TerminalPumpWake>(m_dependencies.echoClock);
+    m_pumpWake = wake;
     const CancellationToken reading;
     m_producerTask = reading;
-    m_producer.start(channel->receive(), coalescer, reading);
+    m_producer.start(channel->receive(), coalescer, wake, reading);
     m_streamTask = TaskHandle::start(
-        [self = QPointer(this), coalescer, generation, channel](CancellationToken token) {
-            return pump(self, coalescer, generation, channel, token);
+        [self = QPointer(this), coalescer, wake, generation, channel](CancellationToken token) {
+            return pump(self, coalescer, wake, generation, channel, token);
         });
 }
 

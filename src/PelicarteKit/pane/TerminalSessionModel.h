@@ -7,6 +7,7 @@
 #include "PelicarteKit/pane/TerminalFindSearchDriving.h"
 #include "PelicarteKit/pane/TerminalOutboundWriter.h"
 #include "PelicarteKit/pane/TerminalOutputProducer.h"
+#include "PelicarteKit/pane/TerminalPumpWake.h"
 #include "PelicarteKit/pane/TerminalRefreshPlan.h"
 #include "PelicarteKit/pane/TerminalRendererDelegate.h"
 #include "PelicarteKit/pane/TerminalSessionSeams.h"
@@ -74,8 +75,11 @@ public:
         std::function<QCoro::Task<void>(TerminalChannelIdentity)> terminalReplyActivationHook;
         // Every other timed wait but the pump's pacing; throws once cancelled.
         Sleep sleep;
-        // The output pump's pause once it has caught up.
+        // The output pump's pause after a step that fed output.
         std::chrono::milliseconds pumpPause = pumpInterval;
+        // The clock of the pump's echo window; read on the reader thread too. Absent: the
+        // steady clock.
+        TerminalPumpWake::Clock echoClock;
         std::function<QDateTime()> clock;
         // A uniform draw from 0 to the bound inclusive.
         std::function<qint64(qint64 bound)> jitter;
@@ -270,7 +274,7 @@ private:
     // Output.
     static QCoro::Task<void> pump(QPointer<TerminalSessionModel> model,
                                   std::shared_ptr<TerminalChunkCoalescer> coalescer,
-                                  std::uint64_t generation,
+                                  std::shared_ptr<TerminalPumpWake> wake, std::uint64_t generation,
                                   std::shared_ptr<SSHTerminalChannel> channel,
                                   CancellationToken cancellation);
     void feedRenderer(const QByteArray& data, std::optional<std::uint64_t> generation, bool live);
@@ -322,6 +326,8 @@ private:
     bool m_lastAttachSessionGone = false;
     std::shared_ptr<SSHConnection> m_liveConnection;
     std::optional<TaskHandle> m_streamTask;
+    // The live pump's: keystrokes open its echo window.
+    std::shared_ptr<TerminalPumpWake> m_pumpWake;
     std::optional<CancellationToken> m_producerTask;
     const std::shared_ptr<TerminalChannelHandle> m_channelHandle =
         std::make_shared<TerminalChannelHandle>();

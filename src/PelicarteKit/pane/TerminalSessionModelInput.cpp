@@ -33,6 +33,8 @@ QString TerminalSessionModel::noLiveConnectionMessage() {
 
 void TerminalSessionModel::writeToChannel(std::shared_ptr<SSHTerminalChannel> channel,
                                           QByteArray bytes, bool clearsWarning) {
+    if (m_pumpWake)
+        m_pumpWake->noteInput();
     m_writer.enqueueSend(std::move(channel), std::move(bytes),
                          [model = QPointer(this), clearsWarning](std::exception_ptr error) {
                              if (!model)

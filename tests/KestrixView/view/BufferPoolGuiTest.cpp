@@ -97,5 +97,35 @@ TEST_F(BufferPoolGuiTest, FrameBuffersReturnWhenTheFenceCompletesAndAtMostFourSt
     EXPECT_EQ(pool.idleCount(256), 3);
 }
 
+// Frames of ever new lengths, as output streaming through the screen asks for, keep at most
+// 8 MiB idle in all: the lengths asked for longest ago go first.
+TEST_F(BufferPoolGuiTest, IdleBuffersStayWithinTheLimitAndTheOldestLengthsGoFirst) {
+    BufferPool pool(gl);
+    constexpr qsizetype mib = 1024 * 1024;
+    const auto frame = [&](const std::vector<qsizetype>& lengths) {
+        pool.beginFrame();
+        for (const qsizetype length : lengths) {
+            ASSERT_TRUE(pool.makeBuffer(std::vector<char>(static_cast<std::size_t>(length))));
+        }
+        FrameFence fence(gl);
+        pool.commit(fence);
+        fence.commit();
+        gl->glFinish();
+        ASSERT_TRUE(fence.poll());
+    };
+    frame({4 * mib});
+    frame({3 * mib, 2 * mib});
+    EXPECT_EQ(pool.idleCount(4 * mib), 0);
+    EXPECT_EQ(pool.idleCount(3 * mib), 1);
+    EXPECT_EQ(pool.idleCount(2 * mib), 1);
+    EXPECT_EQ(pool.idleBytes(), 5 * mib);
+    for (int i = 1; i <= 30; ++i) {
+        frame({i * BufferPool::alignment * 1024});
+        EXPECT_LE(pool.idleBytes(), BufferPool::maxIdleBytes);
+    }
+    // The last frame's buffer is there for the next frame.
+    EXPECT_EQ(pool.idleCount(30 * BufferPool::alignment * 1024), 1);
+}
+
 } // namespace
 } // namespace kestrix

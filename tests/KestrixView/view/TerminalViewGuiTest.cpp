@@ -179,6 +179,33 @@ TEST(TerminalViewTest, TwoFeedsWithinOneFrameTraceOnceAndPaintOnce) {
     EXPECT_EQ(paints, 1);
 }
 
+// Output that follows a keystroke is drawn on the next turn of the event loop, even when a frame
+// was already scheduled for earlier output: it never waits for the frame timer.
+TEST(TerminalViewTest, AnEchoOfAKeystrokeIsPaintedOnTheNextTurn) {
+    TerminalView view(pinnedFont());
+    view.QWidget::resize(400, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTRY_VERIFY_WITH_TIMEOUT(!view.pendingDisplay(), 1000);
+    std::vector<std::string> lines;
+    view.getTerminal().logSink = [&](std::string_view line) { lines.emplace_back(line); };
+    view.feed(std::string_view("busy "));
+    view.send(std::string_view("x"));
+    view.feed(std::string_view("x"));
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "[Kestrix sync] queue-scheduled (now, echo of input)"),
+              lines.end());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.pendingDisplay());
+    lines.clear();
+    // The frame scheduled before it finds its work done.
+    QTest::qWait(50);
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& l) { return l.rfind("[Kestrix sync] paint", 0) == 0; }),
+        0);
+}
+
 TEST(TerminalViewTest, SynchronizedOutputHoldsThePaintUntilItEnds) {
     TerminalView view;
     QTRY_VERIFY_WITH_TIMEOUT(!view.pendingDisplay(), 1000);

@@ -697,6 +697,47 @@ TEST_F(TerminalPaneViewGuiTest, EndedConversationBannerOffersTheWaysBack) {
     ASSERT_TRUE(waitUntil([&] { return view.bottomBanner() != nullptr; }));
 }
 
+// Once its fade has ended, the ended-conversation banner stands still: while a spinner draws in
+// the rows under it, on the GPU path and on the QPainter path, it is painted no more (its faded-in
+// opacity keeps the painted banner and lays it over the new rows).
+TEST_F(TerminalPaneViewGuiTest, AShownBannerDoesNotRepaintOnceItsFadeEnds) {
+    realBanners = true;
+    TerminalPaneView& view = make();
+    view.sessionModel().startupError.set(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return view.surface()->isVisible(); }));
+    setState(AwaitingState::shellAfterAgent);
+    const auto banner = [&] { return window.findChild<EndedConversationBanner*>(); };
+    ASSERT_TRUE(waitUntil([&] { return banner() && banner()->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return fadedIn(*banner()); }));
+    QCoreApplication::processEvents();
+
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    };
+    kestrix::TerminalView& terminal = view.surface()->terminalView();
+    for (const bool gpu : {true, false}) {
+        terminal.setUseMetal(gpu);
+        QTest::qWait(100);
+        PaintCounter counter;
+        banner()->installEventFilter(&counter);
+        for (QWidget* child : banner()->findChildren<QWidget*>())
+            child->installEventFilter(&counter);
+        QTimer spinner;
+        int frame = 0;
+        QObject::connect(&spinner, &QTimer::timeout, [&] {
+            terminal.feed(std::string_view(++frame % 2 ? "\x1b[999;1H$ |" : "\x1b[999;1H$ -"));
+        });
+        spinner.start(50);
+        ASSERT_TRUE(waitUntil([&] { return frame >= 20; }));
+        EXPECT_EQ(counter.paints, 0) << "GPU " << gpu;
+        banner()->removeEventFilter(&counter);
+    }
+}
+
 // The hint names any socket's pane of its session on its server; hiding it in one pane clears the
 // model's hint, so the session's other panes drop it on their next rebuild.
 TEST_F(TerminalPaneViewGuiTest, MissingLauncherHintShowsForItsSessionAndHidesEverywhere) {

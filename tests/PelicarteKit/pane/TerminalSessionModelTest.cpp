@@ -307,6 +307,40 @@ TEST_F(TerminalSessionModelTest, ABacklogOfWholeStepsDrainsWithoutPausing) {
     pane.tearDown();
 }
 
+// The pump sleeps while it has nothing to feed, so the first output after a quiet spell is fed at
+// once. Output while it pauses after a feed waits the pause out (an hour here), unless it follows
+// a keystroke within the echo window: the echo is fed at once, whatever the pause.
+TEST_F(TerminalSessionModelTest, AnEchoOfAKeystrokeDoesNotWaitForThePumpsPause) {
+    std::atomic<std::int64_t> nowMs = 0;
+    TerminalSessionModel::Dependencies dependencies;
+    dependencies.pumpPause = std::chrono::hours(1);
+    dependencies.echoClock = [&nowMs] {
+        return std::chrono::steady_clock::time_point(std::chrono::milliseconds(nowMs.load()));
+    };
+    TerminalSessionModel& pane = make(std::move(dependencies));
+    EngineRenderer renderer;
+    pane.attachRenderer(&renderer);
+    const auto channel = std::make_shared<ScriptedChannel>();
+    pane.pumpOutput(channel);
+    // Let the pump find nothing first.
+    ManualSleeper::drain();
+
+    channel->push("$ ");
+    ASSERT_TRUE(waitUntil([&] { return renderer.feeds.size() == 1; }));
+    channel->push("spinner ");
+    EXPECT_FALSE(waitUntil([&] { return renderer.feeds.size() == 2; }, 200));
+
+    pane.writeUserInput(channel, "x");
+    channel->push("x");
+    ASSERT_TRUE(waitUntil([&] { return renderer.fedBytes() == "$ spinner x"; }));
+
+    nowMs += std::chrono::milliseconds(std::chrono::hours(1)).count();
+    channel->push("late");
+    EXPECT_FALSE(waitUntil([&] { return renderer.fedBytes().endsWith("late"); }, 200));
+    EXPECT_TRUE(waitUntil([&] { return channel->written() == "x"; }));
+    pane.tearDown();
+}
+
 // A stream of 1 MiB every 16 ms, the rate the pump is sized for, goes through the producer, the
 // pump and the engine whole and in order while another thread keeps a core busy. A pump that
 // paused 16 ms after every step fell behind by its feed time each step, and overflowed its 16 MiB
@@ -391,7 +425,7 @@ TEST(TerminalOutputProducerTest, ABurstWaitsForThePumpAndOnlyAStalledPumpOverflo
 
     const auto drained = std::make_shared<TerminalChunkCoalescer>(16 * chunkBytes);
     TerminalOutputProducer producer;
-    producer.start(burst(), drained, {});
+    producer.start(burst(), drained, std::make_shared<TerminalPumpWake>(), {});
     QByteArray fed;
     for (TerminalChunkCoalescer::Drained step; !step.closed || !step.data.isEmpty();) {
         std::this_thread::sleep_for(2ms);
@@ -403,7 +437,7 @@ TEST(TerminalOutputProducerTest, ABurstWaitsForThePumpAndOnlyAStalledPumpOverflo
 
     const auto stalled = std::make_shared<TerminalChunkCoalescer>(16 * chunkBytes);
     TerminalOutputProducer stalledProducer;
-    stalledProducer.start(burst(), stalled, {});
+    stalledProducer.start(burst(), stalled, std::make_shared<TerminalPumpWake>(), {});
     ASSERT_TRUE(waitUntil([&] { return stalled->drain(0).closed; }, 10000));
     EXPECT_GE(stalled->totalOverflowCount(), 1);
 }

@@ -1,0 +1,175 @@
+// A typed key's way through a pane over a real channel: a loopback sshd, the system ssh client,
+// a shell on a PTY, the pane's writer, the reader, the pump and a
+// shown terminal view. Each iteration types one key (as the view's outbound forwarding does) and
+// times the hops that can be seen from here: key to the echo fed to the engine, and key to the
+// view's paint that shows it. Goal: key to paint under 10 ms. BM_CatOverSsh reports how much the
+// resident size grew with a 20 MB `cat` through the same road, three seconds after it ended (goal:
+// within 1.2x of the engine's own 50,000-line scrollback, 41 MB at 80 columns).
+
+#include "PelicarteKit/pane/TerminalSessionModel.h"
+#include "PelicarteKit/pane/TerminalSurface.h"
+
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
+
+#include "Kestrix/view/TerminalView.h"
+
+#include "support/RunTask.h"
+#include "support/SshServer.h"
+#include "support/SystemSshTestConnection.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+using namespace pelicarte;
+
+namespace {
+
+testing::SshServer& server() {
+    static testing::SshServer started;
+    static const bool ready = [] {
+        started.start();
+        return true;
+    }();
+    (void)ready;
+    return started;
+}
+
+// Through /usr/bin/ssh, as the loopback benchmarks connect (the in-process client crashed inside
+// libssh in these benchmarks, the old code too: ssh_channel_read_nonblocking on a freed channel).
+std::shared_ptr<SSHConnection> connect() {
+    return testing::systemSshConnection(server());
+}
+
+// Counts the view's paints.
+class PaintClock : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+double percentile(std::vector<double> values, double fraction) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
+}
+
+// A pane's model and view over a shell on the loopback server.
+struct LivePane {
+    LivePane() {
+        dependencies.log = &log;
+        model = std::make_unique<TerminalSessionModel>(std::move(dependencies));
+        surface = std::make_unique<TerminalSurface>(*model, TerminalSurface::Settings{});
+        surface->resize(800, 600);
+        surface->show();
+        connection = connect();
+        channel = testing::runTask(connection->openTerminal(80, 24));
+        model->pumpOutput(channel);
+        surface->terminalView().installEventFilter(&paints);
+    }
+    ~LivePane() {
+        model->tearDown();
+        testing::runTask(connection->close());
+    }
+    void turnUntil(const std::function<bool()>& done, int limitMs = 30000) const {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < limitMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    // The text of the cursor's row, or of a row above it.
+    QString screen(int above = 0) const {
+        kestrix::Buffer& buffer = surface->terminalView().getTerminal().buffer();
+        const int row = buffer.yBase() + buffer.y() - above;
+        if (row < 0 || row >= buffer.lines().count())
+            return {};
+        return QString::fromStdU32String(buffer.lines()[row]->translateToString(true));
+    }
+
+    DiagnosticLog log{500, std::nullopt, 1};
+    TerminalSessionModel::Dependencies dependencies;
+    std::unique_ptr<TerminalSessionModel> model;
+    std::unique_ptr<TerminalSurface> surface;
+    std::shared_ptr<SSHConnection> connection;
+    std::shared_ptr<SSHTerminalChannel> channel;
+    PaintClock paints;
+};
+
+void BM_KeyToEchoAndPaint(benchmark::State& state) {
+    LivePane pane;
+    pane.model->writeUserInput(pane.channel, "PS1='$ '; stty echo\n");
+    pane.turnUntil([&] { return pane.screen().startsWith("$ "); });
+    std::vector<double> toFeed;
+    std::vector<double> toPaint;
+    int typed = 0;
+    for (auto _ : state) {
+        const QChar key(u'a' + typed++ % 26);
+        const quint64 revision = pane.model->liveTerminalBufferRevision();
+        const int paintsBefore = pane.paints.paints;
+        QElapsedTimer clock;
+        clock.start();
+        pane.model->writeUserInput(pane.channel, QString(key).toUtf8());
+        pane.turnUntil([&] { return pane.model->liveTerminalBufferRevision() != revision; });
+        toFeed.push_back(double(clock.nsecsElapsed()) / 1e6);
+        pane.turnUntil([&] { return pane.paints.paints != paintsBefore; });
+        toPaint.push_back(double(clock.nsecsElapsed()) / 1e6);
+        if (typed % 60 == 0)
+            pane.model->writeUserInput(pane.channel, "\x15"); // clears the line (Ctrl-U)
+        pane.turnUntil([] { return false; }, 30);
+    }
+    state.counters["key_to_feed_median_ms"] = percentile(toFeed, 0.5);
+    state.counters["key_to_feed_p90_ms"] = percentile(toFeed, 0.9);
+    state.counters["key_to_paint_median_ms"] = percentile(toPaint, 0.5);
+    state.counters["key_to_paint_p90_ms"] = percentile(toPaint, 0.9);
+    state.counters["key_to_paint_min_ms"] = percentile(toPaint, 0);
+}
+BENCHMARK(BM_KeyToEchoAndPaint)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+double residentMiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    return 0;
+}
+
+void BM_CatOverSsh(benchmark::State& state) {
+    const QString file = server().directory() + QStringLiteral("/cat-20mb.txt");
+    server().runAsKeyUser(QStringLiteral("for i in $(seq 1 250000); do echo \"2026-12-19 INFO "
+                                         "worker request $i served in 12 ms from the cache\"; "
+                                         "done > %1")
+                              .arg(file));
+    for (auto _ : state) {
+        LivePane pane;
+        pane.turnUntil([] { return false; }, 1000);
+        const double before = residentMiB();
+        pane.model->writeUserInput(pane.channel, ("cat " + file + "; echo cat-done\n").toUtf8());
+        pane.turnUntil([&] { return pane.screen(1).startsWith("cat-done"); }, 120000);
+        pane.turnUntil([] { return false; }, 3000);
+        state.counters["before_mib"] = before;
+        state.counters["settled_mib"] = residentMiB();
+        state.counters["grown_mib"] = residentMiB() - before;
+    }
+}
+BENCHMARK(BM_CatOverSsh)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

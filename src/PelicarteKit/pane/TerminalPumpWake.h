@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class QTimer;
+
+namespace pelicarte {
+
+// Where a pane's output pump meets its reader thread. The pump sleeps without a timer while it
+// has nothing to feed, and output that follows a keystroke ends its pause between steps, so a
+// typed key's echo is fed at once while bulk output keeps the pump's pace.
+class TerminalPumpWake {
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // The clock is read on the reader thread too. Absent: the steady clock.
+    explicit TerminalPumpWake(Clock clock = {});
+    TerminalPumpWake(const TerminalPumpWake&) = delete;
+    TerminalPumpWake& operator=(const TerminalPumpWake&) = delete;
+
+    // GUI thread: a keystroke went out; output within the view's echo window skips the pump's
+    // pause.
+    void noteInput();
+    // Reader thread: output was appended to the coalescer, or the stream ended.
+    void noteOutput();
+    // GUI thread, right before each drain: what was noted so far is taken by it.
+    void noteDrained();
+    // Any thread: ends the wait in progress and every later one at once.
+    void stop();
+
+    // GUI thread. With a pause: waits that long, or until an echo comes. Without: waits until any
+    // output comes. Returns at once when output of that kind came since the last drain.
+    QCoro::Task<void> wait(std::optional<std::chrono::milliseconds> pause);
+
+private:
+    struct Waiter {
+        std::weak_ptr<QTimer> timer;
+        bool anyOutput = false;
+    };
+    static void ring(const std::weak_ptr<QTimer>& timer);
+
+    const Clock m_clock;
+    std::mutex m_lock;
+    std::chrono::steady_clock::time_point m_echoUntil;
+    bool m_outputSinceDrain = false;
+    bool m_echoSinceDrain = false;
+    bool m_stopped = false;
+    std::optional<Waiter> m_waiter;
+};
+
+} // namespace pelicarte
