@@ -49,6 +49,7 @@ packages=(
     libgl1-mesa-dri
     fonts-noto-color-emoji
     xdotool
+    xterm
     x11-utils
     at-spi2-core
     shellcheck

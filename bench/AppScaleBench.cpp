@@ -1,0 +1,639 @@
+// The application at a hundred agents beside ssh + tmux in xterm, measured in one run: a private X
+// server with openbox, a loopback sshd whose account runs 100 tmux sessions of an agent that
+// redraws a line every 2-6 s, the application in this process and xterm as the anchor. Prints
+// each figure with the anchor's beside it, the ratio and the goal. Build it in Release; it needs
+// xterm, xdotool and xwininfo (scripts/setup.sh installs them). Run it on a quiet machine: the load
+// average is printed with the figures.
+#include "PelicarteMac/LandedFeatures.h"
+#include "PelicarteMac/MacAppDelegate.h"
+#include "PelicarteMac/MainWindow.h"
+#include "PelicarteMac/PelicarteMacApp.h"
+#include "PelicarteMac/SessionWindow.h"
+
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/onboarding/MacSplashController.h"
+#include "PelicarteKit/pane/TerminalPaneView.h"
+#include "PelicarteKit/pane/TerminalSessionModel.h"
+#include "PelicarteKit/sessionwindow/SessionWindowContent.h"
+
+#include "Kestrix/view/TerminalView.h"
+
+#include "support/PrivateDisplay.h"
+#include "support/RunTask.h"
+#include "support/SshServer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+namespace {
+
+using namespace pelicarte;
+using testing::SshServer;
+
+constexpr int agentCount = 100;
+constexpr int keystrokes = 40;
+constexpr int steadySeconds = 30;
+
+qint64 nowNs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+double ms(qint64 ns) {
+    return double(ns) / 1e6;
+}
+
+QString loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(' ', 0, 2)
+                                          : QString();
+}
+
+void progress(const char* what) {
+    std::fprintf(stderr, "%s (load %s)\n", what, qPrintable(loadAverage()));
+}
+
+// Runs the event loop until done() or the timeout; false on the timeout.
+bool spinUntil(const std::function<bool()>& done, int timeoutMs) {
+    return QTest::qWaitFor(done, timeoutMs);
+}
+
+void spinFor(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs work on a thread of its own while this one keeps the application's event loop going.
+void runBesideEventLoop(const std::function<void()>& work) {
+    QEventLoop loop;
+    std::thread thread([&] {
+        work();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    thread.join();
+}
+
+// The X server as a user meets it: keys typed through XTest, pixels read back from the screen.
+class Screen {
+public:
+    Screen() : m_connection(xcb_connect(nullptr, nullptr)) {
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        m_symbols = xcb_key_symbols_alloc(m_connection);
+    }
+    ~Screen() {
+        xcb_key_symbols_free(m_symbols);
+        xcb_disconnect(m_connection);
+    }
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    QByteArray grab(const QRect& area) const {
+        const xcb_get_image_cookie_t cookie =
+            xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, qint16(area.x()),
+                          qint16(area.y()), quint16(area.width()), quint16(area.height()), ~0u);
+        xcb_get_image_reply_t* reply = xcb_get_image_reply(m_connection, cookie, nullptr);
+        if (!reply)
+            return {};
+        const QByteArray pixels(reinterpret_cast<const char*>(xcb_get_image_data(reply)),
+                                xcb_get_image_data_length(reply));
+        std::free(reply);
+        return pixels;
+    }
+
+    void type(xcb_keysym_t symbol) const {
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(m_symbols, symbol);
+        if (!codes)
+            return;
+        const xcb_keycode_t code = codes[0];
+        std::free(codes);
+        xcb_test_fake_input(m_connection, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                            0);
+        xcb_flush(m_connection);
+    }
+
+    // Pixels in area that differ from its top-right corner, which a terminal leaves blank.
+    int inkIn(const QRect& area) const {
+        const QByteArray pixels = grab(area);
+        if (pixels.size() < 4)
+            return 0;
+        const auto* words = reinterpret_cast<const quint32*>(pixels.constData());
+        const qsizetype count = pixels.size() / 4;
+        const quint32 background = words[area.width() - 1];
+        return int(std::count_if(words, words + count, [&](quint32 word) {
+            return (word & 0xffffff) != (background & 0xffffff);
+        }));
+    }
+
+    // Waits until area differs from reference; the time its grab began, or nothing after 3 s.
+    std::optional<qint64> firstChange(const QRect& area, const QByteArray& reference) const {
+        const qint64 deadline = nowNs() + 3'000'000'000;
+        while (nowNs() < deadline) {
+            const qint64 began = nowNs();
+            if (grab(area) != reference)
+                return began;
+        }
+        return std::nullopt;
+    }
+
+private:
+    xcb_connection_t* m_connection;
+    xcb_window_t m_root = 0;
+    xcb_key_symbols_t* m_symbols;
+};
+
+struct Spread {
+    double median = 0;
+    double p90 = 0;
+    double max = 0;
+};
+
+Spread spread(std::vector<double> values) {
+    if (values.empty())
+        return {};
+    std::sort(values.begin(), values.end());
+    const auto at = [&](double q) { return values[size_t(q * double(values.size() - 1))]; };
+    return {at(0.5), at(0.9), values.back()};
+}
+
+// One typing run: each key's time to the remote program (from the echo log) and to the pixels.
+struct Typing {
+    std::vector<double> toRemote;
+    std::vector<double> echoToPixels;
+    std::vector<double> total;
+};
+
+// The remote echo program's log: one CLOCK_MONOTONIC time per read, in nanoseconds.
+std::vector<qint64> echoLog(const QString& path) {
+    std::vector<qint64> times;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return times;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (!line.isEmpty())
+            times.push_back(line.toLongLong());
+    return times;
+}
+
+// Types keystrokes letters into whatever has the focus, area being where they appear.
+Typing typeInto(const Screen& screen, const QRect& area, const QString& logPath) {
+    Typing typing;
+    std::vector<qint64> pressed;
+    std::vector<std::optional<qint64>> drawn;
+    for (int i = 0; i < keystrokes; ++i) {
+        const QByteArray before = screen.grab(area);
+        const qint64 press = nowNs();
+        screen.type(xcb_keysym_t('a' + i % 26));
+        pressed.push_back(press);
+        drawn.push_back(screen.firstChange(area, before));
+        std::this_thread::sleep_for(std::chrono::milliseconds(120 + (i * 37) % 80));
+    }
+    const std::vector<qint64> received = echoLog(logPath);
+    for (size_t i = 0; i < pressed.size(); ++i) {
+        if (drawn[i])
+            typing.total.push_back(ms(*drawn[i] - pressed[i]));
+        if (i < received.size()) {
+            typing.toRemote.push_back(ms(received[i] - pressed[i]));
+            if (drawn[i])
+                typing.echoToPixels.push_back(ms(*drawn[i] - received[i]));
+        }
+    }
+    return typing;
+}
+
+// CPU seconds (user and system, reaped children included) of one process.
+double processCpuSeconds(const QString& pid) {
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray stat = file.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 15)
+        return 0;
+    double ticks = 0;
+    for (int field = 11; field <= 14; ++field) // utime, stime, cutime, cstime
+        ticks += fields[field].toDouble();
+    return ticks / double(::sysconf(_SC_CLK_TCK));
+}
+
+// Every process's parent and name, as /proc has them now.
+struct ProcessTable {
+    QHash<int, int> parents;
+    QHash<int, QString> names;
+
+    static ProcessTable read() {
+        ProcessTable table;
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            const int pid = entry.toInt();
+            QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (pid <= 0 || !file.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray stat = file.readAll();
+            const qsizetype open = stat.indexOf('('), close = stat.lastIndexOf(')');
+            table.names[pid] = QString::fromUtf8(stat.mid(open + 1, close - open - 1));
+            table.parents[pid] = stat.mid(close + 2).split(' ').value(1).toInt();
+        }
+        return table;
+    }
+    bool descendsFrom(int pid, const QList<int>& roots) const {
+        for (int hops = 0; pid > 1 && hops < 64; ++hops, pid = parents.value(pid))
+            if (roots.contains(pid))
+                return true;
+        return false;
+    }
+};
+
+// What the server spends serving its watchers: its sshd with every session and command under it,
+// and the tmux server, not the agents themselves.
+double serverCpuSeconds(const QList<int>& roots) {
+    const ProcessTable table = ProcessTable::read();
+    double seconds = 0;
+    for (auto it = table.names.cbegin(); it != table.names.cend(); ++it)
+        if (it.value() != QLatin1String("claude") && table.descendsFrom(it.key(), roots))
+            seconds += processCpuSeconds(QString::number(it.key()));
+    return seconds;
+}
+
+// The loopback sshd (a child of this process) and the account's tmux server.
+QList<int> serverRoots(const SshServer& server) {
+    QList<int> roots;
+    const ProcessTable table = ProcessTable::read();
+    for (auto it = table.parents.cbegin(); it != table.parents.cend(); ++it)
+        if (it.value() == int(::getpid()) && table.names.value(it.key()) == QLatin1String("sshd"))
+            roots.append(it.key());
+    roots.append(
+        server.runAsKeyUser(QStringLiteral("tmux display-message -p '#{pid}'")).trimmed().toInt());
+    return roots;
+}
+
+// A process's CPU and its children's, as a share of one core over a window.
+double ownCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double residentMiB() {
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+// The server's account: agents that redraw a line every 2-6 s (a bash under the agent's name that
+// sleeps on a pipe, so it forks nothing), an echo program that logs when each key arrives, a plain
+// shell for the large output and a 20 MB file of 80-column lines.
+void seed(const SshServer& server) {
+    const QString home = server.keyUserHome();
+    QDir().mkpath(home + QStringLiteral("/bin"));
+    QFile::copy(QStringLiteral("/bin/bash"), home + QStringLiteral("/bin/claude"));
+    QFile agent(home + QStringLiteral("/agent.sh"));
+    agent.open(QIODevice::WriteOnly);
+    agent.write(
+        "exec 9<> <(:)\nn=0\nwhile :; do n=$((n+1)); printf '\\r\\033[K* Working on step %d "
+        "(esc to interrupt)' \"$n\"; read -t $((2 + RANDOM % 5)) -u 9; done\n");
+    agent.close();
+    QFile echo(home + QStringLiteral("/echo.py"));
+    echo.open(QIODevice::WriteOnly);
+    echo.write("import os, sys, time, tty\ntty.setraw(0)\nos.write(1, b'\\033[?25l')\nlog = "
+               "open(sys.argv[1], 'a', buffering=1)\n"
+               "while True:\n    data = os.read(0, 64)\n    if not data:\n        break\n"
+               "    log.write('%d\\n' % time.clock_gettime_ns(time.CLOCK_MONOTONIC))\n"
+               "    os.write(1, data)\n");
+    echo.close();
+    server.runAsKeyUser(QStringLiteral("chmod 755 ~/bin/claude && yes \"$(printf '%079d' 0)\" | "
+                                       "head -c 20000000 > ~/big.txt"));
+    constexpr int batch = 10;
+    for (int first = 1; first <= agentCount; first += batch)
+        server.runAsKeyUser(QStringLiteral("for i in $(seq %1 %2); do tmux new-session -d -x 120 "
+                                           "-y 40 -s agent-$i \"$HOME/bin/claude $HOME/agent.sh\"; "
+                                           "done")
+                                .arg(first)
+                                .arg(first + batch - 1));
+    server.runAsKeyUser(QStringLiteral(
+        "tmux new-session -d -x 100 -y 30 -s echo-app \"python3 $HOME/echo.py $HOME/echo-app.log\" "
+        "&& tmux new-session -d -x 100 -y 30 -s echo-xterm \"python3 $HOME/echo.py "
+        "$HOME/echo-xterm.log\" && tmux new-session -d -x 80 -y 30 -s cat-app"));
+}
+
+// `xterm -e ssh -t host tmux attach -t <session>`, as a user would watch one session.
+class Anchor {
+public:
+    Anchor(const SshServer& server, const QString& session) : m_title("anchor-" + session) {
+        m_started = nowNs();
+        m_process.start(QStringLiteral("xterm"), {"-fa",
+                                                  "DejaVu Sans Mono",
+                                                  "-fs",
+                                                  "10",
+                                                  "-geometry",
+                                                  "100x30+0+0",
+                                                  "-T",
+                                                  m_title,
+                                                  "-e",
+                                                  "ssh",
+                                                  "-tt",
+                                                  "-i",
+                                                  server.clientKeyPath(),
+                                                  "-p",
+                                                  QString::number(server.port()),
+                                                  "-o",
+                                                  "StrictHostKeyChecking=no",
+                                                  "-o",
+                                                  "UserKnownHostsFile=/dev/null",
+                                                  "-o",
+                                                  "LogLevel=ERROR",
+                                                  server.keyUser() + "@" + server.host(),
+                                                  "tmux",
+                                                  "attach",
+                                                  "-t",
+                                                  session});
+    }
+    ~Anchor() {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    Anchor(const Anchor&) = delete;
+    Anchor& operator=(const Anchor&) = delete;
+
+    // The window's place on the screen and its start to its first drawn screen.
+    bool waitForFirstScreen(const Screen& screen) {
+        const QString window = xdotool({"search", "--sync", "--name", "^" + m_title + "$"});
+        m_window = window.section('\n', 0, 0);
+        // xdotool counts the window manager's frame twice; xwininfo gives the screen position.
+        const QString geometry = run(QStringLiteral("xwininfo"), {"-id", m_window});
+        const auto value = [&](const QString& label) {
+            for (const QString& line : geometry.split('\n'))
+                if (line.trimmed().startsWith(label))
+                    return line.section(':', 1).trimmed().toInt();
+            return 0;
+        };
+        area = QRect(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
+                     value("Height"));
+        if (area.isEmpty())
+            return false;
+        const qint64 deadline = nowNs() + 20'000'000'000;
+        while (screen.inkIn(area) < 200)
+            if (nowNs() > deadline)
+                return false;
+        opened = ms(nowNs() - m_started);
+        return true;
+    }
+    void activate() const { xdotool({"windowactivate", "--sync", m_window}); }
+    double cpuSeconds() const {
+        double seconds = processCpuSeconds(QString::number(m_process.processId()));
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (pid.toInt() > 0 && stat.open(QIODevice::ReadOnly) &&
+                stat.readAll().split(' ').value(3).toLongLong() == m_process.processId())
+                seconds += processCpuSeconds(pid);
+        }
+        return seconds;
+    }
+
+    QRect area;
+    double opened = 0;
+
+private:
+    static QString xdotool(const QStringList& arguments) {
+        return run(QStringLiteral("xdotool"), arguments);
+    }
+    static QString run(const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.start(program, arguments);
+        process.waitForFinished(20000);
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    }
+
+    QString m_title;
+    QString m_window;
+    qint64 m_started = 0;
+    QProcess m_process;
+};
+
+QString terminalText(SessionWindow& window) {
+    auto* const view = window.findChild<kestrix::TerminalView*>();
+    if (!view)
+        return {};
+    const std::vector<uint8_t> data =
+        view->terminal().getBufferAsData(kestrix::Terminal::BufferKind::active, "UTF-8");
+    return QString::fromUtf8(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
+}
+
+// Counts the paints a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+struct Figures {
+    Typing appTyping, anchorTyping;
+    double appOpen = 0, anchorOpen = 0;
+    double appServerCpu = 0, anchorServerCpu = 0;
+    double appCpu = 0, anchorCpu = 0;
+    double rssBefore = 0, rssAfter = 0;
+};
+
+void row(const char* what, double app, double anchor, const char* unit, const char* goal) {
+    std::printf("%-44s %10.2f %10.2f %8.1fx  %s %s\n", what, app, anchor,
+                anchor > 0 ? app / anchor : 0.0, unit, goal);
+}
+
+void spreadRows(const char* what, const std::vector<double>& app, const std::vector<double>& anchor,
+                const char* goal) {
+    const Spread a = spread(app), b = spread(anchor);
+    std::printf("%-44s %10.2f %10.2f %8.1fx  ms %s (p90 %.1f / %.1f, max %.1f / %.1f, n %zu / "
+                "%zu)\n",
+                what, a.median, b.median, b.median > 0 ? a.median / b.median : 0.0, goal, a.p90,
+                b.p90, a.max, b.max, app.size(), anchor.size());
+}
+
+void report(const Figures& f) {
+    std::printf("\nload average %s\n", qPrintable(loadAverage()));
+    std::printf("%-44s %10s %10s %9s\n", "", "Pelicarte", "xterm", "ratio");
+    spreadRows("keystroke to pixels, median", f.appTyping.total, f.anchorTyping.total,
+               "within 1.5x");
+    spreadRows("... key to the remote pane, median", f.appTyping.toRemote, f.anchorTyping.toRemote,
+               "within 1.5x");
+    spreadRows("... remote echo to pixels, median", f.appTyping.echoToPixels,
+               f.anchorTyping.echoToPixels, "under 10 ms");
+    row("opening a session to its first drawn screen", f.appOpen, f.anchorOpen, "ms",
+        "under 500 ms");
+    row("server CPU while watching (% of a core)", f.appServerCpu, f.anchorServerCpu, "%",
+        "under 2 %");
+    row("app CPU, steady (% of a core)", f.appCpu, f.anchorCpu, "%", "under 1 %");
+    std::printf("%-44s %10.1f -> %.1f MiB after a 20 MB cat (engine's own figure: 41 MB per 50k "
+                "lines at 80 columns; goal within 1.2x of it)\n",
+                "app RSS", f.rssBefore, f.rssAfter);
+}
+
+void measureAnchor(const SshServer& server, const Screen& screen, Figures& f) {
+    const QList<int> roots = serverRoots(server);
+    {
+        Anchor watching(server, QStringLiteral("agent-1"));
+        if (!watching.waitForFirstScreen(screen))
+            qFatal("xterm showed no screen");
+        f.anchorOpen = watching.opened;
+        const double server0 = serverCpuSeconds(roots), own0 = watching.cpuSeconds();
+        std::this_thread::sleep_for(std::chrono::seconds(steadySeconds));
+        f.anchorServerCpu = 100 * (serverCpuSeconds(roots) - server0) / steadySeconds;
+        f.anchorCpu = 100 * (watching.cpuSeconds() - own0) / steadySeconds;
+    }
+    Anchor typing(server, QStringLiteral("echo-xterm"));
+    if (!typing.waitForFirstScreen(screen))
+        qFatal("xterm showed no screen");
+    typing.activate();
+    QRect band = typing.area;
+    band.setHeight(std::min(band.height(), 60));
+    f.anchorTyping = typeInto(screen, band, server.keyUserHome() + "/echo-xterm.log");
+    progress("xterm: typed");
+}
+
+SessionWindow& openSession(PelicarteMacApp& app, const Server& box, const QString& name) {
+    SessionWindow* const window = app.openSessionWindow({box.id, name, std::nullopt, std::nullopt});
+    if (!window || !QTest::qWaitForWindowExposed(window))
+        qFatal("no session window");
+    return *window;
+}
+
+// The terminal's place on the screen, its top rows only.
+QRect topRows(QWidget& view) {
+    const QPoint origin = view.mapToGlobal(QPoint(0, 0));
+    return QRect(origin, QSize(view.width(), std::min(view.height(), 60)));
+}
+
+void measureApp(PelicarteMacApp& app, const SshServer& server, const Server& box, Figures& f) {
+    const QList<int> roots = serverRoots(server);
+    app.delegate().applicationDidFinishLaunching();
+    MacSplashController::shared().dismiss();
+    if (!QTest::qWaitForWindowExposed(app.openMainWindow()))
+        qFatal("no main window");
+    testing::runTask(app.model().refreshSessions(box.id));
+    const auto listed = [&] {
+        return app.model().sessionDirectory().sessionsByServerId.get().value(box.id).size();
+    };
+    if (!spinUntil([&] { return listed() >= agentCount; }, 120000))
+        qFatal("only %lld sessions listed", qlonglong(listed()));
+    // The sampling loops come round once before the steady state is measured.
+    spinFor(20000);
+    progress("app: listed and sampled");
+    const double server0 = serverCpuSeconds(roots), own0 = ownCpuSeconds();
+    spinFor(steadySeconds * 1000);
+    f.appServerCpu = 100 * (serverCpuSeconds(roots) - server0) / steadySeconds;
+    f.appCpu = 100 * (ownCpuSeconds() - own0) / steadySeconds;
+
+    const qint64 opening = nowNs();
+    SessionWindow& watched = openSession(app, box, QStringLiteral("agent-2"));
+    auto* view = watched.findChild<kestrix::TerminalView*>();
+    const PaintCounter paints(*view);
+    int paintsWithText = -1;
+    spinUntil(
+        [&] {
+            if (paintsWithText < 0 && terminalText(watched).contains("Working on step"))
+                paintsWithText = paints.paints;
+            return paintsWithText >= 0 && paints.paints > paintsWithText;
+        },
+        20000);
+    f.appOpen = ms(nowNs() - opening);
+    progress("app: opened a session");
+    watched.close();
+
+    SessionWindow& echo = openSession(app, box, QStringLiteral("echo-app"));
+    spinUntil([&] { return echo.content().pane().sessionModel().channel() != nullptr; }, 20000);
+    echo.activateWindow();
+    echo.raise();
+    view = echo.findChild<kestrix::TerminalView*>();
+    view->setFocus();
+    spinUntil([&] { return QApplication::focusWidget() == view; }, 5000);
+    spinFor(500);
+    const QRect band = topRows(*view);
+    Screen screen;
+    runBesideEventLoop(
+        [&] { f.appTyping = typeInto(screen, band, server.keyUserHome() + "/echo-app.log"); });
+    echo.close();
+    progress("app: typed");
+
+    SessionWindow& flood = openSession(app, box, QStringLiteral("cat-app"));
+    spinUntil([&] { return flood.content().pane().sessionModel().channel() != nullptr; }, 20000);
+    spinFor(2000);
+    f.rssBefore = residentMiB();
+    server.runAsKeyUser(
+        QStringLiteral("tmux send-keys -t =cat-app: 'cat ~/big.txt; echo cat-$((6*7))' Enter"));
+    if (!spinUntil([&] { return terminalText(flood).contains("cat-42"); }, 600000))
+        progress("app: the 20 MB cat did not finish in 10 minutes");
+    spinFor(5000);
+    f.rssAfter = residentMiB();
+    std::fprintf(stderr, "app: the pane holds %lld characters after the cat\n",
+                 qlonglong(terminalText(flood).size()));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    testing::PrivateDisplay display(testing::PrivateDisplay::WindowManager::openbox);
+    QApplication application(argc, argv);
+    SshServer server;
+    server.start();
+    seed(server);
+    Figures figures;
+    {
+        const Screen screen;
+        measureAnchor(server, screen, figures);
+    }
+
+    testing::AppModelFixture fixture;
+    fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
+    fixture.keychain->save(server.clientPrivateKey(), QStringLiteral("box-key"));
+    Server box = testing::namedServer(QStringLiteral("Box"));
+    box.hostname = server.host();
+    box.port = server.port();
+    box.username = server.keyUser();
+    box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
+    fixture.servers->saveAll({box});
+    fixture.dependencies.standardDefaults = DefaultsStore::inFile(fixture.standardPath());
+    fixture.dependencies.standardDefaults->set(AppModel::welcomeTourSeenKey, true);
+    auto app = std::make_unique<PelicarteMacApp>(
+        landedFeatures(), [&] { return std::make_unique<AppModel>(fixture.dependencies); });
+    measureApp(*app, server, box, figures);
+    app->quit();
+    app.reset();
+    server.runAsKeyUser(QStringLiteral("tmux kill-server; true"));
+    report(figures);
+    return 0;
+}
