@@ -6,11 +6,13 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/navigation/SessionDragPayload.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
+#include "PelicarteKit/onboarding/StaleSnapshotBanner.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 #include "PelicarteKit/sessions/FavoriteMenus.h"
 #include "PelicarteKit/sessions/SocketBadge.h"
@@ -104,7 +106,7 @@ PseudoWorkspaceEntryRow::PseudoWorkspaceEntryRow(const Environment& environment,
       m_options(std::move(options)), m_check(new QLabel(this)), m_broken(new QLabel(this)),
       m_badge(new QLabel(this)), m_terminal(new QLabel(this)),
       m_name(new ElidingLabel(Qt::ElideMiddle, this)), m_subtitle(new QLabel(this)),
-      m_sleep(new QLabel(this)), m_dot(new StatusDot({}, this)) {
+      m_sleep(new QLabel(this)), m_asOf(new QLabel(this)), m_dot(new StatusDot({}, this)) {
     static const bool accessibleInstalled = [] {
         QAccessible::installFactory(entryRowAccessible);
         return true;
@@ -136,6 +138,9 @@ void PseudoWorkspaceEntryRow::build() {
     m_sleep->setPixmap(entryRowGlyph(QStringLiteral("powersleep"),
                                      palette().color(QPalette::PlaceholderText), 12));
     m_sleep->setAccessibleName(tr("Disconnected favorite"));
+    m_asOf->setObjectName(QStringLiteral("pseudoEntryAsOf"));
+    m_asOf->setTextFormat(Qt::PlainText);
+    m_asOf->setFont(entryRowFont(font(), 0.8));
 
     auto* const names = new QVBoxLayout;
     names->setContentsMargins(0, 0, 0, 0);
@@ -150,6 +155,7 @@ void PseudoWorkspaceEntryRow::build() {
         row->addWidget(part);
     row->addLayout(names, 1);
     row->addWidget(m_sleep);
+    row->addWidget(m_asOf);
     row->addWidget(m_dot);
 }
 
@@ -247,6 +253,8 @@ QString PseudoWorkspaceEntryRow::accessibilityRowValue() const {
     }
     if (m_ref.state)
         parts << StatusDot::stateSentence(*m_ref.state);
+    if (const std::optional<QDateTime> since = staleSince())
+        parts << StaleSnapshotBanner::asOf(*since);
     const qint64 count =
         model.sessionRunningSubagentCount(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
     if (count >= 1)
@@ -262,6 +270,14 @@ QString PseudoWorkspaceEntryRow::accessibilityRowValue() const {
     if (m_options.subtitle && !m_options.subtitle->isEmpty())
         parts << *m_options.subtitle;
     return parts.join(QStringLiteral(", "));
+}
+
+std::optional<QDateTime> PseudoWorkspaceEntryRow::staleSince() const {
+    const QHash<QUuid, QDateTime>& stale =
+        m_environment.model.sessionDirectory().staleSnapshotSince.get();
+    if (const auto since = stale.constFind(m_ref.serverId); since != stale.cend())
+        return *since;
+    return std::nullopt;
 }
 
 QString PseudoWorkspaceEntryRow::accessibilityHint() const {
@@ -298,6 +314,7 @@ PseudoWorkspaceEntryRow::Look PseudoWorkspaceEntryRow::currentLook() const {
                     m_ref.serverId, m_ref.sessionName, m_ref.socketName))};
     look.isBroken = m_options.isBroken;
     look.subtitle = m_options.subtitle;
+    look.staleSince = staleSince();
     return look;
 }
 
@@ -334,14 +351,22 @@ void PseudoWorkspaceEntryRow::apply(const Look& look) {
 
     m_sleep->setVisible(look.disconnected);
     m_sleep->setToolTip(look.help);
+    m_asOf->setVisible(look.staleSince.has_value());
+    m_asOf->setText(look.staleSince ? StaleSnapshotBanner::asOf(*look.staleSince) : QString());
+    setEntryRowTextColor(*m_asOf, look.current ? entryRowCurrentText : secondary);
     m_dot->setInputs(look.dot);
-    setToolTip(look.isBroken ? tr("This session's link to the server dropped or the agent quit. "
-                                  "Click to reopen and reconnect.")
-                             : QString());
+    QStringList help;
+    if (look.isBroken)
+        help << tr("This session's link to the server dropped or the agent quit. Click to reopen "
+                   "and reconnect.");
+    if (look.staleSince)
+        help << StaleSnapshotBanner::message(*look.staleSince);
+    setToolTip(help.join(QLatin1Char('\n')));
     setAccessibleName(look.name);
     setAccessibleDescription(accessibilityHint());
-    // Dimmed while its connection is gone, unless it is the one shown.
-    const bool dimmed = (look.isBroken || look.disconnected) && !look.current;
+    // Dimmed while its connection is gone or its state is a snapshot, unless it is the one shown.
+    const bool dimmed =
+        (look.isBroken || look.disconnected || look.staleSince.has_value()) && !look.current;
     if (dimmed && !m_dimming) {
         m_dimming = new QGraphicsOpacityEffect(this);
         m_dimming->setOpacity(0.7);

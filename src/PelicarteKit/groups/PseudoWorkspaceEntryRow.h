@@ -8,6 +8,7 @@
 #include "PelicarteCore/model/SessionNavigationTarget.h"
 #include "PelicarteCore/model/SessionWindowKey.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -85,6 +86,8 @@ public:
     QString disconnectedFavoriteHelp() const;
     QString accessibilityRowValue() const;
     QString accessibilityHint() const;
+    // When the session's server shows a snapshot: the time of its last good sweep.
+    std::optional<QDateTime> staleSince() const;
 
     // Return, Space and the accessibility press action.
     void activatePrimaryAction();
@@ -102,6 +105,7 @@ public:
     // For the window and its tests.
     QLabel* favoriteBadge() const { return m_badge; }
     QLabel* disconnectedMark() const { return m_sleep; }
+    QLabel* snapshotMark() const { return m_asOf; }
     ElidingLabel* nameLabel() const { return m_name; }
     QLabel* subtitleLabel() const { return m_subtitle; }
     StatusDot* statusDot() const { return m_dot; }
@@ -129,6 +133,8 @@ private:
         StatusDotInputs dot;
         bool isBroken = false;
         std::optional<QString> subtitle;
+        // Set while the server's states are a snapshot from that time.
+        std::optional<QDateTime> staleSince;
         bool operator==(const Look&) const = default;
     };
 
@@ -158,6 +164,7 @@ private:
     QLabel* m_subtitle;
     SocketBadge* m_socket = nullptr;
     QLabel* m_sleep;
+    QLabel* m_asOf;
     StatusDot* m_dot;
     QGraphicsOpacityEffect* m_dimming = nullptr;
     bool m_current = false;

@@ -451,6 +451,10 @@ public:
     // Returns when the server's saved login may be used: the owner confirms once per server and
     // run; throws SSHError::authenticationFailed when they do not.
     QCoro::Task<void> authorizeStoredCredentialAccessBeforeConnection(Server server);
+    // The owner's confirmation of a sensitive step, asked with the reason shown: true when they
+    // confirmed. Where the check protects nothing (Pelicarte runs as root) it passes without
+    // asking and the log names the step that went ahead.
+    QCoro::Task<bool> confirmOwner(QString reason, QString step);
     // How the readable view opens a local file.
     std::function<void(const QUrl&)> readingPathOpener;
 

@@ -189,7 +189,9 @@ QCoro::Task<void> AppModel::approvePendingLiveDebugMutation() {
     if (!waiting)
         co_return;
     const QPointer<AppModel> self(this);
-    const bool confirmed = co_await m_dependencies.ownerAuthorization(waiting->plan.description);
+    const bool confirmed = co_await confirmOwner(waiting->plan.description,
+                                                 QStringLiteral("Approving the support change \"") +
+                                                     waiting->plan.summary + QStringLiteral("\""));
     if (!self || !confirmed)
         co_return;
     // The session may have ended or another decision landed while the owner was asked; the
@@ -238,7 +240,9 @@ QCoro::Task<AppModel::LiveDebugStartOutcome> AppModel::startLiveDebug() {
     const QString cookie = stored.value_or(QString());
     if (cookie.isEmpty())
         co_return LiveDebugStartOutcome::notSignedIn;
-    if (!co_await m_dependencies.ownerAuthorization(QLatin1String(liveDebugStartReason)) || !self)
+    if (!co_await confirmOwner(QLatin1String(liveDebugStartReason),
+                               QStringLiteral("Starting Live Debug")) ||
+        !self)
         co_return LiveDebugStartOutcome::notAuthorized;
     m_liveDebugStartedAt = m_dependencies.clock();
     m_liveDebug->start(cookie);

@@ -37,6 +37,10 @@ QString StaleSnapshotBanner::shortTime(const QDateTime& since) {
     return QLocale().toString(since.toLocalTime().time(), QLocale::ShortFormat);
 }
 
+QString StaleSnapshotBanner::asOf(const QDateTime& since) {
+    return tr("(as of %1)").arg(shortTime(since));
+}
+
 void StaleSnapshotBanner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -22,6 +22,8 @@ public:
     static QString message(const QDateTime& since);
     // The time of since in the locale's short form, without a date.
     static QString shortTime(const QDateTime& since);
+    // The mark of a row whose state is from that snapshot: "(as of <time>)".
+    static QString asOf(const QDateTime& since);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

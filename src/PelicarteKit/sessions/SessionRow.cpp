@@ -165,7 +165,7 @@ QString SessionRow::shownStatusWord(const Inputs& inputs) {
         return {};
     const QString word = statusWord(*inputs.status);
     return inputs.staleSince
-               ? word + tr(" (as of %1)").arg(StaleSnapshotBanner::shortTime(*inputs.staleSince))
+               ? word + QLatin1Char(' ') + StaleSnapshotBanner::asOf(*inputs.staleSince)
                : word;
 }
 

@@ -1,58 +1,33 @@
 #include "PelicarteKit/settings/DiagnosticRow.h"
 
+#include "PelicarteKit/settings/DiagnosticEntries.h"
 #include "PelicarteKit/settings/SettingsStyle.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QFontDatabase>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLocale>
 #include <QPainter>
-#include <QRegularExpression>
-#include <QVBoxLayout>
+#include <QTextLayout>
 
 namespace pelicarte {
 
 namespace {
 
-constexpr int diagnosticRowDot = 7;
-constexpr int diagnosticRowDotTop = 5;
+constexpr int diagnosticRowLineGap = 2;
+constexpr int diagnosticRowTrailing = 4;
 
-// The locale's standard time of day with seconds, without the time zone its long form adds.
-QString diagnosticRowTimeOfDay(const QDateTime& timestamp) {
-    QString pattern = QLocale().timeFormat(QLocale::LongFormat);
-    pattern.remove(QRegularExpression(QStringLiteral("\\s*t+")));
-    return QLocale().toString(timestamp.toLocalTime().time(), pattern.trimmed());
+QString diagnosticRowMessageText(QString message) {
+    // Plain text: a line break in a message starts a new line, nothing else is markup.
+    message.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return message;
 }
 
 } // namespace
 
-DiagnosticRow::DiagnosticRow(const DiagnosticEntry& entry, QWidget* parent)
-    : QWidget(parent), m_entry(entry) {
-    setObjectName(QStringLiteral("diagnosticRow"));
-    auto* const row = new QHBoxLayout(this);
-    row->setContentsMargins(diagnosticRowDot + 8, 0, 0, 0);
-    row->setSpacing(8);
-    auto* const lines = new QVBoxLayout;
-    lines->setSpacing(2);
-    auto* const message = new QLabel(entry.message, this);
-    message->setObjectName(QStringLiteral("diagnosticMessage"));
-    message->setTextFormat(Qt::PlainText);
-    message->setWordWrap(true);
-    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // A long unbroken word (a path, a key, an address) breaks anywhere rather than widening the
-    // page past its window, which squeezed every row and pushed the buttons out of reach.
-    message->setMinimumWidth(1);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(SettingsStyle::pixelSize(SettingsStyle::TextStyle::caption));
-    message->setFont(mono);
-    lines->addWidget(message);
-    auto* const detail = SettingsStyle::label(diagnosticRowTimeOfDay(entry.timestamp) +
-                                                  QStringLiteral(" · ") + entry.category,
-                                              SettingsStyle::TextStyle::caption, QFont::Normal,
-                                              SettingsStyle::secondary(palette()), this);
-    detail->setObjectName(QStringLiteral("diagnosticDetail"));
-    lines->addWidget(detail);
-    row->addLayout(lines, 1);
+DiagnosticRow::DiagnosticRow(QObject* parent)
+    : QStyledItemDelegate(parent), m_message(QFontDatabase::systemFont(QFontDatabase::FixedFont)),
+      m_detail(SettingsStyle::font(QApplication::font(), SettingsStyle::TextStyle::caption)) {
+    m_message.setPixelSize(SettingsStyle::pixelSize(SettingsStyle::TextStyle::caption));
 }
 
 QColor DiagnosticRow::levelColour(DiagnosticEntry::Level level, const QPalette& palette) {
@@ -67,12 +42,89 @@ QColor DiagnosticRow::levelColour(DiagnosticEntry::Level level, const QPalette& 
     return SettingsStyle::secondary(palette);
 }
 
-void DiagnosticRow::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(levelColour(m_entry.level, palette()));
-    painter.drawEllipse(QRectF(0, diagnosticRowDotTop, diagnosticRowDot, diagnosticRowDot));
+qreal DiagnosticRow::layOutMessage(QTextLayout& layout, qreal width) const {
+    QTextOption wrapping;
+    // A long unbroken word (a path, a key, an address) breaks anywhere rather than running out
+    // of the row.
+    wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(wrapping);
+    layout.setFont(m_message);
+    layout.setCacheEnabled(true);
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(qMax<qreal>(1, width));
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
+}
+
+int DiagnosticRow::heightFor(const QString& message, int width) const {
+    QTextLayout layout(diagnosticRowMessageText(message));
+    const qreal text = layOutMessage(layout, width - messageLeft() - diagnosticRowTrailing);
+    return padding + qCeil(text) + diagnosticRowLineGap + QFontMetrics(m_detail).height() + padding;
+}
+
+int DiagnosticRow::listWidth(const QStyleOptionViewItem& option) const {
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
+        return view->viewport()->width();
+    return option.rect.width();
+}
+
+QSize DiagnosticRow::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const int width = listWidth(option);
+    return {width, heightFor(index.data(Qt::DisplayRole).toString(), width)};
+}
+
+void DiagnosticRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const {
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    item.text.clear();
+    // The platform's selection, hover and focus marks, with the row's own content over them.
+    QStyle* const style = option.widget ? option.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, option.widget);
+
+    const auto entry = index.data(DiagnosticEntries::entryRole).value<DiagnosticEntry>();
+    const bool selected = option.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group =
+        option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+    const QColor text =
+        option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+    const QColor secondary = selected ? SettingsStyle::withOpacity(text, 0.75)
+                                      : SettingsStyle::secondary(option.palette);
+    const QRect row = option.rect;
+    const int top = row.top() + padding;
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(levelColour(entry.level, option.palette));
+    painter->drawEllipse(QRectF(row.left(), top + dotTop, dotSize, dotSize));
+
+    QTextLayout message(diagnosticRowMessageText(entry.message));
+    const qreal messageHeight =
+        layOutMessage(message, row.width() - messageLeft() - diagnosticRowTrailing);
+    painter->setPen(text);
+    message.draw(painter, QPointF(row.left() + messageLeft(), top));
+
+    painter->setFont(m_detail);
+    painter->setPen(secondary);
+    const QRect detail(
+        row.left() + messageLeft(), top + qCeil(messageHeight) + diagnosticRowLineGap,
+        row.width() - messageLeft() - diagnosticRowTrailing, QFontMetrics(m_detail).height());
+    painter->drawText(detail, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      QFontMetrics(m_detail).elidedText(DiagnosticEntries::detailLine(entry),
+                                                        Qt::ElideRight, detail.width()));
+
+    if (index.row() + 1 < index.model()->rowCount()) {
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(SettingsStyle::secondary(option.palette, 0.35));
+        painter->drawLine(row.left(), row.bottom(), row.right(), row.bottom());
+    }
+    painter->restore();
 }
 
 } // namespace pelicarte

@@ -1,9 +1,9 @@
 #include "PelicarteKit/settings/DiagnosticsTab.h"
 
-#include "PelicarteKit/account/BiometricGate.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/settings/DiagnosticRow.h"
+#include "PelicarteKit/settings/DiagnosticEntries.h"
+#include "PelicarteKit/settings/DiagnosticLogView.h"
 #include "PelicarteKit/settings/SettingsCard.h"
 #include "PelicarteKit/settings/SettingsStyle.h"
 #include "PelicarteKit/settings/TabHero.h"
@@ -43,8 +43,6 @@ DiagnosticsTab::DiagnosticsTab(AppModel& model, Environment environment, QWidget
     : SettingsPage(parent), m_model(model),
       m_log(environment.log ? *environment.log : DiagnosticLog::shared()),
       m_telemetry(environment.telemetry ? *environment.telemetry : TelemetryReporter::shared()),
-      m_authorize(environment.authorize ? std::move(environment.authorize)
-                                        : &BiometricGate::authorize),
       m_copiedFor(environment.copiedFor) {
     setObjectName(QStringLiteral("diagnosticsTab"));
     add(new TabHero(tr("Diagnostics"),
@@ -55,9 +53,7 @@ DiagnosticsTab::DiagnosticsTab(AppModel& model, Environment environment, QWidget
     add(makeActionsCard());
     add(makeReportCard());
     add(makeTelemetryCard());
-    m_logCard = new SettingsCard(this);
-    m_logCard->setObjectName(QStringLiteral("diagnosticsLogCard"));
-    add(m_logCard);
+    add(makeLogCard());
     showEntries();
     showSendState();
 }
@@ -165,6 +161,26 @@ SettingsCard* DiagnosticsTab::makeTelemetryCard() {
     return card;
 }
 
+SettingsCard* DiagnosticsTab::makeLogCard() {
+    auto* const card = new SettingsCard(this);
+    card->setObjectName(QStringLiteral("diagnosticsLogCard"));
+    m_empty = SettingsStyle::label(
+        tr("No diagnostics yet. Try connecting to a server — anything that happens, success or "
+           "failure, shows up here."),
+        TextStyle::caption, QFont::Normal, SettingsStyle::secondary(palette()), card, true);
+    m_empty->setObjectName(QStringLiteral("emptyLog"));
+    card->content().addWidget(m_empty);
+    m_rows = new DiagnosticEntries(this);
+    m_list = new DiagnosticLogView(*m_rows, card);
+    // The page scrolls, not the list: the row the keys move to comes into the page's sight.
+    connect(m_list, &DiagnosticLogView::currentRowMoved, this, [this](const QRect& row) {
+        const QPoint centre = m_list->mapTo(widget(), row.center());
+        ensureVisible(centre.x(), centre.y(), 0, row.height() / 2 + 16);
+    });
+    card->content().addWidget(m_list);
+    return card;
+}
+
 void DiagnosticsTab::showEvent(QShowEvent* event) {
     SettingsPage::showEvent(event);
     reload();
@@ -179,33 +195,11 @@ void DiagnosticsTab::reload() {
 }
 
 void DiagnosticsTab::showEntries() {
-    QVBoxLayout& rows = m_logCard->content();
-    while (QLayoutItem* item = rows.takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     m_copy->setEnabled(!m_entries.isEmpty());
     m_clear->setEnabled(!m_entries.isEmpty());
-    if (m_entries.isEmpty()) {
-        auto* const empty = SettingsStyle::label(
-            tr("No diagnostics yet. Try connecting to a server — anything that happens, success or "
-               "failure, shows up here."),
-            TextStyle::caption, QFont::Normal, SettingsStyle::secondary(palette()), m_logCard,
-            true);
-        empty->setObjectName(QStringLiteral("emptyLog"));
-        rows.addWidget(empty);
-        return;
-    }
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        rows.addWidget(new DiagnosticRow(m_entries[i], m_logCard));
-        if (i + 1 < m_entries.size()) {
-            auto* const divider = new QFrame(m_logCard);
-            divider->setObjectName(QStringLiteral("diagnosticDivider"));
-            divider->setFrameShape(QFrame::HLine);
-            divider->setFrameShadow(QFrame::Plain);
-            rows.addWidget(divider);
-        }
-    }
+    m_empty->setVisible(m_entries.isEmpty());
+    m_list->setVisible(!m_entries.isEmpty());
+    m_rows->setEntries(m_entries);
 }
 
 void DiagnosticsTab::copyAll() {
@@ -224,12 +218,11 @@ void DiagnosticsTab::markCopied(bool copied) {
 void DiagnosticsTab::send() {
     m_sendState = Sending{};
     showSendState();
-    TaskHandle::start([tab = QPointer<DiagnosticsTab>(this), authorize = m_authorize,
-                       model = QPointer<AppModel>(&m_model),
+    TaskHandle::start([tab = QPointer<DiagnosticsTab>(this), model = QPointer<AppModel>(&m_model),
                        note = m_note->text()](CancellationToken) -> QCoro::Task<void> {
-        const QString reason =
-            QStringLiteral("Authorize sending your Pelicarte diagnostics to Norvanta.");
-        const bool confirmed = co_await authorize(reason);
+        const bool confirmed = co_await model->confirmOwner(
+            QStringLiteral("Authorize sending your Pelicarte diagnostics to Norvanta."),
+            QStringLiteral("Sending the diagnostics report"));
         if (!tab || !model)
             co_return;
         SendState outcome;

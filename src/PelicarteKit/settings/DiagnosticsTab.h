@@ -4,10 +4,7 @@
 
 #include "PelicarteCore/diagnostics/DiagnosticEntry.h"
 
-#include <QCoro/QCoroTask>
-
 #include <chrono>
-#include <functional>
 #include <variant>
 
 class QCheckBox;
@@ -19,7 +16,9 @@ class QPushButton;
 namespace pelicarte {
 
 class AppModel;
+class DiagnosticEntries;
 class DiagnosticLog;
+class DiagnosticLogView;
 class SettingsCard;
 class TelemetryReporter;
 
@@ -30,11 +29,11 @@ class DiagnosticsTab final : public SettingsPage {
     Q_OBJECT
 
 public:
-    // Absent members take the shared log, the shared reporter and the owner's password prompt.
+    // Absent members take the shared log and the shared reporter. The owner confirms a report
+    // through the model.
     struct Environment {
         DiagnosticLog* log = nullptr;
         TelemetryReporter* telemetry = nullptr;
-        std::function<QCoro::Task<bool>(QString reason)> authorize;
         std::chrono::milliseconds copiedFor{1500};
     };
 
@@ -51,6 +50,7 @@ public:
     DiagnosticsTab(AppModel& model, Environment environment, QWidget* parent = nullptr);
 
     const QList<DiagnosticEntry>& entries() const { return m_entries; }
+    DiagnosticLogView& logList() const { return *m_list; }
     const SendState& sendState() const { return m_sendState; }
 
 protected:
@@ -60,6 +60,7 @@ private:
     SettingsCard* makeActionsCard();
     SettingsCard* makeReportCard();
     SettingsCard* makeTelemetryCard();
+    SettingsCard* makeLogCard();
     void reload();
     void showEntries();
     void copyAll();
@@ -70,7 +71,6 @@ private:
     AppModel& m_model;
     DiagnosticLog& m_log;
     TelemetryReporter& m_telemetry;
-    std::function<QCoro::Task<bool>(QString)> m_authorize;
     std::chrono::milliseconds m_copiedFor;
     QList<DiagnosticEntry> m_entries;
     SendState m_sendState;
@@ -82,7 +82,9 @@ private:
     QLabel* m_statusSymbol = nullptr;
     QLabel* m_status = nullptr;
     QCheckBox* m_telemetrySwitch = nullptr;
-    SettingsCard* m_logCard = nullptr;
+    QLabel* m_empty = nullptr;
+    DiagnosticEntries* m_rows = nullptr;
+    DiagnosticLogView* m_list = nullptr;
 };
 
 } // namespace pelicarte

@@ -162,6 +162,7 @@ void SidebarView::followGroups() {
     auto* const groups = new SidebarRefresh([this] { m_groups->refresh(); }, this);
     groups->follow(m_model.sessionDirectory().sessionsByServerId);
     groups->follow(m_model.sessionDirectory().hiddenServerIds);
+    groups->follow(m_model.sessionDirectory().staleSnapshotSince);
     groups->follow(m_model.statusSampling().sessionStates);
     groups->follow(m_model.statusSampling().rateLimitedSessionKeys);
     groups->follow(m_model.statusSampling().sessionsWithRunningSubagents);

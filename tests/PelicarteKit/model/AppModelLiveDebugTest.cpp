@@ -141,6 +141,33 @@ TEST(AppModelLiveDebug, StartingAsksForTheCookieAndTheOwner) {
     EXPECT_EQ(test.signInWindows, 0);
 }
 
+// Root's locked password could never pass the prompt, and root can read what the prompt guards
+// anyway: starting and approving go ahead without asking, and the log says so each time.
+TEST(AppModelLiveDebug, RunningAsRootStartsAndApprovesWithoutAskingAndSaysSo) {
+    LiveDebugModel test;
+    test.fixture.dependencies.effectiveUserId = 0;
+    test.ownerConfirms = false;
+    AppModel& model = test.make();
+    test.gateway().apiKey.set(QStringLiteral("key"));
+    test.gateway().sessionCookie.set(QStringLiteral("cookie"));
+    EXPECT_EQ(runTask(model.startLiveDebug()), AppModel::LiveDebugStartOutcome::started);
+
+    const Server server = namedServer("Alpha");
+    model.sessionDirectory().servers.set({server});
+    test.runSession(QStringLiteral("session-p1"));
+    model.handleLiveDebugProposal(portProposal("p1", server.id, 2222));
+    const QString summary = model.connectionLoops().pendingLiveDebugMutation.get()->plan.summary;
+    runTask(model.approvePendingLiveDebugMutation());
+    EXPECT_EQ(model.sessionDirectory().servers.get().at(0).port, 2222);
+    EXPECT_TRUE(test.reasons.isEmpty()) << "no prompt";
+    const QString why = QStringLiteral(
+        " without asking: Pelicarte runs as root, which can read every stored secret anyway");
+    EXPECT_EQ(logMessages(test.fixture.log, QStringLiteral("owner-auth")),
+              QStringList({QStringLiteral("Starting Live Debug") + why,
+                           QStringLiteral("Approving the support change \"") + summary +
+                               QStringLiteral("\"") + why}));
+}
+
 TEST(AppModelLiveDebug, TheSignInGateAnswersWithinAPollOfTheKeyArriving) {
     LiveDebugModel test;
     AppModel& model = test.make();

@@ -1,4 +1,5 @@
 #include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
+#include "PelicarteKit/groups/DetachedConversationsRow.h"
 #include "PelicarteKit/groups/PseudoWorkspaceRow.h"
 #include "PelicarteKit/groups/SessionSelectionModel.h"
 #include "PelicarteKit/model/AppModelFixture.h"
@@ -6,12 +7,12 @@
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/onboarding/StaleSnapshotBanner.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/sidebar/SidebarFavorites.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
 #include "PelicarteKit/sidebar/SpecialGroupsSection.h"
-#include "PelicarteKit/groups/DetachedConversationsRow.h"
 
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
@@ -170,6 +171,70 @@ TEST_F(SpecialGroupsSectionGuiTest, TheListVariantOrdersItsGroupsAndMarksBrokenR
     list({{"ready", AwaitingState::agentReady}});
     section().refresh();
     EXPECT_EQ(shownTitles().first(), "Waiting for you");
+}
+
+// While a server is down its rows show the last sampled state, dimmed and marked with its time;
+// another server's rows stay as they are, and the mark goes once the server answers again.
+TEST_F(SpecialGroupsSectionGuiTest, AStaleServersRowsSayTheyShowASnapshot) {
+    const Server live = testing::namedServer("live");
+    model.sessionDirectory().servers.set({server, live});
+    const auto session = [](const char* name) {
+        TmuxSession listed;
+        listed.name = name;
+        return listed;
+    };
+    model.sessionDirectory().sessionsByServerId.set(
+        {{server.id, {session("shell"), session("ready")}}, {live.id, {session("live-shell")}}});
+    model.statusSampling().sessionStates.set(
+        {{{server.id, QStringLiteral("ready"), std::nullopt}, AwaitingState::agentReady}});
+    showSidebar();
+    useList();
+    sidebar->setPseudoExpansion(Kind::otherTerminals, true);
+    section().refresh();
+    const auto rowOf = [&](Kind kind, const QString& name) -> PseudoWorkspaceEntryRow* {
+        for (PseudoWorkspaceEntryRow* row : section().groupRow(kind)->rows())
+            if (row->ref().sessionName == name)
+                return row;
+        return nullptr;
+    };
+    ASSERT_TRUE(rowOf(Kind::otherTerminals, "shell"));
+    EXPECT_FALSE(rowOf(Kind::otherTerminals, "shell")->snapshotMark()->isVisible());
+
+    const QDateTime since = fixture.now.addSecs(-300);
+    const QString asOf = StaleSnapshotBanner::asOf(since);
+    model.sessionDirectory().staleSnapshotSince.set({{server.id, since}});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return rowOf(Kind::otherTerminals, "shell")->snapshotMark()->isVisible(); }));
+    const PseudoWorkspaceEntryRow* const shell = rowOf(Kind::otherTerminals, "shell");
+    EXPECT_EQ(shell->snapshotMark()->text(), asOf);
+    EXPECT_TRUE(shell->toolTip().contains(StaleSnapshotBanner::message(since)));
+    EXPECT_TRUE(shell->accessibilityRowValue().contains(asOf));
+    EXPECT_NE(shell->graphicsEffect(), nullptr) << "dimmed";
+    const PseudoWorkspaceEntryRow* const other = rowOf(Kind::otherTerminals, "live-shell");
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(other->snapshotMark()->isVisible());
+    EXPECT_EQ(other->graphicsEffect(), nullptr);
+    QTest::qWait(20);
+    testing::keepScreenshot(window.grab().toImage(), "sidebar-groups-stale");
+
+    // An agent's row says which state the snapshot holds.
+    sidebar->setPseudoExpansion(Kind::waitingForYou, true);
+    section().refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const PseudoWorkspaceEntryRow* const shown = rowOf(Kind::waitingForYou, "ready");
+        return shown && shown->isVisible();
+    }));
+    const PseudoWorkspaceEntryRow* const ready = rowOf(Kind::waitingForYou, "ready");
+    EXPECT_TRUE(ready->snapshotMark()->isVisible());
+    EXPECT_EQ(ready->snapshotMark()->text(), asOf);
+    EXPECT_TRUE(ready->accessibilityRowValue().contains(
+        StatusDot::stateSentence(AwaitingState::agentReady) + QStringLiteral(", ") + asOf))
+        << ready->accessibilityRowValue().toStdString();
+
+    model.sessionDirectory().staleSnapshotSince.set({});
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return rowOf(Kind::waitingForYou, "ready")->snapshotMark()->isHidden(); }));
+    EXPECT_EQ(rowOf(Kind::waitingForYou, "ready")->graphicsEffect(), nullptr);
 }
 
 TEST_F(SpecialGroupsSectionGuiTest, ArrowsWalkTheRowsAndSpaceTicksInSelectMode) {
