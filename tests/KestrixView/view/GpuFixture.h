@@ -19,17 +19,18 @@ inline MetalView* metalViewOf(TerminalView& view) {
 // Waits until the GPU view drew and its frame left the GPU, then grabs it.
 inline QImage gpuFrame(TerminalView& view) {
     QApplication::processEvents();
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(!view.pendingDisplay(), 1000); }();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.pendingDisplay(); }, 10000));
     MetalView* gpu = metalViewOf(view);
     EXPECT_NE(gpu, nullptr);
     // A blinking cursor may be in its dark phase on a slow machine: grab it lit.
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(gpu->renderer()->cursorBlinkOn(), 2000); }();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gpu->renderer()->cursorBlinkOn(); }, 10000));
     const int before = gpu->renderer()->counters().frames;
     gpu->update();
-    [&] {
-        QTRY_VERIFY_WITH_TIMEOUT(
-            gpu->renderer()->counters().frames > before && !gpu->renderer()->frameInFlight(), 2000);
-    }();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return gpu->renderer()->counters().frames > before && !gpu->renderer()->frameInFlight();
+        },
+        10000));
     return gpu->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
 }
 

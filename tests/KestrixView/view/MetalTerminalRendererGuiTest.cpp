@@ -181,7 +181,7 @@ TEST(MetalSwitchGuiTest, MovingToAnotherWindowRebindsOrFallsBackOnce) {
     view->setParent(&second);
     second.show();
     view->show();
-    QTRY_VERIFY(view->metalView() != first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->metalView() != first; }));
     EXPECT_TRUE(view->isUsingMetalRenderer());
     gpuFrame(*view);
 
@@ -190,7 +190,7 @@ TEST(MetalSwitchGuiTest, MovingToAnotherWindowRebindsOrFallsBackOnce) {
         view->setParent(&third);
         third.show();
         view->show();
-        QTRY_VERIFY(!view->isUsingMetalRenderer());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isUsingMetalRenderer(); }));
     }
     ASSERT_EQ(logged.size(), 1);
     EXPECT_TRUE(logged[0].startsWith(

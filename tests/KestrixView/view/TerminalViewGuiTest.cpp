@@ -172,7 +172,7 @@ TEST(TerminalViewTest, TwoFeedsWithinOneFrameTraceOnceAndPaintOnce) {
         "[Kestrix sync] feedFinish sync=false", "[Kestrix sync] queue-noop (already pending)"};
     EXPECT_EQ(lines, expected);
     lines.clear();
-    QTRY_VERIFY_WITH_TIMEOUT(!view.pendingDisplay(), 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.pendingDisplay(); }, 1000));
     const auto paints = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
         return l.rfind("[Kestrix sync] paint rows=", 0) == 0;
     });
@@ -186,7 +186,7 @@ TEST(TerminalViewTest, AnEchoOfAKeystrokeIsPaintedOnTheNextTurn) {
     view.QWidget::resize(400, 200);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    QTRY_VERIFY_WITH_TIMEOUT(!view.pendingDisplay(), 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.pendingDisplay(); }, 1000));
     std::vector<std::string> lines;
     view.getTerminal().logSink = [&](std::string_view line) { lines.emplace_back(line); };
     view.feed(std::string_view("busy "));
@@ -208,7 +208,7 @@ TEST(TerminalViewTest, AnEchoOfAKeystrokeIsPaintedOnTheNextTurn) {
 
 TEST(TerminalViewTest, SynchronizedOutputHoldsThePaintUntilItEnds) {
     TerminalView view;
-    QTRY_VERIFY_WITH_TIMEOUT(!view.pendingDisplay(), 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.pendingDisplay(); }, 1000));
     std::vector<std::string> lines;
     view.getTerminal().logSink = [&](std::string_view line) { lines.emplace_back(line); };
     view.feed(std::string_view("\x1b[?2026h"
@@ -219,21 +219,24 @@ TEST(TerminalViewTest, SynchronizedOutputHoldsThePaintUntilItEnds) {
     view.feed(std::string_view("\x1b[?2026l"));
     EXPECT_TRUE(view.pendingDisplay());
     lines.clear();
-    QTRY_VERIFY_WITH_TIMEOUT(!view.pendingDisplay(), 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.pendingDisplay(); }, 1000));
     EXPECT_NE(std::find(lines.begin(), lines.end(), "[Kestrix sync] paint rows=0-24"), lines.end());
 }
 
 TEST(TerminalViewTest, MissingEndOfSynchronizedOutputIsReleasedAfterASecond) {
     TerminalView view;
-    QTRY_VERIFY_WITH_TIMEOUT(!view.pendingDisplay(), 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.pendingDisplay(); }, 1000));
     std::vector<std::string> lines;
     view.getTerminal().logSink = [&](std::string_view line) { lines.emplace_back(line); };
     view.feed(std::string_view("\x1b[?2026hxyz"));
     EXPECT_TRUE(view.getTerminal().synchronizedOutputActive);
     // The release repaints the whole screen.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        std::find(lines.begin(), lines.end(), "[Kestrix sync] paint rows=0-24") != lines.end(),
-        3000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::find(lines.begin(), lines.end(), "[Kestrix sync] paint rows=0-24") !=
+                   lines.end();
+        },
+        3000));
     EXPECT_FALSE(view.getTerminal().synchronizedOutputActive);
 }
 
@@ -387,7 +390,7 @@ TEST(TerminalViewAccessibilityTest, ScreenAndSelectionChangesAreAnnounced) {
     const auto painted = [&](std::string_view bytes) {
         announcements().clear();
         view.feed(bytes);
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!view.pendingDisplay(), 1000); }();
+        [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return !view.pendingDisplay(); }, 1000)); }();
         return lastOf(QAccessible::TextUpdated);
     };
 

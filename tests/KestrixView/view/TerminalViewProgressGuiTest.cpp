@@ -53,7 +53,7 @@ TEST(TerminalViewProgressTest, SilenceClearsTheBarAndNewReportsRestartTheWait) {
     report(view, State::set, 60);
     QTest::qWait(100);
     EXPECT_FALSE(view.progressBarView().isHidden());
-    QTRY_VERIFY_WITH_TIMEOUT(view.progressBarView().isHidden(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.progressBarView().isHidden(); }, 2000));
     EXPECT_EQ(view.lastProgressValue, std::nullopt);
 }
 
@@ -61,7 +61,8 @@ TEST(TerminalViewProgressTest, ReportsFromAnotherThreadLandOnTheMainThread) {
     auto view = std::make_unique<TerminalView>();
     std::thread([&] { view->progressReport(view->getTerminal(), {State::set, 30}); }).join();
     EXPECT_EQ(view->lastProgressValue, std::nullopt);
-    QTRY_COMPARE_WITH_TIMEOUT(view->lastProgressValue, std::optional<uint8_t>(30), 1000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return view->lastProgressValue == std::optional<uint8_t>(30); }, 1000));
     // Dropped when the view is gone before it runs.
     std::thread([&] { view->progressReport(view->getTerminal(), {State::set, 70}); }).join();
     view.reset();
@@ -75,7 +76,7 @@ TEST(TerminalProgressBarViewTest, KnownAndUnknownProgress) {
     EXPECT_FALSE(bar.isHidden());
     EXPECT_FALSE(bar.trackVisible());
     EXPECT_EQ(bar.targetBarWidth(), 200);
-    QTRY_COMPARE_WITH_TIMEOUT(bar.barRect().width(), 200.0, 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.barRect().width() == 200.0; }, 1000));
     bar.resize(600, 2);
     EXPECT_EQ(bar.barRect().width(), 300);
 

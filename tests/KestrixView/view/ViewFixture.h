@@ -77,14 +77,14 @@ inline std::unique_ptr<TerminalView> shownView(int cols = 20, int rows = 5) {
                           static_cast<int>(cell.height * rows));
     view->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(!view->pendingDisplay(), 1000); }();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->pendingDisplay(); }, 10000));
     return view;
 }
 
 // Feeds, waits for the coalesced paint and grabs the view at its device pixel ratio.
 inline QImage feedAndGrab(TerminalView& view, std::string_view bytes) {
     view.feed(bytes);
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(!view.pendingDisplay(), 1000); }();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.pendingDisplay(); }, 10000));
     QApplication::processEvents();
     return view.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }

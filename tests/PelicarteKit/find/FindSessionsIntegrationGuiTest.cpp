@@ -120,7 +120,7 @@ TEST_F(FindSessionsIntegration, FindsASessionByTheTextInItsPaneAndOpensItByNumbe
     EXPECT_EQ(opened[0].sessionName, "build");
     EXPECT_EQ(opened[0].serverId, remote.id);
     EXPECT_EQ(sheet->queryField().text(), "needle");
-    QTRY_VERIFY(!sheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet; }));
 }
 
 } // namespace

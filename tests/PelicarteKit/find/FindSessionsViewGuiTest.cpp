@@ -103,7 +103,7 @@ TEST_F(FindSessionsViewGuiTest, TypedRowCommandOpensTheSecondRowAcrossTheDivider
     EXPECT_EQ(opened[0].sessionName, "build");
     EXPECT_EQ(opened[0].title.value_or("none"), "none");
     EXPECT_EQ(view.queryField().text(), "needle");
-    QTRY_VERIFY(!sheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet; }));
 }
 
 TEST_F(FindSessionsViewGuiTest, WordsThatAreNoCommandStayInTheQuery) {
@@ -112,7 +112,8 @@ TEST_F(FindSessionsViewGuiTest, WordsThatAreNoCommandStayInTheQuery) {
     FindSessionsView& view = showSheet();
     int opened = 0;
     QObject::connect(&bus, &WindowEventBus::openSession, [&] { ++opened; });
-    for (const char* text : {"press 0", "press 10", "press ten", "press 2.", "express 2", "press 5"}) {
+    for (const char* text :
+         {"press 0", "press 10", "press ten", "press 2.", "express 2", "press 5"}) {
         view.queryField().setText(text);
         EXPECT_EQ(view.queryField().text(), text);
     }
@@ -191,7 +192,7 @@ TEST_F(FindSessionsViewGuiTest, CtrlClickOpensTheSessionWindowAndPastRowsPostThe
     QTest::mouseClick(view.rows()[1], Qt::LeftButton, Qt::ControlModifier);
     const QString windowId = server.id.toString(QUuid::WithoutBraces).toUpper() + "||solo";
     EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal.get().epoch(windowId), 1u);
-    QTRY_VERIFY(!sheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet; }));
 
     FindSessionsView& again = showSheet();
     QTest::mouseClick(again.rows()[0], Qt::LeftButton);
@@ -218,11 +219,11 @@ TEST_F(FindSessionsViewGuiTest, KeyboardAloneTypesMovesOpensAndCloses) {
     QTest::keyClick(&view.list(), Qt::Key_Return);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].sessionName, "two");
-    QTRY_VERIFY(!sheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet; }));
 
     FindSessionsView& next = showSheet();
     QTest::keyClick(&next.queryField(), Qt::Key_Escape);
-    QTRY_VERIFY(!sheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet; }));
 }
 
 } // namespace

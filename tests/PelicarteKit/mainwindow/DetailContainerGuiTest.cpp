@@ -131,7 +131,7 @@ TEST_F(DetailContainerGuiTest, OneRemoteControlIntentOpensOnce) {
     FrameWindow& b = rig.open();
     FrameWindow& c = rig.open();
     b.window->activateWindow();
-    QTRY_VERIFY(b.window->isActiveWindow());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.window->isActiveWindow(); }));
     QSignalSpy openedA(a.bus, &WindowEventBus::openSession);
     QSignalSpy openedB(b.bus, &WindowEventBus::openSession);
     rig.model.requestRemoteControlSelect(server.id, "work-1", std::nullopt, "Shown");

@@ -100,7 +100,8 @@ TEST_F(RootViewGuiTest, EmptyStateWithoutServersThenTheFirstServersList) {
     EXPECT_EQ(a.detail().topView()->objectName(), "emptyState");
     testing::keepScreenshot(rootShot(a), "main-frame-empty");
     rig.addServer("Box");
-    QTRY_COMPARE(a.detail().topView()->objectName(), "sessionList");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return a.detail().topView()->objectName() == "sessionList"; }));
     EXPECT_TRUE(a.detail().topView()->isVisible());
 }
 
@@ -112,13 +113,15 @@ TEST_F(RootViewGuiTest, KeyboardReachesEveryControl) {
     Q_EMIT AppEventBus::shared().showFind();
     ASSERT_TRUE(a.root->findSheet());
     QTest::keyClick(a.root->findSheet(), Qt::Key_Escape);
-    QTRY_VERIFY(!a.root->findSheet());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !a.root->findSheet(); }));
 
     Q_EMIT a.bus->openSession(
         {rig.model.sessionDirectory().servers()[0].id, "work-1", std::nullopt, std::nullopt});
     // The pane's start fails without the server's key: its banner's buttons take Tab.
-    QTRY_VERIFY(a.window->findChild<QWidget*>("startupErrorRetry") &&
-                a.window->findChild<QWidget*>("startupErrorRetry")->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return a.window->findChild<QWidget*>("startupErrorRetry") &&
+               a.window->findChild<QWidget*>("startupErrorRetry")->isVisible();
+    }));
     const auto audit = testing::auditAccessibility(*a.window);
     EXPECT_TRUE(audit.passed()) << audit.report();
     QStringList visited;
@@ -134,7 +137,7 @@ TEST_F(RootViewGuiTest, SaveErrorBannerShowsTheMessageUntilCleared) {
     FrameWindow& a = rig.open();
     rig.model.storageNotices().lastSaveError.set(
         QStringLiteral("Couldn't save your workspaces: the disk is full."));
-    QTRY_VERIFY(a.root->persistenceBanner().isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a.root->persistenceBanner().isVisible(); }));
     EXPECT_EQ(a.root->persistenceBanner().shown(), PersistenceBanner::Shown::saveError);
     const auto labels = a.root->persistenceBanner().findChildren<QLabel*>();
     EXPECT_TRUE(std::any_of(labels.cbegin(), labels.cend(), [](const QLabel* label) {
@@ -142,7 +145,7 @@ TEST_F(RootViewGuiTest, SaveErrorBannerShowsTheMessageUntilCleared) {
     }));
     testing::keepScreenshot(rootShot(a), "banner-save-error");
     rig.model.storageNotices().lastSaveError.set(std::nullopt);
-    QTRY_VERIFY(!a.root->persistenceBanner().isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !a.root->persistenceBanner().isVisible(); }));
 }
 
 // While support is connected the live-debug bar shows above everything and stops the session.
@@ -153,12 +156,12 @@ TEST_F(RootViewGuiTest, LiveDebugBarWhileSupportIsConnected) {
     ASSERT_TRUE(bar);
     EXPECT_FALSE(bar->isVisible());
     rig.fixture.liveDebug->isActive.set(true);
-    QTRY_VERIFY(bar->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }));
     testing::keepScreenshot(rootShot(a), "banner-live-debug");
     bar->findChild<QAbstractButton*>("liveDebugBannerStop")->click();
     EXPECT_EQ(rig.fixture.liveDebug->stops, 1);
     rig.fixture.liveDebug->isActive.set(false);
-    QTRY_VERIFY(!bar->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->isVisible(); }));
 }
 
 // With ephemeral storage only the red banner shows, whatever failed to save.
@@ -196,7 +199,7 @@ TEST_F(RootViewGuiTest, ShowFindOpensFindInEveryMainWindow) {
     EXPECT_TRUE(b.root->doSomethingForMeSheet());
     testing::keepScreenshot(a.root->findSheet()->grab().toImage(), "sheet-find");
     QTest::keyClick(b.root->findSheet(), Qt::Key_Escape);
-    QTRY_VERIFY(!b.root->findSheet());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !b.root->findSheet(); }));
     EXPECT_TRUE(a.root->findSheet());
 }
 
@@ -210,15 +213,17 @@ TEST_F(RootViewGuiTest, AFailedHandOffReopensTheTaskSheetWithTheRequestAndItsErr
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
     sheet->editor().setPlainText(QStringLiteral("  tidy the logs \n"));
     sheet->sendButton().click();
-    QTRY_VERIFY(a.root->doSomethingForMeSheet() && a.root->doSomethingForMeSheet() != sheet &&
-                a.root->doSomethingForMeSheet()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return a.root->doSomethingForMeSheet() && a.root->doSomethingForMeSheet() != sheet &&
+               a.root->doSomethingForMeSheet()->isVisible();
+    }));
     auto* const reopened = qobject_cast<DoSomethingForMeSheet*>(a.root->doSomethingForMeSheet());
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(reopened->draft(), "tidy the logs");
     EXPECT_EQ(reopened->lastError(), "No server is configured yet. Add a server first.");
     EXPECT_TRUE(reopened->errorText().isVisible());
     QTest::keyClick(reopened, Qt::Key_Escape);
-    QTRY_VERIFY(!a.root->doSomethingForMeSheet());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !a.root->doSomethingForMeSheet(); }));
 }
 
 // The approval sheet cannot be dismissed: Escape leaves the change waiting, and the sheet goes
@@ -227,7 +232,8 @@ TEST_F(RootViewGuiTest, TheApprovalSheetFollowsTheWaitingChange) {
     FrameWindow& a = rig.open();
     auto& pending = rig.model.connectionLoops().pendingLiveDebugMutation;
     pending.set(PendingLiveDebugMutation{"m1", "s1", {}});
-    QTRY_VERIFY(a.root->approvalSheet() && a.root->approvalSheet()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return a.root->approvalSheet() && a.root->approvalSheet()->isVisible(); }));
     QTest::keyClick(a.root->approvalSheet(), Qt::Key_Escape);
     a.root->approvalSheet()->close();
     QApplication::processEvents();
@@ -236,9 +242,10 @@ TEST_F(RootViewGuiTest, TheApprovalSheetFollowsTheWaitingChange) {
     EXPECT_TRUE(rig.fixture.liveDebug->outcomes.isEmpty());
 
     pending.set(PendingLiveDebugMutation{"m2", "s1", {}});
-    QTRY_VERIFY(a.root->approvalSheet() && a.root->approvalSheet()->pending().id == "m2");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return a.root->approvalSheet() && a.root->approvalSheet()->pending().id == "m2"; }));
     pending.set(std::nullopt);
-    QTRY_VERIFY(!a.root->approvalSheet());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !a.root->approvalSheet(); }));
     EXPECT_TRUE(rig.fixture.liveDebug->outcomes.isEmpty());
 }
 
@@ -280,7 +287,9 @@ TEST_F(RootViewGuiTest, HidingTheSidebarOffersOpenInNewWindowInThePane) {
     EXPECT_EQ(a.root->sidebarToggle().accessibleName(), "Show Sidebar");
     EXPECT_TRUE(first->mainWindowSidebarCollapsed.get());
     EXPECT_EQ(firstOverflowItem(*first), "Open in new window");
-    QTRY_VERIFY(a.detail().width() >= a.window->width() - a.root->splitter()->handleWidth());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return a.detail().width() >= a.window->width() - a.root->splitter()->handleWidth();
+    }));
     testing::keepScreenshot(rootShot(a), "main-frame-sidebar-hidden");
     a.window->setPalette(rootViewDarkPalette());
     testing::keepScreenshot(rootShot(a), "main-frame-sidebar-hidden-dark");
@@ -305,7 +314,8 @@ TEST_F(RootViewGuiTest, HidingTheSidebarOffersOpenInNewWindowInThePane) {
     QTest::keyClick(&a.root->sidebarToggle(), Qt::Key_Space);
     EXPECT_FALSE(a.root->sidebarCollapsed());
     EXPECT_TRUE(a.root->sidebar()->isVisible());
-    QTRY_VERIFY(a.root->sidebar()->width() >= RootView::sidebarMinimumWidth);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return a.root->sidebar()->width() >= RootView::sidebarMinimumWidth; }));
     EXPECT_FALSE(second->mainWindowSidebarCollapsed.get());
     EXPECT_EQ(firstOverflowItem(*second), "Session info");
     EXPECT_TRUE(sidebarToggle(a)->sidebarShown);
@@ -327,7 +337,8 @@ TEST_F(RootViewGuiTest, DraggingTheDividerToTheEdgeHidesTheSidebar) {
     EXPECT_FALSE(a.root->sidebar()->isVisible());
     EXPECT_FALSE(sidebarToggle(a)->sidebarShown);
     a.root->setSidebarCollapsed(false);
-    QTRY_VERIFY(a.root->sidebar()->width() >= RootView::sidebarMinimumWidth);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return a.root->sidebar()->width() >= RootView::sidebarMinimumWidth; }));
 }
 
 // A shown terminal titles the window with its label; the sidebar's rebuild a turn later, and its
@@ -335,7 +346,8 @@ TEST_F(RootViewGuiTest, DraggingTheDividerToTheEdgeHidesTheSidebar) {
 TEST_F(RootViewGuiTest, TheWindowKeepsThePanesTitleThroughTheSidebarsRebuilds) {
     const Server box = rig.addServer("Box");
     FrameWindow& a = rig.open();
-    QTRY_COMPARE(a.window->windowTitle(), "Sessions in All sessions");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return a.window->windowTitle() == "Sessions in All sessions"; }));
     Q_EMIT a.bus->openSession({box.id, "work-1", std::nullopt, std::nullopt});
     TerminalPaneView* const pane = shownPane(a, "work-1");
     ASSERT_TRUE(pane);
@@ -349,12 +361,13 @@ TEST_F(RootViewGuiTest, TheWindowKeepsThePanesTitleThroughTheSidebarsRebuilds) {
     work.name = "W";
     rig.model.workspaceList().workspaces.set({work});
     rig.model.workspaceList().activeWorkspaceId.set(work.id);
-    QTRY_COMPARE(a.root->sidebar()->navigationTitle(), "Sessions in W");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return a.root->sidebar()->navigationTitle() == "Sessions in W"; }));
     QTest::qWait(50);
     EXPECT_EQ(a.window->windowTitle(), label);
 
     a.detail().goBack();
-    QTRY_COMPARE(a.window->windowTitle(), "Sessions in W");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a.window->windowTitle() == "Sessions in W"; }));
 }
 
 // New Session goes to the window's server while configured, else the recent one, the default,

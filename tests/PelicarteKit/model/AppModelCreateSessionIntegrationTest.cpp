@@ -265,7 +265,7 @@ TEST_F(AppModelCreateSessionIntegration, DuplicatesARealSessionAndClearsItsText)
     model->duplicateSession(box.id, "src", std::nullopt, "Src");
     EXPECT_EQ(model->detachedSessions().duplicateStatusMessage.get(),
               QString("Duplicating Src… this can take a minute the first time."));
-    QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
     EXPECT_EQ(model->detachedSessions().duplicateStatusMessage.get(),
               QString("Duplicated Src as work-1."))
         << model->detachedSessions().duplicateStatusMessage.get().value_or("").toStdString();
@@ -315,7 +315,7 @@ TEST_F(AppModelCreateSessionIntegration, DuplicatesFoldersWhoseNamesHoldFormatsA
 
         done = false;
         model->duplicateSession(box.id, source, std::nullopt, "Src");
-        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
         EXPECT_TRUE(model->detachedSessions().duplicateStatusMessage.get().value_or("").startsWith(
             "Duplicated Src as " + copy));
         EXPECT_EQ(tmux("tmux -u display-message -p -t " + copy + ": '#{pane_current_path}'"),

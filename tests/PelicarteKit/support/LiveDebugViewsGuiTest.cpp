@@ -89,13 +89,13 @@ TEST_F(LiveDebugViews, TheCardStartsThroughThePromptAndShowsEachState) {
     // Signed in; the owner refuses.
     signIn();
     start->click();
-    QTRY_COMPARE(prompts, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts == 1; }));
     EXPECT_EQ(start->text(), "Starting…");
     EXPECT_FALSE(start->isEnabled());
     EXPECT_TRUE(card->findChild<QProgressBar*>()->isVisible());
     pt::keepScreenshot(window.grab().toImage(), "live-debug-card-starting");
     answer = false;
-    QTRY_VERIFY(start->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled(); }));
     EXPECT_EQ(reason->text(),
               "That wasn’t confirmed with your password, so Live Debug did not start.");
     EXPECT_TRUE(reason->isVisible());
@@ -106,9 +106,11 @@ TEST_F(LiveDebugViews, TheCardStartsThroughThePromptAndShowsEachState) {
     start->click();
     EXPECT_FALSE(reason->isVisible());
     answer = true;
-    QTRY_COMPARE(rig.fixture.liveDebug->starts, QStringList{"cookie"});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return rig.fixture.liveDebug->starts == QStringList{"cookie"}; }));
     runSession(QStringLiteral("012345"), 1800);
-    QTRY_COMPARE(find<QLabel>(*card, "liveDebugPairingCode")->text(), "012-345");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return find<QLabel>(*card, "liveDebugPairingCode")->text() == "012-345"; }));
     EXPECT_EQ(find<QLabel>(*card, "liveDebugTimeLeft")->text(), "Stops automatically in 30:00");
     EXPECT_TRUE(find<QWidget>(*card, "liveDebugActive")->isVisible());
     pt::keepScreenshot(window.grab().toImage(), "live-debug-card-active");
@@ -116,7 +118,8 @@ TEST_F(LiveDebugViews, TheCardStartsThroughThePromptAndShowsEachState) {
     find<QPushButton>(*card, "liveDebugStop")->click();
     EXPECT_EQ(rig.fixture.liveDebug->stops, 1);
     rig.fixture.liveDebug->isActive.set(false);
-    QTRY_VERIFY(find<QWidget>(*card, "liveDebugIdle")->isVisible());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return find<QWidget>(*card, "liveDebugIdle")->isVisible(); }));
     EXPECT_EQ(start->text(), "Start Live Debug (requires your password)");
     EXPECT_FALSE(reason->isVisible());
 }
@@ -126,12 +129,12 @@ TEST_F(LiveDebugViews, AnAbandonedSignInEndsTheStartWithoutAPrompt) {
     LiveDebugSettingsSection& card = showCard(window);
     auto* const start = find<QPushButton>(card, "liveDebugStart");
     start->click();
-    QTRY_COMPARE(signInWindows, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return signInWindows == 1; }));
     sleeper->advance(119s);
     QApplication::processEvents();
     EXPECT_EQ(start->text(), "Starting…");
     sleeper->advance(2s);
-    QTRY_VERIFY(start->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled(); }));
     EXPECT_EQ(find<QLabel>(card, "liveDebugStartBlocked")->text(),
               "You need to sign in to Norvanta first. Open the sign-in window, sign in, then try "
               "again.");
@@ -144,18 +147,20 @@ TEST_F(LiveDebugViews, TheBannerWrapsInANarrowWindowAndKeepsStopLast) {
     runSession(QStringLiteral("012345"), 1800);
     for (pt::FrameWindow* frame : {&a, &b}) {
         LiveDebugBanner& banner = frame->root->liveDebugBanner();
-        QTRY_VERIFY(banner.isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return banner.isVisible(); }));
         EXPECT_EQ(find<QLabel>(banner, "liveDebugBannerTime")->text(), "30:00 left");
         EXPECT_EQ(find<QLabel>(banner, "liveDebugBannerPairing")->text(), "Pairing code: 012-345");
         EXPECT_EQ(banner.geometry().top(), 0);
     }
     rig.fixture.liveDebug->secondsRemaining.set(59);
-    QTRY_COMPARE(find<QLabel>(a.root->liveDebugBanner(), "liveDebugBannerTime")->text(),
-                 "0:59 left");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return find<QLabel>(a.root->liveDebugBanner(), "liveDebugBannerTime")->text() ==
+               "0:59 left";
+    }));
 
     a.window->setMinimumWidth(0);
     a.window->resize(420, 600);
-    QTRY_COMPARE(a.window->width(), 420);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a.window->width() == 420; }));
     LiveDebugBanner& banner = a.root->liveDebugBanner();
     QApplication::processEvents();
     auto* const message = find<QLabel>(banner, "liveDebugBannerMessage");
@@ -177,7 +182,7 @@ TEST_F(LiveDebugViews, TheBannerWrapsInANarrowWindowAndKeepsStopLast) {
     stop->click();
     EXPECT_EQ(rig.fixture.liveDebug->stops, 1);
     rig.fixture.liveDebug->isActive.set(false);
-    QTRY_VERIFY(!banner.isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !banner.isVisible(); }));
 }
 
 TEST_F(LiveDebugViews, TheSheetShowsSupportTextPlainlyAndLocksWhileConfirming) {
@@ -195,7 +200,8 @@ TEST_F(LiveDebugViews, TheSheetShowsSupportTextPlainlyAndLocksWhileConfirming) {
     rig.fixture.liveDebug->isActive.set(true);
     rig.model.connectionLoops().pendingLiveDebugMutation.set(
         PendingLiveDebugMutation{"m1", "s1", plan});
-    QTRY_VERIFY(a.root->approvalSheet() && a.root->approvalSheet()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return a.root->approvalSheet() && a.root->approvalSheet()->isVisible(); }));
     LiveDebugMutationApprovalSheet& sheet = *a.root->approvalSheet();
     EXPECT_LE(sheet.width(), LiveDebugMutationApprovalSheet::maximumWidth);
 
@@ -213,12 +219,12 @@ TEST_F(LiveDebugViews, TheSheetShowsSupportTextPlainlyAndLocksWhileConfirming) {
     auto* const approve = find<QPushButton>(sheet, "approveButton");
     auto* const decline = find<QPushButton>(sheet, "declineButton");
     approve->click();
-    QTRY_COMPARE(prompts, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts == 1; }));
     EXPECT_EQ(approve->text(), "Confirming…");
     EXPECT_FALSE(approve->isEnabled());
     EXPECT_FALSE(decline->isEnabled());
     answer = false;
-    QTRY_VERIFY(approve->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return approve->isEnabled(); }));
     EXPECT_EQ(approve->text(), "Approve");
     EXPECT_TRUE(decline->isEnabled());
     EXPECT_TRUE(rig.fixture.liveDebug->outcomes.isEmpty());
@@ -227,7 +233,7 @@ TEST_F(LiveDebugViews, TheSheetShowsSupportTextPlainlyAndLocksWhileConfirming) {
     // Stop from the banner closes the sheet and sends nothing.
     a.root->liveDebugBanner().findChild<QPushButton*>("liveDebugBannerStop")->click();
     rig.fixture.liveDebug->isActive.set(false);
-    QTRY_VERIFY(!a.root->approvalSheet());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !a.root->approvalSheet(); }));
     EXPECT_TRUE(rig.fixture.liveDebug->outcomes.isEmpty());
 }
 
