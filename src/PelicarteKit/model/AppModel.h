@@ -48,9 +48,9 @@
 #include "PelicarteCore/persistence/FrontmostWindowMarker.h"
 #include "PelicarteCore/persistence/OpenSessionWindow.h"
 #include "PelicarteCore/persistence/WorkspaceExportBundle.h"
-#include "PelicarteCore/policy/FavoriteReconnect.h"
 #include "PelicarteCore/policy/AuthFailureCircuitBreakerPolicy.h"
 #include "PelicarteCore/policy/DoSomethingForMeWatcher.h"
+#include "PelicarteCore/policy/FavoriteReconnect.h"
 #include "PelicarteCore/policy/SessionConnectionInfo.h"
 #include "PelicarteCore/presentation/DetachedSessionParentMap.h"
 #include "PelicarteCore/presentation/IdentityResolver.h"
@@ -793,15 +793,6 @@ public:
     // "recover-" and the id's first 8 characters; numbered from 2 when the last listing has it.
     QString recoveredSessionName(const QUuid& serverId, const QString& conversationId) const;
     static bool isSessionUUID(const QString& text);
-    static QString buildQuickRecoverCommand(const QString& tmuxSessionName, const QString& kcrPath,
-                                            const QString& targetValue,
-                                            const std::optional<QString>& remoteUser,
-                                            bool useRescuePath);
-    static std::optional<QString> buildAgentRecoverCommand(const QString& tmuxSessionName,
-                                                           const QString& resumeLauncher,
-                                                           const QString& sessionId,
-                                                           const std::optional<QString>& ownerUser,
-                                                           const std::optional<QString>& profile);
 
     // ---- Resuming in place and on another agent account ----
 
@@ -831,23 +822,12 @@ public:
     // The profile the session is taken to run; Claude Code when nothing tells.
     AgentProfile agentProfile(const QUuid& serverId, const QString& sessionName,
                               const std::optional<QString>& socketName) const;
-    static QString buildInPlaceResumeSendKeys(const QString& tmuxSessionName,
-                                              const QString& resumeCommand,
-                                              const std::optional<QString>& socketName);
-    static QString buildResumeOnAnotherAccountCommand(const QString& tmuxSessionName,
-                                                      const QString& sessionId,
-                                                      const QString& account,
-                                                      const std::optional<QString>& socketName,
-                                                      int exitToResumeDelaySeconds);
 
     // Marking a session done: the agent renames its session "done - <name>" and exits.
     enum class MarkDoneResult { markedDone, couldNotConfirm, failed, cancelled };
     QCoro::Task<MarkDoneResult> markSessionDone(QUuid serverId, QString sessionName,
                                                 std::optional<QString> socketName,
                                                 QString displayName, AppModelTaskScope scope = {});
-    static QString buildMarkDoneCommand(const QString& tmuxSessionName, const QString& doneName,
-                                        const std::optional<QString>& socketName,
-                                        int exitDelaySeconds, const AgentProfile& agentProfile);
     // The names between the probe's markers; none when a marker is missing or out of order.
     static std::optional<QSet<QString>> parseTmuxSessionNames(const QString& probeOutput);
 
@@ -891,9 +871,6 @@ public:
                                             QString sessionName, double timeoutSeconds,
                                             std::optional<QString> socketName,
                                             AppModelTaskScope scope = {});
-    static QString tmuxSessionPresenceProbe(const QString& sessionName,
-                                            const std::optional<QString>& socketName);
-    static QString createSessionBundledCommand(const QString& sessionName, const QString& command);
     static std::optional<QString> sendKeysCommand(const QString& sessionName,
                                                   const QString& command,
                                                   const std::optional<QString>& socketName);
@@ -953,10 +930,6 @@ public:
     QCoro::Task<void> verifyReplySubmitted(std::shared_ptr<SSHConnection> connection,
                                            std::optional<QString> socketName, QString sessionName,
                                            QString payload, AppModelTaskScope scope = {});
-    // Types one menu digit (1 to 9) as text, no Enter; none for any other digit.
-    static std::optional<QString>
-    selectionDigitKeystrokeCommand(const QString& sessionName, int digit,
-                                   const std::optional<QString>& socketName);
     // Types "exit" and Enter; never throws.
     QCoro::Task<void> sendExitKeys(std::shared_ptr<SSHConnection> connection, QString sessionName,
                                    std::optional<QString> socketName, AppModelTaskScope scope = {});
@@ -1467,7 +1440,8 @@ public:
     void clearDoSomethingForMeFailure();
     // Starts the assistant ahead of the first request; quiet about every failure.
     QCoro::Task<void> ensureDoSomethingForMeSessionReady(AppModelTaskScope scope = {});
-    static QString doSomethingForMeStartCommand();
+    // Starts the assistant's session on the launcher's socket, or reaches the one running there.
+    static std::optional<QString> doSomethingForMeStartCommand();
     // The standing instruction sent before the first request; the request follows directly.
     static QString doSomethingForMePrimer();
     // Types the reply into the task's session and watches the task again; a failure is told
@@ -1744,18 +1718,10 @@ private:
     // The outcome of a routed or new-session plan once the model has answered.
     QCoro::Task<DispatchHistoryEntry>
     carryOutDispatchPlan(DispatchPlan plan, QString originalRequest, AppModelTaskScope scope);
-    // The "-L '<socket>' " of a named socket (any non-empty name), else nothing.
     // Whether a verdict shows an agent that can take text: busy, asking, ready or typed into.
     static bool showsAgentPrompt(std::optional<AwaitingState> state);
     // The classifier's verdict on a capture with escapes, an agent seen.
     static std::optional<AwaitingState> agentTextVerdict(const QString& escapedCapture);
-    // Buffer commands; tmuxCall is the "tmux ... " prefix each starts with.
-    static QString bufferLoadCommand(const QString& tmuxCall, const QString& buffer,
-                                     const QString& text);
-    static QString bufferPasteCommand(const QString& tmuxCall, const QString& sessionName,
-                                      const QString& buffer);
-    static QString bufferDeleteCommand(const QString& tmuxCall, const QString& buffer);
-    static QString enterKeyCommand(const QString& tmuxCall, const QString& sessionName);
     // Puts a set-aside draft back unsent; awaited by the paste and never cancelled by its caller.
     static QCoro::Task<void> restoreDraft(std::shared_ptr<SSHConnection> connection,
                                           std::optional<QString> socketName, QString sessionName,
@@ -1798,8 +1764,9 @@ private:
                                      const QString& apiKey);
 
     QCoro::Task<void> pasteThenEnter(const std::shared_ptr<SSHConnection>& connection,
-                                     const QString& tmuxCall, const QString& sessionName,
-                                     const QString& text, const QString& buffer, bool press,
+                                     const std::optional<QString>& socketName,
+                                     const QString& sessionName, const QString& text,
+                                     const QString& buffer, bool press,
                                      const AppModelTaskScope& scope);
 
     // ---- Session discovery, status sweeps, session checks, titles, filing and pruning ----

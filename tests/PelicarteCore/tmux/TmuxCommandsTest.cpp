@@ -26,6 +26,11 @@ QString sessionIdOf(const QString& tmuxCall, const QString& quotedName) {
 const QString work = "-t \"" + sessionIdOf("tmux ", "'work'") + "\"";
 const QString workPane = "-t \"" + sessionIdOf("tmux ", "'work'") + ":\"";
 const QString workPaneKc = "-t \"" + sessionIdOf("tmux -L 'kc' ", "'work'") + ":\"";
+const QString attached = "-t \"$pelicarte_attach_session\"";
+const QString attachOptions = "set-option " + attached + " history-limit 50000 \\; set-option " +
+                              attached + " mouse off \\; set-option " + attached +
+                              " set-titles on \\; set-option " + attached +
+                              " set-titles-string '#T' \\; ";
 
 } // namespace
 
@@ -59,14 +64,11 @@ TEST(TmuxCommands, CommandLinesAreByteExact) {
          "tmux -L 'kc' send-keys " + workPaneKc + " -l -- ''; sleep 0.5; tmux -L 'kc' send-keys " +
              workPaneKc + " Enter"},
         {TmuxCommands::attach("work", noSocket, TmuxAttachPeerPolicy::preservePeers),
-         "tmux set-option -g history-limit 50000 \\; set-option -g mouse off \\; set-option -g "
-         "set-titles on \\; set-option -g set-titles-string '#T' \\; attach-session " +
-             work},
+         "pelicarte_attach_session=\"" + sessionIdOf("tmux ", "'work'") + "\"; tmux " +
+             attachOptions + "attach-session " + attached},
         {TmuxCommands::attach("work", kc, TmuxAttachPeerPolicy::takeOverByDetachingPeers),
-         "tmux -L 'kc' set-option -g history-limit 50000 \\; set-option -g mouse off \\; "
-         "set-option -g set-titles on \\; set-option -g set-titles-string '#T' \\; "
-         "attach-session -d -t \"" +
-             sessionIdOf("tmux -L 'kc' ", "'work'") + "\""},
+         "pelicarte_attach_session=\"" + sessionIdOf("tmux -L 'kc' ", "'work'") +
+             "\"; tmux -L 'kc' " + attachOptions + "attach-session -d " + attached},
         {TmuxCommands::killSession("it's", noSocket),
          "tmux kill-session -t \"" + sessionIdOf("tmux ", "'it'\\''s'") + "\""},
         {TmuxCommands::typeLiterally("tmux send-keys -t x", "a;b;;"),
@@ -83,6 +85,145 @@ TEST(TmuxCommands, CommandLinesAreByteExact) {
     for (const Case& c : cases) {
         EXPECT_EQ(c.line, c.expected);
     }
+}
+
+const QString q = "'\\''";
+
+TEST(TmuxCommands, SessionStartsAreByteExact) {
+    const QString typed = "tmux send-keys -t \"$sid:\"";
+    const QString created = "sid=$(tmux new-session -d -P -F '#{session_id}' -s ";
+    const struct {
+        QString line;
+        QString expected;
+    } cases[] = {
+        {TmuxCommands::createSessionBundledCommand("it's", " claude \n"),
+         created + "'it'\\''s') && { " + typed + " -l -- 'claude'; " + typed + " Enter; }"},
+        {TmuxCommands::createSessionBundledCommand("w", "kc next;"),
+         created + "'w') && { " + typed + " -l -- 'kc next'; " + typed + " -H 3b; " + typed +
+             " Enter; }"},
+        {TmuxCommands::createSessionBundledCommand("a#{pane_pid}", "FOO=1 it's"),
+         created + "'a##{pane_pid}') && { " + typed + " -l -- 'FOO=1 it'\\''s'; " + typed +
+             " Enter; }"},
+        {TmuxCommands::createSessionBundledCommand("it's", " \n"),
+         "tmux new-session -d -s 'it'\\''s'"},
+        {TmuxCommands::tmuxSessionPresenceProbe("it's", std::nullopt),
+         "tmux -u list-sessions -F '#{session_name}' 2>/dev/null | grep -Fx -- 'it'\\''s' && echo "
+         "FOUND || echo MISSING"},
+        {TmuxCommands::tmuxSessionPresenceProbe("w", QString("default")),
+         "tmux -u -L 'default' list-sessions -F '#{session_name}' 2>/dev/null | grep -Fx -- 'w' && "
+         "echo FOUND || echo MISSING"},
+        {TmuxCommands::tmuxSessionPresenceProbe("w", QString("")),
+         "tmux -u list-sessions -F '#{session_name}' 2>/dev/null | grep -Fx -- 'w' && echo FOUND "
+         "|| "
+         "echo MISSING"},
+        {TmuxCommands::newLauncherNextSession("w#1", "kc", TmuxCommands::ExistingSession::fail)
+             .value_or("none"),
+         "tmux -L 'kc' new-session -d -s 'w##1' 'bash -lc \"kc next\"'"},
+        {TmuxCommands::newLauncherNextSession("Do Something For Me", "kc",
+                                              TmuxCommands::ExistingSession::reuse)
+             .value_or("none"),
+         "tmux -L 'kc' new-session -d -A -s 'Do Something For Me' 'bash -lc \"kc next\"'"},
+        {TmuxCommands::newLauncherNextSession("w", "k c", TmuxCommands::ExistingSession::fail)
+             .value_or("none"),
+         "none"},
+        {TmuxCommands::sessionNamesProbe(QString("default")),
+         "echo PELICARTE-SESSIONS-BEGIN; tmux -L 'default' -u list-sessions -F '#{session_name}' "
+         "2>/dev/null; echo PELICARTE-SESSIONS-END"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.line, c.expected);
+}
+
+TEST(TmuxCommands, RecoveryStartsAreByteExact) {
+    const QString uuid = "0123abcd-1111-2222-3333-444455556666";
+    const QString start = QStringLiteral("tmux new-session -d -s ");
+    const struct {
+        std::optional<QString> line;
+        std::optional<QString> expected;
+    } cases[] = {
+        {TmuxCommands::buildQuickRecoverCommand("recover-0123abcd", "/home/bob/bin/kcr", uuid,
+                                                "bob", true),
+         start + "'recover-0123abcd' '/home/bob/bin/kcr --remote " + q + "bob" + q + " next " + q +
+             uuid + q + " 1-200'"},
+        {TmuxCommands::buildQuickRecoverCommand("r", "kcr", "it's", "  ", false),
+         start + "'r' 'kcr " + q + "it" + q + "\\" + q + q + "s" + q + "'"},
+        {TmuxCommands::buildAgentRecoverCommand("recover-X", "kxr", "X", " bob ", "work"),
+         start + "'recover-X' 'bash -lc \"kxr bob --profile work X\"'"},
+        {TmuxCommands::buildAgentRecoverCommand("recover-X", "kgr", "X", std::nullopt, "  "),
+         start + "'recover-X' 'bash -lc \"kgr X\"'"},
+        {TmuxCommands::buildAgentRecoverCommand("recover-X", "kxr", "X", "a b", std::nullopt),
+         std::nullopt},
+        {TmuxCommands::buildAgentRecoverCommand("recover-X", "kxr", "X;rm", std::nullopt,
+                                                std::nullopt),
+         std::nullopt},
+        {TmuxCommands::buildAgentRecoverCommand("recover-X", "kxr", "X", std::nullopt, "w$(id)"),
+         std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.line, c.expected);
+}
+
+TEST(TmuxCommands, SelectionDigitIsTypedAsText) {
+    EXPECT_EQ(TmuxCommands::selectionDigitKeystrokeCommand("w", 0, std::nullopt), std::nullopt);
+    EXPECT_EQ(TmuxCommands::selectionDigitKeystrokeCommand("w", 10, std::nullopt), std::nullopt);
+    EXPECT_EQ(TmuxCommands::selectionDigitKeystrokeCommand("it's", 9, QString()),
+              "tmux send-keys " + TmuxCommands::paneTarget("it's", "tmux ") + " -l '9'");
+    EXPECT_EQ(TmuxCommands::selectionDigitKeystrokeCommand("w", 1, QStringLiteral("k'c")),
+              "tmux -L 'k'\\''c' send-keys " + TmuxCommands::paneTarget("w", "tmux -L 'k'\\''c' ") +
+                  " -l '1'");
+}
+
+TEST(TmuxCommands, ResumeCommandsAreByteExact) {
+    const QString plain = "tmux ";
+    const QString onDefault = "tmux -L 'default' ";
+    EXPECT_EQ(TmuxCommands::buildInPlaceResumeSendKeys("w", "kcr next 'x' 1-200", std::nullopt),
+              plain + "send-keys " + TmuxCommands::sessionTarget("w", plain) + " 'kcr next " + q +
+                  "x" + q + " 1-200' Enter");
+    EXPECT_EQ(TmuxCommands::buildInPlaceResumeSendKeys("w", "go", QString("default")),
+              onDefault + "send-keys " + TmuxCommands::sessionTarget("w", onDefault) +
+                  " 'go' Enter");
+    const QString exit = plain + "send-keys " + TmuxCommands::sessionTarget("w", plain) +
+                         " '/exit' Enter; sleep 2; ";
+    EXPECT_EQ(
+        TmuxCommands::buildResumeOnAnotherAccountCommand("w", "i'd", " next ", std::nullopt, 2),
+        exit + plain + "send-keys " + TmuxCommands::sessionTarget("w", plain) + " 'kcr next " + q +
+            "i" + q + "\\" + q + q + "d" + q + "' Enter");
+    EXPECT_EQ(TmuxCommands::buildResumeOnAnotherAccountCommand("w", "id", "", std::nullopt, 2),
+              exit + plain + "send-keys " + TmuxCommands::sessionTarget("w", plain) +
+                  " 'kcr next " + q + "id" + q + "' Enter");
+    EXPECT_EQ(
+        TmuxCommands::buildResumeOnAnotherAccountCommand("w", "id", " work ", std::nullopt, 2),
+        exit + plain + "send-keys " + TmuxCommands::sessionTarget("w", plain) + " 'kcr --remote " +
+            q + "work" + q + " " + q + "id" + q + "' Enter");
+}
+
+TEST(TmuxCommands, MarkDoneTypesWhatTheAgentUnderstands) {
+    const QString call = "tmux ";
+    // The session's id is taken once: the rename may give the session its new name at once.
+    const QString pin = "pelicarte_markdone_session=$(tmux display-message -p " +
+                        TmuxCommands::sessionTarget("a/b c", call) +
+                        " '#{session_id}' 2>/dev/null) || pelicarte_markdone_session='$'; ";
+    const QString t = "-t \"$pelicarte_markdone_session\"";
+    const auto paste = [&](const QString& text, const QString& buffer) {
+        return "printf '%s' '" + QString::fromLatin1(text.toUtf8().toBase64()) +
+               "' | base64 -d | tmux load-buffer -b '" + buffer + "' -; tmux paste-buffer " + t +
+               " -b '" + buffer + "'; tmux send-keys " + t + " Enter; tmux delete-buffer -b '" +
+               buffer + "' 2>/dev/null; true";
+    };
+    const QString exit = "sleep 2; tmux send-keys " + t + " '/exit' Enter";
+    EXPECT_EQ(TmuxCommands::buildMarkDoneCommand("a/b c", "done - x", std::nullopt, 2,
+                                                 AgentProfile::claude()),
+              pin + paste("/rename done - x", "pelicarte-markdone-a-b-c") + "; " + exit);
+    EXPECT_EQ(TmuxCommands::buildMarkDoneCommand("a/b c", "done - x", std::nullopt, 2,
+                                                 AgentProfile::forKind(AgentKind::codex)),
+              pin + paste("/rename", "pelicarte-markdone-cmd-a-b-c") + "; sleep 1; " +
+                  paste("done - x", "pelicarte-markdone-arg-a-b-c"));
+    EXPECT_EQ(TmuxCommands::buildMarkDoneCommand("a/b c", "done - x", std::nullopt, 2,
+                                                 AgentProfile::forKind(AgentKind::gemini)),
+              pin + exit);
+    EXPECT_EQ(TmuxCommands::buildMarkDoneCommand("a/b c", "done - x", std::nullopt, 2,
+                                                 AgentProfile::forKind(AgentKind::qwen)),
+              "");
 }
 
 TEST(TmuxCommands, SocketArgument) {
