@@ -404,3 +404,154 @@ TEST(TmuxCommands, LastHumanTurnsFindsTheNewestHumanPrompt) {
     EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()),
               "aaaa-1|1740823200\nbbbb-2|1740823200\n");
 }
+
+namespace {
+
+// Runs command lines under sh with stand-ins for the programs they start. Each stand-in writes
+// its name and arguments to the log, each field ended by a NUL byte and each record by a 0x01
+// byte (names may hold line breaks); tmux's
+// stand-in runs the shell command of a new session and bash's its -c text under sh, as the real
+// ones would, so a nested command is followed to the program it starts.
+class RecordingShell {
+public:
+    RecordingShell() {
+        const QString tmux = R"(#!/bin/sh
+record() { for a; do printf '%s\0' "$a"; done; printf '\001'; }
+record tmux "$@" >> "$LOG"
+while :; do case "$1" in -L) shift 2;; -u) shift;; *) break;; esac; done
+[ "$1" = new-session ] || exit 0
+shift
+while [ $# -gt 0 ]; do case "$1" in -d|-A|-P) shift;; -F|-s) shift 2;; *) exec sh -c "$1";; esac; done
+)";
+        const QString bash = R"(#!/bin/sh
+{ for a in bash "$@"; do printf '%s\0' "$a"; done; printf '\001'; } >> "$LOG"
+exec sh -c "$2"
+)";
+        const QString program = R"(#!/bin/sh
+{ for a in "${0##*/}" "$@"; do printf '%s\0' "$a"; done; printf '\001'; } >> "$LOG"
+)";
+        install("tmux", tmux);
+        install("bash", bash);
+        for (const QString name : {"kctoken", "kcr", "kc", "kxr"})
+            install(name, program);
+    }
+
+    // The records the line left, each the program's name and its arguments.
+    QList<QStringList> run(const QString& line) {
+        QFile::remove(log());
+        QProcess shell;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PATH", bin() + ":" + environment.value("PATH"));
+        environment.insert("LOG", log());
+        shell.setProcessEnvironment(environment);
+        shell.setWorkingDirectory(m_folder.path());
+        shell.start("sh", {"-c", line});
+        EXPECT_TRUE(shell.waitForFinished(30000));
+        QFile file(log());
+        QList<QStringList> records;
+        if (!file.open(QIODevice::ReadOnly))
+            return records;
+        for (const QByteArray& record : file.readAll().split('\1')) {
+            QStringList fields;
+            for (const QByteArray& field : record.split('\0'))
+                fields.append(QString::fromUtf8(field));
+            fields.removeLast();
+            if (!fields.isEmpty())
+                records.append(fields);
+        }
+        return records;
+    }
+
+    // What a name would run, were it read as shell text or as a tmux format.
+    QString marker() const { return m_folder.path() + "/ran"; }
+
+private:
+    QString bin() const { return m_folder.path() + "/bin"; }
+    QString log() const { return m_folder.path() + "/log"; }
+    void install(const QString& name, const QString& script) {
+        QDir().mkpath(bin());
+        QFile file(bin() + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(script.toUtf8());
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                            QFileDevice::ExeOwner);
+    }
+
+    QTemporaryDir m_folder;
+};
+
+// The record of the program, or an empty list when it did not run.
+QStringList recordOf(const QList<QStringList>& records, const QString& program,
+                     const QString& verb = {}) {
+    for (const QStringList& record : records)
+        if (record.first() == program && (verb.isEmpty() || record.contains(verb)))
+            return record;
+    return {};
+}
+
+// The value that follows the option in the record.
+QString optionValue(const QStringList& record, const QString& option) {
+    const qsizetype at = record.indexOf(option);
+    return at >= 0 && at + 1 < record.size() ? record[at + 1] : QString("(none)");
+}
+
+} // namespace
+
+// Hostile names, accounts and texts reach tmux and the programs it starts as single arguments,
+// with "#" doubled where tmux reads formats, and run nothing on the way.
+TEST(TmuxCommands, HostileValuesReachTheProgramsAsGiven) {
+    RecordingShell shell;
+    const QString touch = "touch " + shell.marker();
+    const QString hostile[] = {
+        "it's \"q\"",
+        "$(" + touch + ")",
+        "`" + touch + "`",
+        "#(" + touch + ")",
+        "a;b",
+        "x;",
+        "a\nb",
+        "-x",
+    };
+    for (const QString& value : hostile) {
+        SCOPED_TRACE(value.toStdString());
+        const QString stored = TmuxCommands::formatLiteral(value);
+        const auto newSession = [&](const QString& line) {
+            return optionValue(recordOf(shell.run(line), "tmux", "new-session"), "-s");
+        };
+        EXPECT_EQ(newSession(TmuxCommands::createSessionBundledCommand(value, "kc next")), stored);
+        EXPECT_EQ(newSession(*TmuxCommands::newLauncherNextSession(
+                      value, "kc", TmuxCommands::ExistingSession::fail)),
+                  stored);
+        EXPECT_EQ(newSession(*TmuxCommands::buildAgentRecoverCommand(value, "kxr", "id",
+                                                                     std::nullopt, std::nullopt)),
+                  stored);
+
+        auto records = shell.run(TmuxCommands::newTokenAccountSession(value, value));
+        EXPECT_EQ(optionValue(recordOf(records, "tmux"), "-s"), stored);
+        EXPECT_EQ(recordOf(records, "kctoken"), QStringList({"kctoken", "use", value}));
+
+        records =
+            shell.run(TmuxCommands::buildQuickRecoverCommand(value, "kcr", value, value, true));
+        EXPECT_EQ(optionValue(recordOf(records, "tmux"), "-s"), stored);
+        EXPECT_EQ(recordOf(records, "kcr"),
+                  QStringList({"kcr", "--remote", value.trimmed(), "next", value, "1-200"}));
+
+        EXPECT_EQ(
+            recordOf(shell.run(TmuxCommands::tmuxSessionPresenceProbe(value, value)), "tmux"),
+            QStringList({"tmux", "-u", "-L", value, "list-sessions", "-F", "#{session_name}"}));
+        EXPECT_EQ(recordOf(shell.run(TmuxCommands::buildInPlaceResumeSendKeys(value, value, value)),
+                           "tmux", "send-keys"),
+                  QStringList({"tmux", "-L", value, "send-keys", "-t", "$", value, "Enter"}));
+        EXPECT_EQ(recordOf(shell.run(TmuxCommands::pasteBuffer(value, value, value)), "tmux",
+                           "paste-buffer"),
+                  QStringList({"tmux", "-L", value, "paste-buffer", "-t", "$:", "-b", value}));
+        for (const QString& line :
+             {TmuxCommands::buildResumeOnAnotherAccountCommand(value, value, value, value, 0),
+              TmuxCommands::buildMarkDoneCommand(value, value, value, 0, AgentProfile::claude()),
+              *TmuxCommands::selectionDigitKeystrokeCommand(value, 1, value),
+              TmuxCommands::loadBuffer(value, value, value),
+              TmuxCommands::deleteBuffer(value, value), TmuxCommands::sessionNamesProbe(value)})
+            EXPECT_FALSE(recordOf(shell.run(line), "tmux").isEmpty()) << line.toStdString();
+        EXPECT_FALSE(QFile::exists(shell.marker()));
+    }
+}
