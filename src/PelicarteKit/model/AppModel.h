@@ -389,8 +389,8 @@ public:
     QCoro::Task<void> backUpSettingsToCloud();
     QCoro::Task<void> restoreSettingsFromCloud();
 
-    // The work of other features that the loops, observers and recovery call; each does nothing
-    // until its feature is built.
+    // The work of other features that the loops, observers and recovery call; virtual, so tests
+    // can count or hold each call.
     virtual QCoro::Task<void> refreshAllDetachedClaudeSessions();
     virtual QCoro::Task<void> refreshAllDeputyDirectories();
     // Samples the memory high-water mark (unless storage is ephemeral) and records the session
@@ -398,8 +398,6 @@ public:
     virtual QCoro::Task<void> takePerformanceSnapshot();
     // Publishes the tracker's history as read on its own thread.
     QCoro::Task<void> publishPerformanceHistory();
-    // The run's memory high-water mark, kept in the standard defaults for the next launch.
-    MemoryWatermarkSampler& memoryWatermarkSampler() { return *m_memoryWatermarkSampler; }
     virtual void loadCachedProfileAvatar();
     virtual QCoro::Task<void> refreshProfileAvatar();
     virtual void rebuildDetachedClaudeSessions();
@@ -590,8 +588,6 @@ public:
     QCoro::Task<void> refreshDetachedClaudeSessions(QUuid serverId);
     // The deputy cards of one server, over a connection of its own; never throws.
     QCoro::Task<void> refreshDeputyDirectory(QUuid serverId);
-    void stopDetachedRefreshLoop();
-    void stopDeputyDirectoryRefreshLoop();
     // The published list nested one level under parent conversations.
     QList<DetachedSessionParentMap::DetachedNode<DetachedConversationRef>> detachedNodes() const;
     // The entries worth showing: not started by a program, not done, not open in a live session
@@ -1175,8 +1171,7 @@ public:
     // Classifies a sweep's rows off the GUI thread, then publishes them here.
     virtual QCoro::Task<void> applyPaneTailsDetached(QList<PaneTail> tails, QUuid serverId,
                                                      std::optional<quint64> authorityEpoch);
-    // The per-server work of other features that discovery and the sweep run; each does nothing
-    // until its feature is built.
+    // The per-server work of other features that discovery and the sweep run; virtual, as above.
     virtual QCoro::Task<void> refreshLastHumanTurns(QUuid serverId, const TmuxService& service);
     virtual void evictOtherTerminalsFromCatchAll();
     virtual void refreshOtherTerminalDisplayIfChanged();
@@ -1232,9 +1227,6 @@ public:
     QSet<ExistingSessionRef> currentExistingSessionRefs() const;
     QHash<ExistingSessionRef, QString> currentLiveConversationIds() const;
     QHash<ExistingSessionRef, ProviderSessionRef> currentLiveProviderSessionRefs() const;
-    const std::optional<FrontmostWindowMarker>& currentFrontmostMarker() const {
-        return m_currentFrontmostMarker;
-    }
 
     // The conversation best known for a tmux session: live discovery first, then workspace items.
     std::optional<QString> bestKnownConversationId(const QUuid& serverId,
@@ -1538,6 +1530,7 @@ private:
     const bool m_storageIsEphemeral;
     std::optional<QString> m_saveErrorSource;
     QDateTime m_runStartedAt;
+    // The run's memory high-water mark, kept in the standard defaults for the next launch.
     std::unique_ptr<MemoryWatermarkSampler> m_memoryWatermarkSampler;
     QHash<QString, SessionViewMode> m_persistedSessionViewModes;
     QSet<QString> m_sessionIdentitiesRestoringThisLaunch;
@@ -1579,8 +1572,6 @@ private:
     QMetaObject::Connection m_liveDebugTerminateObserver;
     std::optional<std::optional<QString>> m_lastAvatarApiKey;
     std::optional<TaskHandle> m_detachedRosterDebounce;
-    // The hashes of the sessions filed in a workspace whose servers are saved.
-    QSet<QString> currentItemHashes(const Workspace& workspace) const;
     std::unique_ptr<LiveDebugSessioning> m_liveDebug;
     // Shared with the tracker's own thread, where every record and read runs.
     std::shared_ptr<PerformanceTracker> m_performanceTracker;
