@@ -1,7 +1,7 @@
-#include "PelicarteMac/LandedFeatures.h"
+#include "PelicarteMac/AppFeatures.h"
 #include "PelicarteMac/ProcessEntry.h"
 
 int main(int argc, char* argv[]) {
-    pelicarte::registerLandedViews();
-    return pelicarte::ProcessEntry::main(argc, argv, pelicarte::landedFeatures());
+    pelicarte::registerFeatureViews();
+    return pelicarte::ProcessEntry::main(argc, argv, pelicarte::appFeatures());
 }

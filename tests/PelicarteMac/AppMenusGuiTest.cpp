@@ -2,7 +2,7 @@
 
 #include "PelicarteMac/AboutPanel.h"
 #include "PelicarteMac/AppCommands.h"
-#include "PelicarteMac/LandedFeatures.h"
+#include "PelicarteMac/AppFeatures.h"
 #include "PelicarteMac/MainWindow.h"
 #include "PelicarteMac/ThemeMenuContent.h"
 
@@ -295,7 +295,7 @@ TEST_F(AppMenusGuiTest, DispatchAndSettingsWindowsCarryTheMenuBar) {
 // Ctrl+Shift+H hides the sidebar of the main window in front and shows it again; the command's
 // title tells which it does.
 TEST_F(AppMenusGuiTest, TheViewMenuHidesAndShowsTheSidebarOfTheWindowInFront) {
-    PelicarteMacApp& application = makeApp(landedFeatures());
+    PelicarteMacApp& application = makeApp(appFeatures());
     application.model().markWelcomeTourSeen();
     MainWindow* const main = application.openMainWindow();
     activate(main);

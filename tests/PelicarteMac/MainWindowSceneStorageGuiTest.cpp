@@ -1,4 +1,4 @@
-#include "PelicarteMac/LandedFeatures.h"
+#include "PelicarteMac/AppFeatures.h"
 #include "PelicarteMac/MainWindow.h"
 #include "PelicarteMac/PelicarteMacApp.h"
 
@@ -65,7 +65,7 @@ protected:
 
     std::unique_ptr<PelicarteMacApp> launch() {
         auto app = std::make_unique<PelicarteMacApp>(
-            landedFeatures(), [this] { return std::make_unique<AppModel>(fixture.dependencies); });
+            appFeatures(), [this] { return std::make_unique<AppModel>(fixture.dependencies); });
         app->delegate().applicationDidFinishLaunching();
         app->model().markWelcomeTourSeen();
         return app;

@@ -1,4 +1,4 @@
-#include "PelicarteMac/LandedFeatures.h"
+#include "PelicarteMac/AppFeatures.h"
 #include "PelicarteMac/MacAppDelegate.h"
 #include "PelicarteMac/PelicarteMacApp.h"
 #include "PelicarteMac/SessionWindow.h"
@@ -105,7 +105,7 @@ TEST_F(QuietStartGuiTest, StartingAndOpeningTheFirstSessionPrintNoQtWarning) {
     const QtWarningRecorder recorder;
     QSignalSpy tours(&AppEventBus::shared(), &AppEventBus::showWelcomeTour);
     auto app = std::make_unique<PelicarteMacApp>(
-        landedFeatures(), [this] { return std::make_unique<AppModel>(fixture.dependencies); });
+        appFeatures(), [this] { return std::make_unique<AppModel>(fixture.dependencies); });
     app->delegate().applicationDidFinishLaunching();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app->openMainWindow()));
 

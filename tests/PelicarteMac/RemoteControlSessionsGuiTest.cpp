@@ -1,4 +1,4 @@
-#include "PelicarteMac/LandedFeatures.h"
+#include "PelicarteMac/AppFeatures.h"
 #include "PelicarteMac/PelicarteMacApp.h"
 
 #include "PelicarteKit/model/AppModel.h"
@@ -57,7 +57,7 @@ protected:
     }
 
     std::unique_ptr<PelicarteMacApp> launch() {
-        ShellFeatures features = landedFeatures();
+        ShellFeatures features = appFeatures();
         features.makeRemoteControlResponder = [this](double interval,
                                                      ShellFeatures::ModelProvider provider) {
             return std::unique_ptr<ShellFeatures::Responder>(RemoteControlResponder::make(

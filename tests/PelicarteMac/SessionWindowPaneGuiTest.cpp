@@ -1,7 +1,7 @@
 #include "MenuAppFixture.h"
 
 #include "PelicarteMac/AppCommands.h"
-#include "PelicarteMac/LandedFeatures.h"
+#include "PelicarteMac/AppFeatures.h"
 #include "PelicarteMac/MainWindow.h"
 #include "PelicarteMac/SessionWindow.h"
 
@@ -45,7 +45,7 @@ protected:
         testing::SshServer::ensurePasswordAccount();
         s_server = new testing::SshServer();
         s_server->start();
-        registerLandedViews();
+        registerFeatureViews();
     }
     static void TearDownTestSuite() {
         delete s_server;
@@ -85,7 +85,7 @@ protected:
 
     // The main window, showing the server's sessions as listed now.
     MainWindow* openMainWindow() {
-        MainWindow* const main = makeApp(landedFeatures()).openMainWindow();
+        MainWindow* const main = makeApp(appFeatures()).openMainWindow();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(main));
         testing::runTask(app->model().refreshSessions(box.id));
         // The list shows the sessions of the active workspace: "pop" is filed there.

@@ -21,6 +21,77 @@ QString tmux(const TmuxCommands::Socket& socketName) {
     return QStringLiteral("tmux ") + TmuxCommands::socketArgument(socketName);
 }
 
+// "tmux " and, for any non-empty socket name ("default" too), its "-L" and a blank.
+QString tmuxOnNamedSocket(const TmuxCommands::Socket& socketName) {
+    QString call = QStringLiteral("tmux ");
+    if (socketName && !socketName->isEmpty())
+        call += QStringLiteral("-L ") + quoted(*socketName) + QLatin1Char(' ');
+    return call;
+}
+
+// The new detached session as "new-session -d [-A] -s '<name>'", its name kept from formats.
+QString newSessionNamed(const QString& sessionName, bool reuse = false) {
+    return QStringLiteral("new-session -d ") + (reuse ? QStringLiteral("-A ") : QString()) +
+           QStringLiteral("-s ") + quoted(TmuxCommands::formatLiteral(sessionName));
+}
+
+QString loadBufferOn(const QString& tmuxCall, const QString& buffer, const QString& text) {
+    return QStringLiteral("printf '%s' '") + QString::fromLatin1(text.toUtf8().toBase64()) +
+           QStringLiteral("' | base64 -d | ") + tmuxCall + QStringLiteral("load-buffer -b ") +
+           quoted(buffer) + QStringLiteral(" -");
+}
+
+QString pasteBufferOn(const QString& tmuxCall, const QString& target, const QString& buffer) {
+    return tmuxCall + QStringLiteral("paste-buffer ") + target + QStringLiteral(" -b ") +
+           quoted(buffer);
+}
+
+QString deleteBufferOn(const QString& tmuxCall, const QString& buffer) {
+    return tmuxCall + QStringLiteral("delete-buffer -b ") + quoted(buffer) +
+           QStringLiteral(" 2>/dev/null; true");
+}
+
+// Loads the text into the named buffer, pastes it, presses Enter and deletes the buffer.
+QStringList pasteThenEnterSteps(const QString& text, const QString& buffer, const QString& tmuxCall,
+                                const QString& target) {
+    return {loadBufferOn(tmuxCall, buffer, text), pasteBufferOn(tmuxCall, target, buffer),
+            tmuxCall + QStringLiteral("send-keys ") + target + QStringLiteral(" Enter"),
+            deleteBufferOn(tmuxCall, buffer)};
+}
+
+// The text typed into the session as one send-keys argument, then Enter.
+QString typedThenEnter(const QString& sessionName, const TmuxCommands::Socket& socketName,
+                       const QString& text) {
+    const QString call = tmuxOnNamedSocket(socketName);
+    return call + QStringLiteral("send-keys ") + TmuxCommands::sessionTarget(sessionName, call) +
+           QLatin1Char(' ') + quoted(text) + QStringLiteral(" Enter");
+}
+
+// Trimmed; none when blank.
+std::optional<QString> trimmedOrNone(const std::optional<QString>& value) {
+    const QString trimmed = value.value_or(QString()).trimmed();
+    return trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
+}
+
+const QString markDoneSessionVariable = QStringLiteral("pelicarte_markdone_session");
+
+QString markDoneBufferSuffix(const QString& sessionName) {
+    QString suffix;
+    for (const char32_t scalar : sessionName.toUcs4())
+        suffix +=
+            QChar::isLetterOrNumber(scalar) ? QString::fromUcs4(&scalar, 1) : QStringLiteral("-");
+    return suffix;
+}
+
+// The session's id, taken once before the first step ("$" matches no session).
+QString markDonePinSession(const QString& sessionName, const QString& tmuxCall) {
+    return markDoneSessionVariable + QStringLiteral("=$(") + tmuxCall +
+           QStringLiteral("display-message -p ") +
+           TmuxCommands::sessionTarget(sessionName, tmuxCall) +
+           QStringLiteral(" '#{session_id}' 2>/dev/null) || ") + markDoneSessionVariable +
+           QStringLiteral("='$'");
+}
+
 QString sessionOn(const QString& sessionName, const TmuxCommands::Socket& socketName) {
     return TmuxCommands::sessionTarget(sessionName, tmux(socketName));
 }
@@ -172,6 +243,10 @@ QString TmuxCommands::sendKeys(const QString& sessionName, const Socket& socketN
            QLatin1Char(' ') + keys.join(QLatin1Char(' '));
 }
 
+QString TmuxCommands::pressEnter(const QString& sessionName, const Socket& socketName) {
+    return sendKeys(sessionName, socketName, {QStringLiteral("Enter")});
+}
+
 QString TmuxCommands::typeLiterally(const QString& sendKeys, const QString& text) {
     // "--" ends the options, so a text that starts with "-" is typed instead of read as flags.
     // tmux reads an argument's trailing ";" as a command separator (and "\;" as ";"), so the
@@ -210,14 +285,185 @@ std::optional<QString> TmuxCommands::storedName(const QString& name) {
         .replace(QLatin1Char('.'), QLatin1Char('_'));
 }
 
+// The options go to the attached session alone, so the person's other sessions and clients keep
+// their own; history-limit counts for panes made after it. The session's id is looked up once.
 QString TmuxCommands::attach(const QString& sessionName, const Socket& socketName,
                              TmuxAttachPeerPolicy peerPolicy) {
     const bool detachPeers = peerPolicy == TmuxAttachPeerPolicy::takeOverByDetachingPeers;
-    return tmux(socketName) + QStringLiteral("set-option -g history-limit ") +
-           QStringLiteral("50000") +
-           QStringLiteral(" \\; set-option -g mouse off \\; set-option -g set-titles on \\; "
-                          "set-option -g set-titles-string '#T' \\; attach-session ") +
-           (detachPeers ? QStringLiteral("-d ") : QString()) + sessionOn(sessionName, socketName);
+    const QString variable = QStringLiteral("pelicarte_attach_session");
+    const QString target = QStringLiteral("-t \"$") + variable + QLatin1Char('"');
+    const auto set = [&](const QString& option) {
+        return QStringLiteral("set-option ") + target + QLatin1Char(' ') + option +
+               QStringLiteral(" \\; ");
+    };
+    return variable + QStringLiteral("=\"") + exactSessionId(sessionName, tmux(socketName)) +
+           QStringLiteral("\"; ") + tmux(socketName) + set(QStringLiteral("history-limit 50000")) +
+           set(QStringLiteral("mouse off")) + set(QStringLiteral("set-titles on")) +
+           set(QStringLiteral("set-titles-string '#T'")) + QStringLiteral("attach-session ") +
+           (detachPeers ? QStringLiteral("-d ") : QString()) + target;
+}
+
+QString TmuxCommands::tmuxSessionPresenceProbe(const QString& sessionName,
+                                               const Socket& socketName) {
+    QString probe = QStringLiteral("tmux -u");
+    if (socketName && !socketName->isEmpty())
+        probe += QStringLiteral(" -L ") + quoted(*socketName);
+    return probe +
+           QStringLiteral(" list-sessions -F '#{session_name}' 2>/dev/null | grep -Fx -- ") +
+           quoted(sessionName) + QStringLiteral(" && echo FOUND || echo MISSING");
+}
+
+QString TmuxCommands::createSessionBundledCommand(const QString& sessionName,
+                                                  const QString& command) {
+    const QString launcher = command.trimmed();
+    const QString named = QStringLiteral("-s ") + quoted(formatLiteral(sessionName));
+    if (launcher.isEmpty())
+        return QStringLiteral("tmux new-session -d ") + named;
+    const QString sendKeys = QStringLiteral("tmux send-keys -t \"$sid:\"");
+    return QStringLiteral("sid=$(tmux new-session -d -P -F '#{session_id}' ") + named +
+           QStringLiteral(") && { ") + typeLiterally(sendKeys, launcher) + QStringLiteral("; ") +
+           sendKeys + QStringLiteral(" Enter; }");
+}
+
+// Three shells read the address: the one running tmux, tmux's own and the login shell.
+QString TmuxCommands::newTokenAccountSession(const QString& sessionName, const QString& email) {
+    const QString signIn = QStringLiteral("kctoken use ") + quoted(email);
+    return tmuxOnNamedSocket(QStringLiteral("kc")) + newSessionNamed(sessionName) +
+           QLatin1Char(' ') + quoted(QStringLiteral("bash -lc ") + quoted(signIn));
+}
+
+std::optional<QString> TmuxCommands::newLauncherNextSession(const QString& sessionName,
+                                                            const QString& launcher,
+                                                            ExistingSession existing) {
+    if (!AgentResumeScriptParser::isSafeToken(launcher))
+        return std::nullopt;
+    return tmuxOnNamedSocket(launcher) +
+           newSessionNamed(sessionName, existing == ExistingSession::reuse) +
+           QStringLiteral(" 'bash -lc \"") + launcher + QStringLiteral(" next\"'");
+}
+
+QString TmuxCommands::buildQuickRecoverCommand(const QString& tmuxSessionName,
+                                               const QString& kcrPath, const QString& targetValue,
+                                               const OptionalText& remoteUser, bool useRescuePath) {
+    QString inner = kcrPath;
+    if (const std::optional<QString> user = trimmedOrNone(remoteUser))
+        inner += QStringLiteral(" --remote ") + quoted(*user);
+    inner += QLatin1Char(' ');
+    if (useRescuePath)
+        inner += QStringLiteral("next ");
+    inner += quoted(targetValue);
+    if (useRescuePath)
+        inner += QStringLiteral(" 1-200");
+    return QStringLiteral("tmux ") + newSessionNamed(tmuxSessionName) + QLatin1Char(' ') +
+           quoted(inner);
+}
+
+std::optional<QString> TmuxCommands::buildAgentRecoverCommand(const QString& tmuxSessionName,
+                                                              const QString& resumeLauncher,
+                                                              const QString& sessionId,
+                                                              const OptionalText& ownerUser,
+                                                              const OptionalText& profile) {
+    if (!AgentResumeScriptParser::isSafeToken(resumeLauncher) ||
+        !AgentResumeScriptParser::isSafeToken(sessionId))
+        return std::nullopt;
+    QStringList tokens{resumeLauncher};
+    if (const std::optional<QString> owner = trimmedOrNone(ownerUser)) {
+        if (!AgentResumeScriptParser::isSafeToken(*owner))
+            return std::nullopt;
+        tokens.append(*owner);
+    }
+    if (const std::optional<QString> named = trimmedOrNone(profile)) {
+        if (!AgentResumeScriptParser::isSafeToken(*named))
+            return std::nullopt;
+        tokens << QStringLiteral("--profile") << *named;
+    }
+    tokens.append(sessionId);
+    return QStringLiteral("tmux ") + newSessionNamed(tmuxSessionName) +
+           QStringLiteral(" 'bash -lc \"") + tokens.join(QLatin1Char(' ')) + QStringLiteral("\"'");
+}
+
+std::optional<QString> TmuxCommands::selectionDigitKeystrokeCommand(const QString& sessionName,
+                                                                    int digit,
+                                                                    const Socket& socketName) {
+    if (digit < 1 || digit > 9)
+        return std::nullopt;
+    return sendKeys(sessionName, socketName,
+                    {QStringLiteral("-l"), quoted(QString::number(digit))});
+}
+
+QString TmuxCommands::loadBuffer(const Socket& socketName, const QString& buffer,
+                                 const QString& text) {
+    return loadBufferOn(tmux(socketName), buffer, text);
+}
+
+QString TmuxCommands::pasteBuffer(const QString& sessionName, const Socket& socketName,
+                                  const QString& buffer) {
+    return pasteBufferOn(tmux(socketName), paneOn(sessionName, socketName), buffer);
+}
+
+QString TmuxCommands::deleteBuffer(const Socket& socketName, const QString& buffer) {
+    return deleteBufferOn(tmux(socketName), buffer);
+}
+
+QString TmuxCommands::buildInPlaceResumeSendKeys(const QString& tmuxSessionName,
+                                                 const QString& resumeCommand,
+                                                 const Socket& socketName) {
+    return typedThenEnter(tmuxSessionName, socketName, resumeCommand);
+}
+
+QString TmuxCommands::buildResumeOnAnotherAccountCommand(const QString& tmuxSessionName,
+                                                         const QString& sessionId,
+                                                         const QString& account,
+                                                         const Socket& socketName,
+                                                         int exitToResumeDelaySeconds) {
+    const QString trimmed = account.trimmed();
+    const QString launcher = trimmed.isEmpty() || trimmed == QLatin1String("next")
+                                 ? QStringLiteral("kcr next ") + quoted(sessionId)
+                                 : QStringLiteral("kcr --remote ") + quoted(trimmed) +
+                                       QLatin1Char(' ') + quoted(sessionId);
+    return typedThenEnter(tmuxSessionName, socketName, QStringLiteral("/exit")) +
+           QStringLiteral("; sleep ") + QString::number(exitToResumeDelaySeconds) +
+           QStringLiteral("; ") + typedThenEnter(tmuxSessionName, socketName, launcher);
+}
+
+QString TmuxCommands::buildMarkDoneCommand(const QString& tmuxSessionName, const QString& doneName,
+                                           const Socket& socketName, int exitDelaySeconds,
+                                           const AgentProfile& agentProfile) {
+    const QString call = tmuxOnNamedSocket(socketName);
+    const QString target = QStringLiteral("-t \"$") + markDoneSessionVariable + QLatin1Char('"');
+    const QString suffix = markDoneBufferSuffix(tmuxSessionName);
+    QStringList steps;
+    if (agentProfile.renameCommand) {
+        if (agentProfile.renameTakesInlineArgument) {
+            steps +=
+                pasteThenEnterSteps(*agentProfile.renameCommand + QLatin1Char(' ') + doneName,
+                                    QStringLiteral("pelicarte-markdone-") + suffix, call, target);
+        } else {
+            steps += pasteThenEnterSteps(*agentProfile.renameCommand,
+                                         QStringLiteral("pelicarte-markdone-cmd-") + suffix, call,
+                                         target);
+            steps.append(QStringLiteral("sleep 1"));
+            steps += pasteThenEnterSteps(
+                doneName, QStringLiteral("pelicarte-markdone-arg-") + suffix, call, target);
+        }
+    }
+    if (agentProfile.supportsExitCommand)
+        steps << QStringLiteral("sleep ") + QString::number(exitDelaySeconds)
+              << call + QStringLiteral("send-keys ") + target + QLatin1Char(' ') +
+                     quoted(QStringLiteral("/exit")) + QStringLiteral(" Enter");
+    if (!steps.isEmpty())
+        steps.prepend(markDonePinSession(tmuxSessionName, call));
+    return steps.join(QStringLiteral("; "));
+}
+
+const QString TmuxCommands::sessionNamesBegin = QStringLiteral("PELICARTE-SESSIONS-BEGIN");
+const QString TmuxCommands::sessionNamesEnd = QStringLiteral("PELICARTE-SESSIONS-END");
+
+QString TmuxCommands::sessionNamesProbe(const Socket& socketName) {
+    return QStringLiteral("echo ") + sessionNamesBegin + QStringLiteral("; ") +
+           tmuxOnNamedSocket(socketName) +
+           QStringLiteral("-u list-sessions -F '#{session_name}' 2>/dev/null; echo ") +
+           sessionNamesEnd;
 }
 
 // Fields are split by the unit separator, which tmux never prints raw in a name or title.

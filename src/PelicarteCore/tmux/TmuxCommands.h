@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteCore/tmux/AgentProfile.h"
 #include "PelicarteCore/tmux/TmuxAttachPeerPolicy.h"
 
 #include <QList>
@@ -46,6 +47,7 @@ public:
                                               int lines);
     static QString sendKeys(const QString& sessionName, const Socket& socketName,
                             const QStringList& keys);
+    static QString pressEnter(const QString& sessionName, const Socket& socketName);
     static QString sendTextThenEnter(const QString& sessionName, const Socket& socketName,
                                      const QString& text);
     // sendKeys (a "tmux ... send-keys -t ..." prefix) typing text literally; its trailing
@@ -61,6 +63,74 @@ public:
     static std::optional<QString> storedName(const QString& name);
     static QString attach(const QString& sessionName, const Socket& socketName,
                           TmuxAttachPeerPolicy peerPolicy);
+
+    // Starting sessions. Every name given to -s has its "#" doubled (formatLiteral).
+    //
+    // Lists the socket's session names (with -u: without a UTF-8 locale tmux prints every
+    // non-ASCII character of a name as "_") and prints FOUND when sessionName is among them,
+    // else MISSING. Any non-empty socket name, "default" too, gets its "-L".
+    static QString tmuxSessionPresenceProbe(const QString& sessionName, const Socket& socketName);
+    // One round trip on the default socket: a detached session, then the command trimmed, typed
+    // and entered into it. The typing reaches the session by the id tmux prints for it, never by
+    // a name tmux might match loosely. A blank command only creates the session.
+    static QString createSessionBundledCommand(const QString& sessionName, const QString& command);
+    // A detached session on socket "kc" whose login shell signs in to the account with kctoken.
+    // Without -A: a name that exists on the socket fails the start instead of reaching that
+    // session.
+    static QString newTokenAccountSession(const QString& sessionName, const QString& email);
+    // What a start does when the socket already has a session of that name.
+    enum class ExistingSession { fail, reuse };
+    // A detached session on the launcher's own socket running "<launcher> next" in a login shell;
+    // none when the launcher is not a safe token.
+    static std::optional<QString> newLauncherNextSession(const QString& sessionName,
+                                                         const QString& launcher,
+                                                         ExistingSession existing);
+    // The start of a recovered Claude Code conversation, read by two shells: the login shell runs
+    // tmux, tmux's own shell runs "<kcrPath> [--remote <user>] [next] <target> [1-200]".
+    static QString buildQuickRecoverCommand(const QString& tmuxSessionName, const QString& kcrPath,
+                                            const QString& targetValue,
+                                            const OptionalText& remoteUser, bool useRescuePath);
+    // The start of another agent's conversation through its resume launcher; none when a token
+    // is not safe.
+    static std::optional<QString> buildAgentRecoverCommand(const QString& tmuxSessionName,
+                                                           const QString& resumeLauncher,
+                                                           const QString& sessionId,
+                                                           const OptionalText& ownerUser,
+                                                           const OptionalText& profile);
+
+    // Typing into sessions.
+    //
+    // Types one menu digit (1 to 9) as text, no Enter; none for any other digit.
+    static std::optional<QString>
+    selectionDigitKeystrokeCommand(const QString& sessionName, int digit, const Socket& socketName);
+    // The steps of a paste through a named buffer: load the text (only base64 stands on the
+    // command line), paste it into the session's active pane, delete the buffer.
+    static QString loadBuffer(const Socket& socketName, const QString& buffer, const QString& text);
+    static QString pasteBuffer(const QString& sessionName, const Socket& socketName,
+                               const QString& buffer);
+    static QString deleteBuffer(const Socket& socketName, const QString& buffer);
+    // The resume command typed into the session as text, then Enter. Any non-empty socket name,
+    // "default" too, gets its "-L".
+    static QString buildInPlaceResumeSendKeys(const QString& tmuxSessionName,
+                                              const QString& resumeCommand,
+                                              const Socket& socketName);
+    // "/exit" typed and entered, a pause, then the conversation's restart on the account ("next"
+    // or blank for any available one) typed and entered.
+    static QString buildResumeOnAnotherAccountCommand(const QString& tmuxSessionName,
+                                                      const QString& sessionId,
+                                                      const QString& account,
+                                                      const Socket& socketName,
+                                                      int exitToResumeDelaySeconds);
+    // The agent's own rename to doneName pasted and entered, then after the delay its exit, as
+    // far as the profile has them; empty when it has neither. An agent may rename its session as
+    // soon as the rename arrives, so the steps target the session's id, taken once first.
+    static QString buildMarkDoneCommand(const QString& tmuxSessionName, const QString& doneName,
+                                        const Socket& socketName, int exitDelaySeconds,
+                                        const AgentProfile& agentProfile);
+    // The socket's session names, one a line, between the two marker lines.
+    static QString sessionNamesProbe(const Socket& socketName);
+    static const QString sessionNamesBegin;
+    static const QString sessionNamesEnd;
 
     static const QString listFormat;
     static const QString listSessions;

@@ -48,9 +48,9 @@
 #include "PelicarteCore/persistence/FrontmostWindowMarker.h"
 #include "PelicarteCore/persistence/OpenSessionWindow.h"
 #include "PelicarteCore/persistence/WorkspaceExportBundle.h"
-#include "PelicarteCore/policy/FavoriteReconnect.h"
 #include "PelicarteCore/policy/AuthFailureCircuitBreakerPolicy.h"
 #include "PelicarteCore/policy/DoSomethingForMeWatcher.h"
+#include "PelicarteCore/policy/FavoriteReconnect.h"
 #include "PelicarteCore/policy/SessionConnectionInfo.h"
 #include "PelicarteCore/presentation/DetachedSessionParentMap.h"
 #include "PelicarteCore/presentation/IdentityResolver.h"
@@ -389,8 +389,8 @@ public:
     QCoro::Task<void> backUpSettingsToCloud();
     QCoro::Task<void> restoreSettingsFromCloud();
 
-    // The work of other features that the loops, observers and recovery call; each does nothing
-    // until its feature is built.
+    // The work of other features that the loops, observers and recovery call; virtual, so tests
+    // can count or hold each call.
     virtual QCoro::Task<void> refreshAllDetachedClaudeSessions();
     virtual QCoro::Task<void> refreshAllDeputyDirectories();
     // Samples the memory high-water mark (unless storage is ephemeral) and records the session
@@ -398,8 +398,6 @@ public:
     virtual QCoro::Task<void> takePerformanceSnapshot();
     // Publishes the tracker's history as read on its own thread.
     QCoro::Task<void> publishPerformanceHistory();
-    // The run's memory high-water mark, kept in the standard defaults for the next launch.
-    MemoryWatermarkSampler& memoryWatermarkSampler() { return *m_memoryWatermarkSampler; }
     virtual void loadCachedProfileAvatar();
     virtual QCoro::Task<void> refreshProfileAvatar();
     virtual void rebuildDetachedClaudeSessions();
@@ -594,8 +592,6 @@ public:
     QCoro::Task<void> refreshDetachedClaudeSessions(QUuid serverId);
     // The deputy cards of one server, over a connection of its own; never throws.
     QCoro::Task<void> refreshDeputyDirectory(QUuid serverId);
-    void stopDetachedRefreshLoop();
-    void stopDeputyDirectoryRefreshLoop();
     // The published list nested one level under parent conversations.
     QList<DetachedSessionParentMap::DetachedNode<DetachedConversationRef>> detachedNodes() const;
     // The entries worth showing: not started by a program, not done, not open in a live session
@@ -797,15 +793,6 @@ public:
     // "recover-" and the id's first 8 characters; numbered from 2 when the last listing has it.
     QString recoveredSessionName(const QUuid& serverId, const QString& conversationId) const;
     static bool isSessionUUID(const QString& text);
-    static QString buildQuickRecoverCommand(const QString& tmuxSessionName, const QString& kcrPath,
-                                            const QString& targetValue,
-                                            const std::optional<QString>& remoteUser,
-                                            bool useRescuePath);
-    static std::optional<QString> buildAgentRecoverCommand(const QString& tmuxSessionName,
-                                                           const QString& resumeLauncher,
-                                                           const QString& sessionId,
-                                                           const std::optional<QString>& ownerUser,
-                                                           const std::optional<QString>& profile);
 
     // ---- Resuming in place and on another agent account ----
 
@@ -835,23 +822,12 @@ public:
     // The profile the session is taken to run; Claude Code when nothing tells.
     AgentProfile agentProfile(const QUuid& serverId, const QString& sessionName,
                               const std::optional<QString>& socketName) const;
-    static QString buildInPlaceResumeSendKeys(const QString& tmuxSessionName,
-                                              const QString& resumeCommand,
-                                              const std::optional<QString>& socketName);
-    static QString buildResumeOnAnotherAccountCommand(const QString& tmuxSessionName,
-                                                      const QString& sessionId,
-                                                      const QString& account,
-                                                      const std::optional<QString>& socketName,
-                                                      int exitToResumeDelaySeconds);
 
     // Marking a session done: the agent renames its session "done - <name>" and exits.
     enum class MarkDoneResult { markedDone, couldNotConfirm, failed, cancelled };
     QCoro::Task<MarkDoneResult> markSessionDone(QUuid serverId, QString sessionName,
                                                 std::optional<QString> socketName,
                                                 QString displayName, AppModelTaskScope scope = {});
-    static QString buildMarkDoneCommand(const QString& tmuxSessionName, const QString& doneName,
-                                        const std::optional<QString>& socketName,
-                                        int exitDelaySeconds, const AgentProfile& agentProfile);
     // The names between the probe's markers; none when a marker is missing or out of order.
     static std::optional<QSet<QString>> parseTmuxSessionNames(const QString& probeOutput);
 
@@ -895,9 +871,6 @@ public:
                                             QString sessionName, double timeoutSeconds,
                                             std::optional<QString> socketName,
                                             AppModelTaskScope scope = {});
-    static QString tmuxSessionPresenceProbe(const QString& sessionName,
-                                            const std::optional<QString>& socketName);
-    static QString createSessionBundledCommand(const QString& sessionName, const QString& command);
     static std::optional<QString> sendKeysCommand(const QString& sessionName,
                                                   const QString& command,
                                                   const std::optional<QString>& socketName);
@@ -957,10 +930,6 @@ public:
     QCoro::Task<void> verifyReplySubmitted(std::shared_ptr<SSHConnection> connection,
                                            std::optional<QString> socketName, QString sessionName,
                                            QString payload, AppModelTaskScope scope = {});
-    // Types one menu digit (1 to 9) as text, no Enter; none for any other digit.
-    static std::optional<QString>
-    selectionDigitKeystrokeCommand(const QString& sessionName, int digit,
-                                   const std::optional<QString>& socketName);
     // Types "exit" and Enter; never throws.
     QCoro::Task<void> sendExitKeys(std::shared_ptr<SSHConnection> connection, QString sessionName,
                                    std::optional<QString> socketName, AppModelTaskScope scope = {});
@@ -1206,8 +1175,7 @@ public:
     // Classifies a sweep's rows off the GUI thread, then publishes them here.
     virtual QCoro::Task<void> applyPaneTailsDetached(QList<PaneTail> tails, QUuid serverId,
                                                      std::optional<quint64> authorityEpoch);
-    // The per-server work of other features that discovery and the sweep run; each does nothing
-    // until its feature is built.
+    // The per-server work of other features that discovery and the sweep run; virtual, as above.
     virtual QCoro::Task<void> refreshLastHumanTurns(QUuid serverId, const TmuxService& service);
     virtual void evictOtherTerminalsFromCatchAll();
     virtual void refreshOtherTerminalDisplayIfChanged();
@@ -1263,9 +1231,6 @@ public:
     QSet<ExistingSessionRef> currentExistingSessionRefs() const;
     QHash<ExistingSessionRef, QString> currentLiveConversationIds() const;
     QHash<ExistingSessionRef, ProviderSessionRef> currentLiveProviderSessionRefs() const;
-    const std::optional<FrontmostWindowMarker>& currentFrontmostMarker() const {
-        return m_currentFrontmostMarker;
-    }
 
     // The conversation best known for a tmux session: live discovery first, then workspace items.
     std::optional<QString> bestKnownConversationId(const QUuid& serverId,
@@ -1471,7 +1436,8 @@ public:
     void clearDoSomethingForMeFailure();
     // Starts the assistant ahead of the first request; quiet about every failure.
     QCoro::Task<void> ensureDoSomethingForMeSessionReady(AppModelTaskScope scope = {});
-    static QString doSomethingForMeStartCommand();
+    // Starts the assistant's session on the launcher's socket, or reaches the one running there.
+    static std::optional<QString> doSomethingForMeStartCommand();
     // The standing instruction sent before the first request; the request follows directly.
     static QString doSomethingForMePrimer();
     // Types the reply into the task's session and watches the task again; a failure is told
@@ -1568,6 +1534,7 @@ private:
     const bool m_storageIsEphemeral;
     std::optional<QString> m_saveErrorSource;
     QDateTime m_runStartedAt;
+    // The run's memory high-water mark, kept in the standard defaults for the next launch.
     std::unique_ptr<MemoryWatermarkSampler> m_memoryWatermarkSampler;
     QHash<QString, SessionViewMode> m_persistedSessionViewModes;
     QSet<QString> m_sessionIdentitiesRestoringThisLaunch;
@@ -1609,8 +1576,6 @@ private:
     QMetaObject::Connection m_liveDebugTerminateObserver;
     std::optional<std::optional<QString>> m_lastAvatarApiKey;
     std::optional<TaskHandle> m_detachedRosterDebounce;
-    // The hashes of the sessions filed in a workspace whose servers are saved.
-    QSet<QString> currentItemHashes(const Workspace& workspace) const;
     std::unique_ptr<LiveDebugSessioning> m_liveDebug;
     // Shared with the tracker's own thread, where every record and read runs.
     std::shared_ptr<PerformanceTracker> m_performanceTracker;
@@ -1748,18 +1713,10 @@ private:
     // The outcome of a routed or new-session plan once the model has answered.
     QCoro::Task<DispatchHistoryEntry>
     carryOutDispatchPlan(DispatchPlan plan, QString originalRequest, AppModelTaskScope scope);
-    // The "-L '<socket>' " of a named socket (any non-empty name), else nothing.
     // Whether a verdict shows an agent that can take text: busy, asking, ready or typed into.
     static bool showsAgentPrompt(std::optional<AwaitingState> state);
     // The classifier's verdict on a capture with escapes, an agent seen.
     static std::optional<AwaitingState> agentTextVerdict(const QString& escapedCapture);
-    // Buffer commands; tmuxCall is the "tmux ... " prefix each starts with.
-    static QString bufferLoadCommand(const QString& tmuxCall, const QString& buffer,
-                                     const QString& text);
-    static QString bufferPasteCommand(const QString& tmuxCall, const QString& sessionName,
-                                      const QString& buffer);
-    static QString bufferDeleteCommand(const QString& tmuxCall, const QString& buffer);
-    static QString enterKeyCommand(const QString& tmuxCall, const QString& sessionName);
     // Puts a set-aside draft back unsent; awaited by the paste and never cancelled by its caller.
     static QCoro::Task<void> restoreDraft(std::shared_ptr<SSHConnection> connection,
                                           std::optional<QString> socketName, QString sessionName,
@@ -1802,8 +1759,9 @@ private:
                                      const QString& apiKey);
 
     QCoro::Task<void> pasteThenEnter(const std::shared_ptr<SSHConnection>& connection,
-                                     const QString& tmuxCall, const QString& sessionName,
-                                     const QString& text, const QString& buffer, bool press,
+                                     const std::optional<QString>& socketName,
+                                     const QString& sessionName, const QString& text,
+                                     const QString& buffer, bool press,
                                      const AppModelTaskScope& scope);
 
     // ---- Session discovery, status sweeps, session checks, titles, filing and pruning ----

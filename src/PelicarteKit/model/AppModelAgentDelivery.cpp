@@ -49,10 +49,8 @@ QCoro::Task<bool> AppModel::waitForAgentReady(std::shared_ptr<SSHConnection> con
                                               QString sessionName, double timeout,
                                               AgentProfile profile, AppModelTaskScope scope) {
     const QStringList marks = readinessMarks(profile);
-    const QString tmuxCall = QStringLiteral("tmux ") + TmuxCommands::socketArgument(socketName);
-    const QString capture = tmuxCall + QStringLiteral("capture-pane ") +
-                            TmuxCommands::paneTarget(sessionName, tmuxCall) +
-                            QStringLiteral(" -p -S -200 2>/dev/null");
+    const QString capture =
+        TmuxCommands::capturePaneScrollbackPlain(sessionName, socketName, deliveryCaptureLines);
     const QDateTime deadline =
         m_dependencies.clock().addMSecs(static_cast<qint64>(timeout * 1000.0));
     while (m_dependencies.clock() < deadline) {
@@ -140,14 +138,12 @@ QCoro::Task<QString> AppModel::createAgentSessionAndSend(std::optional<QString> 
     co_await whileAlive(this, ensureManagedLauncherAvailable(connection, profile.launcher, scope));
     const QString name =
         co_await whileAlive(this, freeSessionName(connection, wanted, socket, scope));
-    co_await whileAlive(
-        this, connection->runCommand(QStringLiteral("createAgentSessionAndSend#01"),
-                                     QStringLiteral("tmux -L ") + profile.launcher +
-                                         QStringLiteral(" new-session -d -s '") +
-                                         TmuxCommands::escape(TmuxCommands::formatLiteral(name)) +
-                                         QStringLiteral("' 'bash -lc \"") + profile.launcher +
-                                         QStringLiteral(" next\"'"),
-                                     scope));
+    const std::optional<QString> start = TmuxCommands::newLauncherNextSession(
+        name, profile.launcher, TmuxCommands::ExistingSession::fail);
+    if (!start)
+        throw DispatchError::managedLauncherUnavailable(profile.launcher);
+    co_await whileAlive(this, connection->runCommand(QStringLiteral("createAgentSessionAndSend#01"),
+                                                     *start, scope));
     co_await whileAlive(
         this, waitForAgentReady(connection, socket, name, newAgentReadyTimeout, profile, scope));
     co_await whileAlive(this,

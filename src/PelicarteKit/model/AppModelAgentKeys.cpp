@@ -13,17 +13,6 @@ namespace pelicarte {
 
 // ---- Keystrokes ----
 
-std::optional<QString>
-AppModel::selectionDigitKeystrokeCommand(const QString& sessionName, int digit,
-                                         const std::optional<QString>& socketName) {
-    if (digit < 1 || digit > 9)
-        return std::nullopt;
-    const QString tmuxCall = QStringLiteral("tmux ") + TmuxCommands::socketArgument(socketName);
-    return tmuxCall + QStringLiteral("send-keys ") +
-           TmuxCommands::paneTarget(sessionName, tmuxCall) + QStringLiteral(" -l '") +
-           QString::number(digit) + QLatin1Char('\'');
-}
-
 QCoro::Task<void> AppModel::sendExitKeys(std::shared_ptr<SSHConnection> connection,
                                          QString sessionName, std::optional<QString> socketName,
                                          AppModelTaskScope scope) {

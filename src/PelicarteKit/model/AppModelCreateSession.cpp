@@ -95,31 +95,6 @@ QString AppModel::suggestedNewSessionName(const QUuid& serverId) const {
     return QStringLiteral("work-") + QString::number(m_dependencies.clock().toSecsSinceEpoch());
 }
 
-// Lists with -u: without a UTF-8 locale tmux prints every non-ASCII character of a name as "_".
-QString AppModel::tmuxSessionPresenceProbe(const QString& sessionName,
-                                           const std::optional<QString>& socketName) {
-    QString probe = QStringLiteral("tmux -u");
-    if (socketName && !socketName->isEmpty())
-        probe += QStringLiteral(" -L ") + singleQuoted(*socketName);
-    return probe +
-           QStringLiteral(" list-sessions -F '#{session_name}' 2>/dev/null | grep -Fx -- ") +
-           singleQuoted(sessionName) + QStringLiteral(" && echo FOUND || echo MISSING");
-}
-
-// The typing reaches the new session by the id tmux prints for it, never by a name tmux might
-// match loosely; the name given to -s has its "#" doubled, as tmux expands formats there.
-QString AppModel::createSessionBundledCommand(const QString& sessionName, const QString& command) {
-    const QString launcher = command.trimmed();
-    const QString named =
-        QStringLiteral("-s ") + singleQuoted(TmuxCommands::formatLiteral(sessionName));
-    if (launcher.isEmpty())
-        return QStringLiteral("tmux new-session -d ") + named;
-    const QString sendKeys = QStringLiteral("tmux send-keys -t \"$sid:\"");
-    return QStringLiteral("sid=$(tmux new-session -d -P -F '#{session_id}' ") + named +
-           QStringLiteral(") && { ") + TmuxCommands::typeLiterally(sendKeys, launcher) +
-           QStringLiteral("; ") + sendKeys + QStringLiteral(" Enter; }");
-}
-
 std::optional<QString> AppModel::sendKeysCommand(const QString& sessionName, const QString& command,
                                                  const std::optional<QString>& socketName) {
     const QString text = command.trimmed();
@@ -189,7 +164,7 @@ QCoro::Task<bool> AppModel::pollForNewTmuxSession(std::shared_ptr<SSHConnection>
                                                   QString sessionName, double timeoutSeconds,
                                                   std::optional<QString> socketName,
                                                   AppModelTaskScope scope) {
-    const QString probe = tmuxSessionPresenceProbe(sessionName, socketName);
+    const QString probe = TmuxCommands::tmuxSessionPresenceProbe(sessionName, socketName);
     const QDateTime deadline =
         m_dependencies.clock().addMSecs(static_cast<qint64>(timeoutSeconds * 1000.0));
     while (m_dependencies.clock() < deadline) {
@@ -264,13 +239,14 @@ QCoro::Task<std::optional<QString>> AppModel::createSessionOn(const Server& serv
     const QString command = *request.command;
     const std::shared_ptr<SSHConnection> connection = co_await whileAlive(this, connectTo(server));
     BackgroundClose closing{connection};
-    co_await whileAlive(this,
-                        connection->runCommand(
-                            QStringLiteral("createSession#01"),
-                            createSessionBundledCommand(name, command) + QStringLiteral(" && { ") +
-                                QLatin1String(sessionOwnershipRecorderPath) + QLatin1Char(' ') +
-                                singleQuoted(name) + QStringLiteral(" 2>/dev/null || true; }"),
-                            scope));
+    co_await whileAlive(
+        this,
+        connection->runCommand(QStringLiteral("createSession#01"),
+                               TmuxCommands::createSessionBundledCommand(name, command) +
+                                   QStringLiteral(" && { ") +
+                                   QLatin1String(sessionOwnershipRecorderPath) + QLatin1Char(' ') +
+                                   singleQuoted(name) + QStringLiteral(" 2>/dev/null || true; }"),
+                               scope));
     const bool present =
         co_await whileAlive(this, pollForNewTmuxSession(connection, name, creationPresenceTimeout,
                                                         std::nullopt, scope));

@@ -173,18 +173,6 @@ QCoro::Task<void> AppModel::refreshAllDeputyDirectories() {
                                                 &AppModel::refreshDeputyDirectory);
 }
 
-void AppModel::stopDetachedRefreshLoop() {
-    if (m_detachedRefreshTask)
-        m_detachedRefreshTask->cancel();
-    m_detachedRefreshTask.reset();
-}
-
-void AppModel::stopDeputyDirectoryRefreshLoop() {
-    if (m_deputyDirectoryRefreshTask)
-        m_deputyDirectoryRefreshTask->cancel();
-    m_deputyDirectoryRefreshTask.reset();
-}
-
 QList<DetachedSessionParentMap::DetachedNode<DetachedConversationRef>>
 AppModel::detachedNodes() const {
     const auto& links = detachedSessions().detachedParentLinksByServerId.get();

@@ -12,6 +12,7 @@
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/ssh/SSHConnection.h"
 #include "PelicarteCore/tmux/AgentProfile.h"
+#include "PelicarteCore/tmux/TmuxCommands.h"
 #include "PelicarteCore/tmux/TmuxService.h"
 
 #include <QPointer>
@@ -32,14 +33,20 @@ bool isUnconfirmedSubmission(const std::exception_ptr& error) {
     }
 }
 
+// The launcher check before the start refuses a launcher the command cannot hold.
+QString assistantStartCommand() {
+    const std::optional<QString> start = AppModel::doSomethingForMeStartCommand();
+    if (!start)
+        throw DispatchError::managedLauncherUnavailable(AgentProfile::claude().launcher);
+    return *start;
+}
+
 } // namespace
 
-QString AppModel::doSomethingForMeStartCommand() {
-    const QString launcher = AgentProfile::claude().launcher;
-    QString session = QString::fromLatin1(doSomethingForMeSessionName);
-    session.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QStringLiteral("tmux -L ") + launcher + QStringLiteral(" new-session -d -A -s '") +
-           session + QStringLiteral("' 'bash -lc \"") + launcher + QStringLiteral(" next\"'");
+std::optional<QString> AppModel::doSomethingForMeStartCommand() {
+    return TmuxCommands::newLauncherNextSession(QString::fromLatin1(doSomethingForMeSessionName),
+                                                AgentProfile::claude().launcher,
+                                                TmuxCommands::ExistingSession::reuse);
 }
 
 QString AppModel::doSomethingForMePrimer() {
@@ -160,7 +167,7 @@ QCoro::Task<void> AppModel::deliverDoSomethingForMe(DoSomethingForMeDelivery del
         co_await whileAlive(this,
                             ensureManagedLauncherAvailable(connection, profile.launcher, scope));
         co_await whileAlive(this, connection->runCommand(QStringLiteral("runDoSomethingForMe#01"),
-                                                         doSomethingForMeStartCommand(), scope));
+                                                         assistantStartCommand(), scope));
     }
     // A timeout does not stop the request: the paste judges the screen itself.
     co_await whileAlive(this, waitForAgentReady(connection, socket, session,
@@ -239,7 +246,7 @@ QCoro::Task<void> AppModel::prewarmDoSomethingForMe(Server server, AppModelTaskS
     co_await whileAlive(this, ensureManagedLauncherAvailable(connection, profile.launcher, scope));
     co_await whileAlive(
         this, connection->runCommand(QStringLiteral("ensureDoSomethingForMeSessionReady#01"),
-                                     doSomethingForMeStartCommand(), scope));
+                                     assistantStartCommand(), scope));
     doSomethingForMe().unprimedServerIds.insert(server.id);
     co_await whileAlive(this, waitForAgentReady(connection, socket, session,
                                                 doSomethingForMeReadyTimeout, profile, scope));

@@ -81,7 +81,7 @@ QCoro::Task<SelectionDigitSendResult>
 AppModel::sendSelectionDigit(QUuid serverId, QString sessionName, std::optional<QString> socketName,
                              int digit, AppModelTaskScope scope) {
     const std::optional<QString> keystroke =
-        selectionDigitKeystrokeCommand(sessionName, digit, socketName);
+        TmuxCommands::selectionDigitKeystrokeCommand(sessionName, digit, socketName);
     const Server* found = savedServer(serverId);
     if (!keystroke || !found)
         co_return SelectionDigitSendResult::failed;
@@ -146,8 +146,8 @@ void AppModel::postReplyNotDeliveredNotification(const QUuid& serverId, const QS
 }
 
 void AppModel::postReplyDeliveryNotification(const ReplyNotDeliveredNotificationPayload& notice) {
-    postNotification({notice.title, notice.body, json::uuidText(QUuid::createUuid()),
-                      std::nullopt, notice.userInfo, notice.threadIdentifier});
+    postNotification({notice.title, notice.body, json::uuidText(QUuid::createUuid()), std::nullopt,
+                      notice.userInfo, notice.threadIdentifier});
 }
 
 } // namespace pelicarte

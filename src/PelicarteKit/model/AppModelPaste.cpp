@@ -50,31 +50,6 @@ QString AppModel::bufferSafeSessionName(const QString& sessionName) {
     return safe;
 }
 
-// Only base64 stands on the command line: the text needs no quoting of its own.
-QString AppModel::bufferLoadCommand(const QString& tmuxCall, const QString& buffer,
-                                    const QString& text) {
-    return QStringLiteral("printf '%s' '") + QString::fromLatin1(text.toUtf8().toBase64()) +
-           QStringLiteral("' | base64 -d | ") + tmuxCall + QStringLiteral("load-buffer -b '") +
-           buffer + QStringLiteral("' -");
-}
-
-QString AppModel::bufferPasteCommand(const QString& tmuxCall, const QString& sessionName,
-                                     const QString& buffer) {
-    return tmuxCall + QStringLiteral("paste-buffer ") +
-           TmuxCommands::paneTarget(sessionName, tmuxCall) + QStringLiteral(" -b '") + buffer +
-           QLatin1Char('\'');
-}
-
-QString AppModel::bufferDeleteCommand(const QString& tmuxCall, const QString& buffer) {
-    return tmuxCall + QStringLiteral("delete-buffer -b '") + buffer +
-           QStringLiteral("' 2>/dev/null; true");
-}
-
-QString AppModel::enterKeyCommand(const QString& tmuxCall, const QString& sessionName) {
-    return tmuxCall + QStringLiteral("send-keys ") +
-           TmuxCommands::paneTarget(sessionName, tmuxCall) + QStringLiteral(" Enter");
-}
-
 // ---- The paste ----
 
 QCoro::Task<void> AppModel::pasteIntoSession(std::shared_ptr<SSHConnection> connection,
@@ -83,7 +58,6 @@ QCoro::Task<void> AppModel::pasteIntoSession(std::shared_ptr<SSHConnection> conn
                                              std::optional<double> humanTypingRecency,
                                              AppModelTaskScope scope) {
     TmuxService::requireSessionName(sessionName);
-    const QString tmuxCall = QStringLiteral("tmux ") + TmuxCommands::socketArgument(socketName);
     const QString capture =
         TmuxCommands::capturePaneScrollback(sessionName, socketName, pasteCaptureLines);
     const QString buffer = pasteBufferName(sessionName);
@@ -107,16 +81,14 @@ QCoro::Task<void> AppModel::pasteIntoSession(std::shared_ptr<SSHConnection> conn
         if (!draft)
             throw DispatchError::heldUserDraft();
         // Once C-u may have gone out the draft goes back, also when the delivery is cancelled.
+        const QString clearBox =
+            TmuxCommands::sendKeys(sessionName, socketName, QStringList{QStringLiteral("C-u")});
         std::optional<QString> left;
         bool cancelled = false;
         try {
             const std::optional<QString> cleared = co_await whileAlive(
-                this,
-                connection->runCommandOptional(QStringLiteral("pasteIntoSession#02"),
-                                               tmuxCall + QStringLiteral("send-keys ") +
-                                                   TmuxCommands::paneTarget(sessionName, tmuxCall) +
-                                                   QStringLiteral(" C-u"),
-                                               scope));
+                this, connection->runCommandOptional(QStringLiteral("pasteIntoSession#02"),
+                                                     clearBox, scope));
             if (cleared) {
                 const std::optional<QString> second = co_await whileAlive(
                     this, connection->runCommandOptional(QStringLiteral("pasteIntoSession#03"),
@@ -161,18 +133,19 @@ QCoro::Task<void> AppModel::deliverThroughBuffer(const std::shared_ptr<SSHConnec
                                                  const QString& sessionName, const QString& payload,
                                                  const QString& buffer,
                                                  const AppModelTaskScope& scope) {
-    const QString tmuxCall = QStringLiteral("tmux ") + TmuxCommands::socketArgument(socketName);
-    co_await whileAlive(this, connection->runCommand(QStringLiteral("pasteIntoSession#04"),
-                                                     bufferLoadCommand(tmuxCall, buffer, payload),
-                                                     scope));
     co_await whileAlive(
-        this, connection->runCommand(QStringLiteral("pasteIntoSession#05"),
-                                     bufferPasteCommand(tmuxCall, sessionName, buffer), scope));
-    co_await whileAlive(this,
-                        connection->runCommand(QStringLiteral("pasteIntoSession#06"),
-                                               enterKeyCommand(tmuxCall, sessionName), scope));
+        this, connection->runCommand(QStringLiteral("pasteIntoSession#04"),
+                                     TmuxCommands::loadBuffer(socketName, buffer, payload), scope));
+    co_await whileAlive(
+        this,
+        connection->runCommand(QStringLiteral("pasteIntoSession#05"),
+                               TmuxCommands::pasteBuffer(sessionName, socketName, buffer), scope));
+    co_await whileAlive(
+        this, connection->runCommand(QStringLiteral("pasteIntoSession#06"),
+                                     TmuxCommands::pressEnter(sessionName, socketName), scope));
     co_await whileAlive(this, connection->runCommand(QStringLiteral("pasteIntoSession#07"),
-                                                     bufferDeleteCommand(tmuxCall, buffer), scope));
+                                                     TmuxCommands::deleteBuffer(socketName, buffer),
+                                                     scope));
     co_await whileAlive(this,
                         verifyReplySubmitted(connection, socketName, sessionName, payload, scope));
 }
@@ -185,19 +158,19 @@ QCoro::Task<void> AppModel::restoreDraft(std::shared_ptr<SSHConnection> connecti
                                          std::optional<AppModelCommandHandler> interception) {
     if (draft.isEmpty())
         co_return;
-    const QString tmuxCall = QStringLiteral("tmux ") + TmuxCommands::socketArgument(socketName);
     const QString restoreBuffer = buffer + QStringLiteral("-restore");
     const AppModelTaskScope own = AppModelTaskScope().withInterception(std::move(interception));
     const std::optional<QString> loaded = co_await connection->runCommandOptional(
-        QStringLiteral("pasteIntoSession#08"), bufferLoadCommand(tmuxCall, restoreBuffer, draft),
-        own);
+        QStringLiteral("pasteIntoSession#08"),
+        TmuxCommands::loadBuffer(socketName, restoreBuffer, draft), own);
     if (!loaded)
         co_return;
     co_await connection->runCommandOptional(
         QStringLiteral("pasteIntoSession#09"),
-        bufferPasteCommand(tmuxCall, sessionName, restoreBuffer), own);
+        TmuxCommands::pasteBuffer(sessionName, socketName, restoreBuffer), own);
     co_await connection->runCommandOptional(QStringLiteral("pasteIntoSession#10"),
-                                            bufferDeleteCommand(tmuxCall, restoreBuffer), own);
+                                            TmuxCommands::deleteBuffer(socketName, restoreBuffer),
+                                            own);
 }
 
 // ---- The submission check ----
@@ -206,7 +179,6 @@ QCoro::Task<void> AppModel::verifyReplySubmitted(std::shared_ptr<SSHConnection> 
                                                  std::optional<QString> socketName,
                                                  QString sessionName, QString payload,
                                                  AppModelTaskScope scope) {
-    const QString tmuxCall = QStringLiteral("tmux ") + TmuxCommands::socketArgument(socketName);
     const QString capture =
         TmuxCommands::capturePaneScrollbackPlain(sessionName, socketName, pasteCaptureLines);
     for (int look = 0; look < submitLooks; ++look) {
@@ -229,9 +201,10 @@ QCoro::Task<void> AppModel::verifyReplySubmitted(std::shared_ptr<SSHConnection> 
             co_return;
         }
         if (SessionStatus::shouldRetrySubmitEnter(submitted, ready))
-            co_await whileAlive(this, connection->runCommandOptional(
-                                          QStringLiteral("verifyReplySubmitted#02"),
-                                          enterKeyCommand(tmuxCall, sessionName), scope));
+            co_await whileAlive(this,
+                                connection->runCommandOptional(
+                                    QStringLiteral("verifyReplySubmitted#02"),
+                                    TmuxCommands::pressEnter(sessionName, socketName), scope));
     }
 }
 

@@ -7,6 +7,8 @@
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
+#include "PelicarteCore/tmux/TmuxCommands.h"
+
 #include <QPointer>
 
 namespace pelicarte {
@@ -50,10 +52,11 @@ QuickRecoveryTarget AppModel::quickRecoveryTarget(const QUuid& serverId, const Q
     return target;
 }
 
-QCoro::Task<OneClickRecoverOutcome>
-AppModel::quickRecoverSession(QUuid serverId, QString sessionName,
-                              std::optional<QString> socketName, std::optional<QUuid> fileInto,
-                              AppModelTaskScope scope) {
+QCoro::Task<OneClickRecoverOutcome> AppModel::quickRecoverSession(QUuid serverId,
+                                                                  QString sessionName,
+                                                                  std::optional<QString> socketName,
+                                                                  std::optional<QUuid> fileInto,
+                                                                  AppModelTaskScope scope) {
     const QuickRecoveryTarget target = quickRecoveryTarget(serverId, sessionName, socketName);
     switch (target.kind) {
     case QuickRecoveryTarget::Kind::unsupported:
@@ -74,18 +77,16 @@ AppModel::quickRecoverSession(QUuid serverId, QString sessionName,
     }
     if (!name)
         co_return quickRecoverFailure(OneClickRecoverError::Kind::helperMissing);
-    co_return OneClickRecoverResult{
-        *name, OneClickRecoverResult::Strategy::exactSessionId,
-        QStringLiteral("Resumed the same ") + AgentProfile::forKind(target.entry.agentKind).displayName +
-            QStringLiteral(" conversation on a fresh terminal.")};
+    co_return OneClickRecoverResult{*name, OneClickRecoverResult::Strategy::exactSessionId,
+                                    QStringLiteral("Resumed the same ") +
+                                        AgentProfile::forKind(target.entry.agentKind).displayName +
+                                        QStringLiteral(" conversation on a fresh terminal.")};
 }
 
-QCoro::Task<OneClickRecoverOutcome>
-AppModel::quickRecoverClaudeSession(QUuid serverId, QString sessionName,
-                                    std::optional<QString> socketName,
-                                    std::optional<QUuid> fileInto,
-                                    std::optional<ProviderSessionRef> providerRef,
-                                    AppModelTaskScope scope) {
+QCoro::Task<OneClickRecoverOutcome> AppModel::quickRecoverClaudeSession(
+    QUuid serverId, QString sessionName, std::optional<QString> socketName,
+    std::optional<QUuid> fileInto, std::optional<ProviderSessionRef> providerRef,
+    AppModelTaskScope scope) {
     const Server* server = savedServer(serverId);
     if (!server)
         co_return quickRecoverFailure(OneClickRecoverError::Kind::other,
@@ -96,15 +97,13 @@ AppModel::quickRecoverClaudeSession(QUuid serverId, QString sessionName,
         co_return quickRecoverFailure(OneClickRecoverError::Kind::noIdentifyingInfo);
     if (ref->agentKind != AgentKind::claude)
         co_return quickRecoverFailure(OneClickRecoverError::Kind::unsupportedProvider);
-    co_return co_await quickRecoverClaudeSessionOn(*server, sessionName, socketName, fileInto,
-                                                   *ref, scope);
+    co_return co_await quickRecoverClaudeSessionOn(*server, sessionName, socketName, fileInto, *ref,
+                                                   scope);
 }
 
-QCoro::Task<OneClickRecoverOutcome>
-AppModel::quickRecoverClaudeSessionOn(Server server, QString sessionName,
-                                      std::optional<QString> socketName,
-                                      std::optional<QUuid> fileInto, ProviderSessionRef ref,
-                                      AppModelTaskScope scope) {
+QCoro::Task<OneClickRecoverOutcome> AppModel::quickRecoverClaudeSessionOn(
+    Server server, QString sessionName, std::optional<QString> socketName,
+    std::optional<QUuid> fileInto, ProviderSessionRef ref, AppModelTaskScope scope) {
     const RecoveryClaim terminal(*this, &DetachedSessions::recoveringTerminalIds,
                                  SessionWindowKey{server.id, sessionName, socketName, {}}.id());
     const RecoveryClaim conversation(*this, &DetachedSessions::recoveringConversationIds,
@@ -120,15 +119,15 @@ AppModel::quickRecoverClaudeSessionOn(Server server, QString sessionName,
     const RecoveryStart start{QStringLiteral("quickRecoverClaudeSession"),
                               recoveryLauncherCheck(QStringLiteral("kcr")),
                               [&](const QString& kcrPath) -> std::optional<QString> {
-                                  return buildQuickRecoverCommand(name, kcrPath, ref.sessionId,
-                                                                  owner, rescue);
+                                  return TmuxCommands::buildQuickRecoverCommand(
+                                      name, kcrPath, ref.sessionId, owner, rescue);
                               }};
     const QPointer<AppModel> alive(this);
     std::exception_ptr failure;
     RecoveredSessionStart started = RecoveredSessionStart::launcherMissing;
     try {
-        started = co_await startRecoveredSession(server, attempt, name, start, fileInto, nullptr,
-                                                 scope);
+        started =
+            co_await startRecoveredSession(server, attempt, name, start, fileInto, nullptr, scope);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -147,8 +146,9 @@ AppModel::quickRecoverClaudeSessionOn(Server server, QString sessionName,
         co_return quickRecoverFailure(OneClickRecoverError::Kind::helperMissing);
     if (started == RecoveredSessionStart::notShown)
         co_return quickRecoverFailure(OneClickRecoverError::Kind::sessionDidNotAppear, name);
-    QString hint = rescue ? QStringLiteral("Resumed the same conversation on a fresh, healthy account.")
-                          : QStringLiteral("Resuming the exact conversation that was in this terminal.");
+    QString hint =
+        rescue ? QStringLiteral("Resumed the same conversation on a fresh, healthy account.")
+               : QStringLiteral("Resuming the exact conversation that was in this terminal.");
     if (sessionName.startsWith(QLatin1String("kcssh-")))
         hint += QStringLiteral(" (This conversation came from a remote-on-Mac tunnel, so the "
                                "account swap only applies to the new terminal on this server — "
@@ -160,7 +160,8 @@ std::optional<AppModel::OneClickRecoverHint>
 AppModel::oneClickRecoverHint(const QUuid& serverId, const QString& sessionName,
                               const std::optional<QString>& socketName) const {
     using Strategy = OneClickRecoverResult::Strategy;
-    if (const std::optional<QString> id = bestKnownConversationId(serverId, sessionName, socketName))
+    if (const std::optional<QString> id =
+            bestKnownConversationId(serverId, sessionName, socketName))
         return OneClickRecoverHint{*id, Strategy::exactSessionId};
     const auto useful = [&](const std::optional<QString>& title) {
         return title && !title->isEmpty() && isUsefulSessionTitle(*title, serverId);

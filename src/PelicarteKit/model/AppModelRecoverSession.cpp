@@ -21,10 +21,6 @@ namespace {
 
 constexpr double recoveredSessionPresenceTimeout = 5.0;
 
-QString recoverQuoted(const QString& value) {
-    return QLatin1Char('\'') + TmuxCommands::escape(value) + QLatin1Char('\'');
-}
-
 // Trimmed; none when blank.
 std::optional<QString> recoverTrimmedOwner(const std::optional<QString>& owner) {
     const QString trimmed = owner.value_or(QString()).trimmed();
@@ -60,50 +56,6 @@ bool AppModel::isSessionUUID(const QString& text) {
     return trimmed.size() == 36 && uuid.match(trimmed).hasMatch();
 }
 
-// Read by two shells: the login shell runs tmux, tmux's own shell runs the inner command.
-QString AppModel::buildQuickRecoverCommand(const QString& tmuxSessionName, const QString& kcrPath,
-                                           const QString& targetValue,
-                                           const std::optional<QString>& remoteUser,
-                                           bool useRescuePath) {
-    QString inner = kcrPath;
-    if (const std::optional<QString> user = recoverTrimmedOwner(remoteUser))
-        inner += QStringLiteral(" --remote ") + recoverQuoted(*user);
-    inner += QLatin1Char(' ');
-    if (useRescuePath)
-        inner += QStringLiteral("next ");
-    inner += recoverQuoted(targetValue);
-    if (useRescuePath)
-        inner += QStringLiteral(" 1-200");
-    return QStringLiteral("tmux new-session -d -s ") +
-           recoverQuoted(TmuxCommands::formatLiteral(tmuxSessionName)) + QLatin1Char(' ') +
-           recoverQuoted(inner);
-}
-
-std::optional<QString> AppModel::buildAgentRecoverCommand(const QString& tmuxSessionName,
-                                                          const QString& resumeLauncher,
-                                                          const QString& sessionId,
-                                                          const std::optional<QString>& ownerUser,
-                                                          const std::optional<QString>& profile) {
-    if (!AgentResumeScriptParser::isSafeToken(resumeLauncher) ||
-        !AgentResumeScriptParser::isSafeToken(sessionId))
-        return std::nullopt;
-    QStringList tokens{resumeLauncher};
-    if (const std::optional<QString> owner = recoverTrimmedOwner(ownerUser)) {
-        if (!AgentResumeScriptParser::isSafeToken(*owner))
-            return std::nullopt;
-        tokens.append(*owner);
-    }
-    if (const std::optional<QString> named = recoverTrimmedOwner(profile)) {
-        if (!AgentResumeScriptParser::isSafeToken(*named))
-            return std::nullopt;
-        tokens << QStringLiteral("--profile") << *named;
-    }
-    tokens.append(sessionId);
-    return QStringLiteral("tmux new-session -d -s ") +
-           recoverQuoted(TmuxCommands::formatLiteral(tmuxSessionName)) +
-           QStringLiteral(" 'bash -lc \"") + tokens.join(QLatin1Char(' ')) + QStringLiteral("\"'");
-}
-
 QCoro::Task<std::optional<QString>>
 AppModel::recoverClaudeSession(QUuid serverId, QString sessionId, std::optional<QString> ownerUser,
                                std::optional<QUuid> fileInto, AppModelTaskScope scope) {
@@ -118,8 +70,8 @@ AppModel::recoverClaudeSession(QUuid serverId, QString sessionId, std::optional<
     RecoveryStart start{QStringLiteral("recoverClaudeSession"),
                         recoveryLauncherCheck(QStringLiteral("kcr")),
                         [&](const QString& kcrPath) -> std::optional<QString> {
-                            return buildQuickRecoverCommand(name, kcrPath, sessionId, ownerUser,
-                                                            isSessionUUID(sessionId));
+                            return TmuxCommands::buildQuickRecoverCommand(
+                                name, kcrPath, sessionId, ownerUser, isSessionUUID(sessionId));
                         }};
     const auto remember = [&](const TmuxService&) -> QCoro::Task<void> {
         const LiveTitleKey key{serverId, name, std::nullopt};
@@ -160,8 +112,9 @@ QCoro::Task<std::optional<QString>> AppModel::recoverAgentSession(QUuid serverId
     const QString name = recoveredSessionName(serverId, entry.sessionId);
     RecoveryStart start{QStringLiteral("recoverAgentSession"), recoveryLauncherCheck(launcher),
                         [&](const QString&) {
-                            return buildAgentRecoverCommand(name, launcher, entry.sessionId,
-                                                            entry.ownerUser, entry.resumeProfile);
+                            return TmuxCommands::buildAgentRecoverCommand(
+                                name, launcher, entry.sessionId, entry.ownerUser,
+                                entry.resumeProfile);
                         }};
     co_return co_await underNewTerminalAttempt(
         serverId,

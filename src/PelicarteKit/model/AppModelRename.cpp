@@ -46,44 +46,43 @@ QCoro::Task<bool> AppModel::typeRenameCommand(std::shared_ptr<SSHConnection> con
     // A shell would run the command line instead of the agent renaming its conversation.
     if (!screen || !showsAgentPrompt(agentTextVerdict(*screen)))
         co_return false;
-    // Without a socket the lines hold two blanks after "tmux", which the shell reads as one.
-    const QString socketArgument = TmuxCommands::socketArgument(socketName);
-    const QString tmuxCall =
-        QStringLiteral("tmux ") + (socketArgument.isEmpty() ? QStringLiteral(" ") : socketArgument);
     const QString suffix = bufferSafeSessionName(sessionName);
     if (profile.renameTakesInlineArgument) {
-        co_await whileAlive(this, pasteThenEnter(connection, tmuxCall, sessionName,
+        co_await whileAlive(this, pasteThenEnter(connection, socketName, sessionName,
                                                  *profile.renameCommand + QLatin1Char(' ') + name,
                                                  QStringLiteral("pelicarte-autoname-") + suffix,
                                                  true, scope));
         co_return true;
     }
     co_await whileAlive(
-        this, pasteThenEnter(connection, tmuxCall, sessionName, *profile.renameCommand,
+        this, pasteThenEnter(connection, socketName, sessionName, *profile.renameCommand,
                              QStringLiteral("pelicarte-autoname-cmd-") + suffix, true, scope));
     co_await whileAlive(this, commandPollingSleep(renameArgumentPause, scope.cancellation()));
-    co_await whileAlive(this, pasteThenEnter(connection, tmuxCall, sessionName, name,
+    co_await whileAlive(this, pasteThenEnter(connection, socketName, sessionName, name,
                                              QStringLiteral("pelicarte-autoname-arg-") + suffix,
                                              true, scope));
     co_return true;
 }
 
 QCoro::Task<void> AppModel::pasteThenEnter(const std::shared_ptr<SSHConnection>& connection,
-                                           const QString& tmuxCall, const QString& sessionName,
-                                           const QString& text, const QString& buffer, bool press,
+                                           const std::optional<QString>& socketName,
+                                           const QString& sessionName, const QString& text,
+                                           const QString& buffer, bool press,
                                            const AppModelTaskScope& scope) {
-    co_await whileAlive(this,
-                        connection->runCommand(QStringLiteral("pasteThenEnter#01"),
-                                               bufferLoadCommand(tmuxCall, buffer, text), scope));
     co_await whileAlive(
-        this, connection->runCommand(QStringLiteral("pasteThenEnter#02"),
-                                     bufferPasteCommand(tmuxCall, sessionName, buffer), scope));
+        this, connection->runCommand(QStringLiteral("pasteThenEnter#01"),
+                                     TmuxCommands::loadBuffer(socketName, buffer, text), scope));
+    co_await whileAlive(
+        this,
+        connection->runCommand(QStringLiteral("pasteThenEnter#02"),
+                               TmuxCommands::pasteBuffer(sessionName, socketName, buffer), scope));
     if (press)
-        co_await whileAlive(this,
-                            connection->runCommand(QStringLiteral("pasteThenEnter#03"),
-                                                   enterKeyCommand(tmuxCall, sessionName), scope));
+        co_await whileAlive(
+            this, connection->runCommand(QStringLiteral("pasteThenEnter#03"),
+                                         TmuxCommands::pressEnter(sessionName, socketName), scope));
     co_await whileAlive(this, connection->runCommand(QStringLiteral("pasteThenEnter#04"),
-                                                     bufferDeleteCommand(tmuxCall, buffer), scope));
+                                                     TmuxCommands::deleteBuffer(socketName, buffer),
+                                                     scope));
 }
 
 } // namespace pelicarte

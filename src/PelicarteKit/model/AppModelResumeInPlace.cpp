@@ -20,46 +20,7 @@ namespace {
 
 constexpr double resumeReadyTimeout = 45.0;
 
-QString resumeQuoted(const QString& value) {
-    return QLatin1Char('\'') + TmuxCommands::escape(value) + QLatin1Char('\'');
-}
-
-// "tmux", the socket (even "default") and send-keys to exactly that session.
-QString resumeSendKeys(const QString& sessionName, const std::optional<QString>& socketName) {
-    QString call = QStringLiteral("tmux ");
-    if (socketName && !socketName->isEmpty())
-        call += QStringLiteral("-L ") + resumeQuoted(*socketName) + QLatin1Char(' ');
-    return call + QStringLiteral("send-keys ") + TmuxCommands::sessionTarget(sessionName, call);
-}
-
-QString resumeTyped(const QString& sessionName, const std::optional<QString>& socketName,
-                    const QString& text) {
-    return resumeSendKeys(sessionName, socketName) + QLatin1Char(' ') + resumeQuoted(text) +
-           QStringLiteral(" Enter");
-}
-
 } // namespace
-
-QString AppModel::buildInPlaceResumeSendKeys(const QString& tmuxSessionName,
-                                             const QString& resumeCommand,
-                                             const std::optional<QString>& socketName) {
-    return resumeTyped(tmuxSessionName, socketName, resumeCommand);
-}
-
-QString AppModel::buildResumeOnAnotherAccountCommand(const QString& tmuxSessionName,
-                                                     const QString& sessionId,
-                                                     const QString& account,
-                                                     const std::optional<QString>& socketName,
-                                                     int exitToResumeDelaySeconds) {
-    const QString trimmed = account.trimmed();
-    const QString launcher = trimmed.isEmpty() || trimmed == QLatin1String("next")
-                                 ? QStringLiteral("kcr next ") + resumeQuoted(sessionId)
-                                 : QStringLiteral("kcr --remote ") + resumeQuoted(trimmed) +
-                                       QLatin1Char(' ') + resumeQuoted(sessionId);
-    return resumeTyped(tmuxSessionName, socketName, QStringLiteral("/exit")) +
-           QStringLiteral("; sleep ") + QString::number(exitToResumeDelaySeconds) +
-           QStringLiteral("; ") + resumeTyped(tmuxSessionName, socketName, launcher);
-}
 
 AgentProfile AppModel::agentProfile(const QUuid& serverId, const QString& sessionName,
                                     const std::optional<QString>& socketName) const {
@@ -96,7 +57,8 @@ AppModel::resumeInPlace(QUuid serverId, QString sessionName, std::optional<QStri
                                       QStringLiteral("This server is no longer configured.")};
     const Server server = *found;
     const AgentProfile profile = agentProfile(serverId, sessionName, socketName);
-    const QString typing = buildInPlaceResumeSendKeys(sessionName, command, socketName);
+    const QString typing =
+        TmuxCommands::buildInPlaceResumeSendKeys(sessionName, command, socketName);
     std::exception_ptr failure;
     bool ready = false;
     try {
@@ -157,8 +119,8 @@ AppModel::resumeOnAnotherAccount(QUuid serverId, QString sessionName,
             info.workingDirectory.value_or(QStringLiteral("unknown")) + QStringLiteral(", user ") +
             info.username.value_or(QStringLiteral("unknown")) + QStringLiteral(" on ") +
             info.serverDisplayName.value_or(server.hostname) + QLatin1Char('.'));
-    const QString command =
-        buildResumeOnAnotherAccountCommand(sessionName, *conversation, label, socketName, 2);
+    const QString command = TmuxCommands::buildResumeOnAnotherAccountCommand(
+        sessionName, *conversation, label, socketName, 2);
     setEntry(errors, errorKey, std::optional<QString>());
 
     const QPointer<AppModel> alive(this);

@@ -225,12 +225,6 @@ void AppModel::mergeSteeringPromptsAdditively(const QList<SteeringPrompt>& incom
     mergeAdditively(steering().steeringPrompts, incoming, m_dependencies.steeringPromptStore);
 }
 
-QSet<QString> AppModel::currentItemHashes(const Workspace& workspace) const {
-    QSet<QString> hashes;
-    syncAddItemHashes(workspace, syncServersById(sessionDirectory().servers.get()), hashes);
-    return hashes;
-}
-
 // Workspaces match by name whatever its letter case; a matched one only learns the backup's
 // sessions it does not hold yet as pending, and an unmatched entry becomes a new workspace.
 void AppModel::mergeSyncedWorkspaces(const QList<SyncedWorkspace>& incoming) {

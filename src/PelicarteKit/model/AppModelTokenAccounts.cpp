@@ -108,14 +108,11 @@ std::optional<QString> AppModel::accountSessionName(const QUuid& serverId,
     return std::nullopt;
 }
 
-// Without -A: a name that exists on the socket fails the start instead of reaching that session.
+// The start records the session as this device's, as a created one does.
 QString AppModel::accountStartCommand(const QString& sessionName, const QString& email) {
-    return QStringLiteral("tmux -L kc new-session -d -s '") +
-           TmuxCommands::escape(TmuxCommands::formatLiteral(sessionName)) +
-           QStringLiteral("' \"bash -lc 'kctoken use ") + TmuxCommands::escape(email) +
-           QStringLiteral("'\" && { ") + QLatin1String(sessionOwnershipRecorderPath) +
-           QStringLiteral(" '") + TmuxCommands::escape(sessionName) +
-           QStringLiteral("' 2>/dev/null || true; }");
+    return TmuxCommands::newTokenAccountSession(sessionName, email) + QStringLiteral(" && { ") +
+           QLatin1String(sessionOwnershipRecorderPath) + QStringLiteral(" '") +
+           TmuxCommands::escape(sessionName) + QStringLiteral("' 2>/dev/null || true; }");
 }
 
 // ---- Starting and switching ----

@@ -21,9 +21,9 @@ class WindowEventBus;
 class WindowFocus;
 class WindowSceneStorage;
 
-// What the shell runs of features that are built elsewhere, one small interface each. Every
-// member starts inert (nothing asked, nothing made, nothing shown) and is replaced when its
-// feature lands.
+// What the shell runs of features that are built above it, one small interface each, filled by
+// the application's entry. A member left as it starts does nothing (nothing asked, nothing made,
+// nothing shown), which is what tests that need only part of the shell use.
 struct ShellFeatures {
     // The app side of a local file channel, polling once started.
     class Responder {
@@ -68,7 +68,7 @@ struct ShellFeatures {
     // through the window's bus.
     std::function<void(AppModel&, WindowEventBus&, WindowFocus&)> startNewSession =
         [](AppModel&, WindowEventBus&, WindowFocus&) {};
-    // An empty view until the main window's frame exists.
+    // An empty view.
     RootViewFactory makeRootView = [](AppModel&, WindowEventBus&, WindowFocus&,
                                       std::shared_ptr<WindowSceneStorage>,
                                       QWidget* parent) { return new QWidget(parent); };

@@ -26,6 +26,11 @@ QString sessionIdOf(const QString& tmuxCall, const QString& quotedName) {
 const QString work = "-t \"" + sessionIdOf("tmux ", "'work'") + "\"";
 const QString workPane = "-t \"" + sessionIdOf("tmux ", "'work'") + ":\"";
 const QString workPaneKc = "-t \"" + sessionIdOf("tmux -L 'kc' ", "'work'") + ":\"";
+const QString attached = "-t \"$pelicarte_attach_session\"";
+const QString attachOptions = "set-option " + attached + " history-limit 50000 \\; set-option " +
+                              attached + " mouse off \\; set-option " + attached +
+                              " set-titles on \\; set-option " + attached +
+                              " set-titles-string '#T' \\; ";
 
 } // namespace
 
@@ -59,14 +64,11 @@ TEST(TmuxCommands, CommandLinesAreByteExact) {
          "tmux -L 'kc' send-keys " + workPaneKc + " -l -- ''; sleep 0.5; tmux -L 'kc' send-keys " +
              workPaneKc + " Enter"},
         {TmuxCommands::attach("work", noSocket, TmuxAttachPeerPolicy::preservePeers),
-         "tmux set-option -g history-limit 50000 \\; set-option -g mouse off \\; set-option -g "
-         "set-titles on \\; set-option -g set-titles-string '#T' \\; attach-session " +
-             work},
+         "pelicarte_attach_session=\"" + sessionIdOf("tmux ", "'work'") + "\"; tmux " +
+             attachOptions + "attach-session " + attached},
         {TmuxCommands::attach("work", kc, TmuxAttachPeerPolicy::takeOverByDetachingPeers),
-         "tmux -L 'kc' set-option -g history-limit 50000 \\; set-option -g mouse off \\; "
-         "set-option -g set-titles on \\; set-option -g set-titles-string '#T' \\; "
-         "attach-session -d -t \"" +
-             sessionIdOf("tmux -L 'kc' ", "'work'") + "\""},
+         "pelicarte_attach_session=\"" + sessionIdOf("tmux -L 'kc' ", "'work'") +
+             "\"; tmux -L 'kc' " + attachOptions + "attach-session -d " + attached},
         {TmuxCommands::killSession("it's", noSocket),
          "tmux kill-session -t \"" + sessionIdOf("tmux ", "'it'\\''s'") + "\""},
         {TmuxCommands::typeLiterally("tmux send-keys -t x", "a;b;;"),
@@ -83,6 +85,145 @@ TEST(TmuxCommands, CommandLinesAreByteExact) {
     for (const Case& c : cases) {
         EXPECT_EQ(c.line, c.expected);
     }
+}
+
+const QString q = "'\\''";
+
+TEST(TmuxCommands, SessionStartsAreByteExact) {
+    const QString typed = "tmux send-keys -t \"$sid:\"";
+    const QString created = "sid=$(tmux new-session -d -P -F '#{session_id}' -s ";
+    const struct {
+        QString line;
+        QString expected;
+    } cases[] = {
+        {TmuxCommands::createSessionBundledCommand("it's", " claude \n"),
+         created + "'it'\\''s') && { " + typed + " -l -- 'claude'; " + typed + " Enter; }"},
+        {TmuxCommands::createSessionBundledCommand("w", "kc next;"),
+         created + "'w') && { " + typed + " -l -- 'kc next'; " + typed + " -H 3b; " + typed +
+             " Enter; }"},
+        {TmuxCommands::createSessionBundledCommand("a#{pane_pid}", "FOO=1 it's"),
+         created + "'a##{pane_pid}') && { " + typed + " -l -- 'FOO=1 it'\\''s'; " + typed +
+             " Enter; }"},
+        {TmuxCommands::createSessionBundledCommand("it's", " \n"),
+         "tmux new-session -d -s 'it'\\''s'"},
+        {TmuxCommands::tmuxSessionPresenceProbe("it's", std::nullopt),
+         "tmux -u list-sessions -F '#{session_name}' 2>/dev/null | grep -Fx -- 'it'\\''s' && echo "
+         "FOUND || echo MISSING"},
+        {TmuxCommands::tmuxSessionPresenceProbe("w", QString("default")),
+         "tmux -u -L 'default' list-sessions -F '#{session_name}' 2>/dev/null | grep -Fx -- 'w' && "
+         "echo FOUND || echo MISSING"},
+        {TmuxCommands::tmuxSessionPresenceProbe("w", QString("")),
+         "tmux -u list-sessions -F '#{session_name}' 2>/dev/null | grep -Fx -- 'w' && echo FOUND "
+         "|| "
+         "echo MISSING"},
+        {TmuxCommands::newLauncherNextSession("w#1", "kc", TmuxCommands::ExistingSession::fail)
+             .value_or("none"),
+         "tmux -L 'kc' new-session -d -s 'w##1' 'bash -lc \"kc next\"'"},
+        {TmuxCommands::newLauncherNextSession("Do Something For Me", "kc",
+                                              TmuxCommands::ExistingSession::reuse)
+             .value_or("none"),
+         "tmux -L 'kc' new-session -d -A -s 'Do Something For Me' 'bash -lc \"kc next\"'"},
+        {TmuxCommands::newLauncherNextSession("w", "k c", TmuxCommands::ExistingSession::fail)
+             .value_or("none"),
+         "none"},
+        {TmuxCommands::sessionNamesProbe(QString("default")),
+         "echo PELICARTE-SESSIONS-BEGIN; tmux -L 'default' -u list-sessions -F '#{session_name}' "
+         "2>/dev/null; echo PELICARTE-SESSIONS-END"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.line, c.expected);
+}
+
+TEST(TmuxCommands, RecoveryStartsAreByteExact) {
+    const QString uuid = "0123abcd-1111-2222-3333-444455556666";
+    const QString start = QStringLiteral("tmux new-session -d -s ");
+    const struct {
+        std::optional<QString> line;
+        std::optional<QString> expected;
+    } cases[] = {
+        {TmuxCommands::buildQuickRecoverCommand("recover-0123abcd", "/home/bob/bin/kcr", uuid,
+                                                "bob", true),
+         start + "'recover-0123abcd' '/home/bob/bin/kcr --remote " + q + "bob" + q + " next " + q +
+             uuid + q + " 1-200'"},
+        {TmuxCommands::buildQuickRecoverCommand("r", "kcr", "it's", "  ", false),
+         start + "'r' 'kcr " + q + "it" + q + "\\" + q + q + "s" + q + "'"},
+        {TmuxCommands::buildAgentRecoverCommand("recover-X", "kxr", "X", " bob ", "work"),
+         start + "'recover-X' 'bash -lc \"kxr bob --profile work X\"'"},
+        {TmuxCommands::buildAgentRecoverCommand("recover-X", "kgr", "X", std::nullopt, "  "),
+         start + "'recover-X' 'bash -lc \"kgr X\"'"},
+        {TmuxCommands::buildAgentRecoverCommand("recover-X", "kxr", "X", "a b", std::nullopt),
+         std::nullopt},
+        {TmuxCommands::buildAgentRecoverCommand("recover-X", "kxr", "X;rm", std::nullopt,
+                                                std::nullopt),
+         std::nullopt},
+        {TmuxCommands::buildAgentRecoverCommand("recover-X", "kxr", "X", std::nullopt, "w$(id)"),
+         std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.line, c.expected);
+}
+
+TEST(TmuxCommands, SelectionDigitIsTypedAsText) {
+    EXPECT_EQ(TmuxCommands::selectionDigitKeystrokeCommand("w", 0, std::nullopt), std::nullopt);
+    EXPECT_EQ(TmuxCommands::selectionDigitKeystrokeCommand("w", 10, std::nullopt), std::nullopt);
+    EXPECT_EQ(TmuxCommands::selectionDigitKeystrokeCommand("it's", 9, QString()),
+              "tmux send-keys " + TmuxCommands::paneTarget("it's", "tmux ") + " -l '9'");
+    EXPECT_EQ(TmuxCommands::selectionDigitKeystrokeCommand("w", 1, QStringLiteral("k'c")),
+              "tmux -L 'k'\\''c' send-keys " + TmuxCommands::paneTarget("w", "tmux -L 'k'\\''c' ") +
+                  " -l '1'");
+}
+
+TEST(TmuxCommands, ResumeCommandsAreByteExact) {
+    const QString plain = "tmux ";
+    const QString onDefault = "tmux -L 'default' ";
+    EXPECT_EQ(TmuxCommands::buildInPlaceResumeSendKeys("w", "kcr next 'x' 1-200", std::nullopt),
+              plain + "send-keys " + TmuxCommands::sessionTarget("w", plain) + " 'kcr next " + q +
+                  "x" + q + " 1-200' Enter");
+    EXPECT_EQ(TmuxCommands::buildInPlaceResumeSendKeys("w", "go", QString("default")),
+              onDefault + "send-keys " + TmuxCommands::sessionTarget("w", onDefault) +
+                  " 'go' Enter");
+    const QString exit = plain + "send-keys " + TmuxCommands::sessionTarget("w", plain) +
+                         " '/exit' Enter; sleep 2; ";
+    EXPECT_EQ(
+        TmuxCommands::buildResumeOnAnotherAccountCommand("w", "i'd", " next ", std::nullopt, 2),
+        exit + plain + "send-keys " + TmuxCommands::sessionTarget("w", plain) + " 'kcr next " + q +
+            "i" + q + "\\" + q + q + "d" + q + "' Enter");
+    EXPECT_EQ(TmuxCommands::buildResumeOnAnotherAccountCommand("w", "id", "", std::nullopt, 2),
+              exit + plain + "send-keys " + TmuxCommands::sessionTarget("w", plain) +
+                  " 'kcr next " + q + "id" + q + "' Enter");
+    EXPECT_EQ(
+        TmuxCommands::buildResumeOnAnotherAccountCommand("w", "id", " work ", std::nullopt, 2),
+        exit + plain + "send-keys " + TmuxCommands::sessionTarget("w", plain) + " 'kcr --remote " +
+            q + "work" + q + " " + q + "id" + q + "' Enter");
+}
+
+TEST(TmuxCommands, MarkDoneTypesWhatTheAgentUnderstands) {
+    const QString call = "tmux ";
+    // The session's id is taken once: the rename may give the session its new name at once.
+    const QString pin = "pelicarte_markdone_session=$(tmux display-message -p " +
+                        TmuxCommands::sessionTarget("a/b c", call) +
+                        " '#{session_id}' 2>/dev/null) || pelicarte_markdone_session='$'; ";
+    const QString t = "-t \"$pelicarte_markdone_session\"";
+    const auto paste = [&](const QString& text, const QString& buffer) {
+        return "printf '%s' '" + QString::fromLatin1(text.toUtf8().toBase64()) +
+               "' | base64 -d | tmux load-buffer -b '" + buffer + "' -; tmux paste-buffer " + t +
+               " -b '" + buffer + "'; tmux send-keys " + t + " Enter; tmux delete-buffer -b '" +
+               buffer + "' 2>/dev/null; true";
+    };
+    const QString exit = "sleep 2; tmux send-keys " + t + " '/exit' Enter";
+    EXPECT_EQ(TmuxCommands::buildMarkDoneCommand("a/b c", "done - x", std::nullopt, 2,
+                                                 AgentProfile::claude()),
+              pin + paste("/rename done - x", "pelicarte-markdone-a-b-c") + "; " + exit);
+    EXPECT_EQ(TmuxCommands::buildMarkDoneCommand("a/b c", "done - x", std::nullopt, 2,
+                                                 AgentProfile::forKind(AgentKind::codex)),
+              pin + paste("/rename", "pelicarte-markdone-cmd-a-b-c") + "; sleep 1; " +
+                  paste("done - x", "pelicarte-markdone-arg-a-b-c"));
+    EXPECT_EQ(TmuxCommands::buildMarkDoneCommand("a/b c", "done - x", std::nullopt, 2,
+                                                 AgentProfile::forKind(AgentKind::gemini)),
+              pin + exit);
+    EXPECT_EQ(TmuxCommands::buildMarkDoneCommand("a/b c", "done - x", std::nullopt, 2,
+                                                 AgentProfile::forKind(AgentKind::qwen)),
+              "");
 }
 
 TEST(TmuxCommands, SocketArgument) {
@@ -262,4 +403,155 @@ TEST(TmuxCommands, LastHumanTurnsFindsTheNewestHumanPrompt) {
     ASSERT_TRUE(shell.waitForFinished(30000));
     EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()),
               "aaaa-1|1740823200\nbbbb-2|1740823200\n");
+}
+
+namespace {
+
+// Runs command lines under sh with stand-ins for the programs they start. Each stand-in writes
+// its name and arguments to the log, each field ended by a NUL byte and each record by a 0x01
+// byte (names may hold line breaks); tmux's
+// stand-in runs the shell command of a new session and bash's its -c text under sh, as the real
+// ones would, so a nested command is followed to the program it starts.
+class RecordingShell {
+public:
+    RecordingShell() {
+        const QString tmux = R"(#!/bin/sh
+record() { for a; do printf '%s\0' "$a"; done; printf '\001'; }
+record tmux "$@" >> "$LOG"
+while :; do case "$1" in -L) shift 2;; -u) shift;; *) break;; esac; done
+[ "$1" = new-session ] || exit 0
+shift
+while [ $# -gt 0 ]; do case "$1" in -d|-A|-P) shift;; -F|-s) shift 2;; *) exec sh -c "$1";; esac; done
+)";
+        const QString bash = R"(#!/bin/sh
+{ for a in bash "$@"; do printf '%s\0' "$a"; done; printf '\001'; } >> "$LOG"
+exec sh -c "$2"
+)";
+        const QString program = R"(#!/bin/sh
+{ for a in "${0##*/}" "$@"; do printf '%s\0' "$a"; done; printf '\001'; } >> "$LOG"
+)";
+        install("tmux", tmux);
+        install("bash", bash);
+        for (const QString name : {"kctoken", "kcr", "kc", "kxr"})
+            install(name, program);
+    }
+
+    // The records the line left, each the program's name and its arguments.
+    QList<QStringList> run(const QString& line) {
+        QFile::remove(log());
+        QProcess shell;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PATH", bin() + ":" + environment.value("PATH"));
+        environment.insert("LOG", log());
+        shell.setProcessEnvironment(environment);
+        shell.setWorkingDirectory(m_folder.path());
+        shell.start("sh", {"-c", line});
+        EXPECT_TRUE(shell.waitForFinished(30000));
+        QFile file(log());
+        QList<QStringList> records;
+        if (!file.open(QIODevice::ReadOnly))
+            return records;
+        for (const QByteArray& record : file.readAll().split('\1')) {
+            QStringList fields;
+            for (const QByteArray& field : record.split('\0'))
+                fields.append(QString::fromUtf8(field));
+            fields.removeLast();
+            if (!fields.isEmpty())
+                records.append(fields);
+        }
+        return records;
+    }
+
+    // What a name would run, were it read as shell text or as a tmux format.
+    QString marker() const { return m_folder.path() + "/ran"; }
+
+private:
+    QString bin() const { return m_folder.path() + "/bin"; }
+    QString log() const { return m_folder.path() + "/log"; }
+    void install(const QString& name, const QString& script) {
+        QDir().mkpath(bin());
+        QFile file(bin() + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(script.toUtf8());
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                            QFileDevice::ExeOwner);
+    }
+
+    QTemporaryDir m_folder;
+};
+
+// The record of the program, or an empty list when it did not run.
+QStringList recordOf(const QList<QStringList>& records, const QString& program,
+                     const QString& verb = {}) {
+    for (const QStringList& record : records)
+        if (record.first() == program && (verb.isEmpty() || record.contains(verb)))
+            return record;
+    return {};
+}
+
+// The value that follows the option in the record.
+QString optionValue(const QStringList& record, const QString& option) {
+    const qsizetype at = record.indexOf(option);
+    return at >= 0 && at + 1 < record.size() ? record[at + 1] : QString("(none)");
+}
+
+} // namespace
+
+// Hostile names, accounts and texts reach tmux and the programs it starts as single arguments,
+// with "#" doubled where tmux reads formats, and run nothing on the way.
+TEST(TmuxCommands, HostileValuesReachTheProgramsAsGiven) {
+    RecordingShell shell;
+    const QString touch = "touch " + shell.marker();
+    const QString hostile[] = {
+        "it's \"q\"",
+        "$(" + touch + ")",
+        "`" + touch + "`",
+        "#(" + touch + ")",
+        "a;b",
+        "x;",
+        "a\nb",
+        "-x",
+    };
+    for (const QString& value : hostile) {
+        SCOPED_TRACE(value.toStdString());
+        const QString stored = TmuxCommands::formatLiteral(value);
+        const auto newSession = [&](const QString& line) {
+            return optionValue(recordOf(shell.run(line), "tmux", "new-session"), "-s");
+        };
+        EXPECT_EQ(newSession(TmuxCommands::createSessionBundledCommand(value, "kc next")), stored);
+        EXPECT_EQ(newSession(*TmuxCommands::newLauncherNextSession(
+                      value, "kc", TmuxCommands::ExistingSession::fail)),
+                  stored);
+        EXPECT_EQ(newSession(*TmuxCommands::buildAgentRecoverCommand(value, "kxr", "id",
+                                                                     std::nullopt, std::nullopt)),
+                  stored);
+
+        auto records = shell.run(TmuxCommands::newTokenAccountSession(value, value));
+        EXPECT_EQ(optionValue(recordOf(records, "tmux"), "-s"), stored);
+        EXPECT_EQ(recordOf(records, "kctoken"), QStringList({"kctoken", "use", value}));
+
+        records =
+            shell.run(TmuxCommands::buildQuickRecoverCommand(value, "kcr", value, value, true));
+        EXPECT_EQ(optionValue(recordOf(records, "tmux"), "-s"), stored);
+        EXPECT_EQ(recordOf(records, "kcr"),
+                  QStringList({"kcr", "--remote", value.trimmed(), "next", value, "1-200"}));
+
+        EXPECT_EQ(
+            recordOf(shell.run(TmuxCommands::tmuxSessionPresenceProbe(value, value)), "tmux"),
+            QStringList({"tmux", "-u", "-L", value, "list-sessions", "-F", "#{session_name}"}));
+        EXPECT_EQ(recordOf(shell.run(TmuxCommands::buildInPlaceResumeSendKeys(value, value, value)),
+                           "tmux", "send-keys"),
+                  QStringList({"tmux", "-L", value, "send-keys", "-t", "$", value, "Enter"}));
+        EXPECT_EQ(recordOf(shell.run(TmuxCommands::pasteBuffer(value, value, value)), "tmux",
+                           "paste-buffer"),
+                  QStringList({"tmux", "-L", value, "paste-buffer", "-t", "$:", "-b", value}));
+        for (const QString& line :
+             {TmuxCommands::buildResumeOnAnotherAccountCommand(value, value, value, value, 0),
+              TmuxCommands::buildMarkDoneCommand(value, value, value, 0, AgentProfile::claude()),
+              *TmuxCommands::selectionDigitKeystrokeCommand(value, 1, value),
+              TmuxCommands::loadBuffer(value, value, value),
+              TmuxCommands::deleteBuffer(value, value), TmuxCommands::sessionNamesProbe(value)})
+            EXPECT_FALSE(recordOf(shell.run(line), "tmux").isEmpty()) << line.toStdString();
+        EXPECT_FALSE(QFile::exists(shell.marker()));
+    }
 }

@@ -70,6 +70,16 @@ protected:
 
     static QString quoted(const QString& value) { return "'" + TmuxCommands::escape(value) + "'"; }
 
+    // The session's attached clients once the first shows, or 0 after five seconds.
+    int clientsOnceAttached(const QString& name, const std::optional<QString>& socket) const {
+        int clients = 0;
+        for (int i = 0; i < 100 && clients == 0; ++i) {
+            QCoro::waitFor(QCoro::sleepFor(50ms));
+            clients = runTask(service->countAttachedClients(name, socket));
+        }
+        return clients;
+    }
+
     static constexpr TmuxService::Timing timing{50ms, 10000ms, 20ms};
     std::shared_ptr<SSHConnection> connection;
     std::unique_ptr<TmuxService> service;
@@ -328,12 +338,7 @@ TEST_F(TmuxServiceIntegration, EveryOperationReachesOnlyTheNamedHostileSession) 
         if (QStringList{"$1", "%0", "-x", "it's \"q\""}.contains(name) || name.startsWith("bad")) {
             const auto channel = runTask(terminalService.attach(
                 name, std::nullopt, 80, 24, false, TmuxAttachPeerPolicy::preservePeers));
-            int clients = 0;
-            for (int i = 0; i < 100 && clients == 0; ++i) {
-                QCoro::waitFor(QCoro::sleepFor(50ms));
-                clients = runTask(service->countAttachedClients(name, std::nullopt));
-            }
-            EXPECT_EQ(clients, 1);
+            EXPECT_EQ(clientsOnceAttached(name, std::nullopt), 1);
             EXPECT_EQ(runTask(service->countAttachedClients("decoy", std::nullopt)), 0);
             runTask(channel->close());
         }
@@ -367,16 +372,40 @@ TEST_F(TmuxServiceIntegration, AttachTypesTheAttachLineAndReportsAMissingSession
     const TmuxService terminalService(pelicarte::testing::systemSshConnection(*server), timing);
     const auto channel = runTask(terminalService.attach("target", std::nullopt, 80, 24, false,
                                                         TmuxAttachPeerPolicy::preservePeers));
-    int clients = 0;
-    for (int i = 0; i < 100 && clients == 0; ++i) {
-        QCoro::waitFor(QCoro::sleepFor(50ms));
-        clients = runTask(service->countAttachedClients("target", QString("work")));
-    }
-    EXPECT_EQ(clients, 1);
+    EXPECT_EQ(clientsOnceAttached("target", QString("work")), 1);
     const auto sessions = runTask(service->listSessions());
     ASSERT_EQ(sessions.size(), 1);
     EXPECT_TRUE(sessions[0].isAttached);
     runTask(channel->close());
+}
+
+// The attach sets its options on the attached session only: the person's global defaults and
+// their other sessions keep what they had.
+TEST_F(TmuxServiceIntegration, AttachSetsItsOptionsOnTheAttachedSessionOnly) {
+    newSession("target", "work");
+    newSession("other", "work");
+    tmux("tmux -L work set-option -g mouse on \\; set-option -g history-limit 1234");
+    const auto options = [&](const QString& scope) {
+        return QString::fromUtf8(
+                   tmux(
+                       "for o in history-limit mouse set-titles set-titles-string; do tmux -L work "
+                       "show-options -v " +
+                       scope + " \"$o\"; done"))
+            .split(u'\n', Qt::SkipEmptyParts);
+    };
+    const QStringList global = options("-g");
+
+    const TmuxService terminalService(pelicarte::testing::systemSshConnection(*server), timing);
+    const auto channel = runTask(terminalService.attach("target", QString("work"), 80, 24, false,
+                                                        TmuxAttachPeerPolicy::preservePeers));
+    ASSERT_EQ(clientsOnceAttached("target", QString("work")), 1);
+
+    EXPECT_EQ(options("-t target"), QStringList({"50000", "off", "on", "#T"}));
+    EXPECT_EQ(options("-t other"), QStringList());
+    EXPECT_EQ(options("-g"), global);
+    EXPECT_EQ(global.mid(0, 2), QStringList({"1234", "on"}));
+    runTask(channel->close());
+    runTask(terminalService.connection()->close());
 }
 
 // Sessions on three sockets with awkward names and every kind of screen the readers look at: the

@@ -188,7 +188,7 @@ TEST_F(AgentTextIntegration, OnlyAnAgentIsTypedIntoAndOnlyAReadyOneIsPressedAgai
     EXPECT_EQ(agents.count("busy", "enter"), 1);
 
     agents.control("busy", "menu");
-    tmux(*AppModel::selectionDigitKeystrokeCommand("busy", 2, std::nullopt));
+    tmux(*TmuxCommands::selectionDigitKeystrokeCommand("busy", 2, std::nullopt));
     EXPECT_TRUE(StandInAgent::waitUntil([&] { return agents.events("busy").contains("pick:2"); }));
 
     // An exited agent leaves a shell, which would run what it is sent.

@@ -320,10 +320,8 @@ TEST_F(AgentTextTest, TheReadinessWaitPollsUntilAMarkOrTheDeadline) {
     EXPECT_FALSE(runTask(model->waitForAgentReady(connection, QStringLiteral("kc"), "it's", 45,
                                                   AgentProfile::claude())));
     EXPECT_EQ(scripted.commands.size(), 50);
-    const QString call = "tmux -L 'kc' ";
-    EXPECT_EQ(scripted.commands[0], call + "capture-pane " +
-                                        TmuxCommands::paneTarget("it's", call) +
-                                        " -p -S -200 2>/dev/null");
+    EXPECT_EQ(scripted.commands[0],
+              TmuxCommands::capturePaneScrollbackPlain("it's", QStringLiteral("kc"), 200));
 
     // Claude's own marks count for Claude only; a busy screen counts as up.
     const std::tuple<QString, AgentProfile, bool> marks[] = {
@@ -345,14 +343,6 @@ TEST_F(AgentTextTest, TheReadinessWaitPollsUntilAMarkOrTheDeadline) {
 }
 
 TEST_F(AgentTextTest, KeystrokeCommandsAndTheNotDeliveredNotice) {
-    EXPECT_EQ(AppModel::selectionDigitKeystrokeCommand("w", 0, std::nullopt), std::nullopt);
-    EXPECT_EQ(AppModel::selectionDigitKeystrokeCommand("w", 10, std::nullopt), std::nullopt);
-    EXPECT_EQ(AppModel::selectionDigitKeystrokeCommand("it's", 9, QString()),
-              "tmux send-keys " + TmuxCommands::paneTarget("it's", "tmux ") + " -l '9'");
-    EXPECT_EQ(AppModel::selectionDigitKeystrokeCommand("w", 1, QStringLiteral("k'c")),
-              "tmux -L 'k'\\''c' send-keys " + TmuxCommands::paneTarget("w", "tmux -L 'k'\\''c' ") +
-                  " -l '1'");
-
     scripted.reply = [](const QString&) { return ScriptedReply::error(SSHError::other("no")); };
     runTask(model->sendExitKeys(connection, "w", std::nullopt));
     EXPECT_EQ(scripted.commands,
@@ -400,7 +390,7 @@ TEST_F(AgentTextTest, RenamesTypeTheCommandInOneOrTwoLines) {
     EXPECT_EQ(sites.count("pasteThenEnter#03"), 2);
     EXPECT_EQ(slept, QList<quint64>({600'000'000}));
     EXPECT_TRUE(
-        scripted.commands.last().startsWith("tmux  delete-buffer -b 'pelicarte-autoname-arg-w'"));
+        scripted.commands.last().startsWith("tmux delete-buffer -b 'pelicarte-autoname-arg-w'"));
 
     // A failed paste types no Enter and deletes nothing; no agent on screen types nothing.
     sites.clear();

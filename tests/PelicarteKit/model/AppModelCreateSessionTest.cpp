@@ -97,34 +97,18 @@ protected:
 };
 
 TEST(AppModelCreateSessionTexts, CommandTextsAreByteExact) {
-    const QString typed = "tmux send-keys -t \"$sid:\"";
-    const QString created = "sid=$(tmux new-session -d -P -F '#{session_id}' -s ";
+    const auto quoted = [](const QString& value) {
+        return "'" + TmuxCommands::escape(value) + "'";
+    };
     const struct {
         QString line;
         QString expected;
     } cases[] = {
-        {AppModel::createSessionBundledCommand("it's", " claude \n"),
-         created + "'it'\\''s') && { " + typed + " -l -- 'claude'; " + typed + " Enter; }"},
-        {AppModel::createSessionBundledCommand("w", "kc next;"),
-         created + "'w') && { " + typed + " -l -- 'kc next'; " + typed + " -H 3b; " + typed +
-             " Enter; }"},
-        {AppModel::createSessionBundledCommand("a#{pane_pid}", "FOO=1 it's"),
-         created + "'a##{pane_pid}') && { " + typed + " -l -- 'FOO=1 it'\\''s'; " + typed +
-             " Enter; }"},
-        {AppModel::createSessionBundledCommand("it's", " \n"), "tmux new-session -d -s 'it'\\''s'"},
-        {AppModel::tmuxSessionPresenceProbe("it's", std::nullopt),
-         "tmux -u list-sessions -F '#{session_name}' 2>/dev/null | grep -Fx -- 'it'\\''s' && echo "
-         "FOUND || echo MISSING"},
-        {AppModel::tmuxSessionPresenceProbe("w", QString("default")),
-         "tmux -u -L 'default' list-sessions -F '#{session_name}' 2>/dev/null | grep -Fx -- 'w' && "
-         "echo FOUND || echo MISSING"},
-        {AppModel::tmuxSessionPresenceProbe("w", QString("")),
-         "tmux -u list-sessions -F '#{session_name}' 2>/dev/null | grep -Fx -- 'w' && echo FOUND "
-         "|| "
-         "echo MISSING"},
         {AppModel::accountStartCommand("kc-a#b", "a.b+c@x.io"),
-         "tmux -L kc new-session -d -s 'kc-a##b' \"bash -lc 'kctoken use a.b+c@x.io'\" && { "
-         "/srv/agents/bin/pelicarte-record-owner 'kc-a#b' 2>/dev/null || true; }"},
+         "tmux -L 'kc' new-session -d -s 'kc-a##b' " +
+             quoted("bash -lc " + quoted("kctoken use " + quoted("a.b+c@x.io"))) +
+             " && { "
+             "/srv/agents/bin/pelicarte-record-owner 'kc-a#b' 2>/dev/null || true; }"},
         {*AppModel::sendKeysCommand("w", " claude\n", QString("kc")),
          TmuxCommands::sendTextThenEnter("w", QString("kc"), "claude")},
     };
@@ -219,8 +203,8 @@ TEST_F(AppModelCreateSessionTest, ACreationSendsOneRoundTripChecksTheLauncherAnd
     EXPECT_EQ(filed(), QStringList{"it's"});
     ASSERT_GE(scripted.commands.size(), 4);
     EXPECT_EQ(scripted.commands[0],
-              AppModel::createSessionBundledCommand("it's", "claude") + ownerRecord);
-    EXPECT_EQ(scripted.commands[1], AppModel::tmuxSessionPresenceProbe("it's", std::nullopt));
+              TmuxCommands::createSessionBundledCommand("it's", "claude") + ownerRecord);
+    EXPECT_EQ(scripted.commands[1], TmuxCommands::tmuxSessionPresenceProbe("it's", std::nullopt));
     EXPECT_EQ(scripted.commands[2],
               TmuxCommands::capturePaneScrollbackPlain("it's", std::nullopt, 200));
     EXPECT_TRUE(scripted.commands[2].contains("'it'\\''s'"));
@@ -324,7 +308,7 @@ TEST_F(AppModelCreateSessionTest, AZeroTimeoutProbesExactlyOnceAfterTheDeadline)
     EXPECT_TRUE(
         runTask(model->pollForNewTmuxSession(connection, "w", 0, QString("kc"), recordingSites())));
     EXPECT_EQ(sites, QStringList{"pollForNewTmuxSession#02"});
-    EXPECT_EQ(scripted.commands, QStringList{AppModel::tmuxSessionPresenceProbe("w", "kc")});
+    EXPECT_EQ(scripted.commands, QStringList{TmuxCommands::tmuxSessionPresenceProbe("w", "kc")});
     // A failing probe counts as absence.
     scripted.reply = [](const QString&) { return ScriptedReply::error(SSHError::other("x")); };
     EXPECT_FALSE(runTask(model->pollForNewTmuxSession(connection, "w", -1, std::nullopt)));

@@ -179,7 +179,7 @@ TEST_F(DispatchTest, AnUnclearReplyOpensANewWorkSession) {
     EXPECT_EQ(entry.cleanedRequest, "add a dark mode");
     EXPECT_EQ(entry.rationale,
               "The routing model gave no clear answer, so this opened a new session.");
-    EXPECT_EQ(scripted.sent("tmux -L kc new-session -d -s 'work-1' 'bash -lc \"kc next\"'"), 1);
+    EXPECT_EQ(scripted.sent("tmux -L 'kc' new-session -d -s 'work-1' 'bash -lc \"kc next\"'"), 1);
     EXPECT_EQ(pastedTexts(scripted.commands), QStringList{"add a dark mode"});
     EXPECT_EQ(history().size(), 1);
 }
@@ -350,7 +350,7 @@ TEST_F(DispatchTest, AMenuDigitIsTypedOnceAndCountsWhenTheMenuChangesWithinTwoLo
         EXPECT_EQ(slept, QList<quint64>(c.captures - 1, 600'000'000));
     }
     EXPECT_EQ(scripted.commands.filter("send-keys"),
-              QStringList{*AppModel::selectionDigitKeystrokeCommand("api", 3, "kc")});
+              QStringList{*TmuxCommands::selectionDigitKeystrokeCommand("api", 3, "kc")});
 }
 
 } // namespace

@@ -14,7 +14,7 @@ namespace app_model_do_something_for_me_test {
 
 TEST(AppModelDoSomethingForMe, TheStartCommandAndThePrimerAreExact) {
     EXPECT_EQ(AppModel::doSomethingForMeStartCommand(),
-              QStringLiteral("tmux -L kc new-session -d -A -s 'Do Something For Me' 'bash -lc "
+              QStringLiteral("tmux -L 'kc' new-session -d -A -s 'Do Something For Me' 'bash -lc "
                              "\"kc next\"'"));
     const QString primer = AppModel::doSomethingForMePrimer();
     const QStringList paragraphs = primer.split(QStringLiteral("\n\n"));

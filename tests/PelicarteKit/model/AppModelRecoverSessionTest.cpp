@@ -24,34 +24,6 @@ namespace app_model_recover_session_test {
 const QString uuid = QStringLiteral("0123abcd-1111-2222-3333-444455556666");
 const QString q = QStringLiteral("'\\''");
 
-TEST(AppModelRecoverSessionTexts, StartCommandsAreByteExact) {
-    const QString start = QStringLiteral("tmux new-session -d -s ");
-    const struct {
-        std::optional<QString> line;
-        std::optional<QString> expected;
-    } cases[] = {
-        {AppModel::buildQuickRecoverCommand("recover-0123abcd", "/home/bob/bin/kcr", uuid, "bob",
-                                            true),
-         start + "'recover-0123abcd' '/home/bob/bin/kcr --remote " + q + "bob" + q + " next " + q +
-             uuid + q + " 1-200'"},
-        {AppModel::buildQuickRecoverCommand("r", "kcr", "it's", "  ", false),
-         start + "'r' 'kcr " + q + "it" + q + "\\" + q + q + "s" + q + "'"},
-        {AppModel::buildAgentRecoverCommand("recover-X", "kxr", "X", " bob ", "work"),
-         start + "'recover-X' 'bash -lc \"kxr bob --profile work X\"'"},
-        {AppModel::buildAgentRecoverCommand("recover-X", "kgr", "X", std::nullopt, "  "),
-         start + "'recover-X' 'bash -lc \"kgr X\"'"},
-        {AppModel::buildAgentRecoverCommand("recover-X", "kxr", "X", "a b", std::nullopt),
-         std::nullopt},
-        {AppModel::buildAgentRecoverCommand("recover-X", "kxr", "X;rm", std::nullopt,
-                                            std::nullopt),
-         std::nullopt},
-        {AppModel::buildAgentRecoverCommand("recover-X", "kxr", "X", std::nullopt, "w$(id)"),
-         std::nullopt},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.line, c.expected);
-}
-
 TEST(AppModelRecoverSessionTexts, OnlyLowerCaseUuidsTakeTheRescueForm) {
     EXPECT_TRUE(AppModel::isSessionUUID(uuid));
     EXPECT_TRUE(AppModel::isSessionUUID(" " + uuid + "\n"));
@@ -110,9 +82,8 @@ protected:
         return running.done() ? running.value() : T();
     }
     std::optional<QString> recoverClaude(const QString& id, std::optional<QString> owner) {
-        return finish<std::optional<QString>>([=, this] {
-            return model->recoverClaudeSession(box.id, id, owner, std::nullopt);
-        });
+        return finish<std::optional<QString>>(
+            [=, this] { return model->recoverClaudeSession(box.id, id, owner, std::nullopt); });
     }
     OneClickRecoverOutcome quickRecover(const QString& sessionName) {
         return finish<OneClickRecoverOutcome>([=, this] {
@@ -237,8 +208,8 @@ TEST_F(AppModelRecoverSessionTest, AgentEntriesGoThroughTheirResumeLauncher) {
     entry.ownerUser = QStringLiteral("bob");
     entry.resumeProfile = QStringLiteral("work");
     listing = listingLine("recover-X");
-    Running running =
-        start<std::optional<QString>>([&, this] { return model->recoverAgentSession(box.id, entry, std::nullopt); });
+    Running running = start<std::optional<QString>>(
+        [&, this] { return model->recoverAgentSession(box.id, entry, std::nullopt); });
     EXPECT_TRUE(QTest::qWaitFor([&] { return running.done(); }));
     EXPECT_EQ(running.value(), "recover-X");
     EXPECT_EQ(scripted.sent("'bash -lc \"kxr bob --profile work X\"'"), 1);
@@ -246,8 +217,8 @@ TEST_F(AppModelRecoverSessionTest, AgentEntriesGoThroughTheirResumeLauncher) {
     EXPECT_TRUE(model->sessionTitles().claudeSessionIdsByTmux.get().isEmpty());
 
     entry.ownerUser = QStringLiteral("a b");
-    Running unsafe =
-        start<std::optional<QString>>([&, this] { return model->recoverAgentSession(box.id, entry, std::nullopt); });
+    Running unsafe = start<std::optional<QString>>(
+        [&, this] { return model->recoverAgentSession(box.id, entry, std::nullopt); });
     EXPECT_TRUE(QTest::qWaitFor([&] { return unsafe.done(); }));
     EXPECT_EQ(unsafe.value(), std::nullopt);
     EXPECT_EQ(state(), ConnectionState::Kind::connected);
@@ -255,8 +226,8 @@ TEST_F(AppModelRecoverSessionTest, AgentEntriesGoThroughTheirResumeLauncher) {
     const int connects = scripted.connects;
     for (const AgentKind kind : {AgentKind::claude, AgentKind::grok, AgentKind::unknown}) {
         entry.agentKind = kind;
-        Running refused =
-            start<std::optional<QString>>([&, this] { return model->recoverAgentSession(box.id, entry, std::nullopt); });
+        Running refused = start<std::optional<QString>>(
+            [&, this] { return model->recoverAgentSession(box.id, entry, std::nullopt); });
         EXPECT_TRUE(QTest::qWaitFor([&] { return refused.done(); }));
         EXPECT_EQ(refused.value(), std::nullopt);
     }
@@ -286,9 +257,9 @@ TEST_F(AppModelRecoverSessionTest, QuickRecoveryResumesWhatTheSessionHeld) {
     knowConversation("upper", AgentKind::claude, "0123ABCD-1111-2222-3333-444455556666");
     EXPECT_EQ(hintOf(quickRecover("upper")),
               "Resuming the exact conversation that was in this terminal.");
-    EXPECT_EQ(scripted.sent("'/home/bob/bin/kcr " + q + "0123ABCD-1111-2222-3333-444455556666" +
-                            q + "'"),
-              1);
+    EXPECT_EQ(
+        scripted.sent("'/home/bob/bin/kcr " + q + "0123ABCD-1111-2222-3333-444455556666" + q + "'"),
+        1);
 
     knowConversation("kcssh-mac", AgentKind::claude, uuid);
     listing = listingLine("recover-0123abcd") + listingLine("recover-0123abcd-2");
@@ -305,8 +276,7 @@ TEST_F(AppModelRecoverSessionTest, QuickRecoveryFailuresSayWhy) {
     knowConversation("blank", AgentKind::claude, "  ");
     EXPECT_EQ(failureOf(quickRecover("grok")).kind,
               OneClickRecoverError::Kind::unsupportedProvider);
-    EXPECT_EQ(failureOf(quickRecover("blank")).kind,
-              OneClickRecoverError::Kind::noIdentifyingInfo);
+    EXPECT_EQ(failureOf(quickRecover("blank")).kind, OneClickRecoverError::Kind::noIdentifyingInfo);
     EXPECT_EQ(scripted.connects, 0);
     EXPECT_EQ(state(), ConnectionState::Kind::idle);
 
@@ -337,21 +307,21 @@ TEST_F(AppModelRecoverSessionTest, OwnerAndHintLookups) {
     model->workspaceList().workspaces.set({workspace("W", {filedItem})});
     // A blank recorded owner gives way to the filed reference, whose id differs only in case.
     quickRecover("s");
-    EXPECT_EQ(scripted.sent("'/home/bob/bin/kcr --remote " + q + "carol" + q + " " + q + "abc" + q +
-                            "'"),
-              1);
+    EXPECT_EQ(
+        scripted.sent("'/home/bob/bin/kcr --remote " + q + "carol" + q + " " + q + "abc" + q + "'"),
+        1);
 
     model->sessionDirectory().remoteHostnamesByServerId.set({{box.id, "box-host"}});
-    model->sessionTitles().liveSessionTitles.set({{LiveTitleKey{box.id, "t", std::nullopt},
-                                                   "box-host"}});
+    model->sessionTitles().liveSessionTitles.set(
+        {{LiveTitleKey{box.id, "t", std::nullopt}, "box-host"}});
     model->sessionDirectory().sessionsByServerId.set(
         {{box.id, {listed("t", {}, QStringLiteral("Fix the parser"))}}});
     EXPECT_EQ(model->oneClickRecoverHint(box.id, "t", std::nullopt),
               (AppModel::OneClickRecoverHint{"Fix the parser",
                                              OneClickRecoverResult::Strategy::titleSearch}));
-    EXPECT_EQ(model->oneClickRecoverHint(box.id, "s", std::nullopt),
-              (AppModel::OneClickRecoverHint{"ABC",
-                                             OneClickRecoverResult::Strategy::exactSessionId}));
+    EXPECT_EQ(
+        model->oneClickRecoverHint(box.id, "s", std::nullopt),
+        (AppModel::OneClickRecoverHint{"ABC", OneClickRecoverResult::Strategy::exactSessionId}));
 }
 
 } // namespace app_model_recover_session_test

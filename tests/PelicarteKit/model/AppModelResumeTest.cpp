@@ -7,7 +7,6 @@
 #include "PelicarteKit/model/SessionTitles.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
-#include "PelicarteCore/tmux/TmuxCommands.h"
 
 #include <QTest>
 
@@ -26,59 +25,6 @@ const QString claudeReadyPane = QString::fromUtf8(
     "\u276f\u00a0\n"
     "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\n"
     "  \u23f5\u23f5 auto mode on (shift+tab to cycle) \u00b7 \u2190 for agents\n");
-
-QString target(const QString& name, const QString& call) {
-    return TmuxCommands::sessionTarget(name, call);
-}
-
-TEST(AppModelResumeTexts, ResumeCommandsAreByteExact) {
-    const QString plain = "tmux ";
-    const QString onDefault = "tmux -L 'default' ";
-    EXPECT_EQ(AppModel::buildInPlaceResumeSendKeys("w", "kcr next 'x' 1-200", std::nullopt),
-              plain + "send-keys " + target("w", plain) + " 'kcr next " + q + "x" + q +
-                  " 1-200' Enter");
-    EXPECT_EQ(AppModel::buildInPlaceResumeSendKeys("w", "go", QString("default")),
-              onDefault + "send-keys " + target("w", onDefault) + " 'go' Enter");
-    const QString exit = plain + "send-keys " + target("w", plain) + " '/exit' Enter; sleep 2; ";
-    EXPECT_EQ(AppModel::buildResumeOnAnotherAccountCommand("w", "i'd", " next ", std::nullopt, 2),
-              exit + plain + "send-keys " + target("w", plain) + " 'kcr next " + q + "i" + q +
-                  "\\" + q + q + "d" + q + "' Enter");
-    EXPECT_EQ(AppModel::buildResumeOnAnotherAccountCommand("w", "id", "", std::nullopt, 2),
-              exit + plain + "send-keys " + target("w", plain) + " 'kcr next " + q + "id" + q +
-                  "' Enter");
-    EXPECT_EQ(AppModel::buildResumeOnAnotherAccountCommand("w", "id", " work ", std::nullopt, 2),
-              exit + plain + "send-keys " + target("w", plain) + " 'kcr --remote " + q + "work" +
-                  q + " " + q + "id" + q + "' Enter");
-}
-
-TEST(AppModelResumeTexts, MarkDoneTypesWhatTheAgentUnderstands) {
-    const QString call = "tmux ";
-    // The session's id is taken once: the rename may give the session its new name at once.
-    const QString pin = "pelicarte_markdone_session=$(tmux display-message -p " +
-                        target("a/b c", call) +
-                        " '#{session_id}' 2>/dev/null) || pelicarte_markdone_session='$'; ";
-    const QString t = "-t \"$pelicarte_markdone_session\"";
-    const auto paste = [&](const QString& text, const QString& buffer) {
-        return "printf '%s' '" + QString::fromLatin1(text.toUtf8().toBase64()) +
-               "' | base64 -d | tmux load-buffer -b '" + buffer + "' -; tmux paste-buffer " + t +
-               " -b '" + buffer + "'; tmux send-keys " + t + " Enter; tmux delete-buffer -b '" +
-               buffer + "' 2>/dev/null; true";
-    };
-    const QString exit = "sleep 2; tmux send-keys " + t + " '/exit' Enter";
-    EXPECT_EQ(AppModel::buildMarkDoneCommand("a/b c", "done - x", std::nullopt, 2,
-                                             AgentProfile::claude()),
-              pin + paste("/rename done - x", "pelicarte-markdone-a-b-c") + "; " + exit);
-    EXPECT_EQ(AppModel::buildMarkDoneCommand("a/b c", "done - x", std::nullopt, 2,
-                                             AgentProfile::forKind(AgentKind::codex)),
-              pin + paste("/rename", "pelicarte-markdone-cmd-a-b-c") + "; sleep 1; " +
-                  paste("done - x", "pelicarte-markdone-arg-a-b-c"));
-    EXPECT_EQ(AppModel::buildMarkDoneCommand("a/b c", "done - x", std::nullopt, 2,
-                                             AgentProfile::forKind(AgentKind::gemini)),
-              pin + exit);
-    EXPECT_EQ(AppModel::buildMarkDoneCommand("a/b c", "done - x", std::nullopt, 2,
-                                             AgentProfile::forKind(AgentKind::qwen)),
-              "");
-}
 
 TEST(AppModelResumeTexts, ProbeParsingNeedsBothMarkersInOrder) {
     using Names = std::optional<QSet<QString>>;
@@ -146,8 +92,8 @@ protected:
 
     template <typename T> T run(std::function<QCoro::Task<T>()> work) {
         Outcome<T> outcome;
-        outcome.handle =
-            TaskHandle::start([work, value = outcome.value](CancellationToken) -> QCoro::Task<void> {
+        outcome.handle = TaskHandle::start(
+            [work, value = outcome.value](CancellationToken) -> QCoro::Task<void> {
                 *value = co_await work();
             });
         for (int step = 0; step < 200 && !outcome.value->has_value(); ++step)
@@ -156,9 +102,8 @@ protected:
         return outcome.value->value_or(T());
     }
     AppModel::MarkDoneResult markDone(const QString& name, const QString& display) {
-        return run<AppModel::MarkDoneResult>([=, this] {
-            return model->markSessionDone(box.id, name, std::nullopt, display);
-        });
+        return run<AppModel::MarkDoneResult>(
+            [=, this] { return model->markSessionDone(box.id, name, std::nullopt, display); });
     }
 
     AppModelFixture fixture;

@@ -1,14 +1,14 @@
-#include "PelicarteMac/LandedFeatures.h"
+#include "PelicarteMac/AppFeatures.h"
 
 #include "PelicarteMac/MacUpdater.h"
 
 #include "PelicarteKit/dictation/DictationSessionModel.h"
+#include "PelicarteKit/events/SessionNotificationCoordinator.h"
+#include "PelicarteKit/events/SystemNotificationCenter.h"
 #include "PelicarteKit/mainwindow/NewSessionTrigger.h"
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DefaultsStore.h"
-#include "PelicarteKit/events/SessionNotificationCoordinator.h"
-#include "PelicarteKit/events/SystemNotificationCenter.h"
 #include "PelicarteKit/onboarding/MacSplashController.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
@@ -25,7 +25,7 @@
 
 namespace pelicarte {
 
-ShellFeatures landedFeatures() {
+ShellFeatures appFeatures() {
     ShellFeatures features;
     features.selfScreenshotClient = SelfScreenshotCLI::run;
     features.remoteControlClient = RemoteControlCLI::run;
@@ -65,7 +65,7 @@ ShellFeatures landedFeatures() {
     return features;
 }
 
-void registerLandedViews() {
+void registerFeatureViews() {
     TerminalPaneView::registerReadableOverlayFactory(&ToolReadingOverlay::makeForPane);
     TerminalPaneView::registerSteeringBannerFactory(&SteeringSuggestionBanner::makeForPane);
     TerminalPaneSessionProviders::install();
