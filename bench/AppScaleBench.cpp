@@ -4,7 +4,7 @@
 // each figure with the anchor's beside it, the ratio and the goal. Build it in Release; it needs
 // xterm, xdotool and xwininfo (scripts/setup.sh installs them). Run it on a quiet machine: the load
 // average is printed with the figures.
-#include "PelicarteMac/LandedFeatures.h"
+#include "PelicarteMac/AppFeatures.h"
 #include "PelicarteMac/MacAppDelegate.h"
 #include "PelicarteMac/MainWindow.h"
 #include "PelicarteMac/PelicarteMacApp.h"
@@ -629,7 +629,7 @@ int main(int argc, char** argv) {
     fixture.dependencies.standardDefaults = DefaultsStore::inFile(fixture.standardPath());
     fixture.dependencies.standardDefaults->set(AppModel::welcomeTourSeenKey, true);
     auto app = std::make_unique<PelicarteMacApp>(
-        landedFeatures(), [&] { return std::make_unique<AppModel>(fixture.dependencies); });
+        appFeatures(), [&] { return std::make_unique<AppModel>(fixture.dependencies); });
     measureApp(*app, server, box, figures);
     app->quit();
     app.reset();
