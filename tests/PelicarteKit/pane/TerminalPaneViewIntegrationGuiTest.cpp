@@ -293,7 +293,10 @@ TEST_F(TerminalPaneViewLive, PastedAndDroppedFilesReachAPrivateFolderAndThePromp
 // A pane closed while its paste makes the remote folder does nothing more once the folder comes:
 // no copy starts and the staged image goes.
 TEST_F(TerminalPaneViewLive, APaneClosedWhileAPasteMakesItsFolderCopiesNothing) {
-    makeModel(keyServer());
+    // The system tools copy only to a host of the SSH config.
+    Server aliased = keyServer();
+    aliased.authMethod = ServerAuthMethod::systemSSHConfig(QStringLiteral("loop"));
+    makeModel(aliased);
     storeBuild = false;
     QTemporaryDir tools;
     const auto script = [&](const QString& name, const QString& body) {
@@ -318,7 +321,8 @@ TEST_F(TerminalPaneViewLive, APaneClosedWhileAPasteMakesItsFolderCopiesNothing) 
     const QDir staging(PrivateTempFolder::path(QStringLiteral("Pelicarte-paste")));
     const QStringList earlier = staging.entryList(QDir::Files);
     view.pasteClipboardImageToRemote();
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(marks + "asked"); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(marks + "asked"); }, 20000))
+        << view.pasteStatus.get().value_or("(none)").toStdString();
     QStringList staged = staging.entryList(QDir::Files);
     for (const QString& name : earlier)
         staged.removeAll(name);
