@@ -7,6 +7,7 @@
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/model/WhileAlive.h"
 
 #include "PelicarteCore/model/SettingsSyncError.h"
 
@@ -81,23 +82,26 @@ QCoro::Task<void> AppModel::backUpSettingsToCloud() {
     account().cloudSyncInFlight.set(true);
     account().cloudSyncStatus.set(QStringLiteral("Backing up…"));
     const SettingsSyncPayload payload = snapshotSettingsForSync();
+    const QPointer<AppModel> alive(this);
     std::exception_ptr failure;
     try {
         std::optional<qint64> expected = expectedCloudSyncVersion();
         if (!expected) {
-            const SettingsSyncSnapshot current = co_await client->fetch(apiKey);
+            const SettingsSyncSnapshot current = co_await whileAlive(this, client->fetch(apiKey));
             if (current.payload)
                 throw SettingsSyncError::conflict(current.version);
             if (current.version != 0)
                 expected = current.version;
         }
-        const qint64 version = co_await client->push(payload, expected, apiKey);
+        const qint64 version = co_await whileAlive(this, client->push(payload, expected, apiKey));
         storeCloudSyncVersion(version);
         markCloudSynced();
         account().cloudSyncStatus.set(QStringLiteral("Backed up to your account."));
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!alive)
+        co_return;
     if (failure)
         showCloudSyncFailure(failure);
     account().cloudSyncInFlight.set(false);
@@ -114,9 +118,10 @@ QCoro::Task<void> AppModel::restoreSettingsFromCloud() {
     }
     account().cloudSyncInFlight.set(true);
     account().cloudSyncStatus.set(QStringLiteral("Restoring…"));
+    const QPointer<AppModel> alive(this);
     std::exception_ptr failure;
     try {
-        const SettingsSyncSnapshot snapshot = co_await client->fetch(apiKey);
+        const SettingsSyncSnapshot snapshot = co_await whileAlive(this, client->fetch(apiKey));
         if (!snapshot.payload) {
             storeCloudSyncVersion(snapshot.version);
             account().cloudSyncStatus.set(QStringLiteral("Nothing is saved in your account yet."));
@@ -132,6 +137,8 @@ QCoro::Task<void> AppModel::restoreSettingsFromCloud() {
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!alive)
+        co_return;
     if (failure)
         showCloudSyncFailure(failure);
     account().cloudSyncInFlight.set(false);
@@ -145,16 +152,18 @@ QCoro::Task<void> AppModel::autoBackUpToCloud() {
     if (apiKey.isEmpty() || !client || account().cloudSyncInFlight.get())
         co_return;
     if (!cloudBackup().versionKnownThisRun) {
-        co_await autoSyncFromCloudOnLaunch();
+        co_await whileAlive(this, autoSyncFromCloudOnLaunch());
         if (!cloudBackup().versionKnownThisRun || account().cloudSyncInFlight.get())
             co_return;
     }
     const SettingsSyncPayload payload = snapshotSettingsForSync();
     if (cloudBackup().lastPushedPayload == payload)
         co_return;
+    const QPointer<AppModel> alive(this);
     std::exception_ptr failure;
     try {
-        const qint64 version = co_await client->push(payload, expectedCloudSyncVersion(), apiKey);
+        const qint64 version =
+            co_await whileAlive(this, client->push(payload, expectedCloudSyncVersion(), apiKey));
         storeCloudSyncVersion(version);
         cloudBackup().lastPushedPayload = payload;
         markCloudSynced();
@@ -162,8 +171,10 @@ QCoro::Task<void> AppModel::autoBackUpToCloud() {
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!alive)
+        co_return;
     if (cloudBackupIsConflict(failure)) {
-        co_await autoSyncFromCloudOnLaunch();
+        co_await whileAlive(this, autoSyncFromCloudOnLaunch());
         co_await retryAutoBackupAfterMerge(apiKey);
         co_return;
     }
@@ -174,13 +185,15 @@ QCoro::Task<void> AppModel::autoBackUpToCloud() {
 QCoro::Task<void> AppModel::retryAutoBackupAfterMerge(QString apiKey) {
     const std::shared_ptr<SettingsSyncFetching> client = m_dependencies.settingsSyncClient;
     const SettingsSyncPayload payload = snapshotSettingsForSync();
+    const QPointer<AppModel> alive(this);
     try {
-        const qint64 version = co_await client->push(payload, expectedCloudSyncVersion(), apiKey);
+        const qint64 version =
+            co_await whileAlive(this, client->push(payload, expectedCloudSyncVersion(), apiKey));
         storeCloudSyncVersion(version);
         cloudBackup().lastPushedPayload = payload;
         markCloudSynced();
     } catch (...) {
-        if (errorIndicatesSessionExpired(std::current_exception()))
+        if (alive && errorIndicatesSessionExpired(std::current_exception()))
             m_dependencies.gatewaySession->noteSessionExpired();
     }
 }

@@ -4,6 +4,9 @@
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/WhileAlive.h"
+
+#include <QPointer>
 
 #include <algorithm>
 
@@ -22,18 +25,23 @@ qsizetype indexOfStar(const QList<StarredSession>& starred, const QUuid& serverI
     return found == starred.cend() ? -1 : found - starred.cbegin();
 }
 
-// Lets the star go from the running reconnections however the run ends.
+// Lets the star go from the running reconnections however the run ends, unless the set went with
+// its owner while the run was suspended.
 class ReconnectClaim {
 public:
-    ReconnectClaim(QSet<SessionStateKey>& running, SessionStateKey key)
-        : m_running(running), m_key(std::move(key)) {
+    ReconnectClaim(const QObject* owner, QSet<SessionStateKey>& running, SessionStateKey key)
+        : m_owner(owner), m_running(running), m_key(std::move(key)) {
         m_running.insert(m_key);
     }
-    ~ReconnectClaim() { m_running.remove(m_key); }
+    ~ReconnectClaim() {
+        if (m_owner)
+            m_running.remove(m_key);
+    }
     ReconnectClaim(const ReconnectClaim&) = delete;
     ReconnectClaim& operator=(const ReconnectClaim&) = delete;
 
 private:
+    QPointer<const QObject> m_owner;
     QSet<SessionStateKey>& m_running;
     SessionStateKey m_key;
 };
@@ -197,22 +205,24 @@ QCoro::Task<std::optional<SessionRef>> AppModel::reconnectFavorite(SessionRef re
     const SessionStateKey key{ref.serverId, ref.sessionName, ref.socketName};
     if (favorites().reconnecting.contains(key))
         co_return std::nullopt;
-    const appmodelfavorites::ReconnectClaim claim(favorites().reconnecting, key);
+    const appmodelfavorites::ReconnectClaim claim(this, favorites().reconnecting, key);
 
     std::optional<QString> newName;
     if (const auto* resume = std::get_if<FavoriteReconnect::ResumeConversation>(&plan)) {
-        newName = co_await recoverClaudeSession(ref.serverId, resume->conversationId,
-                                                resume->ownerUser, std::nullopt, scope);
+        newName =
+            co_await whileAlive(this, recoverClaudeSession(ref.serverId, resume->conversationId,
+                                                           resume->ownerUser, std::nullopt, scope));
     } else if (const auto* agent = std::get_if<FavoriteReconnect::ResumeAgentConversation>(&plan)) {
         const KCRScriptParser::Entry entry{agent->ref.sessionId, QString(),
                                            std::nullopt,         agent->ref.ownerUser,
                                            agent->ref.agentKind, agent->ref.resumeProfile};
-        newName = co_await recoverAgentSession(ref.serverId, entry, std::nullopt, scope);
+        newName = co_await whileAlive(
+            this, recoverAgentSession(ref.serverId, entry, std::nullopt, scope));
     } else {
         const auto& fresh = std::get<FavoriteReconnect::FreshSession>(plan);
-        newName = co_await createSession(
-            ref.serverId, NewSessionRequest{std::nullopt, std::nullopt, fresh.launcherCommand},
-            scope);
+        // Named: a braced temporary inside co_await is destroyed twice by this compiler.
+        const NewSessionRequest request{std::nullopt, std::nullopt, fresh.launcherCommand};
+        newName = co_await whileAlive(this, createSession(ref.serverId, request, scope));
     }
     if (!newName)
         co_return std::nullopt;

@@ -100,16 +100,17 @@ AppModel::downloadRemoteFile(std::shared_ptr<SSHConnection> connection, QString 
     const CancellationToken cancellation = scope.cancellation();
     const QString quoted = QLatin1Char('\'') + TmuxCommands::escape(remotePath) + QLatin1Char('\'');
     cancellation.throwIfCancelled();
-    auto sizing =
-        connection->runCommandOptional(QStringLiteral("downloadRemoteFile#01"),
-                                       regularFileCommand(quoted, QStringLiteral("wc -c")), scope);
+    auto sizing = whileAlive(this, connection->runCommandOptional(
+                                       QStringLiteral("downloadRemoteFile#01"),
+                                       regularFileCommand(quoted, QStringLiteral("wc -c")), scope));
     const std::optional<qint64> size = parsedSize(co_await std::move(sizing));
     if (!size || *size < 1 || *size > maxDownloadBytes)
         co_return std::nullopt;
     cancellation.throwIfCancelled();
     auto fetching =
-        connection->runCommandOptional(QStringLiteral("downloadRemoteFile#02"),
-                                       regularFileCommand(quoted, QStringLiteral("base64")), scope);
+        whileAlive(this, connection->runCommandOptional(
+                             QStringLiteral("downloadRemoteFile#02"),
+                             regularFileCommand(quoted, QStringLiteral("base64")), scope));
     const std::optional<QString> content = co_await std::move(fetching);
     if (!content)
         co_return std::nullopt;
@@ -161,7 +162,7 @@ QCoro::Task<void> AppModel::openReadingPath(QUuid serverId, QString sessionName,
     try {
         auto downloading =
             whileAlive(this, withSSHConnection<std::optional<QUrl>>(
-                                 [this, server] { return connectTo(server); },
+                                 [this, server] { return whileAlive(this, connectTo(server)); },
                                  [this, path, scope](std::shared_ptr<SSHConnection> connection) {
                                      return downloadRemoteFile(std::move(connection), path, scope);
                                  }));

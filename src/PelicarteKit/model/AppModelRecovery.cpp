@@ -11,6 +11,7 @@
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/Steering.h"
+#include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
@@ -81,9 +82,11 @@ QCoro::Task<void> AppModel::refreshAllServersAfterWake(CancellationToken cancell
         if (automaticRetriesPaused(server.id))
             continue;
         if (wakeRefreshSessionsOverride)
-            co_await wakeRefreshSessionsOverride(server.id);
+            co_await whileAlive(this, wakeRefreshSessionsOverride(server.id));
         else
-            co_await refreshSessions(server.id, AppModelTaskScope().withCancellation(cancellation));
+            co_await whileAlive(
+                this,
+                refreshSessions(server.id, AppModelTaskScope().withCancellation(cancellation)));
         if (cancellation.isCancelled())
             co_return;
         const ServerPresentationProjection projection = presentationProjection(server.id);
@@ -100,10 +103,11 @@ QCoro::Task<void> AppModel::refreshAllServersAfterWake(CancellationToken cancell
         if (cancellation.isCancelled())
             co_return;
         if (wakeSampleSessionStatusesOverride)
-            co_await wakeSampleSessionStatusesOverride(server.id);
+            co_await whileAlive(this, wakeSampleSessionStatusesOverride(server.id));
         else
-            co_await sampleSessionStatuses(server.id,
-                                           AppModelTaskScope().withCancellation(cancellation));
+            co_await whileAlive(
+                this, sampleSessionStatuses(server.id,
+                                            AppModelTaskScope().withCancellation(cancellation)));
     }
 }
 
@@ -111,16 +115,19 @@ QCoro::Task<void> AppModel::refreshAllServersAfterWake(CancellationToken cancell
 
 QCoro::Task<void> AppModel::autoSyncFromCloudOnLaunch() {
     const QString apiKey = m_dependencies.gatewaySession->apiKey.get().value_or(QString());
-    const auto& client = m_dependencies.settingsSyncClient;
+    const std::shared_ptr<SettingsSyncFetching> client = m_dependencies.settingsSyncClient;
     if (apiKey.isEmpty() || !client)
         co_return;
     std::optional<SettingsSyncSnapshot> snapshot;
+    const QPointer<AppModel> alive(this);
     std::exception_ptr failure;
     try {
-        snapshot = co_await client->fetch(apiKey);
+        snapshot = co_await whileAlive(this, client->fetch(apiKey));
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!alive)
+        co_return;
     if (failure) {
         if (httpStatusForSessionExpiry(failure) == sessionExpiryHTTPStatus)
             m_dependencies.gatewaySession->noteSessionExpired();

@@ -10,15 +10,18 @@
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
+#include "PelicarteCore/concurrency/TimerTimeout.h"
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/model/WorkspaceSyncHash.h"
 #include "PelicarteCore/persistence/InMemoryListStore.h"
 
 #include "fakes/FakeSettingsSyncService.h"
+#include "support/WaitUntil.h"
 
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +33,7 @@ using pelicarte::testing::AppModelFixture;
 using pelicarte::testing::ManualSleeper;
 using pelicarte::testing::namedServer;
 using pelicarte::testing::runTask;
+using pelicarte::testing::waitUntil;
 
 namespace app_model_cloud_backup_test {
 
@@ -101,6 +105,35 @@ public:
     std::shared_ptr<BreakingListStore<SteeringPrompt>> steeringPrompts =
         std::make_shared<BreakingListStore<SteeringPrompt>>();
     AppModel* model = nullptr;
+};
+
+// An account whose every answer waits until the test lets them all go; it holds no backup.
+class HeldSyncClient final : public SettingsSyncFetching {
+public:
+    QCoro::Task<SettingsSyncSnapshot> fetch(QString) override {
+        co_await held();
+        co_return SettingsSyncSnapshot{std::nullopt, 7, std::nullopt, {}};
+    }
+    QCoro::Task<qint64> push(SettingsSyncPayload, std::optional<qint64>, QString) override {
+        co_await held();
+        co_return 8;
+    }
+    void release() {
+        for (const std::shared_ptr<QTimer>& answer : std::exchange(m_waiting, {}))
+            answer->start();
+    }
+    int calls = 0;
+
+private:
+    QCoro::Task<void> held() {
+        ++calls;
+        const auto answer = std::make_shared<QTimer>();
+        answer->setSingleShot(true);
+        answer->setInterval(0);
+        m_waiting.push_back(answer);
+        co_await TimerTimeout(*answer);
+    }
+    std::vector<std::shared_ptr<QTimer>> m_waiting;
 };
 
 class AppModelCloudBackupTest : public ::testing::Test {
@@ -467,6 +500,31 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
     a.model->curation().tags.modify([](QList<Tag>& tags) { tags.append(tagNamed("again")); });
     a.settle();
     EXPECT_EQ(account.countOf("PUT"), putsAfterRetry + 2);
+}
+
+// A model destroyed while the account answers does nothing more: no version is stored and no
+// status is written into the freed model.
+TEST_F(AppModelCloudBackupTest, AModelDestroyedWhileTheAccountAnswersStoresNothing) {
+    const std::vector<std::pair<const char*, QCoro::Task<void> (AppModel::*)()>> operations{
+        {"back up", &AppModel::backUpSettingsToCloud},
+        {"restore", &AppModel::restoreSettingsFromCloud},
+        {"automatic", &AppModel::autoBackUpToCloud},
+        {"at launch", &AppModel::autoSyncFromCloudOnLaunch}};
+    for (const auto& [name, operation] : operations) {
+        SCOPED_TRACE(name);
+        AppModelFixture fixture;
+        const auto client = std::make_shared<HeldSyncClient>();
+        fixture.dependencies.settingsSyncClient = client;
+        fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
+        QCoro::Task<void> running = (fixture.make().*operation)();
+        ASSERT_EQ(client->calls, 1);
+        ASSERT_FALSE(running.isReady());
+        fixture.model.reset();
+        client->release();
+        ASSERT_TRUE(waitUntil([&] { return running.isReady(); }));
+        EXPECT_EQ(client->calls, 1) << "nothing more is asked of the account";
+        EXPECT_EQ(fixture.writtenStandard()->value(CloudBackup::versionKey, 0).toLongLong(), 0);
+    }
 }
 
 } // namespace app_model_cloud_backup_test

@@ -1,5 +1,6 @@
 #include "AppModelFixture.h"
 #include "CuratedListStore.h"
+#include "ScriptedServer.h"
 #include "SessionEntries.h"
 
 #include "PelicarteKit/model/Favorites.h"
@@ -7,6 +8,7 @@
 #include "PelicarteKit/model/StatusSampling.h"
 
 #include "support/RunTask.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@ protected:
     AppModelFavorites() {
         fixture.dependencies.starredSessionsStore = stars;
         fixture.dependencies.recentlyUsedStore = recents;
+        scripted.install(fixture);
         fixture.make();
         model().sessionDirectory().servers.set({box});
     }
@@ -45,6 +48,7 @@ protected:
     std::shared_ptr<CuratedListStore<RecentlyUsedSession>> recents =
         std::make_shared<CuratedListStore<RecentlyUsedSession>>();
     const Server box = namedServer(QStringLiteral("Box"));
+    ScriptedServer scripted;
 };
 
 TEST_F(AppModelFavorites, SetStarClampsKeepsWhatItRemembersAndMovesToTheFront) {
@@ -143,6 +147,23 @@ TEST_F(AppModelFavorites, ReconnectingWhatNeedsNoneRunsNothing) {
     EXPECT_EQ(runTask(model().reconnectFavorite(live)), live);
     EXPECT_EQ(runTask(model().reconnectFavorite(unstarred)), unstarred);
     EXPECT_EQ(starred(), QList({remembering("live")}));
+    EXPECT_EQ(stars->writes, 0);
+}
+
+// A model destroyed while a reconnection waits for its server does nothing more, and the star's
+// claim goes with the model instead of being let go in it afterwards.
+TEST_F(AppModelFavorites, AModelDestroyedWhileAReconnectionWaitsDoesNothingMore) {
+    model().favorites().starredSessions.set({star(box.id, "ended")});
+    scripted.hold = [](const QString&) { return true; };
+    QCoro::Task<std::optional<SessionRef>> reconnecting =
+        model().reconnectFavorite({box.id, "ended", {}, {}, {}});
+    ASSERT_TRUE(waitUntil([&] { return !scripted.commands.isEmpty(); }));
+    ASSERT_FALSE(reconnecting.isReady());
+    const qsizetype sentBefore = scripted.commands.size();
+    fixture.model.reset();
+    scripted.release();
+    ASSERT_TRUE(waitUntil([&] { return reconnecting.isReady(); }));
+    EXPECT_EQ(scripted.commands.size(), sentBefore) << "nothing is sent for a destroyed model";
     EXPECT_EQ(stars->writes, 0);
 }
 

@@ -205,8 +205,13 @@ TEST_F(AppModelReadingSweepExtras, ChildCountsAndWorkingDirsReplaceOnlyThisServe
     EXPECT_EQ(model->statusSampling().sessionWorkingDirs.get().size(), 2);
 }
 
-// A model destroyed while a sweep step waits for its server does nothing more: it sends no later
-// command and writes nothing into the freed model.
+// An opened file's download as a step whose answer is not looked at.
+QCoro::Task<void> downloadStep(AppModel& model, std::shared_ptr<SSHConnection> connection) {
+    co_await model.downloadRemoteFile(std::move(connection), QStringLiteral("/srv/notes.txt"), {});
+}
+
+// A model destroyed while a sweep or download step waits for its server does nothing more: it
+// sends no later command and writes nothing into the freed model.
 TEST_F(AppModelReadingSweepExtras, AModelDestroyedWhileAStepWaitsDoesNothingMore) {
     struct Case {
         const char* name;
@@ -222,11 +227,17 @@ TEST_F(AppModelReadingSweepExtras, AModelDestroyedWhileAStepWaitsDoesNothingMore
         {"child-counts",
          [](const QString& command) { return command == TmuxCommands::paneAgentBindings; },
          [&](TailsModel& m, const TmuxService& s) { return m.refreshAgentChildCounts(box, s); }},
+        {"download", [](const QString& command) { return command.contains("wc -c"); },
+         [&](TailsModel& m, const TmuxService&) {
+             return downloadStep(m, std::make_shared<ScriptedServer::Connection>(scripted));
+         }},
     };
     scripted.reply = [](const QString& command) {
         if (command == TmuxCommands::paneAgentBindings)
             return ScriptedReply::text(
                 QStringLiteral("default|main|a1\n").replace('|', QChar(0x1f)));
+        if (command.contains("wc -c"))
+            return ScriptedReply::text(QStringLiteral("12"));
         return ScriptedReply::text(QStringLiteral(
             R"([{"name":"Owl","cards":[{"name":"Owl","id":"owl-h","liveness":"live"}]}])"));
     };

@@ -7,7 +7,12 @@
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/Steering.h"
 
+#include "PelicarteCore/concurrency/TimerTimeout.h"
 #include "PelicarteCore/model/SettingsSyncError.h"
+
+#include "support/WaitUntil.h"
+
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +25,7 @@ using pelicarte::testing::namedServer;
 using pelicarte::testing::RecordingAppModel;
 using pelicarte::testing::runTask;
 using pelicarte::testing::SleepingModelFixture;
+using pelicarte::testing::waitUntil;
 
 namespace app_model_recovery_test {
 
@@ -107,6 +113,40 @@ TEST_F(AppModelRecoveryTest, OverridesReplaceTheWakeStepsAndAFailureLogsTwoWarni
               QStringList({"Post-wake refresh of Alpha failed: Login refused.",
                            "PLT-EVENT|wake_refresh_failed|wake-refresh|{\"category\":"
                            "\"authenticationFailed\",\"server\":\"Alpha\"}"}));
+}
+
+// A wake step that waits for the test; not a capturing coroutine, whose captures would go with
+// the model that holds it.
+QCoro::Task<void> heldUntil(std::shared_ptr<QTimer> answer) {
+    co_await TimerTimeout(*answer);
+}
+
+// A model destroyed while a wake refresh waits for its server does nothing more: no server is
+// sampled and no later one refreshed.
+TEST_F(AppModelRecoveryTest, AModelDestroyedWhileAWakeRefreshWaitsDoesNothingMore) {
+    RecordingAppModel& model = make();
+    model.sessionDirectory().servers.set(
+        {namedServer(QStringLiteral("A")), namedServer(QStringLiteral("B"))});
+    const auto answer = std::make_shared<QTimer>();
+    answer->setSingleShot(true);
+    answer->setInterval(0);
+    int refreshes = 0;
+    int samples = 0;
+    model.wakeRefreshSessionsOverride = [&refreshes, answer](QUuid) {
+        ++refreshes;
+        return heldUntil(answer);
+    };
+    model.wakeSampleSessionStatusesOverride = [&samples](QUuid) -> QCoro::Task<void> {
+        ++samples;
+        co_return;
+    };
+    QCoro::Task<void> waking = model.refreshAllServersAfterWake();
+    ASSERT_EQ(refreshes, 1);
+    fixture.model.reset();
+    answer->start();
+    ASSERT_TRUE(waitUntil([&] { return waking.isReady(); }));
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(samples, 0);
 }
 
 // ---- Observers ----

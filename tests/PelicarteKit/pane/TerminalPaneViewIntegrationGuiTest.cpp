@@ -97,6 +97,7 @@ protected:
         seams.sessionModel.log = &fixture.log;
         seams.sessionModel.tmuxTiming = TmuxService::Timing{50ms, 10000ms, 20ms};
         seams.appStoreBuild = storeBuild;
+        seams.uploadTools = uploadTools;
         seams.clock = clock;
         // The reattach loop's back-off, shortened to keep the test quick.
         seams.sessionModel.sleep = [wait = backoff](std::chrono::nanoseconds,
@@ -150,6 +151,7 @@ protected:
     int dismissals = 0;
     // Uploads take the live connection's route when set.
     std::optional<bool> storeBuild;
+    RemoteFileUpload::SystemTools uploadTools;
     std::function<QDateTime()> clock;
     std::chrono::milliseconds backoff = 20ms;
 };
@@ -286,6 +288,51 @@ TEST_F(TerminalPaneViewLive, PastedAndDroppedFilesReachAPrivateFolderAndThePromp
     const QDir staging(PrivateTempFolder::path(QStringLiteral("Pelicarte-drop")));
     EXPECT_TRUE(staging.isEmpty());
     EXPECT_EQ(QFileInfo(staging.path()).permissions() & 0x0077, 0);
+}
+
+// A pane closed while its paste makes the remote folder does nothing more once the folder comes:
+// no copy starts and the staged image goes.
+TEST_F(TerminalPaneViewLive, APaneClosedWhileAPasteMakesItsFolderCopiesNothing) {
+    // The system tools copy only to a host of the SSH config.
+    Server aliased = keyServer();
+    aliased.authMethod = ServerAuthMethod::systemSSHConfig(QStringLiteral("loop"));
+    makeModel(aliased);
+    storeBuild = false;
+    QTemporaryDir tools;
+    const auto script = [&](const QString& name, const QString& body) {
+        QFile file(tools.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n" + body.toUtf8());
+        file.close();
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                            QFileDevice::ExeOwner);
+        return file.fileName();
+    };
+    const QString marks = tools.path() + QLatin1Char('/');
+    uploadTools.ssh = script("ssh", "touch " + marks + "asked\nwhile [ ! -e " + marks +
+                                        "answer ]; do sleep 0.05; done\n"
+                                        "echo /tmp/pelicarte-upload.AbCdEf1234\n");
+    uploadTools.scp = script("scp", "touch " + marks + "copied\n");
+    TerminalPaneView& view = show(QStringLiteral("gone"));
+
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QGuiApplication::clipboard()->setImage(image);
+    const QDir staging(PrivateTempFolder::path(QStringLiteral("Pelicarte-paste")));
+    const QStringList earlier = staging.entryList(QDir::Files);
+    view.pasteClipboardImageToRemote();
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(marks + "asked"); }, 20000))
+        << view.pasteStatus.get().value_or("(none)").toStdString();
+    QStringList staged = staging.entryList(QDir::Files);
+    for (const QString& name : earlier)
+        staged.removeAll(name);
+    ASSERT_EQ(staged.size(), 1);
+    delete pane;
+    pane = nullptr;
+    QFile answer(marks + "answer");
+    ASSERT_TRUE(answer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(waitUntil([&] { return !staging.exists(staged[0]); }, 20000));
+    EXPECT_FALSE(QFile::exists(marks + "copied"));
 }
 
 // An ended connection checks the session on the server: a killed one is pruned from the model's
