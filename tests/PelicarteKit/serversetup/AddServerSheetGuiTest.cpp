@@ -8,7 +8,9 @@
 #include "support/AccessibilityAudit.h"
 #include "support/WaitUntil.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -388,6 +390,17 @@ private:
 };
 
 // Answers the next open panel once it shows: picks the file, or cancels with none.
+// Presses Return in the panel's name field until the panel closes: on a busy machine the field's
+// completer may open late and take a Return for itself.
+void confirmUntilClosed(QPointer<QFileDialog> panel, QLineEdit* nameField) {
+    if (!panel || !panel->isVisible())
+        return;
+    if (QCompleter* const completer = nameField->completer(); completer && completer->popup())
+        completer->popup()->hide();
+    QTest::keyClick(nameField, Qt::Key_Return);
+    QTimer::singleShot(200, [panel, nameField] { confirmUntilClosed(panel, nameField); });
+}
+
 void answerSSHConfigPanel(const std::optional<QString>& file, QString* seenDirectory) {
     QTimer::singleShot(50, [file, seenDirectory] {
         QFileDialog* panel = nullptr;
@@ -412,7 +425,7 @@ void answerSSHConfigPanel(const std::optional<QString>& file, QString* seenDirec
         auto* const nameField = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(nameField, nullptr);
         QTest::keyClicks(nameField, *file);
-        QTest::keyClick(nameField, Qt::Key_Return);
+        confirmUntilClosed(panel, nameField);
     });
 }
 
