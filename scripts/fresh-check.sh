@@ -49,6 +49,9 @@ started=$SECONDS
 echo "== debootstrap into $system"
 debootstrap --variant=minbase bookworm "$system" "$mirror"
 cp /etc/resolv.conf "$system/etc/resolv.conf"
+# The installer writes the loopback names; debootstrap does not, and without them "localhost"
+# resolves nowhere in the tests' network namespace.
+printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' >"$system/etc/hosts"
 
 echo "== clean clone of $(git -C "$root" rev-parse --short HEAD)"
 git clone --quiet --no-hardlinks "$root" "$system/src/pelicarte"

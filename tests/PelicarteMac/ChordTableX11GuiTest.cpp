@@ -1,5 +1,7 @@
 #include "MenuAppFixture.h"
 
+#include "support/SuiteWindowManager.h"
+
 #include "PelicarteMac/AppCommands.h"
 #include "PelicarteMac/MainWindow.h"
 
@@ -13,11 +15,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace pelicarte {
 namespace {
@@ -29,21 +31,13 @@ using Events = std::vector<std::string>;
 class ChordTableX11GuiTest : public testing::MenuAppFixture {
 protected:
     static void SetUpTestSuite() {
-        s_windowManagerHome = new QTemporaryDir;
-        s_windowManager = new QProcess;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", s_windowManagerHome->path());
-        s_windowManager->setProcessEnvironment(environment);
-        s_windowManager->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        ASSERT_TRUE(s_windowManager->waitForStarted(10000));
-        QTest::qWait(500); // openbox takes over the screen's windows
+        s_windowManager = new testing::SuiteWindowManager;
+        ASSERT_TRUE(s_windowManager->isReady());
     }
 
     static void TearDownTestSuite() {
-        s_windowManager->terminate();
-        s_windowManager->waitForFinished(5000);
         delete s_windowManager;
-        delete s_windowManagerHome;
+        s_windowManager = nullptr;
     }
 
     void SetUp() override {
@@ -64,7 +58,7 @@ protected:
         };
         PelicarteMacApp& application = makeApp(std::move(features));
         window = application.openMainWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(testing::SuiteWindowManager::showExposed(*window));
         FocusedValues& values = FocusedValues::of(window);
         values.publish<TerminalPaneActionsKey>(
             TerminalPaneActions{"pane", [this] { ++briefToggles; }, [] {}, [] {}, [] {}}, view);
@@ -90,7 +84,7 @@ protected:
         program.clear();
         EXPECT_TRUE(xdotool({"key", keys, "x"}));
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return !program.events.empty() && program.events.back() == "x"; }, 5000))
+            [&] { return !program.events.empty() && program.events.back() == "x"; }, 15000))
             << keys.toStdString();
         Events before = program.events;
         if (!before.empty())
@@ -98,13 +92,14 @@ protected:
         return before;
     }
 
-    void press(const QString& keys) {
-        ASSERT_TRUE(xdotool({"key", keys}));
-        QTest::qWait(100);
+    // Sends the keys; what they do shows once the application has read them.
+    void press(const QString& keys) { ASSERT_TRUE(xdotool({"key", keys})); }
+
+    static bool eventually(const std::function<bool()>& condition) {
+        return QTest::qWaitFor(condition, 15000);
     }
 
-    static inline QProcess* s_windowManager = nullptr;
-    static inline QTemporaryDir* s_windowManagerHome = nullptr;
+    static inline testing::SuiteWindowManager* s_windowManager = nullptr;
 
     kestrix::testing::OutboundRecorder program;
     kestrix::TerminalView* view = nullptr;
@@ -159,20 +154,20 @@ TEST_F(ChordTableX11GuiTest, AFocusedTerminalKeepsItsProgramsChords) {
     EXPECT_TRUE(QTest::qWaitForWindowActive(app->openSettingsWindow()));
     focusOn(view);
     press("ctrl+shift+q");
-    EXPECT_TRUE(app->model().isTerminating());
+    EXPECT_TRUE(eventually([&] { return app->model().isTerminating(); }));
 }
 
 TEST_F(ChordTableX11GuiTest, OutsideATerminalBothColumnsAct) {
     focusOn(outside);
     press("ctrl+n");
     press("ctrl+shift+n");
-    EXPECT_EQ(newSessions, 2);
+    EXPECT_TRUE(eventually([&] { return newSessions == 2; })) << newSessions;
     press("ctrl+f");
     press("ctrl+shift+s");
-    EXPECT_EQ(finds.count(), 2);
+    EXPECT_TRUE(eventually([&] { return finds.count() == 2; })) << finds.count();
     press("ctrl+d");
     press("ctrl+shift+j");
-    EXPECT_EQ(doSomething.count(), 2);
+    EXPECT_TRUE(eventually([&] { return doSomething.count() == 2; })) << doSomething.count();
     EXPECT_TRUE(program.events.empty());
 
     // Ctrl+F and Ctrl+D post from a window of another kind too.
@@ -180,25 +175,26 @@ TEST_F(ChordTableX11GuiTest, OutsideATerminalBothColumnsAct) {
     bringToFront(settings);
     press("ctrl+f");
     press("ctrl+d");
-    EXPECT_EQ(finds.count(), 3);
-    EXPECT_EQ(doSomething.count(), 3);
+    EXPECT_TRUE(eventually([&] { return finds.count() == 3 && doSomething.count() == 3; }))
+        << finds.count() << " " << doSomething.count();
     // Ctrl+W closes the window in front.
     press("ctrl+w");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return settings.isNull() || !settings->isVisible(); }, 5000));
+    EXPECT_TRUE(eventually([&] { return settings.isNull() || !settings->isVisible(); }));
 
     // The menus open by their mnemonics.
     focusOn(outside);
     press("alt+h");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget(); }, 5000));
+    EXPECT_TRUE(eventually([&] { return QApplication::activePopupWidget() != nullptr; }));
     auto* const help = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->title(), "&Help");
     press("Escape");
     press("Escape");
+    EXPECT_TRUE(eventually([&] { return QApplication::activePopupWidget() == nullptr; }));
 
     focusOn(outside);
     press("ctrl+q");
-    EXPECT_TRUE(app->model().isTerminating());
+    EXPECT_TRUE(eventually([&] { return app->model().isTerminating(); }));
 }
 
 } // namespace

@@ -80,7 +80,7 @@ protected:
         window->raise();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         ASSERT_TRUE(xdotool({"windowfocus", "--sync", QString::number(window->winId())}));
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, 15000));
     }
 
     static bool xdotool(const QStringList& arguments) {

@@ -92,12 +92,20 @@ bool nearColour(const QColor& a, const QColor& b) {
            qAbs(a.blue() - b.blue()) <= 3;
 }
 
-// The screen now, kept in the screenshot folder under the name.
-QImage screenshot(const QString& name) {
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+QImage grabScreen() {
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
+
+// Keeps the shot in the screenshot folder under the name.
+QImage kept(const QImage& shot, const QString& name) {
     QDir().mkpath(QStringLiteral(PELICARTE_SCREENSHOT_DIR));
     shot.save(QStringLiteral(PELICARTE_SCREENSHOT_DIR "/") + name + ".png");
     return shot;
+}
+
+// The screen now, kept under the name.
+QImage screenshot(const QString& name) {
+    return kept(grabScreen(), name);
 }
 
 // Whether the splash's gradient fills the window, from its first colour at the top-left corner to
@@ -280,15 +288,24 @@ TEST_F(ProcessLifecycleGuiTest, AFreshHomeShowsTheSplashThenTheTourOnce) {
         ASSERT_TRUE(app.waitForFirstPaint());
         QString title;
         const QRect client = clientRectangle(app.pid(), &title);
-        // Within its two seconds, once it has faded in.
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return showsSplash(screenshot("onboarding-splash"), client); }, 1500));
-
+        // The splash comes before the tour, however long a busy machine takes to fade it in.
+        QImage shot;
         QString tour;
+        bool splashed = false;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                splashed = showsSplash(shot = grabScreen(), client);
+                return splashed || !(tour = windowNamed(tourTitle)).isEmpty();
+            },
+            20000));
+        EXPECT_TRUE(splashed) << "the tour showed first";
+        kept(shot, "onboarding-splash");
+
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return !(tour = windowNamed(tourTitle)).isEmpty(); }, 10000));
-        QTest::qWait(300);
-        EXPECT_FALSE(showsSplash(screenshot("onboarding-tour-step-1"), client));
+            QTest::qWaitFor([&] { return !(tour = windowNamed(tourTitle)).isEmpty(); }, 20000));
+        // The splash fades out as the tour comes.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !showsSplash(screenshot("onboarding-tour-step-1"), client); }, 10000));
         const QString settings = home.settingsFile();
         EXPECT_FALSE(
             QSettings(settings, QSettings::IniFormat).value("pelicarte.welcomeTourSeen").toBool());
@@ -304,10 +321,11 @@ TEST_F(ProcessLifecycleGuiTest, AFreshHomeShowsTheSplashThenTheTourOnce) {
     ASSERT_TRUE(again.waitForFirstPaint());
     QString title;
     const QRect client = clientRectangle(again.pid(), &title);
+    QImage shot;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return showsSplash(shot = grabScreen(), client); }, 10000));
+    kept(shot, "onboarding-brief-splash");
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return showsSplash(screenshot("onboarding-brief-splash"), client); }, 1500));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !showsSplash(screenshot("onboarding-second-launch"), client); }, 5000));
+        [&] { return !showsSplash(screenshot("onboarding-second-launch"), client); }, 10000));
     QTest::qWait(1500); // well past the 0.6 s after which an unseen tour would open
     EXPECT_TRUE(windowNamed(tourTitle).isEmpty());
 }

@@ -30,7 +30,7 @@ protected:
         PelicarteMacApp& application = makeApp();
         first = application.openMainWindow();
         second = application.openMainWindow();
-        activate(first);
+        ASSERT_NO_FATAL_FAILURE(activate(first));
         application.model().sessionDirectory().servers.set({testing::namedServer("Build")});
     }
 
@@ -142,7 +142,7 @@ TEST_F(WorkspaceTransferGuiTest, OneAnswerClosesTheQuestionInEveryWindow) {
         buttons.append(button->text());
     EXPECT_TRUE(buttons.contains("Add to what's here"));
     EXPECT_TRUE(buttons.contains("Replace everything"));
-    activate(question(first));
+    ASSERT_NO_FATAL_FAILURE(activate(question(first)));
     const auto audit = testing::auditAccessibility(*question(first));
     EXPECT_TRUE(audit.passed()) << audit.report();
 
@@ -157,6 +157,7 @@ TEST_F(WorkspaceTransferGuiTest, OneAnswerClosesTheQuestionInEveryWindow) {
     // Cancel imports nothing and shows nothing new.
     clock.advance(6s);
     choose(actions().importWorkspaces, exported);
+    ASSERT_NE(question(first), nullptr);
     question(first)->reject();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !question(first) && !question(second); }));
     EXPECT_EQ(shown(), "<none>");

@@ -1,6 +1,7 @@
 #include "PelicarteCore/concurrency/TaskHandle.h"
 
 #include "support/PrivateDisplay.h"
+#include "support/SetupFonts.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -15,8 +16,8 @@
 
 // The entry of gui test binaries: a private X server unless the offscreen platform was asked
 // for, a private settings folder (shards run side by side and must not see each other's
-// preferences), a QApplication, and what embedded web pages need (shared OpenGL contexts; no
-// Chromium sandbox when running as root, as CI does).
+// preferences), the fonts setup.sh installs and no others, a QApplication, and what embedded web
+// pages need (shared OpenGL contexts; no Chromium sandbox when running as root, as CI does).
 int main(int argc, char** argv) {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     const bool offscreen = platform && std::string(platform) == "offscreen";
@@ -34,6 +35,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     setenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit().constData(), 1);
+    if (!pelicarte::testing::SetupFonts::use(configHome.path())) {
+        fprintf(stderr, "no private font configuration\n");
+        return 1;
+    }
     if (geteuid() == 0) {
         setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
         setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox", 1);

@@ -14,8 +14,9 @@ namespace dictation {
 
 namespace {
 
-// How long a target may take to become the active window before keys are posted.
-constexpr int activationWaitMs = 500;
+// How long a target may take to become the active window before keys are posted: a window
+// manager on a busy desktop can take well over half a second.
+constexpr int activationWaitMs = 2000;
 
 namespace keysym {
 constexpr quint32 returnKey = 0xff0d;

@@ -35,7 +35,8 @@ void LocalLiveDictationService::start(Callbacks callbacks) {
         throw DictationError::localRecognitionUnavailable;
     callbacks_ = std::move(callbacks);
     sawVoiceSinceBoundary_ = false;
-    lastVoiceAt_ = clock_->now();
+    heardBytes_ = 0;
+    lastVoiceHeardBytes_ = 0;
     recognizer_ = std::make_unique<PocketsphinxRecognizer>();
     connect(recognizer_.get(), &PocketsphinxRecognizer::transcript, this,
             &LocalLiveDictationService::onTranscript);
@@ -60,12 +61,13 @@ void LocalLiveDictationService::onCaptured(const QByteArray& pcm, float peak) {
         return;
     if (!pcm.isEmpty())
         recognizer_->append(pcm);
+    heardBytes_ += pcm.size();
     emitLevel(peak);
 }
 
 void LocalLiveDictationService::emitLevel(float peak) {
     const QDateTime now = clock_->now();
-    detectSegmentBoundary(peak, now);
+    detectSegmentBoundary(peak);
     if (lastDiagnosticEmit_ && lastDiagnosticEmit_->msecsTo(now) < diagnosticIntervalMs)
         return;
     lastDiagnosticEmit_ = now;
@@ -73,13 +75,15 @@ void LocalLiveDictationService::emitLevel(float peak) {
         callbacks_.onDiagnostic(LiveAudioDiagnostic{peak, 0});
 }
 
-void LocalLiveDictationService::detectSegmentBoundary(float peak, const QDateTime& now) {
+void LocalLiveDictationService::detectSegmentBoundary(float peak) {
     if (peak >= voiceThreshold) {
-        lastVoiceAt_ = now;
+        lastVoiceHeardBytes_ = heardBytes_;
         sawVoiceSinceBoundary_ = true;
         return;
     }
-    if (!sawVoiceSinceBoundary_ || lastVoiceAt_.msecsTo(now) < boundaryQuietMs)
+    constexpr qint64 bytesPerMs = PocketsphinxRecognizer::sampleRate * 2 / 1000;
+    if (!sawVoiceSinceBoundary_ ||
+        heardBytes_ - lastVoiceHeardBytes_ < boundaryQuietMs * bytesPerMs)
         return;
     sawVoiceSinceBoundary_ = false;
     if (callbacks_.onChunk)

@@ -41,7 +41,7 @@ public:
 private:
     void onCaptured(const QByteArray& pcm, float peak);
     void emitLevel(float peak);
-    void detectSegmentBoundary(float peak, const QDateTime& now);
+    void detectSegmentBoundary(float peak);
     void onTranscript(const QString& text, bool isFinal);
     void terminate(const std::optional<DomainError>& error);
     void stopCapture();
@@ -54,7 +54,11 @@ private:
     bool didTerminate_ = false;
     std::optional<QDateTime> lastDiagnosticEmit_;
     bool sawVoiceSinceBoundary_ = false;
-    QDateTime lastVoiceAt_;
+    // Pauses are measured in the audio heard, not on the wall clock: audio a busy machine hands
+    // over late makes no pause of its own. Bytes of 16 kHz mono 16-bit PCM so far, and the count
+    // at the last buffer with voice.
+    qint64 heardBytes_ = 0;
+    qint64 lastVoiceHeardBytes_ = 0;
 };
 
 } // namespace dictation

@@ -444,6 +444,7 @@ void DictationSessionModel::beginListening() {
     setStatus(std::nullopt);
     usingCloud.set(false);
     m_lastLoudAt.reset();
+    m_heardSeconds = 0;
     m_recognizer = m_env.makeRecognizer({});
     m_capture = m_env.makeCapture();
     connect(m_recognizer.get(), &dictation::PocketsphinxRecognizer::transcript, this,
@@ -455,6 +456,7 @@ void DictationSessionModel::beginListening() {
                 if (!pcm.isEmpty())
                     m_recognizer->append(pcm);
                 m_meterPeak = peak;
+                hear(pcm, peak);
             });
     try {
         m_capture->start();
@@ -502,16 +504,24 @@ void DictationSessionModel::advancePhrasePauseDetector(float level) {
     if (!isRecording.get() || usingCloud.get())
         return;
     if (level > speechLevelThreshold) {
-        m_lastLoudAt = now();
+        m_lastLoudAt = m_heardSeconds;
         return;
     }
-    if (!m_lastLoudAt || m_lastLoudAt->msecsTo(now()) < qint64(phrasePauseSeconds * 1000))
+    if (!m_lastLoudAt || m_heardSeconds - *m_lastLoudAt < phrasePauseSeconds)
         return;
-    if (DictationStreamPlanner::onDeviceAppend({m_emittedText, m_assembler.latest}).isEmpty()) {
-        m_lastLoudAt.reset();
+    // No words yet: the recogniser may still be decoding the speech before the pause (it lags on
+    // a busy machine), so the detector stays armed and commits them on the tick after they come.
+    if (DictationStreamPlanner::onDeviceAppend({m_emittedText, m_assembler.latest}).isEmpty())
         return;
-    }
     flushOnDevicePhrase();
+}
+
+// Every loud buffer counts, also those that arrive together between two meter readings.
+void DictationSessionModel::hear(const QByteArray& pcm, float peak) {
+    constexpr double bytesPerSecond = dictation::PocketsphinxRecognizer::sampleRate * 2.0;
+    m_heardSeconds += double(pcm.size()) / bytesPerSecond;
+    if (peak > speechLevelThreshold)
+        m_lastLoudAt = m_heardSeconds;
 }
 
 void DictationSessionModel::flushOnDevicePhrase() {

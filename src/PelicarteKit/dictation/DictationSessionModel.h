@@ -102,6 +102,7 @@ private:
     void startMeter();
     void meterTick(int generation);
     void advancePhrasePauseDetector(float level);
+    void hear(const QByteArray& pcm, float peak);
     void flushOnDevicePhrase();
     void teardownAudio();
     void stopWakeWordListening();
@@ -123,7 +124,11 @@ private:
     std::unique_ptr<dictation::CaptureSource> m_capture;
     std::unique_ptr<dictation::PocketsphinxRecognizer> m_recognizer;
     DictationTextAssembler m_assembler;
-    std::optional<QDateTime> m_lastLoudAt;
+    // Pauses are measured in the audio heard, not on the wall clock: a busy machine that hands
+    // over the audio late, in bursts, makes no pause of its own. Seconds of this recording's
+    // audio so far, and where in it the level was last above the speech threshold.
+    double m_heardSeconds = 0;
+    std::optional<double> m_lastLoudAt;
     std::shared_ptr<dictation::LiveDictationBackend> m_cloudBackend;
     CloudDictationAssembler m_cloudAssembler;
     bool m_cloudUserStopped = false;

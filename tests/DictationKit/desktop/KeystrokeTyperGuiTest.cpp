@@ -88,6 +88,8 @@ TEST_F(KeystrokeTyperGuiTest, TextArrivesExactlyWithSpokenLineBreaksAsReturn) {
 TEST_F(KeystrokeTyperGuiTest, DeletionsReachOnlyALiveTarget) {
     Target target;
     Target bystander(QStringLiteral("Bystander"));
+    ASSERT_NE(target.app.window, 0u);
+    ASSERT_NE(bystander.app.window, 0u);
     ASSERT_TRUE(target.process.setText("hello brave world"));
     ASSERT_TRUE(bystander.process.setText("keep me"));
     ASSERT_TRUE(bystander.process.activate());

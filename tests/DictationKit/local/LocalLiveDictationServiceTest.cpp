@@ -31,12 +31,19 @@ struct LevelHarness {
              .onComplete = {},
              .onDiagnostic = [this](const LiveAudioDiagnostic& d) { diagnostics.append(d); }});
     }
-    // Buffers of the given peak every 10 ms for that long.
+    // Buffers of 10 ms of audio (16 kHz mono 16-bit) of the given peak, each as it is due, for
+    // that long.
     void play(float peak, double seconds) {
         for (int i = 0; i < qRound(seconds * 100); ++i) {
             clock->advance(0.01);
-            capture->deliver({}, peak);
+            capture->deliver(QByteArray(320, '\0'), peak);
         }
+    }
+    // A busy machine holds the audio back for that long, then hands it over in a burst.
+    void hold(double seconds) { clock->advance(seconds); }
+    void burst(float peak, double seconds) {
+        for (int i = 0; i < qRound(seconds * 100); ++i)
+            capture->deliver(QByteArray(320, '\0'), peak);
     }
 };
 
@@ -58,6 +65,20 @@ TEST(LocalLiveDictationService, OneBoundaryPerStretchOfVoiceFollowedByAPause) {
     h.play(0.3f, 0.2);
     h.play(0.0f, 0.7);
     EXPECT_EQ(h.boundaries, 2);
+}
+
+// Audio held up and then delivered together is no pause: only quiet actually heard ends a
+// stretch of voice.
+TEST(LocalLiveDictationService, AudioDeliveredLateMakesNoBoundary) {
+    LevelHarness h;
+    h.play(0.3f, 0.3);
+    h.hold(1);
+    // A short gap between two words, and more voice.
+    h.burst(0.0f, 0.1);
+    h.burst(0.3f, 0.9);
+    EXPECT_EQ(h.boundaries, 0);
+    h.play(0.0f, 0.6);
+    EXPECT_EQ(h.boundaries, 1);
 }
 
 TEST(LocalLiveDictationService, DiagnosticsComeAtMostFifteenTimesASecond) {

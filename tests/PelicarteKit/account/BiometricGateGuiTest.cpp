@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -33,37 +34,18 @@ bool idle(OwnerPasswordDialog& dialog) {
     return okButton(dialog)->isEnabled();
 }
 
-// Runs step on the owner prompt once it is on screen and ready says so.
-void whenPrompt(std::function<bool(OwnerPasswordDialog&)> ready, PromptStep step) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, ready, step] {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<OwnerPasswordDialog*>(widget);
-                dialog && dialog->isVisible() && ready(*dialog)) {
-                poll->stop();
-                poll->deleteLater();
-                step(*dialog);
-                return;
-            }
-    });
-    poll->start(20);
-}
-
 // Types the password and presses OK.
 void submit(OwnerPasswordDialog& dialog, const QString& password) {
     dialog.findChild<QLineEdit*>(QStringLiteral("ownerPassword"))->setText(password);
     okButton(dialog)->click();
 }
 
-// Once a refusal is shown, step runs on the still open prompt.
-void afterRefusal(PromptStep step) {
-    whenPrompt(
-        [](OwnerPasswordDialog& dialog) { return idle(dialog) && !dialog.refusal().isEmpty(); },
-        std::move(step));
-}
-
-void submitFirst(const QString& password) {
-    whenPrompt(idle, [password](OwnerPasswordDialog& dialog) { submit(dialog, password); });
+QList<QPointer<OwnerPasswordDialog>> promptsUp() {
+    QList<QPointer<OwnerPasswordDialog>> prompts;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<OwnerPasswordDialog*>(widget))
+            prompts.append(dialog);
+    return prompts;
 }
 
 void keepShot(QWidget& widget, const QString& name) {
@@ -76,6 +58,37 @@ class BiometricGateGuiTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { user = testing::SshServer::ensurePasswordAccount(); }
     static QString user;
+
+    // Runs step on the owner prompt once it is on screen and ready says so. Only a prompt opened
+    // after the step was set counts: one already up belongs to someone else. A step whose prompt
+    // never comes ends with its test, so it never answers a later test's prompt.
+    void whenPrompt(std::function<bool(OwnerPasswordDialog&)> ready, PromptStep step) {
+        auto* poll = new QTimer(&m_polls);
+        QObject::connect(poll, &QTimer::timeout, [poll, ready, step, earlier = promptsUp()] {
+            for (const QPointer<OwnerPasswordDialog>& dialog : promptsUp())
+                if (!earlier.contains(dialog) && dialog->isVisible() && ready(*dialog)) {
+                    poll->stop();
+                    poll->deleteLater();
+                    step(*dialog);
+                    return;
+                }
+        });
+        poll->start(20);
+    }
+
+    // Once a refusal is shown, step runs on the still open prompt.
+    void afterRefusal(PromptStep step) {
+        whenPrompt(
+            [](OwnerPasswordDialog& dialog) { return idle(dialog) && !dialog.refusal().isEmpty(); },
+            std::move(step));
+    }
+
+    void submitFirst(const QString& password) {
+        whenPrompt(idle, [password](OwnerPasswordDialog& dialog) { submit(dialog, password); });
+    }
+
+private:
+    QObject m_polls;
 };
 
 QString BiometricGateGuiTest::user;

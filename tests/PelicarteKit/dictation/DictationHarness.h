@@ -90,13 +90,23 @@ struct DictationHarness {
     }
     ScriptedRecognizer& recognizer() { return *recognizers.last(); }
     ScriptedCloudBackend& backend() { return *backends.last(); }
-    // Buffers of the given peak every 20 ms for that long.
+    // Buffers of 20 ms of audio (16 kHz mono 16-bit) of the given peak, each as it is due, for
+    // that long.
     void speak(float peak, double seconds) {
         for (int i = 0; i < qRound(seconds * 50); ++i) {
             clock->advance(0.02);
-            if (!captures.isEmpty() && captures.last())
-                captures.last()->deliver({}, peak);
+            deliver(peak);
         }
+    }
+    // The same audio all at once after that long without any, as a busy machine delivers it.
+    void speakLate(float peak, double seconds) {
+        clock->advance(seconds);
+        for (int i = 0; i < qRound(seconds * 50); ++i)
+            deliver(peak);
+    }
+    void deliver(float peak) {
+        if (!captures.isEmpty() && captures.last())
+            captures.last()->deliver(QByteArray(640, '\0'), peak);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "fakes/FakeSpeechStream.h"
 #include "support/PulseAudioServer.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -28,10 +29,11 @@ DictationSessionModel::Environment onMains() {
 
 // The real microphone and recogniser: a recording played into the default source is typed once
 // the speaker has paused.
+// Qt Multimedia keeps the first sound server it meets for the life of the process: every run of
+// this test in one process records from the same shared daemon.
 TEST(DictationSessionModelLive, ARecordingPlayedIntoTheMicrophoneIsTypedAfterThePause) {
-    testing::PulseAudioServer pulse;
+    const testing::PulseAudioServer& pulse = testing::PulseAudioServer::shared();
     ASSERT_TRUE(pulse.isReady());
-    qputenv("PULSE_SERVER", pulse.serverAddress().toUtf8());
     QTemporaryDir work;
     const QString played = work.filePath("goforward-48k-stereo.raw");
     // One second of quiet after the words, so the pause is heard.
@@ -80,9 +82,25 @@ TEST(DictationSessionModelLive, ARecordingPlayedIntoTheMicrophoneIsTypedAfterThe
     player.waitForFinished(10'000);
 }
 
+// For the same reason a process that has met a sound server never sees it go: the test runs
+// again in a child run of this binary that has never had one.
 TEST(DictationSessionModelLive, WithoutAPulseAudioServerThereIsNoMicrophone) {
     QTemporaryDir nowhere;
-    qputenv("PULSE_SERVER", ("unix:" + nowhere.filePath("none")).toUtf8());
+    const QString soundless = QStringLiteral("unix:") + nowhere.filePath("none");
+    if (!qEnvironmentVariable("PULSE_SERVER").endsWith(QStringLiteral("/none"))) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PULSE_SERVER"), soundless);
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=DictationSessionModelLive.WithoutAPulse*")});
+        ASSERT_TRUE(child.waitForFinished(120'000));
+        const QByteArray output = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        return;
+    }
     DictationSessionModel model(onMains());
     model.toggle([](const QString&) {});
     EXPECT_FALSE(model.isRecording.get());

@@ -45,6 +45,34 @@ TEST_F(DictationSessionModelTest, OnDevicePhrasesCommitAfterAPauseOfEightTenths)
     EXPECT_FALSE(h.captures.last());
 }
 
+// A recogniser that lags behind the audio delivers the phrase after the pause has passed: it is
+// still committed, not left for the next loud moment.
+TEST_F(DictationSessionModelTest, WordsDecodedAfterThePauseAreCommittedInTheQuiet) {
+    model->toggle(h.sink());
+    h.speak(0.3f, 0.5);
+    h.speak(0.0f, 1);
+    EXPECT_TRUE(h.typed.isEmpty());
+    h.recognizer().say("go forward ten meters");
+    h.speak(0.0f, 0.1);
+    EXPECT_EQ(h.typed, QStringList{"go forward ten meters"});
+    h.speak(0.0f, 2);
+    EXPECT_EQ(h.typed.size(), 1);
+}
+
+// Audio held up on a busy machine, then delivered in a burst, is no pause: the phrase is
+// committed after the quiet that was actually heard, whole.
+TEST_F(DictationSessionModelTest, AudioDeliveredLateMakesNoPauseOfItsOwn) {
+    model->toggle(h.sink());
+    h.recognizer().say("go forward");
+    h.speak(0.3f, 0.3);
+    h.speakLate(0.3f, 1.5);
+    h.recognizer().say("go forward ten meters");
+    h.speak(0.3f, 0.2);
+    EXPECT_TRUE(h.typed.isEmpty());
+    h.speak(0.0f, 1);
+    EXPECT_EQ(h.typed, QStringList{"go forward ten meters"});
+}
+
 TEST_F(DictationSessionModelTest, TextReachesTheSinkWithoutControlCharacters) {
     model->toggle(h.sink());
     model->commitPhrase(QStringLiteral("ls\x1b[2J\r\nnext\u0085\u009b\tdone"), false);

@@ -42,21 +42,28 @@ protected:
         beta.resize(300, 200);
         untitled.resize(200, 150);
         palette.setWindowTitle("Palette");
+        // The responder lists every window of the process: windows an earlier test left behind
+        // (deleted later, or kept by what outlives it) go out of sight first.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget* window : QApplication::topLevelWidgets())
+            window->hide();
         for (QWidget* window : std::initializer_list<QWidget*>{&untitled, &beta, &alpha, &palette})
             EXPECT_TRUE(pelicarte::testing::SuiteWindowManager::showExposed(*window));
         // Under load the window manager may still move the focus to a window mapped a moment
         // earlier; the activations are repeated until the order they leave is the one asked.
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            for (QWidget* window : std::initializer_list<QWidget*>{&untitled, &beta, &alpha}) {
-                window->activateWindow();
-                if (!QTest::qWaitForWindowActive(window))
-                    return false;
-            }
-            QTest::qWait(50);
-            SelfShotRequest list;
-            list.listWindows = true;
-            return ask(list).windows == QStringList({"Alpha Main", "Beta", ""});
-        }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (QWidget* window : std::initializer_list<QWidget*>{&untitled, &beta, &alpha}) {
+                    window->activateWindow();
+                    if (!QTest::qWaitForWindowActive(window))
+                        return false;
+                }
+                QTest::qWait(50);
+                SelfShotRequest list;
+                list.listWindows = true;
+                return ask(list).windows == QStringList({"Alpha Main", "Beta", ""});
+            },
+            20000));
     }
     ~SelfScreenshotResponderGuiTest() override {
         qputenv("XDG_DATA_HOME", m_previousDataHome);

@@ -8,7 +8,10 @@
 #include "support/AccessibilityAudit.h"
 #include "support/WaitUntil.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -387,15 +390,50 @@ private:
     QByteArray m_previous;
 };
 
+// The titles of the windows on screen, for a failure's message.
+std::string windowsShown() {
+    QStringList titles;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            titles << window->metaObject()->className() + QStringLiteral(" ") +
+                          window->objectName();
+    return titles.join(u',').toStdString();
+}
+
+// Ends the modal window in front, so that a panel the test cannot answer fails the test instead
+// of hanging it.
+void giveUp(const std::string& why) {
+    ADD_FAILURE() << why << "; on screen: " << windowsShown();
+    if (auto* const modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+        modal->reject();
+}
+
+// Presses Return in the panel's name field until the panel closes: on a busy machine the field's
+// completer may open late and take a Return for itself.
+void confirmUntilClosed(QPointer<QFileDialog> panel, QLineEdit* nameField, int tries = 50) {
+    if (!panel || !panel->isVisible())
+        return;
+    if (tries == 0)
+        return giveUp("the panel kept " + panel->selectedFiles().join(u',').toStdString());
+    if (QCompleter* const completer = nameField->completer(); completer && completer->popup())
+        completer->popup()->hide();
+    QTest::keyClick(nameField, Qt::Key_Return);
+    QTimer::singleShot(
+        200, [panel, nameField, tries] { confirmUntilClosed(panel, nameField, tries - 1); });
+}
+
 // Answers the next open panel once it shows: picks the file, or cancels with none.
-void answerSSHConfigPanel(const std::optional<QString>& file, QString* seenDirectory) {
-    QTimer::singleShot(50, [file, seenDirectory] {
+void answerSSHConfigPanel(const std::optional<QString>& file, QString* seenDirectory,
+                          int polls = 400) {
+    QTimer::singleShot(50, [file, seenDirectory, polls] {
         QFileDialog* panel = nullptr;
         for (QWidget* window : QApplication::topLevelWidgets())
             if (window->isVisible() && window->objectName() == "sshConfigPanel")
                 panel = qobject_cast<QFileDialog*>(window);
+        if (!panel && polls == 0)
+            return giveUp("no SSH config panel showed");
         if (!panel) {
-            answerSSHConfigPanel(file, seenDirectory);
+            answerSSHConfigPanel(file, seenDirectory, polls - 1);
             return;
         }
         EXPECT_EQ(panel->windowTitle(), "Choose your SSH config file");
@@ -412,7 +450,7 @@ void answerSSHConfigPanel(const std::optional<QString>& file, QString* seenDirec
         auto* const nameField = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(nameField, nullptr);
         QTest::keyClicks(nameField, *file);
-        QTest::keyClick(nameField, Qt::Key_Return);
+        confirmUntilClosed(panel, nameField);
     });
 }
 
