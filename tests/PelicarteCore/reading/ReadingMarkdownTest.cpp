@@ -298,6 +298,10 @@ TEST(ReadingMarkdown, CharactersKeepMarksWithTheirBase) {
     EXPECT_TRUE(characters.isLineFeed(4));
     EXPECT_TRUE(characters.is(3, u'x'));
     EXPECT_FALSE(characters.is(1, u'b'));
+    EXPECT_FALSE(characters.is(4, u'\n'));
+    const std::u16string units = {u'a', 0, u'\u2014', u'x', u'\n', u'y', 0, u'z'};
+    for (qsizetype at = 0; at < characters.size(); ++at)
+        EXPECT_EQ(characters.unitAt(at), units[size_t(at)]) << "at " << at;
     EXPECT_EQ(characters.span(1, 4), u"b\u0301\u2014x");
     EXPECT_EQ(characters.span(0, characters.size()), text);
     // Backwards after a walk forwards.
