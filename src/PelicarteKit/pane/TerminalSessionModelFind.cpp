@@ -12,12 +12,11 @@ TerminalBufferSnapshot TerminalSessionModel::terminalBufferSnapshot() {
     if (kestrix::TerminalView* const view = terminalView()) {
         // Written in place, into room for every cell: one fresh allocation per revision, and a
         // second only to give back room that the trimmed lines leave largely unused.
-        view->terminal().writeBufferAsUtf16(kestrix::Terminal::BufferKind::active,
-                                            [&snapshot](std::size_t length) {
-                                                snapshot.text.resize(qsizetype(length));
-                                                return reinterpret_cast<char16_t*>(
-                                                    snapshot.text.data());
-                                            });
+        view->terminal().writeBufferAsUtf16(
+            kestrix::Terminal::BufferKind::active, [&snapshot](std::size_t length) {
+                snapshot.text.resize(qsizetype(length));
+                return reinterpret_cast<char16_t*>(snapshot.text.data());
+            });
         if (snapshot.text.capacity() - snapshot.text.size() > snapshot.text.size() / 8)
             snapshot.text.squeeze();
     }

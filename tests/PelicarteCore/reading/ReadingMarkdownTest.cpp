@@ -44,7 +44,8 @@ struct MarkdownCase {
     QString expected;
 };
 
-template <typename Rewrite> void expectRewrites(Rewrite rewrite, const std::vector<MarkdownCase>& cases) {
+template <typename Rewrite>
+void expectRewrites(Rewrite rewrite, const std::vector<MarkdownCase>& cases) {
     for (const MarkdownCase& c : cases)
         EXPECT_EQ(rewrite(c.input).toStdString(), c.expected.toStdString())
             << "input: " << c.input.toStdString();
@@ -293,8 +294,8 @@ TEST(ReadingMarkdown, CharactersKeepMarksWithTheirBase) {
     QStringList seen;
     for (qsizetype at = 0; at < characters.size(); ++at)
         seen << characters[at].toString();
-    EXPECT_EQ(seen, (QStringList{u"a"_qs, u"b\u0301"_qs, u"\u2014"_qs, u"x"_qs, u"\r\n"_qs,
-                                 u"y"_qs, u"\U0001F600"_qs, u"z"_qs}));
+    EXPECT_EQ(seen, (QStringList{u"a"_qs, u"b\u0301"_qs, u"\u2014"_qs, u"x"_qs, u"\r\n"_qs, u"y"_qs,
+                                 u"\U0001F600"_qs, u"z"_qs}));
     EXPECT_TRUE(characters.isLineFeed(4));
     EXPECT_TRUE(characters.is(3, u'x'));
     EXPECT_FALSE(characters.is(1, u'b'));
