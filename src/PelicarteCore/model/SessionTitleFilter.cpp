@@ -1,27 +1,13 @@
 #include "PelicarteCore/model/SessionTitleFilter.h"
 
+#include "PelicarteCore/model/TextCase.h"
+
 #include <algorithm>
 #include <array>
 
 namespace pelicarte::SessionTitleFilter {
 
 namespace {
-
-// The text lowered as QString::toLower lowers it; plain ASCII, nearly every title and host
-// name, skips the Unicode tables and, already lower, is not copied.
-QString lowered(const QString& text) {
-    if (!QtPrivate::isAscii(text))
-        return text.toLower();
-    const auto isUpper = [](QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z'); };
-    if (std::none_of(text.cbegin(), text.cend(), isUpper))
-        return text;
-    QString result = text;
-    for (QChar& c : result) {
-        if (isUpper(c))
-            c = QChar(c.unicode() + ('a' - 'A'));
-    }
-    return result;
-}
 
 bool isBraille(QChar c) {
     return c.unicode() >= 0x2800 && c.unicode() <= 0x28FF;
@@ -47,7 +33,7 @@ bool namesServer(const QString& text, const ServerNames& serverNames,
     if (std::find(serverNames.cbegin(), serverNames.cend(), text) != serverNames.cend())
         return true;
     for (const QString& hostname : additionalHostnames) {
-        const QString host = lowered(hostname.trimmed());
+        const QString host = TextCase::lower(hostname.trimmed());
         if (!host.isEmpty() && (text == host || text == firstLabel(host)))
             return true;
     }
@@ -114,7 +100,7 @@ bool isAccountSelectorSeparator(const QString& line) {
     if (start < end && line.at(start).unicode() < 0x80 &&
         !QStringView(u"wWrRoOpP").contains(line.at(start)))
         return false;
-    const QString text = lowered(line.sliced(start, end - start));
+    const QString text = TextCase::lower(line.sliced(start, end - start));
     return text == QLatin1String("working") || text == QLatin1String("rate limited") ||
            text == QLatin1String("other") || isPriorityHeading(text);
 }
@@ -125,13 +111,13 @@ bool isUseful(const QString& title, const QString& serverDisplayName, const QStr
     const QString trimmed = title.trimmed();
     if (trimmed.isEmpty() || isAccountSelectorSeparator(trimmed))
         return false;
-    const QString text = lowered(trimmed);
-    const QString host = lowered(serverHostname);
-    const ServerNames serverNames{lowered(serverDisplayName), host, firstLabel(host)};
+    const QString text = TextCase::lower(trimmed);
+    const QString host = TextCase::lower(serverHostname);
+    const ServerNames serverNames{TextCase::lower(serverDisplayName), host, firstLabel(host)};
     if (namesServer(text, serverNames, additionalHostnames))
         return false;
     if (serverUsername) {
-        const QString user = lowered(serverUsername->trimmed());
+        const QString user = TextCase::lower(serverUsername->trimmed());
         if (!user.isEmpty() && user == text)
             return false;
     }
