@@ -367,17 +367,9 @@ struct BytesLine {
     }
 };
 
-// Calls `visit` for each line while it returns true; given a `needle`, only for the lines that
-// hold it, which one search through the text finds without cutting every line.
-template <typename Visit>
-void forEachLine(QStringView text, Visit&& visit, QLatin1StringView needle = {}) {
+// Calls `visit` for each line while it returns true.
+template <typename Visit> void forEachLine(QStringView text, Visit&& visit) {
     for (qsizetype start = 0; start < text.size();) {
-        if (!needle.isEmpty()) {
-            const qsizetype at = text.indexOf(needle, start);
-            if (at < 0)
-                return;
-            start = text.lastIndexOf(u'\n', at) + 1;
-        }
         qsizetype end = text.indexOf(u'\n', start);
         if (end < 0)
             end = text.size();
@@ -388,15 +380,8 @@ void forEachLine(QStringView text, Visit&& visit, QLatin1StringView needle = {})
     }
 }
 
-template <typename Visit>
-void forEachLine(QByteArrayView utf8, Visit&& visit, QLatin1StringView needle = {}) {
+template <typename Visit> void forEachLine(QByteArrayView utf8, Visit&& visit) {
     for (qsizetype start = 0; start < utf8.size();) {
-        if (!needle.isEmpty()) {
-            const qsizetype at = utf8.indexOf(QByteArrayView(needle.data(), needle.size()), start);
-            if (at < 0)
-                return;
-            start = utf8.lastIndexOf('\n', at) + 1;
-        }
         qsizetype end = utf8.indexOf('\n', start);
         if (end < 0)
             end = utf8.size();
@@ -683,16 +668,13 @@ void readTodoCalls(const QJsonObject& record, QList<ReadingTodo>& latest) {
 
 template <typename Text> QList<ReadingTodo> readLatestTodos(Text text) {
     QList<ReadingTodo> latest;
-    forEachLine(
-        text,
-        [&](const auto& line) {
-            if (!line.containsQuotedTodoWrite())
-                return true;
-            if (const auto record = readRecord(line.utf8()))
-                readTodoCalls(*record, latest);
+    forEachLine(text, [&](const auto& line) {
+        if (!line.containsQuotedTodoWrite())
             return true;
-        },
-        "\"TodoWrite\""_L1);
+        if (const auto record = readRecord(line.utf8()))
+            readTodoCalls(*record, latest);
+        return true;
+    });
     return latest;
 }
 

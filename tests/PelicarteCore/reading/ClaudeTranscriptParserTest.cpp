@@ -312,11 +312,6 @@ TEST(ClaudeTranscriptParser, LatestTodosCases) {
     QString userCall = call(u"\"todos\":[]"_qs);
     userCall.replace(u"\"assistant\""_qs, u"\"user\""_qs);
     EXPECT_EQ(parser::latestTodos(first + u'\n' + userCall), firstList);
-    // Only lines naming the tool are read, however the lines around them end.
-    const QString amid =
-        u"{\"x\":1}\r\n  "_qs + first + u" \r\n{\"y\":\"TodoWrite\"}\r\n\u00A0{}"_qs;
-    EXPECT_EQ(parser::latestTodos(amid), firstList);
-    EXPECT_EQ(parser::latestTodos(amid.toUtf8()), firstList);
 }
 
 TEST(ClaudeTranscriptParser, SalvagesRecordsUpToTheCap) {
