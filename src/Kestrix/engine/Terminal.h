@@ -205,11 +205,21 @@ public:
     // cannot hold without loss is left out. An unknown encoding gives no bytes.
     std::vector<uint8_t> getBufferAsData(BufferKind kind, const char* encoding) const;
     // The same text as getBufferAsData in UTF-8, as UTF-16 and without a converter: the fast path
-    // for taking a snapshot of a whole buffer. Callers with storage of their own ask for the
-    // length, then have exactly that many units written.
+    // for taking a snapshot of a whole buffer.
     std::u16string getBufferAsUtf16(BufferKind kind) const;
-    std::size_t bufferUtf16Length(BufferKind kind) const;
-    void writeBufferAsUtf16(BufferKind kind, char16_t* out) const;
+    // The same into storage of the caller's own: `sized(length)` sizes it to that many units,
+    // keeping those it holds, and returns where they go; the last call leaves the text's length.
+    // The cells are read once unless one of them holds a scalar past U+FFFF, which the first
+    // bound on the length leaves out.
+    template <typename Sized> void writeBufferAsUtf16(BufferKind kind, Sized&& sized) const {
+        const std::size_t bound = bufferCellTextBound(kind);
+        const std::size_t length = writeBufferAsUtf16(kind, sized(bound), bound);
+        if (length > bound) {
+            writeBufferAsUtf16(kind, sized(length), length);
+        } else {
+            sized(length);
+        }
+    }
 
     // Link detection. Positions given to the match operations are buffer positions.
     std::optional<std::string> link(LinkLookupLocation at, LinkLookupMode mode) const;
@@ -475,6 +485,11 @@ public:
 
 private:
     std::unique_ptr<Buffer> makeBuffer(int cols, int rows, std::optional<int> scrollback);
+    // At least the UTF-16 length of the buffer's text when no cell holds a scalar past U+FFFF:
+    // every cell of each line and its line feed, found without reading the cells.
+    std::size_t bufferCellTextBound(BufferKind kind) const;
+    // Writes the units that fit in `capacity` and returns the length of the whole text.
+    std::size_t writeBufferAsUtf16(BufferKind kind, char16_t* out, std::size_t capacity) const;
 
     static int clampInt(int64_t value, int64_t low, int64_t high) {
         return static_cast<int>(std::clamp(value, low, high));

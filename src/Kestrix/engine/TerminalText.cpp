@@ -185,23 +185,42 @@ std::vector<uint8_t> Terminal::getBufferAsData(BufferKind kind, const char* enco
     return out;
 }
 
-std::size_t Terminal::bufferUtf16Length(BufferKind kind) const {
+std::size_t Terminal::bufferCellTextBound(BufferKind kind) const {
+    CircularBufferLineList& lines = bufferOfKind(kind).lines();
     std::size_t length = 0;
-    terminalTextForEachScalar(
-        bufferOfKind(kind).lines(),
-        [&length](char32_t scalar) { length += scalar >= 0x10000 ? 2 : 1; }, [&length] { ++length; });
+    for (int i = 0; i < lines.count(); ++i) {
+        length += static_cast<std::size_t>(lines[i]->dataSize()) + 1;
+    }
     return length;
 }
 
-void Terminal::writeBufferAsUtf16(BufferKind kind, char16_t* out) const {
+std::size_t Terminal::writeBufferAsUtf16(BufferKind kind, char16_t* out,
+                                         std::size_t capacity) const {
+    std::size_t length = 0;
     terminalTextForEachScalar(
-        bufferOfKind(kind).lines(), [&out](char32_t scalar) { out = writeUtf16(out, scalar); },
-        [&out] { *out++ = u'\n'; });
+        bufferOfKind(kind).lines(),
+        [&](char32_t scalar) {
+            const std::size_t units = scalar >= 0x10000 ? 2 : 1;
+            if (length + units <= capacity) {
+                writeUtf16(out + length, scalar);
+            }
+            length += units;
+        },
+        [&] {
+            if (length < capacity) {
+                out[length] = u'\n';
+            }
+            ++length;
+        });
+    return length;
 }
 
 std::u16string Terminal::getBufferAsUtf16(BufferKind kind) const {
-    std::u16string out(bufferUtf16Length(kind), u'\0');
-    writeBufferAsUtf16(kind, out.data());
+    std::u16string out;
+    writeBufferAsUtf16(kind, [&out](std::size_t length) {
+        out.resize(length);
+        return out.data();
+    });
     return out;
 }
 

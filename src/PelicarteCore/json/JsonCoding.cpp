@@ -165,7 +165,13 @@ std::optional<QUuid> uuidFromText(const QString& text) {
 }
 
 QString uuidText(const QUuid& uuid) {
-    return uuid.toString(QUuid::WithoutBraces).toUpper();
+    // Hex digits and dashes: raised in place, without a case-mapping copy (ids are keyed by it).
+    QString text = uuid.toString(QUuid::WithoutBraces);
+    for (QChar& c : text) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+            c = QChar(c.unicode() - ('a' - 'A'));
+    }
+    return text;
 }
 
 std::optional<QDateTime> isoDateFromText(const QString& text, IsoDateForm form) {

@@ -1,5 +1,10 @@
 #include "PelicarteCore/model/SessionTitleFilter.h"
 
+#include "PelicarteCore/model/TextCase.h"
+
+#include <algorithm>
+#include <array>
+
 namespace pelicarte::SessionTitleFilter {
 
 namespace {
@@ -10,16 +15,25 @@ bool isBraille(QChar c) {
 
 // The first non-empty "."-separated label, or the whole text when it has none.
 QString firstLabel(const QString& host) {
-    const QList<QString> labels = host.split(QLatin1Char('.'), Qt::SkipEmptyParts);
-    return labels.isEmpty() ? host : labels.first();
+    for (qsizetype start = 0; start < host.size();) {
+        const qsizetype dot = host.indexOf(QLatin1Char('.'), start);
+        const qsizetype end = dot < 0 ? host.size() : dot;
+        if (end > start)
+            return start == 0 && end == host.size() ? host : host.sliced(start, end - start);
+        start = end + 1;
+    }
+    return host;
 }
 
-bool namesServer(const QString& text, const QList<QString>& serverNames,
+// The display name, the host name and the host name's first label, lowered.
+using ServerNames = std::array<QString, 3>;
+
+bool namesServer(const QString& text, const ServerNames& serverNames,
                  const QList<QString>& additionalHostnames) {
-    if (serverNames.contains(text))
+    if (std::find(serverNames.cbegin(), serverNames.cend(), text) != serverNames.cend())
         return true;
     for (const QString& hostname : additionalHostnames) {
-        const QString host = hostname.trimmed().toLower();
+        const QString host = TextCase::lower(hostname.trimmed());
         if (!host.isEmpty() && (text == host || text == firstLabel(host)))
             return true;
     }
@@ -82,7 +96,11 @@ bool isAccountSelectorSeparator(const QString& line) {
         ++start;
     while (end > start && isFrame(line.at(end - 1)))
         --end;
-    const QString text = line.sliced(start, end - start).toLower();
+    // Lowering keeps an ASCII first letter ASCII: no other one starts a heading.
+    if (start < end && line.at(start).unicode() < 0x80 &&
+        !QStringView(u"wWrRoOpP").contains(line.at(start)))
+        return false;
+    const QString text = TextCase::lower(line.sliced(start, end - start));
     return text == QLatin1String("working") || text == QLatin1String("rate limited") ||
            text == QLatin1String("other") || isPriorityHeading(text);
 }
@@ -93,13 +111,13 @@ bool isUseful(const QString& title, const QString& serverDisplayName, const QStr
     const QString trimmed = title.trimmed();
     if (trimmed.isEmpty() || isAccountSelectorSeparator(trimmed))
         return false;
-    const QString text = trimmed.toLower();
-    const QString host = serverHostname.toLower();
-    const QList<QString> serverNames{serverDisplayName.toLower(), host, firstLabel(host)};
+    const QString text = TextCase::lower(trimmed);
+    const QString host = TextCase::lower(serverHostname);
+    const ServerNames serverNames{TextCase::lower(serverDisplayName), host, firstLabel(host)};
     if (namesServer(text, serverNames, additionalHostnames))
         return false;
     if (serverUsername) {
-        const QString user = serverUsername->trimmed().toLower();
+        const QString user = TextCase::lower(serverUsername->trimmed());
         if (!user.isEmpty() && user == text)
             return false;
     }

@@ -23,11 +23,13 @@ MarkdownCharacters::MarkdownCharacters(QStringView text) : m_text(text) {
         return;
     }
     qsizetype characters = 0;
+    m_units.reserve(size_t(size));
     for (qsizetype i = 0; i < size;) {
         if (markdownCharactersIsSimple(text[i]) &&
             (i + 1 == size || markdownCharactersIsSimple(text[i + 1]))) {
             if (m_segments.empty() || m_segments.back().stretchIndex >= 0)
                 m_segments.push_back({characters, i, -1});
+            m_units.push_back(text[i].unicode());
             ++characters;
             ++i;
             continue;
@@ -39,9 +41,12 @@ MarkdownCharacters::MarkdownCharacters(QStringView text) : m_text(text) {
             ++end;
         m_segments.push_back({characters, i, qsizetype(m_stretchStarts.size())});
         QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData() + i, end - i);
-        for (qsizetype from = 0; from < end - i; from = finder.toNextBoundary()) {
+        for (qsizetype from = 0; from < end - i;) {
+            const qsizetype next = finder.toNextBoundary();
             m_stretchStarts.push_back(i + from);
+            m_units.push_back(next - from == 1 ? text[i + from].unicode() : 0);
             ++characters;
+            from = next;
         }
         i = end;
     }

@@ -23,8 +23,7 @@ public:
             return false;
         if (m_segments.empty())
             return m_text[at] == unit;
-        const qsizetype from = start(at);
-        return start(at + 1) - from == 1 && m_text[from] == unit;
+        return m_units[at] == unit;
     }
     // The character's code unit when it is one unit, a line feed for a carriage return with its
     // line feed, and 0 for anything else (or no character).
@@ -33,11 +32,12 @@ public:
             return 0;
         if (m_segments.empty())
             return m_text[at].unicode();
+        if (m_units[at] != 0)
+            return m_units[at];
         const qsizetype from = start(at);
-        const qsizetype length = start(at + 1) - from;
-        if (length == 1)
-            return m_text[from].unicode();
-        return length == 2 && m_text[from] == u'\r' && m_text[from + 1] == u'\n' ? u'\n' : 0;
+        return start(at + 1) - from == 2 && m_text[from] == u'\r' && m_text[from + 1] == u'\n'
+                   ? u'\n'
+                   : 0;
     }
     // The text of the characters from `from` up to `to`.
     QStringView span(qsizetype from, qsizetype to) const;
@@ -73,6 +73,9 @@ private:
     // Empty when every code unit is a character; else ends with a segment at the text's end.
     std::vector<Segment> m_segments;
     std::vector<qsizetype> m_stretchStarts;
+    // With segments, each character's code unit when it is one unit, else 0: walks that ask at
+    // every character read it without finding the character's segment.
+    std::vector<char16_t> m_units;
     // The segment of the last lookup: its characters from `first` up to `end`.
     struct Current {
         qsizetype index = 0;

@@ -9,7 +9,9 @@
 
 namespace pelicarte::ReadingMarkdown {
 
+// Internal linkage lets the compiler inline these helpers into the per-character walks.
 namespace markdownText {
+namespace {
 
 constexpr std::array<QStringView, 2> listDelimiters = {u".", u")"};
 constexpr std::array<QStringView, 2> schemes = {u"https://", u"http://"};
@@ -360,6 +362,7 @@ void appendLink(QString& out, QStringView text, QStringView targetPrefix, QStrin
     out += u')';
 }
 
+} // namespace
 } // namespace markdownText
 
 using namespace markdownText;
@@ -500,8 +503,7 @@ QString escapeIntraWordUnderscores(const QString& text) {
         copied = at;
     };
     for (qsizetype at = 0; at < size;) {
-        const QStringView character = characters[at];
-        const char16_t unit = character.size() == 1 ? character.front().unicode() : 0;
+        const char16_t unit = characters.unitAt(at);
         if (unit == u'`') {
             if (const std::optional<qsizetype> end = scanner.codeSpanEnd(at)) {
                 at = *end;

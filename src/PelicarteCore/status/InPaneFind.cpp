@@ -1,7 +1,9 @@
 #include "PelicarteCore/status/InPaneFind.h"
 
 #include <QTextBoundaryFinder>
+#include <QVarLengthArray>
 
+#include <array>
 #include <limits>
 #include <numeric>
 #include <vector>
@@ -36,11 +38,43 @@ void appendCharacter(FoldedText& folded, QStringView character, qsizetype at) {
 }
 
 bool isAscii(QStringView text) {
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return false;
+    return QtPrivate::isAscii(text);
+}
+
+char16_t foldAscii(QChar c) {
+    const char16_t unit = c.unicode();
+    return unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit;
+}
+
+// The needle's occurrences one after another (none overlapping) in an ASCII text, letters
+// matching in either case: Horspool's search, which skips most characters of a long text.
+qsizetype countAsciiFolded(QStringView text, QStringView needle) {
+    const qsizetype length = needle.size();
+    QVarLengthArray<char16_t, 64> folded(length);
+    std::array<qsizetype, 128> shift;
+    shift.fill(length);
+    for (qsizetype i = 0; i < length; ++i) {
+        folded[i] = foldAscii(needle[i]);
+        if (i + 1 < length)
+            shift[folded[i]] = length - 1 - i;
     }
-    return true;
+    const auto matchesAt = [&](qsizetype at) {
+        for (qsizetype i = 0; i < length; ++i) {
+            if (foldAscii(text[at + i]) != folded[i])
+                return false;
+        }
+        return true;
+    };
+    qsizetype count = 0;
+    for (qsizetype at = 0; at + length <= text.size();) {
+        if (matchesAt(at)) {
+            ++count;
+            at += length;
+        } else {
+            at += shift[foldAscii(text[at + length - 1])];
+        }
+    }
+    return count;
 }
 
 FoldedText fold(const QString& text) {
@@ -105,11 +139,7 @@ qsizetype matchCount(const QString& text, const QString& query) {
     const QStringView needle = QStringView(query).trimmed();
     if (needle.isEmpty() || !isAscii(needle) || !isAscii(text))
         return matchRanges(text, query).size();
-    qsizetype count = 0;
-    for (qsizetype at = text.indexOf(needle, 0, Qt::CaseInsensitive); at >= 0;
-         at = text.indexOf(needle, at + needle.size(), Qt::CaseInsensitive))
-        ++count;
-    return count;
+    return countAsciiFolded(text, needle);
 }
 
 bool containsQuery(const QString& text, const QString& query) {

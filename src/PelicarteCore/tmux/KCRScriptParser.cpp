@@ -1,5 +1,6 @@
 #include "PelicarteCore/tmux/KCRScriptParser.h"
 
+#include "PelicarteCore/model/TextCase.h"
 #include "PelicarteCore/tmux/ResumeListingFormat.h"
 
 #include <QSet>
@@ -66,11 +67,12 @@ std::optional<Age> age(const std::optional<QString>& subtitle) {
     const auto phrase = agePhrase(subtitle);
     if (!phrase)
         return std::nullopt;
-    const QString lower = phrase->toLower();
+    const QString lower = TextCase::lower(*phrase);
     if (lower.contains(QLatin1String("just now")) || lower == u"now" ||
         lower.startsWith(QLatin1String("moment")))
         return Age{};
-    const QList<QString> phraseWords = words(lower);
+    // Only the first two words count.
+    const QList<QString> phraseWords = words(lower, 2);
     if (phraseWords.size() < 2)
         return std::nullopt;
     const auto count = decimalInteger(phraseWords.at(0));
@@ -145,7 +147,10 @@ std::optional<QString> extractRemoteUser(const QString& line) {
 std::optional<QString> agePhrase(const std::optional<QString>& subtitle) {
     if (!subtitle || subtitle->isEmpty())
         return std::nullopt;
-    return nonEmpty(trimBlanks(parts(*subtitle).first()));
+    // The first part alone, without splitting the rest.
+    const qsizetype separator = subtitle->indexOf(partSeparator);
+    return nonEmpty(
+        trimBlanks(QStringView(*subtitle).first(separator < 0 ? subtitle->size() : separator)));
 }
 
 std::optional<double> recencySeconds(const std::optional<QString>& subtitle) {
@@ -222,7 +227,12 @@ bool isSDKLaunched(const std::optional<QString>& subtitle) {
 }
 
 bool Entry::isDone() const {
-    return trimWhiteSpace(title).left(4).toLower() == u"done";
+    // No other character lowers or folds to one of these four letters: a case-blind look at the
+    // title past its leading white space reads it without copying.
+    qsizetype start = 0;
+    while (start < title.size() && isWhiteSpace(title.at(start)))
+        ++start;
+    return QStringView(title).sliced(start).startsWith(u"done", Qt::CaseInsensitive);
 }
 
 bool Entry::isSDKLaunched() const {

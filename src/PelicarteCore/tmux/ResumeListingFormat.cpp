@@ -43,10 +43,10 @@ QString trimWhiteSpace(QStringView text) {
     return trimmed(text, isWhiteSpace);
 }
 
-QList<QString> words(QStringView text) {
+QList<QString> words(QStringView text, qsizetype limit) {
     QList<QString> result;
     qsizetype start = -1;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
+    for (qsizetype i = 0; i <= text.size() && result.size() < limit; ++i) {
         const bool boundary = i == text.size() || isWhiteSpace(text.at(i));
         if (boundary && start >= 0) {
             result.append(text.sliced(start, i - start).toString());

@@ -7,6 +7,7 @@
 #include <QStringView>
 
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace pelicarte::ResumeListingFormat {
@@ -18,7 +19,8 @@ bool isBlank(QChar c);
 bool isWhiteSpace(QChar c);
 QString trimBlanks(QStringView text);
 QString trimWhiteSpace(QStringView text);
-QList<QString> words(QStringView text);
+// The words in order, at most `limit` of them.
+QList<QString> words(QStringView text, qsizetype limit = std::numeric_limits<qsizetype>::max());
 // One or more ASCII digits with an optional sign, within 64 bits.
 std::optional<qint64> decimalInteger(const QString& word);
 QString withoutQuotes(QString text);

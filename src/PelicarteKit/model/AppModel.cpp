@@ -644,7 +644,10 @@ Workspace::ServerKey AppModel::endpointServerKey() const {
         keys.insert(server.id, server.hostname.toLower() + QLatin1Char('|') +
                                    QString::number(server.port) + QLatin1Char('|') +
                                    server.username.toLower());
-    return [keys](const QUuid& id) { return keys.value(id, json::uuidText(id)); };
+    return [keys](const QUuid& id) {
+        const auto key = keys.constFind(id);
+        return key == keys.cend() ? json::uuidText(id) : *key;
+    };
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "PelicarteKit/model/DetachedUpkeep.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 
+#include "PelicarteCore/model/TextCase.h"
 #include "PelicarteCore/tmux/DetachedLiveCorrelator.h"
 
 namespace pelicarte {
@@ -16,13 +17,13 @@ QSet<QString> lowerCased(const QSet<QString>& ids) {
     QSet<QString> lower;
     lower.reserve(ids.size());
     for (const QString& id : ids)
-        lower.insert(id.toLower());
+        lower.insert(TextCase::lower(id));
     return lower;
 }
 
 bool isVisible(const KCRScriptParser::Entry& entry, const QSet<QString>& lowerOpenIds) {
     return !entry.isSDKLaunched() && !entry.isDone() &&
-           !lowerOpenIds.contains(entry.sessionId.toLower());
+           !lowerOpenIds.contains(TextCase::lower(entry.sessionId));
 }
 
 } // namespace detached_pool
@@ -124,7 +125,7 @@ QList<DetachedConversationRef> AppModel::detachedConversationSearchPool() const 
                 continue;
             tookAny = true;
             const DetachedConversationRef& ref = server.rows->at(position);
-            const QString key = ref.entry.sessionId.toLower();
+            const QString key = TextCase::lower(ref.entry.sessionId);
             if (taken.contains(key))
                 continue;
             taken.insert(key);

@@ -1,7 +1,7 @@
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/ListedSessionIndex.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/ListedSessionIndex.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -28,6 +28,13 @@ const QString sessionViewModesKey = QStringLiteral("pelicarte.sessionViewModes")
 
 bool isBlank(const QString& text) {
     return text.trimmed().isEmpty();
+}
+
+// Adds the key and tells whether it was new, in one lookup.
+bool insertedNewKey(QSet<QString>& seen, const QString& key) {
+    const qsizetype before = seen.size();
+    seen.insert(key);
+    return seen.size() != before;
 }
 
 } // namespace
@@ -426,14 +433,14 @@ QList<SessionRef> AppModel::orderedByRecentActivity(const QList<SessionRef>& ref
 QList<SessionRef> AppModel::dedupeBySocketAndName(const QList<SessionRef>& refs,
                                                   const Workspace::ServerKey& serverKey) {
     QSet<QString> seen;
+    seen.reserve(refs.size());
     QList<SessionRef> kept;
+    kept.reserve(refs.size());
     for (const SessionRef& ref : refs) {
         const QString key = serverKey(ref.serverId) + QLatin1Char('|') +
                             ref.socketName.value_or(QString()) + QLatin1Char('|') + ref.sessionName;
-        if (!seen.contains(key)) {
-            seen.insert(key);
+        if (insertedNewKey(seen, key))
             kept.append(ref);
-        }
     }
     return kept;
 }
@@ -465,13 +472,12 @@ QList<SessionRef> AppModel::orderedNeedingYou(const QList<SessionRef>& attention
                                               const QList<SessionRef>& rateLimited,
                                               const QList<SessionRef>& waitingForYou) {
     QSet<QString> seen;
+    seen.reserve(attentionNeeded.size() + rateLimited.size() + waitingForYou.size());
     QList<SessionRef> ordered;
     for (const QList<SessionRef>* part : {&attentionNeeded, &rateLimited, &waitingForYou})
         for (const SessionRef& ref : *part)
-            if (const QString id = ref.id(); !seen.contains(id)) {
-                seen.insert(id);
+            if (insertedNewKey(seen, ref.id()))
                 ordered.append(ref);
-            }
     return ordered;
 }
 

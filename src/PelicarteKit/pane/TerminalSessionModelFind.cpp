@@ -10,11 +10,15 @@ TerminalBufferSnapshot TerminalSessionModel::terminalBufferSnapshot() {
         return *m_cachedTerminalBufferSnapshot;
     TerminalBufferSnapshot snapshot{revision, {}};
     if (kestrix::TerminalView* const view = terminalView()) {
-        // Written in place: a large buffer costs one fresh allocation per revision, not two.
-        const kestrix::Terminal& terminal = view->terminal();
-        const auto kind = kestrix::Terminal::BufferKind::active;
-        snapshot.text = QString(qsizetype(terminal.bufferUtf16Length(kind)), Qt::Uninitialized);
-        terminal.writeBufferAsUtf16(kind, reinterpret_cast<char16_t*>(snapshot.text.data()));
+        // Written in place, into room for every cell: one fresh allocation per revision, and a
+        // second only to give back room that the trimmed lines leave largely unused.
+        view->terminal().writeBufferAsUtf16(
+            kestrix::Terminal::BufferKind::active, [&snapshot](std::size_t length) {
+                snapshot.text.resize(qsizetype(length));
+                return reinterpret_cast<char16_t*>(snapshot.text.data());
+            });
+        if (snapshot.text.capacity() - snapshot.text.size() > snapshot.text.size() / 8)
+            snapshot.text.squeeze();
     }
     m_cachedTerminalBufferSnapshot = snapshot;
     return snapshot;

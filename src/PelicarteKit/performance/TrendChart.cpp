@@ -49,8 +49,11 @@ void TrendChart::plot(const ChartSeries& series, const QHash<QString, QColor>& c
             lowest = std::min(lowest, point.value);
             highest = std::max(highest, point.value);
         }
-    // The axes first: each change of range after the lines are in recomputes every line.
-    // A single moment or a flat line still gets a span to draw in.
+    // The axes first: each change of range after the lines are in recomputes every line. Lines
+    // kept from the last plot are emptied before, or each change would recompute their old
+    // points. A single moment or a flat line still gets a span to draw in.
+    for (QAbstractSeries* const kept : shown->series())
+        static_cast<QLineSeries*>(kept)->clear();
     const qint64 margin = first == last ? 30'000 : 0;
     m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(first - margin),
                          QDateTime::fromMSecsSinceEpoch(last + margin));

@@ -100,7 +100,34 @@ TEST(TerminalTextTest, BufferAsUtf16MatchesTheUtf8DumpCellForCell) {
     const std::u16string text = terminal.getBufferAsUtf16(Terminal::BufferKind::active);
     EXPECT_EQ(text, utf16OfUtf8(terminal.getBufferAsData(Terminal::BufferKind::active, "UTF-8")));
     EXPECT_EQ(text, std::u16string(u"\u4E16\0x \0!\n  ab\0c\n01234567\n89\n", 26));
-    EXPECT_EQ(terminal.bufferUtf16Length(Terminal::BufferKind::active), text.size());
+    // Written into storage of our own: sized once to the bound (every cell and a line feed per
+    // line), once to the text.
+    std::vector<std::size_t> sizes;
+    const auto written = [&sizes](const Terminal& source) {
+        std::u16string out;
+        sizes.clear();
+        source.writeBufferAsUtf16(Terminal::BufferKind::active, [&](std::size_t length) {
+            sizes.push_back(length);
+            out.resize(length);
+            return out.data();
+        });
+        return out;
+    };
+    EXPECT_EQ(written(terminal), text);
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{36, 26}));
+
+    // Scalars past U+FFFF in cells of their own (the printer keeps them as cluster codes) take
+    // two units each, past the bound: the cells are written again at the text's length.
+    Terminal astral(nullptr, smallOptions(2, 2));
+    CharData scalar;
+    scalar.code = 0x10000;
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 2; ++col)
+            astral.buffer().lines()[row]->set(col, scalar);
+    const std::u16string astralText = written(astral);
+    EXPECT_EQ(astralText, std::u16string(u"\U00010000\U00010000\n\U00010000\U00010000\n"));
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{6, 10}));
+    EXPECT_EQ(astralText, astral.getBufferAsUtf16(Terminal::BufferKind::active));
 
     terminal.activateAltBuffer(std::nullopt);
     terminal.feed("\x1b[Hq");

@@ -34,12 +34,14 @@ TEST(SessionTitleFilter, FriendlyFallback) {
 
 TEST(SessionTitleFilter, AccountSelectorSeparators) {
     const QString rule = QStringLiteral("\u2500\u2500\u2500");
-    for (const QString& line : {rule + " Working " + rule, QString("Rate limited"),
-                                QString("other"), QString("priority 3"), QString("priority 1.5")})
+    for (const QString& line :
+         {rule + " Working " + rule, QString("Rate limited"), QString("other"),
+          QString("priority 3"), QString("priority 1.5"), QString(" OTHER "), rule + " PRIORITY 2"})
         EXPECT_TRUE(SessionTitleFilter::isAccountSelectorSeparator(line)) << line.toStdString();
     for (const QString& line :
          {QString("priority"), QString("priority a"), QString("priority 1.2.3"),
-          QString("priority ."), QString("working on tests")})
+          QString("priority ."), QString("working on tests"), QString("xworking"),
+          QStringLiteral("\u00E9other"), QString()})
         EXPECT_FALSE(SessionTitleFilter::isAccountSelectorSeparator(line)) << line.toStdString();
 }
 
@@ -55,4 +57,13 @@ TEST(SessionTitleFilter, UsefulTitles) {
         EXPECT_FALSE(useful(title)) << title.toStdString();
     for (const QString& title : {QString("Fix the login flow"), QString("me@other:~")})
         EXPECT_TRUE(useful(title)) << title.toStdString();
+
+    // Letters past ASCII lower as Unicode does; the first label skips empty ones.
+    const auto usefulOnLab = [](const QString& title) {
+        return SessionTitleFilter::isUseful(title, QStringLiteral("\u00C9cole"), "..Lab..example",
+                                            std::nullopt, {});
+    };
+    EXPECT_FALSE(usefulOnLab(QStringLiteral("\u00C9COLE")));
+    EXPECT_FALSE(usefulOnLab("LAB"));
+    EXPECT_TRUE(usefulOnLab("ECOLE"));
 }

@@ -44,7 +44,8 @@ struct MarkdownCase {
     QString expected;
 };
 
-template <typename Rewrite> void expectRewrites(Rewrite rewrite, const std::vector<MarkdownCase>& cases) {
+template <typename Rewrite>
+void expectRewrites(Rewrite rewrite, const std::vector<MarkdownCase>& cases) {
     for (const MarkdownCase& c : cases)
         EXPECT_EQ(rewrite(c.input).toStdString(), c.expected.toStdString())
             << "input: " << c.input.toStdString();
@@ -293,11 +294,15 @@ TEST(ReadingMarkdown, CharactersKeepMarksWithTheirBase) {
     QStringList seen;
     for (qsizetype at = 0; at < characters.size(); ++at)
         seen << characters[at].toString();
-    EXPECT_EQ(seen, (QStringList{u"a"_qs, u"b\u0301"_qs, u"\u2014"_qs, u"x"_qs, u"\r\n"_qs,
-                                 u"y"_qs, u"\U0001F600"_qs, u"z"_qs}));
+    EXPECT_EQ(seen, (QStringList{u"a"_qs, u"b\u0301"_qs, u"\u2014"_qs, u"x"_qs, u"\r\n"_qs, u"y"_qs,
+                                 u"\U0001F600"_qs, u"z"_qs}));
     EXPECT_TRUE(characters.isLineFeed(4));
     EXPECT_TRUE(characters.is(3, u'x'));
     EXPECT_FALSE(characters.is(1, u'b'));
+    EXPECT_FALSE(characters.is(4, u'\n'));
+    const std::u16string units = {u'a', 0, u'\u2014', u'x', u'\n', u'y', 0, u'z'};
+    for (qsizetype at = 0; at < characters.size(); ++at)
+        EXPECT_EQ(characters.unitAt(at), units[size_t(at)]) << "at " << at;
     EXPECT_EQ(characters.span(1, 4), u"b\u0301\u2014x");
     EXPECT_EQ(characters.span(0, characters.size()), text);
     // Backwards after a walk forwards.

@@ -21,6 +21,11 @@ TEST(InPaneFind, MatchesIgnoreCaseAndCompositionButNotAccents) {
         {QStringLiteral("anything"), QStringLiteral("   "), {}},
         {QString(), QStringLiteral("x"), {}},
         {QStringLiteral("😀 ok 😀"), QStringLiteral("😀"), {{0, 2}, {6, 2}}},
+        // Plain ASCII takes a skipping search: shifts past near misses, case only for letters.
+        {QStringLiteral("abcabcabd abD"), QStringLiteral("abd"), {{6, 3}, {10, 3}}},
+        {QStringLiteral("neeneedlEneedle"), QStringLiteral("NEEDLE"), {{3, 6}, {9, 6}}},
+        {QStringLiteral("@`[{"), QStringLiteral("`"), {{1, 1}}},
+        {QStringLiteral("ab"), QStringLiteral("abc"), {}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(matchRanges(c.text, c.query), c.ranges) << c.text.toStdString();

@@ -148,6 +148,9 @@ TEST(KCRScriptParser, EntryTests) {
     EXPECT_TRUE(entry("  DONE: ship").isDone());
     EXPECT_TRUE(entry("Donezo").isDone());
     EXPECT_FALSE(entry("Don").isDone());
+    EXPECT_TRUE(entry("\n\tdOnE").isDone());
+    for (const QString& title : {QString("undone"), QString(), QString("  "), QString("d one")})
+        EXPECT_FALSE(entry(title).isDone()) << title.toStdString();
 }
 
 TEST(KCRScriptParser, CapByRecencyAndPartition) {

@@ -106,6 +106,25 @@ TEST_F(PerformanceViewRig, AnHourOfSnapshotsDrawsSixLinesAndTheTilesCompare) {
     keep(QStringLiteral("performance-hour"));
 }
 
+// A redraw refills the lines it keeps: the same points as the first plot, the same axes.
+TEST_F(PerformanceViewRig, ARedrawKeepsEveryPointAndRange) {
+    record(59, 0);
+    open();
+    const auto plotted = [this] {
+        QList<QList<QPointF>> points;
+        for (const QAbstractSeries* series : view->trendSection().chart().chart()->series())
+            points.append(static_cast<const QLineSeries*>(series)->points());
+        return points;
+    };
+    const QList<QList<QPointF>> first = plotted();
+    const auto range = view->trendSection().chart().countRange();
+    ASSERT_EQ(first.size(), 6);
+    ASSERT_FALSE(first.front().isEmpty());
+    view->redraw();
+    EXPECT_EQ(plotted(), first);
+    EXPECT_EQ(view->trendSection().chart().countRange(), range);
+}
+
 TEST_F(PerformanceViewRig, HidingALineKeepsTheOtherColoursAndRescales) {
     record(59, 0);
     open();
