@@ -410,6 +410,16 @@ TEST_F(TmuxServiceIntegration, OnePassReadsReportWhatPerSessionReadsReport) {
         {"work", "sp ace", "printf '%0500d\\n' 7", "07"},
         {"odd sock", "\u65e5\u672c \u8a9e", "exec " + bin + "/node 1000", ""},
         {"odd sock", "cleared", "printf '\\033[H\\033[2J'", ""},
+        // Scrollback titles: a rename to the host name gives way to the box line, a continuation
+        // line that is itself a candidate, and the later of two renames far apart.
+        {"work", "host-rename",
+         "printf 'Session renamed to: '; hostname -s; printf '\\342\\224\\200 Box title "
+         "\\342\\224\\200\\n'",
+         "Box title"},
+        {"work", "next-hit", "printf 'Session renamed to: Alpha\\n  \"Cont\" 10:42\\n'", "10:42"},
+        {"work", "far",
+         "printf 'Session renamed to: Early\\n'; seq 1 400; printf 'Session renamed to: Late\\n'",
+         "Late"},
     };
     for (const auto& session : sessions) {
         const QString call =
@@ -444,7 +454,8 @@ TEST_F(TmuxServiceIntegration, OnePassReadsReportWhatPerSessionReadsReport) {
     const auto titles = runTask(service->discoverSidecarTitles());
     EXPECT_EQ(titles, TmuxListParser::parseSidecarTitles(runTask(
                           connection->runCommand(perSessionDiscovery("sidecar-titles.sh")))));
-    EXPECT_EQ(titles.size(), 3); // the renamed, the quoted and the boxed scrollback
+    // The renamed, the quoted and the boxed scrollback, and the three above.
+    EXPECT_EQ(titles.size(), 6);
 
     const auto agentFiles = runTask(service->discoverAgentSessionIds());
     EXPECT_EQ(agentFiles, TmuxListParser::parseAgentSessionIds(runTask(connection->runCommand(
