@@ -12,8 +12,8 @@ pl_rows() {
 }
 
 # This user's agents.
-printf "%s" "${idx#"$NL"}" | pl_candidates | while IFS="$T" read -r cand pane; do
-  pl_open_files "$cand" | pl_rows "$pane" ""
+printf "%s" "${idx#"$NL"}" | pl_candidates | pl_open_files | while IFS= read -r pane && IFS= read -r row; do
+  printf "%s\n" "$row" | pl_rows "$pane" ""
 done
 
 # Agents behind a relay or a user switch, read as their user.

@@ -162,21 +162,39 @@ pl_candidates() {
     }'
 }
 
-# "agent<TAB>id<TAB>path" for each conversation file process $1 holds open.
-pl_open_files() {
-  _pid=$1
+# "pid<TAB>path" for each conversation file that one of the processes $@ holds open: the links in
+# their fd folders and one lsof for them all, marked per process with a line of the unit separator
+# and the pid, and one grep over everything, since a program per link and per process dominated.
+pl_open_paths() {
   {
-    # One readlink for all the links, else one per link where readlink takes a single name.
-    if [ -d "/proc/$_pid/fd" ]; then
+    for _pid in "$@"; do
+      printf "%s%s\n" "$US" "$_pid"
+      [ -d "/proc/$_pid/fd" ] || continue
+      # One readlink for all the links, else one per link where readlink takes a single name.
       _l=$(readlink /proc/"$_pid"/fd/* 2>/dev/null)
       [ -n "$_l" ] || _l=$(for _f in /proc/"$_pid"/fd/*; do readlink "$_f" 2>/dev/null; done)
       printf "%s\n" "$_l"
-    fi
+    done
     if command -v lsof >/dev/null 2>&1; then
-      lsof -p "$_pid" -Fn 2>/dev/null | sed -n 's/^n//p'
+      _list=$(printf "%s," "$@")
+      lsof -p "${_list%,}" -Fn 2>/dev/null | sed -n "s/^p/$US/p; s/^n//p"
     fi
-  } | grep -E '/\.codex/sessions/.*rollout-.*\.jsonl$|/\.gemini/tmp/.*/chats/session-.*\.json|/\.gemini/antigravity-cli/brain/.*/\.system_generated/logs/transcript\.jsonl$' |
-    sort -u | while IFS= read -r _p; do
+  } | LC_ALL=C grep -a -E -e "^$US" -e '/\.codex/sessions/.*rollout-.*\.jsonl$|/\.gemini/tmp/.*/chats/session-.*\.json|/\.gemini/antigravity-cli/brain/.*/\.system_generated/logs/transcript\.jsonl$' |
+    LC_ALL=C awk -v us="$US" 'index($0, us) == 1 { p = substr($0, 2); next } { print p "\t" $0 }'
+}
+
+# For each line "pid<TAB>key" on stdin, in order, the key and then "agent<TAB>id<TAB>path" on the
+# next line, for each conversation file that process holds open.
+pl_open_files() {
+  _cands=$(cat)
+  [ -n "$_cands" ] || return 0
+  # shellcheck disable=SC2046
+  _open=$(pl_open_paths $(printf "%s\n" "$_cands" | cut -f 1 | grep -x "[0-9][0-9]*"))
+  [ -n "$_open" ] || return 0
+  printf "%s\n" "$_cands" | while IFS="$T" read -r _pid _key; do
+    case "$NL$_open" in *"$NL$_pid$T"*) ;; *) continue ;; esac
+    printf "%s\n" "$_open" | P="$_pid" awk '{ t = index($0, "\t"); if (substr($0, 1, t - 1) == ENVIRON["P"]) print substr($0, t + 1) }' |
+      sort -u | while IFS= read -r _p; do
       _b=${_p##*/}
       case "$_p" in
         */.codex/sessions/*)
@@ -191,14 +209,15 @@ pl_open_files() {
         *)
           _a=antigravity; _i=${_p#*/brain/}; _i=${_i%%/*} ;;
       esac
-      printf "%s\t%s\t%s\n" "$_a" "$_i" "$_p"
+      printf "%s\n%s\t%s\t%s\n" "$_key" "$_a" "$_i" "$_p"
     done
+  done
 }
 
-# The open conversation files of every agent process below pid $1.
+# The open conversation files of every agent process below pid $1, as "agent<TAB>id<TAB>path".
 pl_agent_files() {
-  printf "%s|\n" "$1" | pl_candidates | while IFS="$T" read -r _c _k; do
-    pl_open_files "$_c"
+  printf "%s|\n" "$1" | pl_candidates | pl_open_files | while IFS= read -r _k && IFS= read -r _r; do
+    printf "%s\n" "$_r"
   done
 }
 
