@@ -167,6 +167,21 @@ TEST_F(AgentDiscovery, SidecarsNameTheirSessionsAndScrollbackNamesExitedOnes) {
     }
 }
 
+// The walk from a Claude process to its pane checks the process and at most 9 ancestors.
+TEST_F(AgentDiscovery, SidecarsMatchAPaneAtMostNineParentsUp) {
+    // Each level waits for the next, so the pane's process is $1 parents above the agent.
+    write("bin/nest", "#!/bin/sh\nn=$1; shift\n[ \"$n\" -gt 0 ] || exec \"$@\"\n"
+                      "\"$0\" $((n - 1)) \"$@\"\nexit $?\n");
+    QFile::setPermissions(home + "/bin/nest", QFile::ReadOwner | QFile::ExeOwner);
+    startSession("nine", "exec $HOME/bin/nest 9 $HOME/bin/claude " + idWork + " Nine");
+    startSession("ten", "exec $HOME/bin/nest 10 $HOME/bin/claude " + idOnly + " Ten");
+    awaitFiles(home + "/.claude/sessions", 2);
+
+    const auto titles = runTask(service->discoverSidecarTitles());
+    EXPECT_EQ(titleOf(titles, "nine"), (Title{std::nullopt, "nine", "Nine", idWork, std::nullopt}));
+    EXPECT_EQ(titleOf(titles, "ten"), std::nullopt);
+}
+
 TEST_F(AgentDiscovery, CodexIsFoundByItsOpenRolloutAndKctmuxLinesWin) {
     const QString uuid = "01234567-89ab-4def-8123-456789abcdef";
     const QString rollout =

@@ -414,7 +414,10 @@ TEST_F(TmuxServiceIntegration, OnePassReadsReportWhatPerSessionReadsReport) {
     const QString bin = server->directory() + "/bin";
     const QString rollout = server->directory() + "/.codex/sessions/rollout-2025-03-01T10-00-00-"
                                                   "01234567-89ab-4def-8123-456789abcdef.jsonl";
-    tmux("mkdir -p " + quoted(QFileInfo(rollout).path()) + " && : > " + quoted(rollout));
+    const QString chat =
+        server->directory() + "/.gemini/tmp/p/chats/session-2025-03-01T10-00-ab1.json";
+    tmux("mkdir -p " + quoted(QFileInfo(rollout).path()) + " " + quoted(QFileInfo(chat).path()) +
+         " && : > " + quoted(rollout) + " && : > " + quoted(chat));
     // Each pane draws its text, then its program sleeps: the screens and process trees hold
     // still while the two forms read them. The agents' stand-ins draw nothing.
     const struct {
@@ -437,8 +440,21 @@ TEST_F(TmuxServiceIntegration, OnePassReadsReportWhatPerSessionReadsReport) {
         {"work", "a|b", "printf '\\342\\224\\200\\342\\224\\200 Ship it \\342\\224\\200\\n'",
          "Ship it"},
         {"work", "sp ace", "printf '%0500d\\n' 7", "07"},
+        // A second agent, holding two conversation files.
+        {"work", "chat",
+         "exec 3>>" + quoted(chat) + " 4>>" + quoted(rollout) + "; exec " + bin + "/node 1000", ""},
         {"odd sock", "\u65e5\u672c \u8a9e", "exec " + bin + "/node 1000", ""},
         {"odd sock", "cleared", "printf '\\033[H\\033[2J'", ""},
+        // Scrollback titles: a rename to the host name gives way to the box line, a continuation
+        // line that is itself a candidate, and the later of two renames far apart.
+        {"work", "host-rename",
+         "printf 'Session renamed to: '; hostname -s; printf '\\342\\224\\200 Box title "
+         "\\342\\224\\200\\n'",
+         "Box title"},
+        {"work", "next-hit", "printf 'Session renamed to: Alpha\\n  \"Cont\" 10:42\\n'", "10:42"},
+        {"work", "far",
+         "printf 'Session renamed to: Early\\n'; seq 1 400; printf 'Session renamed to: Late\\n'",
+         "Late"},
     };
     for (const auto& session : sessions) {
         const QString call =
@@ -473,12 +489,13 @@ TEST_F(TmuxServiceIntegration, OnePassReadsReportWhatPerSessionReadsReport) {
     const auto titles = runTask(service->discoverSidecarTitles());
     EXPECT_EQ(titles, TmuxListParser::parseSidecarTitles(runTask(
                           connection->runCommand(perSessionDiscovery("sidecar-titles.sh")))));
-    EXPECT_EQ(titles.size(), 3); // the renamed, the quoted and the boxed scrollback
+    // The renamed, the quoted and the boxed scrollback, and the three below them.
+    EXPECT_EQ(titles.size(), 6);
 
     const auto agentFiles = runTask(service->discoverAgentSessionIds());
     EXPECT_EQ(agentFiles, TmuxListParser::parseAgentSessionIds(runTask(connection->runCommand(
                               perSessionDiscovery("agent-session-ids.sh")))));
-    ASSERT_EQ(agentFiles.size(), 1);
+    ASSERT_EQ(agentFiles.size(), 3);
     EXPECT_EQ(agentFiles[0].sessionName, "api");
 }
 

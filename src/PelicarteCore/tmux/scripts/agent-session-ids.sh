@@ -12,12 +12,12 @@ pl_rows() {
 }
 
 # This user's agents.
-printf "%s" "${idx#"$NL"}" | pl_candidates | while IFS="$T" read -r cand pane; do
-  pl_open_files "$cand" | pl_rows "$pane" ""
+printf "%s" "${idx#"$NL"}" | pl_candidates | pl_open_files | while IFS= read -r pane && IFS= read -r row; do
+  printf "%s\n" "$row" | pl_rows "$pane" ""
 done
 
 # Agents behind a relay or a user switch, read as their user.
-triples=$(ps -eo pid=,args= 2>/dev/null | while read -r rpid rargs; do
+triples=$(pl_hop_lines "$(ps -eo pid=,args= 2>/dev/null)" | while read -r rpid rargs; do
   target=""
   case "$rargs" in *ssh*@localhost*tmux*) pl_hop "$rargs"; target=$iu ;; esac
   if [ -z "$target" ] && pl_is_switch "$rargs"; then

@@ -58,12 +58,43 @@ pl_pane_of() {
   return 1
 }
 
+# For each line "pid<TAB>rest" on stdin whose pid or one of its first $1 - 1 ancestors is a
+# pane's process in idx, two lines: that pane's "socket|session", then rest. pl_pane_of over one
+# process table for all lines, since a ps per step is a program per agent.
+pl_panes_of() {
+  { ps -eo pid=,ppid= 2>/dev/null; printf "%s\n" "$US"; printf "%s\n" "$idx"; printf "%s\n" "$US"; cat; } |
+    N="$1" awk '
+      part == 0 { if ($0 == "\037") part = 1; else parent[$1] = $2; next }
+      part == 1 {
+        if ($0 == "\037") { part = 2; next }
+        k = index($0, "|"); if (k > 1 && !(substr($0, 1, k - 1) in pane)) pane[substr($0, 1, k - 1)] = substr($0, k + 1)
+        next
+      }
+      {
+        t = index($0, "\t"); cur = t ? substr($0, 1, t - 1) : $0
+        if (cur == "" || cur ~ /[^0-9]/) next
+        for (n = 0; n < ENVIRON["N"] + 0; n++) {
+          if (cur in pane) { print pane[cur]; print substr($0, t + 1); break }
+          cur = parent[cur]
+          if (cur == "" || cur == "0" || cur == "1") break
+        }
+      }'
+}
+
 # "socket|session|id<$1>|name" for every sidecar whose process runs in a pane of idx.
 pl_sidecar_titles() {
-  pl_sidecars | while IFS= read -r _l; do
-    _pid=${_l%%"$T"*}; _r=${_l#*"$T"}; _sid=${_r%%"$T"*}; _name=${_r#*"$T"}
-    pl_pane_of "$_pid" 10 && printf "%s|%s%s|%s\n" "$pane" "$_sid" "$1" "$_name"
+  _s=$(pl_sidecars)
+  [ -n "$_s" ] || return 0
+  printf "%s\n" "$_s" | pl_panes_of 10 | while IFS= read -r _pane && IFS= read -r _r; do
+    _sid=${_r%%"$T"*}; _name=${_r#*"$T"}
+    printf "%s|%s%s|%s\n" "$_pane" "$_sid" "$1" "$_name"
   done
+}
+
+# The lines of the process list $1 that may hold a relay or a user switch: a fixed-string test
+# that every such command line passes, so the shell reads a few lines instead of every process.
+pl_hop_lines() {
+  printf "%s\n" "$1" | LC_ALL=C grep -a -F -e @localhost -e "su -" -e "sudo -"
 }
 
 # "pid|id|name" for every sidecar's process and its ancestors, at most 12 entries each.
@@ -131,18 +162,39 @@ pl_candidates() {
     }'
 }
 
-# "agent<TAB>id<TAB>path" for each conversation file process $1 holds open.
-pl_open_files() {
-  _pid=$1
+# "pid<TAB>path" for each conversation file that one of the processes $@ holds open: the links in
+# their fd folders and one lsof for them all, marked per process with a line of the unit separator
+# and the pid, and one grep over everything, since a program per link and per process dominated.
+pl_open_paths() {
   {
-    if [ -d "/proc/$_pid/fd" ]; then
-      for _f in /proc/"$_pid"/fd/*; do readlink "$_f" 2>/dev/null; done
-    fi
+    for _pid in "$@"; do
+      printf "%s%s\n" "$US" "$_pid"
+      [ -d "/proc/$_pid/fd" ] || continue
+      # One readlink for all the links, else one per link where readlink takes a single name.
+      _l=$(readlink /proc/"$_pid"/fd/* 2>/dev/null)
+      [ -n "$_l" ] || _l=$(for _f in /proc/"$_pid"/fd/*; do readlink "$_f" 2>/dev/null; done)
+      printf "%s\n" "$_l"
+    done
     if command -v lsof >/dev/null 2>&1; then
-      lsof -p "$_pid" -Fn 2>/dev/null | sed -n 's/^n//p'
+      _list=$(printf "%s," "$@")
+      lsof -p "${_list%,}" -Fn 2>/dev/null | sed -n "s/^p/$US/p; s/^n//p"
     fi
-  } | grep -E '/\.codex/sessions/.*rollout-.*\.jsonl$|/\.gemini/tmp/.*/chats/session-.*\.json|/\.gemini/antigravity-cli/brain/.*/\.system_generated/logs/transcript\.jsonl$' |
-    sort -u | while IFS= read -r _p; do
+  } | LC_ALL=C grep -a -E -e "^$US" -e '/\.codex/sessions/.*rollout-.*\.jsonl$|/\.gemini/tmp/.*/chats/session-.*\.json|/\.gemini/antigravity-cli/brain/.*/\.system_generated/logs/transcript\.jsonl$' |
+    LC_ALL=C awk -v us="$US" 'index($0, us) == 1 { p = substr($0, 2); next } { print p "\t" $0 }'
+}
+
+# For each line "pid<TAB>key" on stdin, in order, the key and then "agent<TAB>id<TAB>path" on the
+# next line, for each conversation file that process holds open.
+pl_open_files() {
+  _cands=$(cat)
+  [ -n "$_cands" ] || return 0
+  # shellcheck disable=SC2046
+  _open=$(pl_open_paths $(printf "%s\n" "$_cands" | cut -f 1 | grep -x "[0-9][0-9]*"))
+  [ -n "$_open" ] || return 0
+  printf "%s\n" "$_cands" | while IFS="$T" read -r _pid _key; do
+    case "$NL$_open" in *"$NL$_pid$T"*) ;; *) continue ;; esac
+    printf "%s\n" "$_open" | P="$_pid" awk '{ t = index($0, "\t"); if (substr($0, 1, t - 1) == ENVIRON["P"]) print substr($0, t + 1) }' |
+      sort -u | while IFS= read -r _p; do
       _b=${_p##*/}
       case "$_p" in
         */.codex/sessions/*)
@@ -157,48 +209,53 @@ pl_open_files() {
         *)
           _a=antigravity; _i=${_p#*/brain/}; _i=${_i%%/*} ;;
       esac
-      printf "%s\t%s\t%s\n" "$_a" "$_i" "$_p"
+      printf "%s\n%s\t%s\t%s\n" "$_key" "$_a" "$_i" "$_p"
     done
-}
-
-# The open conversation files of every agent process below pid $1.
-pl_agent_files() {
-  printf "%s|\n" "$1" | pl_candidates | while IFS="$T" read -r _c _k; do
-    pl_open_files "$_c"
   done
 }
 
-# For each line "file<US>socket<US>session" on stdin, "socket|session|||title" with the title of
-# the exited agent whose scrollback the file holds; nothing for a file without a usable title.
+# The open conversation files of every agent process below pid $1, as "agent<TAB>id<TAB>path".
+pl_agent_files() {
+  printf "%s|\n" "$1" | pl_candidates | pl_open_files | while IFS= read -r _k && IFS= read -r _r; do
+    printf "%s\n" "$_r"
+  done
+}
+
+# For each line "file<US>socket<US>session" of the file scrollbacks in the folder $1, whose path
+# needs no quoting and which holds the files as s and a number, "socket|session|||title" with the
+# title of the exited agent whose scrollback the file holds; nothing for a file without a usable
+# title. A history
+# holds thousands of lines and only those of the three kinds below can give a title, so one grep
+# over every file hands awk just those lines, each with the line after it.
 pl_scrollback_titles() {
-  awk -F "$US" -v hs="$HS" -v hl="$HL" '
+  _bar=$(printf "\342\224\200")
+  cut -d "$US" -f 1 "$1/scrollbacks" | LC_ALL=C xargs grep -a -s -n -H -A 1 -E \
+    -e "Session renamed to:|$_bar|\"[^\"]+\" [0-9][0-9]:[0-9][0-9]" |
+    awk -F "$US" -v hs="$HS" -v hl="$HL" -v bar="$_bar" -v p="$1/s" -v list="$1/scrollbacks" '
     function usable(t) { return t != "" && t != hs && t != hl }
-    function title(f,   n, l, i, k, t, nx, key, bar, s, last) {
-      n = 0; split("", line)
-      while ((getline l < f) > 0) line[++n] = l
-      close(f)
+    function title(f,   j, i, k, t, nx, key, s, last) {
       key = "Session renamed to:"
-      for (i = n; i >= 1; i--) {
-        k = index(line[i], key)
+      for (j = hits[f]; j >= 1; j--) {
+        i = hit[f, j]; k = index(line[f, i], key)
         if (!k) continue
-        t = substr(line[i], k + length(key)); sub(/^[ \t]+/, "", t)
-        nx = line[i + 1]
-        if (i < n && nx ~ /^[ \t]+[^ \t]/ && nx !~ /[$#>] /) { sub(/^[ \t]+/, "", nx); t = t " " nx }
+        t = substr(line[f, i], k + length(key)); sub(/^[ \t]+/, "", t)
+        nx = line[f, i + 1]
+        if (nx ~ /^[ \t]+[^ \t]/ && nx !~ /[$#>] /) { sub(/^[ \t]+/, "", nx); t = t " " nx }
         if (usable(t)) return t
         break
       }
-      bar = "\342\224\200"
-      for (i = n; i >= 1; i--) {
-        if (!index(line[i], bar)) continue
-        t = line[i]
+      for (j = hits[f]; j >= 1; j--) {
+        i = hit[f, j]
+        if (!index(line[f, i], bar)) continue
+        t = line[f, i]
         gsub("^(" bar "| )+", "", t); gsub("(" bar "| )+$", "", t)
         if (length(t) > 3 && !index(t, bar)) {
           if (usable(t)) return t
           break
         }
       }
-      for (i = n; i >= 1; i--) {
-        s = line[i]; last = ""
+      for (j = hits[f]; j >= 1; j--) {
+        s = line[f, hit[f, j]]; last = ""
         while (match(s, /"[^"]+" [0-9][0-9]:[0-9][0-9]/)) {
           last = substr(s, RSTART, RLENGTH); s = substr(s, RSTART + RLENGTH)
         }
@@ -208,5 +265,14 @@ pl_scrollback_titles() {
       }
       return ""
     }
-    { t = title($1); if (t != "") print $2 "|" $3 "|||" t }'
+    # grep prints "file:number:line" for a hit and "file-number-line" for the line after one.
+    FILENAME != list {
+      r = substr($0, length(p) + 1)
+      if (substr($0, 1, length(p)) != p || !match(r, /^[0-9]+[:-][0-9]+[:-]/)) next
+      f = r; sub(/[:-].*/, "", f); i = substr(r, length(f) + 2, RLENGTH - length(f) - 2) + 0
+      line[p f, i] = substr(r, RLENGTH + 1)
+      if (substr(r, RLENGTH, 1) == ":") hit[p f, ++hits[p f]] = i
+      next
+    }
+    { t = title($1); if (t != "") print $2 "|" $3 "|||" t }' - "$1/scrollbacks"
 }

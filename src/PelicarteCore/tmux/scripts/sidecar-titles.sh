@@ -9,7 +9,7 @@ pl_sidecar_titles "|"
 
 # 2. Relays over ssh to another local user: one elevated program per user finds the sidecars
 # behind all of that user's inner sessions.
-relays=$(printf "%s\n" "$PS_ARGS" | while read -r rpid rargs; do
+relays=$(pl_hop_lines "$PS_ARGS" | while read -r rpid rargs; do
   case "$rargs" in *ssh*@localhost*tmux*) ;; *) continue ;; esac
   pl_hop "$rargs"
   [ -n "$iu" ] && [ -n "$is" ] && [ -n "$ie" ] || continue
@@ -32,7 +32,7 @@ for u in $users; do
 done
 
 # 3. su or sudo inside a pane: the switching process is an ancestor of the Claude process.
-switches=$(printf "%s\n" "$PS_ARGS" | while read -r spid sargs; do
+switches=$(pl_hop_lines "$PS_ARGS" | while read -r spid sargs; do
   pl_is_switch "$sargs" || continue
   pl_switch_target "$sargs"
   case "$st" in ''|-*) continue ;; esac
@@ -83,7 +83,7 @@ case "$td" in
       done < "$td/sessions"
       [ -s "$td/captures" ] && tmux -L "$sock" source-file "$td/captures" > /dev/null 2>&1 < /dev/null
     done < "$td/sockets"
-    [ -s "$td/scrollbacks" ] && pl_scrollback_titles < "$td/scrollbacks"
+    [ -s "$td/scrollbacks" ] && pl_scrollback_titles "$td"
     ;;
 esac
 true

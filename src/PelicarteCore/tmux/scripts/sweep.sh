@@ -123,8 +123,8 @@ LC_ALL=C awk "$PL_LIB"'
 function b64(s, final,   n, m, i, r, a, b, c) {
   n = length(s); m = final ? n : n - n % 3; r = ""
   for (i = 1; i + 2 <= m; i += 3) {
-    a = ord[substr(s, i, 1)]; b = ord[substr(s, i + 1, 1)]; c = ord[substr(s, i + 2, 1)]
-    r = r substr(B, int(a / 4) + 1, 1) substr(B, (a % 4) * 16 + int(b / 16) + 1, 1) substr(B, (b % 16) * 4 + int(c / 64) + 1, 1) substr(B, c % 64 + 1, 1)
+    b = ord[substr(s, i + 1, 1)]
+    r = r pair[ord[substr(s, i, 1)] * 16 + int(b / 16)] pair[(b % 16) * 256 + ord[substr(s, i + 2, 1)]]
   }
   if (final && i == n) {
     a = ord[substr(s, i, 1)]
@@ -149,6 +149,8 @@ function verdict(k,   i) {
 BEGIN {
   for (i = 1; i < 256; i++) ord[sprintf("%c", i)] = i
   B = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
+  # The two characters of each 12 bits: three bytes are two look-ups.
+  for (i = 0; i < 4096; i++) pair[i] = substr(B, int(i / 64) + 1, 1) substr(B, i % 64 + 1, 1)
   td = ENVIRON["TD"]; loadtree(td "/tree"); loadargs(td "/args")
   while ((getline l < (td "/live")) > 0) live[++nl] = l
   close(td "/live")
