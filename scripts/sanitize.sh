@@ -2,7 +2,8 @@
 # Builds test binaries with AddressSanitizer and UndefinedBehaviorSanitizer (Debug) into
 # build/sanitize and runs their tests there through ctest. Any report fails the run; the files in
 # scripts/sanitizer-suppressions name the only reports let through, each shown to come from a
-# library we use. An integration binary is one test entry there, run whole in one process.
+# library we use (and the web engine's suites run without the new/delete size check, for the
+# reason tests/CMakeLists.txt gives). An integration binary is one test entry there, run whole in one process.
 # Usage: sanitize.sh [--all | test target...]
 #   (default: the engine's, the core's and dictation's tests; --all builds everything and runs
 #   every test entry)

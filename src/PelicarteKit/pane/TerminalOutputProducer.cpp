@@ -48,6 +48,11 @@ TerminalOutputProducer::TerminalOutputProducer() : m_thread("pane-reader") {}
 void TerminalOutputProducer::start(std::shared_ptr<TerminalChunkStream> stream,
                                    std::shared_ptr<TerminalChunkCoalescer> coalescer,
                                    CancellationToken cancellation) {
+    // A silent stream would hold the reading, and its frame, past the end of its thread.
+    cancellation.onCancel([weak = std::weak_ptr(stream)] {
+        if (const auto reading = weak.lock())
+            reading->stopWaiting();
+    });
     m_thread.post(
         [stream = std::move(stream), coalescer = std::move(coalescer),
          cancellation = std::move(cancellation)] { produce(stream, coalescer, cancellation); });

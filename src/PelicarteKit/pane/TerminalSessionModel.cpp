@@ -47,6 +47,8 @@ TerminalSessionModel::TerminalSessionModel(Dependencies dependencies, QObject* p
 
 TerminalSessionModel::~TerminalSessionModel() {
     disconnect(m_paneSampleObserver);
+    // The pump and the reader end with the model, though its channel may live on elsewhere.
+    stopOutput();
 }
 
 const QByteArray& TerminalSessionModel::clearTerminalDisplayBytes() {
