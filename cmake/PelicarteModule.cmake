@@ -135,7 +135,12 @@ function(pelicarte_tests module dir)
             set(pchOwner ${target})
             set_target_properties(${library} PROPERTIES PELICARTE_TEST_PCH ${target})
         endif()
-        if(kind STREQUAL "integration")
+        if(kind STREQUAL "integration" AND PELICARTE_SANITIZE)
+            # Under the sanitizers the binary runs whole, in one process: a fault of teardown
+            # order or work one test leaves running shows only where the tests share a process.
+            add_test(NAME ${target} COMMAND ${target})
+            set_tests_properties(${target} PROPERTIES LABELS ${kind} TIMEOUT 3600)
+        elseif(kind STREQUAL "integration")
             # Long tests around real servers: one process each keeps them apart and parallel.
             gtest_discover_tests(${target}
                 DISCOVERY_MODE PRE_TEST

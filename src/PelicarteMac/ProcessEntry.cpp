@@ -4,6 +4,7 @@
 #include "PelicarteMac/PelicarteMacApp.h"
 #include "PelicarteMac/QuitSignalPipe.h"
 
+#include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/diagnostics/CrashReporter.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/model/BundleInfo.h"
@@ -91,7 +92,11 @@ int runApplication(int argc, char** argv, const ShellFeatures& features) {
     PelicarteMacApp app(features);
     const QuitSignalPipe quitSignals;
     QObject::connect(&quitSignals, &QuitSignalPipe::quitRequested, &app, &PelicarteMacApp::quit);
-    return app.run();
+    const int status = app.run();
+    // Background work still running ends here, while the windows and the model it serves are
+    // there: a task left suspended at exit never frees its frame.
+    TaskHandle::stopAll(std::chrono::seconds(2));
+    return status;
 }
 
 } // namespace

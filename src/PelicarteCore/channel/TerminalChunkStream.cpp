@@ -39,7 +39,7 @@ TerminalChunkStream::TerminalChunkStream(std::optional<std::size_t> capacity)
     : m_capacity(capacity) {}
 
 bool TerminalChunkStream::hasSomethingLocked() const {
-    return !m_chunks.empty() || m_finished;
+    return !m_chunks.empty() || m_finished || m_consumerLeft;
 }
 
 template <typename Change> void TerminalChunkStream::wake(Change change) {
@@ -76,6 +76,10 @@ void TerminalChunkStream::finish(std::exception_ptr error) {
         m_finished = true;
         m_error = std::move(error);
     });
+}
+
+void TerminalChunkStream::stopWaiting() {
+    wake([&] { m_consumerLeft = true; });
 }
 
 QCoro::Task<std::optional<QByteArray>> TerminalChunkStream::next() {

@@ -32,6 +32,9 @@ public:
     // Consumer side: the next chunk, or none once the stream finished normally; throws the
     // finishing error instead. One consumer at a time.
     QCoro::Task<std::optional<QByteArray>> next();
+    // The consumer gives up reading (from any thread): a next() waiting on a silent stream
+    // returns none at once, as do later ones once nothing is buffered.
+    void stopWaiting();
 
     std::size_t bufferedChunkCount() const;
     std::size_t droppedChunkCount() const;
@@ -47,6 +50,7 @@ private:
     mutable std::mutex m_lock;
     std::deque<QByteArray> m_chunks;
     bool m_finished = false;
+    bool m_consumerLeft = false;
     std::exception_ptr m_error;
     std::size_t m_dropped = 0;
     std::coroutine_handle<> m_waiter;

@@ -1,5 +1,6 @@
 #include "PelicarteCore/concurrency/TaskHandle.h"
 
+#include "PelicarteCore/concurrency/OutsideWaits.h"
 #include "PelicarteCore/concurrency/TimerTimeout.h"
 
 #include <QCoreApplication>
@@ -72,7 +73,8 @@ bool TaskHandle::stopAll(std::chrono::milliseconds limit) {
     for (;;) {
         // Cancelled outside the lock: a callback may end its work, which unregisters it.
         const std::vector<CancellationToken> tokens = runningTokens();
-        if (tokens.empty())
+        // Work awaiting another thread's job counts too: it resumes through this loop.
+        if (tokens.empty() && OutsideWaits::count() == 0)
             return true;
         if (deadline.hasExpired())
             return false;

@@ -225,8 +225,10 @@ InProcessTerminalChannel::openWatched(std::shared_ptr<InProcessSSHConnection> co
     link.declareDead = [weakChannel, weakConnection] {
         if (const auto dead = weakChannel.lock())
             dead->markDead(TerminalCloseReason::networkDrop);
-        if (const auto connectionToClose = weakConnection.lock())
+        if (const auto connectionToClose = weakConnection.lock()) {
+            connectionToClose->worker()->abandonLink();
             connectionToClose->close(); // runs on; never throws
+        }
     };
     ChannelLivenessWatchdog::run(std::make_shared<ChannelLivenessWatchdog>(liveness, link));
     co_return channel;

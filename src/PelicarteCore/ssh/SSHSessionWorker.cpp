@@ -2,13 +2,16 @@
 
 #include <openssl/crypto.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace pelicarte {
@@ -130,6 +133,12 @@ QCoro::Task<void> SSHSessionWorker::disconnect() {
     co_await std::move(disconnecting);
 }
 
+void SSHSessionWorker::abandonLink() {
+    const std::lock_guard guard(m_queue->lock);
+    if (m_queue->socket >= 0)
+        ::shutdown(m_queue->socket, SHUT_RD);
+}
+
 std::shared_ptr<ssh_channel_struct> SSHSessionWorker::adoptChannel(ssh_channel channel) {
     return {channel, [worker = weak_from_this()](ssh_channel owned) {
                 if (const auto alive = worker.lock())
@@ -138,6 +147,16 @@ std::shared_ptr<ssh_channel_struct> SSHSessionWorker::adoptChannel(ssh_channel c
                             ssh_channel_free(owned);
                     });
             }};
+}
+
+// Runs on the worker after each job: the first job that leaves the session connected made its
+// socket.
+void SSHSessionWorker::keepSocket(Queue& queue) {
+    if (queue.disconnected || !ssh_is_connected(queue.session.get()))
+        return;
+    const std::lock_guard guard(queue.lock);
+    if (queue.socket < 0)
+        queue.socket = ::fcntl(ssh_get_fd(queue.session.get()), F_DUPFD_CLOEXEC, 0);
 }
 
 // Runs the jobs in order; once stopping, finishes the queued ones, then frees the session.
@@ -156,8 +175,14 @@ void SSHSessionWorker::loop(const std::shared_ptr<Queue>& queue) {
             queue->jobs.pop_front();
         }
         job(queue->session.get());
+        keepSocket(*queue);
     }
     queue->session.reset();
+    {
+        const std::lock_guard guard(queue->lock);
+        if (queue->socket >= 0)
+            ::close(std::exchange(queue->socket, -1));
+    }
     // Frees this thread's crypto state now, not in its exit after the process may have cleaned
     // the library up.
     OPENSSL_thread_stop();

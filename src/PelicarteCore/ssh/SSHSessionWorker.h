@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/concurrency/CrossThreadResult.h"
+#include "PelicarteCore/concurrency/OutsideWaits.h"
 #include "PelicarteCore/ssh/LibsshHandles.h"
 
 #include <QCoro/QCoroTask>
@@ -55,6 +56,7 @@ public:
                 }
             },
             kind);
+        const OutsideWaits::Scope waiting;
         co_return co_await result->value();
     }
 
@@ -69,6 +71,11 @@ public:
     // Disconnects the session. libssh frees every channel of a session it disconnects, so
     // channels released later are not freed again.
     QCoro::Task<void> disconnect();
+
+    // For a link declared dead: ends the reading of the session's socket, so that the job
+    // blocked on the silent link, and every one queued behind it, fails at once instead of
+    // holding its caller until the library's own time-out.
+    void abandonLink();
 
     // Owns a channel made by a job; the last owner frees it on the worker thread. The session
     // frees any channel left once it is gone.
@@ -93,6 +100,9 @@ private:
         const int wakeFd;
         SshSessionHandle session;
         bool disconnected = false; // worker thread only
+        // A duplicate of the session's socket once connected, under lock: unlike the session's
+        // own descriptor it is never closed and reused while another thread may shut it down.
+        int socket = -1;
     };
     // Every worker thread still running, so that the process's exit can stop them first.
     struct LiveLoops;
@@ -100,6 +110,7 @@ private:
     static void enrol(const std::shared_ptr<Queue>& queue);
     static void stopEveryLoopAtExit();
     static void loop(const std::shared_ptr<Queue>& queue);
+    static void keepSocket(Queue& queue);
 
     std::shared_ptr<Queue> m_queue;
     std::thread m_thread;

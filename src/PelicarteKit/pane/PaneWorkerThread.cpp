@@ -15,7 +15,10 @@ PaneWorkerThread::PaneWorkerThread(const char* name)
 }
 
 PaneWorkerThread::~PaneWorkerThread() {
-    m_thread->quit();
+    // Queued behind the work and resumptions already posted, so that those run before the loop
+    // ends: a coroutine resumed on the thread after that would never free its frame.
+    QMetaObject::invokeMethod(
+        m_context, [thread = m_thread] { thread->quit(); }, Qt::QueuedConnection);
 }
 
 void PaneWorkerThread::post(std::function<void()> work) const {

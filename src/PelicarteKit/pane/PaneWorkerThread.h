@@ -9,7 +9,7 @@ namespace pelicarte {
 
 // A thread with an event loop for one pane's channel work that may block or run long (reading
 // the channel, writing to it). Destroying the handle does not wait: the thread ends once the
-// work at hand returns and then deletes itself.
+// work posted before returns and then deletes itself.
 class PaneWorkerThread {
 public:
     explicit PaneWorkerThread(const char* name);

@@ -51,6 +51,11 @@ void TerminalOutputProducer::start(std::shared_ptr<TerminalChunkStream> stream,
                                    std::shared_ptr<TerminalChunkCoalescer> coalescer,
                                    std::shared_ptr<TerminalPumpWake> wake,
                                    CancellationToken cancellation) {
+    // A silent stream would hold the reading, and its frame, past the end of its thread.
+    cancellation.onCancel([weak = std::weak_ptr(stream)] {
+        if (const auto reading = weak.lock())
+            reading->stopWaiting();
+    });
     m_thread.post([stream = std::move(stream), coalescer = std::move(coalescer),
                    wake = std::move(wake), cancellation = std::move(cancellation)] {
         produce(stream, coalescer, wake, cancellation);

@@ -54,7 +54,8 @@ TerminalSessionModel::TerminalSessionModel(Dependencies dependencies, QObject* p
 
 TerminalSessionModel::~TerminalSessionModel() {
     disconnect(m_paneSampleObserver);
-    // An idle pump waits for output without a timer: it ends now, not at the next output.
+    // The pump and the reader end with the model, though its channel may live on elsewhere; an
+    // idle pump waits for output without a timer, so it ends now, not at the next output.
     stopOutput();
 }
 

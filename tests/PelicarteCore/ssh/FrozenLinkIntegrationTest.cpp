@@ -1,3 +1,4 @@
+#include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
 #include "PelicarteCore/ssh/InProcessSSHConnection.h"
@@ -65,4 +66,7 @@ TEST(FrozenLinkIntegration, SilentLinkIsDeclaredDeadAfterTheBound) {
     EXPECT_GE(lastInbound.msecsTo(endedAt), qint64(boundSeconds * 1000))
         << "declared dead before the silence and both probe time-outs had passed";
     EXPECT_TRUE(logHoldsDeclaredDead(frozenAt));
+    // The probe blocked on the silent link and the disconnect queued behind it end with the link
+    // at once, not at the library's own time-out: nothing is left waiting for the process's end.
+    EXPECT_TRUE(TaskHandle::stopAll(std::chrono::seconds(1)));
 }

@@ -139,6 +139,9 @@ protected:
     QStringList openedPaths;
     QList<QUrl> openedExternally;
     int closes = 0;
+    // Made before the window: a pane in it uses them until the window, going first, hides it.
+    WindowEventBus bus;
+    WindowFocus focus;
     QMainWindow window;
     ToolReadingOverlay* overlay = nullptr;
 };
@@ -620,8 +623,6 @@ TEST_F(ToolReadingOverlayGuiTest, Screenshots) {
 TEST_F(ToolReadingOverlayGuiTest,
        APaneShowsTheRegisteredOverlayAndDetailedViewReturnsToTheTerminal) {
     TerminalPaneView::registerReadableOverlayFactory(&ToolReadingOverlay::makeForPane);
-    WindowEventBus bus;
-    WindowFocus focus;
     TerminalPaneView::Seams seams;
     seams.log = &fixture.log;
     seams.sessionModel.log = &fixture.log;
