@@ -13,7 +13,7 @@ TEST(TerminalOutputProducer, CancellingEndsTheReadingOfASilentStream) {
     const auto coalescer = std::make_shared<TerminalChunkCoalescer>();
     const CancellationToken reading;
     TerminalOutputProducer producer;
-    producer.start(stream, coalescer, reading);
+    producer.start(stream, coalescer, std::make_shared<TerminalPumpWake>(), reading);
     stream->push("first");
     QByteArray seen;
     ASSERT_TRUE(QTest::qWaitFor(
