@@ -52,8 +52,7 @@ using State = InProcessTerminalChannel::State;
 // resize, a probe) ends the wait at once.
 constexpr std::chrono::milliseconds readStepWait{20};
 
-// Runs on the worker. Ends the session channel once; one its session's disconnect freed is only
-// let go.
+// Runs on the worker. Ends the session channel once; one a disconnect has freed is only dropped.
 void endPty(Pty& pty) {
     if (const ssh_channel channel = SSHSessionWorker::live(pty.channel))
         ssh_channel_close(channel);
