@@ -1,6 +1,8 @@
 #pragma once
 
 // Shared by the benchmarks that time TmuxService operations on the loopback sshd fixture.
+#include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
+#include "PelicarteCore/ssh/InProcessSSHConnection.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteCore/tmux/TmuxService.h"
 #include "support/RunTask.h"
@@ -13,12 +15,21 @@
 
 namespace pelicarte::bench {
 
-// Times operation(service) once per iteration over one system-ssh connection (the in-process one
-// aborted with heap corruption in these benchmarks' early runs); returns the size of the last
-// result.
+// An in-process connection to the fixture, signed in with its key, as the application makes one.
+inline std::shared_ptr<InProcessSSHConnection> inProcessConnection(testing::SshServer& server) {
+    const SSHConnectionParameters login{
+        server.host(), server.port(), server.keyUser(),
+        SSHConnectionParameters::PrivateKeyBytes{server.clientPrivateKey(), std::nullopt},
+        std::nullopt};
+    return testing::runTask(
+        InProcessSSHConnection::open(login, std::make_shared<InMemoryKnownHostsStore>()));
+}
+
+// Times operation(service) once per iteration over one in-process connection; returns the size
+// of the last result.
 template <typename Operation>
 qsizetype timeOnService(benchmark::State& state, testing::SshServer& server, Operation operation) {
-    const auto connection = testing::systemSshConnection(server);
+    const auto connection = inProcessConnection(server);
     const TmuxService service(connection);
     qsizetype size = 0;
     for (auto _ : state) {

@@ -39,8 +39,7 @@ testing::SshServer& server() {
     return started;
 }
 
-// Through /usr/bin/ssh, as the loopback benchmarks connect (the in-process client crashed inside
-// libssh in these benchmarks, the old code too: ssh_channel_read_nonblocking on a freed channel).
+// Through /usr/bin/ssh, the system ssh client this benchmark times.
 std::shared_ptr<SSHConnection> connect() {
     return testing::systemSshConnection(server());
 }

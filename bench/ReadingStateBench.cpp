@@ -128,7 +128,7 @@ void unchangedCallThroughSystemSsh(benchmark::State& state) {
 // The steps of a call with the file unchanged, one remote command each.
 void stepUnchangedRead(benchmark::State& state) {
     const QString stat = [] {
-        const auto connection = pelicarte::testing::systemSshConnection(loopback().server);
+        const auto connection = bench::inProcessConnection(loopback().server);
         const QString output = pelicarte::testing::runTask(
             TmuxService(connection)
                 .readClaudeTranscript(conversation, std::nullopt, 3'000'000, true, std::nullopt));
@@ -142,7 +142,7 @@ void stepUnchangedRead(benchmark::State& state) {
 
 // The floor under every step: a command that does nothing, over the same transport.
 void stepEmptyCommand(benchmark::State& state) {
-    const auto connection = pelicarte::testing::systemSshConnection(loopback().server);
+    const auto connection = bench::inProcessConnection(loopback().server);
     for (auto _ : state)
         pelicarte::testing::runTask(connection->runCommand(QStringLiteral("true")));
     pelicarte::testing::runTask(connection->close());

@@ -108,6 +108,14 @@ struct ReadStep {
     bool ended = false;
 };
 
+// Runs on the worker: the command's channel, unless closing the connection has freed it.
+ssh_channel liveChannel(const std::shared_ptr<ssh_channel_struct>& channel) {
+    const ssh_channel live = SSHSessionWorker::live(channel);
+    if (!live)
+        throw std::runtime_error("the connection was closed");
+    return live;
+}
+
 bool channelEnded(ssh_channel channel) {
     return ssh_channel_is_eof(channel) || ssh_channel_is_closed(channel);
 }
@@ -164,7 +172,7 @@ QCoro::Task<QByteArray> execute(std::shared_ptr<SSHSessionWorker> worker, QByteA
         cancellation.throwIfCancelled();
         auto reading = worker->run(
             [channel, owner = worker.get()](ssh_session session) {
-                return readAvailable(*owner, session, channel.get());
+                return readAvailable(*owner, session, liveChannel(channel));
             },
             SSHSessionWorker::JobKind::reader);
         const ReadStep step = co_await std::move(reading);
@@ -174,8 +182,8 @@ QCoro::Task<QByteArray> execute(std::shared_ptr<SSHSessionWorker> worker, QByteA
         if (step.ended)
             break;
     }
-    auto exiting =
-        worker->run([channel](ssh_session) { return ssh_channel_get_exit_status(channel.get()); });
+    auto exiting = worker->run(
+        [channel](ssh_session) { return ssh_channel_get_exit_status(liveChannel(channel)); });
     const int status = co_await std::move(exiting);
     if (status != 0)
         throw CommandExitStatus(status);

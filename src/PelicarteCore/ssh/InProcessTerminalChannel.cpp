@@ -52,12 +52,19 @@ using State = InProcessTerminalChannel::State;
 // resize, a probe) ends the wait at once.
 constexpr std::chrono::milliseconds readStepWait{20};
 
-// Runs on the worker. Ends the session channel once.
+// Runs on the worker. Ends the session channel once; one a disconnect has freed is only dropped.
 void endPty(Pty& pty) {
-    if (!pty.channel)
-        return;
-    ssh_channel_close(pty.channel.get());
+    if (const ssh_channel channel = SSHSessionWorker::live(pty.channel))
+        ssh_channel_close(channel);
     pty.channel.reset();
+}
+
+// Runs on the worker: the PTY's session channel, or a channelClosed error once it has ended.
+ssh_channel liveChannel(const Pty& pty) {
+    const ssh_channel channel = SSHSessionWorker::live(pty.channel);
+    if (!channel)
+        throw SSHError::channelClosed();
+    return channel;
 }
 
 void deliver(State& state, QByteArray bytes) {
@@ -97,7 +104,13 @@ void readStep(const std::weak_ptr<SSHSessionWorker>& worker, const std::shared_p
         endPty(*pty);
         return;
     }
-    ssh_channel channel = pty->channel.get();
+    const ssh_channel channel = SSHSessionWorker::live(pty->channel);
+    if (!channel) {
+        // The connection was closed under the channel.
+        endStream(*state, TerminalCloseReason::cleanDetach);
+        endPty(*pty);
+        return;
+    }
     QByteArray bytes;
     int count = readAvailable(channel, bytes);
     const auto alive = worker.lock();
@@ -304,10 +317,9 @@ std::shared_ptr<InProcessTerminalChannel::Pty> InProcessTerminalChannel::livePty
 QCoro::Task<void> InProcessTerminalChannel::send(QByteArray data) {
     const auto pty = livePty();
     auto writing = m_worker->run([pty, data](ssh_session session) {
-        if (!pty->channel)
-            throw SSHError::channelClosed();
+        const ssh_channel channel = liveChannel(*pty);
         for (qsizetype offset = 0; offset < data.size();) {
-            const int written = ssh_channel_write(pty->channel.get(), data.constData() + offset,
+            const int written = ssh_channel_write(channel, data.constData() + offset,
                                                   static_cast<uint32_t>(data.size() - offset));
             if (written == SSH_ERROR)
                 throwSessionError(session);
@@ -324,9 +336,7 @@ std::shared_ptr<TerminalChunkStream> InProcessTerminalChannel::receive() {
 QCoro::Task<void> InProcessTerminalChannel::resize(int columns, int rows) {
     const auto pty = livePty();
     auto resizing = m_worker->run([pty, columns, rows](ssh_session session) {
-        if (!pty->channel)
-            throw SSHError::channelClosed();
-        if (ssh_channel_change_pty_size(pty->channel.get(), columns, rows) == SSH_ERROR)
+        if (ssh_channel_change_pty_size(liveChannel(*pty), columns, rows) == SSH_ERROR)
             throwSessionError(session);
     });
     co_await std::move(resizing);

@@ -140,13 +140,20 @@ void SSHSessionWorker::abandonLink() {
 }
 
 std::shared_ptr<ssh_channel_struct> SSHSessionWorker::adoptChannel(ssh_channel channel) {
-    return {channel, [worker = weak_from_this()](ssh_channel owned) {
-                if (const auto alive = worker.lock())
-                    alive->post([owned, queue = alive->m_queue](ssh_session) {
-                        if (!queue->disconnected)
-                            ssh_channel_free(owned);
-                    });
-            }};
+    return {channel, ChannelRelease{weak_from_this(), m_queue}};
+}
+
+ssh_channel SSHSessionWorker::live(const std::shared_ptr<ssh_channel_struct>& channel) {
+    const auto* release = std::get_deleter<ChannelRelease>(channel);
+    return release && !release->queue->disconnected ? channel.get() : nullptr;
+}
+
+void SSHSessionWorker::ChannelRelease::operator()(ssh_channel channel) const {
+    if (const auto alive = worker.lock())
+        alive->post([channel, queue = queue](ssh_session) {
+            if (!queue->disconnected)
+                ssh_channel_free(channel);
+        });
 }
 
 // Runs on the worker after each job: the first job that leaves the session connected made its

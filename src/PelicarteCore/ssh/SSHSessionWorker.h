@@ -81,7 +81,19 @@ public:
     // frees any channel left once it is gone.
     std::shared_ptr<ssh_channel_struct> adoptChannel(ssh_channel channel);
 
+    // From inside a job: the adopted channel, or null once a disconnect has freed it. Every job
+    // reaches its channel through this, since its owners outlive the disconnect.
+    static ssh_channel live(const std::shared_ptr<ssh_channel_struct>& channel);
+
 private:
+    struct Queue;
+    // The deleter of adopted channels; it knows whether their session still holds them.
+    struct ChannelRelease {
+        std::weak_ptr<SSHSessionWorker> worker;
+        std::shared_ptr<const Queue> queue;
+        void operator()(ssh_channel channel) const;
+    };
+
     // Shared with the thread, which may outlive this object when the last owner was a job.
     struct Queue {
         Queue();

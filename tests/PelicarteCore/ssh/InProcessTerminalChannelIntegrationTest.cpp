@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace pelicarte;
 using pelicarte::testing::readTerminalUntil;
 using pelicarte::testing::runTask;
@@ -108,5 +110,61 @@ TEST_F(InProcessTerminalChannelIntegration, ChannelDroppedWithoutCloseEndsItsStr
                                          "{ echo gone; exit 0; }; sleep 0.1; done; echo alive")
                               .arg(shellPid);
     EXPECT_EQ(runTask(connection->runCommand(probe)).trimmed(), QStringLiteral("gone"));
+    runTask(connection->close());
+}
+
+// Closing the connection frees every channel of its session while readers, a command and a
+// keystroke are queued for them; none of them may touch a freed channel afterwards.
+TEST_F(InProcessTerminalChannelIntegration, ClosingTheConnectionEndsBusyChannelsAndCommands) {
+    const auto connection = connect(server.port());
+    std::vector<std::shared_ptr<SSHTerminalChannel>> channels;
+    for (int i = 0; i < 3; ++i) {
+        channels.push_back(runTask(connection->openTerminal(80, 24)));
+        runTask(channels.back()->send("while :; do echo bu''sy; done\n"));
+    }
+    for (const auto& channel : channels)
+        EXPECT_TRUE(
+            runTask(readTerminalUntil(channel->receive(), "busy", 30000)).text.contains("busy"));
+    auto command = connection->runCommand(QStringLiteral("sleep 30"));
+    auto typing = channels.front()->send("x");
+
+    runTask(connection->close());
+    for (const auto& channel : channels)
+        EXPECT_TRUE(runTask(readTerminalUntil(channel->receive(), {}, 15000)).ended);
+    EXPECT_THROW(runTask(std::move(command)), SSHError);
+    try {
+        runTask(std::move(typing));
+    } catch (const SSHError&) {
+        // Either way: sent before the close, or refused after it.
+    }
+    EXPECT_THROW(runTask(channels[1]->send("y")), SSHError);
+    EXPECT_THROW(runTask(channels[1]->resize(100, 30)), SSHError);
+    runTask(channels[1]->close());
+    channels.clear();
+    EXPECT_THROW(runTask(connection->runCommand(QStringLiteral("true"))), SSHError);
+}
+
+// Channels opened, read, closed and dropped in quick turns beside a running command.
+TEST_F(InProcessTerminalChannelIntegration, ChannelsEndingMidReadLeaveTheSessionWorking) {
+    const auto connection = connect(server.port());
+    auto command = connection->runCommand(QStringLiteral("sleep 1; echo do''ne"));
+    for (int round = 0; round < 8; ++round) {
+        auto closed = runTask(connection->openTerminal(80, 24));
+        auto dropped = runTask(connection->openTerminal(80, 24));
+        auto first = closed->send("yes | head -c 100000\n");
+        auto second = dropped->send("yes | head -c 100000\n");
+        auto closing = closed->close();
+        dropped.reset();
+        runTask(std::move(closing));
+        EXPECT_TRUE(runTask(readTerminalUntil(closed->receive(), {}, 15000)).ended);
+        for (auto* sending : {&first, &second}) {
+            try {
+                runTask(std::move(*sending));
+            } catch (const SSHError&) {
+                // Refused once its channel had ended.
+            }
+        }
+    }
+    EXPECT_EQ(runTask(std::move(command)).trimmed(), QStringLiteral("done"));
     runTask(connection->close());
 }
