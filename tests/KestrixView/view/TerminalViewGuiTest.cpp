@@ -206,6 +206,34 @@ TEST(TerminalViewTest, AnEchoOfAKeystrokeIsPaintedOnTheNextTurn) {
         0);
 }
 
+// The first output of a new generation (a new attach) is drawn on the next turn; what follows
+// in that generation waits for the frame timer again.
+TEST(TerminalViewTest, TheFirstScreenOfAGenerationIsPaintedOnTheNextTurn) {
+    TerminalView view(pinnedFont());
+    view.QWidget::resize(400, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.pendingDisplay(); }, 1000));
+    std::vector<std::string> lines;
+    view.getTerminal().logSink = [&](std::string_view line) { lines.emplace_back(line); };
+    const auto scheduled = [&] {
+        const std::string prefix = "[Kestrix sync] queue-scheduled ";
+        const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.rfind(prefix, 0) == 0;
+        });
+        return line == lines.end() ? std::string() : line->substr(prefix.size());
+    };
+    view.feed(std::string_view("history"), 7);
+    view.feed(std::string_view(" more"), 7);
+    EXPECT_EQ(scheduled(), "(now, first screen of a generation)");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.pendingDisplay());
+    lines.clear();
+    view.feed(std::string_view(" live"), 7);
+    EXPECT_EQ(scheduled(), "(+16.67ms)");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.pendingDisplay(); }, 1000));
+}
+
 TEST(TerminalViewTest, SynchronizedOutputHoldsThePaintUntilItEnds) {
     TerminalView view;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.pendingDisplay(); }, 1000));
