@@ -26,6 +26,14 @@ const bool syncTraceOn = [] { return setenv("KESTRIX_SYNC_DEBUG", "1", 1) == 0; 
 using testing::pinnedFont;
 using testing::RecordingViewDelegate;
 
+// Shows the view and waits until it has nothing left to paint.
+void showSettled(TerminalView& view) {
+    view.QWidget::resize(400, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.pendingDisplay(); }, 1000));
+}
+
 TEST(TerminalViewTest, DefaultsAfterConstruction) {
     TerminalView view;
     EXPECT_EQ(view.getTerminal().cols(), 80);
@@ -183,10 +191,7 @@ TEST(TerminalViewTest, TwoFeedsWithinOneFrameTraceOnceAndPaintOnce) {
 // was already scheduled for earlier output: it never waits for the frame timer.
 TEST(TerminalViewTest, AnEchoOfAKeystrokeIsPaintedOnTheNextTurn) {
     TerminalView view(pinnedFont());
-    view.QWidget::resize(400, 200);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.pendingDisplay(); }, 1000));
+    showSettled(view);
     std::vector<std::string> lines;
     view.getTerminal().logSink = [&](std::string_view line) { lines.emplace_back(line); };
     view.feed(std::string_view("busy "));
@@ -210,10 +215,7 @@ TEST(TerminalViewTest, AnEchoOfAKeystrokeIsPaintedOnTheNextTurn) {
 // in that generation waits for the frame timer again.
 TEST(TerminalViewTest, TheFirstScreenOfAGenerationIsPaintedOnTheNextTurn) {
     TerminalView view(pinnedFont());
-    view.QWidget::resize(400, 200);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.pendingDisplay(); }, 1000));
+    showSettled(view);
     std::vector<std::string> lines;
     view.getTerminal().logSink = [&](std::string_view line) { lines.emplace_back(line); };
     const auto scheduled = [&] {
