@@ -116,6 +116,10 @@ void TerminalView::feed(std::span<const uint8_t> byteArray, uint64_t generation)
         selection_->setActive(false);
     }
     terminal_->setOutboundGeneration(generation);
+    if (generation != lastFedGeneration_) {
+        lastFedGeneration_ = generation;
+        generationUnpainted_ = true;
+    }
     terminal_->parse(byteArray);
     feedFinish();
 }

@@ -528,6 +528,10 @@ private:
     bool pendingDisplay_ = false;
     // The pending paint runs on the next turn of the event loop.
     bool pendingDisplayIsImmediate_ = false;
+    // The generation of the last feed, and whether its output has been painted yet: the first
+    // screen of a new attach does not wait for the frame timer.
+    std::uint64_t lastFedGeneration_ = 0;
+    bool generationUnpainted_ = false;
     // Numbers the scheduled paints; a paint that a sooner one replaced finds it changed.
     std::uint64_t displayTicket_ = 0;
     // Since the last keystroke sent to the host.

@@ -34,13 +34,14 @@ void TerminalView::queuePendingDisplay() {
         return;
     }
     const bool echo = sinceUserInput_.isValid() && sinceUserInput_.elapsed() < echoWindow.count();
-    // An echo does not wait for a frame already scheduled for other output.
-    if (pendingDisplay_ && (pendingDisplayIsImmediate_ || !echo)) {
+    const bool atOnce = echo || generationUnpainted_;
+    // An echo or a first screen does not wait for a frame already scheduled for other output.
+    if (pendingDisplay_ && (pendingDisplayIsImmediate_ || !atOnce)) {
         syncTrace("queue-noop (already pending)");
         return;
     }
     pendingDisplay_ = true;
-    pendingDisplayIsImmediate_ = echo;
+    pendingDisplayIsImmediate_ = atOnce;
     const std::uint64_t ticket = ++displayTicket_;
     const auto paint = [this, ticket] {
         if (ticket != displayTicket_) {
@@ -49,8 +50,9 @@ void TerminalView::queuePendingDisplay() {
         updateDisplay(true);
         pendingDisplay_ = false;
     };
-    if (echo) {
-        syncTrace("queue-scheduled (now, echo of input)");
+    if (atOnce) {
+        syncTrace(echo ? "queue-scheduled (now, echo of input)"
+                       : "queue-scheduled (now, first screen of a generation)");
         QMetaObject::invokeMethod(this, paint, Qt::QueuedConnection);
         return;
     }
@@ -64,6 +66,7 @@ void TerminalView::updateDisplay(bool notifyAccessibility) {
         pendingDisplay_ = false;
         return;
     }
+    generationUnpainted_ = false;
     updateCursorPosition();
     const Buffer& buffer = terminal_->buffer();
     const RenderedCursor cursor{buffer.x(), buffer.yBase() + buffer.y(), terminal_->cursorHidden};

@@ -230,6 +230,8 @@ private:
     struct PaneInspection {
         bool isAlt = false;
         std::optional<TmuxService::PaneLayoutInfo> layout;
+        // Absent when it was not read or could not be.
+        std::optional<QString> history;
     };
 
     bool hasSessionIdentity() const;

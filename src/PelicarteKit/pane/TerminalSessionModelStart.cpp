@@ -165,20 +165,34 @@ QCoro::Task<void> TerminalSessionModel::startAttempt(SessionStart request,
         handleStartFailure(failure, request, appModel);
 }
 
+// The three reads leave together, so the start waits one round trip for them instead of three;
+// the history is read before it is known whether it will be shown, and simply dropped when not.
+// Each is awaited to its end, since it runs on the service this frame holds.
 QCoro::Task<TerminalSessionModel::PaneInspection>
 TerminalSessionModel::inspectPane(const SessionStart& request) {
     const std::shared_ptr<TmuxService> tmux = m_liveTmuxService;
+    QCoro::Task<bool> alternate =
+        tmux->paneIsAlternate(request.sessionName, request.socketName, request.cancellation);
+    QCoro::Task<TmuxService::PaneLayoutInfo> layout =
+        tmux->paneLayoutInfo(request.sessionName, request.socketName, request.cancellation);
+    std::optional<QCoro::Task<QString>> history;
+    if (!request.forceCleanRepaint)
+        history = tmux->captureScrollbackPlain(request.sessionName, request.socketName,
+                                               historyLines, request.cancellation);
     PaneInspection inspection;
     try {
-        inspection.isAlt = co_await tmux->paneIsAlternate(request.sessionName, request.socketName,
-                                                          request.cancellation);
+        inspection.isAlt = co_await std::move(alternate);
     } catch (...) {
     }
-    request.cancellation.throwIfCancelled();
     try {
-        inspection.layout = co_await tmux->paneLayoutInfo(request.sessionName, request.socketName,
-                                                          request.cancellation);
+        inspection.layout = co_await std::move(layout);
     } catch (...) {
+    }
+    if (history) {
+        try {
+            inspection.history = co_await std::move(*history);
+        } catch (...) {
+        }
     }
     request.cancellation.throwIfCancelled();
     co_return inspection;
@@ -187,12 +201,11 @@ TerminalSessionModel::inspectPane(const SessionStart& request) {
 QCoro::Task<std::optional<QByteArray>>
 TerminalSessionModel::historyPrelude(const SessionStart& request,
                                      const PaneInspection& inspection) {
-    const std::shared_ptr<TmuxService> tmux = m_liveTmuxService;
     if (request.forceCleanRepaint) {
         if (m_dependencies.seams.recordDuplicateBarDiagnostic) {
             // Named: a braced temporary inside co_await is destroyed twice by this compiler.
             const TerminalSessionSeams::DuplicateBarDiagnostic diagnostic{
-                tmux,
+                m_liveTmuxService,
                 {request.serverId, request.sessionName, request.socketName},
                 inspection.isAlt,
                 inspection.layout,
@@ -201,16 +214,10 @@ TerminalSessionModel::historyPrelude(const SessionStart& request,
         }
         co_return std::nullopt;
     }
-    if (inspection.isAlt || (inspection.layout && inspection.layout->isMultiPane()))
+    if (inspection.isAlt || (inspection.layout && inspection.layout->isMultiPane()) ||
+        !inspection.history)
         co_return std::nullopt;
-    QString history;
-    try {
-        history = co_await tmux->captureScrollbackPlain(request.sessionName, request.socketName,
-                                                        historyLines, request.cancellation);
-    } catch (...) {
-        co_return std::nullopt;
-    }
-    history = history.trimmed();
+    const QString history = inspection.history->trimmed();
     if (history.isEmpty() || SessionStatus::scrollbackLooksLikeWrappedSession(history))
         co_return std::nullopt;
     co_return framedHistory(history);

@@ -26,6 +26,14 @@ const bool syncTraceOn = [] { return setenv("KESTRIX_SYNC_DEBUG", "1", 1) == 0; 
 using testing::pinnedFont;
 using testing::RecordingViewDelegate;
 
+// Shows the view and waits until it has nothing left to paint.
+void showSettled(TerminalView& view) {
+    view.QWidget::resize(400, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.pendingDisplay(); }, 1000));
+}
+
 TEST(TerminalViewTest, DefaultsAfterConstruction) {
     TerminalView view;
     EXPECT_EQ(view.getTerminal().cols(), 80);
@@ -183,10 +191,7 @@ TEST(TerminalViewTest, TwoFeedsWithinOneFrameTraceOnceAndPaintOnce) {
 // was already scheduled for earlier output: it never waits for the frame timer.
 TEST(TerminalViewTest, AnEchoOfAKeystrokeIsPaintedOnTheNextTurn) {
     TerminalView view(pinnedFont());
-    view.QWidget::resize(400, 200);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.pendingDisplay(); }, 1000));
+    showSettled(view);
     std::vector<std::string> lines;
     view.getTerminal().logSink = [&](std::string_view line) { lines.emplace_back(line); };
     view.feed(std::string_view("busy "));
@@ -204,6 +209,31 @@ TEST(TerminalViewTest, AnEchoOfAKeystrokeIsPaintedOnTheNextTurn) {
         std::count_if(lines.begin(), lines.end(),
                       [](const std::string& l) { return l.rfind("[Kestrix sync] paint", 0) == 0; }),
         0);
+}
+
+// The first output of a new generation (a new attach) is drawn on the next turn; what follows
+// in that generation waits for the frame timer again.
+TEST(TerminalViewTest, TheFirstScreenOfAGenerationIsPaintedOnTheNextTurn) {
+    TerminalView view(pinnedFont());
+    showSettled(view);
+    std::vector<std::string> lines;
+    view.getTerminal().logSink = [&](std::string_view line) { lines.emplace_back(line); };
+    const auto scheduled = [&] {
+        const std::string prefix = "[Kestrix sync] queue-scheduled ";
+        const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.rfind(prefix, 0) == 0;
+        });
+        return line == lines.end() ? std::string() : line->substr(prefix.size());
+    };
+    view.feed(std::string_view("history"), 7);
+    view.feed(std::string_view(" more"), 7);
+    EXPECT_EQ(scheduled(), "(now, first screen of a generation)");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.pendingDisplay());
+    lines.clear();
+    view.feed(std::string_view(" live"), 7);
+    EXPECT_EQ(scheduled(), "(+16.67ms)");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.pendingDisplay(); }, 1000));
 }
 
 TEST(TerminalViewTest, SynchronizedOutputHoldsThePaintUntilItEnds) {

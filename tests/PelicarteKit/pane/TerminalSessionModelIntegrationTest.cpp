@@ -79,6 +79,59 @@ private:
     std::shared_ptr<QTimer> m_gate = std::make_shared<QTimer>();
 };
 
+// The real factory, whose connections note every command and how many ran at once.
+class CommandCountingFactory : public SSHConnectionFactoryProviding {
+public:
+    explicit CommandCountingFactory(std::shared_ptr<SSHConnectionFactoryProviding> real)
+        : m_real(std::move(real)) {}
+
+    QCoro::Task<std::shared_ptr<SSHConnection>> connect(Server server) override {
+        co_return std::make_shared<Counting>(co_await m_real->connect(std::move(server)), *this);
+    }
+
+    QStringList commands;
+    int mostAtOnce = 0;
+
+private:
+    class Counting : public SSHConnection {
+    public:
+        Counting(std::shared_ptr<SSHConnection> real, CommandCountingFactory& owner)
+            : m_real(std::move(real)), m_owner(owner) {}
+
+    protected:
+        QCoro::Task<QString> doRunCommand(QString command, CancellationToken token) override {
+            return doRunCommandWithOutputCeiling(std::move(command), defaultOutputCeiling,
+                                                 std::move(token));
+        }
+        QCoro::Task<QString> doRunCommandWithOutputCeiling(QString command, qint64 ceiling,
+                                                           CancellationToken token) override {
+            m_owner.commands << command;
+            m_owner.mostAtOnce = std::max(m_owner.mostAtOnce, ++m_running);
+            std::optional<QString> output;
+            try {
+                output = co_await m_real->runCommandWithOutputCeiling(command, ceiling, token);
+            } catch (...) {
+            }
+            --m_running;
+            if (!output)
+                throw SSHError::other("command failed");
+            co_return *output;
+        }
+        QCoro::Task<std::shared_ptr<SSHTerminalChannel>> doOpenTerminal(int columns,
+                                                                        int rows) override {
+            return m_real->openTerminal(columns, rows);
+        }
+        QCoro::Task<void> doClose() override { return m_real->close(); }
+
+    private:
+        std::shared_ptr<SSHConnection> m_real;
+        CommandCountingFactory& m_owner;
+        int m_running = 0;
+    };
+
+    std::shared_ptr<SSHConnectionFactoryProviding> m_real;
+};
+
 // A real sshd with tmux, reached through the real connection factory (in-process SSH with the
 // client key from the keychain), optionally through a relay that the test can cut.
 class TerminalSessionModelIntegration : public ::testing::Test {
@@ -217,6 +270,32 @@ TEST_F(TerminalSessionModelIntegration, StartFeedsClearHistoryThenLiveOutput) {
     typeInPane(model, "r");
     model.sendUserText(QStringLiteral("der\r"));
     EXPECT_TRUE(waitUntil([&] { return showsLine(renderer, "order"); }));
+}
+
+// The pane's look and its history go out together, one round trip; a clean repaint reads no
+// history at all.
+TEST_F(TerminalSessionModelIntegration, ThePaneLookAndItsHistoryLeaveTogether) {
+    newSession("together", "tmux send-keys -t '=together:' 'echo some-history' Enter");
+    const Server server = serverRecord(sshd->port());
+    const QString history =
+        TmuxCommands::capturePaneScrollbackPlain("together", std::nullopt, 10000);
+    for (const bool clean : {false, true}) {
+        SCOPED_TRACE(clean ? "clean repaint" : "appeared");
+        auto factory = std::make_shared<CommandCountingFactory>(app().makeConnectionFactory());
+        TerminalSessionModel::Dependencies dependencies;
+        dependencies.connectionFactoryProvider = factory;
+        TerminalSessionModel& model = pane(std::move(dependencies));
+        TerminalSessionModel::SessionStart start = request(server, "together");
+        start.forceCleanRepaint = clean;
+        runTask(model.start(start, &app()));
+        ASSERT_TRUE(model.channel());
+        const QStringList inspection{TmuxCommands::paneIsAlternate("together", std::nullopt),
+                                     TmuxCommands::paneLayoutInfo("together", std::nullopt)};
+        EXPECT_EQ(factory->commands.mid(0, 2), inspection);
+        EXPECT_EQ(factory->commands.contains(history), !clean);
+        EXPECT_EQ(factory->mostAtOnce, clean ? 2 : 3);
+        model.tearDown();
+    }
 }
 
 TEST_F(TerminalSessionModelIntegration, KeysTypedWhileAttachingArriveInOrderWithoutAWarning) {
