@@ -4,8 +4,8 @@
 
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
@@ -14,7 +14,6 @@
 #include "PelicarteKit/shell/WindowSceneStorage.h"
 
 #include "support/RunTask.h"
-#include "support/SshServer.h"
 #include "support/SuiteWindowManager.h"
 
 #include <QPointer>
@@ -29,31 +28,26 @@ namespace {
 // The application with its landed main-window frame over a real sshd and tmux, its windows
 // keeping their texts in the process's standard defaults as the application does; openbox manages
 // the windows.
-class MainWindowSceneStorageGuiTest : public ::testing::Test {
+class MainWindowSceneStorageGuiTest : public testing::ModelOverSshd {
 protected:
     static void SetUpTestSuite() {
         s_windowManager = new testing::SuiteWindowManager;
         ASSERT_TRUE(s_windowManager->isReady());
-        s_server = new testing::SshServer();
-        s_server->start();
+        SshServerSuite::SetUpTestSuite();
     }
     static void TearDownTestSuite() {
-        delete s_server;
+        SshServerSuite::TearDownTestSuite();
         delete s_windowManager;
     }
 
-    MainWindowSceneStorageGuiTest() {
-        fixture.keychain->save(s_server->clientPrivateKey(), QStringLiteral("box-key"));
-        box.hostname = s_server->host();
-        box.port = s_server->port();
-        box.username = s_server->keyUser();
-        box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
+    void SetUp() override {
+        ModelOverSshd::SetUp();
         fixture.servers->saveAll({box});
         fixture.dependencies.standardDefaults = DefaultsStore::inFile(fixture.standardPath());
         forgetStoredWindows();
     }
-    ~MainWindowSceneStorageGuiTest() override {
-        s_server->runAsKeyUser("tmux kill-server; true");
+    void TearDown() override {
+        ModelOverSshd::TearDown();
         forgetStoredWindows();
     }
 
@@ -107,15 +101,12 @@ protected:
     }
 
     static inline testing::SuiteWindowManager* s_windowManager = nullptr;
-    static inline testing::SshServer* s_server = nullptr;
-    testing::AppModelFixture fixture;
-    Server box = testing::namedServer(QStringLiteral("Box"));
 };
 
 // A window the user closes forgets its terminal, so New Window opens empty; the window still open
 // at Quit reopens its terminal at the next launch.
 TEST_F(MainWindowSceneStorageGuiTest, ClosedWindowsForgetTheirTerminalAndQuitKeepsTheOthers) {
-    s_server->runAsKeyUser("tmux new-session -d -s kept && tmux new-session -d -s closed");
+    server->runAsKeyUser("tmux new-session -d -s kept && tmux new-session -d -s closed");
     {
         auto app = launch();
         MainWindow* const first = shown(app->openMainWindow());

@@ -5,7 +5,7 @@
 
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/onboarding/MacSplashController.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 #include "PelicarteKit/sessionwindow/SessionWindowContent.h"
@@ -13,7 +13,6 @@
 #include "Kestrix/view/TerminalView.h"
 
 #include "support/RunTask.h"
-#include "support/SshServerSuite.h"
 #include "support/SuiteWindowManager.h"
 
 #include <QMutex>
@@ -70,7 +69,7 @@ QString terminalText(SessionWindow& window) {
 }
 
 // The application as the executable builds it, against a real sshd and tmux, under openbox.
-class QuietStartGuiTest : public testing::SshServerSuite {
+class QuietStartGuiTest : public testing::ModelOverSshd {
 protected:
     static void SetUpTestSuite() {
         s_windowManager = std::make_unique<testing::SuiteWindowManager>();
@@ -82,20 +81,13 @@ protected:
         s_windowManager.reset();
     }
 
-    QuietStartGuiTest() {
-        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("box-key"));
-        box.hostname = server->host();
-        box.port = server->port();
-        box.username = server->keyUser();
-        box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
+    void SetUp() override {
+        ModelOverSshd::SetUp();
         fixture.servers->saveAll({box});
         fixture.dependencies.standardDefaults = DefaultsStore::inFile(fixture.standardPath());
     }
-    ~QuietStartGuiTest() override { server->runAsKeyUser("tmux kill-server; true"); }
 
     static inline std::unique_ptr<testing::SuiteWindowManager> s_windowManager;
-    testing::AppModelFixture fixture;
-    Server box = testing::namedServer(QStringLiteral("Box"));
 };
 
 // Each warning Qt prints is a fault of ours: a widget painted inside another one's painting, a

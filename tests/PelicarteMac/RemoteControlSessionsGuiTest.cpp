@@ -2,14 +2,13 @@
 #include "PelicarteMac/PelicarteMacApp.h"
 
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
 
 #include "PelicarteCore/services/RemoteControlProtocol.h"
 
 #include "support/RunTask.h"
-#include "support/SshServer.h"
 #include "support/SuiteWindowManager.h"
 
 #include <QJsonArray>
@@ -27,32 +26,27 @@ const QString secret = QStringLiteral("sessions-secret");
 
 // The application in this process, with the landed responders, showing a real sshd and tmux;
 // the executable's client mode drives it from another process through the same data folder.
-class RemoteControlSessionsGuiTest : public ::testing::Test {
+class RemoteControlSessionsGuiTest : public testing::ModelOverSshd {
 protected:
     static void SetUpTestSuite() {
         s_windowManager = new testing::SuiteWindowManager;
         ASSERT_TRUE(s_windowManager->isReady());
-        s_server = new testing::SshServer();
-        s_server->start();
+        SshServerSuite::SetUpTestSuite();
     }
     static void TearDownTestSuite() {
-        delete s_server;
+        SshServerSuite::TearDownTestSuite();
         delete s_windowManager;
     }
 
-    RemoteControlSessionsGuiTest() {
+    void SetUp() override {
+        ModelOverSshd::SetUp();
         qputenv("PELICARTE_REMOTECTRL_SECRET", secret.toUtf8());
-        fixture.keychain->save(s_server->clientPrivateKey(), QStringLiteral("box-key"));
-        box.hostname = s_server->host();
-        box.port = s_server->port();
-        box.username = s_server->keyUser();
-        box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
         fixture.servers->saveAll({box});
         fixture.dependencies.standardDefaults = DefaultsStore::inFile(fixture.standardPath());
         fixture.dependencies.standardDefaults->set(RemoteControlProtocol::inputEnabledKey, true);
     }
-    ~RemoteControlSessionsGuiTest() override {
-        s_server->runAsKeyUser("tmux kill-server; true");
+    void TearDown() override {
+        ModelOverSshd::TearDown();
         qunsetenv("PELICARTE_REMOTECTRL_SECRET");
     }
 
@@ -77,13 +71,10 @@ protected:
     }
 
     static inline testing::SuiteWindowManager* s_windowManager = nullptr;
-    static inline testing::SshServer* s_server = nullptr;
-    testing::AppModelFixture fixture;
-    Server box = testing::namedServer(QStringLiteral("Box"));
 };
 
 TEST_F(RemoteControlSessionsGuiTest, TheClientListsOpensAndSwitchesTheReadingViewOfRealSessions) {
-    s_server->runAsKeyUser("tmux new-session -d -s alpha && tmux new-session -d -s beta");
+    server->runAsKeyUser("tmux new-session -d -s alpha && tmux new-session -d -s beta");
     auto app = launch();
     app->delegate().applicationDidFinishLaunching();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app->openMainWindow()));

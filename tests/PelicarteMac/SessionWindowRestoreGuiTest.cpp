@@ -3,7 +3,7 @@
 #include "PelicarteMac/SessionWindow.h"
 
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
@@ -13,7 +13,6 @@
 #include "PelicarteCore/persistence/OpenSessionWindowsStore.h"
 
 #include "support/RunTask.h"
-#include "support/SshServer.h"
 #include "support/SuiteWindowManager.h"
 
 #include <QApplication>
@@ -26,31 +25,25 @@ namespace {
 
 // Two runs of the application against one real sshd and tmux, sharing their stores as two
 // launches share their files; openbox manages the windows.
-class SessionWindowRestoreGuiTest : public ::testing::Test {
+class SessionWindowRestoreGuiTest : public testing::ModelOverSshd {
 protected:
     static void SetUpTestSuite() {
         s_windowManager = new testing::SuiteWindowManager;
         ASSERT_TRUE(s_windowManager->isReady());
-        s_server = new testing::SshServer();
-        s_server->start();
+        SshServerSuite::SetUpTestSuite();
     }
     static void TearDownTestSuite() {
-        delete s_server;
+        SshServerSuite::TearDownTestSuite();
         delete s_windowManager;
     }
 
-    SessionWindowRestoreGuiTest() {
-        fixture.keychain->save(s_server->clientPrivateKey(), QStringLiteral("box-key"));
-        box.hostname = s_server->host();
-        box.port = s_server->port();
-        box.username = s_server->keyUser();
-        box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
+    void SetUp() override {
+        ModelOverSshd::SetUp();
         fixture.servers->saveAll({box});
         fixture.dependencies.openSessionWindowsStore = windowsStore;
         fixture.dependencies.frontmostWindowStore = frontmostStore;
         fixture.dependencies.standardDefaults = DefaultsStore::inFile(fixture.standardPath());
     }
-    ~SessionWindowRestoreGuiTest() override { s_server->runAsKeyUser("tmux kill-server; true"); }
 
     std::unique_ptr<PelicarteMacApp> launch() {
         return std::make_unique<PelicarteMacApp>(
@@ -67,9 +60,6 @@ protected:
     }
 
     static inline testing::SuiteWindowManager* s_windowManager = nullptr;
-    static inline testing::SshServer* s_server = nullptr;
-    testing::AppModelFixture fixture;
-    Server box = testing::namedServer(QStringLiteral("Box"));
     std::shared_ptr<InMemoryOpenSessionWindowsStore> windowsStore =
         std::make_shared<InMemoryOpenSessionWindowsStore>();
     std::shared_ptr<InMemoryFrontmostWindowStore> frontmostStore =
@@ -77,8 +67,8 @@ protected:
 };
 
 TEST_F(SessionWindowRestoreGuiTest, QuitWithTwoWindowsThenRelaunchReopensTheLiveOnesFrontLast) {
-    s_server->runAsKeyUser("tmux new-session -d -s alpha && tmux new-session -d -s beta && "
-                           "tmux new-session -d -s gamma");
+    server->runAsKeyUser("tmux new-session -d -s alpha && tmux new-session -d -s beta && "
+                         "tmux new-session -d -s gamma");
     {
         auto first = launch();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(first->openMainWindow()));
@@ -100,7 +90,7 @@ TEST_F(SessionWindowRestoreGuiTest, QuitWithTwoWindowsThenRelaunchReopensTheLive
     }
     EXPECT_EQ(windowsStore->loadAll().size(), 3);
     // One session ends while the application is not running.
-    s_server->runAsKeyUser("tmux kill-session -t gamma");
+    server->runAsKeyUser("tmux kill-session -t gamma");
 
     auto second = launch();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(second->openMainWindow()));

@@ -5,11 +5,11 @@
 #include "PelicarteKit/find/FindResultRow.h"
 #include "PelicarteKit/find/FindSessionsView.h"
 #include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 
 #include "support/RunTask.h"
-#include "support/SshServerSuite.h"
 #include "support/StandInAgent.h"
 
 #include <QLineEdit>
@@ -26,24 +26,21 @@ namespace {
 
 // The Find sheet over a real sshd and tmux: stand-in agents in panes, their screens kept by the
 // model's own sampler.
-class FindSessionsIntegration : public testing::SshServerSuite {
+class FindSessionsIntegration : public testing::ModelOverSshd {
 protected:
     static void SetUpTestSuite() {
         SshServerSuite::SetUpTestSuite();
         testing::StandInAgent(*server).install();
     }
     void SetUp() override {
-        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("loopback-key"));
+        ModelOverSshd::SetUp();
         fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
-        remote.hostname = server->host();
-        remote.port = server->port();
-        remote.username = server->keyUser();
-        remote.authMethod = ServerAuthMethod::importedKey(QStringLiteral("loopback-key"));
-        model = &fixture.make<testing::PublishingAppModel>();
-        model->sessionDirectory().servers.set({remote});
+        // The sheet names the server in its rows.
+        box.displayName = QStringLiteral("Loopback");
+        model = &makeModel<testing::PublishingAppModel>();
         // Something past is known, so opening the sheet starts no listing of its own.
         DetachedConversationRef past;
-        past.serverId = remote.id;
+        past.serverId = box.id;
         past.entry.sessionId = QStringLiteral("conv-unrelated");
         past.entry.title = QStringLiteral("unrelated chat");
         model->detachedSessions().detachedClaudeSessions.set({past});
@@ -53,11 +50,9 @@ protected:
         model->stopStatusSampler();
         QTest::qWait(2000);
         fixture.model.reset();
-        server->runAsKeyUser("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && "
-                             "tmux -S \"$s\" kill-server; done; true");
+        ModelOverSshd::TearDown();
     }
 
-    static void tmux(const QString& command) { server->runAsKeyUser(command); }
     static bool eventually(const std::function<bool()>& condition) {
         for (int i = 0; i < 1200 && !condition(); ++i)
             QTest::qWait(50);
@@ -71,9 +66,7 @@ protected:
         return ids;
     }
 
-    testing::AppModelFixture fixture;
     testing::StandInAgent agents{*server};
-    Server remote = testing::namedServer(QStringLiteral("Loopback"));
     testing::PublishingAppModel* model = nullptr;
     testing::ManualDelayedActions delays;
     WindowEventBus bus;
@@ -86,11 +79,11 @@ TEST_F(FindSessionsIntegration, FindsASessionByTheTextInItsPaneAndOpensItByNumbe
     // The notes agent takes its title from a rename; the build agent shows a draft in its box.
     tmux("tmux send-keys -t notes: -l '/rename needle notes' && tmux send-keys -t notes: Enter");
     tmux("tmux send-keys -t build: -l 'needle-42'");
-    testing::runTask(model->refreshSessions(remote.id));
+    testing::runTask(model->refreshSessions(box.id));
     model->startStatusSampler(200ms);
-    const QString key = remote.id.toString(QUuid::WithoutBraces).toUpper() + "||";
+    const QString key = box.id.toString(QUuid::WithoutBraces).toUpper() + "||";
     ASSERT_TRUE(eventually([&] {
-        testing::runTask(model->refreshSessions(remote.id));
+        testing::runTask(model->refreshSessions(box.id));
         return shownIds("needle") ==
                QStringList{"open|name|" + key + "notes", "open|scrollback|" + key + "build"};
     })) << shownIds("needle").join(", ").toStdString();
@@ -118,7 +111,7 @@ TEST_F(FindSessionsIntegration, FindsASessionByTheTextInItsPaneAndOpensItByNumbe
     QTest::keyClicks(&sheet->queryField(), " press 2");
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].sessionName, "build");
-    EXPECT_EQ(opened[0].serverId, remote.id);
+    EXPECT_EQ(opened[0].serverId, box.id);
     EXPECT_EQ(sheet->queryField().text(), "needle");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet; }));
 }

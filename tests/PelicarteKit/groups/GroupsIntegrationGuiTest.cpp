@@ -2,8 +2,8 @@
 #include "PelicarteKit/groups/PseudoWorkspaceEntryRow.h"
 #include "PelicarteKit/groups/PseudoWorkspaceRow.h"
 #include "PelicarteKit/groups/SessionSelectionModel.h"
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
@@ -14,7 +14,6 @@
 
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 
-#include "support/SshServerSuite.h"
 #include "support/StandInAgent.h"
 
 #include <QPushButton>
@@ -30,34 +29,28 @@ using namespace std::chrono_literals;
 
 // The groups of a sidebar over a model that samples a real sshd's tmux sessions, where the
 // stand-in agents show the screens of each state.
-class GroupsIntegration : public testing::SshServerSuite {
+class GroupsIntegration : public testing::ModelOverSshd {
 protected:
     static void SetUpTestSuite() {
         SshServerSuite::SetUpTestSuite();
         testing::StandInAgent(*server).install();
     }
     void SetUp() override {
-        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("groups-key"));
+        ModelOverSshd::SetUp();
         fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
         fixture.dependencies.backgroundConnectionFactoryProvider =
             [](std::shared_ptr<KeychainStoring> keychain,
                std::shared_ptr<KnownHostsStoring> knownHosts) {
                 return std::make_shared<SSHConnectionFactory>(keychain, knownHosts, false);
             };
-        box = testing::namedServer(QStringLiteral("Box"));
-        box.hostname = server->host();
-        box.port = server->port();
-        box.username = server->keyUser();
-        box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("groups-key"));
-        model = &fixture.make();
-        model->sessionDirectory().servers.set({box});
+        model = &makeModel();
     }
     void TearDown() override {
         model->stopStatusSampler();
         sidebars.clear();
         QTest::qWait(2000);
         fixture.model.reset();
-        server->runAsKeyUser("tmux kill-server; true");
+        ModelOverSshd::TearDown();
     }
     SidebarView& addSidebar(WindowEventBus& windowBus, WindowFocus& windowFocus) {
         SidebarView::Environment environment;
@@ -81,10 +74,8 @@ protected:
         return texts;
     }
 
-    testing::AppModelFixture fixture;
     testing::StandInAgent agents{*server};
     AppModel* model = nullptr;
-    Server box;
     WindowEventBus bus;
     WindowFocus focus;
     std::vector<std::unique_ptr<SidebarView>> sidebars;

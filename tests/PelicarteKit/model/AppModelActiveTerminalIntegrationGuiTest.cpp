@@ -1,5 +1,5 @@
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
@@ -8,7 +8,6 @@
 
 #include "PelicarteCore/tmux/TmuxCommands.h"
 
-#include "support/SshServerSuite.h"
 #include "support/SuiteWindowManager.h"
 
 #include <QMainWindow>
@@ -25,7 +24,7 @@ namespace {
 // Real panes in a window over a model that reaches the loopback sshd and tmux: the last pane that
 // appeared takes the remote-control channel's typing, and its session moves to the front of the
 // recently used sessions.
-class AppModelActiveTerminalIntegration : public testing::SshServerSuite {
+class AppModelActiveTerminalIntegration : public testing::ModelOverSshd {
 protected:
     static void SetUpTestSuite() {
         SshServerSuite::SetUpTestSuite();
@@ -39,18 +38,12 @@ protected:
     }
 
     void SetUp() override {
-        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("loop-key"));
-        box = testing::namedServer(QStringLiteral("Loop"));
-        box.hostname = server->host();
-        box.port = server->port();
-        box.username = server->keyUser();
-        box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("loop-key"));
+        ModelOverSshd::SetUp();
         // The owner confirms the saved login.
         fixture.dependencies.ownerAuthorization = [](QString) -> QCoro::Task<bool> {
             co_return true;
         };
-        model = &fixture.make();
-        model->sessionDirectory().servers.set({box});
+        model = &makeModel();
         window.setCentralWidget(new QWidget);
         window.centralWidget()->setLayout(new QVBoxLayout);
         window.resize(720, 600);
@@ -59,13 +52,9 @@ protected:
         window.close();
         delete window.takeCentralWidget();
         QTest::qWait(100);
-        tmux("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && "
-             "tmux -S \"$s\" kill-server; done; true");
+        ModelOverSshd::TearDown();
     }
 
-    static QString tmux(const QString& command) {
-        return QString::fromUtf8(server->runAsKeyUser(command));
-    }
     static QString target(const QString& name) {
         return "'" + TmuxCommands::escape("=" + name + ":") + "'";
     }
@@ -114,9 +103,7 @@ protected:
     }
 
     inline static testing::SuiteWindowManager* s_windowManager = nullptr;
-    testing::AppModelFixture fixture;
     AppModel* model = nullptr;
-    Server box;
     WindowEventBus bus;
     WindowFocus focus;
     QMainWindow window;

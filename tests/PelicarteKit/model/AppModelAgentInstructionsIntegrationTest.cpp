@@ -1,4 +1,4 @@
-#include "AppModelFixture.h"
+#include "ModelOverSshd.h"
 
 #include "PelicarteKit/model/SessionDirectory.h"
 
@@ -7,7 +7,6 @@
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/tmux/AgentInstructionDraft.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
-#include "support/SshServerSuite.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -98,7 +97,7 @@ QCoro::Task<void> refreshInto(AppModel& model, QUuid serverId, AppModelTaskScope
 }
 
 // The model against the loopback sshd, whose key user's home holds the instruction files.
-class AgentInstructionsIntegration : public SshServerSuite {
+class AgentInstructionsIntegration : public ModelOverSshd {
 protected:
     void SetUp() override {
         home = server->keyUserHome();
@@ -106,7 +105,7 @@ protected:
         QDir(home + "/.codex").removeRecursively();
         previousTmp = qgetenv("TMPDIR");
         qputenv("TMPDIR", localTmp.path().toUtf8());
-        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("box-key"));
+        ModelOverSshd::SetUp();
         fixture.dependencies.backgroundConnectionFactoryProvider =
             [this](std::shared_ptr<KeychainStoring> keychain,
                    std::shared_ptr<KnownHostsStoring> knownHosts) {
@@ -117,12 +116,7 @@ protected:
             ++ownerAsked;
             co_return ownerConfirms;
         };
-        box.hostname = server->host();
-        box.port = server->port();
-        box.username = server->keyUser();
-        box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
-        model = &fixture.make<AppModel>();
-        model->sessionDirectory().servers.set({box});
+        model = &makeModel();
     }
     void TearDown() override { qputenv("TMPDIR", previousTmp); }
 
@@ -155,9 +149,7 @@ protected:
     InstructionWire wire;
     int ownerAsked = 0;
     bool ownerConfirms = true;
-    AppModelFixture fixture;
     AppModel* model = nullptr;
-    Server box = namedServer(QStringLiteral("Box"));
 };
 
 TEST_F(AgentInstructionsIntegration, OnlyTheLatestRefreshWritesAndCancellingPutsBackTheLast) {

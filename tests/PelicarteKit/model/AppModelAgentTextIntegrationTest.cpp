@@ -1,4 +1,4 @@
-#include "AppModelFixture.h"
+#include "ModelOverSshd.h"
 #include "SessionEntries.h"
 
 #include "PelicarteKit/model/DispatchError.h"
@@ -8,7 +8,6 @@
 
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
-#include "support/SshServerSuite.h"
 #include "support/StandInAgent.h"
 
 #include <QFile>
@@ -57,14 +56,14 @@ private:
 };
 
 // The model against a real sshd and tmux, typing into the stand-in agent; real time throughout.
-class AgentTextIntegration : public SshServerSuite {
+class AgentTextIntegration : public ModelOverSshd {
 protected:
     static void SetUpTestSuite() {
         SshServerSuite::SetUpTestSuite();
         StandInAgent(*server).install({QStringLiteral("claude")});
     }
     void SetUp() override {
-        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("box-key"));
+        ModelOverSshd::SetUp();
         fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
         fixture.dependencies.backgroundConnectionFactoryProvider =
             [this](std::shared_ptr<KeychainStoring> keychain,
@@ -72,23 +71,11 @@ protected:
                 return std::make_shared<RecordingFactory>(
                     std::make_shared<SSHConnectionFactory>(keychain, knownHosts, false), commands);
             };
-        box.hostname = server->host();
-        box.port = server->port();
-        box.username = server->keyUser();
-        box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
-        model = &fixture.make<AppModel>();
-        model->sessionDirectory().servers.set({box});
+        model = &makeModel();
         model->workspaceList().workspaces.set({filing});
         model->workspaceList().activeWorkspaceId.set(filing.id);
     }
-    void TearDown() override {
-        server->runAsKeyUser("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && tmux "
-                             "-S \"$s\" kill-server; done; true");
-    }
 
-    static QString tmux(const QString& command) {
-        return QString::fromUtf8(server->runAsKeyUser(command));
-    }
     static QString screen(const QString& session, const QString& socket = "default") {
         return tmux("tmux -L " + StandInAgent::quoted(socket) + " capture-pane -p -t " +
                     StandInAgent::quoted("=" + session + ":"));
@@ -123,11 +110,9 @@ protected:
         return bytes;
     }
 
-    AppModelFixture fixture;
     StandInAgent agents{*server};
     QStringList commands;
     AppModel* model = nullptr;
-    Server box = namedServer(QStringLiteral("Box"));
     Workspace filing = workspace(QStringLiteral("Main"), {});
 };
 

@@ -1,11 +1,10 @@
-#include "AppModelFixture.h"
+#include "ModelOverSshd.h"
 #include "SessionEntries.h"
 
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
-#include "support/SshServerSuite.h"
 #include "support/StandInAgent.h"
 
 #include <QTcpServer>
@@ -27,14 +26,14 @@ int cleanUpClosedPort() {
 
 // The clean-up against the loopback sshd and real shells in tmux; the pauses after each exit
 // are real but shorter than the model's 0.7 s.
-class CleanUpIntegration : public SshServerSuite {
+class CleanUpIntegration : public ModelOverSshd {
 protected:
     static void SetUpTestSuite() {
         SshServerSuite::SetUpTestSuite();
         StandInAgent(*server).install({QStringLiteral("claude")});
     }
     void SetUp() override {
-        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("box-key"));
+        ModelOverSshd::SetUp();
         fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
         fixture.dependencies.backgroundConnectionFactoryProvider =
             [](std::shared_ptr<KeychainStoring> keychain,
@@ -48,24 +47,15 @@ protected:
                 scope.cancellation().cancel();
             co_await cancellableSleep(std::chrono::milliseconds(realPauseMs), token);
         };
-        for (Server* each : {&box, &dark}) {
-            each->hostname = server->host();
-            each->port = server->port();
-            each->username = server->keyUser();
-            each->authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
-        }
+        // A second server, signing in as box does, whose port nothing listens on.
+        dark.hostname = box.hostname;
         dark.port = cleanUpClosedPort();
+        dark.username = box.username;
+        dark.authMethod = box.authMethod;
         model = &fixture.make<AppModel>();
         model->sessionDirectory().servers.set({box, dark});
     }
-    void TearDown() override {
-        server->runAsKeyUser("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && tmux "
-                             "-S \"$s\" kill-server; done; true");
-    }
 
-    static QString tmux(const QString& command) {
-        return QString::fromUtf8(server->runAsKeyUser(command));
-    }
     static QStringList liveSessions() {
         QStringList names = tmux("tmux list-sessions -F '#{session_name}' 2>/dev/null; true")
                                 .split('\n', Qt::SkipEmptyParts);
@@ -93,10 +83,8 @@ protected:
     }
     void cleanUp() { runTask(model->cleanUpContentlessSessions(target.id, scope)); }
 
-    AppModelFixture fixture;
     StandInAgent agents{*server};
     AppModel* model = nullptr;
-    Server box = namedServer(QStringLiteral("Box"));
     Server dark = namedServer(QStringLiteral("Dark"));
     Workspace target;
     AppModelTaskScope scope;

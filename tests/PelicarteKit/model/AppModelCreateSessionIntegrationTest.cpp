@@ -14,6 +14,7 @@
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -21,7 +22,6 @@
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/model/WorkspaceList.h"
-#include "support/SshServerSuite.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,7 +54,7 @@ private:
 
 // The model against a real sshd and tmux with real time: the key user's login shells find the
 // stand-in launchers and the account tool in ~/bin.
-class AppModelCreateSessionIntegration : public SshServerSuite {
+class AppModelCreateSessionIntegration : public ModelOverSshd {
 protected:
     void SetUp() override {
         home = server->keyUserHome();
@@ -64,7 +64,7 @@ protected:
         install("claude");
         install("kctoken");
 
-        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("box-key"));
+        ModelOverSshd::SetUp();
         fixture.dependencies.recentlyUsedStore = std::make_shared<InMemoryRecentlyUsedStore>();
         fixture.dependencies.starredSessionsStore =
             std::make_shared<InMemoryStarredSessionsStore>();
@@ -76,12 +76,7 @@ protected:
                 return std::make_shared<CountingFactory>(
                     std::make_shared<SSHConnectionFactory>(keychain, knownHosts, false), connects);
             };
-        box.hostname = server->host();
-        box.port = server->port();
-        box.username = server->keyUser();
-        box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
-        model = &fixture.make<ExtrasRecordingModel>();
-        model->sessionDirectory().servers.set({box});
+        model = &makeModel<ExtrasRecordingModel>();
         model->workspaceList().workspaces.set({filing});
         model->workspaceList().activeWorkspaceId.set(filing.id);
         model->preferences().terminalLaunchers.set(
@@ -90,8 +85,7 @@ protected:
     void TearDown() override {
         QTest::qWait(100);
         ManualSleeper::drain();
-        server->runAsKeyUser("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && tmux "
-                             "-S \"$s\" kill-server; done; true");
+        ModelOverSshd::TearDown();
     }
 
     void writeFile(const QString& path, const QByteArray& bytes) {
@@ -129,11 +123,9 @@ protected:
     }
 
     QString home;
-    AppModelFixture fixture;
     ManualSleeper sleeper{fixture.now};
     int connects = 0;
     ExtrasRecordingModel* model = nullptr;
-    Server box = namedServer(QStringLiteral("Box"));
     Workspace filing = workspace(QStringLiteral("Main"), {});
 };
 

@@ -7,10 +7,10 @@
 
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
-#include "support/SshServerSuite.h"
 
 #include <QTcpServer>
 
@@ -23,35 +23,26 @@ namespace app_model_discovery_integration_test {
 
 // The model against a real sshd and tmux through the real connection factory: sessions on the
 // default socket and on "kc".
-class AppModelDiscoveryIntegration : public pelicarte::testing::SshServerSuite {
+class AppModelDiscoveryIntegration : public ModelOverSshd {
 protected:
     void SetUp() override {
-        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("box-key"));
+        ModelOverSshd::SetUp();
         fixture.dependencies.recentlyUsedStore = std::make_shared<InMemoryRecentlyUsedStore>();
         fixture.dependencies.starredSessionsStore =
             std::make_shared<InMemoryStarredSessionsStore>();
-        box.hostname = server->host();
-        box.port = server->port();
-        box.username = server->keyUser();
-        box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
-        model = &fixture.make<ExtrasRecordingModel>();
-        model->sessionDirectory().servers.set({box});
+        model = &makeModel<ExtrasRecordingModel>();
         model->workspaceList().workspaces.set({workspace("Default", {})});
     }
     void TearDown() override {
         ManualSleeper::drain();
-        server->runAsKeyUser("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && tmux "
-                             "-S \"$s\" kill-server; done; true");
+        ModelOverSshd::TearDown();
     }
-    static void tmux(const QString& command) { server->runAsKeyUser(command); }
     QList<TmuxSession> roster() const {
         return model->sessionDirectory().sessionsByServerId.get().value(box.id);
     }
     QStringList filed() const { return names(model->workspaceList().workspaces.get()[0].items); }
 
-    AppModelFixture fixture;
     ExtrasRecordingModel* model = nullptr;
-    Server box = namedServer(QStringLiteral("Box"));
 };
 
 TEST_F(AppModelDiscoveryIntegration, ARefreshConnectsPublishesTheRosterAndEmptyOwnerMaps) {

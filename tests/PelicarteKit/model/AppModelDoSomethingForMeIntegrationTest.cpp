@@ -1,4 +1,4 @@
-#include "AppModelFixture.h"
+#include "ModelOverSshd.h"
 #include "SessionEntries.h"
 
 #include "PelicarteKit/model/DoSomethingForMe.h"
@@ -6,7 +6,6 @@
 #include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
-#include "support/SshServerSuite.h"
 #include "support/StandInAgent.h"
 
 #include <QElapsedTimer>
@@ -19,43 +18,32 @@ using namespace pelicarte::testing;
 namespace app_model_do_something_for_me_integration_test {
 
 // The standing assistant on a real sshd and tmux, its launcher "kc" starting the stand-in agent.
-class DoSomethingForMeIntegration : public SshServerSuite {
+class DoSomethingForMeIntegration : public ModelOverSshd {
 protected:
     static void SetUpTestSuite() {
         SshServerSuite::SetUpTestSuite();
         StandInAgent(*server).install({QStringLiteral("claude")});
     }
     void SetUp() override {
-        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("box-key"));
+        ModelOverSshd::SetUp();
         fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
         fixture.dependencies.backgroundConnectionFactoryProvider =
             [](std::shared_ptr<KeychainStoring> keychain,
                std::shared_ptr<KnownHostsStoring> knownHosts) {
                 return std::make_shared<SSHConnectionFactory>(keychain, knownHosts, false);
             };
-        box.hostname = server->host();
-        box.port = server->port();
-        box.username = server->keyUser();
-        box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
-        model = &fixture.make<AppModel>();
-        model->sessionDirectory().servers.set({box});
+        model = &makeModel();
         model->workspaceList().workspaces.set({filing});
         model->workspaceList().activeWorkspaceId.set(filing.id);
         earlier = agents.submitted(QStringLiteral("Do Something For Me")).size();
-    }
-    void TearDown() override {
-        server->runAsKeyUser("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && tmux "
-                             "-S \"$s\" kill-server; done; true");
     }
     // What the assistant took since the test began: its record outlives the tmux server.
     QList<QByteArray> submitted() const {
         return agents.submitted(QStringLiteral("Do Something For Me")).mid(earlier);
     }
 
-    AppModelFixture fixture;
     StandInAgent agents{*server};
     AppModel* model = nullptr;
-    Server box = namedServer(QStringLiteral("Box"));
     Workspace filing = workspace(QStringLiteral("Main"), {});
     qsizetype earlier = 0;
 };

@@ -1,5 +1,5 @@
-#include "AppModelFixture.h"
 #include "ManualSleeper.h"
+#include "ModelOverSshd.h"
 #include "SessionEntries.h"
 #include "TrackerThread.h"
 
@@ -10,7 +10,6 @@
 #include "PelicarteKit/performance/PerformanceFigures.h"
 
 #include "PelicarteCore/services/PerformanceTracker.h"
-#include "support/SshServerSuite.h"
 
 #include <QFileInfo>
 
@@ -23,30 +22,23 @@ using namespace std::chrono_literals;
 namespace app_model_performance_snapshots_integration_test {
 
 // The snapshot loop over the listings of a real sshd and tmux, its sleep in the test's hands.
-class PerformanceSnapshotsIntegration : public SshServerSuite {
+class PerformanceSnapshotsIntegration : public ModelOverSshd {
 protected:
     void SetUp() override {
-        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("box-key"));
+        ModelOverSshd::SetUp();
         fixture.dependencies.loopSleep = sleeper.function();
-        box.hostname = server->host();
-        box.port = server->port();
-        box.username = server->keyUser();
-        box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
     }
     void TearDown() override {
         if (model)
             model->stopPerformanceSnapshotLoop();
         ManualSleeper::drain();
-        server->runAsKeyUser("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && tmux "
-                             "-S \"$s\" kill-server; done; true");
+        ModelOverSshd::TearDown();
     }
-    static void tmux(const QString& command) { server->runAsKeyUser(command); }
     // A launch of the application: a new model that lists the server and starts the loop.
     void launch() {
         if (model)
             model->stopPerformanceSnapshotLoop();
-        model = &fixture.make();
-        model->sessionDirectory().servers.set({box});
+        model = &makeModel();
         model->workspaceList().workspaces.set({workspace("Default", {})});
         runTask(model->refreshSessions(box.id));
         model->startPerformanceSnapshotLoop();
@@ -65,10 +57,8 @@ protected:
         return fixture.dataHome() + QStringLiteral("/Pelicarte/performance-snapshots.json");
     }
 
-    AppModelFixture fixture;
     ManualSleeper sleeper{fixture.now};
     AppModel* model = nullptr;
-    Server box = namedServer(QStringLiteral("Box"));
 };
 
 TEST_F(PerformanceSnapshotsIntegration, SessionsMadeAndKilledBetweenSnapshotsAreCounted) {

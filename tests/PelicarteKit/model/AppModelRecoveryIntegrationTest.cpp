@@ -1,4 +1,4 @@
-#include "AppModelFixture.h"
+#include "ModelOverSshd.h"
 #include "SessionEntries.h"
 
 #include "PelicarteKit/model/AccountResume.h"
@@ -15,7 +15,6 @@
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteCore/tmux/TmuxService.h"
-#include "support/SshServerSuite.h"
 #include "support/StandInAgent.h"
 
 #include <QDir>
@@ -80,7 +79,7 @@ private:
 // The model against a real sshd and tmux, with the stand-in agent and the stand-in launchers in
 // the key user's ~/bin. The model's waits sleep a quarter of a second at most and move its clock
 // on by the rest, so a 45 s wait polls the real pane for a few seconds only.
-class RecoveryIntegration : public SshServerSuite {
+class RecoveryIntegration : public ModelOverSshd {
 protected:
     void SetUp() override {
         home = server->keyUserHome();
@@ -89,7 +88,7 @@ protected:
         for (const QString launcher : {"kcr", "kxr", "kgr"})
             install(launcher);
 
-        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("box-key"));
+        ModelOverSshd::SetUp();
         fixture.dependencies.clock = [this] {
             return QDateTime::currentDateTimeUtc().addMSecs(skipped.count() / 1'000'000);
         };
@@ -103,20 +102,14 @@ protected:
                     std::make_shared<SSHConnectionFactory>(keychain, knownHosts, false), connects,
                     commands, hook);
             };
-        box.hostname = server->host();
-        box.port = server->port();
-        box.username = server->keyUser();
-        box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
-        model = &fixture.make<AppModel>();
-        model->sessionDirectory().servers.set({box});
+        model = &makeModel();
         model->workspaceList().workspaces.set({filing});
         model->workspaceList().activeWorkspaceId.set(filing.id);
     }
     void TearDown() override {
         hook = nullptr;
         QTest::qWait(100);
-        server->runAsKeyUser("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && tmux "
-                             "-S \"$s\" kill-server; done; true");
+        ModelOverSshd::TearDown();
     }
 
     QCoro::Task<void> pollingSleep(std::chrono::nanoseconds duration, CancellationToken token) {
@@ -195,7 +188,6 @@ protected:
         return std::get<OneClickRecoverResult>(outcome).hint;
     }
 
-    AppModelFixture fixture;
     StandInAgent agents{*server};
     QString home;
     int connects = 0;
@@ -205,7 +197,6 @@ protected:
     // Long waits (an automatic resume's check) give the agent 3 s and then sample the server.
     bool sweepOnLongWaits = false;
     AppModel* model = nullptr;
-    Server box = namedServer(QStringLiteral("Box"));
     Workspace filing = workspace(QStringLiteral("Main"), {});
 };
 
@@ -683,9 +674,8 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteWithoutAConversationStartsAfresh) {
     closed.port = 1;
     model->sessionDirectory().servers.set({box, closed});
     const StarredSession refused = star(closed.id, "refused");
-    model->favorites().starredSessions.modify([&](QList<StarredSession>& list) {
-        list.append(refused);
-    });
+    model->favorites().starredSessions.modify(
+        [&](QList<StarredSession>& list) { list.append(refused); });
     const QList<StarredSession> beforeFailure = model->favorites().starredSessions.get();
     EXPECT_EQ(runTask(model->reconnectFavorite({closed.id, "refused", std::nullopt, {}, {}})),
               std::nullopt);

@@ -1,4 +1,4 @@
-#include "AppModelFixture.h"
+#include "ModelOverSshd.h"
 
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -6,7 +6,6 @@
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 #include "fakes/FakeAIGateway.h"
-#include "support/SshServerSuite.h"
 #include "support/StandInAgent.h"
 
 #include <QFile>
@@ -24,29 +23,20 @@ namespace session_upkeep_integration_test {
 
 // The organizer and the derived names against a real sshd, tmux and the stand-in agent, with
 // the AI gateway's stand-in answering; real time throughout.
-class SessionUpkeepIntegration : public SshServerSuite {
+class SessionUpkeepIntegration : public ModelOverSshd {
 protected:
     static void SetUpTestSuite() {
         SshServerSuite::SetUpTestSuite();
         StandInAgent(*server).install({QStringLiteral("claude"), QStringLiteral("codex")});
     }
     void SetUp() override {
-        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("box-key"));
+        ModelOverSshd::SetUp();
         fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
         fixture.seedStandard([this](QSettings& settings) {
             settings.setValue(GatewayAddress::settingKey, gateway.address());
         });
         fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
-        box.hostname = server->host();
-        box.port = server->port();
-        box.username = server->keyUser();
-        box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
-        model = &fixture.make<AppModel>();
-        model->sessionDirectory().servers.set({box});
-    }
-    void TearDown() override {
-        server->runAsKeyUser("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && tmux "
-                             "-S \"$s\" kill-server; done; true");
+        model = &makeModel();
     }
 
     // Lists and samples the server as the sampler would, with the upkeep switched off meanwhile so
@@ -70,10 +60,8 @@ protected:
     }
 
     FakeAIGateway gateway;
-    AppModelFixture fixture;
     StandInAgent agents{*server};
     AppModel* model = nullptr;
-    Server box = namedServer(QStringLiteral("Box"));
 };
 
 TEST_F(SessionUpkeepIntegration, HostileNamesReachTheAgentAsTextAndRunNothing) {

@@ -1,8 +1,8 @@
 #include "PublishingAppModel.h"
 
+#include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "support/SshServerSuite.h"
 #include "support/StandInAgent.h"
 
 #include <QCoro/QCoroTimer>
@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 namespace app_model_status_sampler_integration_test {
 
-class StatusSampler : public pelicarte::testing::SshServerSuite {
+class StatusSampler : public pelicarte::testing::ModelOverSshd {
 protected:
     static void SetUpTestSuite() {
         SshServerSuite::SetUpTestSuite();
@@ -23,13 +23,8 @@ protected:
     }
     // The model's own sweep, through the real connection factory, on a short interval.
     void SetUp() override {
-        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("loopback-key"));
-        remote.hostname = server->host();
-        remote.port = server->port();
-        remote.username = server->keyUser();
-        remote.authMethod = ServerAuthMethod::importedKey(QStringLiteral("loopback-key"));
-        model = &fixture.make<PublishingAppModel>();
-        model->sessionDirectory().servers.set({remote});
+        ModelOverSshd::SetUp();
+        model = &makeModel<PublishingAppModel>();
         model->startStatusSampler(100ms);
     }
     void TearDown() override {
@@ -37,10 +32,8 @@ protected:
         model->stopStatusSampler();
         QCoro::waitFor(QCoro::sleepFor(2s));
         fixture.model.reset();
-        tmux("tmux kill-server; true");
+        ModelOverSshd::TearDown();
     }
-
-    static QByteArray tmux(const QString& command) { return server->runAsKeyUser(command); }
 
     // A session sized like the captures, its agent started from the shell as a user would.
     void startAgent(const QString& session, const QString& agent, int columns, int rows) {
@@ -55,16 +48,13 @@ protected:
     }
     std::optional<AwaitingState> state(const QString& session) const {
         const auto& states = model->statusSampling().sessionStates.get();
-        const auto found = states.constFind({remote.id, session, std::nullopt});
+        const auto found = states.constFind({box.id, session, std::nullopt});
         return found == states.cend() ? std::nullopt : std::optional(*found);
     }
 
-    AppModelFixture fixture;
     StandInAgent agents{*server};
-    Server remote = namedServer("Loopback");
     PublishingAppModel* model = nullptr;
 };
-
 
 TEST_F(StatusSampler, DrivingTheAgentsMovesTheirStates) {
     startAgent("work", "claude", 100, 41);
@@ -74,12 +64,11 @@ TEST_F(StatusSampler, DrivingTheAgentsMovesTheirStates) {
         EXPECT_TRUE(eventually([&] { return state("work") == expected; }))
             << screen << ": " << (state("work") ? int(*state("work")) : -1);
     }
-    EXPECT_EQ(
-        model->statusSampling().sessionAgentKinds.get().value({remote.id, "work", std::nullopt}),
-        AgentKind::claude);
+    EXPECT_EQ(model->statusSampling().sessionAgentKinds.get().value({box.id, "work", std::nullopt}),
+              AgentKind::claude);
 
     show("limits", "qwen-rate-limit");
-    const SessionStateKey limits{remote.id, "limits", std::nullopt};
+    const SessionStateKey limits{box.id, "limits", std::nullopt};
     EXPECT_TRUE(eventually(
         [&] { return model->statusSampling().rateLimitedSessionKeys.get().contains(limits); }));
     const quint64 epochAtLimit = model->lastIssuedPaneTailAuthorityEpoch();

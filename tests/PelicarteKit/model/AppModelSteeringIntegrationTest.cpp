@@ -1,4 +1,4 @@
-#include "AppModelFixture.h"
+#include "ModelOverSshd.h"
 
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -10,7 +10,6 @@
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 #include "PelicarteCore/dispatch/SteeringEngine.h"
 #include "fakes/FakeAIGateway.h"
-#include "support/SshServerSuite.h"
 #include "support/StandInAgent.h"
 
 #include <QJsonDocument>
@@ -26,30 +25,21 @@ namespace steering_integration_test {
 
 // Automatic steering against a real sshd, tmux and the stand-in agent at its numbered menu, with
 // the gateway's stand-in answering and the model's clock moved by hand.
-class SteeringIntegration : public SshServerSuite {
+class SteeringIntegration : public ModelOverSshd {
 protected:
     static void SetUpTestSuite() {
         SshServerSuite::SetUpTestSuite();
         StandInAgent(*server).install();
     }
     void SetUp() override {
-        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("box-key"));
+        ModelOverSshd::SetUp();
         fixture.seedStandard([this](QSettings& settings) {
             settings.setValue(GatewayAddress::settingKey, gateway.address());
         });
         fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
-        box.hostname = server->host();
-        box.port = server->port();
-        box.username = server->keyUser();
-        box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
-        model = &fixture.make<AppModel>();
-        model->sessionDirectory().servers.set({box});
+        model = &makeModel();
         model->preferences().autoNameUnnamedSessionsEnabled.set(false);
         model->preferences().autoFileSessionsEnabled.set(false);
-    }
-    void TearDown() override {
-        server->runAsKeyUser("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && tmux "
-                             "-S \"$s\" kill-server; done; true");
     }
 
     // One status round, as the sampler runs it; waits for any steering call it started.
@@ -71,10 +61,8 @@ protected:
     }
 
     FakeAIGateway gateway;
-    AppModelFixture fixture;
     StandInAgent agents{*server};
     AppModel* model = nullptr;
-    Server box = namedServer(QStringLiteral("Box"));
 };
 
 TEST_F(SteeringIntegration, AutoSteerPicksTheMenuOptionOnceTheScreenSettled) {

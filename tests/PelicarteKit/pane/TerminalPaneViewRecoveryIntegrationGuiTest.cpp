@@ -1,7 +1,7 @@
 #include "PaneTestSupport.h"
 
 #include "PelicarteKit/dictation/DictationHarness.h"
-#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionEntries.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -15,7 +15,6 @@
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 
-#include "support/SshServer.h"
 #include "support/StandInAgent.h"
 #include "support/SuiteWindowManager.h"
 
@@ -38,27 +37,26 @@ const QString recoveryConversation = QStringLiteral("0123abcd-1111-2222-3333-444
 // A pane over the loopback sshd whose session "w" ran the stand-in agent until it exited to its
 // shell, with the stand-in launchers in the key user's ~/bin. The model's polling waits sleep a
 // quarter of a second at most and move its clock on by the rest.
-class TerminalPaneViewRecoveryLive : public ::testing::Test {
+class TerminalPaneViewRecoveryLive : public testing::ModelOverSshd {
 protected:
     static void SetUpTestSuite() {
         s_windowManager = new testing::SuiteWindowManager;
         ASSERT_TRUE(s_windowManager->isReady());
-        sshd = new testing::SshServer();
-        sshd->start();
+        SshServerSuite::SetUpTestSuite();
     }
     static void TearDownTestSuite() {
-        delete sshd;
-        sshd = nullptr;
+        SshServerSuite::TearDownTestSuite();
         delete s_windowManager;
     }
 
     void SetUp() override {
-        home = sshd->keyUserHome();
+        home = server->keyUserHome();
         QDir(home).removeRecursively();
         agents.install({QStringLiteral("claude")});
         QFile::remove(home + "/bin/kcr");
-        ASSERT_TRUE(QFile::copy(QStringLiteral(PELICARTE_AGENT_FIXTURES "/kcr"), home + "/bin/kcr"));
-        fixture.keychain->save(sshd->clientPrivateKey(), QStringLiteral("box-key"));
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(PELICARTE_AGENT_FIXTURES "/kcr"), home + "/bin/kcr"));
+        ModelOverSshd::SetUp();
         fixture.dependencies.ownerAuthorization = [](QString) -> QCoro::Task<bool> {
             co_return true;
         };
@@ -71,12 +69,7 @@ protected:
             skipped += wanted - real;
             return cancellableSleep(real, std::move(token));
         };
-        box.hostname = sshd->host();
-        box.port = sshd->port();
-        box.username = sshd->keyUser();
-        box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
-        fixture.make();
-        fixture.model->sessionDirectory().servers.set({box});
+        makeModel();
         WorkspaceItem filed = testing::item(box.id, QStringLiteral("w"));
         filed.providerSessionRef = ProviderSessionRef::claude(recoveryConversation, std::nullopt);
         filed.claudeConversationId = recoveryConversation;
@@ -86,13 +79,12 @@ protected:
     }
     void TearDown() override {
         delete pane;
-        sshd->runAsKeyUser("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && "
-                           "tmux -S \"$s\" kill-server; done; true");
+        ModelOverSshd::TearDown();
     }
 
     static QString paneCommand() {
-        return QString::fromUtf8(
-                   sshd->runAsKeyUser("tmux display-message -p -t '=w:' '#{pane_current_command}'"))
+        return QString::fromUtf8(server->runAsKeyUser(
+                                     "tmux display-message -p -t '=w:' '#{pane_current_command}'"))
             .trimmed();
     }
     // Starts the agent the first time, then has it exit to its shell; the sample says so.
@@ -104,8 +96,9 @@ protected:
         sample(AwaitingState::shellAfterAgent);
     }
     void sample(AwaitingState state) {
-        fixture.model->statusSampling().sessionStates.modify(
-            [&](auto& states) { states.insert({box.id, QStringLiteral("w"), std::nullopt}, state); });
+        fixture.model->statusSampling().sessionStates.modify([&](auto& states) {
+            states.insert({box.id, QStringLiteral("w"), std::nullopt}, state);
+        });
     }
     QStringList launched() const {
         QFile file(home + "/kcr.log");
@@ -130,9 +123,7 @@ protected:
             << pane->sessionModel().startupError.get().value_or("").toStdString();
         return *pane;
     }
-    EndedConversationBanner* banner() const {
-        return window.findChild<EndedConversationBanner*>();
-    }
+    EndedConversationBanner* banner() const { return window.findChild<EndedConversationBanner*>(); }
     QAction* resumeItem(const QString& text) const {
         for (QAction* action : banner()->resumeMenu()->actions())
             if (action->text() == text)
@@ -141,12 +132,9 @@ protected:
     }
 
     inline static testing::SuiteWindowManager* s_windowManager = nullptr;
-    inline static testing::SshServer* sshd = nullptr;
-    testing::AppModelFixture fixture;
-    testing::StandInAgent agents{*sshd};
+    testing::StandInAgent agents{*server};
     QString home;
     std::chrono::nanoseconds skipped{0};
-    Server box = testing::namedServer(QStringLiteral("Box"));
     WindowEventBus bus;
     WindowFocus focus;
     // Made before the window: its pane uses them until the window, going first, hides it.

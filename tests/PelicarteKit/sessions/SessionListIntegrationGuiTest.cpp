@@ -4,6 +4,7 @@
 #include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -17,7 +18,6 @@
 #include "PelicarteKit/shell/WindowEventBus.h"
 
 #include "support/AccessibilityAudit.h"
-#include "support/SshServerSuite.h"
 #include "support/StandInAgent.h"
 
 #include <QPushButton>
@@ -33,28 +33,22 @@ namespace pelicarte {
 namespace {
 
 // The list over a real sshd and tmux: stand-in agents on two sockets, the model's own sampler.
-class SessionListIntegration : public testing::SshServerSuite {
+class SessionListIntegration : public testing::ModelOverSshd {
 protected:
     static void SetUpTestSuite() {
         SshServerSuite::SetUpTestSuite();
         testing::StandInAgent(*server).install({QStringLiteral("claude"), QStringLiteral("codex")});
     }
     void SetUp() override {
-        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("loopback-key"));
+        ModelOverSshd::SetUp();
         fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
-        remote.hostname = server->host();
-        remote.port = server->port();
-        remote.username = server->keyUser();
-        remote.authMethod = ServerAuthMethod::importedKey(QStringLiteral("loopback-key"));
-        model = &fixture.make<testing::PublishingAppModel>();
-        model->sessionDirectory().servers.set({remote});
+        model = &makeModel<testing::PublishingAppModel>();
     }
     void TearDown() override {
         model->stopStatusSampler();
         QTest::qWait(2000);
         fixture.model.reset();
-        server->runAsKeyUser("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && "
-                             "tmux -S \"$s\" kill-server; done; true");
+        ModelOverSshd::TearDown();
     }
 
     static QString tmux(const QString& command) {
@@ -90,9 +84,7 @@ protected:
         return false;
     }
 
-    testing::AppModelFixture fixture;
     testing::StandInAgent agents{*server};
-    Server remote = testing::namedServer(QStringLiteral("Loopback"));
     testing::PublishingAppModel* model = nullptr;
     WindowEventBus bus;
 };
@@ -107,7 +99,7 @@ TEST_F(SessionListIntegration, ShowsLiveAndEndedAgentsAndActsOnThem) {
     // A second client on "busy": a control-mode client, gone with its server or in two minutes.
     tmux("(sleep 120 | tmux -C attach -t busy >/dev/null 2>&1 &) ; true");
 
-    SessionListView view(remote.id, *model, bus);
+    SessionListView view(box.id, *model, bus);
     view.resize(640, 520);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -162,9 +154,9 @@ TEST_F(SessionListIntegration, ShowsLiveAndEndedAgentsAndActsOnThem) {
     EXPECT_EQ(opened.at(0).socketName, QString("kc"));
 
     // Dismissing the ended session forgets it here; tmux keeps it.
-    model->favorites().recentlyUsedSessions.set({{remote.id, "done", std::nullopt, {}}});
+    model->favorites().recentlyUsedSessions.set({{box.id, "done", std::nullopt, {}}});
     view.endedSection()->rows().at(0)->dismissButton().click();
-    EXPECT_TRUE(model->dismissedEndedSessions().contains({remote.id, "done", std::nullopt}));
+    EXPECT_TRUE(model->dismissedEndedSessions().contains({box.id, "done", std::nullopt}));
     EXPECT_TRUE(model->favorites().recentlyUsedSessions.get().isEmpty());
     EXPECT_EQ(tmux("tmux has-session -t '=done' && echo kept"), "kept");
 

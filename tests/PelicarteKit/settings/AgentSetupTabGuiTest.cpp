@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 
 #include "PelicarteKit/model/AppModel.h"
@@ -9,7 +9,6 @@
 
 #include "PelicarteCore/tmux/AgentInstructionDraft.h"
 #include "support/AccessibilityAudit.h"
-#include "support/SshServerSuite.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -65,7 +64,7 @@ void answerNextBox(const QString& buttonText, BoxAnswer* seen = nullptr) {
 
 // The settings on the Agent setup tab, over a model whose saved servers are an unreachable
 // "Alpha" first and the loopback sshd "Box", the default, second.
-class AgentSetupTabGuiTest : public SshServerSuite {
+class AgentSetupTabGuiTest : public ModelOverSshd {
 protected:
     void SetUp() override {
         home = server->keyUserHome();
@@ -78,17 +77,12 @@ protected:
         file.close();
         runProgram("touch", {"-d", "@" + QString::number(claudeChangedAt.toSecsSinceEpoch()),
                              home + "/.claude/CLAUDE.md"});
-        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("box-key"));
+        ModelOverSshd::SetUp();
         // The owner confirms the saved login when the save first uses it.
         fixture.dependencies.ownerAuthorization = [this](QString) -> QCoro::Task<bool> {
             ++ownerAsked;
             co_return true;
         };
-        box = namedServer(QStringLiteral("Box"));
-        box.hostname = server->host();
-        box.port = server->port();
-        box.username = server->keyUser();
-        box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
         box.isDefault = true;
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost);
@@ -163,9 +157,7 @@ protected:
 
     QString home;
     int ownerAsked = 0;
-    AppModelFixture fixture;
     AppModel* model = nullptr;
-    Server box;
     Server alpha;
     std::unique_ptr<QWidget> window;
     SettingsView* view = nullptr;

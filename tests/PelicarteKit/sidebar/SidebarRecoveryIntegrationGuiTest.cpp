@@ -1,5 +1,5 @@
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionEntries.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -14,7 +14,6 @@
 
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
-#include "support/SshServerSuite.h"
 #include "support/StandInAgent.h"
 
 #include <QDir>
@@ -54,7 +53,7 @@ QPalette recoveryDarkPalette() {
 // stand-in agents and the stand-in resume launchers (kcr for Claude Code, kxr for Codex) in
 // ~/bin; the model's waits poll the real server for a quarter of a second at most and move its
 // clock on by the rest.
-class SidebarRecoveryIntegration : public testing::SshServerSuite {
+class SidebarRecoveryIntegration : public testing::ModelOverSshd {
 protected:
     void SetUp() override {
         home = server->keyUserHome();
@@ -63,7 +62,7 @@ protected:
         for (const QString launcher : {"kcr", "kxr"})
             installLauncher(launcher);
 
-        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("box-key"));
+        ModelOverSshd::SetUp();
         fixture.dependencies.clock = [this] {
             return QDateTime::currentDateTimeUtc().addMSecs(skipped.count() / 1'000'000);
         };
@@ -79,13 +78,7 @@ protected:
                std::shared_ptr<KnownHostsStoring> knownHosts) {
                 return std::make_shared<SSHConnectionFactory>(keychain, knownHosts, false);
             };
-        box = testing::namedServer(QStringLiteral("Box"));
-        box.hostname = server->host();
-        box.port = server->port();
-        box.username = server->keyUser();
-        box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
-        model = &fixture.make();
-        model->sessionDirectory().servers.set({box});
+        model = &makeModel();
         model->workspaceList().workspaces.set({filing});
 
         SidebarView::Environment environment;
@@ -103,19 +96,18 @@ protected:
         window.resize(320, 640);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        sidebar->quickRecoverToast.subscribe(
-            sidebar, [this](const std::optional<QuickRecoverToast>& toast) {
-                if (toast)
-                    toasts.append(*toast);
-            });
+        sidebar->quickRecoverToast.subscribe(sidebar,
+                                             [this](const std::optional<QuickRecoverToast>& toast) {
+                                                 if (toast)
+                                                     toasts.append(*toast);
+                                             });
         QObject::connect(&bus, &WindowEventBus::openSession,
                          [this](const SessionNavigationTarget& target) { posted.append(target); });
     }
     void TearDown() override {
         delete sidebar;
         QTest::qWait(100);
-        server->runAsKeyUser("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && "
-                             "tmux -S \"$s\" kill-server; done; true");
+        ModelOverSshd::TearDown();
     }
 
     QCoro::Task<void> shortSleep(std::chrono::nanoseconds duration, CancellationToken token) {
@@ -167,12 +159,10 @@ protected:
         return QTest::qWaitFor([&] { return toasts.size() >= count; }, 60000);
     }
 
-    testing::AppModelFixture fixture;
     testing::StandInAgent agents{*server};
     QString home;
     std::chrono::nanoseconds skipped{0};
     AppModel* model = nullptr;
-    Server box;
     Workspace filing = testing::workspace(QStringLiteral("Main"), {});
     WindowEventBus bus;
     WindowFocus focus;
@@ -186,8 +176,9 @@ protected:
 
 TEST_F(SidebarRecoveryIntegration, TheSheetListsNewestFirstAndReturnResumesIntoTheWindow) {
     writeFile("kcr-listing", "## 1. Fix the login flow\n# 2 minutes ago \302\267 14 msgs\n"
-                             "kcr " + fixLoginId.toUtf8() +
-                                 "\n## 2. \n# 3 days ago\nkcr " + olderId.toUtf8() + "\n");
+                             "kcr " +
+                                 fixLoginId.toUtf8() + "\n## 2. \n# 3 days ago\nkcr " +
+                                 olderId.toUtf8() + "\n");
     RecoverSessionSheet* const sheet = pickSavedConversation();
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(sidebar->recoverTarget());
@@ -219,7 +210,8 @@ TEST_F(SidebarRecoveryIntegration, TheSheetListsNewestFirstAndReturnResumesIntoT
     ASSERT_TRUE(QTest::qWaitFor([&] { return !watched; }, 60000));
     ASSERT_EQ(posted.size(), 1);
     EXPECT_EQ(posted[0].serverId, box.id);
-    EXPECT_TRUE(posted[0].sessionName.startsWith("recover-")) << posted[0].sessionName.toStdString();
+    EXPECT_TRUE(posted[0].sessionName.startsWith("recover-"))
+        << posted[0].sessionName.toStdString();
     EXPECT_EQ(posted[0].socketName, std::nullopt);
     EXPECT_EQ(posted[0].title, std::nullopt);
     EXPECT_TRUE(tmuxSessions().contains(posted[0].sessionName));

@@ -1,7 +1,7 @@
 #include "PelicarteKit/model/AccountState.h"
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/ConnectionState.h"
+#include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -15,8 +15,6 @@
 #include "PelicarteKit/sidebar/SidebarView.h"
 
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
-
-#include "support/SshServerSuite.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,7 +79,7 @@ QAction* sidebarIntegrationItem(const QMenu& menu, const QString& text) {
 
 // The sidebar and a session list's account menus over a model that reaches a real sshd and tmux;
 // the key user's login shells find the stand-in agent and the account tool in ~/bin.
-class SidebarTerminalsIntegration : public testing::SshServerSuite {
+class SidebarTerminalsIntegration : public testing::ModelOverSshd {
 protected:
     void SetUp() override {
         home = server->keyUserHome();
@@ -94,20 +92,14 @@ protected:
                                                          QFile::ExeOwner | QFile::ReadOther |
                                                          QFile::ExeOther);
 
-        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("box-key"));
+        ModelOverSshd::SetUp();
         fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
         fixture.dependencies.backgroundConnectionFactoryProvider =
             [](std::shared_ptr<KeychainStoring> keychain,
                std::shared_ptr<KnownHostsStoring> knownHosts) {
                 return std::make_shared<SSHConnectionFactory>(keychain, knownHosts, false);
             };
-        box = testing::namedServer(QStringLiteral("Box"));
-        box.hostname = server->host();
-        box.port = server->port();
-        box.username = server->keyUser();
-        box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
-        model = &fixture.make();
-        model->sessionDirectory().servers.set({box});
+        model = &makeModel();
         model->preferences().terminalLaunchers.set({claude});
 
         SidebarView::Environment environment;
@@ -121,8 +113,7 @@ protected:
     void TearDown() override {
         sidebar.reset();
         QTest::qWait(100);
-        server->runAsKeyUser("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && "
-                             "tmux -S \"$s\" kill-server; done; true");
+        ModelOverSshd::TearDown();
     }
 
     void writeFile(const QString& path, const QByteArray& bytes) {
@@ -155,9 +146,7 @@ protected:
     }
 
     QString home;
-    testing::AppModelFixture fixture;
     AppModel* model = nullptr;
-    Server box;
     const TerminalLauncher claude{QUuid::createUuid(), QStringLiteral("Claude"),
                                   QStringLiteral("claude")};
     WindowEventBus bus;

@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -12,7 +12,6 @@
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 
 #include "support/RunTask.h"
-#include "support/SshServerSuite.h"
 #include "support/StandInAgent.h"
 
 #include <QDir>
@@ -30,25 +29,19 @@ using testing::StandInAgent;
 
 // A workspace row over a model that reaches a real sshd and tmux, whose launcher starts the
 // stand-in agent.
-class SidebarWorkspacesIntegration : public testing::SshServerSuite {
+class SidebarWorkspacesIntegration : public testing::ModelOverSshd {
 protected:
     void SetUp() override {
         QDir(server->keyUserHome()).removeRecursively();
         agents.install();
-        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("box-key"));
+        ModelOverSshd::SetUp();
         fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
         fixture.dependencies.backgroundConnectionFactoryProvider =
             [](std::shared_ptr<KeychainStoring> keychain,
                std::shared_ptr<KnownHostsStoring> knownHosts) {
                 return std::make_shared<SSHConnectionFactory>(keychain, knownHosts, false);
             };
-        box = testing::namedServer(QStringLiteral("Box"));
-        box.hostname = server->host();
-        box.port = server->port();
-        box.username = server->keyUser();
-        box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
-        model = &fixture.make();
-        model->sessionDirectory().servers.set({box});
+        model = &makeModel();
         model->preferences().terminalLaunchers.set({TerminalLauncher{
             QUuid::createUuid(), QStringLiteral("Claude"), QStringLiteral("kc")}});
         filing.id = QUuid::createUuid();
@@ -64,8 +57,7 @@ protected:
     void TearDown() override {
         sidebar.reset();
         QTest::qWait(100);
-        server->runAsKeyUser("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && "
-                             "tmux -S \"$s\" kill-server; done; true");
+        ModelOverSshd::TearDown();
     }
 
     std::optional<AwaitingState> sampledDot() {
@@ -77,10 +69,8 @@ protected:
         return lines.isEmpty() ? std::nullopt : lines[0]->content().dot.state;
     }
 
-    testing::AppModelFixture fixture;
     StandInAgent agents{*server};
     AppModel* model = nullptr;
-    Server box;
     Workspace filing;
     WindowEventBus bus;
     WindowFocus focus;

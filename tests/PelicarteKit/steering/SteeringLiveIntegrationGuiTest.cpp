@@ -1,6 +1,6 @@
 #include "PelicarteKit/dictation/DictationHarness.h"
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/ManualSleeper.h"
+#include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -19,7 +19,6 @@
 
 #include "fakes/FakeAIGateway.h"
 #include "support/RunTask.h"
-#include "support/SshServerSuite.h"
 #include "support/StandInAgent.h"
 #include "support/SuiteWindowManager.h"
 
@@ -47,7 +46,7 @@ const QString liveConversation = QStringLiteral("7c1d2e3f-4a5b-4c6d-8e9f-0a1b2c3
 
 // Stand-in agents on the loopback sshd and tmux, a model whose AI gateway is the local stand-in,
 // real time throughout.
-class SteeringLive : public testing::SshServerSuite {
+class SteeringLive : public testing::ModelOverSshd {
 protected:
     static void SetUpTestSuite() {
         s_windowManager = new testing::SuiteWindowManager;
@@ -61,23 +60,18 @@ protected:
         delete s_windowManager;
     }
     void SetUp() override {
-        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("steer-key"));
+        ModelOverSshd::SetUp();
         fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
         fixture.seedStandard([this](QSettings& settings) {
             settings.setValue(GatewayAddress::settingKey, gateway.address());
         });
         fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
-        box.hostname = server->host();
-        box.port = server->port();
-        box.username = server->keyUser();
-        box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("steer-key"));
-        model = &fixture.make<AppModel>();
-        model->sessionDirectory().servers.set({box});
+        model = &makeModel();
     }
     void TearDown() override {
         delete pane;
         windows.clear();
-        server->runAsKeyUser("tmux kill-server; true");
+        ModelOverSshd::TearDown();
     }
 
     void sweep() {
@@ -118,10 +112,8 @@ protected:
 
     inline static testing::SuiteWindowManager* s_windowManager = nullptr;
     FakeAIGateway gateway;
-    testing::AppModelFixture fixture;
     StandInAgent agents{*server};
     AppModel* model = nullptr;
-    Server box = testing::namedServer(QStringLiteral("Box"));
     WindowEventBus bus;
     WindowFocus focus;
     testing::DictationHarness dictation;

@@ -3,6 +3,7 @@
 #include "../model/SessionEntries.h"
 
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -18,7 +19,6 @@
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 #include "fakes/FakeAIGateway.h"
-#include "support/SshServerSuite.h"
 #include "support/StandInAgent.h"
 
 #include <QLabel>
@@ -37,30 +37,21 @@ using testing::StandInAgent;
 
 // The card over a real sshd and tmux with the stand-in agent, sampled by the model's own
 // sampler, its summary made by the gateway's stand-in.
-class WaitingCardIntegration : public testing::SshServerSuite {
+class WaitingCardIntegration : public testing::ModelOverSshd {
 protected:
     static void SetUpTestSuite() {
         SshServerSuite::SetUpTestSuite();
         StandInAgent(*server).install();
     }
     void SetUp() override {
-        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("box-key"));
+        ModelOverSshd::SetUp();
         fixture.seedStandard([this](QSettings& settings) {
             settings.setValue(GatewayAddress::settingKey, gateway.address());
         });
         fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
-        box.hostname = server->host();
-        box.port = server->port();
-        box.username = server->keyUser();
-        box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
-        model = &fixture.make<AppModel>();
-        model->sessionDirectory().servers.set({box});
+        model = &makeModel();
         model->preferences().autoNameUnnamedSessionsEnabled.set(false);
         model->preferences().autoFileSessionsEnabled.set(false);
-    }
-    void TearDown() override {
-        server->runAsKeyUser("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && tmux "
-                             "-S \"$s\" kill-server; done; true");
     }
 
     void sweep() {
@@ -92,10 +83,8 @@ protected:
     }
 
     FakeAIGateway gateway;
-    testing::AppModelFixture fixture;
     StandInAgent agents{*server};
     AppModel* model = nullptr;
-    Server box = testing::namedServer(QStringLiteral("Box"));
     WindowEventBus bus;
     testing::ManualSleeper sleeper{fixture.now};
     int acted = 0;

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "AppModelFixture.h"
+
+#include "PelicarteKit/model/SessionDirectory.h"
+
+#include "support/SshServerSuite.h"
+
+namespace pelicarte::testing {
+
+// The application model over the suite's real sshd: the sshd's client key in the keychain as
+// "box-key", box pointing at the sshd and signing in with it, and no tmux server of the key user
+// left running after a test. A suite's SetUp calls this one first, adds what its model needs to
+// fixture.dependencies, then makes the model with makeModel.
+class ModelOverSshd : public SshServerSuite {
+protected:
+    void SetUp() override {
+        fixture.keychain->save(server->clientPrivateKey(), boxKeyName());
+        box.hostname = server->host();
+        box.port = server->port();
+        box.username = server->keyUser();
+        box.authMethod = ServerAuthMethod::importedKey(boxKeyName());
+    }
+    void TearDown() override { killTmuxServers(); }
+
+    // The model, with box as its only server.
+    template <typename Model = AppModel> Model& makeModel() {
+        Model& made = fixture.make<Model>();
+        made.sessionDirectory().servers.set({box});
+        return made;
+    }
+
+    static QString boxKeyName() { return QStringLiteral("box-key"); }
+    // Runs command as the key user; returns its stdout.
+    static QString tmux(const QString& command) {
+        return QString::fromUtf8(server->runAsKeyUser(command));
+    }
+    // Every socket, not only the default one: tests also start servers with -L.
+    static void killTmuxServers() {
+        server->runAsKeyUser("for s in \"$TMUX_TMPDIR\"/tmux-$(id -u)/*; do [ -e \"$s\" ] && tmux "
+                             "-S \"$s\" kill-server; done; true");
+    }
+
+    AppModelFixture fixture;
+    Server box = namedServer(QStringLiteral("Box"));
+};
+
+} // namespace pelicarte::testing
