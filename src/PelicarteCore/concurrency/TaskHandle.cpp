@@ -70,6 +70,9 @@ bool TaskHandle::isRunning() const {
 
 bool TaskHandle::stopAll(std::chrono::milliseconds limit) {
     const QDeadlineTimer deadline(limit);
+    // Events already posted may resume frames that no token or outside wait counts (a wait whose
+    // timer or reply was destroyed resumes from a fresh event): they run at least once.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     for (;;) {
         // Cancelled outside the lock: a callback may end its work, which unregisters it.
         const std::vector<CancellationToken> tokens = runningTokens();

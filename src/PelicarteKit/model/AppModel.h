@@ -1694,6 +1694,8 @@ private:
     const SessionActivityNotifier m_activityNotifier{90, 30};
     QSet<SessionStateKey> m_sessionsAutoResumedInPlace;
     QHash<SessionStateKey, int> m_autoResumeAttemptCounts;
+    // Cancelled when the model goes: stops the attempts still waiting.
+    CancellationToken m_autoResumeCancellation;
     AutoResumeInPlace m_autoResumeInPlace;
     struct AutoResumeAttempt {
         SessionStateKey key;
@@ -1701,6 +1703,7 @@ private:
         Server server;
         QString conversationId;
         int delayMs;
+        CancellationToken cancellation;
     };
     QCoro::Task<void> runAutoResumeAttempt(AutoResumeAttempt attempt);
     QCoro::Task<void> typeAutoResumeCommand(const AutoResumeAttempt& attempt);

@@ -74,8 +74,7 @@ void AppModel::considerAutoResumeInPlace(const SessionStateKey& key, AutoResumeT
     const int attemptsSoFar = m_autoResumeAttemptCounts.value(key);
     const DeadAgentAutoResumePolicy::Decision decision = m_autoResumeInPlace.policy.decide(
         preferences().autoResumeExitedAgents.get(), conversationId,
-        m_sessionsAutoResumedInPlace.contains(key), isAttachedToFocusedSession(key),
-        attemptsSoFar);
+        m_sessionsAutoResumedInPlace.contains(key), isAttachedToFocusedSession(key), attemptsSoFar);
     if (!decision.shouldResume || !conversationId)
         return;
     m_sessionsAutoResumedInPlace.insert(key);
@@ -83,13 +82,16 @@ void AppModel::considerAutoResumeInPlace(const SessionStateKey& key, AutoResumeT
     const Server* server = savedServer(key.serverId);
     if (!server)
         return;
-    TaskHandle::start([model = QPointer<AppModel>(this),
-                       attempt = AutoResumeAttempt{key, trigger, *server, *conversationId,
-                                                   decision.delayMs}](
-                          CancellationToken) -> QCoro::Task<void> {
-        if (model)
-            co_await model->runAutoResumeAttempt(attempt);
-    });
+    TaskHandle::start(
+        [model = QPointer<AppModel>(this),
+         attempt = AutoResumeAttempt{key, trigger, *server, *conversationId, decision.delayMs,
+                                     m_autoResumeCancellation.child()}](
+            CancellationToken stop) -> QCoro::Task<void> {
+            // The end of the process stops the attempt as the model's end does.
+            stop.onCancel([cancellation = attempt.cancellation] { cancellation.cancel(); });
+            if (model)
+                co_await model->runAutoResumeAttempt(attempt);
+        });
 }
 
 void AppModel::cancelAutomaticResumeAttempt(const SessionStateKey& key) {
@@ -112,7 +114,8 @@ QCoro::Task<void> AppModel::runAutoResumeAttempt(AutoResumeAttempt attempt) {
     if (attempt.delayMs >= 1) {
         try {
             co_await whileAlive(
-                this, commandPollingSleep(static_cast<quint64>(attempt.delayMs) * 1'000'000, {}));
+                this, commandPollingSleep(static_cast<quint64>(attempt.delayMs) * 1'000'000,
+                                          attempt.cancellation));
         } catch (...) {
             if (!alive)
                 co_return;
@@ -151,7 +154,8 @@ QCoro::Task<void> AppModel::runAutoResumeAttempt(AutoResumeAttempt attempt) {
         autoResumeOutcomeLine(log(), key.sessionName, triggerText, QStringLiteral("failed"),
                               std::nullopt);
         try {
-            co_await whileAlive(this, cancellableSleep(m_autoResumeInPlace.failurePause, {}));
+            co_await whileAlive(
+                this, cancellableSleep(m_autoResumeInPlace.failurePause, attempt.cancellation));
         } catch (...) {
             complete();
             co_return;
@@ -178,7 +182,8 @@ QCoro::Task<void> AppModel::typeAutoResumeCommand(const AutoResumeAttempt& attem
     log().info(autoResumeCategory, QStringLiteral("Typed '") + resume + QStringLiteral("' into '") +
                                        key.sessionName + QStringLiteral("' (trigger: ") +
                                        triggerText + QLatin1Char(')'));
-    co_await whileAlive(this, commandPollingSleep(autoResumeVerificationWait, {}));
+    co_await whileAlive(this,
+                        commandPollingSleep(autoResumeVerificationWait, attempt.cancellation));
 
     const std::optional<AwaitingState> state =
         autoResumeSampledState(statusSampling().sessionStates.get(), key);

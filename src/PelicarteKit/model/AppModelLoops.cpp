@@ -193,6 +193,7 @@ void AppModel::tearDownBackgroundWork() {
                              &m_detachedRosterDebounce, &m_autoBackupDebounce, &m_autoBackupTask})
         if (*slot)
             (*slot)->cancel();
+    m_autoResumeCancellation.cancel();
     disconnect(m_liveDebugTerminateObserver);
     for (const QMetaObject::Connection& observer : m_connectivityRecoveryObservers)
         disconnect(observer);

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,25 @@ TEST_F(IdentityClientTest, UnreachableServiceIsANetworkError) {
     EXPECT_TRUE(error.errorDescription().startsWith("Couldn't reach Norvanta Identity: "))
         << error.errorDescription().toStdString();
     EXPECT_FALSE(error.message().isEmpty());
+}
+
+TEST_F(IdentityClientTest, ANetworkAccessClosedUnderARequestEndsItAsANetworkError) {
+    service.hold("auth/me");
+    auto closing = std::make_unique<QNetworkAccessManager>();
+    const auto kind = std::make_shared<std::optional<AuthError::Kind>>();
+    [](QCoro::Task<QString> request,
+       std::shared_ptr<std::optional<AuthError::Kind>> ended) -> QCoro::Task<void> {
+        try {
+            co_await std::move(request);
+        } catch (const AuthError& error) {
+            *ended = error.kind();
+        }
+    }(IdentityClient::fetchUserId("c", {closing.get(), connection.address}), kind);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.requests().isEmpty(); }, 5000));
+    closing.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return kind->has_value(); }, 5000));
+    EXPECT_EQ(*kind, AuthError::Kind::network);
+    service.release();
 }
 
 TEST_F(IdentityClientTest, OversizedAndBrokenOffRepliesAreTransferFailures) {

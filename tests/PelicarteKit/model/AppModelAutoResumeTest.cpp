@@ -36,7 +36,12 @@ protected:
         setConversation(ProviderSessionRef::claude(QStringLiteral("abc'd"), std::nullopt));
         setState(AwaitingState::shellAfterAgent);
     }
-    void TearDown() override { ManualSleeper::drain(); }
+    // The model goes first, and the attempts it stops end while the scripted server they close
+    // their connections on is still there.
+    void TearDown() override {
+        fixture.model.reset();
+        ManualSleeper::drain();
+    }
 
     void setConversation(const ProviderSessionRef& ref) {
         model->sessionTitles().providerSessionRefsByTmux.set(
@@ -160,6 +165,8 @@ TEST_F(AppModelAutoResumeTest, AbortsOrGoesOnByTriggerAndStateAfterTheDelay) {
         localSleeper.advance(1500ms);
         EXPECT_EQ(localServer.commands.size(), c.typed);
         localSleeper.advance(9s);
+        localFixture.model.reset();
+        ManualSleeper::drain();
     }
 }
 
@@ -169,9 +176,9 @@ TEST_F(AppModelAutoResumeTest, ThreeUnrecoveredAttemptsUseUpTheBudget) {
         sleeper.advance(10500ms);
     EXPECT_EQ(scripted.commands.size(), 3);
     EXPECT_EQ(model->autoResumeAttemptCount(key), 3);
-    EXPECT_EQ(messages("' not recovered (state: shellAfterAgent); retrying if attempts remain")
-                  .size(),
-              3);
+    EXPECT_EQ(
+        messages("' not recovered (state: shellAfterAgent); retrying if attempts remain").size(),
+        3);
     EXPECT_EQ(messages("\"post_state\":\"shellAfterAgent\"").size(), 3);
     EXPECT_EQ(completions, 3);
 

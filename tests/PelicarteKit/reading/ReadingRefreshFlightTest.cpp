@@ -136,6 +136,9 @@ TEST_P(ReadingRefreshRaceTest, TheFirstOutcomeWinsAndTheFetchIsCancelledOnCancel
     if (c.then == RaceCase::Then::cancelBefore) {
         EXPECT_TRUE(sleeper.requested.empty()) << "no deadline starts for a cancelled caller";
     }
+    // As the overlay does after a time-out: no fetch outlives the test.
+    fetchWork->cancel();
+    EXPECT_TRUE(testing::waitUntil([&] { return fetch.running() == 0; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -189,6 +192,8 @@ TEST(ReadingOwnedWorkTest, AFetchKeepsItsLeaseUntilItEndsEvenAfterItsCallerTimed
     fetch.answer(testing::readingState({ReadingViewContent::Loading{}}));
     ASSERT_TRUE(testing::waitUntil([&] { return next.done(); }));
     EXPECT_EQ(fetch.calls.size(), 2);
+    fetch.answer(testing::readingState({ReadingViewContent::Loading{}}));
+    EXPECT_TRUE(testing::waitUntil([&] { return !owner.isHeld(work); }));
 }
 
 TEST(ReadingOwnedWorkTest, ACancellationDuringTheLaunchReachesTheFetchBeforeItRuns) {
