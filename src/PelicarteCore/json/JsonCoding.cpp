@@ -21,6 +21,10 @@ QJsonValue required(const QJsonObject& object, QStringView key) {
     return value;
 }
 
+bool isHexDigit(char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
 bool isAbsent(const QJsonObject& object, QStringView key) {
     const QJsonValue value = object.value(key);
     return value.isUndefined() || value.isNull();
@@ -157,10 +161,15 @@ std::optional<QDateTime> optionalReferenceDate(const QJsonObject& object, QStrin
 }
 
 std::optional<QUuid> uuidFromText(const QString& text) {
-    static const QRegularExpression form(QStringLiteral(
-        "^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
-    if (!form.match(text).hasMatch())
+    // Checked by hand: a pattern match per id was most of an import's decoding.
+    if (text.size() != 36)
         return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != u'-' : !isHexDigit(c))
+            return std::nullopt;
+    }
     return QUuid::fromString(text);
 }
 
