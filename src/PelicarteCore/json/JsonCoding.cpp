@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace pelicarte::json {
@@ -19,6 +20,10 @@ QJsonValue required(const QJsonObject& object, QStringView key) {
     if (value.isUndefined() || value.isNull())
         fail(key, "missing");
     return value;
+}
+
+bool isHexDigit(char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
 bool isAbsent(const QJsonObject& object, QStringView key) {
@@ -157,20 +162,39 @@ std::optional<QDateTime> optionalReferenceDate(const QJsonObject& object, QStrin
 }
 
 std::optional<QUuid> uuidFromText(const QString& text) {
-    static const QRegularExpression form(QStringLiteral(
-        "^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
-    if (!form.match(text).hasMatch())
+    // Checked by hand: a pattern match per id was most of an import's decoding.
+    if (text.size() != 36)
         return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != u'-' : !isHexDigit(c))
+            return std::nullopt;
+    }
     return QUuid::fromString(text);
 }
 
 QString uuidText(const QUuid& uuid) {
-    // Hex digits and dashes: raised in place, without a case-mapping copy (ids are keyed by it).
-    QString text = uuid.toString(QUuid::WithoutBraces);
-    for (QChar& c : text) {
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
-            c = QChar(c.unicode() - ('a' - 'A'));
-    }
+    // Written digit by digit in capitals: ids are keyed by this text, so it is made often.
+    static constexpr char16_t digits[] = u"0123456789ABCDEF";
+    QString text(36, Qt::Uninitialized);
+    QChar* out = text.data();
+    const auto put = [&out](std::uint64_t value, int count) {
+        for (int shift = 4 * (count - 1); shift >= 0; shift -= 4)
+            *out++ = digits[(value >> shift) & 0xF];
+    };
+    std::uint64_t node = 0;
+    for (int i = 2; i < 8; ++i)
+        node = node << 8 | uuid.data4[i];
+    put(uuid.data1, 8);
+    *out++ = u'-';
+    put(uuid.data2, 4);
+    *out++ = u'-';
+    put(uuid.data3, 4);
+    *out++ = u'-';
+    put(std::uint64_t(uuid.data4[0]) << 8 | uuid.data4[1], 4);
+    *out++ = u'-';
+    put(node, 12);
     return text;
 }
 

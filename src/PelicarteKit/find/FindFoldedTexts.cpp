@@ -150,25 +150,30 @@ qsizetype FindFoldedTexts::indexOf(QStringView text, QStringView word) {
     const qsizetype candidates = text.size() - length + 1;
     const char16_t* const units = text.utf16();
     const char16_t* const wanted = word.utf16();
-    const auto matchesAt = [&](qsizetype at) {
-        return units[at + length - 1] == wanted[length - 1] &&
-               std::equal(wanted, wanted + length, units + at);
+    const auto firstMatch = [&](qsizetype from, qsizetype count) -> qsizetype {
+        for (qsizetype at = from; at < from + count; ++at)
+            if (units[at + length - 1] == wanted[length - 1] &&
+                std::equal(wanted, wanted + length, units + at))
+                return at;
+        return -1;
     };
     const FoldUnitBlock firsts = FoldUnitBlock{} + std::uint16_t(wanted[0]);
     const FoldUnitBlock lasts = FoldUnitBlock{} + std::uint16_t(wanted[length - 1]);
+    const auto hits = [&](qsizetype at) {
+        return (loadFoldBlock(units + at) == firsts) &
+               (loadFoldBlock(units + at + length - 1) == lasts);
+    };
+    // Four blocks share one test: most text holds no candidate at all.
+    constexpr qsizetype stride = 4 * foldBlockUnits;
     qsizetype i = 0;
-    for (; i + foldBlockUnits <= candidates; i += foldBlockUnits) {
-        if (!foldBlockAny((loadFoldBlock(units + i) == firsts) &
-                          (loadFoldBlock(units + i + length - 1) == lasts)))
+    for (; i + stride <= candidates; i += stride) {
+        if (!foldBlockAny(hits(i) | hits(i + foldBlockUnits) | hits(i + 2 * foldBlockUnits) |
+                          hits(i + 3 * foldBlockUnits)))
             continue;
-        for (qsizetype k = 0; k < foldBlockUnits; ++k)
-            if (matchesAt(i + k))
-                return i + k;
+        if (const qsizetype at = firstMatch(i, stride); at >= 0)
+            return at;
     }
-    for (; i < candidates; ++i)
-        if (matchesAt(i))
-            return i;
-    return -1;
+    return firstMatch(i, std::max<qsizetype>(0, candidates - i));
 }
 
 const QString& FindFoldedTexts::folded(const QString& key, const QString& text) {

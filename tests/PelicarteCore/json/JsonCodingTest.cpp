@@ -29,9 +29,14 @@ TEST(JsonCoding, UuidsAreStrictAndWrittenUpperCase) {
     const auto parsed = json::uuidFromText(text.toLower());
     ASSERT_TRUE(parsed);
     EXPECT_EQ(json::uuidText(*parsed), text);
+    for (const QUuid& id : {QUuid(), QUuid::fromString(u"ffffffff-ffff-ffff-ffff-ffffffffffff"),
+                            QUuid::createUuid(), QUuid::createUuid()})
+        EXPECT_EQ(json::uuidText(id), id.toString(QUuid::WithoutBraces).toUpper());
     for (const char* bad :
          {"{6F1C2A4E-9B7D-4C1A-8E2F-0123456789AB}", "6F1C2A4E9B7D4C1A8E2F0123456789AB",
-          "6F1C2A4E-9B7D-4C1A-8E2F-0123456789A", "not a uuid", ""}) {
+          "6F1C2A4E-9B7D-4C1A-8E2F-0123456789A", "6F1C2A4E-9B7D-4C1A-8E2F-0123456789AB\n",
+          "6F1C2A4E-9B7D-4C1A-8E2F-0123456789AG", "6F1C2A4E-9B7D+4C1A-8E2F-0123456789AB",
+          "not a uuid", ""}) {
         EXPECT_FALSE(json::uuidFromText(QString::fromLatin1(bad))) << bad;
     }
 }

@@ -66,12 +66,17 @@ TEST(FindFoldedTextsTest, FoldedSearchAgreesWithQtsCaseInsensitiveSearch) {
 }
 
 TEST(FindFoldedTextsTest, EveryPositionOfABlockIsFound) {
-    for (qsizetype at = 0; at < 40; ++at) {
-        QString text(40, u'a');
+    // Long enough for several runs of blocks and a remainder after them.
+    for (qsizetype at = 0; at < 100; ++at) {
+        QString text(100, u'a');
         text.replace(at, 1, u'B');
         EXPECT_EQ(FindFoldedTexts::indexOf(FindFoldedTexts::caseFolded(text), u"b"), at);
         text.insert(at, u'Q');
         EXPECT_EQ(FindFoldedTexts::indexOf(FindFoldedTexts::caseFolded(text), u"qb"), at);
+        // A decoy with the right first and last units just before, in the same run or the last.
+        text.insert(at, QStringLiteral("QZB"));
+        EXPECT_EQ(FindFoldedTexts::indexOf(FindFoldedTexts::caseFolded(text), u"qb"), at + 3);
+        EXPECT_EQ(FindFoldedTexts::indexOf(FindFoldedTexts::caseFolded(text), u"qxb"), -1);
     }
     EXPECT_EQ(FindFoldedTexts::indexOf(u"ab", u"abc"), -1);
     const QString plain = QString::fromLatin1("already folded text, nothing to change");
