@@ -20,9 +20,12 @@
 
 #include "Kestrix/view/TerminalView.h"
 
+#include "ProcessFigures.h"
+
 #include "support/PrivateDisplay.h"
 #include "support/RunTask.h"
 #include "support/SshServer.h"
+#include "support/TerminalText.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,17 +53,17 @@
 namespace {
 
 using namespace pelicarte;
+
+// What the session window's terminal holds, scrollback included.
+QString terminalText(SessionWindow& window) {
+    auto* const view = window.findChild<kestrix::TerminalView*>();
+    return view ? testing::terminalText(view->terminal()) : QString();
+}
 using testing::SshServer;
 
 constexpr int agentCount = 100;
 constexpr int keystrokes = 40;
 constexpr int steadySeconds = 30;
-
-qint64 nowNs() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
 
 double ms(qint64 ns) {
     return double(ns) / 1e6;
@@ -152,9 +155,9 @@ public:
 
     // Waits until area differs from reference; the time its grab began, or nothing after 3 s.
     std::optional<qint64> firstChange(const QRect& area, const QByteArray& reference) const {
-        const qint64 deadline = nowNs() + 3'000'000'000;
-        while (nowNs() < deadline) {
-            const qint64 began = nowNs();
+        const qint64 deadline = bench::monotonicNanoseconds() + 3'000'000'000;
+        while (bench::monotonicNanoseconds() < deadline) {
+            const qint64 began = bench::monotonicNanoseconds();
             if (grab(area) != reference)
                 return began;
         }
@@ -207,7 +210,7 @@ Typing typeInto(const Screen& screen, const QRect& area, const QString& logPath)
     std::vector<std::optional<qint64>> drawn;
     for (int i = 0; i < keystrokes; ++i) {
         const QByteArray before = screen.grab(area);
-        const qint64 press = nowNs();
+        const qint64 press = bench::monotonicNanoseconds();
         screen.type(xcb_keysym_t('a' + i % 26));
         pressed.push_back(press);
         drawn.push_back(screen.firstChange(area, before));
@@ -299,16 +302,6 @@ double ownCpuSeconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-double residentMiB() {
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
 // The server's account: agents that redraw a line every 2-6 s (a bash under the agent's name that
 // sleeps on a pipe, so it forks nothing), an echo program that logs when each key arrives, a plain
 // shell for the large output and a 20 MB file of 80-column lines.
@@ -349,7 +342,7 @@ void seed(const SshServer& server) {
 class Anchor {
 public:
     Anchor(const SshServer& server, const QString& session) : m_title("anchor-" + session) {
-        m_started = nowNs();
+        m_started = bench::monotonicNanoseconds();
         m_process.start(QStringLiteral("xterm"), {"-fa",
                                                   "DejaVu Sans Mono",
                                                   "-fs",
@@ -400,11 +393,11 @@ public:
                      value("Height"));
         if (area.isEmpty())
             return false;
-        const qint64 deadline = nowNs() + 20'000'000'000;
+        const qint64 deadline = bench::monotonicNanoseconds() + 20'000'000'000;
         while (screen.inkIn(area) < 200)
-            if (nowNs() > deadline)
+            if (bench::monotonicNanoseconds() > deadline)
                 return false;
-        opened = ms(nowNs() - m_started);
+        opened = ms(bench::monotonicNanoseconds() - m_started);
         return true;
     }
     void activate() const { xdotool({"windowactivate", "--sync", m_window}); }
@@ -438,15 +431,6 @@ private:
     qint64 m_started = 0;
     QProcess m_process;
 };
-
-QString terminalText(SessionWindow& window) {
-    auto* const view = window.findChild<kestrix::TerminalView*>();
-    if (!view)
-        return {};
-    const std::vector<uint8_t> data =
-        view->terminal().getBufferAsData(kestrix::Terminal::BufferKind::active, "UTF-8");
-    return QString::fromUtf8(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
-}
 
 // Counts the paints a widget receives.
 class PaintCounter : public QObject {
@@ -558,7 +542,7 @@ void measureApp(PelicarteMacApp& app, const SshServer& server, const Server& box
     f.appServerCpu = 100 * (serverCpuSeconds(roots) - server0) / steadySeconds;
     f.appCpu = 100 * (ownCpuSeconds() - own0) / steadySeconds;
 
-    const qint64 opening = nowNs();
+    const qint64 opening = bench::monotonicNanoseconds();
     SessionWindow& watched = openSession(app, box, QStringLiteral("agent-2"));
     auto* view = watched.findChild<kestrix::TerminalView*>();
     const PaintCounter paints(*view);
@@ -570,7 +554,7 @@ void measureApp(PelicarteMacApp& app, const SshServer& server, const Server& box
             return paintsWithText >= 0 && paints.paints > paintsWithText;
         },
         20000);
-    f.appOpen = ms(nowNs() - opening);
+    f.appOpen = ms(bench::monotonicNanoseconds() - opening);
     progress("app: opened a session");
     watched.close();
 
@@ -592,13 +576,13 @@ void measureApp(PelicarteMacApp& app, const SshServer& server, const Server& box
     SessionWindow& flood = openSession(app, box, QStringLiteral("cat-app"));
     spinUntil([&] { return flood.content().pane().sessionModel().channel() != nullptr; }, 20000);
     spinFor(2000);
-    f.rssBefore = residentMiB();
+    f.rssBefore = bench::residentMiB();
     server.runAsKeyUser(
         QStringLiteral("tmux send-keys -t =cat-app: 'cat ~/big.txt; echo cat-$((6*7))' Enter"));
     if (!spinUntil([&] { return terminalText(flood).contains("cat-42"); }, 600000))
         progress("app: the 20 MB cat did not finish in 10 minutes");
     spinFor(5000);
-    f.rssAfter = residentMiB();
+    f.rssAfter = bench::residentMiB();
     std::fprintf(stderr, "app: the pane holds %lld characters after the cat\n",
                  qlonglong(terminalText(flood).size()));
 }

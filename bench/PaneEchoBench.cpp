@@ -6,6 +6,8 @@
 // resident size grew with a 20 MB `cat` through the same road, three seconds after it ended (goal:
 // within 1.2x of the engine's own 50,000-line scrollback, 41 MB at 80 columns).
 
+#include "ProcessFigures.h"
+
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 #include "PelicarteKit/pane/TerminalSurface.h"
 
@@ -133,16 +135,6 @@ void BM_KeyToEchoAndPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyToEchoAndPaint)->Iterations(200)->Unit(benchmark::kMillisecond);
 
-double residentMiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    return 0;
-}
-
 void BM_CatOverSsh(benchmark::State& state) {
     const QString file = server().directory() + QStringLiteral("/cat-20mb.txt");
     server().runAsKeyUser(QStringLiteral("for i in $(seq 1 250000); do echo \"2026-12-19 INFO "
@@ -152,13 +144,13 @@ void BM_CatOverSsh(benchmark::State& state) {
     for (auto _ : state) {
         LivePane pane;
         pane.turnUntil([] { return false; }, 1000);
-        const double before = residentMiB();
+        const double before = bench::residentMiB();
         pane.model->writeUserInput(pane.channel, ("cat " + file + "; echo cat-done\n").toUtf8());
         pane.turnUntil([&] { return pane.screen(1).startsWith("cat-done"); }, 120000);
         pane.turnUntil([] { return false; }, 3000);
         state.counters["before_mib"] = before;
-        state.counters["settled_mib"] = residentMiB();
-        state.counters["grown_mib"] = residentMiB() - before;
+        state.counters["settled_mib"] = bench::residentMiB();
+        state.counters["grown_mib"] = bench::residentMiB() - before;
     }
 }
 BENCHMARK(BM_CatOverSsh)->Iterations(1)->Unit(benchmark::kMillisecond);

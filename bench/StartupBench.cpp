@@ -7,6 +7,8 @@
 #include "PelicarteCore/persistence/ServerStore.h"
 #include "PelicarteCore/persistence/WorkspaceStore.h"
 
+#include "ProcessFigures.h"
+
 #include "support/PrivateDisplay.h"
 
 #include <QCoreApplication>
@@ -25,12 +27,6 @@ using namespace pelicarte;
 
 constexpr int savedServers = 20;
 constexpr int workspaceItems = 2000;
-
-qint64 monotonicNanoseconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
 
 // Servers on a port nothing listens on, so nothing waits on the network, and workspaces that
 // file 2,000 sessions across them.
@@ -78,7 +74,7 @@ double oneStart(const QTemporaryDir& home) {
     environment.insert(QStringLiteral("PELICARTE_REPORT_FIRST_PAINT"), QStringLiteral("1"));
     QProcess app;
     app.setProcessEnvironment(environment);
-    const qint64 started = monotonicNanoseconds();
+    const qint64 started = bench::monotonicNanoseconds();
     app.start(QStringLiteral(PELICARTE_EXECUTABLE), {});
     QByteArray output;
     while (!output.contains('\n') && app.waitForReadyRead(20000))

@@ -14,6 +14,7 @@
 
 #include "support/RunTask.h"
 #include "support/SuiteWindowManager.h"
+#include "support/TerminalText.h"
 
 #include <QMutex>
 #include <QSignalSpy>
@@ -61,11 +62,7 @@ private:
 // What the session window's terminal holds, scrollback included.
 QString terminalText(SessionWindow& window) {
     auto* const view = window.findChild<kestrix::TerminalView*>();
-    if (!view)
-        return {};
-    const std::vector<uint8_t> data =
-        view->terminal().getBufferAsData(kestrix::Terminal::BufferKind::active, "UTF-8");
-    return QString::fromUtf8(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
+    return view ? testing::terminalText(view->terminal()) : QString();
 }
 
 // The application as the executable builds it, against a real sshd and tmux, under openbox.

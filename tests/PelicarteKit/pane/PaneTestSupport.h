@@ -8,6 +8,8 @@
 #include "Kestrix/engine/Terminal.h"
 #include "Kestrix/engine/TerminalDelegate.h"
 
+#include "support/TerminalText.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -58,12 +60,7 @@ public:
     }
 
     // Every line of the active buffer, scrollback included.
-    QString text() const {
-        const std::vector<uint8_t> data =
-            terminal.getBufferAsData(kestrix::Terminal::BufferKind::active, "UTF-8");
-        return QString::fromUtf8(reinterpret_cast<const char*>(data.data()),
-                                 qsizetype(data.size()));
-    }
+    QString text() const { return testing::terminalText(terminal); }
     QByteArray fedBytes() const {
         QByteArray all;
         for (const Feed& f : feeds)
@@ -151,8 +148,8 @@ inline bool writeExecutableScript(const QString& path, const QByteArray& text) {
 // A terminal program for $TERMINAL: logs its arguments one a line to logPath, then runs what
 // follows its -e.
 inline bool writeLoggingTerminal(const QString& path, const QString& logPath) {
-    return writeExecutableScript(path, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" +
-                                           logPath.toUtf8() + "\"\nshift\nexec \"$@\"\n");
+    return writeExecutableScript(path, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + logPath.toUtf8() +
+                                           "\"\nshift\nexec \"$@\"\n");
 }
 
 } // namespace pelicarte::testing
