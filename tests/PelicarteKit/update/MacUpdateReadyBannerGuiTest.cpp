@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -84,7 +85,20 @@ protected:
             EXPECT_EQ(banner->actionButton().isEnabled(), enabled);
         }
     }
-    static void settle() { QTest::qWait(MacUpdateReadyBanner::animationMilliseconds + 150); }
+    // Waits until every banner's fade and slide have run out (a busy machine runs them late).
+    void settle() const {
+        QTest::qWait(MacUpdateReadyBanner::animationMilliseconds + 150);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (const MacUpdateReadyBanner* const banner : banners)
+                    for (const QPropertyAnimation* const animation :
+                         banner->findChildren<QPropertyAnimation*>())
+                        if (animation->state() != QAbstractAnimation::Stopped)
+                            return false;
+                return true;
+            },
+            10000));
+    }
 
     static inline testing::SuiteWindowManager* s_windowManager = nullptr;
 
