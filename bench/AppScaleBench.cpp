@@ -22,6 +22,7 @@
 
 #include "ProcessFigures.h"
 
+#include "support/PaintCount.h"
 #include "support/PrivateDisplay.h"
 #include "support/RunTask.h"
 #include "support/SshServer.h"
@@ -432,20 +433,6 @@ private:
     QProcess m_process;
 };
 
-// Counts the paints a widget receives.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 struct Figures {
     Typing appTyping, anchorTyping;
     double appOpen = 0, anchorOpen = 0;
@@ -545,7 +532,8 @@ void measureApp(PelicarteMacApp& app, const SshServer& server, const Server& box
     const qint64 opening = bench::monotonicNanoseconds();
     SessionWindow& watched = openSession(app, box, QStringLiteral("agent-2"));
     auto* view = watched.findChild<kestrix::TerminalView*>();
-    const PaintCounter paints(*view);
+    testing::PaintCount paints;
+    view->installEventFilter(&paints);
     int paintsWithText = -1;
     spinUntil(
         [&] {

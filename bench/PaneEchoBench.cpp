@@ -15,6 +15,7 @@
 
 #include "Kestrix/view/TerminalView.h"
 
+#include "support/PaintCount.h"
 #include "support/RunTask.h"
 #include "support/SshServer.h"
 #include "support/SystemSshTestConnection.h"
@@ -45,17 +46,6 @@ testing::SshServer& server() {
 std::shared_ptr<SSHConnection> connect() {
     return testing::systemSshConnection(server());
 }
-
-// Counts the view's paints.
-class PaintClock : public QObject {
-public:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-    int paints = 0;
-};
 
 double percentile(std::vector<double> values, double fraction) {
     if (values.empty())
@@ -102,7 +92,7 @@ struct LivePane {
     std::unique_ptr<TerminalSurface> surface;
     std::shared_ptr<SSHConnection> connection;
     std::shared_ptr<SSHTerminalChannel> channel;
-    PaintClock paints;
+    testing::PaintCount paints;
 };
 
 void BM_KeyToEchoAndPaint(benchmark::State& state) {

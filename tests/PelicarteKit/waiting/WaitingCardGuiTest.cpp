@@ -12,6 +12,7 @@
 #include "../onboarding/OnboardingScreenshots.h"
 #include "../pane/DarkPaletteScope.h"
 #include "support/AccessibilityAudit.h"
+#include "support/PaintCount.h"
 #include "support/WaitUntil.h"
 
 #include <QEnterEvent>
@@ -185,24 +186,13 @@ TEST_F(WaitingCardGuiTest, RowsReadTheModelAndShowServerTextsAsText) {
     EXPECT_EQ(textColour(*card.findChild<QLabel*>("waitingHeadline")), QColor(0x8E, 0x8E, 0x93));
 }
 
-// Counts the paints a widget receives.
-class PaintCount : public QObject {
-public:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-    int paints = 0;
-};
-
 TEST_F(WaitingCardGuiTest, APublicationRedrawsTheCardOnlyWhenItConcernsIt) {
     const SessionRef ref = h.ref("work", AwaitingState::agentReady);
     h.model->setTail(ref, QStringLiteral("All tests pass\n"));
     WaitingCard& card = show(ref);
     auto* const folder = card.findChild<ElidingLabel*>("waitingFolder");
     const auto* quote = card.findChild<QWidget*>("waitingQuote")->findChildren<QLabel*>()[1];
-    PaintCount counted;
+    testing::PaintCount counted;
     card.installEventFilter(&counted);
 
     const SessionStateKey other{h.box.id, "other", std::nullopt};
