@@ -2,7 +2,6 @@
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/model/SessionRowId.h"
-#include "PelicarteCore/model/ValueHash.h"
 
 namespace pelicarte {
 
@@ -32,19 +31,6 @@ DispatchCandidate DispatchCandidate::fromJson(const QJsonObject& object) {
             json::optionalString(object, u"workingDirectory"),
             json::boolean(object, u"isPreferredDestination"),
             json::optionalInteger(object, u"recencyRank")};
-}
-
-size_t qHash(const DispatchCandidate& candidate, size_t seed) {
-    return ValueHash(seed)
-        .add(candidate.serverId)
-        .add(candidate.sessionName)
-        .add(candidate.socketName)
-        .add(candidate.displayName)
-        .add(candidate.workspaceName)
-        .add(candidate.workingDirectory)
-        .add(candidate.isPreferredDestination)
-        .add(candidate.recencyRank)
-        .result();
 }
 
 } // namespace pelicarte

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "PelicarteCore/model/ValueHash.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QUuid>
 
 #include <optional>
+#include <tuple>
 
 namespace pelicarte {
 
@@ -23,10 +26,16 @@ struct DispatchCandidate {
     QString id() const;
 
     bool operator==(const DispatchCandidate&) const = default;
+    auto fields() const {
+        return std::tie(serverId, sessionName, socketName, displayName, workspaceName,
+                        workingDirectory, isPreferredDestination, recencyRank);
+    }
     QJsonObject toJson() const;
     static DispatchCandidate fromJson(const QJsonObject& object);
 };
 
-size_t qHash(const DispatchCandidate& candidate, size_t seed = 0);
+inline size_t qHash(const DispatchCandidate& candidate, size_t seed = 0) {
+    return hashFields(candidate, seed);
+}
 
 } // namespace pelicarte

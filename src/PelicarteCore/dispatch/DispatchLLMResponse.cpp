@@ -1,7 +1,6 @@
 #include "PelicarteCore/dispatch/DispatchLLMResponse.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
-#include "PelicarteCore/model/ValueHash.h"
 
 namespace pelicarte {
 
@@ -19,16 +18,6 @@ DispatchLLMResponse DispatchLLMResponse::fromJson(const QJsonObject& object) {
             json::optionalString(object, u"targetSessionId"),
             json::optionalString(object, u"newSessionName"),
             json::optionalString(object, u"rationale")};
-}
-
-size_t qHash(const DispatchLLMResponse& response, size_t seed) {
-    return ValueHash(seed)
-        .add(response.cleanedRequest)
-        .add(response.isNewRequest)
-        .add(response.targetSessionId)
-        .add(response.newSessionName)
-        .add(response.rationale)
-        .result();
 }
 
 } // namespace pelicarte

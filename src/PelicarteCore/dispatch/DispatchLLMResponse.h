@@ -1,9 +1,12 @@
 #pragma once
 
+#include "PelicarteCore/model/ValueHash.h"
+
 #include <QJsonObject>
 #include <QString>
 
 #include <optional>
+#include <tuple>
 
 namespace pelicarte {
 
@@ -16,10 +19,15 @@ struct DispatchLLMResponse {
     std::optional<QString> rationale;
 
     bool operator==(const DispatchLLMResponse&) const = default;
+    auto fields() const {
+        return std::tie(cleanedRequest, isNewRequest, targetSessionId, newSessionName, rationale);
+    }
     QJsonObject toJson() const;
     static DispatchLLMResponse fromJson(const QJsonObject& object);
 };
 
-size_t qHash(const DispatchLLMResponse& response, size_t seed = 0);
+inline size_t qHash(const DispatchLLMResponse& response, size_t seed = 0) {
+    return hashFields(response, seed);
+}
 
 } // namespace pelicarte

@@ -1,7 +1,6 @@
 #include "PelicarteCore/model/Server.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
-#include "PelicarteCore/model/ValueHash.h"
 
 namespace pelicarte {
 
@@ -37,21 +36,6 @@ Server Server::fromJson(const QJsonObject& object) {
         json::isoDate(object, u"createdAt"),
         json::optionalIsoDate(object, u"lastConnectedAt"),
     };
-}
-
-size_t qHash(const Server& server, size_t seed) {
-    return ValueHash(seed)
-        .add(server.id)
-        .add(server.lifetimeToken)
-        .add(server.displayName)
-        .add(server.hostname)
-        .add(server.port)
-        .add(server.username)
-        .add(server.authMethod)
-        .add(server.isDefault)
-        .add(server.createdAt)
-        .add(server.lastConnectedAt)
-        .result();
 }
 
 } // namespace pelicarte

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/model/ServerAuthMethod.h"
+#include "PelicarteCore/model/ValueHash.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -8,6 +9,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <tuple>
 
 namespace pelicarte {
 
@@ -26,12 +28,18 @@ struct Server {
     std::optional<QDateTime> lastConnectedAt;
 
     bool operator==(const Server&) const = default;
+    auto fields() const {
+        return std::tie(id, lifetimeToken, displayName, hostname, port, username, authMethod,
+                        isDefault, createdAt, lastConnectedAt);
+    }
 
     QJsonObject toJson() const;
     // A missing or null "lifetimeToken" gets a fresh random token. Throws json::DecodeError.
     static Server fromJson(const QJsonObject& object);
 };
 
-size_t qHash(const Server& server, size_t seed = 0);
+inline size_t qHash(const Server& server, size_t seed = 0) {
+    return hashFields(server, seed);
+}
 
 } // namespace pelicarte

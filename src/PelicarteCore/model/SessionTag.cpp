@@ -2,7 +2,6 @@
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/model/SessionRowId.h"
-#include "PelicarteCore/model/ValueHash.h"
 
 namespace pelicarte {
 
@@ -24,16 +23,6 @@ SessionTag SessionTag::fromJson(const QJsonObject& object) {
     return {json::uuid(object, u"tagId"), json::uuid(object, u"serverId"),
             json::string(object, u"tmuxSessionName"), json::optionalString(object, u"socketName"),
             json::isoDate(object, u"taggedAt")};
-}
-
-size_t qHash(const SessionTag& tag, size_t seed) {
-    return ValueHash(seed)
-        .add(tag.tagId)
-        .add(tag.serverId)
-        .add(tag.tmuxSessionName)
-        .add(tag.socketName)
-        .add(tag.taggedAt)
-        .result();
 }
 
 } // namespace pelicarte

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "PelicarteCore/model/ValueHash.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 #include <QUuid>
 
 #include <optional>
+#include <tuple>
 
 namespace pelicarte {
 
@@ -18,6 +21,7 @@ struct SessionTag {
     QDateTime taggedAt;
 
     bool operator==(const SessionTag&) const = default;
+    auto fields() const { return std::tie(tagId, serverId, tmuxSessionName, socketName, taggedAt); }
 
     // Tag id, server id, socket (empty when absent) and session name joined by "|": the same tag
     // on the same session has one identity whatever the times.
@@ -27,6 +31,8 @@ struct SessionTag {
     static SessionTag fromJson(const QJsonObject& object); // throws json::DecodeError
 };
 
-size_t qHash(const SessionTag& tag, size_t seed = 0);
+inline size_t qHash(const SessionTag& tag, size_t seed = 0) {
+    return hashFields(tag, seed);
+}
 
 } // namespace pelicarte

@@ -2,7 +2,6 @@
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/model/SessionRowId.h"
-#include "PelicarteCore/model/ValueHash.h"
 
 namespace pelicarte {
 
@@ -42,22 +41,6 @@ StarredSession StarredSession::fromJson(const QJsonObject& object) {
             json::optionalString(object, u"lastTitle"),
             json::optionalString(object, u"launcherCommand"),
             json::optionalIsoDate(object, u"lastSeenConnected")};
-}
-
-size_t qHash(const StarredSession& session, size_t seed) {
-    return ValueHash(seed)
-        .add(session.serverId)
-        .add(session.tmuxSessionName)
-        .add(session.socketName)
-        .add(session.starredAt)
-        .add(session.priority)
-        .add(session.claudeConversationId)
-        .add(session.providerSessionRef)
-        .add(session.ownerUser)
-        .add(session.lastTitle)
-        .add(session.launcherCommand)
-        .add(session.lastSeenConnected)
-        .result();
 }
 
 } // namespace pelicarte

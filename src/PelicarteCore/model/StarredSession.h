@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/model/ProviderSessionRef.h"
+#include "PelicarteCore/model/ValueHash.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -8,6 +9,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <tuple>
 
 namespace pelicarte {
 
@@ -27,6 +29,11 @@ struct StarredSession {
     std::optional<QDateTime> lastSeenConnected = std::nullopt;
 
     bool operator==(const StarredSession&) const = default;
+    auto fields() const {
+        return std::tie(serverId, tmuxSessionName, socketName, starredAt, priority,
+                        claudeConversationId, providerSessionRef, ownerUser, lastTitle,
+                        launcherCommand, lastSeenConnected);
+    }
 
     static QString rowId(const QUuid& serverId, const std::optional<QString>& socketName,
                          const QString& tmuxSessionName);
@@ -36,6 +43,8 @@ struct StarredSession {
     static StarredSession fromJson(const QJsonObject& object); // throws json::DecodeError
 };
 
-size_t qHash(const StarredSession& session, size_t seed = 0);
+inline size_t qHash(const StarredSession& session, size_t seed = 0) {
+    return hashFields(session, seed);
+}
 
 } // namespace pelicarte

@@ -1,7 +1,6 @@
 #include "PelicarteCore/model/SteeringPrompt.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
-#include "PelicarteCore/model/ValueHash.h"
 
 namespace pelicarte {
 
@@ -35,16 +34,6 @@ SteeringPrompt SteeringPrompt::fromJson(const QJsonObject& object) {
     return {json::uuid(object, u"id"), json::string(object, u"label"),
             json::string(object, u"body"), json::boolean(object, u"allowsAutoSubmit"),
             json::boolean(object, u"isBuiltIn")};
-}
-
-size_t qHash(const SteeringPrompt& prompt, size_t seed) {
-    return ValueHash(seed)
-        .add(prompt.id)
-        .add(prompt.label)
-        .add(prompt.body)
-        .add(prompt.allowsAutoSubmit)
-        .add(prompt.isBuiltIn)
-        .result();
 }
 
 } // namespace pelicarte

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "PelicarteCore/model/ValueHash.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QUuid>
+
+#include <tuple>
 
 namespace pelicarte {
 
@@ -18,10 +22,13 @@ struct SteeringPrompt {
     static const SteeringPrompt& seedBuiltIn();
 
     bool operator==(const SteeringPrompt&) const = default;
+    auto fields() const { return std::tie(id, label, body, allowsAutoSubmit, isBuiltIn); }
     QJsonObject toJson() const;
     static SteeringPrompt fromJson(const QJsonObject& object);
 };
 
-size_t qHash(const SteeringPrompt& prompt, size_t seed = 0);
+inline size_t qHash(const SteeringPrompt& prompt, size_t seed = 0) {
+    return hashFields(prompt, seed);
+}
 
 } // namespace pelicarte

@@ -1,7 +1,6 @@
 #include "PelicarteCore/model/TmuxSession.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
-#include "PelicarteCore/model/ValueHash.h"
 
 namespace pelicarte {
 
@@ -39,20 +38,6 @@ TmuxSession TmuxSession::fromJson(const QJsonObject& object) {
             json::optionalString(object, u"title"),
             json::optionalString(object, u"currentCommand"),
             json::optionalString(object, u"tmuxId")};
-}
-
-size_t qHash(const TmuxSession& session, size_t seed) {
-    return ValueHash(seed)
-        .add(session.name)
-        .add(session.socketName)
-        .add(session.windowCount)
-        .add(session.isAttached)
-        .add(session.createdAt)
-        .add(session.lastActivityAt)
-        .add(session.title)
-        .add(session.currentCommand)
-        .add(session.tmuxId)
-        .result();
 }
 
 } // namespace pelicarte

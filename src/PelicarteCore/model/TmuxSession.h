@@ -1,10 +1,13 @@
 #pragma once
 
+#include "PelicarteCore/model/ValueHash.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 
 #include <optional>
+#include <tuple>
 
 namespace pelicarte {
 
@@ -22,6 +25,10 @@ struct TmuxSession {
     std::optional<QString> tmuxId;
 
     bool operator==(const TmuxSession&) const = default;
+    auto fields() const {
+        return std::tie(name, socketName, windowCount, isAttached, createdAt, lastActivityAt, title,
+                        currentCommand, tmuxId);
+    }
 
     // "<socket>::<name>" when the socket is present and not empty, else the name. The socket is
     // taken as given, so "default" differs from an absent socket.
@@ -33,6 +40,8 @@ struct TmuxSession {
     static TmuxSession fromJson(const QJsonObject& object); // throws json::DecodeError
 };
 
-size_t qHash(const TmuxSession& session, size_t seed = 0);
+inline size_t qHash(const TmuxSession& session, size_t seed = 0) {
+    return hashFields(session, seed);
+}
 
 } // namespace pelicarte

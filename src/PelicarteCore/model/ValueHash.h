@@ -3,6 +3,7 @@
 #include <QHashFunctions>
 
 #include <optional>
+#include <tuple>
 
 namespace pelicarte {
 
@@ -32,5 +33,12 @@ public:
 private:
     size_t m_hash;
 };
+
+// The hash of a value whose fields() ties its fields in declaration order.
+template <typename T> size_t hashFields(const T& value, size_t seed) {
+    ValueHash hash(seed);
+    std::apply([&hash](const auto&... field) { (hash.add(field), ...); }, value.fields());
+    return hash.result();
+}
 
 } // namespace pelicarte

@@ -1,7 +1,6 @@
 #include "PelicarteCore/model/WorkspaceItem.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
-#include "PelicarteCore/model/ValueHash.h"
 
 namespace pelicarte {
 
@@ -30,19 +29,6 @@ WorkspaceItem WorkspaceItem::fromJson(const QJsonObject& object) {
             json::optionalString(object, u"cachedTitle"),
             json::optionalString(object, u"claudeConversationId"),
             ref ? std::optional(ProviderSessionRef::fromJson(*ref)) : std::nullopt};
-}
-
-size_t qHash(const WorkspaceItem& item, size_t seed) {
-    return ValueHash(seed)
-        .add(item.id)
-        .add(item.serverId)
-        .add(item.tmuxSessionName)
-        .add(item.socketName)
-        .add(item.layout)
-        .add(item.cachedTitle)
-        .add(item.claudeConversationId)
-        .add(item.providerSessionRef)
-        .result();
 }
 
 } // namespace pelicarte

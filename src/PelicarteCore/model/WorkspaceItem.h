@@ -2,12 +2,14 @@
 
 #include "PelicarteCore/model/PaneLayout.h"
 #include "PelicarteCore/model/ProviderSessionRef.h"
+#include "PelicarteCore/model/ValueHash.h"
 
 #include <QJsonObject>
 #include <QString>
 #include <QUuid>
 
 #include <optional>
+#include <tuple>
 
 namespace pelicarte {
 
@@ -24,11 +26,17 @@ struct WorkspaceItem {
     std::optional<ProviderSessionRef> providerSessionRef;
 
     bool operator==(const WorkspaceItem&) const = default;
+    auto fields() const {
+        return std::tie(id, serverId, tmuxSessionName, socketName, layout, cachedTitle,
+                        claudeConversationId, providerSessionRef);
+    }
 
     QJsonObject toJson() const;
     static WorkspaceItem fromJson(const QJsonObject& object); // throws json::DecodeError
 };
 
-size_t qHash(const WorkspaceItem& item, size_t seed = 0);
+inline size_t qHash(const WorkspaceItem& item, size_t seed = 0) {
+    return hashFields(item, seed);
+}
 
 } // namespace pelicarte
