@@ -347,17 +347,6 @@ std::optional<QString> InProcessSSHConnection::reportedEndpointKey() const {
     return KnownHostsStoring::endpointKey(m_parameters.hostname, m_parameters.port);
 }
 
-QCoro::Task<QString> InProcessSSHConnection::doRunCommand(QString command,
-                                                          CancellationToken cancellation) {
-    return runBounded(std::move(command), std::nullopt, std::move(cancellation));
-}
-
-QCoro::Task<QString>
-InProcessSSHConnection::doRunCommandWithOutputCeiling(QString command, qint64 maxOutputBytes,
-                                                      CancellationToken cancellation) {
-    return runBounded(std::move(command), maxOutputBytes, std::move(cancellation));
-}
-
 QCoro::Task<QString> InProcessSSHConnection::runBounded(QString command,
                                                         std::optional<qint64> maxOutputBytes,
                                                         CancellationToken cancellation) {

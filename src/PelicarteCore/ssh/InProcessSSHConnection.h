@@ -3,8 +3,8 @@
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/concurrency/CrossThreadResult.h"
 #include "PelicarteCore/persistence/KnownHostsStoring.h"
+#include "PelicarteCore/ssh/BoundedSSHConnection.h"
 #include "PelicarteCore/ssh/LibsshHandles.h"
-#include "PelicarteCore/ssh/SSHConnection.h"
 #include "PelicarteCore/ssh/SSHConnectionParameters.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/ssh/SSHSessionWorker.h"
@@ -28,7 +28,7 @@ struct InProcessSSHConnectionOptions {
 // A connection speaking SSH in process through libssh. Every libssh call of its session runs on
 // the session's own worker thread; callers await from their thread and resume there. It never
 // reconnects, never reads the user's ssh configuration, and checks host keys on first use.
-class InProcessSSHConnection final : public SSHConnection,
+class InProcessSSHConnection final : public BoundedSSHConnection,
                                      public SSHConnectionEndpointReporting,
                                      public std::enable_shared_from_this<InProcessSSHConnection> {
     struct Passkey {};
@@ -71,17 +71,15 @@ public:
     const std::shared_ptr<SSHSessionWorker>& worker() const { return m_worker; }
 
 protected:
-    QCoro::Task<QString> doRunCommand(QString command, CancellationToken cancellation) override;
-    QCoro::Task<QString> doRunCommandWithOutputCeiling(QString command, qint64 maxOutputBytes,
-                                                       CancellationToken cancellation) override;
     QCoro::Task<std::shared_ptr<SSHTerminalChannel>> doOpenTerminal(int initialColumns,
                                                                     int initialRows) override;
     QCoro::Task<void> doClose() override;
     QCoro::Task<void> doUploadFile(QString localPath, QString remotePath) override;
 
-private:
     QCoro::Task<QString> runBounded(QString command, std::optional<qint64> maxOutputBytes,
-                                    CancellationToken cancellation);
+                                    CancellationToken cancellation) override;
+
+private:
     template <typename T>
     static QCoro::Task<void> deliverOutcome(std::shared_ptr<CrossThreadResult<T>> outcome,
                                             QCoro::Task<T> body);

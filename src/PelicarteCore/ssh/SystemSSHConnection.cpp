@@ -176,17 +176,6 @@ SystemSSHConnection::makeLifecycle(SystemCommandExecution execution,
     return lifecycle;
 }
 
-QCoro::Task<QString> SystemSSHConnection::doRunCommand(QString command,
-                                                       CancellationToken cancellation) {
-    return runBounded(std::move(command), std::nullopt, std::move(cancellation));
-}
-
-QCoro::Task<QString>
-SystemSSHConnection::doRunCommandWithOutputCeiling(QString command, qint64 maxOutputBytes,
-                                                   CancellationToken cancellation) {
-    return runBounded(std::move(command), maxOutputBytes, std::move(cancellation));
-}
-
 QCoro::Task<QString> SystemSSHConnection::runBounded(QString command,
                                                      std::optional<qint64> maxOutputBytes,
                                                      CancellationToken cancellation) {

@@ -3,7 +3,7 @@
 #include "PelicarteCore/process/SystemCommandDeadlineScheduling.h"
 #include "PelicarteCore/process/SystemCommandExecution.h"
 #include "PelicarteCore/process/SystemCommandQuarantineReason.h"
-#include "PelicarteCore/ssh/SSHConnection.h"
+#include "PelicarteCore/ssh/BoundedSSHConnection.h"
 #include "PelicarteCore/ssh/SystemCommandLifecycle.h"
 #include "PelicarteCore/ssh/SystemSSHTerminalChannel.h"
 
@@ -19,7 +19,7 @@ namespace pelicarte {
 // A connection through the system's own ssh and scp programs, so that everything in the user's
 // ssh configuration applies. One child per command or upload; commands share one master
 // connection per alias through OpenSSH connection sharing in the private control folder.
-class SystemSSHConnection : public SSHConnection,
+class SystemSSHConnection : public BoundedSSHConnection,
                             public SSHConnectionTerminalFailureMessageControlling {
 public:
     using ExecutionFactory = std::function<SystemCommandExecution(const QStringList& arguments)>;
@@ -74,17 +74,15 @@ public:
     static void refuseOptionLikeAlias(const QString& hostAlias);
 
 protected:
-    QCoro::Task<QString> doRunCommand(QString command, CancellationToken cancellation) override;
-    QCoro::Task<QString> doRunCommandWithOutputCeiling(QString command, qint64 maxOutputBytes,
-                                                       CancellationToken cancellation) override;
     QCoro::Task<std::shared_ptr<SSHTerminalChannel>> doOpenTerminal(int initialColumns,
                                                                     int initialRows) override;
     QCoro::Task<void> doClose() override;
     QCoro::Task<void> doUploadFile(QString localPath, QString remotePath) override;
 
-private:
     QCoro::Task<QString> runBounded(QString command, std::optional<qint64> maxOutputBytes,
-                                    CancellationToken cancellation);
+                                    CancellationToken cancellation) override;
+
+private:
     // onExceeded runs when the output passes maxOutputBytes, when the execution can tell.
     std::shared_ptr<SystemCommandLifecycle>
     commandLifecycle(const QString& command, std::optional<qint64> maxOutputBytes,
