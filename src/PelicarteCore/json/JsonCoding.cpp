@@ -22,6 +22,14 @@ QJsonValue required(const QJsonObject& object, QStringView key) {
     return value;
 }
 
+// The value, refused as `problem` unless it is of the type `is` tests.
+QJsonValue ofType(const QJsonValue& value, QStringView key, bool (QJsonValue::*is)() const,
+                  const char* problem) {
+    if (!(value.*is)())
+        fail(key, problem);
+    return value;
+}
+
 bool isHexDigit(char16_t c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
@@ -39,9 +47,7 @@ std::optional<T> optionalOf(const QJsonObject& object, QStringView key, Read rea
 }
 
 qint64 integerValue(const QJsonValue& value, QStringView key) {
-    if (!value.isDouble())
-        fail(key, "not an integer");
-    const double number = value.toDouble();
+    const double number = ofType(value, key, &QJsonValue::isDouble, "not an integer").toDouble();
     if (!std::isfinite(number) || std::trunc(number) != number)
         fail(key, "not an integer");
     // Qt keeps integers beyond 2^53 exactly; toInteger reads them back without rounding.
@@ -60,15 +66,11 @@ const QDateTime& referenceEpoch() {
 } // namespace
 
 QJsonObject object(const QJsonValue& value, QStringView what) {
-    if (!value.isObject())
-        fail(what, "not an object");
-    return value.toObject();
+    return ofType(value, what, &QJsonValue::isObject, "not an object").toObject();
 }
 
 QJsonArray array(const QJsonValue& value, QStringView what) {
-    if (!value.isArray())
-        fail(what, "not an array");
-    return value.toArray();
+    return ofType(value, what, &QJsonValue::isArray, "not an array").toArray();
 }
 
 QJsonObject object(const QJsonObject& parent, QStringView key) {
@@ -85,10 +87,7 @@ std::optional<QJsonObject> optionalObject(const QJsonObject& parent, QStringView
 }
 
 QString string(const QJsonObject& object, QStringView key) {
-    const QJsonValue value = required(object, key);
-    if (!value.isString())
-        fail(key, "not a text");
-    return value.toString();
+    return ofType(required(object, key), key, &QJsonValue::isString, "not a text").toString();
 }
 
 std::optional<QString> optionalString(const QJsonObject& object, QStringView key) {
@@ -96,10 +95,7 @@ std::optional<QString> optionalString(const QJsonObject& object, QStringView key
 }
 
 bool boolean(const QJsonObject& object, QStringView key) {
-    const QJsonValue value = required(object, key);
-    if (!value.isBool())
-        fail(key, "not a Boolean");
-    return value.toBool();
+    return ofType(required(object, key), key, &QJsonValue::isBool, "not a Boolean").toBool();
 }
 
 std::optional<bool> optionalBoolean(const QJsonObject& object, QStringView key) {
@@ -115,10 +111,7 @@ std::optional<qint64> optionalInteger(const QJsonObject& object, QStringView key
 }
 
 double number(const QJsonObject& object, QStringView key) {
-    const QJsonValue value = required(object, key);
-    if (!value.isDouble())
-        fail(key, "not a number");
-    return value.toDouble();
+    return ofType(required(object, key), key, &QJsonValue::isDouble, "not a number").toDouble();
 }
 
 std::optional<double> optionalNumber(const QJsonObject& object, QStringView key) {
