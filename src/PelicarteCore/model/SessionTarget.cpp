@@ -1,6 +1,8 @@
-#include "PelicarteCore/model/SessionNavigationTarget.h"
+#include "PelicarteCore/model/SessionTarget.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteCore/model/AdditiveSessionTarget.h"
+#include "PelicarteCore/model/SessionNavigationTarget.h"
 
 #include <QHashFunctions>
 
@@ -8,7 +10,7 @@ namespace pelicarte {
 
 namespace {
 
-size_t navigationTargetHashOptional(size_t seed, const std::optional<QString>& text) {
+size_t sessionTargetHashOptional(size_t seed, const std::optional<QString>& text) {
     const QtPrivate::QHashCombine combine;
     seed = combine(seed, quint8(text.has_value() ? 1 : 0));
     return text ? combine(seed, *text) : seed;
@@ -16,7 +18,7 @@ size_t navigationTargetHashOptional(size_t seed, const std::optional<QString>& t
 
 } // namespace
 
-QJsonObject SessionNavigationTarget::toJson() const {
+template <typename Kind> QJsonObject SessionTarget<Kind>::toJson() const {
     QJsonObject object{{QStringLiteral("serverId"), json::uuidText(serverId)},
                        {QStringLiteral("sessionName"), sessionName}};
     json::insertOptional(object, QStringLiteral("socketName"), socketName);
@@ -24,17 +26,23 @@ QJsonObject SessionNavigationTarget::toJson() const {
     return object;
 }
 
-SessionNavigationTarget SessionNavigationTarget::fromJson(const QJsonObject& object) {
+template <typename Kind>
+SessionTarget<Kind> SessionTarget<Kind>::fromJson(const QJsonObject& object) {
     return {json::uuid(object, u"serverId"), json::string(object, u"sessionName"),
             json::optionalString(object, u"socketName"), json::optionalString(object, u"title")};
 }
 
-size_t qHash(const SessionNavigationTarget& target, size_t seed) {
+template <typename Kind> size_t qHash(const SessionTarget<Kind>& target, size_t seed) {
     const QtPrivate::QHashCombine combine;
     seed = combine(seed, target.serverId);
     seed = combine(seed, target.sessionName);
-    seed = navigationTargetHashOptional(seed, target.socketName);
-    return navigationTargetHashOptional(seed, target.title);
+    seed = sessionTargetHashOptional(seed, target.socketName);
+    return sessionTargetHashOptional(seed, target.title);
 }
+
+template struct SessionTarget<SessionNavigationKind>;
+template struct SessionTarget<AdditiveSessionKind>;
+template size_t qHash(const SessionNavigationTarget& target, size_t seed);
+template size_t qHash(const AdditiveSessionTarget& target, size_t seed);
 
 } // namespace pelicarte
