@@ -5,35 +5,6 @@
 
 namespace pelicarte {
 
-namespace LiveDebugMutationStates {
-
-QString wireName(LiveDebugMutationState state) {
-    switch (state) {
-    case LiveDebugMutationState::applied:
-        return QStringLiteral("applied");
-    case LiveDebugMutationState::denied:
-        return QStringLiteral("denied");
-    case LiveDebugMutationState::invalid:
-        return QStringLiteral("invalid");
-    case LiveDebugMutationState::busy:
-        return QStringLiteral("busy");
-    case LiveDebugMutationState::expired:
-        return QStringLiteral("expired");
-    }
-    return {};
-}
-
-std::optional<LiveDebugMutationState> fromWireName(const QString& name) {
-    for (const auto state : {LiveDebugMutationState::applied, LiveDebugMutationState::denied,
-                             LiveDebugMutationState::invalid, LiveDebugMutationState::busy,
-                             LiveDebugMutationState::expired})
-        if (wireName(state) == name)
-            return state;
-    return std::nullopt;
-}
-
-} // namespace LiveDebugMutationStates
-
 namespace {
 
 LiveDebugMutationOutcome outcome(const LiveDebugMutationProposal& proposal,
@@ -88,7 +59,7 @@ QJsonObject LiveDebugMutationOutcome::toJson() const {
                        {QStringLiteral("v"), v},
                        {QStringLiteral("session"), session},
                        {QStringLiteral("id"), id},
-                       {QStringLiteral("state"), LiveDebugMutationStates::wireName(state)}};
+                       {QStringLiteral("state"), liveDebugMutationStateNames.name(state)}};
     json::insertOptional(object, QStringLiteral("detail"), detail);
     json::insertOptional(object, QStringLiteral("before"), before);
     json::insertOptional(object, QStringLiteral("after"), after);
@@ -97,7 +68,7 @@ QJsonObject LiveDebugMutationOutcome::toJson() const {
 
 LiveDebugMutationOutcome LiveDebugMutationOutcome::fromJson(const QJsonObject& object) {
     const QString stateName = json::string(object, u"state");
-    const auto state = LiveDebugMutationStates::fromWireName(stateName);
+    const auto state = liveDebugMutationStateNames.parse(stateName);
     if (!state)
         throw json::DecodeError("unknown mutation state: " + stateName.toStdString());
     return {json::string(object, u"type"),

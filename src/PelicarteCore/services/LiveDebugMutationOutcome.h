@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteCore/json/CaseNames.h"
 #include "PelicarteCore/services/LiveDebugMutationPlanner.h"
 
 #include <QJsonObject>
@@ -13,10 +14,8 @@ inline constexpr const char* liveDebugMutationOutcomeType = "mutation_outcome";
 
 enum class LiveDebugMutationState { applied, denied, invalid, busy, expired };
 
-namespace LiveDebugMutationStates {
-QString wireName(LiveDebugMutationState state);
-std::optional<LiveDebugMutationState> fromWireName(const QString& name);
-} // namespace LiveDebugMutationStates
+inline constexpr CaseNames<LiveDebugMutationState, 5> liveDebugMutationStateNames{
+    {u"applied", u"denied", u"invalid", u"busy", u"expired"}};
 
 // What became of a proposal; the named constructors word each situation the same way everywhere.
 struct LiveDebugMutationOutcome {

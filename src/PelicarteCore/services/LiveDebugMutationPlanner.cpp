@@ -152,7 +152,7 @@ bool isHyphenatedUuid(const QString& text) {
 
 Result plan(const LiveDebugMutationProposal& proposal,
             const QList<DiagnosticsServerSummary>& servers) {
-    const auto kind = LiveDebugMutationKinds::fromWireName(proposal.kind);
+    const auto kind = liveDebugMutationKindNames.parse(proposal.kind);
     if (!kind)
         return Invalid{QStringLiteral("unsupported change")};
     if (!isHyphenatedUuid(proposal.serverId))

@@ -4,42 +4,6 @@
 
 namespace pelicarte {
 
-namespace LiveDebugMutationKinds {
-
-const QList<LiveDebugMutationKind>& allCases() {
-    static const QList<LiveDebugMutationKind> cases{
-        LiveDebugMutationKind::setServerHostname, LiveDebugMutationKind::setServerPort,
-        LiveDebugMutationKind::setServerUsername, LiveDebugMutationKind::setServerDisplayName,
-        LiveDebugMutationKind::setDefaultServer,
-    };
-    return cases;
-}
-
-QString wireName(LiveDebugMutationKind kind) {
-    switch (kind) {
-    case LiveDebugMutationKind::setServerHostname:
-        return QStringLiteral("setServerHostname");
-    case LiveDebugMutationKind::setServerPort:
-        return QStringLiteral("setServerPort");
-    case LiveDebugMutationKind::setServerUsername:
-        return QStringLiteral("setServerUsername");
-    case LiveDebugMutationKind::setServerDisplayName:
-        return QStringLiteral("setServerDisplayName");
-    case LiveDebugMutationKind::setDefaultServer:
-        return QStringLiteral("setDefaultServer");
-    }
-    return {};
-}
-
-std::optional<LiveDebugMutationKind> fromWireName(const QString& name) {
-    for (const LiveDebugMutationKind kind : allCases())
-        if (wireName(kind) == name)
-            return kind;
-    return std::nullopt;
-}
-
-} // namespace LiveDebugMutationKinds
-
 QJsonObject LiveDebugMutationProposal::toJson() const {
     QJsonObject object{
         {QStringLiteral("type"), type},       {QStringLiteral("v"), v},

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "PelicarteCore/json/CaseNames.h"
+
 #include <QJsonObject>
-#include <QList>
 #include <QString>
 
 #include <optional>
@@ -18,13 +19,9 @@ enum class LiveDebugMutationKind {
     setDefaultServer,
 };
 
-namespace LiveDebugMutationKinds {
-
-const QList<LiveDebugMutationKind>& allCases();
-QString wireName(LiveDebugMutationKind kind);
-std::optional<LiveDebugMutationKind> fromWireName(const QString& name);
-
-} // namespace LiveDebugMutationKinds
+inline constexpr CaseNames<LiveDebugMutationKind, 5> liveDebugMutationKindNames{
+    {u"setServerHostname", u"setServerPort", u"setServerUsername", u"setServerDisplayName",
+     u"setDefaultServer"}};
 
 // A change support proposes to a saved server. kind stays plain text so that an unknown kind
 // still decodes and is rejected by planning.

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QList>
-#include <QString>
-
-#include <optional>
+#include "PelicarteCore/json/CaseNames.h"
 
 namespace pelicarte {
 
@@ -21,12 +18,8 @@ enum class LiveDebugQuery {
     getDiagnosticsBundle,
 };
 
-namespace LiveDebugQueries {
+inline constexpr CaseNames<LiveDebugQuery, 7> liveDebugQueryNames{
+    {u"ping", u"get_status", u"get_device_fingerprint", u"get_servers_redacted", u"get_recent_log",
+     u"get_session_states", u"get_diagnostics_bundle"}};
 
-const QList<LiveDebugQuery>& allCases();
-QString wireName(LiveDebugQuery query);
-// Exact and case-sensitive; nothing for any other text.
-std::optional<LiveDebugQuery> fromWireName(const QString& name);
-
-} // namespace LiveDebugQueries
 } // namespace pelicarte

@@ -79,7 +79,7 @@ LiveDebugResult buildResult(LiveDebugQuery query, const std::optional<LiveDebugA
 } // namespace
 
 LiveDebugResponse respond(const LiveDebugRequest& request, const AppStateSnapshot& snapshot) {
-    const auto query = LiveDebugQueries::fromWireName(request.query);
+    const auto query = liveDebugQueryNames.parse(request.query);
     if (!query)
         return {liveDebugProtocolVersion,
                 request.session,
@@ -92,7 +92,7 @@ LiveDebugResponse respond(const LiveDebugRequest& request, const AppStateSnapsho
             request.session,
             request.id,
             true,
-            LiveDebugQueries::wireName(*query),
+            liveDebugQueryNames.name(*query),
             buildResult(*query, request.args, snapshot),
             std::nullopt};
 }

@@ -1,6 +1,6 @@
 #include "PelicarteCore/status/AwaitingPrompt.h"
 
-#include "PelicarteCore/status/RawValues.h"
+#include "PelicarteCore/json/CaseNames.h"
 #include "PelicarteCore/status/ScreenText.h"
 #include "PelicarteCore/status/SessionStatus.h"
 
@@ -12,8 +12,8 @@ namespace pelicarte::SessionStatus {
 
 namespace {
 
-constexpr std::array<QStringView, 5> kindNames = {u"toolPermission", u"yesNo", u"rateLimit",
-                                                  u"pressAnyKey", u"other"};
+constexpr CaseNames<WaitingPromptKind, 5> kindNames{
+    {u"toolPermission", u"yesNo", u"rateLimit", u"pressAnyKey", u"other"}};
 
 constexpr std::array<QStringView, 16> usageLimitPhrases = {
     u"hit your limit",         u"You've hit your",   u"usage limit",
@@ -112,11 +112,11 @@ bool isNumberedOption(QStringView boxStripped) {
 } // namespace
 
 QString rawValue(WaitingPromptKind kind) {
-    return RawValues::name(kindNames, kind);
+    return kindNames.name(kind);
 }
 
 std::optional<WaitingPromptKind> waitingPromptKindFromRawValue(QStringView raw) {
-    return RawValues::parse<WaitingPromptKind>(kindNames, raw);
+    return kindNames.parse(raw);
 }
 
 bool lineIsNumberedPickerStart(QStringView line) {

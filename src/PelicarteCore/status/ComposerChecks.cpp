@@ -1,6 +1,6 @@
 #include "PelicarteCore/status/ComposerChecks.h"
 
-#include "PelicarteCore/status/RawValues.h"
+#include "PelicarteCore/json/CaseNames.h"
 #include "PelicarteCore/status/ScreenText.h"
 
 #include <array>
@@ -9,8 +9,9 @@ namespace pelicarte::SessionStatus {
 
 namespace {
 
-constexpr std::array<QStringView, 3> submitStateNames = {u"submitted", u"stillParked", u"unknown"};
-constexpr std::array<QStringView, 2> gateNames = {u"sendNow", u"waitThenSend"};
+constexpr CaseNames<ReplySubmitState, 3> submitStateNames{
+    {u"submitted", u"stillParked", u"unknown"}};
+constexpr CaseNames<ReadyGateDecision, 2> gateNames{{u"sendNow", u"waitThenSend"}};
 constexpr qsizetype probeLength = 40;
 
 // Applies one select-graphic-rendition parameter list to the faint flag. Extended colours carry
@@ -36,19 +37,19 @@ bool applyRendition(QStringView parameters, bool faint) {
 } // namespace
 
 QString rawValue(ReplySubmitState state) {
-    return RawValues::name(submitStateNames, state);
+    return submitStateNames.name(state);
 }
 
 std::optional<ReplySubmitState> replySubmitStateFromRawValue(QStringView raw) {
-    return RawValues::parse<ReplySubmitState>(submitStateNames, raw);
+    return submitStateNames.parse(raw);
 }
 
 QString rawValue(ReadyGateDecision decision) {
-    return RawValues::name(gateNames, decision);
+    return gateNames.name(decision);
 }
 
 std::optional<ReadyGateDecision> readyGateDecisionFromRawValue(QStringView raw) {
-    return RawValues::parse<ReadyGateDecision>(gateNames, raw);
+    return gateNames.parse(raw);
 }
 
 bool hasFaintVisibleText(QStringView text) {

@@ -1,7 +1,7 @@
 #include "PelicarteCore/status/SessionStatus.h"
 
+#include "PelicarteCore/json/CaseNames.h"
 #include "PelicarteCore/status/AwaitingPrompt.h"
-#include "PelicarteCore/status/RawValues.h"
 #include "PelicarteCore/status/ScreenText.h"
 #include "PelicarteCore/tmux/AgentProfile.h"
 
@@ -14,11 +14,11 @@ namespace pelicarte::SessionStatus {
 
 namespace {
 
-constexpr std::array<QStringView, 5> awaitingStateNames = {u"agentBusy", u"agentAwaitingDecision",
-                                                           u"agentReady", u"agentReadyUserTyping",
-                                                           u"shellAfterAgent"};
-constexpr std::array<QStringView, 6> cliKindNames = {u"claude", u"codex", u"gemini",
-                                                     u"qwen",   u"grok",  u"unknown"};
+constexpr CaseNames<AwaitingState, 5> awaitingStateNames{{u"agentBusy", u"agentAwaitingDecision",
+                                                          u"agentReady", u"agentReadyUserTyping",
+                                                          u"shellAfterAgent"}};
+constexpr CaseNames<CLIKind, 6> cliKindNames{
+    {u"claude", u"codex", u"gemini", u"qwen", u"grok", u"unknown"}};
 
 constexpr qsizetype recentLineLimit = 40;
 constexpr qsizetype brailleWindow = 200;
@@ -162,19 +162,19 @@ std::optional<AwaitingState> trailingShellSign(const QStringList& recent, bool a
 } // namespace
 
 QString rawValue(AwaitingState state) {
-    return RawValues::name(awaitingStateNames, state);
+    return awaitingStateNames.name(state);
 }
 
 std::optional<AwaitingState> awaitingStateFromRawValue(QStringView raw) {
-    return RawValues::parse<AwaitingState>(awaitingStateNames, raw);
+    return awaitingStateNames.parse(raw);
 }
 
 QString rawValue(CLIKind kind) {
-    return RawValues::name(cliKindNames, kind);
+    return cliKindNames.name(kind);
 }
 
 std::optional<CLIKind> cliKindFromRawValue(QStringView raw) {
-    return RawValues::parse<CLIKind>(cliKindNames, raw);
+    return cliKindNames.parse(raw);
 }
 
 QString stripANSI(QStringView text) {

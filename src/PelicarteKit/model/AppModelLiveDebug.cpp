@@ -147,7 +147,7 @@ bool AppModel::liveDebugSettingChanged(const PendingLiveDebugMutation& pending) 
     LiveDebugMutationProposal proposal = proposalOf(pending);
     proposal.type = QString::fromLatin1(liveDebugMutationProposalType);
     proposal.v = liveDebugProtocolVersion;
-    proposal.kind = LiveDebugMutationKinds::wireName(shown.kind);
+    proposal.kind = liveDebugMutationKindNames.name(shown.kind);
     proposal.serverId = shown.serverId.toString(QUuid::WithoutBraces);
     proposal.stringValue = shown.newStringValue;
     proposal.intValue = shown.newPort;

@@ -13,14 +13,14 @@ using pelicarte::testing::objectFrom;
 
 TEST(LiveDebugProtocol, QueriesRoundTripTheirWireNamesInOrder) {
     QStringList names;
-    for (const LiveDebugQuery query : LiveDebugQueries::allCases()) {
-        names << LiveDebugQueries::wireName(query);
-        EXPECT_EQ(LiveDebugQueries::fromWireName(names.last()), query);
+    for (const LiveDebugQuery query : liveDebugQueryNames.allCases()) {
+        names << liveDebugQueryNames.name(query);
+        EXPECT_EQ(liveDebugQueryNames.parse(names.last()), query);
     }
     EXPECT_EQ(names,
               QStringList({"ping", "get_status", "get_device_fingerprint", "get_servers_redacted",
                            "get_recent_log", "get_session_states", "get_diagnostics_bundle"}));
-    EXPECT_FALSE(LiveDebugQueries::fromWireName("PING"));
+    EXPECT_FALSE(liveDebugQueryNames.parse(u"PING"));
 }
 
 TEST(LiveDebugProtocol, RequestArgsAbsentMissingEmptyOrNullAllLeaveTheBudgetAbsent) {

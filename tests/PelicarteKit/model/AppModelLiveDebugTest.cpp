@@ -66,7 +66,7 @@ LiveDebugMutationProposal portProposal(const QString& id, const QUuid& serverId,
     proposal.v = 1;
     proposal.session = QStringLiteral("session-") + id;
     proposal.id = id;
-    proposal.kind = LiveDebugMutationKinds::wireName(LiveDebugMutationKind::setServerPort);
+    proposal.kind = liveDebugMutationKindNames.name(LiveDebugMutationKind::setServerPort);
     proposal.serverId = serverId.toString(QUuid::WithoutBraces);
     proposal.intValue = port;
     return proposal;
