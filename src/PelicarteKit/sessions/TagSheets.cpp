@@ -9,14 +9,15 @@
 
 namespace pelicarte {
 
-void TagSheets::createAndApply(AppModel& model, const TagApplyTarget& target, const QString& name,
+void TagSheets::createAndApply(AppModel& model, const SessionStateKey& target, const QString& name,
                                TagColor color) {
     const std::optional<Tag> tag = model.createTag(name, color);
     if (tag)
         model.toggleTag(tag->id, target.serverId, target.sessionName, target.socketName);
 }
 
-NewTagSheet* TagSheets::openNewTag(AppModel& model, const TagApplyTarget& target, QWidget* parent) {
+NewTagSheet* TagSheets::openNewTag(AppModel& model, const SessionStateKey& target,
+                                   QWidget* parent) {
     auto* const sheet = new NewTagSheet(
         [model = QPointer<AppModel>(&model), target](const QString& name, TagColor color) {
             if (model)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/sessions/TagApplyTarget.h"
+#include "PelicarteKit/model/SessionStateKey.h"
 
 #include "PelicarteCore/model/TagColor.h"
 
@@ -17,9 +17,9 @@ class NewTagSheet;
 namespace TagSheets {
 
 // Creates the tag and, when one came back, puts it on the target session.
-void createAndApply(AppModel& model, const TagApplyTarget& target, const QString& name,
+void createAndApply(AppModel& model, const SessionStateKey& target, const QString& name,
                     TagColor color);
-NewTagSheet* openNewTag(AppModel& model, const TagApplyTarget& target, QWidget* parent);
+NewTagSheet* openNewTag(AppModel& model, const SessionStateKey& target, QWidget* parent);
 // Lists the model's tags as they change; rename, recolour and delete go straight to the model.
 ManageTagsSheet* openManageTags(AppModel& model, QWidget* parent);
 

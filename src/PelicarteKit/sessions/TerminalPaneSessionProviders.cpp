@@ -2,12 +2,12 @@
 
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/sessions/AgentBadge.h"
 #include "PelicarteKit/sessions/FavoriteMenus.h"
 #include "PelicarteKit/sessions/SessionConnectionInfoPopover.h"
-#include "PelicarteKit/sessions/TagApplyTarget.h"
 #include "PelicarteKit/sessions/TagPickerMenu.h"
 #include "PelicarteKit/sessions/TagSheets.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
@@ -19,7 +19,7 @@ namespace {
 void paneTagMenu(QMenu& menu, TerminalPaneView& pane) {
     AppModel& model = pane.model();
     const TerminalPaneView::Session s = pane.session();
-    const TagApplyTarget target{s.serverId, s.sessionName, s.socketName};
+    const SessionStateKey target{s.serverId, s.sessionName, s.socketName};
     TagPickerMenu{model.curation().tags.get(),
                   [&model, s](const Tag& tag) {
                       return model.sessionHasTag(tag.id, s.serverId, s.sessionName, s.socketName);

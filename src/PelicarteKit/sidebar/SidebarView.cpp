@@ -315,7 +315,7 @@ QList<Workspace> SidebarView::sortedWorkspaces() const {
     return sorted;
 }
 
-void SidebarView::setNewTagTarget(std::optional<TagApplyTarget> target) {
+void SidebarView::setNewTagTarget(std::optional<SessionStateKey> target) {
     if (m_newTagSheet) {
         m_newTagSheet->disconnect(this);
         m_newTagSheet->close();

@@ -2,13 +2,13 @@
 
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/model/PseudoWorkspaceKind.h"
+#include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/navigation/SidebarSelection.h"
 #include "PelicarteKit/serversetup/AddServerView.h"
 #include "PelicarteKit/sessions/ManageTagsSheet.h"
 #include "PelicarteKit/sessions/NewTagSheet.h"
 #include "PelicarteKit/sessions/RecoverSessionContext.h"
 #include "PelicarteKit/sessions/RecoverSessionSheet.h"
-#include "PelicarteKit/sessions/TagApplyTarget.h"
 #include "PelicarteKit/sidebar/AccountGroup.h"
 #include "PelicarteKit/sidebar/QuickRecoverToast.h"
 #include "PelicarteKit/sidebar/SidebarRecovery.h"
@@ -96,8 +96,8 @@ public:
     std::optional<QUuid> pendingRenameWorkspaceId;
 
     // The tag sheets: a target presents the new-tag sheet for that session.
-    const std::optional<TagApplyTarget>& newTagTarget() const { return m_newTagTarget; }
-    void setNewTagTarget(std::optional<TagApplyTarget> target);
+    const std::optional<SessionStateKey>& newTagTarget() const { return m_newTagTarget; }
+    void setNewTagTarget(std::optional<SessionStateKey> target);
     bool showingManageTags() const { return m_showingManageTags; }
     void setShowingManageTags(bool showing);
     NewTagSheet* newTagSheet() const { return m_newTagSheet; }
@@ -224,7 +224,7 @@ private:
     QWidget* m_specialGroups;
     SpecialGroupsSection* m_groups;
     WorkspacesSection* m_workspaces;
-    std::optional<TagApplyTarget> m_newTagTarget;
+    std::optional<SessionStateKey> m_newTagTarget;
     std::optional<RecoverSessionContext> m_recoverTarget;
     QPointer<RecoverSessionSheet> m_recoverSheet;
     bool m_showingManageTags = false;

@@ -390,7 +390,7 @@ void WorkspaceSidebarRow::fillSessionMenu(QMenu& menu, const WorkspaceItem& item
         [this, item] {
             m_model.toggleDispatchDestination(item.serverId, item.tmuxSessionName, item.socketName);
         });
-    const TagApplyTarget tagTarget{item.serverId, item.tmuxSessionName, item.socketName};
+    const SessionStateKey tagTarget{item.serverId, item.tmuxSessionName, item.socketName};
     TagPickerMenu{m_model.curation().tags.get(),
                   [this, item](const Tag& tag) {
                       return m_model.sessionHasTag(tag.id, item.serverId, item.tmuxSessionName,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/model/SessionRef.h"
-#include "PelicarteKit/sessions/TagApplyTarget.h"
+#include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/sidebar/WorkspaceDeletionConfirmation.h"
 
 #include "PelicarteCore/model/SessionNavigationTarget.h"
@@ -45,7 +45,7 @@ public:
         std::function<void(bool)> setExpanded;
         std::function<void()> onAutoRenameConsumed;
         std::function<void()> onAddTerminal;
-        std::function<void(const TagApplyTarget&)> onNewTag;
+        std::function<void(const SessionStateKey&)> onNewTag;
         std::function<void()> onManageTags;
         std::function<void(const SessionWindowKey&)> openWindow;
         // The sidebar's select mode and ticks; none: the row has no select mode.

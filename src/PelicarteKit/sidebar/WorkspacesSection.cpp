@@ -179,7 +179,7 @@ WorkspaceSidebarRow* WorkspacesSection::makeRow(const QUuid& workspaceId) {
     };
     wiring.onAutoRenameConsumed = [this] { m_sidebar.pendingRenameWorkspaceId.reset(); };
     wiring.onAddTerminal = [this, workspaceId] { m_sidebar.addTerminal(workspaceId); };
-    wiring.onNewTag = [this](const TagApplyTarget& target) { m_sidebar.setNewTagTarget(target); };
+    wiring.onNewTag = [this](const SessionStateKey& target) { m_sidebar.setNewTagTarget(target); };
     wiring.onManageTags = [this] { m_sidebar.setShowingManageTags(true); };
     wiring.openWindow = [this](const SessionWindowKey& key) { m_sidebar.openSessionWindow(key); };
     wiring.selection = &m_sidebar.selection();

@@ -1,10 +1,10 @@
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/sessions/InlineTagPills.h"
 #include "PelicarteKit/sessions/ManageTagsRow.h"
 #include "PelicarteKit/sessions/ManageTagsSheet.h"
 #include "PelicarteKit/sessions/NewTagSheet.h"
-#include "PelicarteKit/sessions/TagApplyTarget.h"
 #include "PelicarteKit/sessions/TagColorPicker.h"
 #include "PelicarteKit/sessions/TagPickerMenu.h"
 #include "PelicarteKit/sessions/TagPill.h"
@@ -109,12 +109,13 @@ TEST(TagPickerMenus, ListTagsWithChecksThenNewAndManageAndCallTheirClosures) {
               (QStringList{"New tag…", "Manage tags…"}));
 
     const QUuid server = QUuid::createUuid();
-    const TagApplyTarget absent{server, "work", std::nullopt};
-    const TagApplyTarget emptySocket{server, "work", QString()};
-    EXPECT_EQ(absent.id(), emptySocket.id());
-    EXPECT_EQ(absent.id(), server.toString(QUuid::WithoutBraces).toUpper() + "||work");
+    const SessionStateKey absent{server, "work", std::nullopt};
+    const SessionStateKey emptySocket{server, "work", QString()};
+    EXPECT_EQ(absent.identity(), emptySocket.identity());
+    EXPECT_EQ(absent.identity(), server.toString(QUuid::WithoutBraces).toUpper() + "||work");
     EXPECT_NE(absent, emptySocket);
-    EXPECT_EQ((TagApplyTarget{server, "work", QStringLiteral("ci")}).id().right(8), "|ci|work");
+    EXPECT_EQ((SessionStateKey{server, "work", QStringLiteral("ci")}).identity().right(8),
+              "|ci|work");
 }
 
 TEST(NewTagSheets, CreateOnlyATrimmedNameInThePickedColourAndCancelCreatesNothing) {
@@ -235,7 +236,7 @@ TEST(ManageTagsSheets, RowsRenameOnReturnOnlyAndRecolourAndDeleteAtOnce) {
 TEST(TagSheetWiring, ANewTagIsTrimmedAppendedAndTagsItsTargetOnce) {
     testing::AppModelFixture fixture;
     AppModel& model = fixture.make();
-    const TagApplyTarget target{QUuid::createUuid(), "work", std::nullopt};
+    const SessionStateKey target{QUuid::createUuid(), "work", std::nullopt};
     TagSheets::createAndApply(model, target, " \n ", TagColor::red);
     EXPECT_TRUE(model.curation().tags.get().isEmpty());
     EXPECT_TRUE(model.curation().sessionTags.get().isEmpty());

@@ -555,7 +555,7 @@ TEST_F(SidebarWorkspacesGuiTest, TagsShowAsPillsToggleFromTheMenuAndANewTagTagsI
     ASSERT_TRUE(waitFor([&] { return row(alpha.id).lines()[0]->content().tags.size() == 1; }));
 
     workspaceMenuItem(*tags, "New tag…")->trigger();
-    ASSERT_EQ(view.newTagTarget(), (TagApplyTarget{server.id, "work", std::nullopt}));
+    ASSERT_EQ(view.newTagTarget(), (SessionStateKey{server.id, "work", std::nullopt}));
     ASSERT_NE(view.newTagSheet(), nullptr);
     NewTagSheet* const sheet = view.newTagSheet();
     sheet->nameField()->setText("  Frontend ");
