@@ -6,6 +6,7 @@
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/settings/AccountStateLook.h"
 #include "PelicarteKit/settings/AccountStateObserver.h"
 #include "PelicarteKit/settings/SettingsCard.h"
 #include "PelicarteKit/settings/SettingsStyle.h"
@@ -24,37 +25,19 @@ namespace {
 
 using SettingsStyle::TextStyle;
 
-struct AccountCardLook {
-    QString symbol;
-    QColor tint;
-    QString title;
-    QString subtitle;
-};
-
-AccountCardLook accountCardLook(AccountDisplayState state) {
-    switch (state) {
-    case AccountDisplayState::signedIn:
-        return {QStringLiteral("checkmark.seal.fill"), SettingsStyle::green(),
-                AccountTab::tr("Signed in to Norvanta"),
-                AccountTab::tr("Steering and other AI features use your Norvanta account. No "
-                               "OpenAI key needed.")};
-    case AccountDisplayState::sessionExpired:
-        return {QStringLiteral("exclamationmark.triangle.fill"), SettingsStyle::orange(),
-                AccountTab::tr("Your session expired — sign in again"),
+AccountStateLook accountCardLook(AccountDisplayState state) {
+    return AccountStateLook::of(
+        state, {AccountTab::tr("Steering and other AI features use your Norvanta account. No "
+                               "OpenAI key needed."),
                 AccountTab::tr("Your saved sign-in is no longer accepted (it may have been revoked "
                                "or signed out elsewhere). Sign in again to restore steering, "
-                               "dictation routing, AI naming, and cloud backup.")};
-    case AccountDisplayState::signedOut:
-        break;
-    }
-    return {QStringLiteral("person.fill.questionmark"), SettingsStyle::orange(),
-            AccountTab::tr("Not signed in"),
-            AccountTab::tr("Sign in once and Pelicarte handles the rest. No OpenAI key or per-user "
-                           "setup required.")};
+                               "dictation routing, AI naming, and cloud backup."),
+                AccountTab::tr("Sign in once and Pelicarte handles the rest. No OpenAI key or "
+                               "per-user setup required.")});
 }
 
 // The 48-point state badge: the tint at 18 % in a circle, the symbol at title-2 size on it.
-QPixmap accountBadge(const AccountCardLook& look) {
+QPixmap accountBadge(const AccountStateLook& look) {
     QPixmap pixmap(48, 48);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -165,11 +148,11 @@ QWidget* AccountTab::makeAccountCard() {
 }
 
 void AccountTab::showState(AccountDisplayState state) {
-    const AccountCardLook look = accountCardLook(state);
+    const AccountStateLook look = accountCardLook(state);
     m_badge->setPixmap(accountBadge(look));
     m_badge->setAccessibleName(look.symbol);
     m_title->setText(look.title);
-    m_subtitle->setText(look.subtitle);
+    m_subtitle->setText(look.detail);
     m_signOut->setVisible(state != AccountDisplayState::signedOut);
     m_signIn->setVisible(state != AccountDisplayState::signedIn);
     // Shown while the account holds a key: signed in or expired.

@@ -4,6 +4,7 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Steering.h"
+#include "PelicarteKit/settings/AccountStateLook.h"
 #include "PelicarteKit/settings/AccountStateObserver.h"
 #include "PelicarteKit/settings/SettingsCard.h"
 #include "PelicarteKit/settings/SettingsStyle.h"
@@ -44,31 +45,13 @@ QWidget* steeringModeLabel(const QString& symbolName, const QString& text, QWidg
     return label;
 }
 
-struct SteeringAccountLook {
-    QString symbol;
-    QColor tint;
-    QString title;
-    QString detail;
-};
-
-SteeringAccountLook steeringAccountLook(AccountDisplayState state) {
-    switch (state) {
-    case AccountDisplayState::signedIn:
-        return {QStringLiteral("checkmark.seal.fill"), SettingsStyle::green(),
-                SteeringTab::tr("Signed in to Norvanta"),
-                SteeringTab::tr("Steering and other AI features use your Norvanta account.")};
-    case AccountDisplayState::sessionExpired:
-        return {QStringLiteral("exclamationmark.triangle.fill"), SettingsStyle::orange(),
-                SteeringTab::tr("Your session expired — sign in again"),
+AccountStateLook steeringAccountLook(AccountDisplayState state) {
+    return AccountStateLook::of(
+        state, {SteeringTab::tr("Steering and other AI features use your Norvanta account."),
                 SteeringTab::tr("Your saved sign-in is no longer accepted. Sign in again on the "
-                                "Account tab to re-enable steering.")};
-    case AccountDisplayState::signedOut:
-        break;
-    }
-    return {QStringLiteral("person.fill.questionmark"), SettingsStyle::orange(),
-            SteeringTab::tr("Not signed in"),
-            SteeringTab::tr("Sign in to Norvanta to enable steering and other AI features. No "
-                            "OpenAI key required.")};
+                                "Account tab to re-enable steering."),
+                SteeringTab::tr("Sign in to Norvanta to enable steering and other AI features. No "
+                                "OpenAI key required.")});
 }
 
 } // namespace
@@ -176,7 +159,7 @@ QWidget* SteeringTab::makeEscalationCard(AppModel& model) {
 }
 
 void SteeringTab::showAccountState(AccountDisplayState state) {
-    const SteeringAccountLook look = steeringAccountLook(state);
+    const AccountStateLook look = steeringAccountLook(state);
     const int size = SettingsStyle::pixelSize(TextStyle::title3);
     m_accountSymbol->setPixmap(IconCatalogue::icon(look.symbol, look.tint, size).pixmap(size));
     m_accountSymbol->setAccessibleName(look.symbol);
