@@ -1,6 +1,7 @@
 #include "PelicarteKit/waiting/WaitingCardStyle.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/steering/SteeringViewStyle.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -32,13 +33,7 @@ QColor WaitingCardStyle::tertiary(const QWidget& widget) {
 }
 
 QLabel* WaitingCardStyle::label(QWidget* parent, qreal scale, QFont::Weight weight) {
-    auto* const made = new QLabel(parent);
-    made->setTextFormat(Qt::PlainText);
-    QFont font = made->font();
-    font.setPointSizeF(font.pointSizeF() * scale);
-    font.setWeight(weight);
-    made->setFont(font);
-    return made;
+    return SteeringViewStyle::text(QString(), scale, parent, weight);
 }
 
 void WaitingCardStyle::setColour(QWidget& widget, const QColor& colour) {
