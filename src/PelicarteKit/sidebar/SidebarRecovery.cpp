@@ -105,32 +105,19 @@ QCoro::Task<void> SidebarRecovery::recoverDetachedConversation(DetachedConversat
                           singleToastHold);
         co_return;
     }
-    std::optional<QString> name;
-    try {
-        name = co_await m_model.recoverDetachedConversation(copy, std::nullopt);
-    } catch (const std::exception&) {
-        co_return;
-    }
-    if (!self)
-        co_return;
-    if (!name) {
-        co_await hold(toast(ToastKind::failure, couldNotReopen(title)), singleToastHold);
-        co_return;
-    }
-    openInWindow(copy.serverId, *name, title);
-    co_await refreshAfterRecovery(copy);
-    if (self)
-        co_await hold(toast(ToastKind::success,
-                            tr("Reopened \"") + title + tr("\" in a new terminal.")),
-                      singleToastHold);
+    co_await reopen(copy, ReopenPlace::newTerminal);
 }
 
 QCoro::Task<void>
 SidebarRecovery::recoverDetachedConversationInNewWindow(DetachedConversationRef ref) {
-    const QPointer<SidebarRecovery> self(this);
     const DetachedConversationRef copy = m_model.bestAvailableDetachedRef(ref);
     if (alreadyRecovering(copy))
         co_return;
+    co_await reopen(copy, ReopenPlace::newWindow);
+}
+
+QCoro::Task<void> SidebarRecovery::reopen(DetachedConversationRef copy, ReopenPlace place) {
+    const QPointer<SidebarRecovery> self(this);
     const QString& title = copy.entry.title;
     std::optional<QString> name;
     try {
@@ -144,12 +131,18 @@ SidebarRecovery::recoverDetachedConversationInNewWindow(DetachedConversationRef 
         co_await hold(toast(ToastKind::failure, couldNotReopen(title)), singleToastHold);
         co_return;
     }
-    m_sidebar.openSessionWindow({copy.serverId, *name, std::nullopt, title});
+    QString where;
+    if (place == ReopenPlace::newWindow) {
+        m_sidebar.openSessionWindow({copy.serverId, *name, std::nullopt, title});
+        where = tr("\" in a new window.");
+    } else {
+        openInWindow(copy.serverId, *name, title);
+        where = tr("\" in a new terminal.");
+    }
     co_await refreshAfterRecovery(copy);
     if (self)
-        co_await hold(
-            toast(ToastKind::success, tr("Reopened \"") + title + tr("\" in a new window.")),
-            singleToastHold);
+        co_await hold(toast(ToastKind::success, tr("Reopened \"") + title + where),
+                      singleToastHold);
 }
 
 std::optional<QuickRecoverToast> SidebarRecovery::bulkToast(const BulkRecoverResult& result) {

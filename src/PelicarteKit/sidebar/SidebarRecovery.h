@@ -62,6 +62,9 @@ private:
     QCoro::Task<void> hold(QuickRecoverToast shown, std::chrono::nanoseconds duration);
     bool alreadyRecovering(const DetachedConversationRef& copy) const;
     QCoro::Task<void> refreshAfterRecovery(const DetachedConversationRef& copy);
+    enum class ReopenPlace { newTerminal, newWindow };
+    // Recovers the conversation into a new session, opens it there and toasts the outcome.
+    QCoro::Task<void> reopen(DetachedConversationRef copy, ReopenPlace place);
     QCoro::Task<std::optional<QuickRecoverToast>>
     quickRecoverAgent(QUuid serverId, KCRScriptParser::Entry entry,
                       std::optional<QUuid> workspaceId);
