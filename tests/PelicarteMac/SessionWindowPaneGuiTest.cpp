@@ -19,12 +19,15 @@
 #include "PelicarteKit/sessions/SessionRow.h"
 #include "PelicarteKit/sessionwindow/SessionToolbarButton.h"
 
+#include "Kestrix/view/TerminalView.h"
+
 #include "PelicarteCore/persistence/KeychainStore.h"
 
 #include "support/RunTask.h"
 #include "support/SecretServiceBus.h"
 #include "support/SshServer.h"
 #include "support/SuiteWindowManager.h"
+#include "support/TerminalText.h"
 
 #include <QPushButton>
 #include <QToolButton>
@@ -129,6 +132,13 @@ protected:
     }
     static DetailContainerView& detail(MainWindow* main) {
         return *main->findChild<DetailContainerView*>();
+    }
+    // Whether the pane shows its login shell's prompt after the session's client has left.
+    static bool backAtTheLoginShell(const TerminalPaneView& pane) {
+        auto* const view = pane.findChild<kestrix::TerminalView*>();
+        const QString text = view ? testing::terminalText(view->terminal()).trimmed() : QString();
+        return text.contains(QStringLiteral("exited]")) &&
+               (text.endsWith(u'$') || text.endsWith(u'#'));
     }
     static bool live(const TerminalPaneView& pane) {
         return QTest::qWaitFor([&] { return pane.sessionModel().channel() != nullptr; }, 30'000);
@@ -238,6 +248,8 @@ TEST_F(SessionWindowPaneGuiTest, KillingTheSessionOnTheServerRemovesItsPane) {
     ASSERT_EQ(detail(main).detailPath().size(), 1);
     tmux("tmux kill-session -t '=pop'");
     ASSERT_TRUE(QTest::qWaitFor([&] { return attachedClients() == 0; }, 10'000));
+    // Typed before the shell prompts again, the line would reach the client still on its way out.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backAtTheLoginShell(*pane); }, 20'000));
     pane->sessionModel().send("exit\r");
     ASSERT_TRUE(QTest::qWaitFor([&] { return detail(main).detailPath().isEmpty(); }, 60'000));
     bool listed = false;
