@@ -133,10 +133,14 @@ protected:
     static DetailContainerView& detail(MainWindow* main) {
         return *main->findChild<DetailContainerView*>();
     }
+    // What the pane's terminal holds, scrollback included.
+    static QString paneText(const TerminalPaneView& pane) {
+        auto* const view = pane.findChild<kestrix::TerminalView*>();
+        return view ? testing::terminalText(view->terminal()).trimmed() : QString();
+    }
     // Whether the pane shows its login shell's prompt after the session's client has left.
     static bool backAtTheLoginShell(const TerminalPaneView& pane) {
-        auto* const view = pane.findChild<kestrix::TerminalView*>();
-        const QString text = view ? testing::terminalText(view->terminal()).trimmed() : QString();
+        const QString text = paneText(pane);
         return text.contains(QStringLiteral("exited]")) &&
                (text.endsWith(u'$') || text.endsWith(u'#'));
     }
@@ -251,7 +255,8 @@ TEST_F(SessionWindowPaneGuiTest, KillingTheSessionOnTheServerRemovesItsPane) {
     // Typed before the shell prompts again, the line would reach the client still on its way out.
     ASSERT_TRUE(QTest::qWaitFor([&] { return backAtTheLoginShell(*pane); }, 20'000));
     pane->sessionModel().send("exit\r");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return detail(main).detailPath().isEmpty(); }, 60'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return detail(main).detailPath().isEmpty(); }, 60'000))
+        << paneText(*pane).toStdString();
     bool listed = false;
     for (const TmuxSession& session :
          app->model().sessionDirectory().sessionsByServerId().value(box.id))
