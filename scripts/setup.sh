@@ -78,6 +78,7 @@ packages=(
     xdg-utils
     dpkg-dev
     librsvg2-bin
+    stress-ng
 )
 
 missing=()

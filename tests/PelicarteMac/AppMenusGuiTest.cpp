@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QSignalSpy>
 
 namespace pelicarte {
@@ -113,10 +114,7 @@ TEST_F(AppMenusGuiTest, NoMenuTextLosesAnAmpersand) {
     EXPECT_TRUE(
         losesAnAmpersand(QStringLiteral("Export Workspaces & Servers…"))); // the check itself
     QMenu* const file = menu(main->menuBar(), "&File");
-    file->popup(main->mapToGlobal(QPoint(20, 20)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
-    saveShot(file->grab().toImage(), QStringLiteral("file-menu"));
-    file->hide();
+    EXPECT_TRUE(shootPopup(file, main->mapToGlobal(QPoint(20, 20)), QStringLiteral("file-menu")));
 }
 
 TEST_F(AppMenusGuiTest, CommandsFollowTheValuesOfTheActiveWindow) {
@@ -212,10 +210,8 @@ TEST_F(AppMenusGuiTest, ThemeMenuMarksThePaneChoiceAndWritesOnlyChanges) {
     EXPECT_TRUE(item(theme, "Sky" + check));
     EXPECT_EQ(preferences.terminalThemeOverrides.get().value("pane-1"), TerminalTheme::sky);
 
-    theme->popup(standIn.mapToGlobal(QPoint(20, 20)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(theme));
-    saveShot(theme->grab().toImage(), QStringLiteral("theme-menu"));
-    theme->hide();
+    EXPECT_TRUE(
+        shootPopup(theme, standIn.mapToGlobal(QPoint(20, 20)), QStringLiteral("theme-menu")));
 }
 
 TEST_F(AppMenusGuiTest, TerminalMenuTogglesWriteThePreferences) {
@@ -233,10 +229,8 @@ TEST_F(AppMenusGuiTest, TerminalMenuTogglesWriteThePreferences) {
     EXPECT_FALSE(preferences.hideContentWhileWorking.get());
 
     QMenu* const terminal = menu(main->menuBar(), "&Terminal");
-    terminal->popup(main->mapToGlobal(QPoint(40, 40)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(terminal));
-    saveShot(terminal->grab().toImage(), QStringLiteral("terminal-menu"));
-    terminal->hide();
+    EXPECT_TRUE(
+        shootPopup(terminal, main->mapToGlobal(QPoint(40, 40)), QStringLiteral("terminal-menu")));
 }
 
 TEST_F(AppMenusGuiTest, MenuItemsPostTheirRequests) {
@@ -265,8 +259,13 @@ TEST_F(AppMenusGuiTest, DispatchAndSettingsWindowsCarryTheMenuBar) {
     PelicarteMacApp& application = makeApp();
     MainWindow* const main = application.openMainWindow();
     QSignalSpy finds(&AppEventBus::shared(), &AppEventBus::showFind);
-    for (QWidget* const window :
-         {application.openDispatchWindow(), application.openSettingsWindow()}) {
+    // Each window opens only when its turn comes: opened together, the later one can take the
+    // activation back from the earlier one late on a busy machine. Both close on request, and
+    // are deleted then, so they are held by guarded pointers.
+    using Open = QWidget* (PelicarteMacApp::*)();
+    for (const Open open :
+         {&PelicarteMacApp::openDispatchWindow, &PelicarteMacApp::openSettingsWindow}) {
+        const QPointer<QWidget> window = (application.*open)();
         auto* const bar = window->findChild<QMenuBar*>();
         ASSERT_NE(bar, nullptr) << window->windowTitle().toStdString();
         QStringList menus;
@@ -278,6 +277,7 @@ TEST_F(AppMenusGuiTest, DispatchAndSettingsWindowsCarryTheMenuBar) {
                   application.commands().actions().newWindow);
 
         activate(window);
+        ASSERT_TRUE(window);
         const qsizetype before = finds.count();
         ASSERT_TRUE(xdotool({"key", "ctrl+f"}));
         EXPECT_TRUE(QTest::qWaitFor([&] { return finds.count() == before + 1; }, 5000));
@@ -287,6 +287,7 @@ TEST_F(AppMenusGuiTest, DispatchAndSettingsWindowsCarryTheMenuBar) {
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(edit, menu(bar, "&Edit"));
         edit->hide();
+        ASSERT_TRUE(window);
     }
     // The View menu's command belongs to main windows.
     EXPECT_FALSE(application.commands().actions().toggleSidebar->isEnabled());

@@ -112,6 +112,17 @@ protected:
         return nullptr;
     }
 
+    // Pops the menu up, keeps its picture under the name once it shows, and closes it again
+    // either way, so that no open menu takes a later test's keys.
+    static bool shootPopup(QMenu* menu, QPoint at, const QString& name) {
+        menu->popup(at);
+        const bool shown = QTest::qWaitForWindowExposed(menu, 15000);
+        if (shown)
+            saveShot(menu->grab().toImage(), name);
+        menu->hide();
+        return shown;
+    }
+
     static void saveShot(const QImage& shot, const QString& name) {
         QDir().mkpath(QStringLiteral(PELICARTE_SCREENSHOT_DIR));
         EXPECT_TRUE(shot.save(QStringLiteral(PELICARTE_SCREENSHOT_DIR "/") + name + ".png"));

@@ -112,7 +112,10 @@ TEST_F(QuietStartGuiTest, StartingAndOpeningTheFirstSessionPrintNoQtWarning) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return window->content().pane().sessionModel().channel() != nullptr; }, 20000));
-    server->runAsKeyUser("tmux send-keys -t =alpha: 'echo quiet-$((6*7))' Enter");
+    // Written to the pane's terminal rather than typed into its shell: on a busy machine the
+    // shell's input may hold more than our keys (its completion list took them once).
+    server->runAsKeyUser("echo quiet-$((6*7)) > \"$(tmux display-message -p -t =alpha: "
+                         "'#{pane_tty}')\"");
     ASSERT_TRUE(QTest::qWaitFor([&] { return terminalText(*window).contains("quiet-42"); }, 20000))
         << terminalText(*window).toStdString();
     app->quit();

@@ -19,12 +19,15 @@
 #include "PelicarteKit/sessions/SessionRow.h"
 #include "PelicarteKit/sessionwindow/SessionToolbarButton.h"
 
+#include "Kestrix/view/TerminalView.h"
+
 #include "PelicarteCore/persistence/KeychainStore.h"
 
 #include "support/RunTask.h"
 #include "support/SecretServiceBus.h"
 #include "support/SshServer.h"
 #include "support/SuiteWindowManager.h"
+#include "support/TerminalText.h"
 
 #include <QPushButton>
 #include <QToolButton>
@@ -129,6 +132,17 @@ protected:
     }
     static DetailContainerView& detail(MainWindow* main) {
         return *main->findChild<DetailContainerView*>();
+    }
+    // What the pane's terminal holds, scrollback included.
+    static QString paneText(const TerminalPaneView& pane) {
+        auto* const view = pane.findChild<kestrix::TerminalView*>();
+        return view ? testing::terminalText(view->terminal()).trimmed() : QString();
+    }
+    // Whether the pane shows its login shell's prompt after the session's client has left.
+    static bool backAtTheLoginShell(const TerminalPaneView& pane) {
+        const QString text = paneText(pane);
+        return text.contains(QStringLiteral("exited]")) &&
+               (text.endsWith(u'$') || text.endsWith(u'#'));
     }
     static bool live(const TerminalPaneView& pane) {
         return QTest::qWaitFor([&] { return pane.sessionModel().channel() != nullptr; }, 30'000);
@@ -238,8 +252,11 @@ TEST_F(SessionWindowPaneGuiTest, KillingTheSessionOnTheServerRemovesItsPane) {
     ASSERT_EQ(detail(main).detailPath().size(), 1);
     tmux("tmux kill-session -t '=pop'");
     ASSERT_TRUE(QTest::qWaitFor([&] { return attachedClients() == 0; }, 10'000));
+    // Typed before the shell prompts again, the line would reach the client still on its way out.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backAtTheLoginShell(*pane); }, 20'000));
     pane->sessionModel().send("exit\r");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return detail(main).detailPath().isEmpty(); }, 60'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return detail(main).detailPath().isEmpty(); }, 60'000))
+        << paneText(*pane).toStdString();
     bool listed = false;
     for (const TmuxSession& session :
          app->model().sessionDirectory().sessionsByServerId().value(box.id))

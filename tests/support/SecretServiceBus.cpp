@@ -6,6 +6,7 @@
 #include "support/SshServer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QThread>
 
 #include <stdexcept>
@@ -39,10 +40,51 @@ bool secretServiceAnswers(const QString& address) {
     return probe.readAllStandardOutput().contains("boolean true");
 }
 
+// Waits, up to five seconds, until the Secret Service's name is owned on the bus (or free).
+bool secretServiceAnswersWithin(const QString& address, bool answers) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (secretServiceAnswers(address) == answers)
+            return true;
+        QThread::msleep(25);
+    }
+    return false;
+}
+
+// One session bus for the process's life, with no services to start on demand: only the
+// fixtures' keyrings ever own a name on it. Stopped when the process exits.
+QString sharedBusAddress() {
+    static const QTemporaryDir folder;
+    static QProcess bus;
+    static const QString address = [] {
+        const QString config = folder.filePath(QStringLiteral("session.conf"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly))
+            throw std::runtime_error("no private bus configuration");
+        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+                   "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                   "<busconfig><type>session</type><listen>unix:dir=" +
+                   folder.path().toUtf8() +
+                   "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                   "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        file.close();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        bus.setProcessEnvironment(environment);
+        bus.start(QStringLiteral("dbus-daemon"),
+                  {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                   QStringLiteral("--print-address=1")});
+        if (!bus.waitForReadyRead(10000))
+            throw std::runtime_error("dbus-daemon did not start");
+        return QString::fromUtf8(bus.readLine()).trimmed();
+    }();
+    return address;
+}
+
 } // namespace
 
-SecretServiceBus::SecretServiceBus(LoginCollection login)
-    : m_previousAddress(qgetenv("DBUS_SESSION_BUS_ADDRESS")) {
+SecretServiceBus::SecretServiceBus(LoginCollection login) {
     try {
         start(login);
     } catch (...) {
@@ -53,21 +95,13 @@ SecretServiceBus::SecretServiceBus(LoginCollection login)
 
 void SecretServiceBus::start(LoginCollection login) {
     pointHomeAt(m_home.path());
-    m_bus = std::make_unique<QProcess>();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    m_bus->setProcessEnvironment(environment);
-    m_bus->start(QStringLiteral("dbus-daemon"),
-                 {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                  QStringLiteral("--print-address=1")});
-    if (!m_bus->waitForReadyRead(10000))
-        throw std::runtime_error("dbus-daemon did not start");
-    const QString address = QString::fromUtf8(m_bus->readLine()).trimmed();
+    const QString address = sharedBusAddress();
     qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
 
     m_keyring = std::make_unique<QProcess>();
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     m_keyring->setProcessEnvironment(environment);
     QStringList arguments{QStringLiteral("--foreground"), QStringLiteral("--components=secrets")};
     if (login == LoginCollection::unlocked)
@@ -79,9 +113,7 @@ void SecretServiceBus::start(LoginCollection login) {
         m_keyring->write("pelicarte-test");
     m_keyring->waitForBytesWritten(5000);
     m_keyring->closeWriteChannel();
-    for (int attempt = 0; attempt < 200 && !secretServiceAnswers(address); ++attempt)
-        QThread::msleep(25);
-    if (!secretServiceAnswers(address))
+    if (!secretServiceAnswersWithin(address, true))
         throw std::runtime_error("the Secret Service did not appear on the private bus");
 }
 
@@ -99,20 +131,17 @@ SecretServiceBus::~SecretServiceBus() {
 }
 
 void SecretServiceBus::stop() {
-    // libsecret keeps its service proxy for the process; a later bus needs a fresh one.
+    // libsecret keeps its service proxy for the process; the next keyring needs a fresh one.
     secret_service_disconnect();
-    for (auto* process : {m_keyring.get(), m_bus.get()}) {
-        if (!process)
-            continue;
-        process->terminate();
-        if (!process->waitForFinished(5000))
-            process->kill();
-        process->waitForFinished(5000);
-    }
-    if (m_previousAddress.isEmpty())
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    else
-        qputenv("DBUS_SESSION_BUS_ADDRESS", m_previousAddress);
+    if (!m_keyring)
+        return;
+    m_keyring->terminate();
+    if (!m_keyring->waitForFinished(5000))
+        m_keyring->kill();
+    m_keyring->waitForFinished(5000);
+    // The bus drops the name a moment after the process ends; the next fixture's keyring must
+    // find it free.
+    secretServiceAnswersWithin(sharedBusAddress(), false);
 }
 
 NoSessionBus::NoSessionBus() {

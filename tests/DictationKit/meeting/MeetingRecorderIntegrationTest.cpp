@@ -3,6 +3,7 @@
 #include "DictationKit/log/DictationDiagnosticLog.h"
 #include "DictationKit/meeting/MeetingFileError.h"
 #include "DictationKit/meeting/MeetingRecorder.h"
+#include "support/ScopedTimeZone.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <ctime>
 #include <filesystem>
 
 #include <sys/resource.h>
@@ -28,9 +28,7 @@ namespace {
 class MeetingRecorderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previousZone = qgetenv("TZ");
-        qputenv("TZ", "America/Los_Angeles");
-        tzset();
+        zone.emplace("America/Los_Angeles");
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
         DictationDiagnosticLog::waitForPendingWrites();
         DictationDiagnosticLog::setLogsDirectoryOverride(home.filePath("logs"));
@@ -39,8 +37,7 @@ protected:
     void TearDown() override {
         DictationDiagnosticLog::waitForPendingWrites();
         DictationDiagnosticLog::setLogsDirectoryOverride(std::nullopt);
-        qputenv("TZ", previousZone);
-        tzset();
+        zone.reset();
     }
 
     // 14:30:00 PST on 5 March 2025 plus the seconds.
@@ -79,7 +76,7 @@ protected:
         ASSERT_TRUE(file.resize(size));
     }
 
-    QByteArray previousZone;
+    std::optional<pelicarte::testing::ScopedTimeZone> zone;
     QTemporaryDir home;
     QSettings settings{home.filePath("defaults.ini"), QSettings::IniFormat};
     QDateTime clock = at(0);

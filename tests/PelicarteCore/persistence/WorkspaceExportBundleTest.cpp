@@ -1,6 +1,8 @@
 #include "PelicarteCore/persistence/WorkspaceExportBundle.h"
 #include "PelicarteCore/json/JsonCoding.h"
 
+#include "support/ScopedTimeZone.h"
+
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
@@ -105,8 +107,7 @@ TEST(WorkspaceExportBundle, VersionsAndUnrecognisedFiles) {
 TEST(WorkspaceExportBundle, FileNameAndStatusLine) {
     // Half past midnight on 6 March in Tokyo is still 5 March in UTC.
     const QDateTime tokyo(QDate(2025, 3, 6), QTime(0, 30), QTimeZone("Asia/Tokyo"));
-    qputenv("TZ", "Asia/Tokyo");
-    tzset();
+    const pelicarte::testing::ScopedTimeZone zone("Asia/Tokyo");
     EXPECT_EQ(WorkspaceBackup::suggestedExportFilename(tokyo.toUTC()),
               "Pelicarte-export-20250306.json");
     EXPECT_EQ(WorkspaceImportStatusMessage::imported({2, 1, 7, 3, 0, 9}),

@@ -1,9 +1,8 @@
 #include "PelicarteCore/services/LiveDebugResponder.h"
 
-#include <gtest/gtest.h>
+#include "support/ScopedTimeZone.h"
 
-#include <cstdlib>
-#include <ctime>
+#include <gtest/gtest.h>
 
 using namespace pelicarte;
 
@@ -101,9 +100,7 @@ TEST(LiveDebugResponder, DiagnosticsBundleIgnoresTheBudget) {
 }
 
 TEST(LiveDebugResponder, ServersAndSessionsKeepOrderAndWriteUtcTimes) {
-    const QByteArray savedTz = qgetenv("TZ");
-    qputenv("TZ", "Asia/Tokyo");
-    ::tzset();
+    const pelicarte::testing::ScopedTimeZone zone("Asia/Tokyo");
     AppStateSnapshot snapshot;
     const QDateTime local(QDate(2025, 6, 1), QTime(23, 3, 27), Qt::LocalTime);
     snapshot.servers = {
@@ -117,11 +114,6 @@ TEST(LiveDebugResponder, ServersAndSessionsKeepOrderAndWriteUtcTimes) {
     const auto servers = LiveDebugResponder::respond(request("get_servers_redacted"), snapshot)
                              .result->as<LiveDebugResult::Servers>()
                              ->servers;
-    if (savedTz.isNull())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", savedTz);
-    ::tzset();
     ASSERT_EQ(servers.size(), 2);
     EXPECT_EQ(servers[0].id, "0C1F0000-0000-4000-8000-00000000000B");
     EXPECT_EQ(servers[0].lastConnectedAt, QString("2025-06-01T14:03:27Z"));

@@ -131,9 +131,14 @@ TEST_F(AgentTextIntegration, TextAndDraftsReachTheAgentAsTyped) {
     EXPECT_EQ(tmux("tmux list-buffers"), QString());
     EXPECT_FALSE(QFile::exists(agents.home() + "/x") || QFile::exists(agents.home() + "/y"));
 
-    // The person's draft: held while their typing is recent or unknown, else set aside.
+    // The person's draft: held while their typing is recent or unknown, else set aside. It is
+    // a draft at a ready prompt only once the last submission's busy screen has gone: in a busy
+    // agent's box it is queued text, which a paste does not hold for.
     tmux("tmux send-keys -t '=w:' -l 'my own draft'");
-    ASSERT_TRUE(StandInAgent::waitUntil([&] { return screen("w").contains("my own draft"); }));
+    ASSERT_TRUE(StandInAgent::waitUntil([&] {
+        const QString shown = screen("w");
+        return shown.contains("my own draft") && !shown.contains("esc to interrupt");
+    }));
     const qsizetype eventsBefore = agents.events("w").size();
     for (const std::optional<double> recency : {std::optional<double>(), std::optional(600.0)})
         EXPECT_EQ(paste("w", "not now", recency), DispatchError::Kind::heldUserDraft);

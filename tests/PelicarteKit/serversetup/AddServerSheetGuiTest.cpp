@@ -446,9 +446,14 @@ void answerSSHConfigPanel(const std::optional<QString>& file, QString* seenDirec
             return;
         }
         panel->grab().save(QStringLiteral(PELICARTE_SCREENSHOT_DIR "/ssh-config-panel.png"));
-        // As a user does: the path typed into the name field, then Return.
+        // As a user does: the path typed into the name field, then Return. The panel follows
+        // the typing with its selection, dropping what an earlier keystroke selected only while
+        // the field has the focus, so it is typed once the panel is active: else the "/" of the
+        // first keystroke stays selected and is what the panel picks.
         auto* const nameField = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(nameField, nullptr);
+        if (!QTest::qWaitFor([&] { return nameField->hasFocus(); }, 15000))
+            return giveUp("the SSH config panel never took the focus");
         QTest::keyClicks(nameField, *file);
         confirmUntilClosed(panel, nameField);
     });
