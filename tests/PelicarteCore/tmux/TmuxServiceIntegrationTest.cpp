@@ -34,7 +34,8 @@ protected:
         // Agents are found by process name, so the stand-ins are real programs under those names.
         server->runAsKeyUser(
             QStringLiteral(
-                "mkdir -p %1 && for n in claude codex node; do cp /bin/sleep %1/$n; done")
+                "mkdir -p %1 && for n in claude codex node 'my  agent'; do cp /bin/sleep \"%1/$n\"; "
+                "done")
                 .arg(bin));
     }
     void SetUp() override {
@@ -103,7 +104,7 @@ QString text(std::string_view bytes) {
 }
 
 QString perSessionSweep() {
-    return TmuxCommands::base64Transport(text(tmuxscripts::sweepPrologue) +
+    return TmuxCommands::base64Transport(perSessionScript("sweep-prologue.sh") +
                                          text(tmuxscripts::sessionHops) +
                                          perSessionScript("sweep.sh"));
 }
@@ -444,6 +445,8 @@ TEST_F(TmuxServiceIntegration, OnePassReadsReportWhatPerSessionReadsReport) {
         {"work", "chat",
          "exec 3>>" + quoted(chat) + " 4>>" + quoted(rollout) + "; exec " + bin + "/node 1000", ""},
         {"odd sock", "\u65e5\u672c \u8a9e", "exec " + bin + "/node 1000", ""},
+        // A program whose name holds blanks, run by a shell that stays.
+        {"odd sock", "blank-name", "'" + bin + "/my  agent' 1000", ""},
         {"odd sock", "cleared", "printf '\\033[H\\033[2J'", ""},
         // Scrollback titles: a rename to the host name gives way to the box line, a continuation
         // line that is itself a candidate, and the later of two renames far apart.
@@ -485,6 +488,9 @@ TEST_F(TmuxServiceIntegration, OnePassReadsReportWhatPerSessionReadsReport) {
     ASSERT_TRUE(find(panes, "-dash") && find(panes, "plain"));
     EXPECT_EQ(find(panes, "-dash")->isAlternateScreen, true);
     EXPECT_EQ(find(panes, "plain")->isAlternateScreen, false);
+    const PaneTail* blankName = find(panes, "blank-name");
+    ASSERT_TRUE(blankName && blankName->processTree);
+    EXPECT_TRUE(blankName->processTree->contains("/my  agent 1000"));
 
     const auto titles = runTask(service->discoverSidecarTitles());
     EXPECT_EQ(titles, TmuxListParser::parseSidecarTitles(runTask(
