@@ -224,6 +224,42 @@ TEST_F(TmuxServiceIntegration, SweepReturnsOnePaneTailPerSession) {
     EXPECT_EQ(onNamedSocket->agentAlive, true);
 }
 
+// A second sweep reads what changed since the first and, for a pane that held still, exactly what
+// the first one read.
+TEST_F(TmuxServiceIntegration, ASecondSweepSeesWhatChangedSinceTheFirst) {
+    newSession("moving");
+    tmux("tmux -L work new-session -d -x 80 -y 24 -s steady 'echo held still; exec sleep 1000'");
+    const auto drawn = [](const QString& call, const QString& session, const QByteArray& text) {
+        for (int i = 0; i < 100; ++i) {
+            if (tmux(call + " capture-pane -p -t '=" + session + ":'").contains(text))
+                return;
+            QCoro::waitFor(QCoro::sleepFor(50ms));
+        }
+    };
+    drawn("tmux -L work", "steady", "held still");
+    tmux("tmux send-keys -t '=moving:' 'echo first-$((6*7))' Enter");
+    drawn("tmux", "moving", "first-42");
+
+    const auto first = runTask(service->sampleAllPaneTails());
+    tmux("tmux send-keys -t '=moving:' 'echo second-$((6*7))' Enter");
+    drawn("tmux", "moving", "second-42");
+    const auto second = runTask(service->sampleAllPaneTails());
+
+    ASSERT_EQ(first.size(), 2);
+    ASSERT_EQ(second.size(), 2);
+    const PaneTail* before = find(first, "moving");
+    const PaneTail* after = find(second, "moving");
+    ASSERT_TRUE(before && after);
+    EXPECT_FALSE(before->tail.contains("second-42"));
+    EXPECT_TRUE(after->tail.contains("first-42"));
+    EXPECT_TRUE(after->tail.contains("second-42"));
+    EXPECT_TRUE(after->escapedBottom && after->escapedBottom->contains("second-42"));
+    ASSERT_TRUE(find(first, "steady") && find(second, "steady"));
+    EXPECT_EQ(*find(second, "steady"), *find(first, "steady"));
+    EXPECT_TRUE(find(second, "steady")->tail.contains("held still"));
+    EXPECT_EQ(find(second, "steady")->socketName, "work");
+}
+
 TEST_F(TmuxServiceIntegration, HostileNamesSurviveEveryCommandAndRunNothing) {
     const QString marker = server->directory() + "/ran";
     const QString name = "q'uo te $(touch " + marker + ") ; `touch " + marker + "` \"x\"";
