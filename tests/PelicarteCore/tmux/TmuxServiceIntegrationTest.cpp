@@ -32,11 +32,9 @@ protected:
         SshServerSuite::SetUpTestSuite();
         const QString bin = server->directory() + "/bin";
         // Agents are found by process name, so the stand-ins are real programs under those names.
-        server->runAsKeyUser(
-            QStringLiteral(
-                "mkdir -p %1 && for n in claude codex node 'my  agent'; do cp /bin/sleep \"%1/$n\"; "
-                "done")
-                .arg(bin));
+        server->runAsKeyUser(QStringLiteral("mkdir -p %1 && for n in claude codex node "
+                                            "'my  agent'; do cp /bin/sleep \"%1/$n\"; done")
+                                 .arg(bin));
     }
     void SetUp() override {
         connection = pelicarte::testing::systemSshConnection(*server);
