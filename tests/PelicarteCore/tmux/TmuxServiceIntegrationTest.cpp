@@ -32,10 +32,9 @@ protected:
         SshServerSuite::SetUpTestSuite();
         const QString bin = server->directory() + "/bin";
         // Agents are found by process name, so the stand-ins are real programs under those names.
-        server->runAsKeyUser(
-            QStringLiteral(
-                "mkdir -p %1 && for n in claude codex node; do cp /bin/sleep %1/$n; done")
-                .arg(bin));
+        server->runAsKeyUser(QStringLiteral("mkdir -p %1 && for n in claude codex node "
+                                            "'my  agent'; do cp /bin/sleep \"%1/$n\"; done")
+                                 .arg(bin));
     }
     void SetUp() override {
         connection = pelicarte::testing::systemSshConnection(*server);
@@ -103,7 +102,7 @@ QString text(std::string_view bytes) {
 }
 
 QString perSessionSweep() {
-    return TmuxCommands::base64Transport(text(tmuxscripts::sweepPrologue) +
+    return TmuxCommands::base64Transport(perSessionScript("sweep-prologue.sh") +
                                          text(tmuxscripts::sessionHops) +
                                          perSessionScript("sweep.sh"));
 }
@@ -221,6 +220,42 @@ TEST_F(TmuxServiceIntegration, SweepReturnsOnePaneTailPerSession) {
     ASSERT_TRUE(onNamedSocket);
     EXPECT_EQ(onNamedSocket->socketName, "work");
     EXPECT_EQ(onNamedSocket->agentAlive, true);
+}
+
+// A second sweep reads what changed since the first and, for a pane that held still, exactly what
+// the first one read.
+TEST_F(TmuxServiceIntegration, ASecondSweepSeesWhatChangedSinceTheFirst) {
+    newSession("moving");
+    tmux("tmux -L work new-session -d -x 80 -y 24 -s steady 'echo held still; exec sleep 1000'");
+    const auto drawn = [](const QString& call, const QString& session, const QByteArray& text) {
+        for (int i = 0; i < 100; ++i) {
+            if (tmux(call + " capture-pane -p -t '=" + session + ":'").contains(text))
+                return;
+            QCoro::waitFor(QCoro::sleepFor(50ms));
+        }
+    };
+    drawn("tmux -L work", "steady", "held still");
+    tmux("tmux send-keys -t '=moving:' 'echo first-$((6*7))' Enter");
+    drawn("tmux", "moving", "first-42");
+
+    const auto first = runTask(service->sampleAllPaneTails());
+    tmux("tmux send-keys -t '=moving:' 'echo second-$((6*7))' Enter");
+    drawn("tmux", "moving", "second-42");
+    const auto second = runTask(service->sampleAllPaneTails());
+
+    ASSERT_EQ(first.size(), 2);
+    ASSERT_EQ(second.size(), 2);
+    const PaneTail* before = find(first, "moving");
+    const PaneTail* after = find(second, "moving");
+    ASSERT_TRUE(before && after);
+    EXPECT_FALSE(before->tail.contains("second-42"));
+    EXPECT_TRUE(after->tail.contains("first-42"));
+    EXPECT_TRUE(after->tail.contains("second-42"));
+    EXPECT_TRUE(after->escapedBottom && after->escapedBottom->contains("second-42"));
+    ASSERT_TRUE(find(first, "steady") && find(second, "steady"));
+    EXPECT_EQ(*find(second, "steady"), *find(first, "steady"));
+    EXPECT_TRUE(find(second, "steady")->tail.contains("held still"));
+    EXPECT_EQ(find(second, "steady")->socketName, "work");
 }
 
 TEST_F(TmuxServiceIntegration, HostileNamesSurviveEveryCommandAndRunNothing) {
@@ -444,6 +479,8 @@ TEST_F(TmuxServiceIntegration, OnePassReadsReportWhatPerSessionReadsReport) {
         {"work", "chat",
          "exec 3>>" + quoted(chat) + " 4>>" + quoted(rollout) + "; exec " + bin + "/node 1000", ""},
         {"odd sock", "\u65e5\u672c \u8a9e", "exec " + bin + "/node 1000", ""},
+        // A program whose name holds blanks, run by a shell that stays.
+        {"odd sock", "blank-name", "'" + bin + "/my  agent' 1000", ""},
         {"odd sock", "cleared", "printf '\\033[H\\033[2J'", ""},
         // Scrollback titles: a rename to the host name gives way to the box line, a continuation
         // line that is itself a candidate, and the later of two renames far apart.
@@ -485,6 +522,9 @@ TEST_F(TmuxServiceIntegration, OnePassReadsReportWhatPerSessionReadsReport) {
     ASSERT_TRUE(find(panes, "-dash") && find(panes, "plain"));
     EXPECT_EQ(find(panes, "-dash")->isAlternateScreen, true);
     EXPECT_EQ(find(panes, "plain")->isAlternateScreen, false);
+    const PaneTail* blankName = find(panes, "blank-name");
+    ASSERT_TRUE(blankName && blankName->processTree);
+    EXPECT_TRUE(blankName->processTree->contains("/my  agent 1000"));
 
     const auto titles = runTask(service->discoverSidecarTitles());
     EXPECT_EQ(titles, TmuxListParser::parseSidecarTitles(runTask(

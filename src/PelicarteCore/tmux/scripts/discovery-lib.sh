@@ -221,17 +221,15 @@ pl_agent_files() {
   done
 }
 
-# For each line "file<US>socket<US>session" of the file scrollbacks in the folder $1, whose path
-# needs no quoting and which holds the files as s and a number, "socket|session|||title" with the
-# title of the exited agent whose scrollback the file holds; nothing for a file without a usable
-# title. A history
-# holds thousands of lines and only those of the three kinds below can give a title, so one grep
-# over every file hands awk just those lines, each with the line after it.
+# For each line "number<US>socket<US>session" of the file scrollbacks in the folder $1,
+# "socket|session|||title" with the title of the exited agent whose scrollback the file out holds
+# after the line "$2 number"; nothing for a scrollback without a usable title. A history holds
+# thousands of lines and only those of the three kinds below can give a title, so awk keeps just
+# those lines, each with the line after it.
 pl_scrollback_titles() {
   _bar=$(printf "\342\224\200")
-  cut -d "$US" -f 1 "$1/scrollbacks" | LC_ALL=C xargs grep -a -s -n -H -A 1 -E \
-    -e "Session renamed to:|$_bar|\"[^\"]+\" [0-9][0-9]:[0-9][0-9]" |
-    awk -F "$US" -v hs="$HS" -v hl="$HL" -v bar="$_bar" -v p="$1/s" -v list="$1/scrollbacks" '
+  LC_ALL=C awk -F "$US" -v hs="$HS" -v hl="$HL" -v bar="$_bar" -v mark="$2 " -v list="$1/scrollbacks" '
+    BEGIN { kinds = "Session renamed to:|" bar "|\"[^\"]+\" [0-9][0-9]:[0-9][0-9]" }
     function usable(t) { return t != "" && t != hs && t != hl }
     function title(f,   j, i, k, t, nx, key, s, last) {
       key = "Session renamed to:"
@@ -265,14 +263,13 @@ pl_scrollback_titles() {
       }
       return ""
     }
-    # grep prints "file:number:line" for a hit and "file-number-line" for the line after one.
     FILENAME != list {
-      r = substr($0, length(p) + 1)
-      if (substr($0, 1, length(p)) != p || !match(r, /^[0-9]+[:-][0-9]+[:-]/)) next
-      f = r; sub(/[:-].*/, "", f); i = substr(r, length(f) + 2, RLENGTH - length(f) - 2) + 0
-      line[p f, i] = substr(r, RLENGTH + 1)
-      if (substr(r, RLENGTH, 1) == ":") hit[p f, ++hits[p f]] = i
+      if (index($0, mark) == 1) { f = substr($0, length(mark) + 1); i = 0; after = 0; next }
+      if (f == "") next
+      i++
+      if ($0 ~ kinds) { line[f, i] = $0; hit[f, ++hits[f]] = i; after = 1 }
+      else if (after) { line[f, i] = $0; after = 0 }
       next
     }
-    { t = title($1); if (t != "") print $2 "|" $3 "|||" t }' - "$1/scrollbacks"
+    { t = title($1); if (t != "") print $2 "|" $3 "|||" t }' "$1/out" "$1/scrollbacks"
 }

@@ -59,14 +59,15 @@ printf "%s\n" "$relays" | while IFS="$T" read -r u is_ ie_ rpane; do
 done
 
 # 5. Scrollback of sessions whose pane title says nothing (the agent has exited). The captures of
-# a socket run as one tmux command file, through paste buffers named after a private folder
-# whose path stands quoted in that file, and one awk pass reads them all.
+# a socket run as one tmux command file whose output comes back on one stream, each capture after
+# a marker line named after a private folder, so its name must need no quoting; one awk pass
+# reads them all.
 td=$(mktemp -d 2>/dev/null) || td=""
 case "$td" in
   ''|*[!A-Za-z0-9/._-]*) ;;
   *)
     trap 'rm -rf "$td"' EXIT
-    buf="pl-${td##*/}-s"
+    mark="pl-${td##*/}-s"
     n=0
     pl_sockets > "$td/sockets"
     while IFS= read -r sock; do
@@ -78,12 +79,12 @@ case "$td" in
         case "$id" in '$'*) ;; *) continue ;; esac
         case "${id#?}" in ''|*[!0-9]*) continue ;; esac
         n=$((n + 1))
-        printf "capture-pane -t '%s' -S - -b '%s' ; save-buffer -b '%s' '%s'\ndelete-buffer -b '%s'\n" "$id" "$buf$n" "$buf$n" "$td/s$n" "$buf$n" >> "$td/captures"
-        printf "%s$US%s$US%s\n" "$td/s$n" "$sock" "$sess" >> "$td/scrollbacks"
+        printf "display-message -p '%s %s'\ncapture-pane -p -t '%s' -S -\n" "$mark" "$n" "$id" >> "$td/captures"
+        printf "%s$US%s$US%s\n" "$n" "$sock" "$sess" >> "$td/scrollbacks"
       done < "$td/sessions"
-      [ -s "$td/captures" ] && tmux -L "$sock" source-file "$td/captures" > /dev/null 2>&1 < /dev/null
+      [ -s "$td/captures" ] && tmux -L "$sock" source-file "$td/captures" >> "$td/out" 2> /dev/null < /dev/null
     done < "$td/sockets"
-    [ -s "$td/scrollbacks" ] && pl_scrollback_titles "$td"
+    [ -s "$td/scrollbacks" ] && [ -s "$td/out" ] && pl_scrollback_titles "$td" "$mark"
     ;;
 esac
 true

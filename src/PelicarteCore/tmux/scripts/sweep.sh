@@ -44,23 +44,40 @@ function tree(root,   q, depth, seen, h, t, p, c, a, i, k, out) {
 '
 US=$(printf "\037")
 pl_args() { P="$1" awk 'BEGIN { p = ENVIRON["P"] } $1 == p { sub(/^[ \t]*[0-9]+[ \t]?/, ""); print; exit }' "$td/args"; }
+# The captures of a socket run as one tmux command file whose output comes back on one stream, each
+# capture after a marker line named after the private folder, so its name must need no quoting.
+mark="pl-${td##*/}"
+case "$mark" in *[!A-Za-z0-9._-]*) exit 0;; esac
+n=0
 for s in "$dir"/*; do
   [ -e "$s" ] || continue
   sock=${s##*/}
   tmux -u -L "$sock" list-panes -a -F "#{window_active}#{pane_active}$US#{session_id}$US#{session_name}$US#{pane_pid}$US#{pane_current_command}$US#{alternate_on}$US#{pane_title}" 2>/dev/null | grep "^11$US" > "$td/panes_$sock"
   [ -s "$td/panes_$sock" ] || continue
-  S="$sock" LC_ALL=C awk -F "$US" "$PL_LIB"'
-  BEGIN { loadtree(ENVIRON["TD"] "/tree"); s = ENVIRON["S"] }
+  n=$((n + 1))
+  : > "$td/captures"
+  S="$sock" N="$n" M="$mark" LC_ALL=C awk -F "$US" "$PL_LIB"'
+  BEGIN { td = ENVIRON["TD"]; loadtree(td "/tree"); s = ENVIRON["S"]; print "S" s >> (td "/records") }
   $2 == "" || $4 ~ /[^0-9]/ { next }
   {
-    v = ""
+    v = ""; hop = ""
     if ($4 != "") {
       c = walk($4, "class")
       if (c == "AGENT") v = "1"
-      else if (c ~ /^HOP /) { print s "\037" $2 "\037" substr(c, 5) >> (ENVIRON["TD"] "/hopcand"); next }
+      else if (c ~ /^HOP /) hop = substr(c, 5)
     }
-    print s "\037" $2 "\037" v >> (ENVIRON["TD"] "/live")
+    if (hop != "") print s "\037" $2 "\037" hop >> (td "/hopcand")
+    else print s "\037" $2 "\037" v >> (td "/live")
+  }
+  $3 != "" && $2 ~ /^[$][0-9]+$/ {
+    # A capture that fails (its session went away) prints nothing after its marker.
+    id = ENVIRON["N"] "." NR; m = ENVIRON["M"] " " id
+    printf "display-message -p \047%s t\047\ncapture-pane -p -t \047%s:\047 -S -200\n", m, $2 > (td "/captures")
+    printf "display-message -p \047%s b\047\ncapture-pane -p -t \047%s:\047 -e -S -8\n", m, $2 > (td "/captures")
+    t = $7; for (j = 8; j <= NF; j++) t = t "\037" $j
+    print id "\037" $2 "\037" $3 "\037" $4 "\037" $5 "\037" $6 "\037" t >> (td "/records")
   }' "$td/panes_$sock"
+  [ -s "$td/captures" ] && tmux -L "$sock" source-file "$td/captures" >> "$td/out" 2> /dev/null < /dev/null
 done
 if [ -s "$td/hopcand" ]; then
   while IFS= read -r l; do
@@ -93,33 +110,8 @@ if [ -s "$td/hops" ]; then
     printf "%s$US%s$US%s\n" "$sock" "$sid" "$v" >> "$td/live"
   done < "$td/hops"
 fi
-# The captures of a socket run as one tmux command file, through paste buffers named after the
-# private folder; its path stands quoted in that file, so it must need no escaping there.
-case "$td" in *[!A-Za-z0-9/._-]*) exit 0;; esac
-buf="pl-${td##*/}-"
-i=0
-for s in "$dir"/*; do
-  [ -e "$s" ] || continue
-  sock=${s##*/}
-  [ -s "$td/panes_$sock" ] || continue
-  : > "$td/captures"
-  while IFS="$US" read -r flags sid session pid cmd alt title; do
-    [ -n "$session" ] || continue
-    case "$pid" in *[!0-9]*) continue;; esac
-    case "$sid" in '$'*) ;; *) continue;; esac
-    case "${sid#?}" in ''|*[!0-9]*) continue;; esac
-    i=$((i + 1))
-    # A capture and its save share a line, so a session that went away fails only that line;
-    # the buffer is dropped on a line of its own whatever happened.
-    printf "capture-pane -t '%s:' -S -200 -b '%s' ; save-buffer -b '%s' '%s'\ndelete-buffer -b '%s'\n" "$sid" "$buf$i" "$buf$i" "$td/t$i" "$buf$i" >> "$td/captures"
-    printf "capture-pane -t '%s:' -e -S -8 -b '%s' ; save-buffer -b '%s' '%s'\ndelete-buffer -b '%s'\n" "$sid" "$buf$i" "$buf$i" "$td/b$i" "$buf$i" >> "$td/captures"
-    printf '%s\n' "$alt" > "$td/a$i"
-    printf 'R%s\n%s\n%s\n%s\n%s\n%s\n%s\n' "$i" "$sock" "$sid" "$session" "$pid" "$cmd" "$title" >> "$td/records"
-  done < "$td/panes_$sock"
-  [ -s "$td/captures" ] && tmux -L "$sock" source-file "$td/captures" > /dev/null 2>&1 < /dev/null
-done
-[ -s "$td/records" ] || exit 0
-LC_ALL=C awk "$PL_LIB"'
+[ -s "$td/out" ] || exit 0
+M="$mark" LC_ALL=C awk "$PL_LIB"'
 function b64(s, final,   n, m, i, r, a, b, c) {
   n = length(s); m = final ? n : n - n % 3; r = ""
   for (i = 1; i + 2 <= m; i += 3) {
@@ -136,15 +128,22 @@ function b64(s, final,   n, m, i, r, a, b, c) {
   rest = substr(s, m + 1)
   return r
 }
-function encfile(f,   line, carry) {
-  carry = ""
-  while ((getline line < f) > 0) { printf "%s", b64(carry line "\n", 0); carry = rest }
-  close(f)
-  printf "%s", b64(carry, 1)
+# Encodes one captured line of the open part, carrying the bytes that do not fill three.
+function add(line) {
+  printf "%s", b64(carry line "\n", 0); carry = rest
 }
-function verdict(k,   i) {
-  for (i = 1; i <= nl; i++) if (index(live[i], k) == 1) return substr(live[i], length(k) + 1)
-  return ""
+# Ends the open part of the record: its last bytes and padding.
+function endpart() {
+  printf "%s", b64(carry, 1); carry = ""
+}
+# A record whose tail capture printed nothing gets no line at all.
+function endrecord(   p) {
+  if (id == "" || !started) { id = ""; return }
+  endpart()
+  if (part == "t") printf "\037"
+  p = pid[id]
+  printf "\037%s\037%s\037%s\037%s\n", b64(cmd[id], 1), b64(p == "" ? "" : tree(p), 1), verdict[sock[id] "\037" sid[id]], alt[id]
+  id = ""
 }
 BEGIN {
   for (i = 1; i < 256; i++) ord[sprintf("%c", i)] = i
@@ -152,23 +151,28 @@ BEGIN {
   # The two characters of each 12 bits: three bytes are two look-ups.
   for (i = 0; i < 4096; i++) pair[i] = substr(B, int(i / 64) + 1, 1) substr(B, i % 64 + 1, 1)
   td = ENVIRON["TD"]; loadtree(td "/tree"); loadargs(td "/args")
-  while ((getline l < (td "/live")) > 0) live[++nl] = l
+  # The first liveness entry of a session holds.
+  while ((getline l < (td "/live")) > 0) {
+    k = l; sub(/\037[^\037]*$/, "", k)
+    if (!(k in verdict)) verdict[k] = substr(l, length(k) + 2)
+  }
   close(td "/live")
+  while ((getline l < (td "/records")) > 0) {
+    if (substr(l, 1, 1) == "S") { s = substr(l, 2); continue }
+    c = split(l, f, "\037"); r = f[1]
+    sock[r] = s; sid[r] = f[2]; sess[r] = f[3]; pid[r] = f[4]; cmd[r] = f[5]; alt[r] = f[6]
+    t = f[7]; for (j = 8; j <= c; j++) t = t "\037" f[j]; title[r] = t
+  }
+  close(td "/records")
+  mark = ENVIRON["M"] " "; id = ""
 }
-k == 0 && /^R[0-9]+$/ { id = substr($0, 2); k = 1; next }
-k == 1 { sock = $0; k = 2; next }
-k == 2 { sid = $0; k = 3; next }
-k == 3 { sess = $0; k = 4; next }
-k == 4 { pid = $0; k = 5; next }
-k == 5 { cmd = $0; k = 6; next }
-k == 6 {
-  k = 0; alt = ""
-  if ((getline alt < (td "/t" id)) <= 0) { close(td "/t" id); next }
-  close(td "/t" id)
-  if ((getline alt < (td "/a" id)) <= 0) alt = ""
-  close(td "/a" id)
-  printf "%s\037%s\037%s\037", sock, sess, b64($0, 1)
-  encfile(td "/t" id); printf "\037"; encfile(td "/b" id)
-  printf "\037%s\037%s\037%s\037%s\n", b64(cmd, 1), b64(pid == "" ? "" : tree(pid), 1), verdict(sock "\037" sid "\037"), alt
-}' "$td/records"
+index($0, mark) == 1 && split(substr($0, length(mark) + 1), w, " ") == 2 && (w[1] in sock) {
+  if (w[2] == "t") { endrecord(); id = w[1]; part = "t"; started = 0; carry = "" }
+  else if (w[2] == "b" && w[1] == id) { if (started) { endpart(); printf "\037" } part = "b" }
+  next
+}
+id == "" { next }
+part == "t" && !started { printf "%s\037%s\037%s\037", sock[id], sess[id], b64(title[id], 1); started = 1 }
+started { add($0) }
+END { endrecord() }' "$td/out"
 true
