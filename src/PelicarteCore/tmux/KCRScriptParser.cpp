@@ -29,7 +29,7 @@ struct AgeUnit {
     QLatin1String suffix;
 };
 
-std::optional<AgeUnit> ageUnit(const QString& word) {
+std::optional<AgeUnit> ageUnit(QStringView word) {
     qsizetype start = 0;
     qsizetype end = word.size();
     const auto isPunctuation = [](QChar c) { return c == u'.' || c == u','; };
@@ -37,7 +37,7 @@ std::optional<AgeUnit> ageUnit(const QString& word) {
         ++start;
     while (end > start && isPunctuation(word.at(end - 1)))
         --end;
-    const QString unit = word.sliced(start, end - start);
+    const QStringView unit = word.sliced(start, end - start);
     const auto begins = [&unit](const char* prefix) {
         return unit.startsWith(QLatin1String(prefix));
     };
@@ -71,8 +71,8 @@ std::optional<Age> age(const std::optional<QString>& subtitle) {
     if (lower.contains(QLatin1String("just now")) || lower == u"now" ||
         lower.startsWith(QLatin1String("moment")))
         return Age{};
-    // Only the first two words count.
-    const QList<QString> phraseWords = words(lower, 2);
+    // Only the first two words count; read in place, as every listing refresh ranks every row.
+    const QList<QStringView> phraseWords = wordViews(lower, 2);
     if (phraseWords.size() < 2)
         return std::nullopt;
     const auto count = decimalInteger(phraseWords.at(0));
@@ -223,7 +223,7 @@ std::optional<QString> locationSummary(const std::optional<QString>& subtitle) {
 }
 
 bool isSDKLaunched(const std::optional<QString>& subtitle) {
-    return subtitle && subtitle->contains(QLatin1String("entry: sdk-cli"));
+    return subtitle && QStringView(*subtitle).contains(u"entry: sdk-cli");
 }
 
 bool Entry::isDone() const {

@@ -17,7 +17,10 @@ QString trimmed(QStringView text, bool (*strip)(QChar)) {
 } // namespace
 
 bool isBlank(QChar c) {
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+    // Below U+0080 the space is the only space separator: the table lookup is for the rest.
+    if (c.unicode() < 0x80)
+        return c == QLatin1Char('\t') || c == QLatin1Char(' ');
+    return c.category() == QChar::Separator_Space;
 }
 
 bool isWhiteSpace(QChar c) {
@@ -43,13 +46,13 @@ QString trimWhiteSpace(QStringView text) {
     return trimmed(text, isWhiteSpace);
 }
 
-QList<QString> words(QStringView text, qsizetype limit) {
-    QList<QString> result;
+QList<QStringView> wordViews(QStringView text, qsizetype limit) {
+    QList<QStringView> result;
     qsizetype start = -1;
     for (qsizetype i = 0; i <= text.size() && result.size() < limit; ++i) {
         const bool boundary = i == text.size() || isWhiteSpace(text.at(i));
         if (boundary && start >= 0) {
-            result.append(text.sliced(start, i - start).toString());
+            result.append(text.sliced(start, i - start));
             start = -1;
         } else if (!boundary && start < 0) {
             start = i;
@@ -58,18 +61,33 @@ QList<QString> words(QStringView text, qsizetype limit) {
     return result;
 }
 
-std::optional<qint64> decimalInteger(const QString& word) {
+QList<QString> words(QStringView text, qsizetype limit) {
+    QList<QString> result;
+    for (const QStringView word : wordViews(text, limit))
+        result.append(word.toString());
+    return result;
+}
+
+std::optional<qint64> decimalInteger(QStringView word) {
     const qsizetype digitsStart =
         word.startsWith(QLatin1Char('+')) || word.startsWith(QLatin1Char('-')) ? 1 : 0;
     if (word.size() == digitsStart)
         return std::nullopt;
+    // Summed by hand: the locale-aware conversion costs more than the whole age reading.
+    quint64 magnitude = 0;
     for (qsizetype i = digitsStart; i < word.size(); ++i) {
         if (word.at(i) < QLatin1Char('0') || word.at(i) > QLatin1Char('9'))
             return std::nullopt;
+        const unsigned digit = word.at(i).unicode() - u'0';
+        if (magnitude > (std::numeric_limits<quint64>::max() - digit) / 10)
+            return std::nullopt;
+        magnitude = magnitude * 10 + digit;
     }
-    bool ok = false;
-    const qint64 value = word.toLongLong(&ok);
-    return ok ? std::optional(value) : std::nullopt;
+    const bool negative = word.startsWith(QLatin1Char('-'));
+    const quint64 largest = quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
+    if (magnitude > largest)
+        return std::nullopt;
+    return negative ? qint64(0 - magnitude) : qint64(magnitude);
 }
 
 QString withoutQuotes(QString text) {

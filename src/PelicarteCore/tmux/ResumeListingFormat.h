@@ -21,8 +21,11 @@ QString trimBlanks(QStringView text);
 QString trimWhiteSpace(QStringView text);
 // The words in order, at most `limit` of them.
 QList<QString> words(QStringView text, qsizetype limit = std::numeric_limits<qsizetype>::max());
+// The same words as views into text, for readers that copy none of them.
+QList<QStringView> wordViews(QStringView text,
+                             qsizetype limit = std::numeric_limits<qsizetype>::max());
 // One or more ASCII digits with an optional sign, within 64 bits.
-std::optional<qint64> decimalInteger(const QString& word);
+std::optional<qint64> decimalInteger(QStringView word);
 QString withoutQuotes(QString text);
 
 // What a listing's command line names.

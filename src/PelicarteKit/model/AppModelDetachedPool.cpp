@@ -103,13 +103,14 @@ QList<DetachedConversationRef> AppModel::detachedConversationSearchPool() const 
     // that stands earliest in its server's list, ties going to the server first in the order.
     // A conversation already running live takes its place in the order but is not listed.
     struct ServerRows {
-        const QList<DetachedConversationRef>* rows;
+        // The rows are read once each: the pool takes them over instead of copying them.
+        QList<DetachedConversationRef>* rows;
         DetachedLiveCorrelator::LiveIndex live;
     };
     QList<ServerRows> servers;
     qsizetype rowCount = 0;
     for (const QUuid& id : detachedServerOrder(byServer))
-        if (const auto found = byServer.constFind(id); found != byServer.cend()) {
+        if (const auto found = byServer.find(id); found != byServer.end()) {
             servers.append({&*found, DetachedLiveCorrelator::LiveIndex(
                                          sessionDirectory().sessionsByServerId.get().value(id))});
             rowCount += found->size();
@@ -124,13 +125,14 @@ QList<DetachedConversationRef> AppModel::detachedConversationSearchPool() const 
             if (position >= server.rows->size())
                 continue;
             tookAny = true;
-            const DetachedConversationRef& ref = server.rows->at(position);
-            const QString key = TextCase::lower(ref.entry.sessionId);
-            if (taken.contains(key))
+            DetachedConversationRef& ref = (*server.rows)[position];
+            // One lookup: the set grows only for a conversation not taken yet.
+            const qsizetype takenBefore = taken.size();
+            taken.insert(TextCase::lower(ref.entry.sessionId));
+            if (taken.size() == takenBefore)
                 continue;
-            taken.insert(key);
             if (!server.live.liveMatch(ref.entry.sessionId))
-                pool.append(ref);
+                pool.append(std::move(ref));
         }
         if (!tookAny)
             break;

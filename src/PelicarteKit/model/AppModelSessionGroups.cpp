@@ -53,8 +53,10 @@ QList<SessionRef> AppModel::sampledGroup(bool (*keep)(AwaitingState, bool rateLi
     const auto& states = statusSampling().sessionStates.get();
     for (auto it = states.cbegin(); it != states.cend(); ++it) {
         const SessionStateKey& key = it.key();
-        if (!keep(it.value(), rateLimited.contains(key)) ||
-            !shownInGroups(key.serverId, key.sessionName))
+        // Only a session awaiting a decision can be stopped at a limit: the others skip the lookup.
+        const bool limited =
+            it.value() == AwaitingState::agentAwaitingDecision && rateLimited.contains(key);
+        if (!keep(it.value(), limited) || !shownInGroups(key.serverId, key.sessionName))
             continue;
         refs.append({key.serverId, key.sessionName, key.socketName, it.value(),
                      sessionCreatedAt(key.serverId, key.sessionName, key.socketName)});

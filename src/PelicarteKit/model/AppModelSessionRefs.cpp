@@ -16,9 +16,11 @@
 #include "PelicarteCore/tmux/AgentProfile.h"
 #include "PelicarteCore/tmux/SessionNameResolver.h"
 
+#include <QStringBuilder>
 #include <QVariantMap>
 
 #include <algorithm>
+#include <limits>
 
 namespace pelicarte {
 
@@ -391,10 +393,16 @@ QHash<QString, QDateTime> AppModel::recentlyUsedLastUsedById() const {
 }
 
 QList<SessionRef> AppModel::orderedByRecentActivity(const QList<SessionRef>& refs) const {
-    // Each reference's activity date once per call, not per comparison.
+    // Each reference's activity date once per call, not per comparison, as milliseconds: an
+    // invalid date sorts as the earliest, as QDateTime orders it.
     struct Ranked {
-        std::optional<QDateTime> activity;
+        std::optional<qint64> activity;
         qsizetype position;
+    };
+    const auto milliseconds = [](const std::optional<QDateTime>& date) -> std::optional<qint64> {
+        if (!date)
+            return std::nullopt;
+        return date->isValid() ? date->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
     };
     QList<Ranked> ranked;
     ranked.reserve(refs.size());
@@ -404,7 +412,7 @@ QList<SessionRef> AppModel::orderedByRecentActivity(const QList<SessionRef>& ref
         std::optional<QDateTime> activity = ref.createdAt;
         if (session && (session->lastActivityAt || session->createdAt))
             activity = session->lastActivityAt ? session->lastActivityAt : session->createdAt;
-        ranked.append({std::move(activity), position});
+        ranked.append({milliseconds(activity), position});
     }
     std::sort(ranked.begin(), ranked.end(), [&refs](const Ranked& a, const Ranked& b) {
         if (a.activity && b.activity && *a.activity != *b.activity)
@@ -437,8 +445,8 @@ QList<SessionRef> AppModel::dedupeBySocketAndName(const QList<SessionRef>& refs,
     QList<SessionRef> kept;
     kept.reserve(refs.size());
     for (const SessionRef& ref : refs) {
-        const QString key = serverKey(ref.serverId) + QLatin1Char('|') +
-                            ref.socketName.value_or(QString()) + QLatin1Char('|') + ref.sessionName;
+        const QString key = serverKey(ref.serverId) % QLatin1Char('|') %
+                            ref.socketName.value_or(QString()) % QLatin1Char('|') % ref.sessionName;
         if (insertedNewKey(seen, key))
             kept.append(ref);
     }
@@ -463,8 +471,8 @@ QList<SessionRef> AppModel::stablyDeduped(const QList<SessionRef>& refs) const {
     });
     QList<SessionRef> sorted;
     sorted.reserve(ranked.size());
-    for (const Ranked& entry : ranked)
-        sorted.append(entry.ref);
+    for (Ranked& entry : ranked)
+        sorted.append(std::move(entry.ref));
     return dedupeBySocketAndName(sorted, endpointServerKey());
 }
 

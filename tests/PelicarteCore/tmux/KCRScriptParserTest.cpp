@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace pelicarte;
 using KCRScriptParser::Entry;
 
@@ -103,6 +105,8 @@ TEST(KCRScriptParser, Ages) {
         {"a day ago", {}, {}},
         {"5", {}, {}},
         {"99999999999999999999 days", {}, {}},
+        {"5\u00A0min\tago", 300.0, "5m"},
+        {"\u3000-2 sec", -2.0, "-2s"},
     };
     for (const Case& c : cases) {
         const auto subtitle = sub(QString::fromUtf8(c.phrase) + dot + "x");
@@ -112,6 +116,26 @@ TEST(KCRScriptParser, Ages) {
     EXPECT_FALSE(KCRScriptParser::recencySeconds(std::nullopt));
     EXPECT_FALSE(KCRScriptParser::agePhrase(sub("")));
     EXPECT_FALSE(KCRScriptParser::agePhrase(sub(dot + "x")));
+}
+
+TEST(KCRScriptParser, CountsAreSixtyFourBitDecimals) {
+    struct Case {
+        const char* count;
+        std::optional<qint64> value;
+    };
+    const Case cases[] = {
+        {"+7", 7},
+        {"9223372036854775807", std::numeric_limits<qint64>::max()},
+        {"9223372036854775808", {}},
+        {"-9223372036854775808", std::numeric_limits<qint64>::min()},
+        {"18446744073709551626", {}},
+        {"-", {}},
+        {"1e3", {}},
+        {"\u0661\u0662", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KCRScriptParser::messageCount(sub(QString::fromUtf8(c.count) + " msgs")), c.value)
+            << c.count;
 }
 
 TEST(KCRScriptParser, SubtitleFacts) {
