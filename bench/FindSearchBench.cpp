@@ -7,6 +7,7 @@
 #include "PelicarteKit/find/FindSessionSearch.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StatusSampling.h"
 
 #include <QCoreApplication>
 
@@ -70,7 +71,7 @@ std::unique_ptr<AppModel> findBenchModel(const QTemporaryDir& folder) {
             tail.tail = findBenchTail(index++);
             tails.append(tail);
         }
-        model->applyPaneTails(tails, server.id);
+        model->statusSampling().applyPaneTails(tails, server.id);
     }
     return model;
 }

@@ -20,7 +20,7 @@ class FocusBenchModel : public AppModel {
 public:
     using AppModel::AppModel;
     void setTail(const SessionStateKey& key, const QString& text) {
-        m_recentScrollbackTails.insert(key, text);
+        statusSampling().noteScrollbackTail(key, text);
     }
 };
 

@@ -85,7 +85,7 @@ void readingState(benchmark::State& state, bool unchanged, bool systemSsh) {
     model.sessionTitles().claudeSessionIdsByTmux.set(
         {{LiveTitleKey{box.id, QStringLiteral("read"), std::nullopt}, conversation}});
     pelicarte::testing::runTask(model.sampleSessionStatuses(box.id));
-    if (!model.cachedPaneTailSample(key))
+    if (!model.statusSampling().cachedPaneTailSample(key))
         state.SkipWithError("the sweep left no pane sample");
     const auto call = [&] {
         return pelicarte::testing::runTask(

@@ -28,7 +28,7 @@ class UpkeepBenchModel : public AppModel {
 public:
     using AppModel::AppModel;
     void noteTail(const SessionStateKey& key, const QString& text) {
-        m_recentScrollbackTails.insert(key, text);
+        statusSampling().noteScrollbackTail(key, text);
     }
 };
 

@@ -5,6 +5,7 @@
 // With steering and summaries on, unchanged screens must cost no model call after they settled.
 #include "EphemeralModel.h"
 
+#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/SteeringSuggestions.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
@@ -71,7 +72,7 @@ QList<PaneTail> sweep() {
 void ClassifySweep(benchmark::State& state) {
     const QList<PaneTail> rows = sweep();
     for (auto _ : state)
-        benchmark::DoNotOptimize(AppModel::classifyPaneSamples(rows, serverId, {}, {}));
+        benchmark::DoNotOptimize(StatusSampling::classifyPaneSamples(rows, serverId, {}, {}));
 }
 BENCHMARK(ClassifySweep)->Unit(benchmark::kMillisecond);
 

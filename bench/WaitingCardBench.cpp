@@ -21,7 +21,7 @@ class WaitingBenchModel : public AppModel {
 public:
     using AppModel::AppModel;
     void setTail(const SessionStateKey& key, const QString& text) {
-        m_recentScrollbackTails.insert(key, text);
+        statusSampling().noteScrollbackTail(key, text);
     }
 };
 

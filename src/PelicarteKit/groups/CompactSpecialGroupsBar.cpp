@@ -83,8 +83,7 @@ CompactSpecialGroupsBar::CompactSpecialGroupsBar(
       m_selected(selected), m_openGroup(new QWidget(this)),
       m_detachedList(new CompactDetachedList(environment.model, std::move(detachedActions),
                                              detachedDefaultVisibleCount, m_openGroup)),
-      m_rowsLayout(new QVBoxLayout),
-      m_rows(environment, m_openGroup, m_rowsLayout) {
+      m_rowsLayout(new QVBoxLayout), m_rows(environment, m_openGroup, m_rowsLayout) {
     setObjectName(QStringLiteral("compactSpecialGroupsBar"));
     auto* const chipRow = new QWidget(this);
     m_chipRow = new WrappingHStack(6, 6, chipRow);
@@ -232,17 +231,28 @@ void CompactSpecialGroupsBar::refresh() {
     const Lists lists = currentLists();
     const QList<ChipEntry> specs = chipsOf(lists);
     const ChipEntry* open = nullptr;
-    for (QPushButton* button : std::as_const(m_buttons))
-        button->hide();
+    QSet<PseudoWorkspaceKind> shown;
+    bool relayout = false;
     for (const ChipEntry& chip : specs) {
         const bool isSelected = m_selected == chip.id;
         if (isSelected && !open)
             open = &chip;
-        QPushButton* const button = m_buttons.value(chip.id);
-        styleChip(*button, chip, isSelected);
-        button->show();
+        shown.insert(chip.id);
+        const ChipLook look{chip, isSelected, palette().cacheKey()};
+        if (const auto last = m_chipLooks.constFind(chip.id);
+            last == m_chipLooks.cend() || *last != look) {
+            styleChip(*m_buttons.value(chip.id), chip, isSelected);
+            m_chipLooks.insert(chip.id, look);
+            relayout = true;
+        }
     }
-    m_chipRow->invalidate();
+    for (auto button = m_buttons.cbegin(); button != m_buttons.cend(); ++button)
+        if ((*button)->isHidden() == shown.contains(button.key())) {
+            (*button)->setVisible(shown.contains(button.key()));
+            relayout = true;
+        }
+    if (relayout)
+        m_chipRow->invalidate();
     m_openGroup->setVisible(open != nullptr);
     if (open)
         showOpenGroup(*open, lists.of(open->id));

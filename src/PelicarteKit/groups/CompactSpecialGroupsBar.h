@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <tuple>
 
 class QLabel;
 class QPushButton;
@@ -50,6 +51,7 @@ public:
         QString systemImage;
         QColor accent;
         qsizetype count;
+        bool operator==(const ChipEntry&) const = default;
     };
     struct Counts {
         qsizetype attentionNeeded = 0;
@@ -115,6 +117,10 @@ private:
     std::optional<PseudoWorkspaceKind>& m_selected;
     WrappingHStack* m_chipRow;
     QHash<PseudoWorkspaceKind, QPushButton*> m_buttons;
+    // The look each button was last given, palette included: restyling repolishes, relays out
+    // and repaints.
+    using ChipLook = std::tuple<ChipEntry, bool, qint64>;
+    QHash<PseudoWorkspaceKind, ChipLook> m_chipLooks;
     QWidget* m_openGroup;
     QLabel* m_headingIcon;
     QLabel* m_heading;

@@ -188,9 +188,9 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_steeringTriggers(std::make_unique<SteeringTriggers>(this)),
       m_steeringSuggestions(std::make_unique<SteeringSuggestions>(this)),
       m_connectionLoops(std::make_unique<ConnectionLoops>(this)),
-      m_statusSampling(std::make_unique<StatusSampling>(this)),
       m_sessionTitles(std::make_unique<SessionTitles>(this)),
       m_sessionWindows(std::make_unique<SessionWindows>(this)),
+      m_statusSampling(makeStatusSampling()),
       m_accountResume(std::make_unique<AccountResume>(this)),
       m_account(std::make_unique<AccountState>(this)),
       m_storageNotices(std::make_unique<StorageNotices>(this)),
@@ -591,8 +591,10 @@ void AppModel::setDefaultNewTerminalCommand(const QString& command) {
 
 std::optional<QString> AppModel::scrollbackText(const QUuid& serverId, const QString& sessionName,
                                                 const std::optional<QString>& socketName) const {
-    const auto found = m_recentScrollbackTails.constFind({serverId, sessionName, socketName});
-    return found == m_recentScrollbackTails.cend() ? std::nullopt : std::optional(*found);
+    const auto found =
+        statusSampling().recentScrollbackTails().constFind({serverId, sessionName, socketName});
+    return found == statusSampling().recentScrollbackTails().cend() ? std::nullopt
+                                                                    : std::optional(*found);
 }
 
 qsizetype AppModel::totalLiveSessionCount() const {

@@ -127,7 +127,7 @@ struct SessionTitles;
 struct SessionWindows;
 struct AccountResume;
 struct SlowerHalfReads;
-struct StatusSampling;
+class StatusSampling;
 struct Steering;
 struct StorageNotices;
 struct TokenAccounts;
@@ -1029,8 +1029,6 @@ public:
     // Live while the server answers sweeps; stale after three misses in a row following a success.
     ServerFreshness serverFreshness(const QUuid& serverId) const;
     void updateStaleSnapshotSignal(const QUuid& serverId);
-    // The last authority epoch handed to a pane-tail sample by discovery or a sweep.
-    quint64 lastIssuedPaneTailAuthorityEpoch() const { return m_lastIssuedPaneTailAuthorityEpoch; }
     // Servers whose sidecar titles were read at least once since launch.
     const QSet<QUuid>& sweptServerIds() const { return m_sweptServerIds; }
 
@@ -1172,7 +1170,7 @@ public:
     void moveCannedPrompt(const QList<qsizetype>& from, qsizetype destination);
     void saveCannedPrompts();
 
-    // Classifies a sweep's rows off the GUI thread, then publishes them here.
+    // Hands a sweep's rows to the status sampling; virtual, as below.
     virtual QCoro::Task<void> applyPaneTailsDetached(QList<PaneTail> tails, QUuid serverId,
                                                      std::optional<quint64> authorityEpoch);
     // The per-server work of other features that discovery and the sweep run; virtual, as above.
@@ -1251,8 +1249,6 @@ public:
         QString id() const;
         bool operator==(const SessionScrollbackSnapshot&) const = default;
     };
-    // The session's last sampled row while it is under 10 s old.
-    std::optional<PaneTail> cachedPaneTailSample(const SessionStateKey& key) const;
     QList<SessionScrollbackSnapshot>
     sessionScrollbackSnapshots(const std::optional<SessionStateKey>& excludingCurrent) const;
     QString displayLabel(const TmuxSession& session, const QUuid& serverId) const;
@@ -1270,31 +1266,9 @@ public:
     static constexpr const char* sessionOwnershipRecorderPath =
         "/srv/agents/bin/pelicarte-record-owner";
 
-    // Status sampling: one sweep's rows classified off the GUI thread, then published.
-    struct PaneSampleClassification {
-        SessionStateKey key;
-        QString cleanedTail;
-        std::optional<AwaitingState> state;
-        AgentKind agentKind = AgentKind::unknown;
-        bool scrollbackHasAgentTraces = false;
-        qint64 subagentCount = 0;
-        bool awaitingPromptIsRateLimit = false;
-        QString outputSignature;
-        int consecutiveAgentDead = 0;
-        bool operator==(const PaneSampleClassification&) const = default;
-    };
-    static QList<PaneSampleClassification>
-    classifyPaneSamples(const QList<PaneTail>& tails, const QUuid& serverId,
-                        const QSet<SessionStateKey>& everSawAgent,
-                        const QHash<SessionStateKey, int>& consecutiveAgentDead);
-    void applyPaneTails(const QList<PaneTail>& tails, const QUuid& serverId);
     // Cancels the sampler loop, if any; a sweep already running finishes its own work.
     void stopStatusSampler();
     bool statusSamplerRunning() const { return m_statusSamplerTask.has_value(); }
-    // Draws the next reply-authority epoch for a sweep; the first drawn is 1.
-    quint64 issuePaneTailAuthorityEpoch() { return ++m_lastIssuedPaneTailAuthorityEpoch; }
-    // True when PELICARTE_DEBUG_STATUS is exactly "1" at first use.
-    static bool debugStatusSamplerEnabled();
     // The session that "Do Something For Me" watches, if any.
     std::optional<SessionStateKey> doSomethingForMeWatchKey;
     DoSomethingForMeWatcher::Memory doSomethingForMeWatcherMemory;
@@ -1461,9 +1435,9 @@ private:
     const std::unique_ptr<SteeringTriggers> m_steeringTriggers;
     const std::unique_ptr<SteeringSuggestions> m_steeringSuggestions;
     const std::unique_ptr<ConnectionLoops> m_connectionLoops;
-    const std::unique_ptr<StatusSampling> m_statusSampling;
     const std::unique_ptr<SessionTitles> m_sessionTitles;
     const std::unique_ptr<SessionWindows> m_sessionWindows;
+    const std::unique_ptr<StatusSampling> m_statusSampling;
     const std::unique_ptr<AccountResume> m_accountResume;
     const std::unique_ptr<AccountState> m_account;
     const std::unique_ptr<StorageNotices> m_storageNotices;
@@ -1482,6 +1456,7 @@ private:
     const std::unique_ptr<CloudBackup> m_cloudBackup;
     const std::unique_ptr<FocusRun> m_focusRun;
 
+    std::unique_ptr<StatusSampling> makeStatusSampling();
     bool signedInWithUsableKey() const;
     struct DoSomethingForMeDelivery {
         Server server;
@@ -1666,32 +1641,11 @@ private:
     OpenSessionWindowRestore::LiveSessions liveSessionsForRestore() const;
     QList<OpenSessionWindow> handOutRestoredWindows(const QList<OpenSessionWindow>& windows);
     void saveFrontmostMarker(const FrontmostWindowMarker& marker);
-    void publishPaneSamples(const QList<PaneTail>& rows,
-                            const QList<PaneSampleClassification>& classifications,
-                            const QUuid& serverId, std::optional<quint64> authorityEpoch);
-    void publishPaneSample(const PaneTail& row, const PaneSampleClassification& classification,
-                           const QUuid& serverId, std::optional<quint64> authorityEpoch,
-                           const QDateTime& now);
-    void publishSampledState(const PaneSampleClassification& classification);
-    void followSampledState(const PaneTail& row, const PaneSampleClassification& classification,
-                            const QUuid& serverId);
-    void prunePaneSamples(const QList<PaneTail>& rows, const QUuid& serverId);
-    void forgetSessionState(const SessionStateKey& key);
 
     QHash<SessionIdentity, int> m_poppedOutRefCounts;
     bool m_isTerminating = false;
     bool m_didRestoreSessionWindows = false;
     std::optional<FrontmostWindowMarker> m_currentFrontmostMarker;
-    struct TimedPaneTail {
-        PaneTail sample;
-        QDateTime at;
-    };
-    QHash<SessionStateKey, TimedPaneTail> m_recentPaneTailSamples;
-    QHash<SessionStateKey, int> m_sessionsConsecutiveAgentDead;
-    QHash<SessionStateKey, int> m_unclassifiedSampleCounts;
-    QHash<SessionStateKey, int> m_sessionsMissingFromSampleCounts;
-    QHash<SessionStateKey, SessionActivityNotifier::Memory> m_activityNotifierMemory;
-    const SessionActivityNotifier m_activityNotifier{90, 30};
     QSet<SessionStateKey> m_sessionsAutoResumedInPlace;
     QHash<SessionStateKey, int> m_autoResumeAttemptCounts;
     // Cancelled when the model goes: stops the attempts still waiting.
@@ -1708,7 +1662,6 @@ private:
     QCoro::Task<void> runAutoResumeAttempt(AutoResumeAttempt attempt);
     QCoro::Task<void> typeAutoResumeCommand(const AutoResumeAttempt& attempt);
     void cancelAutomaticResumeAttempt(const SessionStateKey& key);
-    QHash<QUuid, qsizetype> m_previousSessionCountsByServerId;
 
     // ---- Agent text ----
     void postReplyDeliveryUnconfirmedNotification(const QUuid& serverId, const QString& sessionName,
@@ -1922,7 +1875,6 @@ private:
                         const std::optional<QString>& socketName,
                         const std::optional<QUuid>& workspaceId);
 
-    quint64 m_lastIssuedPaneTailAuthorityEpoch = 0;
     QHash<QUuid, QDateTime> m_samplerTickInFlightSince;
     QHash<QUuid, qint64> m_consecutiveSweepFailures;
     QSet<QUuid> m_loggedStaleOutage;
@@ -1952,9 +1904,7 @@ protected:
                              const QList<TmuxListParser::SidecarTitle>& records);
 
 protected:
-    // Written by the status sampling and the deputy-directory refresh.
-    QHash<SessionStateKey, QString> m_recentScrollbackTails;
-    QSet<SessionStateKey> m_sessionsEverSawAgent;
+    // Written by the deputy-directory refresh.
     QSet<QUuid> m_deputyDirectoryRefreshAttemptedServerIds;
     // Written by the instruction-file check: the newest check's generation and the last settled
     // (loaded or failed) state per server.

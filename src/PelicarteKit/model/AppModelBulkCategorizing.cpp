@@ -3,6 +3,7 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionOrganizerMemory.h"
+#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/dispatch/SessionOrganizer.h"
@@ -48,8 +49,9 @@ QHash<SessionStateKey, QString> AppModel::bulkScrollbacks(const QList<WorkspaceI
     QHash<SessionStateKey, QString> activities;
     for (const WorkspaceItem& item : items) {
         const SessionStateKey key{serverId, item.tmuxSessionName, item.socketName};
-        if (const auto tail = m_recentScrollbackTails.constFind(key);
-            tail != m_recentScrollbackTails.cend() && SessionOrganizer::hasEnoughActivity(*tail))
+        if (const auto tail = statusSampling().recentScrollbackTails().constFind(key);
+            tail != statusSampling().recentScrollbackTails().cend() &&
+            SessionOrganizer::hasEnoughActivity(*tail))
             activities.insert(key, *tail);
     }
     return activities;

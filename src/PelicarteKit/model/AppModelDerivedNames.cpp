@@ -72,7 +72,7 @@ QCoro::Task<void> AppModel::reconcileDerivedSessionNames(QUuid serverId) {
                 continue;
             const AgentProfile& profile = AgentProfile::identify(
                 session.currentCommand, std::nullopt,
-                SessionStatus::stripANSI(m_recentScrollbackTails.value(key)));
+                SessionStatus::stripANSI(statusSampling().recentScrollbackTails().value(key)));
             if (!profile.supportsRenameCommand)
                 continue;
             if (co_await whileAlive(this, sendRenameCommand(serverId, session.name,

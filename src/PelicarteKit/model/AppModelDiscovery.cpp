@@ -177,7 +177,7 @@ QCoro::Task<void> AppModel::refreshSessionsOn(const Server& server,
     co_await whileAlive(this, applySidecarTitles(serverId, service, cancellation));
     co_await whileAlive(this, refreshLastHumanTurns(serverId, service));
 
-    const quint64 epoch = issuePaneTailAuthorityEpoch();
+    const quint64 epoch = statusSampling().issuePaneTailAuthorityEpoch();
     // A failed sample leaves the states as they were; the server already shows as connected.
     const auto tails =
         co_await whileAlive(this, noneOnFailure(service.sampleAllPaneTails(cancellation)));

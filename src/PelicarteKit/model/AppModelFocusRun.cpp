@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/FocusRun.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/model/StatusSampling.h"
 
 #include "PelicarteCore/presentation/FocusRotation.h"
 
@@ -33,9 +34,9 @@ QList<SessionRef> AppModel::focusEligibleSessions() {
     appmodelfocusrun::keepOnly(run.skipSequence, ids);
     appmodelfocusrun::keepOnly(run.skipFingerprint, ids);
 
-    FocusRotation::Inputs inputs{{}, run.snoozedUntil, run.hiddenAtFingerprint,
-                                 run.skipSequence, run.skipFingerprint, {},
-                                 m_dependencies.clock()};
+    FocusRotation::Inputs inputs{
+        {}, run.snoozedUntil,      run.hiddenAtFingerprint, run.skipSequence, run.skipFingerprint,
+        {}, m_dependencies.clock()};
     QHash<QString, SessionRef> byId;
     for (const SessionRef& ref : needing) {
         const QString id = ref.id();
@@ -54,7 +55,7 @@ QList<SessionRef> AppModel::focusEligibleSessions() {
 }
 
 qint64 AppModel::focusContentFingerprint(const SessionRef& ref) const {
-    return static_cast<qint64>(qHash(m_recentScrollbackTails.value(
+    return static_cast<qint64>(qHash(statusSampling().recentScrollbackTails().value(
         SessionStateKey{ref.serverId, ref.sessionName, ref.socketName})));
 }
 
@@ -77,11 +78,9 @@ AppModel::peekNextMostImportantSession(const std::optional<SessionRef>& after) {
 
 QList<SessionRef> AppModel::currentFocusOrder() {
     const QList<SessionRef>& cached = sessionWindows().lastComputedFocusOrder.get();
-    if (!cached.isEmpty() &&
-        appmodelfocusrun::idsOf(orderedNeedingYou(attentionNeededSessions(),
-                                                  rateLimitedSessions(),
-                                                  waitingForYouSessions())) ==
-            focusRun().lastComputedOrderKeys)
+    if (!cached.isEmpty() && appmodelfocusrun::idsOf(orderedNeedingYou(
+                                 attentionNeededSessions(), rateLimitedSessions(),
+                                 waitingForYouSessions())) == focusRun().lastComputedOrderKeys)
         return cached;
     return focusEligibleSessions();
 }

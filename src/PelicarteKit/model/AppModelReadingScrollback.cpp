@@ -92,7 +92,7 @@ AppModel::readingScrollbackStage(ReadingScrollbackRequest request,
     const bool statusOnly = hasMessages || loading;
     std::optional<PaneTail> sample;
     if (statusOnly) {
-        sample = cachedPaneTailSample(key);
+        sample = statusSampling().cachedPaneTailSample(key);
         if (!sample)
             sample = co_await sampleReadingPane(this, service, key, cancellation);
         if (!alive || cancellation.isCancelled())
@@ -134,7 +134,7 @@ AppModel::readingScrollbackStage(ReadingScrollbackRequest request,
         co_return std::nullopt;
 
     if (lookAtPaneNow && !statusOnly) {
-        sample = cachedPaneTailSample(key);
+        sample = statusSampling().cachedPaneTailSample(key);
         if (!sample)
             sample = co_await sampleReadingPane(this, service, key, cancellation);
     }
@@ -164,7 +164,7 @@ AppModel::readingScrollbackStage(ReadingScrollbackRequest request,
     const auto& states = statusSampling().sessionStates.get();
     if (const auto previous = states.constFind(key); previous != states.cend())
         look.previousState = *previous;
-    look.hasEverSeenAgent = m_sessionsEverSawAgent.contains(key);
+    look.hasEverSeenAgent = statusSampling().hasEverSeenAgent(key);
     auto looking = QtConcurrent::run(&utilityPool(), [look] { return lookAtPane(look); });
     const FreshStatus fresh = co_await std::move(looking);
 

@@ -65,8 +65,8 @@ void AppModel::evictOtherTerminalsFromCatchAll() {
 
 void AppModel::refreshOtherTerminalDisplayIfChanged() {
     QSet<SessionStateKey> keys;
-    for (auto tail = m_recentScrollbackTails.cbegin(); tail != m_recentScrollbackTails.cend();
-         ++tail)
+    const QHash<SessionStateKey, QString>& tails = statusSampling().recentScrollbackTails();
+    for (auto tail = tails.cbegin(); tail != tails.cend(); ++tail)
         if (sessionBelongsOnlyInOtherTerminals(tail.key().serverId, tail.key().sessionName,
                                                tail.key().socketName))
             keys.insert(tail.key());

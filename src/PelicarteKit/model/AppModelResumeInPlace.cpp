@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
@@ -30,8 +31,8 @@ AgentProfile AppModel::agentProfile(const QUuid& serverId, const QString& sessio
             currentCommand = session.currentCommand;
             break;
         }
-    const QString tail =
-        m_recentScrollbackTails.value(SessionStateKey{serverId, sessionName, socketName});
+    const QString tail = statusSampling().recentScrollbackTails().value(
+        SessionStateKey{serverId, sessionName, socketName});
     const AgentProfile& identified =
         AgentProfile::identify(currentCommand, std::nullopt, SessionStatus::stripANSI(tail));
     return identified.kind == AgentKind::unknown ? AgentProfile::claude() : identified;

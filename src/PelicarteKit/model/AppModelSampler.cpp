@@ -1,94 +1,95 @@
-// Status sampling: a sweep's rows are classified off the GUI thread, then published on it.
+// The model's wiring of the status sampling: what a published sample sets off in the other
+// features, and the hand-off of a sweep's rows.
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/UtilityPool.h"
-
-#include "PelicarteCore/status/ActivityLines.h"
-#include "PelicarteCore/status/AwaitingPrompt.h"
-#include "PelicarteCore/status/ComposerChecks.h"
-#include "PelicarteCore/status/SessionStatus.h"
-#include "PelicarteCore/tmux/AgentProfile.h"
-
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <QCoro/QCoroFuture>
+#include "PelicarteKit/model/StatusSampling.h"
 
 namespace pelicarte {
 
 namespace {
 
-AppModel::PaneSampleClassification classify(const PaneTail& row, const QUuid& serverId,
-                                            const QSet<SessionStateKey>& everSawAgent,
-                                            const QHash<SessionStateKey, int>& consecutiveDead) {
-    AppModel::PaneSampleClassification result;
-    result.key = {serverId, row.sessionName, row.socketName};
-    const bool hasEverSeenAgent = everSawAgent.contains(result.key);
-    result.cleanedTail = SessionStatus::stripANSI(row.tail);
-    const SessionStatus::AliveDebounce alive =
-        SessionStatus::debounceAgentAlive(row.agentAlive, consecutiveDead.value(result.key, 0));
-    // The classifier reads the raw capture, not the cleaned copy.
-    result.state = SessionStatus::detect({row.tail, hasEverSeenAgent,
-                                          SessionStatus::inputDraftIsDimGhost(row.escapedBottom),
-                                          row.currentCommand, alive.effective, row.processTree});
-    result.agentKind =
-        AgentProfile::identify(row.currentCommand, row.processTree, result.cleanedTail).kind;
-    if (result.agentKind == AgentKind::claude || result.agentKind == AgentKind::unknown)
-        result.subagentCount = SessionStatus::runningSubagentCount(row.tail);
-    if (result.state == AwaitingState::agentAwaitingDecision) {
-        const auto prompt = SessionStatus::awaitingPrompt(row.tail);
-        result.awaitingPromptIsRateLimit =
-            prompt && prompt->kind == SessionStatus::WaitingPromptKind::rateLimit;
-    }
-    result.scrollbackHasAgentTraces =
-        !hasEverSeenAgent && SessionStatus::scrollbackContainsAgentTraces(row.tail);
-    result.outputSignature = SessionStatus::stableOutputSignature(row.tail);
-    result.consecutiveAgentDead = alive.newConsecutiveDead;
-    return result;
+bool isStandingDoSomethingForMe(const SessionStateKey& key) {
+    return key.sessionName == QLatin1String(AppModel::doSomethingForMeSessionName) &&
+           key.socketName == QLatin1String(AppModel::doSomethingForMeSocketName);
 }
 
 } // namespace
 
-QList<AppModel::PaneSampleClassification>
-AppModel::classifyPaneSamples(const QList<PaneTail>& tails, const QUuid& serverId,
-                              const QSet<SessionStateKey>& everSawAgent,
-                              const QHash<SessionStateKey, int>& consecutiveAgentDead) {
-    QList<PaneSampleClassification> classifications;
-    classifications.reserve(tails.size());
-    for (const PaneTail& row : tails)
-        classifications.append(classify(row, serverId, everSawAgent, consecutiveAgentDead));
-    return classifications;
+std::unique_ptr<StatusSampling> AppModel::makeStatusSampling() {
+    StatusSampling::FollowUps followUps{
+        .ensureWaitingSummary =
+            [this](const SessionStateKey& key, AwaitingState state) {
+                ensureWaitingDecisionSummary(key.serverId, key.sessionName, key.socketName, state);
+            },
+        .clearWaitingSummary =
+            [this](const SessionStateKey& key) {
+                clearWaitingDecisionSummary(key.serverId, key.sessionName, key.socketName);
+            },
+        .evictWaitingState = [this](const SessionStateKey& key) { evictWaitingDecisionState(key); },
+        .rateLimited =
+            [this](const SessionStateKey& key) {
+                considerAutoResumeInPlace(key, AutoResumeTrigger::rateLimited);
+            },
+        .resetAutoResume =
+            [this](const SessionStateKey& key) {
+                m_sessionsAutoResumedInPlace.remove(key);
+                m_autoResumeAttemptCounts.remove(key);
+            },
+        .isStandingTaskSession = isStandingDoSomethingForMe,
+        .watchedTaskSession = [this] { return doSomethingForMeWatchKey; },
+        .stopWatchingTask =
+            [this] {
+                doSomethingForMeWatchKey.reset();
+                doSomethingForMeWatcherMemory = {};
+                removeDeliveredNotification(QLatin1String(doSomethingForMeNotificationId));
+            },
+        .followWatchedTask =
+            [this](const SessionStateKey& key, std::optional<AwaitingState> current,
+                   const QString& rawTail) {
+                if (const auto event =
+                        DoSomethingForMeWatcher().step(doSomethingForMeWatcherMemory, current))
+                    emitDoSomethingForMeUpdate(*event, key, rawTail);
+            },
+        .notifyActivity =
+            [this](SessionActivityNotifier::Event event, const SessionStateKey& key,
+                   const QString& rawTail) {
+                emitSessionActivityNotification(event, key, rawTail);
+            },
+        .considerSteering =
+            [this](const SessionStateKey& key, std::optional<AwaitingState> state,
+                   const QString& cleanedTail) { considerSteering(key, state, cleanedTail); },
+        .notePaneTitle =
+            [this](const SessionStateKey& key, const QString& paneTitle) {
+                const QString title = cleanAssistantTitle(paneTitle);
+                if (!title.isEmpty() && title != key.sessionName)
+                    recordLiveSessionTitle(key.serverId, key.sessionName, key.socketName, title);
+            },
+        .pruneViewModes =
+            [this](const QUuid& serverId, const QSet<QString>& liveIdentities,
+                   const QSet<QString>& restorableIdentities) {
+                pruneSessionViewModes(serverId, liveIdentities, restorableIdentities);
+            },
+        .serverRebooted =
+            [this](const QUuid& serverId, qsizetype droppedCount) {
+                emitServerRebootNotification(serverId, droppedCount);
+            },
+    };
+    return std::make_unique<StatusSampling>(
+        StatusSampling::Sources{.model = this,
+                                .clock = [this] { return m_dependencies.clock(); },
+                                .directory = m_sessionDirectory.get(),
+                                .windows = m_sessionWindows.get()},
+        std::move(followUps));
 }
 
-// The text work runs on a pool thread over copies taken now; the result is published even when
-// a later sweep of the server started meanwhile (panes discard stale authority by its epoch).
 QCoro::Task<void> AppModel::applyPaneTailsDetached(QList<PaneTail> tails, QUuid serverId,
                                                    std::optional<quint64> authorityEpoch) {
-    QPointer<AppModel> model(this);
-    QFuture<QList<PaneSampleClassification>> work =
-        QtConcurrent::run(&utilityPool(), [tails, serverId, everSaw = m_sessionsEverSawAgent,
-                                           dead = m_sessionsConsecutiveAgentDead] {
-            return classifyPaneSamples(tails, serverId, everSaw, dead);
-        });
-    const QList<PaneSampleClassification> classifications = co_await work;
-    if (model)
-        model->publishPaneSamples(tails, classifications, serverId, authorityEpoch);
-}
-
-void AppModel::applyPaneTails(const QList<PaneTail>& tails, const QUuid& serverId) {
-    publishPaneSamples(tails,
-                       classifyPaneSamples(tails, serverId, m_sessionsEverSawAgent,
-                                           m_sessionsConsecutiveAgentDead),
-                       serverId, std::nullopt);
+    co_await statusSampling().applyPaneTailsDetached(std::move(tails), serverId, authorityEpoch);
 }
 
 void AppModel::stopStatusSampler() {
     if (m_statusSamplerTask)
         m_statusSamplerTask->cancel();
     m_statusSamplerTask.reset();
-}
-
-bool AppModel::debugStatusSamplerEnabled() {
-    static const bool enabled = qgetenv("PELICARTE_DEBUG_STATUS") == "1";
-    return enabled;
 }
 
 } // namespace pelicarte

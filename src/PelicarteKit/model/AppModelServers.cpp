@@ -2,6 +2,7 @@
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/StorageNotices.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
@@ -11,11 +12,6 @@ namespace pelicarte {
 namespace {
 
 const QString serversSource = QStringLiteral("servers");
-
-template <typename Key, typename Value>
-void removeKeysOf(QHash<Key, Value>& map, const QUuid& serverId) {
-    map.removeIf([&](const auto& entry) { return entry.key().serverId == serverId; });
-}
 
 } // namespace
 
@@ -61,8 +57,7 @@ void AppModel::deleteServer(const QUuid& serverId) {
         }
     }
     forgetDetachedClaudeSessions(serverId);
-    removeKeysOf(m_recentScrollbackTails, serverId);
-    removeKeysOf(m_recentPaneTailSamples, serverId);
+    statusSampling().forgetServer(serverId);
     m_consecutiveAuthFailuresByServer.remove(serverId);
     connectionLoops().authRetryPausedServerIds.modify(
         [&](QSet<QUuid>& ids) { ids.remove(serverId); });

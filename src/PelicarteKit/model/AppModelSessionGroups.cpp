@@ -103,7 +103,7 @@ QList<SessionRef> AppModel::otherTerminalSessions() const {
                 return;
             const SessionStateKey key{serverId, session.name, session.socketName};
             if (statusSampling().sessionStates.get().contains(key) ||
-                m_sessionsEverSawAgent.contains(key) ||
+                statusSampling().hasEverSeenAgent(key) ||
                 sessionTitles().liveSessionTitles.get().contains(
                     {serverId, session.name, session.socketName}) ||
                 hasListedTitle(session, serverId))
@@ -221,9 +221,9 @@ std::optional<QString> AppModel::deputySubtitle(const SessionRef& ref) const {
 bool AppModel::sessionBelongsOnlyInOtherTerminals(const QUuid& serverId, const QString& sessionName,
                                                   const std::optional<QString>& socketName) const {
     const SessionStateKey key{serverId, sessionName, socketName};
-    if (!m_recentScrollbackTails.contains(key) ||
+    if (!statusSampling().recentScrollbackTails().contains(key) ||
         statusSampling().sessionStates.get().contains(key) ||
-        m_sessionsEverSawAgent.contains(key) ||
+        statusSampling().hasEverSeenAgent(key) ||
         sessionTitles().liveSessionTitles.get().contains({serverId, sessionName, socketName}))
         return false;
     const TmuxSession* session = listedSession(serverId, sessionName, socketName);

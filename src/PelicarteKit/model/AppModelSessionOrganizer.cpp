@@ -139,8 +139,8 @@ QCoro::Task<void> AppModel::runSessionOrganizer(QUuid serverId) {
             if (SessionOrganizerMemory::isStandingAssistant(session))
                 continue;
             const SessionStateKey key{serverId, session.name, session.socketName};
-            const auto tail = m_recentScrollbackTails.constFind(key);
-            if (tail == m_recentScrollbackTails.cend())
+            const auto tail = statusSampling().recentScrollbackTails().constFind(key);
+            if (tail == statusSampling().recentScrollbackTails().cend())
                 continue;
             const OrganizerVisit visit{key, session.currentCommand, *tail, apiKey, allowed};
             // Every test is a plain condition, so their order changes no outcome: the costly

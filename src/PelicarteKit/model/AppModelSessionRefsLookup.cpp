@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/model/SessionRowId.h"
@@ -14,8 +15,6 @@
 namespace pelicarte {
 
 namespace {
-
-constexpr qint64 paneTailCacheLifetimeMs = 10'000;
 
 // Where the logins of shared servers are configured: "aliases" maps a login to its person,
 // "administrators" lists the persons who administer.
@@ -71,14 +70,6 @@ AppModel::bestKnownProviderSessionRef(const QUuid& serverId, const QString& sess
 
 // ---- Pane caches, snapshots and labels ----
 
-std::optional<PaneTail> AppModel::cachedPaneTailSample(const SessionStateKey& key) const {
-    const auto cached = m_recentPaneTailSamples.constFind(key);
-    if (cached == m_recentPaneTailSamples.cend() ||
-        cached->at.msecsTo(m_dependencies.clock()) >= paneTailCacheLifetimeMs)
-        return std::nullopt;
-    return cached->sample;
-}
-
 QString AppModel::SessionScrollbackSnapshot::id() const {
     return sessionRowId(serverId, socketName, sessionName);
 }
@@ -95,7 +86,7 @@ AppModel::sessionScrollbackSnapshots(const std::optional<SessionStateKey>& exclu
             const SessionStateKey key{list.key(), session.name, session.socketName};
             if (excludingCurrent == key)
                 continue;
-            const QString text = m_recentScrollbackTails.value(key);
+            const QString text = statusSampling().recentScrollbackTails().value(key);
             if (text.isEmpty())
                 continue;
             snapshots.append(

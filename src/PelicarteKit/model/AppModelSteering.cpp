@@ -1,6 +1,7 @@
 // Steering settings, the context note, and the steering suggestions on demand and at the
 // agent's stopping points.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/StatusSampling.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/SessionExpiry.h"
@@ -263,12 +264,13 @@ void AppModel::regenerateSteeringSuggestion(const QUuid& serverId, const QString
         return;
     }
     const SteeringPrompt* chosen = ss::promptWithId(prompts, config.promptId);
-    SteeringSample sample{serverId,
-                          socketName,
-                          sessionName,
-                          state,
-                          m_recentScrollbackTails.value({serverId, sessionName, socketName}),
-                          m_dependencies.clock()};
+    SteeringSample sample{
+        serverId,
+        socketName,
+        sessionName,
+        state,
+        statusSampling().recentScrollbackTails().value({serverId, sessionName, socketName}),
+        m_dependencies.clock()};
     SteeringContext context{config,
                             chosen ? *chosen : prompts.first(),
                             *apiKey,

@@ -78,7 +78,7 @@ QCoro::Task<void> AppModel::sweep(const Server& server, AppModelTaskScope scope)
     try {
         co_await whileAlive(this, refreshRemoteHostname(serverId, service, cancellation));
         cancellation.throwIfCancelled();
-        epoch = issuePaneTailAuthorityEpoch();
+        epoch = statusSampling().issuePaneTailAuthorityEpoch();
         tails = co_await whileAlive(this, service.sampleAllPaneTails(cancellation));
     } catch (const CancellationError&) {
         co_return;

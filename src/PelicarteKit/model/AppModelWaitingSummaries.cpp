@@ -1,5 +1,6 @@
 // The waiting-decision summary of each session that waits on the user, and the steering trigger.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/StatusSampling.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/Steering.h"
@@ -51,7 +52,8 @@ void AppModel::ensureWaitingDecisionSummary(const QUuid& serverId, const QString
     const std::optional<QString> apiKey = m_dependencies.gatewaySession->apiKey.get();
     if (!apiKey || apiKey->isEmpty())
         return;
-    const QString tail = m_recentScrollbackTails.value({serverId, sessionName, socketName});
+    const QString tail =
+        statusSampling().recentScrollbackTails().value({serverId, sessionName, socketName});
     if (tail.isEmpty())
         return;
     const QString key = PerSessionSteeringConfig::storageKey(serverId, socketName, sessionName);

@@ -1,34 +1,181 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/ModelFeature.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 
 #include "PelicarteCore/model/AgentKind.h"
 #include "PelicarteCore/status/AwaitingState.h"
+#include "PelicarteCore/status/SessionActivityNotifier.h"
+#include "PelicarteCore/tmux/PaneTail.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QUuid>
 
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
 namespace pelicarte {
 
-// What the status sampler reads from each session's pane.
-struct StatusSampling : ModelFeature {
-    using ModelFeature::ModelFeature;
+struct SessionDirectory;
+struct SessionWindows;
 
-    Published<QHash<SessionStateKey, AwaitingState>> sessionStates{model, {}};
-    Published<QSet<SessionStateKey>> rateLimitedSessionKeys{model, {}};
-    Published<QSet<SessionStateKey>> sessionsWithRunningSubagents{model, {}};
-    Published<QHash<SessionStateKey, qint64>> sessionRunningSubagentCounts{model, {}};
-    Published<QHash<SessionStateKey, qint64>> sessionAgentChildCounts{model, {}};
-    Published<QHash<SessionStateKey, QString>> sessionWorkingDirs{model, {}};
-    Published<QHash<SessionStateKey, AgentKind>> sessionAgentKinds{model, {}};
-    Published<QSet<SessionStateKey>> sessionsHidingToolActivity{model, {}};
+// What the status sampler reads from each session's pane: the published facts per session, the
+// memory that keeps them steady between samples, and the publication of each sweep's rows.
+class StatusSampling : public QObject {
+    Q_OBJECT
+
+public:
+    // The work of other features that a published sample sets off.
+    struct FollowUps {
+        std::function<void(const SessionStateKey&, AwaitingState)> ensureWaitingSummary;
+        std::function<void(const SessionStateKey&)> clearWaitingSummary;
+        std::function<void(const SessionStateKey&)> evictWaitingState;
+        // The session became rate-limited.
+        std::function<void(const SessionStateKey&)> rateLimited;
+        // The session left the dead shell or its rate limit: automatic resume starts afresh.
+        std::function<void(const SessionStateKey&)> resetAutoResume;
+        // The standing "Do Something For Me" session, which neither notifies nor resumes.
+        std::function<bool(const SessionStateKey&)> isStandingTaskSession;
+        // The session the task watches, and its end when that session is gone.
+        std::function<std::optional<SessionStateKey>()> watchedTaskSession;
+        std::function<void()> stopWatchingTask;
+        std::function<void(const SessionStateKey&, std::optional<AwaitingState> current,
+                           const QString& rawTail)>
+            followWatchedTask;
+        std::function<void(SessionActivityNotifier::Event, const SessionStateKey&,
+                           const QString& rawTail)>
+            notifyActivity;
+        std::function<void(const SessionStateKey&, std::optional<AwaitingState>,
+                           const QString& cleanedTail)>
+            considerSteering;
+        // The pane's title as sampled, for the session's live title.
+        std::function<void(const SessionStateKey&, const QString& paneTitle)> notePaneTitle;
+        std::function<void(const QUuid& serverId, const QSet<QString>& liveIdentities,
+                           const QSet<QString>& restorableIdentities)>
+            pruneViewModes;
+        std::function<void(const QUuid& serverId, qsizetype droppedCount)> serverRebooted;
+    };
+
+    // The published values are the model's children, so that the model relays their
+    // announcements; the rest is read through the features given.
+    struct Sources {
+        QObject* model = nullptr;
+        std::function<QDateTime()> clock;
+        const SessionDirectory* directory = nullptr;
+        const SessionWindows* windows = nullptr;
+    };
+
+    StatusSampling(Sources sources, FollowUps followUps);
+
+private:
+    // First, since the published values are built on its model.
+    const Sources m_sources;
+
+public:
+    Published<QHash<SessionStateKey, AwaitingState>> sessionStates{m_sources.model, {}};
+    Published<QSet<SessionStateKey>> rateLimitedSessionKeys{m_sources.model, {}};
+    Published<QSet<SessionStateKey>> sessionsWithRunningSubagents{m_sources.model, {}};
+    Published<QHash<SessionStateKey, qint64>> sessionRunningSubagentCounts{m_sources.model, {}};
+    Published<QHash<SessionStateKey, qint64>> sessionAgentChildCounts{m_sources.model, {}};
+    Published<QHash<SessionStateKey, QString>> sessionWorkingDirs{m_sources.model, {}};
+    Published<QHash<SessionStateKey, AgentKind>> sessionAgentKinds{m_sources.model, {}};
+    Published<QSet<SessionStateKey>> sessionsHidingToolActivity{m_sources.model, {}};
     // Per server, when its last status sweep succeeded: the sign that it answers again.
-    Published<QHash<QUuid, QDateTime>> lastSuccessfulSweepAt{model, {}};
+    Published<QHash<QUuid, QDateTime>> lastSuccessfulSweepAt{m_sources.model, {}};
+
+    // One sweep's rows classified off the GUI thread, then published.
+    struct PaneSampleClassification {
+        SessionStateKey key;
+        QString cleanedTail;
+        std::optional<AwaitingState> state;
+        AgentKind agentKind = AgentKind::unknown;
+        bool scrollbackHasAgentTraces = false;
+        qint64 subagentCount = 0;
+        bool awaitingPromptIsRateLimit = false;
+        QString outputSignature;
+        int consecutiveAgentDead = 0;
+        bool operator==(const PaneSampleClassification&) const = default;
+    };
+    static QList<PaneSampleClassification>
+    classifyPaneSamples(const QList<PaneTail>& tails, const QUuid& serverId,
+                        const QSet<SessionStateKey>& everSawAgent,
+                        const QHash<SessionStateKey, int>& consecutiveAgentDead);
+    // The text work runs on a pool thread over copies taken now; the result is published even
+    // when a later sweep of the server started meanwhile (panes discard stale authority by its
+    // epoch).
+    QCoro::Task<void> applyPaneTailsDetached(QList<PaneTail> tails, QUuid serverId,
+                                             std::optional<quint64> authorityEpoch);
+    void applyPaneTails(const QList<PaneTail>& tails, const QUuid& serverId);
+
+    // Draws the next reply-authority epoch for a sweep; the first drawn is 1.
+    quint64 issuePaneTailAuthorityEpoch() { return ++m_lastIssuedPaneTailAuthorityEpoch; }
+    // The last authority epoch handed to a pane-tail sample by discovery or a sweep.
+    quint64 lastIssuedPaneTailAuthorityEpoch() const { return m_lastIssuedPaneTailAuthorityEpoch; }
+
+    // The session's last sampled row while it is under 10 s old.
+    std::optional<PaneTail> cachedPaneTailSample(const SessionStateKey& key) const;
+    // The cleaned tail of each session's last sample.
+    const QHash<SessionStateKey, QString>& recentScrollbackTails() const {
+        return m_recentScrollbackTails;
+    }
+    void noteScrollbackTail(const SessionStateKey& key, const QString& cleanedTail);
+    // Whether any sample of the session showed an agent's traces.
+    bool hasEverSeenAgent(const SessionStateKey& key) const {
+        return m_sessionsEverSawAgent.contains(key);
+    }
+    void noteAgentSeen(const SessionStateKey& key) { m_sessionsEverSawAgent.insert(key); }
+    // A removed server's samples and tails.
+    void forgetServer(const QUuid& serverId);
+
+Q_SIGNALS:
+    // After a write that changed what is published for the session or its last screen tail; a
+    // sweep's publication says so once per session, when all its values have landed.
+    void sessionChanged(const SessionStateKey& key);
+
+private:
+    void publishPaneSamples(const QList<PaneTail>& rows,
+                            const QList<PaneSampleClassification>& classifications,
+                            const QUuid& serverId, std::optional<quint64> authorityEpoch);
+    void publishPaneSample(const PaneTail& row, const PaneSampleClassification& classification,
+                           const QUuid& serverId, std::optional<quint64> authorityEpoch,
+                           const QDateTime& now);
+    void publishSampledState(const PaneSampleClassification& classification);
+    void followSampledState(const PaneTail& row, const PaneSampleClassification& classification);
+    void prunePaneSamples(const QList<PaneTail>& rows, const QUuid& serverId);
+    QSet<SessionStateKey> confirmedMissing(const QUuid& serverId,
+                                           const QSet<SessionStateKey>& sampled);
+    void forgetSessionState(const SessionStateKey& key);
+    std::optional<AwaitingState> publishedState(const SessionStateKey& key) const;
+
+    // Keyed change notices: every keyed value reports the keys a write changed.
+    void watchKeyedValues();
+    void noteChangedKeys(const QSet<SessionStateKey>& keys);
+    void announceChangedKeys();
+
+    const FollowUps m_followUps;
+    struct TimedPaneTail {
+        PaneTail sample;
+        QDateTime at;
+    };
+    QHash<SessionStateKey, TimedPaneTail> m_recentPaneTailSamples;
+    QHash<SessionStateKey, QString> m_recentScrollbackTails;
+    QSet<SessionStateKey> m_sessionsEverSawAgent;
+    QHash<SessionStateKey, int> m_sessionsConsecutiveAgentDead;
+    QHash<SessionStateKey, int> m_unclassifiedSampleCounts;
+    QHash<SessionStateKey, int> m_sessionsMissingFromSampleCounts;
+    QHash<SessionStateKey, SessionActivityNotifier::Memory> m_activityNotifierMemory;
+    const SessionActivityNotifier m_activityNotifier{90, 30};
+    QHash<QUuid, qsizetype> m_previousSessionCountsByServerId;
+    quint64 m_lastIssuedPaneTailAuthorityEpoch = 0;
+    // While a sweep publishes, changed keys wait here and are announced once at its end.
+    QSet<SessionStateKey> m_changedKeys;
+    bool m_publishing = false;
 };
 
 } // namespace pelicarte

@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StatusSampling.h"
 
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"
 #include "PelicarteCore/policy/StartupAttachRecoveryPolicy.h"
@@ -73,7 +74,8 @@ QCoro::Task<void> TerminalSessionModel::startAttempt(SessionStart request,
                                                      std::uint64_t generation) {
     const QPointer self(this);
     const QPointer appModel(appModelArgument);
-    const std::uint64_t epoch = appModel ? appModel->lastIssuedPaneTailAuthorityEpoch() : 0;
+    const std::uint64_t epoch =
+        appModel ? appModel->statusSampling().lastIssuedPaneTailAuthorityEpoch() : 0;
 
     const TerminalChannelIdentity identity{request.serverId, request.sessionName,
                                            request.socketName, QUuid::createUuid(), generation};

@@ -1,5 +1,6 @@
 #include "PelicarteKit/sidebar/WorkspacesSection.h"
 
+#include "PelicarteKit/groups/SessionSelectionModel.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Curation.h"
@@ -7,7 +8,6 @@
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/shell/IconTooltip.h"
 #include "PelicarteKit/shell/WindowFocus.h"
-#include "PelicarteKit/groups/SessionSelectionModel.h"
 #include "PelicarteKit/sidebar/SidebarRefresh.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
 #include "PelicarteKit/sidebar/WorkspaceSidebarRow.h"
@@ -28,6 +28,7 @@ WorkspacesSection::WorkspacesSection(SidebarView& sidebar, AppModel& model,
                                      QWidget* parent)
     : QWidget(parent), m_sidebar(sidebar), m_model(model), m_windowEvents(windowEvents),
       m_windowFocus(windowFocus), m_refresh(new SidebarRefresh([this] { refreshNow(); }, this)),
+      m_sampledRefresh(new SidebarRefresh([this] { refreshSampledSessions(); }, this)),
       m_plus(new QToolButton(this)), m_waitingBadge(new QLabel), m_hint(new QLabel(this)),
       m_addWorkspace(new QPushButton(tr("Add workspace…"), this)) {
     setObjectName(QStringLiteral("sidebarWorkspaces"));
@@ -129,8 +130,11 @@ WorkspacesSection::WorkspacesSection(SidebarView& sidebar, AppModel& model,
         control->installEventFilter(&m_sidebar);
 
     m_refresh->follow(m_model.workspaceList().workspaces);
-    m_refresh->follow(m_model.statusSampling().sessionStates);
-    m_refresh->follow(m_model.statusSampling().sessionsWithRunningSubagents);
+    connect(&m_model.statusSampling(), &StatusSampling::sessionChanged, this,
+            [this](const SessionStateKey& key) {
+                m_sampledSessions.insert(key);
+                m_sampledRefresh->schedule();
+            });
     m_refresh->follow(m_model.curation().tags);
     m_refresh->follow(m_model.curation().sessionTags);
     m_refresh->follow(m_sidebar.selection().selectMode);
@@ -158,6 +162,27 @@ void WorkspacesSection::scheduleRefresh() {
 }
 
 void WorkspacesSection::refreshNow() {
+    m_sampledSessions.clear();
+    refreshWaitingBadge();
+    const bool none = m_model.workspaceList().workspaces.get().isEmpty();
+    m_hint->setVisible(none);
+    refreshRows();
+}
+
+// A sample redraws the rows filing the sessions it changed, and the badge.
+void WorkspacesSection::refreshSampledSessions() {
+    const QSet<SessionStateKey> sampled = std::exchange(m_sampledSessions, {});
+    refreshWaitingBadge();
+    for (WorkspaceSidebarRow* const row : std::as_const(m_rowOrder)) {
+        const QList<WorkspaceItem>& items = row->workspace().items;
+        if (std::any_of(items.cbegin(), items.cend(), [&](const WorkspaceItem& item) {
+                return sampled.contains({item.serverId, item.tmuxSessionName, item.socketName});
+            }))
+            row->refresh();
+    }
+}
+
+void WorkspacesSection::refreshWaitingBadge() {
     const qsizetype waiting =
         AppModel::orderedNeedingYou(m_model.attentionNeededSessions(),
                                     m_model.rateLimitedSessions(), m_model.waitingForYouSessions())
@@ -166,9 +191,6 @@ void WorkspacesSection::refreshNow() {
     m_waitingBadge->setVisible(waiting != 0);
     m_waiting->setAccessibleName(waiting == 0 ? tr("Waiting for you")
                                               : tr("Waiting for you, ") + QString::number(waiting));
-    const bool none = m_model.workspaceList().workspaces.get().isEmpty();
-    m_hint->setVisible(none);
-    refreshRows();
 }
 
 WorkspaceSidebarRow* WorkspacesSection::makeRow(const QUuid& workspaceId) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "PelicarteKit/model/SessionStateKey.h"
+
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QUuid>
 #include <QWidget>
 
@@ -49,12 +52,16 @@ private:
     QPushButton* overviewButton(const QString& title, const QString& symbol);
     WorkspaceSidebarRow* makeRow(const QUuid& workspaceId);
     void refreshRows();
+    void refreshSampledSessions();
+    void refreshWaitingBadge();
 
     SidebarView& m_sidebar;
     AppModel& m_model;
     WindowEventBus& m_windowEvents;
     WindowFocus& m_windowFocus;
     SidebarRefresh* m_refresh;
+    SidebarRefresh* m_sampledRefresh;
+    QSet<SessionStateKey> m_sampledSessions;
     QToolButton* m_plus;
     QPushButton* m_waiting;
     QLabel* m_waitingBadge;

@@ -2,9 +2,15 @@
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/icons/StatusDot.h"
+#include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/SteeringSuggestions.h"
+#include "PelicarteKit/model/SteeringTriggers.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/pane/TerminalPreviewButton.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 #include "PelicarteKit/sessions/SocketBadge.h"
@@ -51,7 +57,7 @@ WaitingCard::WaitingCard(WaitingCardEnvironment environment, SessionRef ref, boo
     // that width. A maximum height would be the one-line hint, clipping rows that wrap.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     build();
-    connect(&m_model, &AppModel::aboutToChange, this, &WaitingCard::scheduleRefresh);
+    followModel();
     refresh();
 }
 
@@ -368,6 +374,33 @@ void WaitingCard::leaveEvent(QEvent* event) {
 }
 
 // The model announces before it stores: the card looks again once the change has landed.
+// The card redraws on its own session's samples and on the values it reads besides them.
+void WaitingCard::followModel() {
+    connect(&m_model.statusSampling(), &StatusSampling::sessionChanged, this,
+            [this](const SessionStateKey& key) {
+                if (key == sessionKey())
+                    scheduleRefresh();
+            });
+    const auto follow = [this](auto& value) {
+        value.subscribe(this, [this](const auto&) { scheduleRefresh(); });
+    };
+    follow(m_model.steeringTriggers().waitingDecisionSummaries);
+    follow(m_model.steeringTriggers().waitingSummaryInFlight);
+    follow(m_model.steeringTriggers().steeringErrors);
+    follow(m_model.steeringSuggestions().steeringSuggestions);
+    follow(m_model.steeringSuggestions().steeringInFlight);
+    follow(m_model.accountResume().resumeOnAnotherAccountErrors);
+    follow(m_model.favorites().starredSessions);
+    follow(m_model.sessionDirectory().servers);
+    follow(m_model.sessionDirectory().sessionsByServerId);
+    follow(m_model.sessionDirectory().sessionLabelsByServerId);
+    follow(m_model.sessionDirectory().remoteHostnamesByServerId);
+    follow(m_model.workspaceList().workspaces);
+    follow(m_model.sessionTitles().liveSessionTitles);
+    follow(m_model.sessionTitles().restoredSessionTitles);
+    follow(m_model.sessionTitles().provisionalTitlesBySessionId);
+}
+
 void WaitingCard::scheduleRefresh() {
     if (std::exchange(m_refreshPending, true))
         return;

@@ -140,6 +140,7 @@ private:
     QWidget* buildControlRow(QWidget* parent);
     QWidget* buildResumeSection(QWidget* parent);
 
+    void followModel();
     void scheduleRefresh();
     void refreshIfChanged();
     void refresh();

@@ -1,5 +1,5 @@
-#include "PelicarteKit/find/FindRowCommands.h"
 #include "PelicarteKit/find/FindSessionSearch.h"
+#include "PelicarteKit/find/FindRowCommands.h"
 #include "PelicarteKit/find/FindSessionsEmptyHint.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Favorites.h"
@@ -49,7 +49,8 @@ protected:
         model.sessionDirectory().servers.set({server});
     }
 
-    QStringList ids(const QString& query, FindSessionSourceScope scope = FindSessionSourceScope::both) {
+    QStringList ids(const QString& query,
+                    FindSessionSourceScope scope = FindSessionSourceScope::both) {
         QStringList found;
         for (const Search::UnifiedResult& row :
              Search(model, scope).unifiedResults(query, fixture.now))
@@ -120,9 +121,9 @@ TEST_F(FindSessionSearchTest, WorkspaceItemsListOnceWithTheirFirstLabelAndUnknow
 TEST_F(FindSessionSearchTest, ContentMatchesNeedTwoCharactersAndFollowTitleMatches) {
     model.sessionDirectory().sessionsByServerId.set(
         {{server.id, {liveSession("n-notes", "needle notes"), liveSession("build")}}});
-    model.applyPaneTails({paneTail("build", "compiling\n\tneedle-42   done"),
-                          paneTail("n-notes", "needle here too")},
-                         server.id);
+    model.statusSampling().applyPaneTails({paneTail("build", "compiling\n\tneedle-42   done"),
+                                           paneTail("n-notes", "needle here too")},
+                                          server.id);
     const auto rows =
         Search(model, FindSessionSourceScope::open).unifiedResults("needle", fixture.now);
     ASSERT_EQ(rows.size(), 2) << "a name match is not listed again by its screen";
@@ -154,9 +155,10 @@ TEST_F(FindSessionSearchTest, RecencyOrdersWithinAClassAcrossOpenAndPast) {
     EXPECT_EQ(ids("", FindSessionSourceScope::past), QStringList{"det|" + past.id()});
 
     // Title before content whatever the recency; equal recency keeps input order.
-    const QList<std::pair<Match, std::optional<double>>> items{
-        {Match::content, 1.0}, {Match::title, std::nullopt}, {Match::title, 5.0},
-        {Match::title, 5.0}};
+    const QList<std::pair<Match, std::optional<double>>> items{{Match::content, 1.0},
+                                                               {Match::title, std::nullopt},
+                                                               {Match::title, 5.0},
+                                                               {Match::title, 5.0}};
     const auto ordered = Search::orderedForDisplay(
         QList<int>{0, 1, 2, 3}, [&](int i) { return items[i].first; },
         [&](int i) { return items[i].second; });
@@ -165,18 +167,21 @@ TEST_F(FindSessionSearchTest, RecencyOrdersWithinAClassAcrossOpenAndPast) {
 
 TEST(FindSessionText, PastConversationsMatchByTitleThenListing) {
     const QUuid serverId = QUuid::createUuid();
-    const auto pastTitled = pastConversation(serverId, "a", "Fix login", "2 hours ago · 3 msgs · ~/web");
+    const auto pastTitled =
+        pastConversation(serverId, "a", "Fix login", "2 hours ago · 3 msgs · ~/web");
     const auto pastLocated = pastConversation(serverId, "b", "", "just now · 1 msg · ~/login-svc");
     const auto pastBare = pastConversation(serverId, "c", "Other", std::nullopt);
     EXPECT_EQ(Search::detachedMatchClass("login", pastTitled.entry), Match::title);
     EXPECT_EQ(Search::detachedMatchClass("login", pastLocated.entry), Match::content);
     EXPECT_EQ(Search::detachedMatchClass("login", pastBare.entry), std::nullopt);
-    const auto found = Search::detachedFilteredForFind("login", {pastBare}, {pastTitled, pastLocated, pastBare});
+    const auto found =
+        Search::detachedFilteredForFind("login", {pastBare}, {pastTitled, pastLocated, pastBare});
     ASSERT_EQ(found.size(), 2);
     EXPECT_EQ(found[1].matchClass, Match::content);
     EXPECT_EQ(Search::detachedFilteredForFind("", {pastBare}, {pastTitled}).size(), 1);
 
-    EXPECT_EQ(Search::detachedContentExcerpt("login", pastTitled.entry, Match::title), std::nullopt);
+    EXPECT_EQ(Search::detachedContentExcerpt("login", pastTitled.entry, Match::title),
+              std::nullopt);
     EXPECT_EQ(Search::detachedContentExcerpt("login", pastLocated.entry, Match::content),
               "1 msg · ~/login-svc");
     EXPECT_EQ(Search::detachedBlurb(std::nullopt, std::nullopt, "Alpha"), "Reopen · on Alpha");
@@ -194,8 +199,7 @@ TEST(FindSessionText, FirstMatchAndExcerptCountUserPerceivedCharacters) {
     EXPECT_EQ(Search::excerpt(*Search::firstMatchRange("NEEDLE", start), start, 30),
               "needle at the start " + QString(14, 'c') + "…");
     // The whole query first; else the word that occurs first in the text.
-    EXPECT_EQ(Search::firstMatchRange("beta alpha", "x alpha y beta"),
-              (Search::TextRange{2, 5}));
+    EXPECT_EQ(Search::firstMatchRange("beta alpha", "x alpha y beta"), (Search::TextRange{2, 5}));
     EXPECT_EQ(Search::firstMatchRange("alpha beta", "alpha beta"), (Search::TextRange{0, 10}));
     EXPECT_EQ(Search::firstMatchRange("  ", "text"), std::nullopt);
     // Emoji with a skin-tone modifier and a flag are one character each.
@@ -240,16 +244,22 @@ TEST(FindEmptyHintTest, WordsForEveryState) {
     const QString noMatchDetail =
         "Type a word from a session's name or project, or text you remember seeing on screen.";
     const QList<std::tuple<QString, FindSessionSourceScope, bool, H>> cases{
-        {"", FindSessionSourceScope::both, false,
+        {"",
+         FindSessionSourceScope::both,
+         false,
          {"No open sessions or past sessions to show yet.", std::nullopt}},
-        {"", FindSessionSourceScope::both, true,
+        {"",
+         FindSessionSourceScope::both,
+         true,
          {"No open sessions or past sessions to show yet.", loading}},
         {"", FindSessionSourceScope::open, true, {"No open sessions to show yet.", std::nullopt}},
         {"", FindSessionSourceScope::past, false, {"No past sessions to show yet.", std::nullopt}},
         {"", FindSessionSourceScope::past, true, {"No past sessions to show yet.", loading}},
         {"x", FindSessionSourceScope::open, true, {"No matches.", noMatchDetail}},
         {"x", FindSessionSourceScope::both, false, {"No matches.", noMatchDetail}},
-        {"x", FindSessionSourceScope::past, true,
+        {"x",
+         FindSessionSourceScope::past,
+         true,
          {loading, "Matching past sessions may appear in a moment."}},
     };
     for (const auto& [query, scope, waiting, expected] : cases)

@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 
 #include "../model/AppModelFixture.h"
@@ -83,7 +84,7 @@ TEST_F(FindSessionsViewGuiTest, TypedRowCommandOpensTheSecondRowAcrossTheDivider
     PaneTail tail;
     tail.sessionName = "build";
     tail.tail = "make all\nneedle-42 passed\n$ ";
-    model.applyPaneTails({tail}, server.id);
+    model.statusSampling().applyPaneTails({tail}, server.id);
     FindSessionsView& view = showSheet();
     QList<SessionNavigationTarget> opened;
     QObject::connect(&bus, &WindowEventBus::openSession,

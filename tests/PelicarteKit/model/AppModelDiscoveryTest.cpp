@@ -120,7 +120,7 @@ TEST_F(AppModelDiscovery, AFailedPaneSampleStillShowsTheServerConnected) {
     runTask(model->refreshSessions(box.id));
     EXPECT_TRUE(model->presentationProjection(box.id).isConnected());
     EXPECT_EQ(model->count("apply@"), 0);
-    EXPECT_EQ(model->lastIssuedPaneTailAuthorityEpoch(), 1u);
+    EXPECT_EQ(model->statusSampling().lastIssuedPaneTailAuthorityEpoch(), 1u);
 }
 
 TEST_F(AppModelDiscovery, ACancelledRefreshRestoresThePresentationQuietly) {

@@ -18,7 +18,7 @@ class TailedModel : public AppModel {
 public:
     using AppModel::AppModel;
     void setTail(const SessionRef& ref, const QString& text) {
-        m_recentScrollbackTails.insert({ref.serverId, ref.sessionName, ref.socketName}, text);
+        statusSampling().noteScrollbackTail({ref.serverId, ref.sessionName, ref.socketName}, text);
     }
 };
 
@@ -60,8 +60,8 @@ TEST_F(AppModelFocusRun, TheSuccessorWrapsAndStopsAtALoneSession) {
         std::optional<SessionRef> after;
         std::optional<SessionRef> next;
     } cases[] = {
-        {{}, a, std::nullopt},       {{a}, std::nullopt, a}, {{a}, a, std::nullopt},
-        {{a}, outsider, a},          {{a, b, c}, a, b},      {{a, b, c}, c, a},
+        {{}, a, std::nullopt},        {{a}, std::nullopt, a}, {{a}, a, std::nullopt},
+        {{a}, outsider, a},           {{a, b, c}, a, b},      {{a, b, c}, c, a},
         {{a, b, c}, std::nullopt, a},
     };
     for (const auto& step : cases)
@@ -90,8 +90,7 @@ TEST_F(AppModelFocusRun, AHiddenSessionReturnsWhileItsScreenDiffers) {
     needing({"a", "b"});
     const QStringList all = order();
     // No tail yet counts as the empty text.
-    EXPECT_EQ(model().focusContentFingerprint(ref("a")),
-              static_cast<qint64>(qHash(QString())));
+    EXPECT_EQ(model().focusContentFingerprint(ref("a")), static_cast<qint64>(qHash(QString())));
     model().focusHideUntilChanged(ref("a"));
     EXPECT_EQ(order(), QStringList({"b"}));
     model().setTail(ref("a"), QString());

@@ -7,6 +7,8 @@
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
@@ -61,13 +63,13 @@ protected:
     // Publishes as the sampler does and returns what it printed.
     std::string publish(PublishingAppModel& model, const QList<PaneTail>& rows) {
         ::testing::internal::CaptureStdout();
-        runTask(model.applyPaneTailsDetached(rows, server, model.issuePaneTailAuthorityEpoch()));
+        runTask(model.applyPaneTailsDetached(rows, server,
+                                             model.statusSampling().issuePaneTailAuthorityEpoch()));
         return ::testing::internal::GetCapturedStdout();
     }
 
     AppModelFixture fixture;
 };
-
 
 TEST_F(PaneSamples, AgentScreensMoveThePublishedState) {
     ASSERT_TRUE(debugLinesOn);
@@ -85,6 +87,41 @@ TEST_F(PaneSamples, AgentScreensMoveThePublishedState) {
                            "summary:work:agentReadyUserTyping"}));
     EXPECT_EQ(model.callsTo("steer:").size(), 5);
     EXPECT_FALSE(model.callsTo("activity:").isEmpty());
+}
+
+TEST_F(PaneSamples, ASweepAnnouncesEachSessionItChangedOnceAndNothingElse) {
+    PublishingAppModel& model = make();
+    QSignalSpy changed(&model.statusSampling(), &StatusSampling::sessionChanged);
+    const auto announced = [&] {
+        QSet<SessionStateKey> keys;
+        for (const QList<QVariant>& call : std::as_const(changed))
+            keys.insert(call[0].value<SessionStateKey>());
+        EXPECT_EQ(keys.size(), changed.size()) << "a session was announced twice";
+        changed.clear();
+        return keys;
+    };
+    const PaneTail busyA = screen("a", "claude-busy");
+    const PaneTail busyB = screen("b", "claude-busy");
+    // The first sample sets the state, the agent kind and the tail of both.
+    publish(model, {busyA, busyB});
+    EXPECT_EQ(announced(), (QSet<SessionStateKey>{keyOf("a"), keyOf("b")}));
+
+    publish(model, {busyA, busyB});
+    EXPECT_TRUE(announced().isEmpty()) << "an unchanged sample announced";
+
+    publish(model, {screen("a", "claude-ready-after-turn"), busyB});
+    EXPECT_EQ(announced(), QSet<SessionStateKey>{keyOf("a")});
+    EXPECT_EQ(stateOf(model, "a"), AwaitingState::agentReady);
+
+    // A write outside a sweep is announced when it has landed.
+    QObject reader;
+    std::optional<AwaitingState> seen;
+    QObject::connect(&model.statusSampling(), &StatusSampling::sessionChanged, &reader,
+                     [&](const SessionStateKey& key) { seen = stateOf(model, key.sessionName); });
+    model.statusSampling().sessionStates.modify(
+        [&](auto& states) { states.insert(keyOf("b"), AwaitingState::agentAwaitingDecision); });
+    EXPECT_EQ(announced(), QSet<SessionStateKey>{keyOf("b")});
+    EXPECT_EQ(seen, AwaitingState::agentAwaitingDecision);
 }
 
 TEST_F(PaneSamples, AmbiguousSamplesKeepTheStateTwiceAndClearItAtTheThird) {
@@ -169,7 +206,7 @@ TEST_F(PaneSamples, VanishedSessionsArePrunedWithHysteresisAndTheRebootNotice) {
             for (qsizetype i = 0; i < count; ++i)
                 roster.append(listed(QString::number(i)));
             fresh.sessionDirectory().sessionsByServerId.set({{server, roster}});
-            fresh.applyPaneTails({}, server);
+            fresh.statusSampling().applyPaneTails({}, server);
         }
         EXPECT_EQ(fresh.callsTo("reboot:"), c.reboots) << c.listedCounts.first();
     }
@@ -196,9 +233,9 @@ TEST_F(PaneSamples, OneAuthorityPerSampleOnlyWithAnEpoch) {
     EXPECT_EQ(granted[1].socketName, "kc");
     EXPECT_EQ(granted[2].mode, TerminalReplyMode::unknown);
     EXPECT_EQ(granted[3].epoch, 2u);
-    EXPECT_EQ(model.lastIssuedPaneTailAuthorityEpoch(), 2u);
+    EXPECT_EQ(model.statusSampling().lastIssuedPaneTailAuthorityEpoch(), 2u);
 
-    model.applyPaneTails({tui}, server);
+    model.statusSampling().applyPaneTails({tui}, server);
     EXPECT_EQ(granted.size(), 4);
 }
 
@@ -209,7 +246,7 @@ TEST(PaneSampleClassification, DeadProbesSubagentsAndRateLimits) {
          {std::optional(false), std::optional(false), std::optional(false), std::optional(true)}) {
         PaneTail pane = row("work", agentScreen("claude-busy"));
         pane.agentAlive = alive;
-        const auto result = AppModel::classifyPaneSamples({pane}, server, {}, dead).first();
+        const auto result = StatusSampling::classifyPaneSamples({pane}, server, {}, dead).first();
         counts.append(result.consecutiveAgentDead);
         dead.insert(result.key, result.consecutiveAgentDead);
     }
@@ -230,19 +267,19 @@ TEST(PaneSampleClassification, DeadProbesSubagentsAndRateLimits) {
          false},
     };
     for (const Case& c : cases) {
-        const auto result = AppModel::classifyPaneSamples({c.pane}, server, {}, {}).first();
+        const auto result = StatusSampling::classifyPaneSamples({c.pane}, server, {}, {}).first();
         EXPECT_EQ(result.subagentCount, c.subagents) << c.pane.sessionName.toStdString();
         EXPECT_EQ(result.awaitingPromptIsRateLimit, c.rateLimit)
             << c.pane.sessionName.toStdString();
     }
-    EXPECT_EQ(AppModel::classifyPaneSamples({cases[4].pane}, server, {}, {}).first().state,
+    EXPECT_EQ(StatusSampling::classifyPaneSamples({cases[4].pane}, server, {}, {}).first().state,
               AwaitingState::agentBusy); // the limit is only mentioned
     // Already known to have had an agent: no traces are looked for.
     EXPECT_FALSE(
-        AppModel::classifyPaneSamples({screen("c", "claude-busy")}, server, {keyOf("c")}, {})
+        StatusSampling::classifyPaneSamples({screen("c", "claude-busy")}, server, {keyOf("c")}, {})
             .first()
             .scrollbackHasAgentTraces);
-    EXPECT_TRUE(AppModel::classifyPaneSamples({}, server, {}, {}).isEmpty());
+    EXPECT_TRUE(StatusSampling::classifyPaneSamples({}, server, {}, {}).isEmpty());
 }
 
 TEST_F(PaneSamples, LiveTitlesReachEveryWorkspaceFilingTheSessionOnce) {

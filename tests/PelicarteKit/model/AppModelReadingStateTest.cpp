@@ -225,7 +225,7 @@ TEST_F(AppModelReadingState, TheShortCaptureStandsInOnlyForAMissingPaneSample) {
             PaneTail row;
             row.sessionName = QString::fromLatin1(c.session);
             row.tail = queuedTail;
-            model->applyPaneTails({row}, box.id);
+            model->statusSampling().applyPaneTails({row}, box.id);
         }
         const ReadingViewState state = read(c.session);
         const std::string name = std::string(c.session) + (c.recentSample ? " sampled" : "");

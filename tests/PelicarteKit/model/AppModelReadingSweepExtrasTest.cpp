@@ -21,7 +21,7 @@ class TailsModel : public AppModel {
 public:
     using AppModel::AppModel;
     void sampleTail(const SessionStateKey& key) {
-        m_recentScrollbackTails.insert(key, QStringLiteral("$ "));
+        statusSampling().noteScrollbackTail(key, QStringLiteral("$ "));
     }
     bool deputyAttempted(const QUuid& id) const {
         return m_deputyDirectoryRefreshAttemptedServerIds.contains(id);

@@ -77,7 +77,6 @@ protected:
     std::shared_ptr<FailableServerStore> store = std::make_shared<FailableServerStore>();
 };
 
-
 TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndKeychainAccountsOnly) {
     SampledAppModel& model = make();
     const Server gone = server(QStringLiteral("gone"));
@@ -109,8 +108,8 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndKeychainAccountsOnl
     const SessionStateKey keptKey{kept.id, QStringLiteral("s"), {}};
     PaneTail pane;
     pane.sessionName = QStringLiteral("s");
-    model.applyPaneTails({pane}, gone.id);
-    model.applyPaneTails({pane}, kept.id);
+    model.statusSampling().applyPaneTails({pane}, gone.id);
+    model.statusSampling().applyPaneTails({pane}, kept.id);
     model.noteSampled(goneKey);
     model.noteSampled(keptKey);
     model.noteInstructionCheck(gone.id);
@@ -133,8 +132,8 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndKeychainAccountsOnl
     EXPECT_TRUE(model.remembersTail(keptKey));
     EXPECT_EQ(model.remembersInstructionCheck(gone.id), (std::array{false, false, false}));
     EXPECT_EQ(model.remembersInstructionCheck(kept.id), (std::array{true, true, true}));
-    EXPECT_FALSE(model.cachedPaneTailSample(goneKey).has_value());
-    EXPECT_TRUE(model.cachedPaneTailSample(keptKey).has_value());
+    EXPECT_FALSE(model.statusSampling().cachedPaneTailSample(goneKey).has_value());
+    EXPECT_TRUE(model.statusSampling().cachedPaneTailSample(keptKey).has_value());
     // What the table does not name stays.
     EXPECT_EQ(model.workspaceList().workspaces.get().last().items, QList<WorkspaceItem>{item});
     EXPECT_EQ(model.favorites().starredSessions.get().size(), 1);

@@ -1,5 +1,6 @@
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PublishingAppModel.h"
 #include "SessionEntries.h"
@@ -40,7 +41,6 @@ PaneTail row(const QString& session, const QString& tail = QStringLiteral("$ "))
     pane.tail = tail;
     return pane;
 }
-
 
 TEST(SessionLookup, BestKnownConversationAndProviderReferences) {
     AppModelFixture fixture;
@@ -83,14 +83,15 @@ TEST(SessionLookup, PaneTailCacheLivesUnderTenSeconds) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
     const QDateTime sampledAt = fixture.now;
-    model.applyPaneTails({row("work", "hello")}, server);
+    model.statusSampling().applyPaneTails({row("work", "hello")}, server);
     const SessionStateKey key{server, "work", std::nullopt};
     fixture.now = sampledAt.addMSecs(9'900);
-    ASSERT_TRUE(model.cachedPaneTailSample(key).has_value());
-    EXPECT_EQ(model.cachedPaneTailSample(key)->tail, "hello");
+    ASSERT_TRUE(model.statusSampling().cachedPaneTailSample(key).has_value());
+    EXPECT_EQ(model.statusSampling().cachedPaneTailSample(key)->tail, "hello");
     fixture.now = sampledAt.addSecs(10);
-    EXPECT_EQ(model.cachedPaneTailSample(key), std::nullopt);
-    EXPECT_EQ(model.cachedPaneTailSample({server, "other", std::nullopt}), std::nullopt);
+    EXPECT_EQ(model.statusSampling().cachedPaneTailSample(key), std::nullopt);
+    EXPECT_EQ(model.statusSampling().cachedPaneTailSample({server, "other", std::nullopt}),
+              std::nullopt);
 }
 
 TEST(SessionLookup, ScrollbackSnapshotsOfVisibleSessionsWithText) {
@@ -111,8 +112,9 @@ TEST(SessionLookup, ScrollbackSnapshotsOfVisibleSessionsWithText) {
          {unknownServer, {session("far")}}});
     model.sessionDirectory().sessionOwnersByServerId.set(
         {{server, {{"mine", {"me"}}, {"current", {"me"}}, {"theirs", {"someone"}}}}});
-    model.applyPaneTails({row("mine"), row("current"), row("blank", ""), row("theirs")}, server);
-    model.applyPaneTails({row("far")}, unknownServer);
+    model.statusSampling().applyPaneTails(
+        {row("mine"), row("current"), row("blank", ""), row("theirs")}, server);
+    model.statusSampling().applyPaneTails({row("far")}, unknownServer);
 
     const auto snapshots =
         model.sessionScrollbackSnapshots(SessionStateKey{server, "current", std::nullopt});

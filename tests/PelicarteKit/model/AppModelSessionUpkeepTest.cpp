@@ -31,7 +31,7 @@ class UpkeepModel : public AppModel {
 public:
     using AppModel::AppModel;
     void noteTail(const SessionStateKey& key, const QString& text) {
-        m_recentScrollbackTails.insert(key, text);
+        statusSampling().noteScrollbackTail(key, text);
     }
 };
 

@@ -71,9 +71,10 @@ TEST_F(StatusSampler, DrivingTheAgentsMovesTheirStates) {
     const SessionStateKey limits{box.id, "limits", std::nullopt};
     EXPECT_TRUE(eventually(
         [&] { return model->statusSampling().rateLimitedSessionKeys.get().contains(limits); }));
-    const quint64 epochAtLimit = model->lastIssuedPaneTailAuthorityEpoch();
-    EXPECT_TRUE(
-        eventually([&] { return model->lastIssuedPaneTailAuthorityEpoch() > epochAtLimit + 2; }));
+    const quint64 epochAtLimit = model->statusSampling().lastIssuedPaneTailAuthorityEpoch();
+    EXPECT_TRUE(eventually([&] {
+        return model->statusSampling().lastIssuedPaneTailAuthorityEpoch() > epochAtLimit + 2;
+    }));
     EXPECT_EQ(model->callsTo("autoResume:"), QStringList{"autoResume:limits"});
 
     // A killed session's facts go at the second sweep without it.

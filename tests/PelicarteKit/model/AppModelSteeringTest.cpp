@@ -2,6 +2,7 @@
 #include "PublishingAppModel.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/SteeringSuggestions.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
@@ -37,7 +38,7 @@ class ScreenModel : public AppModel {
 public:
     using AppModel::AppModel;
     void show(const SessionStateKey& key, const QString& screen) {
-        m_recentScrollbackTails.insert(key, screen);
+        statusSampling().noteScrollbackTail(key, screen);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "AppModelFixture.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/SteeringRun.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
@@ -63,7 +64,7 @@ public:
     void runSteering(SteeringRun run) override { runs.append(run); }
     std::shared_ptr<OpenAIChatClienting> waitingSummaryChat() override { return chat; }
     void show(const SessionStateKey& key, const QString& screen) {
-        m_recentScrollbackTails.insert(key, screen);
+        statusSampling().noteScrollbackTail(key, screen);
     }
     QList<SteeringRun> runs;
     std::shared_ptr<OpenAIChatClienting> chat;

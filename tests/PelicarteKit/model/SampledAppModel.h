@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StatusSampling.h"
 #include "RecordingAppModel.h"
 
 namespace pelicarte::testing {
@@ -11,12 +12,12 @@ public:
     using RecordingAppModel::RecordingAppModel;
 
     void noteSampled(const SessionStateKey& key, bool sawAgent = false) {
-        m_recentScrollbackTails.insert(key, QStringLiteral("$ "));
+        statusSampling().noteScrollbackTail(key, QStringLiteral("$ "));
         if (sawAgent)
-            m_sessionsEverSawAgent.insert(key);
+            statusSampling().noteAgentSeen(key);
     }
     bool remembersTail(const SessionStateKey& key) const {
-        return m_recentScrollbackTails.contains(key);
+        return statusSampling().recentScrollbackTails().contains(key);
     }
     // A finished check of the agents' instruction files, as the check records it.
     void noteInstructionCheck(const QUuid& serverId) {

@@ -4,6 +4,7 @@
 #include "ManualSleeper.h"
 
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/StatusSampling.h"
 
 #include "PelicarteCore/concurrency/TimerTimeout.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
@@ -182,7 +183,7 @@ public:
 
     // A sampled pane with no agent and no title: the session belongs only under Other terminals.
     void noteSampledShell(const SessionStateKey& key) {
-        m_recentScrollbackTails.insert(key, QStringLiteral("$ "));
+        statusSampling().noteScrollbackTail(key, QStringLiteral("$ "));
     }
 
     qsizetype count(const QString& prefix) const {

@@ -109,8 +109,8 @@ TEST_F(TerminalSessionModelTest, ReplyAuthorityAppliesOnlyNewerEpochsOfTheCurren
         co_await TimerTimeout(*release);
     };
     TerminalSessionModel& pane = make(std::move(dependencies));
-    while (appModel().lastIssuedPaneTailAuthorityEpoch() < 40)
-        appModel().issuePaneTailAuthorityEpoch();
+    while (appModel().statusSampling().lastIssuedPaneTailAuthorityEpoch() < 40)
+        appModel().statusSampling().issuePaneTailAuthorityEpoch();
     auto starting = pane.start(request(), &appModel());
 
     struct Case {
@@ -560,10 +560,11 @@ TEST_F(TerminalSessionModelTest, LiveTitlesDropTheirStatusGlyphsAndBlankOnesClea
         QString reported;
         std::optional<QString> expected;
     };
-    const Case cases[] = {{QStringLiteral("\u2733 \u2733 Running tests"), QStringLiteral("Running tests")},
-                          {QStringLiteral("  "), std::nullopt},
-                          {QStringLiteral("* * Fixing the build "), QStringLiteral("Fixing the build")},
-                          {QStringLiteral("\u2733"), std::nullopt}};
+    const Case cases[] = {
+        {QStringLiteral("\u2733 \u2733 Running tests"), QStringLiteral("Running tests")},
+        {QStringLiteral("  "), std::nullopt},
+        {QStringLiteral("* * Fixing the build "), QStringLiteral("Fixing the build")},
+        {QStringLiteral("\u2733"), std::nullopt}};
     for (const Case& c : cases) {
         pane.updateLiveTitle(c.reported);
         EXPECT_EQ(pane.liveTitle(), c.expected) << c.reported.toStdString();

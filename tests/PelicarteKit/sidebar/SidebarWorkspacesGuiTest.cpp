@@ -1,3 +1,5 @@
+#include "PelicarteKit/groups/LastActiveText.h"
+#include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DetachedSessions.h"
@@ -11,14 +13,15 @@
 #include "PelicarteKit/sessions/NewTagSheet.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
-#include "PelicarteKit/groups/LastActiveText.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
 #include "PelicarteKit/sidebar/WorkspaceSessionLine.h"
 #include "PelicarteKit/sidebar/WorkspaceSidebarRow.h"
 #include "PelicarteKit/sidebar/WorkspacesSection.h"
 
+#include "../model/PublishingAppModel.h"
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
+#include "support/PaintCount.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -282,6 +285,50 @@ TEST_F(SidebarWorkspacesGuiTest, TheWindowsSessionLiftsItsFirstWorkspaceAndWaiti
               SidebarSelection::allWorkspaces());
     EXPECT_EQ(WindowRequestInfo::selection(routes[2][0].toMap()), SidebarSelection::performance());
     (void)view;
+}
+
+TEST_F(SidebarWorkspacesGuiTest, ASampleOfOneSessionRedrawsOnlyThatSessionsLineAndDot) {
+    WorkspaceItem one = filed(server.id, "one");
+    WorkspaceItem two = filed(server.id, "two");
+    one.cachedTitle = QStringLiteral("Build");
+    two.cachedTitle = QStringLiteral("Docs");
+    const Workspace a = named("A", {one});
+    const Workspace b = named("B", {two});
+    model.workspaceList().workspaces.set({a, b});
+    SidebarView& view = open();
+    view.setWorkspaceExpanded(a.id, true);
+    view.setWorkspaceExpanded(b.id, true);
+    const auto pane = [](const QString& name, const QString& footer = {}) {
+        PaneTail tail;
+        tail.sessionName = name;
+        tail.tail = testing::agentScreen(QStringLiteral("claude-busy")) + footer;
+        tail.currentCommand = QStringLiteral("claude");
+        return tail;
+    };
+    model.statusSampling().applyPaneTails({pane("one"), pane("two")}, server.id);
+    settle();
+    ASSERT_EQ(row(a.id).lines().size(), 1);
+    ASSERT_EQ(row(b.id).lines().size(), 1);
+    WorkspaceSessionLine* const lines[] = {row(a.id).lines()[0], row(b.id).lines()[0]};
+    testing::PaintCount counts[4];
+    for (int i = 0; i < 2; ++i) {
+        lines[i]->installEventFilter(&counts[2 * i]);
+        lines[i]->findChild<StatusDot*>()->installEventFilter(&counts[2 * i + 1]);
+    }
+    settle();
+    for (testing::PaintCount& count : counts)
+        count.paints = 0;
+
+    // Subagents change the dot of one session and none of the sidebar's groups, so nothing
+    // moves.
+    model.statusSampling().applyPaneTails(
+        {pane("one", QStringLiteral("\nRunning 3 tasks")), pane("two")}, server.id);
+    settle();
+    EXPECT_EQ(lines[0]->content().dot.subagentCount, 3);
+    EXPECT_GT(counts[1].paints, 0) << "the sampled session's dot was not redrawn";
+    EXPECT_EQ(counts[2].paints, 0) << "the other session's line was redrawn";
+    EXPECT_EQ(counts[3].paints, 0) << "the other session's dot was redrawn";
+    EXPECT_EQ(lines[1]->content().dot.subagentCount, 0);
 }
 
 TEST_F(SidebarWorkspacesGuiTest, ExpansionFollowsTheWindowsSessionAndANewSidebarScrollsToTheTop) {

@@ -217,6 +217,31 @@ TEST_F(WaitingCardGuiTest, APublicationRedrawsTheCardOnlyWhenItConcernsIt) {
     EXPECT_EQ(quote->text(), "Two tests fail");
 }
 
+TEST_F(WaitingCardGuiTest, ASampleOfOneSessionRedrawsOnlyItsOwnCard) {
+    const SessionRef work = h.ref("work", AwaitingState::agentReady);
+    const SessionRef other = h.ref("other", AwaitingState::agentReady);
+    const auto pane = [](const QString& name, const QString& tail) {
+        PaneTail sampled;
+        sampled.sessionName = name;
+        sampled.tail = tail;
+        return sampled;
+    };
+    h.model->statusSampling().applyPaneTails(
+        {pane("work", "All tests pass\n"), pane("other", "Docs built\n")}, h.box.id);
+    WaitingCard* const cards[] = {&show(work), &show(other)};
+    testing::PaintCount counts[2];
+    for (int i = 0; i < 2; ++i)
+        cards[i]->installEventFilter(&counts[i]);
+
+    h.model->statusSampling().applyPaneTails(
+        {pane("work", "Two tests fail\n"), pane("other", "Docs built\n")}, h.box.id);
+    WaitingCardHarness::settle();
+    const auto* quote = cards[0]->findChild<QWidget*>("waitingQuote")->findChildren<QLabel*>()[1];
+    EXPECT_EQ(quote->text(), "Two tests fail");
+    EXPECT_GT(counts[0].paints, 0);
+    EXPECT_EQ(counts[1].paints, 0) << "another session's sample redrew the card";
+}
+
 TEST_F(WaitingCardGuiTest, EachStateHasItsColour) {
     const struct {
         std::optional<AwaitingState> state;

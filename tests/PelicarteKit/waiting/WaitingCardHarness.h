@@ -25,7 +25,7 @@ public:
     using AppModel::AppModel;
 
     void setTail(const SessionRef& ref, const QString& text) {
-        m_recentScrollbackTails.insert({ref.serverId, ref.sessionName, ref.socketName}, text);
+        statusSampling().noteScrollbackTail({ref.serverId, ref.sessionName, ref.socketName}, text);
     }
     void ensureWaitingDecisionSummary(const QUuid&, const QString& sessionName,
                                       const std::optional<QString>&, AwaitingState state) override {

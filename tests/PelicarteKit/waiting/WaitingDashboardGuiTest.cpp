@@ -6,6 +6,7 @@
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/waiting/AdaptiveCardGrid.h"
 #include "PelicarteKit/waiting/FocusGameView.h"
 #include "PelicarteKit/waiting/NothingHereView.h"
@@ -16,7 +17,6 @@
 #include "PelicarteKit/waiting/WaitingCardsPage.h"
 #include "PelicarteKit/waiting/WaitingForYouSummaryView.h"
 #include "PelicarteKit/waiting/WorkspaceOverviewView.h"
-#include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/workspaces/WorkspaceCanvasView.h"
 #include "PelicarteKit/workspaces/WorkspacesOverviewView.h"
 
@@ -44,7 +44,7 @@ class TailModel : public AppModel {
 public:
     using AppModel::AppModel;
     void showTail(const SessionStateKey& key, const QString& tail) {
-        m_recentScrollbackTails.insert(key, tail);
+        statusSampling().noteScrollbackTail(key, tail);
     }
 };
 
@@ -276,12 +276,18 @@ TEST_F(WaitingDashboardGuiTest, OverviewSourcesListTitleAndHint) {
         QString subtitle;
     };
     const QList<Case> cases{
-        {Source::group(PseudoWorkspaceKind::waitingForYou), "Waiting for you",
-         {"decision", "limit", "ready"}, "3 terminals"},
-        {Source::group(PseudoWorkspaceKind::attentionNeeded), "Attention needed", {"decision"},
+        {Source::group(PseudoWorkspaceKind::waitingForYou),
+         "Waiting for you",
+         {"decision", "limit", "ready"},
+         "3 terminals"},
+        {Source::group(PseudoWorkspaceKind::attentionNeeded),
+         "Attention needed",
+         {"decision"},
          "1 terminal"},
         {Source::group(PseudoWorkspaceKind::rateLimited), "Rate limited", {"limit"}, "1 terminal"},
-        {Source::group(PseudoWorkspaceKind::detachedConversations), "Detached conversations", {},
+        {Source::group(PseudoWorkspaceKind::detachedConversations),
+         "Detached conversations",
+         {},
          "No detached conversations."},
         {Source::group(PseudoWorkspaceKind::tags), "Tags", {}, "No tagged sessions."},
     };
@@ -431,8 +437,9 @@ TEST_F(WaitingDashboardGuiTest, Screenshots) {
     sample({{"api-refactor", AwaitingState::agentAwaitingDecision, false, 3},
             {"docs", AwaitingState::agentAwaitingDecision, true, 12},
             {"<b>frontend</b>", AwaitingState::agentReady, false, 30}});
-    testing::shootLightAndDark(QStringLiteral("waiting-dashboard"),
-                               [&] { return &dashboard({1100, 700}); });
+    testing::shootLightAndDark(QStringLiteral("waiting-dashboard"), [&] {
+        return &dashboard({1100, 700});
+    });
     testing::shootLightAndDark(QStringLiteral("waiting-focus-tab"), [&]() -> QWidget* {
         WaitingForYouSummaryView& view = dashboard({1100, 700});
         view.setTab(Tab::focus);

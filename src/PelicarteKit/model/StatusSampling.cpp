@@ -1,0 +1,433 @@
+// Publishing one sweep's pane samples: the rows classified off the GUI thread, the per-session
+// facts, the follow-ups of each new state, then the pruning of sessions that vanished and the
+// reboot notice.
+#include "PelicarteKit/model/StatusSampling.h"
+
+#include "PelicarteKit/events/AppEventBus.h"
+#include "PelicarteKit/events/PublishedChanges.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/model/UtilityPool.h"
+
+#include "PelicarteCore/status/ActivityLines.h"
+#include "PelicarteCore/status/AwaitingPrompt.h"
+#include "PelicarteCore/status/ComposerChecks.h"
+#include "PelicarteCore/status/SessionStatus.h"
+#include "PelicarteCore/tmux/AgentProfile.h"
+
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+#include <cstdio>
+
+namespace pelicarte {
+
+namespace {
+
+constexpr int ambiguousSamplesBeforeClearing = 3;
+constexpr int missingSweepsBeforePruning = 2;
+constexpr qsizetype rebootDropThreshold = 2;
+constexpr qint64 paneTailSampleLifetimeMs = 10'000;
+
+// True when PELICARTE_DEBUG_STATUS is exactly "1" at first use.
+bool statusDebugEnabled() {
+    static const bool enabled = qgetenv("PELICARTE_DEBUG_STATUS") == "1";
+    return enabled;
+}
+
+QString sampledStateText(std::optional<AwaitingState> state) {
+    return state ? SessionStatus::rawValue(*state) : QStringLiteral("nil");
+}
+
+void statusDebugLine(const QString& sessionName, const QString& text) {
+    if (!statusDebugEnabled())
+        return;
+    const QByteArray line =
+        (QStringLiteral("[pelicarte][status] ") + sessionName + QStringLiteral(": ") + text + '\n')
+            .toUtf8();
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+StatusSampling::PaneSampleClassification
+classifyPaneSample(const PaneTail& row, const QUuid& serverId,
+                   const QSet<SessionStateKey>& everSawAgent,
+                   const QHash<SessionStateKey, int>& consecutiveDead) {
+    StatusSampling::PaneSampleClassification result;
+    result.key = {serverId, row.sessionName, row.socketName};
+    const bool hasEverSeenAgent = everSawAgent.contains(result.key);
+    result.cleanedTail = SessionStatus::stripANSI(row.tail);
+    const SessionStatus::AliveDebounce alive =
+        SessionStatus::debounceAgentAlive(row.agentAlive, consecutiveDead.value(result.key, 0));
+    // The classifier reads the raw capture, not the cleaned copy.
+    result.state = SessionStatus::detect({row.tail, hasEverSeenAgent,
+                                          SessionStatus::inputDraftIsDimGhost(row.escapedBottom),
+                                          row.currentCommand, alive.effective, row.processTree});
+    result.agentKind =
+        AgentProfile::identify(row.currentCommand, row.processTree, result.cleanedTail).kind;
+    if (result.agentKind == AgentKind::claude || result.agentKind == AgentKind::unknown)
+        result.subagentCount = SessionStatus::runningSubagentCount(row.tail);
+    if (result.state == AwaitingState::agentAwaitingDecision) {
+        const auto prompt = SessionStatus::awaitingPrompt(row.tail);
+        result.awaitingPromptIsRateLimit =
+            prompt && prompt->kind == SessionStatus::WaitingPromptKind::rateLimit;
+    }
+    result.scrollbackHasAgentTraces =
+        !hasEverSeenAgent && SessionStatus::scrollbackContainsAgentTraces(row.tail);
+    result.outputSignature = SessionStatus::stableOutputSignature(row.tail);
+    result.consecutiveAgentDead = alive.newConsecutiveDead;
+    return result;
+}
+
+template <typename Map>
+void addSampledKeysOf(const Map& map, const QUuid& serverId, QSet<SessionStateKey>& keys) {
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        if (it.key().serverId == serverId)
+            keys.insert(it.key());
+}
+
+void addSampledMembersOf(const QSet<SessionStateKey>& set, const QUuid& serverId,
+                         QSet<SessionStateKey>& keys) {
+    for (const SessionStateKey& key : set)
+        if (key.serverId == serverId)
+            keys.insert(key);
+}
+
+template <typename Map> QList<SessionStateKey> sampledKeysWhere(const Map& map, const auto& prune) {
+    QList<SessionStateKey> keys;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        if (prune(it.key()))
+            keys.append(it.key());
+    return keys;
+}
+
+template <typename Value>
+QSet<SessionStateKey> changedKeys(const QHash<SessionStateKey, Value>& before,
+                                  const QHash<SessionStateKey, Value>& after) {
+    QSet<SessionStateKey> keys;
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (const auto now = after.constFind(it.key()); now == after.cend() || *now != *it)
+            keys.insert(it.key());
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        if (!before.contains(it.key()))
+            keys.insert(it.key());
+    return keys;
+}
+
+QSet<SessionStateKey> changedKeys(const QSet<SessionStateKey>& before,
+                                  const QSet<SessionStateKey>& after) {
+    return (before - after) + (after - before);
+}
+
+} // namespace
+
+StatusSampling::StatusSampling(Sources sources, FollowUps followUps)
+    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {
+    watchKeyedValues();
+}
+
+QList<StatusSampling::PaneSampleClassification>
+StatusSampling::classifyPaneSamples(const QList<PaneTail>& tails, const QUuid& serverId,
+                                    const QSet<SessionStateKey>& everSawAgent,
+                                    const QHash<SessionStateKey, int>& consecutiveAgentDead) {
+    QList<PaneSampleClassification> classifications;
+    classifications.reserve(tails.size());
+    for (const PaneTail& row : tails)
+        classifications.append(
+            classifyPaneSample(row, serverId, everSawAgent, consecutiveAgentDead));
+    return classifications;
+}
+
+QCoro::Task<void> StatusSampling::applyPaneTailsDetached(QList<PaneTail> tails, QUuid serverId,
+                                                         std::optional<quint64> authorityEpoch) {
+    QPointer<StatusSampling> sampling(this);
+    QFuture<QList<PaneSampleClassification>> work =
+        QtConcurrent::run(&utilityPool(), [tails, serverId, everSaw = m_sessionsEverSawAgent,
+                                           dead = m_sessionsConsecutiveAgentDead] {
+            return classifyPaneSamples(tails, serverId, everSaw, dead);
+        });
+    const QList<PaneSampleClassification> classifications = co_await work;
+    if (sampling)
+        sampling->publishPaneSamples(tails, classifications, serverId, authorityEpoch);
+}
+
+void StatusSampling::applyPaneTails(const QList<PaneTail>& tails, const QUuid& serverId) {
+    publishPaneSamples(tails,
+                       classifyPaneSamples(tails, serverId, m_sessionsEverSawAgent,
+                                           m_sessionsConsecutiveAgentDead),
+                       serverId, std::nullopt);
+}
+
+std::optional<PaneTail> StatusSampling::cachedPaneTailSample(const SessionStateKey& key) const {
+    const auto cached = m_recentPaneTailSamples.constFind(key);
+    if (cached == m_recentPaneTailSamples.cend() ||
+        cached->at.msecsTo(m_sources.clock()) >= paneTailSampleLifetimeMs)
+        return std::nullopt;
+    return cached->sample;
+}
+
+void StatusSampling::noteScrollbackTail(const SessionStateKey& key, const QString& cleanedTail) {
+    const auto tail = m_recentScrollbackTails.constFind(key);
+    if (tail != m_recentScrollbackTails.cend() && *tail == cleanedTail)
+        return;
+    m_recentScrollbackTails.insert(key, cleanedTail);
+    noteChangedKeys({key});
+}
+
+void StatusSampling::forgetServer(const QUuid& serverId) {
+    const auto onServer = [&](const auto& entry) { return entry.key().serverId == serverId; };
+    m_recentScrollbackTails.removeIf(onServer);
+    m_recentPaneTailSamples.removeIf(onServer);
+}
+
+// ---- Publication ----
+
+void StatusSampling::publishPaneSamples(const QList<PaneTail>& rows,
+                                        const QList<PaneSampleClassification>& classifications,
+                                        const QUuid& serverId,
+                                        std::optional<quint64> authorityEpoch) {
+    const QDateTime now = m_sources.clock();
+    const qsizetype pairs = std::min(rows.size(), classifications.size());
+    const bool outer = !std::exchange(m_publishing, true);
+    for (qsizetype i = 0; i < pairs; ++i)
+        publishPaneSample(rows[i], classifications[i], serverId, authorityEpoch, now);
+    prunePaneSamples(rows.first(pairs), serverId);
+    if (!outer)
+        return;
+    m_publishing = false;
+    announceChangedKeys();
+}
+
+void StatusSampling::publishPaneSample(const PaneTail& row,
+                                       const PaneSampleClassification& classification,
+                                       const QUuid& serverId, std::optional<quint64> authorityEpoch,
+                                       const QDateTime& now) {
+    const SessionStateKey& key = classification.key;
+    noteScrollbackTail(key, classification.cleanedTail);
+    m_recentPaneTailSamples.insert(key, {row, now});
+    if (authorityEpoch)
+        Q_EMIT AppEventBus::shared().terminalPaneSampleAccepted(
+            {serverId, row.sessionName, row.socketName, terminalReplyMode(row.isAlternateScreen),
+             *authorityEpoch});
+    const bool everSaw = m_sessionsEverSawAgent.contains(key);
+    if (classification.agentKind != AgentKind::unknown)
+        setEntry(sessionAgentKinds, key, std::optional(classification.agentKind));
+    const std::optional<AwaitingState> state = classification.state;
+    if (state == AwaitingState::agentAwaitingDecision || state == AwaitingState::agentReady ||
+        state == AwaitingState::agentReadyUserTyping)
+        m_followUps.ensureWaitingSummary(key, *state);
+    else
+        m_followUps.clearWaitingSummary(key);
+    if (!everSaw && classification.scrollbackHasAgentTraces)
+        noteAgentSeen(key);
+    if (classification.consecutiveAgentDead == 0)
+        m_sessionsConsecutiveAgentDead.remove(key);
+    else
+        m_sessionsConsecutiveAgentDead.insert(key, classification.consecutiveAgentDead);
+    const qint64 subagents = classification.subagentCount;
+    setMembership(sessionsWithRunningSubagents, key, subagents > 0);
+    setEntry(sessionRunningSubagentCounts, key,
+             subagents > 0 ? std::optional(subagents) : std::nullopt);
+    publishSampledState(classification);
+    followSampledState(row, classification);
+}
+
+std::optional<AwaitingState> StatusSampling::publishedState(const SessionStateKey& key) const {
+    const auto published = sessionStates.get().constFind(key);
+    return published == sessionStates.get().cend() ? std::nullopt : std::optional(*published);
+}
+
+void StatusSampling::publishSampledState(const PaneSampleClassification& classification) {
+    const SessionStateKey& key = classification.key;
+    const std::optional<AwaitingState> previous = publishedState(key);
+    if (!classification.state) {
+        if (!previous)
+            return;
+        const int count = m_unclassifiedSampleCounts.value(key, 0) + 1;
+        if (count < ambiguousSamplesBeforeClearing) {
+            statusDebugLine(key.sessionName,
+                            QStringLiteral("ambiguous sample %1/%2, keeping last state ")
+                                    .arg(count)
+                                    .arg(ambiguousSamplesBeforeClearing) +
+                                sampledStateText(previous));
+            m_unclassifiedSampleCounts.insert(key, count);
+            return;
+        }
+        statusDebugLine(key.sessionName,
+                        QStringLiteral("clearing after %1 ambiguous samples").arg(count));
+        setEntry(sessionStates, key, std::optional<AwaitingState>());
+        m_unclassifiedSampleCounts.remove(key);
+        setMembership(rateLimitedSessionKeys, key, false);
+        return;
+    }
+    const AwaitingState state = *classification.state;
+    if (previous != state)
+        statusDebugLine(key.sessionName, sampledStateText(previous) + QStringLiteral(" -> ") +
+                                             sampledStateText(state));
+    if (previous == AwaitingState::shellAfterAgent && state != AwaitingState::shellAfterAgent)
+        m_followUps.resetAutoResume(key);
+    setEntry(sessionStates, key, std::optional(state));
+    m_unclassifiedSampleCounts.remove(key);
+    const bool rateLimited = classification.awaitingPromptIsRateLimit;
+    const bool wasRateLimited = rateLimitedSessionKeys.get().contains(key);
+    if (rateLimited && !wasRateLimited) {
+        setMembership(rateLimitedSessionKeys, key, true);
+        if (!m_followUps.isStandingTaskSession(key))
+            m_followUps.rateLimited(key);
+    } else if (!rateLimited && wasRateLimited) {
+        setMembership(rateLimitedSessionKeys, key, false);
+        m_followUps.resetAutoResume(key);
+    }
+}
+
+// Notifications, the task watch, steering and the live title, after the state is published.
+void StatusSampling::followSampledState(const PaneTail& row,
+                                        const PaneSampleClassification& classification) {
+    const SessionStateKey& key = classification.key;
+    const std::optional<AwaitingState> current = publishedState(key);
+    if (m_followUps.watchedTaskSession() == key) {
+        m_followUps.followWatchedTask(key, current, row.tail);
+    } else if (!m_followUps.isStandingTaskSession(key)) {
+        SessionActivityNotifier::Memory& memory = m_activityNotifierMemory[key];
+        for (const SessionActivityNotifier::Event event : m_activityNotifier.step(
+                 memory, current, classification.outputSignature, m_sources.clock()))
+            m_followUps.notifyActivity(event, key, row.tail);
+    }
+    m_followUps.considerSteering(key, classification.state, classification.cleanedTail);
+    if (row.paneTitle)
+        m_followUps.notePaneTitle(key, *row.paneTitle);
+}
+
+// The sessions of the server that two sweeps in a row missed.
+QSet<SessionStateKey> StatusSampling::confirmedMissing(const QUuid& serverId,
+                                                       const QSet<SessionStateKey>& sampled) {
+    QSet<SessionStateKey> candidates;
+    addSampledKeysOf(sessionStates.get(), serverId, candidates);
+    addSampledKeysOf(m_activityNotifierMemory, serverId, candidates);
+    addSampledKeysOf(m_recentScrollbackTails, serverId, candidates);
+    addSampledKeysOf(sessionAgentChildCounts.get(), serverId, candidates);
+    addSampledKeysOf(sessionWorkingDirs.get(), serverId, candidates);
+    addSampledKeysOf(sessionAgentKinds.get(), serverId, candidates);
+    addSampledMembersOf(sessionsHidingToolActivity.get(), serverId, candidates);
+    addSampledKeysOf(m_recentPaneTailSamples, serverId, candidates);
+    const std::optional<SessionStateKey> watched = m_followUps.watchedTaskSession();
+    if (watched && watched->serverId == serverId)
+        candidates.insert(*watched);
+    QSet<SessionStateKey> missing;
+    for (const SessionStateKey& key : candidates) {
+        if (sampled.contains(key)) {
+            m_sessionsMissingFromSampleCounts.remove(key);
+            continue;
+        }
+        if (++m_sessionsMissingFromSampleCounts[key] >= missingSweepsBeforePruning) {
+            missing.insert(key);
+            m_sessionsMissingFromSampleCounts.remove(key);
+        }
+    }
+    return missing;
+}
+
+void StatusSampling::prunePaneSamples(const QList<PaneTail>& rows, const QUuid& serverId) {
+    QSet<SessionStateKey> listed;
+    for (const TmuxSession& session : m_sources.directory->sessionsByServerId.get().value(serverId))
+        listed.insert({serverId, session.name, session.socketName});
+    QSet<SessionStateKey> sampled;
+    for (const PaneTail& row : rows)
+        sampled.insert({serverId, row.sessionName, row.socketName});
+    const bool hadRows = !rows.isEmpty();
+    const QSet<SessionStateKey>& alive = hadRows ? sampled : listed;
+    const QSet<SessionStateKey> missing =
+        hadRows ? confirmedMissing(serverId, sampled) : QSet<SessionStateKey>();
+    const auto shouldPrune = [&](const SessionStateKey& key) {
+        return key.serverId == serverId && !alive.contains(key) &&
+               (!hadRows || missing.contains(key));
+    };
+
+    for (const SessionStateKey& key : sampledKeysWhere(sessionStates.get(), shouldPrune))
+        forgetSessionState(key);
+    for (const SessionStateKey& key : sampledKeysWhere(m_activityNotifierMemory, shouldPrune))
+        m_activityNotifierMemory.remove(key);
+    for (const SessionStateKey& key : sampledKeysWhere(m_recentScrollbackTails, shouldPrune))
+        m_recentScrollbackTails.remove(key);
+    QSet<SessionStateKey> viewKeys;
+    for (const SessionStateKey& key : sessionsHidingToolActivity.get())
+        if (shouldPrune(key))
+            viewKeys.insert(key);
+    for (const SessionStateKey& key : sampledKeysWhere(m_recentPaneTailSamples, shouldPrune))
+        viewKeys.insert(key);
+    for (const SessionStateKey& key : viewKeys) {
+        setMembership(sessionsHidingToolActivity, key, false);
+        m_recentPaneTailSamples.remove(key);
+        m_followUps.evictWaitingState(key);
+    }
+    if (const auto watched = m_followUps.watchedTaskSession(); watched && shouldPrune(*watched))
+        m_followUps.stopWatchingTask();
+    for (const SessionStateKey& key : sampledKeysWhere(sessionAgentChildCounts.get(), shouldPrune))
+        setEntry(sessionAgentChildCounts, key, std::optional<qint64>());
+    for (const SessionStateKey& key : sampledKeysWhere(sessionWorkingDirs.get(), shouldPrune))
+        setEntry(sessionWorkingDirs, key, std::optional<QString>());
+    for (const SessionStateKey& key : sampledKeysWhere(sessionAgentKinds.get(), shouldPrune))
+        setEntry(sessionAgentKinds, key, std::optional<AgentKind>());
+
+    if (hadRows) {
+        QSet<QString> liveIdentities;
+        for (const SessionStateKey& key : listed + sampled)
+            liveIdentities.insert(key.identity());
+        QSet<QString> restorableIdentities;
+        for (const OpenSessionWindow& window : m_sources.windows->openSessionWindows.get())
+            if (window.serverId == serverId)
+                restorableIdentities.insert(window.identity());
+        m_followUps.pruneViewModes(serverId, liveIdentities, restorableIdentities);
+    }
+    const qsizetype count = listed.size();
+    const qsizetype previous = m_previousSessionCountsByServerId.value(serverId, count);
+    if (previous >= rebootDropThreshold && previous - count >= rebootDropThreshold)
+        m_followUps.serverRebooted(serverId, previous - count);
+    m_previousSessionCountsByServerId.insert(serverId, count);
+}
+
+// Every fact the publication keeps for a session whose state is forgotten.
+void StatusSampling::forgetSessionState(const SessionStateKey& key) {
+    setEntry(sessionStates, key, std::optional<AwaitingState>());
+    m_sessionsEverSawAgent.remove(key);
+    m_sessionsConsecutiveAgentDead.remove(key);
+    m_unclassifiedSampleCounts.remove(key);
+    m_sessionsMissingFromSampleCounts.remove(key);
+    m_activityNotifierMemory.remove(key);
+    setMembership(rateLimitedSessionKeys, key, false);
+    m_followUps.resetAutoResume(key);
+    m_followUps.evictWaitingState(key);
+}
+
+// ---- Keyed change notices ----
+
+void StatusSampling::watchKeyedValues() {
+    const auto watch = [this](auto& value) {
+        value.observe(
+            [this, &value](const auto& old) { noteChangedKeys(changedKeys(old, value.get())); });
+    };
+    watch(sessionStates);
+    watch(rateLimitedSessionKeys);
+    watch(sessionsWithRunningSubagents);
+    watch(sessionRunningSubagentCounts);
+    watch(sessionAgentChildCounts);
+    watch(sessionWorkingDirs);
+    watch(sessionAgentKinds);
+    watch(sessionsHidingToolActivity);
+}
+
+void StatusSampling::noteChangedKeys(const QSet<SessionStateKey>& keys) {
+    m_changedKeys += keys;
+    if (!m_publishing)
+        announceChangedKeys();
+}
+
+void StatusSampling::announceChangedKeys() {
+    const QSet<SessionStateKey> keys = std::exchange(m_changedKeys, {});
+    for (const SessionStateKey& key : keys)
+        Q_EMIT sessionChanged(key);
+}
+
+} // namespace pelicarte
