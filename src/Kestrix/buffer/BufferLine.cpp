@@ -3,6 +3,7 @@
 #include "Kestrix/buffer/Utf8.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace kestrix {
 
@@ -15,11 +16,17 @@ bool isPlainDefault(const Attribute& attribute) {
            attribute.bg == Attribute::Color::defaultColor();
 }
 
+std::uint64_t nextLineIdentity() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 } // namespace
 
 BufferLine::BufferLine(int cols, const std::optional<CharData>& fillData, bool wrapped,
                        std::shared_ptr<StyleTable> styles)
-    : isWrapped(wrapped), styles_(styles ? std::move(styles) : std::make_shared<StyleTable>()),
+    : isWrapped(wrapped), identity(nextLineIdentity()),
+      styles_(styles ? std::move(styles) : std::make_shared<StyleTable>()),
       fillCharacter_(fillData.value_or(CharData::Null)), dataSize_(std::max(cols, 0)) {
     styles_->registerLine(*this);
     const CellWords fill(fillCharacter_);

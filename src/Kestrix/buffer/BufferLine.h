@@ -51,6 +51,9 @@ public:
     RenderLineMode renderMode = RenderLineMode::single;
     std::optional<std::vector<TerminalImagePtr>> images;
     std::uint64_t generation = 0;
+    // No other row of the process, before or after, has it: with the generation it tells a reader
+    // that a row it read earlier still holds the same cells.
+    const std::uint64_t identity;
 
     int dataSize() const { return dataSize_; }
     int capacity() const { return static_cast<int>(cells_.size()); }

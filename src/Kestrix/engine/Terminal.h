@@ -7,6 +7,7 @@
 #include "Kestrix/buffer/Color.h"
 #include "Kestrix/buffer/Line.h"
 #include "Kestrix/buffer/Position.h"
+#include "Kestrix/engine/BufferTextRows.h"
 #include "Kestrix/engine/ClusterTable.h"
 #include "Kestrix/engine/EscapeSequenceParser.h"
 #include "Kestrix/engine/ImageSizeRequest.h"
@@ -212,10 +213,19 @@ public:
     // The cells are read once unless one of them holds a scalar past U+FFFF, which the first
     // bound on the length leaves out.
     template <typename Sized> void writeBufferAsUtf16(BufferKind kind, Sized&& sized) const {
-        const std::size_t bound = bufferCellTextBound(kind);
-        const std::size_t length = writeBufferAsUtf16(kind, sized(bound), bound);
+        BufferTextRows rows;
+        writeBufferAsUtf16(kind, rows, {}, sized);
+    }
+    // The same, copying from `previous`, the text the last call with these rows wrote (kept in
+    // storage apart from the new one), every row whose line has not changed since: only the
+    // changed rows are read.
+    template <typename Sized>
+    void writeBufferAsUtf16(BufferKind kind, BufferTextRows& rows, std::u16string_view previous,
+                            Sized&& sized) const {
+        const std::size_t bound = planBufferText(kind, rows, previous);
+        const std::size_t length = writeBufferAsUtf16(kind, rows, previous, sized(bound), bound);
         if (length > bound) {
-            writeBufferAsUtf16(kind, sized(length), length);
+            writeBufferAsUtf16(kind, rows, previous, sized(length), length);
         } else {
             sized(length);
         }
@@ -485,11 +495,16 @@ public:
 
 private:
     std::unique_ptr<Buffer> makeBuffer(int cols, int rows, std::optional<int> scrollback);
-    // At least the UTF-16 length of the buffer's text when no cell holds a scalar past U+FFFF:
-    // every cell of each line and its line feed, found without reading the cells.
-    std::size_t bufferCellTextBound(BufferKind kind) const;
-    // Writes the units that fit in `capacity` and returns the length of the whole text.
-    std::size_t writeBufferAsUtf16(BufferKind kind, char16_t* out, std::size_t capacity) const;
+    // Plans which rows are copied and returns at least the UTF-16 length of the buffer's text
+    // when no changed cell holds a scalar past U+FFFF: the kept length of each unchanged line,
+    // every cell of the others, and the line feeds, found without reading the cells.
+    std::size_t planBufferText(BufferKind kind, BufferTextRows& rows,
+                               std::u16string_view previous) const;
+    // Writes the planned text's units that fit in `capacity` and returns the length of the whole
+    // text; keeps the rows once the whole text fitted.
+    std::size_t writeBufferAsUtf16(BufferKind kind, BufferTextRows& rows,
+                                   std::u16string_view previous, char16_t* out,
+                                   std::size_t capacity) const;
 
     static int clampInt(int64_t value, int64_t low, int64_t high) {
         return static_cast<int>(std::clamp(value, low, high));

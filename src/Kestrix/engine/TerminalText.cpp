@@ -19,20 +19,16 @@ bool isEmptyRow(const BufferLine& line) {
     return !line.hasAnyContent();
 }
 
-// Every cell of every line as the scalar it holds (a space for cluster codes), each line followed
-// by a line feed: the text getBufferAsData converts.
-template <typename Cell, typename LineEnd>
-void terminalTextForEachScalar(CircularBufferLineList& lines, Cell cell, LineEnd lineEnd) {
-    for (int i = 0; i < lines.count(); ++i) {
-        const BufferLine& line = *lines[i];
-        const int n = std::min(line.getTrimmedLength(), line.dataSize());
-        for (int col = 0; col < n; ++col) {
-            const int32_t cellCode = line[col].code;
-            cell(isValidScalar(cellCode) ? static_cast<char32_t>(cellCode) : U' ');
-        }
-        lineEnd();
+// Every cell of the line as the scalar it holds (a space for cluster codes).
+template <typename Cell> void lineForEachScalar(const BufferLine& line, Cell cell) {
+    const int n = std::min(line.getTrimmedLength(), line.dataSize());
+    for (int col = 0; col < n; ++col) {
+        const int32_t cellCode = line[col].code;
+        cell(isValidScalar(cellCode) ? static_cast<char32_t>(cellCode) : U' ');
     }
 }
+
+constexpr int rowPrefetchDistance = 16;
 
 } // namespace
 
@@ -180,38 +176,65 @@ std::vector<uint8_t> Terminal::getBufferAsData(BufferKind kind, const char* enco
         out.insert(out.end(), bytes.begin(), bytes.begin() + written);
         out.push_back(0x0A);
     };
-    terminalTextForEachScalar(
-        source.lines(), [&scalars](char32_t scalar) { scalars.push_back(scalar); }, convertLine);
+    CircularBufferLineList& lines = source.lines();
+    for (int i = 0; i < lines.count(); ++i) {
+        lineForEachScalar(*lines[i], [&scalars](char32_t scalar) { scalars.push_back(scalar); });
+        convertLine();
+    }
     return out;
 }
 
-std::size_t Terminal::bufferCellTextBound(BufferKind kind) const {
+std::size_t Terminal::planBufferText(BufferKind kind, BufferTextRows& rows,
+                                     std::u16string_view previous) const {
     CircularBufferLineList& lines = bufferOfKind(kind).lines();
+    rows.begin(previous.size());
     std::size_t length = 0;
     for (int i = 0; i < lines.count(); ++i) {
-        length += static_cast<std::size_t>(lines[i]->dataSize()) + 1;
+        // Each row is an allocation of its own: asking for rows ahead overlaps their misses.
+        if (i + rowPrefetchDistance < lines.count()) {
+            __builtin_prefetch(lines.existing(i + rowPrefetchDistance).get());
+        }
+        const BufferLine& line = *lines[i];
+        const BufferTextRows::Row* const kept = rows.plan(line);
+        length += (kept ? kept->length : static_cast<std::size_t>(line.dataSize())) + 1;
     }
     return length;
 }
 
-std::size_t Terminal::writeBufferAsUtf16(BufferKind kind, char16_t* out,
+std::size_t Terminal::writeBufferAsUtf16(BufferKind kind, BufferTextRows& rows,
+                                         std::u16string_view previous, char16_t* out,
                                          std::size_t capacity) const {
+    CircularBufferLineList& lines = bufferOfKind(kind).lines();
+    const std::vector<const BufferTextRows::Row*>& planned = rows.planned();
+    rows.startText();
     std::size_t length = 0;
-    terminalTextForEachScalar(
-        bufferOfKind(kind).lines(),
-        [&](char32_t scalar) {
-            const std::size_t units = scalar >= 0x10000 ? 2 : 1;
-            if (length + units <= capacity) {
-                writeUtf16(out + length, scalar);
+    for (std::size_t i = 0; i < planned.size(); ++i) {
+        const std::size_t start = length;
+        if (const BufferTextRows::Row* const kept = planned[i]) {
+            if (length + kept->length <= capacity) {
+                std::copy_n(previous.data() + kept->offset, kept->length, out + length);
             }
-            length += units;
-        },
-        [&] {
-            if (length < capacity) {
-                out[length] = u'\n';
-            }
-            ++length;
-        });
+            length += kept->length;
+            rows.add({kept->identity, kept->generation, start, kept->length});
+        } else {
+            const BufferLine& line = *lines[static_cast<int>(i)];
+            lineForEachScalar(line, [&](char32_t scalar) {
+                const std::size_t units = scalar >= 0x10000 ? 2 : 1;
+                if (length + units <= capacity) {
+                    writeUtf16(out + length, scalar);
+                }
+                length += units;
+            });
+            rows.add({line.identity, line.generation, start, length - start});
+        }
+        if (length < capacity) {
+            out[length] = u'\n';
+        }
+        ++length;
+    }
+    if (length <= capacity) {
+        rows.commit(length);
+    }
     return length;
 }
 

@@ -3,7 +3,10 @@
 #include <QTextBoundaryFinder>
 #include <QVarLengthArray>
 
-#include <array>
+#include <bit>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <limits>
 #include <numeric>
 #include <vector>
@@ -47,33 +50,56 @@ char16_t foldAscii(QChar c) {
 }
 
 // The needle's occurrences one after another (none overlapping) in an ASCII text, letters
-// matching in either case: Horspool's search, which skips most characters of a long text.
+// matching in either case. Eight positions at a time are screened by their first and last
+// character, so that only the few that pass are compared in full.
 qsizetype countAsciiFolded(QStringView text, QStringView needle) {
     const qsizetype length = needle.size();
     QVarLengthArray<char16_t, 64> folded(length);
-    std::array<qsizetype, 128> shift;
-    shift.fill(length);
-    for (qsizetype i = 0; i < length; ++i) {
+    for (qsizetype i = 0; i < length; ++i)
         folded[i] = foldAscii(needle[i]);
-        if (i + 1 < length)
-            shift[folded[i]] = length - 1 - i;
-    }
+    const char16_t* const units = text.utf16();
     const auto matchesAt = [&](qsizetype at) {
         for (qsizetype i = 0; i < length; ++i) {
-            if (foldAscii(text[at + i]) != folded[i])
+            if (foldAscii(QChar(units[at + i])) != folded[i])
                 return false;
         }
         return true;
     };
     qsizetype count = 0;
-    for (qsizetype at = 0; at + length <= text.size();) {
-        if (matchesAt(at)) {
+    qsizetype past = 0; // the first position after the last match
+    const auto consider = [&](qsizetype at) {
+        if (at >= past && matchesAt(at)) {
             ++count;
-            at += length;
-        } else {
-            at += shift[foldAscii(text[at + length - 1])];
+            past = at + length;
+        }
+    };
+    qsizetype at = 0;
+#ifdef __SSE2__
+    const auto either = [](char16_t lower) {
+        const char16_t upper = lower >= u'a' && lower <= u'z' ? lower - (u'a' - u'A') : lower;
+        return std::pair{_mm_set1_epi16(short(lower)), _mm_set1_epi16(short(upper))};
+    };
+    const auto [firstLower, firstUpper] = either(folded[0]);
+    const auto [lastLower, lastUpper] = either(folded[length - 1]);
+    for (; at + length - 1 + 8 <= text.size(); at += 8) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+        const __m128i last =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at + length - 1));
+        const __m128i firstHit =
+            _mm_or_si128(_mm_cmpeq_epi16(first, firstLower), _mm_cmpeq_epi16(first, firstUpper));
+        const __m128i lastHit =
+            _mm_or_si128(_mm_cmpeq_epi16(last, lastLower), _mm_cmpeq_epi16(last, lastUpper));
+        // Two mask bits per position.
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(firstHit, lastHit)));
+        while (mask != 0) {
+            const int bit = std::countr_zero(mask);
+            consider(at + bit / 2);
+            mask &= ~(3u << bit);
         }
     }
+#endif
+    for (; at + length <= text.size(); ++at)
+        consider(at);
     return count;
 }
 

@@ -30,6 +30,8 @@
 #include "PelicarteCore/status/SpokenLineExtractor.h"
 #include "PelicarteCore/tmux/TmuxService.h"
 
+#include "Kestrix/engine/BufferTextRows.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
@@ -344,6 +346,12 @@ private:
     QPointer<QWidget> m_terminalView;
     quint64 m_liveTerminalBufferRevision = 0;
     std::optional<TerminalBufferSnapshot> m_cachedTerminalBufferSnapshot;
+    // The last snapshot's text and where each row lies in it, so that the next snapshot reads
+    // only the rows that changed since; and the one before, whose room the next one reuses when
+    // nothing else holds it (a fresh text of megabytes costs a page fault per page).
+    QString m_terminalBufferRowsText;
+    QString m_spareTerminalBufferText;
+    kestrix::BufferTextRows m_terminalBufferRows;
     std::optional<TaskHandle> m_terminalBufferRevisionPublishTask;
     QByteArray m_pendingPreDelegateBytes;
     std::optional<std::uint64_t> m_pendingPreDelegateGeneration;

@@ -10,15 +10,23 @@ TerminalBufferSnapshot TerminalSessionModel::terminalBufferSnapshot() {
         return *m_cachedTerminalBufferSnapshot;
     TerminalBufferSnapshot snapshot{revision, {}};
     if (kestrix::TerminalView* const view = terminalView()) {
-        // Written in place, into room for every cell: one fresh allocation per revision, and a
-        // second only to give back room that the trimmed lines leave largely unused.
+        // Written in place, into room for every cell, and a fresh allocation only when the room
+        // of the text before the last is too small or still held; a second only to give back
+        // room that the trimmed lines leave largely unused. Rows that did not change since the
+        // last snapshot are copied from its text.
+        const std::u16string_view previous(
+            reinterpret_cast<const char16_t*>(m_terminalBufferRowsText.constData()),
+            std::size_t(m_terminalBufferRowsText.size()));
+        snapshot.text = std::exchange(m_spareTerminalBufferText, {});
         view->terminal().writeBufferAsUtf16(
-            kestrix::Terminal::BufferKind::active, [&snapshot](std::size_t length) {
+            kestrix::Terminal::BufferKind::active, m_terminalBufferRows, previous,
+            [&snapshot](std::size_t length) {
                 snapshot.text.resize(qsizetype(length));
                 return reinterpret_cast<char16_t*>(snapshot.text.data());
             });
         if (snapshot.text.capacity() - snapshot.text.size() > snapshot.text.size() / 8)
             snapshot.text.squeeze();
+        m_spareTerminalBufferText = std::exchange(m_terminalBufferRowsText, snapshot.text);
     }
     m_cachedTerminalBufferSnapshot = snapshot;
     return snapshot;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <unicode/unistr.h>
 
 using namespace kestrix;
@@ -134,4 +137,60 @@ TEST(TerminalTextTest, BufferAsUtf16MatchesTheUtf8DumpCellForCell) {
     EXPECT_EQ(terminal.getBufferAsUtf16(Terminal::BufferKind::alt), u"q\n\n\n\n");
     EXPECT_EQ(terminal.getBufferAsUtf16(Terminal::BufferKind::normal),
               utf16OfUtf8(terminal.getBufferAsData(Terminal::BufferKind::normal, "UTF-8")));
+}
+
+// A text written with the rows of the one before: each change leaves the same text as a fresh
+// read, and an unchanged row comes from the previous text rather than from its cells.
+TEST(TerminalTextTest, BufferTextReadsOnlyTheRowsThatChanged) {
+    struct Change {
+        const char* name;
+        std::function<void(Terminal&)> apply;
+    };
+    const std::vector<Change> changes = {
+        {"nothing", [](Terminal&) {}},
+        {"a screen row rewritten", [](Terminal& t) { t.feed("\x1b[2;3HXY"); }},
+        {"a row erased", [](Terminal& t) { t.feed("\x1b[3;1H\x1b[2K"); }},
+        {"scrolled past the scrollback's end",
+         [](Terminal& t) { t.feed("\r\nnew 1\r\nnew 2\r\nnew 3\r\nnew 4"); }},
+        {"an astral scalar in a changed row",
+         [](Terminal& t) { t.feed("\x1b[1;1H\xf0\x9f\x98\x80"); }},
+        {"narrower, the lines reflowed", [](Terminal& t) { t.resize(5, 4); }},
+        {"scrollback cleared", [](Terminal& t) { t.feed("\x1b[3J"); }},
+        {"the alternate screen", [](Terminal& t) { t.feed("\x1b[?1049hup here"); }},
+    };
+    TerminalOptions options = smallOptions(8, 4);
+    options.scrollback = 3;
+    Terminal terminal(nullptr, options);
+    terminal.feed("one\r\ntwo\r\nthree\r\nfour\r\nfive\r\nsix\r\nseven");
+    BufferTextRows rows;
+    std::u16string previous;
+    const auto next = [&] {
+        std::u16string out;
+        terminal.writeBufferAsUtf16(Terminal::BufferKind::active, rows, previous,
+                                    [&out](std::size_t length) {
+                                        out.resize(length);
+                                        return out.data();
+                                    });
+        previous = out;
+        return out;
+    };
+    next();
+    for (const Change& change : changes) {
+        change.apply(terminal);
+        EXPECT_EQ(next(), terminal.getBufferAsUtf16(Terminal::BufferKind::active)) << change.name;
+    }
+
+    // A previous text of the right length whose rows were altered shows through in the rows
+    // that did not change, and only in them.
+    std::replace(previous.begin(), previous.end(), u'e', u'E');
+    terminal.feed("\x1b[1;1H\x1b[2Kthe");
+    const std::u16string fresh = terminal.getBufferAsUtf16(Terminal::BufferKind::active);
+    const std::u16string copied = next();
+    EXPECT_EQ(copied.substr(0, 4), u"the\n");
+    std::u16string altered = fresh.substr(4);
+    std::replace(altered.begin(), altered.end(), u'e', u'E');
+    EXPECT_EQ(copied.substr(4), altered);
+    // A previous text of another length is not the rows' own: everything is read again.
+    previous.clear();
+    EXPECT_EQ(next(), fresh);
 }

@@ -33,6 +33,27 @@ TEST(InPaneFind, MatchesIgnoreCaseAndCompositionButNotAccents) {
     }
 }
 
+// Long plain ASCII is screened eight positions at a time: matches across those blocks, right
+// after one another and at the very end count as the folded search counts them.
+TEST(InPaneFind, LongAsciiCountsAsTheFoldedSearch) {
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"), QStringLiteral("aa")},
+        {QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"), QStringLiteral("aAa")},
+        {QStringLiteral("xyzNeedLe needle.needle_NEEDLE needlneedle n"), QStringLiteral("needle")},
+        {QStringLiteral("..........................x"), QStringLiteral("x")},
+        {QStringLiteral("[[{{ @@ ``[[{{ @@ `` {[ @`"), QStringLiteral("[{")},
+        {QStringLiteral("row 1 abab\nabab row 2 abababab\nab"), QStringLiteral("abab")},
+        {QStringLiteral("0123456789abcdef0123456789ABCDEF"), QStringLiteral("9abcdef0123456789a")},
+    };
+    for (const auto& [text, query] : cases) {
+        for (qsizetype skip = 0; skip < 8; ++skip) {
+            const QString shifted = QString(skip, u' ') + text;
+            EXPECT_EQ(matchCount(shifted, query), matchRanges(shifted, query).size())
+                << shifted.toStdString() << " / " << query.toStdString();
+        }
+    }
+}
+
 TEST(InPaneFind, CursorWrapsAndLabels) {
     MatchCursor cursor(3, 2);
     cursor.next();

@@ -6,6 +6,8 @@
 #include "PelicarteKit/pane/TerminalThemePalette.h"
 #include "PelicarteKit/pane/TerminalThemeSwatch.h"
 
+#include "PelicarteCore/status/InPaneFind.h"
+
 #include "Kestrix/view/TerminalView.h"
 
 #include <QApplication>
@@ -211,6 +213,45 @@ TEST_F(TerminalSurfaceGuiTest, OutputKeepsAScrolledBackReaderInPlace) {
     surface->coordinator().feed(QByteArray::fromStdString(more),
                                 model.attachGate().currentGeneration());
     EXPECT_GE(view().scrollPosition(), 1.0);
+}
+
+// The find bar's snapshots read again only the rows that changed: each one holds the buffer's
+// text as a fresh read has it, and a snapshot still held keeps its own text.
+TEST_F(TerminalSurfaceGuiTest, FindSnapshotsFollowEveryChangedRow) {
+    build();
+    // Output as the model hands it on: fed, then a new buffer revision.
+    const auto feed = [this](const std::string& text) {
+        surface->coordinator().feed(QByteArray::fromStdString(text),
+                                    model.attachGate().currentGeneration());
+        model.noteTerminalBufferChanged();
+    };
+    const auto freshText = [this] {
+        return QString::fromStdU16String(
+            view().terminal().getBufferAsUtf16(kestrix::Terminal::BufferKind::active));
+    };
+    const auto count = [](const TerminalBufferSnapshot& snapshot) {
+        return InPaneFind::matchCount(snapshot.text, QStringLiteral("needle"));
+    };
+    for (int line = 0; line < 300; ++line)
+        feed("line " + std::to_string(line) + (line % 10 == 0 ? " needle\r\n" : "\r\n"));
+    const TerminalBufferSnapshot first = model.terminalBufferSnapshot();
+    const QString firstText = first.text;
+    EXPECT_EQ(first.text, freshText());
+    EXPECT_EQ(count(first), 30);
+
+    feed("\x1b[1;1Hneedle on the screen");
+    const TerminalBufferSnapshot second = model.terminalBufferSnapshot();
+    EXPECT_GT(second.revision, first.revision);
+    EXPECT_EQ(second.text, freshText());
+    EXPECT_EQ(count(second), 31);
+
+    feed("\x1b[2J\x1b[3J");
+    EXPECT_EQ(model.terminalBufferSnapshot().text, freshText());
+    feed("one needle\r\n");
+    const TerminalBufferSnapshot last = model.terminalBufferSnapshot();
+    EXPECT_EQ(last.text, freshText());
+    EXPECT_EQ(count(last), 1);
+    EXPECT_EQ(first.text, firstText);
 }
 
 TEST(TerminalThemeSwatchGuiTest, DrawsTheThemeAtTwiceThePointSize) {
