@@ -2,14 +2,12 @@
 
 #include "DictationKit/backend/DictationError.h"
 #include "DictationKit/polish/PolishTransferError.h"
+#include "PelicarteCore/concurrency/PendingReply.h"
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 #include "PelicarteCore/json/JsonCoding.h"
 
-#include <QCoroNetworkReply>
 #include <QJsonDocument>
 #include <QNetworkReply>
-
-#include <memory>
 
 namespace dictation {
 namespace {
@@ -63,9 +61,10 @@ VeskBackendPolishService::polish(QString text, std::optional<QString> context) {
     request.setTransferTimeout(transferTimeoutMs);
     const QByteArray payload =
         QJsonDocument(requestBody(text, context)).toJson(QJsonDocument::Compact);
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        session->post(request, payload), [](QNetworkReply* r) { r->deleteLater(); });
-    co_await qCoro(reply.get()).waitForFinished();
+    pelicarte::PendingReply reply(session->post(request, payload));
+    if (!co_await reply)
+        throw PolishTransferError(QNetworkReply::OperationCanceledError,
+                                  QStringLiteral("The network session has ended."));
     co_return judgedReply(*reply, text);
 }
 

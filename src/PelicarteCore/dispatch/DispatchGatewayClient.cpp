@@ -1,5 +1,6 @@
 #include "PelicarteCore/dispatch/DispatchGatewayClient.h"
 
+#include "PelicarteCore/concurrency/PendingReply.h"
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 #include "PelicarteCore/dispatch/GatewayTransferError.h"
 #include "PelicarteCore/dispatch/OneShotRequestBody.h"
@@ -9,17 +10,11 @@
 #include <QNetworkReply>
 #include <QStringDecoder>
 
-#include <QCoroNetworkReply>
-
 #include <memory>
 
 namespace pelicarte {
 
 namespace DispatchGatewayClientDetail {
-
-void deleteReplyLater(QNetworkReply* reply) {
-    reply->deleteLater();
-}
 
 // The error body as the user may see it: UTF-8 or nothing, cut to its first characters.
 QString shownErrorBody(const QByteArray& body) {
@@ -110,15 +105,18 @@ QCoro::Task<QString> DispatchGatewayClient::complete(QString systemPrompt, QStri
     http.setHeader(QNetworkRequest::ContentLengthHeader, payload.size());
     http.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
     auto upload = std::make_unique<OneShotRequestBody>(payload);
-    const std::shared_ptr<QNetworkReply> reply(session->post(http, upload.get()), deleteReplyLater);
+    PendingReply reply(session->post(http, upload.get()));
     // The reply reads the body until it ends, so the body lives as long as the reply.
     upload.release()->setParent(reply.get());
-    cancellation.onCancel([weak = std::weak_ptr<QNetworkReply>(reply)] {
-        if (const auto alive = weak.lock())
+    cancellation.onCancel([alive = QPointer<QNetworkReply>(reply.get())] {
+        if (alive)
             alive->abort();
     });
-    co_await qCoro(reply.get()).waitForFinished();
+    const bool readable = co_await reply;
     cancellation.throwIfCancelled();
+    if (!readable)
+        throw GatewayTransferError(QNetworkReply::OperationCanceledError,
+                                   QStringLiteral("The network session has ended."));
     co_return judgedReply(*reply);
 }
 

@@ -1,5 +1,6 @@
 #include "PelicarteCore/dispatch/GatewayChatClient.h"
 
+#include "PelicarteCore/concurrency/PendingReply.h"
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 #include "PelicarteCore/dispatch/OneShotRequestBody.h"
 #include "PelicarteCore/dispatch/OpenAIChatError.h"
@@ -7,8 +8,6 @@
 #include <QJsonDocument>
 #include <QNetworkReply>
 #include <QStringDecoder>
-
-#include <QCoroNetworkReply>
 
 #include <algorithm>
 #include <climits>
@@ -19,10 +18,6 @@ namespace pelicarte {
 namespace {
 
 constexpr double minimumTimeoutSeconds = 30;
-
-struct GatewayReplyDeleter {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
 
 bool isPresentText(const std::optional<QString>& text) {
     return text && !text->isEmpty();
@@ -117,12 +112,11 @@ QCoro::Task<QString> GatewayChatClient::send(OpenAIChatRequest request, QString 
     http.setHeader(QNetworkRequest::ContentLengthHeader, payload.size());
     http.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
     auto upload = std::make_unique<OneShotRequestBody>(payload);
-    const std::unique_ptr<QNetworkReply, GatewayReplyDeleter> reply(
-        m_session->post(http, upload.get()));
+    PendingReply reply(m_session->post(http, upload.get()));
     // The reply reads the body until it ends, so the body lives as long as the reply.
     upload.release()->setParent(reply.get());
-    co_await qCoro(reply.get()).waitForFinished();
-
+    if (!co_await reply)
+        throw OpenAIChatError::transport(QStringLiteral("the network session has ended"));
     co_return judgedReplyText(*reply);
 }
 

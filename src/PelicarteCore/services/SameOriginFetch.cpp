@@ -1,14 +1,11 @@
 #include "PelicarteCore/services/SameOriginFetch.h"
 
+#include "PelicarteCore/concurrency/PendingReply.h"
 #include "PelicarteCore/services/ReplySizeCap.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-
-#include <QCoroNetworkReply>
-
-#include <memory>
 
 namespace pelicarte {
 
@@ -36,11 +33,10 @@ QCoro::Task<SameOriginFetchResult> fetchWithinOrigin(QUrl url, qint64 maxBytes, 
     using Kind = SameOriginFetchResult::Kind;
     QNetworkAccessManager network;
     for (int hop = 0; hop <= sameOriginMaxRedirects; ++hop) {
-        const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-            network.get(sameOriginRequest(url, timeout)),
-            [](QNetworkReply* r) { r->deleteLater(); });
+        PendingReply reply(network.get(sameOriginRequest(url, timeout)));
         const ReplySizeCap cap(reply.get(), maxBytes);
-        co_await qCoro(reply.get()).waitForFinished();
+        if (!co_await reply)
+            co_return SameOriginFetchResult{Kind::unreachable, 0, {}};
         if (cap.exceeded())
             co_return SameOriginFetchResult{Kind::tooLarge, 0, {}};
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

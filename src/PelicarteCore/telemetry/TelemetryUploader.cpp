@@ -1,9 +1,9 @@
 #include "PelicarteCore/telemetry/TelemetryUploader.h"
 
+#include "PelicarteCore/concurrency/PendingReply.h"
+
 #include <QNetworkReply>
 #include <QNetworkRequest>
-
-#include <QCoroNetworkReply>
 
 #include <memory>
 
@@ -21,9 +21,9 @@ QCoro::Task<TelemetryUploadOutcome> TelemetryUploader::upload(QByteArray payload
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(static_cast<int>(m_timeout.count()));
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        m_network.post(request, payload), [](QNetworkReply* r) { r->deleteLater(); });
-    co_await qCoro(reply.get()).waitForFinished();
+    PendingReply reply(m_network.post(request, payload));
+    if (!co_await reply)
+        co_return TelemetryUploadOutcome::transientFailure;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // A redirect finishes with its own status and no error; other failures carry no status.
     const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError ||

@@ -1,5 +1,6 @@
 #include "PelicarteKit/support/DiagnosticsUploader.h"
 
+#include "PelicarteCore/concurrency/PendingReply.h"
 #include "PelicarteKit/support/DiagnosticsUploadError.h"
 #include "PelicarteKit/support/ServiceAddressCheck.h"
 
@@ -11,10 +12,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
-
-#include <QCoroNetworkReply>
-
-#include <memory>
 
 namespace pelicarte::DiagnosticsUploader {
 
@@ -57,9 +54,10 @@ QCoro::Task<QString> upload(Report report, QNetworkAccessManager& network,
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(int(timeout.count()));
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        network.post(request, body(report)), [](QNetworkReply* r) { r->deleteLater(); });
-    co_await qCoro(reply.get()).waitForFinished();
+    PendingReply reply(network.post(request, body(report)));
+    if (!co_await reply)
+        throw DiagnosticsTransferError(QNetworkReply::OperationCanceledError,
+                                       QStringLiteral("The network access was closed."));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw DiagnosticsTransferError(reply->error(), reply->errorString());
