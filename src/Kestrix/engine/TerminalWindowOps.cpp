@@ -4,42 +4,42 @@ namespace kestrix {
 
 namespace {
 
-using Kind = WindowManipulationCommand::Kind;
+using WindowOp = WindowManipulationCommand::Kind;
 
 struct WindowForm {
     std::array<int64_t, 2> leading;
     size_t leadingCount;
     size_t length;
-    Kind kind;
+    WindowOp kind;
 };
 
 // The request forms: exactly this many parameters, starting with these values.
 constexpr std::array<WindowForm, 21> windowForms{{
-    {{1, 0}, 1, 1, Kind::deiconifyWindow},
-    {{2, 0}, 1, 1, Kind::iconifyWindow},
-    {{3, 0}, 1, 3, Kind::moveWindowTo},
-    {{4, 0}, 1, 3, Kind::resizeWindowTo},
-    {{5, 0}, 1, 1, Kind::bringToFront},
-    {{6, 0}, 1, 1, Kind::sendToBack},
-    {{7, 0}, 1, 1, Kind::refreshWindow},
-    {{8, 0}, 1, 3, Kind::resizeTerminal},
-    {{9, 0}, 2, 2, Kind::restoreMaximizedWindow},
-    {{9, 1}, 2, 2, Kind::maximizeWindow},
-    {{9, 2}, 2, 2, Kind::maximizeWindowVertically},
-    {{9, 3}, 2, 2, Kind::maximizeWindowHorizontally},
-    {{10, 0}, 2, 2, Kind::undoFullScreen},
-    {{10, 1}, 2, 2, Kind::switchToFullScreen},
-    {{10, 2}, 2, 2, Kind::toggleFullScreen},
-    {{14, 0}, 1, 1, Kind::reportTextAreaPixelDimension},
-    {{14, 2}, 2, 2, Kind::reportTerminalWindowPixelDimension},
-    {{15, 0}, 1, 1, Kind::reportSizeOfScreenInPixels},
-    {{16, 0}, 1, 1, Kind::reportCellSizeInPixels},
-    {{18, 0}, 1, 1, Kind::reportTextAreaCharacters},
-    {{19, 0}, 1, 1, Kind::reportScreenSizeCharacters},
+    {{1, 0}, 1, 1, WindowOp::deiconifyWindow},
+    {{2, 0}, 1, 1, WindowOp::iconifyWindow},
+    {{3, 0}, 1, 3, WindowOp::moveWindowTo},
+    {{4, 0}, 1, 3, WindowOp::resizeWindowTo},
+    {{5, 0}, 1, 1, WindowOp::bringToFront},
+    {{6, 0}, 1, 1, WindowOp::sendToBack},
+    {{7, 0}, 1, 1, WindowOp::refreshWindow},
+    {{8, 0}, 1, 3, WindowOp::resizeTerminal},
+    {{9, 0}, 2, 2, WindowOp::restoreMaximizedWindow},
+    {{9, 1}, 2, 2, WindowOp::maximizeWindow},
+    {{9, 2}, 2, 2, WindowOp::maximizeWindowVertically},
+    {{9, 3}, 2, 2, WindowOp::maximizeWindowHorizontally},
+    {{10, 0}, 2, 2, WindowOp::undoFullScreen},
+    {{10, 1}, 2, 2, WindowOp::switchToFullScreen},
+    {{10, 2}, 2, 2, WindowOp::toggleFullScreen},
+    {{14, 0}, 1, 1, WindowOp::reportTextAreaPixelDimension},
+    {{14, 2}, 2, 2, WindowOp::reportTerminalWindowPixelDimension},
+    {{15, 0}, 1, 1, WindowOp::reportSizeOfScreenInPixels},
+    {{16, 0}, 1, 1, WindowOp::reportCellSizeInPixels},
+    {{18, 0}, 1, 1, WindowOp::reportTextAreaCharacters},
+    {{19, 0}, 1, 1, WindowOp::reportScreenSizeCharacters},
 }};
 
-bool isSizeReport(Kind kind) {
-    return kind >= Kind::reportTextAreaPixelDimension && kind <= Kind::reportScreenSizeCharacters;
+bool isSizeReport(WindowOp kind) {
+    return kind >= WindowOp::reportTextAreaPixelDimension && kind <= WindowOp::reportScreenSizeCharacters;
 }
 
 // Pixel and character sizes a host sends are clamped before they reach the delegate.
@@ -66,10 +66,10 @@ void Terminal::cmdWindowOptions(Params pars) {
             continue;
         }
         WindowManipulationCommand command{form.kind, 0, 0};
-        if (form.kind == Kind::moveWindowTo) {
+        if (form.kind == WindowOp::moveWindowTo) {
             command.first = windowArgument(pars[1]);
             command.second = windowArgument(pars[2]);
-        } else if (form.kind == Kind::resizeWindowTo || form.kind == Kind::resizeTerminal) {
+        } else if (form.kind == WindowOp::resizeWindowTo || form.kind == WindowOp::resizeTerminal) {
             // Sent as height ; width, handed on as width, height.
             command.first = windowArgument(pars[2]);
             command.second = windowArgument(pars[1]);
@@ -122,20 +122,20 @@ void Terminal::sendWindowSizeReport(TerminalDelegate& host,
                      std::to_string(first) + ";" + std::to_string(second) + "t");
     };
     switch (command.kind) {
-    case Kind::reportTextAreaPixelDimension:
-    case Kind::reportTerminalWindowPixelDimension:
-    case Kind::reportSizeOfScreenInPixels: {
+    case WindowOp::reportTextAreaPixelDimension:
+    case WindowOp::reportTerminalWindowPixelDimension:
+    case WindowOp::reportSizeOfScreenInPixels: {
         const auto [cw, ch] = cellSize();
-        answer(command.kind == Kind::reportSizeOfScreenInPixels ? 5 : 4, int64_t{rows_} * ch,
+        answer(command.kind == WindowOp::reportSizeOfScreenInPixels ? 5 : 4, int64_t{rows_} * ch,
                int64_t{cols_} * cw);
         return;
     }
-    case Kind::reportCellSizeInPixels: {
+    case WindowOp::reportCellSizeInPixels: {
         const auto [cw, ch] = cellSize();
         answer(6, ch, cw);
         return;
     }
-    case Kind::reportTextAreaCharacters:
+    case WindowOp::reportTextAreaCharacters:
         answer(8, rows_, cols_);
         return;
     default: // reportScreenSizeCharacters
