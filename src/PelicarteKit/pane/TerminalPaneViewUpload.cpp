@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QTimer>
 
 namespace pelicarte {

@@ -1,5 +1,7 @@
 #include "PelicarteKit/performance/PerformanceView.h"
 
+#include "PelicarteKit/events/NextTurnRedraw.h"
+#include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/DefaultsStore.h"
@@ -13,7 +15,6 @@
 
 #include <QFrame>
 #include <QLabel>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace pelicarte {
@@ -91,7 +92,9 @@ PerformanceView::PerformanceView(AppModel& model, Clock clock, QWidget* parent)
 
     connect(m_trend, &TrendSection::windowChosen, this, &PerformanceView::chooseWindow);
     connect(m_trend, &TrendSection::legendClicked, this, &PerformanceView::toggleSeries);
-    connect(&m_model, &AppModel::aboutToChange, this, &PerformanceView::scheduleRedraw);
+    auto* const later = new NextTurnRedraw([this] { redraw(); }, this);
+    later->follow(m_model.connectionLoops().performanceSnapshots);
+    SessionGroupInputs::follow(*later, m_model);
     redraw();
 }
 
@@ -107,7 +110,6 @@ ChartSeries PerformanceView::chartSeries() const {
 }
 
 void PerformanceView::redraw() {
-    m_redrawPending = false;
     const QList<PerformanceSnapshot>& snapshots =
         m_model.connectionLoops().performanceSnapshots.get();
     m_kpiGrid->setFigures(m_model.liveSessionCounts(), snapshots, m_clock());
@@ -124,13 +126,6 @@ void PerformanceView::toggleSeries(const QString& label) {
     m_model.standardDefaults().set(QLatin1String(hiddenTrendSeriesKey),
                                    TrendSeriesVisibility::toggling(label, hiddenTrendSeriesRaw()));
     redraw();
-}
-
-// The model announces before it stores: the page is drawn once the change has landed.
-void PerformanceView::scheduleRedraw() {
-    if (std::exchange(m_redrawPending, true))
-        return;
-    QTimer::singleShot(0, this, &PerformanceView::redraw);
 }
 
 } // namespace pelicarte

@@ -42,7 +42,6 @@ public:
 private:
     void chooseWindow(TrendWindow window);
     void toggleSeries(const QString& label);
-    void scheduleRedraw();
 
     AppModel& m_model;
     Clock m_clock;
@@ -50,7 +49,6 @@ private:
     KpiGrid* m_kpiGrid;
     TrendSection* m_trend;
     StartedEndedStrip* m_strip;
-    bool m_redrawPending = false;
 };
 
 } // namespace pelicarte

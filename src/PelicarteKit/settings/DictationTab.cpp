@@ -3,6 +3,7 @@
 #include "PelicarteKit/account/AccountDisplayState.h"
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/events/AppEventBus.h"
+#include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
@@ -69,8 +70,12 @@ DictationTab::DictationTab(AppModel& model, TerminalDictationHotkey& hotkey, QWi
         ++m_statusTick;
         showStatus();
     });
-    // The line follows every published change of the model, once the change is stored.
-    connect(&model, &AppModel::aboutToChange, this, [this] { queueStatus(); });
+    // The line follows the sign-in it shows and the choice of cloud transcription, once each
+    // change is stored.
+    auto* const status = new NextTurnRedraw([this] { showStatus(); }, this);
+    status->follow(m_model.gatewaySession()->apiKey);
+    status->follow(m_model.gatewaySession()->sessionExpired);
+    status->follow(m_model.preferences().preferCloudDictation);
 }
 
 QWidget* DictationTab::makeCloudCard() {
@@ -106,7 +111,6 @@ QWidget* DictationTab::makeCloudCard() {
 }
 
 void DictationTab::showStatus() {
-    m_statusQueued = false;
     GatewaySession& session = *m_model.gatewaySession();
     const DictationStatusLook look = dictationStatusLook(
         accountDisplayState(session.apiKey.get().has_value(), session.sessionExpired.get()),
@@ -119,13 +123,6 @@ void DictationTab::showStatus() {
     QPalette colours = m_statusText->palette();
     colours.setColor(QPalette::WindowText, look.textColor);
     m_statusText->setPalette(colours);
-}
-
-void DictationTab::queueStatus() {
-    if (std::exchange(m_statusQueued, true))
-        return;
-    QMetaObject::invokeMethod(
-        this, [this] { showStatus(); }, Qt::QueuedConnection);
 }
 
 QWidget* DictationTab::makeSilenceCard() {

@@ -26,11 +26,9 @@ private:
     QWidget* makeCloudCard();
     QWidget* makeSilenceCard();
     void showStatus();
-    void queueStatus();
 
     AppModel& m_model;
     int m_statusTick = 0;
-    bool m_statusQueued = false;
     QLabel* m_statusSymbol = nullptr;
     QLabel* m_statusText = nullptr;
     QSpinBox* m_stepper = nullptr;

@@ -1,5 +1,6 @@
 #include "PelicarteKit/sidebar/NewTerminalRow.h"
 
+#include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/AppModel.h"
@@ -8,7 +9,6 @@
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/sessions/AccountMenuRows.h"
 #include "PelicarteKit/shell/IconTooltip.h"
-#include "PelicarteKit/sidebar/SidebarRefresh.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
 
 #include <QContextMenuEvent>
@@ -77,13 +77,13 @@ NewTerminalRow::NewTerminalRow(SidebarView& sidebar, AppModel& model, QWidget* p
     m_sidebar.creatingTerminal.subscribe(this,
                                          [this](bool creating) { showStartButton(creating); });
     // The menu follows the model while it is open.
-    auto* const follow = new SidebarRefresh([this] { refreshOpenMenu(); }, this);
+    auto* const follow = new NextTurnRedraw([this] { refreshOpenMenu(); }, this);
     follow->follow(m_model.tokenAccounts().tokenAccountsByServerId);
     follow->follow(m_model.tokenAccounts().tokenLookupOutcomeByServerId);
     follow->follow(m_model.account().tokenRefreshInFlight);
     follow->follow(m_model.preferences().terminalLaunchers);
     follow->follow(m_model.preferences().defaultLauncherId);
-    auto* const label = new SidebarRefresh([this] { refreshStartButton(); }, this);
+    auto* const label = new NextTurnRedraw([this] { refreshStartButton(); }, this);
     label->follow(m_model.preferences().terminalLaunchers);
     label->follow(m_model.preferences().defaultLauncherId);
 }

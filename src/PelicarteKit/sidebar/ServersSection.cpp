@@ -1,12 +1,12 @@
 #include "PelicarteKit/sidebar/ServersSection.h"
 
+#include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/shell/IconTooltip.h"
 #include "PelicarteKit/sidebar/ServerRow.h"
-#include "PelicarteKit/sidebar/SidebarRefresh.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
 
 #include "PelicarteCore/presentation/IconLabels.h"
@@ -72,7 +72,7 @@ ServersSection::ServersSection(SidebarView& sidebar, AppModel& model, QWidget* p
     layout->addWidget(m_hidden, 0, Qt::AlignLeft);
     layout->addWidget(m_add);
 
-    auto* const refresh = new SidebarRefresh([this] { rebuild(); }, this);
+    auto* const refresh = new NextTurnRedraw([this] { rebuild(); }, this);
     refresh->follow(m_model.sessionDirectory().servers);
     refresh->follow(m_model.sessionDirectory().hiddenServerIds);
     refresh->follow(m_model.sessionDirectory().staleSnapshotSince);

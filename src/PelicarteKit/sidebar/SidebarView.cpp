@@ -1,14 +1,18 @@
 #include "PelicarteKit/sidebar/SidebarView.h"
 
+#include "PelicarteKit/events/NextTurnRedraw.h"
+#include "PelicarteKit/groups/SessionGroupInputs.h"
+
 #include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
+#include "PelicarteKit/groups/WorkspaceNameOrder.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -20,11 +24,9 @@
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/sidebar/NewTerminalRow.h"
 #include "PelicarteKit/sidebar/ServersSection.h"
-#include "PelicarteKit/sidebar/SidebarRefresh.h"
 #include "PelicarteKit/sidebar/SidebarSelectBar.h"
 #include "PelicarteKit/sidebar/SidebarToastOverlay.h"
 #include "PelicarteKit/sidebar/SpecialGroupsSection.h"
-#include "PelicarteKit/groups/WorkspaceNameOrder.h"
 #include "PelicarteKit/sidebar/WorkspacesSection.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -49,7 +51,7 @@ SidebarView::SidebarView(AppModel& model, WindowEventBus& windowEvents, WindowFo
                          Environment environment, QWidget* parent)
     : QWidget(parent), m_model(model), m_windowEvents(windowEvents), m_windowFocus(windowFocus),
       m_environment(std::move(environment)),
-      m_refresh(new SidebarRefresh([this] { rebuild(); }, this)),
+      m_refresh(new NextTurnRedraw([this] { rebuild(); }, this)),
       m_recovery(new SidebarRecovery(*this, model, windowEvents, m_environment.toastSleeper)),
       m_list(new QScrollArea(this)) {
     setObjectName(QStringLiteral("sidebarView"));
@@ -105,9 +107,9 @@ SidebarView::SidebarView(AppModel& model, WindowEventBus& windowEvents, WindowFo
     auto* const layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
-    m_toastOverlay = new SidebarToastOverlay(*this, m_model, m_list,
-                                             m_environment.toastTransition.value_or(
-                                                 SidebarToastOverlay::defaultTransition));
+    m_toastOverlay = new SidebarToastOverlay(
+        *this, m_model, m_list,
+        m_environment.toastTransition.value_or(SidebarToastOverlay::defaultTransition));
 
     listen();
     rebuild();
@@ -159,29 +161,8 @@ void SidebarView::listen() {
 }
 
 void SidebarView::followGroups() {
-    auto* const groups = new SidebarRefresh([this] { m_groups->refresh(); }, this);
-    groups->follow(m_model.sessionDirectory().sessionsByServerId);
-    groups->follow(m_model.sessionDirectory().hiddenServerIds);
-    groups->follow(m_model.sessionDirectory().staleSnapshotSince);
-    groups->follow(m_model.statusSampling().sessionStates);
-    groups->follow(m_model.statusSampling().rateLimitedSessionKeys);
-    groups->follow(m_model.statusSampling().sessionsWithRunningSubagents);
-    groups->follow(m_model.statusSampling().sessionRunningSubagentCounts);
-    groups->follow(m_model.detachedSessions().detachedClaudeSessions);
-    groups->follow(m_model.detachedSessions().detachedClaudeSessionsTotal);
-    groups->follow(m_model.detachedSessions().detachedRefreshInFlight);
-    groups->follow(m_model.detachedSessions().resumeScanInProgress);
-    groups->follow(m_model.detachedSessions().bulkRecoverInFlight);
-    groups->follow(m_model.detachedSessions().bulkRecoverCompleted);
-    groups->follow(m_model.detachedSessions().bulkRecoverTotal);
-    groups->follow(m_model.detachedSessions().detachedParentLinksByServerId);
-    groups->follow(m_model.detachedAssists().resumeAssessmentsBySessionId);
-    groups->follow(m_model.sessionTitles().provisionalTitlesBySessionId);
-    groups->follow(m_model.sessionTitles().provisionalTitleInFlight);
-    groups->follow(m_model.favorites().starredSessions);
-    groups->follow(m_model.favorites().recentlyUsedSessions);
-    groups->follow(m_model.sessionTitles().liveSessionTitles);
-    groups->follow(m_model.sessionWindows().openSessionWindows);
+    auto* const groups = new NextTurnRedraw([this] { m_groups->refresh(); }, this);
+    SessionGroupInputs::follow(*groups, m_model);
     groups->follow(m_windowFocus.serverId);
     groups->follow(m_windowFocus.sessionName);
     groups->follow(m_windowFocus.socketName);
@@ -303,8 +284,8 @@ QList<Workspace> SidebarView::sortedWorkspaces() const {
     const std::optional<QString> sessionName = m_windowFocus.sessionName.get();
     if (!serverId || !sessionName)
         return sorted;
-    const QList<Workspace> holding =
-        m_model.workspacesContainingSession(*sessionName, *serverId, m_windowFocus.socketName.get());
+    const QList<Workspace> holding = m_model.workspacesContainingSession(
+        *sessionName, *serverId, m_windowFocus.socketName.get());
     if (holding.isEmpty())
         return sorted;
     const auto focused = std::find_if(sorted.begin(), sorted.end(), [&](const Workspace& w) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/groups/SessionSelectionModel.h"
 #include "PelicarteKit/model/PseudoWorkspaceKind.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/navigation/SidebarSelection.h"
@@ -12,7 +13,6 @@
 #include "PelicarteKit/sidebar/AccountGroup.h"
 #include "PelicarteKit/sidebar/QuickRecoverToast.h"
 #include "PelicarteKit/sidebar/SidebarRecovery.h"
-#include "PelicarteKit/groups/SessionSelectionModel.h"
 
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/model/SessionNavigationTarget.h"
@@ -39,7 +39,7 @@ class CompactSpecialGroupsBar;
 class SpecialGroupsSection;
 class NewTerminalRow;
 class ServersSection;
-class SidebarRefresh;
+class NextTurnRedraw;
 class SidebarSelectBar;
 class SidebarToastOverlay;
 class WindowEventBus;
@@ -204,7 +204,7 @@ private:
     WindowFocus& m_windowFocus;
     Environment m_environment;
     OpenWindow m_openWindow;
-    SidebarRefresh* m_refresh;
+    NextTurnRedraw* m_refresh;
     SessionSelectionModel m_selection;
     SidebarRecovery* m_recovery;
 

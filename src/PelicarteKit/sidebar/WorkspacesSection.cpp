@@ -1,5 +1,6 @@
 #include "PelicarteKit/sidebar/WorkspacesSection.h"
 
+#include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/groups/SessionSelectionModel.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
@@ -8,7 +9,6 @@
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/shell/IconTooltip.h"
 #include "PelicarteKit/shell/WindowFocus.h"
-#include "PelicarteKit/sidebar/SidebarRefresh.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
 #include "PelicarteKit/sidebar/WorkspaceSidebarRow.h"
 
@@ -27,8 +27,8 @@ WorkspacesSection::WorkspacesSection(SidebarView& sidebar, AppModel& model,
                                      WindowEventBus& windowEvents, WindowFocus& windowFocus,
                                      QWidget* parent)
     : QWidget(parent), m_sidebar(sidebar), m_model(model), m_windowEvents(windowEvents),
-      m_windowFocus(windowFocus), m_refresh(new SidebarRefresh([this] { refreshNow(); }, this)),
-      m_sampledRefresh(new SidebarRefresh([this] { refreshSampledSessions(); }, this)),
+      m_windowFocus(windowFocus), m_refresh(new NextTurnRedraw([this] { refreshNow(); }, this)),
+      m_sampledRefresh(new NextTurnRedraw([this] { refreshSampledSessions(); }, this)),
       m_plus(new QToolButton(this)), m_waitingBadge(new QLabel), m_hint(new QLabel(this)),
       m_addWorkspace(new QPushButton(tr("Add workspace…"), this)) {
     setObjectName(QStringLiteral("sidebarWorkspaces"));

@@ -17,7 +17,7 @@ class QVBoxLayout;
 namespace pelicarte {
 
 class AppModel;
-class SidebarRefresh;
+class NextTurnRedraw;
 class SidebarView;
 class WindowEventBus;
 class WindowFocus;
@@ -59,8 +59,8 @@ private:
     AppModel& m_model;
     WindowEventBus& m_windowEvents;
     WindowFocus& m_windowFocus;
-    SidebarRefresh* m_refresh;
-    SidebarRefresh* m_sampledRefresh;
+    NextTurnRedraw* m_refresh;
+    NextTurnRedraw* m_sampledRefresh;
     QSet<SessionStateKey> m_sampledSessions;
     QToolButton* m_plus;
     QPushButton* m_waiting;

@@ -1,5 +1,7 @@
 #include "PelicarteKit/waiting/FocusGameView.h"
 
+#include "PelicarteKit/events/NextTurnRedraw.h"
+#include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
@@ -60,7 +62,11 @@ FocusGameView::FocusGameView(WaitingCardEnvironment environment, QWidget* parent
     m_pages->addWidget(buildRun());
     m_pages->addWidget(buildAllClear());
     layout->addWidget(m_pages);
-    connect(&m_model, &AppModel::aboutToChange, this, &FocusGameView::scheduleRedraw);
+    // The queue is made of the groups, and the streak is a preference.
+    auto* const later = new NextTurnRedraw([this] { redraw(); }, this);
+    SessionGroupInputs::follow(*later, m_model);
+    later->follow(m_model.preferences().focusStreak);
+    later->follow(m_model.preferences().focusStreakResetsOnClose);
     redraw();
 }
 
@@ -180,14 +186,7 @@ bool FocusGameView::showingAllClear() const {
     return m_pages->currentWidget() == m_allClearPage;
 }
 
-void FocusGameView::scheduleRedraw() {
-    if (std::exchange(m_redrawPending, true))
-        return;
-    QTimer::singleShot(0, this, &FocusGameView::redraw);
-}
-
 void FocusGameView::redraw() {
-    m_redrawPending = false;
     const QList<SessionRef> queue = m_model.focusEligibleSessions();
     const std::optional<SessionRef> next = m_history.current(queue);
     const bool changed = (next ? next->id() : QString()) != (m_shown ? m_shown->id() : QString());

@@ -63,7 +63,6 @@ private:
     QWidget* buildHeader(QWidget* parent);
     QWidget* buildActionBar(QWidget* parent);
     QWidget* buildAllClear();
-    void scheduleRedraw();
     void showCard(const SessionRef& shown);
     void refreshStreak();
     void leave();
@@ -72,7 +71,6 @@ private:
     AppModel& m_model;
     FocusRunHistory m_history;
     std::optional<SessionRef> m_shown;
-    bool m_redrawPending = false;
     bool m_visibleRun = false;
 
     QStackedWidget* m_pages = nullptr;

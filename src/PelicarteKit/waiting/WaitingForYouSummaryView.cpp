@@ -1,8 +1,9 @@
 #include "PelicarteKit/waiting/WaitingForYouSummaryView.h"
 
+#include "PelicarteKit/events/NextTurnRedraw.h"
+#include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/waiting/FocusGameView.h"
-#include "PelicarteKit/waiting/ModelRedraw.h"
 #include "PelicarteKit/waiting/WaitingCardsPage.h"
 
 #include <QButtonGroup>
@@ -29,11 +30,11 @@ QString WaitingForYouSummaryView::tabLabel(WaitingTab tab) {
 
 WaitingForYouSummaryView::WaitingForYouSummaryView(WaitingCardEnvironment environment,
                                                    QWidget* parent)
-    : QWidget(parent), m_environment(std::move(environment)),
-      m_model(*m_environment.model), m_picker(new QWidget(this)),
-      m_tabs(new QButtonGroup(this)), m_pages(new QStackedLayout),
+    : QWidget(parent), m_environment(std::move(environment)), m_model(*m_environment.model),
+      m_picker(new QWidget(this)), m_tabs(new QButtonGroup(this)), m_pages(new QStackedLayout),
       m_gridPage(new WaitingCardsPage(m_environment, caughtUpLook(), tr("All caught up"))),
-      m_redraw(new ModelRedraw(m_model, [this] { refresh(); }, this)) {
+      m_redraw(new NextTurnRedraw([this] { refresh(); }, this)) {
+    SessionGroupInputs::follow(*m_redraw, m_model);
     setObjectName(QStringLiteral("waitingForYouSummary"));
     setWindowTitle(tr("Waiting for you"));
     m_picker->setObjectName(QStringLiteral("waitingViewPicker"));
@@ -52,8 +53,7 @@ WaitingForYouSummaryView::WaitingForYouSummaryView(WaitingCardEnvironment enviro
     }
     m_tabs->setExclusive(true);
     m_tabs->button(int(WaitingTab::grid))->setChecked(true);
-    connect(m_tabs, &QButtonGroup::idClicked, this,
-            [this](int id) { setTab(WaitingTab(id)); });
+    connect(m_tabs, &QButtonGroup::idClicked, this, [this](int id) { setTab(WaitingTab(id)); });
 
     auto* const toolbar = new QHBoxLayout;
     toolbar->setContentsMargins(6, 4, 6, 4);

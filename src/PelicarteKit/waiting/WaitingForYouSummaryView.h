@@ -12,7 +12,7 @@ class QStackedLayout;
 namespace pelicarte {
 
 class FocusGameView;
-class ModelRedraw;
+class NextTurnRedraw;
 class WaitingCardsPage;
 
 // Every session, on every server, that needs the user now: all at once as a grid of compact
@@ -53,7 +53,7 @@ private:
     QStackedLayout* m_pages;
     WaitingCardsPage* m_gridPage;
     FocusGameView* m_focusRun = nullptr;
-    ModelRedraw* m_redraw;
+    NextTurnRedraw* m_redraw;
 };
 
 } // namespace pelicarte

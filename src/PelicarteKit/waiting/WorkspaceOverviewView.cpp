@@ -1,8 +1,9 @@
 #include "PelicarteKit/waiting/WorkspaceOverviewView.h"
 
+#include "PelicarteKit/events/NextTurnRedraw.h"
+#include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/WorkspaceList.h"
-#include "PelicarteKit/waiting/ModelRedraw.h"
 #include "PelicarteKit/waiting/WaitingCardsPage.h"
 
 #include <QVBoxLayout>
@@ -85,7 +86,8 @@ WorkspaceOverviewView::WorkspaceOverviewView(Source source, WaitingCardEnvironme
                                              QWidget* parent)
     : QWidget(parent), m_source(std::move(source)), m_model(*environment.model),
       m_page(new WaitingCardsPage(environment, nothingHereLook(), tr("Nothing here yet"), this)),
-      m_redraw(new ModelRedraw(m_model, [this] { refresh(); }, this)) {
+      m_redraw(new NextTurnRedraw([this] { refresh(); }, this)) {
+    SessionGroupInputs::follow(*m_redraw, m_model);
     setObjectName(QStringLiteral("workspaceOverview"));
     auto* const layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

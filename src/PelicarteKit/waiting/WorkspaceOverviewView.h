@@ -11,7 +11,7 @@
 
 namespace pelicarte {
 
-class ModelRedraw;
+class NextTurnRedraw;
 class WaitingCardsPage;
 
 // The sessions of one workspace or computed group as a grid of compact waiting cards, with a
@@ -45,7 +45,7 @@ private:
     const Source m_source;
     AppModel& m_model;
     WaitingCardsPage* m_page;
-    ModelRedraw* m_redraw;
+    NextTurnRedraw* m_redraw;
 };
 
 // The case number (0 for a workspace, 1 for a group), then the payload.

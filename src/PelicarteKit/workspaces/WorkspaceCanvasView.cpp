@@ -1,5 +1,7 @@
 #include "PelicarteKit/workspaces/WorkspaceCanvasView.h"
 
+#include "PelicarteKit/events/NextTurnRedraw.h"
+#include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -7,7 +9,6 @@
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/waiting/NothingHereView.h"
-#include "PelicarteKit/waiting/ModelRedraw.h"
 #include "PelicarteKit/waiting/ScrollBand.h"
 #include "PelicarteKit/waiting/ViewHeader.h"
 #include "PelicarteKit/workspaces/TerminalRowList.h"
@@ -36,8 +37,8 @@ WorkspaceCanvasView::WorkspaceCanvasView(const QUuid& workspaceId, AppModel& mod
                                          [this, item] { openTerminal(item); },
                                          [this, item] { openTerminalInNewWindow(item); }};
                                  })),
-      m_band(new ScrollBand(*m_list)), m_redraw(new ModelRedraw(
-                                           model, [this] { refresh(); }, this)) {
+      m_band(new ScrollBand(*m_list)), m_redraw(new NextTurnRedraw([this] { refresh(); }, this)) {
+    SessionGroupInputs::follow(*m_redraw, m_model);
     setObjectName(QStringLiteral("workspaceCanvas"));
     m_missing->setObjectName(QStringLiteral("workspaceNotFound"));
     m_missing->setTextFormat(Qt::PlainText);

@@ -16,7 +16,7 @@ namespace pelicarte {
 
 class AppModel;
 class NothingHereView;
-class ModelRedraw;
+class NextTurnRedraw;
 class ScrollBand;
 class TerminalPaneView;
 class TerminalRowList;
@@ -74,7 +74,7 @@ private:
     ViewHeader* m_header;
     TerminalRowList* m_rows;
     ScrollBand* m_band;
-    ModelRedraw* m_redraw;
+    NextTurnRedraw* m_redraw;
     TerminalPaneView* m_pane = nullptr;
     LayoutChoice m_layout{LayoutChoice::Case::missing, {}, {}};
 };

@@ -1,14 +1,15 @@
 #include "PelicarteKit/workspaces/WorkspacesOverviewView.h"
 
+#include "PelicarteKit/events/NextTurnRedraw.h"
+#include "PelicarteKit/groups/SessionGroupInputs.h"
+#include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/navigation/SidebarSelection.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
-#include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/waiting/AdaptiveCardGrid.h"
 #include "PelicarteKit/waiting/NothingHereView.h"
-#include "PelicarteKit/waiting/ModelRedraw.h"
 #include "PelicarteKit/waiting/ViewHeader.h"
 #include "PelicarteKit/workspaces/NewWorkspaceSheet.h"
 #include "PelicarteKit/workspaces/WorkspaceOverviewCard.h"
@@ -29,11 +30,12 @@ WorkspacesOverviewView::WorkspacesOverviewView(AppModel& model, WindowEventBus& 
     : QWidget(parent), m_model(model), m_windowEvents(windowEvents), m_header(new ViewHeader(2)),
       m_newWorkspace(new QPushButton(tr("New workspace"))),
       m_empty(new NothingHereView({QStringLiteral("rectangle.3.group"), {}, 0.6, 8},
-                                 tr("No workspaces yet"))),
-      m_gridBox(new QWidget), m_grid(new AdaptiveCardGrid(AdaptiveCardGrid::workspaceMetrics,
-                                                         m_gridBox)),
+                                  tr("No workspaces yet"))),
+      m_gridBox(new QWidget),
+      m_grid(new AdaptiveCardGrid(AdaptiveCardGrid::workspaceMetrics, m_gridBox)),
       m_sheet(new NewWorkspaceSheet(this)),
-      m_redraw(new ModelRedraw(model, [this] { refresh(); }, this)) {
+      m_redraw(new NextTurnRedraw([this] { refresh(); }, this)) {
+    SessionGroupInputs::follow(*m_redraw, m_model);
     setObjectName(QStringLiteral("workspacesOverview"));
     setWindowTitle(tr("Workspaces"));
     m_empty->setHint(tr("Workspaces group related terminals so you can switch between projects "

@@ -13,7 +13,7 @@ namespace pelicarte {
 class AdaptiveCardGrid;
 class AppModel;
 class NothingHereView;
-class ModelRedraw;
+class NextTurnRedraw;
 class NewWorkspaceSheet;
 class ViewHeader;
 class WindowEventBus;
@@ -58,7 +58,7 @@ private:
     QWidget* m_gridBox;
     AdaptiveCardGrid* m_grid;
     NewWorkspaceSheet* m_sheet;
-    ModelRedraw* m_redraw;
+    NextTurnRedraw* m_redraw;
     QHash<QUuid, WorkspaceOverviewCard*> m_cards;
 };
 

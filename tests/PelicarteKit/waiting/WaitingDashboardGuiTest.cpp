@@ -188,6 +188,20 @@ TEST_F(WaitingDashboardGuiTest, CardsStandInDecisionUsageLimitReadyOrder) {
         EXPECT_FALSE(card->detailed());
 }
 
+TEST_F(WaitingDashboardGuiTest, ASampledStateAloneAddsAndRemovesCards) {
+    WaitingForYouSummaryView& view = dashboard();
+    sample({{"work", AwaitingState::agentBusy}, {"docs", AwaitingState::agentReady}});
+    EXPECT_EQ(cardNames(view.gridPage()), QStringList{"docs"});
+
+    // The roster stays as it is: only the sampled states move.
+    const SessionStateKey work{box.id, "work", std::nullopt};
+    const SessionStateKey docs{box.id, "docs", std::nullopt};
+    model->statusSampling().sessionStates.set(
+        {{work, AwaitingState::agentAwaitingDecision}, {docs, AwaitingState::agentBusy}});
+    settle();
+    EXPECT_EQ(cardNames(view.gridPage()), QStringList{"work"});
+}
+
 TEST_F(WaitingDashboardGuiTest, ASessionRecreatedUnderItsNameGetsAFreshCard) {
     WaitingForYouSummaryView& view = dashboard();
     sample({{"work", AwaitingState::agentReady}});

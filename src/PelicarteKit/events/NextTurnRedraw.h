@@ -6,13 +6,13 @@
 
 namespace pelicarte {
 
-// Runs a rebuild once on the next turn of the event loop however many changes asked for it: a
+// Runs a redraw once on the next turn of the event loop however many changes asked for it: a
 // published value is stored only after its subscribers have heard of it.
-class SidebarRefresh : public QObject {
+class NextTurnRedraw : public QObject {
     Q_OBJECT
 
 public:
-    SidebarRefresh(std::function<void()> rebuild, QObject* parent);
+    NextTurnRedraw(std::function<void()> redraw, QObject* parent);
 
     void schedule();
     template <typename Property> void follow(Property& property) {
@@ -20,7 +20,7 @@ public:
     }
 
 private:
-    std::function<void()> m_rebuild;
+    std::function<void()> m_redraw;
     bool m_pending = false;
 };
 
