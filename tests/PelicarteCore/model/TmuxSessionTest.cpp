@@ -5,6 +5,9 @@
 
 #include <QTimeZone>
 
+#include <functional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
@@ -43,6 +46,28 @@ TEST(TmuxSession, JsonWritesOptionalsOnlyWhenPresent) {
          {R"({"name":"a","windowCount":1})", R"({"name":"a","windowCount":"1","isAttached":false})",
           R"({"name":"a","windowCount":1,"isAttached":false,"createdAt":5})"})
         EXPECT_THROW(TmuxSession::fromJson(json::parse(bad).toObject()), json::DecodeError) << bad;
+}
+
+TEST(TmuxSession, EveryFieldTakesPartInTheHash) {
+    const QDateTime created(QDate(2025, 1, 1), QTime(1, 2, 3), QTimeZone::utc());
+    const TmuxSession full{"api", "work", 3, true, created, created, "T", "node", "$4"};
+    EXPECT_EQ(qHash(full), qHash(TmuxSession(full)));
+    const std::vector<std::function<void(TmuxSession&)>> changes{
+        [](TmuxSession& s) { s.name = "web"; },
+        [](TmuxSession& s) { s.socketName = std::nullopt; },
+        [](TmuxSession& s) { s.windowCount = 4; },
+        [](TmuxSession& s) { s.isAttached = false; },
+        [&](TmuxSession& s) { s.createdAt = created.addSecs(1); },
+        [](TmuxSession& s) { s.lastActivityAt = std::nullopt; },
+        [](TmuxSession& s) { s.title = ""; },
+        [](TmuxSession& s) { s.currentCommand = "bash"; },
+        [](TmuxSession& s) { s.tmuxId = "$5"; },
+    };
+    for (std::size_t field = 0; field < changes.size(); ++field) {
+        TmuxSession changed = full;
+        changes[field](changed);
+        EXPECT_NE(qHash(changed), qHash(full)) << "field " << field;
+    }
 }
 
 TEST(TerminalTheme, StoredValuesGroupsAndResolution) {
