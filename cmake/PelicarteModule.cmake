@@ -27,8 +27,8 @@ endfunction()
 
 # Sources compile in batches (unity builds) of one folder each, of up to this many files: each
 # batch parses the shared headers once, and a file added to a folder changes only that folder's
-# batches, so the compiler cache keeps every other one. Large enough that a folder is mostly one
-# batch; a batch of the Kit's largest files still compiles in a few GB.
+# batches, so the compiler cache keeps every other one. Large enough that most folders are one
+# batch, small enough that a batch of the Kit compiles in under 2 GB.
 set(PELICARTE_UNITY_BATCH_SIZE 32)
 
 # pelicarte_unity_groups(<target>): the target's sources in batches cut per folder, in name order.
