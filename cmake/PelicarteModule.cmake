@@ -25,18 +25,44 @@ function(pelicarte_sources out)
     set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# Sources compile in batches of this many files (unity builds): each batch parses the shared
-# headers once. Chosen by measuring cold builds; larger batches saved little more CPU and cost
-# parallelism.
-set(PELICARTE_UNITY_BATCH_SIZE 16)
+# Sources compile in batches (unity builds) of one folder each, of up to this many files: each
+# batch parses the shared headers once, and a file added to a folder changes only that folder's
+# batches, so the compiler cache keeps every other one. Large enough that most folders are one
+# batch, small enough that a batch of the Kit compiles in under 2 GB.
+set(PELICARTE_UNITY_BATCH_SIZE 32)
+
+# pelicarte_unity_groups(<target>): the target's sources in batches cut per folder, in name order.
+# A batch is named after its folder and its place there, so its file list stays the same until a
+# file of that folder comes or goes.
+function(pelicarte_unity_groups target)
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    list(SORT sources)
+    set(folder "")
+    foreach(source IN LISTS sources)
+        get_filename_component(dir "${source}" DIRECTORY)
+        if(NOT dir STREQUAL folder)
+            set(folder "${dir}")
+            set(batch 0)
+            set(count 0)
+        elseif(count EQUAL PELICARTE_UNITY_BATCH_SIZE)
+            math(EXPR batch "${batch} + 1")
+            set(count 0)
+        endif()
+        file(RELATIVE_PATH name "${PROJECT_SOURCE_DIR}" "${dir}")
+        string(MAKE_C_IDENTIFIER "${name}_${batch}" group)
+        set_property(SOURCE "${source}" PROPERTY UNITY_GROUP "${group}")
+        math(EXPR count "${count} + 1")
+    endforeach()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
 
 # pelicarte_compile_fast(<target> [PCH <header>...] [REUSE_PCH <target>]): unity batches and a
 # precompiled header of the outside headers the target's files include most (or the one another
 # target built with the same compile options).
 function(pelicarte_compile_fast target)
     cmake_parse_arguments(ARG "" "REUSE_PCH" "PCH" ${ARGN})
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
-        UNITY_BUILD_BATCH_SIZE ${PELICARTE_UNITY_BATCH_SIZE})
+    pelicarte_unity_groups(${target})
     if(ARG_REUSE_PCH)
         target_precompile_headers(${target} REUSE_FROM ${ARG_REUSE_PCH})
     elseif(ARG_PCH)

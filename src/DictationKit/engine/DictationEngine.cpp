@@ -1,5 +1,6 @@
 #include "DictationKit/engine/DictationEngine.h"
 
+#include "DictationKit/audio/CaptureSource.h"
 #include "DictationKit/cloud/CloudLiveDictationService.h"
 #include "DictationKit/cloud/StreamClock.h"
 #include "DictationKit/desktop/DesktopWindows.h"

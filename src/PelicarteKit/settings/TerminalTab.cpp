@@ -11,6 +11,7 @@
 #include "PelicarteKit/settings/TabHero.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>

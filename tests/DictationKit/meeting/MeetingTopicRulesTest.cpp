@@ -3,6 +3,8 @@
 #include "DictationKit/meeting/MeetingTranscriptStripper.h"
 #include "MeetingExampleTranscript.h"
 
+#include <QTimeZone>
+
 #include <gtest/gtest.h>
 
 using namespace dictation;

@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<uint8_t> rgb6{1, 2, 3, 4, 5, 6};
+const std::vector<uint8_t> rgb6Pixels{1, 2, 3, 4, 5, 6};
 
 // A private folder under /tmp, removed with everything in it.
 class TempFolder {
@@ -98,7 +98,7 @@ TEST(KittyGraphicsMediaTest, Base64SkipsForeignBytesAndRefusesBrokenText) {
         return base64DecodeLenient(
             std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), 100);
     };
-    EXPECT_EQ(decode("AQID\nBAUG"), rgb6);
+    EXPECT_EQ(decode("AQID\nBAUG"), rgb6Pixels);
     EXPECT_EQ(decode("A Q I D"), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_EQ(decode("AQI="), (std::vector<uint8_t>{1, 2}));
     EXPECT_EQ(decode("AQI"), (std::vector<uint8_t>{1, 2}));
@@ -111,7 +111,7 @@ TEST(KittyGraphicsMediaTest, Base64SkipsForeignBytesAndRefusesBrokenText) {
 
 TEST(KittyGraphicsMediaTest, FilesAreReadOnlyWhereAllowed) {
     TempFolder folder;
-    const fs::path plain = folder.file("image.rgb", rgb6);
+    const fs::path plain = folder.file("image.rgb", rgb6Pixels);
     const fs::path padded = folder.file("padded.rgb", {9, 9, 1, 2, 3, 4, 5, 6, 9});
     const fs::path empty = folder.file("empty.rgb", {});
     fs::create_symlink("/sys/kernel", folder.path() / "sys-link");
@@ -149,13 +149,13 @@ TEST(KittyGraphicsMediaTest, FilesAreReadOnlyWhereAllowed) {
     // A plain file and a temporary file refused for its name stay where they were.
     EXPECT_TRUE(fs::exists(plain));
     // A zlib stream in a file.
-    const fs::path packed = folder.file("packed", zlibCompress(rgb6));
+    const fs::path packed = folder.file("packed", zlibCompress(rgb6Pixels));
     EXPECT_EQ(transmit(f24 + "t=f,o=z", packed).reply, ok);
 }
 
 TEST(KittyGraphicsMediaTest, TemporaryFilesAreDeletedOnceOpened) {
     TempFolder folder;
-    const fs::path temp = folder.file("tty-graphics-protocol-1", rgb6);
+    const fs::path temp = folder.file("tty-graphics-protocol-1", rgb6Pixels);
     EXPECT_EQ(transmit("f=24,s=2,v=1,t=t", temp).reply, ok);
     EXPECT_FALSE(fs::exists(temp));
 
@@ -165,7 +165,7 @@ TEST(KittyGraphicsMediaTest, TemporaryFilesAreDeletedOnceOpened) {
     EXPECT_FALSE(fs::exists(bad));
 
     // Not deleted when refused before opening.
-    const fs::path past = folder.file("tty-graphics-protocol-3", rgb6);
+    const fs::path past = folder.file("tty-graphics-protocol-3", rgb6Pixels);
     EXPECT_EQ(transmit("f=24,s=2,v=1,t=t,O=99", past).reply, error("EINVAL: bad payload"));
     EXPECT_TRUE(fs::exists(past));
 
@@ -176,7 +176,7 @@ TEST(KittyGraphicsMediaTest, TemporaryFilesAreDeletedOnceOpened) {
 
 TEST(KittyGraphicsMediaTest, LocalMediaOffTouchesNothing) {
     TempFolder folder;
-    const fs::path temp = folder.file("tty-graphics-protocol-1", rgb6);
+    const fs::path temp = folder.file("tty-graphics-protocol-1", rgb6Pixels);
     const SharedMemory memory(rgba6);
     for (const auto& [medium, name] : std::vector<std::pair<std::string, std::string>>{
              {"t=f", temp}, {"t=t", temp}, {"t=s", memory.name()}}) {

@@ -19,7 +19,7 @@ struct EditCase {
     std::string screen;
 };
 
-void expectScreens(const std::vector<EditCase>& cases, int cols, int rows) {
+void expectEdits(const std::vector<EditCase>& cases, int cols, int rows) {
     for (const EditCase& c : cases) {
         Terminal terminal(nullptr, smallOptions(cols, rows));
         terminal.feed(c.input);
@@ -35,7 +35,7 @@ std::string cursorText(Terminal& terminal) {
 } // namespace
 
 TEST(TerminalTest, ScreenEditingCommands) {
-    expectScreens(
+    expectEdits(
         {
             {"abcdef\x1b[1;3H\x1b[@", "ab cdef"},
             {"abcdef\x1b[1;3H\x1b[0@", "ab cdef"},
