@@ -72,8 +72,10 @@ bool mayHoldSecret(const QString& text) {
         const char16_t unit = view[i].unicode();
         if (unit >= byFirst.size())
             continue;
+        // Every fragment has a second unit: comparing it first spares most whole comparisons.
         for (const QLatin1String fragment : byFirst[unit])
-            if (view.sliced(i).startsWith(fragment))
+            if (i + 1 < view.size() && view[i + 1] == fragment[1] &&
+                view.sliced(i).startsWith(fragment))
                 return true;
     }
     return mayNamePass(lowered);
