@@ -27,22 +27,58 @@ QRegularExpression compiled(const char* pattern,
     return expression;
 }
 
+// Whether a credential name can end at an occurrence of "pass": a name is judged by its last
+// words, so "PASSED" in a test log is not one. A name runs over letters, digits, "_" and "-".
+bool mayNamePass(const QString& lowered) {
+    static const std::array<QStringView, 4> endings = {u"", u"word", u"wd", u"phrase"};
+    const auto inName = [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-';
+    };
+    for (qsizetype at = lowered.indexOf(u"pass"); at >= 0; at = lowered.indexOf(u"pass", at + 1)) {
+        qsizetype end = at + 4;
+        while (end < lowered.size() && inName(lowered[end]))
+            ++end;
+        const QStringView rest = QStringView(lowered).sliced(at + 4, end - at - 4);
+        if (std::find(endings.cbegin(), endings.cend(), rest) != endings.cend())
+            return true;
+    }
+    return false;
+}
+
 // The fragments without which no pass can find anything worth masking.
 bool mayHoldSecret(const QString& text) {
-    static const std::array<QLatin1String, 27> fragments = {
-        QLatin1String("token"),      QLatin1String("key"),          QLatin1String("secret"),
-        QLatin1String("pass"),       QLatin1String("auth"),         QLatin1String("cookie"),
-        QLatin1String("credential"), QLatin1String("bearer"),       QLatin1String("basic"),
-        QLatin1String("digest"),     QLatin1String("://"),          QLatin1String("-----begin"),
-        QLatin1String("--user"),     QLatin1String("--proxy-user"), QLatin1String(" -u"),
-        QLatin1String("gh"),         QLatin1String("github_pat_"),  QLatin1String("sk-"),
-        QLatin1String("sk_"),        QLatin1String("rk_"),          QLatin1String("xox"),
-        QLatin1String("glpat"),      QLatin1String("npm_"),         QLatin1String("hf_"),
-        QLatin1String("aiza"),       QLatin1String("akia"),         QLatin1String("eyj"),
+    static const std::array<QLatin1String, 26> fragments = {
+        QLatin1String("token"),        QLatin1String("key"),        QLatin1String("secret"),
+        QLatin1String("auth"),         QLatin1String("cookie"),     QLatin1String("credential"),
+        QLatin1String("bearer"),       QLatin1String("basic"),      QLatin1String("digest"),
+        QLatin1String("://"),          QLatin1String("-----begin"), QLatin1String("--user"),
+        QLatin1String("--proxy-user"), QLatin1String(" -u"),        QLatin1String("gh"),
+        QLatin1String("github_pat_"),  QLatin1String("sk-"),        QLatin1String("sk_"),
+        QLatin1String("rk_"),          QLatin1String("xox"),        QLatin1String("glpat"),
+        QLatin1String("npm_"),         QLatin1String("hf_"),        QLatin1String("aiza"),
+        QLatin1String("akia"),         QLatin1String("eyj"),
     };
+    // The fragments by their first unit: one walk over the text instead of one per fragment,
+    // which every tool output that holds none of them would pay in full.
+    static const std::array<QList<QLatin1String>, 128> byFirst = [] {
+        std::array<QList<QLatin1String>, 128> table;
+        for (const QLatin1String fragment : fragments)
+            table[uchar(fragment.front().toLatin1())].append(fragment);
+        return table;
+    }();
     const QString lowered = text.toLower();
-    return std::any_of(fragments.begin(), fragments.end(),
-                       [&](QLatin1String fragment) { return lowered.contains(fragment); });
+    const QStringView view(lowered);
+    for (qsizetype i = 0; i < view.size(); ++i) {
+        const char16_t unit = view[i].unicode();
+        if (unit >= byFirst.size())
+            continue;
+        // Every fragment has a second unit: comparing it first spares most whole comparisons.
+        for (const QLatin1String fragment : byFirst[unit])
+            if (i + 1 < view.size() && view[i + 1] == fragment[1] &&
+                view.sliced(i).startsWith(fragment))
+                return true;
+    }
+    return mayNamePass(lowered);
 }
 
 char32_t firstScalar(QStringView character) {

@@ -3,6 +3,7 @@
 #include <QChar>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -94,6 +95,46 @@ qsizetype walkFoldBlocks(const char16_t* units, qsizetype size, AsciiBlock ascii
     return size;
 }
 
+constexpr unsigned unitPairSlots = 1024;
+
+static_assert(std::endian::native == std::endian::little,
+              "a block's 32-bit lanes hold their pair's first unit low");
+
+// A pair of adjacent units as one 32-bit lane, first unit low, mixed down to its slot by shifts
+// alone: the baseline vector set has no 32-bit multiply.
+template <typename Lane> Lane unitPairMix(Lane pair) {
+    const Lane mixed = pair ^ (pair >> 13);
+    return (mixed ^ (mixed >> 7) ^ (mixed >> 20)) & (unitPairSlots - 1);
+}
+
+unsigned unitPairSlot(char16_t first, char16_t second) {
+    return unitPairMix(std::uint32_t(first) | std::uint32_t(second) << 16);
+}
+
+using UnitPairBlock = std::uint32_t __attribute__((vector_size(4 * sizeof(std::uint32_t))));
+
+// Only the pairs that start at even positions are kept: half the work on every changed tail, and
+// a word still shows its pairs at one parity or the other wherever it occurs.
+std::array<std::uint64_t, FindFoldedTexts::unitPairWords> unitPairsOf(QStringView text) {
+    std::array<std::uint8_t, unitPairSlots> seen{};
+    const char16_t* const units = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        UnitPairBlock lanes;
+        std::memcpy(&lanes, units + i, sizeof lanes);
+        const UnitPairBlock hashed = unitPairMix(lanes);
+        for (int lane = 0; lane < 4; ++lane)
+            seen[hashed[lane]] = 1;
+    }
+    for (; i + 1 < size; i += 2)
+        seen[unitPairSlot(units[i], units[i + 1])] = 1;
+    std::array<std::uint64_t, FindFoldedTexts::unitPairWords> pairs{};
+    for (unsigned slot = 0; slot < unitPairSlots; ++slot)
+        pairs[slot / 64] |= std::uint64_t(seen[slot]) << (slot % 64);
+    return pairs;
+}
+
 bool codePointUnchanged(const char16_t* units, qsizetype i, const FoldedCodePoint& point) {
     return point.units == 2 ? QChar::surrogateToUcs4(units[i], units[i + 1]) == point.folded
                             : units[i] == point.folded;
@@ -176,12 +217,41 @@ qsizetype FindFoldedTexts::indexOf(QStringView text, QStringView word) {
     return firstMatch(i, std::max<qsizetype>(0, candidates - i));
 }
 
-const QString& FindFoldedTexts::folded(const QString& key, const QString& text) {
+QList<FindFoldedTexts::WordPairs> FindFoldedTexts::unitPairs(const QStringList& words) {
+    QList<WordPairs> all;
+    for (const QString& word : words) {
+        WordPairs& pairs = all.emplace_back();
+        for (qsizetype i = 1; i < word.size(); ++i)
+            pairs[(i - 1) % 2].append(unitPairSlot(word[i - 1].unicode(), word[i].unicode()));
+    }
+    return all;
+}
+
+bool FindFoldedTexts::Folded::mayContainAll(const QList<WordPairs>& words) const {
+    const auto held = [this](const QList<unsigned>& wanted) {
+        return std::all_of(wanted.cbegin(), wanted.cend(), [this](unsigned slot) {
+            return (pairs[slot / 64] >> (slot % 64) & 1) != 0;
+        });
+    };
+    // At an even position the word's even pairs were kept, at an odd one its odd pairs.
+    return std::all_of(words.cbegin(), words.cend(),
+                       [&held](const WordPairs& word) { return held(word[0]) || held(word[1]); });
+}
+
+const FindFoldedTexts::Folded& FindFoldedTexts::folded(const QString& key, const QString& text) {
     Entry& entry = m_entries[key];
     entry.used = true;
-    // Equal text keeps its fold; a new sample of the same screen costs one comparison.
-    if (!entry.source.isSharedWith(text) && entry.source != text)
-        entry.folded = caseFolded(text);
+    // Equal text keeps its fold; a new sample of the same screen costs one comparison. The pairs
+    // are taken when a later query finds the text unchanged: the query that folds it scans it
+    // anyway, and until then every pair counts as held.
+    if (!entry.source.isSharedWith(text) && entry.source != text) {
+        entry.folded.text = caseFolded(text);
+        entry.folded.pairs.fill(~std::uint64_t(0));
+        entry.paired = false;
+    } else if (!entry.paired) {
+        entry.folded.pairs = unitPairsOf(entry.folded.text);
+        entry.paired = true;
+    }
     entry.source = text;
     return entry.folded;
 }

@@ -201,6 +201,7 @@ FindSessionSearch::scrollbackMatches(const QString& trimmed, const QSet<QString>
         return results;
     const QString foldedQuery = FindFoldedTexts::caseFolded(trimmed);
     const QStringList words = FindFoldedTexts::foldedWords(trimmed);
+    const QList<FindFoldedTexts::WordPairs> wordPairs = FindFoldedTexts::unitPairs(words);
     for (const KnownSession& session : known) {
         const QString key = session.key();
         if (excluding.contains(key))
@@ -209,10 +210,11 @@ FindSessionSearch::scrollbackMatches(const QString& trimmed, const QSet<QString>
             m_model.scrollbackText(session.serverId, session.name, session.socket);
         if (!tail || tail->isEmpty())
             continue;
-        const QString& folded = m_foldedTails.folded(key, *tail);
-        if (!findMatchesAllFoldedWords(words, folded))
+        const FindFoldedTexts::Folded& folded = m_foldedTails.folded(key, *tail);
+        if (!folded.mayContainAll(wordPairs) || !findMatchesAllFoldedWords(words, folded.text))
             continue;
-        const std::optional<TextRange> range = findFirstFoldedMatchRange(foldedQuery, words, folded);
+        const std::optional<TextRange> range =
+            findFirstFoldedMatchRange(foldedQuery, words, folded.text);
         if (!range)
             continue;
         const QString subtitle = QLatin1Char('"') + excerpt(*range, *tail, excerptContext) +

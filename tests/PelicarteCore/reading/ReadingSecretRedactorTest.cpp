@@ -62,7 +62,8 @@ TEST(ReadingSecretRedactor, LeavesLookalikesUnchanged) {
          {u"grep \"password=.*\" app.conf"_qs, u"key=abc"_qs, u"id=7"_qs, u"ls ~/.ssh"_qs,
           u"passwordHash=x"_qs, u"tokens=3"_qs, u"password==x"_qs, QString(),
           u"rg \"token=[a-z]+\" src"_qs, u"grep 'password=.+' f"_qs, u"session_id=abc"_qs,
-          u"token= x"_qs, u"token="_qs, u"cmd --token -v"_qs})
+          u"token= x"_qs, u"token="_qs, u"cmd --token -v"_qs,
+          u"tests/test_login.py::test_password_reset PASSED [ 40%]\npassed=3 passes: 2"_qs})
         EXPECT_EQ(ReadingSecretRedactor::redact(text).toStdString(), text.toStdString());
 }
 
@@ -110,6 +111,11 @@ TEST(ReadingSecretRedactor, ValuesAfterCredentialNames) {
     expectRedacted({
         {u"session_id=abc token"_qs, u"session_id=[REDACTED] token"_qs},
         {u"pass=x"_qs, u"pass=[REDACTED]"_qs},
+        // Only "pass" names these: each is masked though no other credential word is near.
+        {u"MY_PASS=x PASSED"_qs, u"MY_PASS=[REDACTED] PASSED"_qs},
+        {u"dbPassword: x"_qs, u"dbPassword: [REDACTED]"_qs},
+        {u"cmd --passphrase x"_qs, u"cmd --passphrase [REDACTED]"_qs},
+        {u"db-passwd=x"_qs, u"db-passwd=[REDACTED]"_qs},
         {u"apiKey=abc; sessionId=d GITHUB_TOKEN=e"_qs,
          u"apiKey=[REDACTED]; sessionId=[REDACTED] GITHUB_TOKEN=[REDACTED]"_qs},
         {u"token=$VAR next"_qs, u"token=[REDACTED] next"_qs},

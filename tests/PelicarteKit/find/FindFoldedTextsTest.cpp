@@ -85,13 +85,36 @@ TEST(FindFoldedTextsTest, EveryPositionOfABlockIsFound) {
 
 TEST(FindFoldedTextsTest, KeptFoldsFollowTheTextUnderTheirKey) {
     FindFoldedTexts folds;
-    EXPECT_EQ(folds.folded("a", "NEEDLE"), "needle");
-    EXPECT_EQ(folds.folded("a", QString("NEED") + "LE"), "needle") << "an equal new sample";
-    EXPECT_EQ(folds.folded("a", "HAYSTACK"), "haystack") << "a changed screen folds again";
-    EXPECT_EQ(folds.folded("b", "Other"), "other");
+    const auto needle = FindFoldedTexts::unitPairs({"needle"});
+    const auto haystack = FindFoldedTexts::unitPairs({"hay", "stack"});
+    EXPECT_EQ(folds.folded("a", "NEEDLE").text, "needle");
+    EXPECT_EQ(folds.folded("a", QString("NEED") + "LE").text, "needle") << "an equal new sample";
+    EXPECT_FALSE(folds.folded("a", "NEEDLE").mayContainAll(haystack)) << "its pairs are taken";
+    const FindFoldedTexts::Folded& changed = folds.folded("a", "HAYSTACK");
+    EXPECT_EQ(changed.text, "haystack") << "a changed screen folds again";
+    EXPECT_TRUE(changed.mayContainAll(haystack)) << "the old screen's pairs are gone";
+    EXPECT_TRUE(folds.folded("a", "HAYSTACK").mayContainAll(haystack));
+    EXPECT_FALSE(folds.folded("a", "HAYSTACK").mayContainAll(needle));
+    EXPECT_EQ(folds.folded("b", "Other").text, "other");
     folds.forgetUnused();
     folds.forgetUnused();
-    EXPECT_EQ(folds.folded("a", "Again"), "again") << "a forgotten key starts afresh";
+    EXPECT_EQ(folds.folded("a", "Again").text, "again") << "a forgotten key starts afresh";
+}
+
+TEST(FindFoldedTextsTest, ThePairsPassOverNoTextAWordOccursIn) {
+    FindFoldedTexts folds;
+    const QString text = FindFoldedTexts::caseFolded(
+        QStringLiteral("[042] Compiling src/Module_7/File_3.cpp ... OK\nὈΔΥΣΣΕΎΣ \U00010400 done"));
+    folds.folded("k", text);
+    const FindFoldedTexts::Folded& folded = folds.folded("k", text);
+    for (qsizetype from = 0; from < text.size(); ++from)
+        for (qsizetype length = 1; from + length <= text.size(); ++length)
+            ASSERT_TRUE(folded.mayContainAll(FindFoldedTexts::unitPairs({text.mid(from, length)})))
+                << text.mid(from, length).toStdString();
+    EXPECT_TRUE(folded.mayContainAll(FindFoldedTexts::unitPairs({"x"})))
+        << "a single unit holds no pair to rule it out";
+    EXPECT_FALSE(folded.mayContainAll(FindFoldedTexts::unitPairs({"ok", "haystack"})));
+    EXPECT_FALSE(folded.mayContainAll(FindFoldedTexts::unitPairs({"xyzzy"})));
 }
 
 } // namespace

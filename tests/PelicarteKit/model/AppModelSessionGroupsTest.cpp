@@ -155,18 +155,21 @@ TEST_F(AppModelSessionGroupsTest, RecentActivityOrder) {
     TmuxSession recent = listed("recent");
     recent.createdAt = fixture.now.addDays(-3);
     recent.lastActivityAt = fixture.now;
-    model.sessionDirectory().sessionsByServerId.set({{serverA, {late, recent}}});
-    for (const char* name : {"late", "recent", "b-undated", "A-undated"})
+    // An unreadable date sorts as the earliest date, still before sessions with none.
+    TmuxSession unreadable = listed("unreadable");
+    unreadable.lastActivityAt = QDateTime();
+    model.sessionDirectory().sessionsByServerId.set({{serverA, {late, recent, unreadable}}});
+    for (const char* name : {"late", "unreadable", "recent", "b-undated", "A-undated"})
         sample(serverA, name, AwaitingState::agentBusy);
     EXPECT_EQ(namesOf(model.inProgressSessions()),
-              (QStringList{"recent", "late", "A-undated", "b-undated"}));
+              (QStringList{"recent", "late", "unreadable", "A-undated", "b-undated"}));
 
     // Equal names fall back to the ids: "<id>|kc|b-undated" sorts before "<id>||b-undated".
     sample(serverA, "b-undated", AwaitingState::agentBusy, QStringLiteral("kc"));
     const QList<SessionRef> shown = model.inProgressSessions();
-    ASSERT_EQ(shown.size(), 5);
-    EXPECT_EQ(shown[3].socketName, QStringLiteral("kc"));
-    EXPECT_EQ(shown[4].socketName, std::nullopt);
+    ASSERT_EQ(shown.size(), 6);
+    EXPECT_EQ(shown[4].socketName, QStringLiteral("kc"));
+    EXPECT_EQ(shown[5].socketName, std::nullopt);
 }
 
 // ---- Other terminals and deputies ----
