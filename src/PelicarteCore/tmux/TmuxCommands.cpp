@@ -6,6 +6,7 @@
 #include "PelicarteCore/tmux/TmuxSocket.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -511,6 +512,15 @@ QString TmuxCommands::findSessionAcrossSockets(const QString& sessionName) {
 
 QString TmuxCommands::captureAllPaneTails() {
     return base64Transport(sweepScript);
+}
+
+QString TmuxCommands::captureAllPaneTails(const QString& seenStates) {
+    // The states stand between single quotes, so any other character sends none.
+    static const QRegularExpression stateCharacters(QStringLiteral("^[0-9.$% ]+$"));
+    if (!stateCharacters.match(seenStates).hasMatch())
+        return captureAllPaneTails();
+    return base64Transport(QStringLiteral("PL_SEEN='") + seenStates + QStringLiteral("'\n") +
+                           sweepScript);
 }
 
 std::optional<QString> TmuxCommands::samplePaneTail(const QString& sessionName,

@@ -145,8 +145,10 @@ public:
     static const QString paneAgentBindings;
     static QString findSessionAcrossSockets(const QString& sessionName);
 
-    // The pane sweep of every session on every socket, already wrapped for transport.
+    // The pane sweep of every session on every socket, already wrapped for transport; with the
+    // states of panes whose captures the caller keeps, those panes are not captured again.
     static QString captureAllPaneTails();
+    static QString captureAllPaneTails(const QString& seenStates);
     // The one-session sample, or nothing when either name is not a safe token.
     static std::optional<QString> samplePaneTail(const QString& sessionName,
                                                  const Socket& socketName);

@@ -4,6 +4,7 @@
 #include "PelicarteCore/concurrency/NoneOnFailure.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/tmux/AgentResumeScriptParser.h"
+#include "PelicarteCore/tmux/PaneSweepMemory.h"
 #include "PelicarteCore/tmux/TmuxPrograms.h"
 #include "PelicarteCore/tmux/TmuxSocket.h"
 
@@ -265,6 +266,14 @@ QCoro::Task<QString> TmuxService::captureScrollbackPlain(QString sessionName, So
 QCoro::Task<QList<PaneTail>> TmuxService::sampleAllPaneTails(CancellationToken cancellation) const {
     co_return TmuxListParser::parsePaneTails(
         co_await run(TmuxCommands::captureAllPaneTails(), sweepCeiling, cancellation));
+}
+
+QCoro::Task<QList<PaneTail>>
+TmuxService::sampleAllPaneTails(std::shared_ptr<PaneSweepMemory> memory,
+                                CancellationToken cancellation) const {
+    const QString output = co_await run(TmuxCommands::captureAllPaneTails(memory->seenStates()),
+                                        sweepCeiling, cancellation);
+    co_return TmuxListParser::parsePaneTails(memory->restore(output));
 }
 
 QCoro::Task<std::optional<PaneTail>>

@@ -23,6 +23,8 @@
 
 namespace pelicarte {
 
+class PaneSweepMemory;
+
 // Talks to tmux on one server over one connection: runs the command texts of TmuxCommands and
 // parses what they print. Holds no state besides the connection, which it never opens or closes;
 // connection errors pass through unchanged. A session name that is empty or holds a control
@@ -131,8 +133,11 @@ public:
     QCoro::Task<QString> captureScrollbackPlain(QString sessionName, Socket socketName, int lines,
                                                 CancellationToken cancellation = {}) const;
 
-    // One sweep of every session on every socket, in one command.
+    // One sweep of every session on every socket, in one command; with a memory, the panes that
+    // held still since its last sweep keep their captures from there.
     QCoro::Task<QList<PaneTail>> sampleAllPaneTails(CancellationToken cancellation = {}) const;
+    QCoro::Task<QList<PaneTail>> sampleAllPaneTails(std::shared_ptr<PaneSweepMemory> memory,
+                                                    CancellationToken cancellation = {}) const;
     // One session; none without contacting the server when a name is not a safe token.
     QCoro::Task<std::optional<PaneTail>> samplePaneTail(QString sessionName, Socket socketName,
                                                         CancellationToken cancellation = {}) const;

@@ -1,6 +1,7 @@
 // The status sweep of one server, its lost-contact bookkeeping and the stale-snapshot signal.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SamplingExtras.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SlowerHalfReads.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -79,7 +80,10 @@ QCoro::Task<void> AppModel::sweep(const Server& server, AppModelTaskScope scope)
         co_await whileAlive(this, refreshRemoteHostname(serverId, service, cancellation));
         cancellation.throwIfCancelled();
         epoch = statusSampling().issuePaneTailAuthorityEpoch();
-        tails = co_await whileAlive(this, service.sampleAllPaneTails(cancellation));
+        std::shared_ptr<PaneSweepMemory>& memory = samplingExtras().paneSweepMemories[serverId];
+        if (!memory)
+            memory = std::make_shared<PaneSweepMemory>();
+        tails = co_await whileAlive(this, service.sampleAllPaneTails(memory, cancellation));
     } catch (const CancellationError&) {
         co_return;
     } catch (...) {

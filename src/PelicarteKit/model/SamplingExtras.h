@@ -2,7 +2,13 @@
 
 #include "PelicarteKit/model/SessionStateKey.h"
 
+#include "PelicarteCore/tmux/PaneSweepMemory.h"
+
+#include <QHash>
 #include <QSet>
+#include <QUuid>
+
+#include <memory>
 
 namespace pelicarte {
 
@@ -10,6 +16,9 @@ namespace pelicarte {
 struct SamplingExtras {
     // The "Other terminals" sessions last announced; a sweep announces only a changed set.
     QSet<SessionStateKey> lastConfirmedOtherTerminalKeys;
+    // Per server, the captures of its last status sweep, so the next one captures only the panes
+    // that moved on.
+    QHash<QUuid, std::shared_ptr<PaneSweepMemory>> paneSweepMemories;
 };
 
 } // namespace pelicarte

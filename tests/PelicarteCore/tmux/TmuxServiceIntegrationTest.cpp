@@ -2,6 +2,7 @@
 #include "PelicarteCore/ssh/InProcessSSHConnection.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/tmux/AgentChildCounts.h"
+#include "PelicarteCore/tmux/PaneSweepMemory.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
 #include "PelicarteCore/tmux/TmuxScripts.h"
 #include "PelicarteCore/tmux/TmuxService.h"
@@ -222,11 +223,13 @@ TEST_F(TmuxServiceIntegration, SweepReturnsOnePaneTailPerSession) {
     EXPECT_EQ(onNamedSocket->agentAlive, true);
 }
 
-// A second sweep reads what changed since the first and, for a pane that held still, exactly what
-// the first one read.
-TEST_F(TmuxServiceIntegration, ASecondSweepSeesWhatChangedSinceTheFirst) {
+// With the memory of its last sweep, a sweep captures only the panes that moved on since, and
+// reads every pane as a sweep without memory does.
+TEST_F(TmuxServiceIntegration, ASweepWithMemoryCapturesOnlyPanesThatMovedOn) {
     newSession("moving");
-    tmux("tmux -L work new-session -d -x 80 -y 24 -s steady 'echo held still; exec sleep 1000'");
+    // Its colour sets its bottom rows, read with their escapes, apart from its tail.
+    tmux("tmux -L work new-session -d -x 80 -y 24 -s steady 'printf \"\\033[31mheld "
+         "still\\033[0m\\n\"; exec sleep 1000'");
     const auto drawn = [](const QString& call, const QString& session, const QByteArray& text) {
         for (int i = 0; i < 100; ++i) {
             if (tmux(call + " capture-pane -p -t '=" + session + ":'").contains(text))
@@ -237,21 +240,37 @@ TEST_F(TmuxServiceIntegration, ASecondSweepSeesWhatChangedSinceTheFirst) {
     drawn("tmux -L work", "steady", "held still");
     tmux("tmux send-keys -t '=moving:' 'echo first-$((6*7))' Enter");
     drawn("tmux", "moving", "first-42");
+    // tmux keeps the last output in whole seconds: captures are kept once the clock is past it.
+    for (int i = 0; i < 100; ++i) {
+        const QList<QByteArray> times =
+            tmux("date +%s; tmux list-windows -a -F '#{window_activity}'; tmux -L work "
+                 "list-windows -a -F '#{window_activity}'")
+                .split('\n');
+        if (times.size() >= 3 &&
+            times[0].toLongLong() > std::max(times[1].toLongLong(), times[2].toLongLong()))
+            break;
+        QCoro::waitFor(QCoro::sleepFor(100ms));
+    }
 
-    const auto first = runTask(service->sampleAllPaneTails());
+    const auto memory = std::make_shared<PaneSweepMemory>();
+    const auto first = runTask(service->sampleAllPaneTails(memory));
     tmux("tmux send-keys -t '=moving:' 'echo second-$((6*7))' Enter");
     drawn("tmux", "moving", "second-42");
-    const auto second = runTask(service->sampleAllPaneTails());
+    const QString sent =
+        runTask(connection->runCommand(TmuxCommands::captureAllPaneTails(memory->seenStates())));
+    EXPECT_TRUE(sent.contains("\x1f"
+                              "steady\x1f"));
+    EXPECT_TRUE(sent.contains("\x1f=\x1f=\x1f")) << "the pane that held still is captured again";
+    EXPECT_EQ(sent.count("\x1f=\x1f=\x1f"), 1) << "the pane that moved on is not captured";
+    const auto second = runTask(service->sampleAllPaneTails(memory));
+    EXPECT_EQ(second, runTask(service->sampleAllPaneTails()));
 
     ASSERT_EQ(first.size(), 2);
     ASSERT_EQ(second.size(), 2);
-    const PaneTail* before = find(first, "moving");
     const PaneTail* after = find(second, "moving");
-    ASSERT_TRUE(before && after);
-    EXPECT_FALSE(before->tail.contains("second-42"));
+    ASSERT_TRUE(after);
     EXPECT_TRUE(after->tail.contains("first-42"));
     EXPECT_TRUE(after->tail.contains("second-42"));
-    EXPECT_TRUE(after->escapedBottom && after->escapedBottom->contains("second-42"));
     ASSERT_TRUE(find(first, "steady") && find(second, "steady"));
     EXPECT_EQ(*find(second, "steady"), *find(first, "steady"));
     EXPECT_TRUE(find(second, "steady")->tail.contains("held still"));

@@ -52,11 +52,11 @@ n=0
 for s in "$dir"/*; do
   [ -e "$s" ] || continue
   sock=${s##*/}
-  tmux -u -L "$sock" list-panes -a -F "#{window_active}#{pane_active}$US#{session_id}$US#{session_name}$US#{pane_pid}$US#{pane_current_command}$US#{alternate_on}$US#{pane_title}" 2>/dev/null | grep "^11$US" > "$td/panes_$sock"
+  tmux -u -L "$sock" list-panes -a -F "#{window_active}#{pane_active}$US#{session_id}$US#{session_name}$US#{pane_pid}$US#{pane_current_command}$US#{alternate_on}$US#{pid}.#{session_id}.#{pane_id}.#{window_activity}.#{pane_width}.#{pane_height}.#{history_size}$US#{pane_title}" 2>/dev/null | grep "^11$US" > "$td/panes_$sock"
   [ -s "$td/panes_$sock" ] || continue
   n=$((n + 1))
   : > "$td/captures"
-  S="$sock" N="$n" M="$mark" LC_ALL=C awk -F "$US" "$PL_LIB"'
+  S="$sock" N="$n" M="$mark" PL_SEEN="${PL_SEEN-}" LC_ALL=C awk -F "$US" "$PL_LIB"'
   BEGIN { td = ENVIRON["TD"]; loadtree(td "/tree"); s = ENVIRON["S"]; print "S" s >> (td "/records") }
   $2 == "" || $4 ~ /[^0-9]/ { next }
   {
@@ -70,12 +70,16 @@ for s in "$dir"/*; do
     else print s "\037" $2 "\037" v >> (td "/live")
   }
   $3 != "" && $2 ~ /^[$][0-9]+$/ {
-    # A capture that fails (its session went away) prints nothing after its marker.
     id = ENVIRON["N"] "." NR; m = ENVIRON["M"] " " id
-    printf "display-message -p \047%s t\047\ncapture-pane -p -t \047%s:\047 -S -200\n", m, $2 > (td "/captures")
-    printf "display-message -p \047%s b\047\ncapture-pane -p -t \047%s:\047 -e -S -8\n", m, $2 > (td "/captures")
-    t = $7; for (j = 8; j <= NF; j++) t = t "\037" $j
-    print id "\037" $2 "\037" $3 "\037" $4 "\037" $5 "\037" $6 "\037" t >> (td "/records")
+    # A pane the caller saw as it is now is not captured again; a capture that fails (its session
+    # went away) prints nothing after its marker.
+    if ($7 ~ /^[0-9]+[.][$][0-9]+[.]%[0-9]+([.][0-9]+)+$/ && index(" " ENVIRON["PL_SEEN"] " ", " " $7 " ")) printf "display-message -p \047%s s\047\n", m > (td "/captures")
+    else {
+      printf "display-message -p \047%s t\047\ncapture-pane -p -t \047%s:\047 -S -200\n", m, $2 > (td "/captures")
+      printf "display-message -p \047%s b\047\ncapture-pane -p -t \047%s:\047 -e -S -8\n", m, $2 > (td "/captures")
+    }
+    t = $8; for (j = 9; j <= NF; j++) t = t "\037" $j
+    print id "\037" $2 "\037" $3 "\037" $4 "\037" $5 "\037" $6 "\037" $7 "\037" t >> (td "/records")
   }' "$td/panes_$sock"
   [ -s "$td/captures" ] && tmux -L "$sock" source-file "$td/captures" >> "$td/out" 2> /dev/null < /dev/null
 done
@@ -137,13 +141,18 @@ function endpart() {
   printf "%s", b64(carry, 1); carry = ""
 }
 # A record whose tail capture printed nothing gets no line at all.
-function endrecord(   p) {
+function endrecord() {
   if (id == "" || !started) { id = ""; return }
   endpart()
   if (part == "t") printf "\037"
-  p = pid[id]
-  printf "\037%s\037%s\037%s\037%s\n", b64(cmd[id], 1), b64(p == "" ? "" : tree(p), 1), verdict[sock[id] "\037" sid[id]], alt[id]
+  rest_of(id)
   id = ""
+}
+# The fields after the bottom, then the state of the pane and when it was read: a caller that keeps
+# the captures of a pane whose last output came before that time sends its state back as seen.
+function rest_of(r,   p) {
+  p = pid[r]
+  printf "\037%s\037%s\037%s\037%s\037%s\037%s\n", b64(cmd[r], 1), b64(p == "" ? "" : tree(p), 1), verdict[sock[r] "\037" sid[r]], alt[r], state[r], now
 }
 BEGIN {
   for (i = 1; i < 256; i++) ord[sprintf("%c", i)] = i
@@ -161,14 +170,19 @@ BEGIN {
     if (substr(l, 1, 1) == "S") { s = substr(l, 2); continue }
     c = split(l, f, "\037"); r = f[1]
     sock[r] = s; sid[r] = f[2]; sess[r] = f[3]; pid[r] = f[4]; cmd[r] = f[5]; alt[r] = f[6]
-    t = f[7]; for (j = 8; j <= c; j++) t = t "\037" f[j]; title[r] = t
+    state[r] = f[7]; t = f[8]; for (j = 9; j <= c; j++) t = t "\037" f[j]; title[r] = t
   }
   close(td "/records")
   mark = ENVIRON["M"] " "; id = ""
+  if ((getline now < (td "/tree.now")) <= 0) now = ""
 }
 index($0, mark) == 1 && split(substr($0, length(mark) + 1), w, " ") == 2 && (w[1] in sock) {
   if (w[2] == "t") { endrecord(); id = w[1]; part = "t"; started = 0; carry = "" }
   else if (w[2] == "b" && w[1] == id) { if (started) { endpart(); printf "\037" } part = "b" }
+  else if (w[2] == "s") {
+    endrecord(); r = w[1]
+    printf "%s\037%s\037%s\037=\037=", sock[r], sess[r], b64(title[r], 1); rest_of(r)
+  }
   next
 }
 id == "" { next }
