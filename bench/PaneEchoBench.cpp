@@ -1,10 +1,11 @@
-// A typed key's way through a pane over a real channel: a loopback sshd, the system ssh client,
-// a shell on a PTY, the pane's writer, the reader, the pump and a
-// shown terminal view. Each iteration types one key (as the view's outbound forwarding does) and
-// times the hops that can be seen from here: key to the echo fed to the engine, and key to the
-// view's paint that shows it. Goal: key to paint under 10 ms. BM_CatOverSsh reports how much the
-// resident size grew with a 20 MB `cat` through the same road, three seconds after it ended (goal:
-// within 1.2x of the engine's own 50,000-line scrollback, 41 MB at 80 columns).
+// A typed key's way through a pane over a real channel: a loopback sshd, the system ssh client
+// (in_process:0) or the application's own libssh connection (in_process:1), a shell on a PTY,
+// the pane's writer, the reader, the pump and a shown terminal view. Each iteration types one key
+// through the view, as a key press does, and times the hops that can be seen from here: key to
+// the echo fed to the engine, and key to the view's paint that shows it. Goal: key to paint under
+// 10 ms. BM_CatOverSsh reports how much the resident size grew with a 20 MB `cat` through the same
+// road, three seconds after it ended (goal: within 1.2x of the engine's own 50,000-line scrollback,
+// 41 MB at 80 columns).
 
 #include "ProcessFigures.h"
 
@@ -12,6 +13,8 @@
 #include "PelicarteKit/pane/TerminalSurface.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
+#include "PelicarteCore/ssh/InProcessSSHConnection.h"
 
 #include "Kestrix/view/TerminalView.h"
 
@@ -42,9 +45,19 @@ testing::SshServer& server() {
     return started;
 }
 
-// Through /usr/bin/ssh, the system ssh client this benchmark times.
-std::shared_ptr<SSHConnection> connect() {
-    return testing::systemSshConnection(server());
+// Through /usr/bin/ssh, the system ssh client; or in this process over libssh, as the
+// application's own servers are reached.
+enum class Road { systemSsh, inProcess };
+
+std::shared_ptr<SSHConnection> connect(Road road) {
+    if (road == Road::systemSsh)
+        return testing::systemSshConnection(server());
+    const SSHConnectionParameters login{
+        server().host(), server().port(), server().keyUser(),
+        SSHConnectionParameters::PrivateKeyBytes{server().clientPrivateKey(), std::nullopt},
+        std::nullopt};
+    return testing::runTask(
+        InProcessSSHConnection::open(login, std::make_shared<InMemoryKnownHostsStore>()));
 }
 
 double percentile(std::vector<double> values, double fraction) {
@@ -56,14 +69,20 @@ double percentile(std::vector<double> values, double fraction) {
 
 // A pane's model and view over a shell on the loopback server.
 struct LivePane {
-    LivePane() {
+    explicit LivePane(Road road = Road::systemSsh) {
         dependencies.log = &log;
         model = std::make_unique<TerminalSessionModel>(std::move(dependencies));
         surface = std::make_unique<TerminalSurface>(*model, TerminalSurface::Settings{});
         surface->resize(800, 600);
         surface->show();
-        connection = connect();
+        connection = connect(road);
         channel = testing::runTask(connection->openTerminal(80, 24));
+        // Keys typed into the view reach the channel the model's handle holds.
+        model->channelHandle()->install(channel,
+                                        {QUuid::createUuid(), "echo", std::nullopt,
+                                         QUuid::createUuid(),
+                                         model->attachGate().currentGeneration()},
+                                        TerminalReplyMode::liveTUI);
         model->pumpOutput(channel);
         surface->terminalView().installEventFilter(&paints);
     }
@@ -96,7 +115,7 @@ struct LivePane {
 };
 
 void BM_KeyToEchoAndPaint(benchmark::State& state) {
-    LivePane pane;
+    LivePane pane(Road(state.range(0)));
     pane.model->writeUserInput(pane.channel, "PS1='$ '; stty echo\n");
     pane.turnUntil([&] { return pane.screen().startsWith("$ "); });
     std::vector<double> toFeed;
@@ -108,7 +127,8 @@ void BM_KeyToEchoAndPaint(benchmark::State& state) {
         const int paintsBefore = pane.paints.paints;
         QElapsedTimer clock;
         clock.start();
-        pane.model->writeUserInput(pane.channel, QString(key).toUtf8());
+        const std::uint8_t byte = std::uint8_t(key.unicode());
+        pane.surface->terminalView().send(std::span(&byte, 1));
         pane.turnUntil([&] { return pane.model->liveTerminalBufferRevision() != revision; });
         toFeed.push_back(double(clock.nsecsElapsed()) / 1e6);
         pane.turnUntil([&] { return pane.paints.paints != paintsBefore; });
@@ -123,7 +143,12 @@ void BM_KeyToEchoAndPaint(benchmark::State& state) {
     state.counters["key_to_paint_p90_ms"] = percentile(toPaint, 0.9);
     state.counters["key_to_paint_min_ms"] = percentile(toPaint, 0);
 }
-BENCHMARK(BM_KeyToEchoAndPaint)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyToEchoAndPaint)
+    ->ArgName("in_process")
+    ->Arg(int(Road::systemSsh))
+    ->Arg(int(Road::inProcess))
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CatOverSsh(benchmark::State& state) {
     const QString file = server().directory() + QStringLiteral("/cat-20mb.txt");

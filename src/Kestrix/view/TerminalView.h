@@ -417,6 +417,8 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
+    // Asks the GPU view for a frame: at once during an immediate paint, else on a later turn.
+    void markMetalViewForDisplay();
     void setup();
     MetalView* makeMetalView(const QRect& frame);
     void insertMetalView(MetalView* view);
@@ -528,6 +530,9 @@ private:
     bool pendingDisplay_ = false;
     // The pending paint runs on the next turn of the event loop.
     bool pendingDisplayIsImmediate_ = false;
+    // That paint is under way: it draws within its own turn, where a posted update request would
+    // wait for a later one, behind the other events.
+    bool paintingAtOnce_ = false;
     // The generation of the last feed, and whether its output has been painted yet: the first
     // screen of a new attach does not wait for the frame timer.
     std::uint64_t lastFedGeneration_ = 0;

@@ -43,11 +43,13 @@ void TerminalView::queuePendingDisplay() {
     pendingDisplay_ = true;
     pendingDisplayIsImmediate_ = atOnce;
     const std::uint64_t ticket = ++displayTicket_;
-    const auto paint = [this, ticket] {
+    const auto paint = [this, ticket, atOnce] {
         if (ticket != displayTicket_) {
             return;
         }
+        paintingAtOnce_ = atOnce;
         updateDisplay(true);
+        paintingAtOnce_ = false;
         pendingDisplay_ = false;
     };
     if (atOnce) {
@@ -79,7 +81,7 @@ void TerminalView::updateDisplay(bool notifyAccessibility) {
         }
         if (metalView_ && lastRenderedCursor != cursor) {
             lastRenderedCursor = cursor;
-            metalView_->update();
+            markMetalViewForDisplay();
         }
         pendingDisplay_ = false;
         return;
@@ -114,7 +116,9 @@ void TerminalView::updateDisplay(bool notifyAccessibility) {
         }
         widenMetalDirtyRange(changed);
         lastRenderedCursor = cursor;
-        metalView_->update();
+        markMetalViewForDisplay();
+    } else if (paintingAtOnce_) {
+        repaint(dirty);
     } else {
         update(dirty);
     }
@@ -125,6 +129,14 @@ void TerminalView::updateDisplay(bool notifyAccessibility) {
         announceChangedRows(start, end);
     }
     pendingDisplay_ = false;
+}
+
+void TerminalView::markMetalViewForDisplay() {
+    if (paintingAtOnce_) {
+        metalView_->repaint();
+    } else {
+        metalView_->update();
+    }
 }
 
 QString TerminalView::screenRowText(int row) const {

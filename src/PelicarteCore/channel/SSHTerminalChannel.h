@@ -40,6 +40,13 @@ public:
     virtual bool remoteScreenDidDraw() const = 0;
 };
 
+// A channel whose send only hands the write to a thread of its own: it never blocks its caller,
+// which may then await it from the GUI thread without a thread of its own in between.
+class SSHTerminalChannelQueuedSending {
+public:
+    virtual ~SSHTerminalChannelQueuedSending() = default;
+};
+
 class SSHTerminalChannelCloseReasonReporting {
 public:
     virtual ~SSHTerminalChannelCloseReasonReporting() = default;

@@ -23,7 +23,8 @@ class InProcessSSHConnection;
 // commands and probes on the same session run beside it.
 class InProcessTerminalChannel final : public SSHTerminalChannel,
                                        public SSHTerminalChannelDrawReporting,
-                                       public SSHTerminalChannelCloseReasonReporting {
+                                       public SSHTerminalChannelCloseReasonReporting,
+                                       public SSHTerminalChannelQueuedSending {
     struct Passkey {};
 
 public:

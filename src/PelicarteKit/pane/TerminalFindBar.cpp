@@ -136,6 +136,7 @@ void TerminalFindBar::goToPrevious() {
 
 void TerminalFindBar::close() {
     m_sessionModel.clearSearch();
+    m_sessionModel.releaseTerminalBufferRows();
     if (m_onClose)
         m_onClose();
 }

@@ -1,26 +1,20 @@
 #include "PelicarteKit/pane/TerminalOutboundWriter.h"
 
-#include "PelicarteCore/concurrency/TimerTimeout.h"
-
-#include <QTimer>
+#include "PelicarteCore/concurrency/CrossThreadResult.h"
 
 namespace pelicarte {
 
 namespace {
 
-// Runs on the writer thread; rings `done` on its own (GUI) thread when the write ended.
-QCoro::Task<void> sendAndRing(std::shared_ptr<SSHTerminalChannel> channel, QByteArray bytes,
-                              std::shared_ptr<QTimer> done,
-                              std::shared_ptr<std::exception_ptr> error) {
+// Runs on the writer thread; the awaiting side resumes on its own (GUI) thread.
+QCoro::Task<void> sendAndDeliver(std::shared_ptr<SSHTerminalChannel> channel, QByteArray bytes,
+                                 std::shared_ptr<CrossThreadResult<void>> sent) {
     try {
         co_await channel->send(bytes);
+        sent->deliverValue();
     } catch (...) {
-        *error = std::current_exception();
+        sent->deliverError(std::current_exception());
     }
-    // The timer is only ever released on its own thread: this side keeps no reference.
-    QTimer* const ring = done.get();
-    QMetaObject::invokeMethod(
-        ring, [done = std::move(done)] { done->start(); }, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -40,7 +34,7 @@ void TerminalOutboundWriter::enqueueSend(std::shared_ptr<SSHTerminalChannel> cha
         std::exception_ptr error;
         if (const std::shared_ptr<State> alive = state.lock()) {
             try {
-                co_await sendOnWriterThread(alive, channel, bytes);
+                co_await sendInTurn(alive, channel, bytes);
             } catch (...) {
                 error = std::current_exception();
             }
@@ -61,19 +55,19 @@ QCoro::Task<void> TerminalOutboundWriter::drain(std::shared_ptr<State> state) {
     state->draining = false;
 }
 
-QCoro::Task<void> TerminalOutboundWriter::sendOnWriterThread(
-    std::shared_ptr<State> state, std::shared_ptr<SSHTerminalChannel> channel, QByteArray bytes) {
-    auto done = std::make_shared<QTimer>();
-    done->setSingleShot(true);
-    done->setInterval(0);
-    auto error = std::make_shared<std::exception_ptr>();
-    state->thread.post(
-        [channel = std::move(channel), bytes = std::move(bytes), ring = done, error]() mutable {
-            sendAndRing(std::move(channel), std::move(bytes), std::move(ring), std::move(error));
-        });
-    co_await TimerTimeout(*done);
-    if (*error)
-        std::rethrow_exception(*error);
+QCoro::Task<void> TerminalOutboundWriter::sendInTurn(std::shared_ptr<State> state,
+                                                     std::shared_ptr<SSHTerminalChannel> channel,
+                                                     QByteArray bytes) {
+    // A send that never blocks goes out from here: a keystroke then crosses one thread, not two.
+    if (dynamic_cast<const SSHTerminalChannelQueuedSending*>(channel.get())) {
+        co_await channel->send(bytes);
+        co_return;
+    }
+    auto sent = std::make_shared<CrossThreadResult<void>>();
+    state->thread.post([channel = std::move(channel), bytes = std::move(bytes), sent]() mutable {
+        sendAndDeliver(std::move(channel), std::move(bytes), sent);
+    });
+    co_await sent->value();
 }
 
 } // namespace pelicarte

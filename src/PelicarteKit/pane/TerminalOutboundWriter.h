@@ -17,8 +17,8 @@ namespace pelicarte {
 
 // The one ordered road of a pane's bytes to its channel: typed keys, emulator replies, editing
 // chords and programmatic text are written one after another in the order they were queued.
-// The queue runs on the GUI thread; the byte writes themselves run on a thread of the pane's own,
-// so a write that waits for a slow reader never stalls the GUI.
+// The queue runs on the GUI thread; a write that may block runs on a thread of the pane's own, so
+// one that waits for a slow reader never stalls the GUI.
 class TerminalOutboundWriter {
 public:
     // A step of the queue, run on the GUI thread once every earlier step has finished.
@@ -40,9 +40,9 @@ private:
     };
 
     static QCoro::Task<void> drain(std::shared_ptr<State> state);
-    static QCoro::Task<void> sendOnWriterThread(std::shared_ptr<State> state,
-                                                std::shared_ptr<SSHTerminalChannel> channel,
-                                                QByteArray bytes);
+    static QCoro::Task<void> sendInTurn(std::shared_ptr<State> state,
+                                        std::shared_ptr<SSHTerminalChannel> channel,
+                                        QByteArray bytes);
 
     const std::shared_ptr<State> m_state = std::make_shared<State>();
 };

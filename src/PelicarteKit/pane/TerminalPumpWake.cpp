@@ -1,7 +1,5 @@
 #include "PelicarteKit/pane/TerminalPumpWake.h"
 
-#include "PelicarteCore/concurrency/TimerTimeout.h"
-
 #include "Kestrix/view/TerminalView.h"
 
 #include <QTimer>
@@ -19,14 +17,14 @@ void TerminalPumpWake::noteInput() {
 
 void TerminalPumpWake::noteOutput() {
     const auto now = m_clock();
-    std::weak_ptr<QTimer> waiting;
+    std::shared_ptr<Woken> waiting;
     {
         const std::lock_guard guard(m_lock);
         const bool echo = now < m_echoUntil;
         m_outputSinceDrain = true;
         m_echoSinceDrain = m_echoSinceDrain || echo;
         if (m_waiter && (m_waiter->anyOutput || echo))
-            waiting = std::exchange(m_waiter, std::nullopt)->timer;
+            waiting = std::exchange(m_waiter, std::nullopt)->woken;
     }
     ring(waiting);
 }
@@ -38,40 +36,40 @@ void TerminalPumpWake::noteDrained() {
 }
 
 void TerminalPumpWake::stop() {
-    std::weak_ptr<QTimer> waiting;
+    std::shared_ptr<Woken> waiting;
     {
         const std::lock_guard guard(m_lock);
         m_stopped = true;
         if (m_waiter)
-            waiting = std::exchange(m_waiter, std::nullopt)->timer;
+            waiting = std::exchange(m_waiter, std::nullopt)->woken;
     }
     ring(waiting);
 }
 
-// The timer lives on the pump's thread and is restarted there: a timer touched from another
-// thread neither stops nor starts.
-void TerminalPumpWake::ring(const std::weak_ptr<QTimer>& timer) {
-    if (const auto alive = timer.lock())
-        QMetaObject::invokeMethod(alive.get(), [timer] {
-            if (const auto own = timer.lock())
-                own->start(0);
-        });
+// The waiting pump resumes from one event posted to its thread: no timer to start there first.
+void TerminalPumpWake::ring(const std::shared_ptr<Woken>& woken) {
+    if (woken)
+        woken->deliverValue();
 }
 
 QCoro::Task<void> TerminalPumpWake::wait(std::optional<std::chrono::milliseconds> pause) {
-    const auto timer = std::make_shared<QTimer>();
-    timer->setSingleShot(true);
+    const auto woken = std::make_shared<Woken>();
     {
         const std::lock_guard guard(m_lock);
         if (m_stopped || m_echoSinceDrain || (!pause && m_outputSinceDrain))
             co_return;
-        m_waiter = Waiter{timer, !pause};
+        m_waiter = Waiter{woken, !pause};
     }
-    if (pause)
-        timer->start(*pause);
-    co_await TimerTimeout(*timer);
+    // The pause's end is a delivery like any other; whichever comes first wins.
+    QTimer pauseEnd;
+    if (pause) {
+        pauseEnd.setSingleShot(true);
+        QObject::connect(&pauseEnd, &QTimer::timeout, [woken] { woken->deliverValue(); });
+        pauseEnd.start(*pause);
+    }
+    co_await woken->value();
     const std::lock_guard guard(m_lock);
-    if (m_waiter && m_waiter->timer.lock() == timer)
+    if (m_waiter && m_waiter->woken == woken)
         m_waiter.reset();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PelicarteCore/concurrency/CrossThreadResult.h"
+
 #include <QCoro/QCoroTask>
 
 #include <chrono>
@@ -7,8 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-
-class QTimer;
 
 namespace pelicarte {
 
@@ -39,11 +39,12 @@ public:
     QCoro::Task<void> wait(std::optional<std::chrono::milliseconds> pause);
 
 private:
+    using Woken = CrossThreadResult<void>;
     struct Waiter {
-        std::weak_ptr<QTimer> timer;
+        std::shared_ptr<Woken> woken;
         bool anyOutput = false;
     };
-    static void ring(const std::weak_ptr<QTimer>& timer);
+    static void ring(const std::shared_ptr<Woken>& woken);
 
     const Clock m_clock;
     std::mutex m_lock;

@@ -184,6 +184,9 @@ public:
     // ---- Find ----
     // The buffer as text, extracted at most once per buffer revision.
     TerminalBufferSnapshot terminalBufferSnapshot();
+    // The find bar closed: the texts kept so that the next snapshot reads only the changed rows
+    // are let go.
+    void releaseTerminalBufferRows();
     bool findNext(const QString& text, std::uint64_t revision) override;
     bool findPrevious(const QString& text, std::uint64_t revision) override;
     void clearSearch() override;

@@ -32,6 +32,12 @@ TerminalBufferSnapshot TerminalSessionModel::terminalBufferSnapshot() {
     return snapshot;
 }
 
+void TerminalSessionModel::releaseTerminalBufferRows() {
+    m_terminalBufferRowsText = QString();
+    m_spareTerminalBufferText = QString();
+    m_terminalBufferRows = {};
+}
+
 bool TerminalSessionModel::findNext(const QString& text, std::uint64_t revision) {
     return findInView(text, revision, true);
 }

@@ -5,6 +5,8 @@
 #include "RecordingViewDelegate.h"
 #include "ViewFixture.h"
 
+#include "support/PaintCount.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QProcess>
@@ -188,10 +190,13 @@ TEST(TerminalViewTest, TwoFeedsWithinOneFrameTraceOnceAndPaintOnce) {
 }
 
 // Output that follows a keystroke is drawn on the next turn of the event loop, even when a frame
-// was already scheduled for earlier output: it never waits for the frame timer.
+// was already scheduled for earlier output: it never waits for the frame timer, and the paint
+// itself comes within that turn, not from an update request posted for a later one.
 TEST(TerminalViewTest, AnEchoOfAKeystrokeIsPaintedOnTheNextTurn) {
     TerminalView view(pinnedFont());
     showSettled(view);
+    pelicarte::testing::PaintCount paints;
+    view.installEventFilter(&paints);
     std::vector<std::string> lines;
     view.getTerminal().logSink = [&](std::string_view line) { lines.emplace_back(line); };
     view.feed(std::string_view("busy "));
@@ -200,8 +205,11 @@ TEST(TerminalViewTest, AnEchoOfAKeystrokeIsPaintedOnTheNextTurn) {
     EXPECT_NE(std::find(lines.begin(), lines.end(),
                         "[Kestrix sync] queue-scheduled (now, echo of input)"),
               lines.end());
-    QCoreApplication::processEvents();
+    EXPECT_EQ(paints.paints, 0);
+    QCoreApplication::sendPostedEvents(&view, QEvent::MetaCall);
+    EXPECT_EQ(paints.paints, 1);
     EXPECT_FALSE(view.pendingDisplay());
+    QCoreApplication::processEvents();
     lines.clear();
     // The frame scheduled before it finds its work done.
     QTest::qWait(50);

@@ -138,6 +138,9 @@ private:
     std::shared_ptr<TerminalChunkStream> m_stream = std::make_shared<TerminalChunkStream>();
 };
 
+// The same channel declaring that its sends only queue their writes, as the in-process one does.
+class QueuedScriptedChannel : public ScriptedChannel, public SSHTerminalChannelQueuedSending {};
+
 // Writes an executable shell script at path.
 inline bool writeExecutableScript(const QString& path, const QByteArray& text) {
     QFile file(path);

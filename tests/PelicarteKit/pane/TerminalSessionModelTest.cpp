@@ -195,6 +195,33 @@ TEST_F(TerminalSessionModelTest, AWriteThatWaitsForASlowReaderLeavesTheGuiRunnin
     EXPECT_NE(channel->writerThread.load(), QThread::currentThread());
 }
 
+// A channel whose sends only queue their writes needs no writer thread: they go out from the GUI
+// thread, still one after another, and a failed one still warns.
+TEST_F(TerminalSessionModelTest, WritesThatOnlyQueueGoOutFromTheGuiThreadInOrder) {
+    TerminalSessionModel& pane = make();
+    startUnknownServer(pane);
+    const auto channel = std::make_shared<QueuedScriptedChannel>();
+    installOnHandle(pane, channel);
+    QByteArray expected;
+    for (int i = 0; i < 20; ++i) {
+        TerminalOutboundForwarding::forward(
+            pane, pane.attachGate().currentGeneration(),
+            {{TerminalOutboundOrigin::userInput, QByteArray::number(i % 10)}}, clock);
+        expected += QByteArray::number(i % 10);
+    }
+    ASSERT_TRUE(waitUntil([&] { return channel->written() == expected; }))
+        << channel->written().toStdString();
+    EXPECT_EQ(channel->writerThread.load(), QThread::currentThread());
+
+    channel->failWith = SSHError::channelClosed();
+    TerminalOutboundForwarding::forward(pane, pane.attachGate().currentGeneration(),
+                                        {{TerminalOutboundOrigin::userInput, "x"}}, clock);
+    ASSERT_TRUE(waitUntil([&] { return pane.channelWarning().has_value(); }));
+    EXPECT_TRUE(pane.channelWarning()->startsWith("Keystrokes aren't reaching the server: "))
+        << pane.channelWarning()->toStdString();
+    EXPECT_EQ(channel->written(), expected);
+}
+
 TEST_F(TerminalSessionModelTest, TypingWithoutAChannelWarnsOncePerConnection) {
     TerminalSessionModel& pane = make();
     startUnknownServer(pane); // activated, nothing installed

@@ -252,6 +252,11 @@ TEST_F(TerminalSurfaceGuiTest, FindSnapshotsFollowEveryChangedRow) {
     EXPECT_EQ(last.text, freshText());
     EXPECT_EQ(count(last), 1);
     EXPECT_EQ(first.text, firstText);
+
+    // Once the find bar closed, the next snapshot reads every row afresh.
+    model.releaseTerminalBufferRows();
+    feed("two needles: needle\r\n");
+    EXPECT_EQ(model.terminalBufferSnapshot().text, freshText());
 }
 
 TEST(TerminalThemeSwatchGuiTest, DrawsTheThemeAtTwiceThePointSize) {
