@@ -38,12 +38,21 @@ QList<QWidget*> tabControls(QWidget& window) {
 void walkTabOrder(QWidget& window, const QList<QWidget*>& controls, AccessibilityAudit& audit) {
     if (controls.isEmpty())
         return;
-    controls.first()->setFocus(Qt::TabFocusReason);
-    QWidget* current = QApplication::focusWidget();
-    if (current != controls.first()) {
+    // A control takes the focus only while its window is active; on a busy machine a window
+    // shown just before may take the activation back late, so it is asked for again.
+    const bool focused = QTest::qWaitFor(
+        [&] {
+            if (!window.isActiveWindow())
+                window.activateWindow();
+            controls.first()->setFocus(Qt::TabFocusReason);
+            return QApplication::focusWidget() == controls.first();
+        },
+        5000);
+    if (!focused) {
         audit.faults << describe(controls.first()) + QStringLiteral(" does not take the focus");
         return;
     }
+    QWidget* current = controls.first();
     for (qsizetype step = 0; step <= controls.size(); ++step) {
         audit.tabOrder.append(current);
         QTest::keyClick(current, Qt::Key_Tab);

@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QThread>
 
+#include <csignal>
 #include <stdexcept>
+#include <sys/prctl.h>
 
 namespace pelicarte::testing {
 
@@ -24,6 +26,11 @@ void pointHomeAt(const QString& home) {
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+}
+
+// The program ends with the test process however that ends, a crash included.
+void endWithThisProcess(QProcess& process) {
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
 }
 
 bool secretServiceAnswers(const QString& address) {
@@ -51,7 +58,7 @@ bool secretServiceAnswersWithin(const QString& address, bool answers) {
 }
 
 // One session bus for the process's life, with no services to start on demand: only the
-// fixtures' keyrings ever own a name on it. Stopped when the process exits.
+// fixtures' keyrings ever own a name on it.
 QString sharedBusAddress() {
     static const QTemporaryDir folder;
     static QProcess bus;
@@ -72,6 +79,7 @@ QString sharedBusAddress() {
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         bus.setProcessEnvironment(environment);
+        endWithThisProcess(bus);
         bus.start(QStringLiteral("dbus-daemon"),
                   {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                    QStringLiteral("--print-address=1")});
@@ -103,6 +111,7 @@ void SecretServiceBus::start(LoginCollection login) {
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     m_keyring->setProcessEnvironment(environment);
+    endWithThisProcess(*m_keyring);
     QStringList arguments{QStringLiteral("--foreground"), QStringLiteral("--components=secrets")};
     if (login == LoginCollection::unlocked)
         arguments.append(QStringLiteral("--unlock"));

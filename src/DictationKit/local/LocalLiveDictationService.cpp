@@ -44,6 +44,13 @@ void LocalLiveDictationService::start(Callbacks callbacks) {
             [this](const QString& description) {
                 terminate(DomainError{QStringLiteral("Dictation"), -1, description});
             });
+    // A pause ends a stretch only once the recogniser has caught up with the audio before it:
+    // on a busy machine decoding lags behind capture, and the boundary would otherwise take
+    // a stale partial for the stretch's words.
+    connect(recognizer_.get(), &PocketsphinxRecognizer::marked, this, [this] {
+        if (!didTerminate_ && callbacks_.onChunk)
+            callbacks_.onChunk(LiveTranscriptChunk{QString(), false, false, true});
+    });
     connect(capture_.get(), &CaptureSource::captured, this, &LocalLiveDictationService::onCaptured);
     capture_->start();
 }
@@ -86,8 +93,7 @@ void LocalLiveDictationService::detectSegmentBoundary(float peak) {
         heardBytes_ - lastVoiceHeardBytes_ < boundaryQuietMs * bytesPerMs)
         return;
     sawVoiceSinceBoundary_ = false;
-    if (callbacks_.onChunk)
-        callbacks_.onChunk(LiveTranscriptChunk{QString(), false, false, true});
+    recognizer_->mark();
 }
 
 void LocalLiveDictationService::onTranscript(const QString& text, bool isFinal) {

@@ -152,6 +152,10 @@ void PocketsphinxDecoding::endAudio() {
     emit transcript(runningTranscript(), true);
 }
 
+void PocketsphinxDecoding::mark() {
+    emit marked();
+}
+
 void PocketsphinxDecoding::endUtterance() {
     ps_end_utt(decoder_);
     const char* hypothesis = ps_get_hyp(decoder_, nullptr);

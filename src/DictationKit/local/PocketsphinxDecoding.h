@@ -22,10 +22,13 @@ public:
 
     void append(const QByteArray& pcm);
     void endAudio();
+    // Answers with marked(), after the transcripts of the audio decoded before it.
+    void mark();
 
 signals:
     void transcript(const QString& text, bool isFinal);
     void failed(const QString& description);
+    void marked();
 
 private:
     bool ensureDecoder();

@@ -34,6 +34,10 @@ void PocketsphinxRecognizer::endAudio() {
     post([](PocketsphinxDecoding& decoding) { decoding.endAudio(); });
 }
 
+void PocketsphinxRecognizer::mark() {
+    post([](PocketsphinxDecoding& decoding) { decoding.mark(); });
+}
+
 void PocketsphinxRecognizer::post(std::function<void(PocketsphinxDecoding&)> work) {
     if (!thread_) {
         auto* thread = new QThread;
@@ -42,6 +46,7 @@ void PocketsphinxRecognizer::post(std::function<void(PocketsphinxDecoding&)> wor
         connect(decoding_, &PocketsphinxDecoding::transcript, this,
                 &PocketsphinxRecognizer::transcript);
         connect(decoding_, &PocketsphinxDecoding::failed, this, &PocketsphinxRecognizer::failed);
+        connect(decoding_, &PocketsphinxDecoding::marked, this, &PocketsphinxRecognizer::marked);
         connect(thread, &QThread::finished, decoding_, &QObject::deleteLater);
         connect(thread, &QThread::finished, thread, &QObject::deleteLater);
         thread->start();

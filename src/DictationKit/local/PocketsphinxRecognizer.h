@@ -34,10 +34,13 @@ public:
 
     virtual void append(const QByteArray& pcm);
     virtual void endAudio();
+    // Asks for marked() once the audio appended so far is decoded and its transcripts have come.
+    void mark();
 
 signals:
     void transcript(const QString& text, bool isFinal);
     void failed(const QString& description);
+    void marked();
 
 private:
     void post(std::function<void(PocketsphinxDecoding&)> work);

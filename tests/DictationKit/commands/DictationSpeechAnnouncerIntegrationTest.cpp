@@ -24,6 +24,8 @@ protected:
         recorder.start("parec", {"--device=cap.monitor", "--format=s16le", "--channels=1",
                                  QStringLiteral("--rate=%1").arg(recordRate), "--latency-msec=20"});
         ASSERT_TRUE(recorder.waitForStarted());
+        // The recorder hears only once its stream runs, which a busy machine delays.
+        ASSERT_TRUE(eventually([&] { return !recorded().isEmpty(); }, 20'000));
         // One synthesiser for the process: the engine does not survive a second one.
         // Its first words open the audio output, which may swallow their start.
         static DictationSpeechAnnouncer* const shared = [] {

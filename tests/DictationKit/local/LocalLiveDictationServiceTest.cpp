@@ -1,6 +1,7 @@
 #include "DictationKit/local/LocalLiveDictationService.h"
 
 #include "DictationKit/cloud/CloudStreamHarness.h"
+#include "DictationKit/local/PocketsphinxTestData.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,9 @@ struct LevelHarness {
     FakeCapture* capture = nullptr;
     std::unique_ptr<LocalLiveDictationService> service;
     int boundaries = 0;
+    // The transcripts that came before the first boundary.
+    int transcriptsBeforeBoundary = 0;
+    bool completed = false;
     QList<LiveAudioDiagnostic> diagnostics;
 
     LevelHarness() {
@@ -26,9 +30,12 @@ struct LevelHarness {
             LocalLiveDictationService::Environment{std::move(fake), clock});
         service->start(
             {.onChunk =
-                 [this](const LiveTranscriptChunk& chunk) { boundaries += chunk.segmentBoundary; },
+                 [this](const LiveTranscriptChunk& chunk) {
+                     boundaries += chunk.segmentBoundary;
+                     transcriptsBeforeBoundary += !chunk.segmentBoundary && boundaries == 0;
+                 },
              .onError = {},
-             .onComplete = {},
+             .onComplete = [this] { completed = true; },
              .onDiagnostic = [this](const LiveAudioDiagnostic& d) { diagnostics.append(d); }});
     }
     // Buffers of 10 ms of audio (16 kHz mono 16-bit) of the given peak, each as it is due, for
@@ -38,6 +45,19 @@ struct LevelHarness {
             clock->advance(0.01);
             capture->deliver(QByteArray(320, '\0'), peak);
         }
+    }
+    // Real speech in pieces of 10 ms, each with its own peak, as it is due.
+    void speak(const QByteArray& pcm) {
+        for (qsizetype at = 0; at < pcm.size(); at += 320) {
+            clock->advance(0.01);
+            const QByteArray piece = pcm.mid(at, 320);
+            capture->deliver(piece, LocalLiveDictationService::peakLevel(piece));
+        }
+    }
+    // Ends the audio and waits for the final transcript, which comes after every boundary.
+    bool finish() {
+        service->stop();
+        return dictation::testing::eventually([this] { return completed; }, 20000);
     }
     // A busy machine holds the audio back for that long, then hands it over in a burst.
     void hold(double seconds) { clock->advance(seconds); }
@@ -50,35 +70,53 @@ struct LevelHarness {
 } // namespace
 
 TEST(LocalLiveDictationService, OneBoundaryPerStretchOfVoiceFollowedByAPause) {
-    LevelHarness quietStart;
-    quietStart.play(0.049f, 2);
-    EXPECT_EQ(quietStart.boundaries, 0);
-
-    LevelHarness h;
-    h.play(0.05f, 0.5);
-    h.play(0.049f, 0.59);
-    EXPECT_EQ(h.boundaries, 0);
-    h.play(0.0f, 0.01);
-    EXPECT_EQ(h.boundaries, 1);
-    h.play(0.0f, 3);
-    EXPECT_EQ(h.boundaries, 1);
-    h.play(0.3f, 0.2);
-    h.play(0.0f, 0.7);
-    EXPECT_EQ(h.boundaries, 2);
+    const struct {
+        QList<std::pair<float, double>> heard;
+        int boundaries;
+    } cases[] = {
+        {{{0.049f, 2}}, 0},
+        {{{0.05f, 0.5}, {0.049f, 0.59}}, 0},
+        {{{0.05f, 0.5}, {0.049f, 0.59}, {0.0f, 0.01}}, 1},
+        {{{0.05f, 0.5}, {0.049f, 0.59}, {0.0f, 3}}, 1},
+        {{{0.05f, 0.5}, {0.049f, 0.59}, {0.0f, 3}, {0.3f, 0.2}, {0.0f, 0.7}}, 2},
+    };
+    for (const auto& [heard, boundaries] : cases) {
+        LevelHarness h;
+        for (const auto& [peak, seconds] : heard)
+            h.play(peak, seconds);
+        ASSERT_TRUE(h.finish());
+        EXPECT_EQ(h.boundaries, boundaries) << heard.size() << " pieces";
+    }
 }
 
 // Audio held up and then delivered together is no pause: only quiet actually heard ends a
 // stretch of voice.
 TEST(LocalLiveDictationService, AudioDeliveredLateMakesNoBoundary) {
+    for (const bool pauseAfter : {false, true}) {
+        LevelHarness h;
+        h.play(0.3f, 0.3);
+        h.hold(1);
+        // A short gap between two words, and more voice.
+        h.burst(0.0f, 0.1);
+        h.burst(0.3f, 0.9);
+        if (pauseAfter)
+            h.play(0.0f, 0.6);
+        ASSERT_TRUE(h.finish());
+        EXPECT_EQ(h.boundaries, pauseAfter ? 1 : 0);
+    }
+}
+
+// The pause after a sentence ends its stretch only after the sentence's transcript, however far
+// decoding lags behind the audio (here all of it arrives at once, before the decoder has loaded).
+TEST(LocalLiveDictationService, TheBoundaryFollowsTheTranscriptOfTheAudioBeforeIt) {
+    const QByteArray sentence = dictation::testing::testRecording(QStringLiteral("goforward.raw"));
+    ASSERT_FALSE(sentence.isEmpty());
     LevelHarness h;
-    h.play(0.3f, 0.3);
-    h.hold(1);
-    // A short gap between two words, and more voice.
-    h.burst(0.0f, 0.1);
-    h.burst(0.3f, 0.9);
-    EXPECT_EQ(h.boundaries, 0);
+    h.speak(sentence);
     h.play(0.0f, 0.6);
-    EXPECT_EQ(h.boundaries, 1);
+    ASSERT_TRUE(h.finish());
+    ASSERT_GE(h.boundaries, 1);
+    EXPECT_GT(h.transcriptsBeforeBoundary, 0);
 }
 
 TEST(LocalLiveDictationService, DiagnosticsComeAtMostFifteenTimesASecond) {
