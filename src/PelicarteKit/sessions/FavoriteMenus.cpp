@@ -1,6 +1,7 @@
 #include "PelicarteKit/sessions/FavoriteMenus.h"
 
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/sessions/MenuSymbols.h"
 
 #include <QMenu>
@@ -24,15 +25,16 @@ QAction* addSymbolAction(QMenu& menu, const QString& text, const QString& symbol
 
 void FavoriteMenus::addItems(QMenu& menu, AppModel& model, const QUuid& serverId,
                              const QString& sessionName, const std::optional<QString>& socketName) {
-    const std::optional<int> priority = model.starPriority(serverId, sessionName, socketName);
-    const bool starred = model.isStarred(serverId, sessionName, socketName);
+    const std::optional<int> priority =
+        model.favorites().starPriority(serverId, sessionName, socketName);
+    const bool starred = model.favorites().isStarred(serverId, sessionName, socketName);
     for (int n = 1; n <= 9; ++n) {
         QAction* const item =
             favoritemenus::addSymbolAction(menu, QObject::tr("Priority ") + QString::number(n),
                                            favoritemenus::numberedCircle(n, priority == n));
         QObject::connect(item, &QAction::triggered, &menu,
                          [&model, serverId, sessionName, socketName, n] {
-                             model.setStar(serverId, sessionName, socketName, n);
+                             model.favorites().setStar(serverId, sessionName, socketName, n);
                          });
     }
     menu.addSeparator();
@@ -40,7 +42,7 @@ void FavoriteMenus::addItems(QMenu& menu, AppModel& model, const QUuid& serverId
         menu, QObject::tr("Star (no number)"),
         starred && !priority ? QStringLiteral("star.fill") : QStringLiteral("star"));
     QObject::connect(star, &QAction::triggered, &menu, [&model, serverId, sessionName, socketName] {
-        model.setStar(serverId, sessionName, socketName, std::nullopt);
+        model.favorites().setStar(serverId, sessionName, socketName, std::nullopt);
     });
     if (!starred)
         return;
@@ -50,16 +52,17 @@ void FavoriteMenus::addItems(QMenu& menu, AppModel& model, const QUuid& serverId
     remove->setProperty("destructive", true);
     QObject::connect(remove, &QAction::triggered, &menu,
                      [&model, serverId, sessionName, socketName] {
-                         model.unstar(serverId, sessionName, socketName);
+                         model.favorites().unstar(serverId, sessionName, socketName);
                      });
 }
 
 FavoriteMenus::Label FavoriteMenus::priorityMenuLabel(const AppModel& model, const QUuid& serverId,
                                                       const QString& sessionName,
                                                       const std::optional<QString>& socketName) {
-    if (!model.isStarred(serverId, sessionName, socketName))
+    if (!model.favorites().isStarred(serverId, sessionName, socketName))
         return {QObject::tr("Add to favorites"), QStringLiteral("star")};
-    const std::optional<int> priority = model.starPriority(serverId, sessionName, socketName);
+    const std::optional<int> priority =
+        model.favorites().starPriority(serverId, sessionName, socketName);
     if (!priority)
         return {QObject::tr("Favorite: Star"), QStringLiteral("star.fill")};
     return {QObject::tr("Favorite: Priority ") + QString::number(*priority),

@@ -150,14 +150,10 @@ TEST_F(AppModelCurationTest, PromptMovesFollowTheListMoveRule) {
         qsizetype to;
         QStringList order;
     } cases[] = {
-        {{0}, 2, {"B", "A", "C", "D"}},
-        {{3}, 0, {"D", "A", "B", "C"}},
-        {{0, 1}, 4, {"C", "D", "A", "B"}},
-        {{1, 0}, 4, {"C", "D", "A", "B"}},
-        {{2}, 2, {"A", "B", "C", "D"}},
-        {{1, 9, -1}, 99, {"A", "C", "D", "B"}},
-        {{3}, -5, {"D", "A", "B", "C"}},
-        {{7}, 1, {"A", "B", "C", "D"}},
+        {{0}, 2, {"B", "A", "C", "D"}},    {{3}, 0, {"D", "A", "B", "C"}},
+        {{0, 1}, 4, {"C", "D", "A", "B"}}, {{1, 0}, 4, {"C", "D", "A", "B"}},
+        {{2}, 2, {"A", "B", "C", "D"}},    {{1, 9, -1}, 99, {"A", "C", "D", "B"}},
+        {{3}, -5, {"D", "A", "B", "C"}},   {{7}, 1, {"A", "B", "C", "D"}},
     };
     for (const auto& c : cases) {
         model().curation().cannedPrompts.set({});
@@ -183,11 +179,11 @@ TEST_F(AppModelCurationTest, EachListsSaveErrorIsClearedOnlyByItsOwnNextGoodSave
          [this](AppModel& m) { m.toggleTag(QUuid::createUuid(), server, "s", std::nullopt); }},
         {"cannedPrompts", "Couldn't save your prompts: ", &promptStore->failure,
          [](AppModel& m) { m.createCannedPrompt(QStringLiteral("P"), {}); }},
-        {"dispatchDestinations", "Couldn't save your Dispatch destinations: ",
-         &destinationStore->failure,
+        {"dispatchDestinations",
+         "Couldn't save your Dispatch destinations: ", &destinationStore->failure,
          [this](AppModel& m) { m.toggleDispatchDestination(server, "s", std::nullopt); }},
         {"starred", "Couldn't save your starred sessions: ", &starStore->failure,
-         [this](AppModel& m) { m.toggleStar(server, "s", std::nullopt); }},
+         [this](AppModel& m) { m.favorites().toggleStar(server, "s", std::nullopt); }},
         {"recentlyUsed", "Couldn't save your recently-used sessions: ", &recentStore->failure,
          [this](AppModel& m) { m.noteUserTyped(server, QUuid::createUuid().toString(), {}); }},
     };
@@ -219,7 +215,7 @@ TEST(AppModelCurationWithoutStores, ChangesStayInMemoryWithoutAMessage) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
     ASSERT_TRUE(model.createTag(QStringLiteral("Kept"), TagColor::purple));
-    model.toggleStar(QUuid::createUuid(), "s", std::nullopt);
+    model.favorites().toggleStar(QUuid::createUuid(), "s", std::nullopt);
     EXPECT_EQ(model.curation().tags.get().size(), 1);
     EXPECT_EQ(model.favorites().starredSessions.get().size(), 1);
     EXPECT_FALSE(model.storageNotices().lastSaveError.get());
