@@ -559,8 +559,8 @@ QMenu* PseudoWorkspaceEntryRow::buildContextMenu(QWidget* parent) {
     item(tr("Fix display"), QStringLiteral("rectangle.stack.badge.minus"),
          [&bus, sessionInfo] { Q_EMIT bus.requestFixDisplaySession(sessionInfo()); });
     menu->addSeparator();
-    menu->addMenu(
-        FavoriteMenus::priorityMenu(model, ref.serverId, ref.sessionName, ref.socketName, menu));
+    menu->addMenu(FavoriteMenus::priorityMenu(model.favorites(), ref.serverId, ref.sessionName,
+                                              ref.socketName, menu));
     if (m_options.allowsWorkspaceFiling) {
         menu->addSeparator();
         addMoveToMenu(*menu);

@@ -159,7 +159,7 @@ void SpecialGroupsSection::buildGroups() {
     favorites.markPriorityOnly = true;
     favorites.showsDisconnectedState = true;
     favorites.contextItems = [&model](QMenu& menu, const SessionRef& ref) {
-        menu.addMenu(FavoriteMenus::priorityMenu(model, ref.serverId, ref.sessionName,
+        menu.addMenu(FavoriteMenus::priorityMenu(model.favorites(), ref.serverId, ref.sessionName,
                                                  ref.socketName, &menu));
     };
     addGroup(Kind::starred, favorites);

@@ -150,10 +150,14 @@ TEST_F(AppModelCurationTest, PromptMovesFollowTheListMoveRule) {
         qsizetype to;
         QStringList order;
     } cases[] = {
-        {{0}, 2, {"B", "A", "C", "D"}},    {{3}, 0, {"D", "A", "B", "C"}},
-        {{0, 1}, 4, {"C", "D", "A", "B"}}, {{1, 0}, 4, {"C", "D", "A", "B"}},
-        {{2}, 2, {"A", "B", "C", "D"}},    {{1, 9, -1}, 99, {"A", "C", "D", "B"}},
-        {{3}, -5, {"D", "A", "B", "C"}},   {{7}, 1, {"A", "B", "C", "D"}},
+        {{0}, 2, {"B", "A", "C", "D"}},
+        {{3}, 0, {"D", "A", "B", "C"}},
+        {{0, 1}, 4, {"C", "D", "A", "B"}},
+        {{1, 0}, 4, {"C", "D", "A", "B"}},
+        {{2}, 2, {"A", "B", "C", "D"}},
+        {{1, 9, -1}, 99, {"A", "C", "D", "B"}},
+        {{3}, -5, {"D", "A", "B", "C"}},
+        {{7}, 1, {"A", "B", "C", "D"}},
     };
     for (const auto& c : cases) {
         model().curation().cannedPrompts.set({});
@@ -179,8 +183,8 @@ TEST_F(AppModelCurationTest, EachListsSaveErrorIsClearedOnlyByItsOwnNextGoodSave
          [this](AppModel& m) { m.toggleTag(QUuid::createUuid(), server, "s", std::nullopt); }},
         {"cannedPrompts", "Couldn't save your prompts: ", &promptStore->failure,
          [](AppModel& m) { m.createCannedPrompt(QStringLiteral("P"), {}); }},
-        {"dispatchDestinations",
-         "Couldn't save your Dispatch destinations: ", &destinationStore->failure,
+        {"dispatchDestinations", "Couldn't save your Dispatch destinations: ",
+         &destinationStore->failure,
          [this](AppModel& m) { m.toggleDispatchDestination(server, "s", std::nullopt); }},
         {"starred", "Couldn't save your starred sessions: ", &starStore->failure,
          [this](AppModel& m) { m.favorites().toggleStar(server, "s", std::nullopt); }},

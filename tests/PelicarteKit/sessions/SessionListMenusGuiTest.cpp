@@ -120,8 +120,8 @@ TEST_F(SessionListMenusGuiTest, FavouriteItemsAndLabelFollowTheStar) {
         model.favorites().unstar(server.id, "work-1", std::nullopt);
         if (c.star)
             model.favorites().setStar(server.id, "work-1", std::nullopt, *c.star);
-        std::unique_ptr<QMenu> menu(
-            FavoriteMenus::priorityMenu(model, server.id, "work-1", std::nullopt, nullptr));
+        std::unique_ptr<QMenu> menu(FavoriteMenus::priorityMenu(model.favorites(), server.id,
+                                                                "work-1", std::nullopt, nullptr));
         EXPECT_EQ(menu->title(), c.label);
         EXPECT_EQ(symbolOf(menu->menuAction()), c.labelSymbol);
         QStringList expected;
@@ -145,7 +145,7 @@ TEST_F(SessionListMenusGuiTest, FavouriteItemsAndLabelFollowTheStar) {
 TEST_F(SessionListMenusGuiTest, FavouriteActionsStarRenumberAndUnstar) {
     const auto choose = [&](const QString& text) {
         QMenu menu;
-        FavoriteMenus::addItems(menu, model, server.id, "work-1", "kc");
+        FavoriteMenus::addItems(menu, model.favorites(), server.id, "work-1", "kc");
         menuAction(menu, text)->trigger();
     };
     choose("Priority 4");
