@@ -6,6 +6,7 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -166,20 +167,22 @@ void PseudoWorkspaceEntryRow::setEntry(const SessionRef& ref, Options options) {
 }
 
 std::optional<int> PseudoWorkspaceEntryRow::favoritePriority() const {
-    return m_environment.model.starPriority(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
+    return m_environment.model.favorites().starPriority(m_ref.serverId, m_ref.sessionName,
+                                                        m_ref.socketName);
 }
 
 bool PseudoWorkspaceEntryRow::isDisconnectedFavorite() const {
     if (!m_options.showsDisconnectedState)
         return false;
     const std::optional<FavoriteReconnect::LiveState> live =
-        m_environment.model.favoriteLiveState(m_ref);
+        m_environment.model.favorites().favoriteLiveState(m_ref);
     return live && *live != FavoriteReconnect::LiveState::connected;
 }
 
 bool PseudoWorkspaceEntryRow::showsFavoriteBadge() const {
     return m_options.markStarred &&
-           m_environment.model.isStarred(m_ref.serverId, m_ref.sessionName, m_ref.socketName) &&
+           m_environment.model.favorites().isStarred(m_ref.serverId, m_ref.sessionName,
+                                                     m_ref.socketName) &&
            (!m_options.markPriorityOnly || favoritePriority());
 }
 
@@ -209,7 +212,7 @@ QString PseudoWorkspaceEntryRow::displayNameOf(bool disconnected) const {
     item.socketName = m_ref.socketName;
     const QString label = m_environment.model.displayLabel(item);
     if (label == m_ref.sessionName && disconnected)
-        return m_environment.model.rememberedFavoriteTitle(m_ref).value_or(label);
+        return m_environment.model.favorites().rememberedFavoriteTitle(m_ref).value_or(label);
     return label;
 }
 
@@ -227,7 +230,7 @@ QString PseudoWorkspaceEntryRow::disconnectedHelpOf(bool disconnected) const {
     if (!disconnected)
         return {};
     if (const std::optional<QDateTime> seen =
-            m_environment.model.disconnectedFavoriteLastSeen(m_ref))
+            m_environment.model.favorites().disconnectedFavoriteLastSeen(m_ref))
         return tr("Disconnected (last active ") +
                LastActiveText::relative(*seen, QDateTime::currentDateTime()) +
                tr("). Click to reconnect and resume the conversation.");
@@ -508,7 +511,7 @@ void PseudoWorkspaceEntryRow::reconnectThen(
             co_return;
         std::optional<SessionRef> opened;
         try {
-            opened = co_await model->reconnectFavorite(ref);
+            opened = co_await model->favorites().reconnectFavorite(ref);
         } catch (const std::exception&) {
             co_return;
         }
@@ -556,8 +559,8 @@ QMenu* PseudoWorkspaceEntryRow::buildContextMenu(QWidget* parent) {
     item(tr("Fix display"), QStringLiteral("rectangle.stack.badge.minus"),
          [&bus, sessionInfo] { Q_EMIT bus.requestFixDisplaySession(sessionInfo()); });
     menu->addSeparator();
-    menu->addMenu(
-        FavoriteMenus::priorityMenu(model, ref.serverId, ref.sessionName, ref.socketName, menu));
+    menu->addMenu(FavoriteMenus::priorityMenu(model.favorites(), ref.serverId, ref.sessionName,
+                                              ref.socketName, menu));
     if (m_options.allowsWorkspaceFiling) {
         menu->addSeparator();
         addMoveToMenu(*menu);

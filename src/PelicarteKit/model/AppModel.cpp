@@ -179,7 +179,6 @@ public:
 AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
     : QObject(parent), m_sessionDirectory(std::make_unique<SessionDirectory>(this)),
       m_workspaceList(std::make_unique<WorkspaceList>(this)),
-      m_favorites(std::make_unique<Favorites>(this)),
       m_listedSessionIndex(std::make_unique<ListedSessionIndex>()),
       m_curation(std::make_unique<Curation>(this)),
       m_detachedSessions(std::make_unique<DetachedSessions>(this)),
@@ -190,7 +189,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_connectionLoops(std::make_unique<ConnectionLoops>(this)),
       m_sessionTitles(std::make_unique<SessionTitles>(this)),
       m_sessionWindows(std::make_unique<SessionWindows>(this)),
-      m_statusSampling(makeStatusSampling()),
+      m_statusSampling(makeStatusSampling()), m_favorites(makeFavorites(dependencies)),
       m_accountResume(std::make_unique<AccountResume>(this)),
       m_account(std::make_unique<AccountState>(this)),
       m_storageNotices(std::make_unique<StorageNotices>(this)),

@@ -50,7 +50,6 @@
 #include "PelicarteCore/persistence/WorkspaceExportBundle.h"
 #include "PelicarteCore/policy/AuthFailureCircuitBreakerPolicy.h"
 #include "PelicarteCore/policy/DoSomethingForMeWatcher.h"
-#include "PelicarteCore/policy/FavoriteReconnect.h"
 #include "PelicarteCore/policy/SessionConnectionInfo.h"
 #include "PelicarteCore/presentation/DetachedSessionParentMap.h"
 #include "PelicarteCore/presentation/IdentityResolver.h"
@@ -109,7 +108,7 @@ struct DispatchHistoryEntry;
 struct DispatchPlan;
 struct DoSomethingForMe;
 struct DoSomethingForMeResult;
-struct Favorites;
+class Favorites;
 class ListedSessionIndex;
 struct FocusRun;
 class GatewayClients;
@@ -140,9 +139,6 @@ struct SyncedWorkspace;
 struct SettingsSyncPayload;
 template <typename T> class Published;
 class TmuxService;
-namespace FavoriteReconnect {
-struct LiveSnapshot;
-}
 
 // The one application model: the state every window sees, on the GUI thread. Construction only
 // wires it together and reads the preferences; bootstrap() fills it from the stores. Published
@@ -1102,41 +1098,6 @@ public:
     std::optional<QString> firstCachedTitle(const QUuid& serverId, const QString& sessionName,
                                             const std::optional<QString>& socketName) const;
 
-    // Favourites and recents. A star is found by server, name and exact socket.
-    bool isStarred(const QUuid& serverId, const QString& sessionName,
-                   const std::optional<QString>& socketName) const;
-    // The star's number, absent when unstarred or starred without one.
-    std::optional<int> starPriority(const QUuid& serverId, const QString& sessionName,
-                                    const std::optional<QString>& socketName) const;
-    // Stars the session or renumbers its star (clamped to 1 to 9; none = no number), keeping
-    // what it remembers and its first-starred time, and moves it to the front.
-    void setStar(const QUuid& serverId, const QString& sessionName,
-                 const std::optional<QString>& socketName, std::optional<int> priority);
-    // Stars the session with no number, or removes its star with all it remembers.
-    void toggleStar(const QUuid& serverId, const QString& sessionName,
-                    const std::optional<QString>& socketName);
-    void unstar(const QUuid& serverId, const QString& sessionName,
-                const std::optional<QString>& socketName);
-    void saveStarred();
-    void saveRecentlyUsed();
-    // Removes recent entries of exactly this server, name and stored socket spelling.
-    void forgetRecentlyUsed(const QUuid& serverId, const QString& sessionName,
-                            const std::optional<QString>& socketName);
-    // The row ids of every session listed now, starred or not.
-    QSet<QString> liveStarredSessionIds() const;
-    std::optional<StarredSession> favorite(const SessionRef& ref) const;
-    // None when the session is not starred.
-    std::optional<FavoriteReconnect::LiveState> favoriteLiveState(const SessionRef& ref) const;
-    // Both absent for a session that is not starred or is live.
-    std::optional<QDateTime> disconnectedFavoriteLastSeen(const SessionRef& ref) const;
-    std::optional<QString> rememberedFavoriteTitle(const SessionRef& ref) const;
-    // The row ids of the sessions listed on one server now.
-    QSet<QString> liveSessionIdsOn(const QUuid& serverId) const;
-    // Resumes or restarts an ended favourite and moves its star onto the new session; the
-    // reference unchanged when it is not starred or still live, none when nothing started, and
-    // one run at a time per star (a second call meanwhile starts nothing and gives none).
-    QCoro::Task<std::optional<SessionRef>> reconnectFavorite(SessionRef ref,
-                                                             AppModelTaskScope scope = {});
     // The session's last classified state (exact socket).
     std::optional<AwaitingState> sessionStatus(const QUuid& serverId, const QString& sessionName,
                                                const std::optional<QString>& socketName) const;
@@ -1426,7 +1387,6 @@ private:
     // The features' state, built before the constructor's body so that it finds their values.
     const std::unique_ptr<SessionDirectory> m_sessionDirectory;
     const std::unique_ptr<WorkspaceList> m_workspaceList;
-    const std::unique_ptr<Favorites> m_favorites;
     const std::unique_ptr<ListedSessionIndex> m_listedSessionIndex;
     const std::unique_ptr<Curation> m_curation;
     const std::unique_ptr<DetachedSessions> m_detachedSessions;
@@ -1438,6 +1398,7 @@ private:
     const std::unique_ptr<SessionTitles> m_sessionTitles;
     const std::unique_ptr<SessionWindows> m_sessionWindows;
     const std::unique_ptr<StatusSampling> m_statusSampling;
+    const std::unique_ptr<Favorites> m_favorites;
     const std::unique_ptr<AccountResume> m_accountResume;
     const std::unique_ptr<AccountState> m_account;
     const std::unique_ptr<StorageNotices> m_storageNotices;
@@ -1457,6 +1418,8 @@ private:
     const std::unique_ptr<FocusRun> m_focusRun;
 
     std::unique_ptr<StatusSampling> makeStatusSampling();
+    // Built before the dependencies are kept: it takes its stores from those given.
+    std::unique_ptr<Favorites> makeFavorites(const AppModelDependencies& dependencies);
     bool signedInWithUsableKey() const;
     struct DoSomethingForMeDelivery {
         Server server;
@@ -1485,8 +1448,6 @@ private:
                          const std::function<void()>& write);
     // Asks the main windows to open the session; its display name.
     QString publishRemoteControlSelect(const SessionRef& ref);
-    // Moves the star of oldRef onto the new session in place; the new session's reference.
-    SessionRef rekeyFavoriteOntoNewSession(const SessionRef& oldRef, const QString& newName);
     void persistSteeringConfigs();
     // Steering of the session switched off: its suggestion, error and the engine's memory go.
     void forgetSteering(const QString& key);
@@ -1756,11 +1717,6 @@ private:
     QList<QUuid>
     detachedServerOrder(const QHash<QUuid, QList<DetachedConversationRef>>& byServer) const;
     QList<DetachedConversationRef> matchingDetachedRefs(const DetachedConversationRef& ref) const;
-    // The first favourite of the session (canonical socket) takes the live snapshot when it is
-    // worth saving; true when it did.
-    bool captureFavoriteSnapshot(const QUuid& serverId, const QString& sessionName,
-                                 const std::optional<QString>& socketName,
-                                 const FavoriteReconnect::LiveSnapshot& live);
     void failRefresh(const Server& server, const ConnectionStateAttempt& attempt,
                      const std::exception_ptr& error);
     // Applies change to every item of the server and dates the workspaces it changed; true when

@@ -85,7 +85,7 @@ void AppModel::pruneStaleWorkspaceItems(const QUuid& serverId,
                     }))
         saveWorkspaces();
     if (removeGone(favorites().recentlyUsedSessions, serverId, listed))
-        saveRecentlyUsed();
+        favorites().saveRecentlyUsed();
     // Stars outlive their sessions: an ended favourite is shown and reconnected from its star.
 }
 
@@ -98,7 +98,7 @@ void AppModel::forgetSessionEverywhere(const QUuid& serverId, const QString& ses
                                Workspace::canonicalSocket(item.socketName) == socket;
                     }))
         saveWorkspaces();
-    forgetRecentlyUsed(serverId, sessionName, socketName);
+    favorites().forgetRecentlyUsed(serverId, sessionName, socketName);
 }
 
 void AppModel::dismissEndedSession(const SessionStateKey& key) {

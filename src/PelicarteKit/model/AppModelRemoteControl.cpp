@@ -175,7 +175,7 @@ void AppModel::noteUserTyped(const QUuid& serverId, const QString& sessionName,
         if (list.size() > appmodelremotecontrol::recentlyUsedLimit)
             list.resize(appmodelremotecontrol::recentlyUsedLimit);
     });
-    saveRecentlyUsed();
+    favorites().saveRecentlyUsed();
 }
 
 } // namespace pelicarte

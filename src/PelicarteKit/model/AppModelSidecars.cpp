@@ -15,9 +15,6 @@ namespace pelicarte {
 
 namespace {
 
-// Starred entries are not rewritten for a fresher sighting alone more often than this.
-constexpr double favoriteRestampSeconds = 30;
-
 // The new reference, with what a stored sighting of the same conversation adds.
 ProviderSessionRef mergedReference(ProviderSessionRef fresh,
                                    const std::optional<ProviderSessionRef>& stored) {
@@ -99,28 +96,6 @@ void AppModel::applySidecarReads(const QUuid& serverId, const SidecarReads& read
         applySidecarRecords(serverId, *reads.sidecars);
 }
 
-bool AppModel::captureFavoriteSnapshot(const QUuid& serverId, const QString& sessionName,
-                                       const std::optional<QString>& socketName,
-                                       const FavoriteReconnect::LiveSnapshot& live) {
-    const QList<StarredSession>& starred = favorites().starredSessions.get();
-    const auto entry =
-        std::find_if(starred.cbegin(), starred.cend(), [&](const StarredSession& candidate) {
-            return candidate.serverId == serverId &&
-                   sameSession(sessionName, socketName, candidate.tmuxSessionName,
-                               candidate.socketName);
-        });
-    if (entry == starred.cend())
-        return false;
-    const StarredSession snapshot =
-        FavoriteReconnect::capturingLiveSnapshot(*entry, live, m_dependencies.clock());
-    if (!FavoriteReconnect::snapshotWorthPersisting(*entry, snapshot, favoriteRestampSeconds))
-        return false;
-    const qsizetype index = entry - starred.cbegin();
-    favorites().starredSessions.modify(
-        [&](QList<StarredSession>& list) { list[index] = snapshot; });
-    return true;
-}
-
 void AppModel::applySidecarRecords(const QUuid& serverId,
                                    const QList<TmuxListParser::SidecarTitle>& records) {
     bool workspacesChanged = false;
@@ -160,7 +135,8 @@ void AppModel::applySidecarRecords(const QUuid& serverId,
         if (record.claudeSessionId)
             live.providerSessionRef =
                 ProviderSessionRef::claude(*record.claudeSessionId, record.ownerUser);
-        if (captureFavoriteSnapshot(serverId, record.sessionName, record.socketName, live))
+        if (favorites().captureFavoriteSnapshot(serverId, record.sessionName, record.socketName,
+                                                live))
             starredChanged = true;
         if (changeItemsOf(serverId, [&](WorkspaceItem& item) {
                 if (!sameSession(record.sessionName, record.socketName, item.tmuxSessionName,
@@ -192,7 +168,7 @@ void AppModel::applySidecarRecords(const QUuid& serverId,
     if (titlesChanged)
         persistSessionTitles();
     if (starredChanged)
-        saveStarred();
+        favorites().saveStarred();
     if (idsChanged)
         rebuildDetachedClaudeSessions();
 }
@@ -245,7 +221,8 @@ void AppModel::ingestAgentSessionIds(const QList<TmuxListParser::AgentSessionId>
         FavoriteReconnect::LiveSnapshot live;
         live.ownerUser = record.ownerUser;
         live.providerSessionRef = merged;
-        if (captureFavoriteSnapshot(serverId, record.sessionName, record.socketName, live))
+        if (favorites().captureFavoriteSnapshot(serverId, record.sessionName, record.socketName,
+                                                live))
             starredChanged = true;
     }
     sessionTitles().codexSessionPathsByTmux.set(codexPaths);
@@ -255,7 +232,7 @@ void AppModel::ingestAgentSessionIds(const QList<TmuxListParser::AgentSessionId>
     if (workspacesChanged)
         saveWorkspaces();
     if (starredChanged)
-        saveStarred();
+        favorites().saveStarred();
 }
 
 } // namespace pelicarte

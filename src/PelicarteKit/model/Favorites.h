@@ -1,25 +1,130 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/ModelFeature.h"
+#include "PelicarteKit/model/SessionRef.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 
+#include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/model/RecentlyUsedSession.h"
 #include "PelicarteCore/model/StarredSession.h"
+#include "PelicarteCore/persistence/ListStoring.h"
+#include "PelicarteCore/policy/FavoriteReconnect.h"
 
+#include <QDateTime>
 #include <QList>
+#include <QObject>
 #include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace pelicarte {
 
-// The starred and recently used sessions.
-struct Favorites : ModelFeature {
-    using ModelFeature::ModelFeature;
+struct SessionDirectory;
+class StatusSampling;
 
-    Published<QList<RecentlyUsedSession>> recentlyUsedSessions{model, {}};
-    Published<QList<StarredSession>> starredSessions{model, {}};
+// The starred and recently used sessions: the stars' live state, what they remember of their
+// session, and their reconnection once it ended.
+class Favorites : public QObject {
+    Q_OBJECT
+
+public:
+    // The work of other features that the stars set off. Each start gives the new session's
+    // name, or none when nothing started.
+    struct FollowUps {
+        std::function<QCoro::Task<std::optional<QString>>(
+            QUuid serverId, FavoriteReconnect::ResumeConversation, AppModelTaskScope)>
+            resumeConversation;
+        std::function<QCoro::Task<std::optional<QString>>(
+            QUuid serverId, FavoriteReconnect::ResumeAgentConversation, AppModelTaskScope)>
+            resumeAgentConversation;
+        std::function<QCoro::Task<std::optional<QString>>(
+            QUuid serverId, FavoriteReconnect::FreshSession, AppModelTaskScope)>
+            startFreshSession;
+        // A list's whole write, with its failure reported under the source.
+        std::function<void(const QString& source, const QString& prefix,
+                           const std::function<void()>& write)>
+            saveList;
+    };
+
+    // The published values are the model's children, so that the model relays their
+    // announcements; the rest is read through the features given.
+    struct Sources {
+        QObject* model = nullptr;
+        std::function<QDateTime()> clock;
+        const SessionDirectory* directory = nullptr;
+        const StatusSampling* sampling = nullptr;
+        std::shared_ptr<ListStoring<StarredSession>> starredStore;
+        std::shared_ptr<ListStoring<RecentlyUsedSession>> recentlyUsedStore;
+    };
+
+    Favorites(Sources sources, FollowUps followUps);
+
+private:
+    // First, since the published values are built on its model.
+    const Sources m_sources;
+
+public:
+    Published<QList<RecentlyUsedSession>> recentlyUsedSessions{m_sources.model, {}};
+    Published<QList<StarredSession>> starredSessions{m_sources.model, {}};
+
+    // A star is found by server, name and exact socket.
+    bool isStarred(const QUuid& serverId, const QString& sessionName,
+                   const std::optional<QString>& socketName) const;
+    // The star's number, absent when unstarred or starred without one.
+    std::optional<int> starPriority(const QUuid& serverId, const QString& sessionName,
+                                    const std::optional<QString>& socketName) const;
+    // Stars the session or renumbers its star (clamped to 1 to 9; none = no number), keeping
+    // what it remembers and its first-starred time, and moves it to the front.
+    void setStar(const QUuid& serverId, const QString& sessionName,
+                 const std::optional<QString>& socketName, std::optional<int> priority);
+    // Stars the session with no number, or removes its star with all it remembers.
+    void toggleStar(const QUuid& serverId, const QString& sessionName,
+                    const std::optional<QString>& socketName);
+    void unstar(const QUuid& serverId, const QString& sessionName,
+                const std::optional<QString>& socketName);
+    void saveStarred();
+    void saveRecentlyUsed();
+    // Removes recent entries of exactly this server, name and stored socket spelling.
+    void forgetRecentlyUsed(const QUuid& serverId, const QString& sessionName,
+                            const std::optional<QString>& socketName);
+
+    // The row ids of every session listed now, starred or not.
+    QSet<QString> liveStarredSessionIds() const;
+    // The row ids of the sessions listed on one server now.
+    QSet<QString> liveSessionIdsOn(const QUuid& serverId) const;
+    std::optional<StarredSession> favorite(const SessionRef& ref) const;
+    // None when the session is not starred.
+    std::optional<FavoriteReconnect::LiveState> favoriteLiveState(const SessionRef& ref) const;
+    // Both absent for a session that is not starred or is live.
+    std::optional<QDateTime> disconnectedFavoriteLastSeen(const SessionRef& ref) const;
+    std::optional<QString> rememberedFavoriteTitle(const SessionRef& ref) const;
+    // The first favourite of the session (canonical socket) takes the live snapshot when it is
+    // worth saving; true when it did. Nothing is saved.
+    bool captureFavoriteSnapshot(const QUuid& serverId, const QString& sessionName,
+                                 const std::optional<QString>& socketName,
+                                 const FavoriteReconnect::LiveSnapshot& live);
+
+    // Resumes or restarts an ended favourite and moves its star onto the new session; the
+    // reference unchanged when it is not starred or still live, none when nothing started, and
+    // one run at a time per star (a second call meanwhile starts nothing and gives none).
+    QCoro::Task<std::optional<SessionRef>> reconnectFavorite(SessionRef ref,
+                                                             AppModelTaskScope scope = {});
+
+private:
+    QCoro::Task<std::optional<QString>> startAgain(QUuid serverId, FavoriteReconnect::Plan plan,
+                                                   AppModelTaskScope scope);
+    // Moves the star of oldRef onto the new session in place; the new session's reference.
+    SessionRef rekeyFavoriteOntoNewSession(const SessionRef& oldRef, const QString& newName);
+
+    const FollowUps m_followUps;
     // The stars being reconnected now, by their session before the reconnection.
-    QSet<SessionStateKey> reconnecting;
+    QSet<SessionStateKey> m_reconnecting;
 };
 
 } // namespace pelicarte

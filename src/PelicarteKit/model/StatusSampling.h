@@ -132,6 +132,8 @@ public:
     void noteAgentSeen(const SessionStateKey& key) { m_sessionsEverSawAgent.insert(key); }
     // A removed server's samples and tails.
     void forgetServer(const QUuid& serverId);
+    // The session's last classified state (exact socket).
+    std::optional<AwaitingState> publishedState(const SessionStateKey& key) const;
 
 Q_SIGNALS:
     // After a write that changed what is published for the session or its last screen tail; a
@@ -151,7 +153,6 @@ private:
     QSet<SessionStateKey> confirmedMissing(const QUuid& serverId,
                                            const QSet<SessionStateKey>& sampled);
     void forgetSessionState(const SessionStateKey& key);
-    std::optional<AwaitingState> publishedState(const SessionStateKey& key) const;
 
     // Keyed change notices: every keyed value reports the keys a write changed.
     void watchKeyedValues();

@@ -240,9 +240,9 @@ QString TerminalPaneToolbar::favoriteSymbol(bool starred, std::optional<int> pri
 TerminalPaneToolbar::Look TerminalPaneToolbar::favoriteLook() const {
     const TerminalPaneView::Session& s = m_pane.session();
     const AppModel& model = m_pane.model();
-    const bool starred = model.isStarred(s.serverId, s.sessionName, s.socketName);
-    const QString symbol =
-        favoriteSymbol(starred, model.starPriority(s.serverId, s.sessionName, s.socketName));
+    const bool starred = model.favorites().isStarred(s.serverId, s.sessionName, s.socketName);
+    const QString symbol = favoriteSymbol(
+        starred, model.favorites().starPriority(s.serverId, s.sessionName, s.socketName));
     if (!starred)
         return {tr("Add to favorites"), symbol, primary(),
                 tr("Add to favorites — click to star, or use the menu to set a priority.")};
@@ -331,10 +331,10 @@ void TerminalPaneToolbar::goToNextSession() {
 void TerminalPaneToolbar::clickFavorite() {
     const TerminalPaneView::Session& s = m_pane.session();
     AppModel& model = m_pane.model();
-    if (model.isStarred(s.serverId, s.sessionName, s.socketName))
-        model.unstar(s.serverId, s.sessionName, s.socketName);
+    if (model.favorites().isStarred(s.serverId, s.sessionName, s.socketName))
+        model.favorites().unstar(s.serverId, s.sessionName, s.socketName);
     else
-        model.setStar(s.serverId, s.sessionName, s.socketName, std::nullopt);
+        model.favorites().setStar(s.serverId, s.sessionName, s.socketName, std::nullopt);
 }
 
 void TerminalPaneToolbar::openSteerPopover() {

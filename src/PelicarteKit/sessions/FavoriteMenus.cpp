@@ -1,6 +1,6 @@
 #include "PelicarteKit/sessions/FavoriteMenus.h"
 
-#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/sessions/MenuSymbols.h"
 
 #include <QMenu>
@@ -22,26 +22,27 @@ QAction* addSymbolAction(QMenu& menu, const QString& text, const QString& symbol
 
 } // namespace favoritemenus
 
-void FavoriteMenus::addItems(QMenu& menu, AppModel& model, const QUuid& serverId,
+void FavoriteMenus::addItems(QMenu& menu, Favorites& favorites, const QUuid& serverId,
                              const QString& sessionName, const std::optional<QString>& socketName) {
-    const std::optional<int> priority = model.starPriority(serverId, sessionName, socketName);
-    const bool starred = model.isStarred(serverId, sessionName, socketName);
+    const std::optional<int> priority = favorites.starPriority(serverId, sessionName, socketName);
+    const bool starred = favorites.isStarred(serverId, sessionName, socketName);
     for (int n = 1; n <= 9; ++n) {
         QAction* const item =
             favoritemenus::addSymbolAction(menu, QObject::tr("Priority ") + QString::number(n),
                                            favoritemenus::numberedCircle(n, priority == n));
         QObject::connect(item, &QAction::triggered, &menu,
-                         [&model, serverId, sessionName, socketName, n] {
-                             model.setStar(serverId, sessionName, socketName, n);
+                         [&favorites, serverId, sessionName, socketName, n] {
+                             favorites.setStar(serverId, sessionName, socketName, n);
                          });
     }
     menu.addSeparator();
     QAction* const star = favoritemenus::addSymbolAction(
         menu, QObject::tr("Star (no number)"),
         starred && !priority ? QStringLiteral("star.fill") : QStringLiteral("star"));
-    QObject::connect(star, &QAction::triggered, &menu, [&model, serverId, sessionName, socketName] {
-        model.setStar(serverId, sessionName, socketName, std::nullopt);
-    });
+    QObject::connect(star, &QAction::triggered, &menu,
+                     [&favorites, serverId, sessionName, socketName] {
+                         favorites.setStar(serverId, sessionName, socketName, std::nullopt);
+                     });
     if (!starred)
         return;
     menu.addSeparator();
@@ -49,30 +50,31 @@ void FavoriteMenus::addItems(QMenu& menu, AppModel& model, const QUuid& serverId
                                                            QStringLiteral("star.slash"));
     remove->setProperty("destructive", true);
     QObject::connect(remove, &QAction::triggered, &menu,
-                     [&model, serverId, sessionName, socketName] {
-                         model.unstar(serverId, sessionName, socketName);
+                     [&favorites, serverId, sessionName, socketName] {
+                         favorites.unstar(serverId, sessionName, socketName);
                      });
 }
 
-FavoriteMenus::Label FavoriteMenus::priorityMenuLabel(const AppModel& model, const QUuid& serverId,
+FavoriteMenus::Label FavoriteMenus::priorityMenuLabel(const Favorites& favorites,
+                                                      const QUuid& serverId,
                                                       const QString& sessionName,
                                                       const std::optional<QString>& socketName) {
-    if (!model.isStarred(serverId, sessionName, socketName))
+    if (!favorites.isStarred(serverId, sessionName, socketName))
         return {QObject::tr("Add to favorites"), QStringLiteral("star")};
-    const std::optional<int> priority = model.starPriority(serverId, sessionName, socketName);
+    const std::optional<int> priority = favorites.starPriority(serverId, sessionName, socketName);
     if (!priority)
         return {QObject::tr("Favorite: Star"), QStringLiteral("star.fill")};
     return {QObject::tr("Favorite: Priority ") + QString::number(*priority),
             favoritemenus::numberedCircle(*priority, true)};
 }
 
-QMenu* FavoriteMenus::priorityMenu(AppModel& model, const QUuid& serverId,
+QMenu* FavoriteMenus::priorityMenu(Favorites& favorites, const QUuid& serverId,
                                    const QString& sessionName,
                                    const std::optional<QString>& socketName, QWidget* parent) {
-    const Label label = priorityMenuLabel(model, serverId, sessionName, socketName);
+    const Label label = priorityMenuLabel(favorites, serverId, sessionName, socketName);
     auto* const menu = new QMenu(label.text, parent);
     MenuSymbols::set(*menu->menuAction(), label.symbolName);
-    addItems(*menu, model, serverId, sessionName, socketName);
+    addItems(*menu, favorites, serverId, sessionName, socketName);
     return menu;
 }
 

@@ -10,10 +10,10 @@ class QWidget;
 
 namespace pelicarte {
 
-class AppModel;
+class Favorites;
 
 // The star items every session menu offers, and the pull-down that shows the current star.
-// The state is read once, when the menu is built; every item acts through the model.
+// The state is read once, when the menu is built; every item acts through the favourites.
 namespace FavoriteMenus {
 
 struct Label {
@@ -22,12 +22,12 @@ struct Label {
 };
 
 // Nine priorities, "Star (no number)" and, for a starred session, "Remove favorite".
-void addItems(QMenu& menu, AppModel& model, const QUuid& serverId, const QString& sessionName,
+void addItems(QMenu& menu, Favorites& favorites, const QUuid& serverId, const QString& sessionName,
               const std::optional<QString>& socketName);
 // "Add to favorites", "Favorite: Star" or "Favorite: Priority N", with its symbol.
-Label priorityMenuLabel(const AppModel& model, const QUuid& serverId, const QString& sessionName,
-                        const std::optional<QString>& socketName);
-QMenu* priorityMenu(AppModel& model, const QUuid& serverId, const QString& sessionName,
+Label priorityMenuLabel(const Favorites& favorites, const QUuid& serverId,
+                        const QString& sessionName, const std::optional<QString>& socketName);
+QMenu* priorityMenu(Favorites& favorites, const QUuid& serverId, const QString& sessionName,
                     const std::optional<QString>& socketName, QWidget* parent);
 
 } // namespace FavoriteMenus

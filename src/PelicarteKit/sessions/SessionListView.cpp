@@ -551,8 +551,8 @@ QMenu* SessionListView::contextMenu(const SessionRow& row) {
     MenuSymbols::set(*newWindow, QStringLiteral("macwindow.badge.plus"));
     connect(newWindow, &QAction::triggered, this, [this, opened] { openInNewWindow(opened); });
     menu->addSeparator();
-    menu->addMenu(
-        FavoriteMenus::priorityMenu(m_model, m_serverId, session.name, session.socketName, menu));
+    menu->addMenu(FavoriteMenus::priorityMenu(m_model.favorites(), m_serverId, session.name,
+                                              session.socketName, menu));
     m_accountMenus->addSubmenus(*menu, session);
     QAction* const fixDisplay = menu->addAction(tr("Fix display"));
     MenuSymbols::set(*fixDisplay, QStringLiteral("rectangle.stack.badge.minus"));

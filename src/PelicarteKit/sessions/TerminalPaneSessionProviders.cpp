@@ -52,7 +52,8 @@ TerminalPaneToolbarProviders TerminalPaneSessionProviders::make() {
     };
     providers.fillFavoriteMenu = [](QMenu& menu, TerminalPaneView& pane) {
         const TerminalPaneView::Session& s = pane.session();
-        FavoriteMenus::addItems(menu, pane.model(), s.serverId, s.sessionName, s.socketName);
+        FavoriteMenus::addItems(menu, pane.model().favorites(), s.serverId, s.sessionName,
+                                s.socketName);
     };
     providers.addTagMenu = &paneTagMenu;
     providers.showInfoPopover = &paneInfoPopover;

@@ -5,6 +5,7 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/sessions/FavoriteMenus.h"
 #include "PelicarteKit/sidebar/SidebarFavorites.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
@@ -146,7 +147,7 @@ void SpecialGroupsSection::buildGroups() {
     recent.contextItems = [&model](QMenu& menu, const SessionRef& ref) {
         QObject::connect(
             menu.addAction(tr("Forget this entry")), &QAction::triggered, &model, [&model, ref] {
-                model.forgetRecentlyUsed(ref.serverId, ref.sessionName, ref.socketName);
+                model.favorites().forgetRecentlyUsed(ref.serverId, ref.sessionName, ref.socketName);
             });
     };
     addGroup(Kind::recentlyUsed, recent);
@@ -158,7 +159,7 @@ void SpecialGroupsSection::buildGroups() {
     favorites.markPriorityOnly = true;
     favorites.showsDisconnectedState = true;
     favorites.contextItems = [&model](QMenu& menu, const SessionRef& ref) {
-        menu.addMenu(FavoriteMenus::priorityMenu(model, ref.serverId, ref.sessionName,
+        menu.addMenu(FavoriteMenus::priorityMenu(model.favorites(), ref.serverId, ref.sessionName,
                                                  ref.socketName, &menu));
     };
     addGroup(Kind::starred, favorites);

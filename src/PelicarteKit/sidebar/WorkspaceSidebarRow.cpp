@@ -381,8 +381,8 @@ void WorkspaceSidebarRow::fillSessionMenu(QMenu& menu, const WorkspaceItem& item
         })->setEnabled(!m_model.detachedSessions().duplicateInFlight.get());
     menu.addSeparator();
 
-    menu.addMenu(FavoriteMenus::priorityMenu(m_model, item.serverId, item.tmuxSessionName,
-                                             item.socketName, &menu));
+    menu.addMenu(FavoriteMenus::priorityMenu(m_model.favorites(), item.serverId,
+                                             item.tmuxSessionName, item.socketName, &menu));
     const bool destination =
         m_model.isDispatchDestination(item.serverId, item.tmuxSessionName, item.socketName);
     add(destination ? tr("Remove as Dispatch destination") : tr("Make a Dispatch destination"),

@@ -254,7 +254,7 @@ WaitingNeedSummary WaitingCard::need() const {
 QString WaitingCard::goal() const {
     const QString label = m_model.displayLabel(transientItem());
     if (label == m_ref.sessionName && isDisconnectedFavorite())
-        return m_model.rememberedFavoriteTitle(m_ref).value_or(label);
+        return m_model.favorites().rememberedFavoriteTitle(m_ref).value_or(label);
     return label;
 }
 
@@ -273,13 +273,13 @@ WaitingRecommendation WaitingCard::recommendation() const {
 }
 
 bool WaitingCard::isDisconnectedFavorite() const {
-    const auto state = m_model.favoriteLiveState(m_ref);
+    const auto state = m_model.favorites().favoriteLiveState(m_ref);
     return state && *state != FavoriteReconnect::LiveState::connected;
 }
 
 QString WaitingCard::disconnectedFavoriteHelp() const {
-    return WaitingCardLabels::disconnectedFavoriteHelp(m_model.disconnectedFavoriteLastSeen(m_ref),
-                                                       now());
+    return WaitingCardLabels::disconnectedFavoriteHelp(
+        m_model.favorites().disconnectedFavoriteLastSeen(m_ref), now());
 }
 
 QString WaitingCard::serverName() const {

@@ -3,6 +3,7 @@
 #include "PelicarteKit/groups/WrappingHStack.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/waiting/WaitingCardStyle.h"
@@ -241,7 +242,7 @@ QCoro::Task<void> WaitingCard::runReconnect(bool inNewWindow) {
     DiagnosticLog& log = m_environment.log ? *m_environment.log : DiagnosticLog::shared();
     std::optional<SessionRef> back;
     try {
-        back = co_await m_model.reconnectFavorite(m_ref);
+        back = co_await m_model.favorites().reconnectFavorite(m_ref);
     } catch (const std::exception& error) {
         log.record(DiagnosticEntry::Level::warning, QStringLiteral("favorites"),
                    QStringLiteral("Reconnecting a favorite from its card failed: ") +

@@ -150,8 +150,8 @@ TEST_F(GroupsIntegration, AFavoriteReconnectsOnceWhileItsReconnectRunsInAnyWindo
     EXPECT_TRUE(opened.isEmpty());
     const auto target = openedHere.at(0).at(0).value<SessionNavigationTarget>();
     EXPECT_EQ(sessions(), QStringList{target.sessionName});
-    EXPECT_TRUE(model->isStarred(box.id, target.sessionName, target.socketName));
-    EXPECT_FALSE(model->isStarred(box.id, "gone", std::nullopt));
+    EXPECT_TRUE(model->favorites().isStarred(box.id, target.sessionName, target.socketName));
+    EXPECT_FALSE(model->favorites().isStarred(box.id, "gone", std::nullopt));
 
     // A double click reconnects into a window of its own.
     PseudoWorkspaceEntryRow* const other = favoriteRow(here, "gone-too");

@@ -1,6 +1,7 @@
 #include "AppModelFixture.h"
 
 #include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/StorageNotices.h"
 
 #include "PelicarteCore/persistence/CannedPromptsStore.h"
@@ -94,7 +95,7 @@ TEST_F(AppModelCuratedStoresIntegration, ReadOnlyFolderGivesEachListsPrefixAndTh
         {"Couldn't save your Dispatch destinations: ",
          [this](AppModel& m) { m.toggleDispatchDestination(server, "s", std::nullopt); }},
         {"Couldn't save your starred sessions: ",
-         [this](AppModel& m) { m.toggleStar(server, "s", std::nullopt); }},
+         [this](AppModel& m) { m.favorites().toggleStar(server, "s", std::nullopt); }},
         {"Couldn't save your recently-used sessions: ",
          [this](AppModel& m) { m.noteUserTyped(server, QUuid::createUuid().toString(), {}); }},
     };

@@ -187,7 +187,7 @@ TEST_F(AppModelCurationTest, EachListsSaveErrorIsClearedOnlyByItsOwnNextGoodSave
          &destinationStore->failure,
          [this](AppModel& m) { m.toggleDispatchDestination(server, "s", std::nullopt); }},
         {"starred", "Couldn't save your starred sessions: ", &starStore->failure,
-         [this](AppModel& m) { m.toggleStar(server, "s", std::nullopt); }},
+         [this](AppModel& m) { m.favorites().toggleStar(server, "s", std::nullopt); }},
         {"recentlyUsed", "Couldn't save your recently-used sessions: ", &recentStore->failure,
          [this](AppModel& m) { m.noteUserTyped(server, QUuid::createUuid().toString(), {}); }},
     };
@@ -219,7 +219,7 @@ TEST(AppModelCurationWithoutStores, ChangesStayInMemoryWithoutAMessage) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
     ASSERT_TRUE(model.createTag(QStringLiteral("Kept"), TagColor::purple));
-    model.toggleStar(QUuid::createUuid(), "s", std::nullopt);
+    model.favorites().toggleStar(QUuid::createUuid(), "s", std::nullopt);
     EXPECT_EQ(model.curation().tags.get().size(), 1);
     EXPECT_EQ(model.favorites().starredSessions.get().size(), 1);
     EXPECT_FALSE(model.storageNotices().lastSaveError.get());

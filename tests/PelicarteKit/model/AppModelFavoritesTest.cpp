@@ -57,28 +57,28 @@ TEST_F(AppModelFavorites, SetStarClampsKeepsWhatItRemembersAndMovesToTheFront) {
         std::optional<qint64> stored;
     } cases[] = {{0, 1}, {-2, 1}, {12, 9}, {5, 5}, {std::nullopt, std::nullopt}};
     for (const auto& c : cases) {
-        model().setStar(box.id, "s", std::nullopt, c.given);
+        model().favorites().setStar(box.id, "s", std::nullopt, c.given);
         ASSERT_EQ(starred().size(), 1);
         EXPECT_EQ(starred().first().priority, c.stored);
-        EXPECT_EQ(model().starPriority(box.id, "s", std::nullopt),
+        EXPECT_EQ(model().favorites().starPriority(box.id, "s", std::nullopt),
                   c.stored ? std::optional<int>(static_cast<int>(*c.stored)) : std::nullopt);
-        EXPECT_TRUE(model().isStarred(box.id, "s", std::nullopt));
+        EXPECT_TRUE(model().favorites().isStarred(box.id, "s", std::nullopt));
     }
     EXPECT_EQ(starred().first().starredAt, fixture.now);
 
     const StarredSession old = remembering("old");
     model().favorites().starredSessions.set({star(box.id, "other"), old});
     fixture.now = fixture.now.addSecs(60);
-    model().setStar(box.id, "old", std::nullopt, 3);
+    model().favorites().setStar(box.id, "old", std::nullopt, 3);
     StarredSession expected = old;
     expected.priority = 3;
     EXPECT_EQ(starred(), QList({expected, star(box.id, "other")}));
     EXPECT_EQ(stars->entries, starred());
 
     // Toggling drops the star with what it remembered; toggling again stars it afresh.
-    model().toggleStar(box.id, "old", std::nullopt);
+    model().favorites().toggleStar(box.id, "old", std::nullopt);
     EXPECT_EQ(starred(), QList({star(box.id, "other")}));
-    model().toggleStar(box.id, "old", std::nullopt);
+    model().favorites().toggleStar(box.id, "old", std::nullopt);
     EXPECT_EQ(starred().first(), (StarredSession{box.id, "old", std::nullopt, fixture.now}));
     EXPECT_EQ(stars->writes, 5 + 3);
 }
@@ -86,23 +86,24 @@ TEST_F(AppModelFavorites, SetStarClampsKeepsWhatItRemembersAndMovesToTheFront) {
 TEST_F(AppModelFavorites, UnknownSessionsAreNotWrittenAndSocketsCompareExactly) {
     model().favorites().starredSessions.set({star(box.id, "s", QString())});
     model().favorites().recentlyUsedSessions.set({recent(box.id, "s", QString())});
-    model().unstar(box.id, "s", std::nullopt);
-    model().forgetRecentlyUsed(box.id, "s", std::nullopt);
-    model().unstar(box.id, "S", QString());
+    model().favorites().unstar(box.id, "s", std::nullopt);
+    model().favorites().forgetRecentlyUsed(box.id, "s", std::nullopt);
+    model().favorites().unstar(box.id, "S", QString());
     EXPECT_EQ(stars->writes, 0);
     EXPECT_EQ(recents->writes, 0);
-    EXPECT_FALSE(model().isStarred(box.id, "s", std::nullopt));
-    EXPECT_TRUE(model().isStarred(box.id, "s", QString()));
-    EXPECT_FALSE(model().favorite({box.id, "s", std::nullopt, {}, {}}));
+    EXPECT_FALSE(model().favorites().isStarred(box.id, "s", std::nullopt));
+    EXPECT_TRUE(model().favorites().isStarred(box.id, "s", QString()));
+    EXPECT_FALSE(model().favorites().favorite({box.id, "s", std::nullopt, {}, {}}));
 
     // Listed without a socket, the "" star shares its row id and so counts as live.
     const SessionRef ref{box.id, "s", QString(), {}, {}};
-    EXPECT_EQ(model().favoriteLiveState(ref), FavoriteReconnect::LiveState::disconnectedFresh);
+    EXPECT_EQ(model().favorites().favoriteLiveState(ref),
+              FavoriteReconnect::LiveState::disconnectedFresh);
     list({listed("s")});
-    EXPECT_EQ(model().favoriteLiveState(ref), FavoriteReconnect::LiveState::connected);
+    EXPECT_EQ(model().favorites().favoriteLiveState(ref), FavoriteReconnect::LiveState::connected);
 
-    model().unstar(box.id, "s", QString());
-    model().forgetRecentlyUsed(box.id, "s", QString());
+    model().favorites().unstar(box.id, "s", QString());
+    model().favorites().forgetRecentlyUsed(box.id, "s", QString());
     EXPECT_TRUE(stars->entries.isEmpty());
     EXPECT_EQ(recents->writes, 1);
 }
@@ -117,26 +118,26 @@ TEST_F(AppModelFavorites, AnEndedFavouriteShowsWhatItRemembered) {
     codex.providerSessionRef = ProviderSessionRef{AgentKind::codex, "abc", {}, {}};
     model().favorites().starredSessions.set({remembering("claude"), blank, spaces, codex});
     const auto ref = [&](const QString& name) { return SessionRef{box.id, name, {}, {}, {}}; };
-    EXPECT_TRUE(model().liveStarredSessionIds().isEmpty());
+    EXPECT_TRUE(model().favorites().liveStarredSessionIds().isEmpty());
 
     using State = FavoriteReconnect::LiveState;
-    EXPECT_EQ(model().favoriteLiveState(ref("claude")), State::disconnectedResumable);
-    EXPECT_EQ(model().favoriteLiveState(ref("codex")), State::disconnectedResumable);
-    EXPECT_EQ(model().favoriteLiveState(ref("blank")), State::disconnectedFresh);
-    EXPECT_EQ(model().favoriteLiveState(ref("spaces")), State::disconnectedFresh);
-    EXPECT_EQ(model().favoriteLiveState(ref("unstarred")), std::nullopt);
-    EXPECT_EQ(model().rememberedFavoriteTitle(ref("claude")), "Fix the parser");
-    EXPECT_EQ(model().rememberedFavoriteTitle(ref("blank")), std::nullopt);
-    EXPECT_EQ(model().disconnectedFavoriteLastSeen(ref("claude")),
+    EXPECT_EQ(model().favorites().favoriteLiveState(ref("claude")), State::disconnectedResumable);
+    EXPECT_EQ(model().favorites().favoriteLiveState(ref("codex")), State::disconnectedResumable);
+    EXPECT_EQ(model().favorites().favoriteLiveState(ref("blank")), State::disconnectedFresh);
+    EXPECT_EQ(model().favorites().favoriteLiveState(ref("spaces")), State::disconnectedFresh);
+    EXPECT_EQ(model().favorites().favoriteLiveState(ref("unstarred")), std::nullopt);
+    EXPECT_EQ(model().favorites().rememberedFavoriteTitle(ref("claude")), "Fix the parser");
+    EXPECT_EQ(model().favorites().rememberedFavoriteTitle(ref("blank")), std::nullopt);
+    EXPECT_EQ(model().favorites().disconnectedFavoriteLastSeen(ref("claude")),
               QDateTime::fromSecsSinceEpoch(2'000, Qt::UTC));
 
     list({listed("claude"), listed("other", QString("kc"))});
-    EXPECT_EQ(model().liveStarredSessionIds(),
+    EXPECT_EQ(model().favorites().liveStarredSessionIds(),
               QSet<QString>({StarredSession::rowId(box.id, {}, "claude"),
                              StarredSession::rowId(box.id, QString("kc"), "other")}));
-    EXPECT_EQ(model().favoriteLiveState(ref("claude")), State::connected);
-    EXPECT_EQ(model().rememberedFavoriteTitle(ref("claude")), std::nullopt);
-    EXPECT_EQ(model().disconnectedFavoriteLastSeen(ref("claude")), std::nullopt);
+    EXPECT_EQ(model().favorites().favoriteLiveState(ref("claude")), State::connected);
+    EXPECT_EQ(model().favorites().rememberedFavoriteTitle(ref("claude")), std::nullopt);
+    EXPECT_EQ(model().favorites().disconnectedFavoriteLastSeen(ref("claude")), std::nullopt);
 }
 
 TEST_F(AppModelFavorites, ReconnectingWhatNeedsNoneRunsNothing) {
@@ -144,8 +145,8 @@ TEST_F(AppModelFavorites, ReconnectingWhatNeedsNoneRunsNothing) {
     list({listed("live")});
     const SessionRef live{box.id, "live", {}, AwaitingState::agentReady, {}};
     const SessionRef unstarred{box.id, "nobody", {}, {}, {}};
-    EXPECT_EQ(runTask(model().reconnectFavorite(live)), live);
-    EXPECT_EQ(runTask(model().reconnectFavorite(unstarred)), unstarred);
+    EXPECT_EQ(runTask(model().favorites().reconnectFavorite(live)), live);
+    EXPECT_EQ(runTask(model().favorites().reconnectFavorite(unstarred)), unstarred);
     EXPECT_EQ(starred(), QList({remembering("live")}));
     EXPECT_EQ(stars->writes, 0);
 }
@@ -156,7 +157,7 @@ TEST_F(AppModelFavorites, AModelDestroyedWhileAReconnectionWaitsDoesNothingMore)
     model().favorites().starredSessions.set({star(box.id, "ended")});
     scripted.hold = [](const QString&) { return true; };
     QCoro::Task<std::optional<SessionRef>> reconnecting =
-        model().reconnectFavorite({box.id, "ended", {}, {}, {}});
+        model().favorites().reconnectFavorite({box.id, "ended", {}, {}, {}});
     ASSERT_TRUE(waitUntil([&] { return !scripted.commands.isEmpty(); }));
     ASSERT_FALSE(reconnecting.isReady());
     const qsizetype sentBefore = scripted.commands.size();

@@ -150,10 +150,10 @@ TEST_F(AppModelPruning, FailedSavesKeepTheChangeAndSayWhichList) {
     model.favorites().starredSessions.set({star(box.id, "gone")});
     model.favorites().recentlyUsedSessions.set({recent(box.id, "gone")});
 
-    model.saveRecentlyUsed();
+    model.favorites().saveRecentlyUsed();
     EXPECT_EQ(model.storageNotices().lastSaveError.get(),
               "Couldn't save your recently-used sessions: disk full.");
-    model.saveStarred();
+    model.favorites().saveStarred();
     EXPECT_EQ(model.storageNotices().lastSaveError.get(),
               "Couldn't save your starred sessions: disk full.");
     EXPECT_EQ(model.saveErrorSource(), "starred");

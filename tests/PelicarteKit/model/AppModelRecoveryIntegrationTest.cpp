@@ -574,8 +574,8 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteIsResumedAndItsStarMovesOntoTheNewSe
     ASSERT_TRUE(StandInAgent::waitUntil(
         [&] { return !QDir(home + "/.claude/sessions").entryList({"*.json"}).isEmpty(); }));
     runTask(model->refreshSessions(box.id));
-    model->setStar(box.id, "fav", std::nullopt, 3);
-    model->setStar(box.id, "first", std::nullopt, std::nullopt);
+    model->favorites().setStar(box.id, "fav", std::nullopt, 3);
+    model->favorites().setStar(box.id, "first", std::nullopt, std::nullopt);
     EXPECT_FALSE(model->favorites().starredSessions.get()[1].claudeConversationId);
     const QDateTime listedAt = fixture.dependencies.clock();
     runTask(model->refreshSessions(box.id));
@@ -588,27 +588,28 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteIsResumedAndItsStarMovesOntoTheNewSe
     EXPECT_FALSE(before.launcherCommand);
     EXPECT_EQ(model->favorites().starredSessions.get()[0].claudeConversationId, std::nullopt);
     const SessionRef fav{box.id, "fav", std::nullopt, {}, {}};
-    EXPECT_EQ(model->favoriteLiveState(fav), FavoriteReconnect::LiveState::connected);
+    EXPECT_EQ(model->favorites().favoriteLiveState(fav), FavoriteReconnect::LiveState::connected);
     const qsizetype ran = commands.size();
-    EXPECT_EQ(runTask(model->reconnectFavorite(fav)), fav);
+    EXPECT_EQ(runTask(model->favorites().reconnectFavorite(fav)), fav);
     const SessionRef stranger{box.id, "stranger", std::nullopt, {}, {}};
-    EXPECT_EQ(runTask(model->reconnectFavorite(stranger)), stranger);
+    EXPECT_EQ(runTask(model->favorites().reconnectFavorite(stranger)), stranger);
     EXPECT_EQ(commands.size(), ran) << "nothing runs for a live or unstarred session";
 
     tmux("tmux kill-session -t =fav");
     runTask(model->refreshSessions(box.id));
     ASSERT_EQ(model->favorites().starredSessions.get().size(), 2) << "the listing keeps stars";
-    EXPECT_EQ(model->favoriteLiveState(fav), FavoriteReconnect::LiveState::disconnectedResumable);
-    EXPECT_EQ(model->rememberedFavoriteTitle(fav), "Fix the parser");
-    EXPECT_EQ(model->disconnectedFavoriteLastSeen(fav), before.lastSeenConnected);
+    EXPECT_EQ(model->favorites().favoriteLiveState(fav),
+              FavoriteReconnect::LiveState::disconnectedResumable);
+    EXPECT_EQ(model->favorites().rememberedFavoriteTitle(fav), "Fix the parser");
+    EXPECT_EQ(model->favorites().disconnectedFavoriteLastSeen(fav), before.lastSeenConnected);
 
     // A second reconnection while the first runs starts nothing.
     std::optional<std::optional<SessionRef>> second;
     hook = [&](const QString& command) {
         if (command.startsWith("tmux new-session") && !second)
-            second = runTask(model->reconnectFavorite(fav));
+            second = runTask(model->favorites().reconnectFavorite(fav));
     };
-    const std::optional<SessionRef> back = runTask(model->reconnectFavorite(fav));
+    const std::optional<SessionRef> back = runTask(model->favorites().reconnectFavorite(fav));
     hook = nullptr;
     ASSERT_TRUE(back);
     EXPECT_EQ(back->sessionName, "recover-0123abcd");
@@ -626,14 +627,14 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteIsResumedAndItsStarMovesOntoTheNewSe
     EXPECT_EQ(moved.priority, 3);
     EXPECT_EQ(moved.starredAt, before.starredAt);
     EXPECT_EQ(moved.claudeConversationId, claudeId);
-    EXPECT_FALSE(model->isStarred(box.id, "fav", std::nullopt));
+    EXPECT_FALSE(model->favorites().isStarred(box.id, "fav", std::nullopt));
 
     // Without its launcher the recovery starts nothing and the star stays where it is.
     QFile::remove(home + "/bin/kcr");
     tmux("tmux kill-session -t =recover-0123abcd");
     runTask(model->refreshSessions(box.id));
     const SessionRef recovered{box.id, "recover-0123abcd", moved.socketName, {}, {}};
-    EXPECT_EQ(runTask(model->reconnectFavorite(recovered)), std::nullopt);
+    EXPECT_EQ(runTask(model->favorites().reconnectFavorite(recovered)), std::nullopt);
     EXPECT_EQ(model->favorites().starredSessions.get()[1].tmuxSessionName, "recover-0123abcd");
 }
 
@@ -646,13 +647,13 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteWithoutAConversationStartsAfresh) {
     model->favorites().starredSessions.set({withLauncher, star(box.id, "bare")});
 
     const std::optional<SessionRef> back =
-        runTask(model->reconnectFavorite({box.id, "launched", std::nullopt, {}, {}}));
+        runTask(model->favorites().reconnectFavorite({box.id, "launched", std::nullopt, {}, {}}));
     ASSERT_TRUE(back);
     EXPECT_TRUE(exists(back->sessionName));
     ASSERT_EQ(sent("tmux new-session").size(), 1);
     EXPECT_TRUE(sent("tmux new-session")[0].contains("claude"));
     const std::optional<SessionRef> shell =
-        runTask(model->reconnectFavorite({box.id, "bare", std::nullopt, {}, {}}));
+        runTask(model->favorites().reconnectFavorite({box.id, "bare", std::nullopt, {}, {}}));
     ASSERT_TRUE(shell);
     EXPECT_NE(shell->sessionName, back->sessionName);
     EXPECT_TRUE(exists(shell->sessionName));
@@ -677,8 +678,9 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteWithoutAConversationStartsAfresh) {
     model->favorites().starredSessions.modify(
         [&](QList<StarredSession>& list) { list.append(refused); });
     const QList<StarredSession> beforeFailure = model->favorites().starredSessions.get();
-    EXPECT_EQ(runTask(model->reconnectFavorite({closed.id, "refused", std::nullopt, {}, {}})),
-              std::nullopt);
+    EXPECT_EQ(
+        runTask(model->favorites().reconnectFavorite({closed.id, "refused", std::nullopt, {}, {}})),
+        std::nullopt);
     EXPECT_EQ(state().kind(), ConnectionState::Kind::failed);
     EXPECT_EQ(state().serverId(), closed.id);
     EXPECT_EQ(model->favorites().starredSessions.get(), beforeFailure);

@@ -2,6 +2,7 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -230,7 +231,7 @@ TEST_F(TerminalPaneToolbarGuiTest, NextSessionLeadsIntoTheFocusOrder) {
 
 TEST_F(TerminalPaneToolbarGuiTest, FavouriteClicksAndPriorities) {
     make();
-    model.setStar(toolbarServer, "work", std::nullopt, 3);
+    model.favorites().setStar(toolbarServer, "work", std::nullopt, 3);
     settle();
     QToolButton& star = toolbar().favoriteButton();
     EXPECT_EQ(star.property("symbolName").toString(), "3.circle.fill");
@@ -238,12 +239,12 @@ TEST_F(TerminalPaneToolbarGuiTest, FavouriteClicksAndPriorities) {
     EXPECT_EQ(star.toolTip(), "Favorited — click to remove, or use the menu to set a priority.");
     star.click();
     settle();
-    EXPECT_FALSE(model.isStarred(toolbarServer, "work", std::nullopt));
+    EXPECT_FALSE(model.favorites().isStarred(toolbarServer, "work", std::nullopt));
     EXPECT_EQ(star.property("symbolName").toString(), "star");
     star.click();
     settle();
     EXPECT_EQ(star.property("symbolName").toString(), "star.fill");
-    EXPECT_EQ(model.starPriority(toolbarServer, "work", std::nullopt), std::nullopt);
+    EXPECT_EQ(model.favorites().starPriority(toolbarServer, "work", std::nullopt), std::nullopt);
     Q_EMIT toolbar().favoriteMenu().aboutToShow();
     const QStringList items = menuTitles(toolbar().favoriteMenu());
     EXPECT_TRUE(items.contains("Star (no number)")) << items.join(", ").toStdString();
@@ -491,7 +492,7 @@ TEST_F(TerminalPaneToolbarGuiTest, LookedAtInLightAndDarkAndReachedByTheKeyboard
         // Space presses a button.
         QTest::keyClick(&toolbar().favoriteButton(), Qt::Key_Space);
         settle();
-        EXPECT_TRUE(model.isStarred(toolbarServer, "work", std::nullopt));
+        EXPECT_TRUE(model.favorites().isStarred(toolbarServer, "work", std::nullopt));
         QTest::keyClick(&toolbar().readingButton(), Qt::Key_Space);
         settle();
         EXPECT_TRUE(pane->readableViewOn());
@@ -543,7 +544,7 @@ TEST_F(TerminalPaneToolbarGuiTest, LookedAtInLightAndDarkAndReachedByTheKeyboard
         EXPECT_EQ(pane->sessionModel().channelWarning.get(),
                   TerminalSessionModel::noAgentNothingTypedMessage());
         model.curation().cannedPrompts.set({});
-        model.unstar(toolbarServer, "work", std::nullopt);
+        model.favorites().unstar(toolbarServer, "work", std::nullopt);
     }
 }
 

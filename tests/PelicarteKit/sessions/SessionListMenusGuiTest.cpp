@@ -117,11 +117,11 @@ TEST_F(SessionListMenusGuiTest, FavouriteItemsAndLabelFollowTheStar) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        model.unstar(server.id, "work-1", std::nullopt);
+        model.favorites().unstar(server.id, "work-1", std::nullopt);
         if (c.star)
-            model.setStar(server.id, "work-1", std::nullopt, *c.star);
-        std::unique_ptr<QMenu> menu(
-            FavoriteMenus::priorityMenu(model, server.id, "work-1", std::nullopt, nullptr));
+            model.favorites().setStar(server.id, "work-1", std::nullopt, *c.star);
+        std::unique_ptr<QMenu> menu(FavoriteMenus::priorityMenu(model.favorites(), server.id,
+                                                                "work-1", std::nullopt, nullptr));
         EXPECT_EQ(menu->title(), c.label);
         EXPECT_EQ(symbolOf(menu->menuAction()), c.labelSymbol);
         QStringList expected;
@@ -145,25 +145,25 @@ TEST_F(SessionListMenusGuiTest, FavouriteItemsAndLabelFollowTheStar) {
 TEST_F(SessionListMenusGuiTest, FavouriteActionsStarRenumberAndUnstar) {
     const auto choose = [&](const QString& text) {
         QMenu menu;
-        FavoriteMenus::addItems(menu, model, server.id, "work-1", "kc");
+        FavoriteMenus::addItems(menu, model.favorites(), server.id, "work-1", "kc");
         menuAction(menu, text)->trigger();
     };
     choose("Priority 4");
-    EXPECT_EQ(model.starPriority(server.id, "work-1", "kc"), 4);
+    EXPECT_EQ(model.favorites().starPriority(server.id, "work-1", "kc"), 4);
     choose("Star (no number)");
-    EXPECT_TRUE(model.isStarred(server.id, "work-1", "kc"));
-    EXPECT_EQ(model.starPriority(server.id, "work-1", "kc"), std::nullopt);
-    EXPECT_FALSE(model.isStarred(server.id, "work-1", std::nullopt));
+    EXPECT_TRUE(model.favorites().isStarred(server.id, "work-1", "kc"));
+    EXPECT_EQ(model.favorites().starPriority(server.id, "work-1", "kc"), std::nullopt);
+    EXPECT_FALSE(model.favorites().isStarred(server.id, "work-1", std::nullopt));
     EXPECT_EQ(model.favorites().starredSessions.get().size(), 1);
     choose("Remove favorite");
-    EXPECT_FALSE(model.isStarred(server.id, "work-1", "kc"));
+    EXPECT_FALSE(model.favorites().isStarred(server.id, "work-1", "kc"));
 
     // Out-of-range numbers are clamped; stars compare sockets exactly.
-    model.setStar(server.id, "work-2", std::nullopt, 0);
-    EXPECT_EQ(model.starPriority(server.id, "work-2", std::nullopt), 1);
-    EXPECT_EQ(model.starPriority(server.id, "work-2", "default"), std::nullopt);
-    model.setStar(server.id, "work-2", std::nullopt, 12);
-    EXPECT_EQ(model.starPriority(server.id, "work-2", std::nullopt), 9);
+    model.favorites().setStar(server.id, "work-2", std::nullopt, 0);
+    EXPECT_EQ(model.favorites().starPriority(server.id, "work-2", std::nullopt), 1);
+    EXPECT_EQ(model.favorites().starPriority(server.id, "work-2", "default"), std::nullopt);
+    model.favorites().setStar(server.id, "work-2", std::nullopt, 12);
+    EXPECT_EQ(model.favorites().starPriority(server.id, "work-2", std::nullopt), 9);
     EXPECT_EQ(model.favorites().starredSessions.get().size(), 1);
 }
 

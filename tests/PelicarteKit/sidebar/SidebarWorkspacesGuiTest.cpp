@@ -525,7 +525,7 @@ TEST_F(SidebarWorkspacesGuiTest, SessionMenuListsItsCommandsInOrderAndActs) {
     open();
     WorkspaceSidebarRow& owner = row(alpha.id);
     const QString favourite =
-        FavoriteMenus::priorityMenuLabel(model, server.id, "work", std::nullopt).text;
+        FavoriteMenus::priorityMenuLabel(model.favorites(), server.id, "work", std::nullopt).text;
     EXPECT_EQ(
         sessionMenu(owner, plain),
         (QStringList{"Open in new window", "Open terminal", "Refresh terminal", "Fix display",

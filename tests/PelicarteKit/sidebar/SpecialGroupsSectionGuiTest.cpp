@@ -104,8 +104,8 @@ TEST_F(SpecialGroupsSectionGuiTest, EightRecentsShowTheCappedStarredAndActiveOne
     for (const auto& [name, age] : ages)
         recents.append({server.id, name, std::nullopt, fixture.now.addSecs(-age)});
     model.favorites().recentlyUsedSessions.set(recents);
-    model.setStar(server.id, "starred", std::nullopt, std::nullopt);
-    model.setStar(server.id, "r2", std::nullopt, 1);
+    model.favorites().setStar(server.id, "starred", std::nullopt, std::nullopt);
+    model.favorites().setStar(server.id, "r2", std::nullopt, 1);
 
     const QStringList visible = SidebarFavorites::recentlyUsedVisibleIds(model, fixture.now);
     EXPECT_EQ(visible.size(), 7);

@@ -1,0 +1,269 @@
+// Starred favourites, their live state and reconnection, and the recently used list.
+#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/CuratedLists.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/WhileAlive.h"
+
+#include "PelicarteCore/model/Workspace.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace pelicarte {
+
+namespace {
+
+// Starred entries are not rewritten for a fresher sighting alone more often than this.
+constexpr double favoriteRestampSeconds = 30;
+
+const QString starredSource = QStringLiteral("starred");
+const QString recentlyUsedSource = QStringLiteral("recentlyUsed");
+
+qsizetype indexOfStar(const QList<StarredSession>& starred, const QUuid& serverId,
+                      const QString& sessionName, const std::optional<QString>& socketName) {
+    const auto found = std::find_if(
+        starred.cbegin(), starred.cend(),
+        curatedlists::sameSessionAs<StarredSession>(serverId, sessionName, socketName));
+    return found == starred.cend() ? -1 : found - starred.cbegin();
+}
+
+// Lets the star go from the running reconnections however the run ends, unless the set went with
+// its owner while the run was suspended.
+class ReconnectClaim {
+public:
+    ReconnectClaim(const QObject* owner, QSet<SessionStateKey>& running, SessionStateKey key)
+        : m_owner(owner), m_running(running), m_key(std::move(key)) {
+        m_running.insert(m_key);
+    }
+    ~ReconnectClaim() {
+        if (m_owner)
+            m_running.remove(m_key);
+    }
+    ReconnectClaim(const ReconnectClaim&) = delete;
+    ReconnectClaim& operator=(const ReconnectClaim&) = delete;
+
+private:
+    QPointer<const QObject> m_owner;
+    QSet<SessionStateKey>& m_running;
+    SessionStateKey m_key;
+};
+
+} // namespace
+
+Favorites::Favorites(Sources sources, FollowUps followUps)
+    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+
+// ---- Stars ----
+
+bool Favorites::isStarred(const QUuid& serverId, const QString& sessionName,
+                          const std::optional<QString>& socketName) const {
+    return indexOfStar(starredSessions.get(), serverId, sessionName, socketName) >= 0;
+}
+
+std::optional<int> Favorites::starPriority(const QUuid& serverId, const QString& sessionName,
+                                           const std::optional<QString>& socketName) const {
+    const QList<StarredSession>& starred = starredSessions.get();
+    const qsizetype index = indexOfStar(starred, serverId, sessionName, socketName);
+    if (index < 0 || !starred.at(index).priority)
+        return std::nullopt;
+    return static_cast<int>(*starred.at(index).priority);
+}
+
+void Favorites::toggleStar(const QUuid& serverId, const QString& sessionName,
+                           const std::optional<QString>& socketName) {
+    const QDateTime now = m_sources.clock();
+    starredSessions.modify([&](QList<StarredSession>& list) {
+        if (list.removeIf(curatedlists::sameSessionAs<StarredSession>(serverId, sessionName,
+                                                                      socketName)) == 0)
+            list.prepend(StarredSession{serverId, sessionName, socketName, now});
+    });
+    saveStarred();
+}
+
+void Favorites::setStar(const QUuid& serverId, const QString& sessionName,
+                        const std::optional<QString>& socketName, std::optional<int> priority) {
+    const QList<StarredSession>& starred = starredSessions.get();
+    const qsizetype index = indexOfStar(starred, serverId, sessionName, socketName);
+    // The new star keeps what the old one remembered; only identity and number are set here.
+    StarredSession star =
+        index >= 0 ? starred.at(index)
+                   : StarredSession{serverId, sessionName, socketName, m_sources.clock()};
+    star.priority = priority ? std::optional<qint64>(std::clamp(*priority, 1, 9)) : std::nullopt;
+    starredSessions.modify([&](QList<StarredSession>& list) {
+        list.removeIf(
+            curatedlists::sameSessionAs<StarredSession>(serverId, sessionName, socketName));
+        list.prepend(star);
+    });
+    saveStarred();
+}
+
+void Favorites::unstar(const QUuid& serverId, const QString& sessionName,
+                       const std::optional<QString>& socketName) {
+    if (!isStarred(serverId, sessionName, socketName))
+        return;
+    starredSessions.modify([&](QList<StarredSession>& list) {
+        list.removeIf(
+            curatedlists::sameSessionAs<StarredSession>(serverId, sessionName, socketName));
+    });
+    saveStarred();
+}
+
+void Favorites::saveStarred() {
+    m_followUps.saveList(starredSource, QStringLiteral("Couldn't save your starred sessions: "),
+                         curatedlists::writerOf(m_sources.starredStore, starredSessions.get()));
+}
+
+// ---- Recently used ----
+
+void Favorites::saveRecentlyUsed() {
+    m_followUps.saveList(
+        recentlyUsedSource, QStringLiteral("Couldn't save your recently-used sessions: "),
+        curatedlists::writerOf(m_sources.recentlyUsedStore, recentlyUsedSessions.get()));
+}
+
+void Favorites::forgetRecentlyUsed(const QUuid& serverId, const QString& sessionName,
+                                   const std::optional<QString>& socketName) {
+    QList<RecentlyUsedSession> list = recentlyUsedSessions.get();
+    if (list.removeIf(curatedlists::sameSessionAs<RecentlyUsedSession>(serverId, sessionName,
+                                                                       socketName)) == 0)
+        return;
+    recentlyUsedSessions.set(list);
+    saveRecentlyUsed();
+}
+
+// ---- Live state ----
+
+QSet<QString> Favorites::liveStarredSessionIds() const {
+    QSet<QString> ids;
+    const auto& listed = m_sources.directory->sessionsByServerId.get();
+    for (auto it = listed.cbegin(); it != listed.cend(); ++it)
+        for (const TmuxSession& session : it.value())
+            ids.insert(StarredSession::rowId(it.key(), session.socketName, session.name));
+    return ids;
+}
+
+std::optional<StarredSession> Favorites::favorite(const SessionRef& ref) const {
+    const QList<StarredSession>& starred = starredSessions.get();
+    const qsizetype index = indexOfStar(starred, ref.serverId, ref.sessionName, ref.socketName);
+    return index < 0 ? std::nullopt : std::optional(starred.at(index));
+}
+
+// A star's id names its server, so only that server's sessions can make it live; the rows of a
+// group ask once each and need not gather every server's sessions.
+QSet<QString> Favorites::liveSessionIdsOn(const QUuid& serverId) const {
+    QSet<QString> ids;
+    for (const TmuxSession& session : m_sources.directory->sessionsByServerId.get().value(serverId))
+        ids.insert(StarredSession::rowId(serverId, session.socketName, session.name));
+    return ids;
+}
+
+std::optional<FavoriteReconnect::LiveState>
+Favorites::favoriteLiveState(const SessionRef& ref) const {
+    const std::optional<StarredSession> star = favorite(ref);
+    if (!star)
+        return std::nullopt;
+    return FavoriteReconnect::liveState(*star, liveSessionIdsOn(ref.serverId));
+}
+
+std::optional<QDateTime> Favorites::disconnectedFavoriteLastSeen(const SessionRef& ref) const {
+    const std::optional<FavoriteReconnect::LiveState> live = favoriteLiveState(ref);
+    if (!live || *live == FavoriteReconnect::LiveState::connected)
+        return std::nullopt;
+    return favorite(ref)->lastSeenConnected;
+}
+
+std::optional<QString> Favorites::rememberedFavoriteTitle(const SessionRef& ref) const {
+    const std::optional<FavoriteReconnect::LiveState> live = favoriteLiveState(ref);
+    if (!live || *live == FavoriteReconnect::LiveState::connected)
+        return std::nullopt;
+    const std::optional<QString> title = favorite(ref)->lastTitle;
+    if (!title || title->isEmpty())
+        return std::nullopt;
+    return title;
+}
+
+bool Favorites::captureFavoriteSnapshot(const QUuid& serverId, const QString& sessionName,
+                                        const std::optional<QString>& socketName,
+                                        const FavoriteReconnect::LiveSnapshot& live) {
+    const QList<StarredSession>& starred = starredSessions.get();
+    const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
+    const auto entry =
+        std::find_if(starred.cbegin(), starred.cend(), [&](const StarredSession& candidate) {
+            return candidate.serverId == serverId && candidate.tmuxSessionName == sessionName &&
+                   Workspace::canonicalSocket(candidate.socketName) == socket;
+        });
+    if (entry == starred.cend())
+        return false;
+    const StarredSession snapshot =
+        FavoriteReconnect::capturingLiveSnapshot(*entry, live, m_sources.clock());
+    if (!FavoriteReconnect::snapshotWorthPersisting(*entry, snapshot, favoriteRestampSeconds))
+        return false;
+    const qsizetype index = entry - starred.cbegin();
+    starredSessions.modify([&](QList<StarredSession>& list) { list[index] = snapshot; });
+    return true;
+}
+
+// ---- Reconnection ----
+
+QCoro::Task<std::optional<SessionRef>> Favorites::reconnectFavorite(SessionRef ref,
+                                                                    AppModelTaskScope scope) {
+    const std::optional<StarredSession> star = favorite(ref);
+    if (!star)
+        co_return ref;
+    const FavoriteReconnect::Plan plan = FavoriteReconnect::plan(*star, liveStarredSessionIds());
+    if (std::holds_alternative<FavoriteReconnect::AlreadyConnected>(plan))
+        co_return ref;
+    const SessionStateKey key{ref.serverId, ref.sessionName, ref.socketName};
+    if (m_reconnecting.contains(key))
+        co_return std::nullopt;
+    const ReconnectClaim claim(this, m_reconnecting, key);
+
+    const std::optional<QString> newName =
+        co_await whileAlive(this, startAgain(ref.serverId, plan, std::move(scope)));
+    if (!newName)
+        co_return std::nullopt;
+    co_return rekeyFavoriteOntoNewSession(ref, *newName);
+}
+
+QCoro::Task<std::optional<QString>>
+Favorites::startAgain(QUuid serverId, FavoriteReconnect::Plan plan, AppModelTaskScope scope) {
+    if (const auto* resume = std::get_if<FavoriteReconnect::ResumeConversation>(&plan))
+        return m_followUps.resumeConversation(serverId, *resume, std::move(scope));
+    if (const auto* agent = std::get_if<FavoriteReconnect::ResumeAgentConversation>(&plan))
+        return m_followUps.resumeAgentConversation(serverId, *agent, std::move(scope));
+    return m_followUps.startFreshSession(serverId, std::get<FavoriteReconnect::FreshSession>(plan),
+                                         std::move(scope));
+}
+
+SessionRef Favorites::rekeyFavoriteOntoNewSession(const SessionRef& oldRef,
+                                                  const QString& newName) {
+    std::optional<QString> socket;
+    const QList<TmuxSession> listed =
+        m_sources.directory->sessionsByServerId.get().value(oldRef.serverId);
+    const auto session = std::find_if(listed.cbegin(), listed.cend(),
+                                      [&](const TmuxSession& s) { return s.name == newName; });
+    if (session != listed.cend())
+        socket = session->socketName;
+    const SessionRef result{oldRef.serverId, newName, socket,
+                            m_sources.sampling->publishedState({oldRef.serverId, newName, socket}),
+                            std::nullopt};
+
+    // Found afresh: the star may have gone or been renumbered while the session started.
+    const qsizetype index =
+        indexOfStar(starredSessions.get(), oldRef.serverId, oldRef.sessionName, oldRef.socketName);
+    if (index < 0)
+        return result;
+    const QDateTime now = m_sources.clock();
+    starredSessions.modify([&](QList<StarredSession>& list) {
+        StarredSession& star = list[index];
+        star.tmuxSessionName = newName;
+        star.socketName = socket;
+        star.lastSeenConnected = now;
+    });
+    saveStarred();
+    return result;
+}
+
+} // namespace pelicarte
