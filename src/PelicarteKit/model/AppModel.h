@@ -1482,6 +1482,11 @@ private:
     void startIntervalLoop(std::optional<TaskHandle>& slot, std::chrono::nanoseconds interval,
                            QCoro::Task<void> (AppModel::*pass)());
     void tearDownBackgroundWork();
+    // The cancellation of work the model leaves running on its own: cancelled when the model goes
+    // or when the task's own stop (the end of the process) comes.
+    CancellationToken backgroundCancellation(const CancellationToken& stop) const;
+    // Cancelled when the model goes.
+    CancellationToken m_lifetime;
     void publishPresentation(const ServerPresentationProjection& projection);
     void bindServerLifetime(const QUuid& serverId);
     QString serverName(const QUuid& serverId) const;
@@ -1609,8 +1614,6 @@ private:
     std::optional<FrontmostWindowMarker> m_currentFrontmostMarker;
     QSet<SessionStateKey> m_sessionsAutoResumedInPlace;
     QHash<SessionStateKey, int> m_autoResumeAttemptCounts;
-    // Cancelled when the model goes: stops the attempts still waiting.
-    CancellationToken m_autoResumeCancellation;
     AutoResumeInPlace m_autoResumeInPlace;
     struct AutoResumeAttempt {
         SessionStateKey key;

@@ -84,13 +84,12 @@ void AppModel::considerAutoResumeInPlace(const SessionStateKey& key, AutoResumeT
         return;
     TaskHandle::start(
         [model = QPointer<AppModel>(this),
-         attempt = AutoResumeAttempt{key, trigger, *server, *conversationId, decision.delayMs,
-                                     m_autoResumeCancellation.child()}](
-            CancellationToken stop) -> QCoro::Task<void> {
-            // The end of the process stops the attempt as the model's end does.
-            stop.onCancel([cancellation = attempt.cancellation] { cancellation.cancel(); });
-            if (model)
-                co_await model->runAutoResumeAttempt(attempt);
+         attempt = AutoResumeAttempt{key, trigger, *server, *conversationId, decision.delayMs, {}}](
+            CancellationToken stop) mutable -> QCoro::Task<void> {
+            if (!model)
+                co_return;
+            attempt.cancellation = model->backgroundCancellation(stop);
+            co_await model->runAutoResumeAttempt(attempt);
         });
 }
 

@@ -297,10 +297,10 @@ QCoro::Task<std::optional<QString>> AppModel::createSessionOn(const Server& serv
     TaskHandle::start(
         [model = QPointer<AppModel>(this),
          followUp = CreationFollowUp{connection, attempt, server.id, name, provisional, command,
-                                     scope}](CancellationToken cancellation) -> QCoro::Task<void> {
+                                     scope}](CancellationToken stop) -> QCoro::Task<void> {
             const BackgroundClose closingLater{followUp.connection};
             if (model)
-                co_await model->followUpCreation(followUp, std::move(cancellation));
+                co_await model->followUpCreation(followUp, model->backgroundCancellation(stop));
         });
     co_return name;
 }

@@ -193,11 +193,17 @@ void AppModel::tearDownBackgroundWork() {
                              &m_detachedRosterDebounce, &m_autoBackupDebounce, &m_autoBackupTask})
         if (*slot)
             (*slot)->cancel();
-    m_autoResumeCancellation.cancel();
+    m_lifetime.cancel();
     disconnect(m_liveDebugTerminateObserver);
     for (const QMetaObject::Connection& observer : m_connectivityRecoveryObservers)
         disconnect(observer);
     disconnect(m_wakeRefreshObserver);
+}
+
+CancellationToken AppModel::backgroundCancellation(const CancellationToken& stop) const {
+    const CancellationToken work = m_lifetime.child();
+    stop.onCancel([work] { work.cancel(); });
+    return work;
 }
 
 // ---- Observers installed at construction ----

@@ -10,8 +10,6 @@
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/tmux/AgentProfile.h"
 
-#include <QCoro/QCoroTimer>
-
 namespace pelicarte {
 
 namespace {
@@ -42,16 +40,16 @@ QString couldNotReopen(const QString& title) {
                           "reachable right now.");
 }
 
-QCoro::Task<void> timerSleep(std::chrono::nanoseconds duration, CancellationToken) {
-    co_await QCoro::sleepFor(std::chrono::duration_cast<std::chrono::milliseconds>(duration));
-}
-
 } // namespace
 
 SidebarRecovery::SidebarRecovery(SidebarView& sidebar, AppModel& model,
                                  WindowEventBus& windowEvents, Sleeper sleeper)
     : QObject(&sidebar), m_sidebar(sidebar), m_model(model), m_windowEvents(windowEvents),
-      m_sleeper(sleeper ? std::move(sleeper) : Sleeper(timerSleep)) {}
+      m_sleeper(sleeper ? std::move(sleeper) : Sleeper(&cancellableSleep)) {}
+
+SidebarRecovery::~SidebarRecovery() {
+    m_lifetime.cancel();
+}
 
 QuickRecoverToast SidebarRecovery::toast(ToastKind kind, const QString& message) {
     return {QUuid::createUuid(), kind, message};
@@ -62,7 +60,7 @@ QCoro::Task<void> SidebarRecovery::hold(QuickRecoverToast shown,
     const QPointer<SidebarRecovery> self(this);
     m_sidebar.quickRecoverToast.set(shown);
     try {
-        co_await m_sleeper(duration, CancellationToken());
+        co_await m_sleeper(duration, m_lifetime);
     } catch (const CancellationError&) {
         // An interrupted wait counts as over.
     }

@@ -39,6 +39,7 @@ public:
     // Absent sleeper: the event loop's timer.
     SidebarRecovery(SidebarView& sidebar, AppModel& model, WindowEventBus& windowEvents,
                     Sleeper sleeper = {});
+    ~SidebarRecovery() override;
 
     QCoro::Task<void> recoverDetachedConversation(DetachedConversationRef ref);
     QCoro::Task<void> recoverDetachedConversationInNewWindow(DetachedConversationRef ref);
@@ -75,6 +76,8 @@ private:
     AppModel& m_model;
     WindowEventBus& m_windowEvents;
     Sleeper m_sleeper;
+    // Cancelled when the recovery goes, so no toast's wait outlives it.
+    CancellationToken m_lifetime;
 };
 
 } // namespace pelicarte

@@ -20,9 +20,9 @@
 #include "PelicarteKit/waiting/WaitingReplyField.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
+#include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/WorkspaceItem.h"
 
-#include <QCoro/QCoroTimer>
 #include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -38,10 +38,6 @@ namespace {
 
 namespace style = WaitingCardStyle;
 
-QCoro::Task<void> waitingCardTimerSleep(std::chrono::milliseconds duration) {
-    co_await QCoro::sleepFor(duration);
-}
-
 } // namespace
 
 WaitingCard::WaitingCard(WaitingCardEnvironment environment, SessionRef ref, bool detailed,
@@ -49,7 +45,7 @@ WaitingCard::WaitingCard(WaitingCardEnvironment environment, SessionRef ref, boo
     : QFrame(parent), m_environment(std::move(environment)), m_model(*m_environment.model),
       m_ref(std::move(ref)), m_detailed(detailed), m_onActed(std::move(onActed)) {
     if (!m_environment.sleep)
-        m_environment.sleep = waitingCardTimerSleep;
+        m_environment.sleep = &cancellableSleep;
     setObjectName(QStringLiteral("waitingCard"));
     setAttribute(Qt::WA_Hover);
     setAccessibleName(tr("Waiting session"));
@@ -61,7 +57,9 @@ WaitingCard::WaitingCard(WaitingCardEnvironment environment, SessionRef ref, boo
     refresh();
 }
 
-WaitingCard::~WaitingCard() = default;
+WaitingCard::~WaitingCard() {
+    m_lifetime.cancel();
+}
 
 // ---- Building ----
 
@@ -512,7 +510,7 @@ void WaitingCard::paintEvent(QPaintEvent* event) {
 
 QCoro::Task<void> WaitingCard::hold(std::chrono::milliseconds duration) {
     try {
-        co_await m_environment.sleep(duration);
+        co_await m_environment.sleep(duration, m_lifetime);
     } catch (const CancellationError&) {
         // A wait cut short counts as over.
     }

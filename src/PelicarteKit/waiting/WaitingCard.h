@@ -171,6 +171,8 @@ private:
     void acted();
 
     WaitingCardEnvironment m_environment;
+    // Cancelled when the card goes, so no hold outlives it.
+    CancellationToken m_lifetime;
     AppModel& m_model;
     SessionRef m_ref;
     const bool m_detailed;

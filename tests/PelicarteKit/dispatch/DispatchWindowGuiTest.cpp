@@ -96,9 +96,10 @@ public:
     }
 
     void releaseAll() {
-        for (const auto& wake : std::exchange(m_held, {}))
+        for (const auto& wake : m_held)
             wake->start();
         EXPECT_TRUE(QTest::qWaitFor([this] { return finished == requests.size(); }, 2000));
+        m_held.clear();
     }
 
     bool holding = false;
@@ -109,11 +110,11 @@ private:
     QCoro::Task<DispatchHistoryEntry> run(QString request) {
         requests.append(request);
         if (holding) {
-            const auto wake = std::make_shared<QTimer>();
-            wake->setSingleShot(true);
-            wake->setInterval(0);
-            m_held.push_back(wake);
-            co_await TimerTimeout(*wake);
+            // Held by the double alone: one never released ends, cancelled, when the double goes.
+            QTimer& wake = *m_held.emplace_back(std::make_shared<QTimer>());
+            wake.setSingleShot(true);
+            wake.setInterval(0);
+            co_await TimerTimeout(wake);
         }
         DispatchHistoryEntry entry;
         entry.id = QUuid::createUuid();

@@ -41,6 +41,7 @@ protected:
     void SetUp() override {
         scripted.install(fixture);
         fixture.dependencies.commandPollingSleep = [this](quint64 ns, CancellationToken token) {
+            sleepTokens.append(token);
             return sleeper.sleep(std::chrono::nanoseconds(ns), std::move(token));
         };
         model = &fixture.make<ExtrasRecordingModel>();
@@ -94,6 +95,7 @@ protected:
     Server box = namedServer(QStringLiteral("Box"));
     Workspace filing = workspace(QStringLiteral("Main"), {});
     QStringList sites;
+    QList<CancellationToken> sleepTokens;
 };
 
 TEST(AppModelCreateSessionTexts, CommandTextsAreByteExact) {
@@ -221,6 +223,17 @@ TEST_F(AppModelCreateSessionTest, ACreationSendsOneRoundTripChecksTheLauncherAnd
     EXPECT_EQ(scripted.connects, 1);
     EXPECT_EQ(scripted.closes, 1);
     EXPECT_EQ(model->detachedSessions().missingLauncherHint.get(), std::nullopt);
+}
+
+TEST_F(AppModelCreateSessionTest, TheModelsEndStopsTheFollowUpsWait) {
+    Running running = start({QString("it's"), std::nullopt, std::nullopt});
+    ASSERT_TRUE(running.done());
+    ASSERT_FALSE(sleepTokens.isEmpty());
+    const CancellationToken launcherCheck = sleepTokens.last();
+    EXPECT_FALSE(launcherCheck.isCancelled());
+    model = nullptr;
+    fixture.model.reset();
+    EXPECT_TRUE(launcherCheck.isCancelled());
 }
 
 TEST_F(AppModelCreateSessionTest, WithoutALauncherOrWithOnlyAssignmentsNoCheckIsMade) {

@@ -8,6 +8,7 @@
 #include "PelicarteKit/sidebar/SidebarToastOverlay.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
 
+#include "PelicarteCore/concurrency/TimerTimeout.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 
 #include "../onboarding/OnboardingScreenshots.h"
@@ -20,8 +21,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <QCoro/QCoroTimer>
 
 #include <gtest/gtest.h>
 
@@ -41,12 +40,11 @@ struct GatedPauses {
         return [this](std::chrono::nanoseconds duration,
                       CancellationToken) -> QCoro::Task<void> {
             asked.append(duration);
-            // Far off until opened.
-            auto gate = std::make_shared<QTimer>();
-            gate->setSingleShot(true);
-            gate->start(std::chrono::hours(1));
-            gates.append(gate);
-            co_await *gate;
+            // Far off until opened; held by the test alone, so it goes with the test.
+            QTimer& gate = *gates.emplace_back(std::make_shared<QTimer>());
+            gate.setSingleShot(true);
+            gate.start(std::chrono::hours(1));
+            co_await TimerTimeout(gate);
         };
     }
     void open(int index) {

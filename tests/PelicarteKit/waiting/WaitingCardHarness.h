@@ -48,8 +48,8 @@ public:
         made.model = model;
         made.windowEvents = &bus;
         made.openWindow = [this](const SessionWindowKey& key) { openedWindows.append(key); };
-        made.sleep = [this](std::chrono::milliseconds duration) {
-            return sleeper.sleep(duration, CancellationToken());
+        made.sleep = [this](std::chrono::milliseconds duration, CancellationToken cancellation) {
+            return sleeper.sleep(duration, std::move(cancellation));
         };
         made.clock = [this] { return fixture.now; };
         made.log = &fixture.log;

@@ -68,8 +68,8 @@ protected:
         WaitingCardEnvironment made;
         made.model = model;
         made.windowEvents = &bus;
-        made.sleep = [this](std::chrono::milliseconds duration) {
-            return sleeper.sleep(duration, CancellationToken());
+        made.sleep = [this](std::chrono::milliseconds duration, CancellationToken cancellation) {
+            return sleeper.sleep(duration, std::move(cancellation));
         };
         made.clock = [this] { return fixture.now; };
         made.log = &fixture.log;
