@@ -240,6 +240,9 @@ TEST_F(SystemNotificationCenterTest, BodiesAreEscapedForServersThatReadMarkup) {
 }
 
 TEST(SystemNotificationCenterWithoutServer, WarnsOnceAndPostsNothing) {
+    // The warning is once per process: an earlier run of this test in the process took it.
+    DiagnosticLog::shared().clear();
+    DiagnosticLog::shared().forgetOnce(QStringLiteral("notifications.unavailable"));
     PrivateSessionBus bus;
     SystemNotificationCenter center(bus.connect(QStringLiteral("lonely")), [] { return false; });
     center.post(notice(QStringLiteral("a")));
