@@ -11,9 +11,14 @@
 #include <QStringDecoder>
 
 #include <fcntl.h>
+#include <netdb.h>
+#include <sys/socket.h>
 
+#include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 namespace pelicarte {
 
@@ -69,25 +74,69 @@ struct Login {
     std::shared_ptr<TrustOnFirstUseHostKeyValidator> validator;
 };
 
-// Runs on the worker. The host key is checked (and a first one pinned) after key exchange and
-// before any credential is sent.
-void connectAndAuthenticate(ssh_session session, const Login& login) {
-    const QByteArray host = login.parameters.hostname.toUtf8();
+// A connect that failed before the server's banner (refused, unreachable, timed out): nothing
+// answered at that address, so another address of the name may.
+class AddressUnanswered : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The name's addresses in the resolver's order, each once.
+std::vector<QString> systemAddresses(const QString& hostname) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(hostname.toUtf8().constData(), nullptr, &hints, &found) != 0)
+        return {};
+    const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owned(found, &::freeaddrinfo);
+    std::vector<QString> addresses;
+    for (const addrinfo* entry = found; entry; entry = entry->ai_next) {
+        char text[NI_MAXHOST];
+        if (::getnameinfo(entry->ai_addr, entry->ai_addrlen, text, sizeof text, nullptr, 0,
+                          NI_NUMERICHOST) != 0)
+            continue;
+        const QString address = QString::fromLatin1(text);
+        if (std::find(addresses.begin(), addresses.end(), address) == addresses.end())
+            addresses.push_back(address);
+    }
+    return addresses;
+}
+
+void setTimeout(ssh_session session, std::chrono::microseconds timeout) {
+    const long seconds = static_cast<long>(timeout.count() / 1'000'000);
+    const long microseconds = static_cast<long>(timeout.count() % 1'000'000);
+    setOption(session, SSH_OPTIONS_TIMEOUT, &seconds);
+    setOption(session, SSH_OPTIONS_TIMEOUT_USEC, &microseconds);
+}
+
+// Runs on the worker, connecting to one numeric address of the name; the name itself is what
+// the host key is checked and pinned under. The host key is checked (and a first one pinned)
+// after key exchange and before any credential is sent.
+void connectAndAuthenticate(ssh_session session, const Login& login, const QString& address,
+                            std::chrono::microseconds connectTimeout) {
     const QByteArray user = login.parameters.username.toUtf8();
     const int port = login.parameters.port;
-    const long timeout = InProcessSSHConnection::connectTimeoutSeconds;
     const bool processConfig = false;
-    setOption(session, SSH_OPTIONS_HOST, host.constData());
+    setOption(session, SSH_OPTIONS_HOST, address.toUtf8().constData());
     setOption(session, SSH_OPTIONS_PORT, &port);
     setOption(session, SSH_OPTIONS_USER, user.constData());
-    setOption(session, SSH_OPTIONS_TIMEOUT, &timeout);
+    setTimeout(session, connectTimeout);
     setOption(session, SSH_OPTIONS_PROCESS_CONFIG, &processConfig);
     // Our own pins decide trust; libssh must not consult the user's known_hosts either.
     setOption(session, SSH_OPTIONS_KNOWNHOSTS, "/dev/null");
     setOption(session, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null");
 
-    if (ssh_connect(session) != SSH_OK)
-        throwLibraryError(session);
+    if (ssh_connect(session) != SSH_OK) {
+        if (ssh_get_serverbanner(session))
+            throwLibraryError(session);
+        // The library names the address it was given; the user knows the server by its name.
+        throw AddressUnanswered(QString::fromUtf8(ssh_get_error(session))
+                                    .replace(address, login.parameters.hostname)
+                                    .toStdString());
+    }
+    // The login's own waits keep the whole bound, whatever share the connect had.
+    setTimeout(session, std::chrono::seconds(InProcessSSHConnection::connectTimeoutSeconds));
     login.validator->validate(serverHostKeyBlob(session));
 
     const auto* password =
@@ -101,6 +150,69 @@ void connectAndAuthenticate(ssh_session session, const Login& login) {
         throw AuthenticationRefused(QStringLiteral("Authentication failed: %1")
                                         .arg(QString::fromUtf8(ssh_get_error(session)))
                                         .toStdString());
+}
+
+std::shared_ptr<SSHSessionWorker> freshWorker() {
+    SshSessionHandle session(ssh_new());
+    if (!session)
+        throw SSHError::other(QStringLiteral("Couldn't create an SSH session."));
+    return std::make_shared<SSHSessionWorker>(std::move(session));
+}
+
+using Resolver = std::function<std::vector<QString>(const QString&)>;
+
+// Connects to the name's addresses in turn, each on a fresh session, until one answers, and logs
+// in there: the worker of that session, or the failure of the last address tried.
+QCoro::Task<std::shared_ptr<SSHSessionWorker>> connectAtFirstAnsweringAddress(Login login,
+                                                                              Resolver resolve) {
+    auto worker = freshWorker();
+    auto resolving = worker->run([resolve, hostname = login.parameters.hostname](ssh_session) {
+        std::vector<QString> addresses = resolve(hostname);
+        // A name that does not resolve goes to the library as it stands, which says why.
+        if (addresses.empty())
+            addresses.push_back(hostname);
+        return addresses;
+    });
+    const std::vector<QString> addresses = co_await std::move(resolving);
+
+    using namespace std::chrono;
+    const auto deadline =
+        steady_clock::now() + seconds(InProcessSSHConnection::connectTimeoutSeconds);
+    std::exception_ptr failure;
+    for (std::size_t index = 0; index < addresses.size(); ++index) {
+        // Each address left gets an even share of the time left, so one that never answers
+        // leaves time for the rest.
+        const auto share = duration_cast<microseconds>(deadline - steady_clock::now()) /
+                           (addresses.size() - index);
+        if (failure && share < milliseconds(1))
+            break;
+        if (!worker)
+            worker = freshWorker();
+        try {
+            auto connecting =
+                worker->run([login, address = addresses[index], share](ssh_session session) {
+                    connectAndAuthenticate(session, login, address, share);
+                });
+            co_await std::move(connecting);
+            co_return worker;
+        } catch (const AddressUnanswered& error) {
+            failure = std::current_exception();
+            if (addresses.size() > 1)
+                DiagnosticLog::shared().warning(
+                    clientCategory, QStringLiteral("connect to ") +
+                                        KnownHostsStoring::endpointKey(login.parameters.hostname,
+                                                                       login.parameters.port) +
+                                        QStringLiteral(" at ") + addresses[index] +
+                                        QStringLiteral(" failed: ") +
+                                        QString::fromUtf8(error.what()));
+        } catch (...) {
+            failure = std::current_exception();
+            break;
+        }
+        // Its thread frees the session, and the session its socket, before the next one.
+        worker.reset();
+    }
+    std::rethrow_exception(failure);
 }
 
 struct ReadStep {
@@ -251,14 +363,12 @@ InProcessSSHConnection::open(SSHConnectionParameters parameters,
     login.validator = std::make_shared<TrustOnFirstUseHostKeyValidator>(
         std::move(knownHosts), parameters.hostname, parameters.port);
 
-    SshSessionHandle session(ssh_new());
-    if (!session)
-        throw SSHError::other(QStringLiteral("Couldn't create an SSH session."));
-    auto worker = std::make_shared<SSHSessionWorker>(std::move(session));
+    std::shared_ptr<SSHSessionWorker> worker;
     std::exception_ptr failure;
     try {
-        auto connecting = worker->run([login](ssh_session s) { connectAndAuthenticate(s, login); });
-        co_await std::move(connecting);
+        auto connecting = connectAtFirstAnsweringAddress(
+            login, options.resolveAddresses ? options.resolveAddresses : systemAddresses);
+        worker = co_await std::move(connecting);
     } catch (...) {
         failure = std::current_exception();
     }

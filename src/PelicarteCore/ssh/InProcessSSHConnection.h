@@ -17,12 +17,16 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace pelicarte {
 
 struct InProcessSSHConnectionOptions {
     // The bound of one command; the no-response error names its whole seconds.
     double commandTimeoutSeconds = 90;
+    // The numeric addresses of a server name, in the order to try them; empty when the name does
+    // not resolve. Unset means the system's resolver.
+    std::function<std::vector<QString>(const QString& hostname)> resolveAddresses = {};
 };
 
 // A connection speaking SSH in process through libssh. Every libssh call of its session runs on
@@ -38,8 +42,8 @@ public:
 
     static constexpr long connectTimeoutSeconds = 8;
 
-    // Connects, checks the host key against knownHosts (pinning a first one) and logs in.
-    // Throws SSHError.
+    // Connects, checks the host key against knownHosts (pinning a first one) and logs in. Tries
+    // the name's addresses in turn until one answers, within one connect timeout. Throws SSHError.
     static QCoro::Task<std::shared_ptr<InProcessSSHConnection>>
     open(SSHConnectionParameters parameters, std::shared_ptr<KnownHostsStoring> knownHosts,
          Options options = {});

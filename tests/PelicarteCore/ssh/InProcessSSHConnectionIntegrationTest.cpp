@@ -6,7 +6,9 @@
 #include "support/RunTask.h"
 #include "support/SshServer.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -34,9 +36,10 @@ protected:
         return runTask(InProcessSSHConnection::open(keyLogin(), knownHosts, options));
     }
 
-    SSHError openFailure(const SSHConnectionParameters& parameters) {
+    SSHError openFailure(const SSHConnectionParameters& parameters,
+                         InProcessSSHConnection::Options options = {}) {
         try {
-            runTask(InProcessSSHConnection::open(parameters, knownHosts));
+            runTask(InProcessSSHConnection::open(parameters, knownHosts, options));
         } catch (const SSHError& error) {
             return error;
         }
@@ -45,11 +48,34 @@ protected:
     }
 
     bool logged(const QString& category, const QString& message) const {
-        for (const DiagnosticEntry& entry : DiagnosticLog::shared().snapshot())
-            if (entry.category == category && entry.message == message)
-                return true;
-        return false;
+        return linesLogged(category, message) > 0;
     }
+
+    int linesLogged(const QString& category, const QString& message) const {
+        int lines = 0;
+        for (const DiagnosticEntry& entry : DiagnosticLog::shared().snapshot())
+            lines += entry.category == category && entry.message == message;
+        return lines;
+    }
+
+    // The server reached by a name whose first address is ::1, where it does not listen.
+    SSHConnectionParameters namedLogin() const {
+        SSHConnectionParameters login = keyLogin();
+        login.hostname = name;
+        return login;
+    }
+
+    static InProcessSSHConnection::Options ipv6First() {
+        InProcessSSHConnection::Options options;
+        options.resolveAddresses = [](const QString& hostname) {
+            return hostname == name
+                       ? std::vector<QString>{QStringLiteral("::1"), QStringLiteral("127.0.0.1")}
+                       : std::vector<QString>{};
+        };
+        return options;
+    }
+
+    static inline const QString name = QStringLiteral("fresh-box.test");
 
     SshServer server;
     QTemporaryDir folder;
@@ -65,6 +91,16 @@ SSHError commandFailure(InProcessSSHConnection& connection, const QString& comma
     }
     ADD_FAILURE() << "the command should fail: " << command.toStdString();
     return SSHError::other({});
+}
+
+int closedPort() {
+    QTcpServer probe;
+    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    return probe.serverPort();
+}
+
+qsizetype openDescriptors() {
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
 }
 
 unsigned mode(const QString& path) {
@@ -109,6 +145,86 @@ TEST_F(InProcessSSHConnectionIntegration, PinsTheFirstHostKeyAndRefusesAChangedO
     knownHosts->revoke(server.host(), server.port());
     runTask(open()->close());
     EXPECT_EQ(knownHosts->fingerprint(server.host(), server.port()), newKey);
+}
+
+// As ssh(1) does, a name's addresses are tried in turn: a first one that refuses, or accepts and
+// never greets, gives way to the next; the key is pinned under the name, not the address.
+TEST_F(InProcessSSHConnectionIntegration, TriesEachAddressOfTheNameInTurn) {
+    const QString endpoint = name + ':' + QString::number(server.port());
+    QTcpServer silent;
+    for (const bool firstAccepts : {false, true}) {
+        if (firstAccepts) {
+            ASSERT_TRUE(silent.listen(QHostAddress::LocalHostIPv6, server.port()));
+        }
+        DiagnosticLog::shared().clear();
+        knownHosts->revoke(name, server.port());
+        auto connection =
+            runTask(InProcessSSHConnection::open(namedLogin(), knownHosts, ipv6First()));
+        EXPECT_TRUE(
+            runTask(connection->runCommand(QStringLiteral("echo hello"))).endsWith("hello\n"));
+        EXPECT_EQ(connection->endpointKey(), endpoint);
+        runTask(connection->close());
+
+        EXPECT_EQ(knownHosts->fingerprint(name, server.port()), server.hostKeyFingerprint());
+        EXPECT_EQ(knownHosts->fingerprint(server.host(), server.port()), std::nullopt);
+        int failedAddresses = 0;
+        for (const DiagnosticEntry& entry : DiagnosticLog::shared().snapshot())
+            failedAddresses += entry.message.startsWith(QStringLiteral("connect to ") + endpoint);
+        EXPECT_EQ(failedAddresses, 1) << firstAccepts;
+        if (firstAccepts) {
+            EXPECT_TRUE(logged(QStringLiteral("ssh-client"),
+                               QStringLiteral("connect to ") + endpoint +
+                                   QStringLiteral(" at ::1 failed: Timeout connecting to ") +
+                                   name));
+        }
+    }
+}
+
+// When no address answers, the caller gets what one unanswered address gives, naming the server
+// by the name it was given; each address is logged once.
+TEST_F(InProcessSSHConnectionIntegration, EveryAddressFailingGivesTheErrorOfOne) {
+    SSHConnectionParameters direct = keyLogin();
+    direct.port = closedPort();
+    const SSHError alone = openFailure(direct);
+    ASSERT_EQ(alone.kind(), SSHError::Kind::unreachable);
+
+    DiagnosticLog::shared().clear();
+    SSHConnectionParameters named = direct;
+    named.hostname = name;
+    EXPECT_EQ(openFailure(named, ipv6First()),
+              SSHError::unreachable(name, direct.port, alone.underlying()));
+    const QString endpoint = name + ':' + QString::number(direct.port);
+    for (const char* address : {"::1", "127.0.0.1"})
+        EXPECT_EQ(linesLogged(QStringLiteral("ssh-client"),
+                              QStringLiteral("connect to ") + endpoint + QStringLiteral(" at ") +
+                                  QString::fromLatin1(address) + QStringLiteral(" failed: ") +
+                                  alone.underlying()),
+                  1)
+            << address;
+
+    // A name that does not resolve is the library's to describe, as before.
+    SSHConnectionParameters unknown = keyLogin();
+    unknown.hostname = QStringLiteral("no-such-host.invalid");
+    const SSHError unresolved = openFailure(unknown);
+    EXPECT_EQ(unresolved.kind(), SSHError::Kind::unreachable);
+    EXPECT_TRUE(unresolved.underlying().startsWith(
+        QStringLiteral("Failed to resolve hostname no-such-host.invalid")))
+        << unresolved.underlying().toStdString();
+}
+
+TEST_F(InProcessSSHConnectionIntegration, AddressesTriedLeaveNoDescriptorOpen) {
+    SSHConnectionParameters unanswered = namedLogin();
+    unanswered.port = closedPort();
+    const auto connectOnce = [&] {
+        runTask(
+            runTask(InProcessSSHConnection::open(namedLogin(), knownHosts, ipv6First()))->close());
+        openFailure(unanswered, ipv6First());
+    };
+    connectOnce(); // the library's first use opens what it keeps for the process
+    const qsizetype before = openDescriptors();
+    for (int i = 0; i < 3; ++i)
+        connectOnce();
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 TEST_F(InProcessSSHConnectionIntegration, CommandsMergeOutputAndReportTheirExitStatus) {
