@@ -110,9 +110,8 @@ void setTimeout(ssh_session session, std::chrono::microseconds timeout) {
     setOption(session, SSH_OPTIONS_TIMEOUT_USEC, &microseconds);
 }
 
-// Runs on the worker, connecting to one numeric address of the name; the name itself is what
-// the host key is checked and pinned under. The host key is checked (and a first one pinned)
-// after key exchange and before any credential is sent.
+// Runs on the worker, connecting to one numeric address of the name. The host key is checked
+// (and a first one pinned) under the name, after key exchange and before any credential is sent.
 void connectAndAuthenticate(ssh_session session, const Login& login, const QString& address,
                             std::chrono::microseconds connectTimeout) {
     const QByteArray user = login.parameters.username.toUtf8();
