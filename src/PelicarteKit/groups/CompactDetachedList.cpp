@@ -4,7 +4,7 @@
 #include "PelicarteKit/groups/ShiftClickRange.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 
 #include <QHBoxLayout>
@@ -120,7 +120,7 @@ void CompactDetachedList::buildControls() {
     connect(m_select, &QToolButton::clicked, this, &CompactDetachedList::enterDetachedSelectMode);
     const auto openAll = [this] {
         if (m_actions.onOpenAll)
-            m_actions.onOpenAll(m_model.detachedSessions().detachedClaudeSessions.get());
+            m_actions.onOpenAll(m_model.detachedConversations().detachedClaudeSessions.get());
     };
     connect(m_openAll, &QToolButton::clicked, this, openAll);
     connect(m_selectOpenAll, &QToolButton::clicked, this, [this, openAll] {
@@ -129,7 +129,7 @@ void CompactDetachedList::buildControls() {
     });
     connect(m_cancel, &QToolButton::clicked, this, &CompactDetachedList::exitDetachedSelectMode);
     connect(m_openSelected, &QToolButton::clicked, this, [this] {
-        openSelectedDetached(m_model.detachedSessions().detachedClaudeSessions.get());
+        openSelectedDetached(m_model.detachedConversations().detachedClaudeSessions.get());
     });
 
     m_progress = new QWidget(this);
@@ -180,7 +180,7 @@ void CompactDetachedList::buildFooter() {
 
 QList<DetachedConversationRef> CompactDetachedList::shownEntries() const {
     const QList<DetachedConversationRef>& entries =
-        m_model.detachedSessions().detachedClaudeSessions.get();
+        m_model.detachedConversations().detachedClaudeSessions.get();
     if (m_detachedShowAll || m_detachedDefaultVisibleCount >= entries.size())
         return entries;
     return entries.first(m_detachedDefaultVisibleCount);
@@ -189,7 +189,7 @@ QList<DetachedConversationRef> CompactDetachedList::shownEntries() const {
 QList<CompactDetachedRow*> CompactDetachedList::shownRows() const { return m_rows; }
 
 void CompactDetachedList::refresh() {
-    const DetachedSessions& detached = m_model.detachedSessions();
+    const DetachedConversations& detached = m_model.detachedConversations();
     const qsizetype count = detached.detachedClaudeSessions.get().size();
     const qsizetype total = detached.detachedClaudeSessionsTotal.get();
     const bool bulkInFlight = detached.bulkRecoverInFlight.get();

@@ -4,7 +4,7 @@
 #include "PelicarteKit/groups/WrappingHStack.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 
@@ -164,7 +164,8 @@ CompactSpecialGroupsBar::chipsOf(const Lists& lists) const {
     counts.needingYou = lists.needingYou.size();
     counts.inProgress = lists.inProgress.size();
     counts.brokenConnections = lists.brokenConnections.size();
-    counts.detachedConversations = m_model.detachedSessions().detachedClaudeSessions.get().size();
+    counts.detachedConversations =
+        m_model.detachedConversations().detachedClaudeSessions.get().size();
     return chipsFor(counts);
 }
 

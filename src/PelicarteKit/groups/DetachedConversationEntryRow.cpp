@@ -120,11 +120,12 @@ void DetachedConversationEntryRow::setRef(DetachedConversationRef ref) {
 }
 
 bool DetachedConversationEntryRow::isProvisional() const {
-    return m_model.detachedTitleIsProvisional(m_ref);
+    return m_model.detachedAssists().detachedTitleIsProvisional(m_ref);
 }
 
 std::optional<QString> DetachedConversationEntryRow::assessmentReason() const {
-    const std::optional<ResumeAssessment> verdict = m_model.resumeAssessment(m_ref.entry.sessionId);
+    const std::optional<ResumeAssessment> verdict =
+        m_model.detachedAssists().resumeAssessment(m_ref.entry.sessionId);
     if (!verdict || !verdict->reason || verdict->reason->isEmpty())
         return std::nullopt;
     return verdict->reason;
@@ -144,7 +145,7 @@ QString DetachedConversationEntryRow::hoverText() const {
         lines << tr("Suggested title: ") +
                      m_model.sessionTitles().provisionalTitlesBySessionId.get().value(
                          m_ref.entry.sessionId);
-    if (m_model.detachedLooksUnfinished(m_ref))
+    if (m_model.detachedAssists().detachedLooksUnfinished(m_ref))
         lines << tr("Looks interrupted — ") +
                      assessmentReason().value_or(tr("looks interrupted mid-task"));
     lines << tr("Click to reopen this conversation in a new terminal");
@@ -154,13 +155,13 @@ QString DetachedConversationEntryRow::hoverText() const {
 void DetachedConversationEntryRow::refresh() {
     const KCRScriptParser::Entry& entry = m_ref.entry;
     const bool provisional = isProvisional();
-    m_title->setFullText(m_model.detachedDisplayTitle(m_ref));
+    m_title->setFullText(m_model.detachedAssists().detachedDisplayTitle(m_ref));
     QFont titleFont = font();
     titleFont.setItalic(provisional);
     m_title->setFont(titleFont);
     m_title->setForegroundRole(provisional ? QPalette::PlaceholderText : QPalette::WindowText);
     m_badge->setKind(entry.agentKind);
-    m_flag->setVisible(m_model.detachedLooksUnfinished(m_ref));
+    m_flag->setVisible(m_model.detachedAssists().detachedLooksUnfinished(m_ref));
     m_flag->setToolTip(flagTooltip());
     m_titleProgress->setVisible(
         m_model.sessionTitles().provisionalTitleInFlight.get().contains(entry.sessionId));
@@ -202,10 +203,10 @@ QMenu* DetachedConversationEntryRow::buildContextMenu(QWidget* parent) {
             QStringLiteral("sparkles"), [model = QPointer<AppModel>(&m_model), ref] {
                 TaskHandle::start([model, ref](CancellationToken) -> QCoro::Task<void> {
                     if (model)
-                        co_await model->generateProvisionalTitle(ref);
+                        co_await model->detachedAssists().generateProvisionalTitle(ref);
                 });
             });
-        suggest->setEnabled(m_model.canGenerateProvisionalTitle(ref));
+        suggest->setEnabled(m_model.detachedAssists().canGenerateProvisionalTitle(ref));
     }
     menu->addSeparator();
     add(tr("Refresh detached conversations"), QStringLiteral("arrow.clockwise"), [actions] {

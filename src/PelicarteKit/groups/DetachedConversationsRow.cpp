@@ -2,7 +2,8 @@
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/DetachedAssists.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/sessions/MenuSymbols.h"
 #include "PelicarteKit/shell/IconTooltip.h"
 
@@ -186,14 +187,14 @@ QList<DetachedConversationRef> DetachedConversationsRow::displayedEntries() cons
     QList<DetachedConversationRef> flagged;
     QList<DetachedConversationRef> others;
     for (const DetachedConversationRef& ref : m_entries)
-        (m_model.detachedLooksUnfinished(ref) ? flagged : others).append(ref);
+        (m_model.detachedAssists().detachedLooksUnfinished(ref) ? flagged : others).append(ref);
     return flagged + others;
 }
 
 QList<DetachedConversationsRow::Node> DetachedConversationsRow::nestedNodes() const {
     QHash<QString, Node> topLevel;
     QSet<QString> children;
-    for (const Node& node : m_model.detachedNodes()) {
+    for (const Node& node : m_model.detachedConversations().detachedNodes()) {
         topLevel.insert(node.item.entry.sessionId, node);
         for (const DetachedConversationRef& child : node.children)
             children.insert(child.entry.sessionId);
@@ -212,8 +213,9 @@ QList<DetachedConversationsRow::Node> DetachedConversationsRow::nestedNodes() co
 
 DetachedConversationsRow::Partition DetachedConversationsRow::attentionPartition() const {
     return DetachedSessionParentMap::partitionByAttention(
-        nestedNodes(),
-        [this](const DetachedConversationRef& ref) { return m_model.detachedLooksUnfinished(ref); });
+        nestedNodes(), [this](const DetachedConversationRef& ref) {
+            return m_model.detachedAssists().detachedLooksUnfinished(ref);
+        });
 }
 
 qsizetype DetachedConversationsRow::finishedConversationCount() const {
@@ -245,22 +247,21 @@ void DetachedConversationsRow::scan(double recencyCutoffSeconds) {
     TaskHandle::start([model = QPointer<AppModel>(&m_model),
                        recencyCutoffSeconds](CancellationToken) -> QCoro::Task<void> {
         if (model)
-            co_await model->scanRecentDetachedForResume(recencyCutoffSeconds,
-                                                        AppModel::resumeScanBatchLimit);
+            co_await model->detachedAssists().scanRecentDetachedForResume(
+                recencyCutoffSeconds, DetachedAssists::resumeScanBatchLimit);
     });
 }
 
 QMenu* DetachedConversationsRow::buildContextMenu(QWidget* parent) {
     auto* const menu = new QMenu(parent);
-    const DetachedSessions& detached = m_model.detachedSessions();
     const auto add = [&](const QString& text, const QString& symbol, bool enabled, auto action) {
         QAction* const item = menu->addAction(text, menu, action);
         MenuSymbols::set(*item, symbol);
         item->setEnabled(enabled);
     };
-    const bool scanning = detached.resumeScanInProgress.get();
+    const bool scanning = m_model.detachedAssists().resumeScanInProgress.get();
     add(tr("Open all detached conversations"), QStringLiteral("square.stack.3d.up"),
-        !m_entries.isEmpty() && !detached.bulkRecoverInFlight.get(),
+        !m_entries.isEmpty() && !m_model.detachedConversations().bulkRecoverInFlight.get(),
         [open = m_actions.onOpenAll, entries = m_entries] {
             if (open)
                 open(entries);
@@ -286,14 +287,14 @@ void DetachedConversationsRow::refresh() {
 }
 
 void DetachedConversationsRow::refreshHeader() {
-    const DetachedSessions& detached = m_model.detachedSessions();
+    const DetachedAssists& detached = m_model.detachedAssists();
     const bool open = m_expanded();
     m_disclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     m_header->setAccessibleDescription(open ? tr("Expanded") : tr("Collapsed"));
     m_refreshing->setVisible(m_isRefreshing);
     m_count->setText(QString::number(m_entries.size()));
     m_count->setVisible(!m_isRefreshing && !m_entries.isEmpty());
-    const qsizetype unfinished = m_model.detachedUnfinishedCount();
+    const qsizetype unfinished = m_model.detachedAssists().detachedUnfinishedCount();
     m_badge->setText(QString::number(unfinished) + tr(" may need resuming"));
     m_badge->setVisible(unfinished >= 1);
     const bool scanning = detached.resumeScanInProgress.get();
@@ -315,7 +316,7 @@ void DetachedConversationsRow::refreshBody() {
     m_chevrons.clear();
     const bool empty = m_entries.isEmpty();
     m_empty->setVisible(empty);
-    const qint64 total = m_model.detachedSessions().detachedClaudeSessionsTotal.get();
+    const qint64 total = m_model.detachedConversations().detachedClaudeSessionsTotal.get();
     m_capped->setVisible(open && !empty && total > m_entries.size());
     m_capped->setText(tr("Showing ") + QString::number(m_entries.size()) +
                       tr(" most recent of ") + QString::number(total));

@@ -4,7 +4,7 @@
 #include "PelicarteKit/groups/DetachedConversationsRow.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/sessions/FavoriteMenus.h"
 #include "PelicarteKit/sidebar/SidebarFavorites.h"
@@ -58,7 +58,7 @@ DetachedConversationsRow::Actions SpecialGroupsSection::detachedActions() {
     actions.onRefresh = [run, model] {
         run([model]() -> QCoro::Task<void> {
             if (model)
-                co_await model->refreshAllDetachedClaudeSessions();
+                co_await model->detachedConversations().refreshAllDetachedClaudeSessions();
         });
     };
     actions.onRecover = [run, sidebar](const DetachedConversationRef& ref) {
@@ -236,7 +236,7 @@ void SpecialGroupsSection::refresh() {
     }
     m_detached->setVisible(!m_compact);
     if (!m_compact) {
-        const DetachedSessions& detached = m_environment.model.detachedSessions();
+        const DetachedConversations& detached = m_environment.model.detachedConversations();
         m_detached->setEntries(detached.detachedClaudeSessions.get(),
                                detached.detachedRefreshInFlight.get());
     }
