@@ -81,7 +81,8 @@ CompactSpecialGroupsBar::CompactSpecialGroupsBar(
     QWidget* parent)
     : QWidget(parent), m_model(environment.model), m_windowEvents(environment.windowEvents),
       m_selected(selected), m_openGroup(new QWidget(this)),
-      m_detachedList(new CompactDetachedList(environment.model, std::move(detachedActions),
+      m_detachedList(new CompactDetachedList(environment.model.detachedConversations(),
+                                             std::move(detachedActions),
                                              detachedDefaultVisibleCount, m_openGroup)),
       m_rowsLayout(new QVBoxLayout), m_rows(environment, m_openGroup, m_rowsLayout) {
     setObjectName(QStringLiteral("compactSpecialGroupsBar"));

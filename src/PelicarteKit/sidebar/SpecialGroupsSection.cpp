@@ -83,8 +83,9 @@ DetachedConversationsRow::Actions SpecialGroupsSection::detachedActions() {
 }
 
 DetachedConversationsRow* SpecialGroupsSection::makeDetachedRow() {
+    AppModel& model = m_environment.model;
     return new DetachedConversationsRow(
-        m_environment.model,
+        model.detachedConversations(), model.detachedAssists(), model.sessionTitles(),
         [this] { return m_sidebar.pseudoExpansion(Kind::detachedConversations); },
         [this](bool open) {
             m_sidebar.setPseudoExpansion(Kind::detachedConversations, open);

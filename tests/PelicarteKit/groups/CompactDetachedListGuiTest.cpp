@@ -64,7 +64,8 @@ protected:
             handedOver << ids;
         };
         actions.onRefresh = [this] { ++refreshes; };
-        list = new CompactDetachedList(model, std::move(actions), 30, &window);
+        list =
+            new CompactDetachedList(model.detachedConversations(), std::move(actions), 30, &window);
         window.setWindowTitle("Detached conversations");
         auto* const layout = new QVBoxLayout(&window);
         layout->addWidget(list);

@@ -70,7 +70,8 @@ protected:
                 openedAll << ref.entry.sessionId;
         };
         auto made = std::make_unique<DetachedConversationsRow>(
-            model, [this] { return open; }, [this](bool value) { open = value; }, actions);
+            model.detachedConversations(), model.detachedAssists(), model.sessionTitles(),
+            [this] { return open; }, [this](bool value) { open = value; }, actions);
         made->setEntries(model.detachedConversations().detachedClaudeSessions.get(), false);
         made->resize(320, 600);
         made->show();
@@ -278,7 +279,7 @@ TEST_F(DetachedConversationsRowGuiTest, EntryRowTitleTooltipAndMenuFollowTheMode
         model.detachedAssists().resumeAssessmentsBySessionId.set(
             c.verdict ? QHash<QString, ResumeAssessment>{{id, *c.verdict}}
                       : QHash<QString, ResumeAssessment>{});
-        DetachedConversationEntryRow row(model, ref, {});
+        DetachedConversationEntryRow row(model.detachedAssists(), model.sessionTitles(), ref, {});
         row.show();
         EXPECT_EQ(row.titleLabel()->fullText(), c.shown) << c.name;
         EXPECT_EQ(row.titleLabel()->font().italic(), c.italic) << c.name;
@@ -308,7 +309,7 @@ TEST_F(DetachedConversationsRowGuiTest, EntryRowShowsAgeFolderAndTitleWork) {
     const DetachedConversationRef ref =
         conversation("c1", "2 hours ago · 14 msgs · owner: 'dev' · /home/dev/src/app");
     model.sessionTitles().provisionalTitleInFlight.set({"c1"});
-    DetachedConversationEntryRow row(model, ref, {});
+    DetachedConversationEntryRow row(model.detachedAssists(), model.sessionTitles(), ref, {});
     row.show();
     EXPECT_TRUE(row.ageLabel()->isVisible());
     EXPECT_EQ(row.ageLabel()->text(), "2h");
