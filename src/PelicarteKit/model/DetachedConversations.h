@@ -107,7 +107,7 @@ public:
     QCoro::Task<void> refreshAllDetachedClaudeSessions();
     // Publishes the pool capped by recency, then reconciles what depends on the roster.
     void rebuildDetachedClaudeSessions();
-    // Drops the server's lists and failure mark, then rebuilds the roster.
+    // Drops the server's lists and links; the roster is rebuilt when it listed conversations.
     void forgetDetachedClaudeSessions(const QUuid& serverId);
     // The pool the roster caps: one row per visible conversation, interleaved across servers
     // available first, none running live.
