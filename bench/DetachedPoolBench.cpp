@@ -4,7 +4,7 @@
 // and parent links. Goal: under 10 ms per rebuild.
 #include "EphemeralModel.h"
 
-#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 
 #include <benchmark/benchmark.h>
@@ -63,9 +63,9 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
     }
     model->sessionDirectory().servers.set(servers);
     model->sessionDirectory().sessionsByServerId.set(live);
-    model->detachedSessions().detachedClaudeSessionsByServerId.set(claude);
-    model->detachedSessions().detachedAgentSessionsByServerId.set(others);
-    model->detachedSessions().detachedParentLinksByServerId.set(links);
+    model->detachedConversations().detachedClaudeSessionsByServerId.set(claude);
+    model->detachedConversations().detachedAgentSessionsByServerId.set(others);
+    model->detachedConversations().detachedParentLinksByServerId.set(links);
     return model;
 }
 
@@ -73,7 +73,7 @@ void SearchPool(benchmark::State& state) {
     const QTemporaryDir folder;
     const std::unique_ptr<AppModel> model = populatedModel(folder);
     for (auto _ : state)
-        benchmark::DoNotOptimize(model->detachedConversationSearchPool());
+        benchmark::DoNotOptimize(model->detachedConversations().detachedConversationSearchPool());
 }
 BENCHMARK(SearchPool)->Unit(benchmark::kMillisecond);
 
@@ -82,9 +82,9 @@ void RebuildAndNest(benchmark::State& state) {
     const QTemporaryDir folder;
     const std::unique_ptr<AppModel> model = populatedModel(folder);
     for (auto _ : state) {
-        model->detachedSessions().detachedClaudeSessions.set({});
-        model->rebuildDetachedClaudeSessions();
-        benchmark::DoNotOptimize(model->detachedNodes());
+        model->detachedConversations().detachedClaudeSessions.set({});
+        model->detachedConversations().rebuildDetachedClaudeSessions();
+        benchmark::DoNotOptimize(model->detachedConversations().detachedNodes());
     }
 }
 BENCHMARK(RebuildAndNest)->Unit(benchmark::kMillisecond);

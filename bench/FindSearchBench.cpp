@@ -5,7 +5,7 @@
 #include "EphemeralModel.h"
 
 #include "PelicarteKit/find/FindSessionSearch.h"
-#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
@@ -61,7 +61,7 @@ std::unique_ptr<AppModel> findBenchModel(const QTemporaryDir& folder) {
     }
     model->sessionDirectory().servers.set(servers);
     model->sessionDirectory().sessionsByServerId.set(live);
-    model->detachedSessions().detachedClaudeSessionsByServerId.set(past);
+    model->detachedConversations().detachedClaudeSessionsByServerId.set(past);
     for (const Server& server : std::as_const(servers)) {
         QList<PaneTail> tails;
         int index = 0;

@@ -1,7 +1,7 @@
 #include "PelicarteKit/find/FindSessionSearch.h"
 
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -261,10 +261,10 @@ FindSessionSearch::openRows(const QString& trimmed, const QDateTime& now) const 
 
 QList<FindSessionSearch::UnifiedResult> FindSessionSearch::pastRows(const QString& trimmed) const {
     const QList<DetachedConversationRef>& displayed =
-        m_model.detachedSessions().detachedClaudeSessions.get();
+        m_model.detachedConversations().detachedClaudeSessions.get();
     const QList<DetachedConversationRef> pool =
         trimmed.isEmpty() ? QList<DetachedConversationRef>{}
-                          : m_model.detachedConversationSearchPool();
+                          : m_model.detachedConversations().detachedConversationSearchPool();
     QList<UnifiedResult> rows;
     for (const DetachedMatch& match : detachedFilteredForFind(trimmed, displayed, pool))
         rows.append({QStringLiteral("det|") + match.ref.id(), match.ref,

@@ -4,7 +4,7 @@
 #include "PelicarteKit/find/FindRowCommands.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -211,8 +211,8 @@ void FindSessionsView::followModel() {
     m_model.workspaceList().workspaces.subscribe(this, redraw);
     m_model.statusSampling().sessionStates.subscribe(this, redraw);
     m_model.favorites().recentlyUsedSessions.subscribe(this, redraw);
-    m_model.detachedSessions().detachedClaudeSessions.subscribe(this, redraw);
-    m_model.detachedSessions().detachedRefreshInFlight.subscribe(this, redraw);
+    m_model.detachedConversations().detachedClaudeSessions.subscribe(this, redraw);
+    m_model.detachedConversations().detachedRefreshInFlight.subscribe(this, redraw);
 }
 
 // Published values are stored after their subscribers run: redraw once the writes are done.
@@ -236,13 +236,13 @@ void FindSessionsView::showEvent(QShowEvent* event) {
 }
 
 void FindSessionsView::loadPastConversations() {
-    const DetachedSessions& detached = m_model.detachedSessions();
+    const DetachedConversations& detached = m_model.detachedConversations();
     if (!detached.detachedClaudeSessions.get().isEmpty() || detached.detachedRefreshInFlight.get())
         return;
     TaskHandle::start([model = QPointer<AppModel>(&m_model)](CancellationToken)
                           -> QCoro::Task<void> {
         if (model)
-            co_await model->refreshAllDetachedClaudeSessions();
+            co_await model->detachedConversations().refreshAllDetachedClaudeSessions();
     });
 }
 
@@ -301,7 +301,7 @@ void FindSessionsView::refreshList() {
         while (!trimmed.isEmpty() && (trimmed.back() == ' ' || trimmed.back() == '\t'))
             trimmed.chop(1);
         const FindSessionsEmptyHint hint = FindSessionsEmptyHint::emptyHint(
-            trimmed, m_sourceScope, m_model.detachedSessions().detachedRefreshInFlight.get());
+            trimmed, m_sourceScope, m_model.detachedConversations().detachedRefreshInFlight.get());
         m_hintTitle->setText(hint.title);
         m_hintDetail->setText(hint.detail.value_or(QString()));
         m_hintDetail->setVisible(hint.detail.has_value());

@@ -3,8 +3,7 @@
 #include "PelicarteKit/groups/CompactDetachedRow.h"
 #include "PelicarteKit/groups/ShiftClickRange.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 
 #include <QHBoxLayout>
@@ -41,9 +40,10 @@ QLabel* compactDetachedNote(QWidget* parent) {
 
 } // namespace
 
-CompactDetachedList::CompactDetachedList(AppModel& model, Actions actions,
-                                         int detachedDefaultVisibleCount, QWidget* parent)
-    : QWidget(parent), m_model(model), m_actions(std::move(actions)),
+CompactDetachedList::CompactDetachedList(const DetachedConversations& conversations,
+                                         Actions actions, int detachedDefaultVisibleCount,
+                                         QWidget* parent)
+    : QWidget(parent), m_conversations(conversations), m_actions(std::move(actions)),
       m_detachedDefaultVisibleCount(detachedDefaultVisibleCount),
       m_empty(compactDetachedNote(this)), m_cap(compactDetachedNote(this)),
       m_rowsLayout(new QVBoxLayout) {
@@ -120,7 +120,7 @@ void CompactDetachedList::buildControls() {
     connect(m_select, &QToolButton::clicked, this, &CompactDetachedList::enterDetachedSelectMode);
     const auto openAll = [this] {
         if (m_actions.onOpenAll)
-            m_actions.onOpenAll(m_model.detachedSessions().detachedClaudeSessions.get());
+            m_actions.onOpenAll(m_conversations.detachedClaudeSessions.get());
     };
     connect(m_openAll, &QToolButton::clicked, this, openAll);
     connect(m_selectOpenAll, &QToolButton::clicked, this, [this, openAll] {
@@ -128,9 +128,8 @@ void CompactDetachedList::buildControls() {
         openAll();
     });
     connect(m_cancel, &QToolButton::clicked, this, &CompactDetachedList::exitDetachedSelectMode);
-    connect(m_openSelected, &QToolButton::clicked, this, [this] {
-        openSelectedDetached(m_model.detachedSessions().detachedClaudeSessions.get());
-    });
+    connect(m_openSelected, &QToolButton::clicked, this,
+            [this] { openSelectedDetached(m_conversations.detachedClaudeSessions.get()); });
 
     m_progress = new QWidget(this);
     m_progressText = new QLabel(m_progress);
@@ -179,8 +178,7 @@ void CompactDetachedList::buildFooter() {
 }
 
 QList<DetachedConversationRef> CompactDetachedList::shownEntries() const {
-    const QList<DetachedConversationRef>& entries =
-        m_model.detachedSessions().detachedClaudeSessions.get();
+    const QList<DetachedConversationRef>& entries = m_conversations.detachedClaudeSessions.get();
     if (m_detachedShowAll || m_detachedDefaultVisibleCount >= entries.size())
         return entries;
     return entries.first(m_detachedDefaultVisibleCount);
@@ -189,7 +187,7 @@ QList<DetachedConversationRef> CompactDetachedList::shownEntries() const {
 QList<CompactDetachedRow*> CompactDetachedList::shownRows() const { return m_rows; }
 
 void CompactDetachedList::refresh() {
-    const DetachedSessions& detached = m_model.detachedSessions();
+    const DetachedConversations& detached = m_conversations;
     const qsizetype count = detached.detachedClaudeSessions.get().size();
     const qsizetype total = detached.detachedClaudeSessionsTotal.get();
     const bool bulkInFlight = detached.bulkRecoverInFlight.get();

@@ -15,8 +15,8 @@ class QVBoxLayout;
 
 namespace pelicarte {
 
-class AppModel;
 class CompactDetachedRow;
+class DetachedConversations;
 
 // The chip bar's list of detached conversations: one row each (the first thirty until expanded),
 // with a line of bulk controls, a select mode with Shift-click ranges, the bulk reopen's
@@ -28,10 +28,10 @@ class CompactDetachedList : public QWidget {
 public:
     using Actions = DetachedConversationsRow::Actions;
 
-    CompactDetachedList(AppModel& model, Actions actions, int detachedDefaultVisibleCount,
-                        QWidget* parent = nullptr);
+    CompactDetachedList(const DetachedConversations& conversations, Actions actions,
+                        int detachedDefaultVisibleCount, QWidget* parent = nullptr);
 
-    // Reads the model's list and bulk state again.
+    // Reads the list and bulk state again.
     void refresh();
 
     bool detachedSelectMode() const { return m_detachedSelectMode; }
@@ -74,7 +74,7 @@ private:
     void showRows(const QList<DetachedConversationRef>& shown, bool bulkInFlight);
     QList<DetachedConversationRef> shownEntries() const;
 
-    AppModel& m_model;
+    const DetachedConversations& m_conversations;
     Actions m_actions;
     const int m_detachedDefaultVisibleCount;
     bool m_detachedSelectMode = false;

@@ -4,7 +4,7 @@
 #include "PelicarteKit/groups/WrappingHStack.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 
@@ -81,7 +81,8 @@ CompactSpecialGroupsBar::CompactSpecialGroupsBar(
     QWidget* parent)
     : QWidget(parent), m_model(environment.model), m_windowEvents(environment.windowEvents),
       m_selected(selected), m_openGroup(new QWidget(this)),
-      m_detachedList(new CompactDetachedList(environment.model, std::move(detachedActions),
+      m_detachedList(new CompactDetachedList(environment.model.detachedConversations(),
+                                             std::move(detachedActions),
                                              detachedDefaultVisibleCount, m_openGroup)),
       m_rowsLayout(new QVBoxLayout), m_rows(environment, m_openGroup, m_rowsLayout) {
     setObjectName(QStringLiteral("compactSpecialGroupsBar"));
@@ -164,7 +165,8 @@ CompactSpecialGroupsBar::chipsOf(const Lists& lists) const {
     counts.needingYou = lists.needingYou.size();
     counts.inProgress = lists.inProgress.size();
     counts.brokenConnections = lists.brokenConnections.size();
-    counts.detachedConversations = m_model.detachedSessions().detachedClaudeSessions.get().size();
+    counts.detachedConversations =
+        m_model.detachedConversations().detachedClaudeSessions.get().size();
     return chipsFor(counts);
 }
 

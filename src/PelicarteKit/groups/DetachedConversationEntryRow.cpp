@@ -1,7 +1,6 @@
 #include "PelicarteKit/groups/DetachedConversationEntryRow.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/sessions/AgentBadge.h"
@@ -33,10 +32,11 @@ QColor detachedOrange() { return QColor(0xFF, 0x95, 0x00); }
 
 } // namespace
 
-DetachedConversationEntryRow::DetachedConversationEntryRow(AppModel& model,
+DetachedConversationEntryRow::DetachedConversationEntryRow(DetachedAssists& assists,
+                                                           const SessionTitles& titles,
                                                            DetachedConversationRef ref,
                                                            Actions actions, QWidget* parent)
-    : SessionLineFrame(parent), m_model(model), m_ref(std::move(ref)),
+    : SessionLineFrame(parent), m_assists(assists), m_titles(titles), m_ref(std::move(ref)),
       m_actions(std::move(actions)) {
     build();
     connect(this, &SessionLineFrame::clicked, this, [this](Qt::KeyboardModifiers) {
@@ -120,11 +120,12 @@ void DetachedConversationEntryRow::setRef(DetachedConversationRef ref) {
 }
 
 bool DetachedConversationEntryRow::isProvisional() const {
-    return m_model.detachedTitleIsProvisional(m_ref);
+    return m_assists.detachedTitleIsProvisional(m_ref);
 }
 
 std::optional<QString> DetachedConversationEntryRow::assessmentReason() const {
-    const std::optional<ResumeAssessment> verdict = m_model.resumeAssessment(m_ref.entry.sessionId);
+    const std::optional<ResumeAssessment> verdict =
+        m_assists.resumeAssessment(m_ref.entry.sessionId);
     if (!verdict || !verdict->reason || verdict->reason->isEmpty())
         return std::nullopt;
     return verdict->reason;
@@ -142,9 +143,8 @@ QString DetachedConversationEntryRow::hoverText() const {
     lines << tr("Conversation ID: ") + m_ref.entry.sessionId;
     if (isProvisional())
         lines << tr("Suggested title: ") +
-                     m_model.sessionTitles().provisionalTitlesBySessionId.get().value(
-                         m_ref.entry.sessionId);
-    if (m_model.detachedLooksUnfinished(m_ref))
+                     m_titles.provisionalTitlesBySessionId.get().value(m_ref.entry.sessionId);
+    if (m_assists.detachedLooksUnfinished(m_ref))
         lines << tr("Looks interrupted — ") +
                      assessmentReason().value_or(tr("looks interrupted mid-task"));
     lines << tr("Click to reopen this conversation in a new terminal");
@@ -154,16 +154,15 @@ QString DetachedConversationEntryRow::hoverText() const {
 void DetachedConversationEntryRow::refresh() {
     const KCRScriptParser::Entry& entry = m_ref.entry;
     const bool provisional = isProvisional();
-    m_title->setFullText(m_model.detachedDisplayTitle(m_ref));
+    m_title->setFullText(m_assists.detachedDisplayTitle(m_ref));
     QFont titleFont = font();
     titleFont.setItalic(provisional);
     m_title->setFont(titleFont);
     m_title->setForegroundRole(provisional ? QPalette::PlaceholderText : QPalette::WindowText);
     m_badge->setKind(entry.agentKind);
-    m_flag->setVisible(m_model.detachedLooksUnfinished(m_ref));
+    m_flag->setVisible(m_assists.detachedLooksUnfinished(m_ref));
     m_flag->setToolTip(flagTooltip());
-    m_titleProgress->setVisible(
-        m_model.sessionTitles().provisionalTitleInFlight.get().contains(entry.sessionId));
+    m_titleProgress->setVisible(m_titles.provisionalTitleInFlight.get().contains(entry.sessionId));
     const std::optional<QString> location = entry.locationSummary();
     m_location->setFullText(location.value_or(QString()));
     m_location->setVisible(location.has_value());
@@ -197,15 +196,15 @@ QMenu* DetachedConversationEntryRow::buildContextMenu(QWidget* parent) {
             actions.onRecoverInNewWindow(ref);
     });
     if (ref.entry.looksUnnamed()) {
-        QAction* const suggest = add(
-            isProvisional() ? tr("Suggest a new title with AI") : tr("Suggest a title with AI"),
-            QStringLiteral("sparkles"), [model = QPointer<AppModel>(&m_model), ref] {
-                TaskHandle::start([model, ref](CancellationToken) -> QCoro::Task<void> {
-                    if (model)
-                        co_await model->generateProvisionalTitle(ref);
+        QAction* const suggest =
+            add(isProvisional() ? tr("Suggest a new title with AI") : tr("Suggest a title with AI"),
+                QStringLiteral("sparkles"), [assists = QPointer<DetachedAssists>(&m_assists), ref] {
+                    TaskHandle::start([assists, ref](CancellationToken) -> QCoro::Task<void> {
+                        if (assists)
+                            co_await assists->generateProvisionalTitle(ref);
+                    });
                 });
-            });
-        suggest->setEnabled(m_model.canGenerateProvisionalTitle(ref));
+        suggest->setEnabled(m_assists.canGenerateProvisionalTitle(ref));
     }
     menu->addSeparator();
     add(tr("Refresh detached conversations"), QStringLiteral("arrow.clockwise"), [actions] {

@@ -12,12 +12,13 @@ class QProgressBar;
 namespace pelicarte {
 
 class AgentBadge;
-class AppModel;
+class DetachedAssists;
 class ElidingLabel;
+struct SessionTitles;
 
 // One detached conversation: its title, agent, interrupted flag, folder and age. A click
 // recovers it into a new terminal, a double click into a new window. It keeps no state: all
-// comes from its reference and the model, and refresh() reads them again.
+// comes from its reference and the assists, and refresh() reads them again.
 class DetachedConversationEntryRow : public SessionLineFrame {
     Q_OBJECT
 
@@ -30,7 +31,8 @@ public:
         std::function<void()> onRefresh;
     };
 
-    DetachedConversationEntryRow(AppModel& model, DetachedConversationRef ref, Actions actions,
+    DetachedConversationEntryRow(DetachedAssists& assists, const SessionTitles& titles,
+                                 DetachedConversationRef ref, Actions actions,
                                  QWidget* parent = nullptr);
 
     void setRef(DetachedConversationRef ref);
@@ -57,7 +59,8 @@ private:
     void build();
     std::optional<QString> assessmentReason() const;
 
-    AppModel& m_model;
+    DetachedAssists& m_assists;
+    const SessionTitles& m_titles;
     DetachedConversationRef m_ref;
     Actions m_actions;
     ElidingLabel* m_title;

@@ -1,8 +1,8 @@
 #include "PelicarteKit/groups/DetachedConversationsRow.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/DetachedAssists.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/sessions/MenuSymbols.h"
 #include "PelicarteKit/shell/IconTooltip.h"
 
@@ -59,11 +59,15 @@ QLabel* secondaryNote(const QString& text, const QString& tooltip, QWidget* pare
 
 } // namespace
 
-DetachedConversationsRow::DetachedConversationsRow(AppModel& model, std::function<bool()> expanded,
+DetachedConversationsRow::DetachedConversationsRow(const DetachedConversations& conversations,
+                                                   DetachedAssists& assists,
+                                                   const SessionTitles& titles,
+                                                   std::function<bool()> expanded,
                                                    std::function<void(bool)> setExpanded,
                                                    Actions actions, QWidget* parent)
-    : QWidget(parent), m_model(model), m_expanded(std::move(expanded)),
-      m_setExpanded(std::move(setExpanded)), m_actions(std::move(actions)) {
+    : QWidget(parent), m_conversations(conversations), m_assists(assists), m_titles(titles),
+      m_expanded(std::move(expanded)), m_setExpanded(std::move(setExpanded)),
+      m_actions(std::move(actions)) {
     setObjectName(QStringLiteral("detachedConversationsRow"));
     buildHeader();
     buildBody();
@@ -186,14 +190,14 @@ QList<DetachedConversationRef> DetachedConversationsRow::displayedEntries() cons
     QList<DetachedConversationRef> flagged;
     QList<DetachedConversationRef> others;
     for (const DetachedConversationRef& ref : m_entries)
-        (m_model.detachedLooksUnfinished(ref) ? flagged : others).append(ref);
+        (m_assists.detachedLooksUnfinished(ref) ? flagged : others).append(ref);
     return flagged + others;
 }
 
 QList<DetachedConversationsRow::Node> DetachedConversationsRow::nestedNodes() const {
     QHash<QString, Node> topLevel;
     QSet<QString> children;
-    for (const Node& node : m_model.detachedNodes()) {
+    for (const Node& node : m_conversations.detachedNodes()) {
         topLevel.insert(node.item.entry.sessionId, node);
         for (const DetachedConversationRef& child : node.children)
             children.insert(child.entry.sessionId);
@@ -212,8 +216,9 @@ QList<DetachedConversationsRow::Node> DetachedConversationsRow::nestedNodes() co
 
 DetachedConversationsRow::Partition DetachedConversationsRow::attentionPartition() const {
     return DetachedSessionParentMap::partitionByAttention(
-        nestedNodes(),
-        [this](const DetachedConversationRef& ref) { return m_model.detachedLooksUnfinished(ref); });
+        nestedNodes(), [this](const DetachedConversationRef& ref) {
+            return m_assists.detachedLooksUnfinished(ref);
+        });
 }
 
 qsizetype DetachedConversationsRow::finishedConversationCount() const {
@@ -242,25 +247,24 @@ void DetachedConversationsRow::setParentExpanded(const QString& conversationId, 
 }
 
 void DetachedConversationsRow::scan(double recencyCutoffSeconds) {
-    TaskHandle::start([model = QPointer<AppModel>(&m_model),
+    TaskHandle::start([assists = QPointer<DetachedAssists>(&m_assists),
                        recencyCutoffSeconds](CancellationToken) -> QCoro::Task<void> {
-        if (model)
-            co_await model->scanRecentDetachedForResume(recencyCutoffSeconds,
-                                                        AppModel::resumeScanBatchLimit);
+        if (assists)
+            co_await assists->scanRecentDetachedForResume(recencyCutoffSeconds,
+                                                          DetachedAssists::resumeScanBatchLimit);
     });
 }
 
 QMenu* DetachedConversationsRow::buildContextMenu(QWidget* parent) {
     auto* const menu = new QMenu(parent);
-    const DetachedSessions& detached = m_model.detachedSessions();
     const auto add = [&](const QString& text, const QString& symbol, bool enabled, auto action) {
         QAction* const item = menu->addAction(text, menu, action);
         MenuSymbols::set(*item, symbol);
         item->setEnabled(enabled);
     };
-    const bool scanning = detached.resumeScanInProgress.get();
+    const bool scanning = m_assists.resumeScanInProgress.get();
     add(tr("Open all detached conversations"), QStringLiteral("square.stack.3d.up"),
-        !m_entries.isEmpty() && !detached.bulkRecoverInFlight.get(),
+        !m_entries.isEmpty() && !m_conversations.bulkRecoverInFlight.get(),
         [open = m_actions.onOpenAll, entries = m_entries] {
             if (open)
                 open(entries);
@@ -286,14 +290,14 @@ void DetachedConversationsRow::refresh() {
 }
 
 void DetachedConversationsRow::refreshHeader() {
-    const DetachedSessions& detached = m_model.detachedSessions();
+    const DetachedAssists& detached = m_assists;
     const bool open = m_expanded();
     m_disclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     m_header->setAccessibleDescription(open ? tr("Expanded") : tr("Collapsed"));
     m_refreshing->setVisible(m_isRefreshing);
     m_count->setText(QString::number(m_entries.size()));
     m_count->setVisible(!m_isRefreshing && !m_entries.isEmpty());
-    const qsizetype unfinished = m_model.detachedUnfinishedCount();
+    const qsizetype unfinished = m_assists.detachedUnfinishedCount();
     m_badge->setText(QString::number(unfinished) + tr(" may need resuming"));
     m_badge->setVisible(unfinished >= 1);
     const bool scanning = detached.resumeScanInProgress.get();
@@ -315,7 +319,7 @@ void DetachedConversationsRow::refreshBody() {
     m_chevrons.clear();
     const bool empty = m_entries.isEmpty();
     m_empty->setVisible(empty);
-    const qint64 total = m_model.detachedSessions().detachedClaudeSessionsTotal.get();
+    const qint64 total = m_conversations.detachedClaudeSessionsTotal.get();
     m_capped->setVisible(open && !empty && total > m_entries.size());
     m_capped->setText(tr("Showing ") + QString::number(m_entries.size()) +
                       tr(" most recent of ") + QString::number(total));
@@ -390,8 +394,8 @@ void DetachedConversationsRow::addNodeLines(const Node& node, QVBoxLayout* into)
 DetachedConversationEntryRow* DetachedConversationsRow::makeRow(const DetachedConversationRef& ref,
                                                                 QWidget* parent) {
     return new DetachedConversationEntryRow(
-        m_model, ref, {m_actions.onRecover, m_actions.onRecoverInNewWindow, m_actions.onRefresh},
-        parent);
+        m_assists, m_titles, ref,
+        {m_actions.onRecover, m_actions.onRecoverInNewWindow, m_actions.onRefresh}, parent);
 }
 
 QList<DetachedConversationEntryRow*> DetachedConversationsRow::shownRows() const {

@@ -17,10 +17,12 @@ class QVBoxLayout;
 
 namespace pelicarte {
 
+class DetachedConversations;
+
 // The detached conversations as a collapsible sidebar group: the ones that may need resuming
 // first, spawned conversations nested one level under their parent, the finished ones in a
-// closed subsection, and the header's counts, scans and refresh. It reads the model and changes
-// it only through the scans and its owner's actions.
+// closed subsection, and the header's counts, scans and refresh. It reads the conversations and
+// their assists, and changes them only through the scans and its owner's actions.
 class DetachedConversationsRow : public QWidget {
     Q_OBJECT
 
@@ -37,13 +39,14 @@ public:
 
     static constexpr double recentScanCutoffSeconds = 604800;
 
-    DetachedConversationsRow(AppModel& model, std::function<bool()> expanded,
+    DetachedConversationsRow(const DetachedConversations& conversations, DetachedAssists& assists,
+                             const SessionTitles& titles, std::function<bool()> expanded,
                              std::function<void(bool)> setExpanded, Actions actions,
                              QWidget* parent = nullptr);
 
     // The conversations in the caller's order, and whether their refresh runs.
     void setEntries(QList<DetachedConversationRef> entries, bool isRefreshing);
-    // Reads the model and the caller's flag again.
+    // Reads the conversations and the caller's flag again.
     void refresh();
 
     QList<DetachedConversationRef> displayedEntries() const;
@@ -81,7 +84,9 @@ private:
     void addNodeLines(const Node& node, QVBoxLayout* into);
     DetachedConversationEntryRow* makeRow(const DetachedConversationRef& ref, QWidget* parent);
 
-    AppModel& m_model;
+    const DetachedConversations& m_conversations;
+    DetachedAssists& m_assists;
+    const SessionTitles& m_titles;
     std::function<bool()> m_expanded;
     std::function<void(bool)> m_setExpanded;
     Actions m_actions;

@@ -3,7 +3,7 @@
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DetachedAssists.h"
-#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -19,14 +19,14 @@ void SessionGroupInputs::follow(NextTurnRedraw& redraw, AppModel& model) {
     redraw.follow(model.sessionDirectory().hiddenServerIds);
     redraw.follow(model.sessionDirectory().staleSnapshotSince);
     redraw.follow(model.sessionDirectory().sessionLabelsByServerId);
-    redraw.follow(model.detachedSessions().detachedClaudeSessions);
-    redraw.follow(model.detachedSessions().detachedClaudeSessionsTotal);
-    redraw.follow(model.detachedSessions().detachedRefreshInFlight);
-    redraw.follow(model.detachedSessions().resumeScanInProgress);
-    redraw.follow(model.detachedSessions().bulkRecoverInFlight);
-    redraw.follow(model.detachedSessions().bulkRecoverCompleted);
-    redraw.follow(model.detachedSessions().bulkRecoverTotal);
-    redraw.follow(model.detachedSessions().detachedParentLinksByServerId);
+    redraw.follow(model.detachedConversations().detachedClaudeSessions);
+    redraw.follow(model.detachedConversations().detachedClaudeSessionsTotal);
+    redraw.follow(model.detachedConversations().detachedRefreshInFlight);
+    redraw.follow(model.detachedAssists().resumeScanInProgress);
+    redraw.follow(model.detachedConversations().bulkRecoverInFlight);
+    redraw.follow(model.detachedConversations().bulkRecoverCompleted);
+    redraw.follow(model.detachedConversations().bulkRecoverTotal);
+    redraw.follow(model.detachedConversations().detachedParentLinksByServerId);
     redraw.follow(model.detachedAssists().resumeAssessmentsBySessionId);
     redraw.follow(model.sessionTitles().provisionalTitlesBySessionId);
     redraw.follow(model.sessionTitles().provisionalTitleInFlight);

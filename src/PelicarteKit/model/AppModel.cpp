@@ -13,8 +13,8 @@
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/DetachedAssists.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/DetachedSessions.h"
-#include "PelicarteKit/model/DetachedUpkeep.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/FocusRun.h"
@@ -182,14 +182,14 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_listedSessionIndex(std::make_unique<ListedSessionIndex>()),
       m_curation(std::make_unique<Curation>(this)),
       m_detachedSessions(std::make_unique<DetachedSessions>(this)),
-      m_detachedUpkeep(std::make_unique<DetachedUpkeep>()),
-      m_detachedAssists(std::make_unique<DetachedAssists>(this)),
       m_steeringTriggers(std::make_unique<SteeringTriggers>(this)),
       m_steeringSuggestions(std::make_unique<SteeringSuggestions>(this)),
       m_connectionLoops(std::make_unique<ConnectionLoops>(this)),
       m_sessionTitles(std::make_unique<SessionTitles>(this)),
       m_sessionWindows(std::make_unique<SessionWindows>(this)),
       m_statusSampling(makeStatusSampling()), m_favorites(makeFavorites(dependencies)),
+      m_detachedConversations(makeDetachedConversations()),
+      m_detachedAssists(makeDetachedAssists(dependencies)),
       m_accountResume(std::make_unique<AccountResume>(this)),
       m_account(std::make_unique<AccountState>(this)),
       m_storageNotices(std::make_unique<StorageNotices>(this)),

@@ -6,9 +6,8 @@
 #include "PelicarteKit/model/AgentInstructionReadinessRefreshOutcome.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/model/AutoResumeInPlace.h"
-#include "PelicarteKit/model/BulkRecoverResult.h"
+#include "PelicarteKit/model/BackgroundClose.h"
 #include "PelicarteKit/model/ConnectionStateAttempt.h"
-#include "PelicarteKit/model/DetachedConversationRef.h"
 #include "PelicarteKit/model/InstructionSendResult.h"
 #include "PelicarteKit/model/LiveTitleKey.h"
 #include "PelicarteKit/model/OneClickRecoverOutcome.h"
@@ -29,7 +28,6 @@
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/diagnostics/ConnectionFailureCategory.h"
-#include "PelicarteCore/dispatch/ResumeAssessment.h"
 #include "PelicarteCore/model/AgentKind.h"
 #include "PelicarteCore/model/CannedPrompt.h"
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
@@ -51,7 +49,6 @@
 #include "PelicarteCore/policy/AuthFailureCircuitBreakerPolicy.h"
 #include "PelicarteCore/policy/DoSomethingForMeWatcher.h"
 #include "PelicarteCore/policy/SessionConnectionInfo.h"
-#include "PelicarteCore/presentation/DetachedSessionParentMap.h"
 #include "PelicarteCore/presentation/IdentityResolver.h"
 #include "PelicarteCore/presentation/OpenSessionWindowRestore.h"
 #include "PelicarteCore/presentation/ServerPresentationProjection.h"
@@ -95,9 +92,9 @@ struct ConnectionLoops;
 struct PendingLiveDebugMutation;
 struct Curation;
 struct RemoteControlRequests;
+class DetachedAssists;
+class DetachedConversations;
 struct DetachedSessions;
-struct DetachedUpkeep;
-struct DetachedAssists;
 class SteeringEngine;
 struct SteeringRun;
 struct SteeringSuggestions;
@@ -152,8 +149,6 @@ public:
     static constexpr const char* defaultNewTerminalCommandValue = "kc next";
     // The AI-gateway use case of every steering context the model builds.
     static constexpr const char* steeringEscalationUseCase = "heavy";
-    static constexpr int detachedConversationDisplayLimit = 200;
-    static constexpr int resumeScanBatchLimit = 25;
     static constexpr int restoredSessionTitlesCap = 2000;
 
     explicit AppModel(AppModelDependencies dependencies, QObject* parent = nullptr);
@@ -171,14 +166,14 @@ public:
     const Curation& curation() const { return *m_curation; }
     DetachedSessions& detachedSessions() { return *m_detachedSessions; }
     const DetachedSessions& detachedSessions() const { return *m_detachedSessions; }
-    DetachedUpkeep& detachedUpkeep() { return *m_detachedUpkeep; }
+    DetachedConversations& detachedConversations() { return *m_detachedConversations; }
+    const DetachedConversations& detachedConversations() const { return *m_detachedConversations; }
     DetachedAssists& detachedAssists() { return *m_detachedAssists; }
     SteeringTriggers& steeringTriggers() { return *m_steeringTriggers; }
     const SteeringTriggers& steeringTriggers() const { return *m_steeringTriggers; }
     SteeringSuggestions& steeringSuggestions() { return *m_steeringSuggestions; }
     const SteeringSuggestions& steeringSuggestions() const { return *m_steeringSuggestions; }
     const DetachedAssists& detachedAssists() const { return *m_detachedAssists; }
-    const DetachedUpkeep& detachedUpkeep() const { return *m_detachedUpkeep; }
     ConnectionLoops& connectionLoops() { return *m_connectionLoops; }
     const ConnectionLoops& connectionLoops() const { return *m_connectionLoops; }
     StatusSampling& statusSampling() { return *m_statusSampling; }
@@ -386,7 +381,7 @@ public:
     QCoro::Task<void> restoreSettingsFromCloud();
 
     // The work of other features that the loops, observers and recovery call; virtual, so tests
-    // can count or hold each call.
+    // can count or hold each call. The detached ones hand over to the detached conversations.
     virtual QCoro::Task<void> refreshAllDetachedClaudeSessions();
     virtual QCoro::Task<void> refreshAllDeputyDirectories();
     // Samples the memory high-water mark (unless storage is ephemeral) and records the session
@@ -399,11 +394,6 @@ public:
     virtual void rebuildDetachedClaudeSessions();
     virtual AppStateSnapshot liveDebugSnapshot() const;
     virtual void handleLiveDebugProposal(const LiveDebugMutationProposal& proposal);
-    // The pool the roster caps, and the dependent state reconciled after every rebuild: one row
-    // per visible conversation, interleaved across servers available first, none running live.
-    virtual QList<DetachedConversationRef> detachedConversationSearchPool() const;
-    virtual void reconcileProvisionalTitles();
-    virtual void reconcileResumeAssessments();
     virtual QCoro::Task<void> autoBackUpToCloud();
     // After a conflict and the merge from the account: one more write, never retried.
     QCoro::Task<void> retryAutoBackupAfterMerge(QString apiKey);
@@ -579,68 +569,8 @@ public:
     // Servers. Deleting one forgets what the model holds for it (not its workspace items, stars
     // or windows) and its two keychain accounts.
     void deleteServer(const QUuid& serverId);
-    void forgetDetachedClaudeSessions(const QUuid& serverId);
-
-    // ---- Detached conversations ----
-
-    // Lists one server's detached conversations and parent links over a connection of its own;
-    // a failure keeps the earlier lists and marks the server failed. Never throws.
-    QCoro::Task<void> refreshDetachedClaudeSessions(QUuid serverId);
     // The deputy cards of one server, over a connection of its own; never throws.
     QCoro::Task<void> refreshDeputyDirectory(QUuid serverId);
-    // The published list nested one level under parent conversations.
-    QList<DetachedSessionParentMap::DetachedNode<DetachedConversationRef>> detachedNodes() const;
-    // The entries worth showing: not started by a program, not done, not open in a live session
-    // (ids compared without letter case).
-    static QList<KCRScriptParser::Entry>
-    visibleDetachedEntries(const QList<KCRScriptParser::Entry>& entries,
-                           const QSet<QString>& openConversationIds);
-    // A stable partition: available servers first, each part in the given order.
-    static QList<QUuid> serverOrderPreferringAvailable(const QList<QUuid>& serverIds,
-                                                       const QSet<QUuid>& unavailableServerIds);
-    // The first candidate of the first server of the order that has one; else the first
-    // candidate whose server is not in the order; the fallback when there are no candidates.
-    static DetachedConversationRef
-    preferredDetachedRef(const QList<DetachedConversationRef>& candidates,
-                         const QList<QUuid>& serverOrder, const DetachedConversationRef& fallback);
-    // The listed copy of the conversation to recover from: the first available saved server's.
-    DetachedConversationRef bestAvailableDetachedRef(const DetachedConversationRef& ref) const;
-    std::optional<SessionNavigationTarget>
-    liveAttachTarget(const DetachedConversationRef& ref) const;
-    // Recovers the conversation from its best copy; none when it could not. Throws only
-    // CancellationError.
-    QCoro::Task<std::optional<QString>> recoverDetachedConversation(DetachedConversationRef ref,
-                                                                    std::optional<QUuid> fileInto);
-    // One conversation after another with a pause between them; a second run while one runs
-    // returns an empty result at once. Never throws.
-    QCoro::Task<BulkRecoverResult>
-    bulkRecoverDetachedConversations(QList<DetachedConversationRef> refs,
-                                     std::chrono::nanoseconds pacing, AppModelTaskScope scope = {});
-
-    // ---- AI titles and resume assessment of detached conversations ----
-
-    // Its own title; for an unnamed one "(unnamed) " and the AI title, else "(unnamed)".
-    QString detachedDisplayTitle(const DetachedConversationRef& ref) const;
-    bool detachedTitleIsProvisional(const DetachedConversationRef& ref) const;
-    bool canGenerateProvisionalTitle(const DetachedConversationRef& ref) const;
-    // Asks the model for a title of an unnamed conversation; stored only while it is still
-    // listed and still unnamed. Failures are silent.
-    QCoro::Task<void> generateProvisionalTitle(DetachedConversationRef ref);
-    // The head and tail of the conversation's transcript; throws the read's error.
-    QCoro::Task<QString> readDetachedTranscript(DetachedConversationRef ref);
-    // Writes every provisional title, each keeping the time it was first saved.
-    void persistProvisionalTitles();
-    std::optional<ResumeAssessment> resumeAssessment(const QString& sessionId) const;
-    bool detachedLooksUnfinished(const DetachedConversationRef& ref) const;
-    bool resumeAssessmentIsRunning(const QString& sessionId) const;
-    qsizetype detachedUnfinishedCount() const;
-    // The resume checks' gateway client ("pelicarte.resume-check"), made on first use and kept.
-    std::shared_ptr<OpenAIChatClienting> resumeChat();
-    // True when this call stored a sure verdict of unfinished.
-    QCoro::Task<bool> assessDetachedForResume(DetachedConversationRef ref,
-                                              double recencyCutoffSeconds);
-    // The first `limit` eligible, unjudged listed conversations, one after another.
-    QCoro::Task<void> scanRecentDetachedForResume(double recencyCutoffSeconds, int limit);
     void makeDefault(const QUuid& serverId);
     static QStringList expectedKeychainAccounts(const QUuid& serverId);
 
@@ -1139,8 +1069,6 @@ public:
     virtual void evictOtherTerminalsFromCatchAll();
     virtual void refreshOtherTerminalDisplayIfChanged();
     virtual QCoro::Task<void> refreshDeputyDirectory(QUuid serverId, const TmuxService& service);
-    // The server's parent links as the agents record them.
-    virtual QCoro::Task<QString> readDetachedParentLinks(const TmuxService& service);
     virtual QCoro::Task<void> refreshAgentChildCounts(QUuid serverId, const TmuxService& service);
     virtual QCoro::Task<void> runSessionOrganizer(QUuid serverId);
     virtual QCoro::Task<void> reconcileDerivedSessionNames(QUuid serverId);
@@ -1390,8 +1318,6 @@ private:
     const std::unique_ptr<ListedSessionIndex> m_listedSessionIndex;
     const std::unique_ptr<Curation> m_curation;
     const std::unique_ptr<DetachedSessions> m_detachedSessions;
-    const std::unique_ptr<DetachedUpkeep> m_detachedUpkeep;
-    const std::unique_ptr<DetachedAssists> m_detachedAssists;
     const std::unique_ptr<SteeringTriggers> m_steeringTriggers;
     const std::unique_ptr<SteeringSuggestions> m_steeringSuggestions;
     const std::unique_ptr<ConnectionLoops> m_connectionLoops;
@@ -1399,6 +1325,8 @@ private:
     const std::unique_ptr<SessionWindows> m_sessionWindows;
     const std::unique_ptr<StatusSampling> m_statusSampling;
     const std::unique_ptr<Favorites> m_favorites;
+    const std::unique_ptr<DetachedConversations> m_detachedConversations;
+    const std::unique_ptr<DetachedAssists> m_detachedAssists;
     const std::unique_ptr<AccountResume> m_accountResume;
     const std::unique_ptr<AccountState> m_account;
     const std::unique_ptr<StorageNotices> m_storageNotices;
@@ -1420,6 +1348,8 @@ private:
     std::unique_ptr<StatusSampling> makeStatusSampling();
     // Built before the dependencies are kept: it takes its stores from those given.
     std::unique_ptr<Favorites> makeFavorites(const AppModelDependencies& dependencies);
+    std::unique_ptr<DetachedConversations> makeDetachedConversations();
+    std::unique_ptr<DetachedAssists> makeDetachedAssists(const AppModelDependencies& dependencies);
     bool signedInWithUsableKey() const;
     struct DoSomethingForMeDelivery {
         Server server;
@@ -1698,10 +1628,7 @@ private:
     // the wait at once with CancellationError; a connection that opens later is closed.
     QCoro::Task<std::shared_ptr<SSHConnection>> connectTo(const Server& server,
                                                           CancellationToken cancellation = {});
-    struct BackgroundClose {
-        std::shared_ptr<SSHConnection> connection;
-        ~BackgroundClose();
-    };
+    using BackgroundClose = pelicarte::BackgroundClose;
     // The connect of connectTo, to whichever of it and the cancellation comes first.
     static QCoro::Task<void>
     deliverConnection(std::shared_ptr<CrossThreadResult<std::shared_ptr<SSHConnection>>> outcome,
@@ -1710,16 +1637,8 @@ private:
     // The transport's raw message, else the error's full text.
     static QString rawMessageOf(const std::exception_ptr& error);
     static ConnectionDiagnostic diagnosticOf(const std::exception_ptr& error);
-    // Detached conversations: the refresh's steps and the pool's pieces.
-    void markDetachedRefreshFailed(const QUuid& serverId);
-    QCoro::Task<void> listDetachedConversationsOn(QUuid serverId, const TmuxService& service);
+    // The conversation ids that the server's live sessions run, lower-cased.
     QSet<QString> openConversationIds(const QUuid& serverId) const;
-    void appendVisibleDetachedRefs(const QHash<QUuid, QList<KCRScriptParser::Entry>>& byServer,
-                                   QHash<QUuid, QList<DetachedConversationRef>>& into) const;
-    QSet<QUuid> unavailableServerIdsForDetachedDedupe() const;
-    QList<QUuid>
-    detachedServerOrder(const QHash<QUuid, QList<DetachedConversationRef>>& byServer) const;
-    QList<DetachedConversationRef> matchingDetachedRefs(const DetachedConversationRef& ref) const;
     void failRefresh(const Server& server, const ConnectionStateAttempt& attempt,
                      const std::exception_ptr& error);
     // Applies change to every item of the server and dates the workspaces it changed; true when

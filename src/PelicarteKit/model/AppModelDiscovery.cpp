@@ -68,13 +68,6 @@ QCoro::Task<void> AppModel::deliverConnection(
         const BackgroundClose late{std::move(connection)};
 }
 
-AppModel::BackgroundClose::~BackgroundClose() {
-    if (connection)
-        TaskHandle::start([closing = connection](CancellationToken) -> QCoro::Task<void> {
-            co_await closing->close();
-        });
-}
-
 bool AppModel::isCancellation(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);

@@ -2,7 +2,7 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/ConnectionLoops.h"
-#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/LiveSessionCounts.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -79,7 +79,7 @@ LiveSessionCounts AppModel::liveSessionCounts() const {
                                  .size(),
             .inProgress = inProgressSessions().size(),
             .broken = brokenConnectionSessions().size(),
-            .detached = detachedSessions().detachedClaudeSessions.get().size(),
+            .detached = detachedConversations().detachedClaudeSessions.get().size(),
             .starred = favorites().starredSessions.get().size(),
             .totalSessions = totalLiveSessionCount()};
 }

@@ -1,6 +1,6 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
-#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/StorageNotices.h"
@@ -56,30 +56,12 @@ void AppModel::deleteServer(const QUuid& serverId) {
             // A missing or locked item does not stop the deletion.
         }
     }
-    forgetDetachedClaudeSessions(serverId);
+    detachedConversations().forgetDetachedClaudeSessions(serverId);
     statusSampling().forgetServer(serverId);
     m_consecutiveAuthFailuresByServer.remove(serverId);
     connectionLoops().authRetryPausedServerIds.modify(
         [&](QSet<QUuid>& ids) { ids.remove(serverId); });
     saveServers();
-}
-
-void AppModel::forgetDetachedClaudeSessions(const QUuid& serverId) {
-    const bool hadClaude =
-        detachedSessions().detachedClaudeSessionsByServerId.get().contains(serverId);
-    const bool hadOther =
-        detachedSessions().detachedAgentSessionsByServerId.get().contains(serverId);
-    if (hadClaude)
-        detachedSessions().detachedClaudeSessionsByServerId.modify(
-            [&](auto& map) { map.remove(serverId); });
-    if (hadOther)
-        detachedSessions().detachedAgentSessionsByServerId.modify(
-            [&](auto& map) { map.remove(serverId); });
-    if (detachedSessions().detachedParentLinksByServerId.get().contains(serverId))
-        detachedSessions().detachedParentLinksByServerId.modify(
-            [&](auto& map) { map.remove(serverId); });
-    if (hadClaude || hadOther)
-        rebuildDetachedClaudeSessions();
 }
 
 void AppModel::makeDefault(const QUuid& serverId) {

@@ -46,10 +46,7 @@ void AppModel::setMultiuserIdentity(IdentityResolver identity) {
 }
 
 const Server* AppModel::savedServer(const QUuid& serverId) const {
-    const auto found = std::find_if(sessionDirectory().servers.get().cbegin(),
-                                    sessionDirectory().servers.get().cend(),
-                                    [&](const Server& server) { return server.id == serverId; });
-    return found == sessionDirectory().servers.get().cend() ? nullptr : &*found;
+    return sessionDirectory().savedServer(serverId);
 }
 
 // ---- The viewer on shared servers ----

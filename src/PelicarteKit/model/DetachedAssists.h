@@ -1,30 +1,110 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/ModelFeature.h"
+#include "PelicarteKit/model/DetachedConversationRef.h"
 
+#include "PelicarteCore/dispatch/OpenAIChatRequest.h"
 #include "PelicarteCore/dispatch/ResumeAssessment.h"
+#include "PelicarteCore/persistence/ProvisionalTitlesStore.h"
 
+#include <QDateTime>
 #include <QHash>
+#include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace pelicarte {
 
-// The model's judgements of detached conversations: whether each looks cut off mid-task.
-struct DetachedAssists : ModelFeature {
-    using ModelFeature::ModelFeature;
+class DetachedConversations;
+class GatewaySession;
+class OpenAIChatClienting;
+class SSHConnection;
+struct Server;
+struct SessionDirectory;
+struct SessionTitles;
 
+// The model's help with the listed detached conversations: a title for each unnamed one, and
+// whether each looks cut off mid-task.
+class DetachedAssists : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int resumeScanBatchLimit = 25;
+
+    // The work of other features that the titles and judgements ask for.
+    struct FollowUps {
+        std::function<QCoro::Task<std::shared_ptr<SSHConnection>>(const Server&)> connect;
+        // The organizer's answer to a request, none when it gave none.
+        std::function<QCoro::Task<std::optional<QString>>(OpenAIChatRequest, QString apiKey)>
+            askOrganizer;
+        // The resume checks' gateway client ("pelicarte.resume-check"), made on first use and
+        // kept.
+        std::function<std::shared_ptr<OpenAIChatClienting>()> resumeChat;
+    };
+
+    // The published values are the model's children, so that the model relays their
+    // announcements; the provisional titles are the session titles' own.
+    struct Sources {
+        QObject* model = nullptr;
+        std::function<QDateTime()> clock;
+        const SessionDirectory* directory = nullptr;
+        const DetachedConversations* conversations = nullptr;
+        SessionTitles* titles = nullptr;
+        std::shared_ptr<GatewaySession> gatewaySession;
+        std::shared_ptr<ProvisionalTitlesStoring> provisionalTitlesStore;
+    };
+
+    DetachedAssists(Sources sources, FollowUps followUps);
+
+private:
+    // First, since the published values are built on its model.
+    const Sources m_sources;
+
+public:
     // By conversation id; kept in memory only, dropped when the conversation leaves the list.
-    Published<QHash<QString, ResumeAssessment>> resumeAssessmentsBySessionId{model, {}};
+    Published<QHash<QString, ResumeAssessment>> resumeAssessmentsBySessionId{m_sources.model, {}};
+    Published<QSet<QString>> resumeAssessmentInFlight{m_sources.model, {}};
+    Published<bool> resumeScanInProgress{m_sources.model, false};
     // When set, reads a conversation's transcript (id, owner, server) in place of the server.
     std::function<QCoro::Task<QString>(QString, std::optional<QString>, QUuid)>
         detachedTranscriptReader;
+
+    // Its own title; for an unnamed one "(unnamed) " and the AI title, else "(unnamed)".
+    QString detachedDisplayTitle(const DetachedConversationRef& ref) const;
+    bool detachedTitleIsProvisional(const DetachedConversationRef& ref) const;
+    bool canGenerateProvisionalTitle(const DetachedConversationRef& ref) const;
+    // Asks the model for a title of an unnamed conversation; stored only while it is still
+    // listed and still unnamed. Failures are silent.
+    QCoro::Task<void> generateProvisionalTitle(DetachedConversationRef ref);
+    // The head and tail of the conversation's transcript; throws the read's error.
+    QCoro::Task<QString> readDetachedTranscript(DetachedConversationRef ref);
+    // Writes every provisional title, each keeping the time it was first saved.
+    void persistProvisionalTitles();
+    std::optional<ResumeAssessment> resumeAssessment(const QString& sessionId) const;
+    bool detachedLooksUnfinished(const DetachedConversationRef& ref) const;
+    bool resumeAssessmentIsRunning(const QString& sessionId) const;
+    qsizetype detachedUnfinishedCount() const;
+    // True when this call stored a sure verdict of unfinished.
+    QCoro::Task<bool> assessDetachedForResume(DetachedConversationRef ref,
+                                              double recencyCutoffSeconds);
+    // The first `limit` eligible, unjudged listed conversations, one after another.
+    QCoro::Task<void> scanRecentDetachedForResume(double recencyCutoffSeconds, int limit);
+    // After the roster changed: drops the titles of conversations that got a name of their own,
+    // and the verdicts of conversations no longer listed.
+    void reconcileProvisionalTitles();
+    void reconcileResumeAssessments();
+
+private:
+    const QList<DetachedConversationRef>& listedConversations() const;
+
+    const FollowUps m_followUps;
 };
 
 } // namespace pelicarte

@@ -15,12 +15,23 @@
 #include <QString>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace pelicarte {
 
 // The saved servers and what each one lists: its sessions, their owners and labels, its own
 // name, its deputies and whether its sweeps still answer.
 struct SessionDirectory : ModelFeature {
     using ModelFeature::ModelFeature;
+
+    // The saved server with that id; null when none is saved.
+    const Server* savedServer(const QUuid& serverId) const {
+        const QList<Server>& list = servers.get();
+        const auto found = std::find_if(list.cbegin(), list.cend(), [&](const Server& server) {
+            return server.id == serverId;
+        });
+        return found == list.cend() ? nullptr : &*found;
+    }
 
     Published<QList<Server>> servers{model, {}};
     Published<QSet<QUuid>> hiddenServerIds{model, {}};

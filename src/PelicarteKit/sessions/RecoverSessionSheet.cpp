@@ -3,6 +3,7 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DetachedConversationRef.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 
 #include "PelicarteCore/tmux/AgentProfile.h"
@@ -387,7 +388,8 @@ QCoro::Task<void> RecoverSessionSheet::runResume(KCRScriptParser::Entry entry) {
     std::optional<QString> name;
     DetachedConversationRef ref{serverId, std::move(entry)};
     try {
-        auto recovery = m_model.recoverDetachedConversation(std::move(ref), m_preferredWorkspaceId);
+        auto recovery = m_model.detachedConversations().recoverDetachedConversation(
+            std::move(ref), m_preferredWorkspaceId);
         name = co_await std::move(recovery);
     } catch (const std::exception&) {
         if (self)

@@ -1,6 +1,7 @@
 #include "PelicarteKit/sidebar/SidebarRecovery.h"
 
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
@@ -83,16 +84,18 @@ bool SidebarRecovery::alreadyRecovering(const DetachedConversationRef& copy) con
 }
 
 QCoro::Task<void> SidebarRecovery::refreshAfterRecovery(const DetachedConversationRef& copy) {
-    co_await m_model.refreshDetachedClaudeSessions(copy.serverId);
+    co_await m_model.detachedConversations().refreshDetachedClaudeSessions(copy.serverId);
 }
 
 QCoro::Task<void> SidebarRecovery::recoverDetachedConversation(DetachedConversationRef ref) {
     const QPointer<SidebarRecovery> self(this);
-    const DetachedConversationRef copy = m_model.bestAvailableDetachedRef(ref);
+    const DetachedConversationRef copy =
+        m_model.detachedConversations().bestAvailableDetachedRef(ref);
     if (alreadyRecovering(copy))
         co_return;
     const QString& title = copy.entry.title;
-    if (const std::optional<SessionNavigationTarget> live = m_model.liveAttachTarget(copy)) {
+    if (const std::optional<SessionNavigationTarget> live =
+            m_model.detachedConversations().liveAttachTarget(copy)) {
         Q_EMIT m_windowEvents.openSession(*live);
         co_await refreshAfterRecovery(copy);
         if (self)
@@ -108,7 +111,8 @@ QCoro::Task<void> SidebarRecovery::recoverDetachedConversation(DetachedConversat
 
 QCoro::Task<void>
 SidebarRecovery::recoverDetachedConversationInNewWindow(DetachedConversationRef ref) {
-    const DetachedConversationRef copy = m_model.bestAvailableDetachedRef(ref);
+    const DetachedConversationRef copy =
+        m_model.detachedConversations().bestAvailableDetachedRef(ref);
     if (alreadyRecovering(copy))
         co_return;
     co_await reopen(copy, ReopenPlace::newWindow);
@@ -119,7 +123,8 @@ QCoro::Task<void> SidebarRecovery::reopen(DetachedConversationRef copy, ReopenPl
     const QString& title = copy.entry.title;
     std::optional<QString> name;
     try {
-        name = co_await m_model.recoverDetachedConversation(copy, std::nullopt);
+        name = co_await m_model.detachedConversations().recoverDetachedConversation(copy,
+                                                                                    std::nullopt);
     } catch (const std::exception&) {
         co_return;
     }
@@ -174,7 +179,8 @@ SidebarRecovery::bulkRecoverDetachedConversations(QList<DetachedConversationRef>
         co_return;
     const QPointer<SidebarRecovery> self(this);
     const BulkRecoverResult result =
-        co_await m_model.bulkRecoverDetachedConversations(std::move(refs), bulkPacing);
+        co_await m_model.detachedConversations().bulkRecoverDetachedConversations(std::move(refs),
+                                                                                  bulkPacing);
     if (!self)
         co_return;
     if (!result.opened.isEmpty())

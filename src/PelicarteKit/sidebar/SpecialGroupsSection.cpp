@@ -4,7 +4,7 @@
 #include "PelicarteKit/groups/DetachedConversationsRow.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/sessions/FavoriteMenus.h"
 #include "PelicarteKit/sidebar/SidebarFavorites.h"
@@ -58,7 +58,7 @@ DetachedConversationsRow::Actions SpecialGroupsSection::detachedActions() {
     actions.onRefresh = [run, model] {
         run([model]() -> QCoro::Task<void> {
             if (model)
-                co_await model->refreshAllDetachedClaudeSessions();
+                co_await model->detachedConversations().refreshAllDetachedClaudeSessions();
         });
     };
     actions.onRecover = [run, sidebar](const DetachedConversationRef& ref) {
@@ -83,8 +83,9 @@ DetachedConversationsRow::Actions SpecialGroupsSection::detachedActions() {
 }
 
 DetachedConversationsRow* SpecialGroupsSection::makeDetachedRow() {
+    AppModel& model = m_environment.model;
     return new DetachedConversationsRow(
-        m_environment.model,
+        model.detachedConversations(), model.detachedAssists(), model.sessionTitles(),
         [this] { return m_sidebar.pseudoExpansion(Kind::detachedConversations); },
         [this](bool open) {
             m_sidebar.setPseudoExpansion(Kind::detachedConversations, open);
@@ -236,7 +237,7 @@ void SpecialGroupsSection::refresh() {
     }
     m_detached->setVisible(!m_compact);
     if (!m_compact) {
-        const DetachedSessions& detached = m_environment.model.detachedSessions();
+        const DetachedConversations& detached = m_environment.model.detachedConversations();
         m_detached->setEntries(detached.detachedClaudeSessions.get(),
                                detached.detachedRefreshInFlight.get());
     }

@@ -1,7 +1,7 @@
 #include "PelicarteKit/find/FindSessionSearch.h"
 #include "PelicarteKit/find/FindRowCommands.h"
 #include "PelicarteKit/find/FindSessionsEmptyHint.h"
-#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -143,7 +143,7 @@ TEST_F(FindSessionSearchTest, RecencyOrdersWithinAClassAcrossOpenAndPast) {
          {server.id, "hour", std::nullopt, fixture.now}});
     const DetachedConversationRef past =
         pastConversation(server.id, "c1", "old chat", "10 min ago · 4 msgs · ~/src");
-    model.detachedSessions().detachedClaudeSessions.set({past});
+    model.detachedConversations().detachedClaudeSessions.set({past});
     const auto rows = Search(model, FindSessionSourceScope::both).unifiedResults("", fixture.now);
     QStringList order;
     for (const auto& row : rows)

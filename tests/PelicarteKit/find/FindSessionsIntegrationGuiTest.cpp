@@ -4,7 +4,7 @@
 
 #include "PelicarteKit/find/FindResultRow.h"
 #include "PelicarteKit/find/FindSessionsView.h"
-#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
@@ -43,7 +43,7 @@ protected:
         past.serverId = box.id;
         past.entry.sessionId = QStringLiteral("conv-unrelated");
         past.entry.title = QStringLiteral("unrelated chat");
-        model->detachedSessions().detachedClaudeSessions.set({past});
+        model->detachedConversations().detachedClaudeSessions.set({past});
     }
     void TearDown() override {
         delete sheet;

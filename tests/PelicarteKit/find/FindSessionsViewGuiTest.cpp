@@ -1,6 +1,6 @@
 #include "PelicarteKit/find/FindResultRow.h"
 #include "PelicarteKit/find/FindSessionsView.h"
-#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -43,7 +43,7 @@ protected:
         past.entry.sessionId = "conv-1";
         past.entry.title = "old needle chat";
         past.entry.subtitle = "10 min ago · 3 msgs · ~/src/api";
-        model.detachedSessions().detachedClaudeSessions.set({past});
+        model.detachedConversations().detachedClaudeSessions.set({past});
     }
 
     // The sheet, shown and focused, on the test's clock.
@@ -109,7 +109,7 @@ TEST_F(FindSessionsViewGuiTest, TypedRowCommandOpensTheSecondRowAcrossTheDivider
 
 TEST_F(FindSessionsViewGuiTest, WordsThatAreNoCommandStayInTheQuery) {
     model.sessionDirectory().sessionsByServerId.set({{server.id, {findTestSession("a")}}});
-    model.detachedSessions().detachedClaudeSessions.set({});
+    model.detachedConversations().detachedClaudeSessions.set({});
     FindSessionsView& view = showSheet();
     int opened = 0;
     QObject::connect(&bus, &WindowEventBus::openSession, [&] { ++opened; });
@@ -160,7 +160,7 @@ TEST_F(FindSessionsViewGuiTest, TwelveRowsShowNineBadgesAndReturnOpensTheLiveTop
         sessions << findTestSession(QStringLiteral("s%1").arg(i, 2, 10, QLatin1Char('0')));
     sessions << findTestSession("zeta");
     model.sessionDirectory().sessionsByServerId.set({{server.id, sessions}});
-    model.detachedSessions().detachedClaudeSessions.set({});
+    model.detachedConversations().detachedClaudeSessions.set({});
     FindSessionsView& view = showSheet();
     view.setSourceScope(FindSessionSourceScope::open);
     QTest::keyClicks(&view.queryField(), "s");
@@ -205,7 +205,7 @@ TEST_F(FindSessionsViewGuiTest, CtrlClickOpensTheSessionWindowAndPastRowsPostThe
 TEST_F(FindSessionsViewGuiTest, KeyboardAloneTypesMovesOpensAndCloses) {
     model.sessionDirectory().sessionsByServerId.set(
         {{server.id, {findTestSession("one"), findTestSession("two")}}});
-    model.detachedSessions().detachedClaudeSessions.set({});
+    model.detachedConversations().detachedClaudeSessions.set({});
     FindSessionsView& view = showSheet();
     EXPECT_TRUE(view.queryField().hasFocus());
     const auto audit = testing::auditAccessibility(view);

@@ -2,7 +2,7 @@
 #include "PelicarteKit/groups/CompactDetachedRow.h"
 #include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
 #include "PelicarteKit/model/AppModelFixture.h"
-#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
@@ -64,7 +64,8 @@ protected:
             handedOver << ids;
         };
         actions.onRefresh = [this] { ++refreshes; };
-        list = new CompactDetachedList(model, std::move(actions), 30, &window);
+        list =
+            new CompactDetachedList(model.detachedConversations(), std::move(actions), 30, &window);
         window.setWindowTitle("Detached conversations");
         auto* const layout = new QVBoxLayout(&window);
         layout->addWidget(list);
@@ -75,12 +76,13 @@ protected:
     }
 
     void roster(int count, qint64 total) {
-        model.detachedSessions().detachedClaudeSessions.set(detachedConversations(server, count));
-        model.detachedSessions().detachedClaudeSessionsTotal.set(total);
+        model.detachedConversations().detachedClaudeSessions.set(
+            detachedConversations(server, count));
+        model.detachedConversations().detachedClaudeSessionsTotal.set(total);
         list->refresh();
     }
     const QList<DetachedConversationRef>& all() const {
-        return model.detachedSessions().detachedClaudeSessions.get();
+        return model.detachedConversations().detachedClaudeSessions.get();
     }
     QList<DetachedConversationRef> shown() const {
         QList<DetachedConversationRef> refs;
@@ -254,7 +256,7 @@ TEST_F(CompactDetachedListGuiTest, OpenSelectedHandsOverInListOrderAndSkipsStale
 
 TEST_F(CompactDetachedListGuiTest, ABulkReopenShowsItsProgressAndLocksTheRightControls) {
     roster(5, 5);
-    DetachedSessions& detached = model.detachedSessions();
+    DetachedConversations& detached = model.detachedConversations();
     detached.bulkRecoverInFlight.set(true);
     detached.bulkRecoverTotal.set(5);
     detached.bulkRecoverCompleted.set(2);
@@ -349,8 +351,8 @@ TEST(CompactDetachedChipTest, AnotherChipAndBackKeepsTheListAsItWas) {
     AppModel& model = fixture.make();
     const Server server = testing::namedServer("chips");
     model.sessionDirectory().servers.set({server});
-    model.detachedSessions().detachedClaudeSessions.set(detachedConversations(server.id, 31));
-    model.detachedSessions().detachedClaudeSessionsTotal.set(31);
+    model.detachedConversations().detachedClaudeSessions.set(detachedConversations(server.id, 31));
+    model.detachedConversations().detachedClaudeSessionsTotal.set(31);
     WindowEventBus bus;
     WindowFocus focus;
     QWidget window;

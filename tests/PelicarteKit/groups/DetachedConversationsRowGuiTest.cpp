@@ -1,7 +1,7 @@
 #include "PelicarteKit/groups/DetachedConversationsRow.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/DetachedAssists.h"
-#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 
@@ -51,10 +51,10 @@ protected:
                 verdicts.insert(one.id, {true, "stopped mid-edit", ResumeConfidence::high,
                                          ResumeSignalSource::indeterminate});
         }
-        model.detachedSessions().detachedParentLinksByServerId.set({{server, links}});
+        model.detachedConversations().detachedParentLinksByServerId.set({{server, links}});
         model.detachedAssists().resumeAssessmentsBySessionId.set(verdicts);
-        model.detachedSessions().detachedClaudeSessions.set(refs);
-        model.detachedSessions().detachedClaudeSessionsTotal.set(refs.size());
+        model.detachedConversations().detachedClaudeSessions.set(refs);
+        model.detachedConversations().detachedClaudeSessionsTotal.set(refs.size());
     }
     std::unique_ptr<DetachedConversationsRow> group() {
         DetachedConversationsRow::Actions actions;
@@ -70,8 +70,9 @@ protected:
                 openedAll << ref.entry.sessionId;
         };
         auto made = std::make_unique<DetachedConversationsRow>(
-            model, [this] { return open; }, [this](bool value) { open = value; }, actions);
-        made->setEntries(model.detachedSessions().detachedClaudeSessions.get(), false);
+            model.detachedConversations(), model.detachedAssists(), model.sessionTitles(),
+            [this] { return open; }, [this](bool value) { open = value; }, actions);
+        made->setEntries(model.detachedConversations().detachedClaudeSessions.get(), false);
         made->resize(320, 600);
         made->show();
         return made;
@@ -175,10 +176,10 @@ TEST_F(DetachedConversationsRowGuiTest, HeaderAndMenuFollowTheBusyStates) {
     };
     for (const Case& c : cases) {
         list(c.listed ? QList<Listed>{{"a", ""}, {"b", ""}} : QList<Listed>{});
-        model.detachedSessions().resumeScanInProgress.set(c.scanning);
-        model.detachedSessions().bulkRecoverInFlight.set(c.bulk);
+        model.detachedAssists().resumeScanInProgress.set(c.scanning);
+        model.detachedConversations().bulkRecoverInFlight.set(c.bulk);
         const auto row = group();
-        row->setEntries(model.detachedSessions().detachedClaudeSessions.get(), c.refreshing);
+        row->setEntries(model.detachedConversations().detachedClaudeSessions.get(), c.refreshing);
         EXPECT_EQ(row->refreshingIndicator()->isVisible(), c.refreshing) << c.name;
         EXPECT_EQ(row->countLabel()->isVisible(), c.listed && !c.refreshing) << c.name;
         EXPECT_EQ(row->refreshButton()->isEnabled(), !c.refreshing) << c.name;
@@ -204,11 +205,11 @@ TEST_F(DetachedConversationsRowGuiTest, ShowsHowManyWereLeftOffTheList) {
     for (int i = 0; i < 200; ++i)
         many.append({QString("c%1").arg(i), ""});
     list(many);
-    model.detachedSessions().detachedClaudeSessionsTotal.set(250);
+    model.detachedConversations().detachedClaudeSessionsTotal.set(250);
     const auto row = group();
     EXPECT_TRUE(row->cappedText()->isVisible());
     EXPECT_EQ(row->cappedText()->text(), "Showing 200 most recent of 250");
-    model.detachedSessions().detachedClaudeSessionsTotal.set(200);
+    model.detachedConversations().detachedClaudeSessionsTotal.set(200);
     row->refresh();
     EXPECT_FALSE(row->cappedText()->isVisible());
 }
@@ -278,7 +279,7 @@ TEST_F(DetachedConversationsRowGuiTest, EntryRowTitleTooltipAndMenuFollowTheMode
         model.detachedAssists().resumeAssessmentsBySessionId.set(
             c.verdict ? QHash<QString, ResumeAssessment>{{id, *c.verdict}}
                       : QHash<QString, ResumeAssessment>{});
-        DetachedConversationEntryRow row(model, ref, {});
+        DetachedConversationEntryRow row(model.detachedAssists(), model.sessionTitles(), ref, {});
         row.show();
         EXPECT_EQ(row.titleLabel()->fullText(), c.shown) << c.name;
         EXPECT_EQ(row.titleLabel()->font().italic(), c.italic) << c.name;
@@ -308,7 +309,7 @@ TEST_F(DetachedConversationsRowGuiTest, EntryRowShowsAgeFolderAndTitleWork) {
     const DetachedConversationRef ref =
         conversation("c1", "2 hours ago · 14 msgs · owner: 'dev' · /home/dev/src/app");
     model.sessionTitles().provisionalTitleInFlight.set({"c1"});
-    DetachedConversationEntryRow row(model, ref, {});
+    DetachedConversationEntryRow row(model.detachedAssists(), model.sessionTitles(), ref, {});
     row.show();
     EXPECT_TRUE(row.ageLabel()->isVisible());
     EXPECT_EQ(row.ageLabel()->text(), "2h");

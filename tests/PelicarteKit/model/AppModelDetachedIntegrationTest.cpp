@@ -1,7 +1,6 @@
 #include "AppModelFixture.h"
 
-#include "PelicarteKit/model/DetachedSessions.h"
-#include "PelicarteKit/model/DetachedUpkeep.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "support/SshServerSuite.h"
 
@@ -86,14 +85,14 @@ protected:
 };
 
 TEST_F(AppModelDetachedIntegration, EachServersConversationsLinksAndDeputiesAreRead) {
-    runTask(model->refreshAllDetachedClaudeSessions());
-    const DetachedSessions& detached = model->detachedSessions();
+    runTask(model->detachedConversations().refreshAllDetachedClaudeSessions());
+    const DetachedConversations& detached = model->detachedConversations();
     const auto claude = detached.detachedClaudeSessionsByServerId.get();
     ASSERT_EQ(claude.value(keyed.id).size(), 2) << server->log().toStdString();
     EXPECT_EQ(claude.value(keyed.id)[1].sessionId, childId);
     EXPECT_TRUE(claude.contains(passworded.id));
     EXPECT_TRUE(claude.value(passworded.id).isEmpty()) << "no launcher: an empty list";
-    EXPECT_TRUE(model->detachedUpkeep().refreshFailedServerIds.isEmpty());
+    EXPECT_TRUE(model->detachedConversations().refreshFailedServerIds.isEmpty());
     ASSERT_EQ(detached.detachedAgentSessionsByServerId.get().value(keyed.id).size(), 1);
     EXPECT_EQ(detached.detachedParentLinksByServerId.get().value(keyed.id).value(childId),
               parentId);
@@ -107,7 +106,7 @@ TEST_F(AppModelDetachedIntegration, EachServersConversationsLinksAndDeputiesAreR
               QString::fromUtf8(recorded.readAll()));
     runTask(connection->close());
 
-    const auto nodes = model->detachedNodes();
+    const auto nodes = model->detachedConversations().detachedNodes();
     ASSERT_EQ(nodes.size(), 2) << "the parent with its child, and the codex conversation";
     const auto parent = std::find_if(nodes.cbegin(), nodes.cend(), [](const auto& node) {
         return node.item.entry.sessionId == parentId;

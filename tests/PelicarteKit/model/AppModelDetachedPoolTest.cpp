@@ -2,8 +2,7 @@
 #include "ManualSleeper.h"
 #include "ScriptedServer.h"
 
-#include "PelicarteKit/model/DetachedSessions.h"
-#include "PelicarteKit/model/DetachedUpkeep.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 
 #include <gtest/gtest.h>
@@ -54,12 +53,13 @@ protected:
     void TearDown() override { ManualSleeper::drain(); }
 
     void listClaude(QHash<QUuid, QList<KCRScriptParser::Entry>> byServer) {
-        model->detachedSessions().detachedClaudeSessionsByServerId.set(std::move(byServer));
+        model->detachedConversations().detachedClaudeSessionsByServerId.set(std::move(byServer));
     }
     // The pool as "<conversation name>@<server name>".
     QStringList pool() const {
         QStringList shown;
-        for (const DetachedConversationRef& ref : model->detachedConversationSearchPool())
+        for (const DetachedConversationRef& ref :
+             model->detachedConversations().detachedConversationSearchPool())
             shown.append(ref.entry.sessionId.left(1) + QLatin1Char('@') + nameOf(ref.serverId));
         return shown;
     }
@@ -90,7 +90,8 @@ TEST_F(AppModelDetachedPoolTest, EntriesWorthShowing) {
     };
     const QSet<QString> open{conversation("d").toUpper()};
     QStringList kept;
-    for (const KCRScriptParser::Entry& shown : AppModel::visibleDetachedEntries(entries, open))
+    for (const KCRScriptParser::Entry& shown :
+         DetachedConversations::visibleDetachedEntries(entries, open))
         kept.append(shown.sessionId.left(1));
     EXPECT_EQ(kept, (QStringList{"b", "e"}));
 }
@@ -100,9 +101,9 @@ TEST_F(AppModelDetachedPoolTest, CopiesCollapseToTheEarliestStandingCopy) {
     EXPECT_EQ(pool(), (QStringList{"x@A", "y@B"}));
 
     // A unavailable: B's rows come first in each pass, yet x still stands first on A.
-    model->detachedUpkeep().refreshFailedServerIds.insert(a.id);
+    model->detachedConversations().refreshFailedServerIds.insert(a.id);
     EXPECT_EQ(pool(), (QStringList{"y@B", "x@A"}));
-    model->detachedUpkeep().refreshFailedServerIds.clear();
+    model->detachedConversations().refreshFailedServerIds.clear();
 
     // Duplicates ignore letter case; a server no longer saved comes after the saved ones; other
     // agent kinds follow a server's Claude Code rows.
@@ -110,7 +111,7 @@ TEST_F(AppModelDetachedPoolTest, CopiesCollapseToTheEarliestStandingCopy) {
     shouting.sessionId = shouting.sessionId.toUpper();
     const QUuid gone = QUuid::createUuid();
     listClaude({{b.id, {shouting, entry("z")}}, {gone, {entry("x"), entry("w")}}});
-    model->detachedSessions().detachedAgentSessionsByServerId.set(
+    model->detachedConversations().detachedAgentSessionsByServerId.set(
         {{b.id, {entry("v", "Codex", std::nullopt, AgentKind::codex)}}});
     QStringList expected{"X@B", "z@B", "w@", "v@B"};
     EXPECT_EQ(pool(), expected);
@@ -132,17 +133,17 @@ TEST_F(AppModelDetachedPoolTest, PublishedListIsCappedAndWrittenOnlyOnChange) {
         (i % 2 ? onB : onA).append(made);
     }
     listClaude({{a.id, onA}, {b.id, onB}});
-    model->rebuildDetachedClaudeSessions();
-    const DetachedSessions& detached = model->detachedSessions();
+    model->detachedConversations().rebuildDetachedClaudeSessions();
+    const DetachedConversations& detached = model->detachedConversations();
     ASSERT_EQ(detached.detachedClaudeSessions.get().size(), 200);
     EXPECT_EQ(detached.detachedClaudeSessionsTotal.get(), 201);
     EXPECT_EQ(detached.detachedClaudeSessions.get().first().entry.title, QStringLiteral("T0"));
     EXPECT_EQ(detached.detachedClaudeSessions.get().last().entry.title, QStringLiteral("T199"));
 
     int writes = 0;
-    model->detachedSessions().detachedClaudeSessions.subscribe(model,
-                                                               [&](const auto&) { ++writes; });
-    model->rebuildDetachedClaudeSessions();
+    model->detachedConversations().detachedClaudeSessions.subscribe(model,
+                                                                    [&](const auto&) { ++writes; });
+    model->detachedConversations().rebuildDetachedClaudeSessions();
     EXPECT_EQ(writes, 1) << "only the first value, delivered on subscribing";
 }
 
@@ -157,7 +158,8 @@ TEST_F(AppModelDetachedPoolTest, ServerOrderAndChoiceAmongCopies) {
                                                  {{a.id, b.id, c.id}, abc},
                                                  {{}, abc},
                                                  {{a.id}, {b.id, c.id, a.id}}})
-        EXPECT_EQ(AppModel::serverOrderPreferringAvailable(abc, row.unavailable), row.expected);
+        EXPECT_EQ(DetachedConversations::serverOrderPreferringAvailable(abc, row.unavailable),
+                  row.expected);
 
     const DetachedConversationRef onB{b.id, entry("x")};
     const DetachedConversationRef onC{c.id, entry("x")};
@@ -175,31 +177,32 @@ TEST_F(AppModelDetachedPoolTest, ServerOrderAndChoiceAmongCopies) {
              {{elsewhere, onB}, {a.id}, elsewhere},
              {{}, abc, fallback},
          })
-        EXPECT_EQ(AppModel::preferredDetachedRef(row.candidates, row.order, fallback),
+        EXPECT_EQ(DetachedConversations::preferredDetachedRef(row.candidates, row.order, fallback),
                   row.expected);
 
     // The copy to recover: the first available saved server that lists it, same agent kind only.
     listClaude({{a.id, {entry("x", "on A")}}, {c.id, {entry("x", "on C")}}});
-    model->detachedSessions().detachedAgentSessionsByServerId.set(
+    model->detachedConversations().detachedAgentSessionsByServerId.set(
         {{b.id, {entry("x", "codex", std::nullopt, AgentKind::codex)}}});
     const DetachedConversationRef asked{b.id, entry("x")};
-    EXPECT_EQ(model->bestAvailableDetachedRef(asked).serverId, a.id);
+    EXPECT_EQ(model->detachedConversations().bestAvailableDetachedRef(asked).serverId, a.id);
     model->sessionDirectory().staleSnapshotSince.set({{a.id, fixture.now}});
-    EXPECT_EQ(model->bestAvailableDetachedRef(asked).serverId, c.id);
+    EXPECT_EQ(model->detachedConversations().bestAvailableDetachedRef(asked).serverId, c.id);
     listClaude({});
-    EXPECT_EQ(model->bestAvailableDetachedRef(asked), asked) << "no copy listed any more";
+    EXPECT_EQ(model->detachedConversations().bestAvailableDetachedRef(asked), asked)
+        << "no copy listed any more";
 }
 
 TEST_F(AppModelDetachedPoolTest, NestingFollowsTheServersParentLinks) {
     listClaude({{a.id, {entry("p"), entry("k"), entry("g"), entry("o")}}, {b.id, {entry("m")}}});
-    model->detachedSessions().detachedParentLinksByServerId.set(
+    model->detachedConversations().detachedParentLinksByServerId.set(
         {{a.id,
           {{conversation("k"), conversation("p")},
            {conversation("g"), conversation("k")},
            {conversation("o"), conversation("missing")}}}});
-    model->rebuildDetachedClaudeSessions();
+    model->detachedConversations().rebuildDetachedClaudeSessions();
     QStringList shape;
-    for (const auto& node : model->detachedNodes()) {
+    for (const auto& node : model->detachedConversations().detachedNodes()) {
         QString text = node.item.entry.sessionId.left(1);
         for (const DetachedConversationRef& child : node.children)
             text += QLatin1Char('>') + child.entry.sessionId.left(1);
@@ -216,10 +219,10 @@ TEST_F(AppModelDetachedPoolTest, BulkRecoveryPacesCountsAndReports) {
         {{a.id, {runningRecovered("y", QStringLiteral("kc"))}}});
     QList<QString> asked;
     QList<qint64> progress;
-    model->detachedUpkeep().recoveryAttempt =
+    model->detachedConversations().recoveryAttempt =
         [&](DetachedConversationRef ref) -> QCoro::Task<std::optional<QString>> {
         asked.append(ref.entry.title);
-        progress.append(model->detachedSessions().bulkRecoverCompleted.get());
+        progress.append(model->detachedConversations().bulkRecoverCompleted.get());
         if (ref.entry.title == QStringLiteral("Z"))
             co_return std::nullopt;
         co_return QStringLiteral("recover-new");
@@ -228,12 +231,13 @@ TEST_F(AppModelDetachedPoolTest, BulkRecoveryPacesCountsAndReports) {
         {a.id, entry("x", "X")}, {a.id, entry("y", "Y")}, {a.id, entry("z", "Z")}};
     std::optional<BulkRecoverResult> result;
     TaskHandle running = TaskHandle::start([&](CancellationToken) -> QCoro::Task<void> {
-        result = co_await model->bulkRecoverDetachedConversations(refs, 1s);
+        result = co_await model->detachedConversations().bulkRecoverDetachedConversations(refs, 1s);
     });
     ManualSleeper::drain();
-    EXPECT_TRUE(model->detachedSessions().bulkRecoverInFlight.get());
-    EXPECT_EQ(model->detachedSessions().bulkRecoverTotal.get(), 3);
-    const auto refused = runTask(model->bulkRecoverDetachedConversations(refs, 0s));
+    EXPECT_TRUE(model->detachedConversations().bulkRecoverInFlight.get());
+    EXPECT_EQ(model->detachedConversations().bulkRecoverTotal.get(), 3);
+    const auto refused =
+        runTask(model->detachedConversations().bulkRecoverDetachedConversations(refs, 0s));
     EXPECT_EQ(refused, BulkRecoverResult{}) << "a second run while one runs";
     for (int step = 0; step < 4 && !result; ++step)
         sleeper.advance(1s);
@@ -248,8 +252,8 @@ TEST_F(AppModelDetachedPoolTest, BulkRecoveryPacesCountsAndReports) {
             {a.id, QStringLiteral("recover-new"), std::nullopt, QStringLiteral("X")},
             {a.id, runningRecovered("y", {}).name, QStringLiteral("kc"), QStringLiteral("Y")}}));
     EXPECT_EQ(result->failedTitles, QStringList{"Z"});
-    EXPECT_FALSE(model->detachedSessions().bulkRecoverInFlight.get());
-    EXPECT_EQ(model->detachedSessions().bulkRecoverCompleted.get(), 0);
+    EXPECT_FALSE(model->detachedConversations().bulkRecoverInFlight.get());
+    EXPECT_EQ(model->detachedConversations().bulkRecoverCompleted.get(), 0);
 }
 
 TEST_F(AppModelDetachedPoolTest, CancelledPauseEndsTheRunWithoutRefreshing) {
@@ -259,18 +263,18 @@ TEST_F(AppModelDetachedPoolTest, CancelledPauseEndsTheRunWithoutRefreshing) {
     std::optional<BulkRecoverResult> result;
     const CancellationToken cancel;
     TaskHandle running = TaskHandle::start([&](CancellationToken) -> QCoro::Task<void> {
-        result = co_await model->bulkRecoverDetachedConversations(
+        result = co_await model->detachedConversations().bulkRecoverDetachedConversations(
             refs, 1s, AppModelTaskScope().withCancellation(cancel));
     });
     ManualSleeper::drain();
-    EXPECT_EQ(model->detachedSessions().bulkRecoverSucceeded.get(), 1);
+    EXPECT_EQ(model->detachedConversations().bulkRecoverSucceeded.get(), 1);
     cancel.cancel();
     ManualSleeper::drain();
     ASSERT_TRUE(result);
     EXPECT_EQ(result->opened.size(), 1);
-    EXPECT_EQ(model->detachedSessions().bulkRecoverSucceeded.get(), 0);
-    EXPECT_EQ(model->detachedSessions().bulkRecoverTotal.get(), 0);
-    EXPECT_FALSE(model->detachedSessions().bulkRecoverInFlight.get());
+    EXPECT_EQ(model->detachedConversations().bulkRecoverSucceeded.get(), 0);
+    EXPECT_EQ(model->detachedConversations().bulkRecoverTotal.get(), 0);
+    EXPECT_FALSE(model->detachedConversations().bulkRecoverInFlight.get());
     EXPECT_EQ(scripted.connects, 0) << "no server is refreshed";
 }
 

@@ -2,11 +2,11 @@
 #include "ScriptedServer.h"
 
 #include "PelicarteKit/model/ConnectionLoops.h"
-#include "PelicarteKit/model/DetachedSessions.h"
-#include "PelicarteKit/model/DetachedUpkeep.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 
 #include "PelicarteCore/ssh/SSHError.h"
+#include "PelicarteCore/tmux/TmuxService.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ private:
     QHash<QUuid, ScriptedServer*> m_servers;
 };
 
-// The sweep's own directory read is recorded; the parent links can be made to fail.
+// The sweep's own directory read is recorded.
 class DetachedModel : public AppModel {
 public:
     using AppModel::AppModel;
@@ -56,14 +56,8 @@ public:
         deputyReads.append(serverId);
         co_return;
     }
-    QCoro::Task<QString> readDetachedParentLinks(const TmuxService& service) override {
-        if (parentLinksFail)
-            throw SSHError::channelClosed();
-        co_return co_await AppModel::readDetachedParentLinks(service);
-    }
 
     QList<QUuid> deputyReads;
-    bool parentLinksFail = false;
 };
 
 class AppModelDetachedRefreshTest : public ::testing::Test {
@@ -75,6 +69,13 @@ protected:
                     QHash<QUuid, ScriptedServer*>{{alpha.id, &onAlpha}, {beta.id, &onBeta}});
             };
         model = &fixture.make<DetachedModel>();
+        // The parent links can be made to fail.
+        model->detachedConversations().parentLinksReader =
+            [this](const TmuxService& service) -> QCoro::Task<QString> {
+            if (parentLinksFail)
+                throw SSHError::channelClosed();
+            co_return co_await service.fetchAgentParentLinks();
+        };
         model->sessionDirectory().servers.set({alpha, beta});
         for (ScriptedServer* scripted : {&onAlpha, &onBeta})
             scripted->reply = [this, scripted](const QString& command) {
@@ -97,9 +98,9 @@ protected:
         return ScriptedReply::text({});
     }
 
-    const DetachedSessions& detached() const { return model->detachedSessions(); }
+    const DetachedConversations& detached() const { return model->detachedConversations(); }
     bool failed(const Server& server) const {
-        return model->detachedUpkeep().refreshFailedServerIds.contains(server.id);
+        return model->detachedConversations().refreshFailedServerIds.contains(server.id);
     }
 
     AppModelFixture fixture;
@@ -108,14 +109,15 @@ protected:
     ScriptedServer onAlpha;
     ScriptedServer onBeta;
     bool alphaLacksKcr = false;
+    bool parentLinksFail = false;
     DetachedModel* model = nullptr;
 };
 
 TEST_F(AppModelDetachedRefreshTest, AllServersAreListedAndTheListIsPublished) {
     QList<bool> inFlight;
-    model->detachedSessions().detachedRefreshInFlight.subscribe(
+    model->detachedConversations().detachedRefreshInFlight.subscribe(
         model, [&](bool value) { inFlight.append(value); });
-    runTask(model->refreshAllDetachedClaudeSessions());
+    runTask(model->detachedConversations().refreshAllDetachedClaudeSessions());
     EXPECT_EQ(inFlight, (QList<bool>{false, true, false}));
     EXPECT_EQ(detached().detachedClaudeSessionsByServerId.get().value(alpha.id).size(), 2);
     EXPECT_TRUE(detached().detachedClaudeSessionsByServerId.get().value(beta.id).isEmpty())
@@ -129,7 +131,7 @@ TEST_F(AppModelDetachedRefreshTest, AllServersAreListedAndTheListIsPublished) {
 
     // Alpha's two and one codex copy per server, listed once each.
     EXPECT_EQ(detached().detachedClaudeSessionsTotal.get(), 3);
-    const auto nodes = model->detachedNodes();
+    const auto nodes = model->detachedConversations().detachedNodes();
     const auto second = std::find_if(nodes.cbegin(), nodes.cend(), [](const auto& node) {
         return node.item.entry.sessionId == secondId;
     });
@@ -138,14 +140,14 @@ TEST_F(AppModelDetachedRefreshTest, AllServersAreListedAndTheListIsPublished) {
 }
 
 TEST_F(AppModelDetachedRefreshTest, FailuresKeepWhatWasListedAndMarkTheServer) {
-    runTask(model->refreshDetachedClaudeSessions(alpha.id));
+    runTask(model->detachedConversations().refreshDetachedClaudeSessions(alpha.id));
     const auto listed = detached().detachedClaudeSessionsByServerId.get();
     const auto otherKinds = detached().detachedAgentSessionsByServerId.get();
 
     // Parent links failing after a good listing: the listing stays, the server is marked.
-    model->parentLinksFail = true;
+    parentLinksFail = true;
     alphaLacksKcr = true;
-    runTask(model->refreshDetachedClaudeSessions(alpha.id));
+    runTask(model->detachedConversations().refreshDetachedClaudeSessions(alpha.id));
     EXPECT_TRUE(detached().detachedClaudeSessionsByServerId.get().value(alpha.id).isEmpty())
         << "the new Claude Code listing is stored";
     EXPECT_EQ(detached().detachedAgentSessionsByServerId.get(), otherKinds);
@@ -153,14 +155,14 @@ TEST_F(AppModelDetachedRefreshTest, FailuresKeepWhatWasListedAndMarkTheServer) {
     EXPECT_EQ(detached().detachedClaudeSessionsTotal.get(), 1) << "republished";
 
     // A refused connection: nothing listed changes, the breaker is told.
-    model->parentLinksFail = false;
+    parentLinksFail = false;
     alphaLacksKcr = false;
-    runTask(model->refreshDetachedClaudeSessions(alpha.id));
+    runTask(model->detachedConversations().refreshDetachedClaudeSessions(alpha.id));
     EXPECT_FALSE(failed(alpha)) << "a refresh run to its end clears the mark";
     onAlpha.connectFailure =
         std::make_exception_ptr(SSHError::authenticationFailed("Permission denied (publickey)."));
     for (int attempt = 0; attempt < 3; ++attempt)
-        runTask(model->refreshDetachedClaudeSessions(alpha.id));
+        runTask(model->detachedConversations().refreshDetachedClaudeSessions(alpha.id));
     EXPECT_EQ(detached().detachedClaudeSessionsByServerId.get(), listed);
     EXPECT_TRUE(failed(alpha));
     EXPECT_TRUE(model->connectionLoops().authRetryPausedServerIds.get().contains(alpha.id))
@@ -170,7 +172,7 @@ TEST_F(AppModelDetachedRefreshTest, FailuresKeepWhatWasListedAndMarkTheServer) {
     const int connects = onAlpha.connects;
     model->sessionDirectory().deputyDirectoryCardsByServerId.set(
         {{alpha.id, {DeputyDirectoryCard{}}}});
-    runTask(model->refreshDetachedClaudeSessions(alpha.id));
+    runTask(model->detachedConversations().refreshDetachedClaudeSessions(alpha.id));
     runTask(model->refreshDeputyDirectory(alpha.id));
     EXPECT_EQ(onAlpha.connects, connects);
     EXPECT_EQ(detached().detachedClaudeSessionsByServerId.get(), listed);

@@ -1,6 +1,6 @@
 #include "AppModelFixture.h"
 
-#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 
 #include <gtest/gtest.h>
@@ -30,13 +30,13 @@ TEST(AppModelDetachedRoster, AtMostTwoHundredAreShownYoungestFirstWithTheTotal) 
     const Server first = namedServer(QStringLiteral("First"));
     const Server second = namedServer(QStringLiteral("Second"));
     model.sessionDirectory().servers.set({first, second});
-    DetachedSessions& detached = model.detachedSessions();
+    DetachedConversations& detached = model.detachedConversations();
 
     // 150 in all: shown as the pool has them, the servers' rows taken in turn.
     const auto oldFirst = conversations(100, [](int i) { return 1000 - i; });
     const auto oldSecond = conversations(50, [](int i) { return 2000 - i; });
     detached.detachedClaudeSessionsByServerId.set({{first.id, oldFirst}, {second.id, oldSecond}});
-    model.rebuildDetachedClaudeSessions();
+    model.detachedConversations().rebuildDetachedClaudeSessions();
     ASSERT_EQ(detached.detachedClaudeSessions.get().size(), 150);
     EXPECT_EQ(detached.detachedClaudeSessions.get().at(0),
               (DetachedConversationRef{first.id, oldFirst.at(0)}));
@@ -50,7 +50,7 @@ TEST(AppModelDetachedRoster, AtMostTwoHundredAreShownYoungestFirstWithTheTotal) 
     const auto entries = conversations(250, [](int i) { return (i * 37) % 250; });
     detached.detachedClaudeSessionsByServerId.set(
         {{first.id, entries.mid(0, 125)}, {second.id, entries.mid(125)}});
-    model.rebuildDetachedClaudeSessions();
+    model.detachedConversations().rebuildDetachedClaudeSessions();
     const QList<DetachedConversationRef>& shown = detached.detachedClaudeSessions.get();
     ASSERT_EQ(shown.size(), 200);
     EXPECT_EQ(detached.detachedClaudeSessionsTotal.get(), 250);
@@ -61,7 +61,7 @@ TEST(AppModelDetachedRoster, AtMostTwoHundredAreShownYoungestFirstWithTheTotal) 
     // The same pool again announces nothing.
     int announcements = 0;
     QObject::connect(&model, &AppModel::aboutToChange, [&] { ++announcements; });
-    model.rebuildDetachedClaudeSessions();
+    model.detachedConversations().rebuildDetachedClaudeSessions();
     EXPECT_EQ(announcements, 0);
 }
 

@@ -1,7 +1,7 @@
 #include "AppModelFixture.h"
 
 #include "PelicarteKit/model/ConnectionLoops.h"
-#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -101,8 +101,11 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndKeychainAccountsOnl
     model.sessionDirectory().sessionsByServerId.set({{gone.id, {listed}}, {kept.id, {listed}}});
     model.sessionDirectory().deputyDirectoryCardsByServerId.set(
         {{gone.id, {DeputyDirectoryCard{}}}});
-    model.detachedSessions().detachedClaudeSessionsByServerId.set({{gone.id, {}}});
-    model.detachedSessions().detachedParentLinksByServerId.set({{gone.id, {}}});
+    model.detachedConversations().detachedClaudeSessionsByServerId.set({{gone.id, {}}});
+    model.detachedConversations().detachedParentLinksByServerId.set({{gone.id, {}}});
+    // A roster row the rebuild drops with the server's listing.
+    model.detachedConversations().detachedClaudeSessions.set(
+        {DetachedConversationRef{gone.id, {}}});
     model.connectionLoops().authRetryPausedServerIds.set({gone.id, kept.id});
     model.statusSampling().sessionAgentKinds.set({{goneKey, AgentKind::claude}});
     const SessionStateKey keptKey{kept.id, QStringLiteral("s"), {}};
@@ -124,9 +127,10 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndKeychainAccountsOnl
     EXPECT_EQ(store->loadAll(), QList<Server>{kept});
     EXPECT_EQ(model.sessionDirectory().sessionsByServerId.get().keys(), QList<QUuid>{kept.id});
     EXPECT_TRUE(model.sessionDirectory().deputyDirectoryCardsByServerId.get().isEmpty());
-    EXPECT_TRUE(model.detachedSessions().detachedClaudeSessionsByServerId.get().isEmpty());
-    EXPECT_TRUE(model.detachedSessions().detachedParentLinksByServerId.get().isEmpty());
-    EXPECT_EQ(model.calls, QStringList{QStringLiteral("roster")});
+    EXPECT_TRUE(model.detachedConversations().detachedClaudeSessionsByServerId.get().isEmpty());
+    EXPECT_TRUE(model.detachedConversations().detachedParentLinksByServerId.get().isEmpty());
+    EXPECT_TRUE(model.detachedConversations().detachedClaudeSessions.get().isEmpty());
+    EXPECT_TRUE(model.calls.isEmpty());
     EXPECT_EQ(model.connectionLoops().authRetryPausedServerIds.get(), QSet<QUuid>{kept.id});
     EXPECT_FALSE(model.remembersTail(goneKey));
     EXPECT_TRUE(model.remembersTail(keptKey));
@@ -143,11 +147,13 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndKeychainAccountsOnl
 TEST_F(AppModelServersTest, ParentLinksAloneAreForgottenWithoutARebuild) {
     SampledAppModel& model = make();
     const QUuid id = QUuid::createUuid();
-    model.detachedSessions().detachedParentLinksByServerId.set(
+    model.detachedConversations().detachedParentLinksByServerId.set(
         {{id, {{QStringLiteral("c"), QStringLiteral("p")}}}});
-    model.forgetDetachedClaudeSessions(id);
-    EXPECT_TRUE(model.detachedSessions().detachedParentLinksByServerId.get().isEmpty());
-    EXPECT_TRUE(model.calls.isEmpty());
+    const QList<DetachedConversationRef> roster{DetachedConversationRef{id, {}}};
+    model.detachedConversations().detachedClaudeSessions.set(roster);
+    model.detachedConversations().forgetDetachedClaudeSessions(id);
+    EXPECT_TRUE(model.detachedConversations().detachedParentLinksByServerId.get().isEmpty());
+    EXPECT_EQ(model.detachedConversations().detachedClaudeSessions.get(), roster);
 }
 
 TEST_F(AppModelServersTest, MakeDefaultMarksExactlyTheNamedServer) {

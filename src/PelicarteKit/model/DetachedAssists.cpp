@@ -1,10 +1,8 @@
 // Model-written titles for unnamed detached conversations, and whether each looks unfinished.
-#include "PelicarteKit/model/AppModel.h"
-
-#include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/DetachedAssists.h"
-#include "PelicarteKit/model/DetachedSessions.h"
-#include "PelicarteKit/model/GatewayClients.h"
+#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/model/BackgroundClose.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/WhileAlive.h"
@@ -15,6 +13,8 @@
 #include "PelicarteCore/tmux/TmuxService.h"
 
 #include <QPointer>
+
+#include <algorithm>
 
 namespace pelicarte {
 
@@ -47,38 +47,49 @@ const DetachedConversationRef* listed(const QList<DetachedConversationRef>& list
 
 } // namespace detached_assists
 
-QString AppModel::detachedDisplayTitle(const DetachedConversationRef& ref) const {
+DetachedAssists::DetachedAssists(Sources sources, FollowUps followUps)
+    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+
+const QList<DetachedConversationRef>& DetachedAssists::listedConversations() const {
+    return m_sources.conversations->detachedClaudeSessions.get();
+}
+
+// ---- Titles ----
+
+QString DetachedAssists::detachedDisplayTitle(const DetachedConversationRef& ref) const {
     if (!ref.entry.looksUnnamed())
         return ref.entry.title;
     const QString provisional =
-        sessionTitles().provisionalTitlesBySessionId.get().value(ref.entry.sessionId);
+        m_sources.titles->provisionalTitlesBySessionId.get().value(ref.entry.sessionId);
     return provisional.isEmpty() ? detached_assists::unnamedPrefix
                                  : detached_assists::unnamedPrefix + QLatin1Char(' ') + provisional;
 }
 
-bool AppModel::detachedTitleIsProvisional(const DetachedConversationRef& ref) const {
-    return ref.entry.looksUnnamed() &&
-           !sessionTitles().provisionalTitlesBySessionId.get().value(ref.entry.sessionId).isEmpty();
+bool DetachedAssists::detachedTitleIsProvisional(const DetachedConversationRef& ref) const {
+    return ref.entry.looksUnnamed() && !m_sources.titles->provisionalTitlesBySessionId.get()
+                                            .value(ref.entry.sessionId)
+                                            .isEmpty();
 }
 
-bool AppModel::canGenerateProvisionalTitle(const DetachedConversationRef& ref) const {
-    return ref.entry.looksUnnamed() && detached_assists::usableKey(*gatewaySession()) &&
-           !sessionTitles().provisionalTitleInFlight.get().contains(ref.entry.sessionId);
+bool DetachedAssists::canGenerateProvisionalTitle(const DetachedConversationRef& ref) const {
+    return ref.entry.looksUnnamed() && detached_assists::usableKey(*m_sources.gatewaySession) &&
+           !m_sources.titles->provisionalTitleInFlight.get().contains(ref.entry.sessionId);
 }
 
-QCoro::Task<void> AppModel::generateProvisionalTitle(DetachedConversationRef ref) {
+QCoro::Task<void> DetachedAssists::generateProvisionalTitle(DetachedConversationRef ref) {
     const QString id = ref.entry.sessionId;
-    const std::optional<QString> key = detached_assists::usableKey(*gatewaySession());
-    if (!ref.entry.looksUnnamed() || !key ||
-        sessionTitles().provisionalTitleInFlight.get().contains(id))
+    const std::optional<QString> key = detached_assists::usableKey(*m_sources.gatewaySession);
+    SessionTitles& titles = *m_sources.titles;
+    if (!ref.entry.looksUnnamed() || !key || titles.provisionalTitleInFlight.get().contains(id))
         co_return;
-    sessionTitles().provisionalTitleInFlight.modify([&](QSet<QString>& ids) { ids.insert(id); });
+    titles.provisionalTitleInFlight.modify([&](QSet<QString>& ids) { ids.insert(id); });
     std::optional<QString> name;
     try {
         const QString transcript = co_await whileAlive(this, readDetachedTranscript(ref));
         if (transcript.trimmed().size() >= detached_assists::minimumTranscriptLength) {
-            const std::optional<QString> reply = co_await askOrganizerChat(
-                SessionOrganizer::makeTranscriptTitleRequest(transcript), *key);
+            const std::optional<QString> reply = co_await whileAlive(
+                this, m_followUps.askOrganizer(
+                          SessionOrganizer::makeTranscriptTitleRequest(transcript), *key));
             if (reply)
                 name = SessionOrganizer::resolveName(SessionOrganizer::parseNamingReply(*reply));
         }
@@ -88,30 +99,31 @@ QCoro::Task<void> AppModel::generateProvisionalTitle(DetachedConversationRef ref
     } catch (...) {
         name.reset();
     }
-    const DetachedConversationRef* now =
-        detached_assists::listed(detachedSessions().detachedClaudeSessions.get(), id);
+    const DetachedConversationRef* now = detached_assists::listed(listedConversations(), id);
     if (name && now && now->entry.looksUnnamed()) {
-        sessionTitles().provisionalTitlesBySessionId.modify(
-            [&](QHash<QString, QString>& titles) { titles.insert(id, *name); });
+        titles.provisionalTitlesBySessionId.modify(
+            [&](QHash<QString, QString>& map) { map.insert(id, *name); });
         persistProvisionalTitles();
     }
-    detached_assists::withoutId(sessionTitles().provisionalTitleInFlight, id);
+    detached_assists::withoutId(titles.provisionalTitleInFlight, id);
 }
 
-QCoro::Task<QString> AppModel::readDetachedTranscript(DetachedConversationRef ref) {
-    if (const auto& reader = detachedAssists().detachedTranscriptReader)
-        co_return co_await reader(ref.entry.sessionId, ref.entry.ownerUser, ref.serverId);
-    const Server* found = savedServer(ref.serverId);
+QCoro::Task<QString> DetachedAssists::readDetachedTranscript(DetachedConversationRef ref) {
+    if (detachedTranscriptReader)
+        co_return co_await detachedTranscriptReader(ref.entry.sessionId, ref.entry.ownerUser,
+                                                    ref.serverId);
+    const Server* found = m_sources.directory->savedServer(ref.serverId);
     if (!found)
         throw TmuxService::RecoverError::transcriptUnavailable();
-    const std::shared_ptr<SSHConnection> connection = co_await whileAlive(this, connectTo(*found));
+    const std::shared_ptr<SSHConnection> connection =
+        co_await whileAlive(this, m_followUps.connect(*found));
     const BackgroundClose closing{connection};
     co_return co_await TmuxService(connection)
         .readDetachedConversationTranscript(ref.entry.sessionId, ref.entry.ownerUser);
 }
 
-void AppModel::persistProvisionalTitles() {
-    const std::shared_ptr<ProvisionalTitlesStoring>& store = m_dependencies.provisionalTitlesStore;
+void DetachedAssists::persistProvisionalTitles() {
+    const std::shared_ptr<ProvisionalTitlesStoring>& store = m_sources.provisionalTitlesStore;
     if (!store)
         return;
     // The first stored date of an id is the one kept.
@@ -123,9 +135,9 @@ void AppModel::persistProvisionalTitles() {
     } catch (const std::exception&) {
         firstSaved.clear();
     }
-    const QDateTime now = m_dependencies.clock();
+    const QDateTime now = m_sources.clock();
     QList<ProvisionalTitle> titles;
-    const auto& current = sessionTitles().provisionalTitlesBySessionId.get();
+    const auto& current = m_sources.titles->provisionalTitlesBySessionId.get();
     for (auto title = current.cbegin(); title != current.cend(); ++title)
         titles.append({title.key(), title.value(), firstSaved.value(title.key(), now)});
     try {
@@ -134,60 +146,56 @@ void AppModel::persistProvisionalTitles() {
     }
 }
 
-void AppModel::reconcileProvisionalTitles() {
-    const auto& titles = sessionTitles().provisionalTitlesBySessionId.get();
-    if (titles.isEmpty())
+void DetachedAssists::reconcileProvisionalTitles() {
+    Published<QHash<QString, QString>>& titles = m_sources.titles->provisionalTitlesBySessionId;
+    if (titles.get().isEmpty())
         return;
     QSet<QString> named;
-    for (const DetachedConversationRef& ref : detachedSessions().detachedClaudeSessions.get())
-        if (!ref.entry.looksUnnamed() && titles.contains(ref.entry.sessionId))
+    for (const DetachedConversationRef& ref : listedConversations())
+        if (!ref.entry.looksUnnamed() && titles.get().contains(ref.entry.sessionId))
             named.insert(ref.entry.sessionId);
     if (named.isEmpty())
         return;
-    sessionTitles().provisionalTitlesBySessionId.modify([&](QHash<QString, QString>& map) {
+    titles.modify([&](QHash<QString, QString>& map) {
         for (const QString& id : named)
             map.remove(id);
     });
     persistProvisionalTitles();
 }
 
-std::optional<ResumeAssessment> AppModel::resumeAssessment(const QString& sessionId) const {
-    const auto& verdicts = detachedAssists().resumeAssessmentsBySessionId.get();
+// ---- Resume assessment ----
+
+std::optional<ResumeAssessment> DetachedAssists::resumeAssessment(const QString& sessionId) const {
+    const auto& verdicts = resumeAssessmentsBySessionId.get();
     const auto found = verdicts.constFind(sessionId);
     if (found == verdicts.cend())
         return std::nullopt;
     return *found;
 }
 
-bool AppModel::detachedLooksUnfinished(const DetachedConversationRef& ref) const {
+bool DetachedAssists::detachedLooksUnfinished(const DetachedConversationRef& ref) const {
     const std::optional<ResumeAssessment> verdict = resumeAssessment(ref.entry.sessionId);
     return verdict && verdict->isActionable();
 }
 
-bool AppModel::resumeAssessmentIsRunning(const QString& sessionId) const {
-    return detachedSessions().resumeAssessmentInFlight.get().contains(sessionId);
+bool DetachedAssists::resumeAssessmentIsRunning(const QString& sessionId) const {
+    return resumeAssessmentInFlight.get().contains(sessionId);
 }
 
-qsizetype AppModel::detachedUnfinishedCount() const {
-    const auto& list = detachedSessions().detachedClaudeSessions.get();
+qsizetype DetachedAssists::detachedUnfinishedCount() const {
+    const auto& list = listedConversations();
     return std::count_if(list.cbegin(), list.cend(), [this](const DetachedConversationRef& ref) {
         return detachedLooksUnfinished(ref);
     });
 }
 
-std::shared_ptr<OpenAIChatClienting> AppModel::resumeChat() {
-    return gatewayClients().client(GatewayFeature::resumeCheck);
-}
-
-QCoro::Task<bool> AppModel::assessDetachedForResume(DetachedConversationRef ref,
-                                                    double recencyCutoffSeconds) {
+QCoro::Task<bool> DetachedAssists::assessDetachedForResume(DetachedConversationRef ref,
+                                                           double recencyCutoffSeconds) {
     const QString id = ref.entry.sessionId;
     if (!ResumeAssessor::isEligible(ref.entry, recencyCutoffSeconds) ||
-        detachedAssists().resumeAssessmentsBySessionId.get().contains(id) ||
-        resumeAssessmentIsRunning(id))
+        resumeAssessmentsBySessionId.get().contains(id) || resumeAssessmentIsRunning(id))
         co_return false;
-    DetachedSessions& detached = detachedSessions();
-    detached.resumeAssessmentInFlight.modify([&](QSet<QString>& ids) { ids.insert(id); });
+    resumeAssessmentInFlight.modify([&](QSet<QString>& ids) { ids.insert(id); });
     std::optional<ResumeAssessment> verdict;
     try {
         const QString transcript = co_await whileAlive(this, readDetachedTranscript(ref));
@@ -196,9 +204,9 @@ QCoro::Task<bool> AppModel::assessDetachedForResume(DetachedConversationRef ref,
         else if (const auto cheap = ResumeAssessor::cheapAssessment(transcript))
             verdict = cheap;
         else if (const std::optional<QString> key =
-                     detached_assists::usableKey(*gatewaySession())) {
-            // The client outlives a model that goes while the call is out.
-            const std::shared_ptr<OpenAIChatClienting> chat = resumeChat();
+                     detached_assists::usableKey(*m_sources.gatewaySession)) {
+            // The client outlives a service that goes while the call is out.
+            const std::shared_ptr<OpenAIChatClienting> chat = m_followUps.resumeChat();
             const QString reply = co_await whileAlive(
                 this, chat->send(ResumeAssessor::makeAssessmentRequest(transcript), *key));
             verdict = ResumeAssessor::parseAssessmentReply(reply).value_or(
@@ -209,42 +217,42 @@ QCoro::Task<bool> AppModel::assessDetachedForResume(DetachedConversationRef ref,
     } catch (...) {
         verdict.reset();
     }
-    const bool stillListed = detached_assists::listed(detached.detachedClaudeSessions.get(), id);
+    const bool stillListed = detached_assists::listed(listedConversations(), id);
     if (verdict && stillListed)
-        detachedAssists().resumeAssessmentsBySessionId.modify(
+        resumeAssessmentsBySessionId.modify(
             [&](QHash<QString, ResumeAssessment>& verdicts) { verdicts.insert(id, *verdict); });
-    detached_assists::withoutId(detached.resumeAssessmentInFlight, id);
+    detached_assists::withoutId(resumeAssessmentInFlight, id);
     co_return verdict&& stillListed && verdict->isActionable();
 }
 
-QCoro::Task<void> AppModel::scanRecentDetachedForResume(double recencyCutoffSeconds, int limit) {
-    DetachedSessions& detached = detachedSessions();
-    if (detached.resumeScanInProgress.get())
+QCoro::Task<void> DetachedAssists::scanRecentDetachedForResume(double recencyCutoffSeconds,
+                                                               int limit) {
+    if (resumeScanInProgress.get())
         co_return;
-    detached.resumeScanInProgress.set(true);
+    resumeScanInProgress.set(true);
     QList<DetachedConversationRef> batch;
-    for (const DetachedConversationRef& ref : detached.detachedClaudeSessions.get()) {
+    for (const DetachedConversationRef& ref : listedConversations()) {
         if (batch.size() >= limit)
             break;
         if (ResumeAssessor::isEligible(ref.entry, recencyCutoffSeconds) &&
-            !detachedAssists().resumeAssessmentsBySessionId.get().contains(ref.entry.sessionId))
+            !resumeAssessmentsBySessionId.get().contains(ref.entry.sessionId))
             batch.append(ref);
     }
-    const QPointer<AppModel> alive(this);
+    const QPointer<DetachedAssists> alive(this);
     for (const DetachedConversationRef& ref : batch) {
         co_await assessDetachedForResume(ref, recencyCutoffSeconds);
         if (!alive)
             co_return;
     }
-    detached.resumeScanInProgress.set(false);
+    resumeScanInProgress.set(false);
 }
 
-void AppModel::reconcileResumeAssessments() {
-    const auto& verdicts = detachedAssists().resumeAssessmentsBySessionId.get();
+void DetachedAssists::reconcileResumeAssessments() {
+    const auto& verdicts = resumeAssessmentsBySessionId.get();
     if (verdicts.isEmpty())
         return;
     QSet<QString> listedIds;
-    for (const DetachedConversationRef& ref : detachedSessions().detachedClaudeSessions.get())
+    for (const DetachedConversationRef& ref : listedConversations())
         listedIds.insert(ref.entry.sessionId);
     QList<QString> gone;
     for (auto verdict = verdicts.cbegin(); verdict != verdicts.cend(); ++verdict)
@@ -252,11 +260,10 @@ void AppModel::reconcileResumeAssessments() {
             gone.append(verdict.key());
     if (gone.isEmpty())
         return;
-    detachedAssists().resumeAssessmentsBySessionId.modify(
-        [&](QHash<QString, ResumeAssessment>& map) {
-            for (const QString& id : gone)
-                map.remove(id);
-        });
+    resumeAssessmentsBySessionId.modify([&](QHash<QString, ResumeAssessment>& map) {
+        for (const QString& id : gone)
+            map.remove(id);
+    });
 }
 
 } // namespace pelicarte

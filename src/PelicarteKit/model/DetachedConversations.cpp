@@ -1,0 +1,447 @@
+// The detached conversations of every server: their refresh, the roster and its pool, the server
+// copy to recover each from, and recovery one by one or in bulk.
+#include "PelicarteKit/model/DetachedConversations.h"
+#include "PelicarteKit/model/BackgroundClose.h"
+#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/EachServerAtOnce.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/WhileAlive.h"
+
+#include "PelicarteCore/model/TextCase.h"
+#include "PelicarteCore/tmux/AgentProfile.h"
+#include "PelicarteCore/tmux/DetachedLiveCorrelator.h"
+#include "PelicarteCore/tmux/TmuxService.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace pelicarte {
+
+namespace detached_conversations {
+
+QSet<QString> lowerCased(const QSet<QString>& ids) {
+    QSet<QString> lower;
+    lower.reserve(ids.size());
+    for (const QString& id : ids)
+        lower.insert(TextCase::lower(id));
+    return lower;
+}
+
+bool isVisible(const KCRScriptParser::Entry& entry, const QSet<QString>& lowerOpenIds) {
+    return !entry.isSDKLaunched() && !entry.isDone() &&
+           !lowerOpenIds.contains(TextCase::lower(entry.sessionId));
+}
+
+template <typename T> void setIfChanged(Published<T>& value, const T& next) {
+    if (value.get() != next)
+        value.set(next);
+}
+
+template <typename Map> void removeServer(Published<Map>& byServer, const QUuid& serverId) {
+    byServer.modify([&](Map& map) { map.remove(serverId); });
+}
+
+// Puts the bulk progress back to idle however the run ends, unless the service went meanwhile.
+class BulkProgressReset {
+public:
+    explicit BulkProgressReset(DetachedConversations* owner, std::function<void()> reset)
+        : m_owner(owner), m_reset(std::move(reset)) {}
+    ~BulkProgressReset() {
+        if (m_owner)
+            m_reset();
+    }
+    BulkProgressReset(const BulkProgressReset&) = delete;
+    BulkProgressReset& operator=(const BulkProgressReset&) = delete;
+
+private:
+    QPointer<DetachedConversations> m_owner;
+    std::function<void()> m_reset;
+};
+
+} // namespace detached_conversations
+
+DetachedConversations::DetachedConversations(Sources sources, FollowUps followUps)
+    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+
+// ---- Refresh ----
+
+QCoro::Task<void> DetachedConversations::refreshDetachedClaudeSessions(QUuid serverId) {
+    const Server* found = m_sources.directory->savedServer(serverId);
+    if (!found || m_sources.connectionLoops->authRetryPausedServerIds.get().contains(serverId))
+        co_return;
+    const Server server = *found;
+    std::shared_ptr<SSHConnection> opened;
+    try {
+        opened = co_await whileAlive(this, m_followUps.connect(server));
+    } catch (const CancellationError&) {
+        co_return;
+    } catch (...) {
+        m_followUps.noteConnectOutcome(serverId, std::current_exception());
+        markDetachedRefreshFailed(serverId);
+        co_return;
+    }
+    m_followUps.noteConnectOutcome(serverId, nullptr);
+    const BackgroundClose connection{opened};
+    const TmuxService service(opened);
+    try {
+        co_await whileAlive(this, listDetachedConversationsOn(serverId, service));
+    } catch (const CancellationError&) {
+    }
+}
+
+QCoro::Task<void> DetachedConversations::listDetachedConversationsOn(QUuid serverId,
+                                                                     const TmuxService& service) {
+    QList<KCRScriptParser::Entry> claude;
+    try {
+        claude = co_await whileAlive(this, service.listDetachedClaudeSessions());
+    } catch (const TmuxService::RecoverError& error) {
+        if (error.kind() != TmuxService::RecoverError::Kind::kcrNotInstalled) {
+            markDetachedRefreshFailed(serverId);
+            co_return;
+        }
+    } catch (const CancellationError&) {
+        throw;
+    } catch (...) {
+        markDetachedRefreshFailed(serverId);
+        co_return;
+    }
+    detachedClaudeSessionsByServerId.modify([&](auto& map) { map.insert(serverId, claude); });
+
+    QString links;
+    try {
+        links = co_await whileAlive(this, readDetachedParentLinks(service));
+    } catch (const CancellationError&) {
+        throw;
+    } catch (...) {
+        markDetachedRefreshFailed(serverId);
+        co_return;
+    }
+    detachedParentLinksByServerId.modify(
+        [&](auto& map) { map.insert(serverId, DetachedSessionParentMap::parse(links)); });
+
+    QList<KCRScriptParser::Entry> others;
+    for (const AgentKind kind : AgentProfile::resumableNonClaudeKinds()) {
+        try {
+            others.append(co_await whileAlive(this, service.listResumableAgentSessions(kind)));
+        } catch (const CancellationError&) {
+            throw;
+        } catch (...) {
+            // A kind whose launcher fails adds no rows; the refresh still counts as a success.
+        }
+    }
+    detachedAgentSessionsByServerId.modify([&](auto& map) { map.insert(serverId, others); });
+    refreshFailedServerIds.remove(serverId);
+    rebuildDetachedClaudeSessions();
+}
+
+QCoro::Task<QString>
+DetachedConversations::readDetachedParentLinks(const TmuxService& service) const {
+    if (parentLinksReader)
+        co_return co_await parentLinksReader(service);
+    co_return co_await service.fetchAgentParentLinks();
+}
+
+void DetachedConversations::markDetachedRefreshFailed(const QUuid& serverId) {
+    refreshFailedServerIds.insert(serverId);
+    rebuildDetachedClaudeSessions();
+}
+
+QCoro::Task<void> DetachedConversations::refreshAllDetachedClaudeSessions() {
+    detachedRefreshInFlight.set(true);
+    QList<QUuid> ids;
+    for (const Server& server : m_sources.directory->servers.get())
+        ids.append(server.id);
+    const QPointer<DetachedConversations> alive(this);
+    co_await eachServerAtOnce(
+        ids, [this](QUuid serverId) { return refreshDetachedClaudeSessions(serverId); });
+    if (alive)
+        detachedRefreshInFlight.set(false);
+}
+
+void DetachedConversations::forgetDetachedClaudeSessions(const QUuid& serverId) {
+    const bool hadClaude = detachedClaudeSessionsByServerId.get().contains(serverId);
+    const bool hadOther = detachedAgentSessionsByServerId.get().contains(serverId);
+    if (hadClaude)
+        detached_conversations::removeServer(detachedClaudeSessionsByServerId, serverId);
+    if (hadOther)
+        detached_conversations::removeServer(detachedAgentSessionsByServerId, serverId);
+    if (detachedParentLinksByServerId.get().contains(serverId))
+        detached_conversations::removeServer(detachedParentLinksByServerId, serverId);
+    if (hadClaude || hadOther)
+        rebuildDetachedClaudeSessions();
+}
+
+// ---- The roster and its pool ----
+
+void DetachedConversations::rebuildDetachedClaudeSessions() {
+    const KCRScriptParser::CappedList<DetachedConversationRef> capped =
+        KCRScriptParser::capByRecency(
+            detachedConversationSearchPool(), detachedConversationDisplayLimit,
+            [](const DetachedConversationRef& ref) { return ref.entry.subtitle; });
+    detached_conversations::setIfChanged(detachedClaudeSessions, capped.shown);
+    detached_conversations::setIfChanged(detachedClaudeSessionsTotal, qint64(capped.total));
+    m_followUps.rosterRebuilt();
+}
+
+QList<DetachedSessionParentMap::DetachedNode<DetachedConversationRef>>
+DetachedConversations::detachedNodes() const {
+    const auto& links = detachedParentLinksByServerId.get();
+    return DetachedSessionParentMap::nest(
+        detachedClaudeSessions.get(),
+        [](const DetachedConversationRef& ref) { return ref.entry.sessionId; },
+        [&links](const DetachedConversationRef& ref) -> std::optional<QString> {
+            const auto server = links.constFind(ref.serverId);
+            if (server == links.cend())
+                return std::nullopt;
+            const auto parent = server->constFind(ref.entry.sessionId);
+            if (parent == server->cend())
+                return std::nullopt;
+            return *parent;
+        });
+}
+
+QList<KCRScriptParser::Entry>
+DetachedConversations::visibleDetachedEntries(const QList<KCRScriptParser::Entry>& entries,
+                                              const QSet<QString>& openConversationIds) {
+    const QSet<QString> open = detached_conversations::lowerCased(openConversationIds);
+    QList<KCRScriptParser::Entry> visible;
+    for (const KCRScriptParser::Entry& entry : entries)
+        if (detached_conversations::isVisible(entry, open))
+            visible.append(entry);
+    return visible;
+}
+
+void DetachedConversations::appendVisibleDetachedRefs(
+    const QHash<QUuid, QList<KCRScriptParser::Entry>>& byServer,
+    QHash<QUuid, QList<DetachedConversationRef>>& into) const {
+    for (auto server = byServer.cbegin(); server != byServer.cend(); ++server) {
+        const QSet<QString> open = m_sources.openConversationIds(server.key());
+        QList<DetachedConversationRef>& refs = into[server.key()];
+        refs.reserve(refs.size() + server->size());
+        for (const KCRScriptParser::Entry& entry : *server)
+            if (detached_conversations::isVisible(entry, open))
+                refs.append({server.key(), entry});
+    }
+}
+
+QSet<QUuid> DetachedConversations::unavailableServerIdsForDetachedDedupe() const {
+    QSet<QUuid> unavailable = refreshFailedServerIds;
+    const auto& stale = m_sources.directory->staleSnapshotSince.get();
+    for (auto server = stale.cbegin(); server != stale.cend(); ++server)
+        unavailable.insert(server.key());
+    // A server no connection attempt has published for is idle, which counts as available.
+    const auto& shown = m_sources.connectionLoops->serverPresentation.get();
+    for (const Server& server : m_sources.directory->servers.get())
+        if (const auto projection = shown.constFind(server.id);
+            projection != shown.cend() &&
+            projection->phase.kind() == ServerPresentationProjection::Phase::Kind::failed)
+            unavailable.insert(server.id);
+    return unavailable;
+}
+
+QList<QUuid>
+DetachedConversations::serverOrderPreferringAvailable(const QList<QUuid>& serverIds,
+                                                      const QSet<QUuid>& unavailableServerIds) {
+    QList<QUuid> ordered;
+    ordered.reserve(serverIds.size());
+    for (const QUuid& id : serverIds)
+        if (!unavailableServerIds.contains(id))
+            ordered.append(id);
+    for (const QUuid& id : serverIds)
+        if (unavailableServerIds.contains(id))
+            ordered.append(id);
+    return ordered;
+}
+
+QList<QUuid> DetachedConversations::detachedServerOrder(
+    const QHash<QUuid, QList<DetachedConversationRef>>& byServer) const {
+    QList<QUuid> ids;
+    QSet<QUuid> saved;
+    for (const Server& server : m_sources.directory->servers.get()) {
+        ids.append(server.id);
+        saved.insert(server.id);
+    }
+    for (auto server = byServer.cbegin(); server != byServer.cend(); ++server)
+        if (!saved.contains(server.key()))
+            ids.append(server.key());
+    return serverOrderPreferringAvailable(ids, unavailableServerIdsForDetachedDedupe());
+}
+
+QList<DetachedConversationRef> DetachedConversations::detachedConversationSearchPool() const {
+    QHash<QUuid, QList<DetachedConversationRef>> byServer;
+    appendVisibleDetachedRefs(detachedClaudeSessionsByServerId.get(), byServer);
+    appendVisibleDetachedRefs(detachedAgentSessionsByServerId.get(), byServer);
+
+    // Pass by pass, the next row of every server in order: a conversation comes from the copy
+    // that stands earliest in its server's list, ties going to the server first in the order.
+    // A conversation already running live takes its place in the order but is not listed.
+    struct ServerRows {
+        // The rows are read once each: the pool takes them over instead of copying them.
+        QList<DetachedConversationRef>* rows;
+        DetachedLiveCorrelator::LiveIndex live;
+    };
+    const auto& sessions = m_sources.directory->sessionsByServerId.get();
+    QList<ServerRows> servers;
+    qsizetype rowCount = 0;
+    for (const QUuid& id : detachedServerOrder(byServer))
+        if (const auto found = byServer.find(id); found != byServer.end()) {
+            servers.append({&*found, DetachedLiveCorrelator::LiveIndex(sessions.value(id))});
+            rowCount += found->size();
+        }
+    QList<DetachedConversationRef> pool;
+    pool.reserve(rowCount);
+    QSet<QString> taken;
+    taken.reserve(rowCount);
+    for (qsizetype position = 0;; ++position) {
+        bool tookAny = false;
+        for (const ServerRows& server : servers) {
+            if (position >= server.rows->size())
+                continue;
+            tookAny = true;
+            DetachedConversationRef& ref = (*server.rows)[position];
+            // One lookup: the set grows only for a conversation not taken yet.
+            const qsizetype takenBefore = taken.size();
+            taken.insert(TextCase::lower(ref.entry.sessionId));
+            if (taken.size() == takenBefore)
+                continue;
+            if (!server.live.liveMatch(ref.entry.sessionId))
+                pool.append(std::move(ref));
+        }
+        if (!tookAny)
+            break;
+    }
+    return pool;
+}
+
+// ---- The copy to recover from ----
+
+QList<DetachedConversationRef>
+DetachedConversations::matchingDetachedRefs(const DetachedConversationRef& ref) const {
+    const QString wanted = ref.entry.sessionId.toLower();
+    QList<DetachedConversationRef> copies;
+    for (const auto* byServer :
+         {&detachedClaudeSessionsByServerId.get(), &detachedAgentSessionsByServerId.get()})
+        for (auto server = byServer->cbegin(); server != byServer->cend(); ++server)
+            for (const KCRScriptParser::Entry& entry : *server)
+                if (entry.agentKind == ref.entry.agentKind && entry.sessionId.toLower() == wanted)
+                    copies.append({server.key(), entry});
+    return copies;
+}
+
+DetachedConversationRef
+DetachedConversations::preferredDetachedRef(const QList<DetachedConversationRef>& candidates,
+                                            const QList<QUuid>& serverOrder,
+                                            const DetachedConversationRef& fallback) {
+    QHash<QUuid, QList<DetachedConversationRef>> byServer;
+    for (const DetachedConversationRef& candidate : candidates)
+        byServer[candidate.serverId].append(candidate);
+    for (const QUuid& id : serverOrder)
+        if (const auto found = byServer.constFind(id); found != byServer.cend())
+            return found->first();
+    const QSet<QUuid> ordered(serverOrder.cbegin(), serverOrder.cend());
+    for (const DetachedConversationRef& candidate : candidates)
+        if (!ordered.contains(candidate.serverId))
+            return candidate;
+    return fallback;
+}
+
+DetachedConversationRef
+DetachedConversations::bestAvailableDetachedRef(const DetachedConversationRef& ref) const {
+    QList<QUuid> saved;
+    for (const Server& server : m_sources.directory->servers.get())
+        saved.append(server.id);
+    return preferredDetachedRef(
+        matchingDetachedRefs(ref),
+        serverOrderPreferringAvailable(saved, unavailableServerIdsForDetachedDedupe()), ref);
+}
+
+std::optional<SessionNavigationTarget>
+DetachedConversations::liveAttachTarget(const DetachedConversationRef& ref) const {
+    const std::optional<DetachedLiveCorrelator::LiveMatch> match =
+        DetachedLiveCorrelator::liveMatch(
+            ref.entry.sessionId, m_sources.directory->sessionsByServerId.get().value(ref.serverId));
+    if (!match)
+        return std::nullopt;
+    return SessionNavigationTarget{ref.serverId, match->sessionName, match->socketName,
+                                   ref.entry.title};
+}
+
+// ---- Recovery ----
+
+QCoro::Task<std::optional<QString>>
+DetachedConversations::recoverDetachedConversation(DetachedConversationRef ref,
+                                                   std::optional<QUuid> fileInto) {
+    const DetachedConversationRef chosen = bestAvailableDetachedRef(ref);
+    if (chosen.entry.agentKind == AgentKind::claude)
+        co_return co_await m_followUps.recoverClaudeSession(chosen.serverId, chosen.entry.sessionId,
+                                                            chosen.entry.ownerUser, fileInto);
+    co_return co_await m_followUps.recoverAgentSession(chosen.serverId, chosen.entry, fileInto);
+}
+
+void DetachedConversations::resetBulkProgress() {
+    bulkRecoverInFlight.set(false);
+    bulkRecoverTotal.set(0);
+    bulkRecoverCompleted.set(0);
+    bulkRecoverSucceeded.set(0);
+}
+
+QCoro::Task<BulkRecoverResult> DetachedConversations::bulkRecoverDetachedConversations(
+    QList<DetachedConversationRef> refs, std::chrono::nanoseconds pacing, AppModelTaskScope scope) {
+    if (bulkRecoverInFlight.get())
+        co_return BulkRecoverResult{};
+    bulkRecoverInFlight.set(true);
+    bulkRecoverTotal.set(refs.size());
+    bulkRecoverCompleted.set(0);
+    bulkRecoverSucceeded.set(0);
+    const detached_conversations::BulkProgressReset reset{this, [this] { resetBulkProgress(); }};
+    const auto countHandled = [this](bool succeeded) {
+        if (succeeded)
+            bulkRecoverSucceeded.set(bulkRecoverSucceeded.get() + 1);
+        bulkRecoverCompleted.set(bulkRecoverCompleted.get() + 1);
+    };
+
+    BulkRecoverResult result;
+    QList<QUuid> touched;
+    const auto attempt = recoveryAttempt;
+    for (qsizetype position = 0; position < refs.size(); ++position) {
+        const DetachedConversationRef target = bestAvailableDetachedRef(refs.at(position));
+        try {
+            if (position > 0 && pacing.count() > 0)
+                co_await whileAlive(this, m_sources.loopSleep(pacing, scope.cancellation()));
+        } catch (const CancellationError&) {
+            co_return result;
+        }
+        if (!touched.contains(target.serverId))
+            touched.append(target.serverId);
+        if (const std::optional<SessionNavigationTarget> live = liveAttachTarget(target)) {
+            result.opened.append(*live);
+            countHandled(true);
+            continue;
+        }
+        std::optional<QString> name;
+        try {
+            if (attempt)
+                name = co_await whileAlive(this, attempt(target));
+            else
+                name = co_await whileAlive(this, recoverDetachedConversation(target, std::nullopt));
+        } catch (const CancellationError&) {
+            co_return result;
+        }
+        if (name)
+            result.opened.append({target.serverId, *name, std::nullopt, target.entry.title});
+        else
+            result.failedTitles.append(target.entry.title);
+        countHandled(name.has_value());
+    }
+    if (!attempt) {
+        try {
+            for (const QUuid& serverId : touched)
+                co_await whileAlive(this, refreshDetachedClaudeSessions(serverId));
+        } catch (const CancellationError&) {
+        }
+    }
+    co_return result;
+}
+
+} // namespace pelicarte

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/model/BulkRecoverResult.h"
+#include "PelicarteKit/model/DetachedConversationRef.h"
+
+#include "PelicarteCore/concurrency/AppModelTaskScope.h"
+#include "PelicarteCore/model/SessionNavigationTarget.h"
+#include "PelicarteCore/presentation/DetachedSessionParentMap.h"
+#include "PelicarteCore/tmux/KCRScriptParser.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pelicarte {
+
+class ConnectionLoops;
+class SSHConnection;
+class TmuxService;
+struct Server;
+struct SessionDirectory;
+
+// The conversations of every server that no live session runs: their listing, the roster built
+// from it, and their recovery into new sessions.
+class DetachedConversations : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int detachedConversationDisplayLimit = 200;
+
+    // The work of other features that the listing and recovery set off.
+    struct FollowUps {
+        std::function<QCoro::Task<std::shared_ptr<SSHConnection>>(const Server&)> connect;
+        // A connection's outcome for the auth breaker: none when it opened.
+        std::function<void(const QUuid& serverId, std::exception_ptr failure)> noteConnectOutcome;
+        // Each recovery gives the new session's name, or none when nothing started.
+        std::function<QCoro::Task<std::optional<QString>>(QUuid serverId, QString conversationId,
+                                                          std::optional<QString> ownerUser,
+                                                          std::optional<QUuid> fileInto)>
+            recoverClaudeSession;
+        std::function<QCoro::Task<std::optional<QString>>(
+            QUuid serverId, KCRScriptParser::Entry entry, std::optional<QUuid> fileInto)>
+            recoverAgentSession;
+        // After every rebuild of the roster, changed or not.
+        std::function<void()> rosterRebuilt;
+    };
+
+    // The published values are the model's children, so that the model relays their
+    // announcements; the rest is read through the features given.
+    struct Sources {
+        QObject* model = nullptr;
+        const SessionDirectory* directory = nullptr;
+        const ConnectionLoops* connectionLoops = nullptr;
+        // The conversation ids that the server's live sessions run, lower-cased.
+        std::function<QSet<QString>(const QUuid& serverId)> openConversationIds;
+        std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
+    };
+
+    DetachedConversations(Sources sources, FollowUps followUps);
+
+private:
+    // First, since the published values are built on its model.
+    const Sources m_sources;
+
+public:
+    Published<QHash<QUuid, QList<KCRScriptParser::Entry>>> detachedClaudeSessionsByServerId{
+        m_sources.model, {}};
+    Published<QHash<QUuid, QList<KCRScriptParser::Entry>>> detachedAgentSessionsByServerId{
+        m_sources.model, {}};
+    Published<QHash<QUuid, QHash<QString, QString>>> detachedParentLinksByServerId{m_sources.model,
+                                                                                   {}};
+    // The roster: at most detachedConversationDisplayLimit, youngest first when capped, and how
+    // many there were before the cap.
+    Published<QList<DetachedConversationRef>> detachedClaudeSessions{m_sources.model, {}};
+    Published<qint64> detachedClaudeSessionsTotal{m_sources.model, 0};
+    Published<bool> detachedRefreshInFlight{m_sources.model, false};
+    Published<bool> bulkRecoverInFlight{m_sources.model, false};
+    Published<qint64> bulkRecoverTotal{m_sources.model, 0};
+    Published<qint64> bulkRecoverCompleted{m_sources.model, 0};
+    Published<qint64> bulkRecoverSucceeded{m_sources.model, 0};
+
+    // Servers whose last detached refresh failed: their lists stay, but their copies of a
+    // conversation listed elsewhere lose to the other servers'.
+    QSet<QUuid> refreshFailedServerIds;
+    // When set, bulk recovery opens each conversation through this instead of recovering it, and
+    // refreshes no server afterwards.
+    std::function<QCoro::Task<std::optional<QString>>(DetachedConversationRef)> recoveryAttempt;
+    // When set, reads the parent links in place of the server.
+    std::function<QCoro::Task<QString>(const TmuxService&)> parentLinksReader;
+
+    // Lists one server's detached conversations and parent links over a connection of its own;
+    // a failure keeps the earlier lists and marks the server failed. Never throws.
+    QCoro::Task<void> refreshDetachedClaudeSessions(QUuid serverId);
+    // Every saved server at once, with the refresh published as in flight meanwhile.
+    QCoro::Task<void> refreshAllDetachedClaudeSessions();
+    // Publishes the pool capped by recency, then reconciles what depends on the roster.
+    void rebuildDetachedClaudeSessions();
+    // Drops the server's lists and links; the roster is rebuilt when it listed conversations.
+    void forgetDetachedClaudeSessions(const QUuid& serverId);
+    // The pool the roster caps: one row per visible conversation, interleaved across servers
+    // available first, none running live.
+    QList<DetachedConversationRef> detachedConversationSearchPool() const;
+    // The published list nested one level under parent conversations.
+    QList<DetachedSessionParentMap::DetachedNode<DetachedConversationRef>> detachedNodes() const;
+    // The entries worth showing: not started by a program, not done, not open in a live session
+    // (ids compared without letter case).
+    static QList<KCRScriptParser::Entry>
+    visibleDetachedEntries(const QList<KCRScriptParser::Entry>& entries,
+                           const QSet<QString>& openConversationIds);
+    // A stable partition: available servers first, each part in the given order.
+    static QList<QUuid> serverOrderPreferringAvailable(const QList<QUuid>& serverIds,
+                                                       const QSet<QUuid>& unavailableServerIds);
+    // The first candidate of the first server of the order that has one; else the first
+    // candidate whose server is not in the order; the fallback when there are no candidates.
+    static DetachedConversationRef
+    preferredDetachedRef(const QList<DetachedConversationRef>& candidates,
+                         const QList<QUuid>& serverOrder, const DetachedConversationRef& fallback);
+    // The listed copy of the conversation to recover from: the first available saved server's.
+    DetachedConversationRef bestAvailableDetachedRef(const DetachedConversationRef& ref) const;
+    std::optional<SessionNavigationTarget>
+    liveAttachTarget(const DetachedConversationRef& ref) const;
+    // Recovers the conversation from its best copy; none when it could not. Throws only
+    // CancellationError.
+    QCoro::Task<std::optional<QString>> recoverDetachedConversation(DetachedConversationRef ref,
+                                                                    std::optional<QUuid> fileInto);
+    // One conversation after another with a pause between them; a second run while one runs
+    // returns an empty result at once. Never throws.
+    QCoro::Task<BulkRecoverResult>
+    bulkRecoverDetachedConversations(QList<DetachedConversationRef> refs,
+                                     std::chrono::nanoseconds pacing, AppModelTaskScope scope = {});
+
+private:
+    void markDetachedRefreshFailed(const QUuid& serverId);
+    QCoro::Task<void> listDetachedConversationsOn(QUuid serverId, const TmuxService& service);
+    QCoro::Task<QString> readDetachedParentLinks(const TmuxService& service) const;
+    void appendVisibleDetachedRefs(const QHash<QUuid, QList<KCRScriptParser::Entry>>& byServer,
+                                   QHash<QUuid, QList<DetachedConversationRef>>& into) const;
+    QSet<QUuid> unavailableServerIdsForDetachedDedupe() const;
+    QList<QUuid>
+    detachedServerOrder(const QHash<QUuid, QList<DetachedConversationRef>>& byServer) const;
+    QList<DetachedConversationRef> matchingDetachedRefs(const DetachedConversationRef& ref) const;
+    void resetBulkProgress();
+
+    const FollowUps m_followUps;
+};
+
+} // namespace pelicarte
