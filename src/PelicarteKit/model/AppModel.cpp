@@ -180,7 +180,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
     : QObject(parent), m_sessionDirectory(std::make_unique<SessionDirectory>(this)),
       m_workspaceList(std::make_unique<WorkspaceList>(this)),
       m_listedSessionIndex(std::make_unique<ListedSessionIndex>()),
-      m_curation(std::make_unique<Curation>(this)),
+      m_curation(makeCuration(dependencies)),
       m_detachedSessions(std::make_unique<DetachedSessions>(this)),
       m_detachedUpkeep(std::make_unique<DetachedUpkeep>()),
       m_detachedAssists(std::make_unique<DetachedAssists>(this)),
@@ -192,7 +192,8 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_statusSampling(makeStatusSampling()), m_favorites(makeFavorites(dependencies)),
       m_accountResume(std::make_unique<AccountResume>(this)),
       m_account(std::make_unique<AccountState>(this)),
-      m_storageNotices(std::make_unique<StorageNotices>(this)),
+      m_storageNotices(std::make_unique<StorageNotices>(StorageNotices::Sources{
+          .model = this, .storageIsEphemeral = dependencies.storageIsEphemeral})),
       m_steering(std::make_unique<Steering>(this)),
       m_preferences(std::make_unique<Preferences>(this)),
       m_sessionCreation(std::make_unique<SessionCreation>(this)),
@@ -206,8 +207,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_readingIdentity(std::make_unique<ReadingIdentity>()),
       m_readingFetches(std::make_unique<ReadingFetches>()),
       m_cloudBackup(std::make_unique<CloudBackup>()), m_focusRun(std::make_unique<FocusRun>()),
-      m_dependencies(std::move(dependencies)),
-      m_storageIsEphemeral(m_dependencies.storageIsEphemeral) {
+      m_dependencies(std::move(dependencies)) {
     for (PublishedNotifier* property : findChildren<PublishedNotifier*>(Qt::FindDirectChildrenOnly))
         connect(property, &PublishedNotifier::aboutToChange, this, &AppModel::aboutToChange);
 
@@ -283,7 +283,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
     installPreferenceObservers();
     readPreferences();
     installObservers();
-    if (!m_storageIsEphemeral)
+    if (!storageNotices().storageIsEphemeral())
         installConnectivityRecoveryTriggers();
 }
 
@@ -364,7 +364,7 @@ void AppModel::installPreferenceObservers() {
         preferences().terminalTheme, m_dependencies.themeDefaults, themeKey,
         [](TerminalTheme theme) { return QVariant(TerminalThemes::storedValue(theme)); });
     // An ephemeral run leaves no other trace.
-    if (m_storageIsEphemeral)
+    if (storageNotices().storageIsEphemeral())
         return;
     persistOnChange(steering().steeringModelName, standard, steeringModelKey, plain<QString>);
     for (const auto& [property, name] : standardSwitches())
@@ -395,7 +395,7 @@ void AppModel::readPreferences() {
         if (const auto known = TerminalThemes::fromStoredValue(*stored))
             preferences().terminalTheme.set(*known);
     preferences().terminalThemeOverrides.set(loadTerminalThemeOverrides(theme));
-    if (m_storageIsEphemeral)
+    if (storageNotices().storageIsEphemeral())
         return;
 
     const DefaultsStore& standard = *m_dependencies.standardDefaults;
@@ -544,7 +544,7 @@ void AppModel::loadTerminalLaunchers() {
 }
 
 void AppModel::persistTerminalLaunchers() {
-    if (m_storageIsEphemeral)
+    if (storageNotices().storageIsEphemeral())
         return;
     QJsonArray array;
     for (const TerminalLauncher& launcher : preferences().terminalLaunchers.get())
@@ -609,32 +609,18 @@ void AppModel::dismissMissingLauncherHint(const QUuid& serverId, const QString& 
         detachedSessions().missingLauncherHint.set(std::nullopt);
 }
 
-// ---- Save errors ----
-
-void AppModel::noteSaveSucceeded(const QString& source) {
-    if (m_saveErrorSource != source)
-        return;
-    storageNotices().lastSaveError.set(std::nullopt);
-    m_saveErrorSource.reset();
-}
-
-void AppModel::reportSaveFailure(const QString& source, const QString& message) {
-    storageNotices().lastSaveError.set(message);
-    m_saveErrorSource = source;
-}
-
 void AppModel::persistSteeringConfigs() {
     if (const auto& store = m_dependencies.steeringConfigStore) {
         try {
             store->saveAll(steering().steeringConfigs.get().values());
         } catch (const std::exception& error) {
-            reportSaveFailure(steeringConfigsSource,
-                              QStringLiteral("Couldn't save steering settings: ") +
-                                  errorText(error));
+            storageNotices().reportSaveFailure(steeringConfigsSource,
+                                               QStringLiteral("Couldn't save steering settings: ") +
+                                                   errorText(error));
             return;
         }
     }
-    noteSaveSucceeded(steeringConfigsSource);
+    storageNotices().noteSaveSucceeded(steeringConfigsSource);
 }
 
 // ---- Workspaces ----
@@ -676,12 +662,13 @@ void AppModel::saveWorkspaces() {
     try {
         m_dependencies.workspaceStore->saveAll(workspaceList().workspaces.get());
     } catch (const std::exception& error) {
-        reportSaveFailure(workspacesSource,
-                          QStringLiteral("Couldn't save your workspaces: ") + errorText(error) +
-                              QStringLiteral(". Recent changes may be lost when the app quits."));
+        storageNotices().reportSaveFailure(
+            workspacesSource,
+            QStringLiteral("Couldn't save your workspaces: ") + errorText(error) +
+                QStringLiteral(". Recent changes may be lost when the app quits."));
         return;
     }
-    noteSaveSucceeded(workspacesSource);
+    storageNotices().noteSaveSucceeded(workspacesSource);
 }
 
 void AppModel::deduplicateWorkspaceItems() {
@@ -805,7 +792,7 @@ void AppModel::loadWorkspaces() {
 
 void AppModel::restoreActiveWorkspace() {
     std::optional<QUuid> stored;
-    if (!m_storageIsEphemeral)
+    if (!storageNotices().storageIsEphemeral())
         stored = uuidFrom(
             m_dependencies.preferenceDefaults->string(activeWorkspaceKey).value_or(QString()));
     const QList<Workspace>& list = workspaceList().workspaces.get();

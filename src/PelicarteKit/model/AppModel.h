@@ -93,7 +93,7 @@ struct CloudBackup;
 struct IdentityProfile;
 struct ConnectionLoops;
 struct PendingLiveDebugMutation;
-struct Curation;
+class Curation;
 struct RemoteControlRequests;
 struct DetachedSessions;
 struct DetachedUpkeep;
@@ -128,7 +128,7 @@ struct AccountResume;
 struct SlowerHalfReads;
 class StatusSampling;
 struct Steering;
-struct StorageNotices;
+class StorageNotices;
 struct TokenAccounts;
 struct ViewingIntents;
 struct WorkspaceList;
@@ -246,8 +246,6 @@ public:
     // exists. Never throws; a second call repeats every step.
     QCoro::Task<void> bootstrap();
 
-    bool storageIsEphemeral() const { return m_storageIsEphemeral; }
-    const std::optional<QString>& saveErrorSource() const { return m_saveErrorSource; }
     // The save-error source of the steering settings store.
     static constexpr const char* steeringConfigsSaveSource = "steeringConfigs";
     const QDateTime& runStartedAt() const { return m_runStartedAt; }
@@ -314,9 +312,6 @@ public:
     Workspace::ServerKey endpointServerKey() const;
     void saveWorkspaces();
     void deduplicateWorkspaceItems();
-
-    // A save under source succeeded: clears the save error when that source set it.
-    void noteSaveSucceeded(const QString& source);
 
     // ---- Background loops, connection attempts, the auth breaker and recovery ----
 
@@ -1102,35 +1097,6 @@ public:
     std::optional<AwaitingState> sessionStatus(const QUuid& serverId, const QString& sessionName,
                                                const std::optional<QString>& socketName) const;
 
-    // Dispatch destinations, tags and canned prompts. Sessions compare by exact socket.
-    bool isDispatchDestination(const QUuid& serverId, const QString& sessionName,
-                               const std::optional<QString>& socketName) const;
-    void toggleDispatchDestination(const QUuid& serverId, const QString& sessionName,
-                                   const std::optional<QString>& socketName);
-    void saveDispatchDestinations();
-    // None, and nothing written, when the trimmed name is empty; names need not be unique.
-    std::optional<Tag> createTag(const QString& name, TagColor color);
-    void renameTag(const QUuid& id, const QString& name);
-    void recolorTag(const QUuid& id, TagColor color);
-    // Deletes the tag with its memberships; writes both lists even when nothing went.
-    void deleteTag(const QUuid& id);
-    // The session's tags in the order of the tag list.
-    QList<Tag> tagsForSession(const QUuid& serverId, const QString& sessionName,
-                              const std::optional<QString>& socketName) const;
-    bool sessionHasTag(const QUuid& tagId, const QUuid& serverId, const QString& sessionName,
-                       const std::optional<QString>& socketName) const;
-    void toggleTag(const QUuid& tagId, const QUuid& serverId, const QString& sessionName,
-                   const std::optional<QString>& socketName);
-    void saveTags();
-    void saveSessionTags();
-    std::optional<CannedPrompt> createCannedPrompt(const QString& label, const QString& body);
-    void updateCannedPrompt(const QUuid& id, const QString& label, const QString& body);
-    void deleteCannedPrompt(const QUuid& id);
-    // Moves the prompts at the positions (those outside the list ignored) to just before the
-    // prompt at destination (counted before the move, clamped), keeping their order.
-    void moveCannedPrompt(const QList<qsizetype>& from, qsizetype destination);
-    void saveCannedPrompts();
-
     // Hands a sweep's rows to the status sampling; virtual, as below.
     virtual QCoro::Task<void> applyPaneTailsDetached(QList<PaneTail> tails, QUuid serverId,
                                                      std::optional<quint64> authorityEpoch);
@@ -1419,6 +1385,8 @@ private:
 
     std::unique_ptr<StatusSampling> makeStatusSampling();
     // Built before the dependencies are kept: it takes its stores from those given.
+    std::unique_ptr<Curation> makeCuration(const AppModelDependencies& dependencies);
+    // Built before the dependencies are kept: it takes its stores from those given.
     std::unique_ptr<Favorites> makeFavorites(const AppModelDependencies& dependencies);
     bool signedInWithUsableKey() const;
     struct DoSomethingForMeDelivery {
@@ -1441,11 +1409,6 @@ private:
     void loadTerminalLaunchers();
     void persistTerminalLaunchers();
     void persistTerminalThemeOverrides();
-    void reportSaveFailure(const QString& source, const QString& message);
-    // A curated list's whole write (nothing without a store): the prefix, the error and "."
-    // on failure, else the source's earlier error cleared.
-    void saveCuratedList(const QString& source, const QString& prefix,
-                         const std::function<void()>& write);
     // Asks the main windows to open the session; its display name.
     QString publishRemoteControlSelect(const SessionRef& ref);
     void persistSteeringConfigs();
@@ -1467,8 +1430,6 @@ private:
 
     AppModelDependencies m_dependencies;
     std::unique_ptr<GatewayClients> m_gatewayClients;
-    const bool m_storageIsEphemeral;
-    std::optional<QString> m_saveErrorSource;
     QDateTime m_runStartedAt;
     // The run's memory high-water mark, kept in the standard defaults for the next launch.
     std::unique_ptr<MemoryWatermarkSampler> m_memoryWatermarkSampler;

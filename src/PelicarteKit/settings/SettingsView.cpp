@@ -1,6 +1,9 @@
 #include "PelicarteKit/settings/SettingsView.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/settings/AboutTab.h"
@@ -28,7 +31,7 @@ SettingsView::SettingsView(AppModel& model, QWidget* parent)
     : SettingsView(model, Environment{}, parent) {}
 
 SettingsView::SettingsView(AppModel& model, Environment environment, QWidget* parent)
-    : QWidget(parent), m_banner(new StorageWarningBanner(model, this)),
+    : QWidget(parent), m_banner(new StorageWarningBanner(model.storageNotices(), this)),
       m_tabs(new QTabWidget(this)) {
     setObjectName(QStringLiteral("settingsView"));
     auto* const stack = new QVBoxLayout(this);
@@ -78,8 +81,9 @@ void SettingsView::addTabs(AppModel& model, Environment& environment) {
                                                      : TerminalDictationHotkey::shared(),
                          m_tabs),
         tr("Dictation"), QStringLiteral("mic.fill"));
-    add(new TagsTab(model, m_tabs), tr("Tags"), QStringLiteral("tag.fill"));
-    add(new PromptsTab(model, m_tabs), tr("Prompts"), QStringLiteral("text.bubble.fill"));
+    add(new TagsTab(model.curation(), m_tabs), tr("Tags"), QStringLiteral("tag.fill"));
+    add(new PromptsTab(model.curation(), m_tabs), tr("Prompts"),
+        QStringLiteral("text.bubble.fill"));
     add(new BackupTab(model, std::move(environment.backupDialogs), m_tabs), tr("Backup"),
         QStringLiteral("square.and.arrow.up.on.square.fill"));
     add(new DiagnosticsTab(model, {}, m_tabs), tr("Diagnostics"), QStringLiteral("stethoscope"));
