@@ -113,7 +113,7 @@ class ListedSessionIndex;
 struct FocusRun;
 class GatewayClients;
 class MemoryWatermarkSampler;
-struct Preferences;
+class Preferences;
 struct ReadingFetches;
 struct ReadingIdentity;
 struct ReadingOverlay;
@@ -148,8 +148,6 @@ class AppModel : public QObject, public SessionNotificationTarget {
 
 public:
     static constexpr const char* defaultSteeringModelName = "pelicarte_steering";
-    static constexpr qint64 defaultDictationSilenceTimeoutMinutes = 15;
-    static constexpr const char* defaultNewTerminalCommandValue = "kc next";
     // The AI-gateway use case of every steering context the model builds.
     static constexpr const char* steeringEscalationUseCase = "heavy";
     static constexpr int detachedConversationDisplayLimit = 200;
@@ -220,15 +218,6 @@ public:
     ReadingFetches& readingFetches() { return *m_readingFetches; }
     const ReadingFetches& readingFetches() const { return *m_readingFetches; }
 
-    // Two preferences read and written straight in the standard defaults, never cached.
-    static constexpr const char* welcomeTourSeenKey = "pelicarte.welcomeTourSeen";
-    static constexpr const char* compactSpecialGroupsUserDefaultsKey =
-        "pelicarte.compactSpecialGroups";
-    bool hasSeenWelcomeTour() const;
-    void markWelcomeTourSeen();
-    // True while nothing is stored under the key.
-    bool useCompactSpecialGroups() const;
-
     // The scrollback text last captured under exactly this key (socket as given); reads only.
     std::optional<QString> scrollbackText(const QUuid& serverId, const QString& sessionName,
                                           const std::optional<QString>& socketName) const;
@@ -279,28 +268,6 @@ public:
     // run is ephemeral.
     void setServerHidden(const QUuid& serverId, bool hidden);
     bool isServerHidden(const QUuid& serverId) const;
-
-    // Per-terminal themes, keyed by pane id (a session's identity string).
-    TerminalTheme effectiveTerminalTheme(const QString& paneId) const;
-    void setTerminalThemeOverride(std::optional<TerminalTheme> theme, const QString& paneId);
-    static QHash<QString, TerminalTheme> loadTerminalThemeOverrides(const DefaultsStore& defaults);
-    static QHash<QString, SessionViewMode> loadSessionViewModes(const DefaultsStore& defaults);
-
-    // Launchers: the default one, else the first; none for an empty list.
-    std::optional<TerminalLauncher> defaultLauncher() const;
-    QString defaultNewTerminalCommand() const;
-    void setDefaultNewTerminalCommand(const QString& command);
-    struct LaunchersAtLaunch {
-        QList<TerminalLauncher> launchers;
-        std::optional<QUuid> defaultId;
-    };
-    struct SavedLauncherSettings {
-        std::optional<QByteArray> savedListData;
-        std::optional<QString> savedDefaultIdString;
-        std::optional<QString> legacyDefaultCommand;
-        std::optional<QStringList> legacyAlternateCommands;
-    };
-    static LaunchersAtLaunch resolveLaunchersAtLaunch(const SavedLauncherSettings& saved);
 
     // Sessions summed over every server, hidden ones included.
     qsizetype totalLiveSessionCount() const;
@@ -561,7 +528,6 @@ public:
     // the transfer's error. A 401 marks the sign-in expired.
     QCoro::Task<void> updateProfilePhoto(QByteArray pngData);
 
-    double dictationSilenceTimeoutSeconds() const;
     // The credentials of a cloud stream, or none for on-device recognition.
     std::optional<dictation::CloudDictationSession> cloudDictationSession() const;
 
@@ -1406,9 +1372,6 @@ private:
     std::array<std::pair<Published<bool>*, const char*>, 10> standardSwitches();
     void installPreferenceObservers();
     void readPreferences();
-    void loadTerminalLaunchers();
-    void persistTerminalLaunchers();
-    void persistTerminalThemeOverrides();
     // Asks the main windows to open the session; its display name.
     QString publishRemoteControlSelect(const SessionRef& ref);
     void persistSteeringConfigs();

@@ -472,7 +472,7 @@ void ToolReadingOverlay::reportMisrender() {
 // ---- Computed members ----
 
 bool ToolReadingOverlay::isLight() const {
-    return m_model.effectiveTerminalTheme(identity()) == TerminalTheme::light;
+    return m_model.preferences().effectiveTerminalTheme(identity()) == TerminalTheme::light;
 }
 
 QString ToolReadingOverlay::assistantName() const {

@@ -1,8 +1,13 @@
 #include "PelicarteKit/settings/SettingsView.h"
 
+#include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
@@ -70,13 +75,16 @@ void SettingsView::addTabs(AppModel& model, Environment& environment) {
     };
     add(new AccountTab(model, std::move(environment.pickPhoto), m_tabs), tr("Account"),
         QStringLiteral("person.crop.circle.fill"));
-    add(new SecurityTab(model, scheduling, m_tabs), tr("Security"),
+    add(new SecurityTab(model.account(), scheduling, m_tabs), tr("Security"),
         QStringLiteral("lock.shield.fill"));
-    add(new SteeringTab(model, m_tabs), tr("Steering"), QStringLiteral("scope"));
+    add(new SteeringTab(model.steering(), *model.gatewaySession(), m_tabs), tr("Steering"),
+        QStringLiteral("scope"));
     add(new AgentSetupTab(model, m_tabs), tr("Agent setup"),
         QStringLiteral("list.bullet.rectangle"));
-    add(new TerminalTab(model, m_tabs), tr("Terminal"), QStringLiteral("terminal.fill"));
-    add(new DictationTab(model,
+    add(new TerminalTab(model.preferences(), model.sessionDirectory(), model.multiuserIdentity(),
+                        m_tabs),
+        tr("Terminal"), QStringLiteral("terminal.fill"));
+    add(new DictationTab(model.preferences(), *model.gatewaySession(),
                          environment.dictationHotkey ? *environment.dictationHotkey
                                                      : TerminalDictationHotkey::shared(),
                          m_tabs),
