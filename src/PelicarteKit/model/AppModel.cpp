@@ -21,6 +21,7 @@
 #include "PelicarteKit/model/GatewayClients.h"
 #include "PelicarteKit/model/ListedSessionIndex.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/ProfileAvatar.h"
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
@@ -152,6 +153,10 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_statusSampling(makeStatusSampling()), m_favorites(makeFavorites(dependencies)),
       m_accountResume(std::make_unique<AccountResume>(this)),
       m_account(std::make_unique<AccountState>(this)),
+      m_profileAvatar(std::make_unique<ProfileAvatar>(ProfileAvatar::Sources{
+          .model = this,
+          .session = dependencies.gatewaySession,
+          .identityService = [this] { return m_dependencies.identityService(); }})),
       m_storageNotices(std::make_unique<StorageNotices>(StorageNotices::Sources{
           .model = this, .storageIsEphemeral = dependencies.storageIsEphemeral})),
       m_steering(std::make_unique<Steering>(this)),

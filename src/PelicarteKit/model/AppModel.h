@@ -90,7 +90,6 @@ namespace pelicarte {
 template <typename T> class CrossThreadResult;
 struct AccountState;
 struct CloudBackup;
-struct IdentityProfile;
 struct ConnectionLoops;
 struct PendingLiveDebugMutation;
 class Curation;
@@ -114,6 +113,7 @@ struct FocusRun;
 class GatewayClients;
 class MemoryWatermarkSampler;
 class Preferences;
+class ProfileAvatar;
 struct ReadingFetches;
 struct ReadingIdentity;
 struct ReadingOverlay;
@@ -189,6 +189,8 @@ public:
     const AccountResume& accountResume() const { return *m_accountResume; }
     AccountState& account() { return *m_account; }
     const AccountState& account() const { return *m_account; }
+    ProfileAvatar& profileAvatar() { return *m_profileAvatar; }
+    const ProfileAvatar& profileAvatar() const { return *m_profileAvatar; }
     CloudBackup& cloudBackup() { return *m_cloudBackup; }
     const CloudBackup& cloudBackup() const { return *m_cloudBackup; }
     StorageNotices& storageNotices() { return *m_storageNotices; }
@@ -356,8 +358,6 @@ public:
     virtual QCoro::Task<void> takePerformanceSnapshot();
     // Publishes the tracker's history as read on its own thread.
     QCoro::Task<void> publishPerformanceHistory();
-    virtual void loadCachedProfileAvatar();
-    virtual QCoro::Task<void> refreshProfileAvatar();
     virtual void rebuildDetachedClaudeSessions();
     virtual AppStateSnapshot liveDebugSnapshot() const;
     virtual void handleLiveDebugProposal(const LiveDebugMutationProposal& proposal);
@@ -523,10 +523,6 @@ public:
     // the old one, then refreshes the check. Never throws.
     QCoro::Task<AgentInstructionDraftSaveResult>
     saveAgentInstructionDraft(QUuid serverId, QString draftText, AppModelTaskScope scope = {});
-
-    // Uploads a new photo for the signed-in user; throws IdentityProfileClient::ProfileError or
-    // the transfer's error. A 401 marks the sign-in expired.
-    QCoro::Task<void> updateProfilePhoto(QByteArray pngData);
 
     // The credentials of a cloud stream, or none for on-device recognition.
     std::optional<dictation::CloudDictationSession> cloudDictationSession() const;
@@ -1333,6 +1329,7 @@ private:
     const std::unique_ptr<Favorites> m_favorites;
     const std::unique_ptr<AccountResume> m_accountResume;
     const std::unique_ptr<AccountState> m_account;
+    const std::unique_ptr<ProfileAvatar> m_profileAvatar;
     const std::unique_ptr<StorageNotices> m_storageNotices;
     const std::unique_ptr<Steering> m_steering;
     const std::unique_ptr<Preferences> m_preferences;
@@ -1462,14 +1459,6 @@ private:
     AppStateSnapshot reportFacts() const;
     // The report from the facts a snapshot holds (its log text already without own secrets).
     QString diagnosticsBundleOf(const AppStateSnapshot& facts, const QDateTime& generatedAt) const;
-    // The key and cookie a profile call started with; its results count only while they hold.
-    std::pair<std::optional<QString>, std::optional<QString>> signInMark() const;
-    void noteSessionExpiryOf(const std::exception_ptr& error);
-    std::optional<QString> profileAvatarCacheURL() const;
-    void applyProfileAvatar(const QByteArray& data);
-    void clearProfileAvatarCache();
-    void clearProfileAvatar();
-    void storeProfile(const IdentityProfile& profile);
 
     QSet<QUuid> m_storedCredentialUnlocks;
 
