@@ -12,6 +12,7 @@
 
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/onboarding/MacSplashController.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
@@ -599,7 +600,7 @@ int main(int argc, char** argv) {
     box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
     fixture.servers->saveAll({box});
     fixture.dependencies.standardDefaults = DefaultsStore::inFile(fixture.standardPath());
-    fixture.dependencies.standardDefaults->set(AppModel::welcomeTourSeenKey, true);
+    fixture.dependencies.standardDefaults->set(Preferences::welcomeTourSeenKey, true);
     auto app = std::make_unique<PelicarteMacApp>(
         appFeatures(), [&] { return std::make_unique<AppModel>(fixture.dependencies); });
     measureApp(*app, server, box, figures);

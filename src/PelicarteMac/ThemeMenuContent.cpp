@@ -78,14 +78,17 @@ void ThemeMenuContent::addTerminalSection() {
     const bool hasOverride = current != m_overrides.cend();
     const QString paneId = target->paneId;
     connect(m_menu.addAction(themeMarked(tr("Match App Theme"), !hasOverride)), &QAction::triggered,
-            this, [this, paneId] { m_model.setTerminalThemeOverride(std::nullopt, paneId); });
+            this, [this, paneId] {
+                m_model.preferences().setTerminalThemeOverride(std::nullopt, paneId);
+            });
     for (const TerminalTheme theme : TerminalThemes::terminalSpecificThemes()) {
         const QImage swatch = TerminalThemeSwatch::image(theme, themeSwatchSize);
         QAction* const row = m_menu.addAction(
             QIcon(QPixmap::fromImage(swatch)),
             themeMarked(TerminalThemes::displayName(theme), hasOverride && *current == theme));
-        connect(row, &QAction::triggered, this,
-                [this, paneId, theme] { m_model.setTerminalThemeOverride(theme, paneId); });
+        connect(row, &QAction::triggered, this, [this, paneId, theme] {
+            m_model.preferences().setTerminalThemeOverride(theme, paneId);
+        });
     }
 }
 

@@ -297,7 +297,7 @@ TEST_F(AppMenusGuiTest, DispatchAndSettingsWindowsCarryTheMenuBar) {
 // title tells which it does.
 TEST_F(AppMenusGuiTest, TheViewMenuHidesAndShowsTheSidebarOfTheWindowInFront) {
     PelicarteMacApp& application = makeApp(appFeatures());
-    application.model().markWelcomeTourSeen();
+    application.model().preferences().markWelcomeTourSeen();
     MainWindow* const main = application.openMainWindow();
     activate(main);
     auto* const root = main->findChild<RootView*>();

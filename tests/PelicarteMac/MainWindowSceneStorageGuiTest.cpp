@@ -6,6 +6,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/ModelOverSshd.h"
+#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
@@ -61,7 +62,7 @@ protected:
         auto app = std::make_unique<PelicarteMacApp>(
             appFeatures(), [this] { return std::make_unique<AppModel>(fixture.dependencies); });
         app->delegate().applicationDidFinishLaunching();
-        app->model().markWelcomeTourSeen();
+        app->model().preferences().markWelcomeTourSeen();
         return app;
     }
 

@@ -64,9 +64,9 @@ void PersistenceBanner::scheduleRefresh() {
 
 void PersistenceBanner::refresh() {
     const std::optional<QString>& saveError = m_model.storageNotices().lastSaveError.get();
-    m_shown = m_model.storageIsEphemeral() ? Shown::ephemeral
-              : saveError                  ? Shown::saveError
-                                           : Shown::none;
+    m_shown = m_model.storageNotices().storageIsEphemeral() ? Shown::ephemeral
+              : saveError                                   ? Shown::saveError
+                                                            : Shown::none;
     setVisible(m_shown != Shown::none);
     if (m_shown == Shown::none)
         return;

@@ -21,6 +21,7 @@
 #include "PelicarteKit/model/GatewayClients.h"
 #include "PelicarteKit/model/ListedSessionIndex.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/ProfileAvatar.h"
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
@@ -68,8 +69,6 @@ namespace pelicarte {
 namespace {
 
 const QString themeKey = QStringLiteral("pelicarte.terminalTheme");
-const QString themeOverridesKey = QStringLiteral("pelicarte.terminalThemeOverrides");
-const QString sessionViewModesKey = QStringLiteral("pelicarte.sessionViewModes");
 const QString hiddenServersKey = QStringLiteral("pelicarte.hiddenServerIds");
 const QString steeringModelKey = QStringLiteral("pelicarte.steeringModelName");
 const QString defaultToBriefViewKey = QStringLiteral("pelicarte.defaultToBriefView");
@@ -78,10 +77,7 @@ const QString briefViewResetMarkerKey =
 const QString focusStreakKey = QStringLiteral("pelicarte.focusStreak");
 const QString cloudSyncAtKey = QStringLiteral("pelicarte.cloudSyncAt");
 const QString activeWorkspaceKey = QStringLiteral("pelicarte.activeWorkspaceId");
-const QString launchersKey = QStringLiteral("pelicarte.terminalLaunchers");
-const QString defaultLauncherKey = QStringLiteral("pelicarte.defaultLauncherId");
-const QString legacyCommandKey = QStringLiteral("pelicarte.defaultNewTerminalCommand");
-const QString legacyAlternatesKey = QStringLiteral("pelicarte.alternateNewTerminalCommands");
+const QString defaultLauncherKey = QString::fromLatin1(Preferences::defaultLauncherKey);
 const QString workspacesSource = QStringLiteral("workspaces");
 const QString steeringConfigsSource = QString::fromLatin1(AppModel::steeringConfigsSaveSource);
 const QString deviceKeyComment = QStringLiteral("Pelicarte@device");
@@ -93,41 +89,6 @@ QString errorText(const std::exception& error) {
 std::optional<QUuid> uuidFrom(const QString& text) {
     const QUuid id = QUuid::fromString(text);
     return id.isNull() ? std::nullopt : std::optional(id);
-}
-
-// A saved map of texts whose values are raw values of V: ignored whole when any value is not
-// text; values that name no V are skipped.
-template <typename V, typename Decode>
-QHash<QString, V> loadRawValueMap(const DefaultsStore& defaults, const QString& key,
-                                  Decode decode) {
-    QHash<QString, V> result;
-    const std::optional<QVariantMap> stored = defaults.dictionary(key);
-    if (!stored)
-        return result;
-    for (auto it = stored->cbegin(); it != stored->cend(); ++it) {
-        if (it.value().typeId() != QMetaType::QString)
-            return {};
-        if (const std::optional<V> value = decode(it.value().toString()))
-            result.insert(it.key(), *value);
-    }
-    return result;
-}
-
-std::optional<QList<TerminalLauncher>> decodedLaunchers(const QByteArray& data) {
-    const QJsonDocument document = QJsonDocument::fromJson(data);
-    if (!document.isArray())
-        return std::nullopt;
-    QList<TerminalLauncher> launchers;
-    try {
-        for (const QJsonValue& element : document.array()) {
-            if (!element.isObject())
-                return std::nullopt;
-            launchers.append(TerminalLauncher::fromJson(element.toObject()));
-        }
-    } catch (const json::DecodeError&) {
-        return std::nullopt;
-    }
-    return launchers;
 }
 
 // Newest first, equal dates in stored order.
@@ -180,7 +141,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
     : QObject(parent), m_sessionDirectory(std::make_unique<SessionDirectory>(this)),
       m_workspaceList(std::make_unique<WorkspaceList>(this)),
       m_listedSessionIndex(std::make_unique<ListedSessionIndex>()),
-      m_curation(std::make_unique<Curation>(this)),
+      m_curation(makeCuration(dependencies)),
       m_detachedSessions(std::make_unique<DetachedSessions>(this)),
       m_steeringTriggers(std::make_unique<SteeringTriggers>(this)),
       m_steeringSuggestions(std::make_unique<SteeringSuggestions>(this)),
@@ -192,9 +153,20 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_detachedAssists(makeDetachedAssists(dependencies)),
       m_accountResume(std::make_unique<AccountResume>(this)),
       m_account(std::make_unique<AccountState>(this)),
-      m_storageNotices(std::make_unique<StorageNotices>(this)),
+      m_profileAvatar(std::make_unique<ProfileAvatar>(ProfileAvatar::Sources{
+          .model = this,
+          .session = dependencies.gatewaySession,
+          .identityService = [this] { return m_dependencies.identityService(); }})),
+      m_storageNotices(std::make_unique<StorageNotices>(StorageNotices::Sources{
+          .model = this, .storageIsEphemeral = dependencies.storageIsEphemeral})),
       m_steering(std::make_unique<Steering>(this)),
-      m_preferences(std::make_unique<Preferences>(this)),
+      m_preferences(std::make_unique<Preferences>(Preferences::Sources{
+          .model = this,
+          .standardDefaults = [this]() -> DefaultsStore& {
+              return *m_dependencies.standardDefaults;
+          },
+          .themeDefaults = [this]() -> DefaultsStore& { return *m_dependencies.themeDefaults; },
+          .storageIsEphemeral = dependencies.storageIsEphemeral})),
       m_sessionCreation(std::make_unique<SessionCreation>(this)),
       m_tokenAccounts(std::make_unique<TokenAccounts>(this)),
       m_remoteControl(std::make_unique<RemoteControlRequests>(this)),
@@ -206,8 +178,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_readingIdentity(std::make_unique<ReadingIdentity>()),
       m_readingFetches(std::make_unique<ReadingFetches>()),
       m_cloudBackup(std::make_unique<CloudBackup>()), m_focusRun(std::make_unique<FocusRun>()),
-      m_dependencies(std::move(dependencies)),
-      m_storageIsEphemeral(m_dependencies.storageIsEphemeral) {
+      m_dependencies(std::move(dependencies)) {
     for (PublishedNotifier* property : findChildren<PublishedNotifier*>(Qt::FindDirectChildrenOnly))
         connect(property, &PublishedNotifier::aboutToChange, this, &AppModel::aboutToChange);
 
@@ -283,7 +254,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
     installPreferenceObservers();
     readPreferences();
     installObservers();
-    if (!m_storageIsEphemeral)
+    if (!storageNotices().storageIsEphemeral())
         installConnectivityRecoveryTriggers();
 }
 
@@ -364,7 +335,7 @@ void AppModel::installPreferenceObservers() {
         preferences().terminalTheme, m_dependencies.themeDefaults, themeKey,
         [](TerminalTheme theme) { return QVariant(TerminalThemes::storedValue(theme)); });
     // An ephemeral run leaves no other trace.
-    if (m_storageIsEphemeral)
+    if (storageNotices().storageIsEphemeral())
         return;
     persistOnChange(steering().steeringModelName, standard, steeringModelKey, plain<QString>);
     for (const auto& [property, name] : standardSwitches())
@@ -385,7 +356,7 @@ void AppModel::installPreferenceObservers() {
     persistOnChange(preferences().defaultLauncherId, standard, defaultLauncherKey, uuidOrNothing);
     preferences().terminalLaunchers.observe([this](const QList<TerminalLauncher>& old) {
         if (preferences().terminalLaunchers.get() != old)
-            persistTerminalLaunchers();
+            preferences().persistTerminalLaunchers();
     });
 }
 
@@ -394,8 +365,8 @@ void AppModel::readPreferences() {
     if (const auto stored = theme.string(themeKey))
         if (const auto known = TerminalThemes::fromStoredValue(*stored))
             preferences().terminalTheme.set(*known);
-    preferences().terminalThemeOverrides.set(loadTerminalThemeOverrides(theme));
-    if (m_storageIsEphemeral)
+    preferences().terminalThemeOverrides.set(Preferences::loadTerminalThemeOverrides(theme));
+    if (storageNotices().storageIsEphemeral())
         return;
 
     const DefaultsStore& standard = *m_dependencies.standardDefaults;
@@ -407,7 +378,7 @@ void AppModel::readPreferences() {
     };
     if (const auto model = standard.string(steeringModelKey); model && !model->isEmpty())
         steering().steeringModelName.set(*model);
-    loadTerminalLaunchers();
+    preferences().loadTerminalLaunchers();
     for (const auto& [property, name] : standardSwitches())
         readSwitch(*property, standard, name);
     if (!standard.contains(briefViewResetMarkerKey)) {
@@ -417,7 +388,7 @@ void AppModel::readPreferences() {
         writable.set(defaultToBriefViewKey, false);
         writable.set(briefViewResetMarkerKey, true);
     }
-    m_persistedSessionViewModes = loadSessionViewModes(standard);
+    m_persistedSessionViewModes = Preferences::loadSessionViewModes(standard);
     readSwitch(preferences().hideContentWhileWorking, *m_dependencies.preferenceDefaults,
                "hideContentWhileWorking");
     readSwitch(preferences().preferCloudDictation, standard, "preferCloudDictation");
@@ -452,140 +423,6 @@ bool AppModel::isServerHidden(const QUuid& serverId) const {
     return sessionDirectory().hiddenServerIds.get().contains(serverId);
 }
 
-// ---- Terminal theme overrides and view modes ----
-
-TerminalTheme AppModel::effectiveTerminalTheme(const QString& paneId) const {
-    return preferences().terminalThemeOverrides.get().value(paneId,
-                                                            preferences().terminalTheme.get());
-}
-
-void AppModel::setTerminalThemeOverride(std::optional<TerminalTheme> theme, const QString& paneId) {
-    const auto current = preferences().terminalThemeOverrides.get().constFind(paneId);
-    const bool present = current != preferences().terminalThemeOverrides.get().cend();
-    if (theme ? present && *current == *theme : !present)
-        return;
-    preferences().terminalThemeOverrides.modify([&](QHash<QString, TerminalTheme>& overrides) {
-        if (theme)
-            overrides.insert(paneId, *theme);
-        else
-            overrides.remove(paneId);
-    });
-    persistTerminalThemeOverrides();
-}
-
-void AppModel::persistTerminalThemeOverrides() {
-    QVariantMap stored;
-    for (auto it = preferences().terminalThemeOverrides.get().cbegin();
-         it != preferences().terminalThemeOverrides.get().cend(); ++it)
-        stored.insert(it.key(), TerminalThemes::storedValue(it.value()));
-    m_dependencies.themeDefaults->set(themeOverridesKey, stored);
-}
-
-QHash<QString, TerminalTheme> AppModel::loadTerminalThemeOverrides(const DefaultsStore& defaults) {
-    return loadRawValueMap<TerminalTheme>(defaults, themeOverridesKey,
-                                          TerminalThemes::fromStoredValue);
-}
-
-QHash<QString, SessionViewMode> AppModel::loadSessionViewModes(const DefaultsStore& defaults) {
-    return loadRawValueMap<SessionViewMode>(defaults, sessionViewModesKey, sessionViewModeFromText);
-}
-
-// ---- Launchers ----
-
-AppModel::LaunchersAtLaunch AppModel::resolveLaunchersAtLaunch(const SavedLauncherSettings& saved) {
-    if (saved.savedListData) {
-        if (const auto list = decodedLaunchers(*saved.savedListData); list && !list->isEmpty()) {
-            const auto savedId = uuidFrom(saved.savedDefaultIdString.value_or(QString()));
-            const bool known = savedId && std::any_of(list->cbegin(), list->cend(),
-                                                      [&](const TerminalLauncher& launcher) {
-                                                          return launcher.id == *savedId;
-                                                      });
-            return {*list, known ? savedId : std::optional(list->first().id)};
-        }
-    }
-    const QStringList alternates = saved.legacyAlternateCommands.value_or(QStringList());
-    if (!saved.legacyDefaultCommand && alternates.isEmpty()) {
-        QList<TerminalLauncher> builtIn = TerminalLauncher::defaultLaunchers();
-        const auto first = builtIn.isEmpty() ? std::nullopt : std::optional(builtIn.first().id);
-        return {std::move(builtIn), first};
-    }
-    const QString primary =
-        saved.legacyDefaultCommand.value_or(QString::fromLatin1(defaultNewTerminalCommandValue))
-            .trimmed();
-    QList<TerminalLauncher> launchers{{QUuid::createUuid(), QStringLiteral("Claude"), primary}};
-    for (const QString& alternate : alternates) {
-        const QString command = alternate.trimmed();
-        const bool repeated = std::any_of(
-            launchers.cbegin(), launchers.cend(),
-            [&](const TerminalLauncher& launcher) { return launcher.command == command; });
-        if (!command.isEmpty() && !repeated)
-            launchers.append(
-                {QUuid::createUuid(), TerminalLauncher::inferredLabel(command), command});
-    }
-    return {launchers, launchers.first().id};
-}
-
-void AppModel::loadTerminalLaunchers() {
-    const DefaultsStore& standard = *m_dependencies.standardDefaults;
-    std::optional<QString> legacyCommand;
-    if (standard.contains(legacyCommandKey))
-        legacyCommand = standard.string(legacyCommandKey)
-                            .value_or(QString::fromLatin1(defaultNewTerminalCommandValue));
-    const SavedLauncherSettings saved{.savedListData = standard.data(launchersKey),
-                                      .savedDefaultIdString = standard.string(defaultLauncherKey),
-                                      .legacyDefaultCommand = legacyCommand,
-                                      .legacyAlternateCommands =
-                                          standard.stringArray(legacyAlternatesKey)};
-    const LaunchersAtLaunch resolved = resolveLaunchersAtLaunch(saved);
-    preferences().terminalLaunchers.set(resolved.launchers);
-    preferences().defaultLauncherId.set(resolved.defaultId);
-    if (!saved.savedListData)
-        persistTerminalLaunchers();
-}
-
-void AppModel::persistTerminalLaunchers() {
-    if (m_storageIsEphemeral)
-        return;
-    QJsonArray array;
-    for (const TerminalLauncher& launcher : preferences().terminalLaunchers.get())
-        array.append(launcher.toJson());
-    m_dependencies.standardDefaults->set(launchersKey,
-                                         QJsonDocument(array).toJson(QJsonDocument::Compact));
-}
-
-std::optional<TerminalLauncher> AppModel::defaultLauncher() const {
-    const QList<TerminalLauncher>& launchers = preferences().terminalLaunchers.get();
-    if (launchers.isEmpty())
-        return std::nullopt;
-    if (const auto id = preferences().defaultLauncherId.get())
-        for (const TerminalLauncher& launcher : launchers)
-            if (launcher.id == *id)
-                return launcher;
-    return launchers.first();
-}
-
-QString AppModel::defaultNewTerminalCommand() const {
-    const auto launcher = defaultLauncher();
-    return launcher ? launcher->command : QString();
-}
-
-void AppModel::setDefaultNewTerminalCommand(const QString& command) {
-    const QString trimmed = command.trimmed();
-    if (const auto current = defaultLauncher()) {
-        if (current->command == trimmed)
-            return;
-        preferences().terminalLaunchers.modify([&](QList<TerminalLauncher>& launchers) {
-            for (TerminalLauncher& launcher : launchers)
-                if (launcher.id == current->id)
-                    launcher.command = trimmed;
-        });
-        return;
-    }
-    const TerminalLauncher created{QUuid::createUuid(), QStringLiteral("Claude"), trimmed};
-    preferences().terminalLaunchers.set({created});
-    preferences().defaultLauncherId.set(created.id);
-}
-
 // ---- Small derived values ----
 
 std::optional<QString> AppModel::scrollbackText(const QUuid& serverId, const QString& sessionName,
@@ -609,32 +446,18 @@ void AppModel::dismissMissingLauncherHint(const QUuid& serverId, const QString& 
         detachedSessions().missingLauncherHint.set(std::nullopt);
 }
 
-// ---- Save errors ----
-
-void AppModel::noteSaveSucceeded(const QString& source) {
-    if (m_saveErrorSource != source)
-        return;
-    storageNotices().lastSaveError.set(std::nullopt);
-    m_saveErrorSource.reset();
-}
-
-void AppModel::reportSaveFailure(const QString& source, const QString& message) {
-    storageNotices().lastSaveError.set(message);
-    m_saveErrorSource = source;
-}
-
 void AppModel::persistSteeringConfigs() {
     if (const auto& store = m_dependencies.steeringConfigStore) {
         try {
             store->saveAll(steering().steeringConfigs.get().values());
         } catch (const std::exception& error) {
-            reportSaveFailure(steeringConfigsSource,
-                              QStringLiteral("Couldn't save steering settings: ") +
-                                  errorText(error));
+            storageNotices().reportSaveFailure(steeringConfigsSource,
+                                               QStringLiteral("Couldn't save steering settings: ") +
+                                                   errorText(error));
             return;
         }
     }
-    noteSaveSucceeded(steeringConfigsSource);
+    storageNotices().noteSaveSucceeded(steeringConfigsSource);
 }
 
 // ---- Workspaces ----
@@ -676,12 +499,13 @@ void AppModel::saveWorkspaces() {
     try {
         m_dependencies.workspaceStore->saveAll(workspaceList().workspaces.get());
     } catch (const std::exception& error) {
-        reportSaveFailure(workspacesSource,
-                          QStringLiteral("Couldn't save your workspaces: ") + errorText(error) +
-                              QStringLiteral(". Recent changes may be lost when the app quits."));
+        storageNotices().reportSaveFailure(
+            workspacesSource,
+            QStringLiteral("Couldn't save your workspaces: ") + errorText(error) +
+                QStringLiteral(". Recent changes may be lost when the app quits."));
         return;
     }
-    noteSaveSucceeded(workspacesSource);
+    storageNotices().noteSaveSucceeded(workspacesSource);
 }
 
 void AppModel::deduplicateWorkspaceItems() {
@@ -805,7 +629,7 @@ void AppModel::loadWorkspaces() {
 
 void AppModel::restoreActiveWorkspace() {
     std::optional<QUuid> stored;
-    if (!m_storageIsEphemeral)
+    if (!storageNotices().storageIsEphemeral())
         stored = uuidFrom(
             m_dependencies.preferenceDefaults->string(activeWorkspaceKey).value_or(QString()));
     const QList<Workspace>& list = workspaceList().workspaces.get();

@@ -87,10 +87,9 @@ namespace pelicarte {
 template <typename T> class CrossThreadResult;
 struct AccountState;
 struct CloudBackup;
-struct IdentityProfile;
 struct ConnectionLoops;
 struct PendingLiveDebugMutation;
-struct Curation;
+class Curation;
 struct RemoteControlRequests;
 class DetachedAssists;
 class DetachedConversations;
@@ -110,7 +109,8 @@ class ListedSessionIndex;
 struct FocusRun;
 class GatewayClients;
 class MemoryWatermarkSampler;
-struct Preferences;
+class Preferences;
+class ProfileAvatar;
 struct ReadingFetches;
 struct ReadingIdentity;
 struct ReadingOverlay;
@@ -125,7 +125,7 @@ struct AccountResume;
 struct SlowerHalfReads;
 class StatusSampling;
 struct Steering;
-struct StorageNotices;
+class StorageNotices;
 struct TokenAccounts;
 struct ViewingIntents;
 struct WorkspaceList;
@@ -145,8 +145,6 @@ class AppModel : public QObject, public SessionNotificationTarget {
 
 public:
     static constexpr const char* defaultSteeringModelName = "pelicarte_steering";
-    static constexpr qint64 defaultDictationSilenceTimeoutMinutes = 15;
-    static constexpr const char* defaultNewTerminalCommandValue = "kc next";
     // The AI-gateway use case of every steering context the model builds.
     static constexpr const char* steeringEscalationUseCase = "heavy";
     static constexpr int restoredSessionTitlesCap = 2000;
@@ -186,6 +184,8 @@ public:
     const AccountResume& accountResume() const { return *m_accountResume; }
     AccountState& account() { return *m_account; }
     const AccountState& account() const { return *m_account; }
+    ProfileAvatar& profileAvatar() { return *m_profileAvatar; }
+    const ProfileAvatar& profileAvatar() const { return *m_profileAvatar; }
     CloudBackup& cloudBackup() { return *m_cloudBackup; }
     const CloudBackup& cloudBackup() const { return *m_cloudBackup; }
     StorageNotices& storageNotices() { return *m_storageNotices; }
@@ -215,15 +215,6 @@ public:
     ReadingFetches& readingFetches() { return *m_readingFetches; }
     const ReadingFetches& readingFetches() const { return *m_readingFetches; }
 
-    // Two preferences read and written straight in the standard defaults, never cached.
-    static constexpr const char* welcomeTourSeenKey = "pelicarte.welcomeTourSeen";
-    static constexpr const char* compactSpecialGroupsUserDefaultsKey =
-        "pelicarte.compactSpecialGroups";
-    bool hasSeenWelcomeTour() const;
-    void markWelcomeTourSeen();
-    // True while nothing is stored under the key.
-    bool useCompactSpecialGroups() const;
-
     // The scrollback text last captured under exactly this key (socket as given); reads only.
     std::optional<QString> scrollbackText(const QUuid& serverId, const QString& sessionName,
                                           const std::optional<QString>& socketName) const;
@@ -241,8 +232,6 @@ public:
     // exists. Never throws; a second call repeats every step.
     QCoro::Task<void> bootstrap();
 
-    bool storageIsEphemeral() const { return m_storageIsEphemeral; }
-    const std::optional<QString>& saveErrorSource() const { return m_saveErrorSource; }
     // The save-error source of the steering settings store.
     static constexpr const char* steeringConfigsSaveSource = "steeringConfigs";
     const QDateTime& runStartedAt() const { return m_runStartedAt; }
@@ -277,28 +266,6 @@ public:
     void setServerHidden(const QUuid& serverId, bool hidden);
     bool isServerHidden(const QUuid& serverId) const;
 
-    // Per-terminal themes, keyed by pane id (a session's identity string).
-    TerminalTheme effectiveTerminalTheme(const QString& paneId) const;
-    void setTerminalThemeOverride(std::optional<TerminalTheme> theme, const QString& paneId);
-    static QHash<QString, TerminalTheme> loadTerminalThemeOverrides(const DefaultsStore& defaults);
-    static QHash<QString, SessionViewMode> loadSessionViewModes(const DefaultsStore& defaults);
-
-    // Launchers: the default one, else the first; none for an empty list.
-    std::optional<TerminalLauncher> defaultLauncher() const;
-    QString defaultNewTerminalCommand() const;
-    void setDefaultNewTerminalCommand(const QString& command);
-    struct LaunchersAtLaunch {
-        QList<TerminalLauncher> launchers;
-        std::optional<QUuid> defaultId;
-    };
-    struct SavedLauncherSettings {
-        std::optional<QByteArray> savedListData;
-        std::optional<QString> savedDefaultIdString;
-        std::optional<QString> legacyDefaultCommand;
-        std::optional<QStringList> legacyAlternateCommands;
-    };
-    static LaunchersAtLaunch resolveLaunchersAtLaunch(const SavedLauncherSettings& saved);
-
     // Sessions summed over every server, hidden ones included.
     qsizetype totalLiveSessionCount() const;
     LiveSessionCounts liveSessionCounts() const;
@@ -309,9 +276,6 @@ public:
     Workspace::ServerKey endpointServerKey() const;
     void saveWorkspaces();
     void deduplicateWorkspaceItems();
-
-    // A save under source succeeded: clears the save error when that source set it.
-    void noteSaveSucceeded(const QString& source);
 
     // ---- Background loops, connection attempts, the auth breaker and recovery ----
 
@@ -389,8 +353,6 @@ public:
     virtual QCoro::Task<void> takePerformanceSnapshot();
     // Publishes the tracker's history as read on its own thread.
     QCoro::Task<void> publishPerformanceHistory();
-    virtual void loadCachedProfileAvatar();
-    virtual QCoro::Task<void> refreshProfileAvatar();
     virtual void rebuildDetachedClaudeSessions();
     virtual AppStateSnapshot liveDebugSnapshot() const;
     virtual void handleLiveDebugProposal(const LiveDebugMutationProposal& proposal);
@@ -552,11 +514,6 @@ public:
     QCoro::Task<AgentInstructionDraftSaveResult>
     saveAgentInstructionDraft(QUuid serverId, QString draftText, AppModelTaskScope scope = {});
 
-    // Uploads a new photo for the signed-in user; throws IdentityProfileClient::ProfileError or
-    // the transfer's error. A 401 marks the sign-in expired.
-    QCoro::Task<void> updateProfilePhoto(QByteArray pngData);
-
-    double dictationSilenceTimeoutSeconds() const;
     // The credentials of a cloud stream, or none for on-device recognition.
     std::optional<dictation::CloudDictationSession> cloudDictationSession() const;
 
@@ -1032,35 +989,6 @@ public:
     std::optional<AwaitingState> sessionStatus(const QUuid& serverId, const QString& sessionName,
                                                const std::optional<QString>& socketName) const;
 
-    // Dispatch destinations, tags and canned prompts. Sessions compare by exact socket.
-    bool isDispatchDestination(const QUuid& serverId, const QString& sessionName,
-                               const std::optional<QString>& socketName) const;
-    void toggleDispatchDestination(const QUuid& serverId, const QString& sessionName,
-                                   const std::optional<QString>& socketName);
-    void saveDispatchDestinations();
-    // None, and nothing written, when the trimmed name is empty; names need not be unique.
-    std::optional<Tag> createTag(const QString& name, TagColor color);
-    void renameTag(const QUuid& id, const QString& name);
-    void recolorTag(const QUuid& id, TagColor color);
-    // Deletes the tag with its memberships; writes both lists even when nothing went.
-    void deleteTag(const QUuid& id);
-    // The session's tags in the order of the tag list.
-    QList<Tag> tagsForSession(const QUuid& serverId, const QString& sessionName,
-                              const std::optional<QString>& socketName) const;
-    bool sessionHasTag(const QUuid& tagId, const QUuid& serverId, const QString& sessionName,
-                       const std::optional<QString>& socketName) const;
-    void toggleTag(const QUuid& tagId, const QUuid& serverId, const QString& sessionName,
-                   const std::optional<QString>& socketName);
-    void saveTags();
-    void saveSessionTags();
-    std::optional<CannedPrompt> createCannedPrompt(const QString& label, const QString& body);
-    void updateCannedPrompt(const QUuid& id, const QString& label, const QString& body);
-    void deleteCannedPrompt(const QUuid& id);
-    // Moves the prompts at the positions (those outside the list ignored) to just before the
-    // prompt at destination (counted before the move, clamped), keeping their order.
-    void moveCannedPrompt(const QList<qsizetype>& from, qsizetype destination);
-    void saveCannedPrompts();
-
     // Hands a sweep's rows to the status sampling; virtual, as below.
     virtual QCoro::Task<void> applyPaneTailsDetached(QList<PaneTail> tails, QUuid serverId,
                                                      std::optional<quint64> authorityEpoch);
@@ -1329,6 +1257,7 @@ private:
     const std::unique_ptr<DetachedAssists> m_detachedAssists;
     const std::unique_ptr<AccountResume> m_accountResume;
     const std::unique_ptr<AccountState> m_account;
+    const std::unique_ptr<ProfileAvatar> m_profileAvatar;
     const std::unique_ptr<StorageNotices> m_storageNotices;
     const std::unique_ptr<Steering> m_steering;
     const std::unique_ptr<Preferences> m_preferences;
@@ -1346,6 +1275,8 @@ private:
     const std::unique_ptr<FocusRun> m_focusRun;
 
     std::unique_ptr<StatusSampling> makeStatusSampling();
+    // Built before the dependencies are kept: it takes its stores from those given.
+    std::unique_ptr<Curation> makeCuration(const AppModelDependencies& dependencies);
     // Built before the dependencies are kept: it takes its stores from those given.
     std::unique_ptr<Favorites> makeFavorites(const AppModelDependencies& dependencies);
     std::unique_ptr<DetachedConversations> makeDetachedConversations();
@@ -1368,14 +1299,6 @@ private:
     std::array<std::pair<Published<bool>*, const char*>, 10> standardSwitches();
     void installPreferenceObservers();
     void readPreferences();
-    void loadTerminalLaunchers();
-    void persistTerminalLaunchers();
-    void persistTerminalThemeOverrides();
-    void reportSaveFailure(const QString& source, const QString& message);
-    // A curated list's whole write (nothing without a store): the prefix, the error and "."
-    // on failure, else the source's earlier error cleared.
-    void saveCuratedList(const QString& source, const QString& prefix,
-                         const std::function<void()>& write);
     // Asks the main windows to open the session; its display name.
     QString publishRemoteControlSelect(const SessionRef& ref);
     void persistSteeringConfigs();
@@ -1397,8 +1320,6 @@ private:
 
     AppModelDependencies m_dependencies;
     std::unique_ptr<GatewayClients> m_gatewayClients;
-    const bool m_storageIsEphemeral;
-    std::optional<QString> m_saveErrorSource;
     QDateTime m_runStartedAt;
     // The run's memory high-water mark, kept in the standard defaults for the next launch.
     std::unique_ptr<MemoryWatermarkSampler> m_memoryWatermarkSampler;
@@ -1468,14 +1389,6 @@ private:
     AppStateSnapshot reportFacts() const;
     // The report from the facts a snapshot holds (its log text already without own secrets).
     QString diagnosticsBundleOf(const AppStateSnapshot& facts, const QDateTime& generatedAt) const;
-    // The key and cookie a profile call started with; its results count only while they hold.
-    std::pair<std::optional<QString>, std::optional<QString>> signInMark() const;
-    void noteSessionExpiryOf(const std::exception_ptr& error);
-    std::optional<QString> profileAvatarCacheURL() const;
-    void applyProfileAvatar(const QByteArray& data);
-    void clearProfileAvatarCache();
-    void clearProfileAvatar();
-    void storeProfile(const IdentityProfile& profile);
 
     QSet<QUuid> m_storedCredentialUnlocks;
 

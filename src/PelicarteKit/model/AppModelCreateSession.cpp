@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -192,7 +193,7 @@ AppModel::createSession(QUuid serverId, NewSessionRequest request, AppModelTaskS
     if (!request.name)
         request.name = suggestedNewSessionName(serverId);
     if (!request.command) {
-        const std::optional<TerminalLauncher> launcher = defaultLauncher();
+        const std::optional<TerminalLauncher> launcher = preferences().defaultLauncher();
         request.command = launcher ? launcher->command : QString();
     }
     co_return co_await underNewTerminalAttempt(

@@ -19,10 +19,6 @@ QUrl cloudDictationStreamURL() {
 
 } // namespace
 
-double AppModel::dictationSilenceTimeoutSeconds() const {
-    return double(std::max<qint64>(0, preferences().dictationSilenceTimeoutMinutes.get())) * 60.0;
-}
-
 std::optional<dictation::CloudDictationSession> AppModel::cloudDictationSession() const {
     const GatewaySession& session = *m_dependencies.gatewaySession;
     if (!preferences().preferCloudDictation.get() || session.sessionExpired.get())

@@ -1,6 +1,7 @@
 // Duplicating a session on its server, and what the model knows of a session's connection.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -63,7 +64,7 @@ void AppModel::duplicateSession(const QUuid& serverId, const QString& sessionNam
         return;
     }
     const QString newConversationId = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-    const std::optional<TerminalLauncher> launcher = defaultLauncher();
+    const std::optional<TerminalLauncher> launcher = preferences().defaultLauncher();
     DuplicateSession::Input input{*info.workingDirectory,
                                   info.sessionId,
                                   sessionName,

@@ -177,14 +177,15 @@ WorkspaceImportResult AppModel::importBundle(const QString& path, WorkspaceImpor
             } catch (const std::exception&) {
             }
         }
-        reportSaveFailure(importedSource, QStringLiteral("Couldn't save the imported data: ") +
-                                              QString::fromUtf8(error.what()));
+        storageNotices().reportSaveFailure(importedSource,
+                                           QStringLiteral("Couldn't save the imported data: ") +
+                                               QString::fromUtf8(error.what()));
         throw;
     }
 
-    noteSaveSucceeded(QStringLiteral("servers"));
-    noteSaveSucceeded(QStringLiteral("workspaces"));
-    noteSaveSucceeded(importedSource);
+    storageNotices().noteSaveSucceeded(QStringLiteral("servers"));
+    storageNotices().noteSaveSucceeded(QStringLiteral("workspaces"));
+    storageNotices().noteSaveSucceeded(importedSource);
     const auto& notice = storageNotices().serverLoadNotice.get();
     if (notice && notice->kind() == ServerLoadNotice::Kind::couldNotRead && !servers.isEmpty())
         storageNotices().serverLoadNotice.set(std::nullopt);

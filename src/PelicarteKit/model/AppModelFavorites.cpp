@@ -2,6 +2,7 @@
 // creation, and the saves it reports.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/StorageNotices.h"
 
 namespace pelicarte {
 
@@ -29,7 +30,9 @@ std::unique_ptr<Favorites> AppModel::makeFavorites(const AppModelDependencies& d
             },
         .saveList =
             [this](const QString& source, const QString& prefix,
-                   const std::function<void()>& write) { saveCuratedList(source, prefix, write); },
+                   const std::function<void()>& write) {
+                storageNotices().saveList(source, prefix, write);
+            },
     };
     return std::make_unique<Favorites>(
         Favorites::Sources{.model = this,

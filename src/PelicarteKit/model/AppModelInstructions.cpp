@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/DispatchError.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
@@ -119,7 +120,7 @@ AppModel::sendSelectionDigit(QUuid serverId, QString sessionName, std::optional<
 void AppModel::postReplyDeliveryUnconfirmedNotification(const QUuid& serverId,
                                                         const QString& sessionName,
                                                         const std::optional<QString>& socketName) {
-    if (storageIsEphemeral())
+    if (storageNotices().storageIsEphemeral())
         return;
     const std::optional<QString> serverLabel = notificationServerLabel(serverId);
     const SessionWindowKey target{serverId, sessionName, socketName,
@@ -136,7 +137,7 @@ void AppModel::postReplyNotDeliveredNotification(const QUuid& serverId, const QS
                                                  const std::optional<QString>& socketName,
                                                  const std::optional<QString>& title,
                                                  ReplyNotDeliveredReason reason) {
-    if (storageIsEphemeral())
+    if (storageNotices().storageIsEphemeral())
         return;
     const SessionWindowKey target{
         serverId, sessionName, socketName,

@@ -1,5 +1,6 @@
 // The model's background loops, its observers and its teardown.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/ProfileAvatar.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
@@ -232,17 +233,17 @@ void AppModel::installObservers() {
             applySteeringKeyAvailability(m_dependencies.gatewaySession->apiKey.get(), expired);
         });
     });
-    loadCachedProfileAvatar();
+    profileAvatar().loadCachedProfileAvatar();
     session.apiKey.subscribe(this, [this, later](const std::optional<QString>& key) {
         if (m_lastAvatarApiKey && *m_lastAvatarApiKey == key)
             return;
         m_lastAvatarApiKey = key;
         later([this] {
-            TaskHandle::start(
-                [model = QPointer<AppModel>(this)](CancellationToken) -> QCoro::Task<void> {
-                    if (model)
-                        co_await model->refreshProfileAvatar();
-                });
+            TaskHandle::start([avatar = QPointer<ProfileAvatar>(&profileAvatar())](
+                                  CancellationToken) -> QCoro::Task<void> {
+                if (avatar)
+                    co_await avatar->refreshProfileAvatar();
+            });
         });
     });
     installLiveDebugSession();

@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/model/StorageNotices.h"
 
 #include "PelicarteCore/dictation/GraphemeText.h"
 #include "PelicarteCore/json/JsonCoding.h"
@@ -34,7 +35,7 @@ QString withServerLabel(QString body, const std::optional<QString>& serverLabel)
 } // namespace
 
 void AppModel::postNotification(const SystemNotification& notification) {
-    if (m_storageIsEphemeral || !m_dependencies.notifications)
+    if (storageNotices().storageIsEphemeral() || !m_dependencies.notifications)
         return;
     m_dependencies.notifications->post(notification);
 }

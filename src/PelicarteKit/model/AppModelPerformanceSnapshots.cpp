@@ -1,5 +1,6 @@
 // The minute-by-minute snapshot of session counts and memory behind the performance window.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/StorageNotices.h"
 
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/DetachedConversations.h"
@@ -39,7 +40,7 @@ onTrackerThread(std::shared_ptr<PerformanceTracker> tracker,
 
 QCoro::Task<void> AppModel::takePerformanceSnapshot() {
     const QDateTime now = m_dependencies.clock();
-    if (!m_storageIsEphemeral) {
+    if (!storageNotices().storageIsEphemeral()) {
         DiagnosticLog& log = *m_dependencies.diagnosticLog;
         m_memoryWatermarkSampler->sample(
             int(sessionWindows().openSessionWindows.get().size()),

@@ -19,13 +19,13 @@ void AppModel::saveServers() {
     try {
         m_dependencies.serverStore->saveAll(sessionDirectory().servers.get());
     } catch (const std::exception& error) {
-        reportSaveFailure(serversSource,
-                          QStringLiteral("Couldn't save your server list: ") +
-                              QString::fromUtf8(error.what()) +
-                              QStringLiteral(". Recent changes may be lost when the app quits."));
+        storageNotices().reportSaveFailure(
+            serversSource, QStringLiteral("Couldn't save your server list: ") +
+                               QString::fromUtf8(error.what()) +
+                               QStringLiteral(". Recent changes may be lost when the app quits."));
         return;
     }
-    noteSaveSucceeded(serversSource);
+    storageNotices().noteSaveSucceeded(serversSource);
     const auto& notice = storageNotices().serverLoadNotice.get();
     if (notice && notice->kind() == ServerLoadNotice::Kind::couldNotRead &&
         !sessionDirectory().servers.get().isEmpty())

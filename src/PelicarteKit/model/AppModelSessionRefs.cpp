@@ -6,6 +6,7 @@
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/model/SessionTitleFilter.h"
@@ -304,7 +305,7 @@ void AppModel::removeSessionViewMode(const QString& identity) {
 }
 
 void AppModel::persistSessionViewModes() {
-    if (m_storageIsEphemeral)
+    if (storageNotices().storageIsEphemeral())
         return;
     QVariantMap stored;
     for (auto it = m_persistedSessionViewModes.cbegin(); it != m_persistedSessionViewModes.cend();

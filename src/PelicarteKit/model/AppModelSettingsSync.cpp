@@ -103,7 +103,7 @@ void syncWriteRestoredList(const std::shared_ptr<ListStoring<T>>& store, const Q
 
 SettingsSyncPayload AppModel::snapshotSettingsForSync() const {
     const Preferences& prefs = preferences();
-    const std::optional<TerminalLauncher> defaultOne = defaultLauncher();
+    const std::optional<TerminalLauncher> defaultOne = preferences().defaultLauncher();
     const std::optional<QUuid> defaultId = prefs.defaultLauncherId.get();
     SettingsSyncPayload payload;
     payload.schemaVersion = SettingsSyncPayload::currentSchemaVersion;
@@ -155,7 +155,7 @@ void AppModel::applySyncedSettings(const SettingsSyncPayload& payload,
         restoredOr("cannedPrompts", curation().cannedPrompts.get(), payload.cannedPrompts);
     const QList<SteeringPrompt> steeringPrompts =
         restoredOr("steeringPrompts", steering().steeringPrompts.get(), payload.steeringPrompts);
-    LaunchersAtLaunch launchers;
+    Preferences::LaunchersAtLaunch launchers;
     if (!payload.terminalLaunchers.isEmpty()) {
         const std::optional<QUuid> named = json::uuidFromText(payload.defaultLauncherId);
         const bool known =
@@ -165,7 +165,7 @@ void AppModel::applySyncedSettings(const SettingsSyncPayload& payload,
         launchers = {payload.terminalLaunchers,
                      known ? named : std::optional(payload.terminalLaunchers.first().id)};
     } else {
-        launchers = resolveLaunchersAtLaunch(
+        launchers = Preferences::resolveLaunchersAtLaunch(
             {.savedListData = std::nullopt,
              .savedDefaultIdString = std::nullopt,
              .legacyDefaultCommand = payload.defaultNewTerminalCommand,

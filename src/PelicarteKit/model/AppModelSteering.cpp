@@ -2,6 +2,7 @@
 // agent's stopping points.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/StorageNotices.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/SessionExpiry.h"
@@ -141,13 +142,13 @@ void AppModel::updateSteeringPrompts(const QList<SteeringPrompt>& prompts) {
         try {
             store->saveAll(prompts);
         } catch (const std::exception& error) {
-            reportSaveFailure(ss::promptsSource,
-                              QStringLiteral("Couldn't save steering prompts: ") +
-                                  QString::fromUtf8(error.what()));
+            storageNotices().reportSaveFailure(ss::promptsSource,
+                                               QStringLiteral("Couldn't save steering prompts: ") +
+                                                   QString::fromUtf8(error.what()));
             return;
         }
     }
-    noteSaveSucceeded(ss::promptsSource);
+    storageNotices().noteSaveSucceeded(ss::promptsSource);
 }
 
 void AppModel::handleSteeringPromptDeleted(const QUuid& promptId) {

@@ -1,27 +1,94 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/ModelFeature.h"
 
 #include "PelicarteCore/dispatch/DispatchHistoryEntry.h"
 #include "PelicarteCore/model/CannedPrompt.h"
 #include "PelicarteCore/model/DispatchDestination.h"
 #include "PelicarteCore/model/SessionTag.h"
 #include "PelicarteCore/model/Tag.h"
+#include "PelicarteCore/model/TagColor.h"
+#include "PelicarteCore/persistence/ListStoring.h"
 
+#include <QDateTime>
 #include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace pelicarte {
 
-// Tags, canned prompts and the places and history of dispatched prompts.
-struct Curation : ModelFeature {
-    using ModelFeature::ModelFeature;
+// Tags and their memberships, canned prompts, and the places and history of dispatched prompts.
+// Sessions compare by exact socket.
+class Curation : public QObject {
+    Q_OBJECT
 
-    Published<QList<Tag>> tags{model, {}};
-    Published<QList<SessionTag>> sessionTags{model, {}};
-    Published<QList<CannedPrompt>> cannedPrompts{model, {}};
-    Published<QList<DispatchDestination>> dispatchDestinations{model, {}};
-    Published<QList<DispatchHistoryEntry>> dispatchHistory{model, {}};
+public:
+    struct FollowUps {
+        // A list's whole write, with its failure reported under the source.
+        std::function<void(const QString& source, const QString& prefix,
+                           const std::function<void()>& write)>
+            saveList;
+    };
+
+    // The published values are the model's children, so that the model relays their
+    // announcements.
+    struct Sources {
+        QObject* model = nullptr;
+        std::function<QDateTime()> clock;
+        std::shared_ptr<ListStoring<DispatchDestination>> destinationsStore;
+        std::shared_ptr<ListStoring<Tag>> tagStore;
+        std::shared_ptr<ListStoring<SessionTag>> sessionTagsStore;
+        std::shared_ptr<ListStoring<CannedPrompt>> cannedPromptsStore;
+    };
+
+    Curation(Sources sources, FollowUps followUps);
+
+private:
+    // First, since the published values are built on its model.
+    const Sources m_sources;
+
+public:
+    Published<QList<Tag>> tags{m_sources.model, {}};
+    Published<QList<SessionTag>> sessionTags{m_sources.model, {}};
+    Published<QList<CannedPrompt>> cannedPrompts{m_sources.model, {}};
+    Published<QList<DispatchDestination>> dispatchDestinations{m_sources.model, {}};
+    Published<QList<DispatchHistoryEntry>> dispatchHistory{m_sources.model, {}};
+
+    bool isDispatchDestination(const QUuid& serverId, const QString& sessionName,
+                               const std::optional<QString>& socketName) const;
+    void toggleDispatchDestination(const QUuid& serverId, const QString& sessionName,
+                                   const std::optional<QString>& socketName);
+    void saveDispatchDestinations();
+    // None, and nothing written, when the trimmed name is empty; names need not be unique.
+    std::optional<Tag> createTag(const QString& name, TagColor color);
+    void renameTag(const QUuid& id, const QString& name);
+    void recolorTag(const QUuid& id, TagColor color);
+    // Deletes the tag with its memberships; writes both lists even when nothing went.
+    void deleteTag(const QUuid& id);
+    // The session's tags in the order of the tag list.
+    QList<Tag> tagsForSession(const QUuid& serverId, const QString& sessionName,
+                              const std::optional<QString>& socketName) const;
+    bool sessionHasTag(const QUuid& tagId, const QUuid& serverId, const QString& sessionName,
+                       const std::optional<QString>& socketName) const;
+    void toggleTag(const QUuid& tagId, const QUuid& serverId, const QString& sessionName,
+                   const std::optional<QString>& socketName);
+    void saveTags();
+    void saveSessionTags();
+    std::optional<CannedPrompt> createCannedPrompt(const QString& label, const QString& body);
+    void updateCannedPrompt(const QUuid& id, const QString& label, const QString& body);
+    void deleteCannedPrompt(const QUuid& id);
+    // Moves the prompts at the positions (those outside the list ignored) to just before the
+    // prompt at destination (counted before the move, clamped), keeping their order.
+    void moveCannedPrompt(const QList<qsizetype>& from, qsizetype destination);
+    void saveCannedPrompts();
+
+private:
+    const FollowUps m_followUps;
 };
 
 } // namespace pelicarte

@@ -1,22 +1,54 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/ModelFeature.h"
 #include "PelicarteKit/model/ServerLoadNotice.h"
 #include "PelicarteKit/model/WorkspaceLoadNotice.h"
 
+#include <QObject>
 #include <QString>
+
+#include <functional>
+#include <optional>
 
 namespace pelicarte {
 
-// What went wrong reading or saving the stores and the keychain, for the banners.
-struct StorageNotices : ModelFeature {
-    using ModelFeature::ModelFeature;
+// What went wrong reading or saving the stores and the keychain, for the banners, and which
+// store's save the last error came from.
+class StorageNotices : public QObject {
+    Q_OBJECT
 
-    Published<std::optional<ServerLoadNotice>> serverLoadNotice{model, {}};
-    Published<std::optional<WorkspaceLoadNotice>> workspaceLoadNotice{model, {}};
-    Published<std::optional<QString>> lastSaveError{model, {}};
-    Published<std::optional<QString>> keychainPersistenceWarning{model, {}};
+public:
+    // The published values are the model's children, so that the model relays their
+    // announcements.
+    struct Sources {
+        QObject* model = nullptr;
+        // Nothing of this run is written to disk.
+        bool storageIsEphemeral = false;
+    };
+
+    explicit StorageNotices(Sources sources);
+
+private:
+    // First, since the published values are built on its model.
+    const Sources m_sources;
+
+public:
+    Published<std::optional<ServerLoadNotice>> serverLoadNotice{m_sources.model, {}};
+    Published<std::optional<WorkspaceLoadNotice>> workspaceLoadNotice{m_sources.model, {}};
+    Published<std::optional<QString>> lastSaveError{m_sources.model, {}};
+    Published<std::optional<QString>> keychainPersistenceWarning{m_sources.model, {}};
+
+    bool storageIsEphemeral() const { return m_sources.storageIsEphemeral; }
+    const std::optional<QString>& saveErrorSource() const { return m_saveErrorSource; }
+    // A save under source succeeded: clears the save error when that source set it.
+    void noteSaveSucceeded(const QString& source);
+    void reportSaveFailure(const QString& source, const QString& message);
+    // Runs a list's whole write (none: nothing to do), its failure reported under source as
+    // prefix and the error's text.
+    void saveList(const QString& source, const QString& prefix, const std::function<void()>& write);
+
+private:
+    std::optional<QString> m_saveErrorSource;
 };
 
 } // namespace pelicarte

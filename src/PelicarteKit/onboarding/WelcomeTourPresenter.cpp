@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/onboarding/MacSplashController.h"
 #include "PelicarteKit/onboarding/WelcomeTourPolicy.h"
 #include "PelicarteKit/onboarding/WelcomeTourView.h"
@@ -47,7 +48,8 @@ void WelcomeTourPresenter::runAutoOpen() {
         showTour();
     }
     m_autoOpen.reset();
-    if (!WelcomeTourPolicy::shouldAutoOpen(m_model.hasSeenWelcomeTour(), *m_splashShown))
+    if (!WelcomeTourPolicy::shouldAutoOpen(m_model.preferences().hasSeenWelcomeTour(),
+                                           *m_splashShown))
         return;
     m_autoOpen = m_scheduling.schedule(autoOpenDelay, this, [this] { showTour(); });
 }

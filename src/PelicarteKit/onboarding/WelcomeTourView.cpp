@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReduceMotionSetting.h"
 #include "PelicarteKit/onboarding/WelcomeTourContent.h"
 #include "PelicarteKit/onboarding/WelcomeTourIllustrationView.h"
@@ -214,7 +215,7 @@ void WelcomeTourView::back() {
 }
 
 void WelcomeTourView::finish() {
-    m_model.markWelcomeTourSeen();
+    m_model.preferences().markWelcomeTourSeen();
     accept();
 }
 

@@ -212,7 +212,7 @@ QColor TerminalPaneView::backdropColor() const {
 }
 
 TerminalTheme TerminalPaneView::theme() const {
-    return m_model.effectiveTerminalTheme(paneIdentity());
+    return m_model.preferences().effectiveTerminalTheme(paneIdentity());
 }
 
 bool TerminalPaneView::readableViewOn() const {

@@ -1,19 +1,19 @@
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/pane/TerminalPaneView.h"
+#include "PelicarteKit/model/ProfileAvatar.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
+#include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/reading/ComposerPasteMonitor.h"
-#include "PelicarteKit/reading/ReadingComposer.h"
-#include "PelicarteKit/reading/ReadingDropTargetCue.h"
-#include "PelicarteKit/reading/ReadingDecisionGist.h"
-#include "PelicarteKit/reading/ReadingPromptNotice.h"
-#include "PelicarteKit/reading/ReadingTodoStrip.h"
 #include "PelicarteKit/reading/ReadingColors.h"
+#include "PelicarteKit/reading/ReadingComposer.h"
+#include "PelicarteKit/reading/ReadingDecisionGist.h"
+#include "PelicarteKit/reading/ReadingDropTargetCue.h"
+#include "PelicarteKit/reading/ReadingPromptNotice.h"
 #include "PelicarteKit/reading/ReadingStripFrame.h"
+#include "PelicarteKit/reading/ReadingTodoStrip.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
@@ -472,7 +472,7 @@ void ToolReadingOverlay::reportMisrender() {
 // ---- Computed members ----
 
 bool ToolReadingOverlay::isLight() const {
-    return m_model.effectiveTerminalTheme(identity()) == TerminalTheme::light;
+    return m_model.preferences().effectiveTerminalTheme(identity()) == TerminalTheme::light;
 }
 
 QString ToolReadingOverlay::assistantName() const {
@@ -487,7 +487,7 @@ QString ToolReadingOverlay::assistantNameOf(const AgentProfile& profile) {
 std::optional<QImage> ToolReadingOverlay::userAvatar() const {
     if (!m_model.currentViewerOwnsSession(m_inputs.serverId, m_inputs.sessionName))
         return std::nullopt;
-    return m_model.account().profileAvatar.get();
+    return m_model.profileAvatar().profileAvatar.get();
 }
 
 bool ToolReadingOverlay::isUnreachable() const {

@@ -50,9 +50,9 @@ SessionContextEditor::SessionContextEditor(AppModel& model, SessionRef ref,
     auto* const header = new QHBoxLayout;
     header->setSpacing(6);
     auto* const note = new QLabel(this);
-    note->setPixmap(IconCatalogue::icon(QStringLiteral("note.text"),
-                                        palette().color(QPalette::PlaceholderText))
-                        .pixmap(16, 16));
+    note->setPixmap(
+        IconCatalogue::icon(QStringLiteral("note.text"), palette().color(QPalette::PlaceholderText))
+            .pixmap(16, 16));
     header->addWidget(note);
     QLabel* const title = contextCaption(tr("Context"), 0.85, this);
     QFont semibold = title->font();
@@ -106,7 +106,8 @@ SessionContextEditor::SessionContextEditor(AppModel& model, SessionRef ref,
 
     // Published values are stored after their subscribers run: render once the write is done.
     const auto later = [this](const auto&) {
-        QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { render(); }, Qt::QueuedConnection);
     };
     m_model.steering().steeringConfigs.subscribe(this, later);
     m_dictation->isRecording.subscribe(this, later);
@@ -148,7 +149,8 @@ void SessionContextEditor::hideEvent(QHideEvent* event) {
 // "Saved" shows only once the note reached the disk; a failed write shows the model's message.
 void SessionContextEditor::save() {
     m_model.setSessionContext(m_ref.serverId, m_ref.sessionName, m_ref.socketName, text());
-    if (m_model.saveErrorSource() == QLatin1String(AppModel::steeringConfigsSaveSource))
+    if (m_model.storageNotices().saveErrorSource() ==
+        QLatin1String(AppModel::steeringConfigsSaveSource))
         m_saveError = m_model.storageNotices().lastSaveError.get();
     else
         m_justSaved = true;

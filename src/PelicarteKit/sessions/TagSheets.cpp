@@ -11,9 +11,9 @@ namespace pelicarte {
 
 void TagSheets::createAndApply(AppModel& model, const SessionStateKey& target, const QString& name,
                                TagColor color) {
-    const std::optional<Tag> tag = model.createTag(name, color);
+    const std::optional<Tag> tag = model.curation().createTag(name, color);
     if (tag)
-        model.toggleTag(tag->id, target.serverId, target.sessionName, target.socketName);
+        model.curation().toggleTag(tag->id, target.serverId, target.sessionName, target.socketName);
 }
 
 NewTagSheet* TagSheets::openNewTag(AppModel& model, const SessionStateKey& target,
@@ -35,15 +35,15 @@ ManageTagsSheet* TagSheets::openManageTags(AppModel& model, QWidget* parent) {
         model.curation().tags.get(),
         [guarded](const QUuid& id, const QString& name) {
             if (guarded)
-                guarded->renameTag(id, name);
+                guarded->curation().renameTag(id, name);
         },
         [guarded](const QUuid& id, TagColor color) {
             if (guarded)
-                guarded->recolorTag(id, color);
+                guarded->curation().recolorTag(id, color);
         },
         [guarded](const QUuid& id) {
             if (guarded)
-                guarded->deleteTag(id);
+                guarded->curation().deleteTag(id);
         },
         parent);
     model.curation().tags.subscribe(sheet,

@@ -22,10 +22,11 @@ void paneTagMenu(QMenu& menu, TerminalPaneView& pane) {
     const SessionStateKey target{s.serverId, s.sessionName, s.socketName};
     TagPickerMenu{model.curation().tags.get(),
                   [&model, s](const Tag& tag) {
-                      return model.sessionHasTag(tag.id, s.serverId, s.sessionName, s.socketName);
+                      return model.curation().sessionHasTag(tag.id, s.serverId, s.sessionName,
+                                                            s.socketName);
                   },
                   [&model, s](const Tag& tag) {
-                      model.toggleTag(tag.id, s.serverId, s.sessionName, s.socketName);
+                      model.curation().toggleTag(tag.id, s.serverId, s.sessionName, s.socketName);
                   },
                   [&model, &pane, target] { TagSheets::openNewTag(model, target, &pane); },
                   [&model, &pane] { TagSheets::openManageTags(model, &pane); }}

@@ -6,6 +6,7 @@
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/ProfileAvatar.h"
 #include "PelicarteKit/settings/AccountStateLook.h"
 #include "PelicarteKit/settings/AccountStateObserver.h"
 #include "PelicarteKit/settings/SettingsCard.h"
@@ -78,7 +79,7 @@ void AccountTab::rebuild() {
         tr("Norvanta account"), tr("Sign in to enable steering and AI-powered features."),
         QStringLiteral("person.crop.circle.fill"), IconCatalogue::accent(palette()), m_body));
     column->addWidget(makeAccountCard());
-    m_photoCard = new ProfilePhotoCard(m_model, m_pickFile, m_body);
+    m_photoCard = new ProfilePhotoCard(m_model.profileAvatar(), m_pickFile, m_body);
     column->addWidget(m_photoCard);
     add(m_body);
     m_body->show();

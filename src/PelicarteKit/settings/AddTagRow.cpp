@@ -1,6 +1,6 @@
 #include "PelicarteKit/settings/AddTagRow.h"
 
-#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/sessions/TagColorPicker.h"
 #include "PelicarteKit/settings/BlankDraft.h"
 
@@ -10,8 +10,8 @@
 
 namespace pelicarte {
 
-AddTagRow::AddTagRow(AppModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_name(new QLineEdit(this)),
+AddTagRow::AddTagRow(Curation& curation, QWidget* parent)
+    : QWidget(parent), m_curation(curation), m_name(new QLineEdit(this)),
       m_color(new TagColorPicker(TagColor::blue, this)), m_add(new QPushButton(tr("Add"), this)) {
     setObjectName(QStringLiteral("addTagRow"));
     auto* const row = new QHBoxLayout(this);
@@ -35,7 +35,7 @@ AddTagRow::AddTagRow(AppModel& model, QWidget* parent)
 }
 
 void AddTagRow::commit() {
-    if (!m_model.createTag(m_name->text(), m_color->selected()))
+    if (!m_curation.createTag(m_name->text(), m_color->selected()))
         return;
     m_name->clear();
     m_color->setSelected(TagColor::blue);

@@ -9,7 +9,7 @@ class QPushButton;
 
 namespace pelicarte {
 
-class AppModel;
+class Curation;
 class TagColorPicker;
 
 // The line that creates a tag: a name, a colour and "Add". A refused name keeps the draft.
@@ -17,14 +17,14 @@ class AddTagRow : public QWidget {
     Q_OBJECT
 
 public:
-    explicit AddTagRow(AppModel& model, QWidget* parent = nullptr);
+    explicit AddTagRow(Curation& curation, QWidget* parent = nullptr);
 
     void commit();
 
 private:
     void showEnablement();
 
-    AppModel& m_model;
+    Curation& m_curation;
     QLineEdit* m_name;
     TagColorPicker* m_color;
     QPushButton* m_add;

@@ -5,7 +5,6 @@
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/settings/DictationShortcutCard.h"
 #include "PelicarteKit/settings/PreferenceSwitch.h"
@@ -56,8 +55,9 @@ QString silenceValueText(qint64 minutes) {
 
 } // namespace
 
-DictationTab::DictationTab(AppModel& model, TerminalDictationHotkey& hotkey, QWidget* parent)
-    : SettingsPage(parent), m_model(model) {
+DictationTab::DictationTab(Preferences& preferences, GatewaySession& session,
+                           TerminalDictationHotkey& hotkey, QWidget* parent)
+    : SettingsPage(parent), m_preferences(preferences), m_session(session) {
     setObjectName(QStringLiteral("dictationTab"));
     add(new TabHero(tr("Dictation"),
                     tr("Talk into a terminal. Each phrase types itself in as you speak, so you can "
@@ -73,9 +73,9 @@ DictationTab::DictationTab(AppModel& model, TerminalDictationHotkey& hotkey, QWi
     // The line follows the sign-in it shows and the choice of cloud transcription, once each
     // change is stored.
     auto* const status = new NextTurnRedraw([this] { showStatus(); }, this);
-    status->follow(m_model.gatewaySession()->apiKey);
-    status->follow(m_model.gatewaySession()->sessionExpired);
-    status->follow(m_model.preferences().preferCloudDictation);
+    status->follow(m_session.apiKey);
+    status->follow(m_session.sessionExpired);
+    status->follow(m_preferences.preferCloudDictation);
 }
 
 QWidget* DictationTab::makeCloudCard() {
@@ -83,7 +83,7 @@ QWidget* DictationTab::makeCloudCard() {
     card->content().setSpacing(10);
     auto* const cloud = new PreferenceSwitch(
         tr("Use Norvanta cloud transcription when signed in"), QStringLiteral("waveform.badge.mic"),
-        SettingsStyle::blue(), m_model.preferences().preferCloudDictation, card);
+        SettingsStyle::blue(), m_preferences.preferCloudDictation, card);
     cloud->setObjectName(QStringLiteral("cloudDictationSwitch"));
     card->content().addWidget(cloud);
     card->content().addWidget(SettingsStyle::label(
@@ -111,7 +111,7 @@ QWidget* DictationTab::makeCloudCard() {
 }
 
 void DictationTab::showStatus() {
-    GatewaySession& session = *m_model.gatewaySession();
+    GatewaySession& session = m_session;
     const DictationStatusLook look = dictationStatusLook(
         accountDisplayState(session.apiKey.get().has_value(), session.sessionExpired.get()),
         SettingsStyle::secondary(palette()));
@@ -154,7 +154,7 @@ QWidget* DictationTab::makeSilenceCard() {
     m_stepper->setSuffix(tr(" min"));
     m_stepper->setMaximumWidth(120);
     card->content().addWidget(m_stepper, 0, Qt::AlignLeft);
-    Published<qint64>& minutes = m_model.preferences().dictationSilenceTimeoutMinutes;
+    Published<qint64>& minutes = m_preferences.dictationSilenceTimeoutMinutes;
     minutes.subscribe(this, [this, value](qint64 now) {
         value->setText(silenceValueText(now));
         const QSignalBlocker quiet(m_stepper);

@@ -7,7 +7,8 @@ class QSpinBox;
 
 namespace pelicarte {
 
-class AppModel;
+class GatewaySession;
+class Preferences;
 class TerminalDictationHotkey;
 
 // The Dictation tab: cloud transcription and whether the account allows it now, the silence
@@ -16,7 +17,8 @@ class DictationTab final : public SettingsPage {
     Q_OBJECT
 
 public:
-    DictationTab(AppModel& model, TerminalDictationHotkey& hotkey, QWidget* parent = nullptr);
+    DictationTab(Preferences& preferences, GatewaySession& session, TerminalDictationHotkey& hotkey,
+                 QWidget* parent = nullptr);
 
     QSpinBox& silenceStepper() const { return *m_stepper; }
     // Raised by each completed sign-in, which has the status line read the account again.
@@ -27,7 +29,8 @@ private:
     QWidget* makeSilenceCard();
     void showStatus();
 
-    AppModel& m_model;
+    Preferences& m_preferences;
+    GatewaySession& m_session;
     int m_statusTick = 0;
     QLabel* m_statusSymbol = nullptr;
     QLabel* m_statusText = nullptr;

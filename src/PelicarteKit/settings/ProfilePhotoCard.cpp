@@ -2,8 +2,7 @@
 
 #include "PelicarteKit/account/IdentityProfileClient.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AccountState.h"
-#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/ProfileAvatar.h"
 #include "PelicarteKit/settings/SettingsStyle.h"
 
 #include <QBuffer>
@@ -55,8 +54,8 @@ QPixmap profilePhotoPreview(const std::optional<QImage>& avatar, const QPalette&
 
 } // namespace
 
-ProfilePhotoCard::ProfilePhotoCard(AppModel& model, FilePicker pickFile, QWidget* parent)
-    : QWidget(parent), m_model(model),
+ProfilePhotoCard::ProfilePhotoCard(ProfileAvatar& avatar, FilePicker pickFile, QWidget* parent)
+    : QWidget(parent), m_avatar(avatar),
       m_pickFile(pickFile ? std::move(pickFile) : fileDialogPicker()) {
     setObjectName(QStringLiteral("profilePhotoCard"));
     auto* const column = new QVBoxLayout(this);
@@ -82,8 +81,8 @@ ProfilePhotoCard::ProfilePhotoCard(AppModel& model, FilePicker pickFile, QWidget
     m_status->setObjectName(QStringLiteral("profilePhotoStatus"));
     column->addWidget(m_status);
     showStatus();
-    model.account().profileAvatar.subscribe(
-        this, [this](const std::optional<QImage>& avatar) { showAvatar(avatar); });
+    avatar.profileAvatar.subscribe(
+        this, [this](const std::optional<QImage>& picture) { showAvatar(picture); });
 }
 
 QWidget* ProfilePhotoCard::makeHeader() {
@@ -218,7 +217,7 @@ QCoro::Task<void> ProfilePhotoCard::upload(QByteArray rawImageData) {
     const QPointer<ProfilePhotoCard> self(this);
     std::exception_ptr failure;
     try {
-        co_await m_model.updateProfilePhoto(*png);
+        co_await m_avatar.updateProfilePhoto(*png);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -1,7 +1,7 @@
 #include "PelicarteKit/settings/PromptEditorSheet.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/settings/BlankDraft.h"
 #include "PelicarteKit/settings/SettingsStyle.h"
 
@@ -21,9 +21,9 @@ using SettingsStyle::TextStyle;
 
 } // namespace
 
-PromptEditorSheet::PromptEditorSheet(AppModel& model, PromptDraft draft, QWidget* parent)
-    : QDialog(parent), m_model(model), m_draft(std::move(draft)), m_label(new QLineEdit(this)),
-      m_body(new QPlainTextEdit(this)),
+PromptEditorSheet::PromptEditorSheet(Curation& curation, PromptDraft draft, QWidget* parent)
+    : QDialog(parent), m_curation(curation), m_draft(std::move(draft)),
+      m_label(new QLineEdit(this)), m_body(new QPlainTextEdit(this)),
       m_save(new QPushButton(m_draft.promptId ? tr("Save") : tr("Add"), this)) {
     setObjectName(QStringLiteral("promptEditorSheet"));
     const QString title = m_draft.promptId ? tr("Edit prompt") : tr("New prompt");
@@ -88,9 +88,9 @@ void PromptEditorSheet::commit() {
     const QString label = m_label->text();
     const QString body = m_body->toPlainText();
     if (m_draft.promptId)
-        m_model.updateCannedPrompt(*m_draft.promptId, label, body);
+        m_curation.updateCannedPrompt(*m_draft.promptId, label, body);
     else
-        m_model.createCannedPrompt(label, body);
+        m_curation.createCannedPrompt(label, body);
 }
 
 void PromptEditorSheet::showEnablement() {

@@ -1,7 +1,6 @@
 #include "PelicarteKit/settings/PromptsTab.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/settings/PromptEditorSheet.h"
 #include "PelicarteKit/settings/PromptRow.h"
@@ -64,7 +63,8 @@ private:
 
 } // namespace
 
-PromptsTab::PromptsTab(AppModel& model, QWidget* parent) : SettingsPage(parent), m_model(model) {
+PromptsTab::PromptsTab(Curation& curation, QWidget* parent)
+    : SettingsPage(parent), m_curation(curation) {
     setObjectName(QStringLiteral("promptsTab"));
     const QColor indigo = SettingsStyle::indigo();
     add(new TabHero(tr("Prompts"),
@@ -99,9 +99,9 @@ PromptsTab::PromptsTab(AppModel& model, QWidget* parent) : SettingsPage(parent),
     m_empty->setObjectName(QStringLiteral("noPrompts"));
     column.addWidget(m_empty);
 
-    m_items = new PromptItems(
-        [this](const QList<qsizetype>& from, qsizetype to) { m_model.moveCannedPrompt(from, to); },
-        this);
+    m_items = new PromptItems([this](const QList<qsizetype>& from,
+                                     qsizetype to) { m_curation.moveCannedPrompt(from, to); },
+                              this);
     m_list = new QListView(card);
     m_list->setObjectName(QStringLiteral("promptList"));
     m_list->setAccessibleName(tr("Saved prompts"));
@@ -116,7 +116,6 @@ PromptsTab::PromptsTab(AppModel& model, QWidget* parent) : SettingsPage(parent),
     column.addWidget(m_list);
     add(card);
 
-    Curation& curation = model.curation();
     curation.cannedPrompts.subscribe(
         this, [this](const QList<CannedPrompt>& prompts) { showPrompts(prompts); });
     showPrompts(curation.cannedPrompts.get());
@@ -130,7 +129,7 @@ QList<PromptRow*> PromptsTab::rows() const {
 }
 
 void PromptsTab::openEditor(const PromptDraft& draft) {
-    auto* const sheet = new PromptEditorSheet(m_model, draft, window());
+    auto* const sheet = new PromptEditorSheet(m_curation, draft, window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
 }
@@ -144,7 +143,7 @@ void PromptsTab::confirmDelete(const QUuid& id) {
     box.addButton(tr("Cancel"), QMessageBox::RejectRole);
     box.exec();
     if (box.clickedButton() == remove && m_pendingDeleteId)
-        m_model.deleteCannedPrompt(*m_pendingDeleteId);
+        m_curation.deleteCannedPrompt(*m_pendingDeleteId);
     m_pendingDeleteId.reset();
 }
 

@@ -2,7 +2,6 @@
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AccountState.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/settings/CardRow.h"
 #include "PelicarteKit/settings/SettingsCard.h"
@@ -43,13 +42,14 @@ QLabel* securityKeyBox(QWidget* parent) {
 
 } // namespace
 
-SecurityTab::SecurityTab(AppModel& model, DelayedActionScheduling& scheduling, QWidget* parent)
-    : SettingsPage(parent), m_model(model), m_scheduling(scheduling) {
+SecurityTab::SecurityTab(AccountState& account, DelayedActionScheduling& scheduling,
+                         QWidget* parent)
+    : SettingsPage(parent), m_scheduling(scheduling) {
     setObjectName(QStringLiteral("securityTab"));
     add(new TabHero(tr("Security"),
                     tr("How Pelicarte signs in to servers and protects the keys that do it."),
                     QStringLiteral("lock.shield.fill"), SettingsStyle::blue(), this));
-    add(makeDeviceKeyCard(model.account().devicePublicKeyOpenSSH.get()));
+    add(makeDeviceKeyCard(account.devicePublicKeyOpenSSH.get()));
     add(new SettingsCard(
         {new CardRow(tr("Biometric unlock"),
                      tr("The first time a saved password or key signs in to a server after "
@@ -58,8 +58,7 @@ SecurityTab::SecurityTab(AppModel& model, DelayedActionScheduling& scheduling, Q
                         "Pelicarte doesn't ask, since root can read every stored secret anyway."),
                      QStringLiteral("faceid"), SettingsStyle::green(), nullptr, this)},
         this));
-    model.account().devicePublicKeyOpenSSH.subscribe(this,
-                                                     [this](const QString& key) { showKey(key); });
+    account.devicePublicKeyOpenSSH.subscribe(this, [this](const QString& key) { showKey(key); });
 }
 
 QWidget* SecurityTab::makeDeviceKeyCard(const QString& key) {

@@ -7,7 +7,7 @@ class QPushButton;
 
 namespace pelicarte {
 
-class AppModel;
+class AccountState;
 class DelayedActionScheduling;
 
 // The second settings tab: this computer's SSH public key, to paste into a server's authorized
@@ -17,7 +17,8 @@ class SecurityTab : public SettingsPage {
 
 public:
     // The copy button's "Copied!" lasts 1.5 s on the scheduling's clock.
-    SecurityTab(AppModel& model, DelayedActionScheduling& scheduling, QWidget* parent = nullptr);
+    SecurityTab(AccountState& account, DelayedActionScheduling& scheduling,
+                QWidget* parent = nullptr);
 
     static constexpr std::chrono::milliseconds copiedFor{1500};
 
@@ -29,7 +30,6 @@ private:
     void showKey(const QString& key);
     void setCopiedRecently(bool copied);
 
-    AppModel& m_model;
     DelayedActionScheduling& m_scheduling;
     QLabel* m_keyBox = nullptr;
     QPushButton* m_copy = nullptr;

@@ -1,6 +1,14 @@
 #include "PelicarteKit/settings/SettingsView.h"
 
+#include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/model/AccountState.h"
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/Steering.h"
+#include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/settings/AboutTab.h"
@@ -28,7 +36,7 @@ SettingsView::SettingsView(AppModel& model, QWidget* parent)
     : SettingsView(model, Environment{}, parent) {}
 
 SettingsView::SettingsView(AppModel& model, Environment environment, QWidget* parent)
-    : QWidget(parent), m_banner(new StorageWarningBanner(model, this)),
+    : QWidget(parent), m_banner(new StorageWarningBanner(model.storageNotices(), this)),
       m_tabs(new QTabWidget(this)) {
     setObjectName(QStringLiteral("settingsView"));
     auto* const stack = new QVBoxLayout(this);
@@ -67,19 +75,23 @@ void SettingsView::addTabs(AppModel& model, Environment& environment) {
     };
     add(new AccountTab(model, std::move(environment.pickPhoto), m_tabs), tr("Account"),
         QStringLiteral("person.crop.circle.fill"));
-    add(new SecurityTab(model, scheduling, m_tabs), tr("Security"),
+    add(new SecurityTab(model.account(), scheduling, m_tabs), tr("Security"),
         QStringLiteral("lock.shield.fill"));
-    add(new SteeringTab(model, m_tabs), tr("Steering"), QStringLiteral("scope"));
+    add(new SteeringTab(model.steering(), *model.gatewaySession(), m_tabs), tr("Steering"),
+        QStringLiteral("scope"));
     add(new AgentSetupTab(model, m_tabs), tr("Agent setup"),
         QStringLiteral("list.bullet.rectangle"));
-    add(new TerminalTab(model, m_tabs), tr("Terminal"), QStringLiteral("terminal.fill"));
-    add(new DictationTab(model,
+    add(new TerminalTab(model.preferences(), model.sessionDirectory(), model.multiuserIdentity(),
+                        m_tabs),
+        tr("Terminal"), QStringLiteral("terminal.fill"));
+    add(new DictationTab(model.preferences(), *model.gatewaySession(),
                          environment.dictationHotkey ? *environment.dictationHotkey
                                                      : TerminalDictationHotkey::shared(),
                          m_tabs),
         tr("Dictation"), QStringLiteral("mic.fill"));
-    add(new TagsTab(model, m_tabs), tr("Tags"), QStringLiteral("tag.fill"));
-    add(new PromptsTab(model, m_tabs), tr("Prompts"), QStringLiteral("text.bubble.fill"));
+    add(new TagsTab(model.curation(), m_tabs), tr("Tags"), QStringLiteral("tag.fill"));
+    add(new PromptsTab(model.curation(), m_tabs), tr("Prompts"),
+        QStringLiteral("text.bubble.fill"));
     add(new BackupTab(model, std::move(environment.backupDialogs), m_tabs), tr("Backup"),
         QStringLiteral("square.and.arrow.up.on.square.fill"));
     add(new DiagnosticsTab(model, {}, m_tabs), tr("Diagnostics"), QStringLiteral("stethoscope"));

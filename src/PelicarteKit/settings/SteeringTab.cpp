@@ -2,7 +2,6 @@
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/settings/AccountStateLook.h"
 #include "PelicarteKit/settings/AccountStateObserver.h"
@@ -56,7 +55,8 @@ AccountStateLook steeringAccountLook(AccountDisplayState state) {
 
 } // namespace
 
-SteeringTab::SteeringTab(AppModel& model, QWidget* parent) : SettingsPage(parent) {
+SteeringTab::SteeringTab(Steering& steering, GatewaySession& session, QWidget* parent)
+    : SettingsPage(parent) {
     setObjectName(QStringLiteral("steeringTab"));
     add(new TabHero(tr("Steering"),
                     tr("Let a language model watch a session and suggest (or type) your next "
@@ -64,8 +64,8 @@ SteeringTab::SteeringTab(AppModel& model, QWidget* parent) : SettingsPage(parent
                     QStringLiteral("scope"), SettingsStyle::purple(), this));
     add(makeHowToCard());
     add(makeAccountCard());
-    add(makeEscalationCard(model));
-    AccountStateObserver::observe(*model.gatewaySession(), this,
+    add(makeEscalationCard(steering));
+    AccountStateObserver::observe(session, this,
                                   [this](AccountDisplayState state) { showAccountState(state); });
 }
 
@@ -129,7 +129,7 @@ QWidget* SteeringTab::makeAccountCard() {
     return card;
 }
 
-QWidget* SteeringTab::makeEscalationCard(AppModel& model) {
+QWidget* SteeringTab::makeEscalationCard(Steering& steering) {
     auto* const card = new SettingsCard(this);
     card->content().setSpacing(8);
     m_escalation = new QCheckBox(tr("Try harder on tricky calls"), card);
@@ -139,7 +139,7 @@ QWidget* SteeringTab::makeEscalationCard(AppModel& model) {
                                               SettingsStyle::pixelSize(TextStyle::callout)));
     m_escalation->setFont(
         SettingsStyle::font(m_escalation->font(), TextStyle::callout, QFont::Medium));
-    Published<bool>& enabled = model.steering().steeringEscalationEnabled;
+    Published<bool>& enabled = steering.steeringEscalationEnabled;
     enabled.subscribe(m_escalation, [this](bool on) {
         const QSignalBlocker quiet(m_escalation);
         m_escalation->setChecked(on);

@@ -8,7 +8,8 @@ class QLabel;
 
 namespace pelicarte {
 
-class AppModel;
+class GatewaySession;
+class Steering;
 
 // The third settings tab: how to reach steering, whether the account it needs is usable, and the
 // switch that lets hard calls run once more on a stronger model.
@@ -16,14 +17,14 @@ class SteeringTab : public SettingsPage {
     Q_OBJECT
 
 public:
-    explicit SteeringTab(AppModel& model, QWidget* parent = nullptr);
+    SteeringTab(Steering& steering, GatewaySession& session, QWidget* parent = nullptr);
 
     QCheckBox& escalationSwitch() const { return *m_escalation; }
 
 private:
     QWidget* makeHowToCard();
     QWidget* makeAccountCard();
-    QWidget* makeEscalationCard(AppModel& model);
+    QWidget* makeEscalationCard(Steering& steering);
     void showAccountState(AccountDisplayState state);
 
     QLabel* m_accountSymbol = nullptr;

@@ -1,7 +1,6 @@
 #include "PelicarteKit/settings/StorageWarningBanner.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/settings/SettingsStyle.h"
 
@@ -37,9 +36,8 @@ private:
     QColor m_tint;
 };
 
-StorageWarningBanner::Facts storageBannerFacts(const AppModel& model) {
-    const StorageNotices& notices = model.storageNotices();
-    return {.storageIsEphemeral = model.storageIsEphemeral(),
+StorageWarningBanner::Facts storageBannerFacts(const StorageNotices& notices) {
+    return {.storageIsEphemeral = notices.storageIsEphemeral(),
             .keychainPersistenceWarning = notices.keychainPersistenceWarning.get(),
             .serverLoadNotice = notices.serverLoadNotice.get(),
             .workspaceLoadNotice = notices.workspaceLoadNotice.get()};
@@ -47,27 +45,26 @@ StorageWarningBanner::Facts storageBannerFacts(const AppModel& model) {
 
 } // namespace
 
-StorageWarningBanner::StorageWarningBanner(AppModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_rows(new QVBoxLayout(this)) {
+StorageWarningBanner::StorageWarningBanner(StorageNotices& notices, QWidget* parent)
+    : QWidget(parent), m_notices(notices), m_rows(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("storageWarningBanner"));
     // The window's insets (16 at the sides, 12 on top) around the banner's own (20 and 12).
     m_rows->setContentsMargins(36, 24, 36, 0);
     m_rows->setSpacing(8);
-    StorageNotices& notices = model.storageNotices();
     // A write hands subscribers the new value before storing it: take it from the handler.
     notices.keychainPersistenceWarning.subscribe(this, [this](const std::optional<QString>& v) {
-        Facts facts = storageBannerFacts(m_model);
+        Facts facts = storageBannerFacts(m_notices);
         facts.keychainPersistenceWarning = v;
         showRows(facts);
     });
     notices.serverLoadNotice.subscribe(this, [this](const std::optional<ServerLoadNotice>& v) {
-        Facts facts = storageBannerFacts(m_model);
+        Facts facts = storageBannerFacts(m_notices);
         facts.serverLoadNotice = v;
         showRows(facts);
     });
     notices.workspaceLoadNotice.subscribe(this,
                                           [this](const std::optional<WorkspaceLoadNotice>& v) {
-                                              Facts facts = storageBannerFacts(m_model);
+                                              Facts facts = storageBannerFacts(m_notices);
                                               facts.workspaceLoadNotice = v;
                                               showRows(facts);
                                           });

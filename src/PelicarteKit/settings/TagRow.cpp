@@ -1,7 +1,7 @@
 #include "PelicarteKit/settings/TagRow.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/sessions/TagColorPicker.h"
 #include "PelicarteKit/sessions/TagPill.h"
 #include "PelicarteKit/settings/SettingsStyle.h"
@@ -28,8 +28,8 @@ Tag shownInPill(Tag tag) {
 
 } // namespace
 
-TagRow::TagRow(AppModel& model, const Tag& tag, QWidget* parent)
-    : QWidget(parent), m_model(model), m_tag(tag), m_nameSlot(new QStackedWidget(this)),
+TagRow::TagRow(Curation& curation, const Tag& tag, QWidget* parent)
+    : QWidget(parent), m_curation(curation), m_tag(tag), m_nameSlot(new QStackedWidget(this)),
       m_pillButton(new QPushButton(m_nameSlot)), m_nameField(new QLineEdit(m_nameSlot)),
       m_color(new TagColorPicker(tag.color, this)) {
     setObjectName(QStringLiteral("tagRow"));
@@ -65,7 +65,7 @@ TagRow::TagRow(AppModel& model, const Tag& tag, QWidget* parent)
     connect(m_nameField, &QLineEdit::returnPressed, this, &TagRow::commitRename);
     m_nameField->installEventFilter(this);
     connect(m_color, &TagColorPicker::picked, this,
-            [this](TagColor color) { m_model.recolorTag(m_tag.id, color); });
+            [this](TagColor color) { m_curation.recolorTag(m_tag.id, color); });
     connect(trash, &QPushButton::clicked, this, &TagRow::confirmDelete);
     present(tag);
 }
@@ -104,7 +104,7 @@ void TagRow::commitRename() {
     const QString name = m_nameField->text().trimmed();
     m_nameSlot->setCurrentWidget(m_pillButton);
     if (!name.isEmpty() && name != m_tag.name)
-        m_model.renameTag(m_tag.id, name);
+        m_curation.renameTag(m_tag.id, name);
 }
 
 void TagRow::confirmDelete() {
@@ -115,7 +115,7 @@ void TagRow::confirmDelete() {
     box.addButton(tr("Cancel"), QMessageBox::RejectRole);
     box.exec();
     if (box.clickedButton() == remove)
-        m_model.deleteTag(m_tag.id);
+        m_curation.deleteTag(m_tag.id);
 }
 
 } // namespace pelicarte

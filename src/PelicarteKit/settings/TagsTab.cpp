@@ -1,6 +1,5 @@
 #include "PelicarteKit/settings/TagsTab.h"
 
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/settings/AddTagRow.h"
 #include "PelicarteKit/settings/SettingsCard.h"
@@ -31,7 +30,7 @@ QFrame* divider(QWidget* parent) {
 
 } // namespace
 
-TagsTab::TagsTab(AppModel& model, QWidget* parent) : SettingsPage(parent), m_model(model) {
+TagsTab::TagsTab(Curation& curation, QWidget* parent) : SettingsPage(parent), m_curation(curation) {
     setObjectName(QStringLiteral("tagsTab"));
     add(new TabHero(tr("Tags"),
                     tr("Color-coded labels you can stick on sessions to keep the sidebar "
@@ -53,7 +52,7 @@ TagsTab::TagsTab(AppModel& model, QWidget* parent) : SettingsPage(parent), m_mod
     m_count->setObjectName(QStringLiteral("tagCount"));
     header->addWidget(m_count);
     column.addLayout(header);
-    column.addWidget(new AddTagRow(model, card));
+    column.addWidget(new AddTagRow(curation, card));
     m_empty = SettingsStyle::label(
         tr("No tags yet. Add one above, or right-click a session in the sidebar to tag it."),
         TextStyle::caption, QFont::Normal, SettingsStyle::secondary(palette()), card, true);
@@ -67,7 +66,6 @@ TagsTab::TagsTab(AppModel& model, QWidget* parent) : SettingsPage(parent), m_mod
     m_rows->setSpacing(0);
     column.addLayout(m_rows);
     add(card);
-    Curation& curation = model.curation();
     curation.tags.subscribe(this, [this](const QList<Tag>& tags) { showTags(tags); });
     showTags(curation.tags.get());
 }
@@ -91,7 +89,7 @@ void TagsTab::showTags(const QList<Tag>& tags) {
     for (const Tag& tag : tags) {
         TagRow* row = m_rowsById.take(tag.id);
         if (!row)
-            row = new TagRow(m_model, tag, m_card);
+            row = new TagRow(m_curation, tag, m_card);
         else if (row->tag() != tag)
             row->present(tag);
         kept.insert(tag.id, row);

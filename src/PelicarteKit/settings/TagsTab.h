@@ -12,7 +12,7 @@ class QVBoxLayout;
 
 namespace pelicarte {
 
-class AppModel;
+class Curation;
 class TagRow;
 
 // The Tags tab: the model's tags, one row each in the list's order, under the line that adds one.
@@ -21,14 +21,14 @@ class TagsTab final : public SettingsPage {
     Q_OBJECT
 
 public:
-    explicit TagsTab(AppModel& model, QWidget* parent = nullptr);
+    explicit TagsTab(Curation& curation, QWidget* parent = nullptr);
 
     QList<TagRow*> rows() const;
 
 private:
     void showTags(const QList<Tag>& tags);
 
-    AppModel& m_model;
+    Curation& m_curation;
     QWidget* m_card = nullptr;
     QLabel* m_count = nullptr;
     QLabel* m_empty = nullptr;

@@ -1,7 +1,6 @@
 #include "PelicarteKit/settings/TerminalTab.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/settings/CardRow.h"
@@ -9,6 +8,8 @@
 #include "PelicarteKit/settings/SettingsCard.h"
 #include "PelicarteKit/settings/SettingsStyle.h"
 #include "PelicarteKit/settings/TabHero.h"
+
+#include "PelicarteCore/presentation/IdentityResolver.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,12 +40,15 @@ QToolButton* launcherIconButton(QWidget* parent) {
 
 } // namespace
 
-TerminalTab::TerminalTab(AppModel& model, QWidget* parent) : SettingsPage(parent), m_model(model) {
+TerminalTab::TerminalTab(Preferences& preferences, SessionDirectory& directory,
+                         const IdentityResolver& identity, QWidget* parent)
+    : SettingsPage(parent), m_preferences(preferences), m_directory(directory),
+      m_identity(identity) {
     setObjectName(QStringLiteral("terminalTab"));
     add(new TabHero(tr("Terminal"), tr("Control what happens when you open a new terminal."),
                     QStringLiteral("terminal.fill"), IconCatalogue::accent(palette()), this));
     add(makeLaunchersCard());
-    Preferences& prefs = model.preferences();
+    Preferences& prefs = preferences;
     add(makeSwitchCard(
         {new PreferenceSwitch(tr("Name sessions that don't have a name yet"),
                               QStringLiteral("character.cursor.ibeam"), SettingsStyle::blue(),
@@ -100,7 +104,7 @@ TerminalTab::TerminalTab(AppModel& model, QWidget* parent) : SettingsPage(parent
         12));
     m_administratorCard = makeAdministratorCard();
     add(m_administratorCard);
-    model.sessionDirectory().servers.subscribe(this, [this](const QList<Server>&) {
+    directory.servers.subscribe(this, [this](const QList<Server>&) {
         // Subscribers run before the list is stored: look once it is.
         if (std::exchange(m_administratorCheckQueued, true))
             return;
@@ -160,8 +164,7 @@ QWidget* TerminalTab::makeSwitchCard(const QList<QWidget*>& switches, const QStr
 QWidget* TerminalTab::makeAdministratorCard() {
     QWidget* const card = makeSwitchCard(
         {new PreferenceSwitch(tr("Show everyone's sessions"), QStringLiteral("person.2.fill"),
-                              SettingsStyle::teal(), m_model.preferences().showAllUsersSessions,
-                              this)},
+                              SettingsStyle::teal(), m_preferences.showAllUsersSessions, this)},
         tr("On a shared server, each person normally sees only the sessions they started. As an "
            "administrator you can turn this on to see everyone's sessions at once — useful for "
            "keeping an eye on things. Turn it off to get back to just your own. Off by default."),
@@ -172,9 +175,9 @@ QWidget* TerminalTab::makeAdministratorCard() {
 
 void TerminalTab::showAdministratorCard() {
     m_administratorCheckQueued = false;
-    const QList<Server>& servers = m_model.sessionDirectory().servers.get();
+    const QList<Server>& servers = m_directory.servers.get();
     const bool admin = std::any_of(servers.cbegin(), servers.cend(), [this](const Server& server) {
-        return m_model.multiuserIdentity().isAdmin(server.username);
+        return m_identity.isAdmin(server.username);
     });
     m_administratorCard->setVisible(admin);
 }
@@ -184,7 +187,7 @@ void TerminalTab::showEvent(QShowEvent* event) {
     showAdministratorCard();
     if (std::exchange(m_didLoad, true))
         return;
-    m_drafts = m_model.preferences().terminalLaunchers.get();
+    m_drafts = m_preferences.terminalLaunchers.get();
     showRows();
 }
 
@@ -195,7 +198,7 @@ void TerminalTab::hideEvent(QHideEvent* event) {
 }
 
 void TerminalTab::commit() {
-    Preferences& prefs = m_model.preferences();
+    Preferences& prefs = m_preferences;
     TerminalLauncher::Cleaned cleaned =
         TerminalLauncher::cleanedForSave(m_drafts, prefs.defaultLauncherId.get());
     if (cleaned.launchers != prefs.terminalLaunchers.get())
@@ -264,7 +267,7 @@ void TerminalTab::showRows() {
 }
 
 void TerminalTab::showRowStates() {
-    const std::optional<TerminalLauncher> chosen = m_model.defaultLauncher();
+    const std::optional<TerminalLauncher> chosen = m_preferences.defaultLauncher();
     const bool removable = m_drafts.size() >= 2;
     const QColor secondary = SettingsStyle::secondary(palette());
     for (const RowControls& controls : std::as_const(m_rowControls)) {
@@ -286,7 +289,7 @@ void TerminalTab::showRowStates() {
 }
 
 void TerminalTab::makeDefault(const QUuid& id) {
-    m_model.preferences().defaultLauncherId.set(id);
+    m_preferences.defaultLauncherId.set(id);
     commit();
 }
 

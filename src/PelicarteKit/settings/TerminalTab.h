@@ -9,7 +9,9 @@ class QVBoxLayout;
 
 namespace pelicarte {
 
-class AppModel;
+class IdentityResolver;
+class Preferences;
+struct SessionDirectory;
 
 // The Terminal tab: the launchers, edited as drafts and handed to the model at fixed points,
 // and the organizer, notification and shared-server switches, bound to the model's preferences.
@@ -17,7 +19,9 @@ class TerminalTab final : public SettingsPage {
     Q_OBJECT
 
 public:
-    explicit TerminalTab(AppModel& model, QWidget* parent = nullptr);
+    // Whether a server's user is an administrator is asked of the identity at each look.
+    TerminalTab(Preferences& preferences, SessionDirectory& directory,
+                const IdentityResolver& identity, QWidget* parent = nullptr);
 
     const QList<TerminalLauncher>& drafts() const { return m_drafts; }
     // Cleans the drafts and stores what changed; the drafts stay as typed.
@@ -48,7 +52,9 @@ private:
     void remove(const QUuid& id);
     void resetBuiltInAgents();
 
-    AppModel& m_model;
+    Preferences& m_preferences;
+    const SessionDirectory& m_directory;
+    const IdentityResolver& m_identity;
     QList<TerminalLauncher> m_drafts;
     bool m_didLoad = false;
     QVBoxLayout* m_rows = nullptr;

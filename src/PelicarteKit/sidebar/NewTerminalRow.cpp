@@ -124,7 +124,7 @@ void NewTerminalRow::fillOptionsMenu(QMenu& menu) {
     }
     const QList<TerminalLauncher>& launchers = m_model.preferences().terminalLaunchers.get();
     if (launchers.size() >= 2) {
-        const std::optional<TerminalLauncher> chosen = m_model.defaultLauncher();
+        const std::optional<TerminalLauncher> chosen = m_model.preferences().defaultLauncher();
         menu.addSeparator();
         menu.addSection(tr("Start with…"));
         for (const TerminalLauncher& launcher : launchers)

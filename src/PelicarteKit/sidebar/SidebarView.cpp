@@ -512,7 +512,7 @@ void SidebarView::openDuplicateWindow(const std::optional<SessionWindowKey>& key
 }
 
 QString SidebarView::newTerminalButtonLabel(const Server& server) const {
-    if (const std::optional<TerminalLauncher> launcher = m_model.defaultLauncher())
+    if (const std::optional<TerminalLauncher> launcher = m_model.preferences().defaultLauncher())
         return tr("New ") + launcher->displayLabel() + tr(" terminal on ") + server.displayName;
     return tr("New terminal on ") + server.displayName;
 }

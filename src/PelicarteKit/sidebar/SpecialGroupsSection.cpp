@@ -6,6 +6,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/sessions/FavoriteMenus.h"
 #include "PelicarteKit/sidebar/SidebarFavorites.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
@@ -213,7 +214,7 @@ QList<SessionRef> SpecialGroupsSection::entriesFor(Kind kind, const QStringList&
 }
 
 void SpecialGroupsSection::refresh() {
-    m_compact = m_environment.model.useCompactSpecialGroups();
+    m_compact = m_environment.model.preferences().useCompactSpecialGroups();
     m_bar->setVisible(m_compact);
     if (m_compact)
         m_bar->refresh();

@@ -216,7 +216,8 @@ void WorkspaceSidebarRow::refreshLines(const QList<WorkspaceItem>& items) {
         content.isCurrent = isCurrent(item);
         if (selecting())
             content.ticked = m_wiring.selection->isSelected(key.identity());
-        content.tags = m_model.tagsForSession(item.serverId, item.tmuxSessionName, item.socketName);
+        content.tags =
+            m_model.curation().tagsForSession(item.serverId, item.tmuxSessionName, item.socketName);
         content.dot = {state,
                        SessionRowKinds::classify(state, item.claudeConversationId.has_value()),
                        withSubagents.contains(key),
@@ -383,22 +384,23 @@ void WorkspaceSidebarRow::fillSessionMenu(QMenu& menu, const WorkspaceItem& item
 
     menu.addMenu(FavoriteMenus::priorityMenu(m_model.favorites(), item.serverId,
                                              item.tmuxSessionName, item.socketName, &menu));
-    const bool destination =
-        m_model.isDispatchDestination(item.serverId, item.tmuxSessionName, item.socketName);
+    const bool destination = m_model.curation().isDispatchDestination(
+        item.serverId, item.tmuxSessionName, item.socketName);
     add(destination ? tr("Remove as Dispatch destination") : tr("Make a Dispatch destination"),
         destination ? QStringLiteral("paperplane.fill") : QStringLiteral("paperplane"),
         [this, item] {
-            m_model.toggleDispatchDestination(item.serverId, item.tmuxSessionName, item.socketName);
+            m_model.curation().toggleDispatchDestination(item.serverId, item.tmuxSessionName,
+                                                         item.socketName);
         });
     const SessionStateKey tagTarget{item.serverId, item.tmuxSessionName, item.socketName};
     TagPickerMenu{m_model.curation().tags.get(),
                   [this, item](const Tag& tag) {
-                      return m_model.sessionHasTag(tag.id, item.serverId, item.tmuxSessionName,
-                                                   item.socketName);
+                      return m_model.curation().sessionHasTag(
+                          tag.id, item.serverId, item.tmuxSessionName, item.socketName);
                   },
                   [this, item](const Tag& tag) {
-                      m_model.toggleTag(tag.id, item.serverId, item.tmuxSessionName,
-                                        item.socketName);
+                      m_model.curation().toggleTag(tag.id, item.serverId, item.tmuxSessionName,
+                                                   item.socketName);
                   },
                   [this, tagTarget] {
                       if (m_wiring.onNewTag)

@@ -3,6 +3,7 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
+#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/steering/SteeringViewStyle.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -251,7 +252,7 @@ void DoSomethingForMeSheet::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (std::exchange(m_shownOnce, true))
         return;
-    m_dictation->silenceTimeoutSeconds = m_model.dictationSilenceTimeoutSeconds();
+    m_dictation->silenceTimeoutSeconds = m_model.preferences().dictationSilenceTimeoutSeconds();
     takeStoredFailure();
     m_editor->setFocus(Qt::OtherFocusReason);
     TaskHandle::start([model = QPointer<AppModel>(&m_model)](CancellationToken) -> QCoro::Task<void> {

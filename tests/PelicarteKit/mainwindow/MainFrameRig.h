@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/onboarding/MacSplashController.h"
 #include "PelicarteKit/onboarding/ManualDelayedActions.h"
@@ -37,7 +38,7 @@ public:
     // prepare sets the model's dependencies before the model is made.
     explicit MainFrameRig(const std::function<void(AppModelFixture&)>& prepare = {})
         : model(makeModel(prepare)) {
-        model.markWelcomeTourSeen();
+        model.preferences().markWelcomeTourSeen();
     }
 
     FrameWindow& open(SceneTextSlot slot = SceneTextSlot::inMemory()) {

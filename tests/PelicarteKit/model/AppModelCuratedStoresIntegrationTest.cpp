@@ -87,13 +87,17 @@ TEST_F(AppModelCuratedStoresIntegration, ReadOnlyFolderGivesEachListsPrefixAndTh
         std::function<void(AppModel&)> change;
     } lists[] = {
         {"Couldn't save your tags: ",
-         [](AppModel& m) { m.createTag(QStringLiteral("T"), TagColor::red); }},
+         [](AppModel& m) { m.curation().createTag(QStringLiteral("T"), TagColor::red); }},
         {"Couldn't save the tag membership list: ",
-         [this](AppModel& m) { m.toggleTag(QUuid::createUuid(), server, "s", std::nullopt); }},
+         [this](AppModel& m) {
+             m.curation().toggleTag(QUuid::createUuid(), server, "s", std::nullopt);
+         }},
         {"Couldn't save your prompts: ",
-         [](AppModel& m) { m.createCannedPrompt(QStringLiteral("P"), {}); }},
+         [](AppModel& m) { m.curation().createCannedPrompt(QStringLiteral("P"), {}); }},
         {"Couldn't save your Dispatch destinations: ",
-         [this](AppModel& m) { m.toggleDispatchDestination(server, "s", std::nullopt); }},
+         [this](AppModel& m) {
+             m.curation().toggleDispatchDestination(server, "s", std::nullopt);
+         }},
         {"Couldn't save your starred sessions: ",
          [this](AppModel& m) { m.favorites().toggleStar(server, "s", std::nullopt); }},
         {"Couldn't save your recently-used sessions: ",

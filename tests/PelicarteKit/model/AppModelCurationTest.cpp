@@ -57,89 +57,95 @@ protected:
 };
 
 TEST_F(AppModelCurationTest, TagNamesAreTrimmedBlanksRefusedAndDuplicatesAllowed) {
-    const std::optional<Tag> work = model().createTag(QStringLiteral("  Work \n"), TagColor::red);
+    const std::optional<Tag> work =
+        model().curation().createTag(QStringLiteral("  Work \n"), TagColor::red);
     ASSERT_TRUE(work);
     EXPECT_EQ(work->name, "Work");
     EXPECT_EQ(work->createdAt, fixture.now);
-    EXPECT_FALSE(model().createTag(QStringLiteral(" \t\n"), TagColor::red));
+    EXPECT_FALSE(model().curation().createTag(QStringLiteral(" \t\n"), TagColor::red));
     EXPECT_EQ(tagStore->writes, 1);
-    ASSERT_TRUE(model().createTag(QStringLiteral("Work"), TagColor::blue));
+    ASSERT_TRUE(model().curation().createTag(QStringLiteral("Work"), TagColor::blue));
     EXPECT_EQ(tagNames(), QStringList({"Work", "Work"}));
     EXPECT_EQ(tagStore->entries, model().curation().tags.get());
 
-    model().renameTag(work->id, QStringLiteral("   "));
+    model().curation().renameTag(work->id, QStringLiteral("   "));
     EXPECT_EQ(tagStore->writes, 2);
-    model().renameTag(work->id, QStringLiteral("Work"));
+    model().curation().renameTag(work->id, QStringLiteral("Work"));
     EXPECT_EQ(tagStore->writes, 3) << "a rename to the same name still writes";
-    model().renameTag(work->id, QStringLiteral(" Home "));
-    model().recolorTag(work->id, TagColor::green);
-    model().renameTag(QUuid::createUuid(), QStringLiteral("Lost"));
-    model().recolorTag(QUuid::createUuid(), TagColor::gray);
+    model().curation().renameTag(work->id, QStringLiteral(" Home "));
+    model().curation().recolorTag(work->id, TagColor::green);
+    model().curation().renameTag(QUuid::createUuid(), QStringLiteral("Lost"));
+    model().curation().recolorTag(QUuid::createUuid(), TagColor::gray);
     EXPECT_EQ(tagNames(), QStringList({"Home", "Work"}));
     EXPECT_EQ(model().curation().tags.get().first().color, TagColor::green);
     EXPECT_EQ(tagStore->writes, 5);
 }
 
 TEST_F(AppModelCurationTest, MembershipsFollowSessionsExactlyAndTagOrder) {
-    const Tag first = *model().createTag(QStringLiteral("First"), TagColor::red);
-    const Tag second = *model().createTag(QStringLiteral("Second"), TagColor::blue);
+    const Tag first = *model().curation().createTag(QStringLiteral("First"), TagColor::red);
+    const Tag second = *model().curation().createTag(QStringLiteral("Second"), TagColor::blue);
     // Put on in the reverse order of the tag list.
-    model().toggleTag(second.id, server, "work", std::nullopt);
-    model().toggleTag(first.id, server, "work", std::nullopt);
-    model().toggleTag(first.id, server, "work", QString());
-    model().toggleTag(QUuid::createUuid(), server, "work", std::nullopt);
+    model().curation().toggleTag(second.id, server, "work", std::nullopt);
+    model().curation().toggleTag(first.id, server, "work", std::nullopt);
+    model().curation().toggleTag(first.id, server, "work", QString());
+    model().curation().toggleTag(QUuid::createUuid(), server, "work", std::nullopt);
     EXPECT_EQ(membershipStore->entries.size(), 4) << "absent and \"\" sockets are two sessions";
-    EXPECT_EQ(model().tagsForSession(server, "work", std::nullopt), QList<Tag>({first, second}))
+    EXPECT_EQ(model().curation().tagsForSession(server, "work", std::nullopt),
+              QList<Tag>({first, second}))
         << "in tag order; the unknown tag's membership is kept but hidden";
-    EXPECT_EQ(model().tagsForSession(server, "work", QString()), QList<Tag>({first}));
-    EXPECT_TRUE(model().tagsForSession(server, "Work", std::nullopt).isEmpty());
+    EXPECT_EQ(model().curation().tagsForSession(server, "work", QString()), QList<Tag>({first}));
+    EXPECT_TRUE(model().curation().tagsForSession(server, "Work", std::nullopt).isEmpty());
 
-    model().toggleTag(second.id, server, "work", std::nullopt);
-    EXPECT_EQ(model().tagsForSession(server, "work", std::nullopt), QList<Tag>({first}));
+    model().curation().toggleTag(second.id, server, "work", std::nullopt);
+    EXPECT_EQ(model().curation().tagsForSession(server, "work", std::nullopt), QList<Tag>({first}));
 
-    model().deleteTag(first.id);
-    EXPECT_TRUE(model().tagsForSession(server, "work", std::nullopt).isEmpty());
-    EXPECT_TRUE(model().tagsForSession(server, "work", QString()).isEmpty());
+    model().curation().deleteTag(first.id);
+    EXPECT_TRUE(model().curation().tagsForSession(server, "work", std::nullopt).isEmpty());
+    EXPECT_TRUE(model().curation().tagsForSession(server, "work", QString()).isEmpty());
     EXPECT_EQ(tagNames(), QStringList({"Second"}));
     ASSERT_EQ(membershipStore->entries.size(), 1);
     const int tagWrites = tagStore->writes;
     const int membershipWrites = membershipStore->writes;
-    model().deleteTag(QUuid::createUuid());
+    model().curation().deleteTag(QUuid::createUuid());
     EXPECT_EQ(tagStore->writes, tagWrites + 1);
     EXPECT_EQ(membershipStore->writes, membershipWrites + 1);
 }
 
 TEST_F(AppModelCurationTest, DestinationsToggleAtTheFrontAndWriteBothWays) {
-    model().toggleDispatchDestination(server, "a", std::nullopt);
+    model().curation().toggleDispatchDestination(server, "a", std::nullopt);
     fixture.now = fixture.now.addSecs(5);
-    model().toggleDispatchDestination(server, "b", std::nullopt);
+    model().curation().toggleDispatchDestination(server, "b", std::nullopt);
     ASSERT_EQ(destinationStore->entries.size(), 2);
     EXPECT_EQ(destinationStore->entries.first().tmuxSessionName, "b");
     EXPECT_EQ(destinationStore->entries.first().markedAt, fixture.now);
-    EXPECT_TRUE(model().isDispatchDestination(server, "a", std::nullopt));
-    EXPECT_FALSE(model().isDispatchDestination(server, "a", QString()));
-    model().toggleDispatchDestination(server, "a", std::nullopt);
-    EXPECT_FALSE(model().isDispatchDestination(server, "a", std::nullopt));
+    EXPECT_TRUE(model().curation().isDispatchDestination(server, "a", std::nullopt));
+    EXPECT_FALSE(model().curation().isDispatchDestination(server, "a", QString()));
+    model().curation().toggleDispatchDestination(server, "a", std::nullopt);
+    EXPECT_FALSE(model().curation().isDispatchDestination(server, "a", std::nullopt));
     EXPECT_EQ(destinationStore->writes, 3);
 }
 
 TEST_F(AppModelCurationTest, PromptsKeepTheirPlaceAndBodyAsTyped) {
     model().curation().cannedPrompts.set({});
-    const CannedPrompt prompt = *model().createCannedPrompt(QStringLiteral("  Go on \n"), {});
+    const CannedPrompt prompt =
+        *model().curation().createCannedPrompt(QStringLiteral("  Go on \n"), {});
     EXPECT_EQ(prompt.label, "Go on");
     EXPECT_TRUE(prompt.body.isEmpty());
-    EXPECT_FALSE(model().createCannedPrompt(QStringLiteral("  "), QStringLiteral("body")));
-    model().createCannedPrompt(QStringLiteral("Second"), QStringLiteral(" two "));
-    model().updateCannedPrompt(prompt.id, QStringLiteral(" "), QStringLiteral("ignored"));
-    model().updateCannedPrompt(prompt.id, QStringLiteral(" First "), QStringLiteral(" one \n"));
+    EXPECT_FALSE(
+        model().curation().createCannedPrompt(QStringLiteral("  "), QStringLiteral("body")));
+    model().curation().createCannedPrompt(QStringLiteral("Second"), QStringLiteral(" two "));
+    model().curation().updateCannedPrompt(prompt.id, QStringLiteral(" "),
+                                          QStringLiteral("ignored"));
+    model().curation().updateCannedPrompt(prompt.id, QStringLiteral(" First "),
+                                          QStringLiteral(" one \n"));
     const QList<CannedPrompt>& prompts = model().curation().cannedPrompts.get();
     EXPECT_EQ(promptLabels(), QStringList({"First", "Second"}));
     EXPECT_EQ(prompts.first().id, prompt.id);
     EXPECT_EQ(prompts.first().body, " one \n");
     EXPECT_EQ(prompts.last().body, " two ");
-    model().deleteCannedPrompt(QUuid::createUuid());
+    model().curation().deleteCannedPrompt(QUuid::createUuid());
     EXPECT_EQ(promptStore->writes, 4);
-    model().deleteCannedPrompt(prompt.id);
+    model().curation().deleteCannedPrompt(prompt.id);
     EXPECT_EQ(promptLabels(), QStringList({"Second"}));
     EXPECT_EQ(promptStore->entries, model().curation().cannedPrompts.get());
 }
@@ -162,9 +168,9 @@ TEST_F(AppModelCurationTest, PromptMovesFollowTheListMoveRule) {
     for (const auto& c : cases) {
         model().curation().cannedPrompts.set({});
         for (const char* label : {"A", "B", "C", "D"})
-            model().createCannedPrompt(QString::fromLatin1(label), {});
+            model().curation().createCannedPrompt(QString::fromLatin1(label), {});
         const int writes = promptStore->writes;
-        model().moveCannedPrompt(c.from, c.to);
+        model().curation().moveCannedPrompt(c.from, c.to);
         EXPECT_EQ(promptLabels(), c.order) << c.from.size() << " to " << c.to;
         EXPECT_EQ(promptStore->writes, writes + 1) << "every move writes, even in place";
     }
@@ -178,14 +184,18 @@ TEST_F(AppModelCurationTest, EachListsSaveErrorIsClearedOnlyByItsOwnNextGoodSave
         std::function<void(AppModel&)> change;
     } lists[] = {
         {"tags", "Couldn't save your tags: ", &tagStore->failure,
-         [](AppModel& m) { m.createTag(QStringLiteral("T"), TagColor::red); }},
+         [](AppModel& m) { m.curation().createTag(QStringLiteral("T"), TagColor::red); }},
         {"sessionTags", "Couldn't save the tag membership list: ", &membershipStore->failure,
-         [this](AppModel& m) { m.toggleTag(QUuid::createUuid(), server, "s", std::nullopt); }},
+         [this](AppModel& m) {
+             m.curation().toggleTag(QUuid::createUuid(), server, "s", std::nullopt);
+         }},
         {"cannedPrompts", "Couldn't save your prompts: ", &promptStore->failure,
-         [](AppModel& m) { m.createCannedPrompt(QStringLiteral("P"), {}); }},
-        {"dispatchDestinations", "Couldn't save your Dispatch destinations: ",
-         &destinationStore->failure,
-         [this](AppModel& m) { m.toggleDispatchDestination(server, "s", std::nullopt); }},
+         [](AppModel& m) { m.curation().createCannedPrompt(QStringLiteral("P"), {}); }},
+        {"dispatchDestinations",
+         "Couldn't save your Dispatch destinations: ", &destinationStore->failure,
+         [this](AppModel& m) {
+             m.curation().toggleDispatchDestination(server, "s", std::nullopt);
+         }},
         {"starred", "Couldn't save your starred sessions: ", &starStore->failure,
          [this](AppModel& m) { m.favorites().toggleStar(server, "s", std::nullopt); }},
         {"recentlyUsed", "Couldn't save your recently-used sessions: ", &recentStore->failure,
@@ -195,7 +205,7 @@ TEST_F(AppModelCurationTest, EachListsSaveErrorIsClearedOnlyByItsOwnNextGoodSave
         *list.failure = "disk full";
         list.change(model());
         EXPECT_EQ(saveError(), QString::fromLatin1(list.prefix) + "disk full.") << list.source;
-        EXPECT_EQ(model().saveErrorSource(), QString::fromLatin1(list.source));
+        EXPECT_EQ(model().storageNotices().saveErrorSource(), QString::fromLatin1(list.source));
         if (&list == &lists[0]) {
             EXPECT_EQ(model().curation().tags.get().size(), 1) << "a failed save keeps the change";
         }
@@ -210,15 +220,15 @@ TEST_F(AppModelCurationTest, EachListsSaveErrorIsClearedOnlyByItsOwnNextGoodSave
 
     tagStore->failure = "tags gone";
     membershipStore->failure = "memberships gone";
-    model().deleteTag(model().curation().tags.get().first().id);
+    model().curation().deleteTag(model().curation().tags.get().first().id);
     EXPECT_EQ(saveError(), "Couldn't save the tag membership list: memberships gone.");
-    EXPECT_EQ(model().saveErrorSource(), "sessionTags");
+    EXPECT_EQ(model().storageNotices().saveErrorSource(), "sessionTags");
 }
 
 TEST(AppModelCurationWithoutStores, ChangesStayInMemoryWithoutAMessage) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
-    ASSERT_TRUE(model.createTag(QStringLiteral("Kept"), TagColor::purple));
+    ASSERT_TRUE(model.curation().createTag(QStringLiteral("Kept"), TagColor::purple));
     model.favorites().toggleStar(QUuid::createUuid(), "s", std::nullopt);
     EXPECT_EQ(model.curation().tags.get().size(), 1);
     EXPECT_EQ(model.favorites().starredSessions.get().size(), 1);

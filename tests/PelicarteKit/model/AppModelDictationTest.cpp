@@ -11,11 +11,12 @@ using pelicarte::testing::AppModelFixture;
 TEST(AppModelDictation, TheSilenceTimeoutIsTheMinutesInSecondsNeverNegative) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
-    EXPECT_EQ(model.dictationSilenceTimeoutSeconds(), 900.0) << "the default 15 minutes";
+    EXPECT_EQ(model.preferences().dictationSilenceTimeoutSeconds(), 900.0)
+        << "the default 15 minutes";
     for (const auto& [minutes, seconds] :
          {std::pair<qint64, double>{15, 900.0}, {-3, 0.0}, {0, 0.0}, {2, 120.0}}) {
         model.preferences().dictationSilenceTimeoutMinutes.set(minutes);
-        EXPECT_EQ(model.dictationSilenceTimeoutSeconds(), seconds) << minutes;
+        EXPECT_EQ(model.preferences().dictationSilenceTimeoutSeconds(), seconds) << minutes;
     }
 }
 

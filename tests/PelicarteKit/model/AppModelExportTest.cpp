@@ -236,7 +236,7 @@ TEST_F(AppModelExportTest, ImportMergesDuplicateItemsAndAFailedSaveKeepsTheLists
     EXPECT_TRUE(refused.sessionDirectory().servers.get().isEmpty());
     EXPECT_EQ(refused.storageNotices().lastSaveError.get(),
               "Couldn't save the imported data: disk full");
-    EXPECT_EQ(refused.saveErrorSource(), "imported");
+    EXPECT_EQ(refused.storageNotices().saveErrorSource(), "imported");
 }
 
 TEST_F(AppModelExportTest, MergeMovesNoPasswordServerAndAFailedWorkspaceSaveRestoresTheServers) {

@@ -97,7 +97,7 @@ TEST(AppModelFeatures, ValuesStartFromTheModelsConstants) {
     AppModel& model = fixture.make();
     EXPECT_EQ(model.steering().steeringModelName.get(), AppModel::defaultSteeringModelName);
     EXPECT_EQ(model.preferences().dictationSilenceTimeoutMinutes.get(),
-              AppModel::defaultDictationSilenceTimeoutMinutes);
+              Preferences::defaultDictationSilenceTimeoutMinutes);
 }
 
 } // namespace app_model_features_test

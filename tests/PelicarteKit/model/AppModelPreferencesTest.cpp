@@ -173,16 +173,16 @@ TEST(AppModelPreferences, ThemeOverridesChangeOnlyWhenTheyDiffer) {
     int announcements = 0;
     QObject::connect(&model, &AppModel::aboutToChange, [&] { ++announcements; });
 
-    model.setTerminalThemeOverride(std::nullopt, "pane"); // nothing to clear
+    model.preferences().setTerminalThemeOverride(std::nullopt, "pane"); // nothing to clear
     EXPECT_FALSE(fixture.writtenStandard()->contains("pelicarte.terminalThemeOverrides"));
-    model.setTerminalThemeOverride(TerminalTheme::mint, "pane");
-    model.setTerminalThemeOverride(TerminalTheme::mint, "pane"); // the same again
+    model.preferences().setTerminalThemeOverride(TerminalTheme::mint, "pane");
+    model.preferences().setTerminalThemeOverride(TerminalTheme::mint, "pane"); // the same again
     EXPECT_EQ(announcements, 1);
-    EXPECT_EQ(model.effectiveTerminalTheme("pane"), TerminalTheme::mint);
+    EXPECT_EQ(model.preferences().effectiveTerminalTheme("pane"), TerminalTheme::mint);
     model.preferences().terminalTheme.set(TerminalTheme::dark);
-    EXPECT_EQ(model.effectiveTerminalTheme("elsewhere"), TerminalTheme::dark);
+    EXPECT_EQ(model.preferences().effectiveTerminalTheme("elsewhere"), TerminalTheme::dark);
 
-    model.setTerminalThemeOverride(std::nullopt, "pane");
+    model.preferences().setTerminalThemeOverride(std::nullopt, "pane");
     const auto written = fixture.writtenStandard();
     ASSERT_TRUE(written->contains("pelicarte.terminalThemeOverrides"));
     EXPECT_TRUE(written->value("pelicarte.terminalThemeOverrides").toMap().isEmpty());
@@ -202,7 +202,7 @@ TEST(AppModelLaunchers, FreshInstallStoresTheFiveBuiltInLaunchers) {
     EXPECT_EQ(commands, (QStringList{"claude", "codex", "gemini", "qwen", "grok"}));
     EXPECT_EQ(written->value("pelicarte.defaultLauncherId").toString(),
               json::uuidText(model.preferences().terminalLaunchers.get().first().id));
-    EXPECT_EQ(model.defaultNewTerminalCommand(), "claude");
+    EXPECT_EQ(model.preferences().defaultNewTerminalCommand(), "claude");
 }
 
 TEST(AppModelLaunchers, LegacyCommandsMigrateOnceAndStayUntouched) {
@@ -233,25 +233,25 @@ TEST(AppModelLaunchers, ResolutionAtLaunch) {
     for (const TerminalLauncher& launcher : saved)
         array.append(launcher.toJson());
     const QByteArray data = QJsonDocument(array).toJson();
-    using Saved = AppModel::SavedLauncherSettings;
+    using Saved = Preferences::SavedLauncherSettings;
 
     // A saved list wins; its default must name one of its launchers.
-    auto resolved = AppModel::resolveLaunchersAtLaunch(
+    auto resolved = Preferences::resolveLaunchersAtLaunch(
         Saved{data, json::uuidText(saved[1].id), "old", QStringList{"older"}});
     EXPECT_EQ(resolved.launchers, saved);
     EXPECT_EQ(resolved.defaultId, saved[1].id);
     for (const QString& unknown : {json::uuidText(QUuid::createUuid()), QString("not a uuid")})
-        EXPECT_EQ(AppModel::resolveLaunchersAtLaunch(Saved{data, unknown, {}, {}}).defaultId,
+        EXPECT_EQ(Preferences::resolveLaunchersAtLaunch(Saved{data, unknown, {}, {}}).defaultId,
                   saved[0].id);
 
     // A corrupt or empty saved list counts as none.
     for (const QByteArray& unusable : {QByteArray("{corrupt"), QByteArray("[]")}) {
-        resolved = AppModel::resolveLaunchersAtLaunch(Saved{unusable, {}, {}, {}});
+        resolved = Preferences::resolveLaunchersAtLaunch(Saved{unusable, {}, {}, {}});
         EXPECT_EQ(resolved.launchers.size(), 5);
         EXPECT_EQ(resolved.defaultId, resolved.launchers.first().id);
     }
     // Only alternates: the primary runs "kc next".
-    resolved = AppModel::resolveLaunchersAtLaunch(Saved{{}, {}, {}, QStringList{"gemini"}});
+    resolved = Preferences::resolveLaunchersAtLaunch(Saved{{}, {}, {}, QStringList{"gemini"}});
     ASSERT_EQ(resolved.launchers.size(), 2);
     EXPECT_EQ(resolved.launchers[0].command, "kc next");
     EXPECT_EQ(resolved.launchers[1].label, "Gemini");
@@ -263,22 +263,22 @@ TEST(AppModelLaunchers, SettingTheDefaultCommand) {
     int announcements = 0;
     QObject::connect(&model, &AppModel::aboutToChange, [&] { ++announcements; });
 
-    model.setDefaultNewTerminalCommand("  claude \n");
+    model.preferences().setDefaultNewTerminalCommand("  claude \n");
     EXPECT_EQ(announcements, 0);
     // A default id naming no launcher falls back to the first.
     model.preferences().defaultLauncherId.set(QUuid::createUuid());
-    model.setDefaultNewTerminalCommand(" claude --resume ");
+    model.preferences().setDefaultNewTerminalCommand(" claude --resume ");
     EXPECT_EQ(model.preferences().terminalLaunchers.get().first().command, "claude --resume");
     EXPECT_EQ(model.preferences().terminalLaunchers.get().first().label, "Claude");
 
     model.preferences().terminalLaunchers.set({});
-    EXPECT_EQ(model.defaultNewTerminalCommand(), "");
-    model.setDefaultNewTerminalCommand("kx");
+    EXPECT_EQ(model.preferences().defaultNewTerminalCommand(), "");
+    model.preferences().setDefaultNewTerminalCommand("kx");
     ASSERT_EQ(model.preferences().terminalLaunchers.get().size(), 1);
     EXPECT_EQ(model.preferences().terminalLaunchers.get().first().label, "Claude");
     EXPECT_EQ(model.preferences().defaultLauncherId.get(),
               model.preferences().terminalLaunchers.get().first().id);
-    EXPECT_EQ(model.defaultNewTerminalCommand(), "kx");
+    EXPECT_EQ(model.preferences().defaultNewTerminalCommand(), "kx");
 }
 
 } // namespace app_model_preferences_test

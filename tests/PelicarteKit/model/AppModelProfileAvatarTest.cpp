@@ -4,7 +4,8 @@
 #include "fakes/FakeIdentityService.h"
 
 #include "PelicarteKit/account/IdentityProfileClient.h"
-#include "PelicarteKit/model/AccountState.h"
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/ProfileAvatar.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -70,7 +71,7 @@ public:
     }
 
     GatewaySession& gateway() { return *fixture.dependencies.gatewaySession; }
-    AccountState& account() { return model->account(); }
+    ProfileAvatar& avatar() { return model->profileAvatar(); }
     QString cachePath() const {
         return QDir(fixture.dataHome()).filePath(QStringLiteral("Pelicarte/profile-avatar.png"));
     }
@@ -86,7 +87,7 @@ public:
             return std::nullopt;
         return file.readAll();
     }
-    std::optional<QString> userId() { return account().profileUserId; }
+    std::optional<QString> userId() { return avatar().profileUserId; }
     int avatarRequests() const { return service.countOf("GET", "/api/v1/images/avatars/"); }
     int profileRequests() const { return service.countOf("GET", "/api/v1/me"); }
     // Runs until the refreshes the model started itself have ended.
@@ -107,22 +108,22 @@ public:
 
 TEST(AppModelProfileAvatar, TheCachedPictureShowsAtLaunchAndSigningOutClearsItAll) {
     ProfileModel test;
-    EXPECT_EQ(test.account().profileAvatarPNG.get(), test.red);
-    ASSERT_TRUE(test.account().profileAvatar.get());
-    EXPECT_EQ(test.account().profileAvatar.get()->pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(test.avatar().profileAvatarPNG.get(), test.red);
+    ASSERT_TRUE(test.avatar().profileAvatar.get());
+    EXPECT_EQ(test.avatar().profileAvatar.get()->pixelColor(0, 0), QColor(Qt::red));
 
-    test.account().profileUserId = QStringLiteral("u1");
-    test.account().profileOrganizationId = QStringLiteral("org-1");
+    test.avatar().profileUserId = QStringLiteral("u1");
+    test.avatar().profileOrganizationId = QStringLiteral("org-1");
     test.gateway().apiKey.set(std::nullopt);
     test.settle();
-    EXPECT_FALSE(test.account().profileAvatarPNG.get());
-    EXPECT_FALSE(test.account().profileAvatar.get());
+    EXPECT_FALSE(test.avatar().profileAvatarPNG.get());
+    EXPECT_FALSE(test.avatar().profileAvatar.get());
     EXPECT_FALSE(test.userId());
-    EXPECT_FALSE(test.account().profileOrganizationId);
+    EXPECT_FALSE(test.avatar().profileOrganizationId);
     EXPECT_FALSE(test.cached()) << "the file goes too";
 
     // Clearing again, with no file left, does nothing and reports nothing.
-    runTask(test.model->refreshProfileAvatar());
+    runTask(test.model->profileAvatar().refreshProfileAvatar());
     EXPECT_FALSE(test.cached());
 }
 
@@ -132,7 +133,7 @@ TEST(AppModelProfileAvatar, ACacheFileThatIsEmptyOrNotAPictureIsIgnoredAndKept) 
         test.writeCache(content);
         AppModelFixture& fixture = test.fixture;
         AppModel& model = fixture.make();
-        EXPECT_FALSE(model.account().profileAvatarPNG.get());
+        EXPECT_FALSE(model.profileAvatar().profileAvatarPNG.get());
         EXPECT_EQ(test.cached(), content);
     }
 }
@@ -140,23 +141,23 @@ TEST(AppModelProfileAvatar, ACacheFileThatIsEmptyOrNotAPictureIsIgnoredAndKept) 
 TEST(AppModelProfileAvatar, FailedProfileRequestsChangeNothingAndOnly401Expires) {
     ProfileModel test;
     test.service.script("me", {jsonReply(401, "{}"), jsonReply(500, "{}")});
-    runTask(test.model->refreshProfileAvatar());
+    runTask(test.model->profileAvatar().refreshProfileAvatar());
     EXPECT_EQ(test.expiries, 1);
-    EXPECT_EQ(test.account().profileAvatarPNG.get(), test.red);
+    EXPECT_EQ(test.avatar().profileAvatarPNG.get(), test.red);
 
     test.gateway().sessionExpired.set(false);
     test.expiries = 0;
-    runTask(test.model->refreshProfileAvatar());
+    runTask(test.model->profileAvatar().refreshProfileAvatar());
     EXPECT_EQ(test.expiries, 0) << "500 is not an expiry";
-    EXPECT_EQ(test.account().profileAvatarPNG.get(), test.red);
+    EXPECT_EQ(test.avatar().profileAvatarPNG.get(), test.red);
     EXPECT_EQ(test.cached(), test.red);
     EXPECT_FALSE(test.userId());
 
     // Without an identity cookie nothing is asked at all.
     test.gateway().sessionCookie.set(QString());
-    runTask(test.model->refreshProfileAvatar());
+    runTask(test.model->profileAvatar().refreshProfileAvatar());
     EXPECT_EQ(test.profileRequests(), 2);
-    EXPECT_EQ(test.account().profileAvatarPNG.get(), test.red);
+    EXPECT_EQ(test.avatar().profileAvatarPNG.get(), test.red);
 }
 
 TEST(AppModelProfileAvatar, AnInlinePictureIsTakenWithoutARequest) {
@@ -164,16 +165,16 @@ TEST(AppModelProfileAvatar, AnInlinePictureIsTakenWithoutARequest) {
     test.service.script(
         "me", {profileReply("data:image/png;base64," + test.blue.toBase64()),
                profileReply("data:image/png;base64," + QByteArray("not a picture").toBase64())});
-    runTask(test.model->refreshProfileAvatar());
-    EXPECT_EQ(test.account().profileAvatarPNG.get(), test.blue);
+    runTask(test.model->profileAvatar().refreshProfileAvatar());
+    EXPECT_EQ(test.avatar().profileAvatarPNG.get(), test.blue);
     EXPECT_EQ(test.cached(), test.blue);
     EXPECT_EQ(test.userId(), "u1");
-    EXPECT_EQ(test.account().profileName, "Ada");
-    EXPECT_EQ(test.account().profileEmail, "ada@example.com");
+    EXPECT_EQ(test.avatar().profileName, "Ada");
+    EXPECT_EQ(test.avatar().profileEmail, "ada@example.com");
 
     // Inline bytes that are no picture change nothing and ask for nothing either.
-    runTask(test.model->refreshProfileAvatar());
-    EXPECT_EQ(test.account().profileAvatarPNG.get(), test.blue);
+    runTask(test.model->profileAvatar().refreshProfileAvatar());
+    EXPECT_EQ(test.avatar().profileAvatarPNG.get(), test.blue);
     EXPECT_EQ(test.avatarRequests(), 0);
 }
 
@@ -186,21 +187,21 @@ TEST(AppModelProfileAvatar, ThePictureRequestReplacesClearsOrKeepsThePicture) {
     test.service.script("images/avatars/u1", {pngReply(test.blue), pngReply("not a picture"),
                                               jsonReply(500, "{}"), jsonReply(404, "{}")});
 
-    runTask(test.model->refreshProfileAvatar());
-    EXPECT_EQ(test.account().profileAvatarPNG.get(), test.blue);
+    runTask(test.model->profileAvatar().refreshProfileAvatar());
+    EXPECT_EQ(test.avatar().profileAvatarPNG.get(), test.blue);
     EXPECT_EQ(test.cached(), test.blue);
     for (const char* failure : {"bytes that are no picture", "500"}) {
-        runTask(test.model->refreshProfileAvatar());
-        EXPECT_EQ(test.account().profileAvatarPNG.get(), test.blue) << failure;
+        runTask(test.model->profileAvatar().refreshProfileAvatar());
+        EXPECT_EQ(test.avatar().profileAvatarPNG.get(), test.blue) << failure;
         EXPECT_EQ(test.cached(), test.blue) << failure;
     }
-    runTask(test.model->refreshProfileAvatar());
-    EXPECT_FALSE(test.account().profileAvatarPNG.get()) << "404: no picture";
-    EXPECT_FALSE(test.account().profileAvatar.get());
+    runTask(test.model->profileAvatar().refreshProfileAvatar());
+    EXPECT_FALSE(test.avatar().profileAvatarPNG.get()) << "404: no picture";
+    EXPECT_FALSE(test.avatar().profileAvatar.get());
     EXPECT_FALSE(test.cached());
 
     test.writeCache(test.red);
-    runTask(test.model->refreshProfileAvatar());
+    runTask(test.model->profileAvatar().refreshProfileAvatar());
     EXPECT_FALSE(test.cached()) << "no avatar address: file deleted";
     EXPECT_EQ(test.userId(), "u1") << "the fields are still updated";
     EXPECT_EQ(test.avatarRequests(), 4);
@@ -212,7 +213,7 @@ TEST(AppModelProfileAvatar, UploadingNeedsACookieAndTheProfileIds) {
          {std::optional<QString>(), std::optional(QString())}) {
         test.gateway().sessionCookie.set(cookie);
         try {
-            runTask(test.model->updateProfilePhoto(test.blue));
+            runTask(test.model->profileAvatar().updateProfilePhoto(test.blue));
             FAIL() << "uploaded without a cookie";
         } catch (const IdentityProfileClient::ProfileError& error) {
             EXPECT_EQ(error, IdentityProfileClient::ProfileError::notSignedIn());
@@ -221,56 +222,56 @@ TEST(AppModelProfileAvatar, UploadingNeedsACookieAndTheProfileIds) {
     EXPECT_TRUE(test.service.requests().isEmpty());
 
     test.gateway().sessionCookie.set(QStringLiteral("cookie"));
-    test.account().profileOrganizationId = QStringLiteral("stale-org");
+    test.avatar().profileOrganizationId = QStringLiteral("stale-org");
     test.service.script("me", {profileReply("", "")});
     try {
-        runTask(test.model->updateProfilePhoto(test.blue));
+        runTask(test.model->profileAvatar().updateProfilePhoto(test.blue));
         FAIL() << "uploaded without an organisation";
     } catch (const IdentityProfileClient::ProfileError& error) {
         EXPECT_EQ(error, IdentityProfileClient::ProfileError::badResponse());
     }
     EXPECT_EQ(test.userId(), "u1");
-    EXPECT_FALSE(test.account().profileOrganizationId);
+    EXPECT_FALSE(test.avatar().profileOrganizationId);
     EXPECT_EQ(test.service.countOf("PATCH", "/api/v1/users/"), 0);
 }
 
 TEST(AppModelProfileAvatar, ASuccessfulUploadShowsAndCachesThePhotoBeforeTheRefresh) {
     ProfileModel test;
-    test.account().profileUserId = QStringLiteral("u1");
-    test.account().profileOrganizationId = QStringLiteral("org-1");
+    test.avatar().profileUserId = QStringLiteral("u1");
+    test.avatar().profileOrganizationId = QStringLiteral("org-1");
     test.service.script("users/u1", {jsonReply(200, "{}")});
     test.service.hold("me");
     std::optional<QByteArray> shownDuringRefresh;
     std::optional<QByteArray> cachedDuringRefresh;
     QObject::connect(&test.service, &FakeIdentityService::requestReceived, [&] {
         if (test.profileRequests() == 1) {
-            shownDuringRefresh = test.account().profileAvatarPNG.get();
+            shownDuringRefresh = test.avatar().profileAvatarPNG.get();
             cachedDuringRefresh = test.cached();
             test.service.release();
         }
     });
-    runTask(test.model->updateProfilePhoto(test.blue));
+    runTask(test.model->profileAvatar().updateProfilePhoto(test.blue));
     EXPECT_EQ(test.service.countOf("GET", "/api/v1/me"), 1) << "only the refresh afterwards";
     EXPECT_EQ(test.service.requests().at(0).method, "PATCH") << "no profile fetch first";
     EXPECT_EQ(shownDuringRefresh, test.blue);
     EXPECT_EQ(cachedDuringRefresh, test.blue);
-    EXPECT_EQ(test.account().profileAvatar.get()->pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_EQ(test.avatar().profileAvatar.get()->pixelColor(0, 0), QColor(Qt::blue));
 }
 
 TEST(AppModelProfileAvatar, AFailedUploadKeepsThePhotoAndOnly401Expires) {
     for (const int status : {401, 403}) {
         ProfileModel test;
-        test.account().profileUserId = QStringLiteral("u1");
-        test.account().profileOrganizationId = QStringLiteral("org-1");
+        test.avatar().profileUserId = QStringLiteral("u1");
+        test.avatar().profileOrganizationId = QStringLiteral("org-1");
         test.service.script("users/u1", {jsonReply(status, "{}")});
         try {
-            runTask(test.model->updateProfilePhoto(test.blue));
+            runTask(test.model->profileAvatar().updateProfilePhoto(test.blue));
             FAIL() << status << " was taken for success";
         } catch (const IdentityProfileClient::ProfileError& error) {
             EXPECT_EQ(error, IdentityProfileClient::ProfileError::http(status));
         }
         EXPECT_EQ(test.expiries, status == 401 ? 1 : 0) << status;
-        EXPECT_EQ(test.account().profileAvatarPNG.get(), test.red) << status;
+        EXPECT_EQ(test.avatar().profileAvatarPNG.get(), test.red) << status;
         EXPECT_EQ(test.cached(), test.red) << status;
     }
 }
@@ -281,7 +282,7 @@ TEST(AppModelProfileAvatar, WorkBegunBeforeASignOutDoesNotBringTheProfileBack) {
     test.service.hold("me");
     std::optional<bool> refreshed;
     auto refresh = [&]() -> QCoro::Task<void> {
-        co_await test.model->refreshProfileAvatar();
+        co_await test.model->profileAvatar().refreshProfileAvatar();
         refreshed = true;
     };
     auto task = refresh();
@@ -293,20 +294,20 @@ TEST(AppModelProfileAvatar, WorkBegunBeforeASignOutDoesNotBringTheProfileBack) {
     test.service.release();
     while (!refreshed)
         ManualSleeper::drain();
-    EXPECT_FALSE(test.account().profileAvatarPNG.get());
+    EXPECT_FALSE(test.avatar().profileAvatarPNG.get());
     EXPECT_FALSE(test.userId());
     EXPECT_FALSE(test.cached());
 
     // An upload answered after a sign-out and another user's sign-in leaves no picture behind
     // either (the new user's own profile request finds nothing here).
     test.gateway().sessionCookie.set(QStringLiteral("cookie"));
-    test.account().profileUserId = QStringLiteral("u1");
-    test.account().profileOrganizationId = QStringLiteral("org-1");
+    test.avatar().profileUserId = QStringLiteral("u1");
+    test.avatar().profileOrganizationId = QStringLiteral("org-1");
     test.service.script("users/u1", {jsonReply(200, "{}")});
     test.service.hold("users/u1");
     std::optional<bool> uploaded;
     auto upload = [&]() -> QCoro::Task<void> {
-        co_await test.model->updateProfilePhoto(test.blue);
+        co_await test.model->profileAvatar().updateProfilePhoto(test.blue);
         uploaded = true;
     };
     auto uploadTask = upload();
@@ -318,7 +319,7 @@ TEST(AppModelProfileAvatar, WorkBegunBeforeASignOutDoesNotBringTheProfileBack) {
     while (!uploaded)
         ManualSleeper::drain();
     test.settle();
-    EXPECT_FALSE(test.account().profileAvatarPNG.get());
+    EXPECT_FALSE(test.avatar().profileAvatarPNG.get());
     EXPECT_FALSE(test.cached());
 }
 

@@ -156,7 +156,7 @@ TEST_F(AppModelPruning, FailedSavesKeepTheChangeAndSayWhichList) {
     model.favorites().saveStarred();
     EXPECT_EQ(model.storageNotices().lastSaveError.get(),
               "Couldn't save your starred sessions: disk full.");
-    EXPECT_EQ(model.saveErrorSource(), "starred");
+    EXPECT_EQ(model.storageNotices().saveErrorSource(), "starred");
 }
 
 } // namespace app_model_pruning_test

@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/ProfileAvatar.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/Steering.h"
 
@@ -154,20 +155,30 @@ TEST_F(AppModelRecoveryTest, AModelDestroyedWhileAWakeRefreshWaitsDoesNothingMor
 TEST_F(AppModelRecoveryTest, OnlyARealChangeOfTheApiKeyRefreshesTheAvatar) {
     GatewaySession& session = *fixture.dependencies.gatewaySession;
     session.apiKey.set(QStringLiteral("key-1"));
+    session.sessionCookie.set(QStringLiteral("cookie"));
+    // A refresh while signed in asks for the identity service once; none is reachable.
+    int profileLookups = 0;
+    fixture.dependencies.identityService = [&profileLookups] {
+        ++profileLookups;
+        return IdentityServiceConnection{};
+    };
     fixture.dependencies.loopSleep = sleeper.function();
     RecordingAppModel& model = fixture.make<RecordingAppModel>();
-    EXPECT_TRUE(model.callsTo(QStringLiteral("avatar")).isEmpty()); // delivered later
+    EXPECT_EQ(profileLookups, 0); // delivered later
     ManualSleeper::drain();
-    EXPECT_EQ(model.callsTo(QStringLiteral("avatar")).size(), 1);
+    EXPECT_EQ(profileLookups, 1);
     EXPECT_TRUE(model.steering().hasSteeringAPIKey.get());
 
     for (const auto& key :
-         {std::optional<QString>(QStringLiteral("key-1")),
-          std::optional<QString>(QStringLiteral("key-2")),
-          std::optional<QString>(QStringLiteral("key-2")), std::optional<QString>()})
+         {QStringLiteral("key-1"), QStringLiteral("key-2"), QStringLiteral("key-2")})
         session.apiKey.set(key);
     ManualSleeper::drain();
-    EXPECT_EQ(model.callsTo(QStringLiteral("avatar")).size(), 3);
+    EXPECT_EQ(profileLookups, 2);
+    model.profileAvatar().profileUserId = QStringLiteral("u1");
+    session.apiKey.set(std::nullopt);
+    ManualSleeper::drain();
+    EXPECT_FALSE(model.profileAvatar().profileUserId) << "signing out refreshes and forgets it";
+    EXPECT_EQ(profileLookups, 2);
     EXPECT_FALSE(model.steering().hasSteeringAPIKey.get());
 
     session.apiKey.set(QStringLiteral("key-3"));

@@ -184,7 +184,7 @@ TEST_F(AppModelServersTest, SaveErrorsAndTheUnreadableListNotice) {
     EXPECT_EQ(model.storageNotices().lastSaveError.get(),
               QStringLiteral("Couldn't save your server list: disk full. Recent changes may be "
                              "lost when the app quits."));
-    EXPECT_EQ(model.saveErrorSource(), QStringLiteral("servers"));
+    EXPECT_EQ(model.storageNotices().saveErrorSource(), QStringLiteral("servers"));
     EXPECT_EQ(model.storageNotices().serverLoadNotice.get(), ServerLoadNotice::couldNotRead());
 
     // A workspace save does not clear the server list's error; a server save does.

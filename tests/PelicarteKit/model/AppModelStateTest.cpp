@@ -47,7 +47,6 @@ public:
     QList<PerSessionSteeringConfig> stored;
 };
 
-
 TEST(AppModelState, SubscriberSeesTheOldListWhileTheNewOneIsDelivered) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
@@ -129,18 +128,18 @@ TEST(AppModelState, SaveErrorsBelongToTheirSource) {
     EXPECT_EQ(model.storageNotices().lastSaveError.get(),
               "Couldn't save your workspaces: disk full. Recent "
               "changes may be lost when the app quits.");
-    EXPECT_EQ(model.saveErrorSource(), "workspaces");
+    EXPECT_EQ(model.storageNotices().saveErrorSource(), "workspaces");
 
     // The steering repair at bootstrap saves, fails, and takes the error over.
     runTask(model.bootstrap());
     EXPECT_EQ(model.storageNotices().lastSaveError.get(),
               "Couldn't save steering settings: read-only");
-    EXPECT_EQ(model.saveErrorSource(), "steeringConfigs");
-    model.noteSaveSucceeded("workspaces");
-    EXPECT_EQ(model.saveErrorSource(), "steeringConfigs");
-    model.noteSaveSucceeded("steeringConfigs");
+    EXPECT_EQ(model.storageNotices().saveErrorSource(), "steeringConfigs");
+    model.storageNotices().noteSaveSucceeded("workspaces");
+    EXPECT_EQ(model.storageNotices().saveErrorSource(), "steeringConfigs");
+    model.storageNotices().noteSaveSucceeded("steeringConfigs");
     EXPECT_EQ(model.storageNotices().lastSaveError.get(), std::nullopt);
-    EXPECT_EQ(model.saveErrorSource(), std::nullopt);
+    EXPECT_EQ(model.storageNotices().saveErrorSource(), std::nullopt);
 
     // A save with nothing to repair still writes the list and clears its own error.
     model.saveWorkspaces();

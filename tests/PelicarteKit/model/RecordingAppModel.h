@@ -41,10 +41,6 @@ public:
         note(QStringLiteral("snapshot"));
         co_return;
     }
-    QCoro::Task<void> refreshProfileAvatar() override {
-        note(QStringLiteral("avatar"));
-        co_return;
-    }
     void rebuildDetachedClaudeSessions() override { note(QStringLiteral("roster")); }
     void handleLiveDebugProposal(const LiveDebugMutationProposal& proposal) override {
         note(QStringLiteral("proposal:") + proposal.id);

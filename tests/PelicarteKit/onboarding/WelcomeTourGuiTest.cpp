@@ -2,6 +2,7 @@
 #include "OnboardingScreenshots.h"
 
 #include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReduceMotionSetting.h"
 #include "PelicarteKit/onboarding/PelicarteOnboardingCopy.h"
 #include "PelicarteKit/onboarding/WelcomeTourContent.h"
@@ -42,7 +43,7 @@ protected:
     ~WelcomeTourGuiTest() override { delete tour; }
 
     bool seenStored() const {
-        return fixture.writtenStandard()->value(AppModel::welcomeTourSeenKey).toBool();
+        return fixture.writtenStandard()->value(Preferences::welcomeTourSeenKey).toBool();
     }
     // As the keyboard does: to the focused window, shortcuts first.
     void press(Qt::Key key) { QTest::keyClick(static_cast<QWidget*>(nullptr), key); }
@@ -112,7 +113,7 @@ TEST_F(WelcomeTourGuiTest, KeysFollowTheButtonsTheyBelongTo) {
     EXPECT_FALSE(tour->isVisible());
     EXPECT_EQ(tour->result(), QDialog::Accepted);
     EXPECT_TRUE(seenStored());
-    EXPECT_TRUE(fixture.model->hasSeenWelcomeTour());
+    EXPECT_TRUE(fixture.model->preferences().hasSeenWelcomeTour());
 }
 
 TEST_F(WelcomeTourGuiTest, EscapeSkipsAndStores) {

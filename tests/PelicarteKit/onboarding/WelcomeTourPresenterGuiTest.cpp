@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/onboarding/MacSplashController.h"
 #include "PelicarteKit/onboarding/WelcomeTourPresenter.h"
 #include "PelicarteKit/onboarding/WelcomeTourView.h"
@@ -54,7 +55,7 @@ TEST_F(WelcomeTourPresenterGuiTest, OpensByItselfOnlyOnceTheSplashHasGone) {
 
 // Once seen, the tour opens only when asked for, and one at a time.
 TEST_F(WelcomeTourPresenterGuiTest, OnceSeenOpensOnlyOnRequest) {
-    model.markWelcomeTourSeen();
+    model.preferences().markWelcomeTourSeen();
     appear();
     clock.advance(milliseconds(5000));
     EXPECT_EQ(presenter->tour(), nullptr);

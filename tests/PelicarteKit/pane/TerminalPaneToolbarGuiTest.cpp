@@ -383,7 +383,7 @@ TEST_F(TerminalPaneToolbarGuiTest, OverflowItemsFollowTheSidebarAndVoice) {
 
 TEST_F(TerminalPaneToolbarGuiTest, ATagChosenTwiceLeavesTheListAsItWas) {
     make();
-    const std::optional<Tag> tag = model.createTag("Billing", TagColor::blue);
+    const std::optional<Tag> tag = model.curation().createTag("Billing", TagColor::blue);
     ASSERT_TRUE(tag);
     const QList<SessionTag> before = model.curation().sessionTags.get();
     TerminalPaneOverflowMenu& menu = toolbar().overflowMenu();

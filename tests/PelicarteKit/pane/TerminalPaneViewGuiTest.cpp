@@ -395,7 +395,8 @@ TEST_F(TerminalPaneViewGuiTest, BackdropFollowsThePanesTheme) {
         return window.findChild<QWidget*>("terminalArea")->palette().color(QPalette::Window) ==
                QColor(0xFA, 0xFA, 0xFA);
     }));
-    EXPECT_EQ(model.effectiveTerminalTheme(QStringLiteral("elsewhere")), TerminalTheme::dark);
+    EXPECT_EQ(model.preferences().effectiveTerminalTheme(QStringLiteral("elsewhere")),
+              TerminalTheme::dark);
 }
 
 // Typing within 0.8 s of the readable view opening keeps it (and logs the grace); later closes.

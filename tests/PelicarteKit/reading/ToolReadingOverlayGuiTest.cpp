@@ -646,7 +646,7 @@ TEST_F(ToolReadingOverlayGuiTest,
     shown->findChild<QPushButton*>(QStringLiteral("detailedView"))->click();
     const SessionStateKey key{overlayServer, QStringLiteral("work"), std::nullopt};
     EXPECT_FALSE(model.statusSampling().sessionsHidingToolActivity.get().contains(key));
-    EXPECT_EQ(AppModel::loadSessionViewModes(*fixture.dependencies.standardDefaults)
+    EXPECT_EQ(Preferences::loadSessionViewModes(*fixture.dependencies.standardDefaults)
                   .value(pane->paneIdentity()),
               SessionViewMode::terminal);
     EXPECT_TRUE(testing::waitUntil([&] { return !pane->readableOverlay(); }));

@@ -241,7 +241,7 @@ TEST(TagSheetWiring, ANewTagIsTrimmedAppendedAndTagsItsTargetOnce) {
     EXPECT_TRUE(model.curation().tags.get().isEmpty());
     EXPECT_TRUE(model.curation().sessionTags.get().isEmpty());
 
-    const std::optional<Tag> first = model.createTag("First", TagColor::gray);
+    const std::optional<Tag> first = model.curation().createTag("First", TagColor::gray);
     TagSheets::createAndApply(model, target, "  Second ", TagColor::blue);
     const QList<Tag> tags = model.curation().tags.get();
     ASSERT_EQ(tags.size(), 2);
@@ -252,8 +252,9 @@ TEST(TagSheetWiring, ANewTagIsTrimmedAppendedAndTagsItsTargetOnce) {
     EXPECT_EQ(memberships[0].tagId, tags[1].id);
     EXPECT_EQ(memberships[0].tmuxSessionName, "work");
     EXPECT_FALSE(memberships[0].socketName.has_value());
-    EXPECT_TRUE(model.sessionHasTag(tags[1].id, target.serverId, "work", std::nullopt));
-    EXPECT_FALSE(model.sessionHasTag(tags[1].id, target.serverId, "work", QString("ci")));
+    EXPECT_TRUE(model.curation().sessionHasTag(tags[1].id, target.serverId, "work", std::nullopt));
+    EXPECT_FALSE(
+        model.curation().sessionHasTag(tags[1].id, target.serverId, "work", QString("ci")));
 
     // The manage sheet follows the model's list and acts on it.
     QWidget parent;

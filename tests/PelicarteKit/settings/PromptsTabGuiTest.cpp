@@ -157,7 +157,7 @@ TEST(PromptsTabGuiTest, EditSavesInPlaceAndAPromptDeletedMeanwhileChangesNothing
     EXPECT_EQ(rig.tab().rows().at(0)->shownLabel(), "Uno");
 
     PromptEditorSheet& stale = rig.openEdit(1);
-    rig.model->deleteCannedPrompt(rig.prompts()[1].id);
+    rig.model->curation().deleteCannedPrompt(rig.prompts()[1].id);
     stale.labelField().setText(QStringLiteral("Changed"));
     stale.saveButton().click();
     rig.waitClosed();

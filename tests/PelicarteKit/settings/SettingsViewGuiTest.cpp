@@ -13,6 +13,7 @@
 #include "PelicarteKit/account/LoginWindowController.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/AccountState.h"
+#include "PelicarteKit/model/ProfileAvatar.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
@@ -511,8 +512,8 @@ TEST(SettingsView, ProfilePhotoUploadsThroughTheIdentityService) {
     SettingsRig rig;
     rig.gateway().apiKey.set(QStringLiteral("key"));
     rig.gateway().sessionCookie.set(QStringLiteral("cookie"));
-    rig.model->account().profileUserId = QStringLiteral("u1");
-    rig.model->account().profileOrganizationId = QStringLiteral("org-1");
+    rig.model->profileAvatar().profileUserId = QStringLiteral("u1");
+    rig.model->profileAvatar().profileOrganizationId = QStringLiteral("org-1");
     SettingsView& view = rig.open();
     ProfilePhotoCard& card = *rig.tab<AccountTab>().photoCard();
     EXPECT_EQ(card.changeButton().text(), "Add photo…");

@@ -144,7 +144,7 @@ TEST(TagsTabGuiTest, AddsTrimmedTagsAndRefusesBlanksKeepingTheDraft) {
 
 TEST(TagsTabGuiTest, RenameCommitsOnlyARealChangeOnceByReturnOrFocusLoss) {
     TagsRig rig;
-    rig.model->createTag(QStringLiteral("Deploy"), TagColor::green);
+    rig.model->curation().createTag(QStringLiteral("Deploy"), TagColor::green);
     const QUuid id = rig.tags()[0].id;
     struct Case {
         const char* typed;
@@ -182,7 +182,7 @@ TEST(TagsTabGuiTest, RenameCommitsOnlyARealChangeOnceByReturnOrFocusLoss) {
 
 TEST(TagsTabGuiTest, SwatchesRecolourEvenWhenMarkedAndDeleteAsksFirst) {
     TagsRig rig;
-    rig.model->createTag(QStringLiteral("Only"), TagColor::purple);
+    rig.model->curation().createTag(QStringLiteral("Only"), TagColor::purple);
     TagColorPicker& picker = *rig.row(0).findChild<TagColorPicker*>();
     int writes = rig.store->writes;
     picker.swatches().at(5)->click(); // purple, already marked
@@ -210,8 +210,8 @@ TEST(TagsTabGuiTest, SwatchesRecolourEvenWhenMarkedAndDeleteAsksFirst) {
 
 TEST(TagsTabGuiTest, KeyboardReachesRowsSwatchesAndButtonsAndTheAuditPasses) {
     TagsRig rig;
-    rig.model->createTag(QStringLiteral("Alpha"), TagColor::red);
-    rig.model->createTag(QStringLiteral("Beta"), TagColor::gray);
+    rig.model->curation().createTag(QStringLiteral("Alpha"), TagColor::red);
+    rig.model->curation().createTag(QStringLiteral("Beta"), TagColor::gray);
     rig.newName().setText(QStringLiteral("Gamma"));
     QApplication::processEvents();
     const auto audit = pelicarte::testing::auditAccessibility(*rig.window);

@@ -4,6 +4,7 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StorageNotices.h"
 
 #include "PelicarteKit/account/AccountTestSettings.h"
 #include "PelicarteKit/model/AppModelFixture.h"
@@ -72,7 +73,7 @@ TEST_F(MakeAppModelIntegrationTest, WritableFolderGivesFileBackedStores) {
     const PrivateHomes homes(PrivateHomes::DataHome::folder);
     QList<int> opened;
     const auto model = makeAppModel([&](int position) { opened << position; });
-    EXPECT_FALSE(model->storageIsEphemeral());
+    EXPECT_FALSE(model->storageNotices().storageIsEphemeral());
     EXPECT_EQ(opened.size(), 16);
     EXPECT_EQ(opened.last(), 16);
     model->addServer(testing::namedServer("Alpha"));
@@ -98,7 +99,7 @@ TEST_F(MakeAppModelIntegrationTest, AnyStoreFailingGivesInMemoryTwinsOfAll) {
         const PrivateHomes homes(c.dataHome);
         const QStringList filesBefore = homes.files();
         const auto model = makeAppModel(c.check);
-        EXPECT_TRUE(model->storageIsEphemeral()) << c.why;
+        EXPECT_TRUE(model->storageNotices().storageIsEphemeral()) << c.why;
         model->addServer(testing::namedServer("Alpha"));
         EXPECT_EQ(model->sessionDirectory().servers.get().size(), 1) << c.why;
         EXPECT_EQ(homes.files().filter("/data"), filesBefore.filter("/data")) << c.why;
@@ -116,7 +117,7 @@ TEST_F(MakeAppModelIntegrationTest, ARememberedSignInSurvivesTheInMemoryStores) 
 
     const PrivateHomes homes(PrivateHomes::DataHome::regularFile);
     const auto model = makeAppModel();
-    ASSERT_TRUE(model->storageIsEphemeral());
+    ASSERT_TRUE(model->storageNotices().storageIsEphemeral());
     EXPECT_TRUE(model->gatewaySession()->isSignedIn());
     EXPECT_EQ(model->gatewaySession()->apiKey.get(), "remembered-key");
 }

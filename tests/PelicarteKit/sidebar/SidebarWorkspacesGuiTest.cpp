@@ -569,7 +569,7 @@ TEST_F(SidebarWorkspacesGuiTest, SessionMenuListsItsCommandsInOrderAndActs) {
                   .clipboardText());
 
     workspaceMenuItem(menu, "Make a Dispatch destination")->trigger();
-    EXPECT_TRUE(model.isDispatchDestination(server.id, "work", std::nullopt));
+    EXPECT_TRUE(model.curation().isDispatchDestination(server.id, "work", std::nullopt));
     EXPECT_TRUE(sessionMenu(owner, plain).contains("Remove as Dispatch destination"));
 
     workspaceMenuItem(*workspaceMenuItem(menu, "Move to")->menu(), "gamma")->trigger();
@@ -591,14 +591,14 @@ TEST_F(SidebarWorkspacesGuiTest, TagsShowAsPillsToggleFromTheMenuAndANewTagTagsI
     SidebarView& view = open();
     ASSERT_TRUE(waitFor([&] { return row(alpha.id).lines().size() == 1; }));
 
-    const std::optional<Tag> backend = model.createTag("Backend", TagColor::red);
+    const std::optional<Tag> backend = model.curation().createTag("Backend", TagColor::red);
     ASSERT_TRUE(backend);
     QMenu menu;
     row(alpha.id).fillSessionMenu(menu, item);
     QMenu* const tags = workspaceMenuItem(menu, "Tag…")->menu();
     EXPECT_EQ(workspaceMenuText(*tags), (QStringList{"Backend", "--", "New tag…", "Manage tags…"}));
     workspaceMenuItem(*tags, "Backend")->trigger();
-    EXPECT_TRUE(model.sessionHasTag(backend->id, server.id, "work", std::nullopt));
+    EXPECT_TRUE(model.curation().sessionHasTag(backend->id, server.id, "work", std::nullopt));
     ASSERT_TRUE(waitFor([&] { return row(alpha.id).lines()[0]->content().tags.size() == 1; }));
 
     workspaceMenuItem(*tags, "New tag…")->trigger();

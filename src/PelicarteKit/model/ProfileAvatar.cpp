@@ -1,13 +1,8 @@
-// The signed-in user's profile and avatar: the cached picture file, the refresh from the
-// identity service and the upload of a new photo. A refresh or upload applies its results only
-// while the key and cookie it started with still hold, so one begun before a sign-out cannot
-// bring the old profile and picture back.
-#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/ProfileAvatar.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/IdentityProfileClient.h"
 #include "PelicarteKit/account/SessionExpiry.h"
-#include "PelicarteKit/model/AccountState.h"
 
 #include "PelicarteCore/persistence/AppPaths.h"
 
@@ -28,7 +23,9 @@ bool isBlank(const std::optional<QString>& text) {
 
 } // namespace
 
-std::optional<QString> AppModel::profileAvatarCacheURL() const {
+ProfileAvatar::ProfileAvatar(Sources sources) : m_sources(std::move(sources)) {}
+
+std::optional<QString> ProfileAvatar::profileAvatarCacheURL() const {
     try {
         return QDir(AppPaths::applicationSupport()).filePath(QLatin1String(profileAvatarFileName));
     } catch (const std::exception&) {
@@ -36,7 +33,7 @@ std::optional<QString> AppModel::profileAvatarCacheURL() const {
     }
 }
 
-void AppModel::loadCachedProfileAvatar() {
+void ProfileAvatar::loadCachedProfileAvatar() {
     const std::optional<QString> path = profileAvatarCacheURL();
     if (!path)
         return;
@@ -47,16 +44,16 @@ void AppModel::loadCachedProfileAvatar() {
     const QImage picture = QImage::fromData(bytes);
     if (bytes.isEmpty() || picture.isNull())
         return;
-    account().profileAvatarPNG.set(bytes);
-    account().profileAvatar.set(picture);
+    profileAvatarPNG.set(bytes);
+    profileAvatar.set(picture);
 }
 
-void AppModel::applyProfileAvatar(const QByteArray& data) {
+void ProfileAvatar::applyProfileAvatar(const QByteArray& data) {
     const QImage picture = QImage::fromData(data);
     if (picture.isNull())
         return;
-    account().profileAvatarPNG.set(data);
-    account().profileAvatar.set(picture);
+    profileAvatarPNG.set(data);
+    profileAvatar.set(picture);
     const std::optional<QString> path = profileAvatarCacheURL();
     if (!path)
         return;
@@ -65,57 +62,55 @@ void AppModel::applyProfileAvatar(const QByteArray& data) {
         file.commit();
 }
 
-void AppModel::clearProfileAvatarCache() {
+void ProfileAvatar::clearProfileAvatarCache() {
     if (const std::optional<QString> path = profileAvatarCacheURL())
         QFile::remove(*path);
 }
 
-void AppModel::clearProfileAvatar() {
-    account().profileAvatarPNG.set(std::nullopt);
-    account().profileAvatar.set(std::nullopt);
+void ProfileAvatar::clearProfileAvatar() {
+    profileAvatarPNG.set(std::nullopt);
+    profileAvatar.set(std::nullopt);
     clearProfileAvatarCache();
 }
 
-void AppModel::storeProfile(const IdentityProfile& profile) {
-    AccountState& state = account();
-    state.profileUserId = profile.userId;
-    state.profileOrganizationId = profile.organizationId;
-    state.profileName = profile.name;
-    state.profileEmail = profile.email;
+void ProfileAvatar::storeProfile(const IdentityProfile& profile) {
+    profileUserId = profile.userId;
+    profileOrganizationId = profile.organizationId;
+    profileName = profile.name;
+    profileEmail = profile.email;
 }
 
-std::pair<std::optional<QString>, std::optional<QString>> AppModel::signInMark() const {
-    const GatewaySession& session = *m_dependencies.gatewaySession;
+std::pair<std::optional<QString>, std::optional<QString>> ProfileAvatar::signInMark() const {
+    const GatewaySession& session = *m_sources.session;
     return {session.apiKey.get(), session.sessionCookie.get()};
 }
 
-void AppModel::noteSessionExpiryOf(const std::exception_ptr& error) {
+void ProfileAvatar::noteSessionExpiryOf(const std::exception_ptr& error) {
     if (httpStatusForSessionExpiry(error) == sessionExpiryHTTPStatus)
-        m_dependencies.gatewaySession->noteSessionExpired();
+        m_sources.session->noteSessionExpired();
 }
 
-QCoro::Task<void> AppModel::refreshProfileAvatar() {
-    const GatewaySession& session = *m_dependencies.gatewaySession;
+QCoro::Task<void> ProfileAvatar::refreshProfileAvatar() {
+    const GatewaySession& session = *m_sources.session;
     if (isBlank(session.apiKey.get())) {
-        AccountState& state = account();
-        state.profileUserId.reset();
-        state.profileOrganizationId.reset();
-        state.profileName.reset();
-        state.profileEmail.reset();
+        profileUserId.reset();
+        profileOrganizationId.reset();
+        profileName.reset();
+        profileEmail.reset();
         clearProfileAvatar();
         co_return;
     }
     if (isBlank(session.sessionCookie.get()))
         co_return;
     const auto mark = signInMark();
-    const QPointer<AppModel> self(this);
+    const QPointer<ProfileAvatar> self(this);
     const auto current = [&] { return self && signInMark() == mark; };
 
     std::optional<IdentityProfile> profile;
     std::exception_ptr failure;
     try {
-        profile = co_await IdentityProfileClient::fetchProfile(*mark.second,
-                                                               m_dependencies.identityService());
+        profile =
+            co_await IdentityProfileClient::fetchProfile(*mark.second, m_sources.identityService());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -140,7 +135,7 @@ QCoro::Task<void> AppModel::refreshProfileAvatar() {
     bool noAvatar = false;
     try {
         picture = co_await IdentityProfileClient::fetchAvatarPNG(profile->userId,
-                                                                 m_dependencies.identityService());
+                                                                 m_sources.identityService());
     } catch (const IdentityProfileClient::ProfileError& error) {
         noAvatar = error.kind() == IdentityProfileClient::ProfileError::Kind::noAvatar;
     } catch (...) {
@@ -154,24 +149,24 @@ QCoro::Task<void> AppModel::refreshProfileAvatar() {
         clearProfileAvatar();
 }
 
-QCoro::Task<void> AppModel::updateProfilePhoto(QByteArray pngData) {
-    const std::optional<QString> cookie = m_dependencies.gatewaySession->sessionCookie.get();
+QCoro::Task<void> ProfileAvatar::updateProfilePhoto(QByteArray pngData) {
+    const std::optional<QString> cookie = m_sources.session->sessionCookie.get();
     if (isBlank(cookie))
         throw IdentityProfileClient::ProfileError::notSignedIn();
     const auto mark = signInMark();
-    const QPointer<AppModel> self(this);
+    const QPointer<ProfileAvatar> self(this);
     const auto current = [&] { return self && signInMark() == mark; };
 
     std::exception_ptr failure;
     try {
-        std::optional<QString> userId = account().profileUserId;
-        std::optional<QString> organizationId = account().profileOrganizationId;
+        std::optional<QString> userId = profileUserId;
+        std::optional<QString> organizationId = profileOrganizationId;
         if (!userId || !organizationId) {
-            const IdentityProfile profile = co_await IdentityProfileClient::fetchProfile(
-                *cookie, m_dependencies.identityService());
+            const IdentityProfile profile =
+                co_await IdentityProfileClient::fetchProfile(*cookie, m_sources.identityService());
             if (current()) {
-                account().profileUserId = profile.userId;
-                account().profileOrganizationId = profile.organizationId;
+                profileUserId = profile.userId;
+                profileOrganizationId = profile.organizationId;
             }
             if (!profile.organizationId)
                 throw IdentityProfileClient::ProfileError::badResponse();
@@ -181,7 +176,7 @@ QCoro::Task<void> AppModel::updateProfilePhoto(QByteArray pngData) {
         // A named value: a braced temporary handed to a coroutine is destroyed twice by GCC 12.
         IdentityProfileClient::AvatarUpload upload{*userId, *organizationId, *cookie, pngData};
         co_await IdentityProfileClient::updateAvatar(std::move(upload),
-                                                     m_dependencies.identityService());
+                                                     m_sources.identityService());
     } catch (...) {
         failure = std::current_exception();
     }

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "PelicarteKit/account/IdentityServiceRequest.h"
+#include "PelicarteKit/events/Published.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace pelicarte {
+
+class GatewaySession;
+struct IdentityProfile;
+
+// The signed-in user's profile and avatar: the cached picture file, the refresh from the
+// identity service and the upload of a new photo. A refresh or upload applies its results only
+// while the key and cookie it started with still hold, so one begun before a sign-out cannot
+// bring the old profile and picture back.
+class ProfileAvatar : public QObject {
+    Q_OBJECT
+
+public:
+    // The published values are the model's children, so that the model relays their
+    // announcements. The identity service is asked for on each call that reaches it.
+    struct Sources {
+        QObject* model = nullptr;
+        // Its key and cookie are read; a 401 marks it expired.
+        std::shared_ptr<GatewaySession> session;
+        std::function<IdentityServiceConnection()> identityService;
+    };
+
+    explicit ProfileAvatar(Sources sources);
+
+private:
+    // First, since the published values are built on its model.
+    const Sources m_sources;
+
+public:
+    // The avatar: its bytes are set first, the picture right after; cleared together.
+    Published<std::optional<QImage>> profileAvatar{m_sources.model, {}};
+    Published<std::optional<QByteArray>> profileAvatarPNG{m_sources.model, {}};
+    // The profile as last learned from the identity service; not published.
+    std::optional<QString> profileUserId;
+    std::optional<QString> profileOrganizationId;
+    std::optional<QString> profileName;
+    std::optional<QString> profileEmail;
+
+    // Shows the picture an earlier run cached, when there is a readable one.
+    void loadCachedProfileAvatar();
+    // Signed out: forgets the profile and the picture with its file. Signed in: learns the
+    // profile and its picture; a failure keeps what is shown.
+    QCoro::Task<void> refreshProfileAvatar();
+    // Uploads a new photo for the signed-in user; throws IdentityProfileClient::ProfileError or
+    // the transfer's error. A 401 marks the sign-in expired.
+    QCoro::Task<void> updateProfilePhoto(QByteArray pngData);
+
+private:
+    // The key and cookie a profile call started with; its results count only while they hold.
+    std::pair<std::optional<QString>, std::optional<QString>> signInMark() const;
+    void noteSessionExpiryOf(const std::exception_ptr& error);
+    std::optional<QString> profileAvatarCacheURL() const;
+    void applyProfileAvatar(const QByteArray& data);
+    void clearProfileAvatarCache();
+    void clearProfileAvatar();
+    void storeProfile(const IdentityProfile& profile);
+};
+
+} // namespace pelicarte

@@ -1,0 +1,34 @@
+#include "PelicarteKit/model/StorageNotices.h"
+
+#include <exception>
+
+namespace pelicarte {
+
+StorageNotices::StorageNotices(Sources sources) : m_sources(std::move(sources)) {}
+
+void StorageNotices::noteSaveSucceeded(const QString& source) {
+    if (m_saveErrorSource != source)
+        return;
+    lastSaveError.set(std::nullopt);
+    m_saveErrorSource.reset();
+}
+
+void StorageNotices::reportSaveFailure(const QString& source, const QString& message) {
+    lastSaveError.set(message);
+    m_saveErrorSource = source;
+}
+
+void StorageNotices::saveList(const QString& source, const QString& prefix,
+                              const std::function<void()>& write) {
+    if (!write)
+        return;
+    try {
+        write();
+    } catch (const std::exception& error) {
+        reportSaveFailure(source, prefix + QString::fromUtf8(error.what()) + QLatin1Char('.'));
+        return;
+    }
+    noteSaveSucceeded(source);
+}
+
+} // namespace pelicarte
