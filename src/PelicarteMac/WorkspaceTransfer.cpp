@@ -1,6 +1,7 @@
 #include "PelicarteMac/WorkspaceTransfer.h"
 
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 
 #include <QFileDialog>
@@ -39,7 +40,7 @@ void WorkspaceTransfer::presentExportPanel() {
     if (!path)
         return;
     try {
-        m_model.writeExportBundle(*path);
+        m_model.workspaceList().writeExportBundle(*path);
         setStatus(tr("Exported to ") + QFileInfo(*path).fileName());
     } catch (const std::exception& error) {
         setStatus(tr("Export failed: ") + QString::fromUtf8(error.what()));
@@ -65,7 +66,8 @@ void WorkspaceTransfer::answerImportQuestion(Answer answer) {
 
 void WorkspaceTransfer::performImport(const QString& path, WorkspaceImportMode mode) {
     try {
-        setStatus(WorkspaceImportStatusMessage::imported(m_model.importBundle(path, mode)));
+        setStatus(WorkspaceImportStatusMessage::imported(
+            m_model.workspaceList().importBundle(path, mode)));
     } catch (const WorkspaceImportError& error) {
         setStatus(sentenceFor(error));
     } catch (const std::exception& error) {

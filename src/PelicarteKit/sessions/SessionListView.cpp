@@ -579,7 +579,8 @@ QMenu* SessionListView::moveToWorkspaceMenu(const SessionIdentity& identity, QWi
         QAction* const entry = menu->addAction(workspace.name);
         connect(entry, &QAction::triggered, this, [this, targets, to = workspace.id] {
             for (const SessionIdentity& moved : targets)
-                m_model.moveItemAcrossWorkspaces(m_serverId, moved.name, moved.socketName, to);
+                m_model.workspaceList().moveItemAcrossWorkspaces(m_serverId, moved.name,
+                                                                 moved.socketName, to);
             m_selection.clear();
             markSelection();
         });
@@ -588,7 +589,7 @@ QMenu* SessionListView::moveToWorkspaceMenu(const SessionIdentity& identity, QWi
 }
 
 void SessionListView::dismissEndedSession(const TmuxSession& session) {
-    m_model.dismissEndedSession({m_serverId, session.name, session.socketName});
+    m_model.workspaceList().dismissEndedSession({m_serverId, session.name, session.socketName});
     m_model.forgetSessionEverywhere(m_serverId, session.name, session.socketName);
 }
 
@@ -605,7 +606,8 @@ void SessionListView::startNewSession() {
             co_return;
         // Named: GCC 12 destroys a braced temporary of a co_await expression twice.
         AppModel::NewSessionRequest request;
-        const std::optional<QString> name = co_await model->createSession(serverId, std::move(request));
+        const std::optional<QString> name =
+            co_await model->createSession(serverId, std::move(request));
         if (!self)
             co_return;
         self->m_startingNewSession = false;

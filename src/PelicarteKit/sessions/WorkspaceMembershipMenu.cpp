@@ -22,7 +22,7 @@ void WorkspaceMembershipMenu::addItems(QMenu& menu, AppModel& model, const QUuid
             MenuSymbols::set(*entry, QStringLiteral("checkmark"));
             QObject::connect(entry, &QAction::triggered, &menu,
                              [&model, itemId = held->id, workspaceId = workspace.id] {
-                                 model.removeItem(itemId, workspaceId);
+                                 model.workspaceList().removeItem(itemId, workspaceId);
                              });
             continue;
         }
@@ -31,9 +31,10 @@ void WorkspaceMembershipMenu::addItems(QMenu& menu, AppModel& model, const QUuid
         item.serverId = serverId;
         item.tmuxSessionName = session.name;
         item.socketName = session.socketName;
-        QObject::connect(
-            entry, &QAction::triggered, &menu,
-            [&model, item, workspaceId = workspace.id] { model.addItem(item, workspaceId); });
+        QObject::connect(entry, &QAction::triggered, &menu,
+                         [&model, item, workspaceId = workspace.id] {
+                             model.workspaceList().addItem(item, workspaceId);
+                         });
     }
 }
 

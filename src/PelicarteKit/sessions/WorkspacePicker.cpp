@@ -69,7 +69,7 @@ void WorkspacePicker::fillMenu(QMenu& menu) {
             MenuSymbols::set(*entry, QStringLiteral("checkmark"));
         }
         connect(entry, &QAction::triggered, this,
-                [this, id = workspace.id] { m_model.setActiveWorkspace(id); });
+                [this, id = workspace.id] { m_model.workspaceList().setActiveWorkspace(id); });
     }
 }
 
