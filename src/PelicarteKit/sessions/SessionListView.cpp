@@ -68,8 +68,9 @@ SessionListView::SessionListView(const QUuid& serverId, AppModel& model,
       m_now(std::move(now)), m_toolbar(new QToolBar(this)), m_banners(new QWidget(this)),
       m_bannerLayout(new QVBoxLayout(m_banners)), m_rowLayout(new QVBoxLayout),
       m_notFound(new QLabel(tr("Server not found."), this)), m_footer(new QLabel(this)),
-      m_pickerHeader(new WorkspacePicker(model, WorkspacePicker::Layout::header)),
-      m_pickerRow(new WorkspacePicker(model, WorkspacePicker::Layout::row, m_banners)),
+      m_pickerHeader(new WorkspacePicker(model.workspaceList(), WorkspacePicker::Layout::header)),
+      m_pickerRow(
+          new WorkspacePicker(model.workspaceList(), WorkspacePicker::Layout::row, m_banners)),
       m_ended(new EndedSessionsSection(this)),
       m_accountMenus(new SessionAccountMenus(
           model, serverId, [this](const SessionNavigationTarget& target) { openSession(target); },
@@ -562,7 +563,7 @@ QMenu* SessionListView::contextMenu(const SessionRow& row) {
     });
     menu->addMenu(moveToWorkspaceMenu({session.name, session.socketName}, menu));
     QMenu* const membership = menu->addMenu(tr("Workspaces"));
-    WorkspaceMembershipMenu::addItems(*membership, m_model, m_serverId, session);
+    WorkspaceMembershipMenu::addItems(*membership, m_model.workspaceList(), m_serverId, session);
     return menu;
 }
 
