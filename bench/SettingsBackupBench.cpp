@@ -110,7 +110,7 @@ void importIntoFileStores(benchmark::State& state) {
         const QList<Server> servers = benchServers(100);
         source->sessionDirectory().servers.set(servers);
         source->workspaceList().workspaces.set(benchWorkspaces(servers, 1000, 20));
-        source->writeExportBundle(exportPath);
+        source->workspaceList().writeExportBundle(exportPath);
     }
     AppModelDependencies d;
     d.serverStore = std::make_shared<ServerStore>(folder.filePath(QStringLiteral("servers.json")));
@@ -123,7 +123,8 @@ void importIntoFileStores(benchmark::State& state) {
     d.recoveryTriggers = std::make_shared<RecoveryTriggerSources>();
     AppModel target(d);
     for (auto _ : state)
-        benchmark::DoNotOptimize(target.importBundle(exportPath, WorkspaceImportMode::overwrite));
+        benchmark::DoNotOptimize(
+            target.workspaceList().importBundle(exportPath, WorkspaceImportMode::overwrite));
 }
 BENCHMARK(importIntoFileStores)->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,7 @@
 
 #include "PelicarteKit/dispatch/DispatchWindowView.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/sessionwindow/NotificationSessionOpener.h"
 #include "PelicarteKit/sessionwindow/SessionWindowRestorer.h"
@@ -86,7 +87,7 @@ AppModel& PelicarteMacApp::model() {
 
 WorkspaceTransfer& PelicarteMacApp::workspaceTransfer() {
     if (!m_transfer)
-        m_transfer = std::make_unique<WorkspaceTransfer>(model(),
+        m_transfer = std::make_unique<WorkspaceTransfer>(model().workspaceList(),
                                                          m_options.statusScheduler
                                                              ? *m_options.statusScheduler
                                                              : DelayedActionScheduling::timers(),

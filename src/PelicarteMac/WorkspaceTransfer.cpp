@@ -1,6 +1,6 @@
 #include "PelicarteMac/WorkspaceTransfer.h"
 
-#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 
 #include <QFileDialog>
@@ -16,9 +16,10 @@ const QString transferJsonFilter = QStringLiteral("JSON (*.json)");
 
 } // namespace
 
-WorkspaceTransfer::WorkspaceTransfer(AppModel& model, DelayedActionScheduling& scheduler,
+WorkspaceTransfer::WorkspaceTransfer(WorkspaceList& workspaces, DelayedActionScheduling& scheduler,
                                      bool nativePanels, QObject* parent)
-    : QObject(parent), m_model(model), m_scheduler(scheduler), m_nativePanels(nativePanels) {}
+    : QObject(parent), m_workspaces(workspaces), m_scheduler(scheduler),
+      m_nativePanels(nativePanels) {}
 
 std::optional<QString> WorkspaceTransfer::runPanel(QFileDialog& panel) const {
     panel.setOption(QFileDialog::DontUseNativeDialog, !m_nativePanels);
@@ -39,7 +40,7 @@ void WorkspaceTransfer::presentExportPanel() {
     if (!path)
         return;
     try {
-        m_model.writeExportBundle(*path);
+        m_workspaces.writeExportBundle(*path);
         setStatus(tr("Exported to ") + QFileInfo(*path).fileName());
     } catch (const std::exception& error) {
         setStatus(tr("Export failed: ") + QString::fromUtf8(error.what()));
@@ -65,7 +66,7 @@ void WorkspaceTransfer::answerImportQuestion(Answer answer) {
 
 void WorkspaceTransfer::performImport(const QString& path, WorkspaceImportMode mode) {
     try {
-        setStatus(WorkspaceImportStatusMessage::imported(m_model.importBundle(path, mode)));
+        setStatus(WorkspaceImportStatusMessage::imported(m_workspaces.importBundle(path, mode)));
     } catch (const WorkspaceImportError& error) {
         setStatus(sentenceFor(error));
     } catch (const std::exception& error) {

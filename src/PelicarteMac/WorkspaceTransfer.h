@@ -13,8 +13,8 @@ class QFileDialog;
 
 namespace pelicarte {
 
-class AppModel;
 class DelayedActionScheduling;
+class WorkspaceList;
 
 // Export and import of the servers and workspaces, for the whole application: the two file
 // panels, the merge-or-replace question (shown over every main window while a file waits for
@@ -30,8 +30,8 @@ public:
     static constexpr const char* importPanelTitle = "Import Pelicarte Workspaces & Servers";
 
     // The platform's own file panels unless told otherwise (tests drive Qt's).
-    WorkspaceTransfer(AppModel& model, DelayedActionScheduling& scheduler, bool nativePanels = true,
-                      QObject* parent = nullptr);
+    WorkspaceTransfer(WorkspaceList& workspaces, DelayedActionScheduling& scheduler,
+                      bool nativePanels = true, QObject* parent = nullptr);
 
     // The toast's sentence; none while no toast shows.
     Published<std::optional<QString>> importStatusMessage{this, {}};
@@ -52,7 +52,7 @@ private:
     void setStatus(const QString& sentence);
     void scheduleStatusClear();
 
-    AppModel& m_model;
+    WorkspaceList& m_workspaces;
     DelayedActionScheduling& m_scheduler;
     const bool m_nativePanels;
 };

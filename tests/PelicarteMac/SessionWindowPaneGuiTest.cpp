@@ -99,7 +99,8 @@ protected:
         item.id = QUuid::createUuid();
         item.serverId = box.id;
         item.tmuxSessionName = QStringLiteral("pop");
-        app->model().addItem(item, *app->model().workspaceList().activeWorkspaceId.get());
+        app->model().workspaceList().addItem(item,
+                                             *app->model().workspaceList().activeWorkspaceId.get());
         return main;
     }
     static SessionRow* row(MainWindow* main) {

@@ -6,6 +6,7 @@
 #include "PelicarteMac/WorkspaceTransfer.h"
 
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 
 #include <QApplication>
 #include <QFile>
@@ -129,7 +130,7 @@ TEST_F(WorkspaceTransferGuiTest, ExportProposesTodaysNameAndACancelShowsNothing)
 
 TEST_F(WorkspaceTransferGuiTest, OneAnswerClosesTheQuestionInEveryWindow) {
     const QString exported = folder.filePath("servers.json");
-    app->model().writeExportBundle(exported);
+    app->model().workspaceList().writeExportBundle(exported);
     app->model().sessionDirectory().servers.set({});
 
     choose(actions().importWorkspaces, exported);

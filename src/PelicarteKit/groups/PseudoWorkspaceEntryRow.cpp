@@ -600,8 +600,8 @@ void PseudoWorkspaceEntryRow::addMoveToMenu(QMenu& menu) {
     for (const Workspace& workspace : workspaces)
         connect(moveTo->addAction(workspace.name), &QAction::triggered, this,
                 [this, id = workspace.id] {
-                    m_environment.model.moveItemAcrossWorkspaces(m_ref.serverId, m_ref.sessionName,
-                                                                 m_ref.socketName, id);
+                    m_environment.model.workspaceList().moveItemAcrossWorkspaces(
+                        m_ref.serverId, m_ref.sessionName, m_ref.socketName, id);
                 });
 }
 

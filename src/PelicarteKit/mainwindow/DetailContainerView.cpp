@@ -2,14 +2,15 @@
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
-#include "PelicarteKit/serversetup/EmptyStateView.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/navigation/SidebarOpenRoute.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
+#include "PelicarteKit/serversetup/EmptyStateView.h"
 #include "PelicarteKit/sessions/SessionListView.h"
 #include "PelicarteKit/shell/KeyWindowTracker.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
@@ -261,7 +262,7 @@ void DetailContainerView::adjustForPoppedOut(const QSet<SessionIdentity>& popped
     QList<SidebarSelection> path = m_path;
     path.removeLast();
     const QList<Workspace> holding =
-        m_model.workspacesContainingSession(*sessionName, *serverId, socketName);
+        m_model.workspaceList().workspacesContainingSession(*sessionName, *serverId, socketName);
     if (holding.size() == 1)
         path.append(SidebarSelection::workspaceOverview(holding.first().id));
     setPath(std::move(path));

@@ -78,7 +78,6 @@ const QString focusStreakKey = QStringLiteral("pelicarte.focusStreak");
 const QString cloudSyncAtKey = QStringLiteral("pelicarte.cloudSyncAt");
 const QString activeWorkspaceKey = QStringLiteral("pelicarte.activeWorkspaceId");
 const QString defaultLauncherKey = QString::fromLatin1(Preferences::defaultLauncherKey);
-const QString workspacesSource = QStringLiteral("workspaces");
 const QString steeringConfigsSource = QString::fromLatin1(AppModel::steeringConfigsSaveSource);
 const QString deviceKeyComment = QStringLiteral("Pelicarte@device");
 
@@ -139,7 +138,7 @@ public:
 
 AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
     : QObject(parent), m_sessionDirectory(std::make_unique<SessionDirectory>(this)),
-      m_workspaceList(std::make_unique<WorkspaceList>(this)),
+      m_workspaceList(makeWorkspaceList(dependencies)),
       m_listedSessionIndex(std::make_unique<ListedSessionIndex>()),
       m_curation(makeCuration(dependencies)),
       m_detachedSessions(std::make_unique<DetachedSessions>(this)),
@@ -460,105 +459,12 @@ void AppModel::persistSteeringConfigs() {
     storageNotices().noteSaveSucceeded(steeringConfigsSource);
 }
 
-// ---- Workspaces ----
-
-Workspace::ServerKey AppModel::endpointServerKey() const {
-    QHash<QUuid, QString> keys;
-    for (const Server& server : sessionDirectory().servers.get())
-        keys.insert(server.id, server.hostname.toLower() + QLatin1Char('|') +
-                                   QString::number(server.port) + QLatin1Char('|') +
-                                   server.username.toLower());
-    return [keys](const QUuid& id) {
-        const auto key = keys.constFind(id);
-        return key == keys.cend() ? json::uuidText(id) : *key;
-    };
-}
-
-namespace {
-
-// Each workspace's items deduplicated; a workspace whose items changed is dated now.
-QList<Workspace> withDeduplicatedItems(QList<Workspace> list, const Workspace::ServerKey& key,
-                                       const QDateTime& now) {
-    for (Workspace& workspace : list) {
-        QList<WorkspaceItem> items = Workspace::deduplicatedItems(workspace.items, key);
-        if (items != workspace.items) {
-            workspace.items = std::move(items);
-            workspace.updatedAt = now;
-        }
-    }
-    return list;
-}
-
-} // namespace
-
-void AppModel::saveWorkspaces() {
-    const QList<Workspace> cleaned = withDeduplicatedItems(
-        workspaceList().workspaces.get(), endpointServerKey(), m_dependencies.clock());
-    if (cleaned != workspaceList().workspaces.get())
-        workspaceList().workspaces.set(cleaned);
-    try {
-        m_dependencies.workspaceStore->saveAll(workspaceList().workspaces.get());
-    } catch (const std::exception& error) {
-        storageNotices().reportSaveFailure(
-            workspacesSource,
-            QStringLiteral("Couldn't save your workspaces: ") + errorText(error) +
-                QStringLiteral(". Recent changes may be lost when the app quits."));
-        return;
-    }
-    storageNotices().noteSaveSucceeded(workspacesSource);
-}
-
-void AppModel::deduplicateWorkspaceItems() {
-    struct Placement {
-        qsizetype index;
-        QDateTime updatedAt;
-        qint64 sortIndex;
-    };
-    QList<Workspace> list = workspaceList().workspaces.get();
-    QHash<SessionStateKey, QList<Placement>> placements;
-    const auto keyOf = [](const WorkspaceItem& item) {
-        return SessionStateKey{item.serverId, item.tmuxSessionName,
-                               Workspace::canonicalSocket(item.socketName)};
-    };
-    for (qsizetype index = 0; index < list.size(); ++index)
-        for (const WorkspaceItem& item : list[index].items)
-            placements[keyOf(item)].append({index, list[index].updatedAt, list[index].sortIndex});
-
-    const QDateTime now = m_dependencies.clock();
-    bool changed = false;
-    for (auto it = placements.begin(); it != placements.end(); ++it) {
-        QList<Placement>& entries = it.value();
-        if (entries.size() < 2)
-            continue;
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const Placement& a, const Placement& b) {
-                             return a.updatedAt != b.updatedAt ? a.updatedAt > b.updatedAt
-                                                               : a.sortIndex > b.sortIndex;
-                         });
-        const qsizetype keeper = entries.first().index;
-        for (const Placement& entry : entries) {
-            if (entry.index == keeper)
-                continue;
-            Workspace& workspace = list[entry.index];
-            if (workspace.items.removeIf(
-                    [&](const WorkspaceItem& item) { return keyOf(item) == it.key(); }) > 0) {
-                workspace.updatedAt = now;
-                changed = true;
-            }
-        }
-    }
-    if (!changed)
-        return;
-    workspaceList().workspaces.set(list);
-    saveWorkspaces();
-}
-
 // ---- Bootstrap ----
 
 QCoro::Task<void> AppModel::bootstrap() {
     loadServers();
-    loadWorkspaces();
-    deduplicateWorkspaceItems();
+    workspaceList().loadWorkspaces();
+    workspaceList().deduplicateWorkspaceItems();
     restoreActiveWorkspace();
     loadOptionalLists();
     loadCannedPrompts();
@@ -594,52 +500,12 @@ void AppModel::loadServers() {
     }
 }
 
-void AppModel::loadWorkspaces() {
-    const Workspace::ServerKey key = endpointServerKey();
-    try {
-        const WorkspaceLoadResult result = m_dependencies.workspaceStore->loadWithRecovery();
-        QList<Workspace> repaired =
-            withDeduplicatedItems(result.workspaces, key, m_dependencies.clock());
-        std::stable_sort(
-            repaired.begin(), repaired.end(),
-            [](const Workspace& a, const Workspace& b) { return a.sortIndex < b.sortIndex; });
-        workspaceList().workspaces.set(repaired);
-        if (result.recoveredFromBackup)
-            storageNotices().workspaceLoadNotice.set(WorkspaceLoadNotice::restoredFromBackup);
-        if (result.recoveredFromBackup || repaired != result.workspaces)
-            saveWorkspaces();
-    } catch (const std::exception&) {
-        workspaceList().workspaces.set({});
-        storageNotices().workspaceLoadNotice.set(WorkspaceLoadNotice::couldNotRead);
-    }
-    if (!workspaceList().workspaces.get().isEmpty())
-        return;
-    const QDateTime now = m_dependencies.clock();
-    workspaceList().workspaces.modify([&](QList<Workspace>& list) {
-        list.append(Workspace{.id = QUuid::createUuid(),
-                              .name = QStringLiteral("Default"),
-                              .items = {},
-                              .sortIndex = 0,
-                              .createdAt = now,
-                              .updatedAt = now,
-                              .syncedSessionHashes = std::nullopt});
-    });
-    saveWorkspaces();
-}
-
 void AppModel::restoreActiveWorkspace() {
     std::optional<QUuid> stored;
     if (!storageNotices().storageIsEphemeral())
         stored = uuidFrom(
             m_dependencies.preferenceDefaults->string(activeWorkspaceKey).value_or(QString()));
-    const QList<Workspace>& list = workspaceList().workspaces.get();
-    const bool exists = stored && std::any_of(list.cbegin(), list.cend(),
-                                              [&](const Workspace& w) { return w.id == *stored; });
-    if (exists)
-        workspaceList().activeWorkspaceId.set(stored);
-    else
-        workspaceList().activeWorkspaceId.set(list.isEmpty() ? std::nullopt
-                                                             : std::optional(list.first().id));
+    workspaceList().restoreActiveWorkspace(stored);
 }
 
 void AppModel::loadOptionalLists() {

@@ -128,7 +128,7 @@ struct Steering;
 class StorageNotices;
 struct TokenAccounts;
 struct ViewingIntents;
-struct WorkspaceList;
+class WorkspaceList;
 class PerformanceTracker;
 struct LiveSessionCounts;
 class ConnectionState;
@@ -272,10 +272,6 @@ public:
     // Clears the hint when it names this server and session.
     void dismissMissingLauncherHint(const QUuid& serverId, const QString& sessionName);
 
-    // Workspace repair and saving.
-    Workspace::ServerKey endpointServerKey() const;
-    void saveWorkspaces();
-    void deduplicateWorkspaceItems();
 
     // ---- Background loops, connection attempts, the auth breaker and recovery ----
 
@@ -313,14 +309,6 @@ public:
     bool revokeTrustedHostIdentity(const QString& host, int port);
     std::shared_ptr<SSHConnectionFactory> makeConnectionFactory() const;
     void saveServers();
-
-    // Export and import of the servers and workspaces. The bundle carries nothing secret.
-    WorkspaceExportBundle buildExportBundle() const;
-    // Writes the bundle atomically; throws the writing error.
-    void writeExportBundle(const QString& path) const;
-    // Throws WorkspaceImportError for a bad file, or the store's error when saving fails (then
-    // also recorded as the last save error; the published lists stay as they were).
-    WorkspaceImportResult importBundle(const QString& path, WorkspaceImportMode mode);
 
     // After a wake every server not paused is refreshed, then sampled, one after another.
     QCoro::Task<void> refreshAllServersAfterWake();
@@ -531,33 +519,6 @@ public:
     void makeDefault(const QUuid& serverId);
     static QStringList expectedKeychainAccounts(const QUuid& serverId);
 
-    // Workspaces: names are stored as given; a new one becomes active.
-    QUuid addWorkspace(const QString& name);
-    void renameWorkspace(const QUuid& workspaceId, const QString& name);
-    void deleteWorkspace(const QUuid& workspaceId);
-    // A list view's reorder: the workspaces at offsets go before the one at destination.
-    void moveWorkspaces(const QSet<qsizetype>& offsets, qsizetype destination);
-    void setActiveWorkspace(const QUuid& workspaceId);
-
-    // Workspace items. A session is (server, name, canonical socket); its title, conversation id
-    // and agent reference travel with it, its item id and layout do not.
-    struct SavedItemFields {
-        std::optional<QString> cachedTitle;
-        std::optional<QString> claudeConversationId;
-        std::optional<ProviderSessionRef> providerSessionRef;
-    };
-    SavedItemFields savedItemFields(const QUuid& serverId, const QString& sessionName,
-                                    const std::optional<QString>& socketName) const;
-    void addItem(const WorkspaceItem& item, const QUuid& workspaceId);
-    void moveItem(const QUuid& serverId, const QString& sessionName,
-                  const std::optional<QString>& socketName, const std::optional<QUuid>& from,
-                  const QUuid& to);
-    void moveItemAcrossWorkspaces(const QUuid& serverId, const QString& sessionName,
-                                  const std::optional<QString>& socketName, const QUuid& to);
-    void removeItem(const QUuid& itemId, const QUuid& workspaceId);
-    void moveAllItems(const QUuid& from, const QUuid& to);
-    void updatePaneLayout(const PaneLayout& layout, const QUuid& itemId, const QUuid& workspaceId);
-
     // Labels and titles of a filed session.
     QString displayLabel(const WorkspaceItem& item) const;
     std::optional<QDateTime> lastActivity(const WorkspaceItem& item) const;
@@ -639,8 +600,6 @@ public:
     bool sessionBelongsOnlyInOtherTerminals(const QUuid& serverId, const QString& sessionName,
                                             const std::optional<QString>& socketName) const;
     QList<WorkspaceItem> visibleWorkspaceItems(const Workspace& workspace) const;
-    // Where unfiled sessions go: lowest sortIndex, then earliest created, then list order.
-    std::optional<QUuid> defaultWorkspaceId() const;
 
     // Per-session facts (socket names as given) and remembered view modes.
     bool sessionHasRunningSubagents(const QUuid& serverId, const QString& sessionName,
@@ -963,17 +922,11 @@ public:
     // again within a second changes nothing.
     void noteUserTyped(const QUuid& serverId, const QString& sessionName,
                        const std::optional<QString>& socketName);
-    // The workspaces filing that session (socket names compared canonically), in their order.
-    QList<Workspace> workspacesContainingSession(const QString& sessionName, const QUuid& serverId,
-                                                 const std::optional<QString>& socketName) const;
 
     // Removes the session (canonical socket) from every workspace and its recent entries (socket
     // as given); its star stays.
     void forgetSessionEverywhere(const QUuid& serverId, const QString& sessionName,
                                  const std::optional<QString>& socketName);
-    // Ended sessions the user dismissed: never filed into the default workspace while listed.
-    const QSet<SessionStateKey>& dismissedEndedSessions() const { return m_dismissedEndedSessions; }
-    void dismissEndedSession(const SessionStateKey& key);
 
     // Remembered titles, under the canonical socket; true when the remembered text changed.
     bool noteRestoredSessionTitle(const LiveTitleKey& key, const QString& title);
@@ -1278,6 +1231,8 @@ private:
     // Built before the dependencies are kept: it takes its stores from those given.
     std::unique_ptr<Curation> makeCuration(const AppModelDependencies& dependencies);
     // Built before the dependencies are kept: it takes its stores from those given.
+    std::unique_ptr<WorkspaceList> makeWorkspaceList(const AppModelDependencies& dependencies);
+    // Built before the dependencies are kept: it takes its stores from those given.
     std::unique_ptr<Favorites> makeFavorites(const AppModelDependencies& dependencies);
     std::unique_ptr<DetachedConversations> makeDetachedConversations();
     std::unique_ptr<DetachedAssists> makeDetachedAssists(const AppModelDependencies& dependencies);
@@ -1310,7 +1265,6 @@ private:
                              const SteeringRun* run = nullptr);
 
     void loadServers();
-    void loadWorkspaces();
     void restoreActiveWorkspace();
     void loadOptionalLists();
     void loadCannedPrompts();
@@ -1407,14 +1361,7 @@ private:
     static QString agentInstructionSaveFailureMessage(const std::exception_ptr& error);
 
     // ---- Servers, workspaces and their items; session references, groups and visibility ----
-    qsizetype workspaceIndex(const QUuid& workspaceId) const;
-    // One more than the largest sortIndex of list; 0 for an empty list.
-    static qint64 nextWorkspaceSortIndex(const QList<Workspace>& list);
     const Server* savedServer(const QUuid& serverId) const;
-    bool mergeSavedFields(const WorkspaceItem& source, qsizetype itemIndex,
-                          qsizetype workspaceIndex);
-    WorkspaceItem movedItem(const QUuid& serverId, const QString& sessionName,
-                            const std::optional<QString>& socketName) const;
     // The first listed session of the server with this name and exactly this socket.
     const TmuxSession* listedSession(const QUuid& serverId, const QString& sessionName,
                                      const std::optional<QString>& socketName) const;
@@ -1670,7 +1617,6 @@ private:
     QHash<QUuid, qint64> m_consecutiveSweepFailures;
     QSet<QUuid> m_loggedStaleOutage;
     QHash<QUuid, QDateTime> m_lastSidecarTitleRefreshAt;
-    QSet<SessionStateKey> m_dismissedEndedSessions;
     // The key a host-key mismatch of each server reported: what trusting the new identity pins.
     QHash<QUuid, QString> m_reportedHostKeys;
 
@@ -1679,8 +1625,6 @@ protected:
     // Sessions of a socket that failed to answer count as listed.
     void pruneStaleWorkspaceItems(const QUuid& serverId, const QList<TmuxSession>& liveSessions,
                                   const QList<std::optional<QString>>& unansweredSockets = {});
-    void backfillUnfiledSessions(const QUuid& serverId);
-    void fileSessionsBySyncedHash(const QUuid& serverId);
     void backfillCachedTitles(const QUuid& serverId);
     void scrubCachedTitleNoise(const QUuid& serverId);
     QCoro::Task<void> refreshRemoteHostname(QUuid serverId, const TmuxService& service,

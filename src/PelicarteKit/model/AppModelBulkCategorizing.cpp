@@ -121,7 +121,8 @@ QCoro::Task<void> AppModel::categorizeItem(const Workspace& sorted, const QStrin
         co_return;
     }
     if (const std::optional<QUuid> to = target ? workspaceNamed(*target) : std::nullopt)
-        moveItemAcrossWorkspaces(key.serverId, key.sessionName, key.socketName, *to);
+        workspaceList().moveItemAcrossWorkspaces(key.serverId, key.sessionName, key.socketName,
+                                                 *to);
 }
 
 QCoro::Task<void> AppModel::autoCategorizeAllWorkspaces() {

@@ -161,7 +161,7 @@ QCoro::Task<void> AppModel::cleanUpContentlessSessions(QUuid workspaceId, AppMod
     Published<QSet<QUuid>>& running = workspaceList().bulkCleaningWorkspaceIds;
     if (running.get().contains(workspaceId))
         co_return;
-    const qsizetype index = workspaceIndex(workspaceId);
+    const qsizetype index = workspaceList().workspaceIndex(workspaceId);
     if (index < 0)
         co_return;
     AppModelCleanUp::Run run;

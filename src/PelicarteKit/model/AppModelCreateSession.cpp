@@ -318,7 +318,7 @@ void AppModel::fileNewSession(const QUuid& serverId, const QString& name,
     item.serverId = serverId;
     item.tmuxSessionName = name;
     item.socketName = socketName;
-    addItem(item, *target);
+    workspaceList().addItem(item, *target);
 }
 
 QCoro::Task<void> AppModel::followUpCreation(CreationFollowUp followUp,
@@ -352,7 +352,7 @@ QCoro::Task<void> AppModel::followUpCreation(CreationFollowUp followUp,
             }
         });
     if (fresh && current) {
-        backfillUnfiledSessions(serverId);
+        workspaceList().backfillUnfiledSessions(serverId);
         backfillCachedTitles(serverId);
     }
     if (fresh)

@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WhileAlive.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/CrossThreadResult.h"
 #include "PelicarteCore/concurrency/NoneOnFailure.h"
@@ -165,7 +166,7 @@ QCoro::Task<void> AppModel::refreshSessionsOn(const Server& server,
     }
 
     pruneStaleWorkspaceItems(serverId, merged, listing.failedSockets);
-    backfillUnfiledSessions(serverId);
+    workspaceList().backfillUnfiledSessions(serverId);
     backfillCachedTitles(serverId);
     co_await whileAlive(this, applySidecarTitles(serverId, service, cancellation));
     co_await whileAlive(this, refreshLastHumanTurns(serverId, service));

@@ -42,7 +42,7 @@ void AppModel::recordLiveSessionTitle(const QUuid& serverId, const QString& sess
     if (!changed)
         return;
     workspaceList().workspaces.set(std::move(list));
-    saveWorkspaces();
+    workspaceList().saveWorkspaces();
 }
 
 void AppModel::pruneSessionViewModes(const QUuid& serverId, const QSet<QString>& liveIdentities,

@@ -1,9 +1,6 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/RemoteControlRequests.h"
-#include "PelicarteKit/model/WorkspaceList.h"
-
-#include <algorithm>
 
 namespace pelicarte {
 
@@ -21,23 +18,6 @@ bool AppModel::claimRemoteControlOpen(qint64 token) {
         return false;
     m_remoteControl->greatestClaimedToken = token;
     return true;
-}
-
-QList<Workspace>
-AppModel::workspacesContainingSession(const QString& sessionName, const QUuid& serverId,
-                                      const std::optional<QString>& socketName) const {
-    const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
-    QList<Workspace> holding;
-    for (const Workspace& workspace : m_workspaceList->workspaces.get()) {
-        const bool holds =
-            std::any_of(workspace.items.cbegin(), workspace.items.cend(), [&](const auto& item) {
-                return item.serverId == serverId && item.tmuxSessionName == sessionName &&
-                       Workspace::canonicalSocket(item.socketName) == socket;
-            });
-        if (holds)
-            holding.append(workspace);
-    }
-    return holding;
 }
 
 } // namespace pelicarte

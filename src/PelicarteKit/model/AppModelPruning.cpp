@@ -83,7 +83,7 @@ void AppModel::pruneStaleWorkspaceItems(const QUuid& serverId,
                         return item.serverId == serverId &&
                                !listed.keeps(item.tmuxSessionName, item.socketName);
                     }))
-        saveWorkspaces();
+        workspaceList().saveWorkspaces();
     if (removeGone(favorites().recentlyUsedSessions, serverId, listed))
         favorites().saveRecentlyUsed();
     // Stars outlive their sessions: an ended favourite is shown and reconnected from its star.
@@ -97,12 +97,8 @@ void AppModel::forgetSessionEverywhere(const QUuid& serverId, const QString& ses
                         return item.serverId == serverId && item.tmuxSessionName == sessionName &&
                                Workspace::canonicalSocket(item.socketName) == socket;
                     }))
-        saveWorkspaces();
+        workspaceList().saveWorkspaces();
     favorites().forgetRecentlyUsed(serverId, sessionName, socketName);
-}
-
-void AppModel::dismissEndedSession(const SessionStateKey& key) {
-    m_dismissedEndedSessions.insert(key);
 }
 
 } // namespace pelicarte

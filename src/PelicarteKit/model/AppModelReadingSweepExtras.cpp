@@ -41,7 +41,7 @@ withServerSlice(QHash<SessionStateKey, Value> map, const QUuid& serverId,
 } // namespace reading_sweep_extras
 
 void AppModel::evictOtherTerminalsFromCatchAll() {
-    const std::optional<QUuid> catchAllId = defaultWorkspaceId();
+    const std::optional<QUuid> catchAllId = workspaceList().defaultWorkspaceId();
     if (!catchAllId)
         return;
     QList<Workspace> workspaces = workspaceList().workspaces.get();
@@ -60,7 +60,7 @@ void AppModel::evictOtherTerminalsFromCatchAll() {
     catchAll->items = kept;
     catchAll->updatedAt = m_dependencies.clock();
     workspaceList().workspaces.set(std::move(workspaces));
-    saveWorkspaces();
+    workspaceList().saveWorkspaces();
 }
 
 void AppModel::refreshOtherTerminalDisplayIfChanged() {

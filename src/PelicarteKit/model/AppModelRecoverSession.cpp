@@ -160,7 +160,7 @@ AppModel::startRecoveredSession(const Server& server, const ConnectionStateAttem
     if (!present)
         co_return RecoveredSessionStart::notShown;
     fileNewSession(server.id, name, std::nullopt, fileInto);
-    backfillUnfiledSessions(server.id);
+    workspaceList().backfillUnfiledSessions(server.id);
     backfillCachedTitles(server.id);
     co_await whileAlive(this, applySidecarTitles(server.id, service, scope.cancellation()));
     if (afterFiling)
@@ -202,7 +202,7 @@ void AppModel::persistConversationId(const QString& conversationId, const QUuid&
     if (!changed)
         return;
     workspaceList().workspaces.set(workspaces);
-    saveWorkspaces();
+    workspaceList().saveWorkspaces();
 }
 
 } // namespace pelicarte

@@ -175,7 +175,7 @@ QList<SessionRef> AppModel::stablyDedupedDeputies(const QList<SessionRef>& refs)
             return a.hasLiveTitle;
         return TextOrder::compare(a.ref.serverId, b.ref.serverId) < 0;
     });
-    const Workspace::ServerKey endpoint = endpointServerKey();
+    const Workspace::ServerKey endpoint = workspaceList().endpointServerKey();
     QSet<QString> seen;
     QList<SessionRef> kept;
     for (const Ranked& entry : ranked) {
@@ -244,7 +244,7 @@ QList<WorkspaceItem> AppModel::visibleWorkspaceItems(const Workspace& workspace)
 }
 
 QList<SessionRef> AppModel::sessionRefsInWorkspace(const QUuid& workspaceId) const {
-    const qsizetype index = workspaceIndex(workspaceId);
+    const qsizetype index = workspaceList().workspaceIndex(workspaceId);
     return index < 0
                ? QList<SessionRef>()
                : sessionRefsFrom(visibleWorkspaceItems(workspaceList().workspaces.get().at(index)));
@@ -275,16 +275,6 @@ QList<SessionRef> AppModel::sessionRefs(PseudoWorkspaceKind group) const {
         break;
     }
     return {};
-}
-
-std::optional<QUuid> AppModel::defaultWorkspaceId() const {
-    const QList<Workspace>& list = workspaceList().workspaces.get();
-    const auto first =
-        std::min_element(list.cbegin(), list.cend(), [](const Workspace& a, const Workspace& b) {
-            return a.sortIndex != b.sortIndex ? a.sortIndex < b.sortIndex
-                                              : a.createdAt < b.createdAt;
-        });
-    return first == list.cend() ? std::nullopt : std::optional(first->id);
 }
 
 } // namespace pelicarte

@@ -234,7 +234,8 @@ QCoro::Task<void> AppModel::organizerFileSession(const OrganizerVisit& visit) {
         ++organizerMemory().organizerFileUnclearCounts[visit.key];
         co_return;
     }
-    moveItemAcrossWorkspaces(visit.key.serverId, visit.key.sessionName, visit.key.socketName, *to);
+    workspaceList().moveItemAcrossWorkspaces(visit.key.serverId, visit.key.sessionName,
+                                             visit.key.socketName, *to);
     organizerMemory().organizerFileUnclearCounts.remove(visit.key);
 }
 

@@ -471,7 +471,7 @@ QList<SessionRef> AppModel::stablyDeduped(const QList<SessionRef>& refs) const {
     sorted.reserve(ranked.size());
     for (Ranked& entry : ranked)
         sorted.append(std::move(entry.ref));
-    return dedupeBySocketAndName(sorted, endpointServerKey());
+    return dedupeBySocketAndName(sorted, workspaceList().endpointServerKey());
 }
 
 QList<SessionRef> AppModel::orderedNeedingYou(const QList<SessionRef>& attentionNeeded,

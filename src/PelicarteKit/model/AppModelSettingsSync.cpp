@@ -261,8 +261,9 @@ void AppModel::mergeSyncedWorkspaces(const QList<SyncedWorkspace>& incoming) {
         list.append(Workspace{.id = QUuid::createUuid(),
                               .name = entry.name,
                               .items = {},
-                              .sortIndex = entry.sortIndex >= 0 ? entry.sortIndex
-                                                                : nextWorkspaceSortIndex(list),
+                              .sortIndex = entry.sortIndex >= 0
+                                               ? entry.sortIndex
+                                               : WorkspaceList::nextWorkspaceSortIndex(list),
                               .createdAt = now,
                               .updatedAt = now,
                               .syncedSessionHashes = unlessEmpty(ascending(entry.itemHashes))});
@@ -271,9 +272,9 @@ void AppModel::mergeSyncedWorkspaces(const QList<SyncedWorkspace>& incoming) {
     if (!changed)
         return;
     workspaceList().workspaces.set(list);
-    saveWorkspaces();
+    workspaceList().saveWorkspaces();
     for (const QUuid& serverId : sessionDirectory().sessionsByServerId.get().keys())
-        fileSessionsBySyncedHash(serverId);
+        workspaceList().fileSessionsBySyncedHash(serverId);
 }
 
 } // namespace pelicarte

@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SidecarReads.h"
 #include "PelicarteKit/model/WhileAlive.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/model/SessionTitleFilter.h"
 #include "PelicarteCore/policy/FavoriteReconnect.h"
@@ -121,7 +122,8 @@ void AppModel::applySidecarRecords(const QUuid& serverId,
                 idsChanged = true;
             reference = ProviderSessionRef::claude(*id, record.ownerUser);
             const ProviderSessionRef merged = mergedReference(
-                *reference, savedItemFields(serverId, record.sessionName, record.socketName)
+                *reference, workspaceList()
+                                .savedItemFields(serverId, record.sessionName, record.socketName)
                                 .providerSessionRef);
             storeIfDifferent(sessionTitles().providerSessionRefsByTmux, key, merged);
         }
@@ -164,7 +166,7 @@ void AppModel::applySidecarRecords(const QUuid& serverId,
             workspacesChanged = true;
     }
     if (workspacesChanged)
-        saveWorkspaces();
+        workspaceList().saveWorkspaces();
     if (titlesChanged)
         persistSessionTitles();
     if (starredChanged)
@@ -204,7 +206,9 @@ void AppModel::ingestAgentSessionIds(const QList<TmuxListParser::AgentSessionId>
             continue;
         const ProviderSessionRef merged = mergedReference(
             ProviderSessionRef{*kind, record.sessionId, record.ownerUser, record.resumeProfile},
-            savedItemFields(serverId, record.sessionName, record.socketName).providerSessionRef);
+            workspaceList()
+                .savedItemFields(serverId, record.sessionName, record.socketName)
+                .providerSessionRef);
         references.insert(key, merged);
         if (changeItemsOf(serverId, [&](WorkspaceItem& item) {
                 if (!sameSession(record.sessionName, record.socketName, item.tmuxSessionName,
@@ -230,7 +234,7 @@ void AppModel::ingestAgentSessionIds(const QList<TmuxListParser::AgentSessionId>
     sessionTitles().agentSessionOwnersByTmux.set(owners);
     sessionTitles().providerSessionRefsByTmux.set(references);
     if (workspacesChanged)
-        saveWorkspaces();
+        workspaceList().saveWorkspaces();
     if (starredChanged)
         favorites().saveStarred();
 }

@@ -108,7 +108,7 @@ void AppModel::backfillCachedTitles(const QUuid& serverId) {
             workspacesChanged = true;
     }
     if (workspacesChanged)
-        saveWorkspaces();
+        workspaceList().saveWorkspaces();
     if (titlesChanged)
         persistSessionTitles();
 }
@@ -130,7 +130,7 @@ void AppModel::scrubCachedTitleNoise(const QUuid& serverId) {
             item.cachedTitle.reset();
             return true;
         }))
-        saveWorkspaces();
+        workspaceList().saveWorkspaces();
 
     // Keys are collected first, so no map changes while it is walked.
     const auto noise = [&](const QHash<LiveTitleKey, QString>& titles) {

@@ -24,16 +24,7 @@ QString cleanRepaintKey(const QUuid& serverId, const QString& sessionName,
 
 QList<Workspace> AppModel::workspaces(const QString& containingSessionNamed, const QUuid& on,
                                       const std::optional<QString>& socketName) const {
-    const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
-    QList<Workspace> holding;
-    for (const Workspace& workspace : workspaceList().workspaces.get())
-        if (std::any_of(
-                workspace.items.cbegin(), workspace.items.cend(), [&](const WorkspaceItem& item) {
-                    return item.serverId == on && item.tmuxSessionName == containingSessionNamed &&
-                           Workspace::canonicalSocket(item.socketName) == socket;
-                }))
-            holding.append(workspace);
-    return holding;
+    return workspaceList().workspacesContainingSession(containingSessionNamed, on, socketName);
 }
 
 void AppModel::markCurrentlyViewing(const QUuid& serverId, const QString& sessionName,
@@ -54,7 +45,7 @@ void AppModel::markCurrentlyViewing(const QUuid& serverId, const QString& sessio
     item.serverId = serverId;
     item.tmuxSessionName = sessionName;
     item.socketName = socketName;
-    addItem(item, *active);
+    workspaceList().addItem(item, *active);
 }
 
 void AppModel::clearCurrentlyViewing() {

@@ -1,25 +1,148 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/ModelFeature.h"
+#include "PelicarteKit/model/SessionStateKey.h"
+#include "PelicarteKit/model/WorkspaceLoadNotice.h"
 
+#include "PelicarteCore/model/ProviderSessionRef.h"
+#include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/model/Workspace.h"
+#include "PelicarteCore/persistence/WorkspaceExportBundle.h"
 
+#include <QDateTime>
 #include <QList>
+#include <QObject>
 #include <QSet>
+#include <QString>
 #include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace pelicarte {
 
-// The workspaces, the active one and the bulk passes running over them.
-struct WorkspaceList : ModelFeature {
-    using ModelFeature::ModelFeature;
+class KnownHostsStoring;
+class ServerStoring;
+struct SessionDirectory;
+class WorkspaceStoring;
 
-    Published<QList<Workspace>> workspaces{model, {}};
-    Published<std::optional<QUuid>> activeWorkspaceId{model, {}};
-    Published<QSet<QUuid>> bulkCategorizingWorkspaceIds{model, {}};
-    Published<QSet<QUuid>> bulkCleaningWorkspaceIds{model, {}};
-    Published<bool> isCategorizingAllWorkspaces{model, false};
+// The workspaces and the sessions filed in them: creating, renaming, deleting and ordering them,
+// the active one, filing and moving sessions, their saving, repair, export and import.
+class WorkspaceList : public QObject {
+    Q_OBJECT
+
+public:
+    // The work of other features that the workspaces set off.
+    struct FollowUps {
+        // A save's outcome under its source, as the storage notices show it.
+        std::function<void(const QString& source, const QString& message)> reportSaveFailure;
+        std::function<void(const QString& source)> noteSaveSucceeded;
+        // The servers of an import, already written: the directory now shows them.
+        std::function<void(const QList<Server>& servers)> publishImportedServers;
+        std::function<void(WorkspaceLoadNotice notice)> showLoadNotice;
+    };
+
+    // The published values are the model's children, so that the model relays their
+    // announcements; the rest is read through the features given.
+    struct Sources {
+        QObject* model = nullptr;
+        std::function<QDateTime()> clock;
+        const SessionDirectory* directory = nullptr;
+        std::shared_ptr<WorkspaceStoring> workspaceStore;
+        std::shared_ptr<ServerStoring> serverStore;
+        std::shared_ptr<KnownHostsStoring> knownHosts;
+        // Sessions that only the other terminals' group shows: never filed by default.
+        std::function<bool(const SessionStateKey& key)> onlyInOtherTerminals;
+    };
+
+    WorkspaceList(Sources sources, FollowUps followUps);
+
+private:
+    // First, since the published values are built on its model.
+    const Sources m_sources;
+
+public:
+    Published<QList<Workspace>> workspaces{m_sources.model, {}};
+    Published<std::optional<QUuid>> activeWorkspaceId{m_sources.model, {}};
+    Published<QSet<QUuid>> bulkCategorizingWorkspaceIds{m_sources.model, {}};
+    Published<QSet<QUuid>> bulkCleaningWorkspaceIds{m_sources.model, {}};
+    Published<bool> isCategorizingAllWorkspaces{m_sources.model, false};
+
+    // Workspaces: names are stored as given; a new one becomes active.
+    QUuid addWorkspace(const QString& name);
+    void renameWorkspace(const QUuid& workspaceId, const QString& name);
+    void deleteWorkspace(const QUuid& workspaceId);
+    // A list view's reorder: the workspaces at offsets go before the one at destination.
+    void moveWorkspaces(const QSet<qsizetype>& offsets, qsizetype destination);
+    void setActiveWorkspace(const QUuid& workspaceId);
+    // The workspace's position in the list, -1 when none has that id.
+    qsizetype workspaceIndex(const QUuid& workspaceId) const;
+    // One more than the largest sortIndex of list; 0 for an empty list.
+    static qint64 nextWorkspaceSortIndex(const QList<Workspace>& list);
+    // Where unfiled sessions go: lowest sortIndex, then earliest created, then list order.
+    std::optional<QUuid> defaultWorkspaceId() const;
+    // The workspaces filing that session (socket names compared canonically), in their order.
+    QList<Workspace> workspacesContainingSession(const QString& sessionName, const QUuid& serverId,
+                                                 const std::optional<QString>& socketName) const;
+
+    // Workspace items. A session is (server, name, canonical socket); its title, conversation id
+    // and agent reference travel with it, its item id and layout do not.
+    struct SavedItemFields {
+        std::optional<QString> cachedTitle;
+        std::optional<QString> claudeConversationId;
+        std::optional<ProviderSessionRef> providerSessionRef;
+    };
+    SavedItemFields savedItemFields(const QUuid& serverId, const QString& sessionName,
+                                    const std::optional<QString>& socketName) const;
+    void addItem(const WorkspaceItem& item, const QUuid& workspaceId);
+    void moveItem(const QUuid& serverId, const QString& sessionName,
+                  const std::optional<QString>& socketName, const std::optional<QUuid>& from,
+                  const QUuid& to);
+    void moveItemAcrossWorkspaces(const QUuid& serverId, const QString& sessionName,
+                                  const std::optional<QString>& socketName, const QUuid& to);
+    void removeItem(const QUuid& itemId, const QUuid& workspaceId);
+    void moveAllItems(const QUuid& from, const QUuid& to);
+    void updatePaneLayout(const PaneLayout& layout, const QUuid& itemId, const QUuid& workspaceId);
+
+    // Reads the store, repairs and sorts what it holds; an empty or unreadable store gives a
+    // list of one "Default" workspace.
+    void loadWorkspaces();
+    // The stored active workspace when it still exists, else the first.
+    void restoreActiveWorkspace(const std::optional<QUuid>& stored);
+    // Repair and saving. Items compare by endpoint, so twins of one saved server are one.
+    Workspace::ServerKey endpointServerKey() const;
+    void saveWorkspaces();
+    // A session filed in several workspaces stays only in the one changed last.
+    void deduplicateWorkspaceItems();
+
+    // Filing listed sessions that no workspace holds: by synced hash, else into the default
+    // workspace.
+    void fileSessionsBySyncedHash(const QUuid& serverId);
+    void backfillUnfiledSessions(const QUuid& serverId);
+    // Ended sessions the user dismissed: never filed into the default workspace while listed.
+    const QSet<SessionStateKey>& dismissedEndedSessions() const { return m_dismissedEndedSessions; }
+    void dismissEndedSession(const SessionStateKey& key);
+
+    // Export and import of the servers and workspaces. The bundle carries nothing secret.
+    WorkspaceExportBundle buildExportBundle() const;
+    // Writes the bundle atomically; throws the writing error.
+    void writeExportBundle(const QString& path) const;
+    // Throws WorkspaceImportError for a bad file, or the store's error when saving fails (then
+    // also recorded as the last save error; the published lists stay as they were).
+    WorkspaceImportResult importBundle(const QString& path, WorkspaceImportMode mode);
+
+private:
+    // Files the item into the workspace at target, or merges its saved fields into the copy
+    // there, dating the workspace; false when nothing changed. Nothing is saved.
+    bool placeItem(const WorkspaceItem& item, qsizetype target);
+    bool mergeSavedFields(const WorkspaceItem& source, qsizetype itemIndex,
+                          qsizetype workspaceIndex);
+    WorkspaceItem movedItem(const QUuid& serverId, const QString& sessionName,
+                            const std::optional<QString>& socketName) const;
+
+    const FollowUps m_followUps;
+    QSet<SessionStateKey> m_dismissedEndedSessions;
 };
 
 } // namespace pelicarte

@@ -68,8 +68,9 @@ SessionListView::SessionListView(const QUuid& serverId, AppModel& model,
       m_now(std::move(now)), m_toolbar(new QToolBar(this)), m_banners(new QWidget(this)),
       m_bannerLayout(new QVBoxLayout(m_banners)), m_rowLayout(new QVBoxLayout),
       m_notFound(new QLabel(tr("Server not found."), this)), m_footer(new QLabel(this)),
-      m_pickerHeader(new WorkspacePicker(model, WorkspacePicker::Layout::header)),
-      m_pickerRow(new WorkspacePicker(model, WorkspacePicker::Layout::row, m_banners)),
+      m_pickerHeader(new WorkspacePicker(model.workspaceList(), WorkspacePicker::Layout::header)),
+      m_pickerRow(
+          new WorkspacePicker(model.workspaceList(), WorkspacePicker::Layout::row, m_banners)),
       m_ended(new EndedSessionsSection(this)),
       m_accountMenus(new SessionAccountMenus(
           model, serverId, [this](const SessionNavigationTarget& target) { openSession(target); },
@@ -562,7 +563,7 @@ QMenu* SessionListView::contextMenu(const SessionRow& row) {
     });
     menu->addMenu(moveToWorkspaceMenu({session.name, session.socketName}, menu));
     QMenu* const membership = menu->addMenu(tr("Workspaces"));
-    WorkspaceMembershipMenu::addItems(*membership, m_model, m_serverId, session);
+    WorkspaceMembershipMenu::addItems(*membership, m_model.workspaceList(), m_serverId, session);
     return menu;
 }
 
@@ -579,7 +580,8 @@ QMenu* SessionListView::moveToWorkspaceMenu(const SessionIdentity& identity, QWi
         QAction* const entry = menu->addAction(workspace.name);
         connect(entry, &QAction::triggered, this, [this, targets, to = workspace.id] {
             for (const SessionIdentity& moved : targets)
-                m_model.moveItemAcrossWorkspaces(m_serverId, moved.name, moved.socketName, to);
+                m_model.workspaceList().moveItemAcrossWorkspaces(m_serverId, moved.name,
+                                                                 moved.socketName, to);
             m_selection.clear();
             markSelection();
         });
@@ -588,7 +590,7 @@ QMenu* SessionListView::moveToWorkspaceMenu(const SessionIdentity& identity, QWi
 }
 
 void SessionListView::dismissEndedSession(const TmuxSession& session) {
-    m_model.dismissEndedSession({m_serverId, session.name, session.socketName});
+    m_model.workspaceList().dismissEndedSession({m_serverId, session.name, session.socketName});
     m_model.forgetSessionEverywhere(m_serverId, session.name, session.socketName);
 }
 
@@ -605,7 +607,8 @@ void SessionListView::startNewSession() {
             co_return;
         // Named: GCC 12 destroys a braced temporary of a co_await expression twice.
         AppModel::NewSessionRequest request;
-        const std::optional<QString> name = co_await model->createSession(serverId, std::move(request));
+        const std::optional<QString> name =
+            co_await model->createSession(serverId, std::move(request));
         if (!self)
             co_return;
         self->m_startingNewSession = false;

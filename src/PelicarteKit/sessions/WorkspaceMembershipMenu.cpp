@@ -1,6 +1,5 @@
 #include "PelicarteKit/sessions/WorkspaceMembershipMenu.h"
 
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/sessions/MenuSymbols.h"
 
@@ -8,10 +7,10 @@
 
 namespace pelicarte {
 
-void WorkspaceMembershipMenu::addItems(QMenu& menu, AppModel& model, const QUuid& serverId,
-                                       const TmuxSession& session) {
+void WorkspaceMembershipMenu::addItems(QMenu& menu, WorkspaceList& workspaces,
+                                       const QUuid& serverId, const TmuxSession& session) {
     const std::optional<QString> socket = Workspace::canonicalSocket(session.socketName);
-    for (const Workspace& workspace : model.workspaceList().workspaces.get()) {
+    for (const Workspace& workspace : workspaces.workspaces.get()) {
         const auto held = std::find_if(
             workspace.items.cbegin(), workspace.items.cend(), [&](const WorkspaceItem& item) {
                 return item.serverId == serverId && item.tmuxSessionName == session.name &&
@@ -21,8 +20,8 @@ void WorkspaceMembershipMenu::addItems(QMenu& menu, AppModel& model, const QUuid
         if (held != workspace.items.cend()) {
             MenuSymbols::set(*entry, QStringLiteral("checkmark"));
             QObject::connect(entry, &QAction::triggered, &menu,
-                             [&model, itemId = held->id, workspaceId = workspace.id] {
-                                 model.removeItem(itemId, workspaceId);
+                             [&workspaces, itemId = held->id, workspaceId = workspace.id] {
+                                 workspaces.removeItem(itemId, workspaceId);
                              });
             continue;
         }
@@ -31,9 +30,10 @@ void WorkspaceMembershipMenu::addItems(QMenu& menu, AppModel& model, const QUuid
         item.serverId = serverId;
         item.tmuxSessionName = session.name;
         item.socketName = session.socketName;
-        QObject::connect(
-            entry, &QAction::triggered, &menu,
-            [&model, item, workspaceId = workspace.id] { model.addItem(item, workspaceId); });
+        QObject::connect(entry, &QAction::triggered, &menu,
+                         [&workspaces, item, workspaceId = workspace.id] {
+                             workspaces.addItem(item, workspaceId);
+                         });
     }
 }
 

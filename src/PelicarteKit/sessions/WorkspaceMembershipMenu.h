@@ -8,14 +8,15 @@ class QMenu;
 
 namespace pelicarte {
 
-class AppModel;
+class WorkspaceList;
 
 namespace WorkspaceMembershipMenu {
 
 // One entry per workspace that files or unfiles the session there. A workspace holds the session
 // when it has an item of that server, name and canonical socket: a same-named session on another
 // socket is another session.
-void addItems(QMenu& menu, AppModel& model, const QUuid& serverId, const TmuxSession& session);
+void addItems(QMenu& menu, WorkspaceList& workspaces, const QUuid& serverId,
+              const TmuxSession& session);
 
 } // namespace WorkspaceMembershipMenu
 

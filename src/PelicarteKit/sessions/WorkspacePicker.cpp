@@ -1,6 +1,5 @@
 #include "PelicarteKit/sessions/WorkspacePicker.h"
 
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/sessions/MenuSymbols.h"
 
@@ -11,8 +10,8 @@
 
 namespace pelicarte {
 
-WorkspacePicker::WorkspacePicker(AppModel& model, Layout layout, QWidget* parent)
-    : QWidget(parent), m_model(model), m_button(new QToolButton(this)) {
+WorkspacePicker::WorkspacePicker(WorkspaceList& workspaces, Layout layout, QWidget* parent)
+    : QWidget(parent), m_workspaces(workspaces), m_button(new QToolButton(this)) {
     auto* const line = new QHBoxLayout(this);
     line->setContentsMargins(0, 0, 0, 0);
     if (layout == Layout::header) {
@@ -47,14 +46,14 @@ WorkspacePicker::WorkspacePicker(AppModel& model, Layout layout, QWidget* parent
     const auto later = [this](const auto&) {
         QMetaObject::invokeMethod(this, &WorkspacePicker::refreshLabel, Qt::QueuedConnection);
     };
-    m_model.workspaceList().workspaces.subscribe(this, later);
-    m_model.workspaceList().activeWorkspaceId.subscribe(this, later);
+    m_workspaces.workspaces.subscribe(this, later);
+    m_workspaces.activeWorkspaceId.subscribe(this, later);
 }
 
-QString WorkspacePicker::activeWorkspaceName(const AppModel& model) {
-    const std::optional<QUuid> active = model.workspaceList().activeWorkspaceId.get();
+QString WorkspacePicker::activeWorkspaceName(const WorkspaceList& workspaces) {
+    const std::optional<QUuid> active = workspaces.activeWorkspaceId.get();
     if (active)
-        for (const Workspace& workspace : model.workspaceList().workspaces.get())
+        for (const Workspace& workspace : workspaces.workspaces.get())
             if (workspace.id == *active)
                 return workspace.name;
     return tr("All sessions");
@@ -62,19 +61,19 @@ QString WorkspacePicker::activeWorkspaceName(const AppModel& model) {
 
 void WorkspacePicker::fillMenu(QMenu& menu) {
     menu.clear();
-    const std::optional<QUuid> active = m_model.workspaceList().activeWorkspaceId.get();
-    for (const Workspace& workspace : m_model.workspaceList().workspaces.get()) {
+    const std::optional<QUuid> active = m_workspaces.activeWorkspaceId.get();
+    for (const Workspace& workspace : m_workspaces.workspaces.get()) {
         QAction* const entry = menu.addAction(workspace.name);
         if (workspace.id == active) {
             MenuSymbols::set(*entry, QStringLiteral("checkmark"));
         }
         connect(entry, &QAction::triggered, this,
-                [this, id = workspace.id] { m_model.setActiveWorkspace(id); });
+                [this, id = workspace.id] { m_workspaces.setActiveWorkspace(id); });
     }
 }
 
 void WorkspacePicker::refreshLabel() {
-    const QString name = activeWorkspaceName(m_model);
+    const QString name = activeWorkspaceName(m_workspaces);
     m_button->setText(name);
     m_button->setAccessibleName(tr("Workspace: ") + name);
 }

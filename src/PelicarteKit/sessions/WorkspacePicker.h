@@ -8,7 +8,7 @@ class QToolButton;
 
 namespace pelicarte {
 
-class AppModel;
+class WorkspaceList;
 
 // The active-workspace menu of a server's list, as a header ("Sessions in …") or as a row
 // ("Workspace … "). It only ever chooses a workspace; "All sessions" names no choice.
@@ -18,9 +18,9 @@ class WorkspacePicker : public QWidget {
 public:
     enum class Layout { header, row };
 
-    WorkspacePicker(AppModel& model, Layout layout, QWidget* parent = nullptr);
+    WorkspacePicker(WorkspaceList& workspaces, Layout layout, QWidget* parent = nullptr);
 
-    static QString activeWorkspaceName(const AppModel& model);
+    static QString activeWorkspaceName(const WorkspaceList& workspaces);
     QToolButton& button() const { return *m_button; }
     // The entries as they stand now; the button rebuilds them each time it opens.
     void fillMenu(QMenu& menu);
@@ -28,7 +28,7 @@ public:
 private:
     void refreshLabel();
 
-    AppModel& m_model;
+    WorkspaceList& m_workspaces;
     QToolButton* m_button;
 };
 

@@ -4,6 +4,7 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/settings/AccountStateObserver.h"
 #include "PelicarteKit/settings/SettingsCard.h"
 #include "PelicarteKit/settings/SettingsStyle.h"
@@ -281,7 +282,8 @@ void BackupTab::writeExportWithSavePanel() {
     const std::optional<QString> path = m_dialogs.chooseExportFile(this);
     if (!path)
         return;
-    AtomicJSONFile::writeBytes(WorkspaceBackup::encodeBundle(m_model.buildExportBundle()), *path);
+    AtomicJSONFile::writeBytes(
+        WorkspaceBackup::encodeBundle(m_model.workspaceList().buildExportBundle()), *path);
     setImportStatus(tr("Exported to ") + QFileInfo(*path).fileName());
 }
 
@@ -295,7 +297,8 @@ void BackupTab::importPressed() {
 
 void BackupTab::applyImport(const QString& path, WorkspaceImportMode mode) {
     try {
-        setImportStatus(WorkspaceImportStatusMessage::imported(m_model.importBundle(path, mode)));
+        setImportStatus(WorkspaceImportStatusMessage::imported(
+            m_model.workspaceList().importBundle(path, mode)));
     } catch (const WorkspaceImportError& error) {
         setImportStatus(sentenceFor(error));
     } catch (const std::exception& error) {

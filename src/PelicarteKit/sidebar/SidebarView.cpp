@@ -241,7 +241,7 @@ void SidebarView::expandWorkspaceHoldingCurrentSession(AutoExpandTrigger trigger
         return;
     }
     QSet<QUuid> holding;
-    for (const Workspace& workspace : m_model.workspacesContainingSession(
+    for (const Workspace& workspace : m_model.workspaceList().workspacesContainingSession(
              *sessionName, *serverId, m_windowFocus.socketName.get()))
         holding.insert(workspace.id);
     if (holding == expandedWorkspaces)
@@ -272,7 +272,7 @@ QString SidebarView::defaultNewWorkspaceName() const {
 }
 
 void SidebarView::addNewWorkspaceAndStartRename() {
-    const QUuid id = m_model.addWorkspace(defaultNewWorkspaceName());
+    const QUuid id = m_model.workspaceList().addWorkspace(defaultNewWorkspaceName());
     expandedWorkspaces.insert(id);
     pendingRenameWorkspaceId = id;
     m_workspaces->scheduleRefresh();
@@ -284,7 +284,7 @@ QList<Workspace> SidebarView::sortedWorkspaces() const {
     const std::optional<QString> sessionName = m_windowFocus.sessionName.get();
     if (!serverId || !sessionName)
         return sorted;
-    const QList<Workspace> holding = m_model.workspacesContainingSession(
+    const QList<Workspace> holding = m_model.workspaceList().workspacesContainingSession(
         *sessionName, *serverId, m_windowFocus.socketName.get());
     if (holding.isEmpty())
         return sorted;
@@ -618,7 +618,7 @@ void SidebarView::addTerminal(const QUuid& workspaceId) {
         item.id = QUuid::createUuid();
         item.serverId = serverId;
         item.tmuxSessionName = *name;
-        model->addItem(item, workspaceId);
+        model->workspaceList().addItem(item, workspaceId);
         Q_EMIT self->m_windowEvents.openSession({serverId, *name, std::nullopt, std::nullopt});
     });
 }

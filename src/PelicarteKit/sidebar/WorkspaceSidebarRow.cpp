@@ -1,5 +1,9 @@
 #include "PelicarteKit/sidebar/WorkspaceSidebarRow.h"
 
+#include "PelicarteKit/groups/LastActiveText.h"
+#include "PelicarteKit/groups/SessionSelectionModel.h"
+#include "PelicarteKit/groups/SingleOrDoubleClick.h"
+#include "PelicarteKit/groups/WorkspaceNameOrder.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Curation.h"
@@ -15,10 +19,6 @@
 #include "PelicarteKit/sessions/TagPickerMenu.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
-#include "PelicarteKit/groups/LastActiveText.h"
-#include "PelicarteKit/groups/SessionSelectionModel.h"
-#include "PelicarteKit/groups/SingleOrDoubleClick.h"
-#include "PelicarteKit/groups/WorkspaceNameOrder.h"
 #include "PelicarteKit/sidebar/WorkspaceSessionLine.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -430,7 +430,7 @@ void WorkspaceSidebarRow::fillSessionMenu(QMenu& menu, const WorkspaceItem& item
     menu.addSeparator();
     // Leaves this workspace only; the tmux session keeps running.
     add(tr("Remove from this workspace"), QStringLiteral("minus.circle"),
-        [this, id = item.id, workspaceId] { m_model.removeItem(id, workspaceId); })
+        [this, id = item.id, workspaceId] { m_model.workspaceList().removeItem(id, workspaceId); })
         ->setProperty("destructive", true);
 }
 
@@ -450,7 +450,8 @@ void WorkspaceSidebarRow::moveToWorkspaceMenu(QMenu& menu, const WorkspaceItem& 
     const QUuid from = m_workspace.id;
     for (const Workspace& target : targets)
         submenu->addAction(target.name, [this, item, from, to = target.id] {
-            m_model.moveItem(item.serverId, item.tmuxSessionName, item.socketName, from, to);
+            m_model.workspaceList().moveItem(item.serverId, item.tmuxSessionName, item.socketName,
+                                             from, to);
         });
 }
 
@@ -461,7 +462,7 @@ void WorkspaceSidebarRow::moveAllSessionsMenu(QMenu& menu) {
     QMenu* const submenu = menu.addMenu(tr("Move all sessions to"));
     for (const Workspace& target : targets)
         submenu->addAction(target.name, [this, from = m_workspace.id, to = target.id] {
-            m_model.moveAllItems(from, to);
+            m_model.workspaceList().moveAllItems(from, to);
         });
 }
 
@@ -524,7 +525,7 @@ void WorkspaceSidebarRow::showHeaderMenu(const QPoint& at) {
 void WorkspaceSidebarRow::activateHeader() {
     if (m_editingName)
         return;
-    m_model.setActiveWorkspace(m_workspace.id);
+    m_model.workspaceList().setActiveWorkspace(m_workspace.id);
     if (m_wiring.setExpanded)
         m_wiring.setExpanded(true);
     Q_EMIT m_windowEvents.openSidebar(
@@ -553,7 +554,7 @@ void WorkspaceSidebarRow::commitRename() {
     if (m_nameField->hasFocus())
         m_header->setFocus(Qt::OtherFocusReason);
     if (changed)
-        m_model.renameWorkspace(id, trimmed);
+        m_model.workspaceList().renameWorkspace(id, trimmed);
 }
 
 void WorkspaceSidebarRow::cancelRename() {
@@ -566,8 +567,8 @@ void WorkspaceSidebarRow::cancelRename() {
 bool WorkspaceSidebarRow::acceptDrop(const QMimeData& payload) {
     if (const std::optional<SessionNavigationTarget> moved =
             SessionDragPayload::moveTarget(payload)) {
-        m_model.moveItemAcrossWorkspaces(moved->serverId, moved->sessionName, moved->socketName,
-                                         m_workspace.id);
+        m_model.workspaceList().moveItemAcrossWorkspaces(moved->serverId, moved->sessionName,
+                                                         moved->socketName, m_workspace.id);
         return true;
     }
     if (const std::optional<AdditiveSessionTarget> added =
@@ -577,7 +578,7 @@ bool WorkspaceSidebarRow::acceptDrop(const QMimeData& payload) {
         item.serverId = added->serverId;
         item.tmuxSessionName = added->sessionName;
         item.socketName = added->socketName;
-        m_model.addItem(item, m_workspace.id);
+        m_model.workspaceList().addItem(item, m_workspace.id);
         return true;
     }
     return false;
@@ -621,7 +622,7 @@ void WorkspaceSidebarRow::confirmDeletion() {
     const std::optional<WorkspaceDeletionConfirmationRequest> request =
         std::exchange(m_deletionConfirmation.pending, std::nullopt);
     if (request)
-        m_model.deleteWorkspace(request->id);
+        m_model.workspaceList().deleteWorkspace(request->id);
 }
 
 QString WorkspaceSidebarRow::deletionTitle(const WorkspaceDeletionConfirmationState& state) {

@@ -107,7 +107,7 @@ void WorkspacesOverviewView::commitNewWorkspace() {
     const QString name = m_sheet->draft().trimmed();
     if (name.isEmpty())
         return;
-    m_model.addWorkspace(name);
+    m_model.workspaceList().addWorkspace(name);
     m_sheet->accept();
 }
 

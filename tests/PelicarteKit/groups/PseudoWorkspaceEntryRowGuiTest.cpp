@@ -243,8 +243,13 @@ TEST_F(PseudoWorkspaceEntryRowGuiTest, TheMenuListsItsItemsMoveTargetsAndTheCrea
     ASSERT_NE(moveTo, nullptr);
     EXPECT_EQ(entryRowMenuLines(*moveTo), (QStringList{"Alpha", "alpha", "beta"}));
     moveTo->actions().at(2)->trigger();
-    EXPECT_EQ(model.workspacesContainingSession("work", server.id, std::nullopt).size(), 1);
-    EXPECT_EQ(model.workspacesContainingSession("work", server.id, std::nullopt).first().name,
+    EXPECT_EQ(
+        model.workspaceList().workspacesContainingSession("work", server.id, std::nullopt).size(),
+        1);
+    EXPECT_EQ(model.workspaceList()
+                  .workspacesContainingSession("work", server.id, std::nullopt)
+                  .first()
+                  .name,
               "beta");
 
     // The requests carry the session; the recover request only the server.

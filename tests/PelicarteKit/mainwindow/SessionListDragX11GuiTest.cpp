@@ -50,8 +50,8 @@ protected:
 
     QStringList filedIn() const {
         QStringList names;
-        for (const Workspace& each :
-             rig.model.workspacesContainingSession(QStringLiteral("work"), box.id, std::nullopt))
+        for (const Workspace& each : rig.model.workspaceList().workspacesContainingSession(
+                 QStringLiteral("work"), box.id, std::nullopt))
             names << each.name;
         return names;
     }

@@ -430,7 +430,7 @@ TEST_F(AppModelCreateSessionIntegration, AccountSessionsStartDieAndSwitch) {
         [&](QHash<QUuid, QList<TmuxSession>>& map) { map[box.id].append(listed("ghost")); });
     model->statusSampling().sessionStates.set(
         {{SessionStateKey{box.id, "ghost", std::nullopt}, AwaitingState::agentBusy}});
-    model->addItem(item(box.id, "ghost"), filing.id);
+    model->workspaceList().addItem(item(box.id, "ghost"), filing.id);
     EXPECT_EQ(runTask(model->reconnectSessionUsingToken(
                   box.id, {"ghost", std::nullopt, "dev@x.io", std::nullopt})),
               std::optional<QString>("kc-dev-3"));

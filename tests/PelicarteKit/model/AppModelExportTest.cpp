@@ -64,7 +64,7 @@ TEST_F(AppModelExportTest, ExportCarriesNoSecretAndImportsBackInEitherMode) {
     kept.isDefault = true;
     model.sessionDirectory().servers.set({kept});
     model.workspaceList().workspaces.set({workspaceNamed("Main", 1)});
-    model.writeExportBundle(path("out.json"));
+    model.workspaceList().writeExportBundle(path("out.json"));
 
     QFile file(path("out.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -82,7 +82,7 @@ TEST_F(AppModelExportTest, ExportCarriesNoSecretAndImportsBackInEitherMode) {
     model.sessionDirectory().servers.set({renamed, extra});
     model.workspaceList().workspaces.set({local});
     const WorkspaceImportResult merged =
-        model.importBundle(path("out.json"), WorkspaceImportMode::merge);
+        model.workspaceList().importBundle(path("out.json"), WorkspaceImportMode::merge);
     EXPECT_EQ(merged, (WorkspaceImportResult{.workspacesAdded = 1, .serversUpdated = 1}));
     const QList<Server> servers = model.sessionDirectory().servers.get();
     ASSERT_EQ(servers.size(), 2);
@@ -93,7 +93,7 @@ TEST_F(AppModelExportTest, ExportCarriesNoSecretAndImportsBackInEitherMode) {
     EXPECT_EQ(model.workspaceList().workspaces.get().first().name, "Local"); // sorted by index
 
     const WorkspaceImportResult replaced =
-        model.importBundle(path("out.json"), WorkspaceImportMode::overwrite);
+        model.workspaceList().importBundle(path("out.json"), WorkspaceImportMode::overwrite);
     EXPECT_EQ(replaced, (WorkspaceImportResult{.workspacesAdded = 1, .serversAdded = 1}));
     ASSERT_EQ(model.sessionDirectory().servers.get().size(), 1);
     const Server imported = model.sessionDirectory().servers.get().first();
@@ -111,7 +111,7 @@ TEST_F(AppModelExportTest, ExportNamesTheLoginKindAndPinsOnlyWhatIsPinned) {
     const Server unpinned = namedServer("Unpinned");
     fixture.dependencies.knownHosts->trust(viaConfig.hostname, 22, QStringLiteral("SHA256:pin"));
     model.sessionDirectory().servers.set({viaConfig, unpinned});
-    model.writeExportBundle(path("out.json"));
+    model.workspaceList().writeExportBundle(path("out.json"));
 
     QFile file(path("out.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -130,7 +130,7 @@ TEST_F(AppModelExportTest, ExportNamesTheLoginKindAndPinsOnlyWhatIsPinned) {
 
 TEST_F(AppModelExportTest, AnUnreadableServerListNoticeGoesOnlyWhenServersComeIn) {
     AppModel& source = fixture.make();
-    source.writeExportBundle(path("empty.json"));
+    source.workspaceList().writeExportBundle(path("empty.json"));
     const Server upper = namedServer("Twin");
     Server lower = upper;
     lower.id = QUuid::createUuid();
@@ -141,7 +141,7 @@ TEST_F(AppModelExportTest, AnUnreadableServerListNoticeGoesOnlyWhenServersComeIn
     source.sessionDirectory().servers.set({upperUser, lower});
     source.workspaceList().workspaces.set(
         {workspaceNamed("Twins", 0, {itemOn(upperUser.id, "s"), itemOn(lower.id, "s")})});
-    source.writeExportBundle(path("twins.json"));
+    source.workspaceList().writeExportBundle(path("twins.json"));
 
     testing::AppModelFixture other;
     AppModel& model = other.make();
@@ -158,7 +158,7 @@ TEST_F(AppModelExportTest, AnUnreadableServerListNoticeGoesOnlyWhenServersComeIn
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         model.storageNotices().serverLoadNotice.set(c.notice);
-        model.importBundle(path(QString::fromLatin1(c.file)), WorkspaceImportMode::overwrite);
+        model.workspaceList().importBundle(path(QString::fromLatin1(c.file)), WorkspaceImportMode::overwrite);
         EXPECT_EQ(model.storageNotices().serverLoadNotice.get().has_value(), c.kept);
     }
     // One login written in two letter cases is one machine: its two items fold into one.
@@ -202,7 +202,7 @@ TEST_F(AppModelExportTest, BadFilesChangeNothing) {
              WorkspaceImportError::Kind::notARecognizedExport});
     for (const Case& c : cases) {
         try {
-            model.importBundle(c.path, WorkspaceImportMode::overwrite);
+            model.workspaceList().importBundle(c.path, WorkspaceImportMode::overwrite);
             ADD_FAILURE() << c.path.toStdString();
         } catch (const WorkspaceImportError& error) {
             EXPECT_EQ(error.kind(), c.kind) << c.path.toStdString();
@@ -220,18 +220,18 @@ TEST_F(AppModelExportTest, ImportMergesDuplicateItemsAndAFailedSaveKeepsTheLists
     AppModel& source = fixture.make();
     source.sessionDirectory().servers.set({a, sameLogin});
     source.workspaceList().workspaces.set({twice});
-    source.writeExportBundle(path("dupes.json"));
+    source.workspaceList().writeExportBundle(path("dupes.json"));
 
     testing::AppModelFixture other;
     AppModel& model = other.make();
-    model.importBundle(path("dupes.json"), WorkspaceImportMode::merge);
+    model.workspaceList().importBundle(path("dupes.json"), WorkspaceImportMode::merge);
     // Two saved servers for one login make one session.
     EXPECT_EQ(model.workspaceList().workspaces.get().first().items.size(), 1);
 
     testing::AppModelFixture failing;
     failing.dependencies.serverStore = std::make_shared<FailingServerStore>();
     AppModel& refused = failing.make();
-    EXPECT_THROW(refused.importBundle(path("dupes.json"), WorkspaceImportMode::overwrite),
+    EXPECT_THROW(refused.workspaceList().importBundle(path("dupes.json"), WorkspaceImportMode::overwrite),
                  std::runtime_error);
     EXPECT_TRUE(refused.sessionDirectory().servers.get().isEmpty());
     EXPECT_EQ(refused.storageNotices().lastSaveError.get(),
@@ -252,21 +252,21 @@ TEST_F(AppModelExportTest, MergeMovesNoPasswordServerAndAFailedWorkspaceSaveRest
     Server movedKey = withKey;
     movedKey.port = 2222;
     source.sessionDirectory().servers.set({movedPassword, movedKey});
-    source.writeExportBundle(path("moved.json"));
+    source.workspaceList().writeExportBundle(path("moved.json"));
     source.sessionDirectory().servers.set({renamedPassword});
-    source.writeExportBundle(path("renamed.json"));
+    source.workspaceList().writeExportBundle(path("renamed.json"));
 
     testing::AppModelFixture target;
     target.servers->saveAll({withPassword, withKey});
     AppModel& model = target.make();
     model.sessionDirectory().servers.set({withPassword, withKey});
     const WorkspaceImportResult moved =
-        model.importBundle(path("moved.json"), WorkspaceImportMode::merge);
+        model.workspaceList().importBundle(path("moved.json"), WorkspaceImportMode::merge);
     EXPECT_EQ(moved, (WorkspaceImportResult{.serversUpdated = 1, .serversSkipped = 1}));
     EXPECT_EQ(model.sessionDirectory().servers.get()[0], withPassword);
     EXPECT_EQ(model.sessionDirectory().servers.get()[1].port, 2222);
     // The same endpoint written differently is no move.
-    model.importBundle(path("renamed.json"), WorkspaceImportMode::merge);
+    model.workspaceList().importBundle(path("renamed.json"), WorkspaceImportMode::merge);
     EXPECT_EQ(model.sessionDirectory().servers.get()[0].displayName, "Vault renamed");
 
     testing::AppModelFixture failing;
@@ -274,7 +274,7 @@ TEST_F(AppModelExportTest, MergeMovesNoPasswordServerAndAFailedWorkspaceSaveRest
     failing.servers->saveAll({withKey});
     AppModel& refused = failing.make();
     refused.sessionDirectory().servers.set({withKey});
-    EXPECT_THROW(refused.importBundle(path("moved.json"), WorkspaceImportMode::overwrite),
+    EXPECT_THROW(refused.workspaceList().importBundle(path("moved.json"), WorkspaceImportMode::overwrite),
                  std::runtime_error);
     EXPECT_EQ(refused.sessionDirectory().servers.get(), QList<Server>{withKey});
     EXPECT_EQ(failing.servers->loadAll(), QList<Server>{withKey});

@@ -38,7 +38,7 @@ TEST_F(AppModelFiling, UnfiledSessionsGoToTheDefaultWorkspaceOnce) {
     Workspace other = workspace("Other", {item(box.id, "elsewhere")}, 1);
     model->workspaceList().workspaces.set({workspace("Main", {}, 0), other});
     list({listed("new"), listed("new"), listed("elsewhere"), listed("on-kc", "kc")});
-    model->backfillUnfiledSessions(box.id);
+    model->workspaceList().backfillUnfiledSessions(box.id);
     EXPECT_EQ(namesIn(0), QStringList({"new", "on-kc"}));
     EXPECT_EQ(model->workspaceList().workspaces.get()[0].items[1].socketName, "kc");
     EXPECT_EQ(model->workspaceList().workspaces.get()[0].updatedAt, fixture.now);
@@ -53,7 +53,7 @@ TEST_F(AppModelFiling, DefaultSocketSpellingsCountAsFiled) {
         const Workspace filed = workspace("Main", {item(box.id, "s", spelling)});
         model->workspaceList().workspaces.set({filed});
         list({listed("s")});
-        model->backfillUnfiledSessions(box.id);
+        model->workspaceList().backfillUnfiledSessions(box.id);
         EXPECT_EQ(model->workspaceList().workspaces.get(), QList<Workspace>{filed})
             << spelling.toStdString();
     }
@@ -68,10 +68,10 @@ TEST_F(AppModelFiling, ASyncedHashFilesIntoTheFirstWorkspaceCarryingItWhateverTh
     third.syncedSessionHashes = QList<QString>{hashOf("dismissed")};
     model->workspaceList().workspaces.set({workspace("Main", {}, 0), first, second, third});
     list({listed("dismissed"), listed("shell")});
-    model->dismissEndedSession({box.id, "dismissed", std::nullopt});
+    model->workspaceList().dismissEndedSession({box.id, "dismissed", std::nullopt});
     model->noteSampledShell({box.id, "shell", std::nullopt});
 
-    model->backfillUnfiledSessions(box.id);
+    model->workspaceList().backfillUnfiledSessions(box.id);
     EXPECT_EQ(namesIn(0), QStringList{});
     EXPECT_EQ(namesIn(1), QStringList{"dismissed"});
     EXPECT_EQ(namesIn(2), QStringList{"shell"});
@@ -86,25 +86,25 @@ TEST_F(AppModelFiling, ASyncedHashFilesIntoTheFirstWorkspaceCarryingItWhateverTh
 TEST_F(AppModelFiling, DismissedAndShellOnlySessionsStayOutOfTheDefaultWorkspace) {
     model->workspaceList().workspaces.set({workspace("Main", {})});
     list({listed("dismissed"), listed("shell"), listed("kept")});
-    model->dismissEndedSession({box.id, "dismissed", std::nullopt});
+    model->workspaceList().dismissEndedSession({box.id, "dismissed", std::nullopt});
     const SessionStateKey elsewhere{QUuid::createUuid(), "x", std::nullopt};
-    model->dismissEndedSession(elsewhere);
+    model->workspaceList().dismissEndedSession(elsewhere);
     model->noteSampledShell({box.id, "shell", std::nullopt});
-    model->backfillUnfiledSessions(box.id);
+    model->workspaceList().backfillUnfiledSessions(box.id);
     EXPECT_EQ(namesIn(0), QStringList{"kept"});
 
     // An empty roster files nothing and drops this server's dismissals only.
     list({});
-    model->backfillUnfiledSessions(box.id);
-    EXPECT_EQ(model->dismissedEndedSessions(), QSet<SessionStateKey>{elsewhere});
+    model->workspaceList().backfillUnfiledSessions(box.id);
+    EXPECT_EQ(model->workspaceList().dismissedEndedSessions(), QSet<SessionStateKey>{elsewhere});
 }
 
 TEST_F(AppModelFiling, WithoutAnyWorkspaceNothingIsFiledOrForgotten) {
     list({listed("s")});
-    model->dismissEndedSession({box.id, "gone", std::nullopt});
-    model->backfillUnfiledSessions(box.id);
+    model->workspaceList().dismissEndedSession({box.id, "gone", std::nullopt});
+    model->workspaceList().backfillUnfiledSessions(box.id);
     EXPECT_TRUE(model->workspaceList().workspaces.get().isEmpty());
-    EXPECT_EQ(model->dismissedEndedSessions().size(), 1);
+    EXPECT_EQ(model->workspaceList().dismissedEndedSessions().size(), 1);
 }
 
 } // namespace app_model_filing_test

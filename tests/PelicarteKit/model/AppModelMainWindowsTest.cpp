@@ -56,12 +56,15 @@ TEST(AppModelMainWindowsTest, WorkspacesContainingSessionInTheirOrder) {
             result.append(workspace.id);
         return result;
     };
-    EXPECT_EQ(ids(model.workspacesContainingSession("work-1", server, std::nullopt)),
-              (QList<QUuid>{first.id, second.id}));
-    EXPECT_EQ(ids(model.workspacesContainingSession("work-1", server, QStringLiteral("sock"))),
+    EXPECT_EQ(
+        ids(model.workspaceList().workspacesContainingSession("work-1", server, std::nullopt)),
+        (QList<QUuid>{first.id, second.id}));
+    EXPECT_EQ(ids(model.workspaceList().workspacesContainingSession("work-1", server,
+                                                                    QStringLiteral("sock"))),
               QList<QUuid>{other.id});
-    EXPECT_TRUE(
-        model.workspacesContainingSession("work-1", QUuid::createUuid(), std::nullopt).isEmpty());
+    EXPECT_TRUE(model.workspaceList()
+                    .workspacesContainingSession("work-1", QUuid::createUuid(), std::nullopt)
+                    .isEmpty());
 }
 
 } // namespace

@@ -188,7 +188,7 @@ TEST_F(AppModelServersTest, SaveErrorsAndTheUnreadableListNotice) {
     EXPECT_EQ(model.storageNotices().serverLoadNotice.get(), ServerLoadNotice::couldNotRead());
 
     // A workspace save does not clear the server list's error; a server save does.
-    model.saveWorkspaces();
+    model.workspaceList().saveWorkspaces();
     EXPECT_TRUE(model.storageNotices().lastSaveError.get().has_value());
     store->failing = false;
     model.makeDefault(QUuid());

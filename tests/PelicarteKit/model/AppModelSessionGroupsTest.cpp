@@ -275,14 +275,14 @@ TEST_F(AppModelSessionGroupsTest, ShownWorkspaceItems) {
 }
 
 TEST_F(AppModelSessionGroupsTest, DefaultWorkspaceIsTheLowestIndexCreatedFirst) {
-    EXPECT_EQ(model.defaultWorkspaceId(), std::nullopt);
+    EXPECT_EQ(model.workspaceList().defaultWorkspaceId(), std::nullopt);
     const auto made = [&](qint64 sortIndex, int day) {
         return Workspace{QUuid::createUuid(),      "W",         {},          sortIndex,
                          fixture.now.addDays(day), fixture.now, std::nullopt};
     };
     const QList<Workspace> list{made(3, 0), made(1, 2), made(1, 1)};
     model.workspaceList().workspaces.set(list);
-    EXPECT_EQ(model.defaultWorkspaceId(), list[2].id);
+    EXPECT_EQ(model.workspaceList().defaultWorkspaceId(), list[2].id);
 }
 
 // ---- Favourites ----

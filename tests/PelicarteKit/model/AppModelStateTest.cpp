@@ -124,7 +124,7 @@ TEST(AppModelState, SaveErrorsBelongToTheirSource) {
     fixture.dependencies.workspaceStore = workspaces;
     AppModel& model = fixture.make();
 
-    model.saveWorkspaces();
+    model.workspaceList().saveWorkspaces();
     EXPECT_EQ(model.storageNotices().lastSaveError.get(),
               "Couldn't save your workspaces: disk full. Recent "
               "changes may be lost when the app quits.");
@@ -142,9 +142,9 @@ TEST(AppModelState, SaveErrorsBelongToTheirSource) {
     EXPECT_EQ(model.storageNotices().saveErrorSource(), std::nullopt);
 
     // A save with nothing to repair still writes the list and clears its own error.
-    model.saveWorkspaces();
+    model.workspaceList().saveWorkspaces();
     workspaces->failing = false;
-    model.saveWorkspaces();
+    model.workspaceList().saveWorkspaces();
     EXPECT_EQ(model.storageNotices().lastSaveError.get(), std::nullopt);
     EXPECT_EQ(workspaces->saved, model.workspaceList().workspaces.get());
     EXPECT_EQ(workspaces->saved.size(), 1);

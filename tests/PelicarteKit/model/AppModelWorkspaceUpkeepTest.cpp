@@ -56,13 +56,12 @@ protected:
     const QDateTime earlier = fixture.now.addDays(-1);
 };
 
-
 // ---- Workspaces ----
 
 TEST_F(AppModelWorkspaceUpkeepTest, ANewWorkspaceTakesOneMoreThanTheLargestIndexAndBecomesActive) {
     seed({"a", "b"});
     model.workspaceList().workspaces.modify([](QList<Workspace>& list) { list[1].sortIndex = 5; });
-    const QUuid id = model.addWorkspace(QStringLiteral("c"));
+    const QUuid id = model.workspaceList().addWorkspace(QStringLiteral("c"));
     EXPECT_EQ(at(2).sortIndex, 6);
     EXPECT_EQ(at(2).createdAt, fixture.now);
     EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), id);
@@ -70,26 +69,26 @@ TEST_F(AppModelWorkspaceUpkeepTest, ANewWorkspaceTakesOneMoreThanTheLargestIndex
     EXPECT_EQ(fixture.workspaces->loadAll(), model.workspaceList().workspaces.get());
 
     model.workspaceList().workspaces.set({});
-    model.addWorkspace(QStringLiteral("first"));
+    model.workspaceList().addWorkspace(QStringLiteral("first"));
     EXPECT_EQ(at(0).sortIndex, 0);
 }
 
 TEST_F(AppModelWorkspaceUpkeepTest, DeletingTheActiveWorkspaceActivatesTheFirstInListOrder) {
     const QList<QUuid> ids = seed({"a", "b", "c"});
     model.workspaceList().workspaces.modify([](QList<Workspace>& list) { list[0].sortIndex = 9; });
-    model.setActiveWorkspace(ids[1]);
-    model.deleteWorkspace(ids[2]);
+    model.workspaceList().setActiveWorkspace(ids[1]);
+    model.workspaceList().deleteWorkspace(ids[2]);
     EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), ids[1]);
-    model.deleteWorkspace(ids[1]);
+    model.workspaceList().deleteWorkspace(ids[1]);
     EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), ids[0]);
     EXPECT_EQ(at(0).sortIndex, 9);
 
     // A stale active id resets to the first workspace.
-    model.setActiveWorkspace(ids[2]);
-    model.deleteWorkspace(ids[2]);
+    model.workspaceList().setActiveWorkspace(ids[2]);
+    model.workspaceList().deleteWorkspace(ids[2]);
     EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), ids[0]);
 
-    model.deleteWorkspace(ids[0]);
+    model.workspaceList().deleteWorkspace(ids[0]);
     EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), std::nullopt);
     EXPECT_EQ(storedActive(), std::nullopt);
     EXPECT_TRUE(fixture.workspaces->loadAll().isEmpty());
@@ -97,9 +96,9 @@ TEST_F(AppModelWorkspaceUpkeepTest, DeletingTheActiveWorkspaceActivatesTheFirstI
 
 TEST_F(AppModelWorkspaceUpkeepTest, RenameStoresTheNameAsGivenAndIgnoresUnknownIds) {
     const QList<QUuid> ids = seed({"a"});
-    model.renameWorkspace(QUuid::createUuid(), QStringLiteral("x"));
+    model.workspaceList().renameWorkspace(QUuid::createUuid(), QStringLiteral("x"));
     EXPECT_EQ(names(), QStringList{"a"});
-    model.renameWorkspace(ids[0], QString());
+    model.workspaceList().renameWorkspace(ids[0], QString());
     EXPECT_EQ(names(), QStringList{""});
     EXPECT_EQ(at(0).updatedAt, fixture.now);
     EXPECT_EQ(fixture.workspaces->loadAll(), model.workspaceList().workspaces.get());
@@ -114,7 +113,7 @@ TEST_F(AppModelWorkspaceUpkeepTest, MovingRenumbersEveryWorkspace) {
     for (const Case& c : {Case{{0}, 2, {"b", "a", "c"}}, Case{{2}, 0, {"c", "a", "b"}},
                           Case{{0, 2}, 3, {"b", "a", "c"}}, Case{{0}, 3, {"b", "c", "a"}}}) {
         seed({"a", "b", "c"});
-        model.moveWorkspaces(c.offsets, c.destination);
+        model.workspaceList().moveWorkspaces(c.offsets, c.destination);
         EXPECT_EQ(names(), c.order);
         for (qsizetype i = 0; i < 3; ++i) {
             EXPECT_EQ(at(i).sortIndex, i);
@@ -125,10 +124,10 @@ TEST_F(AppModelWorkspaceUpkeepTest, MovingRenumbersEveryWorkspace) {
 
 TEST_F(AppModelWorkspaceUpkeepTest, ChoosingAWorkspacePersistsOnlyChanges) {
     const QUuid unknown = QUuid::createUuid();
-    model.setActiveWorkspace(unknown);
+    model.workspaceList().setActiveWorkspace(unknown);
     EXPECT_EQ(storedActive(), json::uuidText(unknown));
     fixture.dependencies.standardDefaults->remove(activeKey);
-    model.setActiveWorkspace(unknown);
+    model.workspaceList().setActiveWorkspace(unknown);
     EXPECT_EQ(storedActive(), std::nullopt);
 }
 
@@ -144,7 +143,7 @@ TEST_F(AppModelWorkspaceUpkeepTest, DefaultSocketSpellingsNameOneSession) {
           Case{QString(), QStringLiteral("default"), 1}, Case{std::nullopt, QString(), 1},
           Case{std::nullopt, QStringLiteral("Default"), 2}}) {
         const QList<QUuid> ids = seed({"a"}, {{item("s", c.stored)}});
-        model.addItem(item("s", c.filed, QStringLiteral("Title")), ids[0]);
+        model.workspaceList().addItem(item("s", c.filed, QStringLiteral("Title")), ids[0]);
         EXPECT_EQ(at(0).items.size(), c.items);
     }
 }
@@ -152,14 +151,14 @@ TEST_F(AppModelWorkspaceUpkeepTest, DefaultSocketSpellingsNameOneSession) {
 TEST_F(AppModelWorkspaceUpkeepTest, FilingAgainOnlyFillsEmptyFieldsAndSavesOnChange) {
     const WorkspaceItem existing = item("s", std::nullopt, QString());
     const QList<QUuid> ids = seed({"a"}, {{existing}});
-    model.addItem(item("s", std::nullopt, QStringLiteral("Title")), ids[0]);
+    model.workspaceList().addItem(item("s", std::nullopt, QStringLiteral("Title")), ids[0]);
     EXPECT_EQ(at(0).items[0].cachedTitle, QStringLiteral("Title"));
     EXPECT_EQ(at(0).items[0].id, existing.id);
     EXPECT_EQ(at(0).updatedAt, fixture.now);
     EXPECT_EQ(fixture.workspaces->loadAll(), model.workspaceList().workspaces.get());
 
     fixture.now = fixture.now.addSecs(60);
-    model.addItem(item("s", std::nullopt, QStringLiteral("Other")), ids[0]);
+    model.workspaceList().addItem(item("s", std::nullopt, QStringLiteral("Other")), ids[0]);
     EXPECT_EQ(at(0).items[0].cachedTitle, QStringLiteral("Title"));
     EXPECT_NE(at(0).updatedAt, fixture.now);
 }
@@ -189,7 +188,7 @@ TEST_F(AppModelWorkspaceUpkeepTest, AgentReferencesMergeByTheirRules) {
         WorkspaceItem offered = item("s");
         offered.providerSessionRef = c.offered;
         const QList<QUuid> ids = seed({"a"}, {{existing}});
-        model.addItem(offered, ids[0]);
+        model.workspaceList().addItem(offered, ids[0]);
         EXPECT_EQ(at(0).items[0].providerSessionRef, c.result) << c.name;
     }
 }
@@ -202,7 +201,7 @@ TEST_F(AppModelWorkspaceUpkeepTest, MovingCarriesFieldsFromEveryWorkspace) {
     targetCopy.layout = PaneLayout{5, 6, 7, 8, 1};
     const QList<QUuid> ids = seed({"from", "to", "third"}, {{source}, {targetCopy}, {third}});
 
-    model.moveItem(serverA, QStringLiteral("s"), std::nullopt, ids[0], ids[1]);
+    model.workspaceList().moveItem(serverA, QStringLiteral("s"), std::nullopt, ids[0], ids[1]);
     EXPECT_TRUE(at(0).items.isEmpty());
     ASSERT_EQ(at(1).items.size(), 1);
     EXPECT_EQ(at(1).items[0].id, targetCopy.id);
@@ -212,7 +211,8 @@ TEST_F(AppModelWorkspaceUpkeepTest, MovingCarriesFieldsFromEveryWorkspace) {
 
     // Across workspaces: only the target keeps it; a fresh item without a layout arrives.
     fixture.now = fixture.now.addSecs(60);
-    model.moveItemAcrossWorkspaces(serverA, QStringLiteral("s"), std::nullopt, ids[0]);
+    model.workspaceList().moveItemAcrossWorkspaces(serverA, QStringLiteral("s"), std::nullopt,
+                                                   ids[0]);
     ASSERT_EQ(at(0).items.size(), 1);
     EXPECT_NE(at(0).items[0].id, targetCopy.id);
     EXPECT_EQ(at(0).items[0].layout, std::nullopt);
@@ -226,8 +226,10 @@ TEST_F(AppModelWorkspaceUpkeepTest, MovingCarriesFieldsFromEveryWorkspace) {
 TEST_F(AppModelWorkspaceUpkeepTest, MovesToAMissingWorkspaceChangeNothing) {
     const QList<QUuid> ids = seed({"a", "b"}, {{item("s")}, {item("s")}});
     const QList<Workspace> before = model.workspaceList().workspaces.get();
-    model.moveItem(serverA, QStringLiteral("s"), std::nullopt, ids[0], QUuid::createUuid());
-    model.moveItemAcrossWorkspaces(serverA, QStringLiteral("s"), std::nullopt, QUuid::createUuid());
+    model.workspaceList().moveItem(serverA, QStringLiteral("s"), std::nullopt, ids[0],
+                                   QUuid::createUuid());
+    model.workspaceList().moveItemAcrossWorkspaces(serverA, QStringLiteral("s"), std::nullopt,
+                                                   QUuid::createUuid());
     EXPECT_EQ(model.workspaceList().workspaces.get(), before);
 }
 
@@ -235,9 +237,9 @@ TEST_F(AppModelWorkspaceUpkeepTest, MovingEverythingCollapsesDuplicatesAndEmptie
     WorkspaceItem first = item("s", std::nullopt, QStringLiteral("T"));
     first.layout = PaneLayout{1, 1, 1, 1, 0};
     const QList<QUuid> ids = seed({"a", "b"}, {{first, item("s"), item("t")}, {}});
-    model.moveAllItems(ids[0], ids[0]);
+    model.workspaceList().moveAllItems(ids[0], ids[0]);
     EXPECT_EQ(at(0).items.size(), 3);
-    model.moveAllItems(ids[0], ids[1]);
+    model.workspaceList().moveAllItems(ids[0], ids[1]);
     EXPECT_TRUE(at(0).items.isEmpty());
     ASSERT_EQ(at(1).items.size(), 2);
     EXPECT_EQ(at(1).items[0].cachedTitle, QStringLiteral("T"));
@@ -248,16 +250,16 @@ TEST_F(AppModelWorkspaceUpkeepTest, MovingEverythingCollapsesDuplicatesAndEmptie
 TEST_F(AppModelWorkspaceUpkeepTest, RemovingAndLayingOutByItemId) {
     const WorkspaceItem kept = item("s");
     const QList<QUuid> ids = seed({"a"}, {{kept}});
-    model.updatePaneLayout(PaneLayout{1, 2, 3, 4, 5}, QUuid::createUuid(), ids[0]);
+    model.workspaceList().updatePaneLayout(PaneLayout{1, 2, 3, 4, 5}, QUuid::createUuid(), ids[0]);
     EXPECT_EQ(at(0).updatedAt, earlier);
-    model.updatePaneLayout(PaneLayout{1, 2, 3, 4, 5}, kept.id, ids[0]);
+    model.workspaceList().updatePaneLayout(PaneLayout{1, 2, 3, 4, 5}, kept.id, ids[0]);
     EXPECT_EQ(at(0).items[0].layout, (PaneLayout{1, 2, 3, 4, 5}));
 
     fixture.now = fixture.now.addSecs(5);
-    model.removeItem(QUuid::createUuid(), ids[0]);
+    model.workspaceList().removeItem(QUuid::createUuid(), ids[0]);
     EXPECT_EQ(at(0).items.size(), 1);
     EXPECT_EQ(at(0).updatedAt, fixture.now);
-    model.removeItem(kept.id, ids[0]);
+    model.workspaceList().removeItem(kept.id, ids[0]);
     EXPECT_TRUE(at(0).items.isEmpty());
 }
 

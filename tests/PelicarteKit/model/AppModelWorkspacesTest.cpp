@@ -47,7 +47,6 @@ QStringList sessionsIn(const Workspace& w) {
     return names;
 }
 
-
 TEST(AppModelWorkspaces, ASessionInTwoWorkspacesStaysInTheNewerOne) {
     struct Case {
         const char* name;
@@ -66,7 +65,7 @@ TEST(AppModelWorkspaces, ASessionInTwoWorkspacesStaysInTheNewerOne) {
             {workspace("A", {item(serverA, "s", QString("default")), item(serverA, "t")},
                        c.updatedA, c.sortA),
              workspace("B", {item(serverA, "s")}, c.updatedB, c.sortB)});
-        model.deduplicateWorkspaceItems();
+        model.workspaceList().deduplicateWorkspaceItems();
 
         const QList<Workspace>& result = model.workspaceList().workspaces.get();
         EXPECT_EQ(sessionsIn(result[0]).contains("s"), c.keptInA) << c.name;
@@ -84,7 +83,7 @@ TEST(AppModelWorkspaces, RepeatsInsideTheKeeperStayForTheSaveToMerge) {
          workspace("B", {item(serverA, "s")}, yesterday),
          workspace("C", {item(serverA, "s"), item(serverB, "s")}, yesterday)});
     fixture.workspaces->saveAll({});
-    model.deduplicateWorkspaceItems();
+    model.workspaceList().deduplicateWorkspaceItems();
     // The keeper's own repeat is then merged by the save that follows.
     const QList<Workspace>& result = model.workspaceList().workspaces.get();
     EXPECT_EQ(sessionsIn(result[0]), QStringList{"s"});
@@ -94,7 +93,7 @@ TEST(AppModelWorkspaces, RepeatsInsideTheKeeperStayForTheSaveToMerge) {
 
     // Without repeats nothing is saved.
     fixture.workspaces->saveAll({});
-    model.deduplicateWorkspaceItems();
+    model.workspaceList().deduplicateWorkspaceItems();
     EXPECT_TRUE(fixture.workspaces->loadAll().isEmpty());
 }
 
@@ -111,7 +110,7 @@ TEST(AppModelWorkspaces, SavingMergesItemsOfOneEndpointAndCanonicalisesSockets) 
                    yesterday),
          workspace("Lone", {item(serverA, "x", QString("default"))}, yesterday),
          workspace("Clean", {item(serverA, "y")}, yesterday)});
-    model.saveWorkspaces();
+    model.workspaceList().saveWorkspaces();
 
     const QList<Workspace>& result = model.workspaceList().workspaces.get();
     ASSERT_EQ(result[0].items.size(), 2);

@@ -149,8 +149,6 @@ public:
     using AppModel::applySidecarTitles;
     using AppModel::AppModel;
     using AppModel::backfillCachedTitles;
-    using AppModel::backfillUnfiledSessions;
-    using AppModel::fileSessionsBySyncedHash;
     using AppModel::ingestAgentSessionIds;
     using AppModel::pruneStaleWorkspaceItems;
 

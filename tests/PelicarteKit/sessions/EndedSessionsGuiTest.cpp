@@ -138,7 +138,7 @@ TEST_F(EndedSessionsGuiTest, DismissForgetsTheSessionEverywhere) {
     QTest::keyClick(gone, Qt::Key_Delete);
     QCoreApplication::processEvents();
     const SessionStateKey key{server.id, "gone", std::nullopt};
-    EXPECT_TRUE(model.dismissedEndedSessions().contains(key));
+    EXPECT_TRUE(model.workspaceList().dismissedEndedSessions().contains(key));
     EXPECT_TRUE(model.favorites().recentlyUsedSessions.get().isEmpty());
     EXPECT_EQ(model.workspaceList().workspaces.get().at(0).items.size(), 2);
     // Filed nowhere now, so the active workspace no longer lists it.
@@ -171,7 +171,8 @@ TEST_F(EndedSessionsGuiTest, ArrowsReachTheEndedRowsAndTheMenuKeyOpensDismiss) {
     EXPECT_EQ(menu->activeAction(), menu->actions().at(0));
     QTest::keyClick(menu, Qt::Key_Return);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(model.dismissedEndedSessions().contains({server.id, "gone", std::nullopt}));
+    EXPECT_TRUE(
+        model.workspaceList().dismissedEndedSessions().contains({server.id, "gone", std::nullopt}));
 }
 
 } // namespace

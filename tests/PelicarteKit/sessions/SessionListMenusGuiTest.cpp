@@ -168,10 +168,10 @@ TEST_F(SessionListMenusGuiTest, FavouriteActionsStarRenumberAndUnstar) {
 }
 
 TEST_F(SessionListMenusGuiTest, PickerNamesTheActiveWorkspaceAndChoosesOne) {
-    WorkspacePicker picker(model, WorkspacePicker::Layout::header);
+    WorkspacePicker picker(model.workspaceList(), WorkspacePicker::Layout::header);
     QMenu menu;
     picker.fillMenu(menu);
-    EXPECT_EQ(WorkspacePicker::activeWorkspaceName(model), "All sessions");
+    EXPECT_EQ(WorkspacePicker::activeWorkspaceName(model.workspaceList()), "All sessions");
     EXPECT_TRUE(menu.actions().isEmpty());
 
     const Workspace infra = workspace("Infra");
@@ -179,7 +179,7 @@ TEST_F(SessionListMenusGuiTest, PickerNamesTheActiveWorkspaceAndChoosesOne) {
     model.workspaceList().workspaces.set({infra, web});
     model.workspaceList().activeWorkspaceId.set(QUuid::createUuid()); // deleted since
     picker.fillMenu(menu);
-    EXPECT_EQ(WorkspacePicker::activeWorkspaceName(model), "All sessions");
+    EXPECT_EQ(WorkspacePicker::activeWorkspaceName(model.workspaceList()), "All sessions");
     EXPECT_EQ(menuTexts(menu), QStringList({"Infra", "Web"}));
     EXPECT_EQ(symbolOf(menu.actions().at(0)), "");
     EXPECT_EQ(symbolOf(menu.actions().at(1)), "");

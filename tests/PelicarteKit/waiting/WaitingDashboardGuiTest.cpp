@@ -338,7 +338,7 @@ TEST_F(WaitingDashboardGuiTest, StarredSessionsListByPriority) {
 
 TEST_F(WaitingDashboardGuiTest, AWorkspaceOverviewCountsItsTerminalsAndSurvivesDeletion) {
     sample({{"a", AwaitingState::agentReady}, {"b", AwaitingState::agentBusy}});
-    const QUuid id = model->addWorkspace(QStringLiteral("Project"));
+    const QUuid id = model->workspaceList().addWorkspace(QStringLiteral("Project"));
     const auto file = [&](const QStringList& names) {
         model->workspaceList().workspaces.modify([&](QList<Workspace>& list) {
             list.first().items.clear();
@@ -361,7 +361,7 @@ TEST_F(WaitingDashboardGuiTest, AWorkspaceOverviewCountsItsTerminalsAndSurvivesD
     EXPECT_EQ(view.page().header().subtitle(), "2 terminals");
     EXPECT_EQ(cardNames(view.page()), (QStringList{"a", "b"}));
 
-    model->deleteWorkspace(id);
+    model->workspaceList().deleteWorkspace(id);
     settle();
     const QString hint = "This workspace has no terminals yet. Drag a session into it, or open "
                          "one from a server.";
@@ -386,7 +386,7 @@ TEST_F(WaitingDashboardGuiTest, SourcesCompareAndHashByCaseThenPayload) {
 
 TEST_F(WaitingDashboardGuiTest, TheRoutesShowTheirViews) {
     WindowFocus focus;
-    const QUuid id = model->addWorkspace(QStringLiteral("Routed"));
+    const QUuid id = model->workspaceList().addWorkspace(QStringLiteral("Routed"));
     const auto shown = [&](const SidebarSelection& selection) {
         const DetailRouteView route(selection, *model, bus, focus);
         const QWidget* const content =

@@ -64,7 +64,7 @@ protected:
         return made;
     }
     QUuid addWorkspace(const QString& name, const QList<WorkspaceItem>& items = {}) {
-        const QUuid id = model.addWorkspace(name);
+        const QUuid id = model.workspaceList().addWorkspace(name);
         setItems(id, items);
         return id;
     }
@@ -146,7 +146,7 @@ TEST_F(WorkspaceViewsGuiTest, CanvasChoosesItsLayoutOnEveryPublication) {
     EXPECT_EQ(view.pane()->session().sessionName, "beta");
 
     // Deleted elsewhere: the note under "Workspace", without leaving.
-    model.deleteWorkspace(id);
+    model.workspaceList().deleteWorkspace(id);
     settle();
     EXPECT_EQ(view.currentLayout().kind, Case::missing);
     EXPECT_EQ(view.windowTitle(), "Workspace");
@@ -224,12 +224,12 @@ TEST_F(WorkspaceViewsGuiTest, OpeningPostsOnThisWindowOnlyAndNewWindowsGetTheKey
     QObject::connect(&otherWindow, &WindowEventBus::openSession, [&] { ++elsewhere; });
     view.openTerminal(plain);
     ASSERT_EQ(here.size(), 1);
-    EXPECT_EQ(here.first(), (SessionNavigationTarget{box.id, "plain", std::nullopt, "plain title"}));
+    EXPECT_EQ(here.first(),
+              (SessionNavigationTarget{box.id, "plain", std::nullopt, "plain title"}));
     EXPECT_EQ(elsewhere, 0);
 
-    const quint64 before =
-        model.sessionWindows().sessionWindowExpandSignal.get().epoch(
-            box.id.toString(QUuid::WithoutBraces).toUpper() + "||plain");
+    const quint64 before = model.sessionWindows().sessionWindowExpandSignal.get().epoch(
+        box.id.toString(QUuid::WithoutBraces).toUpper() + "||plain");
     view.openTerminalInNewWindow(plain);
     const auto request = model.sessionWindows().sessionWindowOpenRequest.get();
     ASSERT_TRUE(request.has_value());
@@ -264,7 +264,8 @@ TEST_F(WorkspaceViewsGuiTest, RowCardTimeFollowsTheListedSessionWithItsExactSock
     };
     for (const Row& row : rows) {
         TerminalRowCard card(row.item, model, {[] {}, [] {}});
-        EXPECT_EQ(!card.lastActiveText().isEmpty(), row.hasTime) << row.item.tmuxSessionName.toStdString();
+        EXPECT_EQ(!card.lastActiveText().isEmpty(), row.hasTime)
+            << row.item.tmuxSessionName.toStdString();
         if (row.hasTime) {
             EXPECT_EQ(card.lastActiveText(), "5 minutes ago");
             bool tipFound = false;
@@ -545,8 +546,7 @@ TEST_F(WorkspaceViewsGuiTest, Screenshots) {
                                [&] { return &canvas(listId); });
     testing::shootLightAndDark(QStringLiteral("workspace-canvas-empty"),
                                [&] { return &canvas(emptyId); });
-    testing::shootLightAndDark(QStringLiteral("workspaces-overview"),
-                               [&] { return &overview(); });
+    testing::shootLightAndDark(QStringLiteral("workspaces-overview"), [&] { return &overview(); });
     testing::shootLightAndDark(QStringLiteral("workspaces-add-sheet"), [&]() -> QWidget* {
         WorkspacesOverviewView& view = overview();
         view.beginAddingWorkspace();
