@@ -140,6 +140,44 @@ TEST(MarkdownMessageGuiTest, LinksPaintedOverTheTextLookAsIfLaidOutWithIt) {
     }
 }
 
+// A long text gives estimated heights until its texts are laid out; then each takes the height
+// it measures to on its own, and a message made again from the text starts from those.
+TEST(MarkdownMessageGuiTest, ALongTextEstimatesUntilLaidOutAndKeepsWhatItLearnt) {
+    QStringList paragraphs;
+    QString text;
+    for (int i = 0; text.size() < MarkdownMessage::deferredLayoutLength; ++i) {
+        paragraphs.append(QStringLiteral("Part %1 of a long answer: ").arg(i) +
+                          QStringLiteral("see /srv/app/main.c and `code` or **strong** words. ")
+                              .repeated(1 + i % 17));
+        text += paragraphs.last() + QStringLiteral("\n\n");
+    }
+    const MarkdownMessage::Look look{true, 15, 4};
+    MarkdownMessage first(text, true, 15, 4, {});
+    const int estimated = first.heightForWidth(500);
+    EXPECT_EQ(MarkdownMessage::measure(text, look, 500), estimated);
+    const QList<MarkdownTextBlock*> texts = first.findChildren<MarkdownTextBlock*>();
+    ASSERT_EQ(texts.size(), paragraphs.size());
+    EXPECT_FALSE(texts[0]->isLaidOutAt(500));
+
+    // Only the first text lies in [0, 1); all of its growth lies above a point past it.
+    const qreal grown = first.layOutRange(500, 0, 1, estimated);
+    EXPECT_TRUE(texts[0]->isLaidOutAt(500));
+    EXPECT_FALSE(texts[1]->isLaidOutAt(500));
+    EXPECT_EQ(grown, first.heightForWidth(500) - estimated);
+    EXPECT_EQ(first.layOutRange(500, 0, first.heightForWidth(500), 0), 0)
+        << "nothing lies wholly above the top";
+
+    int exact = 0;
+    for (const QString& paragraph : paragraphs)
+        exact += *MarkdownMessage::measure(paragraph, look, 500);
+    exact += 6 * int(paragraphs.size() - 1);
+    EXPECT_EQ(first.heightForWidth(500), exact);
+    EXPECT_NE(estimated, exact);
+    const MarkdownMessage again(text, true, 15, 4, {});
+    EXPECT_EQ(again.heightForWidth(500), exact);
+    EXPECT_EQ(MarkdownMessage::measure(text, look, 500), exact);
+}
+
 TEST(MarkdownMessageGuiTest, AnEmptyTextHasNoBlocks) {
     const ShownMessage shown(QStringLiteral("\n\n  \n"));
     EXPECT_TRUE(shown.texts().isEmpty());
