@@ -2,6 +2,7 @@
 #include "PelicarteKit/reading/MarkdownMessage.h"
 #include "PelicarteKit/reading/MarkdownTableView.h"
 #include "PelicarteKit/reading/MarkdownTextBlock.h"
+#include "PelicarteKit/reading/ReadingFramedBlock.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -176,6 +177,45 @@ TEST(MarkdownMessageGuiTest, ALongTextEstimatesUntilLaidOutAndKeepsWhatItLearnt)
     const MarkdownMessage again(text, true, 15, 4, {});
     EXPECT_EQ(again.heightForWidth(500), exact);
     EXPECT_EQ(MarkdownMessage::measure(text, look, 500), exact);
+}
+
+// Framed blocks are drawn from a picture kept per size and colours; each looks as if drawn afresh.
+TEST(MarkdownMessageGuiTest, AKeptFrameLooksDrawnAfresh) {
+    const QRect box(0, 0, 300, 120);
+    const QColor border = ReadingFramedBlock::blockBorder(true);
+    for (const QColor& fill :
+         {ReadingFramedBlock::codeFill(true), ReadingFramedBlock::codeFill(true, 0.6),
+          ReadingFramedBlock::codeFill(false)}) {
+        const auto painted = [&](const std::function<void(QPainter&)>& draw) {
+            QImage image(box.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            draw(painter);
+            return image;
+        };
+        const auto kept = [&](QPainter& painter) {
+            ReadingFramedBlock::paint(painter, box, fill, border);
+        };
+        painted(kept);
+        const QImage fromPicture = painted(kept);
+        const QImage afresh = painted([&](QPainter& painter) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(border, 1));
+            painter.setBrush(fill);
+            painter.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5),
+                                    ReadingFramedBlock::cornerRadius,
+                                    ReadingFramedBlock::cornerRadius);
+        });
+        int worst = 0;
+        for (int y = 0; y < box.height(); ++y)
+            for (int x = 0; x < box.width(); ++x) {
+                const QColor a = fromPicture.pixelColor(x, y);
+                const QColor b = afresh.pixelColor(x, y);
+                worst = std::max({worst, std::abs(a.red() - b.red()),
+                                  std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+            }
+        EXPECT_LE(worst, 2) << fill.name(QColor::HexArgb).toStdString();
+    }
 }
 
 TEST(MarkdownMessageGuiTest, AnEmptyTextHasNoBlocks) {

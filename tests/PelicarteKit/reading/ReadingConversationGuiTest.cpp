@@ -393,9 +393,9 @@ TEST_F(ReadingConversationGuiTest, ALongAnswerLaysOutOnlyWhatIsInViewAndItsEndIs
         << "the end of the answer is at the foot of the view";
     QScrollBar* const bar = view->verticalScrollBar();
     const int answerTop = bar->value() + view->rowWidget(view->rowCount() - 1)->y();
-    for (const auto& [name, value] : {std::pair{"long-end", bar->maximum()},
-                                      std::pair{"long-top", answerTop},
-                                      std::pair{"long-middle", bar->maximum() / 2}}) {
+    for (const auto& [name, value] :
+         {std::pair{"long-end", bar->maximum()}, std::pair{"long-top", answerTop},
+          std::pair{"long-middle", bar->maximum() / 2}}) {
         SCOPED_TRACE(name);
         bar->setValue(value);
         QCoreApplication::sendPostedEvents();
@@ -430,7 +430,7 @@ TEST_F(ReadingConversationGuiTest, TextsLaidOutAboveTheViewKeepTheScreenStill) {
     showLongAnswer();
     QScrollBar* const bar = view->verticalScrollBar();
     bar->setValue(bar->maximum() / 2);
-    const qreal estimated = view->contentHeight();
+    const int estimated = view->rowWidget(view->rowCount() - 1)->height();
     bool corrected = false;
     for (int step = 0; step < 40; ++step) {
         const QList<MarkdownTextBlock*> texts = answerTexts();
@@ -439,11 +439,12 @@ TEST_F(ReadingConversationGuiTest, TextsLaidOutAboveTheViewKeepTheScreenStill) {
                 return inViewport(*text).bottom() >= 0;
             });
         ASSERT_NE(shown, texts.end());
+        ASSERT_TRUE((*shown)->isLaidOutAt((*shown)->width())) << "step " << step;
         const int before = inViewport(**shown).top();
         bar->setValue(bar->value() - 120);
         QCoreApplication::sendPostedEvents();
         EXPECT_EQ(inViewport(**shown).top(), before + 120) << "step " << step;
-        corrected = corrected || view->contentHeight() != estimated;
+        corrected = corrected || view->rowWidget(view->rowCount() - 1)->height() != estimated;
     }
     EXPECT_TRUE(corrected) << "no estimate above the view was replaced";
 }
