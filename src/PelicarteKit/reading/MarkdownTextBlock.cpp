@@ -31,8 +31,12 @@ bool changesOnlyColour(const QTextCharFormat& format) {
     return format.propertyCount() == colourOnly;
 }
 
+// A text is known by its length and hash, not kept: a long message's paragraphs would otherwise
+// stay in memory as long as their heights do. Two texts that share both at worst start from the
+// other's height, which laying them out corrects.
 struct LaidOutKey {
-    QString text;
+    qsizetype length = 0;
+    size_t text = 0;
     QString font;
     qreal lineSpacing = 0;
     QString marker;
@@ -41,11 +45,12 @@ struct LaidOutKey {
 };
 
 size_t qHash(const LaidOutKey& key, size_t seed = 0) {
-    return qHashMulti(seed, key.text, key.font, key.lineSpacing, key.marker, key.width);
+    return qHashMulti(seed, key.length, key.text, key.font, key.lineSpacing, key.marker, key.width);
 }
 
 LaidOutKey laidOutKey(const InlineText& text, const MarkdownTextBlock::Style& style, int width) {
-    return {text.text, style.font.key(), style.lineSpacing, style.marker, width};
+    return {text.text.size(),  qHash(text.text), style.font.key(),
+            style.lineSpacing, style.marker,     width};
 }
 
 // The heights deferred blocks were laid out to, for the blocks of the same texts made later.
