@@ -449,6 +449,32 @@ TEST_F(ReadingConversationGuiTest, TextsLaidOutAboveTheViewKeepTheScreenStill) {
     EXPECT_TRUE(corrected) << "no estimate above the view was replaced";
 }
 
+// A long answer that grows while it is read is a new row; the paragraph on screen stays put.
+TEST_F(ReadingConversationGuiTest, AGrowingLongAnswerKeepsTheParagraphBeingRead) {
+    showLongAnswer();
+    QScrollBar* const bar = view->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    QCoreApplication::sendPostedEvents();
+    const auto firstShown = [&] {
+        for (MarkdownTextBlock* const text : answerTexts())
+            if (inViewport(*text).bottom() >= 0)
+                return text;
+        return static_cast<MarkdownTextBlock*>(nullptr);
+    };
+    const MarkdownTextBlock* const before = firstShown();
+    ASSERT_TRUE(before);
+    const QString paragraph = before->inlineText().text;
+    const int top = inViewport(*before).top();
+    QList<ReadingMessage> grown = lastMessages;
+    grown.last().text += QStringLiteral(" And more.");
+    show(grown);
+    QCoreApplication::sendPostedEvents();
+    const MarkdownTextBlock* const after = firstShown();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->inlineText().text, paragraph);
+    EXPECT_EQ(inViewport(*after).top(), top);
+}
+
 // Select All and Copy in a text the view has not laid out take its exact text.
 TEST_F(ReadingConversationGuiTest, ATextNotLaidOutCopiesItsExactText) {
     showLongAnswer();
