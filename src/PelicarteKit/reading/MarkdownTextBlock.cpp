@@ -168,15 +168,13 @@ int MarkdownTextBlock::expectedHeight(const InlineText& text, const Style& style
     return estimate(text, style, width);
 }
 
-bool MarkdownTextBlock::layOut(int width) {
+void MarkdownTextBlock::layOut(int width) {
     if (isLaidOutAt(width))
-        return false;
+        return;
     const int before = heightForWidth(width);
     layoutAt(width);
-    if (heightForWidth(width) == before)
-        return false;
-    forgetCachedHeights();
-    return true;
+    if (heightForWidth(width) != before)
+        forgetCachedHeights();
 }
 
 // Layouts keep the heights they were given; each one from here to the top of the tree forgets

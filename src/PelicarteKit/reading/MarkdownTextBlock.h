@@ -41,9 +41,6 @@ public:
     static qreal markerIndent(const Style& style);
     // The height the block takes at a width, laid out without a widget.
     static int measure(const InlineText& text, const Style& style, int width);
-    // The height the block would take at a width, from its character counts and the font's
-    // average advance, without shaping a glyph.
-    static int estimate(const InlineText& text, const Style& style, int width);
     // The height a deferred block of the text was laid out to at a width before, or else the
     // estimate: a message built again takes the heights it had.
     static int expectedHeight(const InlineText& text, const Style& style, int width);
@@ -53,9 +50,9 @@ public:
     void deferLayout();
     bool isDeferred() const { return m_deferred; }
     bool isLaidOutAt(int width) const { return m_laidOutWidth == width; }
-    // Lays the text out at a width; true when that changed its height, which the layouts above
-    // it learn at once.
-    bool layOut(int width);
+    // Lays the text out at a width; when that changes its height, the layouts above it learn
+    // at once.
+    void layOut(int width);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -72,6 +69,9 @@ private:
     // Lays the text out at a width, once per width.
     qreal layoutAt(qreal width) const;
     void forgetCachedHeights();
+    // The height the block would take at a width, from its character counts and the font's
+    // average advance, without shaping a glyph.
+    static int estimate(const InlineText& text, const Style& style, int width);
     // Gives a layout the text and the formats that shape it; returns the colour runs.
     static QList<QTextLayout::FormatRange> prepare(QTextLayout& layout, const InlineText& text,
                                                    const Style& style);

@@ -133,9 +133,17 @@ protected:
         return row ? row->findChildren<MarkdownTextBlock*>() : QList<MarkdownTextBlock*>();
     }
 
-    // Where a text sits in the viewport, and whether any of it shows there.
+    // Where a text sits, in the viewport's coordinates.
     QRect inViewport(const QWidget& text) const {
         return {text.mapTo(view->viewport(), QPoint(0, 0)), text.size()};
+    }
+
+    // The first text of the long answer that shows in the viewport, or none.
+    MarkdownTextBlock* firstAnswerTextInView() const {
+        for (MarkdownTextBlock* const text : answerTexts())
+            if (inViewport(*text).bottom() >= 0)
+                return text;
+        return nullptr;
     }
 
     QImage screenshot(const QString& name) {
@@ -433,17 +441,13 @@ TEST_F(ReadingConversationGuiTest, TextsLaidOutAboveTheViewKeepTheScreenStill) {
     const int estimated = view->rowWidget(view->rowCount() - 1)->height();
     bool corrected = false;
     for (int step = 0; step < 40; ++step) {
-        const QList<MarkdownTextBlock*> texts = answerTexts();
-        const auto shown =
-            std::find_if(texts.begin(), texts.end(), [&](const MarkdownTextBlock* text) {
-                return inViewport(*text).bottom() >= 0;
-            });
-        ASSERT_NE(shown, texts.end());
-        ASSERT_TRUE((*shown)->isLaidOutAt((*shown)->width())) << "step " << step;
-        const int before = inViewport(**shown).top();
+        MarkdownTextBlock* const shown = firstAnswerTextInView();
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(shown->isLaidOutAt(shown->width())) << "step " << step;
+        const int before = inViewport(*shown).top();
         bar->setValue(bar->value() - 120);
         QCoreApplication::sendPostedEvents();
-        EXPECT_EQ(inViewport(**shown).top(), before + 120) << "step " << step;
+        EXPECT_EQ(inViewport(*shown).top(), before + 120) << "step " << step;
         corrected = corrected || view->rowWidget(view->rowCount() - 1)->height() != estimated;
     }
     EXPECT_TRUE(corrected) << "no estimate above the view was replaced";
@@ -455,13 +459,7 @@ TEST_F(ReadingConversationGuiTest, AGrowingLongAnswerKeepsTheParagraphBeingRead)
     QScrollBar* const bar = view->verticalScrollBar();
     bar->setValue(bar->maximum() / 2);
     QCoreApplication::sendPostedEvents();
-    const auto firstShown = [&] {
-        for (MarkdownTextBlock* const text : answerTexts())
-            if (inViewport(*text).bottom() >= 0)
-                return text;
-        return static_cast<MarkdownTextBlock*>(nullptr);
-    };
-    const MarkdownTextBlock* const before = firstShown();
+    const MarkdownTextBlock* const before = firstAnswerTextInView();
     ASSERT_TRUE(before);
     const QString paragraph = before->inlineText().text;
     const int top = inViewport(*before).top();
@@ -469,7 +467,7 @@ TEST_F(ReadingConversationGuiTest, AGrowingLongAnswerKeepsTheParagraphBeingRead)
     grown.last().text += QStringLiteral(" And more.");
     show(grown);
     QCoreApplication::sendPostedEvents();
-    const MarkdownTextBlock* const after = firstShown();
+    const MarkdownTextBlock* const after = firstAnswerTextInView();
     ASSERT_TRUE(after);
     EXPECT_EQ(after->inlineText().text, paragraph);
     EXPECT_EQ(inViewport(*after).top(), top);
