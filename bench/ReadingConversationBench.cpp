@@ -164,7 +164,8 @@ void BM_ScrollThroughTheMegabyteMessage(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollThroughTheMegabyteMessage)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// A 1 MB message parsed, rendered inline and laid out, then laid out again at the same width.
+// A 1 MB message parsed, rendered inline and measured (its texts estimated until a view reaches
+// them), then measured again at the same width.
 void BM_OneMegabyteMessage(benchmark::State& state) {
     int round = 0;
     double again = 0;
