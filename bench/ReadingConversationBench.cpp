@@ -73,6 +73,46 @@ std::unique_ptr<ReadingConversationView> shownConversation(const QList<ReadingMe
     return view;
 }
 
+// About 1 MB of running text in paragraphs of about 4,000 characters; a fresh text each round.
+QString megabyteText(int round) {
+    const QString sentence =
+        QStringLiteral("Words with `code` and **strong** and a /srv/path.c here. ");
+    QString text;
+    while (text.size() < (1 << 20))
+        text += sentence + (text.size() % 4000 < 60 ? QStringLiteral("\n\n") : QString());
+    return text + QString::number(round);
+}
+
+// A short conversation that ends with a 1 MB answer.
+QList<ReadingMessage> conversationEndingInAMegabyte(int round) {
+    QList<ReadingMessage> messages = generatedConversation().mid(0, 20);
+    ReadingMessage answer = messages.last();
+    answer.id += 1;
+    answer.role = ReadingRole::assistant;
+    answer.text = megabyteText(round);
+    messages.append(answer);
+    return messages;
+}
+
+// Wheel steps of 120 points from where the view is to the top, one frame each.
+void scrollToTheTop(ReadingConversationView& view, std::vector<double>& frames) {
+    QScrollBar* const bar = view.verticalScrollBar();
+    QElapsedTimer clock;
+    while (bar->value() > 0) {
+        clock.start();
+        bar->setValue(bar->value() - 120);
+        paintFrame(view);
+        frames.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+}
+
+void reportFrames(benchmark::State& state, std::vector<double>& frames) {
+    std::sort(frames.begin(), frames.end());
+    state.counters["frames"] = double(frames.size());
+    state.counters["p99_ms"] =
+        frames.empty() ? 0 : frames[size_t(double(frames.size() - 1) * 0.99)];
+}
+
 // From publication to the first painted frame at the end.
 void BM_FirstFrameAtTheEnd(benchmark::State& state) {
     const QList<ReadingMessage> messages = generatedConversation();
@@ -90,31 +130,49 @@ void BM_ScrollFromTheEndToTheTop(benchmark::State& state) {
     std::vector<double> frames;
     for (auto _ : state) {
         const std::unique_ptr<ReadingConversationView> view = shownConversation(messages);
-        QScrollBar* const bar = view->verticalScrollBar();
-        QElapsedTimer clock;
-        while (bar->value() > 0) {
-            clock.start();
-            bar->setValue(bar->value() - 120);
-            paintFrame(*view);
-            frames.push_back(double(clock.nsecsElapsed()) / 1e6);
-        }
+        scrollToTheTop(*view, frames);
     }
-    std::sort(frames.begin(), frames.end());
-    state.counters["frames"] = double(frames.size());
-    state.counters["p99_ms"] = frames.empty() ? 0 : frames[size_t(double(frames.size() - 1) * 0.99)];
+    reportFrames(state, frames);
 }
 BENCHMARK(BM_ScrollFromTheEndToTheTop)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// A 1 MB message parsed, rendered inline and laid out, then laid out again at the same width.
+// A conversation that ends in a 1 MB answer, from publication to the first painted frame at its
+// end: what the user waits for when such an answer arrives.
+void BM_OneMegabyteMessageShown(benchmark::State& state) {
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QList<ReadingMessage> messages = conversationEndingInAMegabyte(++round);
+        state.ResumeTiming();
+        const std::unique_ptr<ReadingConversationView> view = shownConversation(messages);
+        paintFrame(*view);
+    }
+}
+BENCHMARK(BM_OneMegabyteMessageShown)->Unit(benchmark::kMillisecond);
+
+// Wheel steps from the end of the 1 MB answer to the top of the conversation; each frame lays
+// out what comes into view. Reports the 99th percentile of the frames.
+void BM_ScrollThroughTheMegabyteMessage(benchmark::State& state) {
+    const QList<ReadingMessage> messages = conversationEndingInAMegabyte(0);
+    std::vector<double> frames;
+    for (auto _ : state) {
+        const std::unique_ptr<ReadingConversationView> view = shownConversation(messages);
+        paintFrame(*view);
+        scrollToTheTop(*view, frames);
+    }
+    reportFrames(state, frames);
+}
+BENCHMARK(BM_ScrollThroughTheMegabyteMessage)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A 1 MB message parsed, rendered inline and measured (its texts estimated until a view reaches
+// them), then measured again at the same width.
 void BM_OneMegabyteMessage(benchmark::State& state) {
-    QString paragraph = QStringLiteral("Words with `code` and **strong** and a /srv/path.c here. ");
-    QString base;
-    while (base.size() < (1 << 20))
-        base += paragraph + (base.size() % 4000 < 60 ? QStringLiteral("\n\n") : QString());
     int round = 0;
     double again = 0;
     for (auto _ : state) {
-        const QString text = base + QString::number(++round);
+        state.PauseTiming();
+        const QString text = megabyteText(++round);
+        state.ResumeTiming();
         MarkdownMessage message(text, true, 15, 4, {});
         benchmark::DoNotOptimize(message.heightForWidth(layoutWidth));
         QElapsedTimer clock;

@@ -54,6 +54,41 @@ ReadingMarkdown::NumberedParts markdownListItemParts(const QString& item, bool n
     return ReadingMarkdown::numberedDisplayParts(item);
 }
 
+qreal layOutDeferred(QWidget& widget, int width, qreal top, qreal bottom, qreal above);
+
+// The column's children whose part [top, bottom) is in view, from the heights they give now.
+qreal layOutColumn(const QLayout& column, int width, qreal top, qreal bottom, qreal above) {
+    const QMargins margins = column.contentsMargins();
+    const int inner = width - margins.left() - margins.right();
+    qreal y = margins.top();
+    qreal growth = 0;
+    for (int i = 0; i < column.count(); ++i) {
+        QWidget* const child = column.itemAt(i)->widget();
+        if (!child || child->isHidden())
+            continue;
+        const int height =
+            child->hasHeightForWidth() ? child->heightForWidth(inner) : child->sizeHint().height();
+        if (y < bottom && y + height > top)
+            growth += layOutDeferred(*child, inner, top - y, bottom - y, above - y);
+        y += height + column.spacing();
+    }
+    return growth;
+}
+
+// Lays out the deferred texts of a block, through its columns; returns how much those wholly
+// above `above` grew.
+qreal layOutDeferred(QWidget& widget, int width, qreal top, qreal bottom, qreal above) {
+    if (auto* const text = qobject_cast<MarkdownTextBlock*>(&widget)) {
+        if (!text->isDeferred())
+            return 0;
+        const int before = text->heightForWidth(width);
+        text->layOut(width);
+        return before <= above ? text->heightForWidth(width) - before : 0;
+    }
+    const auto* const column = qobject_cast<const QVBoxLayout*>(widget.layout());
+    return column ? layOutColumn(*column, width, top, bottom, above) : 0;
+}
+
 } // namespace
 
 size_t qHash(const MarkdownMessage::InlineRenderKey& key, size_t seed) {
@@ -92,8 +127,8 @@ MarkdownMessage::Inline MarkdownMessage::inlineText(const QString& text, bool is
 MarkdownMessage::MarkdownMessage(const QString& text, bool isLight, qreal bodySize,
                                  qreal bodyLineSpacing, MarkdownTextBlock::LinkHandler onLink,
                                  QWidget* parent)
-    : QWidget(parent), m_isLight(isLight), m_bodySize(bodySize),
-      m_bodyLineSpacing(bodyLineSpacing), m_onLink(std::move(onLink)) {
+    : QWidget(parent), m_isLight(isLight), m_deferLayout(text.size() >= deferredLayoutLength),
+      m_bodySize(bodySize), m_bodyLineSpacing(bodyLineSpacing), m_onLink(std::move(onLink)) {
     setObjectName(QStringLiteral("markdownMessage"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -107,6 +142,16 @@ int MarkdownMessage::heightForWidth(int width) const {
     return std::max(0, layout()->totalHeightForWidth(width));
 }
 
+qreal MarkdownMessage::layOutRange(int width, qreal top, qreal bottom, qreal above) {
+    return m_deferLayout ? layOutColumn(*layout(), width, top, bottom, above) : 0;
+}
+
+MarkdownTextBlock* MarkdownMessage::deferred(MarkdownTextBlock* block) const {
+    if (m_deferLayout)
+        block->deferLayout();
+    return block;
+}
+
 MarkdownTextBlock* MarkdownMessage::textBlock(const QString& text, const QFont& font,
                                               qreal lineSpacing, const QString& marker,
                                               QWidget* parent) {
@@ -116,11 +161,14 @@ MarkdownTextBlock* MarkdownMessage::textBlock(const QString& text, const QFont& 
 }
 
 std::optional<int> MarkdownMessage::measure(const QString& text, const Look& look, int width) {
+    const bool estimated = text.size() >= deferredLayoutLength;
     const auto textHeight = [&](const QString& source, const QFont& font, qreal lineSpacing,
                                 const QString& marker) {
-        return MarkdownTextBlock::measure(*inlineText(source, look.isLight),
-                                          markdownStyle(font, lineSpacing, marker, look.isLight),
-                                          width);
+        const Inline rendered = inlineText(source, look.isLight);
+        const MarkdownTextBlock::Style style =
+            markdownStyle(font, lineSpacing, marker, look.isLight);
+        return estimated ? MarkdownTextBlock::expectedHeight(*rendered, style, width)
+                         : MarkdownTextBlock::measure(*rendered, style, width);
     };
     using Kind = ReadingMarkdownBlock::Kind;
     int height = 0;
@@ -166,7 +214,7 @@ QWidget* MarkdownMessage::blockView(const ReadingMarkdownBlock& block) {
         auto* const column = markdownColumn(heading, 0);
         column->setContentsMargins(0, markdownHeadingTop, 0, 0);
         column->addWidget(
-            textBlock(block.text(), markdownHeadingFont(block.level()), 0, {}, heading));
+            deferred(textBlock(block.text(), markdownHeadingFont(block.level()), 0, {}, heading)));
         heading->setObjectName(QStringLiteral("heading%1").arg(block.level()));
         return heading;
     }
@@ -188,7 +236,8 @@ QWidget* MarkdownMessage::blockView(const ReadingMarkdownBlock& block) {
     case Kind::paragraph:
         break;
     }
-    return textBlock(block.text(), markdownParagraphFont(m_bodySize), m_bodyLineSpacing, {}, this);
+    return deferred(
+        textBlock(block.text(), markdownParagraphFont(m_bodySize), m_bodyLineSpacing, {}, this));
 }
 
 QWidget* MarkdownMessage::listView(const QStringList& items, bool numbered) {
@@ -198,7 +247,8 @@ QWidget* MarkdownMessage::listView(const QStringList& items, bool numbered) {
     const QFont prose = BriefFont::prose(m_bodySize, QFont::Normal);
     for (const QString& item : items) {
         const ReadingMarkdown::NumberedParts parts = markdownListItemParts(item, numbered);
-        column->addWidget(textBlock(parts.text, prose, m_bodyLineSpacing, parts.marker, list));
+        column->addWidget(
+            deferred(textBlock(parts.text, prose, m_bodyLineSpacing, parts.marker, list)));
     }
     return list;
 }

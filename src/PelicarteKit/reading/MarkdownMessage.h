@@ -34,6 +34,9 @@ public:
     };
 
     static constexpr int cacheCapacity = 200;
+    // From this length on, a text's headings, paragraphs and list items carry estimated heights
+    // until the view reaches them.
+    static constexpr qsizetype deferredLayoutLength = 1 << 15;
 
     MarkdownMessage(const QString& text, bool isLight, qreal bodySize, qreal bodyLineSpacing,
                     MarkdownTextBlock::LinkHandler onLink, QWidget* parent = nullptr);
@@ -45,20 +48,25 @@ public:
     static LRUCache<QString, Blocks>& blockParseCache();
     static LRUCache<InlineRenderKey, Inline>& inlineRenderCache();
 
-    // The height the text's blocks take at a width, laid out without widgets; none for a text
-    // with a table, which only its widget measures.
+    // The height the text's blocks take at a width, laid out without widgets (estimated where a
+    // long text defers them); none for a text with a table, which only its widget measures.
     static std::optional<int> measure(const QString& text, const Look& look, int width);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    // Lays out the deferred texts within [top, bottom) of the message at a width; returns how
+    // much the texts that lay wholly above `above` grew, so a view can keep its place.
+    qreal layOutRange(int width, qreal top, qreal bottom, qreal above);
 
 private:
     QWidget* blockView(const ReadingMarkdownBlock& block);
     QWidget* listView(const QStringList& items, bool numbered);
     MarkdownTextBlock* textBlock(const QString& text, const QFont& font, qreal lineSpacing,
                                  const QString& marker, QWidget* parent);
+    MarkdownTextBlock* deferred(MarkdownTextBlock* block) const;
 
     bool m_isLight;
+    bool m_deferLayout;
     qreal m_bodySize;
     qreal m_bodyLineSpacing;
     MarkdownTextBlock::LinkHandler m_onLink;

@@ -1,12 +1,17 @@
 #include "PelicarteKit/reading/MarkdownTextBlock.h"
 
+#include "PelicarteCore/model/LRUCache.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStringTokenizer>
 #include <QTextLine>
 
 #include <cmath>
@@ -24,6 +29,47 @@ bool changesOnlyColour(const QTextCharFormat& format) {
          {QTextFormat::ForegroundBrush, QTextFormat::IsAnchor, QTextFormat::AnchorHref})
         colourOnly += format.hasProperty(property);
     return format.propertyCount() == colourOnly;
+}
+
+// A text is known by its length and hash, not kept: a long message's paragraphs would otherwise
+// stay in memory as long as their heights do. Two texts that share both at worst start from the
+// other's height, which laying them out corrects.
+struct LaidOutKey {
+    qsizetype length = 0;
+    size_t text = 0;
+    QString font;
+    qreal lineSpacing = 0;
+    QString marker;
+    int width = 0;
+    bool operator==(const LaidOutKey&) const = default;
+};
+
+size_t qHash(const LaidOutKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.length, key.text, key.font, key.lineSpacing, key.marker, key.width);
+}
+
+LaidOutKey laidOutKey(const InlineText& text, const MarkdownTextBlock::Style& style, int width) {
+    return {text.text.size(),  qHash(text.text), style.font.key(),
+            style.lineSpacing, style.marker,     width};
+}
+
+// The heights deferred blocks were laid out to, for the blocks of the same texts made later.
+LRUCache<LaidOutKey, int>& laidOutHeights() {
+    static LRUCache<LaidOutKey, int> heights(4096);
+    return heights;
+}
+
+// The mean advance of a character of running prose in a font, measured once per font.
+qreal averageAdvance(const QFont& font) {
+    static QHash<QString, qreal> advances;
+    const QString key = font.key();
+    if (const auto found = advances.constFind(key); found != advances.cend())
+        return *found;
+    static const QString sample = QStringLiteral(
+        "The quick brown fox jumps over the lazy dog, then 0123456789 (more words).");
+    const qreal advance = QFontMetricsF(font).horizontalAdvance(sample) / qreal(sample.size());
+    advances.insert(key, advance);
+    return advance;
 }
 
 } // namespace
@@ -62,6 +108,14 @@ MarkdownTextBlock::prepare(QTextLayout& layout, const InlineText& text, const St
     return colourRuns;
 }
 
+void MarkdownTextBlock::deferLayout() {
+    m_deferred = true;
+    // A deferred text is shaped only when it comes into view, so its link colours are shaped
+    // with it: painted over the text, every run would be clipped against the others each frame.
+    m_layout.setFormats(m_text->formats);
+    m_colourRuns.clear();
+}
+
 qreal MarkdownTextBlock::markerIndent(const Style& style) {
     if (style.marker.isEmpty())
         return 0;
@@ -97,15 +151,61 @@ int MarkdownTextBlock::measure(const InlineText& text, const Style& style, int w
     return int(std::ceil(layOutLines(layout, text, style, width)));
 }
 
+int MarkdownTextBlock::estimate(const InlineText& text, const Style& style, int width) {
+    const QFontMetricsF metrics(style.font);
+    const qreal advance = averageAdvance(style.font);
+    // Lines break at words, so a wrapped line holds a few characters less than fit.
+    const qreal perLine = std::max<qreal>(1, (width - markerIndent(style)) / advance - 4);
+    qsizetype lines = 0;
+    for (const QStringView line : qTokenize(text.text, QLatin1Char('\n')))
+        lines += std::max<qsizetype>(1, qsizetype(std::ceil(qreal(line.size()) / perLine)));
+    return int(std::ceil(qreal(lines) * metrics.height() + qreal(lines - 1) * style.lineSpacing));
+}
+
+int MarkdownTextBlock::expectedHeight(const InlineText& text, const Style& style, int width) {
+    if (const std::optional<int> laidOut = laidOutHeights().value(laidOutKey(text, style, width)))
+        return *laidOut;
+    return estimate(text, style, width);
+}
+
+void MarkdownTextBlock::layOut(int width) {
+    if (isLaidOutAt(width))
+        return;
+    const int before = heightForWidth(width);
+    layoutAt(width);
+    if (heightForWidth(width) != before)
+        forgetCachedHeights();
+}
+
+// Layouts keep the heights they were given; each one from here to the top of the tree forgets
+// them now, so the row's height is right before the next event turn.
+void MarkdownTextBlock::forgetCachedHeights() {
+    for (QWidget* widget = this; widget->parentWidget() && widget->parentWidget()->layout();
+         widget = widget->parentWidget()) {
+        widget->updateGeometry();
+        widget->parentWidget()->layout()->invalidate();
+    }
+}
+
 qreal MarkdownTextBlock::layoutAt(qreal width) const {
     if (width == m_laidOutWidth)
         return m_height;
     m_height = layOutLines(m_layout, *m_text, m_style, width);
     m_laidOutWidth = width;
+    if (m_deferred)
+        laidOutHeights().setValue(int(std::ceil(m_height)),
+                                  laidOutKey(*m_text, m_style, int(width)));
     return m_height;
 }
 
 int MarkdownTextBlock::heightForWidth(int width) const {
+    if (m_deferred && !isLaidOutAt(width)) {
+        if (m_estimatedWidth != width) {
+            m_estimate = expectedHeight(*m_text, m_style, width);
+            m_estimatedWidth = width;
+        }
+        return m_estimate;
+    }
     return int(std::ceil(layoutAt(width)));
 }
 
@@ -120,11 +220,12 @@ QSize MarkdownTextBlock::sizeHint() const {
 
 void MarkdownTextBlock::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    layoutAt(width());
+    if (!m_deferred)
+        layoutAt(width());
 }
 
-void MarkdownTextBlock::paintEvent(QPaintEvent*) {
-    layoutAt(width());
+void MarkdownTextBlock::paintEvent(QPaintEvent* event) {
+    layOut(width());
     QPainter painter(this);
     painter.setPen(m_style.colour);
     if (!m_style.marker.isEmpty() && m_layout.lineCount() > 0) {
@@ -134,7 +235,7 @@ void MarkdownTextBlock::paintEvent(QPaintEvent*) {
         painter.drawText(QPointF(0, m_layout.lineAt(0).ascent()), m_style.marker);
         painter.restore();
     }
-    m_layout.draw(&painter, QPointF(0, 0), paintedRuns());
+    m_layout.draw(&painter, QPointF(0, 0), paintedRuns(), QRectF(event->rect()));
 }
 
 // The colour runs, then the selection and the focused link over them: the later ones win.
@@ -150,8 +251,8 @@ QList<QTextLayout::FormatRange> MarkdownTextBlock::paintedRuns() const {
     if (hasFocus() && m_focusedLink >= 0 && m_focusedLink < m_text->links.size()) {
         const InlineText::Link& link = m_text->links[m_focusedLink];
         QTextCharFormat focused;
-        for (const QTextLayout::FormatRange& run : m_colourRuns)
-            if (run.start == link.start)
+        for (const QTextLayout::FormatRange& run : m_text->formats)
+            if (run.start == link.start && changesOnlyColour(run.format))
                 focused = run.format;
         focused.setBackground(palette().brush(QPalette::Highlight).color().lighter(160));
         runs.append({link.start, link.length, focused});
@@ -159,8 +260,8 @@ QList<QTextLayout::FormatRange> MarkdownTextBlock::paintedRuns() const {
     return runs;
 }
 
-int MarkdownTextBlock::positionAt(QPointF point) const {
-    layoutAt(width());
+int MarkdownTextBlock::positionAt(QPointF point) {
+    layOut(width());
     for (int i = 0; i < m_layout.lineCount(); ++i) {
         const QTextLine line = m_layout.lineAt(i);
         if (point.y() < line.y() + line.height() || i == m_layout.lineCount() - 1)

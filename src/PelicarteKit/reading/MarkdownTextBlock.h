@@ -41,6 +41,18 @@ public:
     static qreal markerIndent(const Style& style);
     // The height the block takes at a width, laid out without a widget.
     static int measure(const InlineText& text, const Style& style, int width);
+    // The height a deferred block of the text was laid out to at a width before, or else the
+    // estimate: a message built again takes the heights it had.
+    static int expectedHeight(const InlineText& text, const Style& style, int width);
+
+    // From now on the block gives its estimated height at a width until it is laid out there:
+    // a long message shapes only the texts that come into view.
+    void deferLayout();
+    bool isDeferred() const { return m_deferred; }
+    bool isLaidOutAt(int width) const { return m_laidOutWidth == width; }
+    // Lays the text out at a width; when that changes its height, the layouts above it learn
+    // at once.
+    void layOut(int width);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -56,12 +68,16 @@ protected:
 private:
     // Lays the text out at a width, once per width.
     qreal layoutAt(qreal width) const;
+    void forgetCachedHeights();
+    // The height the block would take at a width, from its character counts and the font's
+    // average advance, without shaping a glyph.
+    static int estimate(const InlineText& text, const Style& style, int width);
     // Gives a layout the text and the formats that shape it; returns the colour runs.
     static QList<QTextLayout::FormatRange> prepare(QTextLayout& layout, const InlineText& text,
                                                    const Style& style);
     static qreal layOutLines(QTextLayout& layout, const InlineText& text, const Style& style,
                              qreal width);
-    int positionAt(QPointF point) const;
+    int positionAt(QPointF point);
     void openLink(const InlineText::Link& link);
     QList<QTextLayout::FormatRange> paintedRuns() const;
 
@@ -74,6 +90,9 @@ private:
     QList<QTextLayout::FormatRange> m_colourRuns;
     mutable qreal m_laidOutWidth = -1;
     mutable qreal m_height = 0;
+    bool m_deferred = false;
+    mutable int m_estimatedWidth = -1;
+    mutable int m_estimate = 0;
     int m_anchor = -1;
     int m_cursor = -1;
     int m_pressPosition = -1;

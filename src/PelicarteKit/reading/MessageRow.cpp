@@ -157,6 +157,7 @@ void MessageRow::releaseContent() {
     m_content->setParent(nullptr);
     m_content->deleteLater();
     m_content = nullptr;
+    m_text = nullptr;
 }
 
 QWidget* MessageRow::makeContent() {
@@ -167,9 +168,11 @@ QWidget* MessageRow::makeContent() {
     if (!m_inputs.groupedWithPrevious)
         column->addWidget(header());
     const MarkdownMessage::Look look = rowTextLook(m_inputs.isLight);
-    if (!message.text.isEmpty())
-        column->addWidget(new MarkdownMessage(message.text, look.isLight, look.bodySize,
-                                              look.bodyLineSpacing, m_inputs.onLink, content));
+    if (!message.text.isEmpty()) {
+        m_text = new MarkdownMessage(message.text, look.isLight, look.bodySize,
+                                     look.bodyLineSpacing, m_inputs.onLink, content);
+        column->addWidget(m_text);
+    }
     if (!message.images.isEmpty())
         column->addWidget(images());
     if (!message.reasoning.isEmpty())
@@ -200,6 +203,14 @@ QString MessageRow::toolActivityAccessibilityLabel() const {
 int MessageRow::heightForWidth(int width) const {
     const int height = layout()->totalHeightForWidth(width);
     return height >= 0 ? height : layout()->totalSizeHint().height();
+}
+
+qreal MessageRow::layOutRange(int width, qreal top, qreal bottom, qreal above) {
+    if (!m_text)
+        return 0;
+    const int offset =
+        textTop(m_inputs.groupedWithPrevious, m_inputs.message.timestamp.has_value());
+    return m_text->layOutRange(contentWidth(width), top - offset, bottom - offset, above - offset);
 }
 
 QWidget* MessageRow::header() {
@@ -241,18 +252,26 @@ int MessageRow::headerHeight(bool hasTime) {
     return hasTime ? withTime : withoutTime;
 }
 
+int MessageRow::contentWidth(int width) {
+    return width - 2 * rowSidePadding - gutterWidth - rowGutterSpacing;
+}
+
+int MessageRow::textTop(bool grouped, bool hasTime) {
+    return grouped ? groupedTopPadding : turnTopPadding + headerHeight(hasTime) + rowColumnSpacing;
+}
+
 std::optional<int> MessageRow::measure(const ReadingMessage& message, const Shape& shape,
                                        int width) {
     if (!message.images.isEmpty())
         return std::nullopt;
-    const int contentWidth = width - 2 * rowSidePadding - gutterWidth - rowGutterSpacing;
-    const int railedWidth = contentWidth - rowRailIndent;
+    const int textWidth = contentWidth(width);
+    const int railedWidth = textWidth - rowRailIndent;
     const MarkdownMessage::Look look = rowTextLook(shape.isLight);
     QList<int> children;
     if (!shape.grouped)
         children.append(headerHeight(message.timestamp.has_value()));
     if (!message.text.isEmpty()) {
-        const std::optional<int> text = MarkdownMessage::measure(message.text, look, contentWidth);
+        const std::optional<int> text = MarkdownMessage::measure(message.text, look, textWidth);
         if (!text)
             return std::nullopt;
         children.append(*text);

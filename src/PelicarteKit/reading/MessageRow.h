@@ -14,6 +14,8 @@ class QVBoxLayout;
 
 namespace pelicarte {
 
+class MarkdownMessage;
+
 // One message of the readable conversation: a 36-point gutter with the speaker's avatar (or,
 // for a grouped row under the pointer, its time), and a column with the header, the markdown
 // text, the images and the collapsible reasoning and tool activity. User rows are tinted and
@@ -68,6 +70,9 @@ public:
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    // Lays out the deferred texts of a long message within [top, bottom) of the row at a width;
+    // returns how much the part of the row above `above` grew.
+    qreal layOutRange(int width, qreal top, qreal bottom, qreal above);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -81,6 +86,9 @@ private:
     static QWidget* makeHeader(const QString& speaker, const std::optional<QString>& time,
                                bool isLight, QWidget* parent);
     static int headerHeight(bool hasTime);
+    static int contentWidth(int width);
+    // Where the message text starts in the row.
+    static int textTop(bool grouped, bool hasTime);
     QWidget* images();
     QWidget* reasoningThread();
     QWidget* toolActivityAffordance();
@@ -92,6 +100,7 @@ private:
     Inputs m_inputs;
     bool m_hovering = false;
     QWidget* m_content = nullptr;
+    MarkdownMessage* m_text = nullptr;
 };
 
 } // namespace pelicarte

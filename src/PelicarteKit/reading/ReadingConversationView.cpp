@@ -318,9 +318,10 @@ void ReadingConversationView::restoreAnchor(const Anchor& anchor) {
         }
 }
 
-// Builds and measures the rows within one viewport of the visible area, pass after pass until
-// no estimate is left there; the row at the top of the view stays where it is on screen.
-qsizetype ReadingConversationView::buildRowsInRange() {
+// Builds and measures the rows within one viewport of the visible area, and lays out the texts
+// of long messages there, pass after pass until no estimate is left there; the row at the top of
+// the view stays where it is on screen, and so does the text at the top when one above it grew.
+qsizetype ReadingConversationView::buildRowsInRange(Anchor& anchor) {
     qsizetype measured = 0;
     const qreal scroll = verticalScrollBar()->value();
     const qreal from = scroll - viewport()->height();
@@ -333,20 +334,22 @@ qsizetype ReadingConversationView::buildRowsInRange() {
                 dropRow(row);
             continue;
         }
-        const bool made = !row.widget;
-        if (made)
+        if (!row.widget)
             row.widget = builtRow(i);
         if (!knownHeight(i)) {
             measure(i, *row.widget);
             ++measured;
-        } else if (made) {
-            // A row measured from its message lays itself out now anyway: its own height wins.
-            const MessageRowLayout::Key key = layoutKey(i);
-            if (const qreal own = row.widget->heightForWidth(key.width); own != *row.known) {
-                m_layout.remember(key, own);
-                row.known = own;
-                ++measured;
-            }
+        }
+        const MessageRowLayout::Key key = layoutKey(i);
+        const qreal grown =
+            row.widget->layOutRange(key.width, from - row.top, to - row.top, anchor.offset);
+        if (row.key == anchor.rowKey)
+            anchor.offset += grown;
+        // A row measured from its message lays itself out anyway: its own height wins.
+        if (const qreal own = row.widget->heightForWidth(key.width); own != *row.known) {
+            m_layout.remember(key, own);
+            row.known = own;
+            ++measured;
         }
     }
     return measured;
@@ -356,12 +359,12 @@ void ReadingConversationView::relayout(std::optional<Anchor> given) {
     if (m_inRelayout)
         return;
     const QScopedValueRollback guard(m_inRelayout, true);
-    const Anchor anchor = given ? *given : currentAnchor();
+    Anchor anchor = given ? *given : currentAnchor();
     for (int pass = 0; pass < 4; ++pass) {
         placeOffsets();
         syncScrollRange();
         restoreAnchor(anchor);
-        if (buildRowsInRange() == 0)
+        if (buildRowsInRange(anchor) == 0)
             break;
     }
     placeOffsets();

@@ -110,7 +110,7 @@ private:
 
     Anchor currentAnchor() const;
     void restoreAnchor(const Anchor& anchor);
-    qsizetype buildRowsInRange();
+    qsizetype buildRowsInRange(Anchor& anchor);
     void keepUnchangedRows(QHash<QString, Row>& built);
     FocusedControl focusedControl() const;
     void restoreFocus(const FocusedControl& focused);

@@ -2,6 +2,7 @@
 #include "PelicarteKit/reading/MarkdownMessage.h"
 #include "PelicarteKit/reading/MarkdownTableView.h"
 #include "PelicarteKit/reading/MarkdownTextBlock.h"
+#include "PelicarteKit/reading/ReadingFramedBlock.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -137,6 +138,83 @@ TEST(MarkdownMessageGuiTest, LinksPaintedOverTheTextLookAsIfLaidOutWithIt) {
         painted.fill(Qt::transparent);
         block.render(&painted, {}, {}, QWidget::DrawChildren);
         EXPECT_EQ(painted, laidOutWithEveryFormat(*text, style, block.size())) << isLight;
+    }
+}
+
+// A long text gives estimated heights until its texts are laid out; then each takes the height
+// it measures to on its own, and a message made again from the text starts from those.
+TEST(MarkdownMessageGuiTest, ALongTextEstimatesUntilLaidOutAndKeepsWhatItLearnt) {
+    QStringList paragraphs;
+    QString text;
+    for (int i = 0; text.size() < MarkdownMessage::deferredLayoutLength; ++i) {
+        paragraphs.append(QStringLiteral("Part %1 of a long answer: ").arg(i) +
+                          QStringLiteral("see /srv/app/main.c and `code` or **strong** words. ")
+                              .repeated(1 + i % 17));
+        text += paragraphs.last() + QStringLiteral("\n\n");
+    }
+    const MarkdownMessage::Look look{true, 15, 4};
+    MarkdownMessage first(text, true, 15, 4, {});
+    const int estimated = first.heightForWidth(500);
+    EXPECT_EQ(MarkdownMessage::measure(text, look, 500), estimated);
+    const QList<MarkdownTextBlock*> texts = first.findChildren<MarkdownTextBlock*>();
+    ASSERT_EQ(texts.size(), paragraphs.size());
+    EXPECT_FALSE(texts[0]->isLaidOutAt(500));
+
+    // Only the first text lies in [0, 1); all of its growth lies above a point past it.
+    const qreal grown = first.layOutRange(500, 0, 1, estimated);
+    EXPECT_TRUE(texts[0]->isLaidOutAt(500));
+    EXPECT_FALSE(texts[1]->isLaidOutAt(500));
+    EXPECT_EQ(grown, first.heightForWidth(500) - estimated);
+    EXPECT_EQ(first.layOutRange(500, 0, first.heightForWidth(500), 0), 0)
+        << "nothing lies wholly above the top";
+
+    int exact = 0;
+    for (const QString& paragraph : paragraphs)
+        exact += *MarkdownMessage::measure(paragraph, look, 500);
+    exact += 6 * int(paragraphs.size() - 1);
+    EXPECT_EQ(first.heightForWidth(500), exact);
+    EXPECT_NE(estimated, exact);
+    const MarkdownMessage again(text, true, 15, 4, {});
+    EXPECT_EQ(again.heightForWidth(500), exact);
+    EXPECT_EQ(MarkdownMessage::measure(text, look, 500), exact);
+}
+
+// Framed blocks are drawn from a picture kept per size and colours; each looks as if drawn afresh.
+TEST(MarkdownMessageGuiTest, AKeptFrameLooksDrawnAfresh) {
+    const QRect box(0, 0, 300, 120);
+    const QColor border = ReadingFramedBlock::blockBorder(true);
+    for (const QColor& fill :
+         {ReadingFramedBlock::codeFill(true), ReadingFramedBlock::codeFill(true, 0.6),
+          ReadingFramedBlock::codeFill(false)}) {
+        const auto painted = [&](const std::function<void(QPainter&)>& draw) {
+            QImage image(box.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            draw(painter);
+            return image;
+        };
+        const auto kept = [&](QPainter& painter) {
+            ReadingFramedBlock::paint(painter, box, fill, border);
+        };
+        painted(kept);
+        const QImage fromPicture = painted(kept);
+        const QImage afresh = painted([&](QPainter& painter) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(border, 1));
+            painter.setBrush(fill);
+            painter.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5),
+                                    ReadingFramedBlock::cornerRadius,
+                                    ReadingFramedBlock::cornerRadius);
+        });
+        int worst = 0;
+        for (int y = 0; y < box.height(); ++y)
+            for (int x = 0; x < box.width(); ++x) {
+                const QColor a = fromPicture.pixelColor(x, y);
+                const QColor b = afresh.pixelColor(x, y);
+                worst = std::max({worst, std::abs(a.red() - b.red()),
+                                  std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+            }
+        EXPECT_LE(worst, 2) << fill.name(QColor::HexArgb).toStdString();
     }
 }
 

@@ -1,3 +1,4 @@
+#include "PelicarteKit/reading/MarkdownMessage.h"
 #include "PelicarteKit/reading/MarkdownTextBlock.h"
 #include "PelicarteKit/reading/MessageRow.h"
 #include "PelicarteKit/reading/ReadingConversationView.h"
@@ -11,6 +12,7 @@
 #include "support/SuiteWindowManager.h"
 
 #include <QBuffer>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -56,6 +58,18 @@ QList<ReadingMessage> generatedConversation(int count) {
         messages.append(message(i % 3 == 0 ? ReadingRole::user : ReadingRole::assistant, text, i));
     }
     return messages;
+}
+
+// Paragraphs of about 3,400 characters, each numbered, up to about `length` characters.
+QString longAnswer(qsizetype length) {
+    QString text;
+    for (int paragraph = 0; text.size() < length; ++paragraph) {
+        text += QStringLiteral("Paragraph %1 opens here.").arg(paragraph);
+        for (int i = 0; i < 60; ++i)
+            text += QStringLiteral(" Words with `code`, **strong** and /srv/app/main.c here.");
+        text += QStringLiteral("\n\n");
+    }
+    return text + QStringLiteral("The very last words.");
 }
 
 class ReadingConversationGuiTest : public ::testing::Test {
@@ -105,6 +119,33 @@ protected:
         }
     }
 
+    // A few short messages, then an answer of about 1 MB.
+    void showLongAnswer() {
+        QList<ReadingMessage> messages = generatedConversation(6);
+        messages.append(message(ReadingRole::assistant, longAnswer(1 << 20), 6));
+        show(messages);
+        view->scrollToTail(false);
+    }
+
+    // The running texts of the long answer, in reading order.
+    QList<MarkdownTextBlock*> answerTexts() const {
+        MessageRow* const row = view->rowWidget(view->rowCount() - 1);
+        return row ? row->findChildren<MarkdownTextBlock*>() : QList<MarkdownTextBlock*>();
+    }
+
+    // Where a text sits, in the viewport's coordinates.
+    QRect inViewport(const QWidget& text) const {
+        return {text.mapTo(view->viewport(), QPoint(0, 0)), text.size()};
+    }
+
+    // The first text of the long answer that shows in the viewport, or none.
+    MarkdownTextBlock* firstAnswerTextInView() const {
+        for (MarkdownTextBlock* const text : answerTexts())
+            if (inViewport(*text).bottom() >= 0)
+                return text;
+        return nullptr;
+    }
+
     QImage screenshot(const QString& name) {
         QTest::qWait(50);
         const QImage shot = window.grab().toImage();
@@ -138,6 +179,10 @@ TEST(MessageRowMeasureGuiTest, TheNumbersMatchTheRowsOwnLayout) {
     untimed.timestamp.reset();
     ReadingMessage talkative = thinking;
     talkative.text = QStringLiteral("# Done\n\nSee https://example.org and /srv/app/main.c.");
+    // Long enough that its texts carry estimates until the view reaches them.
+    const ReadingMessage lengthy =
+        message(ReadingRole::assistant, QStringLiteral("# Long\n\n- an item\n\n") +
+                                            longAnswer(MarkdownMessage::deferredLayoutLength));
     const QList<ReadingMessage> messages{
         message(ReadingRole::user, QStringLiteral("short")),
         message(ReadingRole::assistant,
@@ -153,7 +198,8 @@ TEST(MessageRowMeasureGuiTest, TheNumbersMatchTheRowsOwnLayout) {
         message(ReadingRole::assistant, QStringLiteral("\n\n  \n")),
         thinking,
         untimed,
-        talkative};
+        talkative,
+        lengthy};
     for (const ReadingMessage& shown : messages)
         for (const int width : {320, 560, 800})
             for (const bool grouped : {false, true})
@@ -333,6 +379,114 @@ TEST_F(ReadingConversationGuiTest, KeysScrollAndHomeAndEndJump) {
     EXPECT_EQ(bar->value(), 0);
     QTest::keyClick(view, Qt::Key_Down);
     EXPECT_GT(bar->value(), 0);
+}
+
+// The view lays out only the texts of a long answer near what it shows; the rest carry
+// estimates, and every text it shows is laid out, at the end, the top and the middle.
+TEST_F(ReadingConversationGuiTest, ALongAnswerLaysOutOnlyWhatIsInViewAndItsEndIsReached) {
+    showLongAnswer();
+    const QList<MarkdownTextBlock*> texts = answerTexts();
+    ASSERT_GT(texts.size(), 250);
+    const auto laidOut = [&] {
+        return std::count_if(texts.begin(), texts.end(), [](const MarkdownTextBlock* text) {
+            return text->isLaidOutAt(text->width());
+        });
+    };
+    EXPECT_LT(laidOut(), 10);
+    MarkdownTextBlock* const last = texts.last();
+    EXPECT_TRUE(last->inlineText().text.endsWith(QStringLiteral("The very last words.")));
+    EXPECT_TRUE(last->isLaidOutAt(last->width()));
+    EXPECT_EQ(last->height(), last->heightForWidth(last->width()));
+    EXPECT_NEAR(inViewport(*last).bottom(), view->viewport()->height(), 40)
+        << "the end of the answer is at the foot of the view";
+    QScrollBar* const bar = view->verticalScrollBar();
+    const int answerTop = bar->value() + view->rowWidget(view->rowCount() - 1)->y();
+    for (const auto& [name, value] :
+         {std::pair{"long-end", bar->maximum()}, std::pair{"long-top", answerTop},
+          std::pair{"long-middle", bar->maximum() / 2}}) {
+        SCOPED_TRACE(name);
+        bar->setValue(value);
+        QCoreApplication::sendPostedEvents();
+        for (const MarkdownTextBlock* const text : texts)
+            if (inViewport(*text).intersects(view->viewport()->rect())) {
+                EXPECT_TRUE(text->isLaidOutAt(text->width()))
+                    << text->inlineText().text.left(30).toStdString();
+                EXPECT_EQ(text->height(), text->heightForWidth(text->width()));
+            }
+        screenshot(QString::fromLatin1(name));
+    }
+    EXPECT_LT(laidOut(), 30);
+}
+
+// Tab reaches the link of every paragraph of a long answer, laid out or not.
+TEST_F(ReadingConversationGuiTest, TheKeyboardReachesEveryTextOfALongAnswer) {
+    QString answer;
+    for (int i = 0; answer.size() < MarkdownMessage::deferredLayoutLength; ++i)
+        answer += QStringLiteral("Part %1 is in /srv/app/part%1.c and ").arg(i) +
+                  QStringLiteral("words that run on. ").repeated(150) + QStringLiteral("\n\n");
+    show({message(ReadingRole::user, QStringLiteral("Explain"), 0),
+          message(ReadingRole::assistant, answer, 1)});
+    view->scrollToTail(false);
+    const auto audit = testing::auditAccessibility(window);
+    EXPECT_TRUE(audit.passed()) << audit.report();
+    EXPECT_GT(audit.tabOrder.size(), 10);
+}
+
+// Wheel steps up through the middle of a long answer bring estimated texts into range above the
+// view; as they are laid out the text on screen moves by the step alone.
+TEST_F(ReadingConversationGuiTest, TextsLaidOutAboveTheViewKeepTheScreenStill) {
+    showLongAnswer();
+    QScrollBar* const bar = view->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    const int estimated = view->rowWidget(view->rowCount() - 1)->height();
+    bool corrected = false;
+    for (int step = 0; step < 40; ++step) {
+        MarkdownTextBlock* const shown = firstAnswerTextInView();
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(shown->isLaidOutAt(shown->width())) << "step " << step;
+        const int before = inViewport(*shown).top();
+        bar->setValue(bar->value() - 120);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(inViewport(*shown).top(), before + 120) << "step " << step;
+        corrected = corrected || view->rowWidget(view->rowCount() - 1)->height() != estimated;
+    }
+    EXPECT_TRUE(corrected) << "no estimate above the view was replaced";
+}
+
+// A long answer that grows while it is read is a new row; the paragraph on screen stays put.
+TEST_F(ReadingConversationGuiTest, AGrowingLongAnswerKeepsTheParagraphBeingRead) {
+    showLongAnswer();
+    QScrollBar* const bar = view->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    QCoreApplication::sendPostedEvents();
+    const MarkdownTextBlock* const before = firstAnswerTextInView();
+    ASSERT_TRUE(before);
+    const QString paragraph = before->inlineText().text;
+    const int top = inViewport(*before).top();
+    QList<ReadingMessage> grown = lastMessages;
+    grown.last().text += QStringLiteral(" And more.");
+    show(grown);
+    QCoreApplication::sendPostedEvents();
+    const MarkdownTextBlock* const after = firstAnswerTextInView();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->inlineText().text, paragraph);
+    EXPECT_EQ(inViewport(*after).top(), top);
+}
+
+// Select All and Copy in a text the view has not laid out take its exact text.
+TEST_F(ReadingConversationGuiTest, ATextNotLaidOutCopiesItsExactText) {
+    showLongAnswer();
+    const QList<MarkdownTextBlock*> texts = answerTexts();
+    ASSERT_GT(texts.size(), 100);
+    MarkdownTextBlock* const far = texts[100];
+    ASSERT_FALSE(far->isLaidOutAt(far->width()));
+    const QString paragraph = longAnswer(1 << 20).split(QStringLiteral("\n\n"))[100];
+    ASSERT_TRUE(paragraph.startsWith(QStringLiteral("Paragraph 100 ")));
+    QTest::keyClick(far, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(far, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(far->selectedText(),
+              QString(paragraph).remove(QLatin1Char('`')).remove(QStringLiteral("**")));
+    EXPECT_EQ(QApplication::clipboard()->text(), far->selectedText());
 }
 
 TEST_F(ReadingConversationGuiTest, TogglesOpenFromTheKeyboardAndKeepTheirFocus) {
