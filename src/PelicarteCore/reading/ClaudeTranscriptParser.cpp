@@ -1,6 +1,7 @@
 #include "PelicarteCore/reading/ClaudeTranscriptParser.h"
 
 #include "PelicarteCore/reading/ReadingJsonSkim.h"
+#include "PelicarteCore/reading/ReadingLineChunks.h"
 #include "PelicarteCore/reading/ReadingMessageBuilder.h"
 #include "PelicarteCore/reading/ReadingSkippedLines.h"
 #include "PelicarteCore/reading/ReadingToolDetailKeys.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 namespace pelicarte::ClaudeTranscriptParser {
 
@@ -569,94 +571,150 @@ struct ParseState {
     qint64 unrecognized = 0;
 };
 
-void readUserRecord(ParseState& state, const QJsonObject& record) {
+// What a record adds to the parse, worked out apart from the other records (on any thread) and
+// applied in transcript order.
+using ClaudeStep = std::function<void(ParseState&)>;
+
+void countUnrecognized(ParseState& state) {
+    ++state.unrecognized;
+}
+
+// The ids of the calls read so far in one chunk: most outputs follow their call closely.
+using ClaudeCalls = QSet<QString>;
+
+ClaudeStep userRecordStep(const QJsonObject& record, const ClaudeCalls& calls) {
     if (isTrue(record, "isMeta"_L1) || isTrue(record, "isCompactSummary"_L1))
-        return;
+        return {};
     const auto timestamp = parseTimestamp(record.value("timestamp"_L1));
-    if (auto prompt = userPromptAndImages(record)) {
-        state.builder.appendUser(prompt->text, timestamp, prompt->images);
-        return;
-    }
-    if (isUnrecognizedUserRecord(record))
-        ++state.unrecognized;
-    state.builder.foldPendingLeadIns();
+    if (auto prompt = userPromptAndImages(record))
+        return [prompt = std::move(*prompt), timestamp](ParseState& state) {
+            state.builder.appendUser(prompt.text, timestamp, prompt.images);
+        };
     const QList<QJsonObject> results = toolResultBlocks(record);
-    for (const QJsonObject& block : results)
-        state.builder.attachToolOutput(block.value("tool_use_id"_L1).toString(),
-                                       toolResultText(block));
-    state.builder.appendAssistantImages(toolResultImages(results), timestamp);
+    // An output without a call id pairs with no call.
+    QList<std::pair<QString, ReadingMessageBuilder::ToolOutput>> outputs;
+    for (const QJsonObject& block : results) {
+        const QString callId = block.value("tool_use_id"_L1).toString();
+        if (!callId.isEmpty())
+            outputs.append({callId, ReadingMessageBuilder::toolOutput(toolResultText(block),
+                                                                      calls.contains(callId))});
+    }
+    return [unrecognized = isUnrecognizedUserRecord(record), outputs,
+            images = toolResultImages(results), timestamp](ParseState& state) {
+        if (unrecognized)
+            countUnrecognized(state);
+        state.builder.foldPendingLeadIns();
+        for (const auto& [callId, output] : outputs)
+            state.builder.attachToolOutput(callId, output);
+        state.builder.appendAssistantImages(images, timestamp);
+    };
 }
 
-// Whether the block was one of the three kinds an assistant turn is read from.
-bool readAssistantBlock(ParseState& state, const QJsonObject& block,
-                        const ReadingMessageBuilder::Time& timestamp) {
+ClaudeStep assistantTextStep(const QString& written, const ReadingMessageBuilder::Time& timestamp) {
+    const QString text = cleanedAssistantText(written);
+    if (text.isEmpty())
+        return {};
+    return [text, timestamp](ParseState& state) {
+        state.builder.appendAssistantText(text, timestamp);
+    };
+}
+
+// Nothing unless the block is one of the three kinds an assistant turn is read from.
+std::optional<ClaudeStep> assistantBlockStep(const QJsonObject& block,
+                                             const ReadingMessageBuilder::Time& timestamp,
+                                             ClaudeCalls& calls) {
     const QString type = block.value("type"_L1).toString();
-    if (type == u"text") {
-        const QString text = cleanedAssistantText(block.value("text"_L1).toString());
-        if (!text.isEmpty())
-            state.builder.appendAssistantText(text, timestamp);
-        return true;
-    }
-    if (type == u"thinking") {
-        state.builder.appendReasoning(block.value("thinking"_L1).toString(), timestamp);
-        return true;
-    }
+    if (type == u"text")
+        return assistantTextStep(block.value("text"_L1).toString(), timestamp);
+    if (type == u"thinking")
+        return [thinking = block.value("thinking"_L1).toString(), timestamp](ParseState& state) {
+            state.builder.appendReasoning(thinking, timestamp);
+        };
     if (type == u"tool_use") {
-        state.builder.markToolCall(toolDescriptor(block), block.value("id"_L1).toString());
-        return true;
+        const QString callId = block.value("id"_L1).toString();
+        if (!callId.isEmpty())
+            calls.insert(callId);
+        return [call = toolDescriptor(block), callId](ParseState& state) {
+            state.builder.markToolCall(call, callId);
+        };
     }
-    return false;
+    return std::nullopt;
 }
 
-void readAssistantRecord(ParseState& state, const QJsonObject& record) {
+ClaudeStep assistantRecordStep(const QJsonObject& record, ClaudeCalls& calls) {
     const QJsonValue message = record.value("message"_L1);
-    if (!message.isObject()) {
-        ++state.unrecognized;
-        return;
-    }
+    if (!message.isObject())
+        return countUnrecognized;
     const auto timestamp = parseTimestamp(record.value("timestamp"_L1));
     const QJsonValue content = message.toObject().value("content"_L1);
-    if (content.isString()) {
-        const QString text = cleanedAssistantText(content.toString());
-        if (!text.isEmpty())
-            state.builder.appendAssistantText(text, timestamp);
-        return;
-    }
-    if (!content.isArray()) {
-        ++state.unrecognized;
-        return;
-    }
+    if (content.isString())
+        return assistantTextStep(content.toString(), timestamp);
+    if (!content.isArray())
+        return countUnrecognized;
     const QJsonArray blocks = content.toArray();
+    QList<ClaudeStep> steps;
     bool understood = false;
     for (const QJsonValue& item : blocks) {
-        if (item.isObject() && item.toObject().value("type"_L1).isString())
-            understood = readAssistantBlock(state, item.toObject(), timestamp) || understood;
+        if (!item.isObject() || !item.toObject().value("type"_L1).isString())
+            continue;
+        if (std::optional<ClaudeStep> step =
+                assistantBlockStep(item.toObject(), timestamp, calls)) {
+            understood = true;
+            if (*step)
+                steps.append(std::move(*step));
+        }
     }
-    if (!blocks.isEmpty() && !understood)
-        ++state.unrecognized;
+    return [steps, unrecognized = !blocks.isEmpty() && !understood](ParseState& state) {
+        for (const ClaudeStep& step : steps)
+            step(state);
+        if (unrecognized)
+            countUnrecognized(state);
+    };
 }
 
-template <typename Text> ParseDiagnostics parseRecords(Text text) {
-    ParseState state;
+struct ClaudeReadChunk {
+    QList<ClaudeStep> steps;
     int unreadable = 0;
-    forEachLine(text, [&](const auto& line) {
+};
+
+// Reads the records of a chunk of lines; pure, so chunks are read on several threads.
+template <typename Text> ClaudeReadChunk readChunk(Text lines) {
+    ClaudeReadChunk chunk;
+    ClaudeCalls calls;
+    forEachLine(lines, [&](const auto& line) {
         const std::optional<QByteArray> skimmed = line.skimmed();
         if (!skimmed)
             return true;
-        const auto record = readRecord(*skimmed);
+        const std::optional<QJsonObject> record = readRecord(*skimmed);
         if (!record) {
-            ++unreadable;
+            ++chunk.unreadable;
             return true;
         }
         if (isSidechain(*record))
             return true;
         const auto type = effectiveRecordType(*record);
+        ClaudeStep step;
         if (type && *type == u"user")
-            readUserRecord(state, *record);
+            step = userRecordStep(*record, calls);
         else if (type && *type == u"assistant")
-            readAssistantRecord(state, *record);
+            step = assistantRecordStep(*record, calls);
+        if (step)
+            chunk.steps.append(std::move(step));
         return true;
     });
+    return chunk;
+}
+
+template <typename Text> ParseDiagnostics parseRecords(Text text) {
+    ParseState state;
+    int unreadable = 0;
+    ReadingLineChunks::forEachChunk(
+        text, [](Text lines) { return readChunk(lines); },
+        [&](ClaudeReadChunk&& chunk) {
+            unreadable += chunk.unreadable;
+            for (const ClaudeStep& step : chunk.steps)
+                step(state);
+        });
     logSkippedTranscriptLines("Claude Code", unreadable);
     return {state.builder.finish(), state.unrecognized};
 }

@@ -27,6 +27,21 @@ QRegularExpression compiled(const char* pattern,
     return expression;
 }
 
+bool isAscii(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// The text in lower case; tool outputs are mostly ASCII, where the full case mapping gives the
+// same text at many times the cost.
+QString lowerCase(const QString& text) {
+    if (!isAscii(text))
+        return text.toLower();
+    QString out(text.size(), Qt::Uninitialized);
+    std::transform(text.begin(), text.end(), out.begin(),
+                   [](QChar c) { return c >= u'A' && c <= u'Z' ? QChar(c.unicode() | 0x20) : c; });
+    return out;
+}
+
 // Whether a credential name can end at an occurrence of "pass": a name is judged by its last
 // words, so "PASSED" in a test log is not one. A name runs over letters, digits, "_" and "-".
 bool mayNamePass(const QString& lowered) {
@@ -66,8 +81,8 @@ bool mayHoldSecret(const QString& text) {
             table[uchar(fragment.front().toLatin1())].append(fragment);
         return table;
     }();
-    const QString lowered = text.toLower();
-    const QStringView view(lowered);
+    const QString lowerText = lowerCase(text);
+    const QStringView view(lowerText);
     for (qsizetype i = 0; i < view.size(); ++i) {
         const char16_t unit = view[i].unicode();
         if (unit >= byFirst.size())
@@ -78,7 +93,7 @@ bool mayHoldSecret(const QString& text) {
                 view.sliced(i).startsWith(fragment))
                 return true;
     }
-    return mayNamePass(lowered);
+    return mayNamePass(lowerText);
 }
 
 char32_t firstScalar(QStringView character) {
@@ -94,9 +109,7 @@ char32_t firstScalar(QStringView character) {
 class ReadingSecretRedactor::Characters {
 public:
     explicit Characters(const QString& text) : m_text(text), m_boundary(text.size() + 1, false) {
-        const bool ascii =
-            std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-        if (ascii) {
+        if (isAscii(text)) {
             for (qsizetype i = 0; i <= text.size(); ++i)
                 m_boundary[i] =
                     i == 0 || i == text.size() || text[i - 1] != u'\r' || text[i] != u'\n';
