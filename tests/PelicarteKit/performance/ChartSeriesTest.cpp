@@ -77,4 +77,14 @@ TEST(ChartSegment, ManyPointsPerColumnKeepTheirExtremesAndTheSegmentsEnds) {
     EXPECT_EQ(segment.plotted(0, 999'000, 1000).size(), 1000) << "few points stay as they are";
 }
 
+// A point on a column's first moment belongs to that column, not to the one before.
+TEST(ChartSegment, AColumnStartsAtItsFirstMoment) {
+    ChartSegment segment{QStringLiteral("Total"), {}};
+    for (qint64 time = 0; time <= 10; ++time)
+        segment.points.append({time, time == 3 ? 50 : (time == 4 ? 60 : 0)});
+    // Three columns over ten milliseconds start at 0, 4 (3.33 up) and 7 (6.67 up).
+    EXPECT_EQ(segment.plotted(0, 10, 3),
+              (QList<QPointF>{{0, 0}, {3, 50}, {4, 60}, {5, 0}, {7, 0}, {10, 0}}));
+}
+
 } // namespace chart_series_test
