@@ -355,7 +355,6 @@ const std::array<QLatin1StringView, 2> claudeReadTypes = {"user"_L1, "assistant"
 struct TextLine {
     QStringView text;
     bool startsWithBrace() const { return text.startsWith(u'{'); }
-    bool containsQuotedTodoWrite() const { return text.contains(u"\"TodoWrite\""); }
     QByteArray utf8() const { return text.toUtf8(); }
     // Nothing for a record of a type the parse drops.
     std::optional<QByteArray> skimmed() const {
@@ -367,7 +366,6 @@ struct TextLine {
 struct BytesLine {
     QByteArrayView bytes;
     bool startsWithBrace() const { return bytes.startsWith('{'); }
-    bool containsQuotedTodoWrite() const { return bytes.contains("\"TodoWrite\""); }
     QByteArray utf8() const { return QByteArray::fromRawData(bytes.data(), bytes.size()); }
     // Nothing for a record of a type the parse drops.
     std::optional<QByteArray> skimmed() const {
@@ -376,37 +374,51 @@ struct BytesLine {
     }
 };
 
+// Calls `visit` with one line, trimmed, unless it is blank; false when `visit` says to stop.
+template <typename Visit> bool visitLine(QStringView line, Visit&& visit) {
+    const QStringView trimmed = ScreenText::fullyTrimmed(line);
+    return trimmed.isEmpty() || visit(TextLine{trimmed});
+}
+
+template <typename Visit> bool visitLine(QByteArrayView line, Visit&& visit) {
+    const QByteArrayView trimmed = line.trimmed();
+    if (trimmed.isEmpty())
+        return true;
+    // Only white space beyond ASCII needs the text form to be trimmed alike.
+    if (uchar(trimmed.front()) >= 0x80 || uchar(trimmed.back()) >= 0x80) {
+        const QString decoded = QString::fromUtf8(trimmed);
+        return visitLine(QStringView(decoded), visit);
+    }
+    return visit(BytesLine{trimmed});
+}
+
 // Calls `visit` for each line while it returns true.
-template <typename Visit> void forEachLine(QStringView text, Visit&& visit) {
+template <typename View, typename Visit> void forEachLine(View text, Visit&& visit) {
     for (qsizetype start = 0; start < text.size();) {
-        qsizetype end = text.indexOf(u'\n', start);
+        qsizetype end = text.indexOf('\n', start);
         if (end < 0)
             end = text.size();
-        const QStringView line = ScreenText::fullyTrimmed(text.sliced(start, end - start));
-        if (!line.isEmpty() && !visit(TextLine{line}))
+        if (!visitLine(text.sliced(start, end - start), visit))
             return;
         start = end + 1;
     }
 }
 
-template <typename Visit> void forEachLine(QByteArrayView utf8, Visit&& visit) {
-    for (qsizetype start = 0; start < utf8.size();) {
-        qsizetype end = utf8.indexOf('\n', start);
-        if (end < 0)
-            end = utf8.size();
-        const QByteArrayView line = utf8.sliced(start, end - start).trimmed();
-        start = end + 1;
-        if (line.isEmpty())
-            continue;
-        // Only white space beyond ASCII needs the text form to be trimmed alike.
-        if (uchar(line.front()) >= 0x80 || uchar(line.back()) >= 0x80) {
-            const QString decoded = QString::fromUtf8(line);
-            const QStringView trimmed = ScreenText::fullyTrimmed(decoded);
-            if (!trimmed.isEmpty() && !visit(TextLine{trimmed}))
-                return;
-        } else if (!visit(BytesLine{line})) {
+// As `forEachLine` for the lines that hold `needle`, from the last one back: a search of the
+// text for the needle, not a walk over every line.
+template <typename View, typename Needle, typename Visit>
+void forEachLineHoldingFromLast(View text, Needle needle, Visit&& visit) {
+    for (qsizetype before = text.size(); before > 0;) {
+        const qsizetype at = text.lastIndexOf(needle, before - 1);
+        if (at < 0)
             return;
-        }
+        const qsizetype start = text.lastIndexOf('\n', at) + 1;
+        qsizetype end = text.indexOf('\n', at);
+        if (end < 0)
+            end = text.size();
+        if (!visitLine(text.sliced(start, end - start), visit))
+            return;
+        before = start;
     }
 }
 
@@ -743,29 +755,40 @@ QList<ReadingTodo> todosFromCall(const QJsonArray& items) {
 }
 
 // Replaces `latest` with the list of each to-do call of the record, in order.
-void readTodoCalls(const QJsonObject& record, QList<ReadingTodo>& latest) {
+// The list of the record's last to-do call, or nothing when it made none.
+std::optional<QList<ReadingTodo>> lastTodoCall(const QJsonObject& record) {
     if (isSidechain(record) || record.value("type"_L1).toString() != u"assistant")
-        return;
+        return std::nullopt;
+    std::optional<QList<ReadingTodo>> last;
     const QJsonArray blocks = record.value("message"_L1).toObject().value("content"_L1).toArray();
     for (const QJsonValue& item : blocks) {
         const QJsonObject block = item.toObject();
         const QJsonValue todos = block.value("input"_L1).toObject().value("todos"_L1);
         if (block.value("type"_L1).toString() == u"tool_use" &&
             block.value("name"_L1).toString() == u"TodoWrite" && todos.isArray())
-            latest = todosFromCall(todos.toArray());
+            last = todosFromCall(todos.toArray());
     }
+    return last;
 }
 
+// What a line holds when it may record a to-do call.
+QStringView todoWriteNeedle(QStringView) {
+    return u"\"TodoWrite\"";
+}
+
+QByteArrayView todoWriteNeedle(QByteArrayView) {
+    return "\"TodoWrite\"";
+}
+
+// The latest call is looked for from the end: most transcripts made one only a few lines ago.
 template <typename Text> QList<ReadingTodo> readLatestTodos(Text text) {
-    QList<ReadingTodo> latest;
-    forEachLine(text, [&](const auto& line) {
-        if (!line.containsQuotedTodoWrite())
-            return true;
+    std::optional<QList<ReadingTodo>> latest;
+    forEachLineHoldingFromLast(text, todoWriteNeedle(text), [&](const auto& line) {
         if (const auto record = readRecord(line.utf8()))
-            readTodoCalls(*record, latest);
-        return true;
+            latest = lastTodoCall(*record);
+        return !latest;
     });
-    return latest;
+    return latest.value_or(QList<ReadingTodo>());
 }
 
 // The type a salvaged record is listed under, or nothing for a side-chain record.

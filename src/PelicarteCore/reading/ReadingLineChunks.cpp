@@ -6,8 +6,8 @@ namespace pelicarte::ReadingLineChunks {
 
 namespace {
 
-// Helpers beside the calling thread: the parse is one task among the application's.
-constexpr int lineChunksMaxHelpers = 3;
+// Helpers beside the calling thread, one a core: a long parse keeps the user waiting.
+constexpr int lineChunksMaxHelpers = 7;
 
 template <typename View> QList<View> lineChunksSplit(View text, qsizetype units) {
     QList<View> chunks;

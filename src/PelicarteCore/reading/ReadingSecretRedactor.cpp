@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <source_location>
 
 namespace pelicarte {
@@ -81,16 +82,23 @@ bool mayHoldSecret(const QString& text) {
             table[uchar(fragment.front().toLatin1())].append(fragment);
         return table;
     }();
+    // Every fragment has a second unit: which pairs open one, so that most places of the text
+    // take one look-up.
+    static const std::array<std::bitset<128>, 128> opensFragment = [] {
+        std::array<std::bitset<128>, 128> table;
+        for (const QLatin1String fragment : fragments)
+            table[uchar(fragment[0].toLatin1())].set(uchar(fragment[1].toLatin1()));
+        return table;
+    }();
     const QString lowerText = lowerCase(text);
     const QStringView view(lowerText);
-    for (qsizetype i = 0; i < view.size(); ++i) {
+    for (qsizetype i = 0; i + 1 < view.size(); ++i) {
         const char16_t unit = view[i].unicode();
-        if (unit >= byFirst.size())
+        const char16_t next = view[i + 1].unicode();
+        if (unit >= byFirst.size() || next >= byFirst.size() || !opensFragment[unit][next])
             continue;
-        // Every fragment has a second unit: comparing it first spares most whole comparisons.
         for (const QLatin1String fragment : byFirst[unit])
-            if (i + 1 < view.size() && view[i + 1] == fragment[1] &&
-                view.sliced(i).startsWith(fragment))
+            if (view.sliced(i).startsWith(fragment))
                 return true;
     }
     return mayNamePass(lowerText);

@@ -377,6 +377,16 @@ TEST(ClaudeTranscriptParser, LatestTodosCases) {
     QString userCall = call(u"\"todos\":[]"_qs);
     userCall.replace(u"\"assistant\""_qs, u"\"user\""_qs);
     EXPECT_EQ(parser::latestTodos(first + u'\n' + userCall), firstList);
+    // The latest call is looked for from the end: lines after it that only name the tool, a
+    // record cut short, line ends of both kinds and white space beyond ASCII pass it by.
+    const QString empty = call(u"\"todos\":[]"_qs);
+    const QString after =
+        u"\r\n{\"type\":\"user\",\"tool\":\"TodoWrite\",\"message\":{\"content\":\"x\"}}\n"_qs +
+        empty.left(empty.indexOf(u"input"_qs)) + u"\n\u2003"_qs;
+    for (const QString& text : {first + after, empty + u"\r\n"_qs + first + u"\u00a0"_qs + after}) {
+        EXPECT_EQ(parser::latestTodos(text), firstList);
+        EXPECT_EQ(parser::latestTodos(text.toUtf8()), firstList);
+    }
 }
 
 TEST(ClaudeTranscriptParser, SalvagesRecordsUpToTheCap) {
