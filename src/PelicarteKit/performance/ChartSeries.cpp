@@ -44,12 +44,21 @@ ChartSeries ChartSeries::build(const QList<PerformanceSnapshot>& snapshots, Tren
                                                          runStarts[run + 1] - runStarts[run]))});
     const qsizetype runs = qsizetype(runStarts.size()) - 1;
     std::vector<ChartPoint*> lines(shown.size());
+    const auto [first, last] = std::minmax_element(times.cbegin(), times.cend());
+    series.firstMs = *first;
+    series.lastMs = *last;
+    series.lowest = std::numeric_limits<qint64>::max();
+    series.highest = std::numeric_limits<qint64>::min();
     for (qsizetype run = 0; run < runs; ++run) {
         for (size_t line = 0; line < shown.size(); ++line)
             lines[line] = series.segments[qsizetype(line) * runs + run].points.data();
         for (size_t index = runStarts[size_t(run)]; index < runStarts[size_t(run) + 1]; ++index)
-            for (size_t line = 0; line < shown.size(); ++line)
-                *lines[line]++ = {times[index], kept[index]->*shown[line]->path};
+            for (size_t line = 0; line < shown.size(); ++line) {
+                const qint64 value = kept[index]->*shown[line]->path;
+                *lines[line]++ = {times[index], value};
+                series.lowest = std::min(series.lowest, value);
+                series.highest = std::max(series.highest, value);
+            }
     }
     return series;
 }

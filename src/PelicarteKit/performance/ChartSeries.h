@@ -41,6 +41,12 @@ struct ChartSegment {
 // time order.
 struct ChartSeries {
     QList<ChartSegment> segments;
+    // What the lines span, when there are any: the first and last times of their points and
+    // their lowest and highest counts.
+    qint64 firstMs = 0;
+    qint64 lastMs = 0;
+    qint64 lowest = 0;
+    qint64 highest = 0;
 
     // A gap of more than this between two snapshots breaks every line: one missed snapshot
     // does not, two do.

@@ -3,9 +3,6 @@
 #include <QDateTimeAxis>
 #include <QValueAxis>
 
-#include <algorithm>
-#include <limits>
-
 namespace pelicarte {
 
 namespace {
@@ -50,16 +47,8 @@ void TrendChart::plot(const ChartSeries& series, const QHash<QString, QColor>& c
         m_lines->setLines({}, {});
         return;
     }
-    qint64 first = std::numeric_limits<qint64>::max(), last = std::numeric_limits<qint64>::min();
-    qint64 lowest = std::numeric_limits<qint64>::max(),
-           highest = std::numeric_limits<qint64>::min();
-    for (const ChartSegment& segment : series.segments)
-        for (const ChartPoint& point : segment.points) {
-            first = std::min(first, point.timestampMs);
-            last = std::max(last, point.timestampMs);
-            lowest = std::min(lowest, point.value);
-            highest = std::max(highest, point.value);
-        }
+    const qint64 first = series.firstMs, last = series.lastMs;
+    const qint64 lowest = series.lowest, highest = series.highest;
     // A single moment or a flat line still gets a span to draw in.
     const qint64 margin = first == last ? 30'000 : 0;
     m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(first - margin),

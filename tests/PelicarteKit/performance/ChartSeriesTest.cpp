@@ -60,6 +60,12 @@ TEST(ChartSeries, HiddenLabelsDropTheirLinesAndUnknownNamesDoNothing) {
     EXPECT_EQ(series.segments[0].category, QStringLiteral("Starred"));
     EXPECT_EQ(series.points().size(), 2);
     EXPECT_EQ(series.points()[1].value, 8);
+    // The span is the shown lines' only, in any order of the snapshots.
+    const ChartSeries shuffled = ChartSeries::build({at(60, 8), at(0, 7), at(30, 9)},
+                                                    TrendWindow::lastHour, hidden, ten.addSecs(60));
+    EXPECT_EQ(shuffled.firstMs, ten.toMSecsSinceEpoch());
+    EXPECT_EQ(shuffled.lastMs, ten.addSecs(60).toMSecsSinceEpoch());
+    EXPECT_EQ(std::pair(shuffled.lowest, shuffled.highest), std::pair(qint64(7), qint64(9)));
 }
 
 TEST(ChartSegment, ManyPointsPerColumnKeepTheirExtremesAndTheSegmentsEnds) {
