@@ -1,8 +1,10 @@
 // The Performance page at its heaviest, with the last 24 hours shown. A day of snapshots one
 // second apart (86,400, far beyond the tracker's 10,080 a minute apart), and a full week a minute
-// apart: building the chart's series and repainting the page, target under 16 ms on the GUI
-// thread. A full week on file: recording one more snapshot and saving it, target under 1 ms of
-// the GUI thread's own time (the save runs on the tracker's thread).
+// apart: redrawing and repainting the page, target under 16 ms on the GUI thread, both when
+// nothing the chart shows changed (a session's change redraws the page) and when a snapshot came
+// in and the clock moved on, so that the lines are built and plotted afresh. A full week on file:
+// recording one more snapshot and saving it, target under 1 ms of the GUI thread's own time (the
+// save runs on the tracker's thread).
 #include "EphemeralModel.h"
 #include "OffscreenBenchMain.h"
 
@@ -39,22 +41,44 @@ QList<PerformanceSnapshot> history(qint64 count, qint64 stepSeconds) {
     return snapshots;
 }
 
-void chartSeriesAndRepaint(benchmark::State& state) {
+// The model's page at a laptop screen's size, with the last day shown.
+std::unique_ptr<PerformanceView> dayPage(AppModel& model, PerformanceView::Clock clock) {
+    auto view = std::make_unique<PerformanceView>(model, std::move(clock));
+    view->resize(1000, 900);
+    view->show();
+    QCoreApplication::processEvents();
+    view->trendSection().picker().button(TrendWindow::lastDay)->click();
+    return view;
+}
+
+// Redraws and repaints the page; where `newSnapshots`, each redraw follows a new snapshot a step
+// after the last, with the clock moved on to it.
+void chartSeriesAndRepaint(benchmark::State& state, bool newSnapshots) {
     const QTemporaryDir folder;
     const auto model = ephemeralModel(folder);
-    model->connectionLoops().performanceSnapshots.set(history(state.range(0), state.range(1)));
-    PerformanceView view(*model, [] { return now; });
-    view.resize(1000, 900);
-    view.show();
-    QCoreApplication::processEvents();
-    view.trendSection().picker().button(TrendWindow::lastDay)->click();
-    for (auto _ : state) {
-        view.redraw();
-        view.repaint();
+    QList<PerformanceSnapshot> snapshots = history(state.range(0), state.range(1));
+    model->connectionLoops().performanceSnapshots.set(snapshots);
+    QDateTime clock = now;
+    const auto view = dayPage(*model, [&clock] { return clock; });
+    for (qint64 index = 0; state.KeepRunning(); ++index) {
+        if (newSnapshots) {
+            state.PauseTiming();
+            clock = clock.addSecs(state.range(1));
+            snapshots.append({clock, index % 7, index % 5, index % 3, index % 11, index % 13,
+                              40 + index % 9, index % 2, index % 2});
+            model->connectionLoops().performanceSnapshots.set(snapshots);
+            state.ResumeTiming();
+        }
+        view->redraw();
+        view->repaint();
     }
 }
 // The stress case, then the tracker's own bound: a week a minute apart, the last day of it shown.
-BENCHMARK(chartSeriesAndRepaint)
+BENCHMARK_CAPTURE(chartSeriesAndRepaint, unchanged, false)
+    ->Args({86'400, 1})
+    ->Args({10'080, 60})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(chartSeriesAndRepaint, afterANewSnapshot, true)
     ->Args({86'400, 1})
     ->Args({10'080, 60})
     ->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "PelicarteCore/reading/ClaudeTranscriptParser.h"
 
 #include "PelicarteCore/reading/ReadingJsonSkim.h"
+#include "PelicarteCore/reading/ReadingLineChunks.h"
 #include "PelicarteCore/reading/ReadingMessageBuilder.h"
 #include "PelicarteCore/reading/ReadingSkippedLines.h"
 #include "PelicarteCore/reading/ReadingToolDetailKeys.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 namespace pelicarte::ClaudeTranscriptParser {
 
@@ -353,7 +355,6 @@ const std::array<QLatin1StringView, 2> claudeReadTypes = {"user"_L1, "assistant"
 struct TextLine {
     QStringView text;
     bool startsWithBrace() const { return text.startsWith(u'{'); }
-    bool containsQuotedTodoWrite() const { return text.contains(u"\"TodoWrite\""); }
     QByteArray utf8() const { return text.toUtf8(); }
     // Nothing for a record of a type the parse drops.
     std::optional<QByteArray> skimmed() const {
@@ -365,7 +366,6 @@ struct TextLine {
 struct BytesLine {
     QByteArrayView bytes;
     bool startsWithBrace() const { return bytes.startsWith('{'); }
-    bool containsQuotedTodoWrite() const { return bytes.contains("\"TodoWrite\""); }
     QByteArray utf8() const { return QByteArray::fromRawData(bytes.data(), bytes.size()); }
     // Nothing for a record of a type the parse drops.
     std::optional<QByteArray> skimmed() const {
@@ -374,37 +374,51 @@ struct BytesLine {
     }
 };
 
+// Calls `visit` with one line, trimmed, unless it is blank; false when `visit` says to stop.
+template <typename Visit> bool visitLine(QStringView line, Visit&& visit) {
+    const QStringView trimmed = ScreenText::fullyTrimmed(line);
+    return trimmed.isEmpty() || visit(TextLine{trimmed});
+}
+
+template <typename Visit> bool visitLine(QByteArrayView line, Visit&& visit) {
+    const QByteArrayView trimmed = line.trimmed();
+    if (trimmed.isEmpty())
+        return true;
+    // Only white space beyond ASCII needs the text form to be trimmed alike.
+    if (uchar(trimmed.front()) >= 0x80 || uchar(trimmed.back()) >= 0x80) {
+        const QString decoded = QString::fromUtf8(trimmed);
+        return visitLine(QStringView(decoded), visit);
+    }
+    return visit(BytesLine{trimmed});
+}
+
 // Calls `visit` for each line while it returns true.
-template <typename Visit> void forEachLine(QStringView text, Visit&& visit) {
+template <typename View, typename Visit> void forEachLine(View text, Visit&& visit) {
     for (qsizetype start = 0; start < text.size();) {
-        qsizetype end = text.indexOf(u'\n', start);
+        qsizetype end = text.indexOf('\n', start);
         if (end < 0)
             end = text.size();
-        const QStringView line = ScreenText::fullyTrimmed(text.sliced(start, end - start));
-        if (!line.isEmpty() && !visit(TextLine{line}))
+        if (!visitLine(text.sliced(start, end - start), visit))
             return;
         start = end + 1;
     }
 }
 
-template <typename Visit> void forEachLine(QByteArrayView utf8, Visit&& visit) {
-    for (qsizetype start = 0; start < utf8.size();) {
-        qsizetype end = utf8.indexOf('\n', start);
-        if (end < 0)
-            end = utf8.size();
-        const QByteArrayView line = utf8.sliced(start, end - start).trimmed();
-        start = end + 1;
-        if (line.isEmpty())
-            continue;
-        // Only white space beyond ASCII needs the text form to be trimmed alike.
-        if (uchar(line.front()) >= 0x80 || uchar(line.back()) >= 0x80) {
-            const QString decoded = QString::fromUtf8(line);
-            const QStringView trimmed = ScreenText::fullyTrimmed(decoded);
-            if (!trimmed.isEmpty() && !visit(TextLine{trimmed}))
-                return;
-        } else if (!visit(BytesLine{line})) {
+// As `forEachLine` for the lines that hold `needle`, from the last one back: a search of the
+// text for the needle, not a walk over every line.
+template <typename View, typename Needle, typename Visit>
+void forEachLineHoldingFromLast(View text, Needle needle, Visit&& visit) {
+    for (qsizetype before = text.size(); before > 0;) {
+        const qsizetype at = text.lastIndexOf(needle, before - 1);
+        if (at < 0)
             return;
-        }
+        const qsizetype start = text.lastIndexOf('\n', at) + 1;
+        qsizetype end = text.indexOf('\n', at);
+        if (end < 0)
+            end = text.size();
+        if (!visitLine(text.sliced(start, end - start), visit))
+            return;
+        before = start;
     }
 }
 
@@ -569,94 +583,150 @@ struct ParseState {
     qint64 unrecognized = 0;
 };
 
-void readUserRecord(ParseState& state, const QJsonObject& record) {
+// What a record adds to the parse, worked out apart from the other records (on any thread) and
+// applied in transcript order.
+using ClaudeStep = std::function<void(ParseState&)>;
+
+void countUnrecognized(ParseState& state) {
+    ++state.unrecognized;
+}
+
+// The ids of the calls read so far in one chunk: most outputs follow their call closely.
+using ClaudeCalls = QSet<QString>;
+
+ClaudeStep userRecordStep(const QJsonObject& record, const ClaudeCalls& calls) {
     if (isTrue(record, "isMeta"_L1) || isTrue(record, "isCompactSummary"_L1))
-        return;
+        return {};
     const auto timestamp = parseTimestamp(record.value("timestamp"_L1));
-    if (auto prompt = userPromptAndImages(record)) {
-        state.builder.appendUser(prompt->text, timestamp, prompt->images);
-        return;
-    }
-    if (isUnrecognizedUserRecord(record))
-        ++state.unrecognized;
-    state.builder.foldPendingLeadIns();
+    if (auto prompt = userPromptAndImages(record))
+        return [prompt = std::move(*prompt), timestamp](ParseState& state) {
+            state.builder.appendUser(prompt.text, timestamp, prompt.images);
+        };
     const QList<QJsonObject> results = toolResultBlocks(record);
-    for (const QJsonObject& block : results)
-        state.builder.attachToolOutput(block.value("tool_use_id"_L1).toString(),
-                                       toolResultText(block));
-    state.builder.appendAssistantImages(toolResultImages(results), timestamp);
+    // An output without a call id pairs with no call.
+    QList<std::pair<QString, ReadingMessageBuilder::ToolOutput>> outputs;
+    for (const QJsonObject& block : results) {
+        const QString callId = block.value("tool_use_id"_L1).toString();
+        if (!callId.isEmpty())
+            outputs.append({callId, ReadingMessageBuilder::toolOutput(toolResultText(block),
+                                                                      calls.contains(callId))});
+    }
+    return [unrecognized = isUnrecognizedUserRecord(record), outputs,
+            images = toolResultImages(results), timestamp](ParseState& state) {
+        if (unrecognized)
+            countUnrecognized(state);
+        state.builder.foldPendingLeadIns();
+        for (const auto& [callId, output] : outputs)
+            state.builder.attachToolOutput(callId, output);
+        state.builder.appendAssistantImages(images, timestamp);
+    };
 }
 
-// Whether the block was one of the three kinds an assistant turn is read from.
-bool readAssistantBlock(ParseState& state, const QJsonObject& block,
-                        const ReadingMessageBuilder::Time& timestamp) {
+ClaudeStep assistantTextStep(const QString& written, const ReadingMessageBuilder::Time& timestamp) {
+    const QString text = cleanedAssistantText(written);
+    if (text.isEmpty())
+        return {};
+    return [text, timestamp](ParseState& state) {
+        state.builder.appendAssistantText(text, timestamp);
+    };
+}
+
+// Nothing unless the block is one of the three kinds an assistant turn is read from.
+std::optional<ClaudeStep> assistantBlockStep(const QJsonObject& block,
+                                             const ReadingMessageBuilder::Time& timestamp,
+                                             ClaudeCalls& calls) {
     const QString type = block.value("type"_L1).toString();
-    if (type == u"text") {
-        const QString text = cleanedAssistantText(block.value("text"_L1).toString());
-        if (!text.isEmpty())
-            state.builder.appendAssistantText(text, timestamp);
-        return true;
-    }
-    if (type == u"thinking") {
-        state.builder.appendReasoning(block.value("thinking"_L1).toString(), timestamp);
-        return true;
-    }
+    if (type == u"text")
+        return assistantTextStep(block.value("text"_L1).toString(), timestamp);
+    if (type == u"thinking")
+        return [thinking = block.value("thinking"_L1).toString(), timestamp](ParseState& state) {
+            state.builder.appendReasoning(thinking, timestamp);
+        };
     if (type == u"tool_use") {
-        state.builder.markToolCall(toolDescriptor(block), block.value("id"_L1).toString());
-        return true;
+        const QString callId = block.value("id"_L1).toString();
+        if (!callId.isEmpty())
+            calls.insert(callId);
+        return [call = toolDescriptor(block), callId](ParseState& state) {
+            state.builder.markToolCall(call, callId);
+        };
     }
-    return false;
+    return std::nullopt;
 }
 
-void readAssistantRecord(ParseState& state, const QJsonObject& record) {
+ClaudeStep assistantRecordStep(const QJsonObject& record, ClaudeCalls& calls) {
     const QJsonValue message = record.value("message"_L1);
-    if (!message.isObject()) {
-        ++state.unrecognized;
-        return;
-    }
+    if (!message.isObject())
+        return countUnrecognized;
     const auto timestamp = parseTimestamp(record.value("timestamp"_L1));
     const QJsonValue content = message.toObject().value("content"_L1);
-    if (content.isString()) {
-        const QString text = cleanedAssistantText(content.toString());
-        if (!text.isEmpty())
-            state.builder.appendAssistantText(text, timestamp);
-        return;
-    }
-    if (!content.isArray()) {
-        ++state.unrecognized;
-        return;
-    }
+    if (content.isString())
+        return assistantTextStep(content.toString(), timestamp);
+    if (!content.isArray())
+        return countUnrecognized;
     const QJsonArray blocks = content.toArray();
+    QList<ClaudeStep> steps;
     bool understood = false;
     for (const QJsonValue& item : blocks) {
-        if (item.isObject() && item.toObject().value("type"_L1).isString())
-            understood = readAssistantBlock(state, item.toObject(), timestamp) || understood;
+        if (!item.isObject() || !item.toObject().value("type"_L1).isString())
+            continue;
+        if (std::optional<ClaudeStep> step =
+                assistantBlockStep(item.toObject(), timestamp, calls)) {
+            understood = true;
+            if (*step)
+                steps.append(std::move(*step));
+        }
     }
-    if (!blocks.isEmpty() && !understood)
-        ++state.unrecognized;
+    return [steps, unrecognized = !blocks.isEmpty() && !understood](ParseState& state) {
+        for (const ClaudeStep& step : steps)
+            step(state);
+        if (unrecognized)
+            countUnrecognized(state);
+    };
 }
 
-template <typename Text> ParseDiagnostics parseRecords(Text text) {
-    ParseState state;
+struct ClaudeReadChunk {
+    QList<ClaudeStep> steps;
     int unreadable = 0;
-    forEachLine(text, [&](const auto& line) {
+};
+
+// Reads the records of a chunk of lines; pure, so chunks are read on several threads.
+template <typename Text> ClaudeReadChunk readChunk(Text lines) {
+    ClaudeReadChunk chunk;
+    ClaudeCalls calls;
+    forEachLine(lines, [&](const auto& line) {
         const std::optional<QByteArray> skimmed = line.skimmed();
         if (!skimmed)
             return true;
-        const auto record = readRecord(*skimmed);
+        const std::optional<QJsonObject> record = readRecord(*skimmed);
         if (!record) {
-            ++unreadable;
+            ++chunk.unreadable;
             return true;
         }
         if (isSidechain(*record))
             return true;
         const auto type = effectiveRecordType(*record);
+        ClaudeStep step;
         if (type && *type == u"user")
-            readUserRecord(state, *record);
+            step = userRecordStep(*record, calls);
         else if (type && *type == u"assistant")
-            readAssistantRecord(state, *record);
+            step = assistantRecordStep(*record, calls);
+        if (step)
+            chunk.steps.append(std::move(step));
         return true;
     });
+    return chunk;
+}
+
+template <typename Text> ParseDiagnostics parseRecords(Text text) {
+    ParseState state;
+    int unreadable = 0;
+    ReadingLineChunks::forEachChunk(
+        text, [](Text lines) { return readChunk(lines); },
+        [&](ClaudeReadChunk&& chunk) {
+            unreadable += chunk.unreadable;
+            for (const ClaudeStep& step : chunk.steps)
+                step(state);
+        });
     logSkippedTranscriptLines("Claude Code", unreadable);
     return {state.builder.finish(), state.unrecognized};
 }
@@ -685,29 +755,40 @@ QList<ReadingTodo> todosFromCall(const QJsonArray& items) {
 }
 
 // Replaces `latest` with the list of each to-do call of the record, in order.
-void readTodoCalls(const QJsonObject& record, QList<ReadingTodo>& latest) {
+// The list of the record's last to-do call, or nothing when it made none.
+std::optional<QList<ReadingTodo>> lastTodoCall(const QJsonObject& record) {
     if (isSidechain(record) || record.value("type"_L1).toString() != u"assistant")
-        return;
+        return std::nullopt;
+    std::optional<QList<ReadingTodo>> last;
     const QJsonArray blocks = record.value("message"_L1).toObject().value("content"_L1).toArray();
     for (const QJsonValue& item : blocks) {
         const QJsonObject block = item.toObject();
         const QJsonValue todos = block.value("input"_L1).toObject().value("todos"_L1);
         if (block.value("type"_L1).toString() == u"tool_use" &&
             block.value("name"_L1).toString() == u"TodoWrite" && todos.isArray())
-            latest = todosFromCall(todos.toArray());
+            last = todosFromCall(todos.toArray());
     }
+    return last;
 }
 
+// What a line holds when it may record a to-do call.
+QStringView todoWriteNeedle(QStringView) {
+    return u"\"TodoWrite\"";
+}
+
+QByteArrayView todoWriteNeedle(QByteArrayView) {
+    return "\"TodoWrite\"";
+}
+
+// The latest call is looked for from the end: most transcripts made one only a few lines ago.
 template <typename Text> QList<ReadingTodo> readLatestTodos(Text text) {
-    QList<ReadingTodo> latest;
-    forEachLine(text, [&](const auto& line) {
-        if (!line.containsQuotedTodoWrite())
-            return true;
+    std::optional<QList<ReadingTodo>> latest;
+    forEachLineHoldingFromLast(text, todoWriteNeedle(text), [&](const auto& line) {
         if (const auto record = readRecord(line.utf8()))
-            readTodoCalls(*record, latest);
-        return true;
+            latest = lastTodoCall(*record);
+        return !latest;
     });
-    return latest;
+    return latest.value_or(QList<ReadingTodo>());
 }
 
 // The type a salvaged record is listed under, or nothing for a side-chain record.

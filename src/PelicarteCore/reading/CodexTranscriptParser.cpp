@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 
 #include <array>
+#include <functional>
 
 namespace pelicarte::CodexTranscriptParser {
 
@@ -21,27 +22,48 @@ bool isCodexTextPart(const QJsonValue& part) {
     return part.isObject() && std::find(types.begin(), types.end(), type) != types.end();
 }
 
-void addCodexMessage(ReadingMessageBuilder& builder, const QJsonObject& payload,
-                     const ReadingMessageBuilder::Time& time) {
+// What a record adds to the conversation, worked out apart from the other records (on any thread)
+// and applied to the builder in transcript order.
+using CodexStep = std::function<void(ReadingMessageBuilder&)>;
+
+CodexStep codexMessageStep(const QJsonObject& payload, const ReadingMessageBuilder::Time& time) {
     const QJsonValue role = payload.value(QLatin1String("role"));
     const QString text = messageText(payload.value(QLatin1String("content")));
     if (role == QLatin1String("user")) {
-        if (const std::optional<QString> prompt = cleanedCodexPrompt(text))
-            builder.appendUser(*prompt, time, {});
+        if (std::optional<QString> prompt = cleanedCodexPrompt(text))
+            return [prompt = std::move(*prompt), time](ReadingMessageBuilder& builder) {
+                builder.appendUser(prompt, time, {});
+            };
     } else if (role == QLatin1String("assistant")) {
         const QString cleaned = ClaudeTranscriptParser::stripTerminalArtifacts(
             ClaudeTranscriptParser::stripStepMarkers(text));
         if (!cleaned.isEmpty())
-            builder.appendAssistantText(cleaned, time);
+            return [cleaned, time](ReadingMessageBuilder& builder) {
+                builder.appendAssistantText(cleaned, time);
+            };
     }
+    return {};
 }
 
-void addCodexRecord(ReadingMessageBuilder& builder, const QJsonObject& record) {
+CodexStep codexReasoningStep(const QJsonObject& payload, const auto& time) {
+    const QStringList summaries = reasoningSummaries(payload);
+    if (summaries.isEmpty())
+        return {};
+    return [summaries, summaryTime = time()](ReadingMessageBuilder& builder) {
+        for (const QString& summary : summaries)
+            builder.appendReasoning(summary, summaryTime);
+    };
+}
+
+// The ids of the calls read so far in one chunk: most outputs follow their call closely.
+using CodexCalls = QSet<QString>;
+
+CodexStep codexStep(const QJsonObject& record, CodexCalls& calls) {
     if (record.value(QLatin1String("type")) != QLatin1String("response_item"))
-        return;
+        return {};
     const QJsonValue payloadValue = record.value(QLatin1String("payload"));
     if (!payloadValue.isObject())
-        return;
+        return {};
     const QJsonObject payload = payloadValue.toObject();
     // Only messages and reasoning carry a time; tool calls and outputs, most of the records,
     // skip the date parsing.
@@ -49,23 +71,28 @@ void addCodexRecord(ReadingMessageBuilder& builder, const QJsonObject& record) {
         return ClaudeTranscriptParser::parseTimestamp(record.value(QLatin1String("timestamp")));
     };
     const QJsonValue type = payload.value(QLatin1String("type"));
-    if (type == QLatin1String("message")) {
-        addCodexMessage(builder, payload, time());
-    } else if (type == QLatin1String("reasoning")) {
-        const QStringList summaries = reasoningSummaries(payload);
-        const ReadingMessageBuilder::Time summaryTime = summaries.isEmpty() ? std::nullopt : time();
-        for (const QString& summary : summaries)
-            builder.appendReasoning(summary, summaryTime);
-    } else if (type == QLatin1String("function_call") ||
-               type == QLatin1String("local_shell_call") ||
-               type == QLatin1String("custom_tool_call")) {
-        builder.markToolCall(toolDescriptor(payload),
-                             payload.value(QLatin1String("call_id")).toString());
-    } else if (type == QLatin1String("function_call_output") ||
-               type == QLatin1String("custom_tool_call_output")) {
-        builder.attachToolOutput(payload.value(QLatin1String("call_id")).toString(),
-                                 toolOutput(payload.value(QLatin1String("output"))));
+    const QString callId = payload.value(QLatin1String("call_id")).toString();
+    if (type == QLatin1String("message"))
+        return codexMessageStep(payload, time());
+    if (type == QLatin1String("reasoning"))
+        return codexReasoningStep(payload, time);
+    if (type == QLatin1String("function_call") || type == QLatin1String("local_shell_call") ||
+        type == QLatin1String("custom_tool_call")) {
+        if (!callId.isEmpty())
+            calls.insert(callId);
+        return [call = toolDescriptor(payload), callId](ReadingMessageBuilder& builder) {
+            builder.markToolCall(call, callId);
+        };
     }
+    // An output without a call id pairs with no call.
+    if ((type == QLatin1String("function_call_output") ||
+         type == QLatin1String("custom_tool_call_output")) &&
+        !callId.isEmpty())
+        return
+            [output = ReadingMessageBuilder::toolOutput(
+                 toolOutput(payload.value(QLatin1String("output"))), calls.contains(callId)),
+             callId](ReadingMessageBuilder& builder) { builder.attachToolOutput(callId, output); };
+    return {};
 }
 
 // Encrypted reasoning is never read, nor records other than response items; of tool outputs only
@@ -82,9 +109,18 @@ const std::array<ReadingJsonSkim::Path, 2> codexToolOutputs = {
 
 template <typename View> QList<ReadingMessage> parseCodexText(View text) {
     ReadingMessageBuilder builder;
-    const int unreadable = ReadingJsonRecords::forEachObject(
-        text, [&](const QJsonObject& record) { addCodexRecord(builder, record); },
-        {codexUnreadStrings, codexReadTypes, {codexToolOutputs, ReadingToolOutput::readUnits}});
+    const int unreadable = ReadingJsonRecords::forEachPrepared(
+        text,
+        {codexUnreadStrings, codexReadTypes, {codexToolOutputs, ReadingToolOutput::readUnits}},
+        [] {
+            return [calls = CodexCalls()](const QJsonObject& record) mutable {
+                return codexStep(record, calls);
+            };
+        },
+        [&](const CodexStep& step) {
+            if (step)
+                step(builder);
+        });
     logSkippedTranscriptLines("codex", unreadable);
     return builder.finish();
 }

@@ -45,7 +45,7 @@ template <typename View, typename Handler> void jsonRecordsSplit(View text, Hand
 
 } // namespace
 
-int forEachObject(QStringView text, const Visitor& visit, const Unread& unread) {
+int readLines(QStringView text, const Visitor& visit, const Unread& unread) {
     int unreadable = 0;
     jsonRecordsSplit(text, [&](QStringView line) {
         const QStringView trimmed = line.trimmed();
@@ -55,7 +55,7 @@ int forEachObject(QStringView text, const Visitor& visit, const Unread& unread) 
     return unreadable;
 }
 
-int forEachObject(QByteArrayView utf8, const Visitor& visit, const Unread& unread) {
+int readLines(QByteArrayView utf8, const Visitor& visit, const Unread& unread) {
     int unreadable = 0;
     jsonRecordsSplit(utf8, [&](QByteArrayView line) {
         const QByteArrayView trimmed = line.trimmed();
@@ -65,6 +65,16 @@ int forEachObject(QByteArrayView utf8, const Visitor& visit, const Unread& unrea
             ++unreadable;
     });
     return unreadable;
+}
+
+int forEachObject(QStringView text, const Visitor& visit, const Unread& unread) {
+    return forEachPrepared(
+        text, unread, [] { return std::identity(); }, visit);
+}
+
+int forEachObject(QByteArrayView utf8, const Visitor& visit, const Unread& unread) {
+    return forEachPrepared(
+        utf8, unread, [] { return std::identity(); }, visit);
 }
 
 std::optional<QString> toolDetail(const QJsonObject& arguments) {

@@ -44,16 +44,32 @@ void ReadingMessageBuilder::markToolCall(const std::optional<ReadingToolDescript
 }
 
 void ReadingMessageBuilder::attachToolOutput(const QString& callId, const QString& output) {
+    if (ReadingToolDescriptor* call = calledWith(callId))
+        call->setOutput(output);
+}
+
+ReadingMessageBuilder::ToolOutput ReadingMessageBuilder::toolOutput(const QString& output,
+                                                                    bool called) {
+    if (called)
+        return ReadingToolDescriptor::ShownOutput(output);
+    return output;
+}
+
+void ReadingMessageBuilder::attachToolOutput(const QString& callId, const ToolOutput& output) {
+    if (ReadingToolDescriptor* call = calledWith(callId))
+        std::visit([call](const auto& text) { call->setOutput(text); }, output);
+}
+
+ReadingToolDescriptor* ReadingMessageBuilder::calledWith(const QString& callId) {
     if (callId.isEmpty())
-        return;
+        return nullptr;
     const qsizetype pending = m_pendingCallIds.lastIndexOf(callId);
-    if (pending >= 0) {
-        m_pendingToolActivity[pending].setOutput(output);
-        return;
-    }
+    if (pending >= 0)
+        return &m_pendingToolActivity[pending];
     const auto shown = m_shownCalls.constFind(callId);
-    if (shown != m_shownCalls.cend())
-        m_messages[shown->first].toolActivity[shown->second].setOutput(output);
+    if (shown == m_shownCalls.cend())
+        return nullptr;
+    return &m_messages[shown->first].toolActivity[shown->second];
 }
 
 void ReadingMessageBuilder::appendAssistantImages(const QList<ReadingImage>& images,

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <variant>
 
 namespace pelicarte {
 
@@ -21,6 +22,13 @@ namespace pelicarte {
 class ReadingMessageBuilder {
 public:
     using Time = std::optional<QDateTime>;
+    // A tool's output as a parse hands it on: shown already, or as written, to be masked and cut
+    // only once its call is found.
+    using ToolOutput = std::variant<QString, ReadingToolDescriptor::ShownOutput>;
+
+    // Shown at once when its call is known to be in the conversation: work a parse can do on
+    // another thread, and never spends on an output whose call is missing.
+    static ToolOutput toolOutput(const QString& output, bool called);
 
     void appendUser(const QString& text, const Time& timestamp, const QList<ReadingImage>& images);
     void appendAssistantText(const QString& text, const Time& timestamp);
@@ -31,6 +39,7 @@ public:
     // Gives the call of that id its output, whether the call still waits for its message or
     // already went out with one; an output whose call is not in the conversation is dropped.
     void attachToolOutput(const QString& callId, const QString& output);
+    void attachToolOutput(const QString& callId, const ToolOutput& output);
     void appendAssistantImages(const QList<ReadingImage>& images, const Time& timestamp);
     // Held lead-ins become pending reasoning (parsers call it when a tool's output arrives).
     void foldPendingLeadIns();
@@ -51,6 +60,8 @@ private:
     // The pending calls for the message about to be appended, their ids now pointing into it.
     QList<ReadingToolDescriptor> takePendingToolActivity();
     void dropPendingToolActivity();
+    // The call of that id, pending or gone out with a message; null when there is none.
+    ReadingToolDescriptor* calledWith(const QString& callId);
 
     QList<ReadingMessage> m_messages;
     qint64 m_nextId = 0;

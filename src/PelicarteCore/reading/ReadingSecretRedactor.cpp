@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <source_location>
 
 namespace pelicarte {
@@ -25,6 +26,21 @@ QRegularExpression compiled(const char* pattern,
         qFatal("%s:%u: pattern does not compile: %s", where.file_name(), where.line(), pattern);
     expression.optimize();
     return expression;
+}
+
+bool isAscii(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// The text in lower case; tool outputs are mostly ASCII, where the full case mapping gives the
+// same text at many times the cost.
+QString lowerCase(const QString& text) {
+    if (!isAscii(text))
+        return text.toLower();
+    QString out(text.size(), Qt::Uninitialized);
+    std::transform(text.begin(), text.end(), out.begin(),
+                   [](QChar c) { return c >= u'A' && c <= u'Z' ? QChar(c.unicode() | 0x20) : c; });
+    return out;
 }
 
 // Whether a credential name can end at an occurrence of "pass": a name is judged by its last
@@ -66,19 +82,26 @@ bool mayHoldSecret(const QString& text) {
             table[uchar(fragment.front().toLatin1())].append(fragment);
         return table;
     }();
-    const QString lowered = text.toLower();
-    const QStringView view(lowered);
-    for (qsizetype i = 0; i < view.size(); ++i) {
+    // Every fragment has a second unit: which pairs open one, so that most places of the text
+    // take one look-up.
+    static const std::array<std::bitset<128>, 128> opensFragment = [] {
+        std::array<std::bitset<128>, 128> table;
+        for (const QLatin1String fragment : fragments)
+            table[uchar(fragment[0].toLatin1())].set(uchar(fragment[1].toLatin1()));
+        return table;
+    }();
+    const QString lowerText = lowerCase(text);
+    const QStringView view(lowerText);
+    for (qsizetype i = 0; i + 1 < view.size(); ++i) {
         const char16_t unit = view[i].unicode();
-        if (unit >= byFirst.size())
+        const char16_t next = view[i + 1].unicode();
+        if (unit >= byFirst.size() || next >= byFirst.size() || !opensFragment[unit][next])
             continue;
-        // Every fragment has a second unit: comparing it first spares most whole comparisons.
         for (const QLatin1String fragment : byFirst[unit])
-            if (i + 1 < view.size() && view[i + 1] == fragment[1] &&
-                view.sliced(i).startsWith(fragment))
+            if (view.sliced(i).startsWith(fragment))
                 return true;
     }
-    return mayNamePass(lowered);
+    return mayNamePass(lowerText);
 }
 
 char32_t firstScalar(QStringView character) {
@@ -94,9 +117,7 @@ char32_t firstScalar(QStringView character) {
 class ReadingSecretRedactor::Characters {
 public:
     explicit Characters(const QString& text) : m_text(text), m_boundary(text.size() + 1, false) {
-        const bool ascii =
-            std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-        if (ascii) {
+        if (isAscii(text)) {
             for (qsizetype i = 0; i <= text.size(); ++i)
                 m_boundary[i] =
                     i == 0 || i == text.size() || text[i - 1] != u'\r' || text[i] != u'\n';

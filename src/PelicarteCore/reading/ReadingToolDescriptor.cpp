@@ -12,8 +12,15 @@ ReadingToolDescriptor::ReadingToolDescriptor(QString name, const std::optional<Q
 }
 
 // Masked whole before the cut, so that a cut never leaves part of a secret unrecognised.
+ReadingToolDescriptor::ShownOutput::ShownOutput(const QString& output)
+    : m_text(ReadingToolOutput::excerpt(ReadingSecretRedactor::redact(output))) {}
+
 void ReadingToolDescriptor::setOutput(const QString& output) {
-    m_output = ReadingToolOutput::excerpt(ReadingSecretRedactor::redact(output));
+    setOutput(ShownOutput(output));
+}
+
+void ReadingToolDescriptor::setOutput(ShownOutput output) {
+    m_output = std::move(output.m_text);
 }
 
 } // namespace pelicarte

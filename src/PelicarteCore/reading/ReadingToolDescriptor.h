@@ -10,6 +10,17 @@ namespace pelicarte {
 // are masked on the way in, so a descriptor never holds a secret in the clear.
 class ReadingToolDescriptor {
 public:
+    // An output as a call shows it, masked and cut: made apart from its call, so that a parse can
+    // make it on another thread.
+    class ShownOutput {
+    public:
+        explicit ShownOutput(const QString& output);
+
+    private:
+        friend class ReadingToolDescriptor;
+        std::optional<QString> m_text;
+    };
+
     ReadingToolDescriptor(QString name, const std::optional<QString>& detail);
 
     const QString& name() const { return m_name; }
@@ -17,6 +28,7 @@ public:
     // What the call shows of its output; nothing while it runs or when it printed nothing.
     const std::optional<QString>& output() const { return m_output; }
     void setOutput(const QString& output);
+    void setOutput(ShownOutput output);
 
     bool operator==(const ReadingToolDescriptor&) const = default;
 

@@ -20,6 +20,8 @@ struct ChartPoint {
     QDateTime timestamp() const {
         return QDateTime::fromMSecsSinceEpoch(timestampMs, QTimeZone::utc());
     }
+
+    bool operator==(const ChartPoint&) const = default;
 };
 
 // One unbroken run of one category's points; never empty.
@@ -31,12 +33,20 @@ struct ChartSegment {
     // column only its lowest and highest point, in time order, so that a line of many points per
     // column keeps its peaks; the segment's first and last points always stay.
     QList<QPointF> plotted(qint64 startMs, qint64 spanMs, int columns) const;
+
+    bool operator==(const ChartSegment&) const = default;
 };
 
 // The lines of the trend chart: the visible categories in their order, each one's segments in
 // time order.
 struct ChartSeries {
     QList<ChartSegment> segments;
+    // What the lines span, when there are any: the first and last times of their points and
+    // their lowest and highest counts.
+    qint64 firstMs = 0;
+    qint64 lastMs = 0;
+    qint64 lowest = 0;
+    qint64 highest = 0;
 
     // A gap of more than this between two snapshots breaks every line: one missed snapshot
     // does not, two do.
@@ -45,8 +55,13 @@ struct ChartSeries {
     // From the snapshots of the window before now, for the categories not hidden.
     static ChartSeries build(const QList<PerformanceSnapshot>& snapshots, TrendWindow window,
                              const QSet<QString>& hidden, const QDateTime& now);
+    // Whether a window starting at either cut-off holds the same snapshots: none lies between.
+    static bool sameSnapshotsFrom(const QList<PerformanceSnapshot>& snapshots, qint64 cutOffMs,
+                                  qint64 otherCutOffMs);
     QList<ChartPoint> points() const;
     bool hasPoints() const { return !segments.isEmpty(); }
+
+    bool operator==(const ChartSeries&) const = default;
 };
 
 } // namespace pelicarte

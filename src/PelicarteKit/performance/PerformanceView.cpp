@@ -109,12 +109,30 @@ ChartSeries PerformanceView::chartSeries() const {
                               TrendSeriesVisibility::parse(hiddenTrendSeriesRaw()), m_clock());
 }
 
+const ChartSeries& PerformanceView::currentSeries(const QList<PerformanceSnapshot>& snapshots,
+                                                  const QString& hiddenRaw, const QDateTime& now) {
+    const qint64 cutOff = TrendWindows::cutOff(m_window, now).toMSecsSinceEpoch();
+    if (m_seriesInputs && m_seriesInputs->window == m_window &&
+        m_seriesInputs->hiddenRaw == hiddenRaw && m_seriesInputs->snapshots == snapshots &&
+        ChartSeries::sameSnapshotsFrom(snapshots, m_seriesInputs->cutOffMs, cutOff)) {
+        m_seriesInputs->cutOffMs = cutOff;
+        return m_series;
+    }
+    m_series =
+        ChartSeries::build(snapshots, m_window, TrendSeriesVisibility::parse(hiddenRaw), now);
+    m_seriesInputs = SeriesInputs{snapshots, m_window, hiddenRaw, cutOff};
+    return m_series;
+}
+
 void PerformanceView::redraw() {
     const QList<PerformanceSnapshot>& snapshots =
         m_model.connectionLoops().performanceSnapshots.get();
-    m_kpiGrid->setFigures(m_model.liveSessionCounts(), snapshots, m_clock());
-    m_trend->present(chartSeries(), TrendSeriesVisibility::parse(hiddenTrendSeriesRaw()), m_window);
-    m_strip->present(snapshots, m_window, m_clock());
+    const QDateTime now = m_clock();
+    const QString hiddenRaw = hiddenTrendSeriesRaw();
+    m_kpiGrid->setFigures(m_model.liveSessionCounts(), snapshots, now);
+    m_trend->present(currentSeries(snapshots, hiddenRaw, now),
+                     TrendSeriesVisibility::parse(hiddenRaw), m_window);
+    m_strip->present(snapshots, m_window, now);
 }
 
 void PerformanceView::chooseWindow(TrendWindow window) {

@@ -7,6 +7,7 @@
 #include <QScrollArea>
 
 #include <functional>
+#include <optional>
 
 namespace pelicarte {
 
@@ -40,8 +41,20 @@ public:
     StartedEndedStrip& strip() const { return *m_strip; }
 
 private:
+    // What the chart's lines were last built from.
+    struct SeriesInputs {
+        QList<PerformanceSnapshot> snapshots;
+        TrendWindow window;
+        QString hiddenRaw;
+        qint64 cutOffMs;
+    };
+
     void chooseWindow(TrendWindow window);
     void toggleSeries(const QString& label);
+    // The chart's lines, built again only when their inputs changed: most redraws come from a
+    // session's change, or a clock that moved past no snapshot.
+    const ChartSeries& currentSeries(const QList<PerformanceSnapshot>& snapshots,
+                                     const QString& hiddenRaw, const QDateTime& now);
 
     AppModel& m_model;
     Clock m_clock;
@@ -49,6 +62,8 @@ private:
     KpiGrid* m_kpiGrid;
     TrendSection* m_trend;
     StartedEndedStrip* m_strip;
+    std::optional<SeriesInputs> m_seriesInputs;
+    ChartSeries m_series;
 };
 
 } // namespace pelicarte

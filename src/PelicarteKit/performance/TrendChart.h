@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/performance/ChartSeries.h"
+#include "PelicarteKit/performance/TrendLinesItem.h"
 
 #include <QChartView>
 #include <QColor>
@@ -13,7 +14,8 @@ namespace pelicarte {
 
 // The plotted trend: one line per segment in its category's colour, a time axis and a count
 // axis that span what is drawn, and no built-in legend. A segment's points are cut down to
-// what its pixel columns can show.
+// what its pixel columns can show, and the same lines over the same columns are not plotted
+// again.
 class TrendChart : public QChartView {
     Q_OBJECT
 
@@ -25,10 +27,20 @@ public:
     void plot(const ChartSeries& series, const QHash<QString, QColor>& colours);
     // What the count axis spans now.
     std::pair<qreal, qreal> countRange() const;
+    // The lines drawn now, in the order of the series' segments.
+    const QList<TrendLinesItem::Line>& lines() const;
 
 private:
+    // The pixel columns of the plot area, or a wide screen's before its first layout.
+    int plotColumns() const;
+
     QDateTimeAxis* m_timeAxis;
     QValueAxis* m_countAxis;
+    TrendLinesItem* m_lines;
+    // What the lines show now: plotting it again over as many columns changes nothing.
+    ChartSeries m_plotted;
+    QHash<QString, QColor> m_plottedColours;
+    int m_plottedColumns = 0;
 };
 
 } // namespace pelicarte

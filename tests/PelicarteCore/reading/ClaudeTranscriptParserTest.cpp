@@ -3,6 +3,7 @@
 #include "PelicarteCore/tmux/TmuxCommands.h"
 #include "ReadingTranscriptFixtures.h"
 #include "SecretSamples.h"
+#include "TranscriptFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,24 @@ TEST(ClaudeTranscriptParser, ReadsTheConversationOfACapturedTranscript) {
 
 // Written by Claude Code itself against a stand-in model: its many bookkeeping record types
 // (attachments, queue operations, request shapes, cost state) show nothing and count nothing.
+// A transcript long enough to be read on several threads reads as its parts do, in order.
+TEST(ClaudeTranscriptParser, ReadsALongTranscriptAsItsParts) {
+    // A prompt ends each copy, so that nothing the copy holds back meets the next copy's start.
+    const QByteArray part = ClaudeFixture().bytes +
+                            R"({"type":"user","message":{"role":"user","content":"Next."}})"
+                            "\n";
+    const pelicarte::testing::transcripts::Copies long_ =
+        pelicarte::testing::transcripts::copies(part, parser::parse(part));
+    for (const bool asBytes : {false, true}) {
+        SCOPED_TRACE(asBytes ? "bytes" : "text");
+        const parser::ParseDiagnostics result =
+            asBytes ? parser::parseWithDiagnostics(long_.text)
+                    : parser::parseWithDiagnostics(QString::fromUtf8(long_.text));
+        EXPECT_EQ(pelicarte::testing::transcripts::describe(result.messages), long_.expected);
+        EXPECT_EQ(result.unrecognizedRecords, 0);
+    }
+}
+
 TEST(ClaudeTranscriptParser, ReadsATranscriptWrittenByClaudeCode) {
     const QByteArray bytes = test::transcriptFixture(u"claude-code-captured.jsonl"_qs);
     const parser::ParseDiagnostics result = parser::parseWithDiagnostics(bytes);
@@ -358,6 +377,16 @@ TEST(ClaudeTranscriptParser, LatestTodosCases) {
     QString userCall = call(u"\"todos\":[]"_qs);
     userCall.replace(u"\"assistant\""_qs, u"\"user\""_qs);
     EXPECT_EQ(parser::latestTodos(first + u'\n' + userCall), firstList);
+    // The latest call is looked for from the end: lines after it that only name the tool, a
+    // record cut short, line ends of both kinds and white space beyond ASCII pass it by.
+    const QString empty = call(u"\"todos\":[]"_qs);
+    const QString after =
+        u"\r\n{\"type\":\"user\",\"tool\":\"TodoWrite\",\"message\":{\"content\":\"x\"}}\n"_qs +
+        empty.left(empty.indexOf(u"input"_qs)) + u"\n\u2003"_qs;
+    for (const QString& text : {first + after, empty + u"\r\n"_qs + first + u"\u00a0"_qs + after}) {
+        EXPECT_EQ(parser::latestTodos(text), firstList);
+        EXPECT_EQ(parser::latestTodos(text.toUtf8()), firstList);
+    }
 }
 
 TEST(ClaudeTranscriptParser, SalvagesRecordsUpToTheCap) {

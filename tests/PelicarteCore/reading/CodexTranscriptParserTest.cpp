@@ -135,6 +135,14 @@ TEST(CodexTranscriptParser, SkipsDamagedLinesAndLogsTheirCount) {
     EXPECT_TRUE(CodexTranscriptParser::parse(QByteArrayView(broken)).isEmpty());
 }
 
+// A rollout long enough to be read on several threads reads as its parts do, in order.
+TEST(CodexTranscriptParser, ReadsALongRolloutAsItsParts) {
+    const QByteArray rollout = fixture("codex-rollout.jsonl");
+    const Copies long_ = copies(rollout, CodexTranscriptParser::parse(QString::fromUtf8(rollout)));
+    EXPECT_EQ(codexParsed(long_.text), long_.expected);
+    EXPECT_EQ(describe(CodexTranscriptParser::parse(QByteArrayView(long_.text))), long_.expected);
+}
+
 TEST(CodexTranscriptParser, RecordCases) {
     struct Case {
         const char* name;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteCore/reading/ReadingLineChunks.h"
 #include "PelicarteCore/reading/ReadingMessage.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
 
@@ -43,6 +44,25 @@ inline Described describe(const QList<ReadingMessage>& messages) {
                             .toStdString());
     }
     return lines;
+}
+
+// A transcript of `copies` copies of `once`, and what it reads as: each copy's messages, numbered
+// on. Long enough to be read in chunks on several threads.
+struct Copies {
+    QByteArray text;
+    Described expected;
+};
+
+inline Copies copies(const QByteArray& once, const QList<ReadingMessage>& messages) {
+    const qsizetype count = 6 * ReadingLineChunks::chunkUnits / once.size() + 1;
+    QList<ReadingMessage> all;
+    for (qsizetype copy = 0; copy < count; ++copy) {
+        for (ReadingMessage message : messages) {
+            message.id += copy * messages.size();
+            all << message;
+        }
+    }
+    return {once.repeated(count), describe(all)};
 }
 
 // Lines that no parser can read: JSON of other shapes, broken bytes, nesting past the reader's

@@ -60,6 +60,12 @@ TEST(ChartSeries, HiddenLabelsDropTheirLinesAndUnknownNamesDoNothing) {
     EXPECT_EQ(series.segments[0].category, QStringLiteral("Starred"));
     EXPECT_EQ(series.points().size(), 2);
     EXPECT_EQ(series.points()[1].value, 8);
+    // The span is the shown lines' only, in any order of the snapshots.
+    const ChartSeries shuffled = ChartSeries::build({at(60, 8), at(0, 7), at(30, 9)},
+                                                    TrendWindow::lastHour, hidden, ten.addSecs(60));
+    EXPECT_EQ(shuffled.firstMs, ten.toMSecsSinceEpoch());
+    EXPECT_EQ(shuffled.lastMs, ten.addSecs(60).toMSecsSinceEpoch());
+    EXPECT_EQ(std::pair(shuffled.lowest, shuffled.highest), std::pair(qint64(7), qint64(9)));
 }
 
 TEST(ChartSegment, ManyPointsPerColumnKeepTheirExtremesAndTheSegmentsEnds) {
@@ -75,6 +81,16 @@ TEST(ChartSegment, ManyPointsPerColumnKeepTheirExtremesAndTheSegmentsEnds) {
     EXPECT_TRUE(std::is_sorted(drawn.cbegin(), drawn.cend(),
                                [](QPointF a, QPointF b) { return a.x() < b.x(); }));
     EXPECT_EQ(segment.plotted(0, 999'000, 1000).size(), 1000) << "few points stay as they are";
+}
+
+// A point on a column's first moment belongs to that column, not to the one before.
+TEST(ChartSegment, AColumnStartsAtItsFirstMoment) {
+    ChartSegment segment{QStringLiteral("Total"), {}};
+    for (qint64 time = 0; time <= 10; ++time)
+        segment.points.append({time, time == 3 ? 50 : (time == 4 ? 60 : 0)});
+    // Three columns over ten milliseconds start at 0, 4 (3.33 up) and 7 (6.67 up).
+    EXPECT_EQ(segment.plotted(0, 10, 3),
+              (QList<QPointF>{{0, 0}, {3, 50}, {4, 60}, {5, 0}, {7, 0}, {10, 0}}));
 }
 
 } // namespace chart_series_test

@@ -16,7 +16,6 @@
 #include "support/AccessibilityAudit.h"
 
 #include <QApplication>
-#include <QLineSeries>
 #include <QPushButton>
 #include <QTest>
 
@@ -63,9 +62,9 @@ protected:
     }
     QStringList plottedCategories() const {
         QStringList names;
-        for (const QAbstractSeries* series : view->trendSection().chart().chart()->series())
-            if (!names.contains(series->name()))
-                names.append(series->name());
+        for (const TrendLinesItem::Line& line : view->trendSection().chart().lines())
+            if (!names.contains(line.category))
+                names.append(line.category);
         return names;
     }
     QString storedHidden() const {
@@ -112,8 +111,8 @@ TEST_F(PerformanceViewRig, ARedrawKeepsEveryPointAndRange) {
     open();
     const auto plotted = [this] {
         QList<QList<QPointF>> points;
-        for (const QAbstractSeries* series : view->trendSection().chart().chart()->series())
-            points.append(static_cast<const QLineSeries*>(series)->points());
+        for (const TrendLinesItem::Line& line : view->trendSection().chart().lines())
+            points.append(line.points);
         return points;
     };
     const QList<QList<QPointF>> first = plotted();
@@ -125,13 +124,34 @@ TEST_F(PerformanceViewRig, ARedrawKeepsEveryPointAndRange) {
     EXPECT_EQ(view->trendSection().chart().countRange(), range);
 }
 
+// The lines are built again only when what they show changed: a clock that moved past no snapshot
+// keeps them, one that took the oldest snapshot out of the window drops its points.
+TEST_F(PerformanceViewRig, TheLinesFollowTheClockPastTheWindowsStart) {
+    record(59, 0);
+    open();
+    const auto pointCount = [this] {
+        qsizetype count = 0;
+        for (const TrendLinesItem::Line& line : view->trendSection().chart().lines())
+            count += line.points.size();
+        return count;
+    };
+    const qsizetype shown = pointCount();
+    ASSERT_EQ(shown, 60 * 6);
+    fixture.now = fixture.now.addSecs(30);
+    view->redraw();
+    EXPECT_EQ(pointCount(), shown);
+    fixture.now = fixture.now.addSecs(31);
+    view->redraw();
+    EXPECT_EQ(pointCount(), shown - 6);
+}
+
 TEST_F(PerformanceViewRig, HidingALineKeepsTheOtherColoursAndRescales) {
     record(59, 0);
     open();
     const auto colourOf = [this](const QString& name) {
-        for (QAbstractSeries* series : view->trendSection().chart().chart()->series())
-            if (series->name() == name)
-                return static_cast<QLineSeries*>(series)->pen().color();
+        for (const TrendLinesItem::Line& line : view->trendSection().chart().lines())
+            if (line.category == name)
+                return line.colour;
         return QColor();
     };
     const QColor totalColour = colourOf(QStringLiteral("Total"));
