@@ -8,11 +8,38 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The leak check runs after exit has unloaded the libraries the GL stack opened (Mesa's driver and
+// dispatch table): what only they still pointed to then looks lost, and its frames have no name
+// to match a suppression. Under the sanitizer the libraries loaded by the end of the tests stay
+// mapped to the end.
+void keepLibrariesMapped() {
+#ifdef PELICARTE_SANITIZE
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            if (info->dlpi_name && *info->dlpi_name)
+                static_cast<std::vector<std::string>*>(data)->emplace_back(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    for (const std::string& name : names)
+        dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+#endif
+}
+
+} // namespace
 
 // The entry of gui test binaries: a private X server unless the offscreen platform was asked
 // for, a private settings folder (shards run side by side and must not see each other's
@@ -52,6 +79,7 @@ int main(int argc, char** argv) {
         QApplication app(argc, argv);
         ::testing::InitGoogleTest(&argc, argv);
         status = RUN_ALL_TESTS();
+        keepLibrariesMapped();
         // Background work that outlived its test ends here, so the leak check finds no frame left.
         pelicarte::TaskHandle::stopAll(std::chrono::seconds(2));
     }

@@ -379,8 +379,13 @@ TEST_F(TerminalPaneViewLive, AStatusSweepThatReachesTheServerEndsTheReconnectWai
     ASSERT_TRUE(waitUntil([&] { return attachedClients("back") == 1; }, 20000));
     relay.cut();
     ASSERT_TRUE(waitUntil([&] { return view.sessionModel().reconnectLoopActive(); }, 20000));
-    EXPECT_EQ(view.sessionModel().channelWarning.get(),
-              QStringLiteral("Reconnecting to the server\u2026"));
+    // The loop starts a turn after it is marked active; the sweep must find it in its wait.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return view.sessionModel().channelWarning.get() ==
+                   QStringLiteral("Reconnecting to the server\u2026");
+        },
+        20000));
 
     fixture.model->statusSampling().lastSuccessfulSweepAt.set(
         {{server.id, QDateTime::currentDateTimeUtc()}});

@@ -173,6 +173,8 @@ TEST_F(ReadingComposerLive, AReplyTheAgentLeavesInItsBoxShowsOnItsScreenAndComes
     EXPECT_TRUE(path.endsWith(QStringLiteral("/20250102_030405.md"))) << path.toStdString();
 
     QTest::keyClick(field, Qt::Key_Return);
+    // The send ends first: each look at the screen blocks the loop the send runs on.
+    ASSERT_TRUE(testing::StandInAgent::waitUntil([&] { return !overlay.sending; }));
     const auto screen = [] {
         return QString::fromUtf8(
             sshd->runAsKeyUser(QStringLiteral("tmux capture-pane -p -J -t '=work:'")));
@@ -180,7 +182,6 @@ TEST_F(ReadingComposerLive, AReplyTheAgentLeavesInItsBoxShowsOnItsScreenAndComes
     EXPECT_TRUE(testing::StandInAgent::waitUntil([&] {
         return screen().contains(QStringLiteral("read ") + path);
     })) << screen().toStdString();
-    ASSERT_TRUE(testing::StandInAgent::waitUntil([&] { return !overlay.sending; }));
     EXPECT_EQ(agents.submitted(QStringLiteral("work")).size(), submitted);
     EXPECT_EQ(pane->briefDraft.get(), QStringLiteral("read ") + path);
     EXPECT_EQ(overlay.sendError,
