@@ -192,6 +192,14 @@ protected:
              quoted("=" + name + ":") + " status off" +
              (then.isEmpty() ? QString() : " && " + then));
     }
+    // Keys typed before the shell shows its prompt can reach it half set up and be echoed twice.
+    static bool shellIsReady(const QString& name) {
+        return waitUntil([&] {
+            return !QString::fromUtf8(tmux("tmux capture-pane -p -t " + quoted("=" + name + ":")))
+                        .trimmed()
+                        .isEmpty();
+        });
+    }
     static void type(const QString& name, const QString& line) {
         tmux("tmux send-keys -t " + quoted("=" + name + ":") + " -l " + quoted(line) +
              " && tmux send-keys -t " + quoted("=" + name + ":") + " Enter");
@@ -300,6 +308,7 @@ TEST_F(TerminalSessionModelIntegration, ThePaneLookAndItsHistoryLeaveTogether) {
 
 TEST_F(TerminalSessionModelIntegration, KeysTypedWhileAttachingArriveInOrderWithoutAWarning) {
     newSession("early");
+    ASSERT_TRUE(shellIsReady("early"));
     const Server server = serverRecord(sshd->port());
     TerminalSessionModel& model = pane();
     EngineRenderer renderer;
