@@ -28,6 +28,7 @@ WorkspacesSection::WorkspacesSection(SidebarView& sidebar, AppModel& model,
                                      QWidget* parent)
     : QWidget(parent), m_sidebar(sidebar), m_model(model), m_windowEvents(windowEvents),
       m_windowFocus(windowFocus), m_refresh(new NextTurnRedraw([this] { refreshNow(); }, this)),
+      m_workspacesRefresh(new NextTurnRedraw([this] { refreshWorkspaces(); }, this)),
       m_sampledRefresh(new NextTurnRedraw([this] { refreshSampledSessions(); }, this)),
       m_plus(new QToolButton(this)), m_waitingBadge(new QLabel), m_hint(new QLabel(this)),
       m_addWorkspace(new QPushButton(tr("Add workspace…"), this)) {
@@ -129,7 +130,7 @@ WorkspacesSection::WorkspacesSection(SidebarView& sidebar, AppModel& model,
              m_plus, m_waiting, m_allWorkspaces, m_performance, m_addWorkspace})
         control->installEventFilter(&m_sidebar);
 
-    m_refresh->follow(m_model.workspaceList().workspaces);
+    m_workspacesRefresh->follow(m_model.workspaceList().workspaces);
     connect(&m_model.statusSampling(), &StatusSampling::sessionChanged, this,
             [this](const SessionStateKey& key) {
                 m_sampledSessions.insert(key);
@@ -164,9 +165,14 @@ void WorkspacesSection::scheduleRefresh() {
 void WorkspacesSection::refreshNow() {
     m_sampledSessions.clear();
     refreshWaitingBadge();
-    const bool none = m_model.workspaceList().workspaces.get().isEmpty();
-    m_hint->setVisible(none);
-    refreshRows();
+    m_hint->setVisible(m_model.workspaceList().workspaces.get().isEmpty());
+    refreshRows(RowRefresh::every);
+}
+
+// A change of the list redraws the rows of the workspaces it changed, and places them.
+void WorkspacesSection::refreshWorkspaces() {
+    m_hint->setVisible(m_model.workspaceList().workspaces.get().isEmpty());
+    refreshRows(RowRefresh::changed);
 }
 
 // A sample redraws the rows filing the sessions it changed, and the badge.
@@ -211,15 +217,19 @@ WorkspaceSidebarRow* WorkspacesSection::makeRow(const QUuid& workspaceId) {
     return row;
 }
 
-void WorkspacesSection::refreshRows() {
+void WorkspacesSection::refreshRows(RowRefresh which) {
     const QList<Workspace> ordered = m_sidebar.sortedWorkspaces();
     QHash<QUuid, WorkspaceSidebarRow*> kept;
     QList<WorkspaceSidebarRow*> order;
     for (const Workspace& workspace : ordered) {
         WorkspaceSidebarRow* row = m_rows.take(workspace.id);
+        const bool renaming = m_sidebar.pendingRenameWorkspaceId == workspace.id;
+        const bool drawn =
+            row && which == RowRefresh::changed && !renaming && row->workspace() == workspace;
         if (!row)
             row = makeRow(workspace.id);
-        row->setWorkspace(workspace, m_sidebar.pendingRenameWorkspaceId == workspace.id);
+        if (!drawn)
+            row->setWorkspace(workspace, renaming);
         kept.insert(workspace.id, row);
         order.append(row);
     }

@@ -51,7 +51,9 @@ public:
 private:
     QPushButton* overviewButton(const QString& title, const QString& symbol);
     WorkspaceSidebarRow* makeRow(const QUuid& workspaceId);
-    void refreshRows();
+    enum class RowRefresh { every, changed };
+    void refreshRows(RowRefresh which);
+    void refreshWorkspaces();
     void refreshSampledSessions();
     void refreshWaitingBadge();
 
@@ -60,6 +62,7 @@ private:
     WindowEventBus& m_windowEvents;
     WindowFocus& m_windowFocus;
     NextTurnRedraw* m_refresh;
+    NextTurnRedraw* m_workspacesRefresh;
     NextTurnRedraw* m_sampledRefresh;
     QSet<SessionStateKey> m_sampledSessions;
     QToolButton* m_plus;

@@ -331,6 +331,31 @@ TEST_F(SidebarWorkspacesGuiTest, ASampleOfOneSessionRedrawsOnlyThatSessionsLineA
     EXPECT_EQ(lines[1]->content().dot.subagentCount, 0);
 }
 
+// A change to one workspace redraws that workspace's row; the rows of the others stay as drawn.
+TEST_F(SidebarWorkspacesGuiTest, RenamingOneWorkspaceRedrawsOnlyItsRow) {
+    const Workspace a = named("A", {filed(server.id, "one")});
+    const Workspace b = named("B", {filed(server.id, "two")});
+    model.workspaceList().workspaces.set({a, b});
+    SidebarView& view = open();
+    view.setWorkspaceExpanded(a.id, true);
+    view.setWorkspaceExpanded(b.id, true);
+    settle();
+    ASSERT_EQ(row(a.id).lines().size(), 1);
+    ASSERT_EQ(row(b.id).lines().size(), 1);
+    testing::PaintCount counts[2];
+    row(a.id).installEventFilter(&counts[0]);
+    row(a.id).lines()[0]->installEventFilter(&counts[1]);
+    settle();
+    for (testing::PaintCount& count : counts)
+        count.paints = 0;
+
+    model.workspaceList().renameWorkspace(b.id, QStringLiteral("Bee"));
+    settle();
+    EXPECT_EQ(row(b.id).workspace().name, QStringLiteral("Bee"));
+    EXPECT_EQ(counts[0].paints, 0) << "the other workspace's row was redrawn";
+    EXPECT_EQ(counts[1].paints, 0) << "the other workspace's session line was redrawn";
+}
+
 TEST_F(SidebarWorkspacesGuiTest, ExpansionFollowsTheWindowsSessionAndANewSidebarScrollsToTheTop) {
     const Workspace a = named("A", {filed(server.id, "one")});
     const Workspace b = named("B", {filed(server.id, "two")});
