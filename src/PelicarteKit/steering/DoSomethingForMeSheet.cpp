@@ -257,7 +257,7 @@ void DoSomethingForMeSheet::showEvent(QShowEvent* event) {
     m_editor->setFocus(Qt::OtherFocusReason);
     TaskHandle::start([model = QPointer<AppModel>(&m_model)](CancellationToken) -> QCoro::Task<void> {
         if (model)
-            co_await model->ensureDoSomethingForMeSessionReady();
+            co_await model->doSomethingForMe().ensureDoSomethingForMeSessionReady();
     });
 }
 
@@ -285,7 +285,7 @@ void DoSomethingForMeSheet::send() {
     if (request.trimmed().isEmpty())
         return;
     accept();
-    m_model.submitDoSomethingForMe(request);
+    m_model.doSomethingForMe().submitDoSomethingForMe(request);
 }
 
 void DoSomethingForMeSheet::done(int result) {
