@@ -6,9 +6,6 @@
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 
-#include "PelicarteCore/ssh/SSHConnection.h"
-#include "PelicarteCore/tmux/TmuxService.h"
-
 namespace pelicarte {
 
 std::unique_ptr<DoSomethingForMe> AppModel::makeDoSomethingForMe() {
