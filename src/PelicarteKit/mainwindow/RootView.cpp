@@ -5,6 +5,8 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/mainwindow/PersistenceBanner.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/DoSomethingForMe.h"
+#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/onboarding/MacSplashController.h"
@@ -150,7 +152,13 @@ void RootView::showEvent(QShowEvent* event) {
 void RootView::showDoSomethingForMeSheet() {
     if (m_doSomethingForMeSheet && m_doSomethingForMeSheet->isVisible())
         return;
-    m_doSomethingForMeSheet = new DoSomethingForMeSheet(m_model, {}, this);
+    m_doSomethingForMeSheet = new DoSomethingForMeSheet(
+        m_model.doSomethingForMe(), m_model.preferences(),
+        [model = QPointer<AppModel>(&m_model)] {
+            return model ? model->cloudDictationSession()
+                         : std::optional<dictation::CloudDictationSession>();
+        },
+        {}, this);
     m_doSomethingForMeSheet->setAttribute(Qt::WA_DeleteOnClose);
     m_doSomethingForMeSheet->open();
 }

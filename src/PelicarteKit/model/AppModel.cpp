@@ -170,7 +170,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_tokenAccounts(std::make_unique<TokenAccounts>(this)),
       m_remoteControl(std::make_unique<RemoteControlRequests>(this)),
       m_viewingIntents(std::make_unique<ViewingIntents>()),
-      m_doSomethingForMe(std::make_unique<DoSomethingForMe>(this)),
+      m_doSomethingForMe(makeDoSomethingForMe()),
       m_organizerMemory(std::make_unique<SessionOrganizerMemory>()),
       m_readingOverlay(std::make_unique<ReadingOverlay>()),
       m_samplingExtras(std::make_unique<SamplingExtras>()),

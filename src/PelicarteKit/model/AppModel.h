@@ -102,8 +102,7 @@ struct WaitingDecisionSummary;
 struct DispatchCandidate;
 struct DispatchHistoryEntry;
 struct DispatchPlan;
-struct DoSomethingForMe;
-struct DoSomethingForMeResult;
+class DoSomethingForMe;
 class Favorites;
 class ListedSessionIndex;
 struct FocusRun;
@@ -1039,9 +1038,6 @@ public:
     // Cancels the sampler loop, if any; a sweep already running finishes its own work.
     void stopStatusSampler();
     bool statusSamplerRunning() const { return m_statusSamplerTask.has_value(); }
-    // The session that "Do Something For Me" watches, if any.
-    std::optional<SessionStateKey> doSomethingForMeWatchKey;
-    DoSomethingForMeWatcher::Memory doSomethingForMeWatcherMemory;
 
     // Live titles and view-mode pruning.
     void recordLiveSessionTitle(const QUuid& serverId, const QString& sessionName,
@@ -1170,22 +1166,7 @@ public:
 
     // ---- Do Something For Me ----
 
-    static constexpr const char* doSomethingForMeSessionName = "Do Something For Me";
-    // Runs the request in the background; a failure is kept in lastDoSomethingForMeFailure and
-    // shows the task sheet again. A blank request does nothing.
-    void submitDoSomethingForMe(const QString& request);
-    // Never throws.
-    QCoro::Task<DoSomethingForMeResult> runDoSomethingForMe(QString request,
-                                                            AppModelTaskScope scope = {});
-    void clearDoSomethingForMeFailure();
-    // Starts the assistant ahead of the first request; quiet about every failure.
-    QCoro::Task<void> ensureDoSomethingForMeSessionReady(AppModelTaskScope scope = {});
-    // Starts the assistant's session on the launcher's socket, or reaches the one running there.
-    static std::optional<QString> doSomethingForMeStartCommand();
-    // The standing instruction sent before the first request; the request follows directly.
-    static QString doSomethingForMePrimer();
-    // Types the reply into the task's session and watches the task again; a failure is told
-    // through a notice. Blank replies and replies before any task are ignored. Returns at once.
+    // The notice's reply goes to the assistant.
     void sendDoSomethingForMeReply(const QString& reply) override;
 
 Q_SIGNALS:
@@ -1237,18 +1218,7 @@ private:
     std::unique_ptr<DetachedConversations> makeDetachedConversations();
     std::unique_ptr<DetachedAssists> makeDetachedAssists(const AppModelDependencies& dependencies);
     bool signedInWithUsableKey() const;
-    struct DoSomethingForMeDelivery {
-        Server server;
-        QString payload;
-        bool sessionExisted = false;
-        bool priming = false;
-    };
-    bool doSomethingForMeSessionListed(const QUuid& serverId) const;
-    QCoro::Task<void> deliverDoSomethingForMe(DoSomethingForMeDelivery delivery,
-                                              ConnectionStateAttempt attempt,
-                                              AppModelTaskScope scope);
-    QCoro::Task<void> prewarmDoSomethingForMe(Server server, AppModelTaskScope scope);
-    QCoro::Task<void> deliverDoSomethingForMeReply(SessionStateKey key, QString text);
+    std::unique_ptr<DoSomethingForMe> makeDoSomethingForMe();
     void postReplyFailure(const SessionStateKey& key, bool unconfirmed);
     // The Boolean preferences of the standard defaults read first, in their reading order.
     std::array<std::pair<Published<bool>*, const char*>, 10> standardSwitches();

@@ -1,6 +1,7 @@
 // The model's wiring of the status sampling: what a published sample sets off in the other
 // features, and the hand-off of a sweep's rows.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
 namespace pelicarte {
@@ -8,7 +9,7 @@ namespace pelicarte {
 namespace {
 
 bool isStandingDoSomethingForMe(const SessionStateKey& key) {
-    return key.sessionName == QLatin1String(AppModel::doSomethingForMeSessionName) &&
+    return key.sessionName == QLatin1String(DoSomethingForMe::doSomethingForMeSessionName) &&
            key.socketName == QLatin1String(AppModel::doSomethingForMeSocketName);
 }
 
@@ -35,18 +36,18 @@ std::unique_ptr<StatusSampling> AppModel::makeStatusSampling() {
                 m_autoResumeAttemptCounts.remove(key);
             },
         .isStandingTaskSession = isStandingDoSomethingForMe,
-        .watchedTaskSession = [this] { return doSomethingForMeWatchKey; },
+        .watchedTaskSession = [this] { return doSomethingForMe().doSomethingForMeWatchKey; },
         .stopWatchingTask =
             [this] {
-                doSomethingForMeWatchKey.reset();
-                doSomethingForMeWatcherMemory = {};
+                doSomethingForMe().doSomethingForMeWatchKey.reset();
+                doSomethingForMe().doSomethingForMeWatcherMemory = {};
                 removeDeliveredNotification(QLatin1String(doSomethingForMeNotificationId));
             },
         .followWatchedTask =
             [this](const SessionStateKey& key, std::optional<AwaitingState> current,
                    const QString& rawTail) {
-                if (const auto event =
-                        DoSomethingForMeWatcher().step(doSomethingForMeWatcherMemory, current))
+                if (const auto event = DoSomethingForMeWatcher().step(
+                        doSomethingForMe().doSomethingForMeWatcherMemory, current))
                     emitDoSomethingForMeUpdate(*event, key, rawTail);
             },
         .notifyActivity =

@@ -1,15 +1,33 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/ModelFeature.h"
+#include "PelicarteKit/model/ConnectionStateAttempt.h"
+#include "PelicarteKit/model/SessionStateKey.h"
 
+#include "PelicarteCore/concurrency/AppModelTaskScope.h"
+#include "PelicarteCore/model/Server.h"
+#include "PelicarteCore/model/TmuxSession.h"
+#include "PelicarteCore/policy/DoSomethingForMeWatcher.h"
+#include "PelicarteCore/tmux/AgentProfile.h"
+
+#include <QList>
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QUuid>
 
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace pelicarte {
+
+class SSHConnection;
+class TmuxService;
+struct SessionDirectory;
 
 // A request that did not reach the standing assistant: its text, to offer again, and why.
 struct DoSomethingForMeFailure {
@@ -35,13 +53,106 @@ struct DoSomethingForMeResult {
     bool operator==(const DoSomethingForMeResult&) const = default;
 };
 
-// The standing "Do Something For Me" assistant: the last failed request, and the servers whose
-// assistant this run started ahead of time and has not primed yet (memory only).
-struct DoSomethingForMe : ModelFeature {
-    using ModelFeature::ModelFeature;
+// The standing "Do Something For Me" assistant: the session that takes free-text requests, is
+// primed once, is watched for its finish or question, and takes replies typed into its notice.
+class DoSomethingForMe : public QObject {
+    Q_OBJECT
 
-    Published<std::optional<DoSomethingForMeFailure>> lastDoSomethingForMeFailure{model, {}};
+public:
+    static constexpr const char* doSomethingForMeSessionName = "Do Something For Me";
+
+    // The work of other features that a request and a reply set off.
+    struct FollowUps {
+        std::function<QCoro::Task<std::shared_ptr<SSHConnection>>(const Server&)> connect;
+        std::function<QCoro::Task<void>(std::shared_ptr<SSHConnection>, QString launcher,
+                                        AppModelTaskScope)>
+            ensureLauncherAvailable;
+        std::function<QCoro::Task<bool>(std::shared_ptr<SSHConnection>, QString socketName,
+                                        QString sessionName, double timeout, AgentProfile,
+                                        AppModelTaskScope)>
+            waitForAgentReady;
+        std::function<QCoro::Task<void>(std::shared_ptr<SSHConnection>, QString socketName,
+                                        QString sessionName, QString payload, AppModelTaskScope)>
+            paste;
+        // Into a listed session, once the agent's turn comes.
+        std::function<QCoro::Task<void>(SessionStateKey key, QString text)> sendText;
+        // The request's connection attempt: finished as connected when there is no failure.
+        std::function<ConnectionStateAttempt(const QUuid& serverId)> beginAttempt;
+        std::function<void(const ConnectionStateAttempt&, const QUuid& serverId,
+                           std::exception_ptr failure)>
+            finishAttempt;
+        std::function<void(const ConnectionStateAttempt&)> cancelAttempt;
+        // Publishes the server's fresh listing merged with what it showed.
+        std::function<void(const QUuid& serverId, const QList<TmuxSession>& fresh)> publishListing;
+        std::function<void(const QUuid& serverId, const QString& sessionName,
+                           const QString& socketName)>
+            fileNewSession;
+        std::function<QCoro::Task<void>(QUuid serverId, const TmuxService&, CancellationToken)>
+            refreshTitles;
+        std::function<void(const SessionStateKey& key, bool unconfirmed)> postReplyFailure;
+    };
+
+    // The published values are the model's children, so that the model relays their
+    // announcements; the rest is read through the features given.
+    struct Sources {
+        QObject* model = nullptr;
+        const SessionDirectory* directory = nullptr;
+        // The socket of the account sessions, which the assistant shares.
+        QString socketName;
+        // Where new work goes.
+        std::function<std::optional<QUuid>()> targetServerId;
+        std::function<bool(const SessionWriteLease&)> isCurrent;
+        // The error's sentence for the user.
+        std::function<QString(std::exception_ptr)> failureMessage;
+    };
+
+    DoSomethingForMe(Sources sources, FollowUps followUps);
+
+private:
+    // First, since the published values are built on its model.
+    const Sources m_sources;
+
+public:
+    Published<std::optional<DoSomethingForMeFailure>> lastDoSomethingForMeFailure{m_sources.model,
+                                                                                  {}};
+    // The servers whose assistant this run started ahead of time and has not primed yet.
     QSet<QUuid> unprimedServerIds;
+    // The session that the watcher follows, if any, and its memory.
+    std::optional<SessionStateKey> doSomethingForMeWatchKey;
+    DoSomethingForMeWatcher::Memory doSomethingForMeWatcherMemory;
+
+    // Runs the request in the background; a failure is kept in lastDoSomethingForMeFailure and
+    // shows the task sheet again. A blank request does nothing.
+    void submitDoSomethingForMe(const QString& request);
+    // Never throws.
+    QCoro::Task<DoSomethingForMeResult> runDoSomethingForMe(QString request,
+                                                            AppModelTaskScope scope = {});
+    void clearDoSomethingForMeFailure();
+    // Starts the assistant ahead of the first request; quiet about every failure.
+    QCoro::Task<void> ensureDoSomethingForMeSessionReady(AppModelTaskScope scope = {});
+    // Starts the assistant's session on the launcher's socket, or reaches the one running there.
+    static std::optional<QString> doSomethingForMeStartCommand();
+    // The standing instruction sent before the first request; the request follows directly.
+    static QString doSomethingForMePrimer();
+    // Types the reply into the task's session and watches the task again; a failure is told
+    // through a notice. Blank replies and replies before any task are ignored. Returns at once.
+    void sendDoSomethingForMeReply(const QString& reply);
+
+private:
+    struct DoSomethingForMeDelivery {
+        Server server;
+        QString payload;
+        bool sessionExisted = false;
+        bool priming = false;
+    };
+    bool doSomethingForMeSessionListed(const QUuid& serverId) const;
+    QCoro::Task<void> deliverDoSomethingForMe(DoSomethingForMeDelivery delivery,
+                                              ConnectionStateAttempt attempt,
+                                              AppModelTaskScope scope);
+    QCoro::Task<void> prewarmDoSomethingForMe(Server server, AppModelTaskScope scope);
+    QCoro::Task<void> deliverDoSomethingForMeReply(SessionStateKey key, QString text);
+
+    const FollowUps m_followUps;
 };
 
 } // namespace pelicarte

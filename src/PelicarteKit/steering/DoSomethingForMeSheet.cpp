@@ -1,7 +1,6 @@
 #include "PelicarteKit/steering/DoSomethingForMeSheet.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/steering/SteeringViewStyle.h"
@@ -38,19 +37,18 @@ void setSheetSymbol(QLabel& label, const QString& name, const QColor& colour) {
 
 } // namespace
 
-DoSomethingForMeSheet::DoSomethingForMeSheet(AppModel& model,
+DoSomethingForMeSheet::DoSomethingForMeSheet(DoSomethingForMe& assistant,
+                                             const Preferences& preferences,
+                                             CloudSession cloudSession,
                                              DictationSessionModel::Environment dictation,
                                              QWidget* parent)
-    : QDialog(parent), m_model(model),
+    : QDialog(parent), m_assistant(assistant), m_preferences(preferences),
       m_dictation(new DictationSessionModel(std::move(dictation), this)) {
     setObjectName(QStringLiteral("doSomethingForMeSheet"));
     setWindowTitle(tr("Do Something For Me"));
     setWindowModality(Qt::WindowModal);
     setFixedWidth(sheetWidth);
-    m_dictation->cloudSessionProvider = [model = QPointer<AppModel>(&model)] {
-        return model ? model->cloudDictationSession()
-                     : std::optional<dictation::CloudDictationSession>();
-    };
+    m_dictation->cloudSessionProvider = std::move(cloudSession);
     auto* const column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
@@ -252,19 +250,20 @@ void DoSomethingForMeSheet::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (std::exchange(m_shownOnce, true))
         return;
-    m_dictation->silenceTimeoutSeconds = m_model.preferences().dictationSilenceTimeoutSeconds();
+    m_dictation->silenceTimeoutSeconds = m_preferences.dictationSilenceTimeoutSeconds();
     takeStoredFailure();
     m_editor->setFocus(Qt::OtherFocusReason);
-    TaskHandle::start([model = QPointer<AppModel>(&m_model)](CancellationToken) -> QCoro::Task<void> {
-        if (model)
-            co_await model->ensureDoSomethingForMeSessionReady();
+    const QPointer<DoSomethingForMe> assistant(&m_assistant);
+    TaskHandle::start([assistant](CancellationToken) -> QCoro::Task<void> {
+        if (assistant)
+            co_await assistant->ensureDoSomethingForMeSessionReady();
     });
 }
 
 // A failure is shown by one opening only: taken, then cleared.
 void DoSomethingForMeSheet::takeStoredFailure() {
     Published<std::optional<DoSomethingForMeFailure>>& stored =
-        m_model.doSomethingForMe().lastDoSomethingForMeFailure;
+        m_assistant.lastDoSomethingForMeFailure;
     const std::optional<DoSomethingForMeFailure> failure = stored.get();
     if (!failure)
         return;
@@ -285,7 +284,7 @@ void DoSomethingForMeSheet::send() {
     if (request.trimmed().isEmpty())
         return;
     accept();
-    m_model.submitDoSomethingForMe(request);
+    m_assistant.submitDoSomethingForMe(request);
 }
 
 void DoSomethingForMeSheet::done(int result) {

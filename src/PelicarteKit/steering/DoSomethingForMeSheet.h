@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -12,7 +13,8 @@ class QPushButton;
 
 namespace pelicarte {
 
-class AppModel;
+class DoSomethingForMe;
+class Preferences;
 
 // The quick-capture sheet: one request, typed or dictated, handed to the hidden helper session
 // with Send; the sheet closes at once and a failed hand-off opens it again with the request and
@@ -22,7 +24,12 @@ class DoSomethingForMeSheet : public QDialog {
     Q_OBJECT
 
 public:
-    DoSomethingForMeSheet(AppModel& model, DictationSessionModel::Environment dictation = {},
+    // Asked at each dictation for the cloud session to stream to, if any.
+    using CloudSession = std::function<std::optional<dictation::CloudDictationSession>()>;
+
+    DoSomethingForMeSheet(DoSomethingForMe& assistant, const Preferences& preferences,
+                          CloudSession cloudSession,
+                          DictationSessionModel::Environment dictation = {},
                           QWidget* parent = nullptr);
     ~DoSomethingForMeSheet() override;
 
@@ -65,7 +72,8 @@ private:
     void renderDictationLine();
     void takeStoredFailure();
 
-    AppModel& m_model;
+    DoSomethingForMe& m_assistant;
+    const Preferences& m_preferences;
     DictationSessionModel* m_dictation;
     std::optional<QString> m_lastError;
     bool m_shownOnce = false;

@@ -50,39 +50,41 @@ protected:
 
 TEST_F(DoSomethingForMeIntegration, TheFirstRequestPrimesAndFilesTheSecondGoesAlone) {
     const DoSomethingForMeResult first =
-        runTask(model->runDoSomethingForMe(QStringLiteral("  book a table \n")));
+        runTask(model->doSomethingForMe().runDoSomethingForMe(QStringLiteral("  book a table \n")));
     EXPECT_EQ(first, (DoSomethingForMeResult{DoSomethingForMeResult::Kind::ok,
                                              QStringLiteral("Box"),
                                              QStringLiteral("Do Something For Me"),
                                              true,
                                              {}}));
     const DoSomethingForMeResult second =
-        runTask(model->runDoSomethingForMe(QStringLiteral("and a taxi")));
+        runTask(model->doSomethingForMe().runDoSomethingForMe(QStringLiteral("and a taxi")));
     EXPECT_EQ(second.kind, DoSomethingForMeResult::Kind::ok);
     EXPECT_FALSE(second.firstLaunch);
-    EXPECT_EQ(submitted(),
-              (QList<QByteArray>{(AppModel::doSomethingForMePrimer() + "book a table").toUtf8(),
-                                 QByteArray("and a taxi")}));
+    EXPECT_EQ(
+        submitted(),
+        (QList<QByteArray>{(DoSomethingForMe::doSomethingForMePrimer() + "book a table").toUtf8(),
+                           QByteArray("and a taxi")}));
 
     const QList<WorkspaceItem> filed = model->workspaceList().workspaces.get().at(0).items;
     ASSERT_EQ(filed.size(), 1);
     EXPECT_EQ(filed.at(0).tmuxSessionName, QStringLiteral("Do Something For Me"));
     EXPECT_EQ(filed.at(0).socketName, QStringLiteral("kc"));
     EXPECT_EQ(
-        model->doSomethingForMeWatchKey,
+        model->doSomethingForMe().doSomethingForMeWatchKey,
         (SessionStateKey{box.id, QStringLiteral("Do Something For Me"), QStringLiteral("kc")}));
-    EXPECT_TRUE(model->doSomethingForMeWatcherMemory.armed);
+    EXPECT_TRUE(model->doSomethingForMe().doSomethingForMeWatcherMemory.armed);
 }
 
 TEST_F(DoSomethingForMeIntegration, AReplyReachesTheTaskAndWatchesItAgain) {
-    ASSERT_EQ(runTask(model->runDoSomethingForMe(QStringLiteral("book a table"))).kind,
-              DoSomethingForMeResult::Kind::ok);
-    model->doSomethingForMeWatcherMemory.armed = false;
+    ASSERT_EQ(
+        runTask(model->doSomethingForMe().runDoSomethingForMe(QStringLiteral("book a table"))).kind,
+        DoSomethingForMeResult::Kind::ok);
+    model->doSomethingForMe().doSomethingForMeWatcherMemory.armed = false;
     model->sendDoSomethingForMeReply(QStringLiteral("  for two \n"));
     EXPECT_TRUE(StandInAgent::waitUntil([&] { return submitted().size() == 2; }));
     EXPECT_EQ(submitted().value(1), QByteArray("for two"));
-    EXPECT_TRUE(
-        StandInAgent::waitUntil([&] { return model->doSomethingForMeWatcherMemory.armed; }));
+    EXPECT_TRUE(StandInAgent::waitUntil(
+        [&] { return model->doSomethingForMe().doSomethingForMeWatcherMemory.armed; }));
 }
 
 } // namespace app_model_do_something_for_me_integration_test

@@ -13,10 +13,10 @@ using namespace pelicarte::testing;
 namespace app_model_do_something_for_me_test {
 
 TEST(AppModelDoSomethingForMe, TheStartCommandAndThePrimerAreExact) {
-    EXPECT_EQ(AppModel::doSomethingForMeStartCommand(),
+    EXPECT_EQ(DoSomethingForMe::doSomethingForMeStartCommand(),
               QStringLiteral("tmux -L 'kc' new-session -d -A -s 'Do Something For Me' 'bash -lc "
                              "\"kc next\"'"));
-    const QString primer = AppModel::doSomethingForMePrimer();
+    const QString primer = DoSomethingForMe::doSomethingForMePrimer();
     const QStringList paragraphs = primer.split(QStringLiteral("\n\n"));
     ASSERT_EQ(paragraphs.size(), 5); // four and the empty text after the closing break
     EXPECT_TRUE(paragraphs.at(0).startsWith(QStringLiteral("I'm going to give you a series")));
@@ -34,10 +34,10 @@ TEST(AppModelDoSomethingForMe, TheStartCommandAndThePrimerAreExact) {
 TEST(AppModelDoSomethingForMe, RequestsThatCannotGoAnywhereFailBeforeConnecting) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
-    EXPECT_EQ(runTask(model.runDoSomethingForMe(QStringLiteral(" \n "))),
+    EXPECT_EQ(runTask(model.doSomethingForMe().runDoSomethingForMe(QStringLiteral(" \n "))),
               DoSomethingForMeResult::failed(QStringLiteral(
                   "Type something first \u2014 empty requests don't go anywhere useful.")));
-    EXPECT_EQ(runTask(model.runDoSomethingForMe(QStringLiteral("book a table"))),
+    EXPECT_EQ(runTask(model.doSomethingForMe().runDoSomethingForMe(QStringLiteral("book a table"))),
               DoSomethingForMeResult::failed(
                   QStringLiteral("No server is configured yet. Add a server first.")));
 }
@@ -46,7 +46,7 @@ TEST(AppModelDoSomethingForMe, AFailedSubmissionKeepsTheDraftAndShowsTheSheetAga
     AppModelFixture fixture;
     AppModel& model = fixture.make();
     QSignalSpy shown(&AppEventBus::shared(), &AppEventBus::showDoSomethingForMe);
-    model.submitDoSomethingForMe(QStringLiteral("  book a table \n"));
+    model.doSomethingForMe().submitDoSomethingForMe(QStringLiteral("  book a table \n"));
     ASSERT_TRUE(shown.count() == 1 || shown.wait(2000));
     const DoSomethingForMeFailure expected{
         QStringLiteral("book a table"),
@@ -54,9 +54,9 @@ TEST(AppModelDoSomethingForMe, AFailedSubmissionKeepsTheDraftAndShowsTheSheetAga
     EXPECT_EQ(model.doSomethingForMe().lastDoSomethingForMeFailure.get(), expected);
 
     // A blank submission does nothing at all, not even clearing the failure.
-    model.submitDoSomethingForMe(QStringLiteral("   "));
+    model.doSomethingForMe().submitDoSomethingForMe(QStringLiteral("   "));
     EXPECT_EQ(model.doSomethingForMe().lastDoSomethingForMeFailure.get(), expected);
-    model.clearDoSomethingForMeFailure();
+    model.doSomethingForMe().clearDoSomethingForMeFailure();
     EXPECT_EQ(model.doSomethingForMe().lastDoSomethingForMeFailure.get(), std::nullopt);
 }
 

@@ -1,5 +1,6 @@
 #include "AppModelFixture.h"
 
+#include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -272,16 +273,16 @@ TEST_F(AppModelNotifications, ASessionIsOnScreenWhenViewedPoppedOutOrInAWindow) 
 
 TEST_F(AppModelNotifications, AReplyThatCannotBeSentIsToldInTheTasksNotice) {
     AppModel& model = make();
-    model.sendDoSomethingForMeReply(QStringLiteral("before any task"));
+    model.doSomethingForMe().sendDoSomethingForMeReply(QStringLiteral("before any task"));
     const SessionStateKey task{QUuid::createUuid(), QStringLiteral("Do Something For Me"),
                                QStringLiteral("kc")};
-    model.doSomethingForMeWatchKey = task;
-    model.sendDoSomethingForMeReply(QStringLiteral(" \n "));
+    model.doSomethingForMe().doSomethingForMeWatchKey = task;
+    model.doSomethingForMe().sendDoSomethingForMeReply(QStringLiteral(" \n "));
     QCoreApplication::processEvents();
     EXPECT_TRUE(notifications->posted.isEmpty());
 
     // The task's server is no longer saved: the reply goes nowhere.
-    model.sendDoSomethingForMeReply(QStringLiteral("  yes "));
+    model.doSomethingForMe().sendDoSomethingForMeReply(QStringLiteral("  yes "));
     QElapsedTimer waited;
     waited.start();
     while (notifications->posted.isEmpty() && waited.elapsed() < 5000)

@@ -32,7 +32,9 @@ protected:
     }
 
     DoSomethingForMeSheet& open(bool deleteOnClose = true) {
-        sheet = new DoSomethingForMeSheet(model, dictation.environment(), &window);
+        sheet = new DoSomethingForMeSheet(
+            model.doSomethingForMe(), model.preferences(),
+            [this] { return model.cloudDictationSession(); }, dictation.environment(), &window);
         sheet->setAttribute(Qt::WA_DeleteOnClose, deleteOnClose);
         sheet->open();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));

@@ -1,0 +1,263 @@
+// "Do Something For Me": the standing assistant session on socket "kc" that takes free-text
+// requests, is primed once, is watched for its finish or question, and takes replies typed into
+// its notice.
+#include "PelicarteKit/model/DoSomethingForMe.h"
+#include "PelicarteKit/events/AppEventBus.h"
+#include "PelicarteKit/model/BackgroundClose.h"
+#include "PelicarteKit/model/DispatchError.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/WhileAlive.h"
+
+#include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteCore/ssh/SSHConnection.h"
+#include "PelicarteCore/tmux/TmuxCommands.h"
+#include "PelicarteCore/tmux/TmuxService.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace pelicarte {
+
+namespace {
+
+constexpr double doSomethingForMeReadyTimeout = 45.0;
+
+bool isUnconfirmedSubmission(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const DispatchError& failure) {
+        return failure.kind() == DispatchError::Kind::submitUnconfirmed;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The launcher check before the start refuses a launcher the command cannot hold.
+QString assistantStartCommand() {
+    const std::optional<QString> start = DoSomethingForMe::doSomethingForMeStartCommand();
+    if (!start)
+        throw DispatchError::managedLauncherUnavailable(AgentProfile::claude().launcher);
+    return *start;
+}
+
+} // namespace
+
+DoSomethingForMe::DoSomethingForMe(Sources sources, FollowUps followUps)
+    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+
+std::optional<QString> DoSomethingForMe::doSomethingForMeStartCommand() {
+    return TmuxCommands::newLauncherNextSession(QString::fromLatin1(doSomethingForMeSessionName),
+                                                AgentProfile::claude().launcher,
+                                                TmuxCommands::ExistingSession::reuse);
+}
+
+QString DoSomethingForMe::doSomethingForMePrimer() {
+    return QStringLiteral(
+        "I'm going to give you a series of instructions so you can help me with tasks. When my "
+        "intent is reasonably clear, please carry these out. You can access my email, Slack, and "
+        "other tools through Norvanta Identity.\n\n"
+        "When I ask you to lumaforge or do similar build work, do NOT perform that work in this "
+        "session. Instead, launch a fresh session using the `agent` command-line tool and tell it "
+        "what you want it to do, providing enough context. The agent it spawns should rename "
+        "itself to something recognizable \u2014 sending `/rename <Product Name> - <brief "
+        "description>` is the convention, and a tool exists to let a session rename itself so "
+        "just send that message and it should take. You don't need to keep the spawned session "
+        "as a child process; it can run independently.\n\n"
+        "Naming convention for spawned work sessions: `<Product Name> - Brief Description Of "
+        "Request`. Begin the request you give the spawned session with a breadcrumb like "
+        "`Norvanta Keelworks > Brindle Freight > Route Audit:` (or a URL when that fits better), "
+        "followed by the details.\n\n"
+        "This session itself is \"Do Something For Me\" \u2014 keep it free of long-running heavy "
+        "work so it stays responsive for the next ask.\n\n");
+}
+
+// Only the model's last listing counts, and only on the assistant's own socket.
+bool DoSomethingForMe::doSomethingForMeSessionListed(const QUuid& serverId) const {
+    const QList<TmuxSession> listed = m_sources.directory->sessionsByServerId.get().value(serverId);
+    return std::any_of(listed.cbegin(), listed.cend(), [this](const TmuxSession& session) {
+        return session.name == QLatin1String(doSomethingForMeSessionName) &&
+               session.socketName == m_sources.socketName;
+    });
+}
+
+// ---- Requests ----
+
+void DoSomethingForMe::submitDoSomethingForMe(const QString& request) {
+    const QString text = request.trimmed();
+    if (text.isEmpty())
+        return;
+    lastDoSomethingForMeFailure.set(std::nullopt);
+    TaskHandle::start(
+        [service = QPointer<DoSomethingForMe>(this), text](CancellationToken) -> QCoro::Task<void> {
+            if (!service)
+                co_return;
+            const DoSomethingForMeResult result = co_await service->runDoSomethingForMe(text);
+            if (!service || result.kind != DoSomethingForMeResult::Kind::failed)
+                co_return;
+            service->lastDoSomethingForMeFailure.set(DoSomethingForMeFailure{text, result.message});
+            Q_EMIT AppEventBus::shared().showDoSomethingForMe();
+        });
+}
+
+void DoSomethingForMe::clearDoSomethingForMeFailure() {
+    lastDoSomethingForMeFailure.set(std::nullopt);
+}
+
+QCoro::Task<DoSomethingForMeResult> DoSomethingForMe::runDoSomethingForMe(QString request,
+                                                                          AppModelTaskScope scope) {
+    const QString text = request.trimmed();
+    if (text.isEmpty())
+        co_return DoSomethingForMeResult::failed(
+            QStringLiteral("Type something first \u2014 empty requests don't go anywhere useful."));
+    const std::optional<QUuid> serverId = m_sources.targetServerId();
+    if (!serverId)
+        co_return DoSomethingForMeResult::failed(
+            QStringLiteral("No server is configured yet. Add a server first."));
+    const Server* found = m_sources.directory->savedServer(*serverId);
+    if (!found)
+        co_return DoSomethingForMeResult::failed(
+            QStringLiteral("Couldn't find the target server."));
+    const Server server = *found;
+    const bool existed = doSomethingForMeSessionListed(server.id);
+    const bool priming = !existed || unprimedServerIds.contains(server.id);
+    const DoSomethingForMeDelivery delivery{
+        server, priming ? doSomethingForMePrimer() + text : text, existed, priming};
+
+    const ConnectionStateAttempt attempt = m_followUps.beginAttempt(server.id);
+    const QPointer<DoSomethingForMe> alive(this);
+    std::exception_ptr failure;
+    bool cancelled = false;
+    try {
+        co_await deliverDoSomethingForMe(delivery, attempt, scope);
+        m_followUps.finishAttempt(attempt, server.id, nullptr);
+        co_return DoSomethingForMeResult{DoSomethingForMeResult::Kind::ok,
+                                         server.displayName,
+                                         QString::fromLatin1(doSomethingForMeSessionName),
+                                         !existed,
+                                         {}};
+    } catch (const CancellationError&) {
+        cancelled = true;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive || cancelled) {
+        if (alive)
+            m_followUps.cancelAttempt(attempt);
+        co_return DoSomethingForMeResult{};
+    }
+    if (isUnconfirmedSubmission(failure)) {
+        m_followUps.cancelAttempt(attempt);
+        co_return DoSomethingForMeResult::failed(
+            QStringLiteral("Couldn\u2019t confirm your message was sent \u2014 please check the "
+                           "session and try again."));
+    }
+    m_followUps.finishAttempt(attempt, server.id, failure);
+    co_return DoSomethingForMeResult::failed(m_sources.failureMessage(failure));
+}
+
+QCoro::Task<void> DoSomethingForMe::deliverDoSomethingForMe(DoSomethingForMeDelivery delivery,
+                                                            ConnectionStateAttempt attempt,
+                                                            AppModelTaskScope scope) {
+    const QUuid serverId = delivery.server.id;
+    const QString& socket = m_sources.socketName;
+    const QString session = QString::fromLatin1(doSomethingForMeSessionName);
+    const AgentProfile& profile = AgentProfile::claude();
+    const std::shared_ptr<SSHConnection> connection =
+        co_await whileAlive(this, m_followUps.connect(delivery.server));
+    const BackgroundClose closing{connection};
+    if (!delivery.sessionExisted) {
+        co_await whileAlive(
+            this, m_followUps.ensureLauncherAvailable(connection, profile.launcher, scope));
+        co_await whileAlive(this, connection->runCommand(QStringLiteral("runDoSomethingForMe#01"),
+                                                         assistantStartCommand(), scope));
+    }
+    // A timeout does not stop the request: the paste judges the screen itself.
+    co_await whileAlive(this, m_followUps.waitForAgentReady(connection, socket, session,
+                                                            doSomethingForMeReadyTimeout, profile,
+                                                            scope));
+    co_await whileAlive(this,
+                        m_followUps.paste(connection, socket, session, delivery.payload, scope));
+    if (delivery.priming)
+        unprimedServerIds.remove(serverId);
+
+    const TmuxService service(connection);
+    const QList<TmuxSession> fresh =
+        co_await whileAlive(this, service.listSessions(scope.cancellation()));
+    if (m_sources.isCurrent(attempt.dataLease))
+        m_followUps.publishListing(serverId, fresh);
+    if (!delivery.sessionExisted)
+        m_followUps.fileNewSession(serverId, session, socket);
+    co_await whileAlive(this, m_followUps.refreshTitles(serverId, service, scope.cancellation()));
+    doSomethingForMeWatchKey = SessionStateKey{serverId, session, socket};
+    DoSomethingForMeWatcher().arm(doSomethingForMeWatcherMemory);
+}
+
+// ---- Replies typed into a task notice ----
+
+void DoSomethingForMe::sendDoSomethingForMeReply(const QString& reply) {
+    const QString text = reply.trimmed();
+    if (text.isEmpty() || !doSomethingForMeWatchKey)
+        return;
+    TaskHandle::start([service = QPointer<DoSomethingForMe>(this), key = *doSomethingForMeWatchKey,
+                       text](CancellationToken) -> QCoro::Task<void> {
+        if (service)
+            co_await service->deliverDoSomethingForMeReply(key, text);
+    });
+}
+
+QCoro::Task<void> DoSomethingForMe::deliverDoSomethingForMeReply(SessionStateKey key,
+                                                                 QString text) {
+    const QPointer<DoSomethingForMe> alive(this);
+    bool unconfirmed = false;
+    try {
+        co_await m_followUps.sendText(key, text);
+        // The task's next finish or question is told again.
+        DoSomethingForMeWatcher().arm(doSomethingForMeWatcherMemory);
+        co_return;
+    } catch (const DispatchError& error) {
+        unconfirmed = error.kind() == DispatchError::Kind::submitUnconfirmed;
+    } catch (...) {
+    }
+    if (alive)
+        m_followUps.postReplyFailure(key, unconfirmed);
+}
+
+// ---- Starting the assistant ahead of the first request ----
+
+QCoro::Task<void> DoSomethingForMe::ensureDoSomethingForMeSessionReady(AppModelTaskScope scope) {
+    const std::optional<QUuid> serverId = m_sources.targetServerId();
+    const Server* found = serverId ? m_sources.directory->savedServer(*serverId) : nullptr;
+    if (!found || doSomethingForMeSessionListed(found->id))
+        co_return;
+    const Server server = *found;
+    try {
+        co_await prewarmDoSomethingForMe(server, scope);
+    } catch (...) {
+        // Ahead-of-time work: the request itself reports what goes wrong.
+    }
+}
+
+QCoro::Task<void> DoSomethingForMe::prewarmDoSomethingForMe(Server server,
+                                                            AppModelTaskScope scope) {
+    const QString& socket = m_sources.socketName;
+    const QString session = QString::fromLatin1(doSomethingForMeSessionName);
+    const AgentProfile& profile = AgentProfile::claude();
+    const std::shared_ptr<SSHConnection> connection =
+        co_await whileAlive(this, m_followUps.connect(server));
+    const BackgroundClose closing{connection};
+    co_await whileAlive(this,
+                        m_followUps.ensureLauncherAvailable(connection, profile.launcher, scope));
+    co_await whileAlive(
+        this, connection->runCommand(QStringLiteral("ensureDoSomethingForMeSessionReady#01"),
+                                     assistantStartCommand(), scope));
+    unprimedServerIds.insert(server.id);
+    co_await whileAlive(this, m_followUps.waitForAgentReady(connection, socket, session,
+                                                            doSomethingForMeReadyTimeout, profile,
+                                                            scope));
+    const QList<TmuxSession> fresh =
+        co_await whileAlive(this, TmuxService(connection).listSessions(scope.cancellation()));
+    m_followUps.publishListing(server.id, fresh);
+}
+
+} // namespace pelicarte
