@@ -1,4 +1,5 @@
 #include "PelicarteKit/support/LiveDebugMutationApprovalSheet.h"
+#include "PelicarteKit/model/LiveDebugSupport.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
@@ -102,7 +103,7 @@ LiveDebugMutationApprovalSheet::LiveDebugMutationApprovalSheet(AppModel& model,
     for (QPushButton* button : {m_decline, m_approve})
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(m_decline, &QPushButton::clicked, this,
-            [this] { m_model.denyPendingLiveDebugMutation(); });
+            [this] { m_model.liveDebugSupport().denyPendingLiveDebugMutation(); });
     connect(m_approve, &QPushButton::clicked, this, &LiveDebugMutationApprovalSheet::approve);
     auto* const buttons = new QHBoxLayout;
     buttons->setSpacing(12);
@@ -146,7 +147,7 @@ void LiveDebugMutationApprovalSheet::approve() {
         [sheet = QPointer<LiveDebugMutationApprovalSheet>(this),
          model = QPointer<AppModel>(&m_model)](CancellationToken) -> QCoro::Task<void> {
             if (model)
-                co_await model->approvePendingLiveDebugMutation();
+                co_await model->liveDebugSupport().approvePendingLiveDebugMutation();
             if (sheet)
                 sheet->setWorking(false);
         });

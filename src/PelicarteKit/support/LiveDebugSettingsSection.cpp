@@ -1,4 +1,5 @@
 #include "PelicarteKit/support/LiveDebugSettingsSection.h"
+#include "PelicarteKit/model/LiveDebugSupport.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
@@ -48,7 +49,7 @@ QString liveDebugCardColour(const QColor& color) {
 } // namespace
 
 LiveDebugSettingsSection::LiveDebugSettingsSection(AppModel& model, QWidget* parent)
-    : QFrame(parent), m_model(model), m_session(model.liveDebug()) {
+    : QFrame(parent), m_model(model), m_session(model.liveDebugSupport().liveDebug()) {
     setObjectName(QStringLiteral("liveDebugCard"));
     auto* const column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
@@ -224,7 +225,8 @@ QWidget* LiveDebugSettingsSection::makeActiveContent() {
         new QPushButton(IconCatalogue::icon(QStringLiteral("stop.fill"), liveDebugCardRed),
                         tr("Stop Live Debug"), active);
     stop->setObjectName(QStringLiteral("liveDebugStop"));
-    connect(stop, &QPushButton::clicked, this, [this] { m_model.stopLiveDebug(); });
+    connect(stop, &QPushButton::clicked, this,
+            [this] { m_model.liveDebugSupport().stopLiveDebug(); });
     column->addWidget(stop, 0, Qt::AlignLeft);
     column->addStretch(1);
     return active;
@@ -243,17 +245,18 @@ void LiveDebugSettingsSection::start() {
          model = QPointer<AppModel>(&m_model)](CancellationToken) -> QCoro::Task<void> {
             if (!model)
                 co_return;
-            const AppModel::LiveDebugStartOutcome outcome = co_await model->startLiveDebug();
+            const LiveDebugSupport::LiveDebugStartOutcome outcome =
+                co_await model->liveDebugSupport().startLiveDebug();
             if (!card)
                 co_return;
             switch (outcome) {
-            case AppModel::LiveDebugStartOutcome::started:
+            case LiveDebugSupport::LiveDebugStartOutcome::started:
                 break;
-            case AppModel::LiveDebugStartOutcome::notSignedIn:
+            case LiveDebugSupport::LiveDebugStartOutcome::notSignedIn:
                 card->m_startBlockedReason = tr("You need to sign in to Norvanta first. Open the "
                                                 "sign-in window, sign in, then try again.");
                 break;
-            case AppModel::LiveDebugStartOutcome::notAuthorized:
+            case LiveDebugSupport::LiveDebugStartOutcome::notAuthorized:
                 card->m_startBlockedReason = tr("That wasn’t confirmed with your password, so Live "
                                                 "Debug did not start.");
                 break;

@@ -1,4 +1,5 @@
 #include "PelicarteKit/mainwindow/MainFrameRig.h"
+#include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 
@@ -198,7 +199,7 @@ TEST_F(LiveDebugViews, TheSheetShowsSupportTextPlainlyAndLocksWhileConfirming) {
     plan.summary = QStringLiteral("rename");
     rig.fixture.liveDebug->runningSessionId = QStringLiteral("s1");
     rig.fixture.liveDebug->isActive.set(true);
-    rig.model.connectionLoops().pendingLiveDebugMutation.set(
+    rig.model.liveDebugSupport().pendingLiveDebugMutation.set(
         PendingLiveDebugMutation{"m1", "s1", plan});
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return a.root->approvalSheet() && a.root->approvalSheet()->isVisible(); }));
