@@ -174,7 +174,7 @@ void RootView::followPendingMutation(const std::optional<PendingLiveDebugMutatio
         settled->deleteLater();
     }
     if (pending && !m_approvalSheet) {
-        m_approvalSheet = new LiveDebugMutationApprovalSheet(m_model, *pending, this);
+        m_approvalSheet = new LiveDebugMutationApprovalSheet(m_model.liveDebugSupport(), *pending, this);
         // Shown once the window is, so the sheet has a window to sit on.
         QTimer::singleShot(0, m_approvalSheet, [sheet = m_approvalSheet] { sheet->open(); });
     }

@@ -63,7 +63,7 @@ protected:
     LiveDebugSettingsSection& showCard(QWidget& window) {
         window.setWindowTitle(QStringLiteral("Diagnostics"));
         auto* const layout = new QVBoxLayout(&window);
-        auto* const card = new LiveDebugSettingsSection(rig.model, &window);
+        auto* const card = new LiveDebugSettingsSection(rig.model.liveDebugSupport(), &window);
         layout->addWidget(card);
         window.resize(560, 620);
         window.show();
