@@ -182,18 +182,16 @@ RemoteControlResult RemoteControlResponder::stateResult(const QString& id, const
     RemoteControlResult result = success();
     result.id = id;
     QList<RemoteControlSessionEntry> sessions;
-    const QList<SessionRef> refs = model.remoteControl().remoteControlOrderedSessionRefs();
+    const RemoteControlRequests& remoteControl = model.remoteControl();
+    const QList<SessionRef> refs = remoteControl.remoteControlOrderedSessionRefs();
     sessions.reserve(refs.size());
     for (const SessionRef& ref : refs)
-        sessions.append(
-            {sessions.size(),
-             model.displayLabel(ref.serverId, ref.sessionName, ref.socketName, std::nullopt),
-             ref.sessionName, ref.serverId.toString(QUuid::WithoutBraces).toUpper(),
-             ref.socketName});
+        sessions.append({sessions.size(), remoteControl.remoteControlTitle(ref), ref.sessionName,
+                         ref.serverId.toString(QUuid::WithoutBraces).toUpper(), ref.socketName});
     result.sessions = std::move(sessions);
     const auto summary = model.remoteControlReadingSummary();
-    result.readingOn = model.remoteControl().remoteControlReadingState();
-    result.selectedSession = model.remoteControl().remoteControlSelectedSessionTitle();
+    result.readingOn = remoteControl.remoteControlReadingState();
+    result.selectedSession = remoteControl.remoteControlSelectedSessionTitle();
     const bool focused = result.readingOn.has_value();
     if (summary) {
         result.readingContent = summary->contentKind;
