@@ -2,7 +2,6 @@
 #include "ManualSleeper.h"
 
 #include "PelicarteKit/model/AccountState.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"

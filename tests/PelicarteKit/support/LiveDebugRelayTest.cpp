@@ -1,7 +1,6 @@
 // The model, a real session and transport, and the relay fake, end to end.
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/AppModelFixture.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/support/LiveDebugSession.h"

@@ -4,7 +4,6 @@
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/support/LiveDebugBanner.h"
 #include "PelicarteKit/support/LiveDebugMutationApprovalSheet.h"
 #include "PelicarteKit/support/LiveDebugSettingsSection.h"
