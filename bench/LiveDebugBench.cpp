@@ -5,6 +5,7 @@
 #include "PelicarteKit/events/RecoveryTriggerSources.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/support/LiveDebugSession.h"
 
@@ -79,11 +80,12 @@ struct BenchRig {
                                "Cookie: norvanta_session=s%2 AKIAIOSFODNN7EXAMPLE")
                     .arg(i % serverCount)
                     .arg(i));
-        model->liveDebug().start(QStringLiteral("bench-cookie"));
-        frame = QJsonDocument(QJsonObject{{"v", 1},
-                                          {"session", model->liveDebug().sessionId()},
-                                          {"id", "q"},
-                                          {"query", "get_diagnostics_bundle"}})
+        model->liveDebugSupport().liveDebug().start(QStringLiteral("bench-cookie"));
+        frame = QJsonDocument(
+                    QJsonObject{{"v", 1},
+                                {"session", model->liveDebugSupport().liveDebug().sessionId()},
+                                {"id", "q"},
+                                {"query", "get_diagnostics_bundle"}})
                     .toJson(QJsonDocument::Compact);
     }
 

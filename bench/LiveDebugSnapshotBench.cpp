@@ -4,6 +4,7 @@
 #include "EphemeralModel.h"
 
 #include "PelicarteKit/model/AccountState.h"
+#include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
@@ -67,7 +68,7 @@ void BM_LiveDebugSnapshot(benchmark::State& state) {
     QTemporaryDir folder;
     const auto model = populatedModel(folder);
     for (auto _ : state) {
-        AppStateSnapshot snapshot = model->liveDebugSnapshot();
+        AppStateSnapshot snapshot = model->liveDebugSupport().liveDebugSnapshot();
         benchmark::DoNotOptimize(snapshot);
     }
 }
@@ -77,7 +78,7 @@ BENCHMARK(BM_LiveDebugSnapshot)->Unit(benchmark::kMillisecond);
 void BM_LogAndReportTexts(benchmark::State& state) {
     QTemporaryDir folder;
     const auto model = populatedModel(folder);
-    const AppStateSnapshot snapshot = model->liveDebugSnapshot();
+    const AppStateSnapshot snapshot = model->liveDebugSupport().liveDebugSnapshot();
     for (auto _ : state) {
         const QString log = DiagnosticLog::shared().formattedText();
         benchmark::DoNotOptimize(DiagnosticsBundle::build(

@@ -10,6 +10,8 @@
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 #include "PelicarteKit/reading/TypingIndicatorRow.h"
 
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
+
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QVariantAnimation>

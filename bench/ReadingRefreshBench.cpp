@@ -7,6 +7,8 @@
 
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
+
 #include <QApplication>
 
 #include <benchmark/benchmark.h>

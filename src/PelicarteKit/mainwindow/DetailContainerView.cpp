@@ -289,7 +289,7 @@ void DetailContainerView::openForRemoteControl(
 
 void DetailContainerView::claimRemoteControl(const RemoteControlSelectIntent& intent) {
     if (intent.token == m_lastHandledRemoteControlToken ||
-        !m_model.claimRemoteControlOpen(intent.token))
+        !m_model.remoteControl().claimRemoteControlOpen(intent.token))
         return;
     m_lastHandledRemoteControlToken = intent.token;
     Q_EMIT m_bus.openSession(SessionNavigationTarget{intent.serverId, intent.sessionName,

@@ -4,8 +4,8 @@
 #include "PelicarteKit/find/FindSessionsView.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/mainwindow/PersistenceBanner.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
+#include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
@@ -62,7 +62,8 @@ RootView::RootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_liveDebugBanner = new LiveDebugBanner(
-        model.liveDebug(), [&model] { model.stopLiveDebug(); }, this);
+        model.liveDebugSupport().liveDebug(),
+        [&model] { model.liveDebugSupport().stopLiveDebug(); }, this);
     layout->addWidget(m_liveDebugBanner);
     layout->addWidget(m_persistenceBanner);
     layout->addWidget(m_splitter, 1);
@@ -74,15 +75,15 @@ RootView::RootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus,
     connect(&AppEventBus::shared(), &AppEventBus::showFind, this, &RootView::showFindSheet);
     connect(&AppEventBus::shared(), &AppEventBus::showDoSomethingForMe, this,
             &RootView::showDoSomethingForMeSheet);
-    model.connectionLoops().pendingLiveDebugMutation.subscribe(
+    model.liveDebugSupport().pendingLiveDebugMutation.subscribe(
         this, [this](const auto& pending) { followPendingMutation(pending); });
-    model.liveDebug().isActive.subscribe(this, [this, &model](bool) {
+    model.liveDebugSupport().liveDebug().isActive.subscribe(this, [this, &model](bool) {
         // The value is stored after delivery: read it once the write is complete.
         QTimer::singleShot(0, this, [this, &model] {
-            m_liveDebugBanner->setVisible(model.liveDebug().isActive());
+            m_liveDebugBanner->setVisible(model.liveDebugSupport().liveDebug().isActive());
         });
     });
-    m_liveDebugBanner->setVisible(model.liveDebug().isActive());
+    m_liveDebugBanner->setVisible(model.liveDebugSupport().liveDebug().isActive());
 }
 
 RootView::~RootView() = default;
@@ -180,7 +181,7 @@ void RootView::followPendingMutation(const std::optional<PendingLiveDebugMutatio
         settled->deleteLater();
     }
     if (pending && !m_approvalSheet) {
-        m_approvalSheet = new LiveDebugMutationApprovalSheet(m_model, *pending, this);
+        m_approvalSheet = new LiveDebugMutationApprovalSheet(m_model.liveDebugSupport(), *pending, this);
         // Shown once the window is, so the sheet has a window to sit on.
         QTimer::singleShot(0, m_approvalSheet, [sheet = m_approvalSheet] { sheet->open(); });
     }

@@ -20,6 +20,7 @@
 #include "PelicarteKit/model/FocusRun.h"
 #include "PelicarteKit/model/GatewayClients.h"
 #include "PelicarteKit/model/ListedSessionIndex.h"
+#include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ProfileAvatar.h"
 #include "PelicarteKit/model/ReadingFetches.h"
@@ -168,7 +169,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
           .storageIsEphemeral = dependencies.storageIsEphemeral})),
       m_sessionCreation(std::make_unique<SessionCreation>(this)),
       m_tokenAccounts(std::make_unique<TokenAccounts>(this)),
-      m_remoteControl(std::make_unique<RemoteControlRequests>(this)),
+      m_remoteControl(makeRemoteControl()),
       m_viewingIntents(std::make_unique<ViewingIntents>()),
       m_doSomethingForMe(makeDoSomethingForMe()),
       m_organizerMemory(std::make_unique<SessionOrganizerMemory>()),
@@ -177,7 +178,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_readingIdentity(std::make_unique<ReadingIdentity>()),
       m_readingFetches(std::make_unique<ReadingFetches>()),
       m_cloudBackup(std::make_unique<CloudBackup>()), m_focusRun(std::make_unique<FocusRun>()),
-      m_dependencies(std::move(dependencies)) {
+      m_dependencies(std::move(dependencies)), m_liveDebugSupport(makeLiveDebugSupport()) {
     for (PublishedNotifier* property : findChildren<PublishedNotifier*>(Qt::FindDirectChildrenOnly))
         connect(property, &PublishedNotifier::aboutToChange, this, &AppModel::aboutToChange);
 

@@ -57,7 +57,6 @@
 #include "PelicarteCore/reading/ReadingTranscriptKind.h"
 #include "PelicarteCore/reading/ReadingViewContent.h"
 #include "PelicarteCore/reading/ReadingViewState.h"
-#include "PelicarteCore/services/RemoteControlProtocol.h"
 #include "PelicarteCore/status/AwaitingState.h"
 #include "PelicarteCore/status/SessionActivityNotifier.h"
 #include "PelicarteCore/tmux/AgentProfile.h"
@@ -88,9 +87,8 @@ template <typename T> class CrossThreadResult;
 struct AccountState;
 struct CloudBackup;
 struct ConnectionLoops;
-struct PendingLiveDebugMutation;
 class Curation;
-struct RemoteControlRequests;
+class RemoteControlRequests;
 class DetachedAssists;
 class DetachedConversations;
 struct DetachedSessions;
@@ -107,6 +105,7 @@ class Favorites;
 class ListedSessionIndex;
 struct FocusRun;
 class GatewayClients;
+class LiveDebugSupport;
 class MemoryWatermarkSampler;
 class Preferences;
 class ProfileAvatar;
@@ -225,7 +224,8 @@ public:
     // The services the model holds for the whole run.
     OpenAIChatClienting& steeringChatClient() const { return *m_dependencies.steeringChatClient; }
     GatewayClients& gatewayClients() { return *m_gatewayClients; }
-    LiveDebugSessioning& liveDebug() const { return *m_liveDebug; }
+    LiveDebugSupport& liveDebugSupport() { return *m_liveDebugSupport; }
+    const LiveDebugSupport& liveDebugSupport() const { return *m_liveDebugSupport; }
 
     // Fills the model from the stores, repairs what it finds and makes sure the device key
     // exists. Never throws; a second call repeats every step.
@@ -283,8 +283,6 @@ public:
     // Built on first use over the support folder's "performance-snapshots.json"; kept for the run.
     PerformanceTracker& performanceTracker();
     void setPerformanceTracker(std::unique_ptr<PerformanceTracker> tracker);
-    void stopLiveDebug();
-    const std::optional<QDateTime>& liveDebugStartedAt() const { return m_liveDebugStartedAt; }
 
     // Connection attempts: only the attempt begun last for a server changes what it shows.
     ConnectionStateAttempt beginConnectionStateAttempt(const QUuid& serverId,
@@ -341,8 +339,6 @@ public:
     // Publishes the tracker's history as read on its own thread.
     QCoro::Task<void> publishPerformanceHistory();
     virtual void rebuildDetachedClaudeSessions();
-    virtual AppStateSnapshot liveDebugSnapshot() const;
-    virtual void handleLiveDebugProposal(const LiveDebugMutationProposal& proposal);
     virtual QCoro::Task<void> autoBackUpToCloud();
     // After a conflict and the merge from the account: one more write, never retried.
     QCoro::Task<void> retryAutoBackupAfterMerge(QString apiKey);
@@ -361,12 +357,8 @@ public:
     virtual void mergeCannedPromptsAdditively(const QList<CannedPrompt>& prompts);
     virtual void mergeSteeringPromptsAdditively(const QList<SteeringPrompt>& prompts);
 
-    // ---- Live debug, the stored-credential gate, reading paths, profile and dictation ----
+    // ---- Diagnostics, the stored-credential gate, reading paths, profile and dictation ----
 
-    // Support's proposed changes wait for the user; approval asks the owner first and applies
-    // the change only when the same proposal still waits.
-    enum class LiveDebugStartOutcome { started, notSignedIn, notAuthorized };
-    QCoro::Task<LiveDebugStartOutcome> startLiveDebug();
     // The plain-text report of this installation, scrubbed of secrets, for the given time.
     QString buildDiagnosticsBundleText(const QDateTime& generatedAt) const;
     // Sends the report with the user's note and returns the intake's reference; throws what the
@@ -374,10 +366,6 @@ public:
     QCoro::Task<QString> sendDiagnosticsBundle(QString note);
     // The computer's name as the user set it (the desktop's pretty host name), else its host name.
     static QString deviceName();
-    QCoro::Task<void> approvePendingLiveDebugMutation();
-    void denyPendingLiveDebugMutation();
-    // True when a key is held, else after the sign-in window brings one within 120 s.
-    QCoro::Task<bool> liveDebugEnsureSignedIn();
     // "<version> (<build>)" from the build's information entries, "?" for a missing one.
     static QString appVersionString(const QVariantMap& bundleEntries);
 
@@ -884,14 +872,8 @@ public:
                                                    std::optional<QString> socketName,
                                                    AppModelTaskScope scope = {});
 
-    // ---- Main windows: remote-control requests and the workspaces that hold a session ----
+    // ---- Main windows: the active terminal and the workspaces that hold a session ----
 
-    // Publishes a remote-control request to show the session, its token one above the last.
-    void requestRemoteControlSelect(const QUuid& serverId, const QString& sessionName,
-                                    const std::optional<QString>& socketName,
-                                    const std::optional<QString>& title);
-    // True, and recorded, only for a token greater than every token claimed before.
-    bool claimRemoteControlOpen(qint64 token);
     // The pane with the keyboard; the last one registered wins, and a pane clears only its own
     // registration (socket compared exactly).
     void registerActiveTerminal(const QUuid& serverId, const QString& sessionName,
@@ -899,19 +881,6 @@ public:
                                 std::function<void(const QByteArray&)> send);
     void clearActiveTerminal(const QUuid& serverId, const QString& sessionName,
                              const std::optional<QString>& socketName);
-    // Every listed session, server by server in the saved order, positions counted from 0.
-    QList<SessionRef> remoteControlOrderedSessionRefs() const;
-    QString remoteControlTitle(const SessionRef& ref) const;
-    // Both publish a select request for the session found and give its display name; none,
-    // and nothing published, when no session qualifies.
-    std::optional<QString> remoteControlSelectSession(qsizetype index);
-    std::optional<QString> remoteControlSelectSession(const QString& name,
-                                                      const std::optional<QString>& server,
-                                                      const std::optional<QString>& socket);
-    // The active terminal's reading view after the change; none without an active terminal.
-    std::optional<bool> remoteControlSetReading(RemoteControlProtocol::ReadingIntent intent);
-    std::optional<bool> remoteControlReadingState() const;
-    std::optional<QString> remoteControlSelectedSessionTitle() const;
     bool isHidingToolActivity(const QUuid& serverId, const QString& sessionName,
                               const std::optional<QString>& socketName) const;
     // Switches the session between the reading view and the terminal.
@@ -1216,6 +1185,8 @@ private:
     // Built before the dependencies are kept: it takes its stores from those given.
     std::unique_ptr<Favorites> makeFavorites(const AppModelDependencies& dependencies);
     std::unique_ptr<DetachedConversations> makeDetachedConversations();
+    std::unique_ptr<RemoteControlRequests> makeRemoteControl();
+    std::unique_ptr<LiveDebugSupport> makeLiveDebugSupport();
     std::unique_ptr<DetachedAssists> makeDetachedAssists(const AppModelDependencies& dependencies);
     bool signedInWithUsableKey() const;
     std::unique_ptr<DoSomethingForMe> makeDoSomethingForMe();
@@ -1224,8 +1195,6 @@ private:
     std::array<std::pair<Published<bool>*, const char*>, 10> standardSwitches();
     void installPreferenceObservers();
     void readPreferences();
-    // Asks the main windows to open the session; its display name.
-    QString publishRemoteControlSelect(const SessionRef& ref);
     void persistSteeringConfigs();
     // Steering of the session switched off: its suggestion, error and the engine's memory go.
     void forgetSteering(const QString& key);
@@ -1267,7 +1236,6 @@ private:
     QString serverName(const QUuid& serverId) const;
     DiagnosticLog& log() const;
     void installObservers();
-    void installLiveDebugSession();
     void applySteeringKeyAvailability(const std::optional<QString>& apiKey, bool expired);
     void installConnectivityRecoveryTriggers();
     void signalConnectivityRecovery();
@@ -1281,7 +1249,6 @@ private:
     std::optional<TaskHandle> m_detachedRefreshTask;
     std::optional<TaskHandle> m_deputyDirectoryRefreshTask;
     std::optional<TaskHandle> m_performanceSnapshotTask;
-    std::optional<QDateTime> m_liveDebugStartedAt;
     SessionWriteOwnershipRegistry m_presentationRegistry;
     const AuthFailureCircuitBreakerPolicy m_authFailureBreakerPolicy{3};
     QHash<QUuid, int> m_consecutiveAuthFailuresByServer;
@@ -1292,7 +1259,7 @@ private:
     QMetaObject::Connection m_liveDebugTerminateObserver;
     std::optional<std::optional<QString>> m_lastAvatarApiKey;
     std::optional<TaskHandle> m_detachedRosterDebounce;
-    std::unique_ptr<LiveDebugSessioning> m_liveDebug;
+    const std::unique_ptr<LiveDebugSupport> m_liveDebugSupport;
     // Shared with the tracker's own thread, where every record and read runs.
     std::shared_ptr<PerformanceTracker> m_performanceTracker;
     std::optional<TaskHandle> m_autoBackupTask;
@@ -1301,18 +1268,16 @@ private:
     bool m_autoBackupSkippedFirst = false;
     std::optional<TaskHandle> m_autoBackupDebounce;
 
-    // ---- Live debug, the stored-credential gate, reading paths, profile and dictation ----
+    // ---- Diagnostics, the stored-credential gate, reading paths, profile and dictation ----
     QList<DiagnosticsServerSummary> serverSummaries() const;
-    QCoro::Task<bool> waitForSignIn();
-    // Applies an approved change to its saved server; false when the server is gone.
-    bool applyLiveDebugPlan(const LiveDebugMutationPlanner::Plan& plan);
-    bool liveDebugSettingChanged(const PendingLiveDebugMutation& pending) const;
     // Removes this installation's own secrets (gateway key, identity cookie, local-control secret)
     // wherever they stand in text that leaves the device.
     QString withoutOwnSecrets(QString text) const;
     AppStateSnapshot reportFacts() const;
     // The report from the facts a snapshot holds (its log text already without own secrets).
     QString diagnosticsBundleOf(const AppStateSnapshot& facts, const QDateTime& generatedAt) const;
+    // The facts with the scrubbed log and the report's text for that time.
+    AppStateSnapshot diagnosticsReport(const QDateTime& generatedAt) const;
 
     QSet<QUuid> m_storedCredentialUnlocks;
 

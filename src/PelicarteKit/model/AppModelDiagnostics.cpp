@@ -1,12 +1,17 @@
-// The problem report: its text, the owner's note and its delivery to the maker's intake.
+// The problem report: the facts of this installation, its text, the owner's note and its
+// delivery to the maker's intake.
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/model/AccountState.h"
+#include "PelicarteKit/model/SessionDirectory.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/diagnostics/DiagnosticsBundle.h"
 #include "PelicarteCore/diagnostics/DiagnosticsScrub.h"
+#include "PelicarteCore/model/BundleInfo.h"
 #include "PelicarteCore/services/RemoteControlProtocol.h"
+#include "PelicarteCore/ssh/DeviceKey.h"
 
 #include <QDBusInterface>
 #include <QSysInfo>
@@ -29,7 +34,46 @@ QString desktopPrettyHostName() {
     return hostname.property("PrettyHostname").toString().trimmed();
 }
 
+QString authMethodLabel(const ServerAuthMethod& method) {
+    if (method.kind == ServerAuthMethod::Kind::systemSSHConfig)
+        return QStringLiteral("SSH config (") + method.payload + QLatin1Char(')');
+    return ServerAuthMethod::kindName(method.kind);
+}
+
+QString bundleText(const QVariantMap& entries, const char* key) {
+    const QVariant value = entries.value(QLatin1String(key));
+    return value.typeId() == QMetaType::QString ? value.toString() : QStringLiteral("?");
+}
+
 } // namespace
+
+QString AppModel::appVersionString(const QVariantMap& bundleEntries) {
+    return bundleText(bundleEntries, "CFBundleShortVersionString") + QStringLiteral(" (") +
+           bundleText(bundleEntries, "CFBundleVersion") + QLatin1Char(')');
+}
+
+QList<DiagnosticsServerSummary> AppModel::serverSummaries() const {
+    QList<DiagnosticsServerSummary> summaries;
+    for (const Server& server : sessionDirectory().servers.get())
+        summaries.append({server.id, server.displayName, server.hostname, int(server.port),
+                          server.username, authMethodLabel(server.authMethod), server.isDefault,
+                          server.lastConnectedAt});
+    return summaries;
+}
+
+// What the report tells of this installation: version, system, device, key and servers.
+AppStateSnapshot AppModel::reportFacts() const {
+    AppStateSnapshot facts;
+    facts.appVersion = appVersionString(BundleInfo::entries());
+    facts.platform = QStringLiteral("linux");
+    facts.osVersion = QSysInfo::prettyProductName();
+    facts.deviceName = deviceName();
+    const QString& publicKey = account().devicePublicKeyOpenSSH.get();
+    if (!publicKey.isEmpty())
+        facts.deviceKeyFingerprint = DeviceKey::fingerprintSHA256(publicKey);
+    facts.servers = serverSummaries();
+    return facts;
+}
 
 QString AppModel::deviceName() {
     // The name changes rarely and the lookup is a round trip on the system bus: once a run.
@@ -59,10 +103,15 @@ QString AppModel::diagnosticsBundleOf(const AppStateSnapshot& facts,
                                  facts.logText, generatedAt, DiagnosticsBundle::defaultMaxLength));
 }
 
+AppStateSnapshot AppModel::diagnosticsReport(const QDateTime& generatedAt) const {
+    AppStateSnapshot report = reportFacts();
+    report.logText = withoutOwnSecrets(log().formattedText());
+    report.diagnosticsBundleText = diagnosticsBundleOf(report, generatedAt);
+    return report;
+}
+
 QString AppModel::buildDiagnosticsBundleText(const QDateTime& generatedAt) const {
-    AppStateSnapshot facts = reportFacts();
-    facts.logText = withoutOwnSecrets(log().formattedText());
-    return diagnosticsBundleOf(facts, generatedAt);
+    return diagnosticsReport(generatedAt).diagnosticsBundleText;
 }
 
 QCoro::Task<QString> AppModel::sendDiagnosticsBundle(QString note) {

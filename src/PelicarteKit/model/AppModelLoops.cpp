@@ -5,6 +5,7 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/Steering.h"
@@ -30,7 +31,6 @@ namespace {
 constexpr std::chrono::seconds performanceSnapshotInterval{60};
 constexpr std::chrono::milliseconds detachedRosterDebounceInterval{250};
 constexpr std::chrono::seconds autoBackupDebounceInterval{5};
-constexpr std::chrono::seconds liveDebugSessionTTL{1800};
 
 // A loop's pause: a cancelled sleep ends early and the loop sees the cancellation at its check.
 QCoro::Task<void> pause(LoopSleep sleep, std::chrono::nanoseconds interval,
@@ -86,13 +86,6 @@ QCoro::Task<void> performanceSnapshotLoop(QPointer<AppModel> model, LoopSleep sl
 QCoro::Task<void> publishEarlierPerformanceHistory(QPointer<AppModel> model) {
     if (model)
         co_await model->publishPerformanceHistory();
-}
-
-// What live debug answers from when there is nothing to tell.
-AppStateSnapshot snapshotWithoutModel() {
-    AppStateSnapshot snapshot;
-    snapshot.connectionState = QStringLiteral("idle");
-    return snapshot;
 }
 
 // A folder of the temporary area that only this user can enter: the user's own 0700 folder
@@ -170,11 +163,6 @@ void AppModel::setPerformanceTracker(std::unique_ptr<PerformanceTracker> tracker
     m_performanceTracker = std::move(tracker);
 }
 
-void AppModel::stopLiveDebug() {
-    m_liveDebug->stop();
-    m_liveDebugStartedAt.reset();
-}
-
 void AppModel::debounce(std::optional<TaskHandle>& slot, std::chrono::nanoseconds interval,
                         void (AppModel::*action)()) {
     replace(slot,
@@ -246,7 +234,9 @@ void AppModel::installObservers() {
             });
         });
     });
-    installLiveDebugSession();
+    liveDebugSupport().installSession();
+    connect(&liveDebugSupport().liveDebug(), &LiveDebugSessioning::aboutToChange, this,
+            &AppModel::aboutToChange, Qt::QueuedConnection);
     sessionDirectory().sessionsByServerId.subscribe(
         this, [this](const QHash<QUuid, QList<TmuxSession>>&) {
             debounce(m_detachedRosterDebounce, detachedRosterDebounceInterval,
@@ -254,35 +244,8 @@ void AppModel::installObservers() {
         });
     if (QCoreApplication* application = QCoreApplication::instance())
         m_liveDebugTerminateObserver =
-            connect(application, &QCoreApplication::aboutToQuit, this, &AppModel::stopLiveDebug);
-}
-
-// The one live-debug session of the run; when it ends, its start time and any change awaiting
-// the user's approval go with it.
-void AppModel::installLiveDebugSession() {
-    const QPointer<AppModel> model(this);
-    m_liveDebug = m_dependencies.liveDebugSessionFactory(
-        {.sessionTTL = liveDebugSessionTTL,
-         .snapshotProvider =
-             [model] { return model ? model->liveDebugSnapshot() : snapshotWithoutModel(); },
-         .onMutationProposal =
-             [model](const LiveDebugMutationProposal& proposal) {
-                 if (model)
-                     model->handleLiveDebugProposal(proposal);
-             }});
-    connect(m_liveDebug.get(), &LiveDebugSessioning::aboutToChange, this, &AppModel::aboutToChange,
-            Qt::QueuedConnection);
-    m_liveDebug->isActive.subscribe(this, [this](bool active) {
-        if (active)
-            return;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_liveDebugStartedAt.reset();
-                connectionLoops().pendingLiveDebugMutation.set(std::nullopt);
-            },
-            Qt::QueuedConnection);
-    });
+            connect(application, &QCoreApplication::aboutToQuit, &liveDebugSupport(),
+                    &LiveDebugSupport::stopLiveDebug);
 }
 
 // ---- Automatic backup trigger ----

@@ -3,7 +3,6 @@
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/ModelFeature.h"
-#include "PelicarteKit/model/PendingLiveDebugMutation.h"
 
 #include "PelicarteCore/model/PerformanceSnapshot.h"
 
@@ -28,8 +27,6 @@ struct ConnectionLoops : ModelFeature {
     Published<qint64> connectivityRecoveryTick{model, 0};
     // The snapshots the performance window shows, oldest first.
     Published<QList<PerformanceSnapshot>> performanceSnapshots{model, {}};
-    // The one change proposed by support that waits for the user; dropped when live debug ends.
-    Published<std::optional<PendingLiveDebugMutation>> pendingLiveDebugMutation{model, {}};
 };
 
 } // namespace pelicarte

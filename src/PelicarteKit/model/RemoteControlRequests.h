@@ -1,20 +1,86 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/ModelFeature.h"
 #include "PelicarteKit/model/RemoteControlSelectIntent.h"
+#include "PelicarteKit/model/SessionRef.h"
+#include "PelicarteKit/model/SessionStateKey.h"
 
+#include "PelicarteCore/services/RemoteControlProtocol.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
 #include <optional>
 
 namespace pelicarte {
 
-// The remote-control channel's requests to the main windows, and which of them a window took.
-struct RemoteControlRequests : ModelFeature {
-    using ModelFeature::ModelFeature;
+struct SessionDirectory;
 
-    Published<std::optional<RemoteControlSelectIntent>> remoteControlSelectIntent{model, {}};
+// The remote-control channel's side of the model: the numbered list of the sessions, the
+// requests to the main windows to show one and which of them a window took, and the reading view
+// of the active terminal.
+class RemoteControlRequests : public QObject {
+    Q_OBJECT
+
+public:
+    // The work of other features that the channel sets off.
+    struct FollowUps {
+        // Switches the session between the reading view and the terminal.
+        std::function<void(const SessionStateKey&)> toggleHideToolActivity;
+    };
+
+    // The published values are the model's children, so that the model relays their
+    // announcements; the rest is read through the features given.
+    struct Sources {
+        QObject* model = nullptr;
+        const SessionDirectory* directory = nullptr;
+        // The active terminal's session; none while no pane is registered.
+        std::function<std::optional<SessionStateKey>()> activeTerminal;
+        std::function<bool(const SessionStateKey&)> isHidingToolActivity;
+        // The session's display name, with no live title.
+        std::function<QString(const SessionStateKey&)> displayName;
+    };
+
+    RemoteControlRequests(Sources sources, FollowUps followUps);
+
+private:
+    // First, since the published values are built on its model.
+    const Sources m_sources;
+
+public:
+    Published<std::optional<RemoteControlSelectIntent>> remoteControlSelectIntent{m_sources.model,
+                                                                                  {}};
+
+    // Publishes a remote-control request to show the session, its token one above the last.
+    void requestRemoteControlSelect(const QUuid& serverId, const QString& sessionName,
+                                    const std::optional<QString>& socketName,
+                                    const std::optional<QString>& title);
+    // True, and recorded, only for a token greater than every token claimed before.
+    bool claimRemoteControlOpen(qint64 token);
+    // Every listed session, server by server in the saved order, positions counted from 0.
+    QList<SessionRef> remoteControlOrderedSessionRefs() const;
+    QString remoteControlTitle(const SessionRef& ref) const;
+    // Both publish a select request for the session found and give its display name; none,
+    // and nothing published, when no session qualifies.
+    std::optional<QString> remoteControlSelectSession(qsizetype index);
+    std::optional<QString> remoteControlSelectSession(const QString& name,
+                                                      const std::optional<QString>& server,
+                                                      const std::optional<QString>& socket);
+    // The active terminal's reading view after the change; none without an active terminal.
+    std::optional<bool> remoteControlSetReading(RemoteControlProtocol::ReadingIntent intent);
+    std::optional<bool> remoteControlReadingState() const;
+    std::optional<QString> remoteControlSelectedSessionTitle() const;
+
+private:
+    // Asks the main windows to open the session; its display name.
+    QString publishRemoteControlSelect(const SessionRef& ref);
+
+    const FollowUps m_followUps;
     // The greatest token any window claimed; 0 before the first claim.
-    qint64 greatestClaimedToken = 0;
+    qint64 m_greatestClaimedToken = 0;
 };
 
 } // namespace pelicarte

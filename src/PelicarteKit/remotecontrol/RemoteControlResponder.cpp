@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
+#include "PelicarteKit/model/RemoteControlRequests.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
 
 #include "PelicarteCore/persistence/FileError.h"
@@ -32,7 +33,8 @@ RemoteControlResult success() {
 RemoteControlResult openSessionFor(AppModel& model, const RemoteControlRequest& request) {
     std::optional<QString> title;
     if (request.session && !request.session->isEmpty()) {
-        title = model.remoteControlSelectSession(*request.session, request.server, request.socket);
+        title = model.remoteControl().remoteControlSelectSession(*request.session, request.server,
+                                                                 request.socket);
         if (!title)
             return failure(QStringLiteral("no session named %1 matched (server: %2, socket: %3)")
                                .arg(*request.session,
@@ -41,11 +43,12 @@ RemoteControlResult openSessionFor(AppModel& model, const RemoteControlRequest& 
     } else if (!request.index) {
         return failure(QStringLiteral("open-session needs an index or a session name"));
     } else {
-        title = model.remoteControlSelectSession(qsizetype(*request.index));
+        title = model.remoteControl().remoteControlSelectSession(qsizetype(*request.index));
         if (!title)
-            return failure(QStringLiteral("index %1 out of range (have %2 sessions)")
-                               .arg(*request.index)
-                               .arg(model.remoteControlOrderedSessionRefs().size()));
+            return failure(
+                QStringLiteral("index %1 out of range (have %2 sessions)")
+                    .arg(*request.index)
+                    .arg(model.remoteControl().remoteControlOrderedSessionRefs().size()));
     }
     RemoteControlResult result = success();
     result.selectedSession = title;
@@ -57,7 +60,7 @@ RemoteControlResult setReading(AppModel& model, const RemoteControlRequest& requ
     if (!intent)
         return failure(QStringLiteral("reading mode must be on, off, or toggle (got %1)")
                            .arg(request.mode.value_or(QString())));
-    const auto on = model.remoteControlSetReading(*intent);
+    const auto on = model.remoteControl().remoteControlSetReading(*intent);
     if (!on)
         return failure(QStringLiteral("no session is focused; open one first"));
     RemoteControlResult result = success();
@@ -179,18 +182,16 @@ RemoteControlResult RemoteControlResponder::stateResult(const QString& id, const
     RemoteControlResult result = success();
     result.id = id;
     QList<RemoteControlSessionEntry> sessions;
-    const QList<SessionRef> refs = model.remoteControlOrderedSessionRefs();
+    const RemoteControlRequests& remoteControl = model.remoteControl();
+    const QList<SessionRef> refs = remoteControl.remoteControlOrderedSessionRefs();
     sessions.reserve(refs.size());
     for (const SessionRef& ref : refs)
-        sessions.append(
-            {sessions.size(),
-             model.displayLabel(ref.serverId, ref.sessionName, ref.socketName, std::nullopt),
-             ref.sessionName, ref.serverId.toString(QUuid::WithoutBraces).toUpper(),
-             ref.socketName});
+        sessions.append({sessions.size(), remoteControl.remoteControlTitle(ref), ref.sessionName,
+                         ref.serverId.toString(QUuid::WithoutBraces).toUpper(), ref.socketName});
     result.sessions = std::move(sessions);
     const auto summary = model.remoteControlReadingSummary();
-    result.readingOn = model.remoteControlReadingState();
-    result.selectedSession = model.remoteControlSelectedSessionTitle();
+    result.readingOn = remoteControl.remoteControlReadingState();
+    result.selectedSession = remoteControl.remoteControlSelectedSessionTitle();
     const bool focused = result.readingOn.has_value();
     if (summary) {
         result.readingContent = summary->contentKind;

@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/settings/DiagnosticEntries.h"
 #include "PelicarteKit/settings/DiagnosticLogView.h"
 #include "PelicarteKit/settings/SettingsCard.h"
@@ -49,7 +50,7 @@ DiagnosticsTab::DiagnosticsTab(AppModel& model, Environment environment, QWidget
                     tr("A running log of connection attempts and errors. Open this when "
                        "something won't connect, then copy it to share the exact reason."),
                     QStringLiteral("stethoscope"), diagnosticsTeal, this));
-    add(new LiveDebugSettingsSection(model, this));
+    add(new LiveDebugSettingsSection(model.liveDebugSupport(), this));
     add(makeActionsCard());
     add(makeReportCard());
     add(makeTelemetryCard());

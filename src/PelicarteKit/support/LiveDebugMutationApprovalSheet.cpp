@@ -1,7 +1,7 @@
 #include "PelicarteKit/support/LiveDebugMutationApprovalSheet.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/support/LiveDebugTexts.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -37,10 +37,10 @@ QColor approvalSheetSecondary(const QWidget& widget) {
 
 } // namespace
 
-LiveDebugMutationApprovalSheet::LiveDebugMutationApprovalSheet(AppModel& model,
+LiveDebugMutationApprovalSheet::LiveDebugMutationApprovalSheet(LiveDebugSupport& support,
                                                                PendingLiveDebugMutation pending,
                                                                QWidget* parent)
-    : QDialog(parent), m_model(model), m_pending(std::move(pending)) {
+    : QDialog(parent), m_support(support), m_pending(std::move(pending)) {
     setObjectName(QStringLiteral("approvalSheet"));
     setWindowTitle(tr("Norvanta support wants to change a setting"));
     setWindowModality(Qt::WindowModal);
@@ -102,7 +102,7 @@ LiveDebugMutationApprovalSheet::LiveDebugMutationApprovalSheet(AppModel& model,
     for (QPushButton* button : {m_decline, m_approve})
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(m_decline, &QPushButton::clicked, this,
-            [this] { m_model.denyPendingLiveDebugMutation(); });
+            [this] { m_support.denyPendingLiveDebugMutation(); });
     connect(m_approve, &QPushButton::clicked, this, &LiveDebugMutationApprovalSheet::approve);
     auto* const buttons = new QHBoxLayout;
     buttons->setSpacing(12);
@@ -144,9 +144,9 @@ void LiveDebugMutationApprovalSheet::approve() {
     setWorking(true);
     TaskHandle::start(
         [sheet = QPointer<LiveDebugMutationApprovalSheet>(this),
-         model = QPointer<AppModel>(&m_model)](CancellationToken) -> QCoro::Task<void> {
-            if (model)
-                co_await model->approvePendingLiveDebugMutation();
+         support = QPointer<LiveDebugSupport>(&m_support)](CancellationToken) -> QCoro::Task<void> {
+            if (support)
+                co_await support->approvePendingLiveDebugMutation();
             if (sheet)
                 sheet->setWorking(false);
         });

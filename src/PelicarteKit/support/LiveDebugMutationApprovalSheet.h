@@ -9,7 +9,7 @@ class QPushButton;
 
 namespace pelicarte {
 
-class AppModel;
+class LiveDebugSupport;
 
 // The sheet over a main window that asks the user to approve or decline the change support
 // proposed. The user cannot dismiss it: it goes when the model settles the change (dismiss()).
@@ -20,7 +20,7 @@ class LiveDebugMutationApprovalSheet final : public QDialog {
 public:
     static constexpr int maximumWidth = 460;
 
-    LiveDebugMutationApprovalSheet(AppModel& model, PendingLiveDebugMutation pending,
+    LiveDebugMutationApprovalSheet(LiveDebugSupport& support, PendingLiveDebugMutation pending,
                                    QWidget* parent);
 
     const PendingLiveDebugMutation& pending() const { return m_pending; }
@@ -38,7 +38,7 @@ private:
     void approve();
     void setWorking(bool working);
 
-    AppModel& m_model;
+    LiveDebugSupport& m_support;
     const PendingLiveDebugMutation m_pending;
     bool m_working = false;
     bool m_dismissing = false;

@@ -1,8 +1,8 @@
 #include "PelicarteKit/support/LiveDebugSettingsSection.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/LiveDebugSessioning.h"
+#include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/support/LiveDebugTexts.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -47,8 +47,8 @@ QString liveDebugCardColour(const QColor& color) {
 
 } // namespace
 
-LiveDebugSettingsSection::LiveDebugSettingsSection(AppModel& model, QWidget* parent)
-    : QFrame(parent), m_model(model), m_session(model.liveDebug()) {
+LiveDebugSettingsSection::LiveDebugSettingsSection(LiveDebugSupport& support, QWidget* parent)
+    : QFrame(parent), m_support(support), m_session(support.liveDebug()) {
     setObjectName(QStringLiteral("liveDebugCard"));
     auto* const column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
@@ -224,7 +224,7 @@ QWidget* LiveDebugSettingsSection::makeActiveContent() {
         new QPushButton(IconCatalogue::icon(QStringLiteral("stop.fill"), liveDebugCardRed),
                         tr("Stop Live Debug"), active);
     stop->setObjectName(QStringLiteral("liveDebugStop"));
-    connect(stop, &QPushButton::clicked, this, [this] { m_model.stopLiveDebug(); });
+    connect(stop, &QPushButton::clicked, this, [this] { m_support.stopLiveDebug(); });
     column->addWidget(stop, 0, Qt::AlignLeft);
     column->addStretch(1);
     return active;
@@ -238,29 +238,29 @@ void LiveDebugSettingsSection::start() {
     m_startBlockedReason.reset();
     m_isStarting = true;
     refresh();
-    TaskHandle::start(
-        [card = QPointer<LiveDebugSettingsSection>(this),
-         model = QPointer<AppModel>(&m_model)](CancellationToken) -> QCoro::Task<void> {
-            if (!model)
-                co_return;
-            const AppModel::LiveDebugStartOutcome outcome = co_await model->startLiveDebug();
-            if (!card)
-                co_return;
-            switch (outcome) {
-            case AppModel::LiveDebugStartOutcome::started:
-                break;
-            case AppModel::LiveDebugStartOutcome::notSignedIn:
-                card->m_startBlockedReason = tr("You need to sign in to Norvanta first. Open the "
-                                                "sign-in window, sign in, then try again.");
-                break;
-            case AppModel::LiveDebugStartOutcome::notAuthorized:
-                card->m_startBlockedReason = tr("That wasn’t confirmed with your password, so Live "
-                                                "Debug did not start.");
-                break;
-            }
-            card->m_isStarting = false;
-            card->refresh();
-        });
+    TaskHandle::start([card = QPointer<LiveDebugSettingsSection>(this),
+                       support = QPointer<LiveDebugSupport>(&m_support)](
+                          CancellationToken) -> QCoro::Task<void> {
+        if (!support)
+            co_return;
+        const LiveDebugSupport::LiveDebugStartOutcome outcome = co_await support->startLiveDebug();
+        if (!card)
+            co_return;
+        switch (outcome) {
+        case LiveDebugSupport::LiveDebugStartOutcome::started:
+            break;
+        case LiveDebugSupport::LiveDebugStartOutcome::notSignedIn:
+            card->m_startBlockedReason = tr("You need to sign in to Norvanta first. Open the "
+                                            "sign-in window, sign in, then try again.");
+            break;
+        case LiveDebugSupport::LiveDebugStartOutcome::notAuthorized:
+            card->m_startBlockedReason = tr("That wasn’t confirmed with your password, so Live "
+                                            "Debug did not start.");
+            break;
+        }
+        card->m_isStarting = false;
+        card->refresh();
+    });
 }
 
 void LiveDebugSettingsSection::refresh() {

@@ -11,8 +11,8 @@ class QProgressBar;
 
 namespace pelicarte {
 
-class AppModel;
 class LiveDebugSessioning;
+class LiveDebugSupport;
 
 // The settings card that turns Live Debug on and off: what support can and cannot see and a Start
 // button while idle; the pairing code, the time left and Stop while a session runs.
@@ -20,7 +20,7 @@ class LiveDebugSettingsSection final : public QFrame {
     Q_OBJECT
 
 public:
-    LiveDebugSettingsSection(AppModel& model, QWidget* parent = nullptr);
+    LiveDebugSettingsSection(LiveDebugSupport& support, QWidget* parent = nullptr);
 
     // "Stops automatically in %d:%02d", negative seconds as 0:00.
     static QString timeRemainingText(qint64 seconds);
@@ -39,7 +39,7 @@ private:
     void start();
     void refresh();
 
-    AppModel& m_model;
+    LiveDebugSupport& m_support;
     LiveDebugSessioning& m_session;
     std::optional<QString> m_startBlockedReason;
     bool m_isStarting = false;

@@ -134,7 +134,8 @@ TEST_F(DetailContainerGuiTest, OneRemoteControlIntentOpensOnce) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return b.window->isActiveWindow(); }));
     QSignalSpy openedA(a.bus, &WindowEventBus::openSession);
     QSignalSpy openedB(b.bus, &WindowEventBus::openSession);
-    rig.model.requestRemoteControlSelect(server.id, "work-1", std::nullopt, "Shown");
+    rig.model.remoteControl().requestRemoteControlSelect(server.id, "work-1", std::nullopt,
+                                                         "Shown");
     c.window.reset();
     rig.clock.advance(milliseconds(400));
     EXPECT_EQ(openedA.count(), 0);
@@ -143,7 +144,8 @@ TEST_F(DetailContainerGuiTest, OneRemoteControlIntentOpensOnce) {
               QList{SidebarSelection::session({server.id, "work-1", std::nullopt, "Shown"})});
 
     // A later request is claimed again, by exactly one window.
-    rig.model.requestRemoteControlSelect(server.id, "work-2", std::nullopt, std::nullopt);
+    rig.model.remoteControl().requestRemoteControlSelect(server.id, "work-2", std::nullopt,
+                                                         std::nullopt);
     rig.clock.advance(milliseconds(400));
     EXPECT_EQ(openedA.count() + openedB.count(), 2);
 }

@@ -3,8 +3,8 @@
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/mainwindow/NewSessionTrigger.h"
 #include "PelicarteKit/mainwindow/PersistenceBanner.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -230,7 +230,7 @@ TEST_F(RootViewGuiTest, AFailedHandOffReopensTheTaskSheetWithTheRequestAndItsErr
 // once the model settles or replaces the change.
 TEST_F(RootViewGuiTest, TheApprovalSheetFollowsTheWaitingChange) {
     FrameWindow& a = rig.open();
-    auto& pending = rig.model.connectionLoops().pendingLiveDebugMutation;
+    auto& pending = rig.model.liveDebugSupport().pendingLiveDebugMutation;
     pending.set(PendingLiveDebugMutation{"m1", "s1", {}});
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return a.root->approvalSheet() && a.root->approvalSheet()->isVisible(); }));

@@ -1,6 +1,7 @@
 #include "AppModelFixture.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/support/DiagnosticsUploader.h"
 
@@ -91,7 +92,7 @@ TEST(AppModelDiagnostics, NoSeededSecretLeavesInTheReportTheNoteOrALiveDebugAnsw
     const QByteArray sent = rig.intake.requests()[0].body;
     const QJsonObject body = QJsonDocument::fromJson(sent).object();
     const QString details = body.value("technical_details").toString();
-    const AppStateSnapshot snapshot = rig.model->liveDebugSnapshot();
+    const AppStateSnapshot snapshot = rig.model->liveDebugSupport().liveDebugSnapshot();
     QString answers;
     for (const char* query : {"get_recent_log", "get_diagnostics_bundle"}) {
         LiveDebugRequest request;

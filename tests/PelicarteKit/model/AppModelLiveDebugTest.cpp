@@ -2,7 +2,7 @@
 #include "ManualSleeper.h"
 
 #include "PelicarteKit/model/AccountState.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
@@ -88,7 +88,7 @@ TEST(AppModelLiveDebug, TheSnapshotNamesEachLoginKindAndEverySampledSession) {
     model.statusSampling().sessionWorkingDirs.set({{known, QStringLiteral("/srv/app")}});
     model.statusSampling().sessionRunningSubagentCounts.set({{known, 3}});
 
-    const AppStateSnapshot snapshot = model.liveDebugSnapshot();
+    const AppStateSnapshot snapshot = model.liveDebugSupport().liveDebugSnapshot();
     QStringList labels;
     for (const DiagnosticsServerSummary& summary : snapshot.servers)
         labels.append(summary.authMethodLabel);
@@ -117,27 +117,30 @@ TEST(AppModelLiveDebug, UptimeCountsWholeSecondsFromTheStartAndNeverGoesBelowZer
     test.gateway().sessionCookie.set(QStringLiteral("cookie"));
     const QDateTime started = test.fixture.now;
 
-    EXPECT_EQ(runTask(model.startLiveDebug()), AppModel::LiveDebugStartOutcome::started);
+    EXPECT_EQ(runTask(model.liveDebugSupport().startLiveDebug()),
+              LiveDebugSupport::LiveDebugStartOutcome::started);
     EXPECT_EQ(test.fixture.liveDebug->starts, QStringList{"cookie"});
     EXPECT_EQ(test.reasons, QStringList{"Turn on Live Debug so Norvanta support can read this "
                                         "app's status and logs."});
     test.fixture.now = started.addMSecs(90'700);
-    EXPECT_EQ(model.liveDebugSnapshot().uptimeSeconds, 90);
+    EXPECT_EQ(model.liveDebugSupport().liveDebugSnapshot().uptimeSeconds, 90);
     test.fixture.now = started.addSecs(-30);
-    EXPECT_EQ(model.liveDebugSnapshot().uptimeSeconds, 0) << "clock set back";
+    EXPECT_EQ(model.liveDebugSupport().liveDebugSnapshot().uptimeSeconds, 0) << "clock set back";
 }
 
 TEST(AppModelLiveDebug, StartingAsksForTheCookieAndTheOwner) {
     LiveDebugModel test;
     AppModel& model = test.make();
     test.gateway().apiKey.set(QStringLiteral("key"));
-    EXPECT_EQ(runTask(model.startLiveDebug()), AppModel::LiveDebugStartOutcome::notSignedIn)
+    EXPECT_EQ(runTask(model.liveDebugSupport().startLiveDebug()),
+              LiveDebugSupport::LiveDebugStartOutcome::notSignedIn)
         << "a key but no identity cookie";
     test.gateway().sessionCookie.set(QStringLiteral("cookie"));
     test.ownerConfirms = false;
-    EXPECT_EQ(runTask(model.startLiveDebug()), AppModel::LiveDebugStartOutcome::notAuthorized);
+    EXPECT_EQ(runTask(model.liveDebugSupport().startLiveDebug()),
+              LiveDebugSupport::LiveDebugStartOutcome::notAuthorized);
     EXPECT_TRUE(test.fixture.liveDebug->starts.isEmpty());
-    EXPECT_FALSE(model.liveDebugStartedAt());
+    EXPECT_FALSE(model.liveDebugSupport().liveDebugStartedAt());
     EXPECT_EQ(test.signInWindows, 0);
 }
 
@@ -150,14 +153,15 @@ TEST(AppModelLiveDebug, RunningAsRootStartsAndApprovesWithoutAskingAndSaysSo) {
     AppModel& model = test.make();
     test.gateway().apiKey.set(QStringLiteral("key"));
     test.gateway().sessionCookie.set(QStringLiteral("cookie"));
-    EXPECT_EQ(runTask(model.startLiveDebug()), AppModel::LiveDebugStartOutcome::started);
+    EXPECT_EQ(runTask(model.liveDebugSupport().startLiveDebug()),
+              LiveDebugSupport::LiveDebugStartOutcome::started);
 
     const Server server = namedServer("Alpha");
     model.sessionDirectory().servers.set({server});
     test.runSession(QStringLiteral("session-p1"));
-    model.handleLiveDebugProposal(portProposal("p1", server.id, 2222));
-    const QString summary = model.connectionLoops().pendingLiveDebugMutation.get()->plan.summary;
-    runTask(model.approvePendingLiveDebugMutation());
+    model.liveDebugSupport().handleLiveDebugProposal(portProposal("p1", server.id, 2222));
+    const QString summary = model.liveDebugSupport().pendingLiveDebugMutation.get()->plan.summary;
+    runTask(model.liveDebugSupport().approvePendingLiveDebugMutation());
     EXPECT_EQ(model.sessionDirectory().servers.get().at(0).port, 2222);
     EXPECT_TRUE(test.reasons.isEmpty()) << "no prompt";
     const QString why = QStringLiteral(
@@ -172,7 +176,7 @@ TEST(AppModelLiveDebug, TheSignInGateAnswersWithinAPollOfTheKeyArriving) {
     LiveDebugModel test;
     AppModel& model = test.make();
     test.gateway().apiKey.set(QStringLiteral("key"));
-    EXPECT_TRUE(runTask(model.liveDebugEnsureSignedIn()));
+    EXPECT_TRUE(runTask(model.liveDebugSupport().liveDebugEnsureSignedIn()));
     EXPECT_EQ(test.signInWindows, 0) << "signed in already: no window";
 
     test.gateway().apiKey.set(std::nullopt);
@@ -180,7 +184,7 @@ TEST(AppModelLiveDebug, TheSignInGateAnswersWithinAPollOfTheKeyArriving) {
     double answeredAfter = -1;
     const double start = test.sleeper.elapsed();
     auto wait = [&]() -> QCoro::Task<void> {
-        answer = co_await model.liveDebugEnsureSignedIn();
+        answer = co_await model.liveDebugSupport().liveDebugEnsureSignedIn();
         answeredAfter = test.sleeper.elapsed() - start;
     };
     auto task = wait();
@@ -198,7 +202,9 @@ TEST(AppModelLiveDebug, TheSignInGateGivesUpAfterTwoMinutes) {
     LiveDebugModel test;
     AppModel& model = test.make();
     std::optional<bool> answer;
-    auto wait = [&]() -> QCoro::Task<void> { answer = co_await model.liveDebugEnsureSignedIn(); };
+    auto wait = [&]() -> QCoro::Task<void> {
+        answer = co_await model.liveDebugSupport().liveDebugEnsureSignedIn();
+    };
     auto task = wait();
     test.sleeper.advance(119s);
     EXPECT_FALSE(answer);
@@ -212,15 +218,15 @@ TEST(AppModelLiveDebug, OneProposalWaitsAndTheRestAreAnsweredAtOnce) {
     const Server server = namedServer("Alpha");
     model.sessionDirectory().servers.set({server});
 
-    model.handleLiveDebugProposal(portProposal("p1", server.id, 2222));
-    const auto& pending = model.connectionLoops().pendingLiveDebugMutation.get();
+    model.liveDebugSupport().handleLiveDebugProposal(portProposal("p1", server.id, 2222));
+    const auto& pending = model.liveDebugSupport().pendingLiveDebugMutation.get();
     ASSERT_TRUE(pending);
     EXPECT_EQ(pending->id, "p1");
     EXPECT_EQ(pending->session, "session-p1");
     EXPECT_EQ(pending->plan.newPort, 2222);
     EXPECT_TRUE(test.outcomes().isEmpty()) << "nothing is sent before the user decides";
 
-    model.handleLiveDebugProposal(portProposal("p2", server.id, 2200));
+    model.liveDebugSupport().handleLiveDebugProposal(portProposal("p2", server.id, 2200));
     ASSERT_EQ(test.outcomes().size(), 1);
     const LiveDebugMutationOutcome& busy = test.outcomes().at(0);
     EXPECT_EQ(busy.type, "mutation_outcome");
@@ -229,14 +235,14 @@ TEST(AppModelLiveDebug, OneProposalWaitsAndTheRestAreAnsweredAtOnce) {
     EXPECT_EQ(busy.detail, "another change is already awaiting approval");
     EXPECT_EQ(busy.id, "p2");
     EXPECT_EQ(busy.session, "session-p2");
-    EXPECT_EQ(model.connectionLoops().pendingLiveDebugMutation.get()->id, "p1");
+    EXPECT_EQ(model.liveDebugSupport().pendingLiveDebugMutation.get()->id, "p1");
 
-    model.connectionLoops().pendingLiveDebugMutation.set(std::nullopt);
-    model.handleLiveDebugProposal(portProposal("p3", QUuid::createUuid(), 2222));
+    model.liveDebugSupport().pendingLiveDebugMutation.set(std::nullopt);
+    model.liveDebugSupport().handleLiveDebugProposal(portProposal("p3", QUuid::createUuid(), 2222));
     ASSERT_EQ(test.outcomes().size(), 2);
     EXPECT_EQ(test.outcomes().at(1).state, LiveDebugMutationState::invalid);
     EXPECT_EQ(test.outcomes().at(1).id, "p3");
-    EXPECT_FALSE(model.connectionLoops().pendingLiveDebugMutation.get());
+    EXPECT_FALSE(model.liveDebugSupport().pendingLiveDebugMutation.get());
 }
 
 TEST(AppModelLiveDebug, ApprovalAppliesOnlyWhatStillWaitsOnceTheOwnerConfirms) {
@@ -244,12 +250,12 @@ TEST(AppModelLiveDebug, ApprovalAppliesOnlyWhatStillWaitsOnceTheOwnerConfirms) {
     AppModel& model = test.make();
     const Server server = namedServer("Alpha");
     model.sessionDirectory().servers.set({server});
-    const auto& pending = model.connectionLoops().pendingLiveDebugMutation;
+    const auto& pending = model.liveDebugSupport().pendingLiveDebugMutation;
 
     // The owner cancels: nothing is sent and the proposal keeps waiting.
-    model.handleLiveDebugProposal(portProposal("p1", server.id, 2222));
+    model.liveDebugSupport().handleLiveDebugProposal(portProposal("p1", server.id, 2222));
     test.ownerConfirms = false;
-    runTask(model.approvePendingLiveDebugMutation());
+    runTask(model.liveDebugSupport().approvePendingLiveDebugMutation());
     EXPECT_EQ(test.reasons, QStringList{pending.get()->plan.description});
     EXPECT_TRUE(test.outcomes().isEmpty());
     EXPECT_TRUE(pending.get());
@@ -262,15 +268,15 @@ TEST(AppModelLiveDebug, ApprovalAppliesOnlyWhatStillWaitsOnceTheOwnerConfirms) {
         test.fixture.liveDebug->isActive.set(false);
         ManualSleeper::drain();
     };
-    runTask(model.approvePendingLiveDebugMutation());
+    runTask(model.liveDebugSupport().approvePendingLiveDebugMutation());
     EXPECT_TRUE(test.outcomes().isEmpty());
     EXPECT_EQ(model.sessionDirectory().servers.get().at(0).port, 22);
     test.duringPrompt = nullptr;
 
     // Confirmed: applied, reported with before and after, logged, cleared.
     test.runSession(QStringLiteral("session-p2"));
-    model.handleLiveDebugProposal(portProposal("p2", server.id, 2222));
-    runTask(model.approvePendingLiveDebugMutation());
+    model.liveDebugSupport().handleLiveDebugProposal(portProposal("p2", server.id, 2222));
+    runTask(model.liveDebugSupport().approvePendingLiveDebugMutation());
     EXPECT_EQ(model.sessionDirectory().servers.get().at(0).port, 2222);
     EXPECT_EQ(test.fixture.servers->loadAll().value(0).port, 2222) << "saved";
     ASSERT_EQ(test.outcomes().size(), 1);
@@ -282,9 +288,9 @@ TEST(AppModelLiveDebug, ApprovalAppliesOnlyWhatStillWaitsOnceTheOwnerConfirms) {
 
     // The server is deleted while the proposal waits.
     test.fixture.liveDebug->runningSessionId = QStringLiteral("session-p3");
-    model.handleLiveDebugProposal(portProposal("p3", server.id, 2022));
+    model.liveDebugSupport().handleLiveDebugProposal(portProposal("p3", server.id, 2022));
     model.deleteServer(server.id);
-    runTask(model.approvePendingLiveDebugMutation());
+    runTask(model.liveDebugSupport().approvePendingLiveDebugMutation());
     ASSERT_EQ(test.outcomes().size(), 2);
     EXPECT_EQ(test.outcomes().at(1).state, LiveDebugMutationState::expired);
     EXPECT_EQ(test.outcomes().at(1).detail, "the server no longer exists");
@@ -299,9 +305,10 @@ TEST(AppModelLiveDebug, ApprovalAppliesNothingOnceTheSessionOrTheSettingMovedOn)
     model.sessionDirectory().servers.set({server});
     const auto approveWhile = [&](const char* id, std::function<void()> change) {
         test.runSession(QStringLiteral("session-") + QLatin1String(id));
-        model.handleLiveDebugProposal(portProposal(QLatin1String(id), server.id, 2222));
+        model.liveDebugSupport().handleLiveDebugProposal(
+            portProposal(QLatin1String(id), server.id, 2222));
         test.duringPrompt = std::move(change);
-        runTask(model.approvePendingLiveDebugMutation());
+        runTask(model.liveDebugSupport().approvePendingLiveDebugMutation());
         test.duringPrompt = nullptr;
     };
 
@@ -315,7 +322,7 @@ TEST(AppModelLiveDebug, ApprovalAppliesNothingOnceTheSessionOrTheSettingMovedOn)
     approveWhile("p2", [&] { test.fixture.liveDebug->runningSessionId = QStringLiteral("next"); });
     EXPECT_TRUE(test.outcomes().isEmpty());
     EXPECT_EQ(model.sessionDirectory().servers.get().at(0).port, 22);
-    model.connectionLoops().pendingLiveDebugMutation.set(std::nullopt);
+    model.liveDebugSupport().pendingLiveDebugMutation.set(std::nullopt);
 
     // The user edited the port while the sheet was open: the edit stays.
     approveWhile("p3", [&] {
@@ -328,7 +335,7 @@ TEST(AppModelLiveDebug, ApprovalAppliesNothingOnceTheSessionOrTheSettingMovedOn)
     EXPECT_EQ(test.outcomes().at(0).state, LiveDebugMutationState::expired);
     EXPECT_EQ(test.outcomes().at(0).detail, "the setting changed since it was proposed");
     EXPECT_EQ(test.outcomes().at(0).id, "p3");
-    EXPECT_FALSE(model.connectionLoops().pendingLiveDebugMutation.get());
+    EXPECT_FALSE(model.liveDebugSupport().pendingLiveDebugMutation.get());
     EXPECT_TRUE(logMessages(test.fixture.log, QStringLiteral("live-debug")).isEmpty());
 }
 
@@ -337,7 +344,8 @@ TEST(AppModelLiveDebug, TheStoredIdentityCookieStandsInForAnAbsentOne) {
     AppModel& model = test.make();
     test.gateway().apiKey.set(QStringLiteral("key"));
     test.gateway().loadIdentitySessionCookie = [] { return QStringLiteral("stored-cookie"); };
-    EXPECT_EQ(runTask(model.startLiveDebug()), AppModel::LiveDebugStartOutcome::started);
+    EXPECT_EQ(runTask(model.liveDebugSupport().startLiveDebug()),
+              LiveDebugSupport::LiveDebugStartOutcome::started);
     EXPECT_EQ(test.fixture.liveDebug->starts, QStringList{"stored-cookie"});
 }
 
@@ -346,18 +354,18 @@ TEST(AppModelLiveDebug, DecliningReportsDeniedWithTheSummary) {
     AppModel& model = test.make();
     const Server server = namedServer("Alpha");
     model.sessionDirectory().servers.set({server});
-    model.denyPendingLiveDebugMutation();
+    model.liveDebugSupport().denyPendingLiveDebugMutation();
     EXPECT_TRUE(test.outcomes().isEmpty()) << "nothing waits";
 
-    model.handleLiveDebugProposal(portProposal("p1", server.id, 2222));
-    const QString summary = model.connectionLoops().pendingLiveDebugMutation.get()->plan.summary;
-    model.denyPendingLiveDebugMutation();
+    model.liveDebugSupport().handleLiveDebugProposal(portProposal("p1", server.id, 2222));
+    const QString summary = model.liveDebugSupport().pendingLiveDebugMutation.get()->plan.summary;
+    model.liveDebugSupport().denyPendingLiveDebugMutation();
     ASSERT_EQ(test.outcomes().size(), 1);
     EXPECT_EQ(test.outcomes().at(0).state, LiveDebugMutationState::denied);
     EXPECT_EQ(test.outcomes().at(0).detail, summary);
     EXPECT_EQ(logMessages(test.fixture.log, QStringLiteral("live-debug")),
               QStringList{QStringLiteral("declined support change: ") + summary});
-    EXPECT_FALSE(model.connectionLoops().pendingLiveDebugMutation.get());
+    EXPECT_FALSE(model.liveDebugSupport().pendingLiveDebugMutation.get());
     EXPECT_EQ(model.sessionDirectory().servers.get().at(0).port, 22);
 }
 

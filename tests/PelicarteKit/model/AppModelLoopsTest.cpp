@@ -1,3 +1,4 @@
+#include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "RecordingAppModel.h"
 
@@ -109,9 +110,9 @@ TEST_F(AppModelLoopsTest, LoopsEndWithTheModel) {
 
 TEST_F(AppModelLoopsTest, StoppingLiveDebugAndQuittingStopTheSession) {
     RecordingAppModel& model = make();
-    model.stopLiveDebug();
+    model.liveDebugSupport().stopLiveDebug();
     EXPECT_EQ(fixture.liveDebug->stops, 1);
-    EXPECT_FALSE(model.liveDebugStartedAt());
+    EXPECT_FALSE(model.liveDebugSupport().liveDebugStartedAt());
     ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit",
                                           Qt::DirectConnection));
     EXPECT_EQ(fixture.liveDebug->stops, 2);

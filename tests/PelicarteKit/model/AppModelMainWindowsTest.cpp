@@ -14,16 +14,17 @@ TEST(AppModelMainWindowsTest, RemoteControlTokensAreClaimedOnceInOrder) {
     testing::AppModelFixture fixture;
     AppModel& model = fixture.make();
     const QUuid server = QUuid::createUuid();
-    model.requestRemoteControlSelect(server, "a", std::nullopt, std::nullopt);
-    model.requestRemoteControlSelect(server, "b", QStringLiteral("sock"), QStringLiteral("B"));
+    model.remoteControl().requestRemoteControlSelect(server, "a", std::nullopt, std::nullopt);
+    model.remoteControl().requestRemoteControlSelect(server, "b", QStringLiteral("sock"),
+                                                     QStringLiteral("B"));
     const auto intent = model.remoteControl().remoteControlSelectIntent.get();
     ASSERT_TRUE(intent);
     EXPECT_EQ(*intent, (RemoteControlSelectIntent{server, "b", "sock", "B", 2}));
 
-    EXPECT_TRUE(model.claimRemoteControlOpen(2));
-    EXPECT_FALSE(model.claimRemoteControlOpen(2));
-    EXPECT_FALSE(model.claimRemoteControlOpen(1));
-    EXPECT_TRUE(model.claimRemoteControlOpen(3));
+    EXPECT_TRUE(model.remoteControl().claimRemoteControlOpen(2));
+    EXPECT_FALSE(model.remoteControl().claimRemoteControlOpen(2));
+    EXPECT_FALSE(model.remoteControl().claimRemoteControlOpen(1));
+    EXPECT_TRUE(model.remoteControl().claimRemoteControlOpen(3));
 }
 
 // Socket names compare in their canonical form: the default socket spelled out is the absent one.

@@ -4,6 +4,7 @@
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/Steering.h"
@@ -27,7 +28,6 @@ QStringList keysOf(const QSettings& settings) {
     keys.sort();
     return keys;
 }
-
 
 TEST(AppModelPreferences, EphemeralConstructionReadsOnlyThemeOverridesAndHiddenServers) {
     AppModelFixture fixture;
@@ -61,7 +61,7 @@ TEST(AppModelPreferences, EphemeralConstructionReadsOnlyThemeOverridesAndHiddenS
     Q_EMIT fixture.recoveryTriggers->networkPathChanged(true);
     ManualSleeper::drain();
     EXPECT_EQ(model.connectionLoops().connectivityRecoveryTick.get(), 0);
-    EXPECT_EQ(&model.liveDebug(), fixture.liveDebug);
+    EXPECT_EQ(&model.liveDebugSupport().liveDebug(), fixture.liveDebug);
     fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
     ManualSleeper::drain();
     EXPECT_TRUE(model.steering().hasSteeringAPIKey.get());

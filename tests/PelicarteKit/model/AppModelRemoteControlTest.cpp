@@ -62,14 +62,15 @@ TEST_F(AppModelRemoteControl, TheLastPaneStartedIsActiveAndOnlyItClearsItself) {
     model().clearActiveTerminal(first.id, "b", QString("kc"));
     EXPECT_EQ(active(), std::nullopt);
     EXPECT_FALSE(model().readingOverlay().activeTerminalInput);
-    EXPECT_EQ(model().remoteControlReadingState(), std::nullopt);
-    EXPECT_EQ(model().remoteControlSetReading(RemoteControlProtocol::ReadingIntent::on),
-              std::nullopt);
-    EXPECT_EQ(model().remoteControlSelectedSessionTitle(), std::nullopt);
+    EXPECT_EQ(model().remoteControl().remoteControlReadingState(), std::nullopt);
+    EXPECT_EQ(
+        model().remoteControl().remoteControlSetReading(RemoteControlProtocol::ReadingIntent::on),
+        std::nullopt);
+    EXPECT_EQ(model().remoteControl().remoteControlSelectedSessionTitle(), std::nullopt);
 }
 
 TEST_F(AppModelRemoteControl, NumbersCountServersInTheirSavedOrder) {
-    const QList<SessionRef> refs = model().remoteControlOrderedSessionRefs();
+    const QList<SessionRef> refs = model().remoteControl().remoteControlOrderedSessionRefs();
     QStringList ids;
     for (const SessionRef& ref : refs)
         ids.append(ref.id());
@@ -79,25 +80,25 @@ TEST_F(AppModelRemoteControl, NumbersCountServersInTheirSavedOrder) {
                                 StarredSession::rowId(second.id, {}, "dup"),
                                 StarredSession::rowId(second.id, QString("kc"), "other")}));
 
-    EXPECT_EQ(model().remoteControlSelectSession(2), "plain");
+    EXPECT_EQ(model().remoteControl().remoteControlSelectSession(2), "plain");
     ASSERT_TRUE(intent());
     const RemoteControlSelectIntent chosen = *intent();
     EXPECT_EQ(chosen, (RemoteControlSelectIntent{first.id, "plain", std::nullopt, std::nullopt,
                                                  chosen.token}))
         << "no title when the display name is the tmux name";
     for (const qsizetype out : {qsizetype(-1), refs.size()}) {
-        EXPECT_EQ(model().remoteControlSelectSession(out), std::nullopt);
+        EXPECT_EQ(model().remoteControl().remoteControlSelectSession(out), std::nullopt);
         EXPECT_EQ(intent(), chosen);
     }
 
-    model().remoteControlSelectSession(2);
+    model().remoteControl().remoteControlSelectSession(2);
     const qint64 n = intent()->token;
     EXPECT_EQ(n, chosen.token + 1);
-    EXPECT_TRUE(model().claimRemoteControlOpen(n));
-    EXPECT_FALSE(model().claimRemoteControlOpen(n));
-    EXPECT_FALSE(model().claimRemoteControlOpen(n - 1));
-    model().remoteControlSelectSession(2);
-    EXPECT_TRUE(model().claimRemoteControlOpen(intent()->token));
+    EXPECT_TRUE(model().remoteControl().claimRemoteControlOpen(n));
+    EXPECT_FALSE(model().remoteControl().claimRemoteControlOpen(n));
+    EXPECT_FALSE(model().remoteControl().claimRemoteControlOpen(n - 1));
+    model().remoteControl().remoteControlSelectSession(2);
+    EXPECT_TRUE(model().remoteControl().claimRemoteControlOpen(intent()->token));
     EXPECT_EQ(intent()->token, n + 1);
 }
 
@@ -125,7 +126,7 @@ TEST_F(AppModelRemoteControl, NamesMatchByTheirRules) {
     for (const auto& c : cases) {
         model().remoteControl().remoteControlSelectIntent.set(std::nullopt);
         const std::optional<QString> shown =
-            model().remoteControlSelectSession(c.name, c.server, c.socket);
+            model().remoteControl().remoteControlSelectSession(c.name, c.server, c.socket);
         const std::string label = (c.name + "/" + c.server.value_or("-")).toStdString();
         EXPECT_EQ(intent().has_value(), c.serverId.has_value()) << label;
         EXPECT_EQ(shown.has_value(), c.serverId.has_value()) << label;
@@ -146,13 +147,13 @@ TEST_F(AppModelRemoteControl, ReadingFollowsTheIntentForTheActiveTerminal) {
                  {ReadingIntent::off, false},   {ReadingIntent::off, false},
                  {ReadingIntent::toggle, true}, {ReadingIntent::toggle, false}};
     for (const auto& step : steps) {
-        EXPECT_EQ(model().remoteControlSetReading(step.intent), step.result);
-        EXPECT_EQ(model().remoteControlReadingState(), step.result);
+        EXPECT_EQ(model().remoteControl().remoteControlSetReading(step.intent), step.result);
+        EXPECT_EQ(model().remoteControl().remoteControlReadingState(), step.result);
         EXPECT_EQ(model().isHidingToolActivity(first.id, "plain", std::nullopt), step.result);
         EXPECT_EQ(model().readableOpenedDate(first.id, "plain", std::nullopt).has_value(),
                   step.result);
     }
-    EXPECT_EQ(model().remoteControlSelectedSessionTitle(), "plain");
+    EXPECT_EQ(model().remoteControl().remoteControlSelectedSessionTitle(), "plain");
 }
 
 TEST_F(AppModelRemoteControl, TypingKeepsRecentsCurrentAtMostOnceASecond) {

@@ -7,6 +7,7 @@
 #include "PelicarteCore/services/PerformanceTracker.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/GatewayClients.h"
+#include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 
 #include "fakes/FakeAIGateway.h"
@@ -46,7 +47,6 @@ PendingLiveDebugMutation pendingChange() {
     pending.plan.summary = QStringLiteral("port 22 → 2222");
     return pending;
 }
-
 
 TEST(AppModelServices, TheSteeringClientIsTheInjectedOneElseTheConfiguredGateways) {
     AppModelFixture fixture;
@@ -113,7 +113,9 @@ TEST(AppModelServices, TheLiveDebugSessionServesTheModelWhileItLives) {
     LiveDebugMutationProposal proposal;
     proposal.id = QStringLiteral("p1");
     callbacks.onMutationProposal(proposal);
-    EXPECT_EQ(model.calls, QStringList{"proposal:p1"});
+    ASSERT_EQ(fixture.liveDebug->outcomes.size(), 1) << "a malformed proposal is answered at once";
+    EXPECT_EQ(fixture.liveDebug->outcomes.at(0).id, "p1");
+    EXPECT_EQ(fixture.liveDebug->outcomes.at(0).state, LiveDebugMutationState::invalid);
 
     // Announcements of the session reach the model's observers on a later turn.
     ManualSleeper::drain();
@@ -126,7 +128,6 @@ TEST(AppModelServices, TheLiveDebugSessionServesTheModelWhileItLives) {
 
     // Once the model is gone the session answers from an empty snapshot and drops proposals.
     const LiveDebugSessioning::Callbacks kept = callbacks;
-    model.calls.clear();
     fixture.model.reset();
     EXPECT_EQ(kept.snapshotProvider().connectionState, "idle");
     EXPECT_TRUE(kept.snapshotProvider().servers.isEmpty());
@@ -138,16 +139,16 @@ TEST(AppModelServices, AChangeAwaitingApprovalIsDroppedWhenLiveDebugEnds) {
     AppModel& model = fixture.make();
     ManualSleeper::drain();
     fixture.liveDebug->isActive.set(true);
-    model.connectionLoops().pendingLiveDebugMutation.set(pendingChange());
+    model.liveDebugSupport().pendingLiveDebugMutation.set(pendingChange());
     ManualSleeper::drain();
-    EXPECT_EQ(model.connectionLoops().pendingLiveDebugMutation.get(), pendingChange());
+    EXPECT_EQ(model.liveDebugSupport().pendingLiveDebugMutation.get(), pendingChange());
 
     fixture.liveDebug->isActive.set(false);
-    EXPECT_TRUE(model.connectionLoops().pendingLiveDebugMutation.get())
+    EXPECT_TRUE(model.liveDebugSupport().pendingLiveDebugMutation.get())
         << "cleared on a later turn, not inside";
     ManualSleeper::drain();
-    EXPECT_FALSE(model.connectionLoops().pendingLiveDebugMutation.get());
-    EXPECT_FALSE(model.liveDebugStartedAt());
+    EXPECT_FALSE(model.liveDebugSupport().pendingLiveDebugMutation.get());
+    EXPECT_FALSE(model.liveDebugSupport().liveDebugStartedAt());
 }
 
 TEST(AppModelServices, ScrollbackTextIsFoundUnderExactlyItsSocketSpelling) {

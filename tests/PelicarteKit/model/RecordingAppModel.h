@@ -42,9 +42,6 @@ public:
         co_return;
     }
     void rebuildDetachedClaudeSessions() override { note(QStringLiteral("roster")); }
-    void handleLiveDebugProposal(const LiveDebugMutationProposal& proposal) override {
-        note(QStringLiteral("proposal:") + proposal.id);
-    }
     void scheduleAutoBackup() override { note(QStringLiteral("backup")); }
     void mergeSyncedWorkspaces(const QList<SyncedWorkspace>&) override {
         note(QStringLiteral("mergeWorkspaces"));

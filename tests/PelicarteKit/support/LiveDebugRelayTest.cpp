@@ -1,7 +1,7 @@
 // The model, a real session and transport, and the relay fake, end to end.
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/AppModelFixture.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/support/LiveDebugSession.h"
 
@@ -44,13 +44,14 @@ protected:
     }
 
     void startAndLink() {
-        ASSERT_EQ(runTask(model->startLiveDebug()), AppModel::LiveDebugStartOutcome::started);
+        ASSERT_EQ(runTask(model->liveDebugSupport().startLiveDebug()),
+                  LiveDebugSupport::LiveDebugStartOutcome::started);
         ASSERT_TRUE(QTest::qWaitFor([&] {
             return !relay.connections().isEmpty() && relay.last().socket &&
                    relay.last().socket->state() == QAbstractSocket::ConnectedState;
         }));
     }
-    QString sessionId() const { return model->liveDebug().sessionId(); }
+    QString sessionId() const { return model->liveDebugSupport().liveDebug().sessionId(); }
     // Sends a frame of this session and waits for the count of frames the relay received.
     QJsonObject exchange(QJsonObject frame, qsizetype expectFrames) {
         frame.insert(QStringLiteral("v"), 1);
@@ -88,12 +89,12 @@ TEST_F(LiveDebugRelay, TheUpgradeCarriesTheSessionAndTheIdentityCookie) {
     EXPECT_EQ(link.path, "/api/live-debug/device");
     ASSERT_EQ(link.query.size(), 3);
     EXPECT_EQ(link.query[0], qMakePair(QStringLiteral("session"), sessionId()));
-    EXPECT_EQ(link.query[1],
-              qMakePair(QStringLiteral("pairing"), model->liveDebug().pairingCode.get()));
+    EXPECT_EQ(link.query[1], qMakePair(QStringLiteral("pairing"),
+                                       model->liveDebugSupport().liveDebug().pairingCode.get()));
     EXPECT_EQ(link.query[2].first, "device_token");
     EXPECT_EQ(link.header("X-Session-Token"), QByteArray("cookie-value"));
     EXPECT_EQ(link.header("Cookie"), QByteArray("norvanta_session=cookie-value"));
-    EXPECT_EQ(model->liveDebug().secondsRemaining(), 1800);
+    EXPECT_EQ(model->liveDebugSupport().liveDebug().secondsRemaining(), 1800);
     const QStringList lines = logMessages(fixture.log, QStringLiteral("live-debug"));
     EXPECT_EQ(lines, QStringList{"live debug started (auto-stops in 30 minutes)"});
     EXPECT_FALSE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("cookie-value")));
@@ -114,7 +115,7 @@ TEST_F(LiveDebugRelay, QueriesGetOneAnswerEachAndNonsenseGetsNone) {
 
 TEST_F(LiveDebugRelay, AProposalIsAppliedOnlyAfterApprovalAndEveryOutcomeReachesSupport) {
     startAndLink();
-    const auto& pending = model->connectionLoops().pendingLiveDebugMutation;
+    const auto& pending = model->liveDebugSupport().pendingLiveDebugMutation;
     relay.sendText(QJsonDocument([&] {
                        QJsonObject p = portProposal("m1", 2222);
                        p.insert("v", 1);
@@ -130,9 +131,9 @@ TEST_F(LiveDebugRelay, AProposalIsAppliedOnlyAfterApprovalAndEveryOutcomeReaches
 
     // A cancelled prompt sends nothing and changes nothing.
     ownerConfirms = false;
-    runTask(model->approvePendingLiveDebugMutation());
+    runTask(model->liveDebugSupport().approvePendingLiveDebugMutation());
     ownerConfirms = true;
-    runTask(model->approvePendingLiveDebugMutation());
+    runTask(model->liveDebugSupport().approvePendingLiveDebugMutation());
     const QJsonObject applied = awaitFrame(2);
     EXPECT_EQ(applied.value("state"), "applied");
     EXPECT_EQ(applied.value("id"), "m1");
@@ -145,7 +146,7 @@ TEST_F(LiveDebugRelay, AProposalIsAppliedOnlyAfterApprovalAndEveryOutcomeReaches
 
     exchange(portProposal("m3", 2022), 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pending.get().has_value(); }));
-    model->denyPendingLiveDebugMutation();
+    model->liveDebugSupport().denyPendingLiveDebugMutation();
     const QJsonObject denied = awaitFrame(3);
     EXPECT_EQ(denied.value("state"), "denied");
     EXPECT_TRUE(
@@ -154,7 +155,7 @@ TEST_F(LiveDebugRelay, AProposalIsAppliedOnlyAfterApprovalAndEveryOutcomeReaches
     exchange(portProposal("m4", 2023), 3);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pending.get().has_value(); }));
     model->deleteServer(server.id);
-    runTask(model->approvePendingLiveDebugMutation());
+    runTask(model->liveDebugSupport().approvePendingLiveDebugMutation());
     const QJsonObject expired = awaitFrame(4);
     EXPECT_EQ(expired.value("state"), "expired");
     EXPECT_EQ(expired.value("detail"), "the server no longer exists");
@@ -163,25 +164,25 @@ TEST_F(LiveDebugRelay, AProposalIsAppliedOnlyAfterApprovalAndEveryOutcomeReaches
 TEST_F(LiveDebugRelay, ADroppedRelayEndsTheSessionAndDropsTheWaitingChange) {
     startAndLink();
     exchange(portProposal("m1", 2222), 0);
-    const auto& pending = model->connectionLoops().pendingLiveDebugMutation;
+    const auto& pending = model->liveDebugSupport().pendingLiveDebugMutation;
     ASSERT_TRUE(QTest::qWaitFor([&] { return pending.get().has_value(); }));
     relay.drop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->liveDebug().isActive(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->liveDebugSupport().liveDebug().isActive(); }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pending.get().has_value(); }));
     EXPECT_EQ(logMessages(fixture.log, "live-debug").last(),
               "live debug connection ended; start again to reopen");
-    runTask(model->approvePendingLiveDebugMutation());
+    runTask(model->liveDebugSupport().approvePendingLiveDebugMutation());
     EXPECT_TRUE(relay.last().frames.isEmpty());
     EXPECT_EQ(fixture.servers->loadAll().value(0).port, 22);
 }
 
 TEST_F(LiveDebugRelay, StopClosesTheLinkAsGoingAway) {
     startAndLink();
-    model->stopLiveDebug();
+    model->liveDebugSupport().stopLiveDebug();
     ASSERT_TRUE(QTest::qWaitFor([&] { return relay.last().closeCode.has_value(); }));
     EXPECT_EQ(relay.last().closeCode, int(QWebSocketProtocol::CloseCodeGoingAway));
     EXPECT_EQ(logMessages(fixture.log, "live-debug").last(), "live debug stopped");
-    EXPECT_FALSE(model->liveDebugStartedAt());
+    EXPECT_FALSE(model->liveDebugSupport().liveDebugStartedAt());
 }
 
 } // namespace live_debug_relay_test

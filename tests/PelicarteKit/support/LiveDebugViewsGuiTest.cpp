@@ -1,9 +1,9 @@
 #include "PelicarteKit/mainwindow/MainFrameRig.h"
+#include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/support/LiveDebugBanner.h"
 #include "PelicarteKit/support/LiveDebugMutationApprovalSheet.h"
 #include "PelicarteKit/support/LiveDebugSettingsSection.h"
@@ -62,7 +62,7 @@ protected:
     LiveDebugSettingsSection& showCard(QWidget& window) {
         window.setWindowTitle(QStringLiteral("Diagnostics"));
         auto* const layout = new QVBoxLayout(&window);
-        auto* const card = new LiveDebugSettingsSection(rig.model, &window);
+        auto* const card = new LiveDebugSettingsSection(rig.model.liveDebugSupport(), &window);
         layout->addWidget(card);
         window.resize(560, 620);
         window.show();
@@ -198,7 +198,7 @@ TEST_F(LiveDebugViews, TheSheetShowsSupportTextPlainlyAndLocksWhileConfirming) {
     plan.summary = QStringLiteral("rename");
     rig.fixture.liveDebug->runningSessionId = QStringLiteral("s1");
     rig.fixture.liveDebug->isActive.set(true);
-    rig.model.connectionLoops().pendingLiveDebugMutation.set(
+    rig.model.liveDebugSupport().pendingLiveDebugMutation.set(
         PendingLiveDebugMutation{"m1", "s1", plan});
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return a.root->approvalSheet() && a.root->approvalSheet()->isVisible(); }));

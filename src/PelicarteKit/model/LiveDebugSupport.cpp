@@ -1,0 +1,264 @@
+#include "PelicarteKit/model/LiveDebugSupport.h"
+
+#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StatusSampling.h"
+
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteCore/services/LiveDebugQuery.h"
+#include "PelicarteCore/status/SessionStatus.h"
+
+#include <QPointer>
+
+namespace pelicarte {
+
+namespace {
+
+constexpr std::chrono::seconds liveDebugSessionTTL{1800};
+constexpr std::chrono::seconds signInWaitLimit{120};
+constexpr std::chrono::milliseconds signInPollInterval{250};
+constexpr const char* liveDebugCategory = "live-debug";
+constexpr const char* liveDebugStartReason =
+    "Turn on Live Debug so Norvanta support can read this app's status and logs.";
+
+QString connectionStateWord(ConnectionState::Kind kind) {
+    switch (kind) {
+    case ConnectionState::Kind::connecting:
+        return QStringLiteral("connecting");
+    case ConnectionState::Kind::connected:
+        return QStringLiteral("connected");
+    case ConnectionState::Kind::failed:
+        return QStringLiteral("failed");
+    case ConnectionState::Kind::idle:
+        return QStringLiteral("idle");
+    }
+    return {};
+}
+
+// The proposal a waiting change came from, as far as its outcome names it.
+LiveDebugMutationProposal proposalOf(const PendingLiveDebugMutation& pending) {
+    LiveDebugMutationProposal proposal;
+    proposal.id = pending.id;
+    proposal.session = pending.session;
+    return proposal;
+}
+
+// What live debug answers from when there is nothing to tell.
+AppStateSnapshot snapshotWithoutModel() {
+    AppStateSnapshot snapshot;
+    snapshot.connectionState = QStringLiteral("idle");
+    return snapshot;
+}
+
+} // namespace
+
+LiveDebugSupport::LiveDebugSupport(Sources sources, FollowUps followUps)
+    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+
+void LiveDebugSupport::installSession() {
+    const QPointer<LiveDebugSupport> self(this);
+    m_liveDebug = m_sources.sessionFactory(
+        {.sessionTTL = liveDebugSessionTTL,
+         .snapshotProvider =
+             [self] { return self ? self->liveDebugSnapshot() : snapshotWithoutModel(); },
+         .onMutationProposal =
+             [self](const LiveDebugMutationProposal& proposal) {
+                 if (self)
+                     self->handleLiveDebugProposal(proposal);
+             }});
+    m_liveDebug->isActive.subscribe(this, [this](bool active) {
+        if (active)
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_liveDebugStartedAt.reset();
+                pendingLiveDebugMutation.set(std::nullopt);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void LiveDebugSupport::stopLiveDebug() {
+    m_liveDebug->stop();
+    m_liveDebugStartedAt.reset();
+}
+
+AppStateSnapshot LiveDebugSupport::liveDebugSnapshot() const {
+    const QDateTime now = m_sources.clock();
+    AppStateSnapshot snapshot = m_sources.report(now);
+    snapshot.connectionState =
+        connectionStateWord(m_sources.connectionLoops->connectionState.get().kind());
+
+    QHash<QUuid, QString> names;
+    for (const DiagnosticsServerSummary& server : std::as_const(snapshot.servers))
+        names.insert(server.id, server.displayName);
+    const StatusSampling& sampling = *m_sources.statusSampling;
+    const QHash<SessionStateKey, AwaitingState>& states = sampling.sessionStates.get();
+    const QHash<SessionStateKey, QString>& dirs = sampling.sessionWorkingDirs.get();
+    const QString unknownServer = QStringLiteral("(unknown server)");
+    snapshot.sessions.reserve(states.size());
+    for (auto it = states.cbegin(); it != states.cend(); ++it) {
+        const SessionStateKey& key = it.key();
+        const auto dir = dirs.constFind(key);
+        snapshot.sessions.append({names.value(key.serverId, unknownServer), key.sessionName,
+                                  SessionStatus::rawValue(it.value()),
+                                  dir == dirs.cend() ? std::nullopt : std::optional<QString>(*dir),
+                                  sampling.sessionRunningSubagentCounts.get().value(key, 0)});
+    }
+
+    if (m_liveDebugStartedAt)
+        snapshot.uptimeSeconds = std::max<qint64>(0, m_liveDebugStartedAt->msecsTo(now) / 1000);
+    return snapshot;
+}
+
+void LiveDebugSupport::handleLiveDebugProposal(const LiveDebugMutationProposal& proposal) {
+    if (pendingLiveDebugMutation.get()) {
+        m_liveDebug->sendMutationOutcome(LiveDebugMutationOutcome::busy(proposal));
+        return;
+    }
+    const LiveDebugMutationPlanner::Result result =
+        LiveDebugMutationPlanner::plan(proposal, m_sources.serverSummaries());
+    if (const auto* invalid = std::get_if<LiveDebugMutationPlanner::Invalid>(&result)) {
+        m_liveDebug->sendMutationOutcome(
+            LiveDebugMutationOutcome::invalid(proposal, invalid->reason));
+        return;
+    }
+    pendingLiveDebugMutation.set(PendingLiveDebugMutation{
+        proposal.id, proposal.session, std::get<LiveDebugMutationPlanner::Plan>(result)});
+}
+
+// Whether the server still exists but its setting no longer reads what the user was shown as
+// "Now": the change is planned afresh against the saved servers and the two befores compared.
+bool LiveDebugSupport::liveDebugSettingChanged(const PendingLiveDebugMutation& pending) const {
+    const LiveDebugMutationPlanner::Plan& shown = pending.plan;
+    if (!m_sources.directory->savedServer(shown.serverId))
+        return false;
+    LiveDebugMutationProposal proposal = proposalOf(pending);
+    proposal.type = QString::fromLatin1(liveDebugMutationProposalType);
+    proposal.v = liveDebugProtocolVersion;
+    proposal.kind = liveDebugMutationKindNames.name(shown.kind);
+    proposal.serverId = shown.serverId.toString(QUuid::WithoutBraces);
+    proposal.stringValue = shown.newStringValue;
+    proposal.intValue = shown.newPort;
+    const LiveDebugMutationPlanner::Result replanned =
+        LiveDebugMutationPlanner::plan(proposal, m_sources.serverSummaries());
+    const auto* plan = std::get_if<LiveDebugMutationPlanner::Plan>(&replanned);
+    return !plan || plan->before != shown.before;
+}
+
+bool LiveDebugSupport::applyLiveDebugPlan(const LiveDebugMutationPlanner::Plan& plan) {
+    const Server* saved = m_sources.directory->savedServer(plan.serverId);
+    if (!saved)
+        return false;
+    Server server = *saved;
+    switch (plan.kind) {
+    case LiveDebugMutationKind::setServerHostname:
+        server.hostname = plan.newStringValue.value_or(server.hostname);
+        break;
+    case LiveDebugMutationKind::setServerPort:
+        server.port = plan.newPort.value_or(server.port);
+        break;
+    case LiveDebugMutationKind::setServerUsername:
+        server.username = plan.newStringValue.value_or(server.username);
+        break;
+    case LiveDebugMutationKind::setServerDisplayName:
+        server.displayName = plan.newStringValue.value_or(server.displayName);
+        break;
+    case LiveDebugMutationKind::setDefaultServer:
+        m_followUps.makeDefault(server.id);
+        return true;
+    }
+    m_followUps.updateServer(server);
+    return true;
+}
+
+QCoro::Task<void> LiveDebugSupport::approvePendingLiveDebugMutation() {
+    const std::optional<PendingLiveDebugMutation> waiting = pendingLiveDebugMutation.get();
+    if (!waiting)
+        co_return;
+    const QPointer<LiveDebugSupport> self(this);
+    const bool confirmed = co_await m_followUps.confirmOwner(
+        waiting->plan.description, QStringLiteral("Approving the support change \"") +
+                                       waiting->plan.summary + QStringLiteral("\""));
+    if (!self || !confirmed)
+        co_return;
+    // The session may have ended or another decision landed while the owner was asked; the
+    // session's end clears the change a turn later, so its identity is checked here too.
+    const std::optional<PendingLiveDebugMutation>& now = pendingLiveDebugMutation.get();
+    if (!now || now->id != waiting->id || !m_liveDebug->isActive() ||
+        m_liveDebug->sessionId() != waiting->session)
+        co_return;
+    const LiveDebugMutationProposal proposal = proposalOf(*waiting);
+    if (liveDebugSettingChanged(*waiting)) {
+        LiveDebugMutationOutcome changed = LiveDebugMutationOutcome::expired(proposal);
+        changed.detail = QStringLiteral("the setting changed since it was proposed");
+        m_liveDebug->sendMutationOutcome(changed);
+    } else if (applyLiveDebugPlan(waiting->plan)) {
+        m_sources.log().info(QLatin1String(liveDebugCategory),
+                             QStringLiteral("applied support change: ") + waiting->plan.summary);
+        m_liveDebug->sendMutationOutcome(
+            LiveDebugMutationOutcome::applied(proposal, waiting->plan));
+    } else {
+        m_liveDebug->sendMutationOutcome(LiveDebugMutationOutcome::expired(proposal));
+    }
+    pendingLiveDebugMutation.set(std::nullopt);
+}
+
+void LiveDebugSupport::denyPendingLiveDebugMutation() {
+    const std::optional<PendingLiveDebugMutation> waiting = pendingLiveDebugMutation.get();
+    if (!waiting)
+        return;
+    m_sources.log().info(QLatin1String(liveDebugCategory),
+                         QStringLiteral("declined support change: ") + waiting->plan.summary);
+    m_liveDebug->sendMutationOutcome(
+        LiveDebugMutationOutcome::denied(proposalOf(*waiting), waiting->plan));
+    pendingLiveDebugMutation.set(std::nullopt);
+}
+
+QCoro::Task<LiveDebugSupport::LiveDebugStartOutcome> LiveDebugSupport::startLiveDebug() {
+    const QPointer<LiveDebugSupport> self(this);
+    if (!co_await liveDebugEnsureSignedIn() || !self)
+        co_return LiveDebugStartOutcome::notSignedIn;
+    GatewaySession& gateway = *m_sources.gatewaySession;
+    std::optional<QString> stored = gateway.sessionCookie.get();
+    if (!stored && gateway.loadIdentitySessionCookie)
+        stored = gateway.loadIdentitySessionCookie();
+    const QString cookie = stored.value_or(QString());
+    if (cookie.isEmpty())
+        co_return LiveDebugStartOutcome::notSignedIn;
+    if (!co_await m_followUps.confirmOwner(QLatin1String(liveDebugStartReason),
+                                           QStringLiteral("Starting Live Debug")) ||
+        !self)
+        co_return LiveDebugStartOutcome::notAuthorized;
+    m_liveDebugStartedAt = m_sources.clock();
+    m_liveDebug->start(cookie);
+    co_return LiveDebugStartOutcome::started;
+}
+
+QCoro::Task<bool> LiveDebugSupport::liveDebugEnsureSignedIn() {
+    if (m_sources.gatewaySession->apiKey.get())
+        co_return true;
+    m_sources.showSignIn(*m_sources.gatewaySession);
+    co_return co_await waitForSignIn();
+}
+
+// Polls the key four times a second until the deadline; a service that goes away answers false.
+QCoro::Task<bool> LiveDebugSupport::waitForSignIn() {
+    const QPointer<LiveDebugSupport> self(this);
+    const std::shared_ptr<GatewaySession> session = m_sources.gatewaySession;
+    const std::function<QDateTime()> clock = m_sources.clock;
+    const auto sleep = m_sources.loopSleep;
+    const QDateTime deadline = clock().addSecs(signInWaitLimit.count());
+    while (clock() < deadline) {
+        if (session->apiKey.get())
+            co_return true;
+        co_await sleep(signInPollInterval, CancellationToken());
+        if (!self)
+            co_return false;
+    }
+    co_return session->apiKey.get().has_value();
+}
+
+} // namespace pelicarte

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/model/LiveDebugSessioning.h"
+#include "PelicarteKit/model/PendingLiveDebugMutation.h"
+
+#include "PelicarteCore/concurrency/CancellationToken.h"
+#include "PelicarteCore/diagnostics/DiagnosticsServerSummary.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pelicarte {
+
+class DiagnosticLog;
+class GatewaySession;
+struct ConnectionLoops;
+struct Server;
+struct SessionDirectory;
+class StatusSampling;
+
+// Live debug with support: the one session of the run, the state snapshot support reads, the
+// changes it proposes, and the gates that starting a session and approving a change pass through.
+class LiveDebugSupport : public QObject {
+    Q_OBJECT
+
+public:
+    enum class LiveDebugStartOutcome { started, notSignedIn, notAuthorized };
+
+    // The work of other features that an approved change and the gates set off.
+    struct FollowUps {
+        // The owner's confirmation of a sensitive step, asked with the reason shown.
+        std::function<QCoro::Task<bool>(QString reason, QString step)> confirmOwner;
+        std::function<void(const Server&)> updateServer;
+        std::function<void(const QUuid&)> makeDefault;
+    };
+
+    // The published values are the model's children, so that the model relays their
+    // announcements. The functions are asked on each use: the model completes its dependencies
+    // after building this.
+    struct Sources {
+        QObject* model = nullptr;
+        const SessionDirectory* directory = nullptr;
+        const ConnectionLoops* connectionLoops = nullptr;
+        const StatusSampling* statusSampling = nullptr;
+        std::shared_ptr<GatewaySession> gatewaySession;
+        std::function<std::unique_ptr<LiveDebugSessioning>(LiveDebugSessioning::Callbacks)>
+            sessionFactory;
+        std::function<QDateTime()> clock;
+        std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
+        std::function<void(GatewaySession&)> showSignIn;
+        std::function<DiagnosticLog&()> log;
+        // The problem report's facts for that time, its scrubbed log and text included.
+        std::function<AppStateSnapshot(const QDateTime& generatedAt)> report;
+        std::function<QList<DiagnosticsServerSummary>()> serverSummaries;
+    };
+
+    LiveDebugSupport(Sources sources, FollowUps followUps);
+
+private:
+    // First, since the published values are built on its model.
+    const Sources m_sources;
+
+public:
+    // The one change proposed by support that waits for the user; dropped when live debug ends.
+    Published<std::optional<PendingLiveDebugMutation>> pendingLiveDebugMutation{m_sources.model,
+                                                                                {}};
+
+    // Makes the one session of the run; when it ends, its start time and any change awaiting
+    // the user's approval go with it.
+    void installSession();
+    LiveDebugSessioning& liveDebug() const { return *m_liveDebug; }
+    const std::optional<QDateTime>& liveDebugStartedAt() const { return m_liveDebugStartedAt; }
+
+    // Support's proposed changes wait for the user; approval asks the owner first and applies
+    // the change only when the same proposal still waits.
+    QCoro::Task<LiveDebugStartOutcome> startLiveDebug();
+    void stopLiveDebug();
+    AppStateSnapshot liveDebugSnapshot() const;
+    void handleLiveDebugProposal(const LiveDebugMutationProposal& proposal);
+    QCoro::Task<void> approvePendingLiveDebugMutation();
+    void denyPendingLiveDebugMutation();
+    // True when a key is held, else after the sign-in window brings one within 120 s.
+    QCoro::Task<bool> liveDebugEnsureSignedIn();
+
+private:
+    QCoro::Task<bool> waitForSignIn();
+    // Applies an approved change to its saved server; false when the server is gone.
+    bool applyLiveDebugPlan(const LiveDebugMutationPlanner::Plan& plan);
+    bool liveDebugSettingChanged(const PendingLiveDebugMutation& pending) const;
+
+    const FollowUps m_followUps;
+    std::optional<QDateTime> m_liveDebugStartedAt;
+    std::unique_ptr<LiveDebugSessioning> m_liveDebug;
+};
+
+} // namespace pelicarte
