@@ -167,7 +167,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
           .themeDefaults = [this]() -> DefaultsStore& { return *m_dependencies.themeDefaults; },
           .storageIsEphemeral = dependencies.storageIsEphemeral})),
       m_sessionCreation(std::make_unique<SessionCreation>(this)),
-      m_tokenAccounts(std::make_unique<TokenAccounts>(this)),
+      m_tokenAccounts(makeTokenAccounts()),
       m_remoteControl(std::make_unique<RemoteControlRequests>(this)),
       m_viewingIntents(std::make_unique<ViewingIntents>()),
       m_doSomethingForMe(std::make_unique<DoSomethingForMe>(this)),

@@ -126,7 +126,7 @@ struct SlowerHalfReads;
 class StatusSampling;
 struct Steering;
 class StorageNotices;
-struct TokenAccounts;
+class TokenAccounts;
 struct ViewingIntents;
 class WorkspaceList;
 class PerformanceTracker;
@@ -737,24 +737,6 @@ public:
     static constexpr const char* doSomethingForMeSocketName = "kc";
     // The task notice's one identifier: a new notice replaces the last.
     static constexpr const char* doSomethingForMeNotificationId = "plb.dsfm.notification";
-    // Never throws; at most one lookup per server at a time.
-    QCoro::Task<void> refreshTokenInventory(QUuid serverId, AppModelTaskScope scope = {});
-    // The new account session's name, or none; throws only CancellationError.
-    QCoro::Task<std::optional<QString>> createSessionUsingToken(QUuid serverId, QString email,
-                                                                std::optional<QUuid> fileInto,
-                                                                AppModelTaskScope scope = {});
-    struct AccountSwitch {
-        QString replacing;
-        std::optional<QString> socketName;
-        QString withAccount;
-        std::optional<QUuid> fileInto;
-    };
-    QCoro::Task<std::optional<QString>>
-    reconnectSessionUsingToken(QUuid serverId, AccountSwitch change, AppModelTaskScope scope = {});
-    // The free "kc-<local part>[-n]" for the address on the server, or none when all are taken.
-    std::optional<QString> accountSessionName(const QUuid& serverId, const QString& email) const;
-    static bool isAcceptableAccountEmail(const QString& email);
-    static QString accountStartCommand(const QString& sessionName, const QString& email);
 
     // ---- Agent text: pastes, submission checks, keystrokes, launcher check, deliveries ----
 
@@ -1033,8 +1015,6 @@ public:
     static const IdentityResolver& defaultMultiuserIdentity();
     static constexpr const char* sessionOwnershipRegistryPath =
         "/srv/agents/pelicarte/ownership.jsonl";
-    static constexpr const char* sessionOwnershipRecorderPath =
-        "/srv/agents/bin/pelicarte-record-owner";
 
     // Cancels the sampler loop, if any; a sweep already running finishes its own work.
     void stopStatusSampler();
@@ -1236,6 +1216,7 @@ private:
     std::unique_ptr<Favorites> makeFavorites(const AppModelDependencies& dependencies);
     std::unique_ptr<DetachedConversations> makeDetachedConversations();
     std::unique_ptr<DetachedAssists> makeDetachedAssists(const AppModelDependencies& dependencies);
+    std::unique_ptr<TokenAccounts> makeTokenAccounts();
     bool signedInWithUsableKey() const;
     struct DoSomethingForMeDelivery {
         Server server;
@@ -1605,10 +1586,6 @@ private:
     void setDuplicateStatus(const QString& text);
     void scheduleClearDuplicateStatus();
     static QString humanizeDuplicateError(const QString& reason);
-    QCoro::Task<std::optional<QString>>
-    startAccountSession(const Server& server, const ConnectionStateAttempt& attempt,
-                        const QString& name, const QString& email,
-                        const std::optional<QUuid>& fileInto, const AppModelTaskScope& scope);
     void fileNewSession(const QUuid& serverId, const QString& name,
                         const std::optional<QString>& socketName,
                         const std::optional<QUuid>& workspaceId);

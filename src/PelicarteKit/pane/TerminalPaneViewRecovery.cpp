@@ -3,7 +3,6 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/model/WorkspaceList.h"
-#include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -242,7 +241,7 @@ void TerminalPaneView::fillAccountSwitchMenu(QMenu& menu) {
     const QList<TokenAccount> accounts =
         m_model.tokenAccounts().tokenAccountsByServerId.get().value(m_session.serverId);
     if (accounts.isEmpty() &&
-        m_model.account().tokenRefreshInFlight.get().contains(m_session.serverId)) {
+        m_model.tokenAccounts().tokenRefreshInFlight.get().contains(m_session.serverId)) {
         menu.addAction(QStringLiteral("Looking up accounts…"))->setEnabled(false);
         return;
     }
@@ -270,7 +269,7 @@ void TerminalPaneView::refreshAccountList() {
     TaskHandle::start([model = QPointer<AppModel>(&m_model),
                        serverId = m_session.serverId](CancellationToken) -> QCoro::Task<void> {
         if (model)
-            co_await model->refreshTokenInventory(serverId);
+            co_await model->tokenAccounts().refreshTokenInventory(serverId);
     });
 }
 
@@ -279,8 +278,8 @@ void TerminalPaneView::performReconnectUsingAccount(const QString& email) {
         return;
     accountSwitchInFlight.set(true);
     accountSwitchError.set(std::nullopt);
-    AppModel::AccountSwitch change{m_session.sessionName, m_session.socketName, email,
-                                   m_model.workspaceList().activeWorkspaceId.get()};
+    TokenAccounts::AccountSwitch change{m_session.sessionName, m_session.socketName, email,
+                                        m_model.workspaceList().activeWorkspaceId.get()};
     TaskHandle::start([pane = QPointer<TerminalPaneView>(this), model = QPointer<AppModel>(&m_model),
                        serverId = m_session.serverId,
                        change](CancellationToken) -> QCoro::Task<void> {
@@ -288,7 +287,7 @@ void TerminalPaneView::performReconnectUsingAccount(const QString& email) {
         bool threw = false;
         try {
             if (model)
-                name = co_await model->reconnectSessionUsingToken(serverId, change);
+                name = co_await model->tokenAccounts().reconnectSessionUsingToken(serverId, change);
         } catch (...) {
             threw = true;
         }

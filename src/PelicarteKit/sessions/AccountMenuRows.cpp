@@ -1,7 +1,6 @@
 #include "PelicarteKit/sessions/AccountMenuRows.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/sessions/AccountMenuRow.h"
 
@@ -99,13 +98,13 @@ void startLookup(AppModel& model, const QUuid& serverId) {
     TaskHandle::start(
         [model = QPointer<AppModel>(&model), serverId](CancellationToken) -> QCoro::Task<void> {
             if (model)
-                co_await model->refreshTokenInventory(serverId);
+                co_await model->tokenAccounts().refreshTokenInventory(serverId);
         });
 }
 
 ServerTokens serverTokens(const AppModel& model, const QUuid& serverId) {
     return {model.tokenAccounts().tokenAccountsByServerId.get().value(serverId),
-            model.account().tokenRefreshInFlight.get().contains(serverId),
+            model.tokenAccounts().tokenRefreshInFlight.get().contains(serverId),
             model.tokenAccounts().tokenLookupOutcomeByServerId.get().value(
                 serverId, TokenLookupOutcome::notRun)};
 }

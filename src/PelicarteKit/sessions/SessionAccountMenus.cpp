@@ -67,7 +67,7 @@ void SessionAccountMenus::startTerminalUsingToken(const QString& email) {
         if (!model)
             co_return;
         const std::optional<QString> name =
-            co_await model->createSessionUsingToken(serverId, email, workspace);
+            co_await model->tokenAccounts().createSessionUsingToken(serverId, email, workspace);
         if (self)
             self->openAccountSession(name);
     });
@@ -82,12 +82,12 @@ void SessionAccountMenus::performReconnect(const PendingReconnect& request) {
         if (!model)
             co_return;
         // A named value: GCC 12 destroys a braced temporary of a co_await expression twice.
-        AppModel::AccountSwitch change{.replacing = request.sessionName,
-                                       .socketName = request.socketName,
-                                       .withAccount = request.email,
-                                       .fileInto = workspace};
+        TokenAccounts::AccountSwitch change{.replacing = request.sessionName,
+                                            .socketName = request.socketName,
+                                            .withAccount = request.email,
+                                            .fileInto = workspace};
         const std::optional<QString> name =
-            co_await model->reconnectSessionUsingToken(serverId, std::move(change));
+            co_await model->tokenAccounts().reconnectSessionUsingToken(serverId, std::move(change));
         if (self)
             self->openAccountSession(name);
     });

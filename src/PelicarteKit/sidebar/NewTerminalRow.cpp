@@ -2,7 +2,6 @@
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -80,7 +79,7 @@ NewTerminalRow::NewTerminalRow(SidebarView& sidebar, AppModel& model, QWidget* p
     auto* const follow = new NextTurnRedraw([this] { refreshOpenMenu(); }, this);
     follow->follow(m_model.tokenAccounts().tokenAccountsByServerId);
     follow->follow(m_model.tokenAccounts().tokenLookupOutcomeByServerId);
-    follow->follow(m_model.account().tokenRefreshInFlight);
+    follow->follow(m_model.tokenAccounts().tokenRefreshInFlight);
     follow->follow(m_model.preferences().terminalLaunchers);
     follow->follow(m_model.preferences().defaultLauncherId);
     auto* const label = new NextTurnRedraw([this] { refreshStartButton(); }, this);
