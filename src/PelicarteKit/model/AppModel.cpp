@@ -150,7 +150,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_statusSampling(makeStatusSampling()), m_favorites(makeFavorites(dependencies)),
       m_detachedConversations(makeDetachedConversations()),
       m_detachedAssists(makeDetachedAssists(dependencies)),
-      m_accountResume(std::make_unique<AccountResume>(this)),
+      m_accountResume(makeAccountResume()),
       m_account(std::make_unique<AccountState>(this)),
       m_profileAvatar(std::make_unique<ProfileAvatar>(ProfileAvatar::Sources{
           .model = this,

@@ -121,7 +121,7 @@ struct SidecarReads;
 struct SessionDirectory;
 struct SessionTitles;
 struct SessionWindows;
-struct AccountResume;
+class AccountResume;
 struct SlowerHalfReads;
 class StatusSampling;
 struct Steering;
@@ -636,31 +636,6 @@ public:
     QString recoveredSessionName(const QUuid& serverId, const QString& conversationId) const;
     static bool isSessionUUID(const QString& text);
 
-    // ---- Resuming in place and on another agent account ----
-
-    enum class InPlaceResumeKind { unreachable, confirmed, notConfirmed, cancelled };
-    struct InPlaceResumeResult {
-        InPlaceResumeKind kind;
-        QString message; // unreachable only
-        bool operator==(const InPlaceResumeResult&) const = default;
-    };
-    enum class ResumeOnAnotherAccountResult { resumed, failed, cancelled };
-    // Types the chosen resume command into the session and waits up to 45 s for the agent.
-    QCoro::Task<InPlaceResumeResult> resumeInPlace(QUuid serverId, QString sessionName,
-                                                   std::optional<QString> socketName,
-                                                   QString command, AppModelTaskScope scope = {});
-    // Exits the Claude agent and restarts its conversation on the account ("next" when blank).
-    QCoro::Task<ResumeOnAnotherAccountResult>
-    resumeOnAnotherAccount(QUuid serverId, QString sessionName, std::optional<QString> socketName,
-                           QString displayName, QString account, AppModelTaskScope scope = {});
-    std::optional<QString>
-    resumeOnAnotherAccountError(const QUuid& serverId, const QString& sessionName,
-                                const std::optional<QString>& socketName) const;
-    // Runs the typing command under the site tag, then waits up to 45 s for the agent to be ready.
-    QCoro::Task<bool> typeResumeAndAwaitAgent(Server server, QString site, QString command,
-                                              QString sessionName,
-                                              std::optional<QString> socketName,
-                                              AgentProfile profile, AppModelTaskScope scope);
     // The profile the session is taken to run; Claude Code when nothing tells.
     AgentProfile agentProfile(const QUuid& serverId, const QString& sessionName,
                               const std::optional<QString>& socketName) const;
@@ -1098,15 +1073,8 @@ public:
                                                         const std::optional<QString>& socketName);
     // The engine of both roads, made once over the steering client (6 s settling, 20 s apart).
     SteeringEngine& steeringEngine();
-    enum class AutoResumeTrigger { rateLimited, deadShell };
+    // The follow-ups' way to the automatic resume; tests record it here.
     virtual void considerAutoResumeInPlace(const SessionStateKey& key, AutoResumeTrigger trigger);
-    AutoResumeInPlace& autoResumeInPlace() { return m_autoResumeInPlace; }
-    bool isAutoResumedInPlace(const SessionStateKey& key) const {
-        return m_sessionsAutoResumedInPlace.contains(key);
-    }
-    int autoResumeAttemptCount(const SessionStateKey& key) const {
-        return m_autoResumeAttemptCounts.value(key);
-    }
     virtual void emitDoSomethingForMeUpdate(DoSomethingForMeWatcher::Event event,
                                             const SessionStateKey& key, const QString& rawTail);
     virtual void emitSessionActivityNotification(SessionActivityNotifier::Event event,
@@ -1217,6 +1185,7 @@ private:
     std::unique_ptr<DetachedConversations> makeDetachedConversations();
     std::unique_ptr<DetachedAssists> makeDetachedAssists(const AppModelDependencies& dependencies);
     std::unique_ptr<TokenAccounts> makeTokenAccounts();
+    std::unique_ptr<AccountResume> makeAccountResume();
     bool signedInWithUsableKey() const;
     struct DoSomethingForMeDelivery {
         Server server;
@@ -1383,20 +1352,6 @@ private:
     bool m_isTerminating = false;
     bool m_didRestoreSessionWindows = false;
     std::optional<FrontmostWindowMarker> m_currentFrontmostMarker;
-    QSet<SessionStateKey> m_sessionsAutoResumedInPlace;
-    QHash<SessionStateKey, int> m_autoResumeAttemptCounts;
-    AutoResumeInPlace m_autoResumeInPlace;
-    struct AutoResumeAttempt {
-        SessionStateKey key;
-        AutoResumeTrigger trigger;
-        Server server;
-        QString conversationId;
-        int delayMs;
-        CancellationToken cancellation;
-    };
-    QCoro::Task<void> runAutoResumeAttempt(AutoResumeAttempt attempt);
-    QCoro::Task<void> typeAutoResumeCommand(const AutoResumeAttempt& attempt);
-    void cancelAutomaticResumeAttempt(const SessionStateKey& key);
 
     // ---- Agent text ----
     void postReplyDeliveryUnconfirmedNotification(const QUuid& serverId, const QString& sessionName,

@@ -1,5 +1,6 @@
 #include "PelicarteKit/pane/TerminalPaneView.h"
 
+#include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -84,24 +85,25 @@ TerminalPaneView::resumeAgentInPlace(ExternalTerminalLaunch::ResumeAccountChoice
     reconnectInFlight.set(true);
     reconnectError.set(std::nullopt);
     const QPointer<TerminalPaneView> alive(this);
-    const AppModel::InPlaceResumeResult result = co_await m_model.resumeInPlace(
-        m_session.serverId, m_session.sessionName, m_session.socketName, *command);
+    const AccountResume::InPlaceResumeResult result =
+        co_await m_model.accountResume().resumeInPlace(m_session.serverId, m_session.sessionName,
+                                                       m_session.socketName, *command);
     if (!alive)
         co_return;
     reconnectInFlight.set(false);
     switch (result.kind) {
-    case AppModel::InPlaceResumeKind::confirmed:
+    case AccountResume::InPlaceResumeKind::confirmed:
         reconnectBannerDismissed.set(true);
         break;
-    case AppModel::InPlaceResumeKind::notConfirmed:
+    case AccountResume::InPlaceResumeKind::notConfirmed:
         reconnectError.set(
             QStringLiteral("Couldn’t confirm the resume — the conversation didn’t come back up. "
                            "Try again, or "
                            "use New terminal / Right-click → Pick a saved conversation."));
         break;
-    case AppModel::InPlaceResumeKind::cancelled:
+    case AccountResume::InPlaceResumeKind::cancelled:
         break;
-    case AppModel::InPlaceResumeKind::unreachable:
+    case AccountResume::InPlaceResumeKind::unreachable:
         reconnectError.set(QStringLiteral("Couldn’t reach this session to resume it: ") +
                            result.message);
         break;
