@@ -228,13 +228,13 @@ void AccountResume::considerAutoResumeInPlace(const SessionStateKey& key,
     if (!server)
         return;
     TaskHandle::start(
-        [model = QPointer<AccountResume>(this),
+        [self = QPointer<AccountResume>(this),
          attempt = AutoResumeAttempt{key, trigger, *server, *conversationId, decision.delayMs, {}}](
             CancellationToken stop) mutable -> QCoro::Task<void> {
-            if (!model)
+            if (!self)
                 co_return;
-            attempt.cancellation = model->m_followUps.backgroundCancellation(stop);
-            co_await model->runAutoResumeAttempt(attempt);
+            attempt.cancellation = self->m_followUps.backgroundCancellation(stop);
+            co_await self->runAutoResumeAttempt(attempt);
         });
 }
 

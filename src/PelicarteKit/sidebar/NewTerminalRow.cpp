@@ -141,8 +141,10 @@ void NewTerminalRow::fillOptionsMenu(QMenu& menu) {
 
 void NewTerminalRow::fillAccountSection(QMenu& menu) {
     const AccountMenuRows::ServerTokens tokens =
-        AccountMenuRows::serverTokens(m_model, m_server.id);
-    const auto lookUp = [this, id = m_server.id] { AccountMenuRows::startLookup(m_model, id); };
+        AccountMenuRows::serverTokens(m_model.tokenAccounts(), m_server.id);
+    const auto lookUp = [this, id = m_server.id] {
+        AccountMenuRows::startLookup(m_model.tokenAccounts(), id);
+    };
     if (!tokens.accounts.isEmpty()) {
         for (const AccountGroup& group : SidebarView::groupedAccounts(tokens.accounts)) {
             menu.addSection(group.label);

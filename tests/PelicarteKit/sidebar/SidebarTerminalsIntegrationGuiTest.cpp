@@ -242,7 +242,7 @@ TEST_F(SidebarTerminalsIntegration, AccountsAreLookedUpGroupedAndStartedOnTheirS
     stranger.authMethod = ServerAuthMethod::importedKey(QStringLiteral("stranger-key"));
     model->sessionDirectory().servers.set({stranger});
     QTest::qWait(10);
-    AccountMenuRows::startLookup(*model, box.id);
+    AccountMenuRows::startLookup(model->tokenAccounts(), box.id);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return model->tokenAccounts().tokenRefreshInFlight.get().isEmpty(); }, 30000));
     EXPECT_EQ(accountSection(),
@@ -255,10 +255,11 @@ TEST_F(SidebarTerminalsIntegration, ReconnectWaitsForConfirmationAndKeepsTheOldS
     QList<SessionNavigationTarget> shown;
     QWidget page;
     SessionAccountMenus menus(
-        *model, box.id, [&](const SessionNavigationTarget& t) { shown.append(t); }, &page);
+        model->tokenAccounts(), model->workspaceList(), box.id,
+        [&](const SessionNavigationTarget& t) { shown.append(t); }, &page);
     TmuxSession old;
     old.name = "old";
-    AccountMenuRows::startLookup(*model, box.id);
+    AccountMenuRows::startLookup(model->tokenAccounts(), box.id);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return model->tokenAccounts().tokenRefreshInFlight.get().isEmpty(); }, 30000));
 
