@@ -1,19 +1,141 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/ModelFeature.h"
+#include "PelicarteKit/model/AutoResumeInPlace.h"
+#include "PelicarteKit/model/SessionStateKey.h"
+
+#include "PelicarteCore/concurrency/AppModelTaskScope.h"
+#include "PelicarteCore/model/ProviderSessionRef.h"
+#include "PelicarteCore/model/Server.h"
+#include "PelicarteCore/policy/SessionConnectionInfo.h"
+#include "PelicarteCore/tmux/AgentProfile.h"
 
 #include <QHash>
+#include <QObject>
+#include <QSet>
 #include <QString>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace pelicarte {
 
-// Moving conversations to another agent account: the last error of each session's switch,
-// keyed by the session's steering storage key. In memory only.
-struct AccountResume : ModelFeature {
-    using ModelFeature::ModelFeature;
+struct ConnectionLoops;
+class DiagnosticLog;
+class SSHConnection;
+class StatusSampling;
+struct SessionDirectory;
 
-    Published<QHash<QString, QString>> resumeOnAnotherAccountErrors{model, {}};
+// Bringing a conversation back inside its own session: a typed resume command, an exit and a
+// restart on another agent account, and the automatic resume of exited or rate-limited agents.
+class AccountResume : public QObject {
+    Q_OBJECT
+
+public:
+    // The work of other features that a resume sets off.
+    struct FollowUps {
+        std::function<QCoro::Task<std::shared_ptr<SSHConnection>>(const Server&)> connect;
+        std::function<QCoro::Task<bool>(
+            std::shared_ptr<SSHConnection> connection, std::optional<QString> socketName,
+            QString sessionName, double timeout, AgentProfile profile, AppModelTaskScope scope)>
+            waitForAgentReady;
+        // The model's cancellation of background work, joined with the task's own stop.
+        std::function<CancellationToken(const CancellationToken& stop)> backgroundCancellation;
+    };
+
+    // The published values are the model's children, so that the model relays their
+    // announcements; the rest is read through the features and functions given.
+    struct Sources {
+        QObject* model = nullptr;
+        const SessionDirectory* directory = nullptr;
+        const ConnectionLoops* connectionLoops = nullptr;
+        const StatusSampling* statusSampling = nullptr;
+        // The preference that allows the automatic resume.
+        std::function<bool()> autoResumeExitedAgents;
+        std::function<DiagnosticLog&()> log;
+        std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken)>
+            commandPollingSleep;
+        // The transport's raw message, else the error's full text.
+        std::function<QString(const std::exception_ptr&)> messageOf;
+        // The profile the session is taken to run; Claude Code when nothing tells.
+        std::function<AgentProfile(const SessionStateKey&)> agentProfile;
+        std::function<SessionConnectionInfo(const SessionStateKey&, const QString& displayName)>
+            connectionInfo;
+        // The conversation a one-click recovery of the session would bring back, if any.
+        std::function<std::optional<QString>(const SessionStateKey&)> recoverableConversationId;
+        std::function<std::optional<ProviderSessionRef>(const SessionStateKey&)>
+            bestKnownProviderSessionRef;
+        std::function<bool(const SessionStateKey&)> isAttachedToFocusedSession;
+    };
+
+    AccountResume(Sources sources, FollowUps followUps);
+
+private:
+    // First, since the published values are built on its model.
+    const Sources m_sources;
+
+public:
+    // The last error of each session's switch, keyed by the session's steering storage key.
+    Published<QHash<QString, QString>> resumeOnAnotherAccountErrors{m_sources.model, {}};
+
+    enum class InPlaceResumeKind { unreachable, confirmed, notConfirmed, cancelled };
+    struct InPlaceResumeResult {
+        InPlaceResumeKind kind;
+        QString message; // unreachable only
+        bool operator==(const InPlaceResumeResult&) const = default;
+    };
+    enum class ResumeOnAnotherAccountResult { resumed, failed, cancelled };
+    // Types the chosen resume command into the session and waits up to 45 s for the agent.
+    QCoro::Task<InPlaceResumeResult> resumeInPlace(QUuid serverId, QString sessionName,
+                                                   std::optional<QString> socketName,
+                                                   QString command, AppModelTaskScope scope = {});
+    // Exits the Claude agent and restarts its conversation on the account ("next" when blank).
+    QCoro::Task<ResumeOnAnotherAccountResult>
+    resumeOnAnotherAccount(QUuid serverId, QString sessionName, std::optional<QString> socketName,
+                           QString displayName, QString account, AppModelTaskScope scope = {});
+    std::optional<QString>
+    resumeOnAnotherAccountError(const QUuid& serverId, const QString& sessionName,
+                                const std::optional<QString>& socketName) const;
+
+    void considerAutoResumeInPlace(const SessionStateKey& key, AutoResumeTrigger trigger);
+    // The session left its shell for an agent again: its automatic resumes start over.
+    void resetAutoResumeInPlace(const SessionStateKey& key);
+    AutoResumeInPlace& autoResumeInPlace() { return m_autoResumeInPlace; }
+    bool isAutoResumedInPlace(const SessionStateKey& key) const {
+        return m_sessionsAutoResumedInPlace.contains(key);
+    }
+    int autoResumeAttemptCount(const SessionStateKey& key) const {
+        return m_autoResumeAttemptCounts.value(key);
+    }
+
+private:
+    // Runs the typing command under the site tag, then waits up to 45 s for the agent to be ready.
+    QCoro::Task<bool> typeResumeAndAwaitAgent(Server server, QString site, QString command,
+                                              QString sessionName,
+                                              std::optional<QString> socketName,
+                                              AgentProfile profile, AppModelTaskScope scope);
+
+    struct AutoResumeAttempt {
+        SessionStateKey key;
+        AutoResumeTrigger trigger;
+        Server server;
+        QString conversationId;
+        int delayMs;
+        CancellationToken cancellation;
+    };
+    QCoro::Task<void> runAutoResumeAttempt(AutoResumeAttempt attempt);
+    QCoro::Task<void> typeAutoResumeCommand(const AutoResumeAttempt& attempt);
+    void cancelAutomaticResumeAttempt(const SessionStateKey& key);
+
+    const FollowUps m_followUps;
+    QSet<SessionStateKey> m_sessionsAutoResumedInPlace;
+    QHash<SessionStateKey, int> m_autoResumeAttemptCounts;
+    AutoResumeInPlace m_autoResumeInPlace;
 };
 
 } // namespace pelicarte

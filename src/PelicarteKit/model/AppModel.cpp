@@ -151,7 +151,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_statusSampling(makeStatusSampling()), m_favorites(makeFavorites(dependencies)),
       m_detachedConversations(makeDetachedConversations()),
       m_detachedAssists(makeDetachedAssists(dependencies)),
-      m_accountResume(std::make_unique<AccountResume>(this)),
+      m_accountResume(makeAccountResume()),
       m_account(std::make_unique<AccountState>(this)),
       m_profileAvatar(std::make_unique<ProfileAvatar>(ProfileAvatar::Sources{
           .model = this,
@@ -168,7 +168,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
           .themeDefaults = [this]() -> DefaultsStore& { return *m_dependencies.themeDefaults; },
           .storageIsEphemeral = dependencies.storageIsEphemeral})),
       m_sessionCreation(std::make_unique<SessionCreation>(this)),
-      m_tokenAccounts(std::make_unique<TokenAccounts>(this)),
+      m_tokenAccounts(makeTokenAccounts()),
       m_remoteControl(makeRemoteControl()),
       m_viewingIntents(std::make_unique<ViewingIntents>()),
       m_doSomethingForMe(makeDoSomethingForMe()),

@@ -119,12 +119,12 @@ struct SidecarReads;
 struct SessionDirectory;
 struct SessionTitles;
 struct SessionWindows;
-struct AccountResume;
+class AccountResume;
 struct SlowerHalfReads;
 class StatusSampling;
 struct Steering;
 class StorageNotices;
-struct TokenAccounts;
+class TokenAccounts;
 struct ViewingIntents;
 class WorkspaceList;
 class PerformanceTracker;
@@ -623,31 +623,6 @@ public:
     QString recoveredSessionName(const QUuid& serverId, const QString& conversationId) const;
     static bool isSessionUUID(const QString& text);
 
-    // ---- Resuming in place and on another agent account ----
-
-    enum class InPlaceResumeKind { unreachable, confirmed, notConfirmed, cancelled };
-    struct InPlaceResumeResult {
-        InPlaceResumeKind kind;
-        QString message; // unreachable only
-        bool operator==(const InPlaceResumeResult&) const = default;
-    };
-    enum class ResumeOnAnotherAccountResult { resumed, failed, cancelled };
-    // Types the chosen resume command into the session and waits up to 45 s for the agent.
-    QCoro::Task<InPlaceResumeResult> resumeInPlace(QUuid serverId, QString sessionName,
-                                                   std::optional<QString> socketName,
-                                                   QString command, AppModelTaskScope scope = {});
-    // Exits the Claude agent and restarts its conversation on the account ("next" when blank).
-    QCoro::Task<ResumeOnAnotherAccountResult>
-    resumeOnAnotherAccount(QUuid serverId, QString sessionName, std::optional<QString> socketName,
-                           QString displayName, QString account, AppModelTaskScope scope = {});
-    std::optional<QString>
-    resumeOnAnotherAccountError(const QUuid& serverId, const QString& sessionName,
-                                const std::optional<QString>& socketName) const;
-    // Runs the typing command under the site tag, then waits up to 45 s for the agent to be ready.
-    QCoro::Task<bool> typeResumeAndAwaitAgent(Server server, QString site, QString command,
-                                              QString sessionName,
-                                              std::optional<QString> socketName,
-                                              AgentProfile profile, AppModelTaskScope scope);
     // The profile the session is taken to run; Claude Code when nothing tells.
     AgentProfile agentProfile(const QUuid& serverId, const QString& sessionName,
                               const std::optional<QString>& socketName) const;
@@ -724,24 +699,6 @@ public:
     static constexpr const char* doSomethingForMeSocketName = "kc";
     // The task notice's one identifier: a new notice replaces the last.
     static constexpr const char* doSomethingForMeNotificationId = "plb.dsfm.notification";
-    // Never throws; at most one lookup per server at a time.
-    QCoro::Task<void> refreshTokenInventory(QUuid serverId, AppModelTaskScope scope = {});
-    // The new account session's name, or none; throws only CancellationError.
-    QCoro::Task<std::optional<QString>> createSessionUsingToken(QUuid serverId, QString email,
-                                                                std::optional<QUuid> fileInto,
-                                                                AppModelTaskScope scope = {});
-    struct AccountSwitch {
-        QString replacing;
-        std::optional<QString> socketName;
-        QString withAccount;
-        std::optional<QUuid> fileInto;
-    };
-    QCoro::Task<std::optional<QString>>
-    reconnectSessionUsingToken(QUuid serverId, AccountSwitch change, AppModelTaskScope scope = {});
-    // The free "kc-<local part>[-n]" for the address on the server, or none when all are taken.
-    std::optional<QString> accountSessionName(const QUuid& serverId, const QString& email) const;
-    static bool isAcceptableAccountEmail(const QString& email);
-    static QString accountStartCommand(const QString& sessionName, const QString& email);
 
     // ---- Agent text: pastes, submission checks, keystrokes, launcher check, deliveries ----
 
@@ -1001,8 +958,6 @@ public:
     static const IdentityResolver& defaultMultiuserIdentity();
     static constexpr const char* sessionOwnershipRegistryPath =
         "/srv/agents/pelicarte/ownership.jsonl";
-    static constexpr const char* sessionOwnershipRecorderPath =
-        "/srv/agents/bin/pelicarte-record-owner";
 
     // Cancels the sampler loop, if any; a sweep already running finishes its own work.
     void stopStatusSampler();
@@ -1083,15 +1038,8 @@ public:
                                                         const std::optional<QString>& socketName);
     // The engine of both roads, made once over the steering client (6 s settling, 20 s apart).
     SteeringEngine& steeringEngine();
-    enum class AutoResumeTrigger { rateLimited, deadShell };
+    // The follow-ups' way to the automatic resume; tests record it here.
     virtual void considerAutoResumeInPlace(const SessionStateKey& key, AutoResumeTrigger trigger);
-    AutoResumeInPlace& autoResumeInPlace() { return m_autoResumeInPlace; }
-    bool isAutoResumedInPlace(const SessionStateKey& key) const {
-        return m_sessionsAutoResumedInPlace.contains(key);
-    }
-    int autoResumeAttemptCount(const SessionStateKey& key) const {
-        return m_autoResumeAttemptCounts.value(key);
-    }
     virtual void emitDoSomethingForMeUpdate(DoSomethingForMeWatcher::Event event,
                                             const SessionStateKey& key, const QString& rawTail);
     virtual void emitSessionActivityNotification(SessionActivityNotifier::Event event,
@@ -1188,6 +1136,8 @@ private:
     std::unique_ptr<RemoteControlRequests> makeRemoteControl();
     std::unique_ptr<LiveDebugSupport> makeLiveDebugSupport();
     std::unique_ptr<DetachedAssists> makeDetachedAssists(const AppModelDependencies& dependencies);
+    std::unique_ptr<TokenAccounts> makeTokenAccounts();
+    std::unique_ptr<AccountResume> makeAccountResume();
     bool signedInWithUsableKey() const;
     std::unique_ptr<DoSomethingForMe> makeDoSomethingForMe();
     void postReplyFailure(const SessionStateKey& key, bool unconfirmed);
@@ -1337,20 +1287,6 @@ private:
     bool m_isTerminating = false;
     bool m_didRestoreSessionWindows = false;
     std::optional<FrontmostWindowMarker> m_currentFrontmostMarker;
-    QSet<SessionStateKey> m_sessionsAutoResumedInPlace;
-    QHash<SessionStateKey, int> m_autoResumeAttemptCounts;
-    AutoResumeInPlace m_autoResumeInPlace;
-    struct AutoResumeAttempt {
-        SessionStateKey key;
-        AutoResumeTrigger trigger;
-        Server server;
-        QString conversationId;
-        int delayMs;
-        CancellationToken cancellation;
-    };
-    QCoro::Task<void> runAutoResumeAttempt(AutoResumeAttempt attempt);
-    QCoro::Task<void> typeAutoResumeCommand(const AutoResumeAttempt& attempt);
-    void cancelAutomaticResumeAttempt(const SessionStateKey& key);
 
     // ---- Agent text ----
     void postReplyDeliveryUnconfirmedNotification(const QUuid& serverId, const QString& sessionName,
@@ -1540,10 +1476,6 @@ private:
     void setDuplicateStatus(const QString& text);
     void scheduleClearDuplicateStatus();
     static QString humanizeDuplicateError(const QString& reason);
-    QCoro::Task<std::optional<QString>>
-    startAccountSession(const Server& server, const ConnectionStateAttempt& attempt,
-                        const QString& name, const QString& email,
-                        const std::optional<QUuid>& fileInto, const AppModelTaskScope& scope);
     void fileNewSession(const QUuid& serverId, const QString& name,
                         const std::optional<QString>& socketName,
                         const std::optional<QUuid>& workspaceId);

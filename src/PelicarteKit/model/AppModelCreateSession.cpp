@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -242,12 +243,12 @@ QCoro::Task<std::optional<QString>> AppModel::createSessionOn(const Server& serv
     BackgroundClose closing{connection};
     co_await whileAlive(
         this,
-        connection->runCommand(QStringLiteral("createSession#01"),
-                               TmuxCommands::createSessionBundledCommand(name, command) +
-                                   QStringLiteral(" && { ") +
-                                   QLatin1String(sessionOwnershipRecorderPath) + QLatin1Char(' ') +
-                                   singleQuoted(name) + QStringLiteral(" 2>/dev/null || true; }"),
-                               scope));
+        connection->runCommand(
+            QStringLiteral("createSession#01"),
+            TmuxCommands::createSessionBundledCommand(name, command) + QStringLiteral(" && { ") +
+                QLatin1String(SessionCreation::sessionOwnershipRecorderPath) + QLatin1Char(' ') +
+                singleQuoted(name) + QStringLiteral(" 2>/dev/null || true; }"),
+            scope));
     const bool present =
         co_await whileAlive(this, pollForNewTmuxSession(connection, name, creationPresenceTimeout,
                                                         std::nullopt, scope));

@@ -1,5 +1,6 @@
 // The model's wiring of the status sampling: what a published sample sets off in the other
 // features, and the hand-off of a sweep's rows.
+#include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -31,10 +32,7 @@ std::unique_ptr<StatusSampling> AppModel::makeStatusSampling() {
                 considerAutoResumeInPlace(key, AutoResumeTrigger::rateLimited);
             },
         .resetAutoResume =
-            [this](const SessionStateKey& key) {
-                m_sessionsAutoResumedInPlace.remove(key);
-                m_autoResumeAttemptCounts.remove(key);
-            },
+            [this](const SessionStateKey& key) { accountResume().resetAutoResumeInPlace(key); },
         .isStandingTaskSession = isStandingDoSomethingForMe,
         .watchedTaskSession = [this] { return doSomethingForMe().doSomethingForMeWatchKey; },
         .stopWatchingTask =

@@ -1,200 +1,60 @@
-// Agent accounts on a server: the account list, starting a session on an account, and moving a
-// session to another account.
-#include "PelicarteKit/model/AccountState.h"
+// The model's wiring of the agent accounts: the connections, the new-terminal attempt, the
+// session listing and the filing a start or a switch asks of other features.
 #include "PelicarteKit/model/AppModel.h"
+
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
-#include "PelicarteCore/model/KctokenListParser.h"
-#include "PelicarteCore/ssh/SSHConnection.h"
-#include "PelicarteCore/ssh/SSHError.h"
-#include "PelicarteCore/tmux/TmuxCommands.h"
-#include "PelicarteCore/tmux/TmuxService.h"
-
-#include <QPointer>
-
 namespace pelicarte {
 
-namespace {
-
-const QString tokenLookupCommand =
-    QStringLiteral("bash -lc 'kctoken check all --cache --json' 2>/dev/null || true");
-constexpr double accountSessionPresenceTimeout = 5.0;
-constexpr int accountSessionNameLimit = 999;
-
-bool isLoginRejection(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const SSHError& failure) {
-        return failure.kind() == SSHError::Kind::authenticationFailed;
-    } catch (...) {
-        return false;
-    }
-}
-
-QString accountSocket() {
-    return QString::fromLatin1(AppModel::doSomethingForMeSocketName);
-}
-
-} // namespace
-
-// ---- The account list ----
-
-QCoro::Task<void> AppModel::refreshTokenInventory(QUuid serverId, AppModelTaskScope scope) {
-    const Server* found = savedServer(serverId);
-    if (!found || account().tokenRefreshInFlight.get().contains(serverId))
-        co_return;
-    const Server server = *found;
-    account().tokenRefreshInFlight.modify([&](QSet<QUuid>& ids) { ids.insert(serverId); });
-    const QPointer<AppModel> alive(this);
-    std::optional<TokenLookupOutcome> outcome;
-    std::exception_ptr failure;
-    try {
-        const std::shared_ptr<SSHConnection> connection =
-            co_await whileAlive(this, connectTo(server));
-        const BackgroundClose closing{connection};
-        const QString output = co_await whileAlive(
-            this, connection->runCommand(QStringLiteral("refreshTokenInventory#01"),
-                                         tokenLookupCommand, scope));
-        const QList<TokenAccount> accounts = KctokenListParser::parse(output);
-        co_await whileAlive(this, AppModelCommandSuccessPublication::check(
-                                      scope, QStringLiteral("refreshTokenInventory")));
-        tokenAccounts().tokenAccountsByServerId.modify(
-            [&](QHash<QUuid, QList<TokenAccount>>& map) { map.insert(serverId, accounts); });
-        outcome = accounts.isEmpty() ? TokenLookupOutcome::foundNone : TokenLookupOutcome::notRun;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
-        co_return;
-    if (failure && !isCancellation(failure))
-        outcome = isLoginRejection(failure) ? TokenLookupOutcome::authRejected
-                                            : TokenLookupOutcome::unreachable;
-    if (outcome)
-        tokenAccounts().tokenLookupOutcomeByServerId.modify(
-            [&](QHash<QUuid, TokenLookupOutcome>& map) { map.insert(serverId, *outcome); });
-    account().tokenRefreshInFlight.modify([&](QSet<QUuid>& ids) { ids.remove(serverId); });
-}
-
-// ---- Names and the start command ----
-
-// A leading "-" would reach the launcher as an option rather than as the account.
-bool AppModel::isAcceptableAccountEmail(const QString& email) {
-    return !email.startsWith(u'-') && std::all_of(email.cbegin(), email.cend(), [](QChar c) {
-        return (c.unicode() < 0x80 && c.isLetterOrNumber()) || c == u'@' || c == u'.' ||
-               c == u'_' || c == u'+' || c == u'-';
-    });
-}
-
-// All names taken gives none: starting under a taken name would fail, or worse reach the
-// existing session.
-std::optional<QString> AppModel::accountSessionName(const QUuid& serverId,
-                                                    const QString& email) const {
-    const QStringList pieces = email.split(QLatin1Char('@'), Qt::SkipEmptyParts);
-    QString local = pieces.isEmpty() ? QStringLiteral("session") : pieces.first();
-    const QString base = QStringLiteral("kc-") + local.replace(QLatin1Char('.'), QLatin1Char('-'));
-    QSet<QString> taken;
-    for (const TmuxSession& session : sessionDirectory().sessionsByServerId.get().value(serverId))
-        taken.insert(session.name);
-    if (!taken.contains(base))
-        return base;
-    for (int n = 2; n <= accountSessionNameLimit; ++n) {
-        const QString candidate = base + QLatin1Char('-') + QString::number(n);
-        if (!taken.contains(candidate))
-            return candidate;
-    }
-    return std::nullopt;
-}
-
-// The start records the session as this device's, as a created one does.
-QString AppModel::accountStartCommand(const QString& sessionName, const QString& email) {
-    return TmuxCommands::newTokenAccountSession(sessionName, email) + QStringLiteral(" && { ") +
-           QLatin1String(sessionOwnershipRecorderPath) + QStringLiteral(" '") +
-           TmuxCommands::escape(sessionName) + QStringLiteral("' 2>/dev/null || true; }");
-}
-
-// ---- Starting and switching ----
-
-QCoro::Task<std::optional<QString>> AppModel::createSessionUsingToken(QUuid serverId, QString email,
-                                                                      std::optional<QUuid> fileInto,
-                                                                      AppModelTaskScope scope) {
-    if (!isAcceptableAccountEmail(email))
-        co_return std::nullopt;
-    const Server* found = savedServer(serverId);
-    if (!found)
-        co_return std::nullopt;
-    const Server server = *found;
-    const std::optional<QString> name = accountSessionName(serverId, email);
-    if (!name)
-        co_return std::nullopt;
-    co_return co_await underNewTerminalAttempt(
-        serverId, [&](const ConnectionStateAttempt& attempt) {
-            return startAccountSession(server, attempt, *name, email, fileInto, scope);
-        });
-}
-
-QCoro::Task<std::optional<QString>> AppModel::startAccountSession(
-    const Server& server, const ConnectionStateAttempt& attempt, const QString& name,
-    const QString& email, const std::optional<QUuid>& fileInto, const AppModelTaskScope& scope) {
-    const std::shared_ptr<SSHConnection> connection = co_await whileAlive(this, connectTo(server));
-    const BackgroundClose closing{connection};
-    co_await whileAlive(this, connection->runCommand(QStringLiteral("createSessionUsingToken#01"),
-                                                     accountStartCommand(name, email), scope));
-    const bool present = co_await whileAlive(
-        this, pollForNewTmuxSession(connection, name, accountSessionPresenceTimeout,
-                                    accountSocket(), scope));
-    if (!present) {
-        finishConnectionStateAttempt(
-            attempt, ConnectionState::failed(server.id, newSessionNoShowDiagnostic()));
-        co_return std::nullopt;
-    }
-    const TmuxService service(connection);
-    const QList<TmuxSession> fresh =
-        co_await whileAlive(this, service.listSessions(scope.cancellation()));
-    const QList<TmuxSession> merged = mergeSessionList(server.id, fresh);
-    if (isCurrent(attempt.dataLease))
-        sessionDirectory().sessionsByServerId.modify(
-            [&](QHash<QUuid, QList<TmuxSession>>& map) { map.insert(server.id, merged); });
-    fileNewSession(server.id, name, accountSocket(), fileInto);
-    backfillCachedTitles(server.id);
-    co_await whileAlive(this, applySidecarTitles(server.id, service, scope.cancellation()));
-    finishConnectionStateAttempt(attempt, ConnectionState::connected(server.id));
-    co_return name;
-}
-
-QCoro::Task<std::optional<QString>> AppModel::reconnectSessionUsingToken(QUuid serverId,
-                                                                         AccountSwitch change,
-                                                                         AppModelTaskScope scope) {
-    const std::optional<QString> name = co_await whileAlive(
-        this, createSessionUsingToken(serverId, change.withAccount, change.fileInto, scope));
-    if (!name)
-        co_return std::nullopt;
-    const Server* found = savedServer(serverId);
-    if (!found)
-        co_return name;
-    const Server server = *found;
-    const CancellationToken& cancellation = scope.cancellation();
-    // The old session's items go only once tmux confirmed the kill; any failure keeps the rest.
-    try {
-        const std::shared_ptr<SSHConnection> connection =
-            co_await whileAlive(this, connectTo(server));
-        const BackgroundClose closing{connection};
-        const TmuxService service(connection);
-        co_await whileAlive(this,
-                            service.killSession(change.replacing, change.socketName, cancellation));
-        forgetSessionEverywhere(serverId, change.replacing, change.socketName);
-        const QList<TmuxSession> fresh =
-            co_await whileAlive(this, service.listSessions(cancellation));
-        const QList<TmuxSession> merged = mergeSessionList(serverId, fresh);
-        sessionDirectory().sessionsByServerId.modify(
-            [&](QHash<QUuid, QList<TmuxSession>>& map) { map.insert(serverId, merged); });
-    } catch (const CancellationError&) {
-        throw;
-    } catch (...) {
-    }
-    co_return name;
+std::unique_ptr<TokenAccounts> AppModel::makeTokenAccounts() {
+    TokenAccounts::FollowUps followUps{
+        .connect = [this](const Server& server) { return connectTo(server); },
+        .underNewTerminalAttempt =
+            [this](QUuid serverId, TokenAccounts::NewTerminalStart start) {
+                return underNewTerminalAttempt(serverId, std::move(start));
+            },
+        .pollForNewTmuxSession =
+            [this](std::shared_ptr<SSHConnection> connection, QString sessionName,
+                   double timeoutSeconds, std::optional<QString> socketName,
+                   AppModelTaskScope scope) {
+                return pollForNewTmuxSession(std::move(connection), std::move(sessionName),
+                                             timeoutSeconds, std::move(socketName),
+                                             std::move(scope));
+            },
+        .finishStartAttempt =
+            [this](const ConnectionStateAttempt& attempt, bool shown) {
+                const QUuid& serverId = attempt.dataLease.serverId;
+                finishConnectionStateAttempt(
+                    attempt, shown
+                                 ? ConnectionState::connected(serverId)
+                                 : ConnectionState::failed(serverId, newSessionNoShowDiagnostic()));
+            },
+        .mergeSessionList =
+            [this](const QUuid& serverId, const QList<TmuxSession>& fresh) {
+                return mergeSessionList(serverId, fresh);
+            },
+        .isCurrent = [this](const SessionWriteLease& dataLease) { return isCurrent(dataLease); },
+        .fileNewSession = [this](QUuid serverId, QString name, std::optional<QString> socketName,
+                                 std::optional<QUuid> fileInto, const TmuxService& service,
+                                 CancellationToken cancellation) -> QCoro::Task<void> {
+            fileNewSession(serverId, name, socketName, fileInto);
+            backfillCachedTitles(serverId);
+            co_await whileAlive(this, applySidecarTitles(serverId, service, cancellation));
+        },
+        .forgetSessionEverywhere =
+            [this](const QUuid& serverId, const QString& sessionName,
+                   const std::optional<QString>& socketName) {
+                forgetSessionEverywhere(serverId, sessionName, socketName);
+            },
+    };
+    return std::make_unique<TokenAccounts>(
+        TokenAccounts::Sources{.model = this,
+                               .directory = m_sessionDirectory.get(),
+                               .accountSocket = QString::fromLatin1(doSomethingForMeSocketName)},
+        std::move(followUps));
 }
 
 } // namespace pelicarte

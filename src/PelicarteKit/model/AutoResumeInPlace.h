@@ -7,6 +7,9 @@
 
 namespace pelicarte {
 
+// What left the agent stuck: a rate limit, or its exit to the shell.
+enum class AutoResumeTrigger { rateLimited, deadShell };
+
 // Settings of the automatic in-place resume of exited or rate-limited agents.
 struct AutoResumeInPlace {
     DeadAgentAutoResumePolicy policy{1500, 3};

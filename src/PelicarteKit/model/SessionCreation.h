@@ -20,6 +20,10 @@ namespace pelicarte {
 struct SessionCreation : ModelFeature {
     using ModelFeature::ModelFeature;
 
+    // Run with a new session's name right after its start, to record it as this device's.
+    static constexpr const char* sessionOwnershipRecorderPath =
+        "/srv/agents/bin/pelicarte-record-owner";
+
     Published<std::optional<SessionWindowKey>> pendingDuplicateWindow{model, {}};
 
     // When set, called with the script's input and the server id in place of the remote work

@@ -1,19 +1,31 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/ModelFeature.h"
+#include "PelicarteKit/model/ConnectionStateAttempt.h"
 
+#include "PelicarteCore/concurrency/AppModelTaskScope.h"
+#include "PelicarteCore/model/TmuxSession.h"
 #include "PelicarteCore/model/TokenAccount.h"
 
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace pelicarte {
+
+class SSHConnection;
+class TmuxService;
+struct Server;
+struct SessionDirectory;
 
 // How the last account lookup of a server ended.
 enum class TokenLookupOutcome { notRun, foundNone, unreachable, authRejected };
@@ -22,29 +34,93 @@ inline size_t qHash(TokenLookupOutcome outcome, size_t seed = 0) {
     return ::qHash(static_cast<int>(outcome), seed);
 }
 
-// The agent accounts each server's account-token tool reported, and how its last lookup ended.
-// A server without an entry has no known accounts, or was not looked up in this run.
-struct TokenAccounts : ModelFeature {
-    using ModelFeature::ModelFeature;
+// The agent accounts each server's account-token tool reported, their lookup, and sessions
+// started on an account or moved to another one.
+class TokenAccounts : public QObject {
+    Q_OBJECT
 
-    Published<QHash<QUuid, QList<TokenAccount>>> tokenAccountsByServerId{model, {}};
-    Published<QHash<QUuid, TokenLookupOutcome>> tokenLookupOutcomeByServerId{model, {}};
+public:
+    // Runs a start under a new-terminal attempt on the server; see the model's own start.
+    using NewTerminalStart =
+        std::function<QCoro::Task<std::optional<QString>>(const ConnectionStateAttempt&)>;
+
+    // The work of other features that a start and a switch set off.
+    struct FollowUps {
+        std::function<QCoro::Task<std::shared_ptr<SSHConnection>>(const Server&)> connect;
+        std::function<QCoro::Task<std::optional<QString>>(QUuid serverId, NewTerminalStart start)>
+            underNewTerminalAttempt;
+        std::function<QCoro::Task<bool>(std::shared_ptr<SSHConnection> connection,
+                                        QString sessionName, double timeoutSeconds,
+                                        std::optional<QString> socketName, AppModelTaskScope scope)>
+            pollForNewTmuxSession;
+        // Ends the start's attempt: connected when the session showed, else failed as a no-show.
+        std::function<void(const ConnectionStateAttempt& attempt, bool shown)> finishStartAttempt;
+        // The listing, then the sessions of the current roster it missed that still have a state.
+        std::function<QList<TmuxSession>(const QUuid& serverId, const QList<TmuxSession>& fresh)>
+            mergeSessionList;
+        std::function<bool(const SessionWriteLease& dataLease)> isCurrent;
+        // Files the started session and brings its titles, the cached ones and the sidecar's.
+        std::function<QCoro::Task<void>(QUuid serverId, QString name,
+                                        std::optional<QString> socketName,
+                                        std::optional<QUuid> fileInto, const TmuxService& service,
+                                        CancellationToken cancellation)>
+            fileNewSession;
+        std::function<void(const QUuid& serverId, const QString& sessionName,
+                           const std::optional<QString>& socketName)>
+            forgetSessionEverywhere;
+    };
+
+    // The published values are the model's children, so that the model relays their
+    // announcements. Every account session lives on the account socket.
+    struct Sources {
+        QObject* model = nullptr;
+        SessionDirectory* directory = nullptr;
+        QString accountSocket;
+    };
+
+    TokenAccounts(Sources sources, FollowUps followUps);
+
+private:
+    // First, since the published values are built on its model.
+    const Sources m_sources;
+
+public:
+    // A server without an entry has no known accounts, or was not looked up in this run.
+    Published<QHash<QUuid, QList<TokenAccount>>> tokenAccountsByServerId{m_sources.model, {}};
+    Published<QSet<QUuid>> tokenRefreshInFlight{m_sources.model, {}};
+    Published<QHash<QUuid, TokenLookupOutcome>> tokenLookupOutcomeByServerId{m_sources.model, {}};
+
+    const QString& accountSocket() const { return m_sources.accountSocket; }
 
     // The line explaining a lookup that found nothing usable; none for one that never ran.
-    static std::optional<QString> lookupOutcomeText(TokenLookupOutcome outcome) {
-        switch (outcome) {
-        case TokenLookupOutcome::notRun:
-            return std::nullopt;
-        case TokenLookupOutcome::foundNone:
-            return QObject::tr("No Claude accounts found on this server");
-        case TokenLookupOutcome::unreachable:
-            return QObject::tr("Couldn't reach the server to look up accounts");
-        case TokenLookupOutcome::authRejected:
-            return QObject::tr(
-                "The server refused this device's key — re-install it on the server");
-        }
-        return std::nullopt;
-    }
+    static std::optional<QString> lookupOutcomeText(TokenLookupOutcome outcome);
+
+    // Never throws; at most one lookup per server at a time.
+    QCoro::Task<void> refreshTokenInventory(QUuid serverId, AppModelTaskScope scope = {});
+    // The new account session's name, or none; throws only CancellationError.
+    QCoro::Task<std::optional<QString>> createSessionUsingToken(QUuid serverId, QString email,
+                                                                std::optional<QUuid> fileInto,
+                                                                AppModelTaskScope scope = {});
+    struct AccountSwitch {
+        QString replacing;
+        std::optional<QString> socketName;
+        QString withAccount;
+        std::optional<QUuid> fileInto;
+    };
+    QCoro::Task<std::optional<QString>>
+    reconnectSessionUsingToken(QUuid serverId, AccountSwitch change, AppModelTaskScope scope = {});
+    // The free "kc-<local part>[-n]" for the address on the server, or none when all are taken.
+    std::optional<QString> accountSessionName(const QUuid& serverId, const QString& email) const;
+    static bool isAcceptableAccountEmail(const QString& email);
+    static QString accountStartCommand(const QString& sessionName, const QString& email);
+
+private:
+    QCoro::Task<std::optional<QString>>
+    startAccountSession(const Server& server, const ConnectionStateAttempt& attempt,
+                        const QString& name, const QString& email,
+                        const std::optional<QUuid>& fileInto, const AppModelTaskScope& scope);
+
+    const FollowUps m_followUps;
 };
 
 } // namespace pelicarte

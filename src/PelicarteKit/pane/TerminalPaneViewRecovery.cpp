@@ -1,9 +1,9 @@
 #include "PelicarteKit/pane/TerminalPaneView.h"
 
+#include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/model/WorkspaceList.h"
-#include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -85,24 +85,25 @@ TerminalPaneView::resumeAgentInPlace(ExternalTerminalLaunch::ResumeAccountChoice
     reconnectInFlight.set(true);
     reconnectError.set(std::nullopt);
     const QPointer<TerminalPaneView> alive(this);
-    const AppModel::InPlaceResumeResult result = co_await m_model.resumeInPlace(
-        m_session.serverId, m_session.sessionName, m_session.socketName, *command);
+    const AccountResume::InPlaceResumeResult result =
+        co_await m_model.accountResume().resumeInPlace(m_session.serverId, m_session.sessionName,
+                                                       m_session.socketName, *command);
     if (!alive)
         co_return;
     reconnectInFlight.set(false);
     switch (result.kind) {
-    case AppModel::InPlaceResumeKind::confirmed:
+    case AccountResume::InPlaceResumeKind::confirmed:
         reconnectBannerDismissed.set(true);
         break;
-    case AppModel::InPlaceResumeKind::notConfirmed:
+    case AccountResume::InPlaceResumeKind::notConfirmed:
         reconnectError.set(
             QStringLiteral("Couldn’t confirm the resume — the conversation didn’t come back up. "
                            "Try again, or "
                            "use New terminal / Right-click → Pick a saved conversation."));
         break;
-    case AppModel::InPlaceResumeKind::cancelled:
+    case AccountResume::InPlaceResumeKind::cancelled:
         break;
-    case AppModel::InPlaceResumeKind::unreachable:
+    case AccountResume::InPlaceResumeKind::unreachable:
         reconnectError.set(QStringLiteral("Couldn’t reach this session to resume it: ") +
                            result.message);
         break;
@@ -242,7 +243,7 @@ void TerminalPaneView::fillAccountSwitchMenu(QMenu& menu) {
     const QList<TokenAccount> accounts =
         m_model.tokenAccounts().tokenAccountsByServerId.get().value(m_session.serverId);
     if (accounts.isEmpty() &&
-        m_model.account().tokenRefreshInFlight.get().contains(m_session.serverId)) {
+        m_model.tokenAccounts().tokenRefreshInFlight.get().contains(m_session.serverId)) {
         menu.addAction(QStringLiteral("Looking up accounts…"))->setEnabled(false);
         return;
     }
@@ -270,7 +271,7 @@ void TerminalPaneView::refreshAccountList() {
     TaskHandle::start([model = QPointer<AppModel>(&m_model),
                        serverId = m_session.serverId](CancellationToken) -> QCoro::Task<void> {
         if (model)
-            co_await model->refreshTokenInventory(serverId);
+            co_await model->tokenAccounts().refreshTokenInventory(serverId);
     });
 }
 
@@ -279,8 +280,8 @@ void TerminalPaneView::performReconnectUsingAccount(const QString& email) {
         return;
     accountSwitchInFlight.set(true);
     accountSwitchError.set(std::nullopt);
-    AppModel::AccountSwitch change{m_session.sessionName, m_session.socketName, email,
-                                   m_model.workspaceList().activeWorkspaceId.get()};
+    TokenAccounts::AccountSwitch change{m_session.sessionName, m_session.socketName, email,
+                                        m_model.workspaceList().activeWorkspaceId.get()};
     TaskHandle::start([pane = QPointer<TerminalPaneView>(this), model = QPointer<AppModel>(&m_model),
                        serverId = m_session.serverId,
                        change](CancellationToken) -> QCoro::Task<void> {
@@ -288,7 +289,7 @@ void TerminalPaneView::performReconnectUsingAccount(const QString& email) {
         bool threw = false;
         try {
             if (model)
-                name = co_await model->reconnectSessionUsingToken(serverId, change);
+                name = co_await model->tokenAccounts().reconnectSessionUsingToken(serverId, change);
         } catch (...) {
             threw = true;
         }

@@ -1,8 +1,6 @@
 #include "PelicarteKit/sessions/AccountMenuRows.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AccountState.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/sessions/AccountMenuRow.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -95,19 +93,19 @@ QAction* addInertText(QMenu& menu, const QString& text) {
     return action;
 }
 
-void startLookup(AppModel& model, const QUuid& serverId) {
-    TaskHandle::start(
-        [model = QPointer<AppModel>(&model), serverId](CancellationToken) -> QCoro::Task<void> {
-            if (model)
-                co_await model->refreshTokenInventory(serverId);
-        });
+void startLookup(TokenAccounts& accounts, const QUuid& serverId) {
+    TaskHandle::start([accounts = QPointer<TokenAccounts>(&accounts),
+                       serverId](CancellationToken) -> QCoro::Task<void> {
+        if (accounts)
+            co_await accounts->refreshTokenInventory(serverId);
+    });
 }
 
-ServerTokens serverTokens(const AppModel& model, const QUuid& serverId) {
-    return {model.tokenAccounts().tokenAccountsByServerId.get().value(serverId),
-            model.account().tokenRefreshInFlight.get().contains(serverId),
-            model.tokenAccounts().tokenLookupOutcomeByServerId.get().value(
-                serverId, TokenLookupOutcome::notRun)};
+ServerTokens serverTokens(const TokenAccounts& accounts, const QUuid& serverId) {
+    return {
+        accounts.tokenAccountsByServerId.get().value(serverId),
+        accounts.tokenRefreshInFlight.get().contains(serverId),
+        accounts.tokenLookupOutcomeByServerId.get().value(serverId, TokenLookupOutcome::notRun)};
 }
 
 } // namespace pelicarte::AccountMenuRows

@@ -16,8 +16,6 @@ class QMenu;
 
 namespace pelicarte {
 
-class AppModel;
-
 // The agent-account rows that menus show for a server: their order, labels and the lookup's
 // status line, drawn from what the model last published. A lookup runs only when asked.
 namespace AccountMenuRows {
@@ -48,15 +46,15 @@ QAction* addAccountItem(QMenu& menu, const TokenAccount& account, std::function<
 // A line of text that cannot be chosen.
 QAction* addInertText(QMenu& menu, const QString& text);
 
-// Starts the server's account lookup and forgets it; the model allows one per server at once.
-void startLookup(AppModel& model, const QUuid& serverId);
+// Starts the server's account lookup and forgets it; the service allows one per server at once.
+void startLookup(TokenAccounts& accounts, const QUuid& serverId);
 
 struct ServerTokens {
     QList<TokenAccount> accounts;
     bool lookupRunning = false;
     TokenLookupOutcome outcome = TokenLookupOutcome::notRun;
 };
-ServerTokens serverTokens(const AppModel& model, const QUuid& serverId);
+ServerTokens serverTokens(const TokenAccounts& accounts, const QUuid& serverId);
 
 } // namespace AccountMenuRows
 

@@ -1,6 +1,6 @@
 #include "PelicarteKit/sessions/SessionAccountMenus.h"
 
-#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/sessions/AccountMenuRows.h"
 
@@ -12,17 +12,19 @@
 
 namespace pelicarte {
 
-SessionAccountMenus::SessionAccountMenus(AppModel& model, const QUuid& serverId,
-                                         OpenSession openSession, QWidget* dialogParent)
-    : QObject(dialogParent), m_model(model), m_serverId(serverId),
+SessionAccountMenus::SessionAccountMenus(TokenAccounts& accounts, const WorkspaceList& workspaces,
+                                         const QUuid& serverId, OpenSession openSession,
+                                         QWidget* dialogParent)
+    : QObject(dialogParent), m_accounts(accounts), m_workspaces(workspaces), m_serverId(serverId),
       m_openSession(std::move(openSession)), m_dialogParent(dialogParent) {}
 
 void SessionAccountMenus::accountPickerRows(QMenu& menu,
                                             std::function<void(const QString&)> onPick) {
-    const AccountMenuRows::ServerTokens tokens = AccountMenuRows::serverTokens(m_model, m_serverId);
-    const auto lookUp = [model = QPointer<AppModel>(&m_model), serverId = m_serverId] {
-        if (model)
-            AccountMenuRows::startLookup(*model, serverId);
+    const AccountMenuRows::ServerTokens tokens =
+        AccountMenuRows::serverTokens(m_accounts, m_serverId);
+    const auto lookUp = [accounts = QPointer<TokenAccounts>(&m_accounts), serverId = m_serverId] {
+        if (accounts)
+            AccountMenuRows::startLookup(*accounts, serverId);
     };
     if (tokens.accounts.isEmpty() && tokens.lookupRunning) {
         AccountMenuRows::addInertText(menu, tr("Looking up accounts…"));
@@ -60,34 +62,34 @@ void SessionAccountMenus::addSubmenus(QMenu& menu, const TmuxSession& session) {
 }
 
 void SessionAccountMenus::startTerminalUsingToken(const QString& email) {
-    const std::optional<QUuid> workspace = m_model.workspaceList().activeWorkspaceId.get();
+    const std::optional<QUuid> workspace = m_workspaces.activeWorkspaceId.get();
     TaskHandle::start([self = QPointer<SessionAccountMenus>(this),
-                       model = QPointer<AppModel>(&m_model), serverId = m_serverId, email,
-                       workspace](CancellationToken) -> QCoro::Task<void> {
-        if (!model)
+                       accounts = QPointer<TokenAccounts>(&m_accounts), serverId = m_serverId,
+                       email, workspace](CancellationToken) -> QCoro::Task<void> {
+        if (!accounts)
             co_return;
         const std::optional<QString> name =
-            co_await model->createSessionUsingToken(serverId, email, workspace);
+            co_await accounts->createSessionUsingToken(serverId, email, workspace);
         if (self)
             self->openAccountSession(name);
     });
 }
 
 void SessionAccountMenus::performReconnect(const PendingReconnect& request) {
-    const std::optional<QUuid> workspace = m_model.workspaceList().activeWorkspaceId.get();
+    const std::optional<QUuid> workspace = m_workspaces.activeWorkspaceId.get();
     setPendingReconnect(std::nullopt);
     TaskHandle::start([self = QPointer<SessionAccountMenus>(this),
-                       model = QPointer<AppModel>(&m_model), serverId = m_serverId, request,
-                       workspace](CancellationToken) -> QCoro::Task<void> {
-        if (!model)
+                       accounts = QPointer<TokenAccounts>(&m_accounts), serverId = m_serverId,
+                       request, workspace](CancellationToken) -> QCoro::Task<void> {
+        if (!accounts)
             co_return;
         // A named value: GCC 12 destroys a braced temporary of a co_await expression twice.
-        AppModel::AccountSwitch change{.replacing = request.sessionName,
-                                       .socketName = request.socketName,
-                                       .withAccount = request.email,
-                                       .fileInto = workspace};
+        TokenAccounts::AccountSwitch change{.replacing = request.sessionName,
+                                            .socketName = request.socketName,
+                                            .withAccount = request.email,
+                                            .fileInto = workspace};
         const std::optional<QString> name =
-            co_await model->reconnectSessionUsingToken(serverId, std::move(change));
+            co_await accounts->reconnectSessionUsingToken(serverId, std::move(change));
         if (self)
             self->openAccountSession(name);
     });
@@ -95,8 +97,7 @@ void SessionAccountMenus::performReconnect(const PendingReconnect& request) {
 
 void SessionAccountMenus::openAccountSession(const std::optional<QString>& name) {
     if (name && m_openSession)
-        m_openSession({m_serverId, *name, QString::fromLatin1(AppModel::doSomethingForMeSocketName),
-                       std::nullopt});
+        m_openSession({m_serverId, *name, m_accounts.accountSocket(), std::nullopt});
 }
 
 void SessionAccountMenus::setPendingReconnect(std::optional<PendingReconnect> request) {

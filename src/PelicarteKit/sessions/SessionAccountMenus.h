@@ -18,7 +18,8 @@ class QWidget;
 
 namespace pelicarte {
 
-class AppModel;
+class TokenAccounts;
+class WorkspaceList;
 
 // The two account submenus of a live session row of one server's list: "New terminal with
 // account…" and "Reconnect on another account…", with the confirmation a reconnect waits for.
@@ -29,8 +30,8 @@ class SessionAccountMenus : public QObject {
 public:
     using OpenSession = std::function<void(const SessionNavigationTarget&)>;
 
-    SessionAccountMenus(AppModel& model, const QUuid& serverId, OpenSession openSession,
-                        QWidget* dialogParent);
+    SessionAccountMenus(TokenAccounts& accounts, const WorkspaceList& workspaces,
+                        const QUuid& serverId, OpenSession openSession, QWidget* dialogParent);
 
     // Fills menu with the server's account rows; onPick gets the chosen account's e-mail.
     void accountPickerRows(QMenu& menu, std::function<void(const QString&)> onPick);
@@ -55,7 +56,8 @@ private:
     void presentReconnectDialog();
     void openAccountSession(const std::optional<QString>& name);
 
-    AppModel& m_model;
+    TokenAccounts& m_accounts;
+    const WorkspaceList& m_workspaces;
     QUuid m_serverId;
     OpenSession m_openSession;
     QPointer<QWidget> m_dialogParent;

@@ -73,8 +73,8 @@ SessionListView::SessionListView(const QUuid& serverId, AppModel& model,
           new WorkspacePicker(model.workspaceList(), WorkspacePicker::Layout::row, m_banners)),
       m_ended(new EndedSessionsSection(this)),
       m_accountMenus(new SessionAccountMenus(
-          model, serverId, [this](const SessionNavigationTarget& target) { openSession(target); },
-          this)) {
+          model.tokenAccounts(), model.workspaceList(), serverId,
+          [this](const SessionNavigationTarget& target) { openSession(target); }, this)) {
     setObjectName(QStringLiteral("sessionList"));
     auto* const outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

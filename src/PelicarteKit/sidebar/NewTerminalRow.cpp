@@ -2,7 +2,6 @@
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -80,7 +79,7 @@ NewTerminalRow::NewTerminalRow(SidebarView& sidebar, AppModel& model, QWidget* p
     auto* const follow = new NextTurnRedraw([this] { refreshOpenMenu(); }, this);
     follow->follow(m_model.tokenAccounts().tokenAccountsByServerId);
     follow->follow(m_model.tokenAccounts().tokenLookupOutcomeByServerId);
-    follow->follow(m_model.account().tokenRefreshInFlight);
+    follow->follow(m_model.tokenAccounts().tokenRefreshInFlight);
     follow->follow(m_model.preferences().terminalLaunchers);
     follow->follow(m_model.preferences().defaultLauncherId);
     auto* const label = new NextTurnRedraw([this] { refreshStartButton(); }, this);
@@ -142,8 +141,10 @@ void NewTerminalRow::fillOptionsMenu(QMenu& menu) {
 
 void NewTerminalRow::fillAccountSection(QMenu& menu) {
     const AccountMenuRows::ServerTokens tokens =
-        AccountMenuRows::serverTokens(m_model, m_server.id);
-    const auto lookUp = [this, id = m_server.id] { AccountMenuRows::startLookup(m_model, id); };
+        AccountMenuRows::serverTokens(m_model.tokenAccounts(), m_server.id);
+    const auto lookUp = [this, id = m_server.id] {
+        AccountMenuRows::startLookup(m_model.tokenAccounts(), id);
+    };
     if (!tokens.accounts.isEmpty()) {
         for (const AccountGroup& group : SidebarView::groupedAccounts(tokens.accounts)) {
             menu.addSection(group.label);

@@ -15,6 +15,7 @@
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/sessions/ManageTagsSheet.h"
@@ -565,7 +566,8 @@ void SidebarView::startNewTerminalUsingToken(const QUuid& serverId, const QStrin
             co_return;
         std::optional<QString> name;
         try {
-            name = co_await model->createSessionUsingToken(serverId, email, workspace);
+            name =
+                co_await model->tokenAccounts().createSessionUsingToken(serverId, email, workspace);
         } catch (const CancellationError&) {
             name.reset();
         }

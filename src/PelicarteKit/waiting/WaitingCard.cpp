@@ -214,8 +214,8 @@ WaitingCardInputs WaitingCard::inputs() const {
     read.steeringError = m_model.steeringError(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
     read.refreshInFlight = refreshInFlight();
     read.rateLimited = isRateLimited();
-    read.resumeError =
-        m_model.resumeOnAnotherAccountError(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
+    read.resumeError = m_model.accountResume().resumeOnAnotherAccountError(
+        m_ref.serverId, m_ref.sessionName, m_ref.socketName);
     return read;
 }
 

@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/groups/WrappingHStack.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -312,8 +313,8 @@ void WaitingCard::refreshResume() {
     m_resumeButton->setEnabled(!m_resuming);
     m_resumeSpinner->setVisible(m_resuming);
     m_resumeConfirmation->setVisible(m_resumeStarted);
-    const auto error =
-        m_model.resumeOnAnotherAccountError(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
+    const auto error = m_model.accountResume().resumeOnAnotherAccountError(
+        m_ref.serverId, m_ref.sessionName, m_ref.socketName);
     m_resumeError->setVisible(error.has_value());
     m_resumeError->setText(error.value_or(QString()));
 }
@@ -334,12 +335,13 @@ void WaitingCard::startResume() {
 QCoro::Task<void> WaitingCard::runResume() {
     const QPointer<WaitingCard> self(this);
     const SessionRef target = m_ref;
-    const AppModel::ResumeOnAnotherAccountResult result = co_await m_model.resumeOnAnotherAccount(
-        target.serverId, target.sessionName, target.socketName, goal(), QStringLiteral("next"));
+    const AccountResume::ResumeOnAnotherAccountResult result =
+        co_await m_model.accountResume().resumeOnAnotherAccount(
+            target.serverId, target.sessionName, target.socketName, goal(), QStringLiteral("next"));
     if (!self)
         co_return;
     m_resuming = false;
-    m_resumeStarted = result == AppModel::ResumeOnAnotherAccountResult::resumed;
+    m_resumeStarted = result == AccountResume::ResumeOnAnotherAccountResult::resumed;
     if (m_resumeStarted) {
         acted();
         if (!self)

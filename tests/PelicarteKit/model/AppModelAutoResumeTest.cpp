@@ -2,6 +2,7 @@
 #include "ScriptedServer.h"
 #include "SessionEntries.h"
 
+#include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -31,8 +32,10 @@ protected:
         model = &fixture.make<AppModel>();
         model->sessionDirectory().servers.set({box});
         model->preferences().autoResumeExitedAgents.set(true);
-        model->autoResumeInPlace().automaticResumeAttemptDidComplete = [this] { ++completions; };
-        model->autoResumeInPlace().failurePause = 1ms;
+        model->accountResume().autoResumeInPlace().automaticResumeAttemptDidComplete = [this] {
+            ++completions;
+        };
+        model->accountResume().autoResumeInPlace().failurePause = 1ms;
         setConversation(ProviderSessionRef::claude(QStringLiteral("abc'd"), std::nullopt));
         setState(AwaitingState::shellAfterAgent);
     }
@@ -53,8 +56,8 @@ protected:
             states.insert(key, *state);
         model->statusSampling().sessionStates.set(states);
     }
-    void consider(AppModel::AutoResumeTrigger trigger = AppModel::AutoResumeTrigger::deadShell) {
-        model->considerAutoResumeInPlace(key, trigger);
+    void consider(AutoResumeTrigger trigger = AutoResumeTrigger::deadShell) {
+        model->accountResume().considerAutoResumeInPlace(key, trigger);
         ManualSleeper::drain();
     }
     QStringList messages(const QString& containing) const {
@@ -77,26 +80,26 @@ protected:
 TEST_F(AppModelAutoResumeTest, RefusesWithoutTheSettingOrAClaudeConversation) {
     model->preferences().autoResumeExitedAgents.set(false);
     consider();
-    EXPECT_FALSE(model->isAutoResumedInPlace(key));
+    EXPECT_FALSE(model->accountResume().isAutoResumedInPlace(key));
 
     model->preferences().autoResumeExitedAgents.set(true);
     ProviderSessionRef codex;
     codex.agentKind = AgentKind::codex;
     codex.sessionId = QStringLiteral("019a-codex");
     setConversation(codex);
-    consider(AppModel::AutoResumeTrigger::rateLimited);
+    consider(AutoResumeTrigger::rateLimited);
     setConversation(ProviderSessionRef::claude(QStringLiteral("   "), std::nullopt));
     consider();
-    EXPECT_FALSE(model->isAutoResumedInPlace(key));
-    EXPECT_EQ(model->autoResumeAttemptCount(key), 0);
+    EXPECT_FALSE(model->accountResume().isAutoResumedInPlace(key));
+    EXPECT_EQ(model->accountResume().autoResumeAttemptCount(key), 0);
     sleeper.advance(20s);
     EXPECT_EQ(scripted.connects, 0);
 }
 
 TEST_F(AppModelAutoResumeTest, TypesTheResumeLauncherAndStaysMarkedOnceRecovered) {
     consider();
-    EXPECT_TRUE(model->isAutoResumedInPlace(key));
-    EXPECT_EQ(model->autoResumeAttemptCount(key), 1);
+    EXPECT_TRUE(model->accountResume().isAutoResumedInPlace(key));
+    EXPECT_EQ(model->accountResume().autoResumeAttemptCount(key), 1);
     sleeper.advance(1499ms);
     EXPECT_EQ(scripted.connects, 0);
     sleeper.advance(1ms);
@@ -110,7 +113,7 @@ TEST_F(AppModelAutoResumeTest, TypesTheResumeLauncherAndStaysMarkedOnceRecovered
     sleeper.advance(9s);
     EXPECT_EQ(messages("\"outcome\":\"recovered\"").size(), 1);
     EXPECT_EQ(completions, 1);
-    EXPECT_TRUE(model->isAutoResumedInPlace(key));
+    EXPECT_TRUE(model->accountResume().isAutoResumedInPlace(key));
     EXPECT_EQ(scripted.closes, 1);
 
     setState(AwaitingState::shellAfterAgent);
@@ -125,21 +128,21 @@ TEST_F(AppModelAutoResumeTest, AFocusedSessionAbortsAndRefundsTheAttempt) {
     sleeper.advance(1500ms);
     EXPECT_EQ(messages("Aborted for 'work-1': no longer safe to resume").size(), 1);
     EXPECT_EQ(messages("\"outcome\":\"aborted\"").size(), 1);
-    EXPECT_FALSE(model->isAutoResumedInPlace(key));
-    EXPECT_EQ(model->autoResumeAttemptCount(key), 0);
+    EXPECT_FALSE(model->accountResume().isAutoResumedInPlace(key));
+    EXPECT_EQ(model->accountResume().autoResumeAttemptCount(key), 0);
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(scripted.connects, 0);
 }
 
 TEST_F(AppModelAutoResumeTest, AbortsOrGoesOnByTriggerAndStateAfterTheDelay) {
     const struct {
-        AppModel::AutoResumeTrigger trigger;
+        AutoResumeTrigger trigger;
         std::optional<AwaitingState> state;
         int typed;
     } cases[] = {
-        {AppModel::AutoResumeTrigger::deadShell, AwaitingState::agentAwaitingDecision, 0},
-        {AppModel::AutoResumeTrigger::rateLimited, AwaitingState::agentAwaitingDecision, 1},
-        {AppModel::AutoResumeTrigger::deadShell, std::nullopt, 0},
+        {AutoResumeTrigger::deadShell, AwaitingState::agentAwaitingDecision, 0},
+        {AutoResumeTrigger::rateLimited, AwaitingState::agentAwaitingDecision, 1},
+        {AutoResumeTrigger::deadShell, std::nullopt, 0},
     };
     for (const auto& c : cases) {
         AppModelFixture localFixture;
@@ -156,7 +159,7 @@ TEST_F(AppModelAutoResumeTest, AbortsOrGoesOnByTriggerAndStateAfterTheDelay) {
             {{LiveTitleKey{box.id, key.sessionName, key.socketName},
               ProviderSessionRef::claude("abc", std::nullopt)}});
         local.statusSampling().sessionStates.set({{key, AwaitingState::shellAfterAgent}});
-        local.considerAutoResumeInPlace(key, c.trigger);
+        local.accountResume().considerAutoResumeInPlace(key, c.trigger);
         ManualSleeper::drain();
         QHash<SessionStateKey, AwaitingState> after;
         if (c.state)
@@ -175,7 +178,7 @@ TEST_F(AppModelAutoResumeTest, ThreeUnrecoveredAttemptsUseUpTheBudget) {
     for (int round = 0; round < 4; ++round)
         sleeper.advance(10500ms);
     EXPECT_EQ(scripted.commands.size(), 3);
-    EXPECT_EQ(model->autoResumeAttemptCount(key), 3);
+    EXPECT_EQ(model->accountResume().autoResumeAttemptCount(key), 3);
     EXPECT_EQ(
         messages("' not recovered (state: shellAfterAgent); retrying if attempts remain").size(),
         3);
@@ -185,7 +188,7 @@ TEST_F(AppModelAutoResumeTest, ThreeUnrecoveredAttemptsUseUpTheBudget) {
     consider();
     sleeper.advance(20s);
     EXPECT_EQ(scripted.commands.size(), 3);
-    EXPECT_FALSE(model->isAutoResumedInPlace(key));
+    EXPECT_FALSE(model->accountResume().isAutoResumedInPlace(key));
 }
 
 TEST_F(AppModelAutoResumeTest, AFailedConnectionLogsPausesAndDecidesAgain) {
@@ -195,7 +198,8 @@ TEST_F(AppModelAutoResumeTest, AFailedConnectionLogsPausesAndDecidesAgain) {
     EXPECT_EQ(messages("Failed for 'work-1': ").size(), 1);
     EXPECT_EQ(messages("\"outcome\":\"failed\"").size(), 1);
     // The failure pause is real time, then a fresh decision with its own delay.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model->autoResumeAttemptCount(key) == 2; }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return model->accountResume().autoResumeAttemptCount(key) == 2; }));
     EXPECT_EQ(completions, 1);
     scripted.connectFailure = nullptr;
     sleeper.advance(1500ms);
@@ -206,8 +210,8 @@ TEST_F(AppModelAutoResumeTest, AnUnsavedServerStaysMarkedAndTypesNothing) {
     model->sessionDirectory().servers.set({});
     consider();
     sleeper.advance(20s);
-    EXPECT_TRUE(model->isAutoResumedInPlace(key));
-    EXPECT_EQ(model->autoResumeAttemptCount(key), 1);
+    EXPECT_TRUE(model->accountResume().isAutoResumedInPlace(key));
+    EXPECT_EQ(model->accountResume().autoResumeAttemptCount(key), 1);
     EXPECT_EQ(scripted.connects, 0);
     EXPECT_EQ(completions, 0);
 }

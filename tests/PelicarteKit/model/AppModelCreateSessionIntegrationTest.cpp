@@ -9,7 +9,6 @@
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
 
-#include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/DetachedSessions.h"
@@ -195,7 +194,7 @@ TEST_F(AppModelCreateSessionIntegration, HostileAndNonAsciiNamesAreKeptAsGiven) 
 
     // The account start doubles "#" the same way.
     const QString account = "kc-#(touch " + marker + ")";
-    tmux(AppModel::accountStartCommand(account, "dev@x.io"));
+    tmux(TokenAccounts::accountStartCommand(account, "dev@x.io"));
     EXPECT_TRUE(exists(account, "kc"));
     settle(500ms);
     EXPECT_FALSE(QFile::exists(marker));
@@ -325,9 +324,9 @@ TEST_F(AppModelCreateSessionIntegration, AccountLookupsRecordTheirOutcome) {
         return model->tokenAccounts().tokenAccountsByServerId.get().value(box.id);
     };
     // A second lookup while one runs returns at once.
-    QCoro::Task<void> first = model->refreshTokenInventory(box.id);
-    EXPECT_TRUE(model->account().tokenRefreshInFlight.get().contains(box.id));
-    runTask(model->refreshTokenInventory(box.id));
+    QCoro::Task<void> first = model->tokenAccounts().refreshTokenInventory(box.id);
+    EXPECT_TRUE(model->tokenAccounts().tokenRefreshInFlight.get().contains(box.id));
+    runTask(model->tokenAccounts().refreshTokenInventory(box.id));
     EXPECT_FALSE(model->tokenAccounts().tokenLookupOutcomeByServerId.get().contains(box.id));
     runTask(std::move(first));
     EXPECT_EQ(outcome(), TokenLookupOutcome::notRun);
@@ -335,14 +334,14 @@ TEST_F(AppModelCreateSessionIntegration, AccountLookupsRecordTheirOutcome) {
     for (const TokenAccount& account : accounts())
         emails.append(account.email);
     EXPECT_EQ(emails, QStringList({"dev@x.io", "pro@x.io", "busy@x.io"}));
-    EXPECT_TRUE(model->account().tokenRefreshInFlight.get().isEmpty());
+    EXPECT_TRUE(model->tokenAccounts().tokenRefreshInFlight.get().isEmpty());
 
     QFile::remove(home + "/bin/kctoken");
-    runTask(model->refreshTokenInventory(box.id));
+    runTask(model->tokenAccounts().refreshTokenInventory(box.id));
     EXPECT_EQ(outcome(), TokenLookupOutcome::foundNone);
     EXPECT_TRUE(accounts().isEmpty());
     install("kctoken");
-    runTask(model->refreshTokenInventory(box.id));
+    runTask(model->tokenAccounts().refreshTokenInventory(box.id));
 
     // A key the server does not know is refused; the list stays.
     Server stranger = box;
@@ -352,40 +351,43 @@ TEST_F(AppModelCreateSessionIntegration, AccountLookupsRecordTheirOutcome) {
     ASSERT_TRUE(strangerKey.open(QIODevice::ReadOnly));
     fixture.keychain->save(strangerKey.readAll(), "stranger-key");
     model->sessionDirectory().servers.set({stranger});
-    runTask(model->refreshTokenInventory(box.id));
+    runTask(model->tokenAccounts().refreshTokenInventory(box.id));
     EXPECT_EQ(outcome(), TokenLookupOutcome::authRejected);
     EXPECT_EQ(accounts().size(), 3);
 
     model->sessionDirectory().servers.set({box});
     server->stop();
-    runTask(model->refreshTokenInventory(box.id));
+    runTask(model->tokenAccounts().refreshTokenInventory(box.id));
     server->start();
     EXPECT_EQ(outcome(), TokenLookupOutcome::unreachable);
     EXPECT_EQ(accounts().size(), 3);
-    EXPECT_TRUE(model->account().tokenRefreshInFlight.get().isEmpty());
+    EXPECT_TRUE(model->tokenAccounts().tokenRefreshInFlight.get().isEmpty());
 }
 
 TEST_F(AppModelCreateSessionIntegration, AccountSessionsStartDieAndSwitch) {
     // Refused addresses start and publish nothing.
     for (const char* email : {"a b@x", "a'b@x"})
-        EXPECT_EQ(runTask(model->createSessionUsingToken(box.id, email, std::nullopt)),
-                  std::nullopt);
+        EXPECT_EQ(
+            runTask(model->tokenAccounts().createSessionUsingToken(box.id, email, std::nullopt)),
+            std::nullopt);
     EXPECT_EQ(state(), ConnectionState::idle());
     EXPECT_EQ(connects, 0);
 
     tmux("tmux new-session -d -s old 'sleep 1000' && tmux -L kc new-session -d -s kc-dev");
     // Before any listing the model proposes kc-dev, which the server already has: the start
     // fails instead of reaching that session.
-    EXPECT_EQ(runTask(model->createSessionUsingToken(box.id, "dev@x.io", std::nullopt)),
-              std::nullopt);
+    EXPECT_EQ(
+        runTask(model->tokenAccounts().createSessionUsingToken(box.id, "dev@x.io", std::nullopt)),
+        std::nullopt);
     EXPECT_EQ(state().kind(), ConnectionState::Kind::failed);
     EXPECT_FALSE(names(filed()).contains("kc-dev"));
     runTask(model->refreshSessions(box.id));
     model->favorites().recentlyUsedSessions.set({recent(box.id, "old")});
     ASSERT_TRUE(names(filed()).contains("old"));
 
-    EXPECT_EQ(runTask(model->createSessionUsingToken(box.id, "dev@x.io", std::nullopt)),
-              std::optional<QString>("kc-dev-2"));
+    EXPECT_EQ(
+        runTask(model->tokenAccounts().createSessionUsingToken(box.id, "dev@x.io", std::nullopt)),
+        std::optional<QString>("kc-dev-2"));
     EXPECT_EQ(state(), ConnectionState::connected(box.id));
     EXPECT_TRUE(exists("kc-dev-2", "kc"));
     EXPECT_TRUE(tmux("cat \"$HOME\"/.claude/sessions/*.json").contains("dev@x.io"));
@@ -400,22 +402,23 @@ TEST_F(AppModelCreateSessionIntegration, AccountSessionsStartDieAndSwitch) {
     // sessions as they are made.
     tmux("tmux -L kc set-hook -g session-created "
          "'if -F \"#{m:kc-busy*,#{session_name}}\" kill-session'");
-    ASSERT_EQ(runTask(model->createSessionUsingToken(box.id, "busy@x.io", std::nullopt)),
-              std::nullopt);
+    ASSERT_EQ(
+        runTask(model->tokenAccounts().createSessionUsingToken(box.id, "busy@x.io", std::nullopt)),
+        std::nullopt);
     ASSERT_TRUE(state().diagnostic());
     EXPECT_EQ(state().diagnostic()->userFacingMessage,
               "The new terminal started but its agent didn't finish coming up, so it closed.");
     EXPECT_FALSE(names(filed()).contains("kc-busy"));
 
     // A failed replacement leaves the old session alone.
-    EXPECT_EQ(runTask(model->reconnectSessionUsingToken(
+    EXPECT_EQ(runTask(model->tokenAccounts().reconnectSessionUsingToken(
                   box.id, {"old", std::nullopt, "busy@x.io", std::nullopt})),
               std::nullopt);
     EXPECT_TRUE(exists("old"));
     EXPECT_TRUE(names(filed()).contains("old"));
 
     // A switch kills the old one only after the new one runs, then forgets it.
-    EXPECT_EQ(runTask(model->reconnectSessionUsingToken(
+    EXPECT_EQ(runTask(model->tokenAccounts().reconnectSessionUsingToken(
                   box.id, {"old", std::nullopt, "pro@x.io", std::nullopt})),
               std::optional<QString>("kc-pro"));
     EXPECT_FALSE(exists("old"));
@@ -431,7 +434,7 @@ TEST_F(AppModelCreateSessionIntegration, AccountSessionsStartDieAndSwitch) {
     model->statusSampling().sessionStates.set(
         {{SessionStateKey{box.id, "ghost", std::nullopt}, AwaitingState::agentBusy}});
     model->workspaceList().addItem(item(box.id, "ghost"), filing.id);
-    EXPECT_EQ(runTask(model->reconnectSessionUsingToken(
+    EXPECT_EQ(runTask(model->tokenAccounts().reconnectSessionUsingToken(
                   box.id, {"ghost", std::nullopt, "dev@x.io", std::nullopt})),
               std::optional<QString>("kc-dev-3"));
     EXPECT_TRUE(names(roster()).contains("ghost"));

@@ -7,6 +7,7 @@
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -106,7 +107,7 @@ TEST(AppModelCreateSessionTexts, CommandTextsAreByteExact) {
         QString line;
         QString expected;
     } cases[] = {
-        {AppModel::accountStartCommand("kc-a#b", "a.b+c@x.io"),
+        {TokenAccounts::accountStartCommand("kc-a#b", "a.b+c@x.io"),
          "tmux -L 'kc' new-session -d -s 'kc-a##b' " +
              quoted("bash -lc " + quoted("kctoken use " + quoted("a.b+c@x.io"))) +
              " && { "
@@ -159,10 +160,10 @@ TEST(AppModelCreateSessionTexts, BaseCommandAndMissingLauncher) {
 
 TEST(AppModelCreateSessionTexts, AccountAddressesAreCheckedBeforeUse) {
     for (const char* good : {"dev@x.io", "a.b+c_d-e@x.io", "", "plain"})
-        EXPECT_TRUE(AppModel::isAcceptableAccountEmail(good)) << good;
+        EXPECT_TRUE(TokenAccounts::isAcceptableAccountEmail(good)) << good;
     for (const char* bad :
          {"a b@x", "a'b@x", "a\"b@x", "a$(id)@x", "é@x", "a;b@x", "a\n@x", "-x@x.io", "--help"})
-        EXPECT_FALSE(AppModel::isAcceptableAccountEmail(bad)) << bad;
+        EXPECT_FALSE(TokenAccounts::isAcceptableAccountEmail(bad)) << bad;
 }
 
 TEST_F(AppModelCreateSessionTest, NamesComeFromTheLastListing) {
@@ -182,7 +183,7 @@ TEST_F(AppModelCreateSessionTest, NamesComeFromTheLastListing) {
         {"@@", QString("kc-session")},     {"@dev@x", QString("kc-dev-3")},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(model->accountSessionName(box.id, c.email), c.name) << c.email;
+        EXPECT_EQ(model->tokenAccounts().accountSessionName(box.id, c.email), c.name) << c.email;
 
     QList<TmuxSession> full;
     full.append(listed("kc-dev"));
@@ -193,7 +194,7 @@ TEST_F(AppModelCreateSessionTest, NamesComeFromTheLastListing) {
     model->sessionDirectory().sessionsByServerId.set({{box.id, full}});
     EXPECT_EQ(model->suggestedNewSessionName(box.id), "work-1800000000");
     // With every name taken an account start has no name and starts nothing.
-    EXPECT_EQ(model->accountSessionName(box.id, "dev@x.io"), std::nullopt);
+    EXPECT_EQ(model->tokenAccounts().accountSessionName(box.id, "dev@x.io"), std::nullopt);
 }
 
 TEST_F(AppModelCreateSessionTest, ACreationSendsOneRoundTripChecksTheLauncherAndFilesTheSession) {

@@ -381,11 +381,11 @@ TEST_F(RecoveryIntegration, OneClickRecoveryStartsWhatTheEndedSessionHeld) {
 }
 
 TEST_F(RecoveryIntegration, ResumesInPlaceOnTheSessionsOwnSocket) {
-    using Result = AppModel::InPlaceResumeResult;
-    using Kind = AppModel::InPlaceResumeKind;
+    using Result = AccountResume::InPlaceResumeResult;
+    using Kind = AccountResume::InPlaceResumeKind;
     const QString resume = "kcr next '" + claudeId + "' 1-200";
     exitedAgent("w");
-    EXPECT_EQ(runTask(model->resumeInPlace(box.id, "w", "default", resume)),
+    EXPECT_EQ(runTask(model->accountResume().resumeInPlace(box.id, "w", "default", resume)),
               (Result{Kind::confirmed, {}}));
     EXPECT_EQ(launched("kcr"), QStringList{"[next][" + claudeId + "][1-200]"});
     EXPECT_EQ(sent("send-keys").size(), 1);
@@ -393,7 +393,7 @@ TEST_F(RecoveryIntegration, ResumesInPlaceOnTheSessionsOwnSocket) {
 
     agents.control("w", "claude-exited");
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return paneCommand("w") == "bash"; }));
-    EXPECT_EQ(runTask(model->resumeInPlace(box.id, "w", std::nullopt, resume)),
+    EXPECT_EQ(runTask(model->accountResume().resumeInPlace(box.id, "w", std::nullopt, resume)),
               (Result{Kind::confirmed, {}}));
     EXPECT_TRUE(sent("send-keys")[1].startsWith("tmux send-keys -t "));
     EXPECT_EQ(launched("kcr").size(), 2);
@@ -402,29 +402,32 @@ TEST_F(RecoveryIntegration, ResumesInPlaceOnTheSessionsOwnSocket) {
     agents.control("w", "claude-exited");
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return paneCommand("w") == "bash"; }));
     const QDateTime started = fixture.dependencies.clock();
-    EXPECT_EQ(runTask(model->resumeInPlace(box.id, "w", std::nullopt, "true")),
+    EXPECT_EQ(runTask(model->accountResume().resumeInPlace(box.id, "w", std::nullopt, "true")),
               (Result{Kind::notConfirmed, {}}));
     EXPECT_GE(started.secsTo(fixture.dependencies.clock()), 45);
 }
 
 TEST_F(RecoveryIntegration, ResumesOnAnotherAccountOnlyForClaude) {
-    using Result = AppModel::ResumeOnAnotherAccountResult;
+    using Result = AccountResume::ResumeOnAnotherAccountResult;
     agents.start("w");
     fileConversation("w", ProviderSessionRef::claude(claudeId, std::nullopt));
-    EXPECT_EQ(runTask(model->resumeOnAnotherAccount(box.id, "w", std::nullopt, "W", " next ")),
+    EXPECT_EQ(runTask(model->accountResume().resumeOnAnotherAccount(box.id, "w", std::nullopt, "W",
+                                                                    " next ")),
               Result::resumed);
     EXPECT_EQ(agents.submitted("w").value(0), "/exit");
     EXPECT_EQ(launched("kcr"), QStringList{"[next][" + claudeId + "]"});
     EXPECT_EQ(paneCommand("w"), "claude");
-    EXPECT_EQ(model->resumeOnAnotherAccountError(box.id, "w", std::nullopt), std::nullopt);
+    EXPECT_EQ(model->accountResume().resumeOnAnotherAccountError(box.id, "w", std::nullopt),
+              std::nullopt);
 
     // A Codex session: the text of the cards, and no connection.
     agents.start("x", "codex");
     runTask(model->refreshSessions(box.id));
     const int before = connects;
-    EXPECT_EQ(runTask(model->resumeOnAnotherAccount(box.id, "x", std::nullopt, "X", "pro")),
+    EXPECT_EQ(runTask(model->accountResume().resumeOnAnotherAccount(box.id, "x", std::nullopt, "X",
+                                                                    "pro")),
               Result::failed);
-    EXPECT_EQ(model->resumeOnAnotherAccountError(box.id, "x", std::nullopt),
+    EXPECT_EQ(model->accountResume().resumeOnAnotherAccountError(box.id, "x", std::nullopt),
               "Switching accounts only works for Claude Code sessions. OpenAI Codex doesn't "
               "support it \u2014 quit and restart this session on another account instead.");
     EXPECT_EQ(connects, before);
@@ -480,7 +483,9 @@ TEST_F(RecoveryIntegration, AutoResumeBringsAnExitedAgentBack) {
     const SessionStateKey key{box.id, "w", std::nullopt};
     int completions = 0;
     model->preferences().autoResumeExitedAgents.set(true);
-    model->autoResumeInPlace().automaticResumeAttemptDidComplete = [&] { ++completions; };
+    model->accountResume().autoResumeInPlace().automaticResumeAttemptDidComplete = [&] {
+        ++completions;
+    };
     fileConversation("w", ProviderSessionRef::claude(claudeId, std::nullopt));
     agents.start("w");
     runTask(sweep());
@@ -490,7 +495,7 @@ TEST_F(RecoveryIntegration, AutoResumeBringsAnExitedAgentBack) {
     agents.control("w", "claude-exited");
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return paneCommand("w") == "bash"; }));
     runTask(sweep());
-    EXPECT_EQ(model->autoResumeAttemptCount(key), 1);
+    EXPECT_EQ(model->accountResume().autoResumeAttemptCount(key), 1);
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return completions == 1; }));
 
     EXPECT_EQ(launched("kcr"), QStringList{"[next][" + claudeId + "][1-200]"});
@@ -505,8 +510,10 @@ TEST_F(RecoveryIntegration, AutoResumeBringsAnExitedAgentBack) {
 
 TEST_F(RecoveryIntegration, AutoResumeHoldsBackWhereItMust) {
     int completions = 0;
-    model->autoResumeInPlace().automaticResumeAttemptDidComplete = [&] { ++completions; };
-    model->autoResumeInPlace().failurePause = 1ms;
+    model->accountResume().autoResumeInPlace().automaticResumeAttemptDidComplete = [&] {
+        ++completions;
+    };
+    model->accountResume().autoResumeInPlace().failurePause = 1ms;
     const auto exited = [&](const SessionStateKey& key, const ProviderSessionRef& ref) {
         model->statusSampling().sessionStates.modify(
             [&](QHash<SessionStateKey, AwaitingState>& states) {
@@ -523,24 +530,24 @@ TEST_F(RecoveryIntegration, AutoResumeHoldsBackWhereItMust) {
     // Switched off, or a Codex conversation: nothing is marked.
     const SessionStateKey off{box.id, "off", std::nullopt};
     exited(off, claude);
-    model->considerAutoResumeInPlace(off, AppModel::AutoResumeTrigger::deadShell);
-    EXPECT_FALSE(model->isAutoResumedInPlace(off));
+    model->accountResume().considerAutoResumeInPlace(off, AutoResumeTrigger::deadShell);
+    EXPECT_FALSE(model->accountResume().isAutoResumedInPlace(off));
     model->preferences().autoResumeExitedAgents.set(true);
     const SessionStateKey codex{box.id, "codex", std::nullopt};
     exited(codex, reference(AgentKind::codex, "C1"));
-    model->considerAutoResumeInPlace(codex, AppModel::AutoResumeTrigger::deadShell);
-    EXPECT_FALSE(model->isAutoResumedInPlace(codex));
+    model->accountResume().considerAutoResumeInPlace(codex, AutoResumeTrigger::deadShell);
+    EXPECT_FALSE(model->accountResume().isAutoResumedInPlace(codex));
 
     // Brought into view during the delay: aborted and refunded, nothing typed.
     exitedAgent("f");
     const SessionStateKey focused{box.id, "f", std::nullopt};
     exited(focused, claude);
-    model->considerAutoResumeInPlace(focused, AppModel::AutoResumeTrigger::deadShell);
+    model->accountResume().considerAutoResumeInPlace(focused, AutoResumeTrigger::deadShell);
     model->sessionWindows().poppedOutSessions.set({SessionIdentity{box.id, "f", std::nullopt}});
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return completions == 1; }));
     EXPECT_EQ(logMessages(fixture.log, "auto-resume").filter("Aborted for 'f'").size(), 1);
-    EXPECT_EQ(model->autoResumeAttemptCount(focused), 0);
-    EXPECT_FALSE(model->isAutoResumedInPlace(focused));
+    EXPECT_EQ(model->accountResume().autoResumeAttemptCount(focused), 0);
+    EXPECT_FALSE(model->accountResume().isAutoResumedInPlace(focused));
     EXPECT_EQ(connects, 0);
 
     // A server that refuses: three failed attempts, then the fourth consideration does nothing.
@@ -550,14 +557,14 @@ TEST_F(RecoveryIntegration, AutoResumeHoldsBackWhereItMust) {
     model->sessionDirectory().servers.set({box, closed});
     const SessionStateKey refused{closed.id, "r", std::nullopt};
     exited(refused, claude);
-    model->considerAutoResumeInPlace(refused, AppModel::AutoResumeTrigger::deadShell);
+    model->accountResume().considerAutoResumeInPlace(refused, AutoResumeTrigger::deadShell);
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return completions == 4; }));
     QTest::qWait(500);
     EXPECT_EQ(completions, 4);
-    EXPECT_EQ(model->autoResumeAttemptCount(refused), 3);
+    EXPECT_EQ(model->accountResume().autoResumeAttemptCount(refused), 3);
     EXPECT_EQ(logMessages(fixture.log, "auto-resume").filter("Failed for 'r'").size(), 3);
-    model->considerAutoResumeInPlace(refused, AppModel::AutoResumeTrigger::deadShell);
-    EXPECT_FALSE(model->isAutoResumedInPlace(refused));
+    model->accountResume().considerAutoResumeInPlace(refused, AutoResumeTrigger::deadShell);
+    EXPECT_FALSE(model->accountResume().isAutoResumedInPlace(refused));
     QTest::qWait(500);
     EXPECT_EQ(completions, 4);
     EXPECT_TRUE(launched("kcr").isEmpty());

@@ -116,10 +116,11 @@ protected:
 };
 
 TEST_F(AppModelResumeTest, ResumeInPlaceWaitsForTheAgent) {
-    using Kind = AppModel::InPlaceResumeKind;
+    using Kind = AccountResume::InPlaceResumeKind;
     const auto resume = [this] {
-        return run<AppModel::InPlaceResumeResult>([this] {
-            return model->resumeInPlace(box.id, "w", std::nullopt, "kcr next 'x' 1-200");
+        return run<AccountResume::InPlaceResumeResult>([this] {
+            return model->accountResume().resumeInPlace(box.id, "w", std::nullopt,
+                                                        "kcr next 'x' 1-200");
         });
     };
     EXPECT_EQ(resume().kind, Kind::confirmed);
@@ -129,30 +130,33 @@ TEST_F(AppModelResumeTest, ResumeInPlaceWaitsForTheAgent) {
     EXPECT_EQ(resume().kind, Kind::notConfirmed);
     EXPECT_GE(sleeper.elapsed() - before, 45.0);
     model->sessionDirectory().servers.set({});
-    EXPECT_EQ(resume(), (AppModel::InPlaceResumeResult{Kind::unreachable,
-                                                       "This server is no longer configured."}));
+    EXPECT_EQ(resume(), (AccountResume::InPlaceResumeResult{
+                            Kind::unreachable, "This server is no longer configured."}));
 }
 
 TEST_F(AppModelResumeTest, OnlyClaudeSessionsSwitchAccounts) {
     TmuxSession codex = listed("c");
     codex.currentCommand = "codex";
     model->sessionDirectory().sessionsByServerId.set({{box.id, {codex}}});
-    EXPECT_EQ(run<AppModel::ResumeOnAnotherAccountResult>([this] {
-                  return model->resumeOnAnotherAccount(box.id, "c", std::nullopt, "C", "work");
+    EXPECT_EQ(run<AccountResume::ResumeOnAnotherAccountResult>([this] {
+                  return model->accountResume().resumeOnAnotherAccount(box.id, "c", std::nullopt,
+                                                                       "C", "work");
               }),
-              AppModel::ResumeOnAnotherAccountResult::failed);
-    EXPECT_EQ(model->resumeOnAnotherAccountError(box.id, "c", std::nullopt),
+              AccountResume::ResumeOnAnotherAccountResult::failed);
+    EXPECT_EQ(model->accountResume().resumeOnAnotherAccountError(box.id, "c", std::nullopt),
               "Switching accounts only works for Claude Code sessions. OpenAI Codex doesn't "
               "support it — quit and restart this session on another account instead.");
     EXPECT_EQ(scripted.connects, 0);
 
     model->sessionTitles().claudeSessionIdsByTmux.set({{LiveTitleKey{box.id, "w", {}}, "id"}});
-    EXPECT_EQ(run<AppModel::ResumeOnAnotherAccountResult>([this] {
-                  return model->resumeOnAnotherAccount(box.id, "w", std::nullopt, "W", " next ");
+    EXPECT_EQ(run<AccountResume::ResumeOnAnotherAccountResult>([this] {
+                  return model->accountResume().resumeOnAnotherAccount(box.id, "w", std::nullopt,
+                                                                       "W", " next ");
               }),
-              AppModel::ResumeOnAnotherAccountResult::resumed);
+              AccountResume::ResumeOnAnotherAccountResult::resumed);
     EXPECT_EQ(scripted.sent("'kcr next " + q + "id" + q + "' Enter"), 1);
-    EXPECT_EQ(model->resumeOnAnotherAccountError(box.id, "w", std::nullopt), std::nullopt);
+    EXPECT_EQ(model->accountResume().resumeOnAnotherAccountError(box.id, "w", std::nullopt),
+              std::nullopt);
 }
 
 TEST_F(AppModelResumeTest, MarkDoneChecksTheAgentAndTheList) {

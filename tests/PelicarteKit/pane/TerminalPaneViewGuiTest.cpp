@@ -5,15 +5,14 @@
 
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/DetachedSessions.h"
-#include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/Steering.h"
-#include "PelicarteKit/model/SteeringSuggestions.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
+#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/Steering.h"
+#include "PelicarteKit/model/SteeringSuggestions.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/DroppedFileLoader.h"
@@ -896,9 +895,9 @@ TEST_F(TerminalPaneViewGuiTest, AccountSwitchMenuFollowsTheLookup) {
         return texts;
     };
     EXPECT_EQ(rows(), QStringList({"Look up available accounts"}));
-    model.account().tokenRefreshInFlight.set({paneServer});
+    model.tokenAccounts().tokenRefreshInFlight.set({paneServer});
     EXPECT_EQ(rows(), QStringList({"(Looking up accounts…)"}));
-    model.account().tokenRefreshInFlight.set({});
+    model.tokenAccounts().tokenRefreshInFlight.set({});
     const std::pair<TokenLookupOutcome, QString> outcomes[] = {
         {TokenLookupOutcome::foundNone, "(No Claude accounts found on this server)"},
         {TokenLookupOutcome::unreachable, "(Couldn't reach the server to look up accounts)"},
@@ -928,9 +927,9 @@ TEST_F(TerminalPaneViewGuiTest, AccountSwitchMenuFollowsTheLookup) {
                              "Refresh account list"};
     EXPECT_EQ(rows(), listed);
     // A list already known keeps its rows while a lookup runs.
-    model.account().tokenRefreshInFlight.set({paneServer});
+    model.tokenAccounts().tokenRefreshInFlight.set({paneServer});
     EXPECT_EQ(rows(), listed);
-    model.account().tokenRefreshInFlight.set({});
+    model.tokenAccounts().tokenRefreshInFlight.set({});
 
     QTimer::singleShot(300, &window, [&] {
         EXPECT_TRUE(menu.isVisible());

@@ -1,4 +1,3 @@
-#include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/ModelOverSshd.h"
@@ -210,7 +209,7 @@ TEST_F(SidebarTerminalsIntegration, AccountsAreLookedUpGroupedAndStartedOnTheirS
     menu.actions()[0]->trigger();
     EXPECT_EQ(accountSection(), QStringList{"[Looking up accounts…]"});
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return model->account().tokenRefreshInFlight.get().isEmpty(); }, 30000));
+        [&] { return model->tokenAccounts().tokenRefreshInFlight.get().isEmpty(); }, 30000));
     const QString hostile = "x'$(touch x);@x.io";
     EXPECT_EQ(accountSection(),
               (QStringList{"## Priority -1", "[slow@x.io  rate-limited]", "## Priority 1", "A@x.io",
@@ -243,9 +242,9 @@ TEST_F(SidebarTerminalsIntegration, AccountsAreLookedUpGroupedAndStartedOnTheirS
     stranger.authMethod = ServerAuthMethod::importedKey(QStringLiteral("stranger-key"));
     model->sessionDirectory().servers.set({stranger});
     QTest::qWait(10);
-    AccountMenuRows::startLookup(*model, box.id);
+    AccountMenuRows::startLookup(model->tokenAccounts(), box.id);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return model->account().tokenRefreshInFlight.get().isEmpty(); }, 30000));
+        [&] { return model->tokenAccounts().tokenRefreshInFlight.get().isEmpty(); }, 30000));
     EXPECT_EQ(accountSection(),
               (QStringList{"[The server refused this device's key — re-install it on the server]",
                            "Try again"}));
@@ -256,12 +255,13 @@ TEST_F(SidebarTerminalsIntegration, ReconnectWaitsForConfirmationAndKeepsTheOldS
     QList<SessionNavigationTarget> shown;
     QWidget page;
     SessionAccountMenus menus(
-        *model, box.id, [&](const SessionNavigationTarget& t) { shown.append(t); }, &page);
+        model->tokenAccounts(), model->workspaceList(), box.id,
+        [&](const SessionNavigationTarget& t) { shown.append(t); }, &page);
     TmuxSession old;
     old.name = "old";
-    AccountMenuRows::startLookup(*model, box.id);
+    AccountMenuRows::startLookup(model->tokenAccounts(), box.id);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return model->account().tokenRefreshInFlight.get().isEmpty(); }, 30000));
+        [&] { return model->tokenAccounts().tokenRefreshInFlight.get().isEmpty(); }, 30000));
 
     QMenu context;
     menus.addSubmenus(context, old);

@@ -1,4 +1,3 @@
-#include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/Preferences.h"
@@ -402,9 +401,9 @@ TEST_F(SidebarViewGuiTest, AccountSectionFollowsTheLookupState) {
         model.tokenAccounts().tokenLookupOutcomeByServerId.set({{box.id, value}});
     };
     EXPECT_EQ(section(), QStringList{"Look up available accounts"});
-    model.account().tokenRefreshInFlight.set({box.id});
+    model.tokenAccounts().tokenRefreshInFlight.set({box.id});
     EXPECT_EQ(section(), QStringList{"[Looking up accounts…]"});
-    model.account().tokenRefreshInFlight.set({});
+    model.tokenAccounts().tokenRefreshInFlight.set({});
     const struct {
         TokenLookupOutcome outcome;
         QString line;
@@ -426,7 +425,7 @@ TEST_F(SidebarViewGuiTest, AccountSectionFollowsTheLookupState) {
     const TokenAccount other = sidebarAccount("free@x", std::nullopt);
     model.tokenAccounts().tokenAccountsByServerId.set({{box.id, {slow, other, high}}});
     // A lookup over known accounts keeps them on screen.
-    model.account().tokenRefreshInFlight.set({box.id});
+    model.tokenAccounts().tokenRefreshInFlight.set({box.id});
     EXPECT_EQ(section(), (QStringList{"## Priority -1", "high@x  [max]  as ci", "## Priority 1",
                                       "[slow@x  rate-limited]", "## Other", "free@x", "--",
                                       "Refresh account list"}));

@@ -1,0 +1,86 @@
+// The model's wiring of the resumes: the connections, the agent's readiness, what is known of
+// each session and the background cancellation they ask of other features; and the profile a
+// session is taken to run, which other features read too.
+#include "PelicarteKit/model/AppModel.h"
+
+#include "PelicarteKit/model/AccountResume.h"
+#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StatusSampling.h"
+
+#include "PelicarteCore/status/SessionStatus.h"
+
+namespace pelicarte {
+
+AgentProfile AppModel::agentProfile(const QUuid& serverId, const QString& sessionName,
+                                    const std::optional<QString>& socketName) const {
+    std::optional<QString> currentCommand;
+    for (const TmuxSession& session : sessionDirectory().sessionsByServerId.get().value(serverId))
+        if (session.name == sessionName && session.socketName == socketName) {
+            currentCommand = session.currentCommand;
+            break;
+        }
+    const QString tail = statusSampling().recentScrollbackTails().value(
+        SessionStateKey{serverId, sessionName, socketName});
+    const AgentProfile& identified =
+        AgentProfile::identify(currentCommand, std::nullopt, SessionStatus::stripANSI(tail));
+    return identified.kind == AgentKind::unknown ? AgentProfile::claude() : identified;
+}
+
+void AppModel::considerAutoResumeInPlace(const SessionStateKey& key, AutoResumeTrigger trigger) {
+    accountResume().considerAutoResumeInPlace(key, trigger);
+}
+
+std::unique_ptr<AccountResume> AppModel::makeAccountResume() {
+    AccountResume::FollowUps followUps{
+        .connect = [this](const Server& server) { return connectTo(server); },
+        .waitForAgentReady =
+            [this](std::shared_ptr<SSHConnection> connection, std::optional<QString> socketName,
+                   QString sessionName, double timeout, AgentProfile profile,
+                   AppModelTaskScope scope) {
+                return waitForAgentReady(std::move(connection), std::move(socketName),
+                                         std::move(sessionName), timeout, std::move(profile),
+                                         std::move(scope));
+            },
+        .backgroundCancellation =
+            [this](const CancellationToken& stop) { return backgroundCancellation(stop); },
+    };
+    return std::make_unique<AccountResume>(
+        AccountResume::Sources{
+            .model = this,
+            .directory = m_sessionDirectory.get(),
+            .connectionLoops = m_connectionLoops.get(),
+            .statusSampling = m_statusSampling.get(),
+            .autoResumeExitedAgents = [this] { return preferences().autoResumeExitedAgents.get(); },
+            .log = [this]() -> DiagnosticLog& { return log(); },
+            .commandPollingSleep =
+                [this](quint64 nanoseconds, CancellationToken cancellation) {
+                    return commandPollingSleep(nanoseconds, std::move(cancellation));
+                },
+            .messageOf = &AppModel::rawMessageOf,
+            .agentProfile =
+                [this](const SessionStateKey& key) {
+                    return agentProfile(key.serverId, key.sessionName, key.socketName);
+                },
+            .connectionInfo =
+                [this](const SessionStateKey& key, const QString& displayName) {
+                    return connectionInfo(key.serverId, key.sessionName, key.socketName,
+                                          displayName);
+                },
+            .recoverableConversationId =
+                [this](const SessionStateKey& key) -> std::optional<QString> {
+                const std::optional<OneClickRecoverHint> hint =
+                    oneClickRecoverHint(key.serverId, key.sessionName, key.socketName);
+                return hint ? std::optional(hint->value) : std::nullopt;
+            },
+            .bestKnownProviderSessionRef =
+                [this](const SessionStateKey& key) {
+                    return bestKnownProviderSessionRef(key.serverId, key.sessionName,
+                                                       key.socketName);
+                },
+            .isAttachedToFocusedSession =
+                [this](const SessionStateKey& key) { return isAttachedToFocusedSession(key); }},
+        std::move(followUps));
+}
+
+} // namespace pelicarte
