@@ -36,7 +36,6 @@
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
-#include "PelicarteKit/model/SteeringSuggestions.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/TokenAccounts.h"
@@ -78,7 +77,6 @@ const QString focusStreakKey = QStringLiteral("pelicarte.focusStreak");
 const QString cloudSyncAtKey = QStringLiteral("pelicarte.cloudSyncAt");
 const QString activeWorkspaceKey = QStringLiteral("pelicarte.activeWorkspaceId");
 const QString defaultLauncherKey = QString::fromLatin1(Preferences::defaultLauncherKey);
-const QString steeringConfigsSource = QString::fromLatin1(AppModel::steeringConfigsSaveSource);
 const QString deviceKeyComment = QStringLiteral("Pelicarte@device");
 
 QString errorText(const std::exception& error) {
@@ -143,7 +141,6 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_curation(makeCuration(dependencies)),
       m_detachedSessions(std::make_unique<DetachedSessions>(this)),
       m_steeringTriggers(std::make_unique<SteeringTriggers>(this)),
-      m_steeringSuggestions(std::make_unique<SteeringSuggestions>(this)),
       m_connectionLoops(std::make_unique<ConnectionLoops>(this)),
       m_sessionTitles(std::make_unique<SessionTitles>(this)),
       m_sessionWindows(std::make_unique<SessionWindows>(this)),
@@ -158,7 +155,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
           .identityService = [this] { return m_dependencies.identityService(); }})),
       m_storageNotices(std::make_unique<StorageNotices>(StorageNotices::Sources{
           .model = this, .storageIsEphemeral = dependencies.storageIsEphemeral})),
-      m_steering(std::make_unique<Steering>(this)),
+      m_steering(makeSteering(dependencies)),
       m_preferences(std::make_unique<Preferences>(Preferences::Sources{
           .model = this,
           .standardDefaults = [this]() -> DefaultsStore& {
@@ -248,7 +245,6 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
         if (const auto id = uuidFrom(text))
             hidden.insert(*id);
     sessionDirectory().hiddenServerIds.setQuietly(hidden);
-    steering().hasSteeringAPIKey.setQuietly(signedInWithUsableKey());
 
     installPreferenceObservers();
     readPreferences();
@@ -259,15 +255,6 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
 
 AppModel::~AppModel() {
     tearDownBackgroundWork();
-}
-
-bool AppModel::signedInWithUsableKey() const {
-    const GatewaySession& session = *m_dependencies.gatewaySession;
-    return !session.apiKey.get().value_or(QString()).isEmpty() && !session.sessionExpired.get();
-}
-
-void AppModel::refreshSteeringCredentialFlag() {
-    steering().hasSteeringAPIKey.set(signedInWithUsableKey());
 }
 
 std::shared_ptr<SSHConnectionFactoryProviding> AppModel::backgroundConnectionFactory() const {
@@ -445,20 +432,6 @@ void AppModel::dismissMissingLauncherHint(const QUuid& serverId, const QString& 
         detachedSessions().missingLauncherHint.set(std::nullopt);
 }
 
-void AppModel::persistSteeringConfigs() {
-    if (const auto& store = m_dependencies.steeringConfigStore) {
-        try {
-            store->saveAll(steering().steeringConfigs.get().values());
-        } catch (const std::exception& error) {
-            storageNotices().reportSaveFailure(steeringConfigsSource,
-                                               QStringLiteral("Couldn't save steering settings: ") +
-                                                   errorText(error));
-            return;
-        }
-    }
-    storageNotices().noteSaveSucceeded(steeringConfigsSource);
-}
-
 // ---- Bootstrap ----
 
 QCoro::Task<void> AppModel::bootstrap() {
@@ -470,7 +443,7 @@ QCoro::Task<void> AppModel::bootstrap() {
     loadCannedPrompts();
     loadSteeringPrompts();
     loadSteeringConfigs();
-    steering().hasSteeringAPIKey.set(signedInWithUsableKey());
+    steering().refreshSteeringCredentialFlag();
     TaskHandle::start([model = QPointer<AppModel>(this)](CancellationToken) -> QCoro::Task<void> {
         if (model)
             co_await model->autoSyncFromCloudOnLaunch();
@@ -623,7 +596,7 @@ void AppModel::loadSteeringConfigs() {
     }
     steering().steeringConfigs.set(configs);
     if (changed)
-        persistSteeringConfigs();
+        steering().persistSteeringConfigs();
 }
 
 void AppModel::ensureDeviceKey() {
