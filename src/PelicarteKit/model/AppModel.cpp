@@ -10,6 +10,7 @@
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/CuratedLists.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/DetachedAssists.h"
@@ -95,32 +96,14 @@ template <typename T> QList<T> newestFirst(QList<T> list, QDateTime T::*date) {
     return list;
 }
 
-// The store's list; nothing without a store or when it cannot be read.
-template <typename T>
-std::optional<QList<T>> loadedList(const std::shared_ptr<ListStoring<T>>& store) {
-    if (!store)
-        return std::nullopt;
-    try {
-        return store->loadAll();
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
+using curatedlists::loadedList;
+using curatedlists::saveSeed;
 
 // Loads an optional list: untouched without a store, empty when the load throws.
 template <typename T, typename Assign>
 void loadOptional(const std::shared_ptr<ListStoring<T>>& store, Assign assign) {
     if (store)
         assign(loadedList(store).value_or(QList<T>()));
-}
-
-// Writes a seeded list; a failure leaves the seed in memory only.
-template <typename T>
-void saveSeed(const std::shared_ptr<ListStoring<T>>& store, const QList<T>& seeded) {
-    try {
-        store->saveAll(seeded);
-    } catch (const std::exception&) {
-    }
 }
 
 // The stand-in for a live-debug session a build does not configure.
@@ -441,8 +424,8 @@ QCoro::Task<void> AppModel::bootstrap() {
     restoreActiveWorkspace();
     loadOptionalLists();
     loadCannedPrompts();
-    loadSteeringPrompts();
-    loadSteeringConfigs();
+    steering().loadSteeringPrompts();
+    steering().loadSteeringConfigs();
     steering().refreshSteeringCredentialFlag();
     TaskHandle::start([model = QPointer<AppModel>(this)](CancellationToken) -> QCoro::Task<void> {
         if (model)
@@ -554,49 +537,6 @@ void AppModel::loadCannedPrompts() {
     }
     curation().cannedPrompts.set(CannedPromptSeed::starter());
     saveSeed(store, curation().cannedPrompts.get());
-}
-
-void AppModel::loadSteeringPrompts() {
-    const auto& store = m_dependencies.steeringPromptStore;
-    const QList<SteeringPrompt> seeded{SteeringPrompt::seedBuiltIn()};
-    const std::optional<QList<SteeringPrompt>> loaded = loadedList(store);
-    if (loaded && !loaded->isEmpty()) {
-        steering().steeringPrompts.set(*loaded);
-        return;
-    }
-    steering().steeringPrompts.set(seeded);
-    // An empty stored list is reseeded at every launch.
-    if (loaded)
-        saveSeed(store, seeded);
-}
-
-void AppModel::loadSteeringConfigs() {
-    const auto& store = m_dependencies.steeringConfigStore;
-    if (!store)
-        return;
-    QHash<QString, PerSessionSteeringConfig> configs;
-    bool changed = false;
-    // Old socket spellings fold into one key; of two configs for one session, a held one that
-    // steers wins over a later one, and a held "off" gives way.
-    for (PerSessionSteeringConfig config :
-         loadedList(store).value_or(QList<PerSessionSteeringConfig>())) {
-        const std::optional<QString> canonical = Workspace::canonicalSocket(config.socketName);
-        if (canonical != config.socketName) {
-            changed = true;
-            config.socketName = canonical;
-        }
-        const QString key = config.storageKey();
-        const auto held = configs.constFind(key);
-        if (held != configs.cend()) {
-            changed = true;
-            if (held->mode != SteeringMode::off)
-                continue;
-        }
-        configs.insert(key, config);
-    }
-    steering().steeringConfigs.set(configs);
-    if (changed)
-        steering().persistSteeringConfigs();
 }
 
 void AppModel::ensureDeviceKey() {

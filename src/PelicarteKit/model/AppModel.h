@@ -1206,8 +1206,6 @@ private:
     void restoreActiveWorkspace();
     void loadOptionalLists();
     void loadCannedPrompts();
-    void loadSteeringPrompts();
-    void loadSteeringConfigs();
     void ensureDeviceKey();
 
     AppModelDependencies m_dependencies;

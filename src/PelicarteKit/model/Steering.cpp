@@ -2,11 +2,13 @@
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/SessionExpiry.h"
+#include "PelicarteKit/model/CuratedLists.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/StorageNotices.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/dispatch/OpenAIChatError.h"
+#include "PelicarteCore/model/Workspace.h"
 
 #include <QPointer>
 
@@ -156,19 +158,53 @@ void Steering::updateSteeringConfig(const PerSessionSteeringConfig& config) {
         forgetSteering(key);
 }
 
+void Steering::loadSteeringPrompts() {
+    const auto& store = m_sources.promptStore;
+    const QList<SteeringPrompt> seeded{SteeringPrompt::seedBuiltIn()};
+    const std::optional<QList<SteeringPrompt>> loaded = curatedlists::loadedList(store);
+    if (loaded && !loaded->isEmpty()) {
+        steeringPrompts.set(*loaded);
+        return;
+    }
+    steeringPrompts.set(seeded);
+    // An empty stored list is reseeded at every launch.
+    if (loaded)
+        curatedlists::saveSeed(store, seeded);
+}
+
+void Steering::loadSteeringConfigs() {
+    const auto& store = m_sources.configStore;
+    if (!store)
+        return;
+    QHash<QString, PerSessionSteeringConfig> configs;
+    bool changed = false;
+    // Old socket spellings fold into one key; of two configs for one session, a held one that
+    // steers wins over a later one, and a held "off" gives way.
+    for (PerSessionSteeringConfig config :
+         curatedlists::loadedList(store).value_or(QList<PerSessionSteeringConfig>())) {
+        const std::optional<QString> canonical = Workspace::canonicalSocket(config.socketName);
+        if (canonical != config.socketName) {
+            changed = true;
+            config.socketName = canonical;
+        }
+        const QString key = config.storageKey();
+        const auto held = configs.constFind(key);
+        if (held != configs.cend()) {
+            changed = true;
+            if (held->mode != SteeringMode::off)
+                continue;
+        }
+        configs.insert(key, config);
+    }
+    steeringConfigs.set(configs);
+    if (changed)
+        persistSteeringConfigs();
+}
+
 void Steering::updateSteeringPrompts(const QList<SteeringPrompt>& prompts) {
     steeringPrompts.set(prompts);
-    if (const auto& store = m_sources.promptStore) {
-        try {
-            store->saveAll(prompts);
-        } catch (const std::exception& error) {
-            m_sources.storageNotices->reportSaveFailure(
-                ss::promptsSource, QStringLiteral("Couldn't save steering prompts: ") +
-                                       QString::fromUtf8(error.what()));
-            return;
-        }
-    }
-    m_sources.storageNotices->noteSaveSucceeded(ss::promptsSource);
+    saveList(m_sources.promptStore, prompts, ss::promptsSource,
+             QStringLiteral("Couldn't save steering prompts: "));
 }
 
 void Steering::handleSteeringPromptDeleted(const QUuid& promptId) {
@@ -183,17 +219,23 @@ void Steering::handleSteeringPromptDeleted(const QUuid& promptId) {
 }
 
 void Steering::persistSteeringConfigs() {
-    if (const auto& store = m_sources.configStore) {
+    saveList(m_sources.configStore, steeringConfigs.get().values(), ss::configsSource,
+             QStringLiteral("Couldn't save steering settings: "));
+}
+
+template <typename T>
+void Steering::saveList(const std::shared_ptr<ListStoring<T>>& store, const QList<T>& list,
+                        const QString& source, const QString& prefix) {
+    if (store) {
         try {
-            store->saveAll(steeringConfigs.get().values());
+            store->saveAll(list);
         } catch (const std::exception& error) {
-            m_sources.storageNotices->reportSaveFailure(
-                ss::configsSource, QStringLiteral("Couldn't save steering settings: ") +
-                                       QString::fromUtf8(error.what()));
+            m_sources.storageNotices->reportSaveFailure(source,
+                                                        prefix + QString::fromUtf8(error.what()));
             return;
         }
     }
-    m_sources.storageNotices->noteSaveSucceeded(ss::configsSource);
+    m_sources.storageNotices->noteSaveSucceeded(source);
 }
 
 void Steering::forgetSteering(const QString& key) {

@@ -103,6 +103,10 @@ public:
     // After the prompt left the library: the sessions that used it lose it, and stop steering.
     void handleSteeringPromptDeleted(const QUuid& promptId);
     void persistSteeringConfigs();
+    // From the stores at launch: an empty or unreadable prompt library gets the built-in prompt;
+    // the settings fold old socket spellings and duplicates, saving when they changed.
+    void loadSteeringPrompts();
+    void loadSteeringConfigs();
 
     // Steering suggestions: the latest, whether one is being made, the last problem.
     std::optional<SteeringSuggestion>
@@ -142,6 +146,11 @@ private:
     void applySteeringReply(const SteeringRun& run, const SteeringSuggestion& suggestion);
     void showSteeringFailure(const QString& key, const std::exception_ptr& failure,
                              const SteeringRun* run = nullptr);
+    // Writes the whole list, reporting a failure under source as prefix and the error's text;
+    // without a store there is nothing to write, which counts as saved.
+    template <typename T>
+    void saveList(const std::shared_ptr<ListStoring<T>>& store, const QList<T>& list,
+                  const QString& source, const QString& prefix);
 
     // Made at the first steering sample, over the steering client.
     std::unique_ptr<SteeringEngine> m_engine;
