@@ -83,6 +83,23 @@ const SteeringPrompt* promptWithId(const QList<SteeringPrompt>& prompts,
     return found == prompts.cend() ? nullptr : &*found;
 }
 
+// The engine's answer to one call, or the failure it ended with.
+struct CallOutcome {
+    std::optional<SteeringSuggestion> suggestion;
+    std::exception_ptr failure;
+};
+
+QCoro::Task<CallOutcome> callEngine(const SteeringEngine& engine, SteeringSample sample,
+                                    SteeringContext context) {
+    CallOutcome outcome;
+    try {
+        outcome.suggestion = co_await engine.runCall(std::move(sample), std::move(context));
+    } catch (...) {
+        outcome.failure = std::current_exception();
+    }
+    co_return outcome;
+}
+
 QString failureDescription(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
@@ -325,13 +342,8 @@ void Steering::regenerateSteeringSuggestion(const QUuid& serverId, const QString
     ss::markInFlight(steeringInFlight, key, true);
     TaskHandle::start([self = QPointer<Steering>(this), key, sample = std::move(sample),
                        context = std::move(context)](CancellationToken) -> QCoro::Task<void> {
-        std::optional<SteeringSuggestion> suggestion;
-        std::exception_ptr failure;
-        try {
-            suggestion = co_await self->steeringEngine().runCall(sample, context);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        const auto [suggestion, failure] =
+            co_await ss::callEngine(self->steeringEngine(), sample, context);
         if (!self)
             co_return;
         ss::markInFlight(self->steeringInFlight, key, false);
@@ -408,13 +420,8 @@ void Steering::runSteering(SteeringRun run) {
     TaskHandle::start([self = QPointer<Steering>(this), run = std::move(run),
                        sample = std::move(sample), context = std::move(context),
                        fingerprint](CancellationToken) -> QCoro::Task<void> {
-        std::optional<SteeringSuggestion> suggestion;
-        std::exception_ptr failure;
-        try {
-            suggestion = co_await self->steeringEngine().runCall(sample, context);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        const auto [suggestion, failure] =
+            co_await ss::callEngine(self->steeringEngine(), sample, context);
         if (!self)
             co_return;
         if (failure)
