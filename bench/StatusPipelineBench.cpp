@@ -7,7 +7,6 @@
 
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
-#include "PelicarteKit/model/SteeringSuggestions.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"
@@ -125,7 +124,7 @@ void ApplySweepSteering(benchmark::State& state) {
     }
     appModel->steering().steeringConfigs.set(configs);
     const auto idle = [&] {
-        return appModel->steeringSuggestions().steeringInFlight.get().isEmpty() &&
+        return appModel->steering().steeringInFlight.get().isEmpty() &&
                appModel->steeringTriggers().waitingSummaryInFlight.get().isEmpty();
     };
     quint64 epoch = 0;

@@ -43,9 +43,10 @@ void BM_KeystrokeSaveWith500Configs(benchmark::State& state) {
     for (const PerSessionSteeringConfig& config : storedConfigs(500))
         configs.insert(config.storageKey(), config);
     model->steering().steeringConfigs.set(configs);
-    model->updateSteeringPrompts({SteeringPrompt::seedBuiltIn()});
+    model->steering().updateSteeringPrompts({SteeringPrompt::seedBuiltIn()});
     const PerSessionSteeringConfig first = configs.cbegin().value();
-    SteerPopover popover(*model, {first.serverId, first.sessionName, first.socketName});
+    SteerPopover popover(model->steering(), *model->gatewaySession(),
+                         {first.serverId, first.sessionName, first.socketName});
     QPlainTextEdit& extras = popover.extrasEditor();
     for (auto _ : state) {
         extras.insertPlainText(QStringLiteral("a"));

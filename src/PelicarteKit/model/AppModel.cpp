@@ -10,6 +10,7 @@
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/CuratedLists.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/DetachedAssists.h"
@@ -37,7 +38,6 @@
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
-#include "PelicarteKit/model/SteeringSuggestions.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/TokenAccounts.h"
@@ -79,7 +79,6 @@ const QString focusStreakKey = QStringLiteral("pelicarte.focusStreak");
 const QString cloudSyncAtKey = QStringLiteral("pelicarte.cloudSyncAt");
 const QString activeWorkspaceKey = QStringLiteral("pelicarte.activeWorkspaceId");
 const QString defaultLauncherKey = QString::fromLatin1(Preferences::defaultLauncherKey);
-const QString steeringConfigsSource = QString::fromLatin1(AppModel::steeringConfigsSaveSource);
 const QString deviceKeyComment = QStringLiteral("Pelicarte@device");
 
 QString errorText(const std::exception& error) {
@@ -98,32 +97,14 @@ template <typename T> QList<T> newestFirst(QList<T> list, QDateTime T::*date) {
     return list;
 }
 
-// The store's list; nothing without a store or when it cannot be read.
-template <typename T>
-std::optional<QList<T>> loadedList(const std::shared_ptr<ListStoring<T>>& store) {
-    if (!store)
-        return std::nullopt;
-    try {
-        return store->loadAll();
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
+using curatedlists::loadedList;
+using curatedlists::saveSeed;
 
 // Loads an optional list: untouched without a store, empty when the load throws.
 template <typename T, typename Assign>
 void loadOptional(const std::shared_ptr<ListStoring<T>>& store, Assign assign) {
     if (store)
         assign(loadedList(store).value_or(QList<T>()));
-}
-
-// Writes a seeded list; a failure leaves the seed in memory only.
-template <typename T>
-void saveSeed(const std::shared_ptr<ListStoring<T>>& store, const QList<T>& seeded) {
-    try {
-        store->saveAll(seeded);
-    } catch (const std::exception&) {
-    }
 }
 
 // The stand-in for a live-debug session a build does not configure.
@@ -144,7 +125,6 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_curation(makeCuration(dependencies)),
       m_detachedSessions(std::make_unique<DetachedSessions>(this)),
       m_steeringTriggers(std::make_unique<SteeringTriggers>(this)),
-      m_steeringSuggestions(std::make_unique<SteeringSuggestions>(this)),
       m_connectionLoops(std::make_unique<ConnectionLoops>(this)),
       m_sessionTitles(std::make_unique<SessionTitles>(this)),
       m_sessionWindows(std::make_unique<SessionWindows>(this)),
@@ -159,7 +139,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
           .identityService = [this] { return m_dependencies.identityService(); }})),
       m_storageNotices(std::make_unique<StorageNotices>(StorageNotices::Sources{
           .model = this, .storageIsEphemeral = dependencies.storageIsEphemeral})),
-      m_steering(std::make_unique<Steering>(this)),
+      m_steering(makeSteering(dependencies)),
       m_preferences(std::make_unique<Preferences>(Preferences::Sources{
           .model = this,
           .standardDefaults = [this]() -> DefaultsStore& {
@@ -249,7 +229,6 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
         if (const auto id = uuidFrom(text))
             hidden.insert(*id);
     sessionDirectory().hiddenServerIds.setQuietly(hidden);
-    steering().hasSteeringAPIKey.setQuietly(signedInWithUsableKey());
 
     installPreferenceObservers();
     readPreferences();
@@ -260,15 +239,6 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
 
 AppModel::~AppModel() {
     tearDownBackgroundWork();
-}
-
-bool AppModel::signedInWithUsableKey() const {
-    const GatewaySession& session = *m_dependencies.gatewaySession;
-    return !session.apiKey.get().value_or(QString()).isEmpty() && !session.sessionExpired.get();
-}
-
-void AppModel::refreshSteeringCredentialFlag() {
-    steering().hasSteeringAPIKey.set(signedInWithUsableKey());
 }
 
 std::shared_ptr<SSHConnectionFactoryProviding> AppModel::backgroundConnectionFactory() const {
@@ -446,20 +416,6 @@ void AppModel::dismissMissingLauncherHint(const QUuid& serverId, const QString& 
         detachedSessions().missingLauncherHint.set(std::nullopt);
 }
 
-void AppModel::persistSteeringConfigs() {
-    if (const auto& store = m_dependencies.steeringConfigStore) {
-        try {
-            store->saveAll(steering().steeringConfigs.get().values());
-        } catch (const std::exception& error) {
-            storageNotices().reportSaveFailure(steeringConfigsSource,
-                                               QStringLiteral("Couldn't save steering settings: ") +
-                                                   errorText(error));
-            return;
-        }
-    }
-    storageNotices().noteSaveSucceeded(steeringConfigsSource);
-}
-
 // ---- Bootstrap ----
 
 QCoro::Task<void> AppModel::bootstrap() {
@@ -469,9 +425,9 @@ QCoro::Task<void> AppModel::bootstrap() {
     restoreActiveWorkspace();
     loadOptionalLists();
     loadCannedPrompts();
-    loadSteeringPrompts();
-    loadSteeringConfigs();
-    steering().hasSteeringAPIKey.set(signedInWithUsableKey());
+    steering().loadSteeringPrompts();
+    steering().loadSteeringConfigs();
+    steering().refreshSteeringCredentialFlag();
     TaskHandle::start([model = QPointer<AppModel>(this)](CancellationToken) -> QCoro::Task<void> {
         if (model)
             co_await model->autoSyncFromCloudOnLaunch();
@@ -582,49 +538,6 @@ void AppModel::loadCannedPrompts() {
     }
     curation().cannedPrompts.set(CannedPromptSeed::starter());
     saveSeed(store, curation().cannedPrompts.get());
-}
-
-void AppModel::loadSteeringPrompts() {
-    const auto& store = m_dependencies.steeringPromptStore;
-    const QList<SteeringPrompt> seeded{SteeringPrompt::seedBuiltIn()};
-    const std::optional<QList<SteeringPrompt>> loaded = loadedList(store);
-    if (loaded && !loaded->isEmpty()) {
-        steering().steeringPrompts.set(*loaded);
-        return;
-    }
-    steering().steeringPrompts.set(seeded);
-    // An empty stored list is reseeded at every launch.
-    if (loaded)
-        saveSeed(store, seeded);
-}
-
-void AppModel::loadSteeringConfigs() {
-    const auto& store = m_dependencies.steeringConfigStore;
-    if (!store)
-        return;
-    QHash<QString, PerSessionSteeringConfig> configs;
-    bool changed = false;
-    // Old socket spellings fold into one key; of two configs for one session, a held one that
-    // steers wins over a later one, and a held "off" gives way.
-    for (PerSessionSteeringConfig config :
-         loadedList(store).value_or(QList<PerSessionSteeringConfig>())) {
-        const std::optional<QString> canonical = Workspace::canonicalSocket(config.socketName);
-        if (canonical != config.socketName) {
-            changed = true;
-            config.socketName = canonical;
-        }
-        const QString key = config.storageKey();
-        const auto held = configs.constFind(key);
-        if (held != configs.cend()) {
-            changed = true;
-            if (held->mode != SteeringMode::off)
-                continue;
-        }
-        configs.insert(key, config);
-    }
-    steering().steeringConfigs.set(configs);
-    if (changed)
-        persistSteeringConfigs();
 }
 
 void AppModel::ensureDeviceKey() {

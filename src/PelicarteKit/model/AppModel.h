@@ -30,14 +30,12 @@
 #include "PelicarteCore/diagnostics/ConnectionFailureCategory.h"
 #include "PelicarteCore/model/AgentKind.h"
 #include "PelicarteCore/model/CannedPrompt.h"
-#include "PelicarteCore/model/PerSessionSteeringConfig.h"
 #include "PelicarteCore/model/ProviderSessionRef.h"
 #include "PelicarteCore/model/RecentlyUsedSession.h"
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/model/SessionIdentity.h"
 #include "PelicarteCore/model/SessionWindowKey.h"
 #include "PelicarteCore/model/SteeringPrompt.h"
-#include "PelicarteCore/model/SteeringSuggestion.h"
 #include "PelicarteCore/model/Tag.h"
 #include "PelicarteCore/model/TerminalLauncher.h"
 #include "PelicarteCore/model/TerminalTheme.h"
@@ -92,9 +90,6 @@ class RemoteControlRequests;
 class DetachedAssists;
 class DetachedConversations;
 struct DetachedSessions;
-class SteeringEngine;
-struct SteeringRun;
-struct SteeringSuggestions;
 struct SteeringTriggers;
 struct WaitingDecisionSummary;
 struct DispatchCandidate;
@@ -122,7 +117,7 @@ struct SessionWindows;
 class AccountResume;
 struct SlowerHalfReads;
 class StatusSampling;
-struct Steering;
+class Steering;
 class StorageNotices;
 class TokenAccounts;
 struct ViewingIntents;
@@ -142,9 +137,6 @@ class AppModel : public QObject, public SessionNotificationTarget {
     Q_OBJECT
 
 public:
-    static constexpr const char* defaultSteeringModelName = "pelicarte_steering";
-    // The AI-gateway use case of every steering context the model builds.
-    static constexpr const char* steeringEscalationUseCase = "heavy";
     static constexpr int restoredSessionTitlesCap = 2000;
 
     explicit AppModel(AppModelDependencies dependencies, QObject* parent = nullptr);
@@ -167,8 +159,6 @@ public:
     DetachedAssists& detachedAssists() { return *m_detachedAssists; }
     SteeringTriggers& steeringTriggers() { return *m_steeringTriggers; }
     const SteeringTriggers& steeringTriggers() const { return *m_steeringTriggers; }
-    SteeringSuggestions& steeringSuggestions() { return *m_steeringSuggestions; }
-    const SteeringSuggestions& steeringSuggestions() const { return *m_steeringSuggestions; }
     const DetachedAssists& detachedAssists() const { return *m_detachedAssists; }
     ConnectionLoops& connectionLoops() { return *m_connectionLoops; }
     const ConnectionLoops& connectionLoops() const { return *m_connectionLoops; }
@@ -217,10 +207,6 @@ public:
     std::optional<QString> scrollbackText(const QUuid& serverId, const QString& sessionName,
                                           const std::optional<QString>& socketName) const;
 
-    // Publishes whether steering can use the account now: a gateway key, not expired. Views call
-    // it after a sign-out or a completed sign-in rather than waiting for the queued observers.
-    void refreshSteeringCredentialFlag();
-
     // The services the model holds for the whole run.
     OpenAIChatClienting& steeringChatClient() const { return *m_dependencies.steeringChatClient; }
     GatewayClients& gatewayClients() { return *m_gatewayClients; }
@@ -231,8 +217,6 @@ public:
     // exists. Never throws; a second call repeats every step.
     QCoro::Task<void> bootstrap();
 
-    // The save-error source of the steering settings store.
-    static constexpr const char* steeringConfigsSaveSource = "steeringConfigs";
     const QDateTime& runStartedAt() const { return m_runStartedAt; }
     const QHash<QString, SessionViewMode>& persistedSessionViewModes() const {
         return m_persistedSessionViewModes;
@@ -978,30 +962,13 @@ public:
     virtual void evictWaitingDecisionState(const SessionStateKey& key);
     virtual void considerSteering(const SessionStateKey& key, std::optional<AwaitingState> state,
                                   const QString& scrollbackTail);
-    // The signed-in key, none while signed out or while the sign-in is marked expired.
-    std::optional<QString> loadOpenAIAPIKey() const;
-    // The summarizer's prompts and its reading of a reply, and the steering engine's run of one
-    // sample.
+    // The summarizer's prompts and its reading of a reply.
     virtual QString waitingSummarySystemPrompt(bool idle) const;
     virtual QString waitingSummaryUserContent(const QString& scrollbackTail, bool idle,
                                               const QString& context) const;
     virtual std::optional<WaitingDecisionSummary> decodeWaitingSummary(const QString& reply) const;
-    virtual void runSteering(SteeringRun run);
     // The client of all summary requests, made on first use.
     virtual std::shared_ptr<OpenAIChatClienting> waitingSummaryChat();
-
-    // Steering settings and the context note, by session (the default config when none is
-    // stored), and the prompt library.
-    PerSessionSteeringConfig steeringConfig(const QUuid& serverId, const QString& sessionName,
-                                            const std::optional<QString>& socketName) const;
-    QString sessionContext(const QUuid& serverId, const QString& sessionName,
-                           const std::optional<QString>& socketName) const;
-    void setSessionContext(const QUuid& serverId, const QString& sessionName,
-                           const std::optional<QString>& socketName, const QString& context);
-    void updateSteeringConfig(const PerSessionSteeringConfig& config);
-    void updateSteeringPrompts(const QList<SteeringPrompt>& prompts);
-    // After the prompt left the library: the sessions that used it lose it, and stop steering.
-    void handleSteeringPromptDeleted(const QUuid& promptId);
 
     // Waiting summaries as the views read them.
     std::optional<WaitingDecisionSummary>
@@ -1014,30 +981,6 @@ public:
                                           const std::optional<QString>& socketName,
                                           AwaitingState state);
 
-    // Steering suggestions: the latest, whether one is being made, the last problem.
-    std::optional<SteeringSuggestion>
-    latestSteeringSuggestion(const QUuid& serverId, const QString& sessionName,
-                             const std::optional<QString>& socketName) const;
-    bool isSteeringInFlight(const QUuid& serverId, const QString& sessionName,
-                            const std::optional<QString>& socketName) const;
-    std::optional<QString> steeringError(const QUuid& serverId, const QString& sessionName,
-                                         const std::optional<QString>& socketName) const;
-    void dismissSteeringSuggestion(const QUuid& serverId, const QString& sessionName,
-                                   const std::optional<QString>& socketName);
-    // Shows again a suggestion whose automatic delivery failed.
-    void restageSteeringSuggestion(const SteeringSuggestion& suggestion, const QUuid& serverId,
-                                   const QString& sessionName,
-                                   const std::optional<QString>& socketName);
-    // Asks for a suggestion now, outside the engine's timing; it is only ever shown.
-    void regenerateSteeringSuggestion(const QUuid& serverId, const QString& sessionName,
-                                      const std::optional<QString>& socketName,
-                                      AwaitingState state);
-    // Takes the session's queued automatic request, and its suggestion off the banner.
-    std::optional<SteeringSuggestion> consumeAutoSubmit(const QUuid& serverId,
-                                                        const QString& sessionName,
-                                                        const std::optional<QString>& socketName);
-    // The engine of both roads, made once over the steering client (6 s settling, 20 s apart).
-    SteeringEngine& steeringEngine();
     // The follow-ups' way to the automatic resume; tests record it here.
     virtual void considerAutoResumeInPlace(const SessionStateKey& key, AutoResumeTrigger trigger);
     virtual void emitDoSomethingForMeUpdate(DoSomethingForMeWatcher::Event event,
@@ -1098,7 +1041,6 @@ private:
     const std::unique_ptr<Curation> m_curation;
     const std::unique_ptr<DetachedSessions> m_detachedSessions;
     const std::unique_ptr<SteeringTriggers> m_steeringTriggers;
-    const std::unique_ptr<SteeringSuggestions> m_steeringSuggestions;
     const std::unique_ptr<ConnectionLoops> m_connectionLoops;
     const std::unique_ptr<SessionTitles> m_sessionTitles;
     const std::unique_ptr<SessionWindows> m_sessionWindows;
@@ -1140,25 +1082,18 @@ private:
     std::unique_ptr<AccountResume> makeAccountResume();
     bool signedInWithUsableKey() const;
     std::unique_ptr<DoSomethingForMe> makeDoSomethingForMe();
+    // Built before the dependencies are kept: it takes its stores from those given.
+    std::unique_ptr<Steering> makeSteering(const AppModelDependencies& dependencies);
     void postReplyFailure(const SessionStateKey& key, bool unconfirmed);
     // The Boolean preferences of the standard defaults read first, in their reading order.
     std::array<std::pair<Published<bool>*, const char*>, 10> standardSwitches();
     void installPreferenceObservers();
     void readPreferences();
-    void persistSteeringConfigs();
-    // Steering of the session switched off: its suggestion, error and the engine's memory go.
-    void forgetSteering(const QString& key);
-    bool steeringStillApplies(const SteeringRun& run) const;
-    void applySteeringReply(const SteeringRun& run, const SteeringSuggestion& suggestion);
-    void showSteeringFailure(const QString& key, const std::exception_ptr& failure,
-                             const SteeringRun* run = nullptr);
 
     void loadServers();
     void restoreActiveWorkspace();
     void loadOptionalLists();
     void loadCannedPrompts();
-    void loadSteeringPrompts();
-    void loadSteeringConfigs();
     void ensureDeviceKey();
 
     AppModelDependencies m_dependencies;

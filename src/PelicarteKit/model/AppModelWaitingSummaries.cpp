@@ -1,10 +1,10 @@
-// The waiting-decision summary of each session that waits on the user, and the steering trigger.
+// The waiting-decision summary of each session that waits on the user.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/model/GatewayClients.h"
 #include "PelicarteKit/model/Steering.h"
-#include "PelicarteKit/model/SteeringRun.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
 
 #include "PelicarteCore/dispatch/OpenAIChatClienting.h"
@@ -19,30 +19,12 @@ namespace waiting_summaries {
 // A changed screen gets a new summary at most this often once one is stored.
 constexpr qint64 summaryCooldownMs = 30'000;
 constexpr double summaryTimeoutSeconds = 25;
-const QString missingPromptError =
-    QStringLiteral("Pick a steering prompt for this session in the Steer popover.");
-const QString signedOutError =
-    QStringLiteral("Sign in to your Norvanta account in Settings > Account to enable steering.");
 
 size_t fingerprint(const QString& scrollbackTail, const QString& context) {
     return qHash(scrollbackTail + QChar(0) + context);
 }
 
-void setError(Published<QHash<QString, QString>>& errors, const QString& key,
-              const QString& message) {
-    if (const auto shown = errors.get().constFind(key);
-        shown == errors.get().cend() || *shown != message)
-        errors.modify([&](QHash<QString, QString>& map) { map.insert(key, message); });
-}
-
 } // namespace waiting_summaries
-
-std::optional<QString> AppModel::loadOpenAIAPIKey() const {
-    const GatewaySession& session = *m_dependencies.gatewaySession;
-    if (session.sessionExpired.get())
-        return std::nullopt;
-    return session.apiKey.get();
-}
 
 void AppModel::ensureWaitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
                                             const std::optional<QString>& socketName,
@@ -123,35 +105,32 @@ void AppModel::evictWaitingDecisionState(const SessionStateKey& key) {
             [&](QSet<QString>& keys) { keys.remove(steeringKey); });
 }
 
-void AppModel::considerSteering(const SessionStateKey& key, std::optional<AwaitingState> state,
-                                const QString& scrollbackTail) {
-    const QString steeringKey =
-        PerSessionSteeringConfig::storageKey(key.serverId, key.socketName, key.sessionName);
-    const auto& configs = steering().steeringConfigs.get();
-    const auto found = configs.constFind(steeringKey);
-    if (found == configs.cend() || found->mode == SteeringMode::off)
-        return;
-    PerSessionSteeringConfig config = *found;
-    config.mode = PerSessionSteeringConfig::effectiveMode(config.mode, key.sessionName);
-    const QList<SteeringPrompt>& prompts = steering().steeringPrompts.get();
-    const auto prompt =
-        std::find_if(prompts.cbegin(), prompts.cend(), [&](const SteeringPrompt& p) {
-            return config.promptId && p.id == *config.promptId;
-        });
-    Published<QHash<QString, QString>>& errors = steeringTriggers().steeringErrors;
-    if (prompt == prompts.cend()) {
-        waiting_summaries::setError(errors, steeringKey, waiting_summaries::missingPromptError);
-        return;
-    }
-    const std::optional<QString> apiKey = loadOpenAIAPIKey();
-    if (!apiKey) {
-        waiting_summaries::setError(errors, steeringKey, waiting_summaries::signedOutError);
-        return;
-    }
-    runSteering({steeringKey, key, state, scrollbackTail, m_dependencies.clock(), config, *prompt,
-                 *apiKey, steering().steeringModelName.get(),
-                 steering().steeringEscalationEnabled.get(),
-                 QString::fromLatin1(steeringEscalationUseCase)});
+std::optional<WaitingDecisionSummary>
+AppModel::waitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
+                                 const std::optional<QString>& socketName) const {
+    const auto& summaries = steeringTriggers().waitingDecisionSummaries.get();
+    const auto found = summaries.constFind(
+        PerSessionSteeringConfig::storageKey(serverId, socketName, sessionName));
+    return found == summaries.cend() ? std::nullopt : std::optional(*found);
+}
+
+bool AppModel::isWaitingDecisionSummaryInFlight(const QUuid& serverId, const QString& sessionName,
+                                                const std::optional<QString>& socketName) const {
+    return steeringTriggers().waitingSummaryInFlight.get().contains(
+        PerSessionSteeringConfig::storageKey(serverId, socketName, sessionName));
+}
+
+void AppModel::regenerateWaitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
+                                                const std::optional<QString>& socketName,
+                                                AwaitingState state) {
+    const QString key = PerSessionSteeringConfig::storageKey(serverId, socketName, sessionName);
+    steeringTriggers().waitingSummaryFingerprints.remove(key);
+    steeringTriggers().waitingSummaryLastAttemptAt.remove(key);
+    ensureWaitingDecisionSummary(serverId, sessionName, socketName, state);
+}
+
+std::shared_ptr<OpenAIChatClienting> AppModel::waitingSummaryChat() {
+    return gatewayClients().client(GatewayFeature::waitingSummary);
 }
 
 QString AppModel::waitingSummarySystemPrompt(bool idle) const {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +35,27 @@ std::function<void()> writerOf(const std::shared_ptr<ListStoring<T>>& store, con
     if (!store)
         return {};
     return [store, list] { store->saveAll(list); };
+}
+
+// The store's list; nothing without a store or when it cannot be read.
+template <typename T>
+std::optional<QList<T>> loadedList(const std::shared_ptr<ListStoring<T>>& store) {
+    if (!store)
+        return std::nullopt;
+    try {
+        return store->loadAll();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Writes a seeded list; a failure leaves the seed in memory only.
+template <typename T>
+void saveSeed(const std::shared_ptr<ListStoring<T>>& store, const QList<T>& seeded) {
+    try {
+        store->saveAll(seeded);
+    } catch (const std::exception&) {
+    }
 }
 
 } // namespace pelicarte::curatedlists

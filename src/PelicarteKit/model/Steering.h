@@ -1,30 +1,159 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/ModelFeature.h"
+#include "PelicarteKit/model/SessionStateKey.h"
+#include "PelicarteKit/model/SteeringRun.h"
 
+#include "PelicarteCore/dispatch/OpenAIChatClienting.h"
+#include "PelicarteCore/dispatch/SteeringEngine.h"
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
 #include "PelicarteCore/model/SteeringPrompt.h"
 #include "PelicarteCore/model/SteeringSuggestion.h"
+#include "PelicarteCore/persistence/SteeringConfigStore.h"
+#include "PelicarteCore/persistence/SteeringPromptStore.h"
+#include "PelicarteCore/status/AwaitingState.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QObject>
+#include <QSet>
 #include <QString>
+#include <QUuid>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace pelicarte {
 
-// Steering: the model, its prompts, per-session settings and the suggestions staged to send.
-struct Steering : ModelFeature {
-    explicit Steering(QObject* owner);
+class GatewaySession;
+class StatusSampling;
+class StorageNotices;
 
-    // Starts as AppModel::defaultSteeringModelName.
-    Published<QString> steeringModelName;
-    Published<QList<SteeringPrompt>> steeringPrompts{model, {}};
-    Published<QHash<QString, PerSessionSteeringConfig>> steeringConfigs{model, {}};
-    Published<bool> hasSteeringAPIKey{model, false};
-    Published<bool> steeringEscalationEnabled{model, true};
+// Steering: the model, its prompts, per-session settings and the context note, and the
+// suggestions of both roads — asked for on demand, and made by the engine at the agent's
+// stopping points, some of them staged to be sent by their terminal pane.
+class Steering : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr const char* defaultSteeringModelName = "pelicarte_steering";
+    // The AI-gateway use case of every steering context built here.
+    static constexpr const char* steeringEscalationUseCase = "heavy";
+    // The save-error source of the steering settings store.
+    static constexpr const char* steeringConfigsSaveSource = "steeringConfigs";
+
+    // The published values are the model's children, so that the model relays their
+    // announcements. The chat client and the clock are asked for on each use.
+    struct Sources {
+        QObject* model = nullptr;
+        std::shared_ptr<SteeringPromptStoring> promptStore;
+        std::shared_ptr<SteeringConfigStoring> configStore;
+        // Its key and expiry are read; a 401 marks it expired.
+        std::shared_ptr<GatewaySession> session;
+        // The screens suggestions on demand are made from.
+        const StatusSampling* statusSampling = nullptr;
+        StorageNotices* storageNotices = nullptr;
+        std::function<std::shared_ptr<OpenAIChatClienting>()> chatClient;
+        std::function<QDateTime()> clock;
+    };
+
+    explicit Steering(Sources sources);
+
+private:
+    // First, since the published values are built on its model.
+    const Sources m_sources;
+
+public:
+    Published<QString> steeringModelName{m_sources.model,
+                                         QString::fromLatin1(defaultSteeringModelName)};
+    Published<QList<SteeringPrompt>> steeringPrompts{m_sources.model, {}};
+    Published<QHash<QString, PerSessionSteeringConfig>> steeringConfigs{m_sources.model, {}};
+    Published<bool> hasSteeringAPIKey{m_sources.model, signedInWithUsableKey()};
+    Published<bool> steeringEscalationEnabled{m_sources.model, true};
     // Steering suggestions staged to be sent by their terminal pane, by steering key.
-    Published<QHash<QString, SteeringSuggestion>> autoSubmitRequests{model, {}};
+    Published<QHash<QString, SteeringSuggestion>> autoSubmitRequests{m_sources.model, {}};
+    // Per steering key: the latest suggestion shown, the requests running for one, and the
+    // steering problems shown to the user.
+    Published<QHash<QString, SteeringSuggestion>> steeringSuggestions{m_sources.model, {}};
+    Published<QSet<QString>> steeringInFlight{m_sources.model, {}};
+    Published<QHash<QString, QString>> steeringErrors{m_sources.model, {}};
+
+    // When set, takes each run of the automatic road in place of the engine.
+    std::function<void(SteeringRun)> steeringRunner;
+
+    // The signed-in key, none while signed out or while the sign-in is marked expired.
+    std::optional<QString> loadOpenAIAPIKey() const;
+    // Publishes whether steering can use the account now: a gateway key, not expired. Views call
+    // it after a sign-out or a completed sign-in rather than waiting for the queued observers.
+    void refreshSteeringCredentialFlag();
+
+    // Steering settings and the context note, by session (the default config when none is
+    // stored), and the prompt library.
+    PerSessionSteeringConfig steeringConfig(const QUuid& serverId, const QString& sessionName,
+                                            const std::optional<QString>& socketName) const;
+    QString sessionContext(const QUuid& serverId, const QString& sessionName,
+                           const std::optional<QString>& socketName) const;
+    void setSessionContext(const QUuid& serverId, const QString& sessionName,
+                           const std::optional<QString>& socketName, const QString& context);
+    void updateSteeringConfig(const PerSessionSteeringConfig& config);
+    void updateSteeringPrompts(const QList<SteeringPrompt>& prompts);
+    // After the prompt left the library: the sessions that used it lose it, and stop steering.
+    void handleSteeringPromptDeleted(const QUuid& promptId);
+    void persistSteeringConfigs();
+    // From the stores at launch: an empty or unreadable prompt library gets the built-in prompt;
+    // the settings fold old socket spellings and duplicates, saving when they changed.
+    void loadSteeringPrompts();
+    void loadSteeringConfigs();
+
+    // Steering suggestions: the latest, whether one is being made, the last problem.
+    std::optional<SteeringSuggestion>
+    latestSteeringSuggestion(const QUuid& serverId, const QString& sessionName,
+                             const std::optional<QString>& socketName) const;
+    bool isSteeringInFlight(const QUuid& serverId, const QString& sessionName,
+                            const std::optional<QString>& socketName) const;
+    std::optional<QString> steeringError(const QUuid& serverId, const QString& sessionName,
+                                         const std::optional<QString>& socketName) const;
+    void dismissSteeringSuggestion(const QUuid& serverId, const QString& sessionName,
+                                   const std::optional<QString>& socketName);
+    // Shows again a suggestion whose automatic delivery failed.
+    void restageSteeringSuggestion(const SteeringSuggestion& suggestion, const QUuid& serverId,
+                                   const QString& sessionName,
+                                   const std::optional<QString>& socketName);
+    // Asks for a suggestion now, outside the engine's timing; it is only ever shown.
+    void regenerateSteeringSuggestion(const QUuid& serverId, const QString& sessionName,
+                                      const std::optional<QString>& socketName,
+                                      AwaitingState state);
+    // Takes the session's queued automatic request, and its suggestion off the banner.
+    std::optional<SteeringSuggestion> consumeAutoSubmit(const QUuid& serverId,
+                                                        const QString& sessionName,
+                                                        const std::optional<QString>& socketName);
+
+    // The automatic road: a published sample of a session that steers becomes a run.
+    void considerSteering(const SessionStateKey& key, std::optional<AwaitingState> state,
+                          const QString& scrollbackTail);
+    // The engine of both roads, made once over the steering client (6 s settling, 20 s apart).
+    SteeringEngine& steeringEngine();
+
+private:
+    bool signedInWithUsableKey() const;
+    void runSteering(SteeringRun run);
+    // Steering of the session switched off: its suggestion, error and the engine's memory go.
+    void forgetSteering(const QString& key);
+    bool steeringStillApplies(const SteeringRun& run) const;
+    void applySteeringReply(const SteeringRun& run, const SteeringSuggestion& suggestion);
+    void showSteeringFailure(const QString& key, const std::exception_ptr& failure,
+                             const SteeringRun* run = nullptr);
+    // Writes the whole list, reporting a failure under source as prefix and the error's text;
+    // without a store there is nothing to write, which counts as saved.
+    template <typename T>
+    void saveList(const std::shared_ptr<ListStoring<T>>& store, const QList<T>& list,
+                  const QString& source, const QString& prefix);
+
+    // Made at the first steering sample, over the steering client.
+    std::unique_ptr<SteeringEngine> m_engine;
 };
 
 } // namespace pelicarte

@@ -12,14 +12,12 @@
 
 namespace pelicarte {
 
-// Per steering key: the waiting summaries with the requests running for them, and the steering
-// problems shown to the user.
+// Per steering key: the waiting summaries with the requests running for them.
 struct SteeringTriggers : ModelFeature {
     using ModelFeature::ModelFeature;
 
     Published<QHash<QString, WaitingDecisionSummary>> waitingDecisionSummaries{model, {}};
     Published<QSet<QString>> waitingSummaryInFlight{model, {}};
-    Published<QHash<QString, QString>> steeringErrors{model, {}};
     // The screen and context a stored summary describes, and when a request last began.
     QHash<QString, size_t> waitingSummaryFingerprints;
     QHash<QString, QDateTime> waitingSummaryLastAttemptAt;

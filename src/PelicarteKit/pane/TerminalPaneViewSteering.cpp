@@ -2,8 +2,6 @@
 
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Steering.h"
-#include "PelicarteKit/model/SteeringSuggestions.h"
-#include "PelicarteKit/model/SteeringTriggers.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
@@ -36,9 +34,9 @@ QString TerminalPaneView::steeringKey() const {
 
 void TerminalPaneView::clearSteeringSuggestion() {
     const QString key = steeringKey();
-    m_model.steeringSuggestions().steeringSuggestions.modify(
+    m_model.steering().steeringSuggestions.modify(
         [&](auto& suggestions) { suggestions.remove(key); });
-    m_model.steeringTriggers().steeringErrors.modify([&](auto& errors) { errors.remove(key); });
+    m_model.steering().steeringErrors.modify([&](auto& errors) { errors.remove(key); });
 }
 
 QCoro::Task<void> TerminalPaneView::deliverSteeringSuggestion(SteeringSuggestion suggestion) {
@@ -95,14 +93,14 @@ QCoro::Task<void> TerminalPaneView::deliverAutoSubmit(SteeringSuggestion suggest
     if (!alive)
         co_return;
     if (putBack)
-        model.restageSteeringSuggestion(suggestion, session.serverId, session.sessionName,
-                                        session.socketName);
+        model.steering().restageSteeringSuggestion(suggestion, session.serverId,
+                                                   session.sessionName, session.socketName);
     steeringSendInFlight.set(false);
 }
 
 void TerminalPaneView::takeAutoSubmit() {
-    std::optional<SteeringSuggestion> request =
-        m_model.consumeAutoSubmit(m_session.serverId, m_session.sessionName, m_session.socketName);
+    std::optional<SteeringSuggestion> request = m_model.steering().consumeAutoSubmit(
+        m_session.serverId, m_session.sessionName, m_session.socketName);
     if (!request)
         return;
     TaskHandle::start([pane = QPointer<TerminalPaneView>(this),

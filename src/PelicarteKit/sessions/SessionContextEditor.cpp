@@ -128,7 +128,7 @@ void SessionContextEditor::setText(const QString& text) {
 }
 
 QString SessionContextEditor::storedNote() const {
-    return m_model.sessionContext(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
+    return m_model.steering().sessionContext(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
 }
 
 void SessionContextEditor::showEvent(QShowEvent* event) {
@@ -148,9 +148,10 @@ void SessionContextEditor::hideEvent(QHideEvent* event) {
 
 // "Saved" shows only once the note reached the disk; a failed write shows the model's message.
 void SessionContextEditor::save() {
-    m_model.setSessionContext(m_ref.serverId, m_ref.sessionName, m_ref.socketName, text());
+    m_model.steering().setSessionContext(m_ref.serverId, m_ref.sessionName, m_ref.socketName,
+                                         text());
     if (m_model.storageNotices().saveErrorSource() ==
-        QLatin1String(AppModel::steeringConfigsSaveSource))
+        QLatin1String(Steering::steeringConfigsSaveSource))
         m_saveError = m_model.storageNotices().lastSaveError.get();
     else
         m_justSaved = true;

@@ -7,6 +7,7 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ProfileAvatar.h"
+#include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/settings/AccountStateLook.h"
 #include "PelicarteKit/settings/AccountStateObserver.h"
 #include "PelicarteKit/settings/SettingsCard.h"
@@ -59,7 +60,7 @@ AccountTab::AccountTab(AppModel& model, ProfilePhotoCard::FilePicker pickFile, Q
     setObjectName(QStringLiteral("accountTab"));
     rebuild();
     connect(&AppEventBus::shared(), &AppEventBus::didSignIn, this, [this] {
-        m_model.refreshSteeringCredentialFlag();
+        m_model.steering().refreshSteeringCredentialFlag();
         ++m_statusTick;
         rebuild();
     });
@@ -169,7 +170,7 @@ void AccountTab::showStatus(const QString& message, bool minting) {
 
 void AccountTab::signOut() {
     m_model.gatewaySession()->signOut();
-    m_model.refreshSteeringCredentialFlag();
+    m_model.steering().refreshSteeringCredentialFlag();
     ++m_statusTick;
     rebuild();
 }

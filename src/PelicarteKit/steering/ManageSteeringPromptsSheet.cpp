@@ -1,6 +1,5 @@
 #include "PelicarteKit/steering/ManageSteeringPromptsSheet.h"
 
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/steering/SteeringViewStyle.h"
 
@@ -43,8 +42,8 @@ bool blankOfSpacesAndTabs(const QString& text) {
 
 } // namespace
 
-ManageSteeringPromptsSheet::ManageSteeringPromptsSheet(AppModel& model, QWidget* parent)
-    : QDialog(parent), m_model(model) {
+ManageSteeringPromptsSheet::ManageSteeringPromptsSheet(Steering& steering, QWidget* parent)
+    : QDialog(parent), m_steering(steering) {
     setObjectName(QStringLiteral("manageSteeringPromptsSheet"));
     setWindowTitle(tr("Steering Prompts"));
     setWindowModality(Qt::WindowModal);
@@ -69,7 +68,7 @@ ManageSteeringPromptsSheet::ManageSteeringPromptsSheet(AppModel& model, QWidget*
     body->addWidget(promptDivider(Qt::Vertical, this));
     body->addWidget(buildEditor(), 1);
     column->addLayout(body, 1);
-    m_model.steering().steeringPrompts.subscribe(
+    m_steering.steeringPrompts.subscribe(
         this, [this](const QList<SteeringPrompt>& prompts) { fillList(prompts); });
     showDraft();
 }
@@ -268,7 +267,7 @@ ManageSteeringPromptsSheet::Mode ManageSteeringPromptsSheet::mode() const {
 }
 
 std::optional<SteeringPrompt> ManageSteeringPromptsSheet::promptWithId(const QUuid& id) const {
-    for (const SteeringPrompt& prompt : m_model.steering().steeringPrompts.get())
+    for (const SteeringPrompt& prompt : m_steering.steeringPrompts.get())
         if (prompt.id == id)
             return prompt;
     return std::nullopt;
@@ -281,14 +280,14 @@ void ManageSteeringPromptsSheet::commitDraft() {
     const ManageSteeringPromptDraft draft{m_selection, m_isAdding, m_draftLabel, m_draftBody,
                                           m_draftAllowsAuto};
     const std::optional<ManageSteeringPromptDraft::Result> result =
-        draft.apply(m_model.steering().steeringPrompts.get());
+        draft.apply(m_steering.steeringPrompts.get());
     if (!result)
         return;
     if (m_isAdding) {
         m_isAdding = false;
         m_selection = result->selection;
     }
-    m_model.updateSteeringPrompts(result->prompts);
+    m_steering.updateSteeringPrompts(result->prompts);
     showDraft();
 }
 
@@ -306,7 +305,7 @@ void ManageSteeringPromptsSheet::select(const std::optional<QUuid>& id) {
     commitDraft();
     m_selection = id;
     hydrateFromSelection();
-    fillList(m_model.steering().steeringPrompts.get());
+    fillList(m_steering.steeringPrompts.get());
 }
 
 void ManageSteeringPromptsSheet::add() {
@@ -316,7 +315,7 @@ void ManageSteeringPromptsSheet::add() {
     m_draftLabel = QStringLiteral("New prompt");
     m_draftBody.clear();
     m_draftAllowsAuto = false;
-    fillList(m_model.steering().steeringPrompts.get());
+    fillList(m_steering.steeringPrompts.get());
     showDraft();
     m_label->setFocus(Qt::OtherFocusReason);
 }
@@ -333,12 +332,12 @@ void ManageSteeringPromptsSheet::deleteSelected() {
         return;
     const QUuid id = *m_selection;
     commitDraft();
-    QList<SteeringPrompt> remaining = m_model.steering().steeringPrompts.get();
+    QList<SteeringPrompt> remaining = m_steering.steeringPrompts.get();
     const qsizetype removed = remaining.removeIf(
         [&id](const SteeringPrompt& prompt) { return prompt.id == id && !prompt.isBuiltIn; });
-    m_model.updateSteeringPrompts(remaining);
+    m_steering.updateSteeringPrompts(remaining);
     if (removed > 0)
-        m_model.handleSteeringPromptDeleted(id);
+        m_steering.handleSteeringPromptDeleted(id);
     m_selection = remaining.isEmpty() ? std::nullopt : std::optional(remaining.first().id);
     hydrateFromSelection();
     fillList(remaining);

@@ -17,7 +17,7 @@ class QStackedWidget;
 
 namespace pelicarte {
 
-class AppModel;
+class Steering;
 
 // The library of steering prompts: the list with Add and Delete, and an editor for the selected
 // or a new prompt. Edits are committed whenever the user moves elsewhere or closes, through the
@@ -29,7 +29,7 @@ class ManageSteeringPromptsSheet : public QDialog {
 public:
     enum class Mode { empty, editing, adding };
 
-    explicit ManageSteeringPromptsSheet(AppModel& model, QWidget* parent = nullptr);
+    explicit ManageSteeringPromptsSheet(Steering& steering, QWidget* parent = nullptr);
 
     void commitDraft();
     void hydrateFromSelection();
@@ -66,7 +66,7 @@ private:
     void renderControls();
     std::optional<SteeringPrompt> promptWithId(const QUuid& id) const;
 
-    AppModel& m_model;
+    Steering& m_steering;
     std::optional<QUuid> m_selection;
     QString m_draftLabel;
     QString m_draftBody;

@@ -5,8 +5,6 @@
 #include "PelicarteKit/account/LoginWindowController.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Steering.h"
-#include "PelicarteKit/model/SteeringSuggestions.h"
-#include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/steering/ManageSteeringPromptsSheet.h"
 #include "PelicarteKit/steering/SteeringViewStyle.h"
@@ -46,17 +44,16 @@ QLabel* sectionLabel(const QString& text, QWidget* parent) {
 
 } // namespace
 
-SteerPopover::SteerPopover(AppModel& model, Session session, QWidget* parent, SignIn signIn)
-    : QFrame(parent, Qt::Popup), m_model(model), m_session(std::move(session)),
+SteerPopover::SteerPopover(Steering& steering, GatewaySession& account, Session session,
+                           QWidget* parent, SignIn signIn)
+    : QFrame(parent, Qt::Popup), m_steering(steering), m_session(std::move(session)),
       m_signInAction(std::move(signIn)) {
     setObjectName(QStringLiteral("steerPopover"));
     setAccessibleName(tr("Steer this session"));
     setFrameShape(QFrame::StyledPanel);
     setMinimumWidth(360);
     if (!m_signInAction)
-        m_signInAction = [&model] {
-            LoginWindowController::shared().show(*model.gatewaySession());
-        };
+        m_signInAction = [&account] { LoginWindowController::shared().show(account); };
     auto* const column = popoverColumn(this, 12);
     column->setContentsMargins(16, 16, 16, 16);
     column->addWidget(buildTitle());
@@ -84,8 +81,10 @@ SteerPopover::SteerPopover(AppModel& model, Session session, QWidget* parent, Si
 
 QWidget* SteerPopover::makeForPane(TerminalPaneView& pane, QWidget* anchor) {
     const TerminalPaneView::Session& session = pane.session();
-    auto* const popover = new SteerPopover(
-        pane.model(), {session.serverId, session.sessionName, session.socketName}, anchor);
+    AppModel& model = pane.model();
+    auto* const popover =
+        new SteerPopover(model.steering(), *model.gatewaySession(),
+                         {session.serverId, session.sessionName, session.socketName}, anchor);
     popover->setAttribute(Qt::WA_DeleteOnClose);
     if (anchor)
         popover->showUnder(*anchor);
@@ -225,22 +224,21 @@ QWidget* SteerPopover::buildButtons() {
 // The spinner, sign-in row and error line follow the model; the fields reload when the
 // session's stored settings change to something else than this popover last saved.
 void SteerPopover::followModel() {
-    m_model.steeringSuggestions().steeringInFlight.subscribe(
-        this, [this](const QSet<QString>& keys) { m_spinner->setVisible(keys.contains(steeringKey())); });
-    m_model.steering().hasSteeringAPIKey.subscribe(
+    m_steering.steeringInFlight.subscribe(this, [this](const QSet<QString>& keys) {
+        m_spinner->setVisible(keys.contains(steeringKey()));
+    });
+    m_steering.hasSteeringAPIKey.subscribe(
         this, [this](bool hasKey) { m_signInRow->setVisible(!hasKey); });
-    m_model.steeringTriggers().steeringErrors.subscribe(
-        this, [this](const QHash<QString, QString>& errors) {
-            const auto found = errors.constFind(steeringKey());
-            m_error->setVisible(found != errors.cend());
-            m_error->setText(found == errors.cend() ? QString() : *found);
-        });
-    m_model.steering().steeringPrompts.subscribe(
-        this, [this](const QList<SteeringPrompt>& prompts) {
-            fillPicker(prompts);
-            renderWarning();
-        });
-    m_model.steering().steeringConfigs.subscribe(
+    m_steering.steeringErrors.subscribe(this, [this](const QHash<QString, QString>& errors) {
+        const auto found = errors.constFind(steeringKey());
+        m_error->setVisible(found != errors.cend());
+        m_error->setText(found == errors.cend() ? QString() : *found);
+    });
+    m_steering.steeringPrompts.subscribe(this, [this](const QList<SteeringPrompt>& prompts) {
+        fillPicker(prompts);
+        renderWarning();
+    });
+    m_steering.steeringConfigs.subscribe(
         this, [this](const QHash<QString, PerSessionSteeringConfig>& configs) {
             const auto stored = configs.constFind(steeringKey());
             if (stored == configs.cend() || m_hydrating)
@@ -272,10 +270,10 @@ QString SteerPopover::steeringKey() const {
 }
 
 PerSessionSteeringConfig SteerPopover::storedOrDefault() const {
-    const auto& configs = m_model.steering().steeringConfigs.get();
+    const auto& configs = m_steering.steeringConfigs.get();
     if (const auto stored = configs.constFind(steeringKey()); stored != configs.cend())
         return *stored;
-    const QList<SteeringPrompt>& prompts = m_model.steering().steeringPrompts.get();
+    const QList<SteeringPrompt>& prompts = m_steering.steeringPrompts.get();
     return {m_session.serverId,
             m_session.socketName,
             m_session.sessionName,
@@ -287,7 +285,7 @@ PerSessionSteeringConfig SteerPopover::storedOrDefault() const {
 
 void SteerPopover::hydrateLocalsFromModel() {
     const PerSessionSteeringConfig config = storedOrDefault();
-    const QList<SteeringPrompt>& prompts = m_model.steering().steeringPrompts.get();
+    const QList<SteeringPrompt>& prompts = m_steering.steeringPrompts.get();
     m_localMode = config.mode;
     m_localPromptId = config.promptId;
     if (!m_localPromptId && !prompts.isEmpty())
@@ -308,17 +306,18 @@ void SteerPopover::showLocals() {
 }
 
 void SteerPopover::pushChanges() {
-    const auto& configs = m_model.steering().steeringConfigs.get();
+    const auto& configs = m_steering.steeringConfigs.get();
     const auto stored = configs.constFind(steeringKey());
     const QString context = stored == configs.cend() ? QString() : stored->context;
-    m_model.updateSteeringConfig({m_session.serverId, m_session.socketName, m_session.sessionName,
-                                  m_localMode, m_localPromptId, m_localExtras, context});
+    m_steering.updateSteeringConfig({m_session.serverId, m_session.socketName,
+                                     m_session.sessionName, m_localMode, m_localPromptId,
+                                     m_localExtras, context});
 }
 
 std::optional<SteeringPrompt> SteerPopover::selectedPrompt() const {
     if (!m_localPromptId)
         return std::nullopt;
-    for (const SteeringPrompt& prompt : m_model.steering().steeringPrompts.get())
+    for (const SteeringPrompt& prompt : m_steering.steeringPrompts.get())
         if (prompt.id == *m_localPromptId)
             return prompt;
     return std::nullopt;
@@ -343,7 +342,7 @@ ManageSteeringPromptsSheet* SteerPopover::librarySheet() const { return m_librar
 void SteerPopover::openLibrary() {
     QWidget* const host = m_anchor ? m_anchor->window() : parentWidget();
     hide();
-    m_library = new ManageSteeringPromptsSheet(m_model, host);
+    m_library = new ManageSteeringPromptsSheet(m_steering, host);
     m_library->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_library, &QDialog::finished, this, [this] {
         if (m_anchor)

@@ -19,8 +19,9 @@ class QPushButton;
 
 namespace pelicarte {
 
-class AppModel;
+class GatewaySession;
 class ManageSteeringPromptsSheet;
+class Steering;
 class TerminalPaneView;
 
 // The panel under a pane's steering button that sets up steering for its session: mode, prompt
@@ -36,13 +37,13 @@ public:
         QString sessionName;
         std::optional<QString> socketName;
     };
-    // Opens the sign-in window; absent: the shared one with the model's gateway session.
+    // Opens the sign-in window; absent: the shared one with the account's gateway session.
     using SignIn = std::function<void()>;
 
     static constexpr int idealWidth = 400;
 
-    SteerPopover(AppModel& model, Session session, QWidget* parent = nullptr,
-                 SignIn signIn = {});
+    SteerPopover(Steering& steering, GatewaySession& account, Session session,
+                 QWidget* parent = nullptr, SignIn signIn = {});
 
     // Opens under the anchor for the pane's session; closes and deletes itself when done.
     static QWidget* makeForPane(TerminalPaneView& pane, QWidget* anchor);
@@ -88,7 +89,7 @@ private:
     void openLibrary();
     PerSessionSteeringConfig storedOrDefault() const;
 
-    AppModel& m_model;
+    Steering& m_steering;
     Session m_session;
     SignIn m_signInAction;
     SteeringMode m_localMode = SteeringMode::off;

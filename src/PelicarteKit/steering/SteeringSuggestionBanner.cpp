@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SteeringSuggestions.h"
+#include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/steering/SteeringViewStyle.h"
 
@@ -31,11 +31,13 @@ void setBannerSymbol(QLabel& label, const QString& name, const QColor& colour) {
 
 } // namespace
 
-SteeringSuggestionBanner::SteeringSuggestionBanner(AppModel& model, Session session, Send onSend,
+SteeringSuggestionBanner::SteeringSuggestionBanner(Steering& steering, Session session, Send onSend,
                                                    std::function<QDateTime()> clock,
                                                    QWidget* parent)
-    : QFrame(parent), m_model(model), m_session(std::move(session)), m_onSend(std::move(onSend)),
-      m_clock(clock ? std::move(clock) : std::function<QDateTime()>(&QDateTime::currentDateTimeUtc)) {
+    : QFrame(parent), m_steering(steering), m_session(std::move(session)),
+      m_onSend(std::move(onSend)),
+      m_clock(clock ? std::move(clock)
+                    : std::function<QDateTime()>(&QDateTime::currentDateTimeUtc)) {
     setObjectName(QStringLiteral("steeringSuggestionBanner"));
     setAccessibleName(tr("Steering suggestion"));
     setFocusPolicy(Qt::ClickFocus);
@@ -57,7 +59,7 @@ SteeringSuggestionBanner::SteeringSuggestionBanner(AppModel& model, Session sess
     column->addWidget(m_proposal);
     column->addWidget(buildButtons());
     column->addWidget(buildError());
-    m_model.steeringSuggestions().steeringSuggestions.subscribe(
+    m_steering.steeringSuggestions.subscribe(
         this, [this](const QHash<QString, SteeringSuggestion>& suggestions) {
             const auto found = suggestions.constFind(steeringKey());
             present(found == suggestions.cend() ? std::nullopt : std::optional(*found));
@@ -67,7 +69,7 @@ SteeringSuggestionBanner::SteeringSuggestionBanner(AppModel& model, Session sess
 QWidget* SteeringSuggestionBanner::makeForPane(TerminalPaneView& pane, QWidget* parent) {
     const TerminalPaneView::Session& session = pane.session();
     auto* const banner = new SteeringSuggestionBanner(
-        pane.model(), {session.serverId, session.sessionName, session.socketName},
+        pane.model().steering(), {session.serverId, session.sessionName, session.socketName},
         [pane = QPointer<TerminalPaneView>(&pane)](const SteeringSuggestion& suggestion) {
             if (!pane)
                 return;
@@ -224,8 +226,8 @@ void SteeringSuggestionBanner::render() {
 }
 
 void SteeringSuggestionBanner::dismiss() {
-    m_model.dismissSteeringSuggestion(m_session.serverId, m_session.sessionName,
-                                      m_session.socketName);
+    m_steering.dismissSteeringSuggestion(m_session.serverId, m_session.sessionName,
+                                         m_session.socketName);
 }
 
 void SteeringSuggestionBanner::keyPressEvent(QKeyEvent* event) {

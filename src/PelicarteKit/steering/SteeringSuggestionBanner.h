@@ -15,7 +15,7 @@ class QPushButton;
 
 namespace pelicarte {
 
-class AppModel;
+class Steering;
 class TerminalPaneView;
 
 // The latest steering suggestion of one session, above its terminal: whether it would submit or
@@ -33,7 +33,7 @@ public:
     };
     using Send = std::function<void(const SteeringSuggestion&)>;
 
-    SteeringSuggestionBanner(AppModel& model, Session session, Send onSend,
+    SteeringSuggestionBanner(Steering& steering, Session session, Send onSend,
                              std::function<QDateTime()> clock = {}, QWidget* parent = nullptr);
 
     // The banner of the pane's session, sending through the pane and showing its send state.
@@ -69,7 +69,7 @@ private:
     void render();
     void dismiss();
 
-    AppModel& m_model;
+    Steering& m_steering;
     Session m_session;
     Send m_onSend;
     std::function<QDateTime()> m_clock;

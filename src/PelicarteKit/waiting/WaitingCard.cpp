@@ -8,7 +8,7 @@
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/SteeringSuggestions.h"
+#include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/pane/TerminalPreviewButton.h"
@@ -209,9 +209,10 @@ WaitingCardInputs WaitingCard::inputs() const {
     read.lastActive = lastActiveLabel();
     read.summary =
         m_model.waitingDecisionSummary(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
-    read.suggestion =
-        m_model.latestSteeringSuggestion(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
-    read.steeringError = m_model.steeringError(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
+    read.suggestion = m_model.steering().latestSteeringSuggestion(m_ref.serverId, m_ref.sessionName,
+                                                                  m_ref.socketName);
+    read.steeringError =
+        m_model.steering().steeringError(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
     read.refreshInFlight = refreshInFlight();
     read.rateLimited = isRateLimited();
     read.resumeError = m_model.accountResume().resumeOnAnotherAccountError(
@@ -267,7 +268,8 @@ QString WaitingCard::bodyDetail() const {
 WaitingRecommendation WaitingCard::recommendation() const {
     return WaitingRecommendation::from(
         m_model.waitingDecisionSummary(m_ref.serverId, m_ref.sessionName, m_ref.socketName),
-        m_model.latestSteeringSuggestion(m_ref.serverId, m_ref.sessionName, m_ref.socketName));
+        m_model.steering().latestSteeringSuggestion(m_ref.serverId, m_ref.sessionName,
+                                                    m_ref.socketName));
 }
 
 bool WaitingCard::isDisconnectedFavorite() const {
@@ -301,7 +303,7 @@ std::optional<QString> WaitingCard::lastActiveLabel() const {
 std::optional<QString> WaitingCard::steeringNote() const {
     if (hasVisibleRecommendation())
         return std::nullopt;
-    return m_model.steeringError(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
+    return m_model.steering().steeringError(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
 }
 
 bool WaitingCard::isRateLimited() const {
@@ -311,7 +313,8 @@ bool WaitingCard::isRateLimited() const {
 bool WaitingCard::refreshInFlight() const {
     return m_model.isWaitingDecisionSummaryInFlight(m_ref.serverId, m_ref.sessionName,
                                                     m_ref.socketName) ||
-           m_model.isSteeringInFlight(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
+           m_model.steering().isSteeringInFlight(m_ref.serverId, m_ref.sessionName,
+                                                 m_ref.socketName);
 }
 
 // ---- Lifecycle ----
@@ -384,9 +387,9 @@ void WaitingCard::followModel() {
     };
     follow(m_model.steeringTriggers().waitingDecisionSummaries);
     follow(m_model.steeringTriggers().waitingSummaryInFlight);
-    follow(m_model.steeringTriggers().steeringErrors);
-    follow(m_model.steeringSuggestions().steeringSuggestions);
-    follow(m_model.steeringSuggestions().steeringInFlight);
+    follow(m_model.steering().steeringErrors);
+    follow(m_model.steering().steeringSuggestions);
+    follow(m_model.steering().steeringInFlight);
     follow(m_model.accountResume().resumeOnAnotherAccountErrors);
     follow(m_model.favorites().starredSessions);
     follow(m_model.sessionDirectory().servers);

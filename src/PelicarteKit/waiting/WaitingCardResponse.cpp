@@ -3,6 +3,7 @@
 #include "PelicarteKit/dictation/DictationControlling.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/sessions/SessionContextEditor.h"
 #include "PelicarteKit/waiting/WaitingCardStyle.h"
 #include "PelicarteKit/waiting/WaitingReplyField.h"
@@ -162,8 +163,8 @@ QWidget* WaitingCard::buildTopBlocks(QWidget* parent) {
     connect(m_useRecommendation, &QPushButton::clicked, this,
             [this] { setDraft(recommendation().reply); });
     connect(m_useSuggestion, &QPushButton::clicked, this, [this] {
-        if (const auto latest = m_model.latestSteeringSuggestion(m_ref.serverId, m_ref.sessionName,
-                                                                 m_ref.socketName))
+        if (const auto latest = m_model.steering().latestSteeringSuggestion(
+                m_ref.serverId, m_ref.sessionName, m_ref.socketName))
             setDraft(latest->text);
     });
     connect(m_recommendationRefresh, &QToolButton::clicked, this,
@@ -213,8 +214,8 @@ void WaitingCard::refreshResponse(const WaitingRecommendation& current) {
         m_recommendedText->setText(current.reply);
         showReason(*m_recommendedReason, current.reason);
     }
-    const auto suggestion =
-        m_model.latestSteeringSuggestion(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
+    const auto suggestion = m_model.steering().latestSteeringSuggestion(
+        m_ref.serverId, m_ref.sessionName, m_ref.socketName);
     if (current.block == Block::suggestion && suggestion) {
         m_suggestedText->setText(suggestion->text.isEmpty()
                                      ? tr("Choose option ") +
@@ -234,8 +235,8 @@ void WaitingCard::regenerateSuggestion() {
         m_model.regenerateWaitingDecisionSummary(m_ref.serverId, m_ref.sessionName,
                                                  m_ref.socketName, state);
     else
-        m_model.regenerateSteeringSuggestion(m_ref.serverId, m_ref.sessionName, m_ref.socketName,
-                                             state);
+        m_model.steering().regenerateSteeringSuggestion(m_ref.serverId, m_ref.sessionName,
+                                                        m_ref.socketName, state);
 }
 
 void WaitingCard::send(const QString& text) {

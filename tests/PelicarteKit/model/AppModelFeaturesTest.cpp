@@ -95,7 +95,7 @@ TEST(AppModelFeatures, ValuesStartFromTheModelsConstants) {
     AppModelFixture fixture;
     fixture.dependencies.storageIsEphemeral = true;
     AppModel& model = fixture.make();
-    EXPECT_EQ(model.steering().steeringModelName.get(), AppModel::defaultSteeringModelName);
+    EXPECT_EQ(model.steering().steeringModelName.get(), Steering::defaultSteeringModelName);
     EXPECT_EQ(model.preferences().dictationSilenceTimeoutMinutes.get(),
               Preferences::defaultDictationSilenceTimeoutMinutes);
 }

@@ -4,7 +4,6 @@
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
-#include "PelicarteKit/model/SteeringSuggestions.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"
@@ -47,7 +46,7 @@ protected:
         runTask(model->refreshSessions(box.id));
         runTask(model->sampleSessionStatuses(box.id));
         ASSERT_TRUE(StandInAgent::waitUntil([&] {
-            return model->steeringSuggestions().steeringInFlight.get().isEmpty() &&
+            return model->steering().steeringInFlight.get().isEmpty() &&
                    model->steeringTriggers().waitingSummaryInFlight.get().isEmpty();
         }));
     }
@@ -68,14 +67,14 @@ protected:
 TEST_F(SteeringIntegration, AutoSteerPicksTheMenuOptionOnceTheScreenSettled) {
     agents.start("steer");
     agents.control("steer", "menu");
-    model->updateSteeringPrompts({SteeringPrompt::seedBuiltIn()});
-    model->updateSteeringConfig({box.id,
-                                 std::nullopt,
-                                 "steer",
-                                 SteeringMode::autoSteer,
-                                 SteeringPrompt::seedBuiltIn().id,
-                                 {},
-                                 {}});
+    model->steering().updateSteeringPrompts({SteeringPrompt::seedBuiltIn()});
+    model->steering().updateSteeringConfig({box.id,
+                                            std::nullopt,
+                                            "steer",
+                                            SteeringMode::autoSteer,
+                                            SteeringPrompt::seedBuiltIn().id,
+                                            {},
+                                            {}});
     // The summary of the same stop reads its own members of the one scripted answer.
     const FakeAIGateway::Answer answer{FakeAIGateway::textReply(
         R"({"action": "submit", "text": "", "option": 2, "reason": "No keeps the file as it is",)"
@@ -91,8 +90,10 @@ TEST_F(SteeringIntegration, AutoSteerPicksTheMenuOptionOnceTheScreenSettled) {
     fixture.now = fixture.now.addMSecs(100);
     sweep();
     const QList<QJsonObject> asked = steeringRequests();
-    ASSERT_EQ(asked.size(), 1)
-        << model->steeringError(box.id, "steer", std::nullopt).value_or("no error").toStdString();
+    ASSERT_EQ(asked.size(), 1) << model->steering()
+                                      .steeringError(box.id, "steer", std::nullopt)
+                                      .value_or("no error")
+                                      .toStdString();
     const QString systemPrompt = asked[0].value("system_prompt").toString();
     EXPECT_EQ(systemPrompt, SteeringEngine::buildSystemPrompt(SteeringPrompt::seedBuiltIn().body,
                                                               {}, true, true, true));
@@ -101,16 +102,16 @@ TEST_F(SteeringIntegration, AutoSteerPicksTheMenuOptionOnceTheScreenSettled) {
 
     const QString key = PerSessionSteeringConfig::storageKey(box.id, std::nullopt, "steer");
     ASSERT_TRUE(model->steering().autoSubmitRequests.get().contains(key));
-    EXPECT_EQ(model->latestSteeringSuggestion(box.id, "steer", std::nullopt),
+    EXPECT_EQ(model->steering().latestSteeringSuggestion(box.id, "steer", std::nullopt),
               model->steering().autoSubmitRequests.get().value(key));
 
     fixture.now = fixture.now.addSecs(30);
     sweep();
     EXPECT_EQ(steeringRequests().size(), 1) << "the same screen calls nothing";
 
-    const auto taken = model->consumeAutoSubmit(box.id, "steer", std::nullopt);
+    const auto taken = model->steering().consumeAutoSubmit(box.id, "steer", std::nullopt);
     ASSERT_TRUE(taken && taken->selectionNumber);
-    EXPECT_FALSE(model->latestSteeringSuggestion(box.id, "steer", std::nullopt));
+    EXPECT_FALSE(model->steering().latestSteeringSuggestion(box.id, "steer", std::nullopt));
     EXPECT_EQ(runTask(model->sendSelectionDigit(box.id, "steer", std::nullopt,
                                                 int(*taken->selectionNumber))),
               SelectionDigitSendResult::sent);

@@ -4,7 +4,6 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
-#include "PelicarteKit/model/SteeringSuggestions.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/model/StorageNotices.h"
 
@@ -81,7 +80,7 @@ protected:
     }
     void configure(SteeringMode mode, const SessionStateKey& s,
                    std::optional<QUuid> prompt = SteeringPrompt::seedBuiltIn().id) {
-        model->updateSteeringConfig(
+        model->steering().updateSteeringConfig(
             {s.serverId, s.socketName, s.sessionName, mode, prompt, {}, {}});
     }
     // One sample at the clock's time; waits for the call it starts, if any.
@@ -89,27 +88,25 @@ protected:
         model->show(s, screen);
         const qsizetype before = gateway.requests().size();
         model->considerSteering(s, state, screen);
-        ASSERT_TRUE(StandInAgent::waitUntil([&] {
-            return !model->steeringSuggestions().steeringInFlight.get().contains(keyOf(s));
-        }));
+        ASSERT_TRUE(StandInAgent::waitUntil(
+            [&] { return !model->steering().steeringInFlight.get().contains(keyOf(s)); }));
         EXPECT_LE(gateway.requests().size(), before + 1);
     }
     void after(double seconds) { fixture.now = fixture.now.addMSecs(qint64(seconds * 1000)); }
     void regenerate(const SessionStateKey& s) {
-        model->regenerateSteeringSuggestion(s.serverId, s.sessionName, s.socketName,
-                                            AwaitingState::agentAwaitingDecision);
-        ASSERT_TRUE(StandInAgent::waitUntil([&] {
-            return !model->steeringSuggestions().steeringInFlight.get().contains(keyOf(s));
-        }));
+        model->steering().regenerateSteeringSuggestion(s.serverId, s.sessionName, s.socketName,
+                                                       AwaitingState::agentAwaitingDecision);
+        ASSERT_TRUE(StandInAgent::waitUntil(
+            [&] { return !model->steering().steeringInFlight.get().contains(keyOf(s)); }));
     }
     QJsonObject body(qsizetype index) const {
         return QJsonDocument::fromJson(gateway.requests().at(index).body).object();
     }
     std::optional<QString> error(const SessionStateKey& s) const {
-        return model->steeringError(s.serverId, s.sessionName, s.socketName);
+        return model->steering().steeringError(s.serverId, s.sessionName, s.socketName);
     }
     std::optional<SteeringSuggestion> suggestion(const SessionStateKey& s) const {
-        return model->latestSteeringSuggestion(s.serverId, s.sessionName, s.socketName);
+        return model->steering().latestSteeringSuggestion(s.serverId, s.sessionName, s.socketName);
     }
     const QHash<QString, SteeringSuggestion>& queued() const {
         return model->steering().autoSubmitRequests.get();
@@ -149,11 +146,11 @@ TEST_F(AppModelSteeringTest, AutoSteerAtAMenuCallsOnceAfterSettlingAndQueuesTheD
     ASSERT_TRUE(suggestion(s));
     EXPECT_EQ(suggestion(s)->selectionNumber, 2);
     EXPECT_EQ(queued().value(keyOf(s)), *suggestion(s)) << "shown and queued alike";
-    const auto taken = model->consumeAutoSubmit(s.serverId, s.sessionName, s.socketName);
+    const auto taken = model->steering().consumeAutoSubmit(s.serverId, s.sessionName, s.socketName);
     ASSERT_TRUE(taken);
     EXPECT_EQ(taken->selectionNumber, 2);
     EXPECT_FALSE(suggestion(s)) << "the banner no longer offers what is being sent";
-    EXPECT_FALSE(model->consumeAutoSubmit(s.serverId, s.sessionName, s.socketName));
+    EXPECT_FALSE(model->steering().consumeAutoSubmit(s.serverId, s.sessionName, s.socketName));
 
     after(60);
     sample(s, AwaitingState::agentAwaitingDecision, menu);
@@ -164,7 +161,7 @@ TEST_F(AppModelSteeringTest, DeputySessionsAndPromptsWithoutAutoSubmitAreOnlySho
     const SessionStateKey deputy = session("agent-build");
     configure(SteeringMode::autoSteer, deputy);
     SteeringPrompt careful{QUuid::createUuid(), "Careful", "Ask first.", false, false};
-    model->updateSteeringPrompts({SteeringPrompt::seedBuiltIn(), careful});
+    model->steering().updateSteeringPrompts({SteeringPrompt::seedBuiltIn(), careful});
     const SessionStateKey own = session("mine");
     configure(SteeringMode::autoSteer, own, careful.id);
     gateway.script({reply(pickTwo), reply(pickTwo)});
@@ -189,18 +186,18 @@ TEST_F(AppModelSteeringTest, ALateReplyIsDroppedOnceSteeringChanged) {
     const std::function<void()> changes[] = {
         [&] { configure(SteeringMode::off, s); },
         [&] {
-            model->updateSteeringPrompts({});
-            model->handleSteeringPromptDeleted(SteeringPrompt::seedBuiltIn().id);
+            model->steering().updateSteeringPrompts({});
+            model->steering().handleSteeringPromptDeleted(SteeringPrompt::seedBuiltIn().id);
         },
         [&] {
             SteeringPrompt noAuto = SteeringPrompt::seedBuiltIn();
             noAuto.allowsAutoSubmit = false;
-            model->updateSteeringPrompts({noAuto});
+            model->steering().updateSteeringPrompts({noAuto});
         },
     };
     int round = 0;
     for (const auto& change : changes) {
-        model->updateSteeringPrompts({SteeringPrompt::seedBuiltIn()});
+        model->steering().updateSteeringPrompts({SteeringPrompt::seedBuiltIn()});
         configure(SteeringMode::autoSteer, s);
         gateway.script({{FakeAIGateway::textReply(pickTwo), std::chrono::milliseconds(300)}});
         const qsizetype before = gateway.requests().size();
@@ -212,10 +209,10 @@ TEST_F(AppModelSteeringTest, ALateReplyIsDroppedOnceSteeringChanged) {
         ASSERT_TRUE(StandInAgent::waitUntil([&] { return gateway.requests().size() > before; }));
         change();
         ASSERT_TRUE(StandInAgent::waitUntil(
-            [&] { return model->steeringSuggestions().steeringInFlight.get().isEmpty(); }));
+            [&] { return model->steering().steeringInFlight.get().isEmpty(); }));
         EXPECT_TRUE(queued().isEmpty()) << "change " << round;
         EXPECT_EQ(suggestion(s).has_value(), round == 2) << "change " << round;
-        model->dismissSteeringSuggestion(s.serverId, s.sessionName, s.socketName);
+        model->steering().dismissSteeringSuggestion(s.serverId, s.sessionName, s.socketName);
         ++round;
         after(60);
     }
@@ -272,14 +269,14 @@ TEST_F(AppModelSteeringTest, OnDemandSuggestionsAreShownNeverQueued) {
     EXPECT_EQ(error(s), "Waiting on CI.");
 
     gateway.script({{FakeAIGateway::textReply(pickTwo), std::chrono::milliseconds(300)}});
-    model->regenerateSteeringSuggestion(s.serverId, s.sessionName, s.socketName,
-                                        AwaitingState::agentAwaitingDecision);
-    model->regenerateSteeringSuggestion(s.serverId, s.sessionName, s.socketName,
-                                        AwaitingState::agentAwaitingDecision);
+    model->steering().regenerateSteeringSuggestion(s.serverId, s.sessionName, s.socketName,
+                                                   AwaitingState::agentAwaitingDecision);
+    model->steering().regenerateSteeringSuggestion(s.serverId, s.sessionName, s.socketName,
+                                                   AwaitingState::agentAwaitingDecision);
     regenerate(s);
     EXPECT_EQ(gateway.requests().size(), 4) << "one request at a time";
 
-    model->updateSteeringPrompts({});
+    model->steering().updateSteeringPrompts({});
     regenerate(s);
     EXPECT_EQ(error(s), "No steering prompt is available to generate a suggestion.");
     fixture.dependencies.gatewaySession->sessionExpired.set(true);
@@ -291,16 +288,18 @@ TEST_F(AppModelSteeringTest, OnDemandSuggestionsAreShownNeverQueued) {
 
 TEST_F(AppModelSteeringTest, SettingsLookUpDefaultsAndSaveOnlyChanges) {
     model->steering().steeringPrompts.set({});
-    const PerSessionSteeringConfig fresh = model->steeringConfig(server, "s", std::nullopt);
+    const PerSessionSteeringConfig fresh =
+        model->steering().steeringConfig(server, "s", std::nullopt);
     EXPECT_EQ(fresh, (PerSessionSteeringConfig{server, {}, "s", SteeringMode::off, {}, {}, {}}));
     EXPECT_TRUE(model->steering().steeringConfigs.get().isEmpty());
 
     model->steering().steeringPrompts.set({SteeringPrompt::seedBuiltIn()});
-    model->setSessionContext(server, "s", QString("default"), "Ships the parser");
-    model->setSessionContext(server, "s", QString(""), "Ships the parser");
+    model->steering().setSessionContext(server, "s", QString("default"), "Ships the parser");
+    model->steering().setSessionContext(server, "s", QString(""), "Ships the parser");
     EXPECT_EQ(configStore->saves, 1) << "the same note again saves nothing";
-    EXPECT_EQ(model->sessionContext(server, "s", std::nullopt), "Ships the parser");
-    const PerSessionSteeringConfig noted = model->steeringConfig(server, "s", std::nullopt);
+    EXPECT_EQ(model->steering().sessionContext(server, "s", std::nullopt), "Ships the parser");
+    const PerSessionSteeringConfig noted =
+        model->steering().steeringConfig(server, "s", std::nullopt);
     EXPECT_EQ(noted.mode, SteeringMode::off);
     EXPECT_EQ(noted.promptId, SteeringPrompt::seedBuiltIn().id);
 
@@ -309,24 +308,24 @@ TEST_F(AppModelSteeringTest, SettingsLookUpDefaultsAndSaveOnlyChanges) {
     SteeringSuggestion shown;
     shown.text = "go";
     for (const SteeringMode mode : {SteeringMode::suggest, SteeringMode::off}) {
-        model->restageSteeringSuggestion(shown, server, "s", std::nullopt);
-        model->steeringTriggers().steeringErrors.set({{keyOf(s), "e"}});
+        model->steering().restageSteeringSuggestion(shown, server, "s", std::nullopt);
+        model->steering().steeringErrors.set({{keyOf(s), "e"}});
         configure(mode, s);
         EXPECT_EQ(suggestion(s).has_value(), mode != SteeringMode::off);
         EXPECT_EQ(error(s).has_value(), mode != SteeringMode::off);
     }
 
     // The library: a failed save is shown under its source, the next success clears it.
-    model->updateSteeringPrompts({SteeringPrompt::seedBuiltIn()});
+    model->steering().updateSteeringPrompts({SteeringPrompt::seedBuiltIn()});
     EXPECT_EQ(model->storageNotices().lastSaveError.get(),
               "Couldn't save steering prompts: disk full");
     promptStore->failing = false;
-    model->updateSteeringPrompts({SteeringPrompt::seedBuiltIn()});
+    model->steering().updateSteeringPrompts({SteeringPrompt::seedBuiltIn()});
     EXPECT_EQ(model->storageNotices().lastSaveError.get(), std::nullopt);
 
     fixture.dependencies.gatewaySession->sessionExpired.set(true);
-    EXPECT_EQ(model->loadOpenAIAPIKey(), std::nullopt);
-    model->refreshSteeringCredentialFlag();
+    EXPECT_EQ(model->steering().loadOpenAIAPIKey(), std::nullopt);
+    model->steering().refreshSteeringCredentialFlag();
     EXPECT_FALSE(model->steering().hasSteeringAPIKey.get());
 }
 
@@ -338,16 +337,16 @@ TEST_F(AppModelSteeringTest, DeletingAPromptHealsEverySessionThatUsedIt) {
     SteeringSuggestion shown;
     shown.text = "go";
     for (const SessionStateKey& s : {on, off})
-        model->restageSteeringSuggestion(shown, s.serverId, s.sessionName, s.socketName);
+        model->steering().restageSteeringSuggestion(shown, s.serverId, s.sessionName, s.socketName);
 
     const int saves = configStore->saves;
-    model->handleSteeringPromptDeleted(QUuid::createUuid());
+    model->steering().handleSteeringPromptDeleted(QUuid::createUuid());
     EXPECT_EQ(configStore->saves, saves) << "a prompt no session uses";
 
     // The engine remembers a first stop for "on"; the heal forgets it.
     model->show(on, menu);
     model->considerSteering(on, AwaitingState::agentReady, menu);
-    model->handleSteeringPromptDeleted(SteeringPrompt::seedBuiltIn().id);
+    model->steering().handleSteeringPromptDeleted(SteeringPrompt::seedBuiltIn().id);
     EXPECT_EQ(configStore->saves, saves + 1);
     const auto& configs = model->steering().steeringConfigs.get();
     EXPECT_EQ(configs.value(keyOf(on)).mode, SteeringMode::off);

@@ -49,7 +49,9 @@ private:
 // The summarizer reads the reply as the summary; steering runs are recorded.
 class SummaryModel : public AppModel {
 public:
-    using AppModel::AppModel;
+    explicit SummaryModel(AppModelDependencies dependencies) : AppModel(std::move(dependencies)) {
+        steering().steeringRunner = [this](SteeringRun run) { runs.append(run); };
+    }
     QString waitingSummarySystemPrompt(bool) const override {
         return QStringLiteral("Summarize the decision.");
     }
@@ -61,7 +63,6 @@ public:
     decodeWaitingSummary(const QString& reply) const override {
         return WaitingDecisionSummary{reply, {}, {}, std::nullopt};
     }
-    void runSteering(SteeringRun run) override { runs.append(run); }
     std::shared_ptr<OpenAIChatClienting> waitingSummaryChat() override { return chat; }
     void show(const SessionStateKey& key, const QString& screen) {
         statusSampling().noteScrollbackTail(key, screen);
@@ -159,9 +160,9 @@ TEST_F(AppModelWaitingSummariesTest, SteeringRunsWithTheEffectiveModeOrShowsWhyN
     const QUuid deleted = QUuid::createUuid();
     setConfig(SteeringMode::autoSteer, {}, deleted);
     for (int sample = 0; sample < 2; ++sample) {
-        model->steeringTriggers().steeringErrors.set({});
+        model->steering().steeringErrors.set({});
         model->considerSteering(session, AwaitingState::agentReady, "screen");
-        EXPECT_EQ(model->steeringTriggers().steeringErrors.get().value(key),
+        EXPECT_EQ(model->steering().steeringErrors.get().value(key),
                   "Pick a steering prompt for this session in the Steer popover.");
     }
 
@@ -171,7 +172,7 @@ TEST_F(AppModelWaitingSummariesTest, SteeringRunsWithTheEffectiveModeOrShowsWhyN
     model->steering().steeringPrompts.set({prompt});
     fixture.dependencies.gatewaySession->sessionExpired.set(true);
     model->considerSteering(session, AwaitingState::agentReady, "screen");
-    EXPECT_EQ(model->steeringTriggers().steeringErrors.get().value(key),
+    EXPECT_EQ(model->steering().steeringErrors.get().value(key),
               "Sign in to your Norvanta account in Settings > Account to enable steering.");
     fixture.dependencies.gatewaySession->sessionExpired.set(false);
 

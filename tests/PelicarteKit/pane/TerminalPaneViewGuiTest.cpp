@@ -3,6 +3,7 @@
 #include "PelicarteKit/dictation/DictationHarness.h"
 #include "PelicarteKit/onboarding/HelpLinks.h"
 
+#include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Preferences.h"
@@ -12,7 +13,6 @@
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
-#include "PelicarteKit/model/SteeringSuggestions.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/DroppedFileLoader.h"
@@ -970,7 +970,7 @@ TEST_F(TerminalPaneViewGuiTest, SteeringDeliveryReportsOnTheBanner) {
     const QString key =
         PerSessionSteeringConfig::storageKey(paneServer, std::nullopt, QStringLiteral("work"));
     const auto suggest = [&](SteeringSuggestion suggestion) {
-        model.steeringSuggestions().steeringSuggestions.set({{key, suggestion}});
+        model.steering().steeringSuggestions.set({{key, suggestion}});
     };
     SteeringSuggestion choice;
     choice.text = QStringLiteral("yes, go on");
@@ -979,7 +979,7 @@ TEST_F(TerminalPaneViewGuiTest, SteeringDeliveryReportsOnTheBanner) {
     testing::runTask(view.deliverSteeringSuggestion(choice));
     EXPECT_EQ(view.steeringSendError.get(),
               "Couldn’t send that choice — it’s still here to try again.");
-    EXPECT_TRUE(model.steeringSuggestions().steeringSuggestions.get().contains(key));
+    EXPECT_TRUE(model.steering().steeringSuggestions.get().contains(key));
     EXPECT_FALSE(view.steeringSendInFlight.get());
 
     SteeringSuggestion reply;
@@ -990,7 +990,7 @@ TEST_F(TerminalPaneViewGuiTest, SteeringDeliveryReportsOnTheBanner) {
     // Nothing to send: the old error goes, the suggestion stays.
     testing::runTask(view.deliverSteeringSuggestion(SteeringSuggestion()));
     EXPECT_FALSE(view.steeringSendError.get());
-    EXPECT_TRUE(model.steeringSuggestions().steeringSuggestions.get().contains(key));
+    EXPECT_TRUE(model.steering().steeringSuggestions.get().contains(key));
 
     view.steeringSendInFlight.set(true);
     testing::runTask(view.deliverSteeringSuggestion(reply));
@@ -999,11 +999,11 @@ TEST_F(TerminalPaneViewGuiTest, SteeringDeliveryReportsOnTheBanner) {
 
     // An automatic request is taken at the map's next change, and its failure comes back as a
     // suggestion without an error text.
-    model.steeringSuggestions().steeringSuggestions.set({});
+    model.steering().steeringSuggestions.set({});
     model.steering().autoSubmitRequests.set({{key, reply}});
     ASSERT_TRUE(waitUntil([&] {
         return model.steering().autoSubmitRequests.get().isEmpty() &&
-               model.steeringSuggestions().steeringSuggestions.get().value(key) == reply;
+               model.steering().steeringSuggestions.get().value(key) == reply;
     }));
     EXPECT_FALSE(view.steeringSendError.get());
     // Another session's request stays where it is.

@@ -99,7 +99,7 @@ TEST_F(SessionContextEditorGuiTest, WordingAndSavedFollowTheStoredNote) {
     EXPECT_TRUE(editor.saveButton().isEnabled());
     editor.saveButton().click();
     settle();
-    EXPECT_EQ(model->sessionContext(serverId, "work", std::nullopt), "Billing API");
+    EXPECT_EQ(model->steering().sessionContext(serverId, "work", std::nullopt), "Billing API");
     EXPECT_EQ(editor.saveButton().text(), "Update context");
     EXPECT_FALSE(editor.saveButton().isEnabled());
     EXPECT_TRUE(editor.confirmation().isVisible());
@@ -163,7 +163,8 @@ TEST_F(SessionContextEditorGuiTest, DictationSpacingAndNothingAfterLeaving) {
     editor.hide();
     spoken->say("after closing");
     EXPECT_EQ(editor.text(), "hello there");
-    EXPECT_EQ(model->sessionContext(serverId, "work", std::nullopt), "") << "dictation never saves";
+    EXPECT_EQ(model->steering().sessionContext(serverId, "work", std::nullopt), "")
+        << "dictation never saves";
 }
 
 TEST_F(SessionContextEditorGuiTest, DefaultSocketAndNoneShareOneNoteAcrossEditors) {
@@ -176,7 +177,8 @@ TEST_F(SessionContextEditorGuiTest, DefaultSocketAndNoneShareOneNoteAcrossEditor
     EXPECT_EQ(named.saveButton().text(), "Update context");
     named.setText("shared");
     EXPECT_FALSE(named.saveButton().isEnabled());
-    EXPECT_EQ(model->sessionContext(serverId, "work", QStringLiteral("default")), "shared");
+    EXPECT_EQ(model->steering().sessionContext(serverId, "work", QStringLiteral("default")),
+              "shared");
 
     const auto audit = testing::auditAccessibility(plain);
     EXPECT_TRUE(audit.passed()) << audit.report();

@@ -36,11 +36,11 @@ protected:
     ManageSteeringPromptsSheetGuiTest() {
         fixture.dependencies.steeringPromptStore = store;
         model = &fixture.make();
-        model->updateSteeringPrompts({SteeringPrompt::seedBuiltIn(), mine, hands});
+        model->steering().updateSteeringPrompts({SteeringPrompt::seedBuiltIn(), mine, hands});
         store->saves.clear();
         window.resize(800, 560);
         EXPECT_TRUE(testing::SuiteWindowManager::showExposed(window));
-        sheet = new ManageSteeringPromptsSheet(*model, &window);
+        sheet = new ManageSteeringPromptsSheet(model->steering(), &window);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->open();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));
@@ -159,7 +159,7 @@ TEST_F(ManageSteeringPromptsSheetGuiTest, AnEditWithABlankBodyIsNotStored) {
 }
 
 TEST_F(ManageSteeringPromptsSheetGuiTest, DeleteIsForUserPromptsAndHealsTheSessionsUsingThem) {
-    model->updateSteeringConfig(
+    model->steering().updateSteeringConfig(
         {libraryServer, std::nullopt, "work", SteeringMode::autoSteer, hands.id, "extras", "note"});
     clickRow(0);
     EXPECT_FALSE(sheet->deleteButton().isEnabled());
@@ -171,7 +171,8 @@ TEST_F(ManageSteeringPromptsSheetGuiTest, DeleteIsForUserPromptsAndHealsTheSessi
     ASSERT_EQ(prompts().size(), 2);
     EXPECT_EQ(sheet->selection(), SteeringPrompt::seedBuiltIn().id);
     EXPECT_EQ(sheet->labelField().text(), SteeringPrompt::seedBuiltIn().label);
-    const PerSessionSteeringConfig healed = model->steeringConfig(libraryServer, "work", std::nullopt);
+    const PerSessionSteeringConfig healed =
+        model->steering().steeringConfig(libraryServer, "work", std::nullopt);
     EXPECT_EQ(healed.mode, SteeringMode::off);
     EXPECT_EQ(healed.promptId, std::nullopt);
     EXPECT_EQ(healed.context, "note");

@@ -4,8 +4,6 @@
 #include "PelicarteKit/account/LoginWindowController.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Steering.h"
-#include "PelicarteKit/model/SteeringSuggestions.h"
-#include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/steering/ManageSteeringPromptsSheet.h"
 #include "PelicarteKit/steering/SteerPopover.h"
@@ -42,7 +40,7 @@ protected:
     SteerPopoverGuiTest() {
         fixture.dependencies.steeringConfigStore = configs;
         model = &fixture.make();
-        model->updateSteeringPrompts(
+        model->steering().updateSteeringPrompts(
             {SteeringPrompt::seedBuiltIn(), suggestsOnly, autoSubmits});
         anchor.setText(QStringLiteral("Steer"));
         anchor.resize(120, 32);
@@ -50,8 +48,9 @@ protected:
     }
 
     SteerPopover& open() {
-        popover = new SteerPopover(*model, {popoverServer, QStringLiteral("work"), std::nullopt},
-                                   &anchor, [this] { ++signIns; });
+        popover = new SteerPopover(model->steering(), *model->gatewaySession(),
+                                   {popoverServer, QStringLiteral("work"), std::nullopt}, &anchor,
+                                   [this] { ++signIns; });
         popover->setAttribute(Qt::WA_DeleteOnClose);
         popover->showUnder(anchor);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(popover));
@@ -64,8 +63,8 @@ protected:
         return model->steering().steeringConfigs.get().value(key());
     }
     void store(SteeringMode mode, std::optional<QUuid> prompt, QString extras, QString context) {
-        model->updateSteeringConfig({popoverServer, std::nullopt, "work", mode, prompt,
-                                     std::move(extras), std::move(context)});
+        model->steering().updateSteeringConfig({popoverServer, std::nullopt, "work", mode, prompt,
+                                                std::move(extras), std::move(context)});
         configs->saves.clear();
     }
     void shot(const QString& name) {
@@ -129,14 +128,14 @@ TEST_F(SteerPopoverGuiTest, TheWarningShowsForAutoSteerWithAPromptThatOnlySugges
         EXPECT_EQ(view.warning().isVisible(), c.warns) << c.prompt << int(c.mode);
         EXPECT_EQ(stored().mode, c.mode);
     }
-    model->steeringTriggers().steeringErrors.set(
+    model->steering().steeringErrors.set(
         {{key(), QStringLiteral("Pick a steering prompt for this session in the Steer popover.")}});
-    model->steeringSuggestions().steeringInFlight.set({key()});
+    model->steering().steeringInFlight.set({key()});
     EXPECT_TRUE(view.errorLine().isVisible());
     EXPECT_EQ(view.errorLine().textFormat(), Qt::PlainText);
     EXPECT_TRUE(view.spinner().isVisible());
     shot("steer-popover-warning-error");
-    model->steeringSuggestions().steeringInFlight.set({});
+    model->steering().steeringInFlight.set({});
     EXPECT_FALSE(view.spinner().isVisible());
 }
 
@@ -156,13 +155,14 @@ TEST_F(SteerPopoverGuiTest, EachKeystrokeSavesOnceAndTheLastSaveHoldsAll) {
 TEST_F(SteerPopoverGuiTest, OffRemovesTheBannerAndTheRedLineAtOnce) {
     store(SteeringMode::suggest, suggestsOnly.id, {}, {});
     QWidget host;
-    SteeringSuggestionBanner banner(*model, {popoverServer, "work", std::nullopt},
-                                    [](const SteeringSuggestion&) {}, {}, &host);
+    SteeringSuggestionBanner banner(
+        model->steering(), {popoverServer, "work", std::nullopt}, [](const SteeringSuggestion&) {},
+        {}, &host);
     SteeringSuggestion suggestion;
     suggestion.producedAt = fixture.now;
     suggestion.text = QStringLiteral("go on");
-    model->steeringSuggestions().steeringSuggestions.set({{key(), suggestion}});
-    model->steeringTriggers().steeringErrors.set({{key(), QStringLiteral("Something failed.")}});
+    model->steering().steeringSuggestions.set({{key(), suggestion}});
+    model->steering().steeringErrors.set({{key(), QStringLiteral("Something failed.")}});
     host.show();
     SteerPopover& view = open();
     EXPECT_TRUE(banner.isVisible());
@@ -185,7 +185,8 @@ TEST_F(SteerPopoverGuiTest, SignInOpensTheWindowAndTheRowGoesOnceAKeyIsThere) {
 
 TEST_F(SteerPopoverGuiTest, TheDefaultSignInIsTheSharedSignInWindow) {
     const QPointer<SteerPopover> real =
-        new SteerPopover(*model, {popoverServer, "work", std::nullopt}, &anchor);
+        new SteerPopover(model->steering(), *model->gatewaySession(),
+                         {popoverServer, "work", std::nullopt}, &anchor);
     real->setAttribute(Qt::WA_DeleteOnClose);
     real->showUnder(anchor);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(real));
@@ -218,7 +219,7 @@ TEST_F(SteerPopoverGuiTest, TheLibraryAndModelChangesReloadTheFields) {
     QTest::keyClicks(&view.extrasEditor(), "x");
     EXPECT_EQ(stored().mode, SteeringMode::off);
 
-    model->handleSteeringPromptDeleted(SteeringPrompt::seedBuiltIn().id);
+    model->steering().handleSteeringPromptDeleted(SteeringPrompt::seedBuiltIn().id);
     store(SteeringMode::suggest, suggestsOnly.id, QStringLiteral("x"), {});
     ASSERT_TRUE(testing::waitUntil(
         [&] { return view.modeButton(SteeringMode::suggest).isChecked(); }));

@@ -4,7 +4,7 @@
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/SteeringSuggestions.h"
+#include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/reading/ReadingDecisionGist.h"
@@ -106,7 +106,7 @@ protected:
     }
     void stage(SteeringSuggestion suggestion) {
         suggestion.producedAt = QDateTime::currentDateTimeUtc();
-        model->steeringSuggestions().steeringSuggestions.set(
+        model->steering().steeringSuggestions.set(
             {{PerSessionSteeringConfig::storageKey(box.id, std::nullopt, "work"), suggestion}});
     }
 

@@ -1,6 +1,5 @@
 #include "PelicarteKit/model/AppModelFixture.h"
-#include "PelicarteKit/model/SteeringSuggestions.h"
-#include "PelicarteKit/model/SteeringTriggers.h"
+#include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/steering/SteeringSuggestionBanner.h"
 
@@ -44,7 +43,7 @@ protected:
     SteeringSuggestionBannerGuiTest() : model(fixture.make()) {
         auto* const column = new QVBoxLayout(&window);
         banner = new SteeringSuggestionBanner(
-            model, {bannerServer, QStringLiteral("work"), std::nullopt},
+            model.steering(), {bannerServer, QStringLiteral("work"), std::nullopt},
             [this](const SteeringSuggestion& s) { sent.append(s); }, [this] { return fixture.now; },
             &window);
         column->addWidget(banner);
@@ -61,7 +60,7 @@ protected:
         return PerSessionSteeringConfig::storageKey(bannerServer, std::nullopt, session);
     }
     void stage(const SteeringSuggestion& suggestion, const QString& session = "work") {
-        model.steeringSuggestions().steeringSuggestions.modify(
+        model.steering().steeringSuggestions.modify(
             [&](auto& all) { all.insert(key(session), suggestion); });
     }
 
@@ -142,14 +141,14 @@ TEST_F(SteeringSuggestionBannerGuiTest, ModelTextsStayPlainAndNothingToSendLeave
 TEST_F(SteeringSuggestionBannerGuiTest, DismissRemovesBothEntriesOfThisSessionOnly) {
     stage(suggestionAt(fixture.now));
     stage(suggestionAt(fixture.now), "other");
-    model.steeringTriggers().steeringErrors.set(
+    model.steering().steeringErrors.set(
         {{key(), QStringLiteral("Pick a prompt.")}, {key("other"), QStringLiteral("Other.")}});
     banner->dismissButton().click();
     EXPECT_FALSE(banner->isVisible());
-    EXPECT_FALSE(model.steeringSuggestions().steeringSuggestions.get().contains(key()));
-    EXPECT_FALSE(model.steeringTriggers().steeringErrors.get().contains(key()));
-    EXPECT_TRUE(model.steeringSuggestions().steeringSuggestions.get().contains(key("other")));
-    EXPECT_TRUE(model.steeringTriggers().steeringErrors.get().contains(key("other")));
+    EXPECT_FALSE(model.steering().steeringSuggestions.get().contains(key()));
+    EXPECT_FALSE(model.steering().steeringErrors.get().contains(key()));
+    EXPECT_TRUE(model.steering().steeringSuggestions.get().contains(key("other")));
+    EXPECT_TRUE(model.steering().steeringErrors.get().contains(key("other")));
     EXPECT_TRUE(sent.isEmpty());
 }
 

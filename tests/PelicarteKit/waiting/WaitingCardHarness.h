@@ -7,7 +7,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/SteeringSuggestions.h"
+#include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/waiting/WaitingCardEnvironment.h"
@@ -77,7 +77,7 @@ public:
         suggestion.text = std::move(text);
         suggestion.selectionNumber = number;
         suggestion.reason = QStringLiteral("The tests pass with it");
-        model->steeringSuggestions().steeringSuggestions.modify(
+        model->steering().steeringSuggestions.modify(
             [&](QHash<QString, SteeringSuggestion>& map) { map.insert(key(ref), suggestion); });
     }
     // Lets scheduled redraws run and the layouts they asked for settle.
