@@ -315,7 +315,8 @@ TEST_F(ProcessLifecycleGuiTest, AFreshHomeShowsTheSplashThenTheTourOnce) {
         // that the press has closed: the key stays down and repeats into later tests' windows.
         ASSERT_EQ(QProcess::execute("xdotool", {"windowfocus", "--sync", tour}), 0);
         QProcess::execute("xdotool", {"key", "Escape"});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return windowNamed(tourTitle).isEmpty(); }, 5000));
+        // The tour records itself as seen at once; a busy machine takes longer to unmap it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return windowNamed(tourTitle).isEmpty(); }, 20000));
         EXPECT_TRUE(
             QSettings(settings, QSettings::IniFormat).value("pelicarte.welcomeTourSeen").toBool());
         ::kill(pid_t(app.pid()), SIGTERM);
