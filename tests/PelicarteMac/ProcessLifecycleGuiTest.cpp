@@ -310,8 +310,13 @@ TEST_F(ProcessLifecycleGuiTest, AFreshHomeShowsTheSplashThenTheTourOnce) {
         EXPECT_FALSE(
             QSettings(settings, QSettings::IniFormat).value("pelicarte.welcomeTourSeen").toBool());
 
-        QProcess::execute("xdotool", {"key", "--window", tour, "Escape"});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return windowNamed(tourTitle).isEmpty(); }, 5000));
+        // Pressed on the keyboard while the tour has the focus. Sent to the tour's window
+        // instead, xdotool posts the press through XTest but the release as an event to a window
+        // that the press has closed: the key stays down and repeats into later tests' windows.
+        ASSERT_EQ(QProcess::execute("xdotool", {"windowfocus", "--sync", tour}), 0);
+        QProcess::execute("xdotool", {"key", "Escape"});
+        // The tour records itself as seen at once; a busy machine takes longer to unmap it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return windowNamed(tourTitle).isEmpty(); }, 20000));
         EXPECT_TRUE(
             QSettings(settings, QSettings::IniFormat).value("pelicarte.welcomeTourSeen").toBool());
         ::kill(pid_t(app.pid()), SIGTERM);

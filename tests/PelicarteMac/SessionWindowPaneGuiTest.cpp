@@ -251,6 +251,8 @@ TEST_F(SessionWindowPaneGuiTest, KillingTheSessionOnTheServerRemovesItsPane) {
     ASSERT_TRUE(pane);
     ASSERT_TRUE(live(*pane));
     ASSERT_EQ(detail(main).detailPath().size(), 1);
+    // Killed before the pane's client has attached, the session would leave no client to end.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return attachedClients() == 1; }, 20'000));
     tmux("tmux kill-session -t '=pop'");
     ASSERT_TRUE(QTest::qWaitFor([&] { return attachedClients() == 0; }, 10'000));
     // Typed before the shell prompts again, the line would reach the client still on its way out.

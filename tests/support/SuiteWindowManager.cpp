@@ -1,7 +1,6 @@
 #include "support/SuiteWindowManager.h"
 
-#include "support/PrivateDisplay.h"
-
+#include <QFile>
 #include <QTest>
 #include <QWidget>
 
@@ -11,9 +10,14 @@ SuiteWindowManager::SuiteWindowManager() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), m_home.path());
     m_process.setProcessEnvironment(environment);
-    PrivateDisplay::clearWindowManagerMark();
-    m_process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    m_ready = m_process.waitForStarted(10000) && PrivateDisplay::waitForWindowManager();
+    // openbox marks the screen as its own before it has finished starting, and a window mapped
+    // in between may never be managed; the command it runs once started says it manages windows.
+    const QString started = m_home.filePath(QStringLiteral("started"));
+    m_process.start(QStringLiteral("openbox"),
+                    {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
+                     QStringLiteral("touch ") + started});
+    m_ready = m_process.waitForStarted(10000) &&
+              QTest::qWaitFor([&] { return QFile::exists(started); }, 10000);
 }
 
 SuiteWindowManager::~SuiteWindowManager() {

@@ -205,15 +205,42 @@ void DesktopWindows::showOnAllDesktops(quint32 window) const {
         sendToWindowManager(window, desktopAtom, {allDesktops, pagerSource, 0, 0, 0});
 }
 
-bool DesktopWindows::awaitActive(quint32 window, int milliseconds) const {
+bool DesktopWindows::awaitTrue(const std::function<bool()>& condition, int milliseconds) {
     QElapsedTimer timer;
     timer.start();
-    while (activeWindow() != window) {
+    while (!condition()) {
         if (timer.elapsed() >= milliseconds)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+bool DesktopWindows::awaitActive(quint32 window, int milliseconds) const {
+    return awaitTrue([&] { return activeWindow() == window; }, milliseconds);
+}
+
+quint32 DesktopWindows::parent(quint32 window) const {
+    const ReplyPtr<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
+    return tree ? tree->parent : quint32(XCB_WINDOW_NONE);
+}
+
+bool DesktopWindows::hasInputFocus(quint32 window) const {
+    if (!connection_ || window == 0)
+        return false;
+    const ReplyPtr<xcb_get_input_focus_reply_t> focus(
+        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    // None and PointerRoot (0 and 1) name no window; the root is nobody's inside.
+    quint32 focused = focus ? focus->focus : quint32(XCB_WINDOW_NONE);
+    while (focused > quint32(XCB_INPUT_FOCUS_POINTER_ROOT) && focused != root_ && focused != window)
+        focused = parent(focused);
+    return focused == window;
+}
+
+bool DesktopWindows::awaitFocused(quint32 window, int milliseconds) const {
+    return awaitTrue([&] { return activeWindow() == window && hasInputFocus(window); },
+                     milliseconds);
 }
 
 void DesktopWindows::watchRootProperties() const {

@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 struct xcb_connection_t;
@@ -40,6 +41,13 @@ public:
     void requestActivation(quint32 window) const;
     // Whether the window is active within the time, looking every few milliseconds.
     bool awaitActive(quint32 window, int milliseconds) const;
+    // Whether the X input focus is on the window or on a window inside it: only then do keys
+    // posted through XTest reach it. The window manager's record of the active window can name
+    // a window that does not have the focus yet, or no longer has it.
+    bool hasInputFocus(quint32 window) const;
+    // Whether the window is both active and focused within the time, looking every few
+    // milliseconds.
+    bool awaitFocused(quint32 window, int milliseconds) const;
 
     // Adds the _NET_WM_STATE states (atom names) to a window of this process: to its property
     // while it is not shown, through the window manager once it is.
@@ -64,6 +72,8 @@ private:
     void sendToWindowManager(quint32 window, quint32 type,
                              const std::array<quint32, 5>& data) const;
     bool listsAsApplication(quint32 window) const;
+    quint32 parent(quint32 window) const;
+    static bool awaitTrue(const std::function<bool()>& condition, int milliseconds);
 
     xcb_connection_t* connection_ = nullptr;
     quint32 root_ = 0;

@@ -199,11 +199,13 @@ KeystrokeTyper::TargetState KeystrokeTyper::reach(const Target& target, Activati
         return TargetState::none;
     if (!desktop_->isAlive(*target))
         return TargetState::gone;
-    const bool active = desktop_->activeWindow() == target->window;
+    // Keys go where the input focus is, which the window manager's record of the active window
+    // may not have reached yet.
+    const bool active = desktop_->awaitFocused(target->window, 0);
     if (active && activation == Activation::ifInactive)
         return TargetState::active;
     desktop_->requestActivation(target->window);
-    return desktop_->awaitActive(target->window, active ? 0 : activationWaitMs)
+    return desktop_->awaitFocused(target->window, active ? 0 : activationWaitMs)
                ? TargetState::active
                : TargetState::inactive;
 }

@@ -13,9 +13,10 @@ class DesktopWindows;
 class XTestKeyboard;
 
 // Typing into other applications on X11 through XTest, over an X connection of its own. XTest
-// reaches only the window with the input focus, so a live target that is not active is activated
-// and awaited (up to half a second) before anything is posted. "Trusted" means the display offers
-// XTest; without it every posting call returns false and posts nothing. GUI thread.
+// reaches only the window with the input focus, so a live target that is not both active and
+// focused is activated and awaited (up to two seconds) before anything is posted. "Trusted" means
+// the display offers XTest; without it every posting call returns false and posts nothing. GUI
+// thread.
 class KeystrokeTyper : public KeystrokeTyping {
 public:
     KeystrokeTyper();

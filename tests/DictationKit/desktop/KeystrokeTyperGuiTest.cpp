@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 using dictation::DesktopWindows;
 using dictation::KeyboardKey;
@@ -50,7 +51,34 @@ struct DisplayWithoutXTest {
     }
 };
 
+// The root window's record of the active window, kept by the test as a window manager would keep
+// it, for as long as it lives.
+struct ActiveWindowRecord {
+    DesktopWindows desktop;
+
+    explicit ActiveWindowRecord(quint32 window) {
+        xcb_change_property(desktop.connection(), XCB_PROP_MODE_REPLACE, desktop.root(),
+                            desktop.activeWindowAtom(), XCB_ATOM_WINDOW, 32, 1, &window);
+        xcb_flush(desktop.connection());
+    }
+    ~ActiveWindowRecord() {
+        xcb_delete_property(desktop.connection(), desktop.root(), desktop.activeWindowAtom());
+        xcb_flush(desktop.connection());
+    }
+};
+
+// Gives the window the X input focus directly, as no window manager runs to do it.
+bool focus(quint32 window) {
+    return QProcess::execute(QStringLiteral("xdotool"),
+                             {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                              QString::number(window)}) == 0;
+}
+
 class KeystrokeTyperGuiTest : public pelicarte::testing::WindowManagerSuite {};
+
+// Without a window manager: the test alone decides which window is recorded as active and which
+// has the focus.
+class KeystrokeTyperFocusGuiTest : public ::testing::Test {};
 
 } // namespace
 
@@ -170,4 +198,23 @@ TEST_F(KeystrokeTyperGuiTest, WithoutXTestNothingIsPosted) {
     EXPECT_FALSE(typer.pressReturn(std::nullopt));
     EXPECT_FALSE(typer.deletePreviousWord(std::nullopt));
     EXPECT_FALSE(typer.pressKeyCombo({{}, KeyboardKey::letter("a")}, std::nullopt));
+}
+
+// A target recorded as active while the focus is on another window has no keys posted: they
+// would reach that other window. Once it has the focus too, they reach it.
+TEST_F(KeystrokeTyperFocusGuiTest, KeysWaitForTheFocusNotOnlyTheActiveRecord) {
+    Target target;
+    Target bystander(QStringLiteral("Bystander"));
+    ASSERT_NE(target.app.window, 0u);
+    ASSERT_TRUE(target.process.setText("hello"));
+    ASSERT_TRUE(bystander.process.setText("keep me"));
+    ASSERT_TRUE(focus(bystander.process.window()));
+    const ActiveWindowRecord record(target.app.window);
+    KeystrokeTyper typer;
+
+    EXPECT_FALSE(typer.deleteBackward(2, target.app));
+    ASSERT_TRUE(focus(target.process.window()));
+    EXPECT_TRUE(typer.deleteBackward(2, target.app));
+    EXPECT_TRUE(target.process.waitForText("hel")) << target.process.text().toStdString();
+    EXPECT_EQ(bystander.process.text().toStdString(), "keep me");
 }
