@@ -1,6 +1,7 @@
 #include "PelicarteMac/MacAppDelegate.h"
 
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
 #include "PelicarteKit/waiting/FastTooltipDelay.h"
 
@@ -50,7 +51,7 @@ void MacAppDelegate::applicationDidFinishLaunching() {
 
 void MacAppDelegate::applicationWillTerminate() {
     if (m_appModel)
-        m_appModel->beginTerminationAndPersistOpenWindows();
+        m_appModel->sessionWindows().beginTerminationAndPersistOpenWindows();
 }
 
 } // namespace pelicarte

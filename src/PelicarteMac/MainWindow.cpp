@@ -8,6 +8,7 @@
 #include "PelicarteKit/events/SessionNotificationCoordinator.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/onboarding/MacSplashController.h"
 #include "PelicarteKit/onboarding/MacSplashHost.h"
 #include "PelicarteKit/shell/FocusedValues.h"
@@ -60,7 +61,9 @@ MainWindow::MainWindow(AppModel& model, MacAppDelegate& delegate, const ShellFea
 
     new WindowFrontTracker(
         FrontmostWindowMarker::main(),
-        [this](const FrontmostWindowMarker& marker) { m_model.noteFrontmostWindow(marker); },
+        [this](const FrontmostWindowMarker& marker) {
+            m_model.sessionWindows().noteFrontmostWindow(marker);
+        },
         content);
     new MainWindowCapture(registry, content);
     // The splash covers the whole window while it shows, menu bar included.

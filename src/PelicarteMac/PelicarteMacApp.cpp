@@ -11,6 +11,7 @@
 
 #include "PelicarteKit/dispatch/DispatchWindowView.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/sessionwindow/NotificationSessionOpener.h"
@@ -121,8 +122,9 @@ MainWindow* PelicarteMacApp::openMainWindow() {
     // Each main window opens the session windows the model asks for, and the first one reopens
     // those of the last run (the model hands them out once).
     auto openSession = [this](const SessionWindowKey& key) { openSessionWindow(key); };
-    new NotificationSessionOpener(model(), openSession, window);
-    auto* const restorer = new SessionWindowRestorer(model(), openSession, {}, window);
+    new NotificationSessionOpener(model().sessionWindows(), openSession, window);
+    auto* const restorer =
+        new SessionWindowRestorer(model().sessionWindows(), openSession, {}, window);
     present(window);
     restorer->restoreWhenReady();
     return window;

@@ -3,6 +3,7 @@
 #include "PelicarteMac/AppMenuBar.h"
 
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/shell/WindowFrontTracker.h"
@@ -35,7 +36,7 @@ SessionWindow::SessionWindow(SessionWindowKey key, AppModel& model, AppCommands&
         FrontmostWindowMarker::session(m_key.id()),
         [model = QPointer<AppModel>(&model)](const FrontmostWindowMarker& marker) {
             if (model)
-                model->noteFrontmostWindow(marker);
+                model->sessionWindows().noteFrontmostWindow(marker);
         },
         this);
 }

@@ -6,6 +6,7 @@
 #include "PelicarteMac/MainWindow.h"
 
 #include "PelicarteKit/events/AppEventBus.h"
+#include "PelicarteKit/model/SessionWindows.h"
 
 #include "KestrixView/view/OutboundRecorder.h"
 
@@ -127,7 +128,7 @@ TEST_F(ChordTableX11GuiTest, AFocusedTerminalKeepsItsProgramsChords) {
     EXPECT_EQ(newSessions, 0);
     EXPECT_EQ(finds.count(), 0);
     EXPECT_EQ(doSomething.count(), 0);
-    EXPECT_FALSE(app->model().isTerminating());
+    EXPECT_FALSE(app->model().sessionWindows().isTerminating());
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 
@@ -154,7 +155,7 @@ TEST_F(ChordTableX11GuiTest, AFocusedTerminalKeepsItsProgramsChords) {
     EXPECT_TRUE(QTest::qWaitForWindowActive(app->openSettingsWindow()));
     focusOn(view);
     press("ctrl+shift+q");
-    EXPECT_TRUE(eventually([&] { return app->model().isTerminating(); }));
+    EXPECT_TRUE(eventually([&] { return app->model().sessionWindows().isTerminating(); }));
 }
 
 TEST_F(ChordTableX11GuiTest, OutsideATerminalBothColumnsAct) {
@@ -194,7 +195,7 @@ TEST_F(ChordTableX11GuiTest, OutsideATerminalBothColumnsAct) {
 
     focusOn(outside);
     press("ctrl+q");
-    EXPECT_TRUE(eventually([&] { return app->model().isTerminating(); }));
+    EXPECT_TRUE(eventually([&] { return app->model().sessionWindows().isTerminating(); }));
 }
 
 } // namespace

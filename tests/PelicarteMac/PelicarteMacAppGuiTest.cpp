@@ -10,6 +10,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/pane/TerminalPaneToolbar.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/sessionwindow/SessionToolbarButton.h"
@@ -268,13 +269,14 @@ TEST_F(PelicarteMacAppGuiTest, QuittingRecordsTheOpenWindowsOnce) {
     PelicarteMacApp app(ShellFeatures(), factory());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.openMainWindow()));
     AppModel& model = app.model();
-    model.recordOpenSessionWindow(key.serverId, key.sessionName, key.socketName, key.title);
+    model.sessionWindows().recordOpenSessionWindow(key.serverId, key.sessionName, key.socketName,
+                                                   key.title);
     const int savesBefore = windowsStore->saves;
 
     app.quit();
     app.quit();
     EXPECT_EQ(windowsStore->saves, savesBefore + 1);
-    EXPECT_TRUE(model.isTerminating());
+    EXPECT_TRUE(model.sessionWindows().isTerminating());
     EXPECT_EQ(windowsStore->loadAll().size(), 1);
 }
 

@@ -7,6 +7,7 @@
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
@@ -403,7 +404,7 @@ void FindSessionsView::open(const FindResult& result, Qt::KeyboardModifiers modi
 }
 
 void FindSessionsView::openInNewWindow(const FindResult& result) {
-    m_model.requestOpenSessionWindow(SessionWindowKey{
+    m_model.sessionWindows().requestOpenSessionWindow(SessionWindowKey{
         result.serverId, result.sessionName, result.socketName, findTitleIfDifferent(result)});
     accept();
 }

@@ -242,7 +242,8 @@ QString PseudoWorkspaceEntryRow::accessibilityRowValue() const {
     QStringList parts;
     if (isCurrent())
         parts << tr("Current session");
-    if (model.hasOpenSessionWindow(m_ref.serverId, m_ref.sessionName, m_ref.socketName))
+    if (model.sessionWindows().hasOpenSessionWindow(m_ref.serverId, m_ref.sessionName,
+                                                    m_ref.socketName))
         parts << tr("Open in a window");
     if (m_options.isBroken)
         parts << tr("Broken connection");
@@ -306,8 +307,8 @@ PseudoWorkspaceEntryRow::Look PseudoWorkspaceEntryRow::currentLook() const {
     look.ticked = look.selecting && m_environment.selection.isSelected(m_ref.id());
     look.badge = showsFavoriteBadge();
     look.priority = look.badge ? favoritePriority() : std::nullopt;
-    look.ownWindow =
-        model.hasOpenSessionWindow(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
+    look.ownWindow = model.sessionWindows().hasOpenSessionWindow(m_ref.serverId, m_ref.sessionName,
+                                                                 m_ref.socketName);
     look.name = displayNameOf(look.disconnected);
     look.socket = m_ref.socketName.value_or(QString());
     look.help = disconnectedHelpOf(look.disconnected);

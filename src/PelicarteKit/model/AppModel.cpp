@@ -127,11 +127,10 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_steeringTriggers(std::make_unique<SteeringTriggers>(this)),
       m_connectionLoops(std::make_unique<ConnectionLoops>(this)),
       m_sessionTitles(std::make_unique<SessionTitles>(this)),
-      m_sessionWindows(std::make_unique<SessionWindows>(this)),
-      m_statusSampling(makeStatusSampling()), m_favorites(makeFavorites(dependencies)),
+      m_sessionWindows(makeSessionWindows(dependencies)), m_statusSampling(makeStatusSampling()),
+      m_favorites(makeFavorites(dependencies)),
       m_detachedConversations(makeDetachedConversations()),
-      m_detachedAssists(makeDetachedAssists(dependencies)),
-      m_accountResume(makeAccountResume()),
+      m_detachedAssists(makeDetachedAssists(dependencies)), m_accountResume(makeAccountResume()),
       m_account(std::make_unique<AccountState>(this)),
       m_profileAvatar(std::make_unique<ProfileAvatar>(ProfileAvatar::Sources{
           .model = this,
@@ -148,8 +147,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
           .themeDefaults = [this]() -> DefaultsStore& { return *m_dependencies.themeDefaults; },
           .storageIsEphemeral = dependencies.storageIsEphemeral})),
       m_sessionCreation(std::make_unique<SessionCreation>(this)),
-      m_tokenAccounts(makeTokenAccounts()),
-      m_remoteControl(makeRemoteControl()),
+      m_tokenAccounts(makeTokenAccounts()), m_remoteControl(makeRemoteControl()),
       m_viewingIntents(std::make_unique<ViewingIntents>()),
       m_doSomethingForMe(makeDoSomethingForMe()),
       m_organizerMemory(std::make_unique<SessionOrganizerMemory>()),
@@ -483,14 +481,7 @@ void AppModel::loadOptionalLists() {
     });
     for (const OpenSessionWindow& window : sessionWindows().openSessionWindows.get())
         m_sessionIdentitiesRestoringThisLaunch.insert(window.identity());
-    m_openSessionWindowsLoaded = true;
-    if (d.frontmostWindowStore) {
-        try {
-            m_loadedFrontmostMarker = d.frontmostWindowStore->load();
-        } catch (const std::exception&) {
-            m_loadedFrontmostMarker.reset();
-        }
-    }
+    sessionWindows().finishLoading();
     loadOptional(d.tagStore, [this](QList<Tag> list) { curation().tags.set(std::move(list)); });
     loadOptional(d.sessionTagsStore,
                  [this](QList<SessionTag> list) { curation().sessionTags.set(std::move(list)); });

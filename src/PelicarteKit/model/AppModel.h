@@ -41,14 +41,12 @@
 #include "PelicarteCore/model/TerminalTheme.h"
 #include "PelicarteCore/model/TmuxSession.h"
 #include "PelicarteCore/model/Workspace.h"
-#include "PelicarteCore/persistence/FrontmostWindowMarker.h"
 #include "PelicarteCore/persistence/OpenSessionWindow.h"
 #include "PelicarteCore/persistence/WorkspaceExportBundle.h"
 #include "PelicarteCore/policy/AuthFailureCircuitBreakerPolicy.h"
 #include "PelicarteCore/policy/DoSomethingForMeWatcher.h"
 #include "PelicarteCore/policy/SessionConnectionInfo.h"
 #include "PelicarteCore/presentation/IdentityResolver.h"
-#include "PelicarteCore/presentation/OpenSessionWindowRestore.h"
 #include "PelicarteCore/presentation/ServerPresentationProjection.h"
 #include "PelicarteCore/presentation/SessionViewMode.h"
 #include "PelicarteCore/presentation/SessionWriteOwnershipRegistry.h"
@@ -113,7 +111,7 @@ struct SessionOrganizerMemory;
 struct SidecarReads;
 struct SessionDirectory;
 struct SessionTitles;
-struct SessionWindows;
+class SessionWindows;
 class AccountResume;
 struct SlowerHalfReads;
 class StatusSampling;
@@ -223,10 +221,6 @@ public:
     }
     const QSet<QString>& sessionIdentitiesRestoringThisLaunch() const {
         return m_sessionIdentitiesRestoringThisLaunch;
-    }
-    bool openSessionWindowsLoaded() const { return m_openSessionWindowsLoaded; }
-    const std::optional<FrontmostWindowMarker>& loadedFrontmostMarker() const {
-        return m_loadedFrontmostMarker;
     }
     const QHash<LiveTitleKey, QDateTime>& restoredSessionTitleSeenAt() const {
         return m_restoredSessionTitleSeenAt;
@@ -879,36 +873,6 @@ public:
 
     // ---- Session windows, per-session read services, status sampling and publication ----
 
-    // Session windows: how many show each session, the open ones (saved on every change), the
-    // frontmost one and the one-time restore at launch.
-    void registerPoppedOutWindow(const QUuid& serverId, const QString& sessionName,
-                                 const std::optional<QString>& socketName);
-    void unregisterPoppedOutWindow(const QUuid& serverId, const QString& sessionName,
-                                   const std::optional<QString>& socketName);
-    bool isPoppedOut(const QUuid& serverId, const QString& sessionName,
-                     const std::optional<QString>& socketName) const;
-    void recordOpenSessionWindow(const QUuid& serverId, const QString& sessionName,
-                                 const std::optional<QString>& socketName,
-                                 const std::optional<QString>& title);
-    void persistOpenSessionWindows();
-    bool isTerminating() const { return m_isTerminating; }
-    void beginTerminationAndPersistOpenWindows();
-    void forgetOpenSessionWindow(const QUuid& serverId, const QString& sessionName,
-                                 const std::optional<QString>& socketName);
-    bool hasOpenSessionWindow(const QUuid& serverId, const QString& sessionName,
-                              const std::optional<QString>& socketName) const;
-    void noteFrontmostWindow(const FrontmostWindowMarker& marker);
-    QList<OpenSessionWindow> sessionWindowsToRestore() const;
-    // Absent while not ready; the windows once; empty afterwards.
-    std::optional<QList<OpenSessionWindow>> consumeSessionWindowsToRestore();
-    QList<OpenSessionWindow> forceConsumeSessionWindowsToRestore();
-    OpenSessionWindowRestore::RestorePlan
-    planWindowRestore(const QList<OpenSessionWindow>& reopened) const;
-    void migrateRenamedSessionViewModes(const QList<OpenSessionWindow>& restored);
-    QSet<ExistingSessionRef> currentExistingSessionRefs() const;
-    QHash<ExistingSessionRef, QString> currentLiveConversationIds() const;
-    QHash<ExistingSessionRef, ProviderSessionRef> currentLiveProviderSessionRefs() const;
-
     // The conversation best known for a tmux session: live discovery first, then workspace items.
     std::optional<QString> bestKnownConversationId(const QUuid& serverId,
                                                    const QString& sessionName,
@@ -1019,10 +983,8 @@ public:
 
     // ---- Session-window requests ----
 
-    // Publishes a new open request for the key and raises its window's expand signal.
+    // The notices' way to the session windows' own request.
     void requestOpenSessionWindow(const SessionWindowKey& key) override;
-    void requestExpandSessionWindow(const SessionWindowKey& key);
-    void clearSessionWindowOpenRequest();
 
     // ---- Do Something For Me ----
 
@@ -1075,6 +1037,8 @@ private:
     // Built before the dependencies are kept: it takes its stores from those given.
     std::unique_ptr<Favorites> makeFavorites(const AppModelDependencies& dependencies);
     std::unique_ptr<DetachedConversations> makeDetachedConversations();
+    // Built before the dependencies are kept: it takes its stores from those given.
+    std::unique_ptr<SessionWindows> makeSessionWindows(const AppModelDependencies& dependencies);
     std::unique_ptr<RemoteControlRequests> makeRemoteControl();
     std::unique_ptr<LiveDebugSupport> makeLiveDebugSupport();
     std::unique_ptr<DetachedAssists> makeDetachedAssists(const AppModelDependencies& dependencies);
@@ -1103,8 +1067,6 @@ private:
     std::unique_ptr<MemoryWatermarkSampler> m_memoryWatermarkSampler;
     QHash<QString, SessionViewMode> m_persistedSessionViewModes;
     QSet<QString> m_sessionIdentitiesRestoringThisLaunch;
-    bool m_openSessionWindowsLoaded = false;
-    std::optional<FrontmostWindowMarker> m_loadedFrontmostMarker;
     QHash<LiveTitleKey, QDateTime> m_restoredSessionTitleSeenAt;
 
     // ---- Background loops, connection attempts, the auth breaker and recovery ----
@@ -1202,6 +1164,7 @@ private:
                                                            const QUuid& serverId) const;
     QList<SessionRef> stablyDedupedDeputies(const QList<SessionRef>& refs) const;
     void persistSessionViewModes();
+    void migrateRenamedSessionViewModes(const QList<OpenSessionWindow>& restored);
 
     IdentityResolver m_multiuserIdentity = defaultMultiuserIdentity();
 
@@ -1214,14 +1177,6 @@ private:
     QString resolvedDisplayLabel(const QUuid& serverId, const QString& sessionName,
                                  const std::optional<QString>& socketName,
                                  const LabelTitles& titles) const;
-    OpenSessionWindowRestore::LiveSessions liveSessionsForRestore() const;
-    QList<OpenSessionWindow> handOutRestoredWindows(const QList<OpenSessionWindow>& windows);
-    void saveFrontmostMarker(const FrontmostWindowMarker& marker);
-
-    QHash<SessionIdentity, int> m_poppedOutRefCounts;
-    bool m_isTerminating = false;
-    bool m_didRestoreSessionWindows = false;
-    std::optional<FrontmostWindowMarker> m_currentFrontmostMarker;
 
     // ---- Agent text ----
     void postReplyDeliveryUnconfirmedNotification(const QUuid& serverId, const QString& sessionName,

@@ -129,7 +129,7 @@ bool AppModel::isAttachedToFocusedSession(const SessionStateKey& key) const {
     if (windows.poppedOutSessions.get().contains(
             SessionIdentity{key.serverId, key.sessionName, key.socketName}))
         return true;
-    return hasOpenSessionWindow(key.serverId, key.sessionName, key.socketName);
+    return sessionWindows().hasOpenSessionWindow(key.serverId, key.sessionName, key.socketName);
 }
 
 // The notice of a reply that did not reach the task.

@@ -5,12 +5,14 @@
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/model/SessionTitleFilter.h"
 #include "PelicarteCore/model/TextOrder.h"
+#include "PelicarteCore/presentation/OpenSessionWindowRestore.h"
 #include "PelicarteCore/presentation/SessionAuthorship.h"
 #include "PelicarteCore/presentation/SessionVisibility.h"
 #include "PelicarteCore/presentation/SidebarFavoritesPlan.h"
@@ -302,6 +304,21 @@ void AppModel::recordSessionViewMode(const QString& identity, SessionViewMode mo
 void AppModel::removeSessionViewMode(const QString& identity) {
     if (m_persistedSessionViewModes.remove(identity) > 0)
         persistSessionViewModes();
+}
+
+// A restored window whose session was renamed carries its remembered view mode to the new name.
+void AppModel::migrateRenamedSessionViewModes(const QList<OpenSessionWindow>& restored) {
+    for (const auto& migration : OpenSessionWindowRestore::renamedViewModeMigrations(
+             restored, sessionWindows().openSessionWindows.get())) {
+        if (m_persistedSessionViewModes.contains(migration.newIdentity))
+            continue;
+        const auto old = m_persistedSessionViewModes.constFind(migration.oldIdentity);
+        if (old == m_persistedSessionViewModes.cend())
+            continue;
+        const SessionViewMode mode = *old;
+        recordSessionViewMode(migration.newIdentity, mode);
+        removeSessionViewMode(migration.oldIdentity);
+    }
 }
 
 void AppModel::persistSessionViewModes() {

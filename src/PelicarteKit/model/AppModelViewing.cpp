@@ -69,17 +69,7 @@ bool AppModel::consumeCleanRepaintIntent(const QUuid& serverId, const QString& s
 // ---- Session-window requests ----
 
 void AppModel::requestOpenSessionWindow(const SessionWindowKey& key) {
-    sessionWindows().sessionWindowOpenRequest.set(SessionWindowOpenRequest::forKey(key));
-    requestExpandSessionWindow(key);
-}
-
-void AppModel::requestExpandSessionWindow(const SessionWindowKey& key) {
-    sessionWindows().sessionWindowExpandSignal.modify(
-        [&](SessionWindowExpandSignal& signal) { signal.request(key.id()); });
-}
-
-void AppModel::clearSessionWindowOpenRequest() {
-    sessionWindows().sessionWindowOpenRequest.set(std::nullopt);
+    sessionWindows().requestOpenSessionWindow(key);
 }
 
 } // namespace pelicarte

@@ -1,37 +1,134 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/ModelFeature.h"
 #include "PelicarteKit/model/SessionRef.h"
 
+#include "PelicarteCore/model/ProviderSessionRef.h"
 #include "PelicarteCore/model/SessionIdentity.h"
 #include "PelicarteCore/model/SessionNavigationTarget.h"
+#include "PelicarteCore/model/SessionWindowKey.h"
 #include "PelicarteCore/model/SessionWindowOpenRequest.h"
+#include "PelicarteCore/persistence/FrontmostWindowMarker.h"
 #include "PelicarteCore/persistence/OpenSessionWindow.h"
+#include "PelicarteCore/persistence/OpenSessionWindowsStore.h"
+#include "PelicarteCore/presentation/OpenSessionWindowRestore.h"
 #include "PelicarteCore/presentation/SessionWindowExpandSignal.h"
+#include "PelicarteCore/status/ExistingSessionRef.h"
 
+#include <QHash>
 #include <QList>
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QUuid>
 
+#include <functional>
+#include <memory>
+#include <optional>
+
 namespace pelicarte {
 
-// Session windows and their coordination: the open and popped-out ones, requests between
-// windows, the viewed session, reply boxes holding text and the focus game's last order.
-struct SessionWindows : ModelFeature {
-    using ModelFeature::ModelFeature;
+class FrontmostWindowStoring;
+struct SessionDirectory;
 
-    Published<QList<OpenSessionWindow>> openSessionWindows{model, {}};
-    Published<QSet<SessionIdentity>> poppedOutSessions{model, {}};
-    Published<std::optional<SessionNavigationTarget>> pendingSidebarSession{model, {}};
-    Published<std::optional<SessionWindowOpenRequest>> sessionWindowOpenRequest{model, {}};
-    Published<SessionWindowExpandSignal> sessionWindowExpandSignal{model, {}};
-    Published<QList<SessionRef>> lastComputedFocusOrder{model, {}};
-    Published<std::optional<QUuid>> currentlyViewingServerId{model, {}};
-    Published<std::optional<QString>> currentlyViewingSessionName{model, {}};
-    Published<std::optional<QString>> currentlyViewingSocketName{model, {}};
-    Published<QSet<QString>> sessionsComposingReply{model, {}};
+// Session windows and their coordination: the open and popped-out ones, requests between
+// windows, the viewed session, reply boxes holding text and the focus game's last order. The
+// open windows are saved on every change; the frontmost one is remembered and restored first.
+class SessionWindows {
+public:
+    // The published values are the model's children, so that the model relays their
+    // announcements. Either store may be absent, and then nothing is saved.
+    struct Sources {
+        QObject* model = nullptr;
+        const SessionDirectory* directory = nullptr;
+        std::shared_ptr<OpenSessionWindowsStoring> openWindowsStore;
+        std::shared_ptr<FrontmostWindowStoring> frontmostStore;
+        std::function<std::optional<QString>(const ExistingSessionRef&)> bestKnownConversationId;
+        std::function<std::optional<ProviderSessionRef>(const ExistingSessionRef&)>
+            bestKnownProviderSessionRef;
+        // The servers whose sidecars have been swept this run.
+        std::function<const QSet<QUuid>&()> sweptServerIds;
+    };
+
+    // The work of other features that the restore sets off.
+    struct FollowUps {
+        // Each time windows are handed out to reopen.
+        std::function<void(const QList<OpenSessionWindow>&)> restoringWindows;
+    };
+
+    SessionWindows(Sources sources, FollowUps followUps);
+
+private:
+    // First, since the published values are built on its model.
+    const Sources m_sources;
+
+public:
+    Published<QList<OpenSessionWindow>> openSessionWindows{m_sources.model, {}};
+    Published<QSet<SessionIdentity>> poppedOutSessions{m_sources.model, {}};
+    Published<std::optional<SessionNavigationTarget>> pendingSidebarSession{m_sources.model, {}};
+    Published<std::optional<SessionWindowOpenRequest>> sessionWindowOpenRequest{m_sources.model,
+                                                                                {}};
+    Published<SessionWindowExpandSignal> sessionWindowExpandSignal{m_sources.model, {}};
+    Published<QList<SessionRef>> lastComputedFocusOrder{m_sources.model, {}};
+    Published<std::optional<QUuid>> currentlyViewingServerId{m_sources.model, {}};
+    Published<std::optional<QString>> currentlyViewingSessionName{m_sources.model, {}};
+    Published<std::optional<QString>> currentlyViewingSocketName{m_sources.model, {}};
+    Published<QSet<QString>> sessionsComposingReply{m_sources.model, {}};
+
+    // How many windows show each session; popped out while at least one does.
+    void registerPoppedOutWindow(const QUuid& serverId, const QString& sessionName,
+                                 const std::optional<QString>& socketName);
+    void unregisterPoppedOutWindow(const QUuid& serverId, const QString& sessionName,
+                                   const std::optional<QString>& socketName);
+    bool isPoppedOut(const QUuid& serverId, const QString& sessionName,
+                     const std::optional<QString>& socketName) const;
+
+    void recordOpenSessionWindow(const QUuid& serverId, const QString& sessionName,
+                                 const std::optional<QString>& socketName,
+                                 const std::optional<QString>& title);
+    void persistOpenSessionWindows();
+    bool isTerminating() const { return m_isTerminating; }
+    void beginTerminationAndPersistOpenWindows();
+    void forgetOpenSessionWindow(const QUuid& serverId, const QString& sessionName,
+                                 const std::optional<QString>& socketName);
+    bool hasOpenSessionWindow(const QUuid& serverId, const QString& sessionName,
+                              const std::optional<QString>& socketName) const;
+    void noteFrontmostWindow(const FrontmostWindowMarker& marker);
+
+    // Publishes a new open request for the key and raises its window's expand signal.
+    void requestOpenSessionWindow(const SessionWindowKey& key);
+    void requestExpandSessionWindow(const SessionWindowKey& key);
+    void clearSessionWindowOpenRequest();
+
+    // After the saved windows are in the list: reads the saved frontmost marker.
+    void finishLoading();
+    bool openSessionWindowsLoaded() const { return m_openSessionWindowsLoaded; }
+    const std::optional<FrontmostWindowMarker>& loadedFrontmostMarker() const {
+        return m_loadedFrontmostMarker;
+    }
+
+    QList<OpenSessionWindow> sessionWindowsToRestore() const;
+    // Absent while not ready; the windows once; empty afterwards.
+    std::optional<QList<OpenSessionWindow>> consumeSessionWindowsToRestore();
+    QList<OpenSessionWindow> forceConsumeSessionWindowsToRestore();
+    OpenSessionWindowRestore::RestorePlan
+    planWindowRestore(const QList<OpenSessionWindow>& reopened) const;
+    QSet<ExistingSessionRef> currentExistingSessionRefs() const;
+    QHash<ExistingSessionRef, QString> currentLiveConversationIds() const;
+    QHash<ExistingSessionRef, ProviderSessionRef> currentLiveProviderSessionRefs() const;
+
+private:
+    OpenSessionWindowRestore::LiveSessions liveSessionsForRestore() const;
+    QList<OpenSessionWindow> handOutRestoredWindows(const QList<OpenSessionWindow>& windows);
+    void saveFrontmostMarker(const FrontmostWindowMarker& marker);
+
+    const FollowUps m_followUps;
+    QHash<SessionIdentity, int> m_poppedOutRefCounts;
+    bool m_isTerminating = false;
+    bool m_openSessionWindowsLoaded = false;
+    bool m_didRestoreSessionWindows = false;
+    std::optional<FrontmostWindowMarker> m_loadedFrontmostMarker;
+    std::optional<FrontmostWindowMarker> m_currentFrontmostMarker;
 };
 
 } // namespace pelicarte

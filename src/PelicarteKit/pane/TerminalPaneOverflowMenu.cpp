@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 
 #include "PelicarteCore/model/AppShortcut.h"
@@ -68,7 +69,7 @@ void TerminalPaneOverflowMenu::addWindowItems() {
 
 void TerminalPaneOverflowMenu::openInNewWindow() {
     const TerminalPaneView::Session& session = m_pane.session();
-    m_pane.model().requestOpenSessionWindow(SessionWindowKey{
+    m_pane.model().sessionWindows().requestOpenSessionWindow(SessionWindowKey{
         session.serverId, session.sessionName, session.socketName, m_pane.displayLabel()});
 }
 

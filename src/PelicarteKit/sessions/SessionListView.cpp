@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionStateKey.h"
+#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/navigation/SessionDragPayload.h"
@@ -408,7 +409,7 @@ void SessionListView::openSession(const SessionNavigationTarget& target) {
 }
 
 void SessionListView::openInNewWindow(const SessionNavigationTarget& target) {
-    m_model.requestOpenSessionWindow(
+    m_model.sessionWindows().requestOpenSessionWindow(
         SessionWindowKey{target.serverId, target.sessionName, target.socketName, target.title});
 }
 

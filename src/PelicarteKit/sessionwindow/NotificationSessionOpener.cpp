@@ -1,6 +1,5 @@
 #include "PelicarteKit/sessionwindow/NotificationSessionOpener.h"
 
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionWindows.h"
 
 #include <QPointer>
@@ -8,10 +7,10 @@
 
 namespace pelicarte {
 
-NotificationSessionOpener::NotificationSessionOpener(AppModel& model, OpenWindow openWindow,
+NotificationSessionOpener::NotificationSessionOpener(SessionWindows& windows, OpenWindow openWindow,
                                                      QObject* parent)
     : QObject(parent) {
-    auto& published = model.sessionWindows().sessionWindowOpenRequest;
+    auto& published = windows.sessionWindowOpenRequest;
     published.subscribe(this, [this, &published, openWindow = std::move(openWindow), first = true](
                                   const std::optional<SessionWindowOpenRequest>& request) mutable {
         if (std::exchange(first, false) || !request)

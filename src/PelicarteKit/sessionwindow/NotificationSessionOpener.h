@@ -8,7 +8,7 @@
 
 namespace pelicarte {
 
-class AppModel;
+class SessionWindows;
 
 // Opens a session window for each request the model publishes after it was made (a clicked
 // notice, or any part that asked the model to show a session in its own window), then clears the
@@ -20,7 +20,7 @@ public:
     // Opens the session's window, or brings forward the one already open.
     using OpenWindow = std::function<void(const SessionWindowKey&)>;
 
-    NotificationSessionOpener(AppModel& model, OpenWindow openWindow, QObject* parent);
+    NotificationSessionOpener(SessionWindows& windows, OpenWindow openWindow, QObject* parent);
 };
 
 } // namespace pelicarte

@@ -158,9 +158,10 @@ void SessionWindowContent::appear() {
         armCollapseGrace();
     // Expand requests made before the window appeared are not for it.
     m_lastExpandEpoch = m_expandEpoch;
-    m_model.registerPoppedOutWindow(m_key.serverId, m_key.sessionName, m_key.socketName);
-    m_model.recordOpenSessionWindow(m_key.serverId, m_key.sessionName, m_key.socketName,
-                                    m_key.title);
+    m_model.sessionWindows().registerPoppedOutWindow(m_key.serverId, m_key.sessionName,
+                                                     m_key.socketName);
+    m_model.sessionWindows().recordOpenSessionWindow(m_key.serverId, m_key.sessionName,
+                                                     m_key.socketName, m_key.title);
     publishFocusedValues();
 }
 
@@ -168,8 +169,10 @@ void SessionWindowContent::disappear() {
     if (!m_appeared)
         return;
     m_appeared = false;
-    m_model.unregisterPoppedOutWindow(m_key.serverId, m_key.sessionName, m_key.socketName);
-    m_model.forgetOpenSessionWindow(m_key.serverId, m_key.sessionName, m_key.socketName);
+    m_model.sessionWindows().unregisterPoppedOutWindow(m_key.serverId, m_key.sessionName,
+                                                       m_key.socketName);
+    m_model.sessionWindows().forgetOpenSessionWindow(m_key.serverId, m_key.sessionName,
+                                                     m_key.socketName);
 }
 
 void SessionWindowContent::armCollapseGrace() {

@@ -1,6 +1,6 @@
 #include "PelicarteKit/sessionwindow/SessionWindowRestorer.h"
 
-#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
 
@@ -17,9 +17,9 @@ std::chrono::milliseconds sessionWindowRestorerMonotonicNow() {
 
 } // namespace
 
-SessionWindowRestorer::SessionWindowRestorer(AppModel& model, OpenWindow openWindow,
+SessionWindowRestorer::SessionWindowRestorer(SessionWindows& windows, OpenWindow openWindow,
                                              Options options, QObject* parent)
-    : QObject(parent), m_model(model), m_openWindow(std::move(openWindow)),
+    : QObject(parent), m_windows(windows), m_openWindow(std::move(openWindow)),
       m_timers(options.timers ? *options.timers : DelayedActionScheduling::timers()),
       m_now(options.now ? std::move(options.now) : sessionWindowRestorerMonotonicNow),
       m_raiseMainWindow(options.raiseMainWindow ? std::move(options.raiseMainWindow) : [] {
@@ -36,11 +36,11 @@ void SessionWindowRestorer::restoreWhenReady() {
 
 void SessionWindowRestorer::ask(std::chrono::milliseconds pause) {
     if (m_now() >= m_deadline) {
-        openAll(m_model.forceConsumeSessionWindowsToRestore());
+        openAll(m_windows.forceConsumeSessionWindowsToRestore());
         return;
     }
     if (const std::optional<QList<OpenSessionWindow>> windows =
-            m_model.consumeSessionWindowsToRestore()) {
+            m_windows.consumeSessionWindowsToRestore()) {
         openAll(*windows);
         return;
     }
@@ -50,7 +50,7 @@ void SessionWindowRestorer::ask(std::chrono::milliseconds pause) {
 
 void SessionWindowRestorer::openAll(const QList<OpenSessionWindow>& windows) {
     m_waiting = false;
-    const OpenSessionWindowRestore::RestorePlan plan = m_model.planWindowRestore(windows);
+    const OpenSessionWindowRestore::RestorePlan plan = m_windows.planWindowRestore(windows);
     for (const OpenSessionWindow& window : plan.windows)
         m_openWindow(
             SessionWindowKey{window.serverId, window.sessionName, window.socketName, window.title});

@@ -11,8 +11,8 @@
 
 namespace pelicarte {
 
-class AppModel;
 class DelayedActionScheduling;
+class SessionWindows;
 
 // Reopens, once per launch, the session windows that were open at the last quit, as soon as the
 // model can tell which of them still have a live session (at the latest 120 s after the start),
@@ -37,7 +37,8 @@ public:
         std::function<void()> raiseMainWindow{};
     };
 
-    SessionWindowRestorer(AppModel& model, OpenWindow openWindow, Options options, QObject* parent);
+    SessionWindowRestorer(SessionWindows& windows, OpenWindow openWindow, Options options,
+                          QObject* parent);
 
     // Starts the wait; ends without opening anything when this object goes first.
     void restoreWhenReady();
@@ -47,7 +48,7 @@ private:
     void ask(std::chrono::milliseconds pause);
     void openAll(const QList<OpenSessionWindow>& windows);
 
-    AppModel& m_model;
+    SessionWindows& m_windows;
     const OpenWindow m_openWindow;
     DelayedActionScheduling& m_timers;
     const Clock m_now;

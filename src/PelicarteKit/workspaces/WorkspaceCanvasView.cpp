@@ -4,6 +4,7 @@
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/onboarding/FleetStaleBanner.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
@@ -149,8 +150,8 @@ void WorkspaceCanvasView::openTerminal(const WorkspaceItem& item) {
 }
 
 void WorkspaceCanvasView::openTerminalInNewWindow(const WorkspaceItem& item) {
-    m_model.requestOpenSessionWindow(SessionWindowKey{item.serverId, item.tmuxSessionName,
-                                                      item.socketName, m_model.displayLabel(item)});
+    m_model.sessionWindows().requestOpenSessionWindow(SessionWindowKey{
+        item.serverId, item.tmuxSessionName, item.socketName, m_model.displayLabel(item)});
 }
 
 } // namespace pelicarte

@@ -9,6 +9,7 @@
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -122,7 +123,7 @@ TEST(AppModelBootstrap, FirstLaunchMakesOneDefaultWorkspaceSeedsThePromptsAndThe
     EXPECT_TRUE(model.account().devicePublicKeyOpenSSH.get().endsWith(" Pelicarte@device"));
     EXPECT_TRUE(fixture.keychain->load(DeviceKey::keychainAccount));
     EXPECT_EQ(model.storageNotices().keychainPersistenceWarning.get(), std::nullopt);
-    EXPECT_TRUE(model.openSessionWindowsLoaded());
+    EXPECT_TRUE(model.sessionWindows().openSessionWindowsLoaded());
 
     // A second pass keeps the same key and the same single workspace.
     const QString key = model.account().devicePublicKeyOpenSSH.get();
@@ -288,7 +289,7 @@ TEST(AppModelBootstrap, OptionalListsLoadSortedAndKeyed) {
     EXPECT_EQ(model.sessionIdentitiesRestoringThisLaunch(),
               QSet<QString>{"12345678-9ABC-DEF0-1234-56789ABCDEF0||w"});
     EXPECT_TRUE(model.curation().tags.get().isEmpty());
-    EXPECT_EQ(model.loadedFrontmostMarker(), std::nullopt);
+    EXPECT_EQ(model.sessionWindows().loadedFrontmostMarker(), std::nullopt);
 }
 
 TEST(AppModelBootstrap, AnUnreadableKeychainKeepsItsItemAndTheRunGetsAFreshKey) {

@@ -264,9 +264,10 @@ TEST_F(AppModelNotifications, ASessionIsOnScreenWhenViewedPoppedOutOrInAWindow) 
     // Socket names compare as given.
     EXPECT_FALSE(model.isAttachedToFocusedSession(key(QStringLiteral("viewed"))));
 
-    model.registerPoppedOutWindow(server, QStringLiteral("popped"), std::nullopt);
+    model.sessionWindows().registerPoppedOutWindow(server, QStringLiteral("popped"), std::nullopt);
     EXPECT_TRUE(model.isAttachedToFocusedSession(key(QStringLiteral("popped"))));
-    model.recordOpenSessionWindow(server, QStringLiteral("windowed"), std::nullopt, std::nullopt);
+    model.sessionWindows().recordOpenSessionWindow(server, QStringLiteral("windowed"), std::nullopt,
+                                                   std::nullopt);
     EXPECT_TRUE(model.isAttachedToFocusedSession(key(QStringLiteral("windowed"))));
     EXPECT_FALSE(model.isAttachedToFocusedSession(key(QStringLiteral("elsewhere"))));
 }

@@ -163,7 +163,7 @@ TEST_F(AppModelReadingIdentity, ARestoredTerminalViewDropsTheParseMemo) {
     listed.name = window.sessionName;
     model->sessionDirectory().sessionsByServerId.set({{box.id, {listed}}});
     model->recordSessionViewMode(window.identity(), SessionViewMode::terminal);
-    ASSERT_EQ(model->forceConsumeSessionWindowsToRestore().size(), 1);
+    ASSERT_EQ(model->sessionWindows().forceConsumeSessionWindowsToRestore().size(), 1);
 
     const SessionStateKey work = key("work");
     model->statusSampling().sessionsHidingToolActivity.set({work});

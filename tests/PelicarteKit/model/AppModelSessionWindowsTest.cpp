@@ -60,57 +60,61 @@ TmuxSession listed(const QString& name) {
 
 TEST_F(AppModelSessionWindows, PopOutCountsAndTheRecordedList) {
     AppModel& model = make();
-    model.registerPoppedOutWindow(server, "work", std::nullopt);
-    model.registerPoppedOutWindow(server, "work", std::nullopt);
-    model.unregisterPoppedOutWindow(server, "work", std::nullopt);
-    EXPECT_TRUE(model.isPoppedOut(server, "work", std::nullopt));
-    model.unregisterPoppedOutWindow(server, "work", std::nullopt);
-    EXPECT_FALSE(model.isPoppedOut(server, "work", std::nullopt));
-    model.unregisterPoppedOutWindow(server, "never", std::nullopt); // nothing to do
+    model.sessionWindows().registerPoppedOutWindow(server, "work", std::nullopt);
+    model.sessionWindows().registerPoppedOutWindow(server, "work", std::nullopt);
+    model.sessionWindows().unregisterPoppedOutWindow(server, "work", std::nullopt);
+    EXPECT_TRUE(model.sessionWindows().isPoppedOut(server, "work", std::nullopt));
+    model.sessionWindows().unregisterPoppedOutWindow(server, "work", std::nullopt);
+    EXPECT_FALSE(model.sessionWindows().isPoppedOut(server, "work", std::nullopt));
+    model.sessionWindows().unregisterPoppedOutWindow(server, "never",
+                                                     std::nullopt); // nothing to do
 
     // The saved copy carries the best-known conversation; the list keeps its own.
     model.sessionTitles().claudeSessionIdsByTmux.set(
         {{{server, "work", std::nullopt}, "conv-live"}});
-    model.recordOpenSessionWindow(server, "work", std::nullopt, QStringLiteral("Fix"));
-    model.recordOpenSessionWindow(server, "work", std::nullopt, QStringLiteral("Fix"));
+    model.sessionWindows().recordOpenSessionWindow(server, "work", std::nullopt,
+                                                   QStringLiteral("Fix"));
+    model.sessionWindows().recordOpenSessionWindow(server, "work", std::nullopt,
+                                                   QStringLiteral("Fix"));
     EXPECT_EQ(windowStore->saves, 1);
-    model.recordOpenSessionWindow(server, "work", std::nullopt, QStringLiteral("Other"));
+    model.sessionWindows().recordOpenSessionWindow(server, "work", std::nullopt,
+                                                   QStringLiteral("Other"));
     EXPECT_EQ(windowStore->saves, 2);
     ASSERT_EQ(model.sessionWindows().openSessionWindows.get().size(), 1);
     EXPECT_EQ(model.sessionWindows().openSessionWindows.get()[0].title, "Other");
     EXPECT_EQ(model.sessionWindows().openSessionWindows.get()[0].claudeConversationId,
               std::nullopt);
     EXPECT_EQ(saved()[0].claudeConversationId, "conv-live");
-    EXPECT_TRUE(model.hasOpenSessionWindow(server, "work", std::nullopt));
+    EXPECT_TRUE(model.sessionWindows().hasOpenSessionWindow(server, "work", std::nullopt));
 
     const QString identity = model.sessionWindows().openSessionWindows.get()[0].identity();
     model.sessionWindows().sessionWindowExpandSignal.modify(
         [&](auto& signal) { signal.request(identity); });
-    model.forgetOpenSessionWindow(server, "work", std::nullopt);
+    model.sessionWindows().forgetOpenSessionWindow(server, "work", std::nullopt);
     EXPECT_TRUE(saved().isEmpty());
     EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal.get().epoch(identity), 0u);
-    model.forgetOpenSessionWindow(server, "work", std::nullopt);
+    model.sessionWindows().forgetOpenSessionWindow(server, "work", std::nullopt);
     EXPECT_EQ(windowStore->saves, 3);
 }
 
 TEST_F(AppModelSessionWindows, WindowsClosedDuringTerminationStaySaved) {
     AppModel& model = make();
-    model.recordOpenSessionWindow(server, "a", std::nullopt, std::nullopt);
-    model.recordOpenSessionWindow(server, "b", QStringLiteral("kc"), std::nullopt);
-    model.noteFrontmostWindow(FrontmostWindowMarker::main());
-    model.noteFrontmostWindow(FrontmostWindowMarker::main());
+    model.sessionWindows().recordOpenSessionWindow(server, "a", std::nullopt, std::nullopt);
+    model.sessionWindows().recordOpenSessionWindow(server, "b", QStringLiteral("kc"), std::nullopt);
+    model.sessionWindows().noteFrontmostWindow(FrontmostWindowMarker::main());
+    model.sessionWindows().noteFrontmostWindow(FrontmostWindowMarker::main());
     EXPECT_EQ(frontmostStore->saves, 1);
     const QString b = savedWindow(server, "b").identity();
-    model.noteFrontmostWindow(FrontmostWindowMarker::session(b));
+    model.sessionWindows().noteFrontmostWindow(FrontmostWindowMarker::session(b));
     EXPECT_EQ(SessionNotificationCoordinator::shared().focusedSessionIdentity(), b);
 
-    model.beginTerminationAndPersistOpenWindows();
-    EXPECT_TRUE(model.isTerminating());
-    model.forgetOpenSessionWindow(server, "a", std::nullopt);
-    model.forgetOpenSessionWindow(server, "b", QStringLiteral("kc"));
+    model.sessionWindows().beginTerminationAndPersistOpenWindows();
+    EXPECT_TRUE(model.sessionWindows().isTerminating());
+    model.sessionWindows().forgetOpenSessionWindow(server, "a", std::nullopt);
+    model.sessionWindows().forgetOpenSessionWindow(server, "b", QStringLiteral("kc"));
     EXPECT_EQ(saved().size(), 2);
     EXPECT_EQ(frontmostStore->load(), FrontmostWindowMarker::session(b));
-    model.noteFrontmostWindow(FrontmostWindowMarker::main());
+    model.sessionWindows().noteFrontmostWindow(FrontmostWindowMarker::main());
     EXPECT_EQ(SessionNotificationCoordinator::shared().focusedSessionIdentity(), std::nullopt);
 }
 
@@ -120,10 +124,12 @@ TEST_F(AppModelSessionWindows, RestoreAnswersAbsentBeforeBootstrapThenTheWindows
     windowStore->saveAll(
         {savedWindow(configured.id, "old", "conv"), savedWindow(removedServer, "elsewhere", "x")});
     auto& model = fixture.make<PublishingAppModel>();
-    EXPECT_EQ(model.consumeSessionWindowsToRestore(), std::nullopt); // not loaded yet
+    EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(),
+              std::nullopt); // not loaded yet
     runTask(model.bootstrap());
     model.sessionDirectory().servers.set({configured});
-    EXPECT_EQ(model.consumeSessionWindowsToRestore(), std::nullopt); // no listing yet
+    EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(),
+              std::nullopt); // no listing yet
 
     // The conversation moved to a renamed session; its view mode follows it.
     model.recordSessionViewMode(savedWindow(configured.id, "old").identity(),
@@ -131,9 +137,10 @@ TEST_F(AppModelSessionWindows, RestoreAnswersAbsentBeforeBootstrapThenTheWindows
     model.sessionDirectory().sessionsByServerId.set({{configured.id, {listed("renamed")}}});
     model.sessionTitles().claudeSessionIdsByTmux.set(
         {{{configured.id, "renamed", std::nullopt}, "CONV"}});
-    EXPECT_EQ(model.consumeSessionWindowsToRestore(), std::nullopt); // not swept yet
+    EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(),
+              std::nullopt); // not swept yet
     model.noteSwept(configured.id);
-    const auto windows = model.consumeSessionWindowsToRestore();
+    const auto windows = model.sessionWindows().consumeSessionWindowsToRestore();
     ASSERT_TRUE(windows.has_value());
     ASSERT_EQ(windows->size(), 1);
     EXPECT_EQ((*windows)[0].sessionName, "renamed");
@@ -143,8 +150,8 @@ TEST_F(AppModelSessionWindows, RestoreAnswersAbsentBeforeBootstrapThenTheWindows
     EXPECT_EQ(model.persistedSessionViewModes(),
               (QHash<QString, SessionViewMode>{{renamed, SessionViewMode::reading}}));
 
-    EXPECT_EQ(model.consumeSessionWindowsToRestore(), QList<OpenSessionWindow>());
-    EXPECT_TRUE(model.forceConsumeSessionWindowsToRestore().isEmpty());
+    EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(), QList<OpenSessionWindow>());
+    EXPECT_TRUE(model.sessionWindows().forceConsumeSessionWindowsToRestore().isEmpty());
 }
 
 TEST_F(AppModelSessionWindows, ForcedRestoreAndPlanUseWhatIsKnown) {
@@ -152,12 +159,13 @@ TEST_F(AppModelSessionWindows, ForcedRestoreAndPlanUseWhatIsKnown) {
     frontmostStore->save(FrontmostWindowMarker::session(savedWindow(server, "a").identity()));
     AppModel& model = make();
     model.sessionDirectory().sessionsByServerId.set({{server, {listed("a"), listed("b")}}});
-    const QList<OpenSessionWindow> windows = model.forceConsumeSessionWindowsToRestore();
-    const auto plan = model.planWindowRestore(windows);
+    const QList<OpenSessionWindow> windows =
+        model.sessionWindows().forceConsumeSessionWindowsToRestore();
+    const auto plan = model.sessionWindows().planWindowRestore(windows);
     ASSERT_EQ(plan.windows.size(), 2);
     EXPECT_EQ(plan.windows[1].sessionName, "a");
     EXPECT_FALSE(plan.raiseMainAfter);
-    EXPECT_EQ(model.consumeSessionWindowsToRestore(), QList<OpenSessionWindow>());
+    EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(), QList<OpenSessionWindow>());
 }
 
 TEST(SessionCoordination, ReplyComposingNotifiesOnlyOnChange) {

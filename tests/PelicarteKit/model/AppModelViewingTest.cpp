@@ -92,10 +92,10 @@ TEST_F(AppModelViewing, EveryOpenRequestIsNewAndRaisesTheWindowsEpoch) {
     AppModel& model = fixture.make();
     const SessionWindowKey key{server, QStringLiteral("api"), std::nullopt, QStringLiteral("A")};
     const QString id = server.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral("||api");
-    model.requestOpenSessionWindow(key);
+    model.sessionWindows().requestOpenSessionWindow(key);
     const std::optional<SessionWindowOpenRequest> first =
         model.sessionWindows().sessionWindowOpenRequest.get();
-    model.requestOpenSessionWindow(key);
+    model.sessionWindows().requestOpenSessionWindow(key);
     const std::optional<SessionWindowOpenRequest> second =
         model.sessionWindows().sessionWindowOpenRequest.get();
     ASSERT_TRUE(first && second);
@@ -106,12 +106,12 @@ TEST_F(AppModelViewing, EveryOpenRequestIsNewAndRaisesTheWindowsEpoch) {
     // The title takes no part in the window's id; expanding alone publishes no request.
     SessionWindowKey retitled = key;
     retitled.title = QStringLiteral("B");
-    model.requestExpandSessionWindow(retitled);
+    model.sessionWindows().requestExpandSessionWindow(retitled);
     EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal.get().epoch(id), 3u);
     EXPECT_EQ(model.sessionWindows().sessionWindowOpenRequest.get(), second);
 
-    model.clearSessionWindowOpenRequest();
-    model.clearSessionWindowOpenRequest();
+    model.sessionWindows().clearSessionWindowOpenRequest();
+    model.sessionWindows().clearSessionWindowOpenRequest();
     EXPECT_EQ(model.sessionWindows().sessionWindowOpenRequest.get(), std::nullopt);
     EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal.get().epoch(id), 3u);
 }

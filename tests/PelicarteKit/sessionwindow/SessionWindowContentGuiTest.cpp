@@ -296,13 +296,15 @@ TEST_F(SessionWindowContentGuiTest, TintedToolbarsShowTheirColour) {
 
 TEST_F(SessionWindowContentGuiTest, WhileShownTheWindowIsPoppedOutAndSaved) {
     make(false);
-    EXPECT_FALSE(model.isPoppedOut(key.serverId, key.sessionName, key.socketName));
+    EXPECT_FALSE(model.sessionWindows().isPoppedOut(key.serverId, key.sessionName, key.socketName));
     content->show();
-    EXPECT_TRUE(model.isPoppedOut(key.serverId, key.sessionName, key.socketName));
-    EXPECT_TRUE(model.hasOpenSessionWindow(key.serverId, key.sessionName, key.socketName));
+    EXPECT_TRUE(model.sessionWindows().isPoppedOut(key.serverId, key.sessionName, key.socketName));
+    EXPECT_TRUE(
+        model.sessionWindows().hasOpenSessionWindow(key.serverId, key.sessionName, key.socketName));
     content.reset();
-    EXPECT_FALSE(model.isPoppedOut(key.serverId, key.sessionName, key.socketName));
-    EXPECT_FALSE(model.hasOpenSessionWindow(key.serverId, key.sessionName, key.socketName));
+    EXPECT_FALSE(model.sessionWindows().isPoppedOut(key.serverId, key.sessionName, key.socketName));
+    EXPECT_FALSE(
+        model.sessionWindows().hasOpenSessionWindow(key.serverId, key.sessionName, key.socketName));
 }
 
 TEST_F(SessionWindowContentGuiTest, CompressWindowIsOfferedOnlyWhileTheAgentWorks) {

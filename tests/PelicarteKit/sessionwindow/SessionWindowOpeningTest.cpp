@@ -45,7 +45,8 @@ protected:
     }
     SessionWindowRestorer& restorer(AppModel& model) {
         auto* const made = new SessionWindowRestorer(
-            model, [this](const SessionWindowKey& key) { opened.append(key.sessionName); },
+            model.sessionWindows(),
+            [this](const SessionWindowKey& key) { opened.append(key.sessionName); },
             {.timers = &timers,
              .now = [this] { return timers.now(); },
              .raiseMainWindow = [this] { ++mainRaises; }},
@@ -79,7 +80,7 @@ TEST_F(SessionWindowOpeningTest, OpensEachRequestMadeAfterItAndClearsIt) {
     request.set(SessionWindowOpenRequest::forKey(SessionWindowKey{server.id, "old", {}, {}}));
     QList<SessionWindowKey> openedKeys;
     NotificationSessionOpener opener(
-        model, [&](const SessionWindowKey& k) { openedKeys.append(k); }, &owner);
+        model.sessionWindows(), [&](const SessionWindowKey& k) { openedKeys.append(k); }, &owner);
     EXPECT_TRUE(openedKeys.isEmpty()) << "a request pending before the opener is left alone";
 
     // Two clicks on one session: two requests, each seen, the window opened (raised) twice.
@@ -121,7 +122,7 @@ TEST_F(SessionWindowOpeningTest, AModelThatNeverBecomesReadyIsForcedAfterTwoMinu
     timers.advance(1s);
     EXPECT_FALSE(restoring.isWaiting());
     EXPECT_EQ(mainRaises, 1);
-    EXPECT_EQ(model.consumeSessionWindowsToRestore(), QList<OpenSessionWindow>());
+    EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(), QList<OpenSessionWindow>());
 }
 
 TEST_F(SessionWindowOpeningTest, WithNothingSavedOnlyTheMainWindowIsRaisedWhenItWasInFront) {
@@ -139,7 +140,8 @@ TEST_F(SessionWindowOpeningTest, TheWaitEndsWithItsOwner) {
     AppModel& model = relaunch({saved("a")}, std::nullopt);
     auto owned = std::make_unique<QObject>();
     auto* const restoring = new SessionWindowRestorer(
-        model, [this](const SessionWindowKey& key) { opened.append(key.sessionName); },
+        model.sessionWindows(),
+        [this](const SessionWindowKey& key) { opened.append(key.sessionName); },
         {.timers = &timers, .now = [this] { return timers.now(); }}, owned.get());
     restoring->restoreWhenReady();
     owned.reset();

@@ -1,0 +1,258 @@
+// Session windows: pop-out counts, the saved open windows, the frontmost window and the restore.
+#include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/events/SessionNotificationCoordinator.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+
+#include "PelicarteCore/persistence/FrontmostWindowStoring.h"
+
+#include <algorithm>
+
+namespace pelicarte {
+
+namespace session_windows {
+
+OpenSessionWindow windowRecord(const QUuid& serverId, const QString& sessionName,
+                               const std::optional<QString>& socketName,
+                               const std::optional<QString>& title = std::nullopt) {
+    return {serverId, sessionName, socketName, title, std::nullopt, std::nullopt};
+}
+
+} // namespace session_windows
+
+using session_windows::windowRecord;
+
+SessionWindows::SessionWindows(Sources sources, FollowUps followUps)
+    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+
+// ---- Pop-out counting ----
+
+void SessionWindows::registerPoppedOutWindow(const QUuid& serverId, const QString& sessionName,
+                                             const std::optional<QString>& socketName) {
+    const SessionIdentity identity{serverId, sessionName, socketName};
+    ++m_poppedOutRefCounts[identity];
+    poppedOutSessions.modify([&](QSet<SessionIdentity>& set) { set.insert(identity); });
+}
+
+void SessionWindows::unregisterPoppedOutWindow(const QUuid& serverId, const QString& sessionName,
+                                               const std::optional<QString>& socketName) {
+    const SessionIdentity identity{serverId, sessionName, socketName};
+    const auto count = m_poppedOutRefCounts.find(identity);
+    if (count == m_poppedOutRefCounts.end())
+        return;
+    if (*count >= 2) {
+        --*count;
+        return;
+    }
+    m_poppedOutRefCounts.erase(count);
+    poppedOutSessions.modify([&](QSet<SessionIdentity>& set) { set.remove(identity); });
+}
+
+bool SessionWindows::isPoppedOut(const QUuid& serverId, const QString& sessionName,
+                                 const std::optional<QString>& socketName) const {
+    return poppedOutSessions.get().contains({serverId, sessionName, socketName});
+}
+
+// ---- The open windows ----
+
+void SessionWindows::recordOpenSessionWindow(const QUuid& serverId, const QString& sessionName,
+                                             const std::optional<QString>& socketName,
+                                             const std::optional<QString>& title) {
+    const OpenSessionWindow record = windowRecord(serverId, sessionName, socketName, title);
+    QList<OpenSessionWindow> windows = openSessionWindows.get();
+    const auto found =
+        std::find_if(windows.begin(), windows.end(), [&](const OpenSessionWindow& window) {
+            return window.identity() == record.identity();
+        });
+    if (found == windows.end())
+        windows.append(record);
+    else if (found->title == title)
+        return;
+    else
+        *found = record;
+    openSessionWindows.set(std::move(windows));
+    persistOpenSessionWindows();
+}
+
+// The saved copy carries the best-known conversation of each session; the list itself keeps its
+// own values.
+void SessionWindows::persistOpenSessionWindows() {
+    if (!m_sources.openWindowsStore)
+        return;
+    QList<OpenSessionWindow> enriched = openSessionWindows.get();
+    for (OpenSessionWindow& window : enriched) {
+        if (const auto id = m_sources.bestKnownConversationId(
+                {window.serverId, window.sessionName, window.socketName});
+            id && !id->isEmpty())
+            window.claudeConversationId = id;
+        if (const auto ref = m_sources.bestKnownProviderSessionRef(
+                {window.serverId, window.sessionName, window.socketName}))
+            window.providerSessionRef = ref;
+    }
+    try {
+        m_sources.openWindowsStore->saveAll(enriched);
+    } catch (const std::exception&) {
+        // Dropped: the next change saves the whole list again.
+    }
+}
+
+void SessionWindows::beginTerminationAndPersistOpenWindows() {
+    m_isTerminating = true;
+    persistOpenSessionWindows();
+    if (m_currentFrontmostMarker)
+        saveFrontmostMarker(*m_currentFrontmostMarker);
+}
+
+void SessionWindows::forgetOpenSessionWindow(const QUuid& serverId, const QString& sessionName,
+                                             const std::optional<QString>& socketName) {
+    // Windows closing during termination stay saved, so they reopen at the next launch.
+    if (m_isTerminating)
+        return;
+    const QString identity = windowRecord(serverId, sessionName, socketName).identity();
+    QList<OpenSessionWindow> windows = openSessionWindows.get();
+    if (windows.removeIf([&](const OpenSessionWindow& w) { return w.identity() == identity; }) >
+        0) {
+        openSessionWindows.set(std::move(windows));
+        persistOpenSessionWindows();
+    }
+    if (sessionWindowExpandSignal.get().epochs.contains(identity))
+        sessionWindowExpandSignal.modify(
+            [&](SessionWindowExpandSignal& signal) { signal.forget(identity); });
+}
+
+bool SessionWindows::hasOpenSessionWindow(const QUuid& serverId, const QString& sessionName,
+                                          const std::optional<QString>& socketName) const {
+    const QString identity = windowRecord(serverId, sessionName, socketName).identity();
+    const auto& windows = openSessionWindows.get();
+    return std::any_of(windows.cbegin(), windows.cend(),
+                       [&](const OpenSessionWindow& w) { return w.identity() == identity; });
+}
+
+// ---- The frontmost window ----
+
+void SessionWindows::finishLoading() {
+    m_openSessionWindowsLoaded = true;
+    if (!m_sources.frontmostStore)
+        return;
+    try {
+        m_loadedFrontmostMarker = m_sources.frontmostStore->load();
+    } catch (const std::exception&) {
+        m_loadedFrontmostMarker.reset();
+    }
+}
+
+void SessionWindows::noteFrontmostWindow(const FrontmostWindowMarker& marker) {
+    if (m_currentFrontmostMarker == marker)
+        return;
+    m_currentFrontmostMarker = marker;
+    saveFrontmostMarker(marker);
+    SessionNotificationCoordinator::shared().updateFocusedSessionIdentity(
+        marker.kind() == FrontmostWindowMarker::Kind::session ? std::optional(marker.identity())
+                                                              : std::nullopt);
+}
+
+void SessionWindows::saveFrontmostMarker(const FrontmostWindowMarker& marker) {
+    if (!m_sources.frontmostStore)
+        return;
+    try {
+        m_sources.frontmostStore->save(marker);
+    } catch (const std::exception&) {
+    }
+}
+
+// ---- Requests between windows ----
+
+void SessionWindows::requestOpenSessionWindow(const SessionWindowKey& key) {
+    sessionWindowOpenRequest.set(SessionWindowOpenRequest::forKey(key));
+    requestExpandSessionWindow(key);
+}
+
+void SessionWindows::requestExpandSessionWindow(const SessionWindowKey& key) {
+    sessionWindowExpandSignal.modify(
+        [&](SessionWindowExpandSignal& signal) { signal.request(key.id()); });
+}
+
+void SessionWindows::clearSessionWindowOpenRequest() {
+    sessionWindowOpenRequest.set(std::nullopt);
+}
+
+// ---- Facts of the live sessions ----
+
+QSet<ExistingSessionRef> SessionWindows::currentExistingSessionRefs() const {
+    QSet<ExistingSessionRef> refs;
+    const auto& lists = m_sources.directory->sessionsByServerId.get();
+    for (auto list = lists.cbegin(); list != lists.cend(); ++list)
+        for (const TmuxSession& session : list.value())
+            refs.insert({list.key(), session.name, session.socketName});
+    return refs;
+}
+
+QHash<ExistingSessionRef, QString> SessionWindows::currentLiveConversationIds() const {
+    QHash<ExistingSessionRef, QString> ids;
+    for (const ExistingSessionRef& ref : currentExistingSessionRefs())
+        if (const auto id = m_sources.bestKnownConversationId(ref); id && !id->isEmpty())
+            ids.insert(ref, *id);
+    return ids;
+}
+
+QHash<ExistingSessionRef, ProviderSessionRef>
+SessionWindows::currentLiveProviderSessionRefs() const {
+    QHash<ExistingSessionRef, ProviderSessionRef> refs;
+    for (const ExistingSessionRef& ref : currentExistingSessionRefs())
+        if (const auto provider = m_sources.bestKnownProviderSessionRef(ref);
+            provider && provider->isUsable())
+            refs.insert(ref, *provider);
+    return refs;
+}
+
+// ---- Restore at launch ----
+
+OpenSessionWindowRestore::LiveSessions SessionWindows::liveSessionsForRestore() const {
+    return {currentExistingSessionRefs(), currentLiveConversationIds(),
+            currentLiveProviderSessionRefs()};
+}
+
+QList<OpenSessionWindow> SessionWindows::sessionWindowsToRestore() const {
+    return OpenSessionWindowRestore::windowsToReopen(openSessionWindows.get(),
+                                                     liveSessionsForRestore());
+}
+
+std::optional<QList<OpenSessionWindow>> SessionWindows::consumeSessionWindowsToRestore() {
+    if (m_didRestoreSessionWindows)
+        return QList<OpenSessionWindow>();
+    OpenSessionWindowRestore::ReadinessInputs inputs;
+    inputs.loaded = m_openSessionWindowsLoaded;
+    inputs.persisted = openSessionWindows.get();
+    for (const Server& server : m_sources.directory->servers.get())
+        inputs.configuredServerIds.insert(server.id);
+    const auto& lists = m_sources.directory->sessionsByServerId.get();
+    for (auto list = lists.cbegin(); list != lists.cend(); ++list)
+        inputs.reportedServerIds.insert(list.key());
+    inputs.live = liveSessionsForRestore();
+    inputs.sweptServerIds = m_sources.sweptServerIds();
+    const OpenSessionWindowRestore::RestoreReadiness readiness =
+        OpenSessionWindowRestore::restoreReadiness(inputs);
+    if (!readiness)
+        return std::nullopt;
+    m_didRestoreSessionWindows = true;
+    return handOutRestoredWindows(*readiness);
+}
+
+QList<OpenSessionWindow> SessionWindows::forceConsumeSessionWindowsToRestore() {
+    if (m_didRestoreSessionWindows)
+        return {};
+    m_didRestoreSessionWindows = true;
+    return handOutRestoredWindows(sessionWindowsToRestore());
+}
+
+QList<OpenSessionWindow>
+SessionWindows::handOutRestoredWindows(const QList<OpenSessionWindow>& windows) {
+    m_followUps.restoringWindows(windows);
+    return windows;
+}
+
+OpenSessionWindowRestore::RestorePlan
+SessionWindows::planWindowRestore(const QList<OpenSessionWindow>& reopened) const {
+    return OpenSessionWindowRestore::planRestore(reopened, m_loadedFrontmostMarker);
+}
+
+} // namespace pelicarte
