@@ -124,7 +124,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_listedSessionIndex(std::make_unique<ListedSessionIndex>()),
       m_curation(makeCuration(dependencies)),
       m_detachedSessions(std::make_unique<DetachedSessions>(this)),
-      m_steeringTriggers(std::make_unique<SteeringTriggers>(this)),
+      m_steeringTriggers(makeSteeringTriggers(dependencies)),
       m_connectionLoops(std::make_unique<ConnectionLoops>(this)),
       m_sessionTitles(std::make_unique<SessionTitles>(this)),
       m_sessionWindows(makeSessionWindows(dependencies)), m_statusSampling(makeStatusSampling()),

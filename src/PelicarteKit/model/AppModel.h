@@ -88,8 +88,7 @@ class RemoteControlRequests;
 class DetachedAssists;
 class DetachedConversations;
 struct DetachedSessions;
-struct SteeringTriggers;
-struct WaitingDecisionSummary;
+class SteeringTriggers;
 struct DispatchCandidate;
 struct DispatchHistoryEntry;
 struct DispatchPlan;
@@ -926,24 +925,6 @@ public:
     virtual void evictWaitingDecisionState(const SessionStateKey& key);
     virtual void considerSteering(const SessionStateKey& key, std::optional<AwaitingState> state,
                                   const QString& scrollbackTail);
-    // The summarizer's prompts and its reading of a reply.
-    virtual QString waitingSummarySystemPrompt(bool idle) const;
-    virtual QString waitingSummaryUserContent(const QString& scrollbackTail, bool idle,
-                                              const QString& context) const;
-    virtual std::optional<WaitingDecisionSummary> decodeWaitingSummary(const QString& reply) const;
-    // The client of all summary requests, made on first use.
-    virtual std::shared_ptr<OpenAIChatClienting> waitingSummaryChat();
-
-    // Waiting summaries as the views read them.
-    std::optional<WaitingDecisionSummary>
-    waitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
-                           const std::optional<QString>& socketName) const;
-    bool isWaitingDecisionSummaryInFlight(const QUuid& serverId, const QString& sessionName,
-                                          const std::optional<QString>& socketName) const;
-    // Asks again at once, unless a request runs or the session does not wait.
-    void regenerateWaitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
-                                          const std::optional<QString>& socketName,
-                                          AwaitingState state);
 
     // The follow-ups' way to the automatic resume; tests record it here.
     virtual void considerAutoResumeInPlace(const SessionStateKey& key, AutoResumeTrigger trigger);
@@ -1048,6 +1029,9 @@ private:
     std::unique_ptr<DoSomethingForMe> makeDoSomethingForMe();
     // Built before the dependencies are kept: it takes its stores from those given.
     std::unique_ptr<Steering> makeSteering(const AppModelDependencies& dependencies);
+    // Built before the dependencies are kept: it takes the sign-in from those given.
+    std::unique_ptr<SteeringTriggers>
+    makeSteeringTriggers(const AppModelDependencies& dependencies);
     void postReplyFailure(const SessionStateKey& key, bool unconfirmed);
     // The Boolean preferences of the standard defaults read first, in their reading order.
     std::array<std::pair<Published<bool>*, const char*>, 10> standardSwitches();

@@ -1,26 +1,98 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/ModelFeature.h"
+#include "PelicarteKit/model/SessionStateKey.h"
 
+#include "PelicarteCore/dispatch/WaitingDecisionSummarizer.h"
 #include "PelicarteCore/dispatch/WaitingDecisionSummary.h"
+#include "PelicarteCore/status/AwaitingState.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QObject>
 #include <QSet>
 #include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace pelicarte {
 
-// Per steering key: the waiting summaries with the requests running for them.
-struct SteeringTriggers : ModelFeature {
-    using ModelFeature::ModelFeature;
+class GatewaySession;
+class OpenAIChatClienting;
 
-    Published<QHash<QString, WaitingDecisionSummary>> waitingDecisionSummaries{model, {}};
-    Published<QSet<QString>> waitingSummaryInFlight{model, {}};
+// Per steering key: the waiting summaries with the requests running for them. A session that
+// waits on a decision or sits ready gets one summary per screen and context, asked again at most
+// every 30 s once one is stored.
+class SteeringTriggers : public QObject {
+    Q_OBJECT
+
+public:
+    // The published values are the model's children, so that the model relays their
+    // announcements. The screen, the steering settings and the clock are asked for on each
+    // request.
+    struct Sources {
+        QObject* model = nullptr;
+        // Its key is read; no request while there is none.
+        std::shared_ptr<GatewaySession> session;
+        std::function<QString(const SessionStateKey&)> scrollbackTail;
+        // The session's steering context note, by steering key, and the model asked.
+        std::function<QString(const QString&)> steeringContext;
+        std::function<QString()> steeringModelName;
+        std::function<QDateTime()> clock;
+        // The model's way to ask for a summary, which the refresh takes; tests record it.
+        std::function<void(const SessionStateKey&, AwaitingState)> askForSummary;
+    };
+
+    // The request's client and texts and the reading of its reply; tests put their own.
+    struct Summarizer {
+        std::function<std::shared_ptr<OpenAIChatClienting>()> chat;
+        std::function<QString(bool idle)> systemPrompt = WaitingDecisionSummarizer::systemPrompt;
+        std::function<QString(const QString& scrollbackTail, bool idle, const QString& context)>
+            userContent = WaitingDecisionSummarizer::userContent;
+        std::function<std::optional<WaitingDecisionSummary>(const QString& reply)> decode =
+            WaitingDecisionSummarizer::decode;
+    };
+
+    SteeringTriggers(Sources sources, Summarizer requests);
+
+private:
+    // First, since the published values are built on its model.
+    const Sources m_sources;
+
+public:
+    Published<QHash<QString, WaitingDecisionSummary>> waitingDecisionSummaries{m_sources.model, {}};
+    Published<QSet<QString>> waitingSummaryInFlight{m_sources.model, {}};
+    Summarizer summarizer;
+
+    // Asks for a summary of a session that waits on a decision or sits ready, unless one runs,
+    // the screen and context are those of the stored one, or the last ask is too recent.
+    void ensureWaitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
+                                      const std::optional<QString>& socketName,
+                                      AwaitingState state);
+    // Forgets the stored summary; a request still running lands afterwards.
+    void clearWaitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
+                                     const std::optional<QString>& socketName);
+    // The session is gone: forgets its summary and its running request too.
+    void evictWaitingDecisionState(const SessionStateKey& key);
+
+    // Waiting summaries as the views read them.
+    std::optional<WaitingDecisionSummary>
+    waitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
+                           const std::optional<QString>& socketName) const;
+    bool isWaitingDecisionSummaryInFlight(const QUuid& serverId, const QString& sessionName,
+                                          const std::optional<QString>& socketName) const;
+    // Asks again at once, unless a request runs or the session does not wait.
+    void regenerateWaitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
+                                          const std::optional<QString>& socketName,
+                                          AwaitingState state);
+
+private:
     // The screen and context a stored summary describes, and when a request last began.
-    QHash<QString, size_t> waitingSummaryFingerprints;
-    QHash<QString, QDateTime> waitingSummaryLastAttemptAt;
+    QHash<QString, size_t> m_fingerprints;
+    QHash<QString, QDateTime> m_lastAttemptAt;
 };
 
 } // namespace pelicarte

@@ -289,8 +289,8 @@ ReadingDecisionGist* ToolReadingOverlay::readingDecisionGist() const {
 
 std::optional<QString> ToolReadingOverlay::readingRecommendedReply() const {
     return ReadingDecisionGist::readingRecommendedReply(
-        m_model.waitingDecisionSummary(m_inputs.serverId, m_inputs.sessionName,
-                                       m_inputs.socketName));
+        m_model.steeringTriggers().waitingDecisionSummary(m_inputs.serverId, m_inputs.sessionName,
+                                                          m_inputs.socketName));
 }
 
 QString ToolReadingOverlay::steeringKey() const {

@@ -207,8 +207,8 @@ WaitingCardInputs WaitingCard::inputs() const {
     read.serverName = serverName();
     read.folder = folderLabel();
     read.lastActive = lastActiveLabel();
-    read.summary =
-        m_model.waitingDecisionSummary(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
+    read.summary = m_model.steeringTriggers().waitingDecisionSummary(
+        m_ref.serverId, m_ref.sessionName, m_ref.socketName);
     read.suggestion = m_model.steering().latestSteeringSuggestion(m_ref.serverId, m_ref.sessionName,
                                                                   m_ref.socketName);
     read.steeringError =
@@ -258,18 +258,18 @@ QString WaitingCard::goal() const {
 }
 
 QString WaitingCard::bodyDetail() const {
-    const auto summary =
-        m_model.waitingDecisionSummary(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
+    const auto summary = m_model.steeringTriggers().waitingDecisionSummary(
+        m_ref.serverId, m_ref.sessionName, m_ref.socketName);
     if (summary && !summary->summary.isEmpty())
         return summary->summary;
     return need().detail;
 }
 
 WaitingRecommendation WaitingCard::recommendation() const {
-    return WaitingRecommendation::from(
-        m_model.waitingDecisionSummary(m_ref.serverId, m_ref.sessionName, m_ref.socketName),
-        m_model.steering().latestSteeringSuggestion(m_ref.serverId, m_ref.sessionName,
-                                                    m_ref.socketName));
+    return WaitingRecommendation::from(m_model.steeringTriggers().waitingDecisionSummary(
+                                           m_ref.serverId, m_ref.sessionName, m_ref.socketName),
+                                       m_model.steering().latestSteeringSuggestion(
+                                           m_ref.serverId, m_ref.sessionName, m_ref.socketName));
 }
 
 bool WaitingCard::isDisconnectedFavorite() const {
@@ -311,8 +311,8 @@ bool WaitingCard::isRateLimited() const {
 }
 
 bool WaitingCard::refreshInFlight() const {
-    return m_model.isWaitingDecisionSummaryInFlight(m_ref.serverId, m_ref.sessionName,
-                                                    m_ref.socketName) ||
+    return m_model.steeringTriggers().isWaitingDecisionSummaryInFlight(
+               m_ref.serverId, m_ref.sessionName, m_ref.socketName) ||
            m_model.steering().isSteeringInFlight(m_ref.serverId, m_ref.sessionName,
                                                  m_ref.socketName);
 }

@@ -4,6 +4,7 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Steering.h"
+#include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/sessions/SessionContextEditor.h"
 #include "PelicarteKit/waiting/WaitingCardStyle.h"
 #include "PelicarteKit/waiting/WaitingReplyField.h"
@@ -231,9 +232,10 @@ void WaitingCard::refreshResponse(const WaitingRecommendation& current) {
 
 void WaitingCard::regenerateSuggestion() {
     const AwaitingState state = m_ref.state.value_or(AwaitingState::agentAwaitingDecision);
-    if (m_model.waitingDecisionSummary(m_ref.serverId, m_ref.sessionName, m_ref.socketName))
-        m_model.regenerateWaitingDecisionSummary(m_ref.serverId, m_ref.sessionName,
-                                                 m_ref.socketName, state);
+    if (m_model.steeringTriggers().waitingDecisionSummary(m_ref.serverId, m_ref.sessionName,
+                                                          m_ref.socketName))
+        m_model.steeringTriggers().regenerateWaitingDecisionSummary(
+            m_ref.serverId, m_ref.sessionName, m_ref.socketName, state);
     else
         m_model.steering().regenerateSteeringSuggestion(m_ref.serverId, m_ref.sessionName,
                                                         m_ref.socketName, state);

@@ -364,10 +364,11 @@ TEST_F(AppModelSteeringTest, SummariesGoThroughTheirOwnClient) {
     const SessionStateKey s = session();
     const auto summarize = [&](AwaitingState state) {
         model->show(s, menu);
-        model->ensureWaitingDecisionSummary(s.serverId, s.sessionName, s.socketName, state);
+        model->steeringTriggers().ensureWaitingDecisionSummary(s.serverId, s.sessionName,
+                                                               s.socketName, state);
         ASSERT_TRUE(StandInAgent::waitUntil([&] {
-            return !model->isWaitingDecisionSummaryInFlight(s.serverId, s.sessionName,
-                                                            s.socketName);
+            return !model->steeringTriggers().isWaitingDecisionSummaryInFlight(
+                s.serverId, s.sessionName, s.socketName);
         }));
     };
     fixture.dependencies.gatewaySession->sessionExpired.set(true);
@@ -380,20 +381,23 @@ TEST_F(AppModelSteeringTest, SummariesGoThroughTheirOwnClient) {
               "pelicarte.waiting_summary");
     EXPECT_EQ(body(0).value("system_prompt").toString(),
               WaitingDecisionSummarizer::systemPrompt(false));
-    EXPECT_FALSE(model->waitingDecisionSummary(s.serverId, s.sessionName, s.socketName));
+    EXPECT_FALSE(
+        model->steeringTriggers().waitingDecisionSummary(s.serverId, s.sessionName, s.socketName));
 
     summarize(AwaitingState::agentAwaitingDecision);
     EXPECT_EQ(gateway.requests().size(), 2) << "an unread reply asks again at the next sample";
-    EXPECT_EQ(model->waitingDecisionSummary(s.serverId, s.sessionName, s.socketName),
-              (WaitingDecisionSummary{"Wants an edit.", "", "", 2}));
+    EXPECT_EQ(
+        model->steeringTriggers().waitingDecisionSummary(s.serverId, s.sessionName, s.socketName),
+        (WaitingDecisionSummary{"Wants an edit.", "", "", 2}));
     summarize(AwaitingState::agentAwaitingDecision);
     EXPECT_EQ(gateway.requests().size(), 2);
 
-    model->regenerateWaitingDecisionSummary(s.serverId, s.sessionName, s.socketName,
-                                            AwaitingState::agentAwaitingDecision);
+    model->steeringTriggers().regenerateWaitingDecisionSummary(
+        s.serverId, s.sessionName, s.socketName, AwaitingState::agentAwaitingDecision);
     ASSERT_TRUE(StandInAgent::waitUntil([&] {
-        return model->waitingDecisionSummary(s.serverId, s.sessionName, s.socketName)->summary ==
-               "Again.";
+        return model->steeringTriggers()
+                   .waitingDecisionSummary(s.serverId, s.sessionName, s.socketName)
+                   ->summary == "Again.";
     }));
     EXPECT_EQ(gateway.requests().size(), 3) << "regenerate skips the 30 s wait";
 }

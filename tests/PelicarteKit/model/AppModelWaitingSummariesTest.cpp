@@ -51,19 +51,15 @@ class SummaryModel : public AppModel {
 public:
     explicit SummaryModel(AppModelDependencies dependencies) : AppModel(std::move(dependencies)) {
         steering().steeringRunner = [this](SteeringRun run) { runs.append(run); };
+        steeringTriggers().summarizer = {
+            .chat = [this] { return chat; },
+            .systemPrompt = [](bool) { return QStringLiteral("Summarize the decision."); },
+            .userContent = [](const QString& scrollbackTail, bool,
+                              const QString&) { return scrollbackTail; },
+            .decode = [](const QString& reply) -> std::optional<WaitingDecisionSummary> {
+                return WaitingDecisionSummary{reply, {}, {}, std::nullopt};
+            }};
     }
-    QString waitingSummarySystemPrompt(bool) const override {
-        return QStringLiteral("Summarize the decision.");
-    }
-    QString waitingSummaryUserContent(const QString& scrollbackTail, bool,
-                                      const QString&) const override {
-        return scrollbackTail;
-    }
-    std::optional<WaitingDecisionSummary>
-    decodeWaitingSummary(const QString& reply) const override {
-        return WaitingDecisionSummary{reply, {}, {}, std::nullopt};
-    }
-    std::shared_ptr<OpenAIChatClienting> waitingSummaryChat() override { return chat; }
     void show(const SessionStateKey& key, const QString& screen) {
         statusSampling().noteScrollbackTail(key, screen);
     }
@@ -80,8 +76,8 @@ protected:
     }
     void sample(AwaitingState state, const QString& screen) {
         model->show(session, screen);
-        model->ensureWaitingDecisionSummary(session.serverId, session.sessionName,
-                                            session.socketName, state);
+        model->steeringTriggers().ensureWaitingDecisionSummary(
+            session.serverId, session.sessionName, session.socketName, state);
     }
     void setConfig(SteeringMode mode, const QString& context = {},
                    std::optional<QUuid> promptId = std::nullopt) {
@@ -132,7 +128,8 @@ TEST_F(AppModelWaitingSummariesTest, OneRequestPerScreenAndContextWithACooldown)
 
     // Signed out: no request.
     model->steeringTriggers().waitingDecisionSummaries.set({});
-    model->clearWaitingDecisionSummary(session.serverId, session.sessionName, std::nullopt);
+    model->steeringTriggers().clearWaitingDecisionSummary(session.serverId, session.sessionName,
+                                                          std::nullopt);
     fixture.dependencies.gatewaySession->apiKey.set(QString());
     sample(AwaitingState::agentReady, "Another screen");
     EXPECT_EQ(chat->requests.size(), 3);
@@ -144,12 +141,13 @@ TEST_F(AppModelWaitingSummariesTest, AReplyLandsAfterAClearButNotAfterAnEviction
     EXPECT_TRUE(model->steeringTriggers().waitingSummaryInFlight.get().contains(key));
     sample(AwaitingState::agentAwaitingDecision, "Proceed? (still)");
     EXPECT_EQ(chat->requests.size(), 1) << "one request in flight per session";
-    model->clearWaitingDecisionSummary(session.serverId, session.sessionName, std::nullopt);
+    model->steeringTriggers().clearWaitingDecisionSummary(session.serverId, session.sessionName,
+                                                          std::nullopt);
     chat->release();
     EXPECT_EQ(summaries().value(key).summary, "summary of Proceed?") << "the summary reappears";
     EXPECT_TRUE(model->steeringTriggers().waitingSummaryInFlight.get().isEmpty());
 
-    model->evictWaitingDecisionState(session);
+    model->steeringTriggers().evictWaitingDecisionState(session);
     EXPECT_TRUE(summaries().isEmpty());
 }
 

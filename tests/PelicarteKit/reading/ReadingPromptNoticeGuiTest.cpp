@@ -227,7 +227,9 @@ TEST_F(ReadingPromptNoticeGuiTest, TheGistFollowsTheModelsSummariesWithoutARefre
     overlay->state.prompt.reset();
     overlay->render();
     EXPECT_EQ(overlay->readingDecisionGist(), nullptr);
-    EXPECT_TRUE(model.waitingDecisionSummary(noticeServer, "work", std::nullopt).has_value());
+    EXPECT_TRUE(model.steeringTriggers()
+                    .waitingDecisionSummary(noticeServer, "work", std::nullopt)
+                    .has_value());
 }
 
 TEST_F(ReadingPromptNoticeGuiTest, BlankTextsLeaveOutTheirLines) {
