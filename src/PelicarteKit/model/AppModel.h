@@ -98,7 +98,7 @@ struct DispatchPlan;
 class DoSomethingForMe;
 class Favorites;
 class ListedSessionIndex;
-struct FocusRun;
+class FocusRun;
 class GatewayClients;
 class LiveDebugSupport;
 class MemoryWatermarkSampler;
@@ -254,7 +254,6 @@ public:
     LiveSessionCounts liveSessionCounts() const;
     // Clears the hint when it names this server and session.
     void dismissMissingLauncherHint(const QUuid& serverId, const QString& sessionName);
-
 
     // ---- Background loops, connection attempts, the auth breaker and recovery ----
 
@@ -534,24 +533,6 @@ public:
     static QList<SessionRef> orderedNeedingYou(const QList<SessionRef>& attentionNeeded,
                                                const QList<SessionRef>& rateLimited,
                                                const QList<SessionRef>& waitingForYou);
-
-    // The focus run: the needing sessions with snoozed and hidden ones left out and skipped
-    // ones behind, in skip order. Reading it forgets the marks of sessions no longer needing you.
-    QList<SessionRef> focusEligibleSessions();
-    // A hash of the session's latest screen tail ("" without one).
-    qint64 focusContentFingerprint(const SessionRef& ref) const;
-    // The next session of the cached order, worked out afresh when the needing set changed.
-    std::optional<SessionRef> nextMostImportantSession(const std::optional<SessionRef>& after);
-    // The same answer, leaving the cache as it is.
-    std::optional<SessionRef> peekNextMostImportantSession(const std::optional<SessionRef>& after);
-    QList<SessionRef> currentFocusOrder();
-    static std::optional<SessionRef> nextInOrder(const QList<SessionRef>& order,
-                                                 const std::optional<SessionRef>& after);
-    void focusSkip(const SessionRef& ref);
-    void focusSnooze(const SessionRef& ref, double hours);
-    void focusHideUntilChanged(const SessionRef& ref);
-    void focusRegisterHandled();
-    void focusResetStreakOnCloseIfNeeded();
 
     // Computed groups, each in recent-activity order.
     QList<SessionRef> attentionNeededSessions() const;
@@ -1077,6 +1058,7 @@ private:
     std::unique_ptr<DetachedConversations> makeDetachedConversations();
     std::unique_ptr<RemoteControlRequests> makeRemoteControl();
     std::unique_ptr<LiveDebugSupport> makeLiveDebugSupport();
+    std::unique_ptr<FocusRun> makeFocusRun();
     std::unique_ptr<DetachedAssists> makeDetachedAssists(const AppModelDependencies& dependencies);
     std::unique_ptr<TokenAccounts> makeTokenAccounts();
     std::unique_ptr<AccountResume> makeAccountResume();
