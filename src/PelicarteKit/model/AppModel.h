@@ -83,7 +83,7 @@ namespace pelicarte {
 
 template <typename T> class CrossThreadResult;
 struct AccountState;
-struct CloudBackup;
+class CloudBackup;
 struct ConnectionLoops;
 class Curation;
 class RemoteControlRequests;
@@ -308,9 +308,6 @@ public:
     // throws.
     void applySyncedSettings(const SettingsSyncPayload& payload,
                              const QSet<QString>& absentMembers = {});
-    // "Back up now" and "Restore": each publishes its progress and outcome as cloudSyncStatus.
-    QCoro::Task<void> backUpSettingsToCloud();
-    QCoro::Task<void> restoreSettingsFromCloud();
 
     // The work of other features that the loops, observers and recovery call; virtual, so tests
     // can count or hold each call. The detached ones hand over to the detached conversations.
@@ -323,13 +320,6 @@ public:
     QCoro::Task<void> publishPerformanceHistory();
     virtual void rebuildDetachedClaudeSessions();
     virtual QCoro::Task<void> autoBackUpToCloud();
-    // After a conflict and the merge from the account: one more write, never retried.
-    QCoro::Task<void> retryAutoBackupAfterMerge(QString apiKey);
-    void markCloudSynced();
-    void storeCloudSyncVersion(qint64 version);
-    // The stored version; none while it is 0 or missing.
-    std::optional<qint64> expectedCloudSyncVersion() const;
-    void showCloudSyncFailure(const std::exception_ptr& failure);
 
     // Backs up after edits settle: a new call replaces the pending backup.
     virtual void scheduleAutoBackup();
@@ -1059,6 +1049,7 @@ private:
     std::unique_ptr<RemoteControlRequests> makeRemoteControl();
     std::unique_ptr<LiveDebugSupport> makeLiveDebugSupport();
     std::unique_ptr<FocusRun> makeFocusRun();
+    std::unique_ptr<CloudBackup> makeCloudBackup(const AppModelDependencies& dependencies);
     std::unique_ptr<DetachedAssists> makeDetachedAssists(const AppModelDependencies& dependencies);
     std::unique_ptr<TokenAccounts> makeTokenAccounts();
     std::unique_ptr<AccountResume> makeAccountResume();
